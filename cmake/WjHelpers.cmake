@@ -1,0 +1,45 @@
+# Flags, warnings and defines of every target, in one place.
+
+function(wj_target_defaults target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+    -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference
+    -Wimplicit-fallthrough -Wno-unused-parameter)
+  target_compile_definitions(${target} PRIVATE
+    QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING
+    QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER QT_NO_KEYWORDS)
+endfunction()
+
+# wj_add_library(name SOURCES ... [LIBS ...]) — a logic target: Qt Core, Sql, Xml; never Widgets.
+function(wj_add_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  wj_target_defaults(${name})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Sql Qt6::Xml ${A_LIBS})
+  get_target_property(_libs ${name} LINK_LIBRARIES)
+  if("Qt6::Widgets" IN_LIST _libs)
+    message(FATAL_ERROR "${name} is a logic target and must not use Qt Widgets")
+  endif()
+endfunction()
+
+# wj_add_ui_library(name SOURCES ... [LIBS ...]) — windows and widgets.
+function(wj_add_ui_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  wj_target_defaults(${name})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Sql Qt6::Xml Qt6::Widgets ${A_LIBS})
+endfunction()
+
+# wj_add_test(name SOURCES ... [LIBS ...]) — one gtest program; each case is its own ctest entry.
+function(wj_add_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  wj_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE wj_testsupport ${A_LIBS})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

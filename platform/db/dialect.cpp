@@ -1,0 +1,71 @@
+#include "platform/db/dialect.h"
+
+#include <QSqlError>
+
+namespace wj::db {
+
+// SQLite keeps dates as ISO text ("2024-03-31"), so date parts come from strftime.
+QString SqliteDialect::roundAmount(const QString& expr, int decimals) const
+{
+    return u"round(%1, %2)"_s.arg(expr).arg(decimals);
+}
+QString SqliteDialect::yearOf(const QString& e) const { return u"CAST(strftime('%Y', %1) AS INTEGER)"_s.arg(e); }
+QString SqliteDialect::monthOf(const QString& e) const { return u"CAST(strftime('%m', %1) AS INTEGER)"_s.arg(e); }
+QString SqliteDialect::dayOf(const QString& e) const { return u"CAST(strftime('%d', %1) AS INTEGER)"_s.arg(e); }
+QString SqliteDialect::castText(const QString& e) const { return u"CAST(%1 AS TEXT)"_s.arg(e); }
+QString SqliteDialect::castNumber(const QString& e) const { return u"CAST(%1 AS REAL)"_s.arg(e); }
+QString SqliteDialect::substring(const QString& e, const QString& s, const QString& n) const
+{
+    return u"substr(%1, %2, %3)"_s.arg(e, s, n);
+}
+QString SqliteDialect::length(const QString& e) const { return u"length(%1)"_s.arg(e); }
+
+ErrorClass SqliteDialect::classify(const QSqlError& error) const
+{
+    if (error.type() == QSqlError::NoError)
+        return ErrorClass::None;
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    const int primary = code & 0xff;
+    // SQLITE_BUSY 5, SQLITE_LOCKED 6 and their extended codes.
+    if (ok && (primary == 5 || primary == 6))
+        return ErrorClass::Busy;
+    const QString text = error.databaseText();
+    if (text.contains(u"database is locked"_s) || text.contains(u"database table is locked"_s))
+        return ErrorClass::Busy;
+    // SQLITE_CONSTRAINT_UNIQUE 2067, SQLITE_CONSTRAINT_PRIMARYKEY 1555.
+    if ((ok && (code == 2067 || code == 1555)) || text.contains(u"UNIQUE constraint failed"_s))
+        return ErrorClass::UniqueViolation;
+    return ErrorClass::Other;
+}
+
+QString PostgresDialect::roundAmount(const QString& expr, int decimals) const
+{
+    // round(numeric, int) rounds half away from zero; a double would round half to even.
+    return u"round(CAST(%1 AS numeric), %2)"_s.arg(expr).arg(decimals);
+}
+QString PostgresDialect::yearOf(const QString& e) const { return u"CAST(EXTRACT(YEAR FROM %1) AS INTEGER)"_s.arg(e); }
+QString PostgresDialect::monthOf(const QString& e) const { return u"CAST(EXTRACT(MONTH FROM %1) AS INTEGER)"_s.arg(e); }
+QString PostgresDialect::dayOf(const QString& e) const { return u"CAST(EXTRACT(DAY FROM %1) AS INTEGER)"_s.arg(e); }
+QString PostgresDialect::castText(const QString& e) const { return u"CAST(%1 AS text)"_s.arg(e); }
+QString PostgresDialect::castNumber(const QString& e) const { return u"CAST(%1 AS double precision)"_s.arg(e); }
+QString PostgresDialect::substring(const QString& e, const QString& s, const QString& n) const
+{
+    return u"substr(%1, %2, %3)"_s.arg(e, s, n);
+}
+QString PostgresDialect::length(const QString& e) const { return u"length(%1)"_s.arg(e); }
+
+ErrorClass PostgresDialect::classify(const QSqlError& error) const
+{
+    if (error.type() == QSqlError::NoError)
+        return ErrorClass::None;
+    const QString state = error.nativeErrorCode();
+    if (state == u"23505"_s)
+        return ErrorClass::UniqueViolation;
+    // lock_not_available, serialization_failure, deadlock_detected, query_canceled (lock timeout)
+    if (state == u"55P03"_s || state == u"40001"_s || state == u"40P01"_s || state == u"57014"_s)
+        return ErrorClass::Busy;
+    return ErrorClass::Other;
+}
+
+} // namespace wj::db

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/db/schema.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace wj::db {
+
+class SuiteDatabase;
+
+// Creates or upgrades a database in ordered steps. Each step runs in its own
+// transaction and is recorded in wj_schema_version under its component, so a
+// step is applied once and a failed step leaves nothing behind.
+class Migrator
+{
+public:
+    using Step = std::function<bool(SuiteDatabase& db, QString* error)>;
+
+    explicit Migrator(QString component) : m_component(std::move(component)) {}
+
+    Migrator& step(int version, QString name, Step apply);
+    // A step that creates tables (if they do not exist yet) with their indexes.
+    Migrator& tables(int version, QString name, QList<TableDef> tables);
+
+    bool migrate(SuiteDatabase& db, QString* error = nullptr) const;
+    // Highest applied version of this component, 0 when none.
+    static int currentVersion(SuiteDatabase& db, const QString& component);
+
+private:
+    struct Entry
+    {
+        int version;
+        QString name;
+        Step apply;
+    };
+    QString m_component;
+    QList<Entry> m_steps;
+};
+
+} // namespace wj::db

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "platform/db/dialect.h"
+#include "platform/db/schema.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace wj::db {
+
+class SuiteRecordset;
+
+// Outcome of one statement. A failure carries the driver's text.
+struct ExecResult
+{
+    bool ok = false;
+    qint64 rowsAffected = -1;
+    QVariant lastInsertId;
+    QString error;
+    ErrorClass errorClass = ErrorClass::None;
+
+    explicit operator bool() const { return ok; }
+};
+
+// One connection to an account or system database.
+//
+// Connection descriptions:
+//   /path/to/file.db                  an SQLite file (created when missing)
+//   :memory:                          a private SQLite database
+//   postgresql://[user[:pw]@][host][:port]/dbname[?host=/socket/dir&schema=name]
+//                                     a PostgreSQL database; the schema, created
+//                                     when missing, becomes the search path
+class SuiteDatabase
+{
+public:
+    SuiteDatabase();
+    ~SuiteDatabase();
+    SuiteDatabase(const SuiteDatabase&) = delete;
+    SuiteDatabase& operator=(const SuiteDatabase&) = delete;
+
+    bool open(const QString& connection);
+    void close();
+    bool isOpen() const;
+    QString connection() const { return m_connection; }
+    // The schema of a PostgreSQL connection, empty for SQLite.
+    QString schema() const { return m_schema; }
+
+    const Dialect& dialect() const { return *m_dialect; }
+    Backend backend() const { return m_dialect->backend(); }
+    bool isSqlite() const { return backend() == Backend::Sqlite; }
+
+    // The last failure's text, empty after a success.
+    QString lastError() const { return m_lastError; }
+    ErrorClass lastErrorClass() const { return m_lastErrorClass; }
+
+    // Runs one statement; values bind to the '?' placeholders in order.
+    ExecResult execute(const QString& sql, const QVariantList& params = {});
+    // Runs a statement whose failure the caller ignores. Inside a transaction it
+    // runs in a savepoint of its own, so that a failure leaves the transaction usable.
+    ExecResult executeIgnoringErrors(const QString& sql, const QVariantList& params = {});
+    // First column of the first row; an invalid QVariant when there is no row or on failure.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    bool exists(const QString& sql, const QVariantList& params = {});
+
+    // A client-side row set from a SELECT, or from a table name (all its rows,
+    // editable and written back by key).
+    SuiteRecordset openRecordset(const QString& sqlOrTable, const QVariantList& params = {});
+    // The rows of a SELECT whose changes are written back to table.
+    SuiteRecordset openRecordset(const QString& select, const QVariantList& params, const QString& table);
+
+    // Transactions; a nested begin takes a savepoint. Prefer the RAII Transaction.
+    bool begin();
+    bool commit();
+    bool rollback();
+    int transactionDepth() const { return m_depth; }
+
+    // Schema.
+    QStringList tables();
+    bool tableExists(const QString& table);
+    QList<ColumnInfo> columns(const QString& table);
+    bool columnExists(const QString& table, const QString& column);
+    QStringList primaryKey(const QString& table);
+    ExecResult createTable(const TableDef& table, bool ifNotExists = true);
+    ExecResult dropTable(const QString& table);
+    ExecResult addColumn(const QString& table, const ColumnDef& column);
+    ExecResult dropColumn(const QString& table, const QString& column);
+    // Changes a column's type. SQLite keeps the new declared type as metadata
+    // (it has no ALTER COLUMN); amounts are rounded to it on every write.
+    ExecResult alterColumn(const QString& table, const ColumnDef& column);
+
+    // Only for the kit itself.
+    QSqlDatabase& handle() { return m_db; }
+
+private:
+    friend class SuiteRecordset;
+    ExecResult run(const QString& sql, const QVariantList& params, QList<QList<QVariant>>* rows,
+                   QStringList* names);
+    void fail(const QString& text, ErrorClass cls);
+    void succeed();
+    bool openPostgres(const QString& url);
+    bool openSqlite(const QString& path);
+    // SQLite stores doubles: every amount column is rounded on write by triggers
+    // that follow the declared decimals.
+    void refreshAmountRounding(const QString& table);
+    void dropAmountRounding(const QString& table);
+    QString declaredTypeOverride(const QString& table, const QString& column);
+    void touchedByDdl(const QString& sql, bool before);
+
+    QSqlDatabase m_db;
+    QString m_name;
+    QString m_connection;
+    QString m_schema;
+    std::unique_ptr<Dialect> m_dialect;
+    QString m_lastError;
+    ErrorClass m_lastErrorClass = ErrorClass::None;
+    int m_depth = 0;
+    int m_savepointSeq = 0;
+};
+
+} // namespace wj::db

@@ -1,0 +1,36 @@
+#include "shell/loginstate.h"
+
+#include "shell/sqlhelpers.h"
+
+#include <QSysInfo>
+
+namespace wj::shell {
+
+LoginContext& loginState()
+{
+    static LoginContext state;
+    return state;
+}
+
+QString cutAtNulAndTrim(const QString& raw)
+{
+    const qsizetype nul = raw.indexOf(QChar(u'\0'));
+    return (nul >= 0 ? raw.left(nul) : raw).trimmed();
+}
+
+QString computerName()
+{
+    return cutAtNulAndTrim(QSysInfo::machineHostName());
+}
+
+QString terminalSessionId()
+{
+    return qEnvironmentVariable("XDG_SESSION_ID").trimmed();
+}
+
+QString makeSessionTag()
+{
+    return terminalSessionId() + RandomText();
+}
+
+} // namespace wj::shell

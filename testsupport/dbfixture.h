@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/db/suitedatabase.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace wj::test {
+
+// Name of a backend as a test-name suffix: "sqlite" / "postgres".
+std::string backendName(const ::testing::TestParamInfo<db::Backend>& info);
+
+// A fresh, empty database of one backend for one test: an SQLite file in a
+// folder of its own, or a PostgreSQL schema of its own (dropped afterwards) on
+// the server named by WJ_TEST_PG. Without WJ_TEST_PG the PostgreSQL cases skip
+// with the reason printed, unless WJ_REQUIRE_PG is set, when they fail.
+class ScratchDatabase
+{
+public:
+    explicit ScratchDatabase(db::Backend backend);
+    ~ScratchDatabase();
+
+    // Empty when the database is ready; otherwise why not.
+    QString unavailable() const { return m_unavailable; }
+    bool mustSkip() const { return m_skip; }
+    // Opens a connection to the same database.
+    bool open(db::SuiteDatabase& db) const;
+    QString connection() const { return m_connection; }
+
+private:
+    TempDir m_dir;
+    db::Backend m_backend;
+    QString m_connection;
+    QString m_schema;
+    QString m_adminUrl;
+    QString m_unavailable;
+    bool m_skip = false;
+};
+
+// Parameterised over both backends; each test gets db() open on a fresh database.
+class DbTest : public ::testing::TestWithParam<db::Backend>
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    db::SuiteDatabase& db() { return m_db; }
+    const ScratchDatabase& scratch() const { return *m_scratch; }
+    bool isSqlite() const { return GetParam() == db::Backend::Sqlite; }
+
+    db::SuiteDatabase m_db;
+    std::unique_ptr<ScratchDatabase> m_scratch;
+};
+
+} // namespace wj::test
+
+#define WJ_INSTANTIATE_DB_TEST(Suite)                                                                         \
+    INSTANTIATE_TEST_SUITE_P(Db, Suite, ::testing::Values(::wj::db::Backend::Sqlite, ::wj::db::Backend::Postgres), \
+                             ::wj::test::backendName)

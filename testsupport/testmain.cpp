@@ -1,0 +1,17 @@
+// The one main of every test program: an offscreen QApplication that outlives
+// all tests, so that widgets, fonts and Qt SQL work as they do in the program.
+#include <QApplication>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::testing::InitGoogleMock(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("wj-tests"));
+    return RUN_ALL_TESTS();
+}
