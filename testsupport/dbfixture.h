@@ -6,6 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+
+namespace wj::db {
+// Test names and messages show the backend by name.
+inline void PrintTo(Backend b, std::ostream* os)
+{
+    *os << (b == Backend::Sqlite ? "sqlite" : "postgres");
+}
+} // namespace wj::db
 
 namespace wj::test {
 

@@ -1,0 +1,74 @@
+#include "shell/lookups.h"
+
+#include "platform/db/suiterecordset.h"
+#include "platform/db/suitedatabase.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace wj::shell {
+
+using namespace Qt::Literals::StringLiterals;
+
+int GetItemDecimal(db::SuiteDatabase& db, const QString& itemName)
+{
+    const QVariant d = db.scalar(u"SELECT iDecimal FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {itemName});
+    return d.isValid() ? d.toInt() : 2;
+}
+
+ItemInfo GetItemInfo(db::SuiteDatabase& db, const QString& itemName)
+{
+    ItemInfo info;
+    db::SuiteRecordset rs = db.openRecordset(
+        u"SELECT iWjItem_id, iSetWjItemStyle, iSetWjItemLenth, iDecimal FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s,
+        {itemName});
+    if (rs.isOpen() && !rs.Eof()) {
+        info.iItemId = rs.value(0).toInt();
+        info.iStyle = rs.value(1).toInt();
+        info.iLength = rs.value(2).toInt();
+        info.iDecimal = rs.value(3).toInt();
+    }
+    return info;
+}
+
+// Item names become quoted column names: a name is data and must not change the statement.
+static QString quotedName(const QString& name)
+{
+    QString q = name;
+    q.replace(u'"', u"\"\""_s);
+    return u'"' + q + u'"';
+}
+
+QString PageEditSql(const QList<PageEditItem>& items, bool withholdsTax, bool carriesSmallChange)
+{
+    QString sql = u"WA_WjData.cPsn_Num As 人员编号,WA_WjData.cPsn_Name As 姓名,Department.cDepName As 部门,"
+                  "WA_grade.cPsnGrd As 人员类别,WA_WjData.cDept_Num As 部门编号"_s;
+    for (const PageEditItem& item : items) {
+        if (item.id <= 0)
+            continue;
+        if (item.id == 6 && !withholdsTax)
+            continue;
+        if ((item.id == 4 || item.id == 5) && !carriesSmallChange)
+            continue;
+        sql += u",F_"_s + QString::number(item.id) + u" as "_s + quotedName(item.name);
+    }
+    return sql;
+}
+
+QString GetParentDeptCode(const QString& depCode, int depGrade, const QString& codingRule)
+{
+    int length = 0;
+    for (int level = 1; level < depGrade && level <= codingRule.size(); ++level) {
+        const QChar c = codingRule.at(level - 1);
+        if (c.isDigit())
+            length += c.digitValue();
+    }
+    return depCode.left(length).trimmed();
+}
+
+QString GetWinDir()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+} // namespace wj::shell

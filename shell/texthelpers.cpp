@@ -1,0 +1,67 @@
+#include "shell/texthelpers.h"
+
+#include "platform/money/numberformat.h"
+
+#include <QLocale>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wj::shell {
+namespace {
+
+constexpr int MaxDecimals = 6;
+
+bool isNumberType(const QMetaType& type)
+{
+    switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVariant format(const QVariant& value, int decimals, bool thousands)
+{
+    if (decimals < 0 || decimals > MaxDecimals)
+        return QVariant();
+    if (value.isNull())
+        return value;
+    double number = 0;
+    if (isNumberType(value.metaType())) {
+        number = value.toDouble();
+    } else if (value.metaType().id() == QMetaType::QString) {
+        // The C locale reads "1,234.5" and rejects misplaced commas; it also reads "inf".
+        bool ok = false;
+        number = QLocale::c().toDouble(value.toString().trimmed(), &ok);
+        if (!ok || !std::isfinite(number))
+            return value;
+    } else {
+        return value;
+    }
+    return money::formatDecimalText(number, decimals, thousands);
+}
+
+} // namespace
+
+QVariant FormatAmount(const QVariant& value, int decimals)
+{
+    return format(value, decimals, true);
+}
+
+QVariant FormatDecimal(const QVariant& value, int decimals)
+{
+    return format(value, decimals, false);
+}
+
+} // namespace wj::shell
