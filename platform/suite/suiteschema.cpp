@@ -1,0 +1,112 @@
+#include "platform/suite/suiteschema.h"
+
+#include "platform/db/migrator.h"
+#include "platform/db/suitedatabase.h"
+
+namespace wj::suite {
+
+using namespace Qt::Literals::StringLiterals;
+using db::ColumnDef;
+using db::ColumnType;
+using db::TableDef;
+
+QList<TableDef> accountTables()
+{
+    const auto flag = [](const QString& n) { return ColumnDef::of(n, ColumnType::Flag).withDefault(0); };
+    const auto integer = [](const QString& n) { return ColumnDef::of(n, ColumnType::Int); };
+    const auto text = [](const QString& n, int len) { return ColumnDef::text(n, len); };
+    return {
+        TableDef(u"AccInformation"_s)
+            .col(text(u"cSysID"_s, 10))
+            .col(text(u"cID"_s, 10))
+            .col(text(u"cName"_s, 60))
+            .col(text(u"cCaption"_s, 60))
+            .col(text(u"cType"_s, 20))
+            .col(text(u"cValue"_s, 200))
+            .col(text(u"cDefault"_s, 200))
+            .index(u"ix_accinformation_name"_s, {u"cSysID"_s, u"cName"_s}),
+        TableDef(u"Department"_s)
+            .col(text(u"cDepCode"_s, 12).required())
+            .col(text(u"cDepName"_s, 50))
+            .col(ColumnDef::of(u"iDepGrade"_s, ColumnType::Int))
+            .col(flag(u"bDepEnd"_s))
+            .col(text(u"cDepPerson"_s, 20))
+            .key({u"cDepCode"_s}),
+        TableDef(u"foreigncurrency"_s)
+            .col(integer(u"i_id"_s))
+            .col(text(u"cexch_name"_s, 40))
+            .col(text(u"cexch_code"_s, 8))
+            .col(integer(u"iotherused"_s))
+            .col(flag(u"bcal"_s))
+            .col(ColumnDef::of(u"nrate"_s, ColumnType::Double)),
+        TableDef(u"GL_mend"_s)
+            .col(integer(u"iperiod"_s).required())
+            .col(flag(u"bflag"_s))
+            .col(flag(u"bflag_CA"_s))
+            .col(flag(u"bflag_FA"_s))
+            .col(flag(u"bflag_WA"_s))
+            .key({u"iperiod"_s}),
+        TableDef(u"person"_s)
+            .col(text(u"cPersonCode"_s, 20).required())
+            .col(text(u"cPersonName"_s, 40))
+            .col(text(u"cDepCode"_s, 12))
+            .col(text(u"cPersonPhone"_s, 40))
+            .key({u"cPersonCode"_s}),
+        TableDef(u"personmsg"_s)
+            .col(text(u"cPersonCode"_s, 20))
+            .col(text(u"cPersonPhone"_s, 40)),
+        TableDef(u"Rpt_GlbDEF"_s)
+            .col(integer(u"ID"_s).required())
+            .col(text(u"SystemID"_s, 10))
+            .col(text(u"Name"_s, 60))
+            .key({u"ID"_s}),
+        TableDef(u"printex"_s)
+            .col(text(u"csystemname"_s, 10))
+            .col(integer(u"ntablenum"_s))
+            .col(integer(u"ititleres"_s))
+            .col(text(u"crespathhead"_s, 100))
+            .col(text(u"crespathtail"_s, 100))
+            .col(text(u"cpapertype"_s, 10))
+            .col(integer(u"iselfdefwidth"_s))
+            .col(integer(u"iselfdefheight"_s))
+            .col(text(u"borientation"_s, 1))
+            .col(integer(u"ileftmargin"_s))
+            .col(integer(u"irightmargin"_s))
+            .col(integer(u"iTopmargin"_s))
+            .col(integer(u"iBottommargin"_s)),
+        TableDef(u"Print"_s)
+            .col(text(u"cSystemName"_s, 10))
+            .col(integer(u"nTableNum"_s))
+            .col(text(u"CResPathHead"_s, 100))
+            .col(text(u"CResPathTail"_s, 100)),
+        TableDef(u"GL_accvouch"_s)
+            .col(ColumnDef::of(u"i_id"_s, ColumnType::Identity))
+            .col(integer(u"iperiod"_s))
+            .col(text(u"csign"_s, 8))
+            .col(integer(u"ino_id"_s))
+            .col(text(u"coutaccset"_s, 3))
+            .col(text(u"coutsysname"_s, 10))
+            .col(integer(u"ioutyear"_s))
+            .col(text(u"coutno_id"_s, 40))
+            .col(flag(u"ibook"_s))
+            .col(flag(u"iflag"_s))
+            .col(text(u"ccode"_s, 20))
+            .col(text(u"cdigest"_s, 120))
+            .col(ColumnDef::amount(u"md"_s, 2))
+            .col(ColumnDef::amount(u"mc"_s, 2)),
+    };
+}
+
+bool createAccountTables(db::SuiteDatabase& db, QString* error)
+{
+    for (const TableDef& t : accountTables()) {
+        if (!db.createTable(t, true)) {
+            if (error)
+                *error = t.name + u": "_s + db.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace wj::suite

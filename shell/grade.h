@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/db/schema.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+namespace wj::shell {
+
+struct LoginContext;
+
+// The open payroll category; while none is open it holds the account row '000'.
+struct Grade
+{
+    QString cWjGradeNum = QStringLiteral("000");
+    QString cWjGradeName;
+    QString cMoney;
+    bool bBank = false;
+    bool bMinus_tax = false;
+    bool bInteger = false;
+    int iInteger_DW = 0;
+    QString cDepLevel = QStringLiteral("     "); // five characters, blank-padded
+    int iPsn_len = 0;
+    int iLastMonth = 0;
+    int iLastYear = 0;
+
+    // The currency name: the part of cMoney before its first blank.
+    QString currencyName() const;
+};
+
+// One row of WA_account.
+struct AccountRow
+{
+    Grade grade;
+    QDate dStart_time;
+    bool bOnlyWjGrade = false;
+    bool bHZGrade = false;
+    bool bOpenClose = false;
+};
+
+Grade& currentGrade();
+
+// WA_account: one row per category and the account row '000'.
+db::TableDef waAccountTable();
+
+// The department coding rule: AccInformation 'cDepLevel', cValue or, when Null,
+// cDefault; blank-padded or cut to five characters.
+QString readDepLevel(db::SuiteDatabase& db);
+std::optional<AccountRow> readAccountRow(db::SuiteDatabase& db, const QString& number);
+// Single-category mode: fewer than 3 rows and the first row has bOnlyWjGrade.
+bool isSingleCategoryMode(db::SuiteDatabase& db);
+// A category other than '000' and '999' exists.
+bool hasCategory(db::SuiteDatabase& db);
+
+// Items of the category list: a blank, the number, five blanks, the name.
+QStringList gradeListItems(db::SuiteDatabase& db);
+// The number of a list item: the first three characters of the trimmed item.
+QString gradeNumberOfItem(const QString& item);
+
+// The calendar the checks need: the accounting period of a date and the text
+// "YYYY.MM" of a period.
+struct PeriodCalendar
+{
+    virtual ~PeriodCalendar() = default;
+    virtual int periodOfDate(const QDate& date) const = 0;
+    virtual QString periodText(int period) const = 0;
+};
+
+// Why a category cannot be opened at the business date (the three date checks,
+// in their order), or an empty text when it can.
+QString gradeOpenRefusal(const AccountRow& row, const LoginContext& login, const PeriodCalendar& calendar);
+
+// The refusal "月份超前" of start-up and opening: period > last closed + 1 in the same year.
+QString monthAheadText(int lastMonth, const PeriodCalendar& calendar);
+
+} // namespace wj::shell
