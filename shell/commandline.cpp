@@ -1,0 +1,44 @@
+#include "shell/commandline.h"
+
+namespace wj::shell {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Only blanks are trimmed: a tab at either end separates an empty first or last field.
+static QString trimBlanks(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == u' ')
+        ++b;
+    while (e > b && s.at(e - 1) == u' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
+LoginCommand parseLoginCommand(const QString& commandLine)
+{
+    LoginCommand cmd;
+    if (!commandLine.startsWith(u"-L"_s))
+        return cmd;
+    cmd.kind = LoginCommand::Kind::Malformed;
+    const qsizetype open = commandLine.indexOf(u'{');
+    const qsizetype close = open < 0 ? -1 : commandLine.indexOf(u'}', open + 1);
+    if (open < 0 || close < 0)
+        return cmd;
+    const QString inner = trimBlanks(commandLine.mid(open + 1, close - open - 1));
+    QStringList fields;
+    qsizetype from = 0;
+    for (int i = 0; i < 5; ++i) {
+        const qsizetype tab = inner.indexOf(u'\t', from);
+        if (tab < 0)
+            return cmd;
+        fields << inner.mid(from, tab - from);
+        from = tab + 1;
+    }
+    fields << inner.mid(from);
+    cmd.kind = LoginCommand::Kind::Fields;
+    cmd.fields = fields;
+    return cmd;
+}
+
+} // namespace wj::shell

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace wj::shell {
+
+// The portal's command line: "-L{account<TAB>year<TAB>user<TAB>password<TAB>date<TAB>server}"
+// logs in at once; anything else logs in through the login dialog.
+struct LoginCommand
+{
+    enum class Kind { Interactive, Fields, Malformed };
+    Kind kind = Kind::Interactive;
+    // account id, accounting year, user id, password, login date, server
+    QStringList fields;
+};
+
+LoginCommand parseLoginCommand(const QString& commandLine);
+
+} // namespace wj::shell
