@@ -1,0 +1,773 @@
+#include "platform/ui/flexgrid.h"
+
+#include <QBrush>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QPalette>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wj::ui {
+
+namespace {
+
+int toInt(qsizetype n)
+{
+    return static_cast<int>(n);
+}
+
+// Strips the selection and focus marks the grid's highlight settings say not to draw,
+// and leaves everything else, cell colours included, to the standard delegate.
+class FlexGridDelegate : public QStyledItemDelegate
+{
+public:
+    explicit FlexGridDelegate(FlexGrid* grid)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid)
+    {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem adjusted(option);
+        if (!m_grid->showsHighlight())
+            adjusted.state.setFlag(QStyle::State_Selected, false);
+        if (!m_grid->focusRect())
+            adjusted.state.setFlag(QStyle::State_HasFocus, false);
+        QStyledItemDelegate::paint(painter, adjusted, index);
+    }
+
+private:
+    FlexGrid* m_grid;
+};
+
+// The scroll bar value that puts a section first: in per-item mode the bar counts the
+// visible sections before it, in per-pixel mode it is the section's position.
+int scrollValueFor(const QHeaderView& header, int logical, QAbstractItemView::ScrollMode mode)
+{
+    if (mode == QAbstractItemView::ScrollPerPixel)
+        return header.sectionPosition(logical);
+    const int visual = header.visualIndex(logical);
+    int hiddenBefore = 0;
+    if (header.sectionsHidden()) {
+        for (int v = 0; v < visual; ++v) {
+            if (header.isSectionHidden(header.logicalIndex(v)))
+                ++hiddenBefore;
+        }
+    }
+    return visual - hiddenBefore;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+GridModel::GridModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{}
+
+int GridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : toInt(m_rows.size());
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_columnCount;
+}
+
+bool GridModel::contains(int row, int col) const
+{
+    return row >= 0 && row < m_rows.size() && col >= 0 && col < m_columnCount;
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !contains(index.row(), index.column()))
+        return {};
+    const int row = index.row();
+    const int col = index.column();
+    const auto style = m_styles.at(row).constFind(col);
+    const bool styled = style != m_styles.at(row).cend();
+
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(row, col);
+    case Qt::EditRole:
+        return value(row, col);
+    case Qt::ForegroundRole:
+        if (styled && style->fore.isValid())
+            return QBrush(style->fore);
+        return {};
+    case Qt::BackgroundRole:
+        if (styled && style->back.isValid())
+            return QBrush(style->back);
+        if (isFixed(row, col))
+            return QGuiApplication::palette().button();
+        return {};
+    case Qt::TextAlignmentRole:
+        if (styled && style->alignment)
+            return style->alignment.toInt();
+        if (const auto column = m_columnAlignment.constFind(col); column != m_columnAlignment.cend())
+            return column->toInt();
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || !contains(index.row(), index.column()) ||
+        (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    setValue(index.row(), index.column(), value);
+    return true;
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::EditRole))
+        return section >= 0 && section < m_columnCount ? QVariant(m_headers.value(section)) : QVariant();
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool GridModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 ||
+        section >= m_columnCount)
+        return false;
+    setHeaderLabel(section, value.toString());
+    return true;
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (!isFixed(index.row(), index.column()))
+        result |= Qt::ItemIsSelectable;
+    return result;
+}
+
+bool GridModel::insertRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row < 0 || row > m_rows.size() || count < 1)
+        return false;
+    beginInsertRows({}, row, row + count - 1);
+    m_rows.insert(row, count, QVariantList());
+    m_styles.insert(row, count, QHash<int, CellStyle>());
+    endInsertRows();
+    return true;
+}
+
+bool GridModel::removeRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row < 0 || count < 1 || row + count > m_rows.size())
+        return false;
+    beginRemoveRows({}, row, row + count - 1);
+    m_rows.remove(row, count);
+    m_styles.remove(row, count);
+    endRemoveRows();
+    return true;
+}
+
+void GridModel::setRowCount(int count)
+{
+    const int current = rowCount();
+    count = std::max(count, 0);
+    if (count > current)
+        insertRows(current, count - current);
+    else if (count < current)
+        removeRows(count, current - count);
+}
+
+void GridModel::setColumnCount(int count)
+{
+    count = std::max(count, 0);
+    if (count > m_columnCount) {
+        beginInsertColumns({}, m_columnCount, count - 1);
+        m_columnCount = count;
+        endInsertColumns();
+    } else if (count < m_columnCount) {
+        beginRemoveColumns({}, count, m_columnCount - 1);
+        m_columnCount = count;
+        // Dropped cells must not come back when the grid widens again.
+        for (QVariantList& row : m_rows) {
+            if (row.size() > count)
+                row.resize(count);
+        }
+        for (QHash<int, CellStyle>& styles : m_styles)
+            styles.removeIf([count](const auto& entry) { return entry.key() >= count; });
+        m_columnAlignment.removeIf([count](const auto& entry) { return entry.key() >= count; });
+        m_formatters.removeIf([count](const auto& entry) { return entry.key() >= count; });
+        if (m_headers.size() > count)
+            m_headers.resize(count);
+        endRemoveColumns();
+    }
+}
+
+QVariant GridModel::value(int row, int col) const
+{
+    return contains(row, col) ? m_rows.at(row).value(col) : QVariant();
+}
+
+void GridModel::setValue(int row, int col, const QVariant& value)
+{
+    if (!contains(row, col))
+        return;
+    QVariantList& cells = m_rows[row];
+    if (cells.size() <= col)
+        cells.resize(col + 1);
+    cells[col] = value;
+    const QModelIndex changed = index(row, col);
+    Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
+}
+
+QString GridModel::text(int row, int col) const
+{
+    const QVariant cell = value(row, col);
+    if (const auto formatter = m_formatters.constFind(col); formatter != m_formatters.cend())
+        return (*formatter)(cell);
+    return cell.toString();
+}
+
+void GridModel::setHeaderLabels(const QStringList& labels)
+{
+    if (labels.size() > m_columnCount)
+        setColumnCount(toInt(labels.size()));
+    m_headers = labels;
+    if (m_columnCount > 0)
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, m_columnCount - 1);
+}
+
+void GridModel::setHeaderLabel(int col, const QString& label)
+{
+    if (col < 0 || col >= m_columnCount)
+        return;
+    if (m_headers.size() <= col)
+        m_headers.resize(col + 1);
+    m_headers[col] = label;
+    Q_EMIT headerDataChanged(Qt::Horizontal, col, col);
+}
+
+void GridModel::setRows(QList<QVariantList> rows)
+{
+    beginResetModel();
+    qsizetype widest = m_columnCount;
+    for (const QVariantList& row : std::as_const(rows))
+        widest = std::max(widest, row.size());
+    m_columnCount = toInt(widest);
+    m_rows = std::move(rows);
+    m_styles = QList<QHash<int, CellStyle>>(m_rows.size());
+    endResetModel();
+}
+
+void GridModel::setFromText(const QString& text, int firstRow, int firstCol, int lastRow, int lastCol)
+{
+    const int rowEnd = lastRow < 0 ? rowCount() - 1 : std::min(lastRow, rowCount() - 1);
+    const int colEnd = lastCol < 0 ? m_columnCount - 1 : std::min(lastCol, m_columnCount - 1);
+    if (firstRow < 0 || firstCol < 0 || firstRow > rowEnd || firstCol > colEnd)
+        return;
+
+    int row = firstRow;
+    int col = firstCol;
+    int lastChangedCol = firstCol;
+    const qsizetype length = text.size();
+    qsizetype fieldStart = 0;
+    for (qsizetype i = 0; i <= length; ++i) {
+        // The end of the text closes the last line like a line break.
+        const QChar ch = i < length ? text.at(i) : QChar(u'\n');
+        if (ch != u'\t' && ch != u'\r' && ch != u'\n')
+            continue;
+        if (col <= colEnd) {
+            QVariantList& cells = m_rows[row];
+            if (cells.size() <= col)
+                cells.resize(col + 1);
+            cells[col] = text.mid(fieldStart, i - fieldStart);
+            lastChangedCol = std::max(lastChangedCol, col);
+        }
+        if (ch == u'\t') {
+            ++col;
+        } else {
+            if (ch == u'\r' && i + 1 < length && text.at(i + 1) == u'\n')
+                ++i;
+            if (i + 1 >= length || row == rowEnd)
+                break;
+            ++row;
+            col = firstCol;
+        }
+        fieldStart = i + 1;
+    }
+    Q_EMIT dataChanged(index(firstRow, firstCol), index(row, lastChangedCol),
+                       {Qt::DisplayRole, Qt::EditRole});
+}
+
+QString GridModel::toText(int firstRow, int firstCol, int lastRow, int lastCol) const
+{
+    const int top = std::max(std::min(firstRow, lastRow), 0);
+    const int bottom = std::min(std::max(firstRow, lastRow), rowCount() - 1);
+    const int left = std::max(std::min(firstCol, lastCol), 0);
+    const int right = std::min(std::max(firstCol, lastCol), m_columnCount - 1);
+    QString result;
+    for (int row = top; row <= bottom; ++row) {
+        if (row > top)
+            result += u'\r';
+        for (int col = left; col <= right; ++col) {
+            if (col > left)
+                result += u'\t';
+            result += text(row, col);
+        }
+    }
+    return result;
+}
+
+void GridModel::changeStyle(int row, int col, const std::function<void(CellStyle&)>& change, int role)
+{
+    if (!contains(row, col))
+        return;
+    QHash<int, CellStyle>& styles = m_styles[row];
+    CellStyle& style = styles[col];
+    change(style);
+    if (style.isEmpty())
+        styles.remove(col);
+    const QModelIndex changed = index(row, col);
+    Q_EMIT dataChanged(changed, changed, {role});
+}
+
+QColor GridModel::foreColor(int row, int col) const
+{
+    return contains(row, col) ? m_styles.at(row).value(col).fore : QColor();
+}
+
+void GridModel::setForeColor(int row, int col, const QColor& color)
+{
+    changeStyle(
+        row, col, [&color](CellStyle& style) { style.fore = color; }, Qt::ForegroundRole);
+}
+
+QColor GridModel::backColor(int row, int col) const
+{
+    return contains(row, col) ? m_styles.at(row).value(col).back : QColor();
+}
+
+void GridModel::setBackColor(int row, int col, const QColor& color)
+{
+    changeStyle(
+        row, col, [&color](CellStyle& style) { style.back = color; }, Qt::BackgroundRole);
+}
+
+Qt::Alignment GridModel::alignment(int row, int col) const
+{
+    return contains(row, col) ? m_styles.at(row).value(col).alignment : Qt::Alignment();
+}
+
+void GridModel::setAlignment(int row, int col, Qt::Alignment alignment)
+{
+    changeStyle(
+        row, col, [alignment](CellStyle& style) { style.alignment = alignment; }, Qt::TextAlignmentRole);
+}
+
+void GridModel::setColumnAlignment(int col, Qt::Alignment alignment)
+{
+    if (col < 0 || col >= m_columnCount)
+        return;
+    if (alignment)
+        m_columnAlignment.insert(col, alignment);
+    else
+        m_columnAlignment.remove(col);
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, col), index(rowCount() - 1, col), {Qt::TextAlignmentRole});
+}
+
+void GridModel::setColumnFormatter(int col, Formatter formatter)
+{
+    if (col < 0 || col >= m_columnCount)
+        return;
+    if (formatter)
+        m_formatters.insert(col, std::move(formatter));
+    else
+        m_formatters.remove(col);
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, col), index(rowCount() - 1, col), {Qt::DisplayRole});
+}
+
+void GridModel::setFixedRowCount(int count)
+{
+    m_fixedRows = std::max(count, 0);
+    if (!m_rows.isEmpty() && m_columnCount > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, m_columnCount - 1), {Qt::BackgroundRole});
+}
+
+void GridModel::setFixedColumnCount(int count)
+{
+    m_fixedCols = std::max(count, 0);
+    if (!m_rows.isEmpty() && m_columnCount > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, m_columnCount - 1), {Qt::BackgroundRole});
+}
+
+// ---------------------------------------------------------------------------------------
+
+FlexGrid::FlexGrid(QWidget* parent)
+    : QTableView(parent)
+    , m_model(new GridModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new FlexGridDelegate(this));
+    verticalHeader()->hide();
+    setEditTriggers(NoEditTriggers);
+    setSelectionBehavior(SelectItems);
+    // The control being replaced only ever selects one rectangle.
+    setSelectionMode(ContiguousSelection);
+    setCols(2);
+    setRows(2);
+    setFixedRows(1);
+    setFixedCols(1);
+}
+
+int FlexGrid::rows() const
+{
+    return m_model->rowCount() + headerRows();
+}
+
+void FlexGrid::setRows(int count)
+{
+    m_model->setRowCount(std::max(count, m_fixedRows) - headerRows());
+}
+
+int FlexGrid::cols() const
+{
+    return m_model->columnCount();
+}
+
+void FlexGrid::setCols(int count)
+{
+    m_model->setColumnCount(std::max(count, fixedCols()));
+}
+
+void FlexGrid::setFixedRows(int count)
+{
+    count = std::max(count, 0);
+    const bool hadHeader = m_fixedRows > 0;
+    const bool wantHeader = count > 0;
+    // Cells keep their flex coordinates: row 0 moves between the body and the header.
+    if (!hadHeader && wantHeader) {
+        QStringList labels;
+        if (m_model->rowCount() > 0) {
+            for (int col = 0; col < cols(); ++col)
+                labels.append(m_model->text(0, col));
+            m_model->removeRows(0, 1);
+        }
+        m_model->setHeaderLabels(labels);
+    } else if (hadHeader && !wantHeader) {
+        const QStringList labels = m_model->headerLabels();
+        m_model->insertRows(0, 1);
+        for (int col = 0; col < cols(); ++col)
+            m_model->setValue(0, col, labels.value(col));
+        m_model->setHeaderLabels({});
+    }
+    m_fixedRows = count;
+    horizontalHeader()->setVisible(wantHeader);
+    m_model->setFixedRowCount(count - headerRows());
+    if (rows() < count)
+        setRows(count);
+}
+
+int FlexGrid::fixedCols() const
+{
+    return m_model->fixedColumnCount();
+}
+
+void FlexGrid::setFixedCols(int count)
+{
+    count = std::max(count, 0);
+    m_model->setFixedColumnCount(count);
+    if (cols() < count)
+        setCols(count);
+}
+
+QModelIndex FlexGrid::cellIndex(int row, int col) const
+{
+    if (row < headerRows())
+        return {};
+    return m_model->index(toModelRow(row), col);
+}
+
+QString FlexGrid::textMatrix(int row, int col) const
+{
+    if (col < 0 || col >= cols())
+        return {};
+    if (isHeaderRow(row))
+        return m_model->headerLabel(col);
+    const QModelIndex cell = cellIndex(row, col);
+    return cell.isValid() ? m_model->text(cell.row(), cell.column()) : QString();
+}
+
+void FlexGrid::setTextMatrix(int row, int col, const QString& text)
+{
+    if (isHeaderRow(row))
+        m_model->setHeaderLabel(col, text);
+    else if (const QModelIndex cell = cellIndex(row, col); cell.isValid())
+        m_model->setValue(cell.row(), cell.column(), text);
+}
+
+int FlexGrid::row() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() + headerRows() : m_fixedRows;
+}
+
+void FlexGrid::setRow(int row)
+{
+    moveCurrent(row, col());
+}
+
+int FlexGrid::col() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.column() : fixedCols();
+}
+
+void FlexGrid::setCol(int col)
+{
+    moveCurrent(row(), col);
+}
+
+void FlexGrid::moveCurrent(int row, int col)
+{
+    const QModelIndex cell = cellIndex(row, col);
+    if (!cell.isValid())
+        return;
+    // Ported code scrolls with topRow/leftCol itself and expects Row/Col to leave the view
+    // where it is; only the user's own moves should scroll.
+    const bool autoScrolls = hasAutoScroll();
+    setAutoScroll(false);
+    selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+    setAutoScroll(autoScrolls);
+}
+
+FlexGrid::Range FlexGrid::selectedRange() const
+{
+    const QModelIndex current = currentIndex();
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection) {
+        if (range.contains(current))
+            return {range.top(), range.left(), range.bottom(), range.right()};
+    }
+    return {current.row(), current.column(), current.row(), current.column()};
+}
+
+void FlexGrid::selectRange(int rowFrom, int colFrom, int rowTo, int colTo)
+{
+    const QItemSelection selection(m_model->index(std::min(rowFrom, rowTo), std::min(colFrom, colTo)),
+                                   m_model->index(std::max(rowFrom, rowTo), std::max(colFrom, colTo)));
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+int FlexGrid::rowSel() const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return row();
+    const Range range = selectedRange();
+    return (current.row() == range.top ? range.bottom : range.top) + headerRows();
+}
+
+void FlexGrid::setRowSel(int row)
+{
+    const QModelIndex current = currentIndex();
+    const int modelRow = toModelRow(row);
+    if (!current.isValid() || modelRow < 0 || modelRow >= m_model->rowCount())
+        return;
+    selectRange(current.row(), current.column(), modelRow, colSel());
+}
+
+int FlexGrid::colSel() const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return col();
+    const Range range = selectedRange();
+    return current.column() == range.left ? range.right : range.left;
+}
+
+void FlexGrid::setColSel(int col)
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || col < 0 || col >= cols())
+        return;
+    selectRange(current.row(), current.column(), toModelRow(rowSel()), col);
+}
+
+int FlexGrid::topRow() const
+{
+    const int first = rowAt(0);
+    return (first < 0 ? 0 : first) + headerRows();
+}
+
+void FlexGrid::setTopRow(int row)
+{
+    const int modelRow = toModelRow(row);
+    if (modelRow < 0 || modelRow >= m_model->rowCount())
+        return;
+    // Pending row changes would otherwise leave the scroll bar with a stale range.
+    executeDelayedItemsLayout();
+    verticalScrollBar()->setValue(scrollValueFor(*verticalHeader(), modelRow, verticalScrollMode()));
+}
+
+int FlexGrid::leftCol() const
+{
+    const int first = columnAt(0);
+    return first < 0 ? 0 : first;
+}
+
+void FlexGrid::setLeftCol(int col)
+{
+    if (col < 0 || col >= cols())
+        return;
+    executeDelayedItemsLayout();
+    horizontalScrollBar()->setValue(scrollValueFor(*horizontalHeader(), col, horizontalScrollMode()));
+}
+
+void FlexGrid::setHighLight(HighLight mode)
+{
+    m_highLight = mode;
+    viewport()->update();
+}
+
+void FlexGrid::setFocusRect(bool on)
+{
+    m_focusRect = on;
+    viewport()->update();
+}
+
+bool FlexGrid::showsHighlight() const
+{
+    switch (m_highLight) {
+    case HighLight::Never:
+        return false;
+    case HighLight::Always:
+        return true;
+    case HighLight::WithFocus:
+        return hasFocus();
+    }
+    return true;
+}
+
+void FlexGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    if (m_highLight == HighLight::WithFocus)
+        viewport()->update();
+}
+
+void FlexGrid::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    if (m_highLight == HighLight::WithFocus)
+        viewport()->update();
+}
+
+int FlexGrid::twipsToPixels(int twips, int dpi)
+{
+    return qRound(static_cast<double>(twips) * dpi / 1440.0);
+}
+
+int FlexGrid::pixelsToTwips(int pixels, int dpi)
+{
+    return dpi > 0 ? qRound(static_cast<double>(pixels) * 1440.0 / dpi) : 0;
+}
+
+int FlexGrid::colWidth(int col) const
+{
+    if (col < 0 || col >= cols())
+        return 0;
+    return pixelsToTwips(columnWidth(col), logicalDpiX());
+}
+
+void FlexGrid::setColWidth(int col, int twips)
+{
+    if (col < 0 || col >= cols())
+        return;
+    // A negative width asks for the default one, as in the control being replaced.
+    setColumnWidth(col, twips < 0 ? horizontalHeader()->defaultSectionSize()
+                                  : twipsToPixels(twips, logicalDpiX()));
+}
+
+int FlexGrid::rowHeight(int row) const
+{
+    if (isHeaderRow(row)) {
+        // What QTableView gives the header, which may not be laid out yet.
+        const QHeaderView* header = horizontalHeader();
+        const int pixels =
+            std::min(std::max(header->minimumHeight(), header->sizeHint().height()), header->maximumHeight());
+        return pixelsToTwips(pixels, logicalDpiY());
+    }
+    const int modelRow = toModelRow(row);
+    if (modelRow < 0 || modelRow >= m_model->rowCount())
+        return 0;
+    return pixelsToTwips(QTableView::rowHeight(modelRow), logicalDpiY());
+}
+
+void FlexGrid::setRowHeight(int row, int twips)
+{
+    const int pixels =
+        twips < 0 ? verticalHeader()->defaultSectionSize() : twipsToPixels(twips, logicalDpiY());
+    if (isHeaderRow(row)) {
+        horizontalHeader()->setFixedHeight(pixels);
+        updateGeometries();
+        return;
+    }
+    const int modelRow = toModelRow(row);
+    if (modelRow >= 0 && modelRow < m_model->rowCount())
+        QTableView::setRowHeight(modelRow, pixels);
+}
+
+QColor FlexGrid::cellBackColor() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? m_model->backColor(current.row(), current.column()) : QColor();
+}
+
+void FlexGrid::setCellBackColor(const QColor& color)
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        m_model->setBackColor(current.row(), current.column(), color);
+}
+
+QColor FlexGrid::cellForeColor() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? m_model->foreColor(current.row(), current.column()) : QColor();
+}
+
+void FlexGrid::setCellForeColor(const QColor& color)
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        m_model->setForeColor(current.row(), current.column(), color);
+}
+
+QString FlexGrid::clip() const
+{
+    if (!currentIndex().isValid())
+        return {};
+    const Range range = selectedRange();
+    return m_model->toText(range.top, range.left, range.bottom, range.right);
+}
+
+void FlexGrid::setClip(const QString& text)
+{
+    if (!currentIndex().isValid())
+        return;
+    const Range range = selectedRange();
+    m_model->setFromText(text, range.top, range.left, range.bottom, range.right);
+}
+
+} // namespace wj::ui

@@ -1,0 +1,207 @@
+#include "platform/ui/messageservice.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wj::ui {
+
+namespace {
+
+MessageService* g_current = nullptr;
+
+struct ButtonFace
+{
+    MessageService::Answer answer;
+    QMessageBox::StandardButton button;
+    QString text;
+};
+
+const QList<ButtonFace>& buttonFaces()
+{
+    static const QList<ButtonFace> faces = {
+        {MessageService::Answer::Ok, QMessageBox::Ok, u"确定"_s},
+        {MessageService::Answer::Cancel, QMessageBox::Cancel, u"取消"_s},
+        {MessageService::Answer::Yes, QMessageBox::Yes, u"是(&Y)"_s},
+        {MessageService::Answer::No, QMessageBox::No, u"否(&N)"_s},
+        {MessageService::Answer::Retry, QMessageBox::Retry, u"重试(&R)"_s},
+        {MessageService::Answer::Abort, QMessageBox::Abort, u"放弃(&A)"_s},
+        {MessageService::Answer::Ignore, QMessageBox::Ignore, u"忽略(&I)"_s},
+    };
+    return faces;
+}
+
+const ButtonFace& faceOf(MessageService::Answer answer)
+{
+    for (const ButtonFace& face : buttonFaces()) {
+        if (face.answer == answer)
+            return face;
+    }
+    return buttonFaces().front();
+}
+
+QMessageBox::Icon boxIcon(MessageService::Icon icon)
+{
+    switch (icon) {
+    case MessageService::Icon::None:
+        return QMessageBox::NoIcon;
+    case MessageService::Icon::Information:
+        return QMessageBox::Information;
+    case MessageService::Icon::Warning:
+        return QMessageBox::Warning;
+    case MessageService::Icon::Critical:
+        return QMessageBox::Critical;
+    case MessageService::Icon::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+MessageService::~MessageService() = default;
+
+void MessageService::inform(const QString& text, const QString& title)
+{
+    message(text, Icon::Information, title);
+}
+
+void MessageService::warn(const QString& text, const QString& title)
+{
+    message(text, Icon::Warning, title);
+}
+
+void MessageService::error(const QString& text, const QString& title)
+{
+    message(text, Icon::Critical, title);
+}
+
+bool MessageService::ask(const QString& text, const QString& title, Icon icon)
+{
+    return message(text, icon, title, Buttons::YesNo) == Answer::Yes;
+}
+
+QList<MessageService::Answer> MessageService::offeredAnswers(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::Ok:
+        return {Answer::Ok};
+    case Buttons::OkCancel:
+        return {Answer::Ok, Answer::Cancel};
+    case Buttons::YesNo:
+        return {Answer::Yes, Answer::No};
+    case Buttons::YesNoCancel:
+        return {Answer::Yes, Answer::No, Answer::Cancel};
+    case Buttons::RetryCancel:
+        return {Answer::Retry, Answer::Cancel};
+    case Buttons::AbortRetryIgnore:
+        return {Answer::Abort, Answer::Retry, Answer::Ignore};
+    }
+    return {Answer::Ok};
+}
+
+MessageService::Answer MessageService::safeAnswer(Buttons buttons)
+{
+    const QList<Answer> offered = offeredAnswers(buttons);
+    for (Answer preferred : {Answer::Cancel, Answer::No, Answer::Abort}) {
+        if (offered.contains(preferred))
+            return preferred;
+    }
+    return offered.front();
+}
+
+MessageService& MessageService::current()
+{
+    if (g_current)
+        return *g_current;
+    static QtMessageService qtService;
+    return qtService;
+}
+
+void MessageService::setCurrent(MessageService* service)
+{
+    g_current = service;
+}
+
+MessageService::Answer QtMessageService::message(const QString& text, Icon icon, const QString& title,
+                                                 Buttons buttons, int defaultButton, bool systemModal)
+{
+    std::unique_ptr<QMessageBox> box = createBox(text, icon, title, buttons, defaultButton, systemModal);
+    // The active window may close while the box is up and take its child with it.
+    const QPointer<QMessageBox> alive(box.get());
+    box->exec();
+    if (!alive) {
+        (void)box.release();
+        return safeAnswer(buttons);
+    }
+    return answerOf(*box, buttons);
+}
+
+std::unique_ptr<QMessageBox> QtMessageService::createBox(const QString& text, Icon icon, const QString& title,
+                                                         Buttons buttons, int defaultButton,
+                                                         bool systemModal) const
+{
+    auto box = std::make_unique<QMessageBox>(QApplication::activeWindow());
+    box->setIcon(boxIcon(icon));
+    box->setWindowTitle(title);
+    // Rich-text detection would swallow tags and collapse the messages' blanks.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+
+    const QList<Answer> answers = offeredAnswers(buttons);
+    QMessageBox::StandardButtons standard;
+    for (Answer answer : answers)
+        standard |= faceOf(answer).button;
+    box->setStandardButtons(standard);
+    for (Answer answer : answers)
+        box->button(faceOf(answer).button)->setText(faceOf(answer).text);
+
+    const Answer chosen = answers.value(defaultButton, answers.front());
+    box->setDefaultButton(faceOf(chosen).button);
+    box->setEscapeButton(box->button(faceOf(safeAnswer(buttons)).button));
+
+    if (systemModal) {
+        box->setWindowModality(Qt::ApplicationModal);
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    } else {
+        box->setWindowModality(Qt::WindowModal);
+    }
+    return box;
+}
+
+MessageService::Answer QtMessageService::answerOf(const QMessageBox& box, Buttons buttons)
+{
+    const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
+    for (Answer answer : offeredAnswers(buttons)) {
+        if (faceOf(answer).button == clicked)
+            return answer;
+    }
+    return safeAnswer(buttons);
+}
+
+QString QtMessageService::openFileName(const QString& caption, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, filter);
+}
+
+QString QtMessageService::saveFileName(const QString& caption, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir, filter);
+}
+
+QString QtMessageService::existingDirectory(const QString& caption, const QString& dir)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, dir);
+}
+
+int QtMessageService::exec(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+} // namespace wj::ui

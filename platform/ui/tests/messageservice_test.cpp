@@ -1,0 +1,309 @@
+#include "platform/ui/messageservice.h"
+#include "testsupport/scriptedmessageservice.h"
+
+#include <QAbstractButton>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wj::ui {
+namespace {
+
+using test::ScriptedMessageService;
+using Answer = MessageService::Answer;
+using Buttons = MessageService::Buttons;
+using Icon = MessageService::Icon;
+
+// Module-style code under test: removes a staff member only once the user agrees.
+bool removeStaff(QStringList& staff, qsizetype index)
+{
+    if (!MessageService::current().ask(u"确实要删除职员“%1”吗？"_s.arg(staff.at(index))))
+        return false;
+    staff.removeAt(index);
+    MessageService::current().inform(u" 已删除。 "_s);
+    return true;
+}
+
+// Module-style code under test: lets the user pick a pay period in a modal dialog.
+std::optional<QString> choosePeriod()
+{
+    QInputDialog dialog;
+    dialog.setObjectName(u"periodDialog"_s);
+    dialog.setWindowTitle(u"选择期间"_s);
+    dialog.setTextValue(u"2024-01"_s);
+    if (MessageService::current().exec(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+TEST(ScriptedMessageServiceTest, AnswerToAQuestionSteersTheCode)
+{
+    struct Case
+    {
+        Answer answer;
+        QStringList staffAfter;
+    };
+    const Case cases[] = {
+        {Answer::Yes, {u"李四"_s}},
+        {Answer::No, {u"张三"_s, u"李四"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer == Answer::Yes ? "Yes" : "No");
+        ScriptedMessageService user;
+        user.expect(u"确实要删除职员“张三”吗？"_s, c.answer)
+            .withIcon(Icon::Question)
+            .withButtons(Buttons::YesNo)
+            .withTitle(u"工资管理"_s);
+        if (c.answer == Answer::Yes)
+            user.expect(u" 已删除。 "_s, Answer::Ok).withIcon(Icon::Information);
+
+        QStringList staff{u"张三"_s, u"李四"_s};
+        EXPECT_EQ(removeStaff(staff, 0), c.answer == Answer::Yes);
+        EXPECT_EQ(staff, c.staffAfter);
+    }
+}
+
+TEST(ScriptedMessageServiceTest, FillerCompletesTheModalDialog)
+{
+    struct Case
+    {
+        QString name;
+        int result;
+        std::optional<QString> chosen;
+    };
+    const Case cases[] = {
+        {u"periodDialog"_s, QDialog::Accepted, u"2024-07"_s},
+        {u"QInputDialog"_s, QDialog::Accepted, u"2024-07"_s},
+        {u"periodDialog"_s, QDialog::Rejected, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ScriptedMessageService user;
+        user.expectDialog(c.name, [&c](QDialog& dialog) {
+            auto* input = qobject_cast<QInputDialog*>(&dialog);
+            EXPECT_NE(input, nullptr);
+            if (input) {
+                EXPECT_EQ(input->textValue(), u"2024-01"_s);
+                input->setTextValue(u"2024-07"_s);
+            }
+            EXPECT_FALSE(dialog.isVisible());
+            return c.result;
+        });
+
+        EXPECT_EQ(choosePeriod(), c.chosen);
+        ASSERT_EQ(user.records().size(), 1);
+        EXPECT_EQ(user.records().front().kind, ScriptedMessageService::Kind::Dialog);
+        EXPECT_EQ(user.records().front().title, u"选择期间"_s);
+    }
+}
+
+TEST(ScriptedMessageServiceTest, FilePromptsAnswerInOrder)
+{
+    ScriptedMessageService user;
+    user.expectFile(ScriptedMessageService::Kind::OpenFile, u"/data/in.txt"_s).withTitle(u"导入"_s);
+    user.expectFile(ScriptedMessageService::Kind::SaveFile, u"/data/out.txt"_s);
+
+    EXPECT_EQ(MessageService::current().openFileName(u"导入"_s, u"/data"_s, u"文本 (*.txt)"_s),
+              u"/data/in.txt"_s);
+    EXPECT_EQ(MessageService::current().saveFileName(u"导出"_s), u"/data/out.txt"_s);
+    EXPECT_EQ(user.records().front().filter, u"文本 (*.txt)"_s);
+}
+
+TEST(ScriptedMessageServiceTest, PromptThatDoesNotFitFailsAndBacksOut)
+{
+    ScriptedMessageService user;
+    user.expect(u"确实要删除职员“张三”吗？"_s, Answer::Yes);
+    QStringList staff{u"张三"_s, u"李四"_s};
+
+    bool removed = true;
+    EXPECT_NONFATAL_FAILURE(removed = removeStaff(staff, 1), "李四");
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(staff.size(), 2);
+    EXPECT_NONFATAL_FAILURE(user.verify(), "张三");
+}
+
+TEST(ScriptedMessageServiceTest, EachMismatchFailsOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ScriptedMessageService&)> script;
+        std::function<void()> code;
+        const char* reported;
+        bool stillExpected;
+    };
+    const Case cases[] = {
+        {"no expectation left", [](ScriptedMessageService&) {},
+         [] { MessageService::current().warn(u"工资表已锁定"_s); }, "no expectation left", false},
+        {"wrong icon",
+         [](ScriptedMessageService& user) {
+             user.expect(u"工资表已锁定"_s, Answer::Ok).withIcon(Icon::Warning);
+         },
+         [] { MessageService::current().inform(u"工资表已锁定"_s); }, "Information", true},
+        {"wrong title",
+         [](ScriptedMessageService& user) {
+             user.expect(u"工资表已锁定"_s, Answer::Ok).withTitle(u"工资管理"_s);
+         },
+         [] { MessageService::current().warn(u"工资表已锁定"_s, u"提示"_s); }, "提示", true},
+        {"answer not among the buttons",
+         [](ScriptedMessageService& user) { user.expect(u"继续吗？"_s, Answer::Retry); },
+         [] { EXPECT_FALSE(MessageService::current().ask(u"继续吗？"_s)); }, "Retry", false},
+        {"file instead of message",
+         [](ScriptedMessageService& user) { user.expect(u"继续吗？"_s, Answer::Yes); },
+         [] { EXPECT_TRUE(MessageService::current().existingDirectory(u"备份到"_s).isEmpty()); }, "Directory",
+         true},
+        {"other dialog",
+         [](ScriptedMessageService& user) {
+             user.expectDialog(u"staffDialog"_s,
+                               [](QDialog&) { return static_cast<int>(QDialog::Accepted); });
+         },
+         [] { EXPECT_EQ(choosePeriod(), std::nullopt); }, "periodDialog", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessageService user;
+        c.script(user);
+        EXPECT_NONFATAL_FAILURE(c.code(), c.reported);
+        // A prompt that did not fit leaves its expectation queued, to fail on its own.
+        if (c.stillExpected)
+            EXPECT_NONFATAL_FAILURE(user.verify(), "never came");
+        else
+            EXPECT_TRUE(user.verify());
+    }
+}
+
+TEST(ScriptedMessageServiceTest, UnmetExpectationFailsAtDestruction)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedMessageService user;
+            user.expect(u"工资已计算完毕。"_s, Answer::Ok);
+        },
+        "never came");
+}
+
+TEST(ScriptedMessageServiceTest, RelaxedModeAnswersAndRecords)
+{
+    ScriptedMessageService user;
+    user.allowUnexpectedMessages(Answer::Yes);
+    QStringList staff{u"张三"_s};
+
+    EXPECT_TRUE(removeStaff(staff, 0));
+    EXPECT_TRUE(staff.isEmpty());
+    ASSERT_EQ(user.records().size(), 2);
+    const ScriptedMessageService::Record& question = user.records().front();
+    EXPECT_EQ(question.kind, ScriptedMessageService::Kind::Message);
+    EXPECT_EQ(question.icon, Icon::Question);
+    EXPECT_EQ(question.buttons, Buttons::YesNo);
+    EXPECT_EQ(question.title, u"工资管理"_s);
+    EXPECT_EQ(question.text, u"确实要删除职员“张三”吗？"_s);
+    EXPECT_EQ(user.lastText(), u" 已删除。 "_s);
+}
+
+TEST(ScriptedMessageServiceTest, InstallsItselfAndRestoresThePrevious)
+{
+    MessageService* const before = &MessageService::current();
+    {
+        ScriptedMessageService outer;
+        EXPECT_EQ(&MessageService::current(), &outer);
+        {
+            ScriptedMessageService inner;
+            EXPECT_EQ(&MessageService::current(), &inner);
+        }
+        EXPECT_EQ(&MessageService::current(), &outer);
+    }
+    EXPECT_EQ(&MessageService::current(), before);
+    EXPECT_NE(dynamic_cast<QtMessageService*>(before), nullptr);
+}
+
+// Reaches the box QtMessageService would show, without showing it.
+class BoxProbe : public QtMessageService
+{
+public:
+    using QtMessageService::answerOf;
+    using QtMessageService::createBox;
+};
+
+TEST(QtMessageServiceTest, BoxCarriesTextTitleAndIconAsGiven)
+{
+    const BoxProbe probe;
+    const QString text = u"  <b>工资</b>已计算完毕。  "_s;
+    const auto box = probe.createBox(text, Icon::Warning, u"计算"_s, Buttons::Ok, 0, false);
+    EXPECT_EQ(box->text(), text);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->windowTitle(), u"计算"_s);
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_FALSE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    const auto systemBox = probe.createBox(text, Icon::Critical, u"计算"_s, Buttons::Ok, 0, true);
+    EXPECT_EQ(systemBox->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(systemBox->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(systemBox->icon(), QMessageBox::Critical);
+}
+
+TEST(QtMessageServiceTest, ButtonsHaveChineseTextsDefaultAndAnswers)
+{
+    struct Face
+    {
+        QMessageBox::StandardButton button;
+        QString text;
+        Answer answer;
+    };
+    struct Case
+    {
+        Buttons buttons;
+        QList<Face> faces;
+        Answer onClose;
+    };
+    const Face ok{QMessageBox::Ok, u"确定"_s, Answer::Ok};
+    const Face cancel{QMessageBox::Cancel, u"取消"_s, Answer::Cancel};
+    const Face yes{QMessageBox::Yes, u"是(&Y)"_s, Answer::Yes};
+    const Face no{QMessageBox::No, u"否(&N)"_s, Answer::No};
+    const Face retry{QMessageBox::Retry, u"重试(&R)"_s, Answer::Retry};
+    const Face abort{QMessageBox::Abort, u"放弃(&A)"_s, Answer::Abort};
+    const Face ignore{QMessageBox::Ignore, u"忽略(&I)"_s, Answer::Ignore};
+    const Case cases[] = {
+        {Buttons::Ok, {ok}, Answer::Ok},
+        {Buttons::OkCancel, {ok, cancel}, Answer::Cancel},
+        {Buttons::YesNo, {yes, no}, Answer::No},
+        {Buttons::YesNoCancel, {yes, no, cancel}, Answer::Cancel},
+        {Buttons::RetryCancel, {retry, cancel}, Answer::Cancel},
+        {Buttons::AbortRetryIgnore, {abort, retry, ignore}, Answer::Abort},
+    };
+    const BoxProbe probe;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.buttons));
+        for (qsizetype i = 0; i < c.faces.size(); ++i) {
+            const Face& face = c.faces.at(i);
+            const auto box =
+                probe.createBox(u"?"_s, Icon::Question, u"工资管理"_s, c.buttons, static_cast<int>(i), false);
+            ASSERT_EQ(box->buttons().size(), c.faces.size());
+            QAbstractButton* button = box->button(face.button);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->text(), face.text);
+            EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), button);
+
+            button->click();
+            EXPECT_EQ(BoxProbe::answerOf(*box, c.buttons), face.answer);
+        }
+        const auto closed = probe.createBox(u"?"_s, Icon::Question, u"工资管理"_s, c.buttons, 99, false);
+        EXPECT_EQ(static_cast<QAbstractButton*>(closed->defaultButton()),
+                  closed->button(c.faces.front().button));
+        EXPECT_EQ(BoxProbe::answerOf(*closed, c.buttons), c.onClose);
+        const auto escape = std::find_if(c.faces.cbegin(), c.faces.cend(),
+                                         [&c](const Face& face) { return face.answer == c.onClose; });
+        ASSERT_NE(escape, c.faces.cend());
+        EXPECT_EQ(closed->escapeButton(), closed->button(escape->button));
+    }
+}
+
+} // namespace
+} // namespace wj::ui
