@@ -1,0 +1,125 @@
+#include "platform/portal/portalservices.h"
+
+#include "platform/db/suiterecordset.h"
+#include "platform/portal/portallogin.h"
+
+namespace wj::portal {
+
+using namespace Qt::Literals::StringLiterals;
+
+bool PortalServices::fail(const QString& text)
+{
+    m_errText = text;
+    return false;
+}
+
+bool PortalServices::Init(const QString& subsystem, db::SuiteDatabase& systemDb, db::SuiteDatabase& accountDb,
+                          const QString& accountId, int accountYear, const QString& userId, const QDate& loginDate,
+                          const QString& /*dbPassword*/)
+{
+    Terminate();
+    if (!systemDb.isOpen() || !accountDb.isOpen())
+        return fail(u"系统数据库或账套数据库没有打开。"_s);
+    QList<CalendarPeriod> calendar = sysdb::periods(systemDb, accountId, accountYear);
+    if (calendar.size() != 12)
+        return fail(u"账套[%1]%2年度的会计期间不完整。"_s.arg(accountId).arg(accountYear));
+    m_system = &systemDb;
+    m_account = &accountDb;
+    m_subsystem = subsystem;
+    m_accountId = accountId;
+    m_year = accountYear;
+    m_userId = userId;
+    m_loginDate = loginDate;
+    m_calendar = std::move(calendar);
+    return true;
+}
+
+bool PortalServices::Init(PortalLogin& login, db::SuiteDatabase& accountDb)
+{
+    if (!login.isLoggedIn()) {
+        Terminate();
+        return fail(u"尚未登录。"_s);
+    }
+    return Init(login.Subsystem(), login.SysDatabase(), accountDb, login.AccId(), login.AccYear().toInt(),
+                login.UserId(), login.LoginDate(), login.DbPassword());
+}
+
+bool PortalServices::Init(PortalLogin& login)
+{
+    Terminate();
+    if (!login.isLoggedIn())
+        return fail(u"尚未登录。"_s);
+    auto own = std::make_unique<db::SuiteDatabase>();
+    if (!own->open(login.ConnectString()))
+        return fail(u"无法打开账套数据库：%1"_s.arg(own->lastError()));
+    if (!Init(login, *own))
+        return false;
+    m_ownAccount = std::move(own);
+    return true;
+}
+
+void PortalServices::Terminate()
+{
+    m_system = nullptr;
+    m_account = nullptr;
+    m_ownAccount.reset();
+    m_calendar.clear();
+    m_errText.clear();
+}
+
+PortalUserRights PortalServices::UserRights()
+{
+    PortalUserRights out;
+    if (!m_system)
+        return out;
+    out.isAccountSupervisor = sysdb::isSupervisor(*m_system, m_accountId, m_year, m_userId);
+    out.rights = sysdb::rights(*m_system, m_accountId, m_year, m_userId);
+    return out;
+}
+
+PortalCurrency PortalServices::GetCurrency(const QString& name)
+{
+    PortalCurrency out;
+    if (!m_account)
+        return out;
+    db::SuiteRecordset rs = m_account->openRecordset(
+        u"SELECT * FROM foreigncurrency WHERE lower(trim(cexch_name)) = lower(?)"_s, {name.trimmed()});
+    if (!rs.isOpen()) {
+        fail(u"读取币种失败：%1"_s.arg(rs.error()));
+        return out;
+    }
+    if (rs.Eof())
+        return out;
+    out.found = true;
+    out.CurName = rs[u"cexch_name"_s].toString().trimmed();
+    out.CurCode = rs[u"cexch_code"_s].toString().trimmed();
+    const QVariant how = rs[u"bcal"_s];
+    out.RateMultiply = how.isNull() || how.toInt() != 0;
+    if (rs.hasField(u"idec"_s) && !rs[u"idec"_s].isNull())
+        out.RateDecimals = rs[u"idec"_s].toInt();
+    out.IsLocal = rs[u"iotherused"_s].toInt() == -1;
+    return out;
+}
+
+QStringList PortalServices::FillCurrencyList()
+{
+    QStringList out;
+    if (!m_account)
+        return out;
+    db::SuiteRecordset rs = m_account->openRecordset(
+        u"SELECT cexch_name, cexch_code FROM foreigncurrency WHERE iotherused IS NULL OR iotherused <> -1 "
+        "ORDER BY i_id, cexch_name"_s);
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        out << rs[u"cexch_name"_s].toString().trimmed() + u' ' + rs[u"cexch_code"_s].toString().trimmed();
+    return out;
+}
+
+int PortalServices::PeriodOfDate(const QDate& date) const
+{
+    for (const CalendarPeriod& p : m_calendar)
+        if (p.begin <= date && date <= p.end)
+            return p.period;
+    return 0;
+}
+
+} // namespace wj::portal

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/db/suitedatabase.h"
+#include "platform/portal/calendar.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace wj::portal {
+
+class PortalLogin;
+
+// A currency of the account, from its foreigncurrency table.
+struct PortalCurrency
+{
+    bool found = false;
+    QString CurName;
+    QString CurCode;
+    // bcal non-zero (or empty): foreign amount × rate = local amount; bcal 0: divide by the rate.
+    bool RateMultiply = true;
+    // Decimals of an exchange rate: the table's idec when it has one, else 5.
+    int RateDecimals = 5;
+    // iotherused = -1 marks the local currency.
+    bool IsLocal = false;
+};
+
+struct PortalUserRights
+{
+    // The account year's supervisor holds every right.
+    bool isAccountSupervisor = false;
+    QStringList rights;
+    bool has(const QString& functionId) const { return isAccountSupervisor || rights.contains(functionId); }
+};
+
+// The portal's business object: the operator's rights, the account's currencies
+// and the accounting calendar of the login's account year. It borrows the
+// databases it is given; they must outlive it (or Terminate must come first).
+class PortalServices
+{
+public:
+    PortalServices() = default;
+    PortalServices(const PortalServices&) = delete;
+    PortalServices& operator=(const PortalServices&) = delete;
+
+    // In the order the module passes them. dbPassword is not used: account
+    // databases carry none.
+    bool Init(const QString& subsystem, db::SuiteDatabase& systemDb, db::SuiteDatabase& accountDb,
+              const QString& accountId, int accountYear, const QString& userId, const QDate& loginDate,
+              const QString& dbPassword);
+    bool Init(PortalLogin& login, db::SuiteDatabase& accountDb);
+    // Opens its own connection to the login's account database.
+    bool Init(PortalLogin& login);
+    void Terminate();
+    bool isInitialized() const { return m_system != nullptr; }
+    QString ErrText() const { return m_errText; }
+
+    PortalUserRights UserRights();
+
+    // By name, without regard to case or surrounding blanks on either side (the
+    // suite's fixed-width columns pad names).
+    PortalCurrency GetCurrency(const QString& name);
+    // The foreign currencies as "name code", in stored order.
+    QStringList FillCurrencyList();
+
+    // The twelve periods of the account year.
+    QList<CalendarPeriod> Calendar() const { return m_calendar; }
+    // 1..12, or 0 for a date outside the account year.
+    int PeriodOfDate(const QDate& date) const;
+    // Whether a year-month-day text is a date at all (any year).
+    bool IsValidDate(const QString& text) const { return parseDateText(text).isValid(); }
+    QDate ParseDate(const QString& text) const { return parseDateText(text); }
+
+private:
+    bool fail(const QString& text);
+
+    db::SuiteDatabase* m_system = nullptr;
+    db::SuiteDatabase* m_account = nullptr;
+    std::unique_ptr<db::SuiteDatabase> m_ownAccount;
+    QString m_subsystem;
+    QString m_accountId;
+    int m_year = 0;
+    QString m_userId;
+    QDate m_loginDate;
+    QList<CalendarPeriod> m_calendar;
+    QString m_errText;
+};
+
+} // namespace wj::portal

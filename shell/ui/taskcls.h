@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/db/dialect.h"
+#include "shell/portalports.h"
+
+#include <QString>
+
+namespace wj::portal {
+class PortalLogin;
+}
+
+namespace wj::shell {
+
+// Guards a function by its id through the portal: the operator's right, then
+// registration as running, so that mutually exclusive functions refuse.
+class TaskCls final : public TaskGate
+{
+public:
+    // machine: this computer's name (gcMachine); a refusal naming it means the
+    // function runs in another window here.
+    TaskCls(portal::PortalLogin& login, QString machine);
+
+    bool TaskBegin(const QString& functionId) override;
+    bool TaskEnd(const QString& functionId) override;
+    bool HasRight(const QString& functionId) override;
+
+private:
+    portal::PortalLogin& m_login;
+    QString m_machine;
+};
+
+// What a writer does after a statement failed on a lock.
+enum class LockDecision { RetryNow = 0, RetryAfterWait = 1, GiveUp = 2 };
+
+// Decides, with the operator where needed, whether a statement that met a lock
+// or a changed row is tried again. The retry counter lives for the whole run.
+class RetryOnLock
+{
+public:
+    LockDecision operator()(db::ErrorClass errorClass, const QString& description);
+    int counter() const { return m_counter; }
+
+private:
+    int m_counter = 0;
+};
+
+RetryOnLock& retryOnLock();
+
+// Kept for callers of the old lock calls: locks are the database's and the portal's now.
+inline bool FuncLock(const QString& /*lockName*/, int /*mode*/) { return true; }
+inline void NotifyFuncEnd(int /*functionCode*/) {}
+
+} // namespace wj::shell
