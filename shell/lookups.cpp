@@ -66,6 +66,12 @@ QString GetParentDeptCode(const QString& depCode, int depGrade, const QString& c
     return depCode.left(length).trimmed();
 }
 
+int GetSignTableId(db::SuiteDatabase& db)
+{
+    return db.scalar(u"SELECT ID FROM Rpt_GlbDEF WHERE SystemID = 'WA' AND Name = '工资发放签名表' ORDER BY ID"_s)
+        .toInt();
+}
+
 QString GetWinDir()
 {
     return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));

@@ -37,6 +37,9 @@ QString PageEditSql(const QList<PageEditItem>& items, bool withholdsTax, bool ca
 // each the code length of one level, a blank counting 0). Empty for a first-level department.
 QString GetParentDeptCode(const QString& depCode, int depGrade, const QString& codingRule);
 
+// Id of the system report "工资发放签名表" in the suite's report list, 0 when missing.
+int GetSignTableId(db::SuiteDatabase& db);
+
 // The folder of system-wide settings files of this user.
 QString GetWinDir();
 

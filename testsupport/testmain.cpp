@@ -1,6 +1,7 @@
 // The one main of every test program: an offscreen QApplication that outlives
 // all tests, so that widgets, fonts and Qt SQL work as they do in the program.
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleMock(&argc, argv);
+    // Settings, caches and data folders of the tests stay out of the user's own.
+    QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("wj-tests"));
     return RUN_ALL_TESTS();

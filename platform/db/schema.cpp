@@ -16,7 +16,7 @@ static QString typeSql(const Dialect& d, const ColumnDef& c)
     case ColumnType::Flag: return d.flagType();
     case ColumnType::Int: return u"integer"_s;
     case ColumnType::BigInt: return u"bigint"_s;
-    case ColumnType::Amount: return d.amountType(c.decimals);
+    case ColumnType::Amount: return d.amountType(c.decimals, c.precision);
     case ColumnType::Double: return d.doubleType();
     case ColumnType::Date: return d.dateType();
     case ColumnType::DateTime: return d.dateTimeType();

@@ -30,9 +30,15 @@ struct ColumnDef
     int decimals = 0; // Amount
     bool notNull = false;
     QVariant defaultValue; // a number or a text; invalid for none
+    int precision = 18;    // Amount: total digits; more than 18 where stored values need them
 
     static ColumnDef text(const QString& name, int length) { return make(name, ColumnType::Text, length, 0); }
-    static ColumnDef amount(const QString& name, int decimals) { return make(name, ColumnType::Amount, 0, decimals); }
+    static ColumnDef amount(const QString& name, int decimals, int precision = 18)
+    {
+        ColumnDef c = make(name, ColumnType::Amount, 0, decimals);
+        c.precision = precision;
+        return c;
+    }
     static ColumnDef of(const QString& name, ColumnType type) { return make(name, type, 0, 0); }
     static ColumnDef make(const QString& name, ColumnType type, int length, int decimals)
     {

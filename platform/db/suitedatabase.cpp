@@ -101,6 +101,7 @@ bool SuiteDatabase::openPostgres(const QString& text)
         fail(m_db.lastError().text(), ErrorClass::Other);
         return false;
     }
+    execute(u"SET client_min_messages TO warning"_s);
     m_schema = query.queryItemValue(u"schema"_s, QUrl::FullyDecoded);
     if (!m_schema.isEmpty()) {
         if (!ident::isPlainIdentifier(m_schema)) {
@@ -123,7 +124,6 @@ bool SuiteDatabase::openPostgres(const QString& text)
             return false;
         }
     }
-    execute(u"SET client_min_messages TO warning"_s);
     succeed();
     return true;
 }

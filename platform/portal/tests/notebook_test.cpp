@@ -1,5 +1,5 @@
 #include "platform/portal/notebook.h"
-#include "platform/portal/tests/portalfixture.h"
+#include "testsupport/portalfixture.h"
 
 #include <gtest/gtest.h>
 

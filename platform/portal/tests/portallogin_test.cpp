@@ -1,6 +1,6 @@
 #include "platform/db/suiterecordset.h"
 #include "platform/portal/runguard.h"
-#include "platform/portal/tests/portalfixture.h"
+#include "testsupport/portalfixture.h"
 
 #include <QDateTime>
 #include <QFile>

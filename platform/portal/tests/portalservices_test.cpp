@@ -1,6 +1,6 @@
 #include "platform/portal/formmanagerproxy.h"
 #include "platform/portal/portalservices.h"
-#include "platform/portal/tests/portalfixture.h"
+#include "testsupport/portalfixture.h"
 
 #include <QDomDocument>
 

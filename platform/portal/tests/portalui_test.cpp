@@ -1,4 +1,4 @@
-#include "platform/portal/tests/portalfixture.h"
+#include "testsupport/portalfixture.h"
 #include "platform/portal/ui/logindialog.h"
 #include "platform/portal/ui/suitecalculator.h"
 #include "platform/portal/ui/suitenotebook.h"

@@ -1,4 +1,4 @@
-#include "platform/portal/tests/portalfixture.h"
+#include "testsupport/portalfixture.h"
 
 #include "platform/db/identifiers.h"
 #include "platform/db/suiterecordset.h"

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "items/itemrules.h"
+#include "items/prompt.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace wj::db {
+class SuiteDatabase;
+struct ExecResult;
+}
+namespace wj::shell {
+struct Grade;
+struct LoginContext;
+}
+
+namespace wj::items {
+
+class ItemWriter;
+
+struct ConfirmResult
+{
+    enum class Status {
+        Unchanged, // nothing to write; the window closes
+        Saved,     // written; the window closes
+        Refused,   // a name or formula was refused; the window stays on the row named
+        Failed,    // the database refused; nothing was kept
+    };
+    Status status = Status::Unchanged;
+    bool itemChange = true;
+    bool formulaChange = true;
+    // Shown first when not empty: the item list changed with no category open.
+    Prompt notice;
+    Prompt refusal;
+    int refusalRow = -1;        // item grid row of a refused name
+    int refusalFormulaRow = -1; // formula list row of a refused formula
+    QString error;              // the database's words on a failure
+};
+
+// "确 认" of the item set-up: finds out what changed, refuses bad names and
+// formulas before anything is written, then in one transaction drops the removed
+// items, renames, adds and alters item columns of WA_WjData and WA_WjHZB in grid
+// order, writes the attributes, the order of the list, the category's items and
+// its formulas. A failure anywhere leaves the tables, the columns and the rows
+// passed in as they were.
+class ConfirmItemSet
+{
+public:
+    ConfirmItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login);
+    ~ConfirmItemSet();
+
+    // Where the statements go; the default writes straight to the database.
+    void setWriter(ItemWriter* writer);
+    // The formula checker: false refuses an ordinary item's formula. Without one
+    // only the length is checked.
+    void setFormulaCheck(std::function<bool(const QString& formula)> check);
+
+    ItemSetMode mode() const { return m_mode; }
+    // The category the confirmation writes for; "000" with none open.
+    QString category() const { return m_category; }
+
+    ConfirmResult run(QList<ItemRow>& rows, QList<FormulaRow>& formulas);
+
+private:
+    bool itemsUnchanged(const QList<ItemRow>& rows);
+    bool formulasUnchanged(QList<FormulaRow>& formulas);
+    bool checkNames(QList<ItemRow>& rows, ConfirmResult& result) const;
+    bool checkFormulas(const QList<FormulaRow>& formulas, ConfirmResult& result) const;
+    bool write(QList<ItemRow>& rows, const QList<FormulaRow>& formulas, bool itemChange, bool formulaChange,
+               QString* error);
+    bool saveMasterItems(QList<ItemRow>& rows, QString* error);
+    bool addItem(ItemRow& row, QString* error);
+    bool alterDecimals(int id, int decimals, QString* error);
+    int precisionFor(int id, int decimals);
+    bool renumberItems(const QList<ItemRow>& rows, QString* error);
+    bool writeCategoryItems(const QList<ItemRow>& rows, QString* error);
+    bool saveFormulas(const QList<FormulaRow>& formulas, QString* error);
+    bool failed(QString* error) const;
+    bool done(const db::ExecResult& r, QString* error) const;
+
+    db::SuiteDatabase& m_db;
+    ItemSetMode m_mode;
+    QString m_category;
+    bool m_categoryOpen;
+    bool m_withholdsTax;
+    std::unique_ptr<ItemWriter> m_ownWriter;
+    ItemWriter* m_writer;
+    std::function<bool(const QString&)> m_formulaCheck;
+};
+
+} // namespace wj::items

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "items/itemrules.h"
+#include "items/prompt.h"
+
+#include <QList>
+#include <QString>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+namespace wj::items {
+
+class ItemDataProbe;
+class ItemWriter;
+
+// The verdict on "删 除" for one grid row: a refusal, or the question to ask.
+struct DeleteCheck
+{
+    bool refused = false;
+    Prompt prompt;
+};
+
+// Checks whether the row's item may leave the grid: not a protected item, not
+// named by another formula, not used elsewhere (ItemIsUsed), no data in the
+// payroll rows. Rows added since the window opened only need the question.
+// An empty openCategory means none is open.
+DeleteCheck DeleteItemRow(db::SuiteDatabase& db, const QList<ItemRow>& rows, int row,
+                          const QList<FormulaRow>& formulas, ItemDataProbe& probe, const QString& openCategory);
+
+// After "是": the row leaves the grid, and its formula rows and pick-list entry go with it.
+void removeItemRow(QList<ItemRow>& rows, int row, QList<FormulaRow>& formulas, QList<PickedItem>& picks);
+
+// At confirmation in the master modes: every stored item above 6 that no grid row
+// holds loses its data columns (errors ignored, each in a savepoint), the
+// payroll-table columns whose expression names it as a whole word in the categories
+// concerned (the open one, or all with none open), its category rows and its master row.
+bool DropDeletedItems(ItemWriter& writer, const QList<ItemRow>& rows, const QString& openCategory,
+                      QString* error);
+
+} // namespace wj::items

@@ -1,0 +1,408 @@
+#include "items/itemset.h"
+
+#include "items/itemwriter.h"
+#include "items/renameitem.h"
+#include "items/totals.h"
+#include "platform/db/suiterecordset.h"
+#include "platform/db/suitedatabase.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+
+namespace wj::items {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString fixedNotEditable = u"  系统固定项目不得修改  "_s;
+
+int cellNumber(const QString& cell, bool* ok = nullptr)
+{
+    return cell.trimmed().toInt(ok);
+}
+
+// Names that a reference pick never overwrites in the master modes.
+bool isTotalOrChange(const QString& name)
+{
+    return isSystemFixedName(name) || name == u"上月扣零"_s || name == u"本月扣零"_s || name == u"代扣税"_s
+           || name == u"扣零余额"_s;
+}
+
+ItemRow rowFromRecord(const db::SuiteRecordset& rs, bool nullDecimalsAsTwo)
+{
+    ItemRow row;
+    const int style = rs[u"iSetWjItemStyle"_s].toInt();
+    row.id = rs[u"iWjItem_id"_s].toString();
+    row.name = rs[u"cSetWjItemName"_s].toString();
+    row.type = styleText(style);
+    row.length = rs[u"iSetWjItemLenth"_s].toString();
+    const QVariant decimals = rs[u"iDecimal"_s];
+    if (style == 0)
+        row.decimals = decimals.isNull() ? (nullDecimalsAsTwo ? u"2"_s : QString()) : decimals.toString();
+    row.prop = propText(rs[u"iSetWjItemProp"_s].toInt());
+    return row;
+}
+
+} // namespace
+
+ItemSet::ItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login)
+    : m_db(db)
+    , m_grade(grade)
+    , m_login(login)
+    , m_mode(itemSetMode(login))
+    , m_categoryOpen(login.gbGradeOpen)
+    , m_category(login.gbGradeOpen ? grade.cWjGradeNum : u"000"_s)
+{
+}
+
+ItemSet::~ItemSet() = default;
+
+bool ItemSet::load(QString* error)
+{
+    m_picks.clear();
+    m_formulas.clear();
+    m_probe = std::make_unique<ItemDataProbe>(m_db, m_categoryOpen ? m_category : QString());
+    if (!loadRows() || !loadReferenceNames()) {
+        if (error)
+            *error = m_db.lastError();
+        return false;
+    }
+    if (m_categoryOpen) {
+        m_formulas = loadFormulaList(m_db, m_category);
+        const bool stored = m_db.exists(u"SELECT 1 FROM WA_Formula WHERE cWjGradeNum = ?"_s, {m_category});
+        // The category grid is a different one: the master grid then holds no rows to add up.
+        const QList<ItemRow> none;
+        DefaultTotalFormulas(m_formulas, m_mode == ItemSetMode::Category ? none : m_rows, stored,
+                             m_mode == ItemSetMode::SingleCategory);
+        m_formulaPageEnabled = m_db.exists(u"SELECT 1 FROM WA_psn WHERE cWjGradeNum = ?"_s, {m_category});
+    }
+    return true;
+}
+
+bool ItemSet::loadRows()
+{
+    m_rows.clear();
+    const QString columns = u"SELECT WA_WjtblSet.iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, "
+                            "iDecimal, iSetWjItemProp FROM "_s;
+    db::SuiteRecordset rs =
+        m_categoryOpen
+            ? m_db.openRecordset(columns
+                                     + u"WA_WjItem INNER JOIN WA_WjtblSet ON WA_WjItem.iWjItem_id = "
+                                       "WA_WjtblSet.iWjItem_id WHERE WA_WjItem.cWjGradeNum = ? ORDER BY WA_WjItem.iOrder"_s,
+                                 {m_category})
+            : m_db.openRecordset(columns + u"WA_WjtblSet ORDER BY iWjNum, WA_WjtblSet.iWjItem_id"_s);
+    if (!rs.isOpen())
+        return false;
+    for (; !rs.Eof(); rs.MoveNext())
+        m_rows.append(rowFromRecord(rs, isMasterMode(m_mode)));
+    return true;
+}
+
+bool ItemSet::loadReferenceNames()
+{
+    m_referenceNames.clear();
+    if (isMasterMode(m_mode)) {
+        db::SuiteRecordset rs = m_db.openRecordset(u"SELECT iNum, cWjItemName FROM WA_WjNameList ORDER BY iNum"_s);
+        if (!rs.isOpen())
+            return false;
+        for (; !rs.Eof(); rs.MoveNext())
+            m_referenceNames << rs.value(1).toString();
+        return true;
+    }
+    db::SuiteRecordset rs = m_db.openRecordset(
+        u"SELECT iWjItem_id, cSetWjItemName FROM WA_WjtblSet ORDER BY iWjNum, iWjItem_id"_s);
+    if (!rs.isOpen())
+        return false;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const int id = rs.value(0).toInt();
+        const QString name = rs.value(1).toString();
+        if (id <= 3 || name == u"代扣税"_s || name.contains(u"扣零"_s))
+            continue;
+        m_referenceNames << name;
+    }
+    return true;
+}
+
+bool ItemSet::isHiddenName(const QString& name) const
+{
+    if (name == u"代扣税"_s && !m_grade.bMinus_tax)
+        return true;
+    return name.contains(u"扣零"_s) && m_grade.iInteger_DW == 0;
+}
+
+bool ItemSet::isHidden(int row) const
+{
+    return row >= 0 && row < m_rows.size() && isHiddenName(m_rows[row].name);
+}
+
+bool ItemSet::hasData(int row)
+{
+    const ItemRow& r = m_rows[row];
+    const int id = r.idValue();
+    return id != 0 && m_probe->sumIsNonZero(id, r.isNumber());
+}
+
+int ItemSet::lengthOf(int row) const
+{
+    return cellNumber(m_rows[row].length);
+}
+
+CellEdit ItemSet::beginCellEdit(int row, int col)
+{
+    CellEdit edit;
+    if (row < 0 || row >= m_rows.size() || isHidden(row) || m_mode == ItemSetMode::Category)
+        return edit;
+    const ItemRow& r = m_rows[row];
+    if (col != ColLength && isProtectedName(r.name)) {
+        edit.refusal = Prompt::plain(fixedNotEditable);
+        return edit;
+    }
+    const bool data = hasData(row);
+    switch (col) {
+    case ColName:
+        if (data)
+            edit.refusal = Prompt::plain(u"  该工资项目有数据，不得删除或修改。  "_s);
+        else if (r.idValue() != 0 && !r.name.isEmpty())
+            edit.refusal = Prompt::plain(u"  项目名称，请通过<重命名>修改。  "_s);
+        else
+            edit = {CellEdit::Editor::NameBox, {}, r.name, 0, 0, {}};
+        break;
+    case ColType:
+        if (isFixedAttributeName(r.name))
+            edit.refusal = Prompt::plain(fixedNotEditable);
+        else if (r.id.trimmed().isEmpty() && !data)
+            edit = {CellEdit::Editor::TypeList, {}, r.type, 0, 0, {u"数字"_s, u"字符"_s}};
+        else
+            edit.refusal = Prompt::plain(u"  数据类型，不得修改。  "_s);
+        break;
+    case ColLength: {
+        edit.editor = CellEdit::Editor::NumberBox;
+        edit.text = r.length;
+        if (r.isNumber()) {
+            bool ok = false;
+            const int decimals = cellNumber(r.decimals, &ok);
+            edit.minimum = 2;
+            if (data)
+                edit.minimum = std::max(2, lengthOf(row));
+            else if (ok && decimals >= 0)
+                edit.minimum = decimals + 2;
+            edit.maximum = 16;
+        } else {
+            edit.minimum = 1;
+            edit.maximum = 20;
+        }
+        break;
+    }
+    case ColDecimals:
+        if (!r.isNumber())
+            break;
+        edit.editor = CellEdit::Editor::NumberBox;
+        edit.text = r.decimals;
+        edit.minimum = 0;
+        edit.maximum = lengthOf(row) >= 2 ? std::min(lengthOf(row) - 2, 6) : 0;
+        break;
+    case ColProp:
+        if (isFixedAttributeName(r.name)) {
+            edit.refusal = Prompt::plain(fixedNotEditable);
+            break;
+        }
+        edit.editor = CellEdit::Editor::PropList;
+        edit.text = r.prop;
+        edit.choices = r.isNumber() ? QStringList{u"增项"_s, u"减项"_s, u"其它"_s} : QStringList{u"其它"_s};
+        break;
+    default:
+        break;
+    }
+    return edit;
+}
+
+QString ItemSet::nameTyped(int row, const QString& text, bool* cellTook)
+{
+    const QString cleaned = cleanTypedName(text);
+    const bool took = isMasterMode(m_mode) && row >= 0 && row < m_rows.size() && !CheckFixItem(cleaned);
+    if (took)
+        m_rows[row].name = cleaned;
+    if (cellTook)
+        *cellTook = took;
+    return cleaned;
+}
+
+Prompt ItemSet::nameEntered(int row, const QString& text)
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    m_rows[row].name = text;
+    if (CheckItemName(m_rows, row))
+        return {};
+    m_rows[row].name.clear();
+    return Prompt::plain(u"  非法工资项目名称  "_s);
+}
+
+Prompt ItemSet::nameLeft(int row, const QString& text)
+{
+    if (!text.contains(u'（') && !text.contains(u'）'))
+        return {};
+    if (row >= 0 && row < m_rows.size())
+        m_rows[row].name.clear();
+    return {u"项目名称不合法，请重新输入！"_s, {}, Prompt::Icon::Warning, Prompt::Buttons::Ok, false};
+}
+
+void ItemSet::typeChosen(int row, const QString& type, bool typed)
+{
+    if (row < 0 || row >= m_rows.size() || (type != u"数字"_s && type != u"字符"_s))
+        return;
+    ItemRow& r = m_rows[row];
+    if (type == u"字符"_s) {
+        if (!typed)
+            r.decimals.clear();
+        r.prop = u"其它"_s;
+    } else {
+        const int length = lengthOf(row);
+        if (length < 4)
+            r.length = u"8"_s;
+        else if (length > 16)
+            r.length = u"16"_s;
+    }
+    r.type = type;
+}
+
+int ItemSet::numberSet(int row, int col, int value, int minimum, int maximum)
+{
+    const int held = std::clamp(value, minimum, std::max(minimum, maximum));
+    if (row >= 0 && row < m_rows.size()) {
+        if (col == ColLength)
+            m_rows[row].length = QString::number(held);
+        else if (col == ColDecimals)
+            m_rows[row].decimals = QString::number(held);
+    }
+    return held;
+}
+
+Prompt ItemSet::referencePicked(int row, const QString& name)
+{
+    if (row < 0 || row >= m_rows.size() || !m_rows[row].prop.trimmed().isEmpty())
+        return {};
+    const Prompt duplicate = Prompt::plain(u"  不能输入相同的工资项目名称  "_s);
+    if (isMasterMode(m_mode)) {
+        const QString current = m_rows[row].name;
+        if (isTotalOrChange(current))
+            return {};
+        // The row's present name may be a stored item whose data must not lose its name.
+        db::SuiteRecordset rs = m_db.openRecordset(
+            u"SELECT iWjItem_id, iSetWjItemStyle FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {current});
+        if (!current.isEmpty() && rs.isOpen() && !rs.Eof()
+            && m_probe->anyValue(rs.value(0).toInt(), rs.value(1).toInt() == 0))
+            return Prompt::plain(u"  该工资项目有数据,不能删除或修改  "_s);
+        m_rows[row].name = name;
+        if (!CheckItemName(m_rows, row)) {
+            m_rows[row].name.clear();
+            return duplicate;
+        }
+        return {};
+    }
+    db::SuiteRecordset rs = m_db.openRecordset(
+        u"SELECT iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, iSetWjItemProp "
+        "FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s,
+        {name});
+    if (!rs.isOpen() || rs.Eof())
+        return {};
+    m_rows[row] = rowFromRecord(rs, false);
+    if (!CheckItemName(m_rows, row)) {
+        m_rows[row] = ItemRow();
+        return duplicate;
+    }
+    m_picks.append({m_rows[row].name, m_rows[row].idValue()});
+    return {};
+}
+
+int ItemSet::incompleteRow(Prompt* message) const
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const ItemRow& r = m_rows[i];
+        QString text;
+        if (r.name.trimmed().isEmpty())
+            text = u"   请设置工资项目名称    "_s;
+        else if (r.type.trimmed().isEmpty())
+            text = u"   工资项目没有类型。    "_s;
+        else if (cellNumber(r.length) == 0)
+            text = u"   工资项目长度为零。    "_s;
+        else if (r.prop.trimmed().isEmpty())
+            text = u"   工资项目没有属性。    "_s;
+        if (!text.isEmpty()) {
+            if (message)
+                *message = Prompt::itemSetInfo(text);
+            return i;
+        }
+    }
+    return -1;
+}
+
+int ItemSet::addRow(int row)
+{
+    const int at = std::clamp(row + 1, 0, int(m_rows.size()));
+    ItemRow fresh;
+    if (!m_categoryOpen)
+        fresh = {QString(), u"数字"_s, u"8"_s, u"0"_s, QString(), QString()};
+    m_rows.insert(at, fresh);
+    return at;
+}
+
+int ItemSet::moveRow(int row, int delta)
+{
+    const int to = row + delta;
+    if (row < 0 || row >= m_rows.size() || to < 0 || to >= m_rows.size())
+        return row;
+    m_rows.swapItemsAt(row, to);
+    return to;
+}
+
+Prompt ItemSet::renameRefusal(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return renameButtonRefusal(QString());
+    return renameButtonRefusal(m_rows[row].name);
+}
+
+int ItemSet::formulaPageRefusal(Prompt* message)
+{
+    DropIncompleteRows(m_rows);
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (!CheckItemName(m_rows, i)) {
+            if (message)
+                *message = Prompt::plain(u"  不能使用系统默认的工资项目，或相同名称的工资项目 "_s);
+            return i;
+        }
+    }
+    RebuildTotalFormulas(m_formulas, m_rows, m_grade.bMinus_tax);
+    return -1;
+}
+
+QString ItemSet::allItemNames() const
+{
+    QString names;
+    for (const ItemRow& r : m_rows)
+        names += r.name + u',';
+    return names;
+}
+
+DeleteCheck ItemSet::checkDelete(int row)
+{
+    return DeleteItemRow(m_db, m_rows, row, m_formulas, *m_probe, m_categoryOpen ? m_category : QString());
+}
+
+void ItemSet::deleteRow(int row)
+{
+    removeItemRow(m_rows, row, m_formulas, m_picks);
+}
+
+ConfirmResult ItemSet::confirm(ItemWriter* writer)
+{
+    ConfirmItemSet confirmation(m_db, m_grade, m_login);
+    confirmation.setWriter(writer);
+    ConfirmResult result = confirmation.run(m_rows, m_formulas);
+    if (result.status == ConfirmResult::Status::Saved)
+        m_probe->refresh();
+    return result;
+}
+
+} // namespace wj::items

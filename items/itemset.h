@@ -1,0 +1,126 @@
+#pragma once
+
+#include "items/confirmitemset.h"
+#include "items/deleteitem.h"
+#include "items/itemdata.h"
+#include "items/itemrules.h"
+#include "items/prompt.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+namespace wj::items {
+
+class ItemWriter;
+
+// Grid columns of the item grid.
+enum ItemColumn { ColName = 0, ColType = 1, ColLength = 2, ColDecimals = 3, ColProp = 4, ColId = 5 };
+
+// What a double-click (or Enter, or the space bar) on a cell leads to.
+struct CellEdit
+{
+    enum class Editor { None, NameBox, TypeList, NumberBox, PropList };
+    Editor editor = Editor::None;
+    Prompt refusal;      // shown instead of an editor
+    QString text;        // the cell's text, for the editor
+    int minimum = 0;     // number box bounds
+    int maximum = 0;
+    QStringList choices; // property list
+};
+
+// The state and rules of the item set-up's item page, without a screen: the
+// rows of the grid, the formula list, the reference names, and what each
+// button and cell does to them. The window shows what this holds.
+class ItemSet
+{
+public:
+    ItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login);
+    ~ItemSet();
+
+    ItemSetMode mode() const { return m_mode; }
+    bool categoryOpen() const { return m_categoryOpen; }
+    // The open category, "000" with none open.
+    QString category() const { return m_category; }
+
+    // Reads the items, the reference names and, with a category open, its formulas.
+    bool load(QString* error = nullptr);
+
+    QList<ItemRow>& rows() { return m_rows; }
+    const QList<ItemRow>& rows() const { return m_rows; }
+    QList<FormulaRow>& formulas() { return m_formulas; }
+    const QList<FormulaRow>& formulas() const { return m_formulas; }
+    QList<PickedItem>& picks() { return m_picks; }
+    const QStringList& referenceNames() const { return m_referenceNames; }
+    bool formulaPageVisible() const { return m_categoryOpen; }
+    bool formulaPageEnabled() const { return m_formulaPageEnabled; }
+
+    // Rows the category's options hide: 代扣税 without tax, small change without carrying it.
+    bool isHidden(int row) const;
+    bool isHiddenName(const QString& name) const;
+
+    // The cell editing of the master modes.
+    CellEdit beginCellEdit(int row, int col);
+    // The name box after a key: the text cut and cleaned, and whether the cell took it.
+    QString nameTyped(int row, const QString& text, bool* cellTook = nullptr);
+    // Enter in the name box: the cell takes the text and the name is checked.
+    Prompt nameEntered(int row, const QString& text);
+    // Leaving the name box.
+    Prompt nameLeft(int row, const QString& text);
+    // Choosing "数字" or "字符" in the type list; typed means typed into the list.
+    void typeChosen(int row, const QString& type, bool typed);
+    // The number box's value held within its bounds and written into the cell.
+    int numberSet(int row, int col, int value, int minimum, int maximum);
+
+    // Choosing a reference name for the current row.
+    Prompt referencePicked(int row, const QString& name);
+
+    // "增 加": the first incomplete row and its message, or -1.
+    int incompleteRow(Prompt* message) const;
+    // Inserts an empty row below row (at the top when row < 0); returns its index.
+    int addRow(int row);
+    // The arrows: swaps the row with its neighbour; returns where the row went.
+    int moveRow(int row, int delta);
+
+    // "重命名" on the row.
+    Prompt renameRefusal(int row) const;
+
+    // Switching to the formula page: the first invalid row and the message, or -1.
+    int formulaPageRefusal(Prompt* message);
+    // Every grid name followed by ",": the names a formula may use.
+    QString allItemNames() const;
+
+    // "删 除" on the row, and removing it after "是".
+    DeleteCheck checkDelete(int row);
+    void deleteRow(int row);
+
+    // "确 认". The rows and formulas take what was written (new ids, rebuilt totals).
+    ConfirmResult confirm(ItemWriter* writer = nullptr);
+
+private:
+    bool loadRows();
+    bool loadReferenceNames();
+    bool hasData(int row);
+    int lengthOf(int row) const;
+
+    db::SuiteDatabase& m_db;
+    const shell::Grade& m_grade;
+    const shell::LoginContext& m_login;
+    ItemSetMode m_mode;
+    bool m_categoryOpen;
+    QString m_category;
+    QList<ItemRow> m_rows;
+    QList<FormulaRow> m_formulas;
+    QList<PickedItem> m_picks;
+    QStringList m_referenceNames;
+    bool m_formulaPageEnabled = false;
+    std::unique_ptr<ItemDataProbe> m_probe;
+};
+
+} // namespace wj::items

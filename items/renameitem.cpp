@@ -1,0 +1,130 @@
+#include "items/renameitem.h"
+
+#include "items/itemdata.h"
+#include "items/itemwriter.h"
+#include "items/replaceword.h"
+#include "platform/db/suiterecordset.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
+#include "shell/texthelpers.h"
+
+namespace wj::items {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Rewrites each distinct text of table.column that may name the item; texts compare
+// exactly, so every row holding the same text gets the same rewrite.
+bool rewriteTexts(ItemWriter& writer, const QString& table, const QString& column, const QString& oldName,
+                  const QString& newName, QString* error)
+{
+    db::SuiteDatabase& db = writer.database();
+    db::SuiteRecordset rs = db.openRecordset(u"SELECT DISTINCT "_s + column + u" FROM "_s + table + u" WHERE lower("_s
+                                                 + column + u") LIKE lower(?) ESCAPE '\\'"_s,
+                                             {likeContaining(oldName)});
+    if (!rs.isOpen()) {
+        if (error)
+            *error = rs.error();
+        return false;
+    }
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString text = rs.value(0).toString();
+        const QString rewritten = ReplaceWord(text, oldName, newName);
+        if (rewritten == text)
+            continue;
+        const db::ExecResult r =
+            writer.execute(u"UPDATE "_s + table + u" SET "_s + column + u" = ? WHERE "_s + column + u" = ?"_s,
+                           {rewritten, text});
+        if (!r) {
+            if (error)
+                *error = r.error;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Prompt renameButtonRefusal(const QString& name)
+{
+    if (isSystemFixedName(name))
+        return Prompt::itemSetInfo(u"  系统固定项目，不能修改  "_s);
+    if (isSystemGeneratedName(name))
+        return Prompt::itemSetInfo(u"系统生成项目，不能修改！请参考工资账参数"_s);
+    if (name.isEmpty())
+        return Prompt::itemSetInfo(u"没有工资项目名称，不需修改！"_s);
+    return {};
+}
+
+bool renameKeyAllowed(const QString& text, QChar key)
+{
+    if (shell::AnsiLen(text) >= 20)
+        return false;
+    return !isRefusedNameChar(key, text.isEmpty());
+}
+
+Prompt renameRefusal(db::SuiteDatabase& db, const QList<ItemRow>& rows, QString& newName)
+{
+    newName = shell::AnsiLeft(newName, 20);
+    if (CheckFixItem(newName))
+        return Prompt::plain(u"  不能使用系统专用名称！  "_s);
+    if (newName.isEmpty())
+        return Prompt::plain(u"  工资项目不能为空！  "_s);
+    // Pasted text skips the key filter; the name reaches formulas at once.
+    if (!isTypeableName(newName))
+        return Prompt::plain(u"项目名称不合法，请重新输入！"_s);
+    for (const ItemRow& row : rows)
+        if (row.name.compare(newName, Qt::CaseInsensitive) == 0)
+            return Prompt::plain(u"  不能使用已有的工资项目名称  "_s);
+    if (db.exists(u"SELECT 1 FROM WA_WjtblSet WHERE lower(cSetWjItemName) = lower(?)"_s, {newName}))
+        return Prompt::plain(u"确认退出设置后才能使用刚删除的工资项目名称  "_s);
+    return {};
+}
+
+bool RenameItem(ItemWriter& writer, const QString& oldName, const QString& newName, QString* error)
+{
+    db::SuiteDatabase& db = writer.database();
+    const auto failed = [&] {
+        if (error && error->isEmpty())
+            *error = db.lastError();
+        return false;
+    };
+    db::Transaction tx(db);
+    if (!tx.active())
+        return failed();
+    if (!rewriteTexts(writer, u"WA_Formula"_s, u"cWjItemFormula"_s, oldName, newName, error))
+        return failed();
+    if (const db::ExecResult r =
+            writer.execute(u"UPDATE WA_WjtblSet SET cSetWjItemName = ? WHERE cSetWjItemName = ?"_s, {newName, oldName});
+        !r) {
+        if (error)
+            *error = r.error;
+        return false;
+    }
+    if (db.tableExists(u"WA_WjBItemTitle"_s)
+        && !rewriteTexts(writer, u"WA_WjBItemTitle"_s, u"cExpression"_s, oldName, newName, error))
+        return failed();
+    if (!tx.commit())
+        return failed();
+    return true;
+}
+
+void renameInWindow(QList<ItemRow>& rows, int row, QList<FormulaRow>& formulas, const QString& oldName,
+                    const QString& newName)
+{
+    if (row >= 0 && row < rows.size())
+        rows[row].name = newName;
+    for (FormulaRow& f : formulas) {
+        QString text = ReplaceWord(f.formula, oldName, newName);
+        qsizetype lead = 0;
+        while (lead < text.size() && text.at(lead) == u' ')
+            ++lead;
+        f.formula = text.mid(lead);
+        if (f.name == oldName)
+            f.name = newName;
+    }
+}
+
+} // namespace wj::items

@@ -1,0 +1,427 @@
+#include "items/confirmitemset.h"
+#include "items/itemset.h"
+#include "items/tests/itemaccount.h"
+#include "items/tests/itemtestsupport.h"
+#include "items/totals.h"
+#include "platform/db/suiterecordset.h"
+#include "testsupport/dbfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace wj::items;
+using namespace wj::items::test;
+using Status = ConfirmResult::Status;
+
+namespace {
+
+class ConfirmTest : public wj::test::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_account = std::make_unique<ItemAccount>(db());
+        ASSERT_TRUE(m_account->ok()) << m_account->error().toStdString();
+    }
+    ItemAccount& account() { return *m_account; }
+
+    const wj::db::ColumnInfo column(const QString& table, const QString& name)
+    {
+        for (const auto& c : db().columns(table))
+            if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+                return c;
+        return {};
+    }
+    int idOf(const QString& name)
+    {
+        return db().scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {name}).toInt();
+    }
+    // Everything a confirmation may change, as text to compare before and after.
+    QString snapshot()
+    {
+        QStringList out;
+        const auto rows = [&](const QString& sql) {
+            wj::db::SuiteRecordset rs = db().openRecordset(sql);
+            for (; rs.isOpen() && !rs.Eof(); rs.MoveNext()) {
+                QStringList cells;
+                for (int i = 0; i < rs.fieldCount(); ++i)
+                    cells << rs.value(i).toString();
+                out << cells.join(u'|');
+            }
+        };
+        rows(u"SELECT * FROM WA_WjtblSet ORDER BY iWjItem_id"_s);
+        rows(u"SELECT * FROM WA_WjItem ORDER BY cWjGradeNum, iOrder"_s);
+        rows(u"SELECT * FROM WA_Formula ORDER BY cWjGradeNum, iFormulaNum"_s);
+        rows(u"SELECT * FROM WA_WjData ORDER BY cPsn_Num"_s);
+        for (const QString& t : {u"WA_WjData"_s, u"WA_WjHZB"_s})
+            for (const auto& c : db().columns(t))
+                out << t + u'.' + c.name.toLower() + u' ' + c.declaredType;
+        return out.join(u'\n');
+    }
+    static ItemRow fresh(const QString& name, const QString& type, const QString& length, const QString& decimals,
+                         const QString& prop)
+    {
+        return {name, type, length, decimals, prop, QString()};
+    }
+
+    std::unique_ptr<ItemAccount> m_account;
+};
+
+TEST_P(ConfirmTest, NewItemsGetColumnsOfTheirTypeNamedAfterTheIdTheDatabaseGave)
+{
+    const int basic = account().number(u"基本工资"_s);
+    account().data(u"001"_s, u"001"_s, 5, {{basic, 1000}}).data(u"001"_s, u"002"_s, 5, {{basic, 2000}});
+    Session s = Session::masterList();
+    ItemSet set(db(), s.grade, s.login);
+    ASSERT_TRUE(set.load());
+    set.rows() << fresh(u"奖金"_s, u"数字"_s, u"8"_s, u"3"_s, u"增项"_s) << fresh(u"备注"_s, u"字符"_s, u"5"_s, {}, u"其它"_s);
+
+    RecordingWriter writer(db());
+    const ConfirmResult r = set.confirm(&writer);
+    ASSERT_EQ(r.status, Status::Saved) << r.error.toStdString();
+    EXPECT_EQ(r.notice.text, u"工资项目已经改变，请确认各工资类别的公式是否正确。   \r\n否则计算结果可能不正确。"_s);
+
+    const int bonus = idOf(u"奖金"_s);
+    const int memo = idOf(u"备注"_s);
+    ASSERT_GT(bonus, basic);
+    EXPECT_EQ(set.rows()[set.rows().size() - 2].id, QString::number(bonus));
+    EXPECT_EQ(set.rows().last().id, QString::number(memo));
+    const QString b = QString::number(bonus);
+    const QString m = QString::number(memo);
+    EXPECT_EQ(writer.only({u"ADD"_s}), (QStringList{u"ADD WA_WjData.F_"_s + b, u"ADD WA_WjHZB.FG_"_s + b,
+                                                     u"ADD WA_WjData.F_"_s + m, u"ADD WA_WjHZB.FG_"_s + m}));
+
+    for (const auto& [table, name] : {std::pair{u"WA_WjData"_s, QString(u"F_"_s + b)},
+                                      std::pair{u"WA_WjHZB"_s, QString(u"FG_"_s + b)}}) {
+        const auto c = column(table, name);
+        EXPECT_TRUE(c.isNumeric) << name.toStdString();
+        EXPECT_EQ(c.precision, 18);
+        EXPECT_EQ(c.scale, 3);
+    }
+    for (const auto& [table, name] : {std::pair{u"WA_WjData"_s, QString(u"F_"_s + m)},
+                                      std::pair{u"WA_WjHZB"_s, QString(u"FG_"_s + m)}}) {
+        const auto c = column(table, name);
+        EXPECT_TRUE(c.isText) << name.toStdString();
+        EXPECT_EQ(c.length, 20) << "a character item's column is 20 wide whatever its length";
+    }
+    // Rows that were there hold 0 in the new number column, and so do rows added without it.
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjData WHERE F_"_s + b + u" = 0"_s).toInt(), 2);
+    account().data(u"001"_s, u"003"_s, 5, {});
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjData WHERE F_"_s + b + u" = 0"_s).toInt(), 3);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjData WHERE F_"_s + m + u" IS NULL"_s).toInt(), 3);
+    EXPECT_EQ(db().scalar(u"SELECT iWjNum FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {memo}).toInt(),
+              int(set.rows().size()));
+}
+
+TEST_P(ConfirmTest, AfterTheHighestItemWasDeletedANewItemsValuesLandInItsOwnColumn)
+{
+    account().number(u"基本工资"_s);
+    const int bonus = account().number(u"奖金"_s);
+    Session s = Session::masterList();
+    ItemSet set(db(), s.grade, s.login);
+    ASSERT_TRUE(set.load());
+    const int row = int(set.rows().size()) - 1;
+    ASSERT_EQ(set.rows()[row].name, u"奖金"_s);
+    ASSERT_FALSE(set.checkDelete(row).refused);
+    set.deleteRow(row);
+    ASSERT_EQ(set.confirm().status, Status::Saved);
+    EXPECT_FALSE(db().columnExists(u"WA_WjData"_s, u"F_"_s + QString::number(bonus)));
+
+    ASSERT_TRUE(set.load());
+    set.rows() << fresh(u"津贴"_s, u"数字"_s, u"8"_s, u"2"_s, u"增项"_s);
+    ASSERT_EQ(set.confirm().status, Status::Saved);
+    const int allowance = idOf(u"津贴"_s);
+    EXPECT_GT(allowance, bonus) << "the database does not hand out a deleted item's id again";
+    EXPECT_FALSE(db().columnExists(u"WA_WjData"_s, u"F_"_s + QString::number(bonus)));
+
+    // A value written to the item's column is the item's value.
+    const QString col = u"F_"_s + QString::number(allowance);
+    account().data(u"001"_s, u"001"_s, 5, {{allowance, 88.5}});
+    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT "_s + col + u" FROM WA_WjData WHERE cPsn_Num = '001'"_s).toDouble(), 88.5);
+}
+
+TEST_P(ConfirmTest, ChangedDecimalsWidenTheColumnsForTheWidestStoredValue)
+{
+    struct Case
+    {
+        const char* what;
+        double dataValue;
+        double summaryValue;
+        int decimals;
+        int precision;
+    } cases[] = {
+        {"six digits and four decimals fit in 18", 123456.78, 0, 4, 18},
+        {"thirteen digits and six decimals need 19", 1234567890123.0, 0, 6, 19},
+        {"twelve digits and six decimals fit in 18", 123456789012.0, 0, 6, 18},
+        {"the minus sign counts", -123456789012.0, 0, 6, 19},
+        {"the summary's sums count too", 99.0, 12345678901234.0, 5, 19},
+        {"fewer decimals", 1234567890123.0, 0, 0, 18},
+    };
+    QList<ItemRow> rows;
+    QList<int> ids;
+    int n = 0;
+    for (const Case& c : cases) {
+        const int id = account().number(u"项目"_s + QString::number(++n), 2);
+        ids << id;
+        account().data(u"001"_s, u"P"_s + QString::number(n), 5, {{id, c.dataValue}});
+        if (c.summaryValue != 0) {
+            ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, iMonth, FG_"_s + QString::number(id)
+                                         + u") VALUES ('001', 5, ?)"_s,
+                                     {c.summaryValue}));
+        }
+    }
+    Session s = Session::masterList();
+    ItemSet set(db(), s.grade, s.login);
+    ASSERT_TRUE(set.load());
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        auto row = std::find_if(set.rows().begin(), set.rows().end(),
+                                [&](const ItemRow& r) { return r.idValue() == ids[i]; });
+        ASSERT_NE(row, set.rows().end());
+        row->decimals = QString::number(cases[i].decimals);
+        row->length = u"16"_s;
+    }
+    const ConfirmResult r = set.confirm();
+    ASSERT_EQ(r.status, Status::Saved) << r.error.toStdString();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        const QString id = QString::number(ids[i]);
+        for (const QString& name : {QString(u"WA_WjData.F_"_s + id), QString(u"WA_WjHZB.FG_"_s + id)}) {
+            const auto c2 = column(name.section(u'.', 0, 0), name.section(u'.', 1));
+            EXPECT_EQ(c2.precision, c.precision) << c.what << " " << name.toStdString();
+            EXPECT_EQ(c2.scale, c.decimals) << c.what << " " << name.toStdString();
+        }
+        EXPECT_EQ(db().scalar(u"SELECT iDecimal FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {ids[i]}).toInt(), c.decimals);
+        EXPECT_DOUBLE_EQ(db().scalar(u"SELECT F_"_s + id + u" FROM WA_WjData WHERE F_"_s + id + u" <> 0"_s).toDouble(),
+                         c.decimals == 0 ? std::round(c.dataValue) : c.dataValue)
+            << c.what;
+    }
+}
+
+TEST_P(ConfirmTest, AFailureAnywhereLeavesItemsColumnsAndRowsAsTheyWere)
+{
+    const int basic = account().number(u"基本工资"_s);
+    account().number(u"奖金"_s);
+    account().number(u"津贴"_s);
+    account().data(u"001"_s, u"001"_s, 5, {{basic, 123.45}});
+    Session s = Session::masterList();
+    ItemSet set(db(), s.grade, s.login);
+    ASSERT_TRUE(set.load());
+    const QString before = snapshot();
+    ASSERT_FALSE(before.isEmpty());
+
+    // Remove 津贴, rename 奖金, widen 基本工资, add two items: every kind of change at once.
+    QList<ItemRow> edited = set.rows();
+    edited.removeIf([](const ItemRow& r) { return r.name == u"津贴"_s; });
+    for (ItemRow& r : edited) {
+        if (r.name == u"奖金"_s)
+            r.name = u"奖励"_s;
+        if (r.name == u"基本工资"_s)
+            r.decimals = u"4"_s;
+    }
+    edited << fresh(u"补贴"_s, u"数字"_s, u"8"_s, u"2"_s, u"增项"_s) << fresh(u"备注"_s, u"字符"_s, u"8"_s, {}, u"其它"_s);
+
+    const struct
+    {
+        QString failOn;
+        int occurrence;
+    } points[] = {
+        {u"DELETE FROM WA_WjtblSet"_s, 1},   {u"cSetWjItemName = ?"_s, 1},   {u"ALTER WA_WjHZB"_s, 1},
+        {u"INSERT INTO WA_WjtblSet"_s, 2},   {u"ADD WA_WjHZB"_s, 2},        {u"iSetWjItemStyle = ?"_s, 1},
+        {u"SET iWjNum"_s, 3},
+    };
+    for (const auto& p : points) {
+        SCOPED_TRACE(p.failOn.toStdString());
+        set.rows() = edited;
+        RecordingWriter writer(db());
+        writer.arm(p.failOn, p.occurrence);
+        const ConfirmResult r = set.confirm(&writer);
+        EXPECT_EQ(r.status, Status::Failed);
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(set.rows(), edited) << "the grid keeps what was typed, without ids of rows that were not kept";
+    }
+    set.rows() = edited;
+    ASSERT_EQ(set.confirm().status, Status::Saved);
+    EXPECT_NE(snapshot(), before);
+}
+
+TEST_P(ConfirmTest, AnUnchangedWindowWritesNothing)
+{
+    const int basic = account().number(u"基本工资"_s);
+    const int rent = account().number(u"房租"_s, 2, 1);
+    account().category(u"001"_s, {1, 2, 3, basic, rent});
+    account().formula(u"001"_s, 1, u"基本工资"_s, 0).formula(u"001"_s, 2, u"房租"_s, 1).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 2);
+    for (Session s : {Session::masterList(), Session::category(u"001"_s), Session::single(u"001"_s)}) {
+        SCOPED_TRACE(int(itemSetMode(s.login)));
+        ItemSet set(db(), s.grade, s.login);
+        ASSERT_TRUE(set.load());
+        RecordingWriter writer(db());
+        const ConfirmResult r = set.confirm(&writer);
+        EXPECT_EQ(r.status, Status::Unchanged);
+        EXPECT_FALSE(r.itemChange);
+        EXPECT_TRUE(writer.log.isEmpty()) << writer.log.join(u'\n').toStdString();
+    }
+}
+
+TEST_P(ConfirmTest, ConfusingOrInvalidNamesAreRefusedBeforeAnythingIsWritten)
+{
+    account().number(u"基本工资"_s);
+    struct Case
+    {
+        QString name;
+        QString message;
+    } cases[] = {
+        {u"A(B)"_s, u"工资项目名称中使用了可能引起混淆的字符()\"'等，请用其他字符代替。"_s},
+        {u"A)B"_s, u"工资项目名称中使用了可能引起混淆的字符()\"'等，请用其他字符代替。"_s},
+        {u"A'B"_s, u"工资项目名称中使用了可能引起混淆的字符()\"'等，请用其他字符代替。"_s},
+        {u"基本工资"_s, u"  非法的工资项目名称  "_s},
+        {u"BASIC"_s, QString()},
+        {u"姓名"_s, u"  非法的工资项目名称  "_s},
+        {u"A+B"_s, u"  非法的工资项目名称  "_s},
+    };
+    Session s = Session::masterList();
+    ItemSet set(db(), s.grade, s.login);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(set.load());
+        const QString before = snapshot();
+        const int newRow = int(set.rows().size());
+        set.rows() << fresh(c.name, u"数字"_s, u"8"_s, u"2"_s, u"增项"_s);
+        RecordingWriter writer(db());
+        const ConfirmResult r = set.confirm(&writer);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(r.status, Status::Saved) << c.name.toStdString();
+            continue;
+        }
+        EXPECT_EQ(r.status, Status::Refused) << c.name.toStdString();
+        EXPECT_EQ(r.refusal.text, c.message) << c.name.toStdString();
+        EXPECT_EQ(r.refusalRow, c.name == u"基本工资"_s ? newRow - 1 : newRow) << c.name.toStdString();
+        EXPECT_TRUE(writer.log.isEmpty());
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+TEST_P(ConfirmTest, SingleCategoryKeepsTheMasterListAndTheCategoryInGridOrder)
+{
+    const int basic = account().number(u"基本工资"_s);
+    const int rent = account().number(u"房租"_s, 2, 1);
+    const int orphan = account().number(u"旧项目"_s);
+    account().category(u"001"_s, {1, 2, 3, basic, rent});
+    Session s = Session::single(u"001"_s);
+    ItemSet set(db(), s.grade, s.login);
+    ASSERT_TRUE(set.load());
+    EXPECT_EQ(set.formulas().size(), 3) << "a category without formulas starts with the three totals";
+    set.rows().insert(3, fresh(u"奖金"_s, u"数字"_s, u"8"_s, u"2"_s, u"增项"_s));
+    set.moveRow(int(set.rows().size()) - 1, -1); // 房租 above 基本工资
+    const ConfirmResult r = set.confirm();
+    ASSERT_EQ(r.status, Status::Saved) << r.error.toStdString();
+
+    const int bonus = idOf(u"奖金"_s);
+    QList<int> order;
+    wj::db::SuiteRecordset rs =
+        db().openRecordset(u"SELECT iWjItem_id FROM WA_WjItem WHERE cWjGradeNum = '001' ORDER BY iOrder"_s);
+    for (; !rs.Eof(); rs.MoveNext())
+        order << rs.value(0).toInt();
+    EXPECT_EQ(order, (QList<int>{1, 2, 3, bonus, rent, basic}));
+    EXPECT_EQ(db().scalar(u"SELECT iWjNum FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {basic}).toInt(), 6);
+    EXPECT_FALSE(db().exists(u"SELECT 1 FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {orphan}))
+        << "the only category's list is the item list";
+    EXPECT_EQ(loadFormulaList(db(), u"001"_s),
+              (QList<FormulaRow>{{u"应发合计"_s, u"奖金+基本工资"_s}, {u"扣款合计"_s, u"房租"_s},
+                                 {u"实发合计"_s, u"应发合计-扣款合计"_s}}));
+}
+
+TEST_P(ConfirmTest, ACategoryTakesItemsFromTheListAndItsTotalsFollow)
+{
+    const int basic = account().number(u"基本工资"_s);
+    const int bonus = account().number(u"奖金"_s);
+    const int rent = account().number(u"房租"_s, 2, 1);
+    const int water = account().number(u"水电"_s, 2, 1);
+    account().category(u"001"_s, {1, 2, 3, 6, basic, rent});
+    account().formula(u"001"_s, 1, u"基本工资"_s, 0).formula(u"001"_s, 2, u"房租"_s, 1).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 2);
+    for (bool tax : {false, true}) {
+        SCOPED_TRACE(tax);
+        Session s = Session::category(u"001"_s);
+        s.grade.bMinus_tax = tax;
+        ItemSet set(db(), s.grade, s.login);
+        ASSERT_TRUE(set.load());
+        EXPECT_FALSE(set.referenceNames().contains(u"代扣税"_s));
+        EXPECT_FALSE(set.referenceNames().contains(u"应发合计"_s));
+        if (!tax) {
+            for (const QString& name : {u"奖金"_s, u"水电"_s}) {
+                const int row = set.addRow(int(set.rows().size()) - 1);
+                EXPECT_TRUE(set.referencePicked(row, name).isEmpty());
+            }
+            EXPECT_EQ(set.picks(), (QList<PickedItem>{{u"奖金"_s, bonus}, {u"水电"_s, water}}));
+        }
+        const QString masterBefore = db().scalar(u"SELECT count(*) FROM WA_WjtblSet"_s).toString();
+        const ConfirmResult r = set.confirm();
+        ASSERT_EQ(r.status, Status::Saved) << r.error.toStdString();
+        EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjtblSet"_s).toString(), masterBefore);
+        EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjItem WHERE cWjGradeNum = '001'"_s).toInt(), 8);
+        const QList<FormulaRow> stored = loadFormulaList(db(), u"001"_s);
+        ASSERT_EQ(stored.size(), 3);
+        EXPECT_EQ(stored[0].formula, u"基本工资+奖金"_s);
+        EXPECT_EQ(stored[1].formula, tax ? u"代扣税+房租 +水电 "_s : u"房租+水电 "_s);
+    }
+}
+
+TEST_P(ConfirmTest, AFormulaOf400BytesIsRefusedAndNothingIsWritten)
+{
+    const int basic = account().number(u"基本工资"_s);
+    const int bonus = account().number(u"奖金"_s);
+    account().category(u"001"_s, {1, 2, 3, basic, bonus});
+    account().formula(u"001"_s, 1, u"基本工资+奖金"_s, 0).formula(u"001"_s, 2, QString(), 1).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 2);
+    Session s = Session::category(u"001"_s);
+    for (int bytes : {400, 399}) {
+        ItemSet set(db(), s.grade, s.login);
+        ASSERT_TRUE(set.load());
+        // "基本工资*1" is 10 bytes; blanks fill up to the length wanted.
+        const QString text = u"基本工资*1"_s + QString(bytes - 10, u' ');
+        set.formulas().prepend({u"奖金"_s, text});
+        const QString before = snapshot();
+        const ConfirmResult r = set.confirm();
+        if (bytes == 400) {
+            EXPECT_EQ(r.status, Status::Refused);
+            EXPECT_EQ(r.refusal.text, u"    [奖金] 公式定义超长，请修改公式或删除公式中的空格。    "_s);
+            EXPECT_EQ(r.refusal.title, u"工资项目设置"_s);
+            EXPECT_EQ(r.refusalFormulaRow, 0);
+            EXPECT_EQ(snapshot(), before);
+        } else {
+            ASSERT_EQ(r.status, Status::Saved) << r.error.toStdString();
+            EXPECT_EQ(loadFormulaList(db(), u"001"_s).first(), (FormulaRow{u"奖金"_s, text}));
+        }
+    }
+}
+
+TEST(RebuildTotalFormulas, AddsUpTheGridWithTheTaxOnlyWhileItIsWithheld)
+{
+    const auto row = [](const QString& name, const QString& prop) {
+        return ItemRow{name, u"数字"_s, u"8"_s, u"2"_s, prop, QString()};
+    };
+    const QList<ItemRow> rows = {row(u"应发合计"_s, u"其它"_s), row(u"基本工资"_s, u"增项"_s), row(u"房租"_s, u"减项"_s),
+                                 row(u"奖金"_s, u"增项"_s),     row(u"水电"_s, u"减项"_s),     row(u"代扣税"_s, u"减项"_s),
+                                 row(u"扣款合计"_s, u"减项"_s), row(u"实发合计"_s, u"增项"_s)};
+    for (bool tax : {false, true}) {
+        QList<FormulaRow> formulas = {{u"奖金"_s, u"100"_s},
+                                      {u"应发合计"_s, u"typed"_s},
+                                      {u"扣款合计"_s, u"typed"_s},
+                                      {u"实发合计"_s, u"应发合计-扣款合计"_s}};
+        RebuildTotalFormulas(formulas, rows, tax);
+        EXPECT_EQ(formulas[0].formula, u"100"_s);
+        EXPECT_EQ(formulas[1].formula, u"基本工资+奖金"_s);
+        EXPECT_EQ(formulas[2].formula, tax ? u"房租+水电 +代扣税 "_s : u"房租+水电 "_s);
+        EXPECT_EQ(formulas[3].formula, u"应发合计-扣款合计"_s);
+    }
+    QList<FormulaRow> fresh;
+    DefaultTotalFormulas(fresh, rows, false, true);
+    EXPECT_EQ(fresh, (QList<FormulaRow>{{u"应发合计"_s, u"基本工资+奖金"_s},
+                                        {u"扣款合计"_s, u"房租+水电+代扣税"_s},
+                                        {u"实发合计"_s, u"应发合计-扣款合计"_s}}));
+}
+
+WJ_INSTANTIATE_DB_TEST(ConfirmTest);
+
+} // namespace

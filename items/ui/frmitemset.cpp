@@ -1,0 +1,738 @@
+#include "items/ui/frmitemset.h"
+
+#include "items/ui/frmrename_c.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/messageservice.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace wj::items {
+
+using namespace Qt::Literals::StringLiterals;
+using Message = ui::MessageService;
+
+namespace {
+
+int px(const QWidget* w, int twips)
+{
+    return ui::FlexGrid::twipsToPixels(twips, w->logicalDpiX());
+}
+
+Message::Icon iconOf(Prompt::Icon icon)
+{
+    switch (icon) {
+    case Prompt::Icon::Information: return Message::Icon::Information;
+    case Prompt::Icon::Warning: return Message::Icon::Warning;
+    case Prompt::Icon::Question: return Message::Icon::Question;
+    case Prompt::Icon::None: break;
+    }
+    return Message::Icon::None;
+}
+
+void setUpItemGrid(ui::FlexGrid& grid)
+{
+    QFont cells = grid.font();
+    cells.setPointSizeF(10.5);
+    grid.setFont(cells);
+    QFont head = cells;
+    head.setPointSizeF(9);
+    grid.horizontalHeader()->setFont(head);
+    grid.setFixedCols(0);
+    grid.setCols(6);
+    grid.setRows(1);
+    const QStringList headers = {u"工资项目名称"_s, u"类型"_s, u"长度"_s, u"小数"_s, u"增减项"_s, u"id号"_s};
+    const int widths[] = {2100, 700, 500, 500, 900, 0};
+    for (int c = 0; c < 6; ++c) {
+        grid.setTextMatrix(0, c, headers[c]);
+        grid.setColWidth(c, widths[c]);
+    }
+    grid.setColumnHidden(ColId, true);
+    grid.setSelectionMode(QAbstractItemView::SingleSelection);
+    grid.setTabKeyNavigation(false);
+}
+
+// The colours of an active title bar, for an editor at work.
+void markActive(QWidget* editor, bool active)
+{
+    QPalette p = editor->palette();
+    const QPalette plain = QPalette();
+    p.setColor(QPalette::Base, active ? plain.color(QPalette::Highlight) : plain.color(QPalette::Base));
+    p.setColor(QPalette::Text, active ? plain.color(QPalette::HighlightedText) : plain.color(QPalette::Text));
+    editor->setPalette(p);
+}
+
+} // namespace
+
+frmItemSet::frmItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login,
+                       QWidget* parent)
+    : QDialog(parent)
+    , m_db(db)
+    , m_set(std::make_unique<ItemSet>(db, grade, login))
+{
+    buildWindow();
+}
+
+frmItemSet::~frmItemSet() = default;
+
+ui::FlexGrid& frmItemSet::itemGrid() const
+{
+    return m_set->mode() == ItemSetMode::Category ? *m_selItems : *m_flex;
+}
+
+void frmItemSet::buildWindow()
+{
+    setObjectName(u"frmItemSet"_s);
+    setWindowTitle(u"工资项目设置"_s);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(px(this, 8265), px(this, 6105));
+
+    m_tab = new QTabWidget(this);
+    m_tab->setObjectName(u"SSTab1"_s);
+    auto* itemPage = new QWidget(m_tab);
+    auto* formulaPage = new QWidget(m_tab);
+    m_tab->addTab(itemPage, u"工资项目设置"_s);
+    m_tab->addTab(formulaPage, u"公式设置"_s);
+
+    // Page 0.
+    auto* frame = new QGroupBox(u"工资项目"_s, itemPage);
+    m_flex = new ui::FlexGrid(frame);
+    m_flex->setObjectName(u"Flex"_s);
+    m_selItems = new ui::FlexGrid(frame);
+    m_selItems->setObjectName(u"grdSelItem"_s);
+    for (ui::FlexGrid* grid : {m_flex, m_selItems}) {
+        setUpItemGrid(*grid);
+        grid->setFixedSize(px(this, 5088), px(this, 3792));
+        grid->installEventFilter(this);
+    }
+    m_reference = new QComboBox(frame);
+    m_reference->setObjectName(u"Combo3"_s);
+    m_add = new QPushButton(u"增 加"_s, frame);
+    m_add->setObjectName(u"chyadditem"_s);
+    m_delete = new QPushButton(u"删 除"_s, frame);
+    m_delete->setObjectName(u"chydelete"_s);
+    m_rename = new QPushButton(u"重命名"_s, frame);
+    m_rename->setObjectName(u"rename"_s);
+    m_rename->setEnabled(false);
+    m_up = new QPushButton(u"▲"_s, frame);
+    m_up->setObjectName(u"Command3"_s);
+    m_down = new QPushButton(u"▼"_s, frame);
+    m_down->setObjectName(u"Command4"_s);
+    auto* moveLabel = new QLabel(u"移动"_s, frame);
+    QFont moveFont = moveLabel->font();
+    moveFont.setPointSizeF(10.5);
+    moveLabel->setFont(moveFont);
+    moveLabel->setAlignment(Qt::AlignCenter);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{m_reference, m_add, m_delete, m_rename})
+        w->setFixedWidth(px(this, 1800));
+    for (QWidget* w : std::initializer_list<QWidget*>{m_up, m_down})
+        w->setFixedWidth(px(this, 480));
+    auto* side = new QVBoxLayout;
+    side->addWidget(new QLabel(u"名称参照："_s, frame));
+    side->addWidget(m_reference);
+    side->addSpacing(12);
+    side->addWidget(m_add);
+    side->addWidget(m_delete);
+    side->addWidget(m_rename);
+    side->addSpacing(12);
+    auto* arrows = new QHBoxLayout;
+    arrows->setSpacing(2);
+    arrows->addWidget(m_up);
+    arrows->addWidget(moveLabel);
+    arrows->addWidget(m_down);
+    side->addLayout(arrows);
+    side->addStretch();
+    auto* grids = new QVBoxLayout;
+    grids->addWidget(m_flex);
+    grids->addWidget(m_selItems);
+    auto* frameLayout = new QHBoxLayout(frame);
+    frameLayout->setContentsMargins(6, 6, 6, 6);
+    frameLayout->addLayout(grids);
+    frameLayout->addLayout(side);
+    auto* itemLayout = new QVBoxLayout(itemPage);
+    itemLayout->setContentsMargins(4, 4, 4, 4);
+    itemLayout->addWidget(frame);
+
+    // The cell editors float over the master grid.
+    QWidget* over = m_flex->viewport();
+    m_nameBox = new QLineEdit(over);
+    m_nameBox->setObjectName(u"Text2"_s);
+    m_nameBox->setFrame(false);
+    m_nameBox->setMaxLength(20);
+    QFont song(u"宋体"_s);
+    song.setPointSizeF(10.5);
+    m_nameBox->setFont(song);
+    m_typeList = new QComboBox(over);
+    m_typeList->setObjectName(u"Combo1"_s);
+    m_typeList->addItems({u"数字"_s, u"字符"_s});
+    m_numberBox = new QLineEdit(over);
+    m_numberBox->setObjectName(u"Text3"_s);
+    m_numberBox->setMaxLength(2);
+    m_upDown = new QSpinBox(over);
+    m_upDown->setObjectName(u"UpDown1"_s);
+    m_upDown->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    m_propList = new QComboBox(over);
+    m_propList->setObjectName(u"Combo2"_s);
+    for (QWidget* editor : std::initializer_list<QWidget*>{m_nameBox, m_typeList, m_numberBox, m_upDown, m_propList}) {
+        editor->hide();
+        editor->installEventFilter(this);
+    }
+
+    // Page 1: the category's formulas in calculation order.
+    m_formulaFrame = new QGroupBox(u"工资项目："_s, formulaPage);
+    m_formulaList = new ui::FlexGrid(m_formulaFrame);
+    m_formulaList->setObjectName(u"Flex1"_s);
+    m_formulaList->setFixedCols(0);
+    m_formulaList->setFixedRows(0);
+    m_formulaList->setCols(2);
+    m_formulaList->setRows(0);
+    m_formulaList->setColWidth(0, 1520);
+    m_formulaList->setFixedWidth(px(this, 1520) + 24);
+    m_formulaList->setColumnHidden(1, true);
+    QFont listFont = m_formulaList->font();
+    listFont.setPointSizeF(10.5);
+    m_formulaList->setFont(listFont);
+    (new QVBoxLayout(m_formulaFrame))->addWidget(m_formulaList);
+    auto* definition = new QGroupBox(u"公式定义："_s, formulaPage);
+    definition->setObjectName(u"formulaDefinition"_s);
+    m_formulaText = new QPlainTextEdit(definition);
+    m_formulaText->setObjectName(u"Text1"_s);
+    m_formulaText->setReadOnly(true);
+    (new QVBoxLayout(definition))->addWidget(m_formulaText);
+    auto* formulaLayout = new QHBoxLayout(formulaPage);
+    formulaLayout->setContentsMargins(4, 4, 4, 4);
+    formulaLayout->addWidget(m_formulaFrame);
+    formulaLayout->addWidget(definition, 1);
+    connect(m_formulaList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, definition] {
+        const int r = m_formulaList->row();
+        const QList<FormulaRow>& list = m_set->formulas();
+        const bool valid = r >= 0 && r < list.size();
+        definition->setTitle(valid ? list[r].name + u"公式定义："_s : u"公式定义："_s);
+        m_formulaText->setPlainText(valid ? list[r].formula : QString());
+    });
+
+    m_ok = new QPushButton(u"确 认"_s, this);
+    m_ok->setObjectName(u"Command1"_s);
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(u"取 消"_s, this);
+    m_cancel->setObjectName(u"Command2"_s);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(m_tab);
+    layout->addLayout(buttons);
+
+    connect(m_ok, &QPushButton::clicked, this, &frmItemSet::Command1_Click);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_add, &QPushButton::clicked, this, &frmItemSet::onAdd);
+    connect(m_delete, &QPushButton::clicked, this, &frmItemSet::onDelete);
+    connect(m_rename, &QPushButton::clicked, this, &frmItemSet::onRename);
+    connect(m_up, &QPushButton::clicked, this, [this] { onMove(-1); });
+    connect(m_down, &QPushButton::clicked, this, [this] { onMove(1); });
+    connect(m_reference, &QComboBox::activated, this, &frmItemSet::onReferenceChosen);
+    connect(m_tab, &QTabWidget::currentChanged, this, &frmItemSet::onPageChanged);
+    connect(m_flex, &QAbstractItemView::doubleClicked, this, &frmItemSet::beginCellEdit);
+    connect(m_flex->selectionModel(), &QItemSelectionModel::currentChanged, this, &frmItemSet::onCurrentCellChanged);
+    connect(m_flex->horizontalScrollBar(), &QScrollBar::valueChanged, this, &frmItemSet::hideEditors);
+    connect(m_flex->verticalScrollBar(), &QScrollBar::valueChanged, this, &frmItemSet::hideEditors);
+    connect(m_nameBox, &QLineEdit::textEdited, this, &frmItemSet::onNameKeyed);
+    connect(m_typeList, &QComboBox::activated, this, [this] {
+        m_set->typeChosen(m_editItem, m_typeList->currentText(), false);
+        showRow(m_editItem);
+    });
+    connect(m_propList, &QComboBox::activated, this, [this] {
+        if (m_editItem >= 0 && m_editItem < m_set->rows().size())
+            m_set->rows()[m_editItem].prop = m_propList->currentText();
+        showRow(m_editItem);
+    });
+    connect(m_upDown, &QSpinBox::valueChanged, this, [this](int v) {
+        if (m_upDown->isVisible())
+            writeNumber(v);
+    });
+}
+
+bool frmItemSet::load()
+{
+    QString error;
+    if (!m_set->load(&error)) {
+        Message::current().message(u"工资项目读取失败。\n"_s + error, Message::Icon::Warning, u"工资项目设置"_s);
+        return false;
+    }
+    const bool category = m_set->mode() == ItemSetMode::Category;
+    m_flex->setVisible(!category);
+    m_selItems->setVisible(category);
+    m_reference->clear();
+    m_reference->addItems(m_set->referenceNames());
+    m_reference->setCurrentIndex(-1);
+    m_rename->setVisible(m_set->mode() == ItemSetMode::MasterList);
+    m_tab->setTabVisible(1, m_set->formulaPageVisible());
+    m_tab->setTabEnabled(1, m_set->formulaPageEnabled());
+    showRows();
+    if (!m_set->rows().isEmpty())
+        setCurrentItem(int(m_set->rows().size()) - 1, ColName);
+    itemGrid().setFocus();
+    return true;
+}
+
+void frmItemSet::showRows()
+{
+    ui::FlexGrid& grid = itemGrid();
+    const int n = int(m_set->rows().size());
+    grid.setRows(n + 1);
+    for (int i = 0; i < n; ++i)
+        showRow(i);
+}
+
+void frmItemSet::showRow(int row)
+{
+    if (row < 0 || row >= m_set->rows().size())
+        return;
+    ui::FlexGrid& grid = itemGrid();
+    const ItemRow& r = m_set->rows()[row];
+    const QString cells[] = {r.name, r.type, r.length, r.decimals, r.prop, r.id};
+    for (int c = 0; c < 6; ++c)
+        grid.setTextMatrix(row + 1, c, cells[c]);
+    grid.setRowHidden(row, m_set->isHidden(row));
+}
+
+int frmItemSet::currentItem() const
+{
+    const int r = itemGrid().row() - 1;
+    return r >= 0 && r < m_set->rows().size() ? r : -1;
+}
+
+void frmItemSet::setCurrentItem(int item, int col)
+{
+    ui::FlexGrid& grid = itemGrid();
+    grid.setRow(item + 1);
+    grid.setCol(col);
+    grid.scrollTo(grid.currentIndex());
+}
+
+void frmItemSet::hideEditors()
+{
+    for (QWidget* editor : std::initializer_list<QWidget*>{m_nameBox, m_typeList, m_numberBox, m_upDown, m_propList})
+        editor->hide();
+}
+
+bool frmItemSet::tell(const Prompt& prompt)
+{
+    if (prompt.isEmpty())
+        return false;
+    const auto buttons = prompt.buttons == Prompt::Buttons::YesNo ? Message::Buttons::YesNo : Message::Buttons::Ok;
+    const auto answer = Message::current().message(
+        prompt.text, iconOf(prompt.icon), prompt.title.isEmpty() ? Message::defaultTitle() : prompt.title, buttons, 0,
+        prompt.systemModal);
+    return answer == Message::Answer::Yes || answer == Message::Answer::Ok;
+}
+
+void frmItemSet::onCurrentCellChanged()
+{
+    hideEditors();
+    const int item = currentItem();
+    m_rename->setEnabled(item >= 0 && !items::CheckFixItem(m_set->rows()[item].name));
+}
+
+void frmItemSet::placeEditor(QWidget* editor, int item, int col, int widen)
+{
+    const QModelIndex cell = m_flex->gridModel().index(item, col);
+    QRect rect = m_flex->visualRect(cell);
+    rect.setWidth(rect.width() + px(this, widen));
+    editor->setGeometry(rect);
+    editor->show();
+    editor->raise();
+}
+
+void frmItemSet::beginCellEdit()
+{
+    if (m_set->mode() == ItemSetMode::Category)
+        return;
+    const int item = currentItem();
+    const int col = m_flex->col();
+    if (item < 0)
+        return;
+    const CellEdit edit = m_set->beginCellEdit(item, col);
+    if (!edit.refusal.isEmpty()) {
+        tell(edit.refusal);
+        return;
+    }
+    hideEditors();
+    m_editItem = item;
+    m_editCol = col;
+    switch (edit.editor) {
+    case CellEdit::Editor::None:
+        return;
+    case CellEdit::Editor::NameBox:
+        m_nameBox->setText(edit.text);
+        markActive(m_nameBox, true);
+        placeEditor(m_nameBox, item, col, 0);
+        m_nameBox->setFocus();
+        return;
+    case CellEdit::Editor::TypeList:
+        m_typeList->setCurrentText(edit.text);
+        placeEditor(m_typeList, item, col, 50);
+        m_typeList->setFocus();
+        return;
+    case CellEdit::Editor::PropList:
+        m_propList->clear();
+        m_propList->addItems(edit.choices);
+        m_propList->setCurrentIndex(m_propList->findText(edit.text));
+        placeEditor(m_propList, item, col, 0);
+        m_propList->setFocus();
+        return;
+    case CellEdit::Editor::NumberBox: {
+        m_min = edit.minimum;
+        m_max = edit.maximum;
+        bool ok = false;
+        const int value = edit.text.trimmed().toInt(&ok);
+        const bool inBounds = ok && value >= m_min && value <= m_max;
+        m_upDown->blockSignals(true);
+        m_upDown->setRange(m_min, std::max(m_min, m_max));
+        m_upDown->setValue(inBounds ? value : m_min);
+        m_upDown->blockSignals(false);
+        m_numberBox->setText(QString::number(inBounds ? value : m_min));
+        markActive(m_numberBox, true);
+        placeEditor(m_numberBox, item, col, -200);
+        const QRect box = m_numberBox->geometry();
+        m_upDown->setGeometry(box.right() + 1, box.top(), px(this, 200) + 14, box.height());
+        m_upDown->show();
+        m_upDown->raise();
+        m_numberBox->setFocus();
+        m_numberBox->selectAll();
+        return;
+    }
+    }
+}
+
+void frmItemSet::commitCellEdit(int col)
+{
+    const int item = m_editItem;
+    if (item < 0 || item >= m_set->rows().size())
+        return;
+    switch (col) {
+    case ColName: m_set->nameTyped(item, m_nameBox->text()); break;
+    case ColType: m_set->typeChosen(item, m_typeList->currentText(), false); break;
+    case ColLength:
+    case ColDecimals: m_set->numberSet(item, col, m_numberBox->text().toInt(), m_min, m_max); break;
+    case ColProp: m_set->rows()[item].prop = m_propList->currentText(); break;
+    default: break;
+    }
+    showRow(item);
+    hideEditors();
+    if (col == ColProp) {
+        if (item + 1 < m_set->rows().size())
+            setCurrentItem(item + 1, ColName);
+    } else {
+        setCurrentItem(item, col + 1);
+    }
+    m_flex->setFocus();
+}
+
+void frmItemSet::onNameKeyed()
+{
+    const QString text = m_nameBox->text();
+    const QString cleaned = m_set->nameTyped(m_editItem, text);
+    if (cleaned != text)
+        m_nameBox->setText(cleaned);
+    showRow(m_editItem);
+}
+
+void frmItemSet::onNameEntered()
+{
+    const Prompt refusal = m_set->nameEntered(m_editItem, m_nameBox->text());
+    if (!refusal.isEmpty()) {
+        m_nameBox->clear();
+        tell(refusal);
+    }
+    markActive(m_nameBox, false);
+    showRow(m_editItem);
+    hideEditors();
+    setCurrentItem(m_editItem, m_editCol);
+    m_flex->setFocus();
+}
+
+void frmItemSet::writeNumber(int value)
+{
+    const int held = m_set->numberSet(m_editItem, m_editCol, value, m_min, m_max);
+    m_numberBox->setText(QString::number(held));
+    m_upDown->blockSignals(true);
+    m_upDown->setValue(held);
+    m_upDown->blockSignals(false);
+    showRow(m_editItem);
+}
+
+void frmItemSet::onNumberKey(int key, const QString& digit)
+{
+    const int value = m_numberBox->text().toInt();
+    switch (key) {
+    case Qt::Key_Up:
+        if (value < m_max)
+            writeNumber(value + 1);
+        return;
+    case Qt::Key_Down:
+        if (value > m_min)
+            writeNumber(value - 1);
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        hideEditors();
+        setCurrentItem(m_editItem, m_editCol + (key == Qt::Key_Left ? -1 : 1));
+        m_flex->setFocus();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+        if (value > 20)
+            m_numberBox->clear();
+        if (key == Qt::Key_Tab) {
+            commitCellEdit(m_editCol);
+            return;
+        }
+        writeNumber(m_numberBox->text().toInt());
+        hideEditors();
+        m_flex->setFocus();
+        return;
+    default:
+        break;
+    }
+    if (digit.size() == 1 && digit.front() >= u'0' && digit.front() <= u'9')
+        writeNumber(digit.toInt()); // each digit stands for the whole value, held within the bounds
+}
+
+void frmItemSet::gridKey(int key)
+{
+    const int item = currentItem();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        beginCellEdit();
+        return;
+    }
+    if (key != Qt::Key_Tab || item < 0)
+        return;
+    const int col = m_flex->col();
+    if (col >= ColDecimals) {
+        if (item + 1 < m_set->rows().size())
+            setCurrentItem(item + 1, ColName);
+    } else {
+        setCurrentItem(item, col + 1);
+    }
+}
+
+bool frmItemSet::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool keyPress = event->type() == QEvent::KeyPress;
+    const auto* key = keyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    if (watched == m_flex) {
+        if (keyPress) {
+            const int k = key->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space || k == Qt::Key_Tab) {
+                gridKey(k);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusIn) {
+            hideEditors();
+            onCurrentCellChanged();
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (watched == m_nameBox) {
+        if (keyPress) {
+            if (items::CheckFixItem(m_nameBox->text()))
+                m_nameBox->clear();
+            switch (key->key()) {
+            case Qt::Key_Tab: commitCellEdit(ColName); return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter: onNameEntered(); return true;
+            default: break;
+            }
+            const QString text = key->text();
+            const bool first = m_nameBox->cursorPosition() == 0 && !m_nameBox->hasSelectedText();
+            if (text.size() == 1 && text.front().isPrint() && isRefusedNameChar(text.front(), first))
+                return true;
+        } else if (event->type() == QEvent::FocusOut && m_nameBox->isVisible()) {
+            if (tell(m_set->nameLeft(m_editItem, m_nameBox->text())))
+                showRow(m_editItem);
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if ((watched == m_typeList || watched == m_propList) && keyPress) {
+        if (key->key() == Qt::Key_Tab) {
+            commitCellEdit(m_editCol);
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            hideEditors();
+            m_flex->setFocus();
+            return true;
+        }
+    }
+    if (watched == m_numberBox && keyPress) {
+        if (key->key() != Qt::Key_Escape)
+            onNumberKey(key->key(), key->text());
+        return key->key() != Qt::Key_Escape;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmItemSet::onReferenceChosen(int index)
+{
+    const int item = currentItem();
+    if (item < 0 || index < 0)
+        return;
+    const Prompt refusal = m_set->referencePicked(item, m_reference->itemText(index));
+    if (m_nameBox->isVisible())
+        m_nameBox->setText(m_set->rows()[item].name);
+    tell(refusal);
+    showRow(item);
+}
+
+void frmItemSet::onAdd()
+{
+    Prompt message;
+    const int incomplete = m_set->incompleteRow(&message);
+    if (incomplete >= 0) {
+        setCurrentItem(incomplete, itemGrid().col());
+        tell(message);
+        itemGrid().setFocus();
+        return;
+    }
+    hideEditors();
+    const int row = m_set->addRow(currentItem());
+    showRows();
+    setCurrentItem(row, ColName);
+    // A category takes its new items from the reference list only.
+    if (m_set->mode() == ItemSetMode::Category) {
+        m_reference->setFocus();
+        return;
+    }
+    m_flex->setFocus();
+    beginCellEdit();
+}
+
+void frmItemSet::onDelete()
+{
+    const int item = currentItem();
+    if (item < 0)
+        return;
+    hideEditors();
+    const DeleteCheck check = m_set->checkDelete(item);
+    if (check.refused) {
+        tell(check.prompt);
+    } else if (tell(check.prompt)) {
+        m_set->deleteRow(item);
+        showRows();
+        if (!m_set->rows().isEmpty())
+            setCurrentItem(std::min(item, int(m_set->rows().size()) - 1), ColName);
+    }
+    itemGrid().setFocus();
+}
+
+void frmItemSet::onMove(int delta)
+{
+    const int item = currentItem();
+    if (item < 0)
+        return;
+    hideEditors();
+    const int col = itemGrid().col();
+    const int to = m_set->moveRow(item, delta);
+    showRows();
+    setCurrentItem(to, col);
+}
+
+void frmItemSet::onRename()
+{
+    const int item = currentItem();
+    const int col = m_flex->col();
+    if (const Prompt refusal = m_set->renameRefusal(item); !refusal.isEmpty()) {
+        tell(refusal);
+        return;
+    }
+    frmRename_c dialog(m_db, m_set->rows(), item, m_set->formulas(), this);
+    Message::current().exec(dialog);
+    showRows();
+    setCurrentItem(item, col);
+    m_flex->setFocus();
+}
+
+void frmItemSet::onPageChanged(int page)
+{
+    if (m_switchingPage)
+        return;
+    hideEditors();
+    if (page == 0) {
+        m_rename->setEnabled(false);
+        return;
+    }
+    Prompt message;
+    const int refused = m_set->formulaPageRefusal(&message);
+    showRows();
+    if (refused >= 0) {
+        tell(message);
+        m_switchingPage = true;
+        m_tab->setCurrentIndex(0);
+        m_switchingPage = false;
+        setCurrentItem(refused, ColName);
+        return;
+    }
+    showFormulas();
+}
+
+void frmItemSet::showFormulas()
+{
+    const QList<FormulaRow>& list = m_set->formulas();
+    m_formulaList->setRows(int(list.size()));
+    for (int i = 0; i < list.size(); ++i) {
+        m_formulaList->setTextMatrix(i, 0, list[i].name);
+        m_formulaList->setTextMatrix(i, 1, list[i].formula);
+    }
+    if (!list.isEmpty()) {
+        m_formulaList->setRow(0);
+        m_formulaList->setCol(0);
+    }
+    m_formulaList->setFocus();
+}
+
+void frmItemSet::Command1_Click()
+{
+    hideEditors();
+    const ConfirmResult result = m_set->confirm();
+    showRows();
+    tell(result.notice);
+    switch (result.status) {
+    case ConfirmResult::Status::Unchanged:
+    case ConfirmResult::Status::Saved:
+        accept();
+        return;
+    case ConfirmResult::Status::Refused:
+        tell(result.refusal);
+        m_tab->setCurrentIndex(result.refusalFormulaRow >= 0 && m_set->formulaPageEnabled() ? 1 : 0);
+        if (result.refusalRow >= 0)
+            setCurrentItem(result.refusalRow, ColName);
+        itemGrid().setFocus();
+        return;
+    case ConfirmResult::Status::Failed:
+        Message::current().message(u"工资项目未能保存，已恢复为确认前的设置。\n"_s + result.error,
+                                   Message::Icon::Warning, u"工资项目设置"_s);
+        itemGrid().setFocus();
+        return;
+    }
+}
+
+} // namespace wj::items

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "items/itemset.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+
+namespace wj::ui {
+class FlexGrid;
+}
+
+namespace wj::items {
+
+// "工资项目设置": the account's item list, a category's items and their order,
+// shown over an ItemSet that holds the rows and the rules. Page 1 lists the
+// category's formulas; the formula editing itself lives on that page.
+class frmItemSet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    frmItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login,
+               QWidget* parent = nullptr);
+    ~frmItemSet() override;
+
+    // Reads the items; false (after telling the user) when the database cannot be read.
+    bool load();
+
+    ItemSet& logic() { return *m_set; }
+    // The grid of the mode: Flex in the master modes, grdSelItem in category mode.
+    ui::FlexGrid& itemGrid() const;
+
+    // "确 认".
+    void Command1_Click();
+    static bool CheckFixItem(const QString& name) { return items::CheckFixItem(name); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    void showRows();
+    void showRow(int row);
+    // Flex coordinates: row 1 is the first item.
+    int currentItem() const;
+    void setCurrentItem(int item, int col);
+    void hideEditors();
+    void beginCellEdit();
+    void commitCellEdit(int col);
+    void placeEditor(QWidget* editor, int item, int col, int widen);
+    bool tell(const Prompt& prompt);
+    void onCurrentCellChanged();
+    void onNameKeyed();
+    void onNameEntered();
+    void onNumberKey(int key, const QString& digit);
+    void writeNumber(int value);
+    void onReferenceChosen(int index);
+    void onAdd();
+    void onDelete();
+    void onMove(int delta);
+    void onRename();
+    void onPageChanged(int page);
+    void showFormulas();
+    void gridKey(int key);
+
+    db::SuiteDatabase& m_db;
+    std::unique_ptr<ItemSet> m_set;
+
+    QTabWidget* m_tab = nullptr;
+    ui::FlexGrid* m_flex = nullptr;
+    ui::FlexGrid* m_selItems = nullptr;
+    QComboBox* m_reference = nullptr;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_delete = nullptr;
+    QPushButton* m_rename = nullptr;
+    QPushButton* m_up = nullptr;
+    QPushButton* m_down = nullptr;
+    QLineEdit* m_nameBox = nullptr;
+    QComboBox* m_typeList = nullptr;
+    QLineEdit* m_numberBox = nullptr;
+    QSpinBox* m_upDown = nullptr;
+    QComboBox* m_propList = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    ui::FlexGrid* m_formulaList = nullptr;
+    QPlainTextEdit* m_formulaText = nullptr;
+    QGroupBox* m_formulaFrame = nullptr;
+
+    // The cell the open editor belongs to.
+    int m_editItem = -1;
+    int m_editCol = -1;
+    int m_min = 0;
+    int m_max = 0;
+    bool m_switchingPage = false;
+};
+
+} // namespace wj::items

@@ -1,0 +1,305 @@
+#include "items/tests/itemaccount.h"
+#include "items/tests/itemtestsupport.h"
+#include "items/ui/frmitemset.h"
+#include "items/ui/frmrename_c.h"
+#include "platform/db/suiterecordset.h"
+#include "platform/ui/flexgrid.h"
+#include "testsupport/dbfixture.h"
+#include "testsupport/scriptedmessageservice.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace wj::items;
+using namespace wj::items::test;
+using wj::test::ScriptedMessageService;
+using Answer = wj::ui::MessageService::Answer;
+
+namespace {
+
+void press(QWidget* w, int key, const QString& text = {})
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &up);
+}
+
+void type(QWidget* w, const QString& text)
+{
+    for (QChar c : text)
+        press(w, Qt::Key_unknown, QString(c));
+}
+
+template<typename T>
+T* control(const QWidget& window, const QString& name)
+{
+    T* c = window.findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name.toStdString();
+    return c;
+}
+
+QStringList gridNames(const wj::ui::FlexGrid& grid)
+{
+    QStringList names;
+    for (int r = 1; r < grid.rows(); ++r)
+        names << grid.textMatrix(r, ColName);
+    return names;
+}
+
+class FrmItemSetTest : public wj::test::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_account = std::make_unique<ItemAccount>(db());
+        ASSERT_TRUE(m_account->ok()) << m_account->error().toStdString();
+    }
+
+    // Adds a number item through the window: its name typed, its property chosen.
+    void addItem(frmItemSet& w, const QString& name, const QString& prop)
+    {
+        control<QPushButton>(w, u"chyadditem"_s)->click();
+        auto* nameBox = control<QLineEdit>(w, u"Text2"_s);
+        ASSERT_TRUE(nameBox->isVisible()) << "增 加 opens the name box on the new row";
+        type(nameBox, name);
+        w.grab().save(u"/tmp/frmitemset_editing.png"_s);
+        press(nameBox, Qt::Key_Tab);
+        EXPECT_FALSE(nameBox->isVisible());
+        auto& grid = *control<wj::ui::FlexGrid>(w, u"Flex"_s);
+        EXPECT_EQ(grid.col(), ColType);
+        grid.setCol(ColProp);
+        press(&grid, Qt::Key_Return);
+        auto* props = control<QComboBox>(w, u"Combo2"_s);
+        ASSERT_TRUE(props->isVisible());
+        props->setCurrentIndex(props->findText(prop));
+        press(props, Qt::Key_Tab);
+    }
+
+    std::unique_ptr<ItemAccount> m_account;
+};
+
+TEST_P(FrmItemSetTest, TwoItemsAddedAndConfirmedComeBackInTheirOrder)
+{
+    Session s = Session::masterList();
+    {
+        ScriptedMessageService messages;
+        frmItemSet w(db(), s.grade, s.login);
+        ASSERT_TRUE(w.load());
+        w.show();
+        EXPECT_EQ(w.windowTitle(), u"工资项目设置"_s);
+        EXPECT_FALSE(control<QTabWidget>(w, u"SSTab1"_s)->isTabVisible(1)) << "no formulas without a category";
+        addItem(w, u"基本工资"_s, u"增项"_s);
+        addItem(w, u"1房租"_s, u"减项"_s);
+        auto& grid = *control<wj::ui::FlexGrid>(w, u"Flex"_s);
+        EXPECT_EQ(grid.textMatrix(grid.rows() - 1, ColName), u"房租"_s) << "a leading digit is dropped";
+        EXPECT_EQ(grid.textMatrix(grid.rows() - 1, ColType), u"数字"_s);
+        EXPECT_EQ(grid.textMatrix(grid.rows() - 1, ColLength), u"8"_s);
+        EXPECT_EQ(grid.textMatrix(grid.rows() - 1, ColProp), u"减项"_s);
+        grid.grab().save(u"/tmp/frmitemset_master.png"_s);
+
+        messages.expect(u"工资项目已经改变，请确认各工资类别的公式是否正确。   \r\n否则计算结果可能不正确。"_s, Answer::Ok)
+            .withTitle(u"工资管理"_s)
+            .withIcon(wj::ui::MessageService::Icon::Information);
+        control<QPushButton>(w, u"Command1"_s)->click();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_TRUE(messages.verify());
+    }
+    ScriptedMessageService messages;
+    frmItemSet again(db(), s.grade, s.login);
+    ASSERT_TRUE(again.load());
+    const QStringList names = gridNames(*control<wj::ui::FlexGrid>(again, u"Flex"_s));
+    ASSERT_EQ(names.size(), 8);
+    EXPECT_EQ(names.mid(6), (QStringList{u"基本工资"_s, u"房租"_s}));
+    EXPECT_EQ(db().scalar(u"SELECT iSetWjItemProp FROM WA_WjtblSet WHERE cSetWjItemName = '房租'"_s).toInt(), 1);
+    again.show();
+    again.grab().save(u"/tmp/frmitemset.png"_s);
+}
+
+TEST_P(FrmItemSetTest, TheCellEditorsHoldTheirBoundsAndWriteTheirCells)
+{
+    Session s = Session::masterList();
+    ScriptedMessageService messages;
+    frmItemSet w(db(), s.grade, s.login);
+    ASSERT_TRUE(w.load());
+    w.show();
+    control<QPushButton>(w, u"chyadditem"_s)->click();
+    type(control<QLineEdit>(w, u"Text2"_s), u"津贴"_s);
+    press(control<QLineEdit>(w, u"Text2"_s), Qt::Key_Return);
+    auto& grid = *control<wj::ui::FlexGrid>(w, u"Flex"_s);
+    const int row = grid.rows() - 1;
+
+    // Decimals of a length-8 number item run from 0 to 6; a digit stands for the whole value.
+    grid.setCol(ColDecimals);
+    press(&grid, Qt::Key_Return);
+    auto* box = control<QLineEdit>(w, u"Text3"_s);
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_TRUE(control<QWidget>(w, u"UpDown1"_s)->isVisible());
+    press(box, Qt::Key_9, u"9"_s);
+    EXPECT_EQ(box->text(), u"6"_s);
+    press(box, Qt::Key_Up);
+    EXPECT_EQ(box->text(), u"6"_s);
+    press(box, Qt::Key_Down);
+    press(box, Qt::Key_Tab);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(grid.textMatrix(row, ColDecimals), u"5"_s);
+    EXPECT_EQ(grid.col(), ColProp);
+
+    // The length cannot go below decimals + 2.
+    grid.setCol(ColLength);
+    press(&grid, Qt::Key_Space);
+    press(box, Qt::Key_1, u"1"_s);
+    EXPECT_EQ(box->text(), u"7"_s);
+    press(box, Qt::Key_Return);
+    EXPECT_EQ(grid.textMatrix(row, ColLength), u"7"_s);
+
+    // A character item has no decimals and only the property 其它.
+    grid.setCol(ColType);
+    press(&grid, Qt::Key_Return);
+    auto* types = control<QComboBox>(w, u"Combo1"_s);
+    ASSERT_TRUE(types->isVisible());
+    types->setCurrentIndex(types->findText(u"字符"_s));
+    Q_EMIT types->activated(types->currentIndex());
+    EXPECT_EQ(grid.textMatrix(row, ColDecimals), QString());
+    EXPECT_EQ(grid.textMatrix(row, ColProp), u"其它"_s);
+    press(types, Qt::Key_Tab);
+    grid.setCol(ColProp);
+    press(&grid, Qt::Key_Return);
+    EXPECT_EQ(control<QComboBox>(w, u"Combo2"_s)->count(), 1);
+    EXPECT_TRUE(messages.verify());
+}
+
+TEST_P(FrmItemSetTest, RefusalsKeepTheWindowOpenAndTheGridAsItWas)
+{
+    const int bonus = m_account->number(u"奖金"_s);
+    m_account->category(u"001"_s, {1, 2, 3, bonus});
+    Session s = Session::masterList();
+    ScriptedMessageService messages;
+    frmItemSet w(db(), s.grade, s.login);
+    ASSERT_TRUE(w.load());
+    w.show();
+    auto& grid = *control<wj::ui::FlexGrid>(w, u"Flex"_s);
+    const QStringList before = gridNames(grid);
+
+    // 实发合计: fixed items refuse a name edit and deletion.
+    grid.setRow(3);
+    grid.setCol(ColName);
+    messages.expect(u"  系统固定项目不得修改  "_s, Answer::Ok);
+    press(&grid, Qt::Key_Return);
+    messages.expect(u"系统固定项目，不能删除！请参考工资账参数"_s, Answer::Ok).withTitle(u"工资项目设置"_s);
+    control<QPushButton>(w, u"chydelete"_s)->click();
+    EXPECT_FALSE(control<QPushButton>(w, u"rename"_s)->isEnabled());
+
+    // 奖金 is used by a category: refused; a new row is asked about, and No keeps it.
+    grid.setRow(grid.rows() - 1);
+    messages.expect(u"    该工资项目已使用不得删除。    "_s, Answer::Ok);
+    control<QPushButton>(w, u"chydelete"_s)->click();
+    EXPECT_EQ(gridNames(grid), before);
+
+    control<QPushButton>(w, u"chyadditem"_s)->click();
+    type(control<QLineEdit>(w, u"Text2"_s), u"津贴"_s);
+    messages.expect(u"  确实要删除工资项目吗？  "_s, Answer::No).withButtons(wj::ui::MessageService::Buttons::YesNo);
+    control<QPushButton>(w, u"chydelete"_s)->click();
+    EXPECT_EQ(gridNames(grid), before + QStringList{u"津贴"_s});
+
+    // A twin name is refused at confirmation and nothing is stored.
+    grid.setTextMatrix(grid.rows() - 1, ColName, u"奖金"_s);
+    w.logic().rows().last().name = u"奖金"_s;
+    w.logic().rows().last().prop = u"增项"_s;
+    messages.expect(u"工资项目已经改变，请确认各工资类别的公式是否正确。   \r\n否则计算结果可能不正确。"_s, Answer::Ok);
+    messages.expect(u"  非法的工资项目名称  "_s, Answer::Ok);
+    control<QPushButton>(w, u"Command1"_s)->click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(grid.row(), grid.rows() - 2) << "the first of the twins is made current";
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjtblSet"_s).toInt(), 7);
+    EXPECT_TRUE(messages.verify());
+}
+
+TEST_P(FrmItemSetTest, RenamingThroughItsDialogReachesGridAndFormulas)
+{
+    const int bonus = m_account->number(u"奖金"_s);
+    m_account->category(u"001"_s, {1, 2, 3, bonus}).formula(u"001"_s, 1, u"奖金"_s, 0);
+    Session s = Session::masterList();
+    ScriptedMessageService messages;
+    frmItemSet w(db(), s.grade, s.login);
+    ASSERT_TRUE(w.load());
+    w.show();
+    auto& grid = *control<wj::ui::FlexGrid>(w, u"Flex"_s);
+    grid.setRow(grid.rows() - 1);
+    auto* rename = control<QPushButton>(w, u"rename"_s);
+    ASSERT_TRUE(rename->isEnabled());
+
+    messages.expectDialog(u"frmRename_c"_s, [&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), u"重新命名"_s);
+        EXPECT_EQ(d.findChild<QLineEdit*>(u"Text2"_s)->text(), u"奖金"_s);
+        auto* name = d.findChild<QLineEdit*>(u"Text1"_s);
+        type(name, u"奖(金"_s);
+        EXPECT_EQ(name->text(), u"奖金"_s) << "the bracket is refused while typed";
+        d.findChild<QPushButton*>(u"Command1"_s)->click();
+        EXPECT_FALSE(d.result() == QDialog::Accepted);
+        name->setText(u"奖励"_s);
+        d.grab().save(u"/tmp/frmrename_c.png"_s);
+        d.findChild<QPushButton*>(u"Command1"_s)->click();
+        return d.result();
+    });
+    messages.expect(u"  不能使用已有的工资项目名称  "_s, Answer::Ok);
+    rename->click();
+    EXPECT_EQ(grid.textMatrix(grid.rows() - 1, ColName), u"奖励"_s);
+    EXPECT_EQ(db().scalar(u"SELECT cWjItemFormula FROM WA_Formula WHERE cWjGradeNum = '001'"_s).toString(), u"奖励"_s);
+    EXPECT_TRUE(messages.verify());
+}
+
+TEST_P(FrmItemSetTest, ACategoryTakesItemsFromTheReferenceList)
+{
+    const int basic = m_account->number(u"基本工资"_s);
+    m_account->number(u"奖金"_s);
+    m_account->category(u"001"_s, {1, 2, 3, basic}).person(u"001"_s, u"0001"_s, u"张三"_s);
+    Session s = Session::category(u"001"_s);
+    ScriptedMessageService messages;
+    frmItemSet w(db(), s.grade, s.login);
+    ASSERT_TRUE(w.load());
+    w.show();
+    EXPECT_FALSE(control<wj::ui::FlexGrid>(w, u"Flex"_s)->isVisible());
+    auto& grid = *control<wj::ui::FlexGrid>(w, u"grdSelItem"_s);
+    EXPECT_TRUE(grid.isVisible());
+    auto* tab = control<QTabWidget>(w, u"SSTab1"_s);
+    EXPECT_TRUE(tab->isTabVisible(1));
+    EXPECT_TRUE(tab->isTabEnabled(1));
+
+    control<QPushButton>(w, u"chyadditem"_s)->click();
+    auto* reference = control<QComboBox>(w, u"Combo3"_s);
+    const int pick = reference->findText(u"奖金"_s);
+    ASSERT_GE(pick, 0);
+    reference->setCurrentIndex(pick);
+    Q_EMIT reference->activated(pick);
+    EXPECT_EQ(gridNames(grid).last(), u"奖金"_s);
+    EXPECT_EQ(grid.textMatrix(grid.rows() - 1, ColProp), u"增项"_s);
+
+    tab->setCurrentIndex(1);
+    auto& formulas = *control<wj::ui::FlexGrid>(w, u"Flex1"_s);
+    ASSERT_EQ(formulas.rows(), 3);
+    EXPECT_EQ(formulas.textMatrix(0, 0), u"应发合计"_s);
+    EXPECT_EQ(formulas.textMatrix(0, 1), u"基本工资+奖金"_s);
+    w.grab().save(u"/tmp/frmitemset_formulas.png"_s);
+    tab->setCurrentIndex(0);
+    w.grab().save(u"/tmp/frmitemset_category.png"_s);
+
+    control<QPushButton>(w, u"Command1"_s)->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjItem WHERE cWjGradeNum = '001'"_s).toInt(), 5);
+    EXPECT_TRUE(messages.verify());
+}
+
+WJ_INSTANTIATE_DB_TEST(FrmItemSetTest);
+
+} // namespace

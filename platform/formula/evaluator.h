@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/formula/formula.h"
+
+#include <QDate>
+#include <QHash>
+#include <QVariant>
+#include <optional>
+#include <variant>
+
+namespace wj::formula {
+
+// What a formula sees of one payroll row.
+struct PayrollRow
+{
+    // By item id, as read from the payroll data; a missing or Null value counts as 0
+    // for a number item and as "" for a text item.
+    QHash<int, QVariant> items;
+    // 人员类别 and 部门 compare by the category's id and the department's code, as the
+    // SQL does, so that namesakes resolve the same way in both.
+    std::optional<int> personCategoryId;
+    QString departmentCode; // null: the row has no department
+};
+
+class Value
+{
+public:
+    Value() = default;
+    static Value number(Currency v) { return Value(Data(v)); }
+    static Value text(QString v) { return Value(Data(std::move(v))); }
+    static Value boolean(bool v) { return Value(Data(v)); }
+
+    ValueType type() const
+    {
+        return m_data.index() == 0   ? ValueType::Number
+               : m_data.index() == 1 ? ValueType::Text
+                                     : ValueType::Boolean;
+    }
+    Currency number() const { return std::get<Currency>(m_data); }
+    const QString& text() const { return std::get<QString>(m_data); }
+    bool boolean() const { return std::get<bool>(m_data); }
+
+private:
+    using Data = std::variant<Currency, QString, bool>;
+    explicit Value(Data d)
+        : m_data(std::move(d))
+    {}
+    Data m_data;
+};
+
+struct Evaluation
+{
+    std::optional<Value> value; // empty after an error
+    FormulaError error;
+
+    explicit operator bool() const { return value.has_value(); }
+};
+
+// The formula's value for one row. Amounts are computed in Currency: every
+// intermediate result is held to 4 decimals. sqr and exp go through a double.
+// `today` gives day(), month() and year().
+Evaluation evaluate(const Formula& formula, const PayrollRow& row, const QDate& today = QDate::currentDate());
+
+} // namespace wj::formula

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/db/dialect.h"
+#include "platform/formula/formula.h"
+
+#include <QDate>
+#include <QVariantList>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+namespace wj::formula {
+
+struct SqlOptions
+{
+    db::Backend backend = db::Backend::Sqlite;
+    // An SQLite built without its math functions has no floor, sqrt or exp: int()
+    // then uses a portable form, and sqr()/exp() cannot be emitted.
+    bool sqliteMathFunctions = true;
+    // day(), month() and year() become this date's parts, as plain numbers.
+    QDate today = QDate::currentDate();
+
+    // The options for a connection; asks an SQLite database once for its math functions.
+    static SqlOptions forDatabase(db::SuiteDatabase& db, const QDate& today = QDate::currentDate());
+};
+
+// An expression over one WA_WjData row, with its string literals as values bound
+// to the '?' placeholders in order.
+struct SqlExpression
+{
+    QString sql;
+    QVariantList params;
+};
+
+struct Emission
+{
+    SqlExpression expression;
+    FormulaError error;
+
+    explicit operator bool() const { return !error; }
+};
+
+// The expression of "UPDATE WA_WjData SET F_<target> = <expression> WHERE …" that
+// computes the formula for every row at once, with the evaluator's results:
+// Null items count 0 (or ""), a division by zero, sqr of a negative number, a
+// negative substr length or a text that is no date fails the statement on both
+// databases, text comparisons ignore ASCII letter case. Rounding to the target's
+// decimals is left to its column.
+Emission emitSql(const Formula& formula, const SqlOptions& options);
+
+} // namespace wj::formula

@@ -1,0 +1,124 @@
+// The portal stand-in: logs the operator on through the payroll module, shows
+// the payroll menu and forwards each command to the module as a function id.
+//
+//   portal                      login dialog
+//   portal --login-stdin        reads "-L{account<TAB>year<TAB>user<TAB>password<TAB>date<TAB>server}"
+//                               from standard input, so that no password shows in a process list
+//   portal --create-demo        creates the demo system and account databases when missing
+//   portal --check              logs on, logs off and reports, without windows staying up
+//   portal --screenshot FILE    logs on, saves a picture of the windows and logs off
+#include "platform/portal/app/demosetup.h"
+#include "platform/portal/app/portalwindow.h"
+#include "wj/productfacade.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QPainter>
+#include <QPixmap>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString readLoginLine()
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return {};
+    QString line = QString::fromUtf8(in.readLine());
+    while (line.endsWith(u'\n') || line.endsWith(u'\r'))
+        line.chop(1);
+    return line;
+}
+
+// The module's main window and the portal window side by side.
+bool saveScreenshot(const QString& file, QWidget* portal)
+{
+    QList<QWidget*> windows{portal};
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != portal && w->isVisible() && w->windowTitle().startsWith(u"工资"_s))
+            windows.append(w);
+    int width = 0, height = 0;
+    QList<QPixmap> shots;
+    for (QWidget* w : windows) {
+        shots.append(w->grab());
+        width += shots.last().width();
+        height = std::max(height, shots.last().height());
+    }
+    QPixmap all(width, height);
+    all.fill(Qt::white);
+    QPainter p(&all);
+    int x = 0;
+    for (const QPixmap& s : shots) {
+        p.drawPixmap(x, 0, s);
+        x += s.width();
+    }
+    p.end();
+    return all.save(file);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"工资管理"_s);
+    QApplication::setOrganizationName(u"wj"_s);
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption loginStdin(u"login-stdin"_s, u"Read the -L login line from standard input."_s);
+    const QCommandLineOption createDemo(u"create-demo"_s, u"Create the demo databases when missing."_s);
+    const QCommandLineOption server(u"server"_s, u"Server of the demo databases (a folder or a URL)."_s, u"server"_s);
+    const QCommandLineOption check(u"check"_s, u"Log on, log off and report."_s);
+    const QCommandLineOption screenshot(u"screenshot"_s, u"Log on, save a picture, log off."_s, u"file"_s);
+    parser.addOptions({loginStdin, createDemo, server, check, screenshot});
+    parser.process(app);
+
+    if (parser.isSet(createDemo)) {
+        const QString error = wj::portal::createDemo(parser.value(server));
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "portal: demo: %s\n", qPrintable(error));
+            return 1;
+        }
+        return 0;
+    }
+
+    QString commandLine;
+    if (parser.isSet(loginStdin))
+        commandLine = readLoginLine();
+    else if (!parser.positionalArguments().isEmpty() && parser.positionalArguments().first().startsWith(u"-L"_s))
+        commandLine = parser.positionalArguments().join(u' ');
+
+    wj::portal::PortalWindow window;
+    clsProductFacade module;
+    module.SetFrmProxy(&window);
+    window.setModule(&module);
+    window.show();
+
+    if (!module.SetCommandLine(commandLine)) {
+        std::fprintf(stderr, "portal: start-up did not complete\n");
+        window.setModule(nullptr);
+        module.LogOff();
+        return 2;
+    }
+    if (parser.isSet(check) || parser.isSet(screenshot)) {
+        int rc = 0;
+        if (parser.isSet(screenshot)) {
+            QApplication::processEvents();
+            if (!saveScreenshot(parser.value(screenshot), &window))
+                rc = 3;
+        }
+        std::printf("start-up: ok\n");
+        const bool off = module.LogOff();
+        std::printf("log-off: %s\n", off ? "ok" : "refused");
+        window.setModule(nullptr);
+        return off ? rc : 4;
+    }
+    return QApplication::exec();
+}

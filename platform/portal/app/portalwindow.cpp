@@ -1,0 +1,154 @@
+#include "platform/portal/app/portalwindow.h"
+
+#include "platform/portal/formmanagerproxy.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+namespace wj::portal {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Entry
+{
+    const char16_t* caption;
+    const char16_t* id;
+};
+
+struct Group
+{
+    const char16_t* caption;
+    std::initializer_list<Entry> entries;
+};
+
+const Group menu[] = {
+    {u"设置",
+     {{u"建立工资类别", u"WA01011"},
+      {u"打开工资类别", u"WA01012"},
+      {u"关闭工资类别", u"WA01014"},
+      {u"删除工资类别", u"WA01013"},
+      {u"部门设置", u"WA0201"},
+      {u"人员类别设置", u"WA0103"},
+      {u"人员附加信息设置", u"WA0102"},
+      {u"银行名称设置", u"WA0105"},
+      {u"工资项目设置", u"WA0104"},
+      {u"权限设置", u"WA0106"},
+      {u"选项", u"WA011201"}}},
+    {u"业务处理",
+     {{u"人员档案", u"WA0301"},
+      {u"工资变动", u"WA0302"},
+      {u"工资分钱清单", u"WA0303"},
+      {u"扣缴所得税", u"WA0304"},
+      {u"银行代发", u"WA0305"},
+      {u"工资分摊", u"WA0306"},
+      {u"月末处理", u"WA0111"},
+      {u"反结账", u"WA0113"},
+      {u"数据接口", u"WA0307"},
+      {u"人员调动", u"WA0107"},
+      {u"工资类别汇总", u"WA0108"}}},
+    {u"工资表",
+     {{u"工资发放签名表", u"WA00004"},
+      {u"工资发放条", u"WA00005"},
+      {u"工资卡", u"WA00010"},
+      {u"部门工资汇总表", u"WA00001"},
+      {u"人员类别汇总表", u"WA00006"},
+      {u"条件汇总表", u"WA00007"},
+      {u"条件统计表", u"WA00009"},
+      {u"条件明细表", u"WA00008"},
+      {u"工资变动明细表", u"WA00003"},
+      {u"工资变动汇总表", u"WA00002"}}},
+    {u"工资分析表",
+     {{u"工资增长分析", u"WA00016"},
+      {u"按月分类统计表", u"WA00018"},
+      {u"部门分类统计表", u"WA00012"},
+      {u"工资项目分析表（按部门）", u"WA00017"},
+      {u"员工工资汇总表（按月）", u"WA00011"},
+      {u"员工工资项目统计表", u"WA00019"},
+      {u"部门工资项目构成分析表", u"WA00014"},
+      {u"分部门各月工资构成分析表", u"WA00013"},
+      {u"工资分钱清单分析表", u"WA00015"}}},
+    {u"统计分析",
+     {{u"账表管理", u"WA04018"},
+      {u"我的账表", u"WA04011"},
+      {u"工资分析", u"WA04012"},
+      {u"个人所得税申报", u"WA04013"},
+      {u"凭证查询", u"WA05"},
+      {u"页面设置", u"WA0202"}}},
+};
+
+} // namespace
+
+PortalWindow::PortalWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , m_proxy(new FormManagerProxy(this))
+{
+    setObjectName(u"PortalWindow"_s);
+    setWindowTitle(u"企业门户"_s);
+    buildTree();
+    statusBar()->showMessage(u"双击菜单项运行工资管理的功能"_s);
+    resize(360, 640);
+    m_proxy->setActiveFormProvider([] { return QApplication::activeWindow(); });
+}
+
+PortalWindow::~PortalWindow() = default;
+
+void PortalWindow::buildTree()
+{
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(u"tvwMenu"_s);
+    m_tree->setHeaderLabel(u"工资管理"_s);
+    m_tree->header()->setVisible(true);
+    for (const Group& g : menu) {
+        auto* group = new QTreeWidgetItem(m_tree, {QString::fromUtf16(g.caption)});
+        for (const Entry& e : g.entries) {
+            const QString id = QString::fromUtf16(e.id);
+            auto* item = new QTreeWidgetItem(group, {QString::fromUtf16(e.caption)});
+            item->setData(0, Qt::UserRole, id);
+            item->setToolTip(0, id);
+            m_items.insert(id, item);
+        }
+    }
+    m_tree->expandAll();
+    connect(m_tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        const QString id = item->data(0, Qt::UserRole).toString();
+        if (!id.isEmpty() && !item->isDisabled())
+            run(id);
+    });
+    setCentralWidget(m_tree);
+}
+
+void PortalWindow::SetMenuVisible(const QString& functionId, bool enabled)
+{
+    m_proxy->SetMenuVisible(functionId, enabled);
+    if (QTreeWidgetItem* item = m_items.value(functionId))
+        item->setDisabled(!enabled);
+}
+
+QObject* PortalWindow::getActiveForm()
+{
+    return m_proxy->getActiveForm();
+}
+
+void PortalWindow::run(const QString& functionId)
+{
+    if (m_module)
+        m_module->CallFunction(functionId, QString(), functionId, QString());
+}
+
+void PortalWindow::closeEvent(QCloseEvent* event)
+{
+    // The module may refuse: one of its windows did not want to close.
+    if (m_module && !m_module->LogOff()) {
+        event->ignore();
+        return;
+    }
+    m_module = nullptr;
+    event->accept();
+}
+
+} // namespace wj::portal

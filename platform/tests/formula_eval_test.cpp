@@ -1,0 +1,150 @@
+#include "platform/formula/evaluator.h"
+#include "platform/tests/formula_testdata.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace wj::formula;
+using testdata::str;
+
+namespace {
+
+const QDate Today(2005, 3, 7);
+
+QString q(const char16_t* s)
+{
+    return QString::fromUtf16(s);
+}
+
+// The value as text: numbers with 4 decimals, so that "12.5" and "12.5000" are told apart from 12.
+std::string shown(const Evaluation& e)
+{
+    if (!e)
+        return "error: " + str(e.error.describe());
+    switch (e.value->type()) {
+    case ValueType::Number:
+        return str(e.value->number().toString(4));
+    case ValueType::Text:
+        return str(u'[' + e.value->text() + u']');
+    default:
+        return e.value->boolean() ? "true" : "false";
+    }
+}
+
+struct Case
+{
+    const char16_t* formula;
+    const char* expected;
+};
+
+void expectValues(const PayrollRow& row, std::initializer_list<Case> cases)
+{
+    const FormulaContext context = testdata::category();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(str(c.formula));
+        const Formula f = Formula::check(q(c.formula), context);
+        ASSERT_TRUE(f.isValid()) << str(f.error().describe());
+        EXPECT_EQ(shown(evaluate(f, row, Today)), c.expected);
+    }
+}
+
+TEST(FormulaEvaluate, ItemValuesComeAsTheDriversGiveThemAndNullCountsAsZero)
+{
+    PayrollRow row;
+    row.items = {
+        {7, QVariant(3000.5)},        // SQLite REAL, PostgreSQL numeric as double
+        {9, QVariant(qlonglong(12))}, // a whole number stored as INTEGER
+        {10, QVariant(u"12.50"_s)},   // numeric read at high precision
+        {13, QVariant()},             // Null
+        {11, QVariant(QMetaType(QMetaType::QString))},
+        {12, QVariant(u"x"_s)},
+    };
+    expectValues(row, {
+                          {u"基本工资", "3000.5000"},
+                          {u"奖金", "12.0000"},
+                          {u"奖金1", "12.5000"},
+                          {u"扣款+1", "1.0000"},
+                          {u"天数-1", "-1.0000"}, // not in the row at all
+                          {u"备注+\"|\"", "[|]"},
+                          {u"编号+入职日期", "[x]"},
+                      });
+}
+
+TEST(FormulaEvaluate, ConditionsStopAtTheFirstDecidingPart)
+{
+    PayrollRow row;
+    row.items = {{7, 0.0}};
+    expectValues(row, {
+                          {u"iff(基本工资>0, 100/基本工资, -1)", "-1.0000"},
+                          {u"iff(基本工资>0 and 100/基本工资>1, 1, 0)", "0.0000"},
+                          {u"iff(基本工资=0 or 100/基本工资>1, 1, 0)", "1.0000"},
+                          {u"iff(100/基本工资>1 and 基本工资>0, 1, 0)", "error: division by zero at 7"},
+                      });
+}
+
+TEST(FormulaEvaluate, RowWithoutDepartmentOrCategoryMatchesNoComparison)
+{
+    PayrollRow row; // no department, no person category: SQL compares Null as unknown
+    expectValues(row, {
+                          {u"iff(部门=\"销售一部\", 1, 0)", "0.0000"},
+                          {u"iff(部门<>\"销售一部\", 1, 0)", "0.0000"},
+                          {u"iff(人员类别<>\"工人\" or 人员类别=\"工人\", 1, 0)", "0.0000"},
+                      });
+    row.departmentCode = u"0201"_s;
+    row.personCategoryId = 3;
+    expectValues(row, {
+                          {u"iff(部门=\"办公室\", 1, 0)", "1.0000"},
+                          {u"iff(部门<>\"销售一部\", 1, 0)", "1.0000"},
+                          {u"iff(人员类别>\"工人\", 1, 0)", "1.0000"}, // ids compare: 3 > 2
+                      });
+}
+
+TEST(FormulaEvaluate, FailuresNameTheirKindAndPlace)
+{
+    const FormulaContext context = testdata::category();
+    PayrollRow row;
+    row.items = {{7, 3000.0}, {13, QVariant()}, {11, u"abc"_s}};
+    struct Failure
+    {
+        const char16_t* formula;
+        ErrorKind kind;
+        qsizetype position;
+    } cases[] = {
+        {u"基本工资/扣款", ErrorKind::DivisionByZero, 4},
+        {u"1+基本工资/(扣款*2)", ErrorKind::DivisionByZero, 6},
+        {u"sqr(扣款-1)", ErrorKind::InvalidArgument, 0},
+        {u"substr(备注, 1, 扣款-1)", ErrorKind::InvalidArgument, 0},
+        {u"day(备注)", ErrorKind::InvalidArgument, 0},
+        {u"month(\"2024-02-30\")", ErrorKind::InvalidArgument, 0},
+        {u"year(\"2024/02/03\")", ErrorKind::InvalidArgument, 0},
+        {u"exp(基本工资)", ErrorKind::Overflow, 0},
+        {u"922337203685477*10", ErrorKind::Overflow, 15},
+        {u"round(922337203685477.5807)", ErrorKind::Overflow, 0},
+        {u"LSSJ(001,2005,002,1,3,\"基本工资\")", ErrorKind::NotAvailable, 0},
+    };
+    for (const Failure& c : cases) {
+        SCOPED_TRACE(str(c.formula));
+        const Formula f = Formula::check(q(c.formula), context);
+        ASSERT_TRUE(f.isValid()) << str(f.error().describe());
+        const Evaluation e = evaluate(f, row, Today);
+        EXPECT_FALSE(e);
+        EXPECT_EQ(e.error.kind, c.kind) << str(e.error.describe());
+        EXPECT_EQ(e.error.position, c.position);
+    }
+}
+
+TEST(FormulaEvaluate, NumbersKeepFourDecimalsAtEveryStep)
+{
+    // Currency arithmetic: each quotient and product is held to 4 decimals, half to even.
+    expectValues(PayrollRow{}, {
+                                   {u"1/3*3", "0.9999"},
+                                   {u"1/32", "0.0312"},
+                                   {u"0.0005*0.5", "0.0002"},
+                                   // round() itself goes half away from zero, as the database does.
+                                   {u"round(0.125, 2)", "0.1300"},
+                                   {u"round(-0.125, 2)", "-0.1300"},
+                                   {u"round(2.5) - round(-2.5)", "6.0000"},
+                               });
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+#include "shell/accountschema.h"
+
+#include "shell/grade.h"
+
+#include <QList>
+
+#include <memory>
+#include <utility>
+
+namespace wj::shell {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QList<std::pair<QString, std::shared_ptr<db::Migrator>>>& components()
+{
+    static QList<std::pair<QString, std::shared_ptr<db::Migrator>>> list;
+    return list;
+}
+
+} // namespace
+
+db::Migrator& accountMigrator(const QString& component)
+{
+    for (auto& [name, migrator] : components())
+        if (name == component)
+            return *migrator;
+    components().append({component, std::make_shared<db::Migrator>(component)});
+    return *components().last().second;
+}
+
+bool migrateAccountDatabase(db::SuiteDatabase& db, QString* error)
+{
+    for (auto& [name, migrator] : components())
+        if (!migrator->migrate(db, error))
+            return false;
+    return true;
+}
+
+void registerShellSchema()
+{
+    static bool done = false;
+    if (std::exchange(done, true))
+        return;
+    accountMigrator(u"shell"_s).tables(1, u"account rows"_s, {waAccountTable()});
+}
+
+} // namespace wj::shell

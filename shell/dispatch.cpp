@@ -1,0 +1,919 @@
+#include "shell/dispatch.h"
+
+#include "platform/db/suitedatabase.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+#include "shell/menumodel.h"
+#include "shell/menustates.h"
+#include "shell/popuptargets.h"
+#include "shell/portalports.h"
+
+#include <QHash>
+
+namespace wj::shell {
+
+using namespace Qt::Literals::StringLiterals;
+using Icon = Notifier::Icon;
+
+namespace {
+
+const QString kTitle = u"工资管理"_s;
+
+struct Route
+{
+    enum class Kind { Ignored, Menu, Table, Analysis };
+    Kind kind = Kind::Ignored;
+    QString menu;
+    int tableKind = 0;
+    QString tableName;
+};
+
+const QHash<QString, Route>& routes()
+{
+    static const QHash<QString, Route> table = [] {
+        QHash<QString, Route> r;
+        const auto menu = [&r](const QString& id, const QString& item) {
+            r.insert(id, Route{Route::Kind::Menu, item, 0, {}});
+        };
+        const auto fixed = [&r](const QString& id, int kind, const QString& name) {
+            r.insert(id, Route{Route::Kind::Table, {}, kind, name});
+        };
+        const auto analysis = [&r](const QString& id, int kind) {
+            r.insert(id, Route{Route::Kind::Analysis, {}, kind, {}});
+        };
+        menu(u"WA0202"_s, u"mnuPageSetup"_s);
+        fixed(u"WA00001"_s, 3, u"部门工资汇总表"_s);
+        fixed(u"WA00002"_s, 9, u"工资变动汇总表"_s);
+        fixed(u"WA00003"_s, 8, u"工资变动明细表"_s);
+        fixed(u"WA00004"_s, 0, u"工资发放签名表"_s);
+        fixed(u"WA00005"_s, 1, u"工资发放条"_s);
+        fixed(u"WA00006"_s, 4, u"人员类别汇总表"_s);
+        fixed(u"WA00007"_s, 5, u"条件汇总表"_s);
+        fixed(u"WA00008"_s, 7, u"条件明细表"_s);
+        fixed(u"WA00009"_s, 6, u"条件统计表"_s);
+        fixed(u"WA00010"_s, 2, u"工资卡"_s);
+        menu(u"WA0106"_s, u"mnuAuthSet"_s);
+        analysis(u"WA00011"_s, 4);
+        analysis(u"WA00012"_s, 2);
+        analysis(u"WA00013"_s, 7);
+        analysis(u"WA00014"_s, 6);
+        analysis(u"WA00015"_s, 8);
+        analysis(u"WA00016"_s, 0);
+        analysis(u"WA00017"_s, 3);
+        analysis(u"WA00018"_s, 1);
+        analysis(u"WA00019"_s, 5);
+        menu(u"WA01011"_s, u"mnuNew"_s);
+        menu(u"WA01012"_s, u"mnuOpen"_s);
+        menu(u"WA01014"_s, u"mnuClose"_s);
+        menu(u"WA01013"_s, u"mnuRelease"_s);
+        menu(u"WA0102"_s, u"mnuAppendSet"_s);
+        menu(u"WA0103"_s, u"mnuGradeSet"_s);
+        menu(u"WA0104"_s, u"mnuItemSet"_s);
+        menu(u"WA0105"_s, u"mnuBNameSet"_s);
+        menu(u"WA0201"_s, u"mnuDeptSel"_s);
+        menu(u"WA0301"_s, u"mnuPsn"_s);
+        menu(u"WA011201"_s, u"mnuMainTain"_s);
+        menu(u"WA0302"_s, u"mnuDataChange"_s);
+        menu(u"WA0303"_s, u"mnuMoney"_s);
+        menu(u"WA0304"_s, u"mnuSDS"_s);
+        menu(u"WA04013"_s, u"mnuPay"_s);
+        menu(u"WA0305"_s, u"mnuBankSend"_s);
+        menu(u"WA0306"_s, u"mnuFT"_s);
+        menu(u"WA0111"_s, u"mnuMonthHandle"_s);
+        menu(u"WA0113"_s, u"mnuReSettle"_s);
+        menu(u"WA04018"_s, u"mnuTableManager"_s);
+        menu(u"WA04011"_s, u"mnuReport"_s);
+        menu(u"WA04012"_s, u"MWjFxb"_s);
+        menu(u"WA05"_s, u"mnuPZFind"_s);
+        menu(u"WA0107"_s, u"mnuPsnCopy"_s);
+        menu(u"WA0108"_s, u"mnuGather"_s);
+        menu(u"WA0307"_s, u"mnuDataReceive"_s);
+        // Accepted and doing nothing: "WA501", "CloseMe", "WA0115", "WA0116",
+        // "WA0117", "WA502", "WA503", "WA0118", "WA0602" fall to the default.
+        return r;
+    }();
+    return table;
+}
+
+bool isCategoryCommand(const QString& id)
+{
+    return id == u"WA01011"_s || id == u"WA01012"_s || id == u"WA01014"_s || id == u"WA01013"_s;
+}
+
+} // namespace
+
+Dispatcher::Dispatcher(MenuStates& menus, WindowRegistry& registry, LoginContext& login, Grade& grade,
+                       Notifier& notifier)
+    : m_menus(menus), m_registry(registry), m_login(login), m_grade(grade), m_notifier(notifier)
+{
+}
+
+QString Dispatcher::menuOfFunction(const QString& functionId)
+{
+    return routes().value(functionId).menu;
+}
+
+std::optional<Dispatcher::FixedTable> Dispatcher::fixedTableOf(const QString& functionId)
+{
+    const Route r = routes().value(functionId);
+    if (r.kind != Route::Kind::Table)
+        return std::nullopt;
+    return FixedTable{r.tableKind, r.tableName};
+}
+
+std::optional<int> Dispatcher::analysisKindOf(const QString& functionId)
+{
+    const Route r = routes().value(functionId);
+    if (r.kind != Route::Kind::Analysis)
+        return std::nullopt;
+    return r.tableKind;
+}
+
+void Dispatcher::CallExec(const QString& functionId)
+{
+    if (m_login.gbDateBad)
+        return;
+    if (m_chooserOpen && m_chooserOpen())
+        return;
+
+    const Route route = routes().value(functionId);
+    switch (route.kind) {
+    case Route::Kind::Ignored:
+        return;
+    case Route::Kind::Menu:
+        // In single-category mode the portal may still send the category
+        // commands; the hidden items must refuse them.
+        if (singleGrade() && isCategoryCommand(functionId))
+            m_menus.model().setEnabled(route.menu, false);
+        if (m_menus.CanRunMenu(route.menu))
+            Run(route.menu);
+        return;
+    case Route::Kind::Table:
+        if (!m_registry.has(hooks::ShowWjB1) || !hasRight(functionId))
+            return;
+        m_registry.call(hooks::InitWjbDefs);
+        m_registry.call(hooks::ShowWjB1, route.tableKind, route.tableName);
+        return;
+    case Route::Kind::Analysis:
+        if (!m_registry.has(hooks::ShowAnalysis) || !hasRight(functionId))
+            return;
+        if (m_registry.call(hooks::InitAnalysis).value_or(true))
+            m_registry.call(hooks::ShowAnalysis, route.tableKind);
+        return;
+    }
+}
+
+const QHash<QString, Dispatcher::Handler>& Dispatcher::handlers()
+{
+    static const QHash<QString, Handler> table = {
+        {u"mnuPsn"_s, &Dispatcher::mnuPsn},
+        {u"mnuGradeSet"_s, &Dispatcher::mnuGradeSet},
+        {u"mnuAppendSet"_s, &Dispatcher::mnuAppendSet},
+        {u"mnuBNameSet"_s, &Dispatcher::mnuBNameSet},
+        {u"mnuItemSet"_s, &Dispatcher::mnuItemSet},
+        {u"mnuAuthSet"_s, &Dispatcher::mnuAuthSet},
+        {u"mnuMainTain"_s, &Dispatcher::mnuMainTain},
+        {u"mnuDeptSel"_s, &Dispatcher::mnuDeptSel},
+        {u"mnuDataChange"_s, &Dispatcher::mnuDataChange},
+        {u"mnuMoney"_s, &Dispatcher::mnuMoney},
+        {u"mnuSDS"_s, &Dispatcher::mnuSDS},
+        {u"mnuBankSend"_s, &Dispatcher::mnuBankSend},
+        {u"mnuFT"_s, &Dispatcher::mnuFT},
+        {u"mnuPay"_s, &Dispatcher::mnuPay},
+        {u"mnuDataReceive"_s, &Dispatcher::mnuDataReceive},
+        {u"mnuPsnCopy"_s, &Dispatcher::mnuPsnCopy},
+        {u"mnuGather"_s, &Dispatcher::mnuGather},
+        {u"mnuTableManager"_s, &Dispatcher::mnuTableManager},
+        {u"mnuReport"_s, &Dispatcher::mnuReport},
+        {u"MWjFxb"_s, &Dispatcher::MWjFxb},
+        {u"mnuPZFind"_s, &Dispatcher::mnuPZFind},
+        {u"mnuChangeTime"_s, &Dispatcher::mnuChangeTime},
+        {u"mnuCalen"_s, &Dispatcher::mnuCalen},
+        {u"mnuAbout"_s, &Dispatcher::mnuAbout},
+        {u"mnuWeb"_s, &Dispatcher::mnuWeb},
+        {u"mnuNoteBook"_s, &Dispatcher::mnuNoteBook},
+        {u"mnuCalc"_s, &Dispatcher::mnuCalc},
+        {u"mnuNew"_s, &Dispatcher::mnuNew},
+        {u"mnuOpen"_s, &Dispatcher::mnuOpen},
+        {u"mnuClose"_s, &Dispatcher::mnuClose},
+        {u"mnuRelease"_s, &Dispatcher::mnuRelease},
+        {u"mnuMonthHandle"_s, &Dispatcher::mnuMonthHandle},
+        {u"mnuReSettle"_s, &Dispatcher::mnuReSettle},
+        {u"mnuPageSetup"_s, &Dispatcher::mnuPageSetup},
+        {u"mnuAddPsn"_s, &Dispatcher::mnuAddPsn},
+        {u"mnuDelPsn"_s, &Dispatcher::mnuDelPsn},
+        {u"mnuPsnEdit"_s, &Dispatcher::mnuPsnEdit},
+        {u"mnuPsnRefresh"_s, &Dispatcher::mnuPsnRefresh},
+        {u"mnuItemSet1"_s, &Dispatcher::mnuItemSet1},
+        {u"mnuCount"_s, &Dispatcher::mnuCount},
+        {u"mnuItemFilter"_s, &Dispatcher::mnuItemFilter},
+        {u"mnuRefresh"_s, &Dispatcher::mnuRefresh},
+        {u"mnuDynCal"_s, &Dispatcher::mnuDynCal},
+        {u"mnuDoSum"_s, &Dispatcher::mnuDoSum},
+        {u"mnuPageEdit"_s, &Dispatcher::mnuPageEdit},
+        {u"mnuSortPsnAsc"_s, &Dispatcher::mnuSortPsnAsc},
+        {u"mnuSortPsnDes"_s, &Dispatcher::mnuSortPsnDes},
+        {u"mnuSortNameAsc"_s, &Dispatcher::mnuSortNameAsc},
+        {u"mnuSortNameDes"_s, &Dispatcher::mnuSortNameDes},
+        {u"mnuSortDeptAsc"_s, &Dispatcher::mnuSortDeptAsc},
+        {u"mnuSortDeptDes"_s, &Dispatcher::mnuSortDeptDes},
+        {u"mnuSortAsc"_s, &Dispatcher::mnuSortAsc},
+        {u"mnuSortDes"_s, &Dispatcher::mnuSortDes},
+        {u"mnuSelMoney"_s, &Dispatcher::mnuSelMoney},
+        {u"MWjPSbb"_s, &Dispatcher::MWjPSbb},
+        {u"MWjPSlb"_s, &Dispatcher::MWjPSlb},
+        {u"MWjBankDf"_s, &Dispatcher::MWjBankDf},
+        {u"MWjBankfile"_s, &Dispatcher::MWjBankfile},
+        {u"MWjBankDisk"_s, &Dispatcher::MWjBankDisk},
+        {u"mnuZD"_s, &Dispatcher::mnuZD},
+        {u"mnuKMSet"_s, &Dispatcher::mnuKMSet},
+        {u"mnuJKAddPsn"_s, &Dispatcher::mnuJKAddPsn},
+        {u"mnuJKDelPsn"_s, &Dispatcher::mnuJKDelPsn},
+        {u"mnuDataIn"_s, &Dispatcher::mnuDataIn},
+        {u"mnuDateOut"_s, &Dispatcher::mnuDateOut},
+    };
+    return table;
+}
+
+bool Dispatcher::Run(const QString& menuName)
+{
+    const Handler h = handlers().value(menuName);
+    if (!h)
+        return false;
+    (this->*h)();
+    return true;
+}
+
+// --- helpers -----------------------------------------------------------------
+
+bool Dispatcher::begin(const QString& task)
+{
+    // TaskBegin checks the right and shows its own refusal.
+    return m_tasks && m_tasks->TaskBegin(task);
+}
+
+void Dispatcher::end(const QString& task)
+{
+    if (m_tasks)
+        m_tasks->TaskEnd(task);
+}
+
+bool Dispatcher::hasRight(const QString& functionId)
+{
+    if (!m_tasks)
+        return false;
+    if (m_tasks->HasRight(functionId))
+        return true;
+    notify(u"您没有执行此项功能的权限！"_s, Icon::Warning, kTitle);
+    return false;
+}
+
+void Dispatcher::notify(const QString& text, Icon icon, const QString& title)
+{
+    m_notifier.notify(text, icon, title);
+}
+
+bool Dispatcher::found(const QString& sql, const QVariantList& params)
+{
+    // A missing table counts as no row: the refusal says what is lacking.
+    return m_db && m_db->exists(m_db->dialect().limit(sql, 1), params);
+}
+
+bool Dispatcher::localCurrency() const
+{
+    return m_grade.cMoney.contains(m_login.gcLocalCurName, Qt::CaseInsensitive);
+}
+
+bool Dispatcher::singleGrade() const
+{
+    return m_login.gbOnlyGrade;
+}
+
+void Dispatcher::modal(const QString& task, Hook<void()> window)
+{
+    if (!m_registry.has(window) || !begin(task))
+        return;
+    m_registry.call(window);
+    end(task);
+}
+
+void Dispatcher::besidePersonnelList(const QString& task, Hook<void()> window, bool refreshList)
+{
+    if (!m_registry.has(window))
+        return;
+    const auto listShown = [this] { return m_registry.call(hooks::PersonnelListVisible).value_or(false); };
+    // The personnel list's task excludes these commands; it gives way while they run.
+    const bool wasShown = listShown();
+    if (wasShown)
+        end(u"WA0301"_s);
+    if (begin(task)) {
+        m_registry.call(window);
+        end(task);
+        if (refreshList && listShown())
+            m_registry.call(hooks::RefreshPersonnelList);
+    }
+    if (wasShown && listShown())
+        begin(u"WA0301"_s);
+}
+
+void Dispatcher::withRight(const QString& menuName, Hook<void()> window)
+{
+    if (!m_registry.has(window))
+        return;
+    const QString id = MenuStates::portalFunctionId(menuName);
+    if (!id.isEmpty() && !hasRight(id))
+        return;
+    m_registry.call(window);
+}
+
+// --- setting commands --------------------------------------------------------
+
+void Dispatcher::mnuPsn()
+{
+    if (!m_registry.has(hooks::PersonnelList) || !begin(u"WA0301"_s))
+        return;
+    m_menus.LockExclusiveMenus(u"Person"_s);
+    m_registry.call(hooks::PersonnelList);
+}
+
+void Dispatcher::mnuGradeSet()
+{
+    besidePersonnelList(u"WA0103"_s, hooks::PersonCategories, false);
+}
+
+void Dispatcher::mnuAppendSet()
+{
+    besidePersonnelList(u"WA0102"_s, hooks::AdditionalFields, true);
+}
+
+void Dispatcher::mnuBNameSet()
+{
+    besidePersonnelList(u"WA0105"_s, hooks::BankNames, false);
+}
+
+void Dispatcher::mnuItemSet()
+{
+    modal(m_login.gbGradeOpen ? u"WA0202"_s : u"WA0104"_s, hooks::ItemSetup);
+}
+
+void Dispatcher::mnuAuthSet()
+{
+    modal(u"WA0114"_s, hooks::OperatorRights);
+}
+
+void Dispatcher::mnuMainTain()
+{
+    modal(u"WA0112"_s, hooks::Options);
+}
+
+void Dispatcher::mnuDeptSel()
+{
+    const bool single = singleGrade();
+    if (!single && m_login.gbGradeOpen) {
+        modal(u"WA0201"_s, hooks::GradeDepartments);
+        return;
+    }
+    if (!m_registry.has(hooks::DepartmentArchive))
+        return;
+    // The single category's departments are rebuilt from the archive; without
+    // the refill they must not be cleared.
+    if (single && !m_registry.has(hooks::FillSingleGradeDepts))
+        return;
+    if (!begin(u"AS021"_s))
+        return;
+    if (single && m_db)
+        m_db->executeIgnoringErrors(u"DELETE FROM WA_Dept WHERE cWjGradeNum = ?"_s, {u"001"_s});
+    m_registry.call(hooks::DepartmentArchive);
+    if (single)
+        m_registry.call(hooks::FillSingleGradeDepts);
+    end(u"AS021"_s);
+}
+
+// --- business commands -------------------------------------------------------
+
+bool Dispatcher::jobAvailable(int job) const
+{
+    switch (job) {
+    case 4:
+        return m_registry.has(hooks::PayrollChange);
+    case 6:
+        return m_registry.has(hooks::CashList);
+    case 7:
+        return m_registry.has(localCurrency() ? hooks::TaxReport : hooks::TaxReportForeign);
+    case 14:
+        return m_registry.has(hooks::Declaration);
+    default:
+        return false;
+    }
+}
+
+void Dispatcher::waitJob(int job)
+{
+    if (!m_registry.call(hooks::WaitMessage, job))
+        runMessageJob(job, m_registry, m_login, m_grade, {});
+}
+
+void Dispatcher::mnuDataChange()
+{
+    if (!found(u"SELECT cWjGradeNum FROM WA_WjData WHERE cWjGradeNum = ? AND bDCBZ = 0 AND bTFBZ = 0"_s,
+               {m_grade.cWjGradeNum})) {
+        notify(u"没有人员不能进行工资变动。"_s, Icon::Critical, kTitle);
+        return;
+    }
+    if (!jobAvailable(4) || !begin(u"WA0302"_s))
+        return;
+    waitJob(4);
+    m_registry.call(hooks::PayrollChangeMenuState, false);
+    // Reversal must wait for the change window in single-category mode; the
+    // window gives the item back when it closes.
+    if (singleGrade() && m_menus.model().isEnabled(u"mnuReSettle"_s)) {
+        m_registry.call(hooks::PayrollChangeMenuState, true);
+        m_menus.model().setEnabled(u"mnuReSettle"_s, false);
+        m_menus.SyncPortalMenu(u"mnuReSettle"_s, false);
+    }
+    m_menus.LockExclusiveMenus(u"Data"_s);
+}
+
+void Dispatcher::mnuMoney()
+{
+    if (!jobAvailable(6) || !begin(u"WA0303"_s))
+        return;
+    m_registry.call(hooks::CheckCalcDone);
+    waitJob(6);
+    m_menus.LockExclusiveMenus(u"Money"_s);
+}
+
+void Dispatcher::mnuSDS()
+{
+    const auto window = localCurrency() ? hooks::TaxMonth : hooks::TaxMonthForeign;
+    if (!m_registry.has(window) || !begin(u"WA0304"_s))
+        return;
+    m_menus.LockExclusiveMenus(u"SDS"_s);
+    m_registry.call(hooks::CheckCalcDone);
+    m_registry.call(window);
+}
+
+void Dispatcher::mnuBankSend()
+{
+    if (!found(u"SELECT * FROM WA_BankName"_s)) {
+        notify(u"请先设置银行名称。  "_s, Icon::Warning, kTitle);
+        return;
+    }
+    if (!m_registry.has(hooks::BankPayout) || !begin(u"WA0305"_s))
+        return;
+    const bool noBankFormat = m_registry.call(hooks::BankPayout).value_or(false);
+    if (noBankFormat)
+        m_registry.call(hooks::BankFormat);
+    m_menus.LockExclusiveMenus(u"Bank"_s);
+}
+
+void Dispatcher::mnuFT()
+{
+    if (!found(u"SELECT cWjGradeNum FROM WA_Psn"_s)) {
+        notify(u"没有人员不能进行分摊。"_s, Icon::Critical, kTitle);
+        return;
+    }
+    if (!localCurrency()
+        && !found(u"SELECT cWjGradeNum FROM WA_currency WHERE cWjGradeNum = ?"_s, {m_grade.cWjGradeNum})) {
+        notify(u"没有设置外币汇率不能进行分摊。"_s, Icon::Critical, kTitle);
+        return;
+    }
+    if (!m_registry.has(hooks::Allocation) || !begin(u"WA0306"_s))
+        return;
+    m_menus.LockExclusiveMenus(u"FT"_s);
+    if (m_registry.call(hooks::CheckSumDone).value_or(true)) {
+        m_registry.call(hooks::Allocation);
+    } else {
+        end(u"WA0306"_s);
+        m_menus.SetGradeMenus();
+    }
+}
+
+void Dispatcher::mnuPay()
+{
+    if (!jobAvailable(14) || !begin(u"WA04013"_s))
+        return;
+    m_registry.call(hooks::CheckCalcDone);
+    if (m_login.giAccYear >= m_grade.iLastYear && m_login.giMonth > m_grade.iLastMonth + 1) {
+        notify(u"月份超前！当前月没有工资数据。"_s, Icon::Information, u"个人纳税所得申报表"_s);
+        end(u"WA04013"_s);
+        return;
+    }
+    waitJob(14);
+}
+
+void Dispatcher::mnuDataReceive()
+{
+    if (!found(u"SELECT cWjGradeNum FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? AND bDCBZ = 0 AND bTFBZ = 0"_s,
+               {m_grade.cWjGradeNum, m_login.giMonth})) {
+        notify(u"没有人员不能进行数据接口功能。"_s, Icon::Critical, kTitle);
+        return;
+    }
+    if (!m_registry.has(hooks::DataInterface) || !begin(u"WA0307"_s))
+        return;
+    m_registry.call(hooks::DataInterface);
+}
+
+void Dispatcher::mnuPsnCopy()
+{
+    if (!m_registry.has(hooks::PersonCopy) || !begin(u"WA0107"_s))
+        return;
+    m_registry.call(hooks::PersonCopy);
+}
+
+void Dispatcher::mnuGather()
+{
+    if (!m_registry.has(hooks::GradeSummary))
+        return;
+    // The summary rewrites what the table list shows.
+    m_registry.call(hooks::UnloadTableList);
+    if (!begin(u"WA0108"_s))
+        return;
+    m_registry.call(hooks::GradeSummary);
+}
+
+// --- commands without a task -------------------------------------------------
+
+void Dispatcher::mnuTableManager()
+{
+    withRight(u"mnuTableManager"_s, hooks::TableManager);
+}
+
+void Dispatcher::mnuReport()
+{
+    if (!m_registry.has(hooks::TableList) || !hasRight(u"WA04011"_s))
+        return;
+    m_registry.call(hooks::UnloadTableList);
+    m_registry.call(hooks::TableList);
+}
+
+void Dispatcher::MWjFxb()
+{
+    if (!m_registry.has(hooks::AnalysisList) || !hasRight(u"WA04012"_s))
+        return;
+    if (m_registry.call(hooks::PrepareAnalysisList).value_or(true))
+        m_registry.call(hooks::AnalysisList);
+}
+
+void Dispatcher::mnuPZFind()
+{
+    withRight(u"mnuPZFind"_s, hooks::VoucherQuery);
+}
+
+void Dispatcher::mnuChangeTime()
+{
+    m_registry.call(hooks::ChangeBusinessDate);
+}
+
+void Dispatcher::mnuCalen()
+{
+    m_registry.call(hooks::AccountingCalendar);
+}
+
+void Dispatcher::mnuAbout()
+{
+    m_registry.call(hooks::About);
+}
+
+void Dispatcher::mnuWeb()
+{
+    const std::optional<bool> shown = m_registry.call(hooks::Browser);
+    if (shown && !*shown)
+        notify(u"本功能需要安装 Microsoft Internet Explorer 4.0或以上版本。  "_s, Icon::Warning, kTitle);
+}
+
+void Dispatcher::mnuNoteBook()
+{
+    m_registry.call(hooks::Notebook);
+}
+
+void Dispatcher::mnuCalc()
+{
+    m_registry.call(hooks::Calculator);
+}
+
+// The category commands do their own checks and tasks; closing a category
+// and page setup begin none, so their right is asked here.
+void Dispatcher::mnuNew()
+{
+    m_registry.call(hooks::NewGrade);
+}
+
+void Dispatcher::mnuOpen()
+{
+    m_registry.call(hooks::OpenGrade);
+}
+
+void Dispatcher::mnuClose()
+{
+    withRight(u"mnuClose"_s, hooks::CloseGrade);
+}
+
+void Dispatcher::mnuRelease()
+{
+    m_registry.call(hooks::DeleteGrade);
+}
+
+void Dispatcher::mnuMonthHandle()
+{
+    m_registry.call(hooks::MonthEnd);
+}
+
+void Dispatcher::mnuReSettle()
+{
+    m_registry.call(hooks::ReverseMonthEnd);
+}
+
+void Dispatcher::mnuPageSetup()
+{
+    withRight(u"mnuPageSetup"_s, hooks::PageSetup);
+}
+
+// --- pop-up commands ---------------------------------------------------------
+
+void Dispatcher::mnuAddPsn()
+{
+    if (auto* t = target<PersonnelListTarget>())
+        t->Addpsn();
+}
+
+void Dispatcher::mnuDelPsn()
+{
+    if (auto* t = target<PersonnelListTarget>())
+        t->Delpsn();
+}
+
+void Dispatcher::mnuPsnEdit()
+{
+    if (auto* t = target<PersonnelListTarget>())
+        t->Editpsn();
+}
+
+void Dispatcher::mnuPsnRefresh()
+{
+    if (auto* t = target<PersonnelListTarget>())
+        t->RefreshPsnGrid();
+}
+
+void Dispatcher::mnuItemSet1()
+{
+    if (auto* t = target<PayrollChangeTarget>())
+        t->DoItemSetFunc();
+}
+
+void Dispatcher::mnuCount()
+{
+    if (auto* t = target<PayrollChangeTarget>())
+        t->ReCalculate();
+}
+
+void Dispatcher::mnuItemFilter()
+{
+    if (auto* t = target<PayrollChangeTarget>())
+        t->DoItemFilterFunc();
+}
+
+void Dispatcher::mnuRefresh()
+{
+    if (auto* t = target<PayrollChangeTarget>())
+        t->DoDataRefresh();
+}
+
+void Dispatcher::mnuDynCal()
+{
+    MenuModel& m = m_menus.model();
+    m.setChecked(u"mnuDynCal"_s, !m.isChecked(u"mnuDynCal"_s));
+}
+
+void Dispatcher::mnuDoSum()
+{
+    auto* t = target<PayrollChangeTarget>();
+    if (!t)
+        return;
+    t->setToolbarButtonsEnabled(false);
+    if (t->DoSum())
+        m_registry.call(hooks::SetSumFlag, m_login.giMonth, true);
+    t->setToolbarButtonsEnabled(true);
+}
+
+void Dispatcher::mnuPageEdit()
+{
+    auto* change = target<PayrollChangeTarget>();
+    if (!change || !m_registry.has(hooks::GetAuthList))
+        return;
+    m_login.giPageEditMode = 2;
+    m_pageEdit.currentRow = change->currentRow();
+    const QString items = m_registry.call(hooks::GetAuthList, false).value_or(QString());
+    const QString depts = m_registry.call(hooks::GetAuthList, true).value_or(QString());
+    if (items.isEmpty()) {
+        notify(u"没有访问任何项目的权限！"_s, Icon::Warning, kTitle);
+        return;
+    }
+    if (depts.isEmpty()) {
+        notify(u"没有访问任何部门的权限！"_s, Icon::Warning, kTitle);
+        return;
+    }
+    m_pageEdit.fieldDept = depts;
+    m_pageEdit.fieldItem = items;
+    ShowPageEdit();
+    // The change window may have gone while the page edit was up.
+    if (auto* t = target<PayrollChangeTarget>())
+        t->ReCalculate();
+}
+
+void Dispatcher::ShowPageEdit()
+{
+    const std::optional<bool> shown = m_registry.call(hooks::PageEdit, m_pageEdit);
+    if (shown && !*shown)
+        notify(u"没有可编辑的人员！"_s, Icon::Information, kTitle);
+}
+
+void Dispatcher::sortBy(const QString& field, int mode)
+{
+    auto* t = target<PayrollChangeTarget>();
+    if (!t)
+        return;
+    t->DoSort(field, mode);
+    m_pageEdit.strSort = field;
+    m_pageEdit.strMode = QString::number(mode);
+}
+
+void Dispatcher::sortBySelected(bool ascending)
+{
+    auto* t = target<PayrollChangeTarget>();
+    if (!t)
+        return;
+    const QString header = t->currentColumnHeader();
+    // The person category column is no item: the grid sorts it, the page edit keeps its order.
+    if (header == u"人员类别"_s) {
+        t->DoSort(QString(), ascending ? 5 : 6);
+        return;
+    }
+    const auto item = t->itemByCaption(header);
+    if (!item)
+        return;
+    const int mode = item->style == 0 ? (ascending ? 3 : 4) : (ascending ? 5 : 6);
+    t->DoSort(QString(), mode);
+    m_pageEdit.strSort = u"F_"_s + item->id;
+    m_pageEdit.strMode = QString::number(mode);
+}
+
+void Dispatcher::mnuSortPsnAsc()
+{
+    sortBy(u"PSN"_s, 5);
+}
+
+void Dispatcher::mnuSortPsnDes()
+{
+    sortBy(u"PSN"_s, 6);
+}
+
+void Dispatcher::mnuSortNameAsc()
+{
+    sortBy(u"NAME"_s, 5);
+}
+
+void Dispatcher::mnuSortNameDes()
+{
+    sortBy(u"NAME"_s, 6);
+}
+
+void Dispatcher::mnuSortDeptAsc()
+{
+    sortBy(u"DEPT"_s, 5);
+}
+
+void Dispatcher::mnuSortDeptDes()
+{
+    sortBy(u"DEPT"_s, 6);
+}
+
+void Dispatcher::mnuSortAsc()
+{
+    sortBySelected(true);
+}
+
+void Dispatcher::mnuSortDes()
+{
+    sortBySelected(false);
+}
+
+void Dispatcher::mnuSelMoney()
+{
+    m_registry.call(hooks::Denominations);
+}
+
+void Dispatcher::MWjPSbb()
+{
+    if (auto* t = target<TaxReportTarget>())
+        t->mnLM_Click();
+}
+
+void Dispatcher::MWjPSlb()
+{
+    if (auto* t = target<TaxReportTarget>())
+        t->mnSLB_Click();
+}
+
+void Dispatcher::MWjBankDf()
+{
+    if (auto* t = target<BankPayoutTarget>())
+        t->BBankset();
+}
+
+void Dispatcher::MWjBankfile()
+{
+    if (auto* t = target<BankPayoutTarget>())
+        t->BFileset();
+}
+
+void Dispatcher::MWjBankDisk()
+{
+    if (auto* t = target<BankPayoutTarget>())
+        t->BDataout();
+}
+
+void Dispatcher::mnuZD()
+{
+    if (auto* t = target<AllocationDetailTarget>())
+        t->makeVoucher();
+}
+
+void Dispatcher::mnuKMSet()
+{
+    if (auto* t = target<AllocationDetailTarget>())
+        t->showSubjectSettings();
+}
+
+void Dispatcher::mnuJKAddPsn()
+{
+    if (auto* t = target<InterfaceDataTarget>())
+        t->BAddpsn();
+}
+
+void Dispatcher::mnuJKDelPsn()
+{
+    if (auto* t = target<InterfaceDataTarget>())
+        t->BDelpsn();
+}
+
+void Dispatcher::mnuDataIn()
+{
+    if (auto* t = target<InterfaceDataTarget>())
+        t->BDatain();
+}
+
+void Dispatcher::mnuDateOut()
+{
+    if (auto* t = target<InterfaceDataTarget>())
+        t->BDataout();
+}
+
+// --- wait message jobs -------------------------------------------------------
+
+QString messageJobText(int job)
+{
+    switch (job) {
+    case 4:
+    case 6:
+    case 7:
+    case 14:
+        return u"      系统正在载入数据，请等待...  "_s;
+    default:
+        return QString();
+    }
+}
+
+void runMessageJob(int job, const WindowRegistry& registry, const LoginContext& login, const Grade& grade,
+                   const std::function<void()>& closeMessage)
+{
+    const auto close = [&closeMessage] {
+        if (closeMessage)
+            closeMessage();
+    };
+    switch (job) {
+    case 4:
+        registry.call(hooks::PayrollChange);
+        close();
+        return;
+    case 6:
+        registry.call(hooks::CashList);
+        close();
+        registry.call(hooks::Denominations);
+        return;
+    case 7:
+        registry.call(grade.cMoney.contains(login.gcLocalCurName, Qt::CaseInsensitive) ? hooks::TaxReport
+                                                                                        : hooks::TaxReportForeign);
+        close();
+        return;
+    case 14:
+        registry.call(hooks::Declaration);
+        close();
+        return;
+    default:
+        close();
+        return;
+    }
+}
+
+} // namespace wj::shell

@@ -1,0 +1,575 @@
+#include "shell/ui/mdimain.h"
+
+#include "platform/ui/messageservice.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+#include "shell/menulayout.h"
+#include "shell/popuptargets.h"
+#include "shell/ui/frmmessage.h"
+#include "shell/ui/loadformtexts.h"
+#include "shell/ui/tooldialogs.h"
+#include "shell/ui/usersettings.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+
+namespace wj::shell {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kSection = u"Settings/"_s;
+
+// The plain desktop until the desktop window with its function labels arrives.
+QWidget* plainDesktop()
+{
+    auto* desk = new QWidget;
+    desk->setObjectName(u"frmBackground"_s);
+    desk->setWindowTitle(u"桌面"_s);
+    desk->setAutoFillBackground(true);
+    QPalette white = desk->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    desk->setPalette(white);
+    return desk;
+}
+
+} // namespace
+
+MDIMain::MDIMain(LoginContext& login, Grade& grade, QWidget* parent)
+    : QMainWindow(parent), m_login(login), m_grade(grade), m_states(m_model, login, grade, m_notifier),
+      m_dispatcher(m_states, m_registry, login, grade, m_notifier), m_tbr(login, m_model)
+{
+    setObjectName(u"MDIMain"_s);
+
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(u"mdiArea"_s);
+    m_mdi->setBackground(Qt::white);
+    m_mdi->viewport()->installEventFilter(this);
+    setCentralWidget(m_mdi);
+
+    buildMenus();
+    buildStatusBar();
+    buildDesktop();
+    registerOwnWindows();
+
+    connect(&m_model, &MenuModel::itemChanged, this, &MDIMain::applyItem);
+    for (const QString& name : m_model.names())
+        applyItem(name);
+
+    // The window has no toolbar of its own; its menus get their texts.
+    LoadFormTexts(this);
+    readPlacement();
+}
+
+MDIMain::~MDIMain()
+{
+    // The model's signals must not reach a half-destroyed window.
+    disconnect(&m_model, nullptr, this, nullptr);
+}
+
+void MDIMain::setMenuMirror(MenuMirror* mirror)
+{
+    m_states.setMirror(mirror);
+}
+
+void MDIMain::setTaskGate(TaskGate* gate)
+{
+    m_dispatcher.setTaskGate(gate);
+}
+
+void MDIMain::setDatabase(db::SuiteDatabase* db)
+{
+    m_dispatcher.setDatabase(db);
+    m_tbr.setDatabase(db);
+}
+
+void MDIMain::setChooserOpen(std::function<bool()> open)
+{
+    m_dispatcher.setChooserOpen(std::move(open));
+}
+
+void MDIMain::CallExec(const QString& functionId)
+{
+    m_dispatcher.CallExec(functionId);
+}
+
+// --- menus -------------------------------------------------------------------
+
+void MDIMain::buildMenus()
+{
+    for (const MenuEntry& top : menuBarLayout()) {
+        QMenu* menu = menuBar()->addMenu(top.designCaption());
+        menu->setObjectName(top.name);
+        registerAction(menu->menuAction(), top);
+        addEntries(menu, top.children);
+    }
+    connect(m_actions.value(u"mnuWindows"_s)->menu(), &QMenu::aboutToShow, this, &MDIMain::fillWindowList);
+
+    for (const MenuEntry& popup : popupMenuLayout()) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(popup.name);
+        m_popups.insert(popup.name, menu);
+        addEntries(menu, popup.children);
+    }
+}
+
+void MDIMain::addEntries(QMenu* menu, const QList<MenuEntry>& entries)
+{
+    for (const MenuEntry& e : entries) {
+        switch (e.kind) {
+        case MenuEntry::Kind::Separator:
+            registerAction(menu->addSeparator(), e);
+            break;
+        case MenuEntry::Kind::Menu: {
+            QMenu* sub = menu->addMenu(e.designCaption());
+            sub->setObjectName(e.name);
+            registerAction(sub->menuAction(), e);
+            addEntries(sub, e.children);
+            break;
+        }
+        case MenuEntry::Kind::Item: {
+            QAction* a = registerAction(menu->addAction(e.designCaption()), e);
+            if (!e.shortcut.isEmpty())
+                a->setShortcut(QKeySequence(e.shortcut, QKeySequence::PortableText));
+            a->setCheckable(e.checkable);
+            const QString name = e.name;
+            connect(a, &QAction::triggered, this, [this, name] { onAction(name); });
+            break;
+        }
+        }
+    }
+}
+
+QAction* MDIMain::registerAction(QAction* action, const MenuEntry& entry)
+{
+    if (!entry.name.isEmpty()) {
+        action->setObjectName(entry.name);
+        m_actions.insert(entry.name, action);
+    }
+    return action;
+}
+
+void MDIMain::applyItem(const QString& name)
+{
+    QAction* a = m_actions.value(name);
+    if (!a)
+        return;
+    const MenuItemState s = m_model.state(name);
+    a->setEnabled(s.enabled);
+    a->setVisible(s.visible);
+    if (a->isCheckable())
+        a->setChecked(s.checked);
+    if (!s.text.isEmpty())
+        a->setText(s.text);
+}
+
+void MDIMain::onAction(const QString& name)
+{
+    if (name == u"mnuExit"_s) {
+        close();
+    } else if (name == u"mnuML"_s) {
+        showHelp();
+    } else if (name == u"mnuTileHorizontal"_s || name == u"mnuTileVertical"_s) {
+        tile();
+    } else if (name == u"mnuCascade"_s) {
+        cascade();
+    } else if (name == u"mnuArrangeIcon"_s) {
+        arrangeIcons();
+    } else if (name == u"mnuDiskTopDisp"_s) {
+        toggleDesktop();
+    } else if (name == u"MnuStateBar"_s) {
+        toggleStatusBar();
+    } else if (name == u"mnuBigtbr"_s) {
+        m_model.setChecked(name, !m_login.gbTbrText);
+        m_tbr.UpdataChange();
+    } else {
+        m_dispatcher.Run(name);
+    }
+    // Qt ticks a checkable item on its own; the model decides.
+    applyItem(name);
+}
+
+void MDIMain::showPopup(const QString& name, QWidget* window, const QPoint& globalPos)
+{
+    QMenu* menu = m_popups.value(name);
+    if (!menu)
+        return;
+    m_dispatcher.setPopupTarget(dynamic_cast<PopupTarget*>(window));
+    QMetaObject::Connection gone;
+    if (window)
+        gone = connect(window, &QObject::destroyed, this, [this] { m_dispatcher.setPopupTarget(nullptr); });
+    menu->exec(globalPos);
+    disconnect(gone);
+    m_dispatcher.setPopupTarget(nullptr);
+}
+
+// --- own windows ---------------------------------------------------------------
+
+void MDIMain::registerOwnWindows()
+{
+    m_registry.add(hooks::WaitMessage, [this](int job) { showWaitMessage(job); });
+    m_registry.add(hooks::Notebook, [this] {
+        NotebookDialog notebook(m_login.gcOperator.isEmpty() ? m_login.gcUserId : m_login.gcOperator,
+                                QDate::currentDate(), this);
+        ui::MessageService::current().exec(notebook);
+    });
+    m_registry.add(hooks::Calculator, [this] {
+        if (!m_calculator) {
+            auto* calc = new CalculatorDialog(this);
+            calc->setAttribute(Qt::WA_DeleteOnClose);
+            m_calculator = calc;
+        }
+        m_calculator->show();
+        m_calculator->raise();
+        m_calculator->activateWindow();
+    });
+}
+
+void MDIMain::showWaitMessage(int job)
+{
+    frmMessage message(
+        job,
+        [this, job](const std::function<void()>& closeMessage) {
+            runMessageJob(job, m_registry, m_login, m_grade, closeMessage);
+        },
+        m_login.gcAppPath, this);
+    ui::MessageService::current().exec(message);
+}
+
+QMdiSubWindow* MDIMain::addChildWindow(QWidget* window)
+{
+    QMdiSubWindow* sub = m_mdi->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    return sub;
+}
+
+// --- status bar and desktop ----------------------------------------------------
+
+void MDIMain::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(u"sbStatusBar"_s);
+    bar->setSizeGripEnabled(false);
+    for (int i = 1; i <= 5; ++i) {
+        auto* panel = new QLabel(bar);
+        panel->setObjectName(u"sbPanel%1"_s.arg(i));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setContentsMargins(4, 0, 4, 0);
+        m_panels.append(panel);
+        if (i <= 3)
+            bar->addWidget(panel, 1);
+        else
+            bar->addPermanentWidget(panel);
+    }
+    m_panels[4]->setProperty("key", u"Desktop"_s);
+    m_panels[4]->setText(u"【衡川软件】"_s);
+    m_panels[4]->setCursor(Qt::PointingHandCursor);
+    for (QLabel* panel : std::as_const(m_panels))
+        panel->installEventFilter(this);
+
+    m_clock = new QTimer(this);
+    m_clock->setObjectName(u"sbClock"_s);
+    const auto tick = [this] { m_panels[3]->setText(QTime::currentTime().toString(u"HH:mm"_s)); };
+    connect(m_clock, &QTimer::timeout, this, tick);
+    tick();
+    m_clock->start(1000);
+}
+
+void MDIMain::setPanelText(int panel, const QString& text)
+{
+    if (panel >= 1 && panel <= m_panels.size())
+        m_panels[panel - 1]->setText(text);
+}
+
+QString MDIMain::panelText(int panel) const
+{
+    return panel >= 1 && panel <= m_panels.size() ? m_panels[panel - 1]->text() : QString();
+}
+
+void MDIMain::sbStatusBar_PanelClick(int panel)
+{
+    if (panel == 5)
+        toggleDesktop();
+}
+
+void MDIMain::buildDesktop()
+{
+    setDesktop(plainDesktop());
+}
+
+void MDIMain::setDesktop(QWidget* desktop)
+{
+    const bool wasVisible = desktopVisible();
+    if (m_desktopWindow) {
+        m_mdi->removeSubWindow(m_desktopWindow);
+        m_desktopWindow->deleteLater();
+        m_desktopWindow = nullptr;
+    }
+    if (!desktop)
+        return;
+    m_desktopWindow = new QMdiSubWindow(nullptr, Qt::FramelessWindowHint);
+    m_desktopWindow->setObjectName(u"frmBackgroundWindow"_s);
+    m_desktopWindow->setWidget(desktop);
+    m_desktopWindow->setWindowTitle(desktop->windowTitle());
+    m_mdi->addSubWindow(m_desktopWindow);
+    // Loaded hidden: start-up and the toggle decide when it shows.
+    m_desktopWindow->setVisible(wasVisible);
+    fitDesktop();
+    connect(m_mdi, &QMdiArea::subWindowActivated, m_desktopWindow, [this](QMdiSubWindow* w) {
+        if (w && w == m_desktopWindow)
+            m_desktopWindow->lower();
+    });
+}
+
+QWidget* MDIMain::desktop() const
+{
+    return m_desktopWindow ? m_desktopWindow->widget() : nullptr;
+}
+
+bool MDIMain::desktopVisible() const
+{
+    return m_desktopWindow && !m_desktopWindow->isHidden();
+}
+
+void MDIMain::fitDesktop()
+{
+    if (!m_desktopWindow)
+        return;
+    m_desktopWindow->setGeometry(m_mdi->viewport()->rect());
+    m_desktopWindow->lower();
+}
+
+void MDIMain::toggleDesktop()
+{
+    if (!m_desktopWindow)
+        return;
+    if (desktopVisible()) {
+        m_showDesk = false;
+        m_desktopWindow->hide();
+    } else {
+        m_desktopWindow->show();
+        fitDesktop();
+        m_showDesk = true;
+    }
+    m_model.setChecked(u"mnuDiskTopDisp"_s, desktopVisible());
+}
+
+void MDIMain::toggleStatusBar()
+{
+    const bool on = !m_model.isChecked(u"MnuStateBar"_s);
+    m_model.setChecked(u"MnuStateBar"_s, on);
+    statusBar()->setVisible(on);
+    if (QWidget* desk = desktop())
+        desk->update();
+}
+
+bool MDIMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_mdi->viewport() && event->type() == QEvent::Resize) {
+        fitDesktop();
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const int panel = static_cast<int>(m_panels.indexOf(qobject_cast<QLabel*>(watched)));
+        if (panel >= 0 && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            sbStatusBar_PanelClick(panel + 1);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// --- window menu -------------------------------------------------------------
+
+void MDIMain::tile()
+{
+    // The desktop stays behind everything and out of the arrangement.
+    const bool desk = desktopVisible();
+    if (desk)
+        m_desktopWindow->hide();
+    m_mdi->tileSubWindows();
+    if (desk) {
+        m_desktopWindow->show();
+        fitDesktop();
+    }
+}
+
+void MDIMain::cascade()
+{
+    const bool desk = desktopVisible();
+    if (desk)
+        m_desktopWindow->hide();
+    m_mdi->cascadeSubWindows();
+    if (desk) {
+        m_desktopWindow->show();
+        fitDesktop();
+    }
+}
+
+void MDIMain::arrangeIcons()
+{
+    int x = 0;
+    const int bottom = m_mdi->viewport()->height();
+    for (QMdiSubWindow* w : m_mdi->subWindowList()) {
+        if (w == m_desktopWindow || !w->isMinimized() || w->isHidden())
+            continue;
+        w->move(x, bottom - w->height());
+        x += w->width();
+    }
+}
+
+void MDIMain::fillWindowList()
+{
+    QMenu* menu = m_actions.value(u"mnuWindows"_s)->menu();
+    for (QAction* a : std::as_const(m_windowListActions)) {
+        menu->removeAction(a);
+        a->deleteLater();
+    }
+    m_windowListActions.clear();
+
+    QList<QMdiSubWindow*> open;
+    for (QMdiSubWindow* w : m_mdi->subWindowList()) {
+        if (w != m_desktopWindow && !w->isHidden())
+            open.append(w);
+    }
+    if (open.isEmpty())
+        return;
+    m_windowListActions.append(menu->addSeparator());
+    auto* group = new QActionGroup(menu);
+    int n = 0;
+    for (QMdiSubWindow* w : open) {
+        QAction* a = menu->addAction(u"&%1 %2"_s.arg(++n).arg(w->windowTitle()));
+        a->setObjectName(u"mnuWindowList"_s);
+        a->setCheckable(true);
+        a->setChecked(w == m_mdi->activeSubWindow());
+        a->setActionGroup(group);
+        QPointer<QMdiSubWindow> target = w;
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (target)
+                m_mdi->setActiveSubWindow(target);
+        });
+        m_windowListActions.append(a);
+    }
+}
+
+void MDIMain::showHelp()
+{
+    const QString file = QDir(m_login.gcAppPath).filePath(u"help/index.html"_s);
+    if (m_login.gcAppPath.isEmpty() || !QFile::exists(file)) {
+        ui::MessageService::current().message(u"帮助文件不存在："_s + file, ui::MessageService::Icon::Warning);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+// --- placement and unload ------------------------------------------------------
+
+int MDIMain::twipsToX(double twips) const
+{
+    return static_cast<int>(std::lround(twips * logicalDpiX() / 1440.0));
+}
+
+int MDIMain::twipsToY(double twips) const
+{
+    return static_cast<int>(std::lround(twips * logicalDpiY() / 1440.0));
+}
+
+double MDIMain::xToTwips(int pixels) const
+{
+    return pixels * 1440.0 / logicalDpiX();
+}
+
+double MDIMain::yToTwips(int pixels) const
+{
+    return pixels * 1440.0 / logicalDpiY();
+}
+
+void MDIMain::readPlacement()
+{
+    const auto settings = userSettings();
+    const auto twips = [&settings](const QString& key, double fallback) {
+        bool ok = false;
+        const double v = settings->value(kSection + key).toDouble(&ok);
+        return ok ? v : fallback;
+    };
+    move(twipsToX(twips(u"MainLeft"_s, 1000)), twipsToY(twips(u"MainTop"_s, 1000)));
+    resize(qMax(1, twipsToX(twips(u"MainWidth"_s, 6500))), qMax(1, twipsToY(twips(u"MainHeight"_s, 6500))));
+    m_showDesk = settings->value(kSection + u"ShowBackground"_s, u"1"_s).toInt() != 0;
+}
+
+void MDIMain::savePlacement()
+{
+    const auto settings = userSettings();
+    const auto single = [](double v) { return QString::number(static_cast<double>(static_cast<float>(v))); };
+    // A minimised window has no placement worth keeping.
+    if (!isMinimized()) {
+        settings->setValue(kSection + u"MainLeft"_s, single(xToTwips(x())));
+        settings->setValue(kSection + u"MainTop"_s, single(yToTwips(y())));
+        settings->setValue(kSection + u"MainWidth"_s, single(xToTwips(width())));
+        settings->setValue(kSection + u"MainHeight"_s, single(yToTwips(height())));
+    }
+    settings->setValue(kSection + u"ShowBackground"_s, m_showDesk ? u"1"_s : u"0"_s);
+}
+
+QList<QWidget*> MDIMain::loadedWindows() const
+{
+    // The desktop belongs to the main window and goes with it.
+    QList<QWidget*> windows;
+    for (QMdiSubWindow* w : m_mdi->subWindowList()) {
+        if (w != m_desktopWindow)
+            windows.append(w);
+    }
+    // Modeless windows owned by the main window (calculator, pay-out windows...).
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow() && !qobject_cast<QMenu*>(w) && w->isVisible())
+            windows.append(w);
+    }
+    return windows;
+}
+
+bool MDIMain::Unload()
+{
+    if (m_unloaded)
+        return true;
+    // Every other window first, one at a time; the first refusal keeps the run.
+    for (QWidget* w : loadedWindows()) {
+        QPointer<QWidget> guard = w;
+        if (guard && !guard->close())
+            return false;
+    }
+    savePlacement();
+    if (m_unloadHook) {
+        try {
+            m_unloadHook();
+        } catch (...) {
+        }
+    }
+    m_clock->stop();
+    m_unloaded = true;
+    m_login.gbUnloaded = true;
+    hide();
+    return true;
+}
+
+void MDIMain::closeEvent(QCloseEvent* event)
+{
+    if (Unload())
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace wj::shell

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "shell/dispatch.h"
+#include "shell/menumodel.h"
+#include "shell/menustates.h"
+#include "shell/ui/clschangetbr.h"
+#include "shell/ui/messagenotifier.h"
+#include "shell/windowregistry.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTimer;
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+namespace wj::shell {
+
+class MenuMirror;
+class TaskGate;
+struct Grade;
+struct LoginContext;
+struct MenuEntry;
+
+// The module's frame: the business windows are its child windows, its menus
+// are the module's command state (mirrored into the portal), its pop-up menus
+// serve the business windows, its unload is the module's shutdown.
+class MDIMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Loads the window: menus with their texts, the stored placement and the
+    // desktop switch. The window stays hidden until start-up shows it.
+    MDIMain(LoginContext& login, Grade& grade, QWidget* parent = nullptr);
+    ~MDIMain() override;
+
+    void setMenuMirror(MenuMirror* mirror);
+    void setTaskGate(TaskGate* gate);
+    void setDatabase(db::SuiteDatabase* db);
+    // Whether the open-or-create chooser is up: no command runs meanwhile.
+    void setChooserOpen(std::function<bool()> open);
+    // Runs after every other window has gone and the placement is saved: close
+    // the databases, delete the run's temporary database, shut the portal objects
+    // down. Its failures never stop the unload.
+    void setUnloadHook(std::function<void()> hook) { m_unloadHook = std::move(hook); }
+
+    WindowRegistry& registry() { return m_registry; }
+    MenuModel& menuModel() { return m_model; }
+    MenuStates& menus() { return m_states; }
+    Dispatcher& dispatcher() { return m_dispatcher; }
+    ClsChangeTbr& toolbarCaptions() { return m_tbr; }
+    QMdiArea* mdiArea() const { return m_mdi; }
+
+    // The portal's command.
+    void CallExec(const QString& functionId);
+
+    // A business window as a child window.
+    QMdiSubWindow* addChildWindow(QWidget* window);
+
+    // Status panels 1 to 5 (account, operator, business date, time, desktop).
+    void setPanelText(int panel, const QString& text);
+    QString panelText(int panel) const;
+    // Only the desktop panel (5) does something.
+    void sbStatusBar_PanelClick(int panel);
+
+    // The desktop window behind every child window; replaces the plain one.
+    void setDesktop(QWidget* desktop);
+    QWidget* desktop() const;
+    bool desktopVisible() const;
+    // gbShowDesk: the desktop was shown when the run last looked.
+    bool showDesk() const { return m_showDesk; }
+
+    QAction* menuAction(const QString& name) const { return m_actions.value(name); }
+    QMenu* popupMenu(const QString& name) const { return m_popups.value(name); }
+    // Shows a pop-up menu for a business window; its commands call back into that
+    // window (which implements the matching pop-up interface).
+    void showPopup(const QString& name, QWidget* window, const QPoint& globalPos);
+
+    // Asks every other window to close, then shuts the run down. False, with
+    // everything left as it is, when a window refuses; true once unloaded.
+    bool Unload();
+    bool unloaded() const { return m_unloaded; }
+
+    // The wait message for a job (4, 6, 7, 14), modal until the job's window is up.
+    void showWaitMessage(int job);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void addEntries(QMenu* menu, const QList<MenuEntry>& entries);
+    QAction* registerAction(QAction* action, const MenuEntry& entry);
+    void buildStatusBar();
+    void buildDesktop();
+    void registerOwnWindows();
+    void applyItem(const QString& name);
+    void onAction(const QString& name);
+    void readPlacement();
+    void savePlacement();
+    void toggleDesktop();
+    void toggleStatusBar();
+    void fitDesktop();
+    void tile();
+    void cascade();
+    void arrangeIcons();
+    void fillWindowList();
+    void showHelp();
+    QList<QWidget*> loadedWindows() const;
+    int twipsToX(double twips) const;
+    int twipsToY(double twips) const;
+    double xToTwips(int pixels) const;
+    double yToTwips(int pixels) const;
+
+    LoginContext& m_login;
+    Grade& m_grade;
+    MenuModel m_model;
+    MessageServiceNotifier m_notifier;
+    MenuStates m_states;
+    WindowRegistry m_registry;
+    Dispatcher m_dispatcher;
+    ClsChangeTbr m_tbr;
+
+    QMdiArea* m_mdi = nullptr;
+    QMdiSubWindow* m_desktopWindow = nullptr;
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, QMenu*> m_popups;
+    QList<QAction*> m_windowListActions;
+    QList<QLabel*> m_panels;
+    QTimer* m_clock = nullptr;
+    QPointer<QWidget> m_calculator;
+    std::function<void()> m_unloadHook;
+    bool m_showDesk = true;
+    bool m_unloaded = false;
+};
+
+} // namespace wj::shell

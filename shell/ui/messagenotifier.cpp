@@ -1,0 +1,25 @@
+#include "shell/ui/messagenotifier.h"
+
+#include "platform/ui/messageservice.h"
+
+namespace wj::shell {
+
+void MessageServiceNotifier::notify(const QString& text, Icon icon, const QString& title)
+{
+    using MS = ui::MessageService;
+    MS::Icon boxIcon = MS::Icon::Information;
+    switch (icon) {
+    case Icon::Information:
+        boxIcon = MS::Icon::Information;
+        break;
+    case Icon::Warning:
+        boxIcon = MS::Icon::Warning;
+        break;
+    case Icon::Critical:
+        boxIcon = MS::Icon::Critical;
+        break;
+    }
+    MS::current().message(text, boxIcon, title);
+}
+
+} // namespace wj::shell

@@ -1,0 +1,472 @@
+#include "shell/ui/modulerun.h"
+
+#include "platform/db/suiterecordset.h"
+#include "platform/portal/portallogin.h"
+#include "platform/portal/ui/suitenotebook.h"
+#include "shell/accountschema.h"
+#include "shell/commandline.h"
+#include "shell/lookups.h"
+#include "shell/statustexts.h"
+#include "shell/stringtable.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/taskcls.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace wj::shell {
+
+using namespace Qt::Literals::StringLiterals;
+using Icon = ui::MessageService::Icon;
+
+namespace {
+
+class ProxyMirror final : public MenuMirror
+{
+public:
+    explicit ProxyMirror(MenuMirror*& proxy) : m_proxy(proxy) {}
+    void SetMenuVisible(const QString& functionId, bool enabled) override
+    {
+        if (m_proxy)
+            m_proxy->SetMenuVisible(functionId, enabled);
+    }
+
+private:
+    MenuMirror*& m_proxy;
+};
+
+class ServicesCalendar final : public PeriodCalendar
+{
+public:
+    explicit ServicesCalendar(portal::PortalServices& services) : m_services(services) {}
+    int periodOfDate(const QDate& date) const override { return m_services.PeriodOfDate(date); }
+    QString periodText(int period) const override
+    {
+        const auto periods = m_services.Calendar();
+        return period >= 1 && period <= periods.size() ? periods[period - 1].text : QString();
+    }
+
+private:
+    portal::PortalServices& m_services;
+};
+
+// The folder of the loaded module file.
+QString moduleFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+} // namespace
+
+StartUpHooks& startUpHooks()
+{
+    static StartUpHooks hooks;
+    return hooks;
+}
+
+ModuleRun::ModuleRun()
+    : m_ctx(loginState())
+    , m_grade(currentGrade())
+    , m_mirror(std::make_unique<ProxyMirror>(m_proxy))
+    , m_calendar(std::make_unique<ServicesCalendar>(m_services))
+{
+}
+
+ModuleRun::~ModuleRun()
+{
+    if (m_main && !m_ctx.gbUnloaded) {
+        unloadRun();
+        delete m_main;
+    }
+}
+
+TaskGate* ModuleRun::taskGate()
+{
+    return m_tasks.get();
+}
+
+MenuMirror& ModuleRun::menuMirror()
+{
+    return *m_mirror;
+}
+
+const PeriodCalendar& ModuleRun::calendar() const
+{
+    return *m_calendar;
+}
+
+void ModuleRun::SetFrmProxy(MenuMirror* portalMenu)
+{
+    m_proxy = portalMenu;
+}
+
+bool ModuleRun::SetCommandLine(const QString& commandLine)
+{
+    m_ctx.gcCommandLine = commandLine;
+    StartUp();
+    return m_ctx.gbStartOk;
+}
+
+void ModuleRun::CallFunction(const QString& functionId)
+{
+    if (m_main)
+        m_main->CallExec(functionId);
+}
+
+void ModuleRun::message(const QString& text, Icon icon, const QString& title, bool systemModal)
+{
+    ui::MessageService::current().message(text, icon, title, ui::MessageService::Buttons::Ok, 0, systemModal);
+}
+
+bool ModuleRun::stop(bool exitLogin)
+{
+    m_ctx.gbStartOk = false;
+    if (exitLogin && m_login)
+        m_login->ExitLogin();
+    return false;
+}
+
+bool ModuleRun::loginFromCommand(const QString& commandLine)
+{
+    const LoginCommand cmd = parseLoginCommand(commandLine);
+    bool ok = false;
+    if (cmd.kind == LoginCommand::Kind::Fields)
+        ok = m_login->Login(u"WA"_s, cmd.fields[0], cmd.fields[1], cmd.fields[2], cmd.fields[3], cmd.fields[4],
+                            cmd.fields[5]);
+    else if (cmd.kind == LoginCommand::Kind::Interactive)
+        ok = m_login->Login(u"WA"_s, {}, {}, {}, {}, {}, {});
+    return ok;
+}
+
+void ModuleRun::fillLoginRecord()
+{
+    const QDate date = m_login->LoginDate();
+    m_ctx.giBizYear = date.year();
+    m_ctx.giBizMonth = date.month();
+    m_ctx.giBizDay = date.day();
+    m_ctx.gcOperator = m_login->UserName();
+    m_ctx.gcUserId = m_login->UserId();
+    m_ctx.gcUserPwd.clear();
+    m_ctx.gcAccId = m_login->AccId();
+}
+
+void ModuleRun::readLocalCurrency()
+{
+    db::SuiteRecordset rs =
+        m_model.openRecordset(u"SELECT cexch_name, cexch_code FROM foreigncurrency WHERE iotherused = -1"_s);
+    if (rs.isOpen() && !rs.Eof()) {
+        m_ctx.gcLocalCurName = rs.value(0).toString().trimmed();
+        m_ctx.gcLocalCurCode = rs.value(1).toString().trimmed();
+    }
+}
+
+void ModuleRun::createMainWindow()
+{
+    if (m_main)
+        return;
+    auto* main = new MDIMain(m_ctx, m_grade);
+    main->setMenuMirror(m_mirror.get());
+    main->setDatabase(&m_model);
+    main->setChooserOpen([this] { return m_chooserOpen; });
+    main->setUnloadHook([this] { unloadRun(); });
+    main->setWindowTitle(u"工资"_s);
+    m_main = main;
+}
+
+void ModuleRun::showStatusPanels(bool withCategory)
+{
+    if (!m_main || !m_login)
+        return;
+    m_main->setPanelText(1, accountPanelText(m_login->AccId(), m_login->AccName(), withCategory ? &m_grade : nullptr));
+    m_main->setPanelText(2, operatorPanelText(m_ctx.gcOperator, m_services.UserRights().isAccountSupervisor));
+    m_main->setPanelText(3, bizDatePanelText(m_ctx));
+}
+
+bool ModuleRun::StartUp()
+{
+    // 1-2
+    m_ctx.gbStartOk = true;
+    m_ctx.gcAppPath = moduleFolder();
+    m_ctx.gcMachine = computerName();
+    m_ctx.giResLang = 1;
+
+    // 3
+    m_login = m_loginFactory ? m_loginFactory() : std::make_unique<portal::PortalLogin>();
+    if (!m_login) {
+        message(u"不能创建系统对象，请稍候再进入系统！"_s, Icon::Critical, u"工资管理"_s);
+        return stop(false);
+    }
+
+    // 4
+    m_ctx.gcSessionTag = makeSessionTag();
+    m_ctx.gcTempMdb = RunTempDatabase::fileName(m_ctx.gcSessionTag);
+    m_login->setWorkstation(m_ctx.gcMachine);
+    m_login->setRunTag(m_ctx.gcSessionTag);
+
+    // 5-6
+    if (!loginFromCommand(m_ctx.gcCommandLine)) {
+        message(m_login->ErrText() + u"   "_s, Icon::Critical, u"工资管理"_s, true);
+        m_login->ClearError();
+        return stop(false);
+    }
+
+    // 7-8
+    createMainWindow();
+    if (!m_model.open(m_login->ConnectString())) {
+        message(m_model.lastError(), Icon::Critical, u"工资管理"_s);
+        return stop(true);
+    }
+
+    // 9
+    const QString start =
+        m_model.scalar(u"SELECT cValue FROM AccInformation WHERE cSysID = 'WA' AND cName = 'dWAStartDate'"_s).toString();
+    if (start.trimmed().isEmpty()) {
+        message(u"请设置本系统的启用日期！"_s, Icon::Information, u"工资"_s);
+        return stop(true);
+    }
+
+    // 10: the module's own tables, created or brought up to date.
+    registerShellSchema();
+    QString schemaError;
+    if (!migrateAccountDatabase(m_model, &schemaError)) {
+        message(schemaError, Icon::Critical, u"工资管理"_s);
+        return stop(true);
+    }
+    const std::optional<AccountRow> accountRow = readAccountRow(m_model, u"000"_s);
+
+    // 12
+    m_ctx.gbDateBad = false;
+    if (accountRow && accountRow->dStart_time.isValid() && m_login->LoginDate() < accountRow->dStart_time) {
+        m_ctx.gbDateBad = true;
+        message(u"登录日期不能超前工资管理系统启用日期,请重新登录！"_s, Icon::Critical, u"工资管理系统"_s);
+        return stop(true);
+    }
+
+    // 13
+    QCoreApplication::processEvents();
+    m_model.executeIgnoringErrors(
+        u"UPDATE Print SET CResPathTail = '\\WASLBE.REP' WHERE cSystemName = 'WA' AND nTableNum = 18"_s);
+
+    // 14
+    QString tempError;
+    if (!m_temp.create(m_ctx.gcSessionTag, m_tempFolder, &tempError)) {
+        message(tempError, Icon::Critical, u"工资管理"_s);
+        return stop(true);
+    }
+
+    // 15-19
+    m_ctx.gLayout = Layout{};
+    fillLoginRecord();
+    m_services.Init(u"WA"_s, m_login->SysDatabase(), m_model, m_login->AccId(), m_login->AccYear().toInt(),
+                    m_login->UserId(), m_login->LoginDate(), m_login->DbPassword());
+    m_ctx.giPeriod = m_login->LoginPeriod();
+    m_ctx.giAccYear = m_login->AccYear().toInt();
+    m_ctx.giMonth = m_login->LoginPeriod();
+    m_ctx.giSignTblId = GetSignTableId(m_model);
+    readLocalCurrency();
+    m_tasks = std::make_unique<TaskCls>(*m_login, m_ctx.gcMachine);
+    m_main->setTaskGate(m_tasks.get());
+
+    // 20: an account not set up yet.
+    if (!accountRow) {
+        if (m_model.scalar(u"SELECT bflag FROM GL_mend WHERE iperiod = ?"_s, {m_ctx.giPeriod}).toInt() != 0) {
+            message(u"总账系统已在当前注册会计月结账！"_s, Icon::Warning, u"工资管理"_s);
+            return stop(true);
+        }
+        if (!m_tasks->TaskBegin(u"WA0001"_s))
+            return stop(true);
+        m_main->activateWindow();
+        const bool finished = startUpHooks().accountWizard && startUpHooks().accountWizard(*this);
+        m_tasks->TaskEnd(u"WA0001"_s);
+        if (!finished || !m_ctx.gbStartOk) {
+            m_ctx.gbStartOk = false;
+            return false;
+        }
+    }
+
+    // 21-23
+    m_ctx.gbHasGrade = hasCategory(m_model);
+    m_main->show();
+    m_main->toolbarCaptions().InitTbr();
+    {
+        portal::SuiteNotebook notebook;
+        if (notebook.SetDatabase(m_login->SysDatabase().connection()) && notebook.SetUserTable(u"UA_User"_s))
+            notebook.Remind(m_login->UserName(), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+    }
+
+    // 24-26
+    m_ctx.gbOnlyGrade = isSingleCategoryMode(m_model);
+    if (m_ctx.gbOnlyGrade) {
+        if (!openSingleCategory(false))
+            return false;
+    } else {
+        m_main->menus().ShowCategoryCommands(true);
+        showStatusPanels(false);
+        if (startUpHooks().chooser) {
+            m_chooserOpen = true;
+            startUpHooks().chooser(*this);
+            m_chooserOpen = false;
+        }
+    }
+
+    // 27
+    m_ctx.gbRateMultiply = m_services.GetCurrency(m_grade.currencyName()).RateMultiply;
+    return true;
+}
+
+bool ModuleRun::openSingleCategory(bool relogin)
+{
+    const std::optional<AccountRow> row = readAccountRow(m_model, u"001"_s);
+    if (!row) {
+        message(u"该工资类别无本年数据，或工资类别所在路径有误！"_s, Icon::Information, u"工资管理"_s);
+        return stop(true);
+    }
+    const QDate start = row->dStart_time;
+    if (start.isValid() && start.year() == m_ctx.giBizYear && m_ctx.giBizMonth < start.month()) {
+        message(u"该工资类别在当前业务日期时还未被启用，请重新选择业务日期！\n该工资类别启用日期为"_s
+                    + m_calendar->periodText(start.month()),
+                Icon::Information, u"工资管理"_s);
+        return stop(true);
+    }
+    const Grade& g = row->grade;
+    if (g.iLastMonth != 0 && g.iLastYear == m_login->AccYear().toInt() && m_login->LoginPeriod() > g.iLastMonth + 1) {
+        message(monthAheadText(g.iLastMonth, *m_calendar), Icon::Information, u"工资管理"_s);
+        return stop(true);
+    }
+    m_grade = g;
+    m_grade.cWjGradeNum = u"001"_s;
+    m_grade.cDepLevel = readDepLevel(m_model);
+    m_ctx.giLastMonth = g.iLastMonth;
+    m_ctx.giLastYear = g.iLastYear;
+    m_ctx.gcAccName = m_login->AccName();
+    if (startUpHooks().fillSingleGradeDepts)
+        startUpHooks().fillSingleGradeDepts(*this);
+    m_main->menus().SetGradeMenus();
+    m_main->menus().ShowCategoryCommands(false);
+    m_main->setWindowTitle(u"工资"_s);
+    showStatusPanels(false);
+    m_ctx.gbGradeOpen = true;
+    m_main->menuModel().setText(u"mnuDeptSel"_s, relogin ? u"部门设置"_s : resString(86));
+    m_main->menus().AfterMenuChange();
+    return true;
+}
+
+void ModuleRun::unloadRun()
+{
+    m_model.close();
+    m_temp.closeAndDelete();
+    m_services.Terminate();
+    if (m_login)
+        m_login->ExitLogin();
+}
+
+bool ModuleRun::LogOff()
+{
+    m_ctx.gbUnloaded = false;
+    if (!m_main) {
+        unloadRun();
+        m_ctx.gbUnloaded = true;
+        return true;
+    }
+    if (!m_main->Unload())
+        return false;
+    m_ctx.gbUnloaded = true;
+    m_main->deleteLater();
+    m_main = nullptr;
+    return true;
+}
+
+void ModuleRun::ReLogin()
+{
+    if (!m_login || !m_main)
+        return;
+    const QString keptAccount = m_login->AccId();
+    const QString keptYear = m_login->AccYear();
+    const QDate keptDate = m_login->LoginDate();
+
+    const auto loginAgain = [this]() {
+        if (m_login->Login(u"WA"_s, {}, {}, {}, {}, {}, {}))
+            return true;
+        if (m_login->ErrNum() != portal::PortalLogin::KeptOrCancelled)
+            message(m_login->ErrText() + u"   "_s, Icon::Critical, u"工资管理"_s, true);
+        m_login->ClearError();
+        return false;
+    };
+    if (!loginAgain())
+        return;
+    m_main->setWindowTitle(u"工资 V1.0"_s);
+    if (m_login->ErrNum() == portal::PortalLogin::KeptOrCancelled) {
+        // The operator confirmed the current login: carry on with it.
+        m_login->ClearError();
+        m_login->LoginAs(*m_login, u"WA"_s, keptAccount, keptYear, keptDate.toString(Qt::ISODate));
+        m_model.open(m_login->ConnectString());
+        return;
+    }
+    if (!m_model.open(m_login->ConnectString())) {
+        message(m_model.lastError(), Icon::Critical, u"工资管理"_s);
+        return;
+    }
+    registerShellSchema();
+    QString schemaError;
+    if (!migrateAccountDatabase(m_model, &schemaError)) {
+        message(schemaError, Icon::Critical, u"工资管理"_s);
+        return;
+    }
+    for (;;) {
+        const std::optional<AccountRow> row = readAccountRow(m_model, u"000"_s);
+        if (!row || !row->dStart_time.isValid() || m_login->LoginDate() >= row->dStart_time)
+            break;
+        message(u"登录日期不能超前工资管理系统启用日期,请重新登录！"_s, Icon::Critical, u"工资"_s);
+        if (!loginAgain())
+            return;
+        if (!m_model.open(m_login->ConnectString()))
+            return;
+    }
+    m_model.executeIgnoringErrors(
+        u"UPDATE Print SET CResPathTail = '\\WASLBE.REP' WHERE cSystemName = 'WA' AND nTableNum = 18"_s);
+    fillLoginRecord();
+    m_services.Terminate();
+    m_services.Init(u"WA"_s, m_login->SysDatabase(), m_model, m_login->AccId(), m_login->AccYear().toInt(),
+                    m_login->UserId(), m_login->LoginDate(), m_login->DbPassword());
+    m_ctx.giPeriod = m_login->LoginPeriod();
+    m_ctx.giAccYear = m_login->AccYear().toInt();
+    m_ctx.giMonth = m_login->LoginPeriod();
+    m_ctx.giSignTblId = GetSignTableId(m_model);
+    readLocalCurrency();
+
+    if (!readAccountRow(m_model, u"000"_s)) {
+        if (!m_tasks->TaskBegin(u"WA0001"_s)) {
+            m_login->ExitLogin();
+            return;
+        }
+        if (startUpHooks().accountWizard)
+            startUpHooks().accountWizard(*this);
+        m_tasks->TaskEnd(u"WA0001"_s);
+    }
+    m_ctx.gbHasGrade = hasCategory(m_model);
+    m_ctx.gbOnlyGrade = isSingleCategoryMode(m_model);
+    if (m_ctx.gbOnlyGrade) {
+        if (!openSingleCategory(true))
+            return;
+    } else {
+        m_main->menus().SetNoGradeMenus();
+        m_ctx.gbGradeOpen = false;
+        m_main->menus().ShowCategoryCommands(true);
+        showStatusPanels(false);
+        if (startUpHooks().chooser) {
+            m_chooserOpen = true;
+            startUpHooks().chooser(*this);
+            m_chooserOpen = false;
+        }
+    }
+    if (!m_ctx.gbHasGrade) {
+        m_main->menuModel().setEnabled(u"mnuOpen"_s, false);
+        m_main->menuModel().setEnabled(u"mnuRelease"_s, false);
+        m_main->menuModel().setEnabled(u"mnuMainTain"_s, true);
+        for (const QString& name : {u"mnuOpen"_s, u"mnuRelease"_s, u"mnuMainTain"_s})
+            m_main->menus().SyncPortalMenu(name, m_main->menuModel().isEnabled(name));
+    }
+    m_ctx.gbRateMultiply = m_services.GetCurrency(m_grade.currencyName()).RateMultiply;
+}
+
+} // namespace wj::shell

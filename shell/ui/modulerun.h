@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/db/suitedatabase.h"
+#include "platform/portal/portalservices.h"
+#include "platform/ui/messageservice.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+#include "shell/portalports.h"
+#include "shell/tempdatabase.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace wj::portal {
+class PortalLogin;
+}
+
+namespace wj::shell {
+
+class MDIMain;
+class ModuleRun;
+class TaskCls;
+
+// Windows of the set-up subsystem that start-up shows; registered when the
+// module starts, so that start-up does not depend on them.
+struct StartUpHooks
+{
+    // The account set-up wizard, modal; false when the operator cancelled it.
+    std::function<bool(ModuleRun&)> accountWizard;
+    // The open-or-create chooser, modal.
+    std::function<void(ModuleRun&)> chooser;
+    // Gives the single category every department.
+    std::function<void(ModuleRun&)> fillSingleGradeDepts;
+};
+StartUpHooks& startUpHooks();
+
+// One loaded module: the login, the account database, the run's temporary
+// database, the portal services and the main window, from start-up to log-off.
+class ModuleRun
+{
+public:
+    ModuleRun();
+    ~ModuleRun();
+    ModuleRun(const ModuleRun&) = delete;
+    ModuleRun& operator=(const ModuleRun&) = delete;
+
+    // The portal's menu, which mirrors the enabled state of the module's menu items.
+    void SetFrmProxy(MenuMirror* portalMenu);
+    // Runs the start-up; true when the module is up.
+    bool SetCommandLine(const QString& commandLine);
+    void CallFunction(const QString& functionId);
+    // Unloads the main window and ends the run; false when a window refused to close.
+    bool LogOff();
+    // The re-login command.
+    void ReLogin();
+
+    LoginContext& login() { return m_ctx; }
+    Grade& grade() { return m_grade; }
+    portal::PortalLogin* portalLogin() { return m_login.get(); }
+    portal::PortalServices& services() { return m_services; }
+    db::SuiteDatabase& model() { return m_model; }
+    RunTempDatabase& temp() { return m_temp; }
+    MDIMain* mainWindow() const { return m_main; }
+    TaskGate* taskGate();
+    MenuMirror& menuMirror();
+    const PeriodCalendar& calendar() const;
+
+    // Status panels 1 to 3 from the login and the open category.
+    void showStatusPanels(bool withCategory);
+    bool chooserOpen() const { return m_chooserOpen; }
+
+    // For tests: where the temporary database goes, and a login object that cannot be made.
+    void setTempFolder(const QString& folder) { m_tempFolder = folder; }
+    void setLoginFactory(std::function<std::unique_ptr<portal::PortalLogin>()> factory)
+    {
+        m_loginFactory = std::move(factory);
+    }
+
+private:
+    bool StartUp();
+    bool stop(bool exitLogin);
+    bool loginFromCommand(const QString& commandLine);
+    void fillLoginRecord();
+    void readLocalCurrency();
+    bool openSingleCategory(bool relogin);
+    void createMainWindow();
+    void unloadRun();
+    void message(const QString& text, ui::MessageService::Icon icon, const QString& title, bool systemModal = false);
+
+    LoginContext& m_ctx;
+    Grade& m_grade;
+    std::unique_ptr<portal::PortalLogin> m_login;
+    std::function<std::unique_ptr<portal::PortalLogin>()> m_loginFactory;
+    db::SuiteDatabase m_model;
+    RunTempDatabase m_temp;
+    QString m_tempFolder;
+    portal::PortalServices m_services;
+    MenuMirror* m_proxy = nullptr;
+    std::unique_ptr<MenuMirror> m_mirror;
+    std::unique_ptr<TaskCls> m_tasks;
+    std::unique_ptr<PeriodCalendar> m_calendar;
+    QPointer<MDIMain> m_main;
+    bool m_chooserOpen = false;
+};
+
+} // namespace wj::shell

@@ -1,0 +1,195 @@
+#include "platform/db/suiterecordset.h"
+#include "platform/portal/portallogin.h"
+#include "platform/suite/demodata.h"
+#include "shell/accountschema.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/modulerun.h"
+#include "testsupport/portalfixture.h"
+#include "testsupport/scriptedmessageservice.h"
+#include "testsupport/tempdir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace wj::shell;
+using Answer = wj::ui::MessageService::Answer;
+using Icon = wj::ui::MessageService::Icon;
+
+namespace {
+
+// A demo account 001/2024 whose operator "sup" logs in on 2024-03-15 (period 3).
+class StartUpTest : public wj::test::PortalTest
+{
+public:
+    void SetUp() override
+    {
+        PortalTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        loginState() = LoginContext{};
+        currentGrade() = Grade{};
+        startUpHooks() = StartUpHooks{};
+        auto login = loginAt(u"setup"_s, u"sup"_s);
+        ASSERT_TRUE(login);
+        ASSERT_TRUE(m_account.open(login->ConnectString())) << m_account.lastError().toStdString();
+        login->ExitLogin();
+        QString error;
+        ASSERT_TRUE(wj::suite::createDemoAccount(m_account, 2024, &error)) << error.toStdString();
+        registerShellSchema();
+        ASSERT_TRUE(migrateAccountDatabase(m_account, &error)) << error.toStdString();
+        m_runPtr = std::make_unique<ModuleRun>();
+        m_runPtr->setTempFolder(m_temp.path());
+    }
+    void TearDown() override
+    {
+        if (m_runPtr && m_runPtr->mainWindow())
+            m_runPtr->LogOff();
+        m_runPtr.reset();
+        m_account.close();
+        PortalTest::TearDown();
+    }
+
+    QString commandLine(const QString& password = u"sup-pw"_s, const QString& date = u"2024-03-15"_s) const
+    {
+        return u"-L{001\t2024\tsup\t"_s + password + u'\t' + date + u'\t' + server() + u'}';
+    }
+    void addAccountRow(const QString& num, bool onlyGrade, QDate start, int lastMonth)
+    {
+        ASSERT_TRUE(m_account.execute(
+            u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, bOnlyWjGrade, dStart_time, cMoney, iPsn_len, "
+            "iLastMonth, iLastYear) VALUES (?, ?, ?, ?, '人民币 RMB', 4, ?, 2024)"_s,
+            {num, num == u"000"_s ? u"原始数据"_s : u"测试单位"_s, onlyGrade ? 1 : 0, start, lastMonth}));
+    }
+
+    wj::db::SuiteDatabase m_account;
+    wj::test::TempDir m_temp;
+    std::unique_ptr<ModuleRun> m_runPtr;
+    ModuleRun& run() { return *m_runPtr; }
+};
+
+TEST_P(StartUpTest, EachStopShowsItsMessageInOrder)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(StartUpTest&)> prepare;
+        QString text;
+        Icon icon;
+        QString title;
+    };
+    const Case cases[] = {
+        {"no login object", [](StartUpTest& t) { t.run().setLoginFactory([] { return nullptr; }); },
+         u"不能创建系统对象，请稍候再进入系统！"_s, Icon::Critical, u"工资管理"_s},
+        {"failed login", [](StartUpTest&) {}, u"操作员或密码错误，请重新输入。   "_s, Icon::Critical, u"工资管理"_s},
+        {"no start date",
+         [](StartUpTest& t) { t.m_account.execute(u"DELETE FROM AccInformation WHERE cName = 'dWAStartDate'"_s); },
+         u"请设置本系统的启用日期！"_s, Icon::Information, u"工资"_s},
+        {"login before the payroll start",
+         [](StartUpTest& t) { t.addAccountRow(u"000"_s, true, QDate(2024, 3, 16), 0); },
+         u"登录日期不能超前工资管理系统启用日期,请重新登录！"_s, Icon::Critical, u"工资管理系统"_s},
+        {"ledger closed before set-up",
+         [](StartUpTest& t) { t.m_account.execute(u"UPDATE GL_mend SET bflag = 1 WHERE iperiod = 3"_s); },
+         u"总账系统已在当前注册会计月结账！"_s, Icon::Warning, u"工资管理"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh run and account each time.
+        TearDown();
+        SetUp();
+        c.prepare(*this);
+        wj::test::ScriptedMessageService messages;
+        auto& e = messages.expect(wj::test::containsText(c.text.trimmed()), Answer::Ok).withIcon(c.icon);
+        e.withTitle(c.title);
+        const bool wrongPassword = std::string(c.what) == "failed login";
+        EXPECT_FALSE(run().SetCommandLine(commandLine(wrongPassword ? u"wrong"_s : u"sup-pw"_s)));
+        EXPECT_FALSE(loginState().gbStartOk);
+        EXPECT_EQ(loginState().gbDateBad, std::string(c.what) == "login before the payroll start");
+    }
+}
+
+TEST_P(StartUpTest, MalformedCommandLineShowsTheLoginMessage)
+{
+    wj::test::ScriptedMessageService messages;
+    messages.expect(wj::test::containsText(u"   "_s), Answer::Ok).withIcon(Icon::Critical).withTitle(u"工资管理"_s);
+    EXPECT_FALSE(run().SetCommandLine(u"-L{001\t2024\tsup}"_s));
+    EXPECT_TRUE(messages.lastText().endsWith(u"   "_s));
+}
+
+TEST_P(StartUpTest, CancelledWizardStopsWithTheLoginUp)
+{
+    bool asked = false;
+    startUpHooks().accountWizard = [&](ModuleRun&) {
+        asked = true;
+        return false;
+    };
+    wj::test::ScriptedMessageService messages;
+    EXPECT_FALSE(run().SetCommandLine(commandLine()));
+    EXPECT_TRUE(asked);
+    ASSERT_NE(run().portalLogin(), nullptr);
+    EXPECT_TRUE(run().portalLogin()->isLoggedIn());
+    // The wizard's task was ended again.
+    EXPECT_TRUE(run().portalLogin()->Task(wj::portal::PortalLogin::TaskBegin, u"WA0001"_s));
+}
+
+TEST_P(StartUpTest, SingleCategoryOpensAndLogOffEndsTheRun)
+{
+    addAccountRow(u"000"_s, true, QDate(2024, 1, 1), 0);
+    addAccountRow(u"001"_s, true, QDate(2024, 1, 1), 2);
+    wj::test::ScriptedMessageService messages;
+    ASSERT_TRUE(run().SetCommandLine(commandLine())) << messages.lastText().toStdString();
+    const LoginContext& ctx = loginState();
+    EXPECT_TRUE(ctx.gbOnlyGrade);
+    EXPECT_TRUE(ctx.gbGradeOpen);
+    EXPECT_EQ(currentGrade().cWjGradeNum, u"001"_s);
+    EXPECT_EQ(currentGrade().cDepLevel, u"22   "_s);
+    EXPECT_EQ(ctx.gcAccName, u"测试单位"_s);
+    EXPECT_EQ(ctx.giMonth, 3);
+    EXPECT_EQ(ctx.giAccYear, 2024);
+    EXPECT_EQ(ctx.gcLocalCurName, u"人民币"_s);
+    EXPECT_EQ(ctx.giSignTblId, 1);
+    EXPECT_TRUE(ctx.gcUserPwd.isEmpty());
+    EXPECT_EQ(run().mainWindow()->panelText(1), u"账套：(001)测试单位"_s);
+    EXPECT_EQ(run().mainWindow()->panelText(2), u"操作员： 用户sup(账套主管)"_s);
+    EXPECT_EQ(run().mainWindow()->panelText(3), u"业务日期： 2024-03-15"_s);
+    EXPECT_FALSE(run().mainWindow()->menuModel().isVisible(u"mnuNew"_s));
+
+    const QString tempFile = run().temp().path();
+    EXPECT_TRUE(tempFile.contains(u"ZmWATemp"_s + ctx.gcSessionTag));
+    EXPECT_TRUE(QFile::exists(tempFile));
+    EXPECT_TRUE(run().LogOff());
+    EXPECT_FALSE(QFile::exists(tempFile));
+    EXPECT_TRUE(loginState().gbUnloaded);
+}
+
+TEST_P(StartUpTest, SingleCategoryAheadOfItsLastClosedMonthIsRefused)
+{
+    addAccountRow(u"000"_s, true, QDate(2024, 1, 1), 0);
+    addAccountRow(u"001"_s, true, QDate(2024, 1, 1), 1);
+    wj::test::ScriptedMessageService messages;
+    messages.expect(u"该工资类别业务日期月份超前，请重新选择业务日期！\n本工资类别已处理到2024 年 02 月。"_s, Answer::Ok)
+        .withTitle(u"工资管理"_s);
+    EXPECT_FALSE(run().SetCommandLine(commandLine()));
+    EXPECT_FALSE(run().portalLogin()->isLoggedIn());
+}
+
+TEST_P(StartUpTest, MultipleCategoriesShowTheChooser)
+{
+    addAccountRow(u"000"_s, false, QDate(2024, 1, 1), 0);
+    addAccountRow(u"001"_s, false, QDate(2024, 1, 1), 2);
+    addAccountRow(u"002"_s, false, QDate(2024, 1, 1), 2);
+    bool chooserUp = false;
+    startUpHooks().chooser = [&](ModuleRun& run) { chooserUp = run.chooserOpen(); };
+    wj::test::ScriptedMessageService messages;
+    ASSERT_TRUE(run().SetCommandLine(commandLine()));
+    EXPECT_TRUE(chooserUp);
+    EXPECT_FALSE(loginState().gbOnlyGrade);
+    EXPECT_TRUE(loginState().gbHasGrade);
+    EXPECT_TRUE(run().mainWindow()->menuModel().isVisible(u"mnuNew"_s));
+}
+
+WJ_INSTANTIATE_DB_TEST(StartUpTest);
+
+} // namespace

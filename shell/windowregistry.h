@@ -1,0 +1,188 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <any>
+#include <functional>
+#include <optional>
+
+namespace wj::shell {
+
+struct PageEditRequest;
+
+// A named entry point of a later subsystem, with the signature its callers use.
+template <class Signature>
+struct Hook;
+
+template <class R, class... Args>
+struct Hook<R(Args...)>
+{
+    QStringView name;
+};
+
+// Where the subsystems above the shell put their windows and services at
+// start-up, so that the menu commands can reach them without a link upwards.
+// A hook nobody registered is simply absent: the caller does nothing further.
+class WindowRegistry
+{
+public:
+    template <class R, class... Args, class F>
+    void add(Hook<R(Args...)> hook, F&& function)
+    {
+        m_entries.insert(hook.name.toString(), std::function<R(Args...)>(std::forward<F>(function)));
+    }
+
+    template <class R, class... Args>
+    void remove(Hook<R(Args...)> hook)
+    {
+        m_entries.remove(hook.name.toString());
+    }
+
+    template <class R, class... Args>
+    bool has(Hook<R(Args...)> hook) const
+    {
+        return find(hook) != nullptr;
+    }
+
+    // True when something was registered and ran.
+    template <class... Args, class... Passed>
+    bool call(Hook<void(Args...)> hook, Passed&&... args) const
+    {
+        const auto* f = find(hook);
+        if (!f)
+            return false;
+        (*f)(std::forward<Passed>(args)...);
+        return true;
+    }
+
+    // The result, or nothing when no one registered the hook.
+    template <class R, class... Args, class... Passed>
+        requires(!std::is_void_v<R>)
+    std::optional<R> call(Hook<R(Args...)> hook, Passed&&... args) const
+    {
+        const auto* f = find(hook);
+        if (!f)
+            return std::nullopt;
+        return (*f)(std::forward<Passed>(args)...);
+    }
+
+private:
+    template <class R, class... Args>
+    const std::function<R(Args...)>* find(Hook<R(Args...)> hook) const
+    {
+        const auto it = m_entries.constFind(hook.name.toString());
+        if (it == m_entries.cend())
+            return nullptr;
+        // A hook registered under the same name with another signature is a
+        // wiring mistake; treat it as absent rather than call it wrongly.
+        const auto* f = std::any_cast<std::function<R(Args...)>>(&*it);
+        return f && *f ? f : nullptr;
+    }
+
+    QHash<QString, std::any> m_entries;
+};
+
+// What the page edit of one person needs from the main window.
+struct PageEditRequest
+{
+    int currentRow = 0;
+    QString fieldDept;
+    QString fieldItem;
+    QString strSort;
+    QString strMode;
+};
+
+// The hooks, named after the windows and routines they stand for.
+namespace hooks {
+
+// Wait message: shows frmMessage modally for a job. Without it the job runs at once.
+inline constexpr Hook<void(int)> WaitMessage{u"frmMessage"};
+
+// Category, month-end, reversal and page-setup commands, each with its own checks.
+inline constexpr Hook<void()> NewGrade{u"mnuNew_Click"};
+inline constexpr Hook<void()> OpenGrade{u"mnuOpen_Click"};
+inline constexpr Hook<void()> CloseGrade{u"mnuClose_Click"};
+inline constexpr Hook<void()> DeleteGrade{u"mnuRelease_Click"};
+inline constexpr Hook<void()> MonthEnd{u"mnuMonthHandle_Click"};
+inline constexpr Hook<void()> ReverseMonthEnd{u"mnuReSettle_Click"};
+inline constexpr Hook<void()> PageSetup{u"mnuPageSetup_Click"};
+
+// Personnel list (modeless) and what other commands ask of it.
+inline constexpr Hook<void()> PersonnelList{u"frmPsnrecord"};
+inline constexpr Hook<bool()> PersonnelListVisible{u"frmPsnrecord.FrmVisible"};
+inline constexpr Hook<void()> RefreshPersonnelList{u"frmPsnrecord.RefreshPsnGrid"};
+
+// Modal set-up windows.
+inline constexpr Hook<void()> PersonCategories{u"frmgrade_x"};
+inline constexpr Hook<void()> AdditionalFields{u"frmAddMsg"};
+inline constexpr Hook<void()> BankNames{u"frmBankNameSet"};
+inline constexpr Hook<void()> ItemSetup{u"frmItemSet"};
+inline constexpr Hook<void()> OperatorRights{u"frmAuthority"};
+inline constexpr Hook<void()> Options{u"frmbztsz_f"};
+inline constexpr Hook<void()> GradeDepartments{u"frmSelDepts"};
+// The suite's department archive on the account database; shows its editor when it accepts.
+inline constexpr Hook<void()> DepartmentArchive{u"SuiteDeptArchive"};
+inline constexpr Hook<void()> FillSingleGradeDepts{u"FillSingleGradeDepts"};
+
+// Business windows opened by the wait message's jobs: 4, 6 (list then
+// denominations), 7 (local or foreign currency), 14.
+inline constexpr Hook<void()> PayrollChange{u"frmMainWjBD_c"};
+inline constexpr Hook<void(bool)> PayrollChangeMenuState{u"frmMainWjBD_c.bMnuState"};
+inline constexpr Hook<void()> CashList{u"frmfq_x"};
+inline constexpr Hook<void()> Denominations{u"frmfqpme_x"};
+inline constexpr Hook<void()> TaxReport{u"frmSDSDS_f"};
+inline constexpr Hook<void()> TaxReportForeign{u"frmSDSDSWB_f"};
+inline constexpr Hook<void()> Declaration{u"frmRatePaying"};
+
+// Income tax month dialogs (modal; they end "WA0304").
+inline constexpr Hook<void()> TaxMonth{u"frmSDMain_f"};
+inline constexpr Hook<void()> TaxMonthForeign{u"frmSDMainWB_f"};
+
+// Bank pay-out: builds the list, shows the window modeless and answers whether
+// the category has no bank format in use.
+inline constexpr Hook<bool()> BankPayout{u"frmyhmain_q"};
+inline constexpr Hook<void()> BankFormat{u"frmbankset"};
+
+inline constexpr Hook<void()> Allocation{u"frmWjFT"};
+inline constexpr Hook<void()> DataInterface{u"frmdatajk"};
+inline constexpr Hook<void()> PersonCopy{u"frmpsncopy"};
+inline constexpr Hook<void()> GradeSummary{u"frmHZwj"};
+inline constexpr Hook<void()> UnloadTableList{u"frmSelectTable.Unload"};
+inline constexpr Hook<void()> TableList{u"frmSelectTable"};
+inline constexpr Hook<void()> TableManager{u"frmTableManager"};
+inline constexpr Hook<bool()> PrepareAnalysisList{u"frmWjFX_Z.Wj_FX"};
+inline constexpr Hook<void()> AnalysisList{u"frmWjFX_Z"};
+inline constexpr Hook<void()> VoucherQuery{u"frmPZSearch"};
+inline constexpr Hook<void()> ChangeBusinessDate{u"frmChangeTime_q"};
+inline constexpr Hook<void()> AccountingCalendar{u"frmKJYL"};
+inline constexpr Hook<void()> About{u"frmAbout"};
+// False when the browser could not be shown.
+inline constexpr Hook<bool()> Browser{u"frmBrowser"};
+
+// Fixed payroll tables and analyses opened by id.
+inline constexpr Hook<void()> InitWjbDefs{u"InitWjbDefs"};
+inline constexpr Hook<void(int, const QString&)> ShowWjB1{u"ShowWjB1"};
+inline constexpr Hook<bool()> InitAnalysis{u"InitAnalysis"};
+inline constexpr Hook<void(int)> ShowAnalysis{u"ShowAnalysis"};
+
+// Month guards and data rights. Unregistered guards pass:
+// the windows behind them check again.
+inline constexpr Hook<bool()> CheckCalcDone{u"CheckCalcDone"};
+inline constexpr Hook<bool()> CheckSumDone{u"CheckSumDone"};
+inline constexpr Hook<void(int, bool)> SetSumFlag{u"SetSumFlag"};
+// true: departments, false: payroll items.
+inline constexpr Hook<QString(bool)> GetAuthList{u"GetAuthList"};
+
+// Page edit: loads frmDataInput with the request, shows it modally when it
+// found persons and answers whether it did.
+inline constexpr Hook<bool(const PageEditRequest&)> PageEdit{u"frmDataInput"};
+
+// The portal's notebook and calculator.
+inline constexpr Hook<void()> Notebook{u"SuiteNotebook"};
+inline constexpr Hook<void()> Calculator{u"SuiteCalculator"};
+
+} // namespace hooks
+
+} // namespace wj::shell

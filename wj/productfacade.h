@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#define WJ_EXPORT __attribute__((visibility("default")))
+
+namespace wj {
+
+// What the portal's form manager offers the module: the mirror of the
+// module's menu items in the portal's menu, and the window in front.
+class WJ_EXPORT FrmProxy
+{
+public:
+    virtual ~FrmProxy();
+    virtual void SetMenuVisible(const QString& functionId, bool enabled) = 0;
+    virtual QObject* getActiveForm() = 0;
+};
+
+} // namespace wj
+
+// The payroll module's one public class: the portal creates it, hands it its
+// form manager and the command line, forwards each payroll menu command as a
+// function id and logs it off at the end.
+class WJ_EXPORT clsProductFacade
+{
+public:
+    clsProductFacade();
+    ~clsProductFacade();
+    clsProductFacade(const clsProductFacade&) = delete;
+    clsProductFacade& operator=(const clsProductFacade&) = delete;
+
+    // Must come before SetCommandLine, whose start-up mirrors menus.
+    int SetFrmProxy(wj::FrmProxy* oFrmMgr);
+    // Runs the start-up; true when the module is up.
+    bool SetCommandLine(const QString& cCmd);
+    // Only the function id is used.
+    int CallFunction(const QString& cMenuId, const QString& cMenuName = QString(), const QString& cAuthID = QString(),
+                     const QString& gcCmdLine = QString());
+    // True only when every window closed and the run ended.
+    bool LogOff();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
