@@ -1,5 +1,7 @@
 #include "platform/ui/messageservice.h"
 
+#include <cstdio>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -128,9 +130,20 @@ void MessageService::setCurrent(MessageService* service)
     g_current = service;
 }
 
+// A run with nobody at the screen (WJ_UNATTENDED set: checks, screenshots,
+// scripted runs) writes each prompt to the error stream and takes the safe answer.
+static bool unattended()
+{
+    return qEnvironmentVariableIsSet("WJ_UNATTENDED");
+}
+
 MessageService::Answer QtMessageService::message(const QString& text, Icon icon, const QString& title,
                                                  Buttons buttons, int defaultButton, bool systemModal)
 {
+    if (unattended()) {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(text));
+        return safeAnswer(buttons);
+    }
     std::unique_ptr<QMessageBox> box = createBox(text, icon, title, buttons, defaultButton, systemModal);
     // The active window may close while the box is up and take its child with it.
     const QPointer<QMessageBox> alive(box.get());
@@ -186,21 +199,31 @@ MessageService::Answer QtMessageService::answerOf(const QMessageBox& box, Button
 
 QString QtMessageService::openFileName(const QString& caption, const QString& dir, const QString& filter)
 {
+    if (unattended())
+        return {};
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, filter);
 }
 
 QString QtMessageService::saveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
+    if (unattended())
+        return {};
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir, filter);
 }
 
 QString QtMessageService::existingDirectory(const QString& caption, const QString& dir)
 {
+    if (unattended())
+        return {};
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, dir);
 }
 
 int QtMessageService::exec(QDialog& dialog)
 {
+    if (unattended()) {
+        std::fprintf(stderr, "[%s] dialog not shown\n", qPrintable(dialog.windowTitle()));
+        return QDialog::Rejected;
+    }
     return dialog.exec();
 }
 

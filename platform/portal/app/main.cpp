@@ -89,6 +89,9 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    if (parser.isSet(check) || parser.isSet(screenshot))
+        qputenv("WJ_UNATTENDED", "1");
+
     QString commandLine;
     if (parser.isSet(loginStdin))
         commandLine = readLoginLine();

@@ -1,0 +1,109 @@
+// The portal program as a user starts it: demo databases, a login line on
+// standard input, start-up, log-off.
+#include "platform/db/suitedatabase.h"
+#include "shell/grade.h"
+#include "testsupport/tempdir.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class PortalProgramTest : public ::testing::Test
+{
+protected:
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"WA_DATA"_s, m_dir.file(u"data"_s));
+        env.insert(u"XDG_CACHE_HOME"_s, m_dir.file(u"cache"_s));
+        env.insert(u"XDG_CONFIG_HOME"_s, m_dir.file(u"config"_s));
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        return env;
+    }
+
+    // Runs the portal; the login line, when given, goes to its standard input.
+    int portal(const QStringList& args, const QString& loginLine = QString())
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QStringLiteral(WJ_PORTAL_PROGRAM), args);
+        if (!p.waitForStarted(10000))
+            return -1;
+        if (!loginLine.isNull())
+            p.write(loginLine.toUtf8() + "\n");
+        p.closeWriteChannel();
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            return -2;
+        }
+        m_output = QString::fromUtf8(p.readAllStandardOutput());
+        m_errors = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    }
+
+    // A demo account already set up for one category, so that start-up needs no dialog.
+    void setUpSingleCategory()
+    {
+        ASSERT_EQ(portal({u"--create-demo"_s}), 0) << m_errors.toStdString();
+        wj::db::SuiteDatabase account;
+        ASSERT_TRUE(account.open(m_dir.file(u"data/acc_001_2026.db"_s)));
+        ASSERT_TRUE(account.createTable(wj::shell::waAccountTable()));
+        ASSERT_TRUE(account.execute(
+            u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, bOnlyWjGrade, dStart_time, cMoney, iPsn_len, "
+            "iLastMonth, iLastYear) VALUES ('000', '原始数据', 1, ?, '人民币 RMB', 4, 0, 2026), "
+            "('001', '演示单位', 1, ?, '人民币 RMB', 4, 11, 2026)"_s,
+            {QDate(2026, 1, 1), QDate(2026, 1, 1)}));
+    }
+
+    static QString loginLine(const QString& password = QString())
+    {
+        return u"-L{001\t2026\tdemo\t"_s + password + u"\t2026-12-14\t}"_s;
+    }
+
+    wj::test::TempDir m_dir;
+    QString m_output;
+    QString m_errors;
+};
+
+TEST_F(PortalProgramTest, StartsOnTheDemoAccountAndLogsOffCleanly)
+{
+    setUpSingleCategory();
+    ASSERT_EQ(portal({u"--login-stdin"_s, u"--check"_s}, loginLine()), 0) << m_errors.toStdString();
+    EXPECT_TRUE(m_output.contains(u"start-up: ok"_s));
+    EXPECT_TRUE(m_output.contains(u"log-off: ok"_s));
+    // The run's temporary database is gone.
+    const QStringList left = QDir(m_dir.file(u"cache/wa"_s)).entryList({u"ZmWATemp*"_s}, QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    // Creating the demo again leaves it as it is.
+    EXPECT_EQ(portal({u"--create-demo"_s}), 0) << m_errors.toStdString();
+}
+
+TEST_F(PortalProgramTest, WrongPasswordStopsTheStartUp)
+{
+    setUpSingleCategory();
+    EXPECT_EQ(portal({u"--login-stdin"_s, u"--check"_s}, loginLine(u"nope"_s)), 2);
+    EXPECT_FALSE(m_output.contains(u"start-up: ok"_s));
+    // The refusal was shown (here: written out) without revealing the password.
+    EXPECT_TRUE(m_errors.contains(u"[工资管理]"_s)) << m_errors.toStdString();
+    EXPECT_FALSE(m_errors.contains(u"nope"_s));
+}
+
+TEST_F(PortalProgramTest, ScreenshotShowsThePortalAndTheMainWindow)
+{
+    setUpSingleCategory();
+    const QString file = m_dir.file(u"portal.png"_s);
+    ASSERT_EQ(portal({u"--login-stdin"_s, u"--screenshot"_s, file}, loginLine()), 0) << m_errors.toStdString();
+    const QImage shot(file);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(shot.width(), 600);
+    EXPECT_GT(shot.height(), 300);
+}
+
+} // namespace
