@@ -66,6 +66,10 @@ bool saveScreenshot(const QString& file, QWidget* portal)
 
 int main(int argc, char** argv)
 {
+    // Creating the demo needs no screen.
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--create-demo") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"工资管理"_s);
     QApplication::setOrganizationName(u"wj"_s);
