@@ -1,17 +1,45 @@
 #include "wj/registermodule.h"
 
+#include "allocation/schema.h"
+#include "items/categoryseed.h"
+#include "items/schema.h"
+#include "payout/schema.h"
+#include "setup/schema.h"
+#include "setup/ui/setupinstall.h"
 #include "shell/accountschema.h"
+#include "tax/schema.h"
 
 #include <utility>
 
 namespace wj {
+
+using namespace Qt::Literals::StringLiterals;
 
 void registerModule()
 {
     static bool done = false;
     if (std::exchange(done, true))
         return;
+
+    // Tables of the account database, in the order of the subsystems.
     shell::registerShellSchema();
+    setup::registerSchema();
+    shell::accountMigrator(u"items"_s).step(1, u"payroll items and payroll tables"_s,
+                                            [](db::SuiteDatabase& db, QString* error) {
+                                                return items::createItemTables(db, error);
+                                            });
+    tax::registerSchema();
+    payout::registerSchema();
+    allocation::registerSchema();
+
+    // What a new category is seeded with.
+    items::registerSeeders();
+    tax::registerSeeders();
+    payout::registerSeeders();
+    allocation::registerSeeders();
+
+    // Windows reached through the main window's registry and start-up.
+    setup::installCategoryWindows();
 }
 
 } // namespace wj

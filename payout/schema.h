@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/db/schema.h"
+
+#include <QList>
+#include <QString>
+
+namespace wj::db {
+class SuiteDatabase;
+class Migrator;
+} // namespace wj::db
+
+namespace wj::setup {
+struct SeedOptions;
+}
+
+namespace wj::payout {
+
+// WA_SelectMoney: per category, which of the thirteen denominations (iMoney 1,
+// 100 yuan, to 13, 1 fen) take part in the cash split (bSave 1).
+QList<db::TableDef> payoutTables();
+
+bool createPayoutTables(db::SuiteDatabase& db, QString* error = nullptr);
+db::Migrator payoutMigrator();
+
+// A new category uses all thirteen denominations; only the rows it lacks are written.
+bool seedCategoryDenominations(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options,
+                               QString* error = nullptr);
+
+// Adds these tables to the module's account schema; once.
+void registerSchema();
+
+// Puts seedCategoryDenominations among the seeders of a new category.
+void registerSeeders();
+
+} // namespace wj::payout

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+namespace wj::shell {
+class MenuStates;
+class Notifier;
+class TaskGate;
+struct Grade;
+struct LoginContext;
+struct PeriodCalendar;
+} // namespace wj::shell
+
+namespace wj::setup {
+
+// What creating, opening and deleting categories touch around them: the
+// account database, the run's login and open category, the main window's menus
+// and panels, and a few calls into the portal. Start-up fills it once; tests
+// fill what a case needs. Members left empty are passed over.
+struct CategoryEnv
+{
+    db::SuiteDatabase* db = nullptr;
+    shell::LoginContext* login = nullptr;
+    shell::Grade* grade = nullptr;
+    shell::Notifier* notifier = nullptr;
+    const shell::PeriodCalendar* calendar = nullptr;
+
+    // The main window's menu states; without them no menu changes.
+    shell::MenuStates* menus = nullptr;
+    // The portal's task gate; without one every task is allowed.
+    shell::TaskGate* tasks = nullptr;
+
+    // The login's account (PortalLogin.AccId, AccName) and its account year
+    // (PortalLogin.AccYear); a year of 0 means the login's giAccYear.
+    QString accId;
+    QString accName;
+    int accYear = 0;
+
+    // PortalLogin.Parameter(number, value).
+    std::function<void(int number, const QVariant& value)> portalParameter;
+    // RateMultiply of PortalServices.GetCurrency(name).
+    std::function<bool(const QString& currencyName)> rateMultiply;
+    // PortalServices.UserRights: the operator is the account supervisor.
+    std::function<bool()> isAccountMaster;
+
+    // The main window's caption and its status panels 1 to 3.
+    std::function<void(const QString& caption)> setMainCaption;
+    std::function<void(int panel, const QString& text)> setPanelText;
+    // The change of business date, shown modally.
+    std::function<void()> changeBusinessDate;
+
+    int accountYear() const;
+    // Enables or disables a menu item and mirrors it into the portal.
+    void setMenu(const QString& name, bool enabled) const;
+    bool taskBegin(const QString& functionId) const;
+    void taskEnd(const QString& functionId) const;
+};
+
+} // namespace wj::setup

@@ -1,0 +1,83 @@
+#include "setup/gradedepts.h"
+
+#include "platform/db/suitedatabase.h"
+#include "platform/db/suiterecordset.h"
+#include "platform/db/transaction.h"
+#include "setup/schema.h"
+#include "shell/grade.h"
+
+namespace wj::setup {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool fail(db::SuiteDatabase& db, QString* error)
+{
+    if (error)
+        *error = u"WA_Dept: "_s + db.lastError();
+    return false;
+}
+
+} // namespace
+
+QString readDeptCodingRule(db::SuiteDatabase& db)
+{
+    if (db.tableExists(u"GradeDef"_s)) {
+        const QVariant rule =
+            db.scalar(u"SELECT CodingRule FROM GradeDef WHERE KeyWord = ?"_s, {u"Department"_s});
+        if (rule.isValid() && !rule.isNull())
+            return rule.toString().leftJustified(5, u' ', true);
+    }
+    return shell::readDepLevel(db);
+}
+
+bool replaceGradeDepts(db::SuiteDatabase& db, const QString& gradeNum, const QStringList& codes,
+                       QString* error)
+{
+    db::Transaction tx(db);
+    if (!ensureTables(db, {waDeptTable()}, error))
+        return false;
+    if (!db.execute(u"DELETE FROM WA_Dept WHERE cWjGradeNum = ?"_s, {gradeNum}))
+        return fail(db, error);
+    for (const QString& code : codes)
+        if (!db.execute(u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES (?, ?)"_s, {gradeNum, code}))
+            return fail(db, error);
+    return tx.commit() || fail(db, error);
+}
+
+bool FillSingleGradeDepts(db::SuiteDatabase& db, QString* error)
+{
+    const QString only = u"001"_s;
+    db::Transaction tx(db);
+    if (!ensureTables(db, {waDeptTable()}, error))
+        return false;
+    if (!db.execute(u"DELETE FROM WA_Dept WHERE cWjGradeNum = ?"_s, {only}) ||
+        !db.execute(
+            u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) SELECT CAST(? AS varchar(3)), cDepCode FROM Department"_s,
+            {only}))
+        return fail(db, error);
+    return tx.commit() || fail(db, error);
+}
+
+QSet<QString> usedGradeDepts(db::SuiteDatabase& db, const QString& gradeNum)
+{
+    QSet<QString> used;
+    if (!db.tableExists(u"WA_WjData"_s))
+        return used;
+    db::SuiteRecordset rs =
+        db.openRecordset(u"SELECT DISTINCT cDept_Num FROM WA_WjData WHERE cWjGradeNum = ?"_s, {gradeNum});
+    for (; rs.isOpen() && !rs.Eof(); rs.MoveNext())
+        used.insert(rs.value(0).toString().trimmed());
+    return used;
+}
+
+DeptPicker gradeDeptPicker(db::SuiteDatabase& db, const QString& gradeNum, const QString& codingRule)
+{
+    DeptPicker picker(DeptForest::read(db, codingRule), DeptPicker::Rules::GradeDepts,
+                      usedGradeDepts(db, gradeNum));
+    picker.mark(shell::gradeDeptCodes(db, gradeNum));
+    return picker;
+}
+
+} // namespace wj::setup

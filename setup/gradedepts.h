@@ -1,0 +1,35 @@
+#pragma once
+
+#include "setup/deptpicker.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+namespace wj::setup {
+
+// The department coding rule as the department trees need it: CodingRule of the
+// suite's GradeDef row 'Department' where the suite keeps one, else the
+// account's 'cDepLevel'; five characters, blank-padded.
+QString readDeptCodingRule(db::SuiteDatabase& db);
+
+// The category's departments become exactly these codes, in this order. One
+// transaction: a failure keeps the departments the category had.
+bool replaceGradeDepts(db::SuiteDatabase& db, const QString& gradeNum, const QStringList& codes,
+                       QString* error = nullptr);
+
+// Single-category mode: category '001' gets every department of the suite.
+bool FillSingleGradeDepts(db::SuiteDatabase& db, QString* error = nullptr);
+
+// The departments that the category's payroll data use in any month.
+QSet<QString> usedGradeDepts(db::SuiteDatabase& db, const QString& gradeNum);
+
+// The tree of the category's department dialog: every department, the
+// category's own ticked, those in use kept.
+DeptPicker gradeDeptPicker(db::SuiteDatabase& db, const QString& gradeNum, const QString& codingRule);
+
+} // namespace wj::setup

@@ -1,0 +1,74 @@
+#include "setup/schema.h"
+
+#include "platform/db/migrator.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
+#include "shell/accountschema.h"
+#include "shell/calcstate.h"
+#include "shell/grade.h"
+
+#include <utility>
+
+namespace wj::setup {
+
+using namespace Qt::Literals::StringLiterals;
+using db::ColumnDef;
+
+db::TableDef waDeptTable()
+{
+    return db::TableDef(u"WA_Dept"_s)
+        .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+        .col(ColumnDef::text(u"cDept_Num"_s, 20).required())
+        .key({u"cWjGradeNum"_s, u"cDept_Num"_s});
+}
+
+QList<db::TableDef> setupTables()
+{
+    return {shell::waAccountTable(), waDeptTable(), shell::calcStateTable()};
+}
+
+bool ensureTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables, QString* error)
+{
+    for (const db::TableDef& t : tables) {
+        if (db.tableExists(t.name))
+            continue;
+        if (!db.createTable(t, true)) {
+            if (error)
+                *error = t.name + u": "_s + db.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool createSetupTables(db::SuiteDatabase& db, QString* error)
+{
+    db::Transaction tx(db);
+    if (!ensureTables(db, setupTables(), error))
+        return false;
+    if (tx.commit())
+        return true;
+    if (error)
+        *error = db.lastError();
+    return false;
+}
+
+db::Migrator setupMigrator()
+{
+    db::Migrator m(u"setup"_s);
+    m.step(1, u"payroll account and category tables"_s,
+           [](db::SuiteDatabase& db, QString* error) { return createSetupTables(db, error); });
+    return m;
+}
+
+void registerSchema()
+{
+    static bool done = false;
+    if (std::exchange(done, true))
+        return;
+    // WA_account is the shell's: it exists before any category does.
+    shell::accountMigrator(u"setup"_s)
+        .tables(1, u"category departments and calculation state"_s, {waDeptTable(), shell::calcStateTable()});
+}
+
+} // namespace wj::setup

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/db/schema.h"
+
+#include <QList>
+#include <QString>
+
+namespace wj::db {
+class SuiteDatabase;
+class Migrator;
+} // namespace wj::db
+
+namespace wj::setup {
+
+// WA_Dept: the departments of each category, one row per category and department.
+db::TableDef waDeptTable();
+
+// The tables of the payroll account and its categories: WA_account, WA_Dept and WA_State.
+QList<db::TableDef> setupTables();
+
+// Creates those of them that are missing. Safe to run again.
+bool createSetupTables(db::SuiteDatabase& db, QString* error = nullptr);
+// Creates the tables that are missing, each as declared; used by every seeder for its own tables.
+bool ensureTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables, QString* error = nullptr);
+
+// The same as an ordered schema step of the component "setup".
+db::Migrator setupMigrator();
+// Adds the category tables (WA_Dept, WA_State) to the module's account schema; once.
+void registerSchema();
+
+} // namespace wj::setup

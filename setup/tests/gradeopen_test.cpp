@@ -1,0 +1,107 @@
+#include "categoryfixture.h"
+#include "setup/gradedepts.h"
+#include "setup/gradeopen.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace wj::setup;
+using namespace wj::setup::test;
+
+namespace {
+
+class GradeOpenTest : public CategoryTest
+{
+};
+
+TEST_P(GradeOpenTest, OpeningFillsTheRecordAndSwitchesTheMainWindow)
+{
+    addAccountRow(u"003"_s, u"外资部"_s, 2, u"日元 JPY"_s, true, true, 3, 6);
+    login.gbRateMultiply = true;
+    ASSERT_TRUE(OpenGrade(env, u"003"_s));
+    EXPECT_EQ(grade.cWjGradeNum, u"003"_s);
+    EXPECT_EQ(grade.cWjGradeName, u"外资部"_s);
+    EXPECT_EQ(grade.cMoney, u"日元 JPY"_s);
+    EXPECT_TRUE(grade.bMinus_tax);
+    EXPECT_TRUE(grade.bInteger);
+    EXPECT_EQ(grade.iInteger_DW, 3);
+    EXPECT_EQ(grade.iPsn_len, 6);
+    EXPECT_EQ(grade.cDepLevel, u"22   "_s);
+    EXPECT_TRUE(login.gbGradeOpen);
+    EXPECT_FALSE(login.gbLocalCur);
+    EXPECT_FALSE(login.gbRateMultiply) << "from the portal's answer for 日元";
+    EXPECT_EQ(login.gcAccName, u"外资部"_s);
+    EXPECT_EQ(caption, u"工资"_s);
+    EXPECT_EQ(panels.value(1), u"账套：(001)演示账套---(003)外资部"_s);
+    EXPECT_TRUE(model.isEnabled(u"mnuClose"_s)) << "the category menus";
+    EXPECT_FALSE(model.isEnabled(u"mnuRelease"_s));
+    EXPECT_TRUE(notices.list.isEmpty());
+
+    grade.cDepLevel = u"2222 "_s;
+    ReturnToAccountRow(env);
+    EXPECT_FALSE(login.gbGradeOpen);
+    EXPECT_EQ(grade.cWjGradeNum, u"000"_s);
+    EXPECT_EQ(grade.cWjGradeName, u"原始数据"_s);
+    EXPECT_EQ(grade.cMoney, u"人民币 RMB"_s);
+    EXPECT_EQ(grade.cDepLevel, u"2222 "_s) << "the coding rule stays";
+}
+
+TEST_P(GradeOpenTest, ARefusalLeavesTheRecordAsItWas)
+{
+    addAccountRow(u"001"_s, u"超前"_s, 1);                // closed month 1: period 3 is ahead
+    addAccountRow(u"002"_s, u"无币种"_s, 2, u"人民币"_s); // no blank: no currency name
+    struct Case
+    {
+        const char* what;
+        QString number;
+        QString notice;
+        bool chosen;
+    } cases[] = {
+        {"month ahead", u"001"_s,
+         u"该工资类别业务日期月份超前，请重新选择业务日期！\n本工资类别已处理到2005 年 02 月。"_s, true},
+        {"no currency name", u"002"_s, gradeFailureText(), false},
+        {"no such category", u"005"_s, gradeFailureText(), false},
+        {"no selection", QString(), QString(), false},
+    };
+    for (const Case& c : cases) {
+        grade = wj::shell::Grade();
+        login.gbGradeChosen = false;
+        notices.list.clear();
+        EXPECT_FALSE(OpenGrade(env, c.number)) << c.what;
+        EXPECT_EQ(notices.texts(), c.notice.isEmpty() ? QStringList() : QStringList{c.notice}) << c.what;
+        EXPECT_EQ(login.gbGradeChosen, c.chosen) << c.what;
+        EXPECT_EQ(grade.cWjGradeNum, u"000"_s) << c.what;
+        EXPECT_FALSE(login.gbGradeOpen) << c.what;
+        EXPECT_TRUE(caption.isEmpty()) << c.what;
+    }
+}
+
+TEST_P(GradeOpenTest, CategoryDepartmentsAreReplacedWhole)
+{
+    ASSERT_TRUE(replaceGradeDepts(db(), u"001"_s, {u"01"_s, u"02"_s}));
+    ASSERT_TRUE(replaceGradeDepts(db(), u"002"_s, {u"05"_s}));
+    ASSERT_TRUE(replaceGradeDepts(db(), u"001"_s, {u"03"_s, u"0301"_s}));
+    EXPECT_EQ(wj::shell::gradeDeptCodes(db(), u"001"_s), (QStringList{u"03"_s, u"0301"_s}));
+
+    // A code that cannot be stored fails the replacement and keeps what was there.
+    QString error;
+    EXPECT_FALSE(replaceGradeDepts(db(), u"001"_s, {u"04"_s, QString()}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(wj::shell::gradeDeptCodes(db(), u"001"_s), (QStringList{u"03"_s, u"0301"_s}));
+
+    ASSERT_TRUE(FillSingleGradeDepts(db(), &error)) << error.toStdString();
+    EXPECT_EQ(wj::shell::gradeDeptCodes(db(), u"001"_s).size(), count(u"SELECT count(*) FROM Department"_s));
+    EXPECT_EQ(wj::shell::gradeDeptCodes(db(), u"002"_s), QStringList{u"05"_s});
+
+    ASSERT_TRUE(db().execute(u"CREATE TABLE WA_WjData (cWjGradeNum varchar(3), cDept_Num varchar(20))"_s));
+    ASSERT_TRUE(
+        db().execute(u"INSERT INTO WA_WjData VALUES ('001', '0301'), ('001', '0301'), ('002', '05')"_s));
+    EXPECT_EQ(usedGradeDepts(db(), u"001"_s), QSet<QString>{u"0301"_s});
+    const DeptPicker picker = gradeDeptPicker(db(), u"002"_s, u"22   "_s);
+    EXPECT_EQ(picker.selected(), QStringList{u"05"_s});
+    EXPECT_EQ(picker.forest().codes().size(), 9);
+}
+
+WJ_INSTANTIATE_DB_TEST(GradeOpenTest);
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "setup/ui/frmseldepts.h"
+
+#include "platform/db/suitedatabase.h"
+#include "platform/db/suiterecordset.h"
+#include "setup/categoryenv.h"
+#include "setup/gradedepts.h"
+#include "setup/ui/categoryui.h"
+#include "setup/ui/depttreebinding.h"
+#include "shell/grade.h"
+#include "shell/gridtreehelpers.h"
+#include "shell/loginstate.h"
+#include "shell/ui/windowhelpers.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace wj::setup {
+
+using namespace Qt::Literals::StringLiterals;
+
+frmSelDepts::frmSelDepts(CategoryEnv& env, QWidget* parent)
+    : QDialog(parent)
+    , m_env(env)
+{
+    setObjectName(u"frmSelDepts"_s);
+    setWindowTitle(u"部门设置"_s);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setFixedTwips(this, 6015, 4140);
+
+    m_label = new QLabel(u"请选择部门："_s, this);
+    m_label->setObjectName(u"Label1"_s);
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(u"TreeView1"_s);
+    m_tree->setHeaderHidden(true);
+    m_chkSel = new QCheckBox(u"选定下级部门"_s, this);
+    m_chkSel->setObjectName(u"chkSel"_s);
+    m_chkSel->setVisible(false);
+    m_ok = new QPushButton(u"确认"_s, this);
+    m_ok->setObjectName(u"cmdOK"_s);
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(u"退出"_s, this);
+    m_cancel->setObjectName(u"cmdCancel"_s);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    buttons->addStretch();
+    buttons->addWidget(m_chkSel);
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_label);
+    left->addWidget(m_tree);
+    auto* main = new QHBoxLayout(this);
+    main->addLayout(left, 1);
+    main->addLayout(buttons);
+
+    connect(m_ok, &QPushButton::clicked, this, &frmSelDepts::cmdOK_Click);
+    connect(m_cancel, &QPushButton::clicked, this, &frmSelDepts::cmdCancel_Click);
+
+    shell::CenterForm(this);
+    shell::deptChoice().gbOptCancel = true;
+    shell::setTreeImages(m_tree, shell::deptTreeImages());
+    m_chkSel->setChecked(shell::deptChoice().gbSelSubDepts);
+    m_binding = new DeptTreeBinding(m_tree, this);
+    if (m_env.db && m_env.grade) {
+        const db::SuiteRecordset departments = m_env.db->openRecordset(
+            u"SELECT cDepCode, cDepName, iDepGrade FROM Department ORDER BY cDepCode"_s);
+        shell::FillDeptTree(departments, m_tree, m_env.login ? m_env.login->gcAccName : QString(),
+                            m_env.grade->cDepLevel);
+        m_binding->setPicker(gradeDeptPicker(*m_env.db, m_env.grade->cWjGradeNum, m_env.grade->cDepLevel));
+    }
+    // The command that opened this showed the hourglass until the tree was ready.
+    shell::WaitEnd();
+}
+
+void frmSelDepts::cmdOK_Click()
+{
+    shell::DeptChoice& choice = shell::deptChoice();
+    choice.gbOptCancel = false;
+    choice.gSelDepts = m_binding->picker().collectChoice(m_chkSel->isChecked());
+    if (choice.gSelDepts.isEmpty()) {
+        say(u"请选择单位。 "_s, ui::MessageService::Icon::Information);
+        return;
+    }
+    QStringList codes;
+    for (const shell::SelDept& d : choice.gSelDepts)
+        codes << d.code;
+    QString error;
+    if (!m_env.db || !m_env.grade || !replaceGradeDepts(*m_env.db, m_env.grade->cWjGradeNum, codes, &error)) {
+        say(error, ui::MessageService::Icon::Critical);
+        return;
+    }
+    accept();
+}
+
+void frmSelDepts::cmdCancel_Click()
+{
+    shell::deptChoice().gbOptCancel = true;
+    reject();
+}
+
+} // namespace wj::setup

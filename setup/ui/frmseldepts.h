@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace wj::setup {
+
+class DeptTreeBinding;
+struct CategoryEnv;
+
+// "部门设置": the departments of the open category. A department the
+// category's payroll data use stays; a superior stays while a sub-department
+// is ticked. "确认" replaces the category's departments with the ticked ones
+// and leaves them in the department choice.
+class frmSelDepts : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmSelDepts(CategoryEnv& env, QWidget* parent = nullptr);
+
+    DeptTreeBinding& binding() { return *m_binding; }
+
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+private:
+    CategoryEnv& m_env;
+    QLabel* m_label = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    QCheckBox* m_chkSel = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    DeptTreeBinding* m_binding = nullptr;
+};
+
+} // namespace wj::setup

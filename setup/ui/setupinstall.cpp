@@ -1,0 +1,104 @@
+#include "setup/ui/setupinstall.h"
+
+#include "platform/portal/portallogin.h"
+#include "setup/categoryenv.h"
+#include "setup/gradedepts.h"
+#include "setup/schema.h"
+#include "setup/ui/setupwindows.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/messagenotifier.h"
+#include "shell/ui/modulerun.h"
+
+#include <QObject>
+
+namespace wj::setup {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Lives as a child of the main window, so that the hooks it backs go with it.
+class EnvHolder : public QObject
+{
+public:
+    explicit EnvHolder(QObject* parent)
+        : QObject(parent)
+    {
+        setObjectName(u"wjCategoryEnv"_s);
+    }
+    CategoryEnv env;
+    shell::MessageServiceNotifier notifier;
+};
+
+void fill(CategoryEnv& env, shell::ModuleRun& run, shell::Notifier& notifier)
+{
+    env.db = &run.model();
+    env.login = &run.login();
+    env.grade = &run.grade();
+    env.notifier = &notifier;
+    env.calendar = &run.calendar();
+    env.tasks = run.taskGate();
+    shell::MDIMain* main = run.mainWindow();
+    if (main) {
+        env.menus = &main->menus();
+        env.setMainCaption = [main](const QString& caption) {
+            main->setWindowTitle(caption);
+        };
+        env.setPanelText = [main](int panel, const QString& text) {
+            main->setPanelText(panel, text);
+        };
+        env.changeBusinessDate = [main] {
+            main->registry().call(shell::hooks::ChangeBusinessDate);
+        };
+    }
+    shell::ModuleRun* r = &run;
+    if (portal::PortalLogin* login = run.portalLogin()) {
+        env.accId = login->AccId();
+        env.accName = login->AccName();
+        env.accYear = login->AccYear().toInt();
+        env.portalParameter = [r](int number, const QVariant& value) {
+            if (portal::PortalLogin* l = r->portalLogin())
+                l->Parameter(number, value);
+        };
+    }
+    env.rateMultiply = [r](const QString& name) {
+        return r->services().GetCurrency(name).RateMultiply;
+    };
+    env.isAccountMaster = [r] {
+        return r->services().UserRights().isAccountSupervisor;
+    };
+}
+
+} // namespace
+
+CategoryEnv& categoryEnv(shell::ModuleRun& run)
+{
+    static EnvHolder orphan(nullptr);
+    shell::MDIMain* main = run.mainWindow();
+    if (!main) {
+        fill(orphan.env, run, orphan.notifier);
+        return orphan.env;
+    }
+    for (QObject* child : main->children())
+        if (auto* held = dynamic_cast<EnvHolder*>(child))
+            return held->env;
+    auto* holder = new EnvHolder(main);
+    fill(holder->env, run, holder->notifier);
+    registerCategoryWindows(main->registry(), holder->env, main);
+    return holder->env;
+}
+
+void installCategoryWindows()
+{
+    registerSchema();
+    shell::StartUpHooks& hooks = shell::startUpHooks();
+    hooks.chooser = [](shell::ModuleRun& run) {
+        showChooser(categoryEnv(run), run.mainWindow());
+    };
+    hooks.fillSingleGradeDepts = [](shell::ModuleRun& run) {
+        categoryEnv(run);
+        FillSingleGradeDepts(run.model());
+    };
+}
+
+} // namespace wj::setup

@@ -1,0 +1,63 @@
+#include "setup/ui/setupwindows.h"
+
+#include "platform/ui/messageservice.h"
+#include "setup/categoryenv.h"
+#include "setup/gradedepts.h"
+#include "setup/ui/frmbopen_f.h"
+#include "setup/ui/frmbuildxd.h"
+#include "setup/ui/frmnew.h"
+#include "setup/ui/frmseldepts.h"
+#include "shell/calcstate.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+#include "shell/windowregistry.h"
+
+namespace wj::setup {
+
+bool showChooser(CategoryEnv& env, QWidget* parent)
+{
+    frmBuildXD chooser(env, parent);
+    ui::MessageService::current().exec(chooser);
+    return env.login && env.login->gbGradeOpen;
+}
+
+bool showNewGrade(CategoryEnv& env, QWidget* parent)
+{
+    frmNew wizard(env, parent);
+    ui::MessageService::current().exec(wizard);
+    return !wizard.createdNumber().isEmpty();
+}
+
+void showOpenOrDelete(CategoryEnv& env, int mode, QWidget* parent)
+{
+    frmbOpen_f dialog(env, mode, parent);
+    ui::MessageService::current().exec(dialog);
+}
+
+void registerCategoryWindows(shell::WindowRegistry& registry, CategoryEnv& env, QWidget* parent)
+{
+    namespace hooks = shell::hooks;
+    CategoryEnv* e = &env;
+    registry.add(hooks::GradeDepartments, [e, parent] {
+        frmSelDepts dialog(*e, parent);
+        ui::MessageService::current().exec(dialog);
+    });
+    registry.add(hooks::FillSingleGradeDepts, [e] {
+        if (e->db)
+            FillSingleGradeDepts(*e->db);
+    });
+    registry.add(hooks::CheckCalcDone, [e]() -> bool {
+        return e->db && e->grade && e->login && e->notifier &&
+               shell::CheckCalcDone(*e->db, e->grade->cWjGradeNum, e->login->giMonth, *e->notifier);
+    });
+    registry.add(hooks::CheckSumDone, [e]() -> bool {
+        return e->db && e->grade && e->login && e->notifier &&
+               shell::CheckSumDone(*e->db, e->grade->cWjGradeNum, e->login->giMonth, *e->notifier);
+    });
+    registry.add(hooks::SetSumFlag, [e](int month, bool value) {
+        if (e->db && e->grade)
+            shell::SetSumFlag(*e->db, e->grade->cWjGradeNum, month, value);
+    });
+}
+
+} // namespace wj::setup

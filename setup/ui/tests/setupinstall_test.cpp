@@ -1,0 +1,106 @@
+#include "platform/portal/portallogin.h"
+#include "platform/suite/demodata.h"
+#include "setup/categoryenv.h"
+#include "setup/ui/setupinstall.h"
+#include "shell/accountschema.h"
+#include "shell/grade.h"
+#include "shell/gridtreehelpers.h"
+#include "shell/loginstate.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/modulerun.h"
+#include "testsupport/portalfixture.h"
+#include "testsupport/scriptedmessageservice.h"
+#include "testsupport/tempdir.h"
+
+#include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace wj::shell;
+using Answer = wj::ui::MessageService::Answer;
+
+namespace {
+
+// The module's start-up on a demo account 001/2024 with the category windows
+// installed; the operator "sup" logs in on 2024-03-15.
+class SetupInstallTest : public wj::test::PortalTest
+{
+protected:
+    void SetUp() override
+    {
+        PortalTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        loginState() = LoginContext{};
+        currentGrade() = Grade{};
+        startUpHooks() = StartUpHooks{};
+        wj::setup::installCategoryWindows();
+        auto login = loginAt(u"setup"_s, u"sup"_s);
+        ASSERT_TRUE(login);
+        ASSERT_TRUE(m_account.open(login->ConnectString())) << m_account.lastError().toStdString();
+        login->ExitLogin();
+        QString error;
+        ASSERT_TRUE(wj::suite::createDemoAccount(m_account, 2024, &error)) << error.toStdString();
+        registerShellSchema();
+        ASSERT_TRUE(migrateAccountDatabase(m_account, &error)) << error.toStdString();
+        for (const auto& [num, name, last] :
+             {std::tuple{u"000"_s, u"原始数据"_s, 0}, {u"001"_s, u"一厂"_s, 2}})
+            ASSERT_TRUE(
+                m_account.execute(u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, bOnlyWjGrade, "
+                                  u"dStart_time, cMoney, iPsn_len, "
+                                  "iLastMonth, iLastYear) VALUES (?, ?, 0, ?, '人民币 RMB', 4, ?, 2024)"_s,
+                                  {num, name, QDate(2024, 1, 1), last}));
+        ASSERT_TRUE(
+            m_account.execute(u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('001', '02')"_s));
+        m_run = std::make_unique<ModuleRun>();
+        m_run->setTempFolder(m_temp.path());
+    }
+    void TearDown() override
+    {
+        if (m_run && m_run->mainWindow())
+            m_run->LogOff();
+        m_run.reset();
+        m_account.close();
+        startUpHooks() = StartUpHooks{};
+        PortalTest::TearDown();
+    }
+    QString commandLine() const { return u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'; }
+
+    wj::db::SuiteDatabase m_account;
+    wj::test::TempDir m_temp;
+    std::unique_ptr<ModuleRun> m_run;
+};
+
+TEST_P(SetupInstallTest, StartUpOpensACategoryThroughTheChooserAndTheMainWindowReachesItsDepartments)
+{
+    EXPECT_TRUE(m_account.tableExists(u"WA_State"_s)) << "the category tables are in the account schema";
+    wj::test::ScriptedMessageService messages;
+    messages.expectDialog(u"frmBuildXD"_s, [](QDialog& chooser) {
+        EXPECT_EQ(chooser.findChild<QListWidget*>(u"lstGrade"_s)->item(0)->text(), u" 001     一厂"_s);
+        chooser.findChild<QPushButton*>(u"cmdOK"_s)->click();
+        return chooser.result();
+    });
+    ASSERT_TRUE(m_run->SetCommandLine(commandLine())) << messages.lastText().toStdString();
+    EXPECT_TRUE(loginState().gbGradeOpen);
+    EXPECT_EQ(currentGrade().cWjGradeNum, u"001"_s);
+    MDIMain* main = m_run->mainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->windowTitle(), u"工资"_s);
+    EXPECT_EQ(main->panelText(1), u"账套：(001)测试单位---(001)一厂"_s);
+    EXPECT_FALSE(main->menuModel().isEnabled(u"mnuNew"_s));
+    EXPECT_EQ(&wj::setup::categoryEnv(*m_run), &wj::setup::categoryEnv(*m_run)) << "one environment per run";
+
+    messages.expectDialog(u"frmSelDepts"_s, [](QDialog& dialog) {
+        dialog.findChild<QPushButton*>(u"cmdCancel"_s)->click();
+        return dialog.result();
+    });
+    EXPECT_TRUE(main->registry().call(hooks::GradeDepartments));
+    EXPECT_TRUE(deptChoice().gbOptCancel);
+    EXPECT_TRUE(messages.verify());
+}
+
+WJ_INSTANTIATE_DB_TEST(SetupInstallTest);
+
+} // namespace

@@ -1,0 +1,121 @@
+#include "shell/calcstate.h"
+
+#include "platform/db/suitedatabase.h"
+#include "platform/db/suiterecordset.h"
+#include "platform/db/transaction.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+#include "shell/notifier.h"
+
+namespace wj::shell {
+
+using namespace Qt::Literals::StringLiterals;
+using db::ColumnDef;
+using db::ColumnType;
+
+namespace {
+
+const QString kTitle = u"工资管理"_s;
+
+bool fail(db::SuiteDatabase& db, QString* error)
+{
+    if (error)
+        *error = u"WA_State: "_s + db.lastError();
+    return false;
+}
+
+// The flag column of one setter: a fixed pair, never a caller's text.
+bool setFlag(db::SuiteDatabase& db, const QString& column, const QString& gradeNum, int month, bool value)
+{
+    return db
+        .execute(u"UPDATE WA_State SET "_s + column + u" = ? WHERE cWjGradeNum = ? AND iMonth = ?"_s,
+                 {value ? 1 : 0, gradeNum, month})
+        .ok;
+}
+
+} // namespace
+
+db::TableDef calcStateTable()
+{
+    return db::TableDef(u"WA_State"_s)
+        .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+        .col(ColumnDef::of(u"iMonth"_s, ColumnType::Int).required())
+        .col(ColumnDef::of(u"bCalBZ"_s, ColumnType::Flag).withDefault(0))
+        .col(ColumnDef::of(u"bSumBZ"_s, ColumnType::Flag).withDefault(0))
+        .key({u"cWjGradeNum"_s, u"iMonth"_s});
+}
+
+bool seedCalcState(db::SuiteDatabase& db, const QString& gradeNum, QString* error)
+{
+    db::Transaction tx(db);
+    if (!db.tableExists(u"WA_State"_s) && !db.createTable(calcStateTable()))
+        return fail(db, error);
+    for (int month = 1; month <= 12; ++month) {
+        if (db.exists(u"SELECT 1 FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s, {gradeNum, month}))
+            continue;
+        if (!db.execute(u"INSERT INTO WA_State (cWjGradeNum, iMonth, bCalBZ, bSumBZ) VALUES (?, ?, 0, 0)"_s,
+                        {gradeNum, month}))
+            return fail(db, error);
+    }
+    return tx.commit() || fail(db, error);
+}
+
+bool SetCalcFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool value)
+{
+    return setFlag(db, u"bCalBZ"_s, gradeNum, month, value);
+}
+
+bool SetSumFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool value)
+{
+    return setFlag(db, u"bSumBZ"_s, gradeNum, month, value);
+}
+
+bool CheckCalcDone(db::SuiteDatabase& db, const QString& gradeNum, int month, Notifier& notifier)
+{
+    const QVariant calc =
+        db.scalar(u"SELECT bCalBZ FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s, {gradeNum, month});
+    if (calc.isValid() && !calc.isNull() && calc.toInt() != 0)
+        return true;
+    notifier.notify(
+        u"本月未进行'工资变动'功能或数据有变化，请先进入   \n\n'工资变动'重新计算数据，否则数据可能不正确。"_s,
+        Notifier::Icon::Warning, kTitle);
+    return false;
+}
+
+bool CheckSumDone(db::SuiteDatabase& db, const QString& gradeNum, int month, Notifier& notifier)
+{
+    db::SuiteRecordset rs = db.openRecordset(
+        u"SELECT iMonth, bSumBZ FROM WA_State WHERE cWjGradeNum = ? ORDER BY iMonth"_s, {gradeNum});
+    if (!rs.isOpen() || rs.RecordCount() == 0)
+        return false;
+    if (rs.findFirst(u"iMonth"_s, month) && rs.value(1).toInt() != 0)
+        return true;
+    notifier.notify(u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s, Notifier::Icon::Warning, kTitle);
+    return false;
+}
+
+bool CheckBizMonthAhead(db::SuiteDatabase& db, const LoginContext& login, const QString& gradeNum,
+                        const QString& year, const QString& month, const QString& day, int lastYear,
+                        int lastMonth, const PeriodCalendar& calendar, Notifier& notifier)
+{
+    if (!db.tableExists(u"WA_WjData"_s) ||
+        !db.exists(u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ?"_s, {gradeNum}))
+        return false;
+    // The month and day are placed in the accounting year, whatever the year text says.
+    const int period =
+        calendar.periodOfDate(QDate(login.giAccYear, month.trimmed().toInt(), day.trimmed().toInt()));
+    if (lastMonth + 1 >= period || year.trimmed().toInt() != lastYear)
+        return false;
+    const QString next = calendar.periodText(lastMonth + 1);
+    notifier.notify(u"该工资类别业务日期月份超前，请重新选择业务日期！\n本工资类别已处理到 "_s +
+                        next.left(4) + u" 年 "_s + next.right(2) + u" 月"_s,
+                    Notifier::Icon::Information, kTitle);
+    return true;
+}
+
+QDate GetGradeStartDate(db::SuiteDatabase& db, const QString& gradeNum)
+{
+    return db.scalar(u"SELECT dStart_time FROM WA_account WHERE cWjGradeNum = ?"_s, {gradeNum}).toDate();
+}
+
+} // namespace wj::shell

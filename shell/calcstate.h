@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/db/schema.h"
+
+#include <QDate>
+#include <QString>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+// Whether a category's month has been recalculated (bCalBZ) and summed (bSumBZ)
+// since its data last changed: the money-out functions trust a month only then.
+namespace wj::shell {
+
+class Notifier;
+struct LoginContext;
+struct PeriodCalendar;
+
+// WA_State: one row per category and month, keyed by both.
+db::TableDef calcStateTable();
+
+// Gives the category the rows of months 1 to 12 it lacks, both flags clear;
+// rows already there keep their flags. Creates the table when it is missing.
+bool seedCalcState(db::SuiteDatabase& db, const QString& gradeNum, QString* error = nullptr);
+
+// Set a flag of one month of the category. A month without a row stays without
+// one. False only when the statement failed.
+bool SetCalcFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool value);
+bool SetSumFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool value);
+
+// True when the month is recalculated; otherwise the warning is shown. A month
+// without a row counts as not recalculated: nothing vouches for its data.
+bool CheckCalcDone(db::SuiteDatabase& db, const QString& gradeNum, int month, Notifier& notifier);
+// True when the month is summed; otherwise the warning is shown. A category
+// without any row gives false without a word.
+bool CheckSumDone(db::SuiteDatabase& db, const QString& gradeNum, int month, Notifier& notifier);
+
+// True, after its notice, when the date (year, month and day texts) lies more
+// than one period after the category's last closed month of lastYear. Only a
+// category that has payroll data is checked; the period is that of the month
+// and day in the accounting year.
+bool CheckBizMonthAhead(db::SuiteDatabase& db, const LoginContext& login, const QString& gradeNum,
+                        const QString& year, const QString& month, const QString& day, int lastYear,
+                        int lastMonth, const PeriodCalendar& calendar, Notifier& notifier);
+
+// dStart_time of the category's WA_account row; invalid when there is none.
+QDate GetGradeStartDate(db::SuiteDatabase& db, const QString& gradeNum);
+
+} // namespace wj::shell

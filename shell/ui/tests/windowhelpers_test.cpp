@@ -1,0 +1,228 @@
+#include "platform/db/suiterecordset.h"
+#include "platform/suite/suiteschema.h"
+#include "platform/ui/flexgrid.h"
+#include "shell/gridtreehelpers.h"
+#include "shell/ui/windowhelpers.h"
+#include "testsupport/dbfixture.h"
+#include "testsupport/scriptedmessageservice.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTreeWidget>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace wj::shell;
+using wj::ui::FlexGrid;
+
+namespace {
+
+// A report window: a grid named "dbgd" in a window, as the cell writers find it.
+struct ReportWindow
+{
+    ReportWindow(int rows = 3, int cols = 3)
+    {
+        grid = new FlexGrid(&window);
+        grid->setObjectName(u"dbgd"_s);
+        grid->setRows(rows);
+        grid->setCols(cols);
+    }
+    Qt::Alignment alignment(int row, int col) const
+    {
+        return grid->gridModel().alignment(row - (grid->fixedRows() > 0 ? 1 : 0), col);
+    }
+    QWidget window;
+    FlexGrid* grid = nullptr;
+};
+
+TEST(GridCellWriter, GrowsTheGridAndLeavesZeroCellsEmpty)
+{
+    ReportWindow w;
+    w.grid->setTextMatrix(2, 1, u"旧值"_s);
+    SetGridCell(&w.window, 1, 5, u"0"_s);
+    EXPECT_EQ(w.grid->rows(), 6);
+    EXPECT_EQ(w.grid->cols(), 3);
+    EXPECT_EQ(w.grid->textMatrix(5, 1), QString());
+    EXPECT_EQ(w.grid->rowHeight(5), 300) << "the row height is set even when nothing is written";
+
+    SetGridCell(&w.window, 4, 2, u"0"_s);
+    EXPECT_EQ(w.grid->cols(), 5);
+    EXPECT_EQ(w.grid->textMatrix(2, 1), u"旧值"_s) << "\"0\" does not overwrite a cell";
+
+    SetGridCell(&w.window, 2, 1, u"1,250.00"_s);
+    EXPECT_EQ(w.grid->textMatrix(1, 2), u"1,250.00"_s);
+    EXPECT_EQ(w.grid->row(), 1);
+    EXPECT_EQ(w.grid->col(), 2);
+}
+
+TEST(GridCellWriter, CentresTheTotalCellOnly)
+{
+    ReportWindow w(6, 4);
+    SetGridCell(&w.window, 1, 3, u"1000"_s);
+    SetGridCell(&w.window, 0, 3, u"合计"_s);
+    EXPECT_EQ(w.grid->textMatrix(3, 0), u"合计"_s);
+    EXPECT_EQ(w.alignment(3, 0), Qt::AlignCenter);
+    EXPECT_EQ(w.alignment(3, 1), Qt::Alignment());
+    EXPECT_EQ(w.alignment(4, 0), Qt::Alignment());
+}
+
+TEST(GridCellWriter, HeadsSetWidthAndAlignTheBodyRightExceptColumnZero)
+{
+    ReportWindow w(4, 2);
+    w.grid->gridModel().setColumnAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+    SetGridHead(&w.window, 0, u"部门"_s, 1500);
+    SetGridHead(&w.window, 3, u"实发合计"_s, 1200);
+    EXPECT_EQ(w.grid->cols(), 4);
+    EXPECT_EQ(w.grid->textMatrix(0, 0), u"部门"_s);
+    EXPECT_EQ(w.grid->textMatrix(0, 3), u"实发合计"_s);
+    EXPECT_EQ(w.grid->colWidth(0), 1500);
+    EXPECT_EQ(w.grid->colWidth(3), 1200);
+    EXPECT_EQ(w.grid->rowHeight(0), 300);
+    const wj::ui::GridModel& m = w.grid->gridModel();
+    EXPECT_EQ(m.data(m.index(1, 0), Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter))
+        << "the body of column 0 keeps its alignment";
+    EXPECT_EQ(m.data(m.index(1, 3), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+}
+
+TEST(GridCellWriter, FixedColumnsTurnWhiteWithBlackTextAndTheBodyStays)
+{
+    ReportWindow w(4, 4);
+    w.grid->setFixedCols(2);
+    wj::ui::GridModel& m = w.grid->gridModel();
+    for (int r = 0; r < m.rowCount(); ++r)
+        for (int c = 0; c < m.columnCount(); ++c) {
+            m.setBackColor(r, c, Qt::gray);
+            m.setForeColor(r, c, Qt::red);
+        }
+    ClearGridColor(w.grid);
+    for (int r = 0; r < m.rowCount(); ++r) {
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(m.backColor(r, c), QColor(Qt::white)) << r << "," << c;
+            EXPECT_EQ(m.foreColor(r, c), QColor(Qt::black)) << r << "," << c;
+        }
+        EXPECT_EQ(m.backColor(r, 2), QColor(Qt::gray)) << r;
+    }
+    EXPECT_EQ(w.grid->row(), 3) << "the current cell is the last one visited";
+    EXPECT_EQ(w.grid->col(), 1);
+}
+
+TEST(GridCellWriter, FirstColumnWidensToItsTextButNeverNarrows)
+{
+    ReportWindow w;
+    QFont f = w.grid->font();
+    f.setPointSize(9);
+    w.grid->setFont(f);
+    w.grid->setColWidth(0, 1500);
+    FitFirstColWidth(&w.window, u"部门"_s);
+    EXPECT_EQ(w.grid->colWidth(0), 1500) << "594 twips would be narrower";
+    FitFirstColWidth(&w.window, u"第一车间第二班组"_s);
+    EXPECT_NEAR(w.grid->colWidth(0), 16 * 9 * 11, 15) << "to the pixel";
+}
+
+TEST(WaitPointer, OneWindowAtATime)
+{
+    QWidget a;
+    auto b = std::make_unique<QWidget>();
+    WaitBegin(&a);
+    EXPECT_EQ(a.cursor().shape(), Qt::WaitCursor);
+    WaitBegin(b.get());
+    EXPECT_EQ(a.cursor().shape(), Qt::ArrowCursor) << "the first window gets its pointer back";
+    EXPECT_EQ(b->cursor().shape(), Qt::WaitCursor);
+    b.reset();
+    EXPECT_EQ(waitingWindow(), nullptr) << "a window that went is forgotten";
+    WaitEnd();
+    WaitBegin(&a);
+    WaitEnd();
+    EXPECT_EQ(a.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(waitingWindow(), nullptr);
+}
+
+TEST(CenteredWindow, SitsInTheMiddleOfItsScreenWithTheModuleIcon)
+{
+    QWidget w;
+    w.resize(300, 200);
+    CenterForm(&w);
+    const QRect screen = w.screen()->geometry();
+    EXPECT_EQ(w.x(), screen.left() + (screen.width() - 300) / 2);
+    EXPECT_EQ(w.y(), screen.top() + (screen.height() - 200) / 2);
+    EXPECT_FALSE(w.windowIcon().isNull());
+}
+
+class DeptTreeTest : public wj::test::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(wj::suite::createAccountTables(db()));
+        ASSERT_TRUE(db().execute(u"CREATE TABLE WA_Dept (cWjGradeNum varchar(3), cDept_Num varchar(20))"_s));
+        setTreeImages(&tree, deptTreeImages());
+    }
+    wj::db::SuiteRecordset departments()
+    {
+        return db().openRecordset(
+            u"SELECT cDepCode, cDepName, iDepGrade FROM Department ORDER BY cDepCode"_s);
+    }
+    QTreeWidget tree;
+};
+
+TEST_P(DeptTreeTest, FillsTheTreeByTheCodingRuleUnderTheAccountRoot)
+{
+    ASSERT_TRUE(
+        db().execute(u"INSERT INTO Department (cDepCode, cDepName, iDepGrade) VALUES ('01', '办公室', 1), "
+                     "('02', '生产部', 1), ('0201', '一车间', 2), ('0202', '二车间', 2)"_s));
+    ASSERT_TRUE(FillDeptTree(departments(), &tree, u"演示账套"_s, u"22   "_s));
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    EXPECT_EQ(nodeKey(root), u"d"_s);
+    EXPECT_EQ(root->text(0), u"演示账套"_s);
+    EXPECT_EQ(nodeImage(root), u"open"_s);
+    EXPECT_TRUE(root->isExpanded());
+    ASSERT_EQ(root->childCount(), 2);
+    QTreeWidgetItem* production = findNode(&tree, u"d02"_s);
+    ASSERT_NE(production, nullptr);
+    EXPECT_EQ(production->parent(), root);
+    EXPECT_EQ(production->text(0), u"生产部"_s);
+    ASSERT_EQ(production->childCount(), 2);
+    EXPECT_EQ(nodeKey(production->child(1)), u"d0202"_s);
+    EXPECT_EQ(nodeImage(production->child(1)), u"closed"_s);
+    EXPECT_FALSE(production->child(1)->icon(0).isNull());
+    EXPECT_EQ(deptNodes(&tree).size(), 4);
+}
+
+TEST_P(DeptTreeTest, WithoutDepartmentsOnlyTheRootAndTheNotice)
+{
+    wj::test::ScriptedMessageService messages;
+    messages.expect(u"未设置部门，请先设置部门！"_s, wj::ui::MessageService::Answer::Ok)
+        .withTitle(u"部门设置"_s)
+        .withIcon(wj::ui::MessageService::Icon::Information);
+    EXPECT_FALSE(FillDeptTree(departments(), &tree, u"演示账套"_s, u"22   "_s));
+    EXPECT_EQ(tree.topLevelItemCount(), 1);
+    EXPECT_EQ(tree.topLevelItem(0)->childCount(), 0);
+    EXPECT_TRUE(messages.verify());
+}
+
+TEST_P(DeptTreeTest, MarksTheCategorysDepartmentsButNeverTheRoot)
+{
+    ASSERT_TRUE(
+        db().execute(u"INSERT INTO Department (cDepCode, cDepName, iDepGrade) VALUES ('01', '办公室', 1), "
+                     "('02', '生产部', 1), ('0201', '一车间', 2)"_s));
+    // An empty code would be the root's if keys were compared carelessly.
+    ASSERT_TRUE(
+        db().execute(u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('001', '0201'), ('001', ''), "
+                     "('002', '01')"_s));
+    ASSERT_TRUE(FillDeptTree(departments(), &tree, u"演示账套"_s, u"22   "_s));
+    MarkGradeDepts(&tree, db(), u"001"_s);
+    EXPECT_EQ(nodeImage(findNode(&tree, u"d0201"_s)), u"checked"_s);
+    EXPECT_EQ(nodeImage(findNode(&tree, u"d01"_s)), u"closed"_s) << "another category's department";
+    EXPECT_EQ(nodeImage(findNode(&tree, u"d02"_s)), u"closed"_s);
+    EXPECT_EQ(nodeImage(findNode(&tree, u"d"_s)), u"open"_s);
+}
+
+WJ_INSTANTIATE_DB_TEST(DeptTreeTest);
+
+} // namespace

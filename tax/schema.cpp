@@ -1,0 +1,120 @@
+#include "tax/schema.h"
+
+#include "platform/db/migrator.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
+#include "setup/schema.h"
+#include "setup/seeding.h"
+#include "shell/accountschema.h"
+
+#include <utility>
+
+namespace wj::tax {
+
+using namespace Qt::Literals::StringLiterals;
+using db::ColumnDef;
+using db::ColumnType;
+using db::TableDef;
+
+namespace {
+
+// Money keeps four decimals, as the tax rule computes with it.
+ColumnDef money(const QString& name)
+{
+    return ColumnDef::amount(name, 4);
+}
+
+struct Bracket
+{
+    int level;
+    int lower;
+    int upper; // 0: no upper bound
+    int rate;
+    int quickDeduction;
+};
+
+// The nine-bracket rate table on wages.
+constexpr Bracket kBrackets[] = {
+    {1, 0, 500, 5, 0},           {2, 500, 2000, 10, 25},        {3, 2000, 5000, 15, 125},
+    {4, 5000, 20000, 20, 375},   {5, 20000, 40000, 25, 1375},   {6, 40000, 60000, 30, 3375},
+    {7, 60000, 80000, 35, 6375}, {8, 80000, 100000, 40, 10375}, {9, 100000, 0, 45, 15375},
+};
+
+} // namespace
+
+QList<TableDef> taxTables()
+{
+    return {
+        TableDef(u"WA_SDS_p"_s)
+            .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+            .col(ColumnDef::text(u"cSD_article"_s, 10))
+            .col(ColumnDef::of(u"iWjItem_id"_s, ColumnType::Int))
+            .col(money(u"yOutlay"_s))
+            .col(money(u"yOutPluslay"_s))
+            .col(ColumnDef::text(u"cUser_num"_s, 20))
+            .key({u"cWjGradeNum"_s}),
+        TableDef(u"WA_SDS_SL"_s)
+            .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+            .col(ColumnDef::of(u"iSL_id"_s, ColumnType::Int))
+            .col(money(u"yMin_level"_s))
+            .col(money(u"yMax_level"_s))
+            .col(ColumnDef::of(u"iSL"_s, ColumnType::Double))
+            .col(money(u"ySSKCS"_s))
+            .index(u"ix_wa_sds_sl_grade"_s, {u"cWjGradeNum"_s, u"iSL_id"_s}),
+    };
+}
+
+bool createTaxTables(db::SuiteDatabase& db, QString* error)
+{
+    db::Transaction tx(db);
+    if (!setup::ensureTables(db, taxTables(), error))
+        return false;
+    if (tx.commit())
+        return true;
+    if (error)
+        *error = db.lastError();
+    return false;
+}
+
+db::Migrator taxMigrator()
+{
+    db::Migrator m(u"tax"_s);
+    m.step(1, u"tax parameters and brackets"_s,
+           [](db::SuiteDatabase& db, QString* error) { return createTaxTables(db, error); });
+    return m;
+}
+
+bool seedCategoryTax(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& /*options*/,
+                     QString* error)
+{
+    if (!setup::ensureTables(db, taxTables(), error))
+        return false;
+    // The net pay (item 3) is the taxable income until the category says otherwise.
+    if (!setup::insertMissingRows(
+            db, u"WA_SDS_p"_s,
+            {u"cWjGradeNum"_s, u"cSD_article"_s, u"iWjItem_id"_s, u"yOutlay"_s, u"yOutPluslay"_s}, 1,
+            {{grade, u"工资"_s, 3, 2000, 2800}}, error))
+        return false;
+    QList<QVariantList> rows;
+    for (const Bracket& b : kBrackets)
+        rows.append({grade, b.level, b.lower, b.upper, b.rate, b.quickDeduction});
+    return setup::insertMissingRows(
+        db, u"WA_SDS_SL"_s,
+        {u"cWjGradeNum"_s, u"iSL_id"_s, u"yMin_level"_s, u"yMax_level"_s, u"iSL"_s, u"ySSKCS"_s}, 2, rows,
+        error);
+}
+
+void registerSchema()
+{
+    static bool done = false;
+    if (std::exchange(done, true))
+        return;
+    shell::accountMigrator(u"tax"_s).tables(1, u"tax parameters and brackets"_s, taxTables());
+}
+
+void registerSeeders()
+{
+    setup::registerCategorySeeder(u"tax"_s, seedCategoryTax);
+}
+
+} // namespace wj::tax

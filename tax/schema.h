@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/db/schema.h"
+
+#include <QList>
+#include <QString>
+
+namespace wj::db {
+class SuiteDatabase;
+class Migrator;
+} // namespace wj::db
+
+namespace wj::setup {
+struct SeedOptions;
+}
+
+namespace wj::tax {
+
+// The income-tax tables of a category: the parameters WA_SDS_p (one row) and
+// the progressive brackets WA_SDS_SL, whose columns stand in the order the
+// rate-table dialog inserts them by position.
+QList<db::TableDef> taxTables();
+
+bool createTaxTables(db::SuiteDatabase& db, QString* error = nullptr);
+db::Migrator taxMigrator();
+
+// A new category's tax parameters ("工资" on item 3, deductions 2000 and 2800)
+// and its nine brackets; only what the category lacks.
+bool seedCategoryTax(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options,
+                     QString* error = nullptr);
+
+// Adds these tables to the module's account schema; once.
+void registerSchema();
+
+// Puts seedCategoryTax among the seeders of a new category.
+void registerSeeders();
+
+} // namespace wj::tax
