@@ -7,7 +7,6 @@
 #include "shell/popuptargets.h"
 #include "shell/ui/frmmessage.h"
 #include "shell/ui/loadformtexts.h"
-#include "shell/ui/tooldialogs.h"
 #include "shell/ui/usersettings.h"
 
 #include <QActionGroup>
@@ -224,21 +223,6 @@ void MDIMain::showPopup(const QString& name, QWidget* window, const QPoint& glob
 void MDIMain::registerOwnWindows()
 {
     m_registry.add(hooks::WaitMessage, [this](int job) { showWaitMessage(job); });
-    m_registry.add(hooks::Notebook, [this] {
-        NotebookDialog notebook(m_login.gcOperator.isEmpty() ? m_login.gcUserId : m_login.gcOperator,
-                                QDate::currentDate(), this);
-        ui::MessageService::current().exec(notebook);
-    });
-    m_registry.add(hooks::Calculator, [this] {
-        if (!m_calculator) {
-            auto* calc = new CalculatorDialog(this);
-            calc->setAttribute(Qt::WA_DeleteOnClose);
-            m_calculator = calc;
-        }
-        m_calculator->show();
-        m_calculator->raise();
-        m_calculator->activateWindow();
-    });
 }
 
 void MDIMain::showWaitMessage(int job)

@@ -139,7 +139,6 @@ private:
     QList<QAction*> m_windowListActions;
     QList<QLabel*> m_panels;
     QTimer* m_clock = nullptr;
-    QPointer<QWidget> m_calculator;
     std::function<void()> m_unloadHook;
     bool m_showDesk = true;
     bool m_unloaded = false;

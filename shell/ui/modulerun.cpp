@@ -2,6 +2,7 @@
 
 #include "platform/db/suiterecordset.h"
 #include "platform/portal/portallogin.h"
+#include "platform/portal/ui/suitecalculator.h"
 #include "platform/portal/ui/suitenotebook.h"
 #include "shell/accountschema.h"
 #include "shell/commandline.h"
@@ -170,6 +171,15 @@ void ModuleRun::createMainWindow()
     main->setChooserOpen([this] { return m_chooserOpen; });
     main->setUnloadHook([this] { unloadRun(); });
     main->setWindowTitle(u"工资"_s);
+    // The notebook and the calculator are the portal's.
+    main->registry().add(hooks::Notebook, [this] {
+        if (!m_login)
+            return;
+        portal::SuiteNotebook notebook;
+        if (notebook.SetDatabase(m_login->SysDatabase().connection()) && notebook.SetUserTable(u"UA_User"_s))
+            notebook.ShowNotes(m_login->UserName(), QDate::currentDate().toString(u"yyyy-MM-dd"_s), m_main);
+    });
+    main->registry().add(hooks::Calculator, [this] { m_calculator.Show(m_main); });
     m_main = main;
 }
 

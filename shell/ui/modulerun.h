@@ -2,6 +2,7 @@
 
 #include "platform/db/suitedatabase.h"
 #include "platform/portal/portalservices.h"
+#include "platform/portal/ui/suitecalculator.h"
 #include "platform/ui/messageservice.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
@@ -103,6 +104,7 @@ private:
     std::unique_ptr<TaskCls> m_tasks;
     std::unique_ptr<PeriodCalendar> m_calendar;
     QPointer<MDIMain> m_main;
+    portal::SuiteCalculator m_calculator;
     bool m_chooserOpen = false;
 };
 

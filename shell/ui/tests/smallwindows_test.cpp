@@ -2,7 +2,6 @@
 #include "shell/ui/frmmessage.h"
 #include "shell/ui/frmwait.h"
 #include "shell/ui/loadformtexts.h"
-#include "shell/ui/tooldialogs.h"
 #include "uitestsupport.h"
 
 #include <QAction>
@@ -149,46 +148,6 @@ TEST(LoadFormTexts, ControlsTakeTheTextOfTheirNumber)
     LoadFormTexts(&form);
     EXPECT_EQ(item->text(), u"新建工资类别(&N)..."_s);
     LoadFormTexts(nullptr);
-}
-
-TEST(ToolDialogs, CalculatorButtonsAndKeys)
-{
-    CalculatorDialog calc;
-    EXPECT_EQ(calc.windowTitle(), u"计算器"_s);
-    for (const QString& name : {u"cmdKey1"_s, u"cmdKey2"_s, u"cmdPlus"_s, u"cmdKey3"_s, u"cmdEquals"_s})
-        calc.findChild<QPushButton*>(name)->click();
-    EXPECT_EQ(calc.display(), u"15"_s);
-    EXPECT_EQ(calc.findChild<QLineEdit*>(u"txtDisplay"_s)->text(), u"15"_s);
-    calc.findChild<QPushButton*>(u"cmdDivide"_s)->click();
-    calc.findChild<QPushButton*>(u"cmdKey0"_s)->click();
-    calc.findChild<QPushButton*>(u"cmdEquals"_s)->click();
-    EXPECT_EQ(calc.display(), u"除数不能为零"_s);
-    calc.findChild<QPushButton*>(u"cmdClear"_s)->click();
-    EXPECT_EQ(calc.display(), u"0"_s);
-}
-
-TEST(ToolDialogs, NotebookKeepsEachOperatorsNotesPerDay)
-{
-    ScratchSettings settings;
-    const QDate day(2025, 5, 15);
-    {
-        NotebookDialog notebook(u"张三/财务"_s, day);
-        EXPECT_EQ(notebook.windowTitle(), u"记事簿"_s);
-        EXPECT_TRUE(notebook.notes().isEmpty());
-        notebook.findChild<QPlainTextEdit*>(u"txtNotes"_s)->setPlainText(u"发工资前核对银行账号"_s);
-        notebook.findChild<QPushButton*>(u"cmdSave"_s)->click();
-        EXPECT_EQ(notebook.result(), QDialog::Accepted);
-    }
-    EXPECT_EQ(NotebookDialog::storedNotes(u"张三/财务"_s, day), u"发工资前核对银行账号"_s);
-    EXPECT_TRUE(NotebookDialog::storedNotes(u"张三"_s, day).isEmpty());
-    EXPECT_TRUE(NotebookDialog::storedNotes(u"张三/财务"_s, day.addDays(1)).isEmpty());
-    {
-        NotebookDialog again(u"张三/财务"_s, day);
-        EXPECT_EQ(again.notes(), u"发工资前核对银行账号"_s);
-        again.setNotes(u"改了"_s);
-        again.findChild<QPushButton*>(u"cmdClose"_s)->click();
-    }
-    EXPECT_EQ(NotebookDialog::storedNotes(u"张三/财务"_s, day), u"发工资前核对银行账号"_s) << "closing keeps the old notes";
 }
 
 } // namespace
