@@ -127,9 +127,12 @@ bool PortalLogin::loginWithDialog(const QString& subsystem)
     const QString accountId = m_accId;
     const int year = m_year;
     const QString userId = m_userId;
+    const QDate date = m_date;
     if (!loginDialog()(*this, subsystem))
         return fail(KeptOrCancelled, u"操作员取消了登录。"_s);
-    if (wasLoggedIn && m_accId == accountId && m_year == year && m_userId.compare(userId, Qt::CaseInsensitive) == 0)
+    // Another login date is another login: the module takes the new date.
+    if (wasLoggedIn && m_accId == accountId && m_year == year && m_date == date
+        && m_userId.compare(userId, Qt::CaseInsensitive) == 0)
         fail(KeptOrCancelled, u"仍使用当前的账套、年度和操作员。"_s);
     return true;
 }

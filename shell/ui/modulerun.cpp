@@ -151,6 +151,19 @@ void ModuleRun::fillLoginRecord()
     m_ctx.gcAccId = m_login->AccId();
 }
 
+// The login record, the portal services and the periods of a new login.
+void ModuleRun::takeLogin()
+{
+    fillLoginRecord();
+    m_services.Init(u"WA"_s, m_login->SysDatabase(), m_model, m_login->AccId(), m_login->AccYear().toInt(),
+                    m_login->UserId(), m_login->LoginDate(), m_login->DbPassword());
+    m_ctx.giPeriod = m_login->LoginPeriod();
+    m_ctx.giAccYear = m_login->AccYear().toInt();
+    m_ctx.giMonth = m_login->LoginPeriod();
+    m_ctx.giSignTblId = GetSignTableId(m_model);
+    readLocalCurrency();
+}
+
 void ModuleRun::readLocalCurrency()
 {
     db::SuiteRecordset rs =
@@ -266,14 +279,7 @@ bool ModuleRun::StartUp()
 
     // 15-19
     m_ctx.gLayout = Layout{};
-    fillLoginRecord();
-    m_services.Init(u"WA"_s, m_login->SysDatabase(), m_model, m_login->AccId(), m_login->AccYear().toInt(),
-                    m_login->UserId(), m_login->LoginDate(), m_login->DbPassword());
-    m_ctx.giPeriod = m_login->LoginPeriod();
-    m_ctx.giAccYear = m_login->AccYear().toInt();
-    m_ctx.giMonth = m_login->LoginPeriod();
-    m_ctx.giSignTblId = GetSignTableId(m_model);
-    readLocalCurrency();
+    takeLogin();
     m_tasks = std::make_unique<TaskCls>(*m_login, m_ctx.gcMachine);
     m_main->setTaskGate(m_tasks.get());
 
@@ -434,15 +440,8 @@ void ModuleRun::ReLogin()
     }
     m_model.executeIgnoringErrors(
         u"UPDATE Print SET CResPathTail = '\\WASLBE.REP' WHERE cSystemName = 'WA' AND nTableNum = 18"_s);
-    fillLoginRecord();
     m_services.Terminate();
-    m_services.Init(u"WA"_s, m_login->SysDatabase(), m_model, m_login->AccId(), m_login->AccYear().toInt(),
-                    m_login->UserId(), m_login->LoginDate(), m_login->DbPassword());
-    m_ctx.giPeriod = m_login->LoginPeriod();
-    m_ctx.giAccYear = m_login->AccYear().toInt();
-    m_ctx.giMonth = m_login->LoginPeriod();
-    m_ctx.giSignTblId = GetSignTableId(m_model);
-    readLocalCurrency();
+    takeLogin();
 
     if (!readAccountRow(m_model, u"000"_s)) {
         if (!m_tasks->TaskBegin(u"WA0001"_s)) {

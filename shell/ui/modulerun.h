@@ -85,6 +85,7 @@ private:
     bool stop(bool exitLogin);
     bool loginFromCommand(const QString& commandLine);
     void fillLoginRecord();
+    void takeLogin();
     void readLocalCurrency();
     bool openSingleCategory(bool relogin);
     void createMainWindow();

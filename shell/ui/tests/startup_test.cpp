@@ -193,3 +193,69 @@ TEST_P(StartUpTest, MultipleCategoriesShowTheChooser)
 WJ_INSTANTIATE_DB_TEST(StartUpTest);
 
 } // namespace
+
+namespace {
+
+class ReLoginTest : public StartUpTest
+{
+protected:
+    void TearDown() override
+    {
+        wj::portal::PortalLogin::setLoginDialog({});
+        StartUpTest::TearDown();
+    }
+    // The login dialog answers with these dates, one per showing.
+    void answerDialogWith(QStringList dates)
+    {
+        m_dates = std::move(dates);
+        wj::portal::PortalLogin::setLoginDialog([this](wj::portal::PortalLogin& login, const QString& subsystem) {
+            ++m_shown;
+            if (m_dates.isEmpty())
+                return false;
+            return login.Login(subsystem, u"001"_s, u"2024"_s, u"sup"_s, u"sup-pw"_s, m_dates.takeFirst(), server());
+        });
+    }
+    QStringList m_dates;
+    int m_shown = 0;
+};
+
+TEST_P(ReLoginTest, TakesTheNewDateAndAsksAgainForOneBeforeTheStart)
+{
+    addAccountRow(u"000"_s, true, QDate(2024, 2, 1), 0);
+    addAccountRow(u"001"_s, true, QDate(2024, 2, 1), 3);
+    wj::test::ScriptedMessageService messages;
+    ASSERT_TRUE(run().SetCommandLine(commandLine()));
+    const QString tag = loginState().gcSessionTag;
+
+    // A date before the payroll start is refused and the dialog comes again.
+    messages.expect(u"登录日期不能超前工资管理系统启用日期,请重新登录！"_s, Answer::Ok).withTitle(u"工资"_s);
+    answerDialogWith({u"2024-01-20"_s, u"2024-04-10"_s});
+    run().ReLogin();
+    EXPECT_EQ(m_shown, 2);
+    EXPECT_EQ(loginState().giMonth, 4);
+    EXPECT_EQ(loginState().giBizDay, 10);
+    EXPECT_EQ(loginState().gcSessionTag, tag);
+    EXPECT_FALSE(loginState().gbDateBad);
+    EXPECT_TRUE(loginState().gbGradeOpen);
+    EXPECT_EQ(run().mainWindow()->panelText(3), u"业务日期： 2024-04-10"_s);
+    EXPECT_EQ(run().mainWindow()->menuModel().text(u"mnuDeptSel"_s), u"部门设置"_s);
+}
+
+TEST_P(ReLoginTest, CancelledDialogChangesNothing)
+{
+    addAccountRow(u"000"_s, true, QDate(2024, 1, 1), 0);
+    addAccountRow(u"001"_s, true, QDate(2024, 1, 1), 2);
+    wj::test::ScriptedMessageService messages;
+    ASSERT_TRUE(run().SetCommandLine(commandLine()));
+    messages.allowUnexpectedMessages(Answer::Ok);
+    answerDialogWith({});
+    run().ReLogin();
+    EXPECT_EQ(m_shown, 1);
+    EXPECT_EQ(loginState().giMonth, 3);
+    EXPECT_TRUE(run().portalLogin()->isLoggedIn());
+    EXPECT_EQ(run().mainWindow()->windowTitle(), u"工资"_s);
+}
+
+WJ_INSTANTIATE_DB_TEST(ReLoginTest);
+
+} // namespace
