@@ -213,7 +213,7 @@ bool ConfirmItemSet::write(QList<ItemRow>& rows, const QList<FormulaRow>& formul
     }
     if (m_mode != ItemSetMode::MasterList && !writeCategoryItems(rows, error))
         return failed(error);
-    if (formulaChange && !saveFormulas(formulas, error))
+    if (formulaChange && !SaveFormulas(formulas, error))
         return failed(error);
     if (!tx.commit())
         return failed(error);
@@ -359,7 +359,7 @@ bool ConfirmItemSet::writeCategoryItems(const QList<ItemRow>& rows, QString* err
     return true;
 }
 
-bool ConfirmItemSet::saveFormulas(const QList<FormulaRow>& formulas, QString* error)
+bool ConfirmItemSet::SaveFormulas(const QList<FormulaRow>& formulas, QString* error)
 {
     QHash<QString, int> idOfName;
     db::SuiteRecordset rs = m_db.openRecordset(u"SELECT iWjItem_id, cSetWjItemName FROM WA_WjtblSet ORDER BY iWjNum"_s);

@@ -78,7 +78,7 @@ private:
     int precisionFor(int id, int decimals);
     bool renumberItems(const QList<ItemRow>& rows, QString* error);
     bool writeCategoryItems(const QList<ItemRow>& rows, QString* error);
-    bool saveFormulas(const QList<FormulaRow>& formulas, QString* error);
+    bool SaveFormulas(const QList<FormulaRow>& formulas, QString* error);
     bool failed(QString* error) const;
     bool done(const db::ExecResult& r, QString* error) const;
 

@@ -1,5 +1,6 @@
 #include "items/itemset.h"
 
+#include "items/exprbridge.h"
 #include "items/itemwriter.h"
 #include "items/renameitem.h"
 #include "items/totals.h"
@@ -52,6 +53,7 @@ ItemSet::ItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const shell::
     , m_mode(itemSetMode(login))
     , m_categoryOpen(login.gbGradeOpen)
     , m_category(login.gbGradeOpen ? grade.cWjGradeNum : u"000"_s)
+    , m_bridge(std::make_unique<ExprBridge>(db, grade, login))
 {
 }
 
@@ -395,11 +397,43 @@ void ItemSet::deleteRow(int row)
     removeItemRow(m_rows, row, m_formulas, m_picks);
 }
 
+bool ItemSet::checkFormula(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return true;
+    bool valid = false;
+    if (m_bridge->OpenFormulaData(m_rows)) {
+        m_bridge->EvalFormula(text, false);
+        valid = !m_bridge->gbFormulaErr();
+    }
+    m_bridge->releaseExprObjects();
+    m_bridge->closeFormulaData();
+    return valid;
+}
+
 ConfirmResult ItemSet::confirm(ItemWriter* writer)
 {
     ConfirmItemSet confirmation(m_db, m_grade, m_login);
     confirmation.setWriter(writer);
+    // Opened at the first formula to check, over the rows the confirmation is about
+    // to store; a formula that cannot be checked is not stored either.
+    bool opened = false;
+    bool readable = false;
+    confirmation.setFormulaCheck([&](const QString& formula) {
+        if (!opened) {
+            opened = true;
+            readable = m_bridge->OpenFormulaData(m_rows);
+        }
+        if (!readable)
+            return false;
+        m_bridge->EvalFormula(formula, false);
+        return !m_bridge->gbFormulaErr();
+    });
     ConfirmResult result = confirmation.run(m_rows, m_formulas);
+    if (opened) {
+        m_bridge->releaseExprObjects();
+        m_bridge->closeFormulaData();
+    }
     if (result.status == ConfirmResult::Status::Saved)
         m_probe->refresh();
     return result;

@@ -18,6 +18,7 @@ class SuiteDatabase;
 
 namespace wj::items {
 
+class ExprBridge;
 class ItemWriter;
 
 // Grid columns of the item grid.
@@ -46,6 +47,7 @@ public:
 
     ItemSetMode mode() const { return m_mode; }
     bool categoryOpen() const { return m_categoryOpen; }
+    db::SuiteDatabase& database() { return m_db; }
     // The open category, "000" with none open.
     QString category() const { return m_category; }
 
@@ -100,7 +102,13 @@ public:
     DeleteCheck checkDelete(int row);
     void deleteRow(int row);
 
+    // Whether the formula is valid over the grid's items as they stand in the
+    // window, stored or not; a blank one is.
+    bool checkFormula(const QString& text);
+    ExprBridge& bridge() { return *m_bridge; }
+
     // "确 认". The rows and formulas take what was written (new ids, rebuilt totals).
+    // Every ordinary formula is checked over the grid's items first.
     ConfirmResult confirm(ItemWriter* writer = nullptr);
 
 private:
@@ -121,6 +129,7 @@ private:
     QStringList m_referenceNames;
     bool m_formulaPageEnabled = false;
     std::unique_ptr<ItemDataProbe> m_probe;
+    std::unique_ptr<ExprBridge> m_bridge;
 };
 
 } // namespace wj::items

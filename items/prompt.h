@@ -7,7 +7,7 @@ namespace wj::items {
 // A message the logic hands to its window to show, with its exact text and look.
 struct Prompt
 {
-    enum class Icon { None, Information, Warning, Question };
+    enum class Icon { None, Information, Warning, Question, Error };
     enum class Buttons { Ok, YesNo };
 
     QString text;

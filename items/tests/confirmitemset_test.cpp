@@ -396,6 +396,60 @@ TEST_P(ConfirmTest, AFormulaOf400BytesIsRefusedAndNothingIsWritten)
     }
 }
 
+TEST_P(ConfirmTest, AnInvalidFormulaStopsTheConfirmationWithOrWithoutPayrollRows)
+{
+    const int basic = account().number(u"基本工资"_s);
+    const int post = account().number(u"岗位工资"_s);
+    account().number(u"奖金"_s);
+    account().category(u"001"_s, {1, 2, 3, basic, post});
+    account().formula(u"001"_s, post, u"基本工资*0.1"_s, 0).formula(u"001"_s, 1, u"基本工资+岗位工资"_s, 1);
+    account().formula(u"001"_s, 2, QString(), 2).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 3);
+    const struct
+    {
+        const char16_t* post;
+        const char16_t* bonus;
+        int refusedRow; // -1: stored
+    } cases[] = {
+        {u"基本工资*", u"1", 0},
+        {u"基本工资*0.2", u"工资+1", 1},
+        {u"iff(基本工资>0,1,2,3)", u"1", 0},
+        // 奖金 was picked a moment ago: the check knows it before it is stored.
+        {u"奖金*0.5", u"基本工资/10", -1},
+    };
+    for (bool withRows : {false, true}) {
+        SCOPED_TRACE(withRows ? "with payroll rows" : "without payroll rows");
+        if (withRows)
+            account().data(u"001"_s, u"0001"_s, 5, {{basic, 1000}});
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QString::fromUtf16(c.post).toStdString());
+            Session s = Session::category(u"001"_s);
+            ItemSet set(db(), s.grade, s.login);
+            ASSERT_TRUE(set.load());
+            const int row = set.addRow(int(set.rows().size()) - 1);
+            ASSERT_TRUE(set.referencePicked(row, u"奖金"_s).isEmpty());
+            set.formulas()[0].formula = QString::fromUtf16(c.post);
+            set.formulas().insert(1, {u"奖金"_s, QString::fromUtf16(c.bonus)});
+            const QString before = snapshot();
+            const ConfirmResult r = set.confirm();
+            if (c.refusedRow >= 0) {
+                EXPECT_EQ(r.status, Status::Refused);
+                EXPECT_EQ(r.refusal.text, u"    非法的公式定义！    "_s);
+                EXPECT_EQ(r.refusalFormulaRow, c.refusedRow);
+                EXPECT_EQ(snapshot(), before) << "nothing is written";
+                continue;
+            }
+            ASSERT_EQ(r.status, Status::Saved) << r.error.toStdString();
+            EXPECT_EQ(loadFormulaList(db(), u"001"_s).mid(0, 2),
+                      (QList<FormulaRow>{{u"岗位工资"_s, u"奖金*0.5"_s}, {u"奖金"_s, u"基本工资/10"_s}}));
+            // Back to the category as it was, for the next round.
+            account().category(u"001"_s, {1, 2, 3, basic, post});
+            ASSERT_TRUE(db().execute(u"DELETE FROM WA_Formula"_s));
+            account().formula(u"001"_s, post, u"基本工资*0.1"_s, 0).formula(u"001"_s, 1, u"基本工资+岗位工资"_s, 1);
+            account().formula(u"001"_s, 2, QString(), 2).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 3);
+        }
+    }
+}
+
 TEST(RebuildTotalFormulas, AddsUpTheGridWithTheTaxOnlyWhileItIsWithheld)
 {
     const auto row = [](const QString& name, const QString& prop) {

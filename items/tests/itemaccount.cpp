@@ -4,6 +4,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/suitedatabase.h"
+#include "platform/suite/suiteschema.h"
 #include "shell/grade.h"
 
 namespace wj::items::test {
@@ -105,6 +106,31 @@ ItemAccount& ItemAccount::data(const QString& category, const QString& psnNum, i
         params << value;
     }
     run(u"INSERT INTO WA_WjData ("_s + columns + u") VALUES ("_s + marks + u')', params);
+    return *this;
+}
+
+ItemAccount& ItemAccount::department(const QString& category, const QString& code, const QString& name, bool leaf)
+{
+    if (!m_db.tableExists(u"Department"_s))
+        for (const TableDef& t : suite::accountTables())
+            if (t.name == u"Department"_s)
+                m_db.createTable(t);
+    m_db.createTable(TableDef(u"WA_Dept"_s)
+                         .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+                         .col(ColumnDef::text(u"cDept_Num"_s, 20).required())
+                         .key({u"cWjGradeNum"_s, u"cDept_Num"_s}));
+    if (!m_db.exists(u"SELECT 1 FROM Department WHERE cDepCode = ?"_s, {code}))
+        run(u"INSERT INTO Department (cDepCode, cDepName, bDepEnd) VALUES (?, ?, ?)"_s, {code, name, leaf ? 1 : 0});
+    run(u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES (?, ?)"_s, {category, code});
+    return *this;
+}
+
+ItemAccount& ItemAccount::place(const QString& category, const QString& psnNum, const QString& dept, int grade)
+{
+    run(u"UPDATE WA_WjData SET cDept_Num = ?, iPsnGrd_id = ? WHERE cWjGradeNum = ? AND cPsn_Num = ?"_s,
+        {dept, grade, category, psnNum});
+    run(u"UPDATE WA_psn SET cDept_num = ?, iPsnGrd_id = ? WHERE cWjGradeNum = ? AND cPsn_Num = ?"_s,
+        {dept, grade, category, psnNum});
     return *this;
 }
 

@@ -39,6 +39,11 @@ public:
     ItemAccount& data(const QString& category, const QString& psnNum, int month,
                       const QList<std::pair<int, QVariant>>& values);
 
+    // A department of the suite's archive, used by the category.
+    ItemAccount& department(const QString& category, const QString& code, const QString& name, bool leaf = true);
+    // Moves the person's payroll rows in the category to a department and a person category.
+    ItemAccount& place(const QString& category, const QString& psnNum, const QString& dept, int grade);
+
     // Report columns of a payroll table and the other users of items (minimal
     // stand-ins for the tables of the later subsystems).
     ItemAccount& reportColumn(const QString& category, const QString& title, const QString& expression);

@@ -1,5 +1,6 @@
 #include "items/ui/frmitemset.h"
 
+#include "items/exprbridge.h"
 #include "items/ui/frmrename_c.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/messageservice.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -38,6 +40,7 @@ Message::Icon iconOf(Prompt::Icon icon)
     case Prompt::Icon::Information: return Message::Icon::Information;
     case Prompt::Icon::Warning: return Message::Icon::Warning;
     case Prompt::Icon::Question: return Message::Icon::Question;
+    case Prompt::Icon::Error: return Message::Icon::Critical;
     case Prompt::Icon::None: break;
     }
     return Message::Icon::None;
@@ -82,7 +85,9 @@ frmItemSet::frmItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const s
     : QDialog(parent)
     , m_db(db)
     , m_set(std::make_unique<ItemSet>(db, grade, login))
+    , m_page(std::make_unique<FormulaPage>(*m_set))
 {
+    m_set->bridge().setPromptSink([this](const Prompt& p) { tell(p); });
     buildWindow();
 }
 
@@ -192,38 +197,7 @@ void frmItemSet::buildWindow()
         editor->installEventFilter(this);
     }
 
-    // Page 1: the category's formulas in calculation order.
-    m_formulaFrame = new QGroupBox(u"工资项目："_s, formulaPage);
-    m_formulaList = new ui::FlexGrid(m_formulaFrame);
-    m_formulaList->setObjectName(u"Flex1"_s);
-    m_formulaList->setFixedCols(0);
-    m_formulaList->setFixedRows(0);
-    m_formulaList->setCols(2);
-    m_formulaList->setRows(0);
-    m_formulaList->setColWidth(0, 1520);
-    m_formulaList->setFixedWidth(px(this, 1520) + 24);
-    m_formulaList->setColumnHidden(1, true);
-    QFont listFont = m_formulaList->font();
-    listFont.setPointSizeF(10.5);
-    m_formulaList->setFont(listFont);
-    (new QVBoxLayout(m_formulaFrame))->addWidget(m_formulaList);
-    auto* definition = new QGroupBox(u"公式定义："_s, formulaPage);
-    definition->setObjectName(u"formulaDefinition"_s);
-    m_formulaText = new QPlainTextEdit(definition);
-    m_formulaText->setObjectName(u"Text1"_s);
-    m_formulaText->setReadOnly(true);
-    (new QVBoxLayout(definition))->addWidget(m_formulaText);
-    auto* formulaLayout = new QHBoxLayout(formulaPage);
-    formulaLayout->setContentsMargins(4, 4, 4, 4);
-    formulaLayout->addWidget(m_formulaFrame);
-    formulaLayout->addWidget(definition, 1);
-    connect(m_formulaList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, definition] {
-        const int r = m_formulaList->row();
-        const QList<FormulaRow>& list = m_set->formulas();
-        const bool valid = r >= 0 && r < list.size();
-        definition->setTitle(valid ? list[r].name + u"公式定义："_s : u"公式定义："_s);
-        m_formulaText->setPlainText(valid ? list[r].formula : QString());
-    });
+    buildFormulaPage(formulaPage);
 
     m_ok = new QPushButton(u"确 认"_s, this);
     m_ok->setObjectName(u"Command1"_s);
@@ -539,6 +513,23 @@ bool frmItemSet::eventFilter(QObject* watched, QEvent* event)
 {
     const bool keyPress = event->type() == QEvent::KeyPress;
     const auto* key = keyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    if (watched == m_formulaList) {
+        if (keyPress && formulaListKey(key->key()))
+            return true;
+        if (event->type() == QEvent::FocusIn && !m_picker->isVisible()) {
+            m_formulaList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            showFormulaRow();
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (watched == m_formulaText && keyPress && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        acceptFormula(false);
+        return true;
+    }
+    if (watched == m_picker && keyPress && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        onPickerChosen(m_picker->currentText());
+        return true;
+    }
     if (watched == m_flex) {
         if (keyPress) {
             const int k = key->key();
@@ -671,6 +662,319 @@ void frmItemSet::onRename()
     m_flex->setFocus();
 }
 
+void frmItemSet::buildFormulaPage(QWidget* page)
+{
+    // The list in calculation order, with the picker that names a new row.
+    auto* listFrame = new QGroupBox(u"工资项目："_s, page);
+    m_formulaList = new ui::FlexGrid(listFrame);
+    m_formulaList->setObjectName(u"Flex1"_s);
+    m_formulaList->setFixedCols(0);
+    m_formulaList->setFixedRows(0);
+    m_formulaList->setCols(2);
+    m_formulaList->setRows(0);
+    m_formulaList->setColWidth(0, 1520);
+    m_formulaList->setColumnHidden(1, true);
+    m_formulaList->horizontalHeader()->hide();
+    m_formulaList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_formulaList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_formulaList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_formulaList->setTabKeyNavigation(false);
+    m_formulaList->setFixedWidth(px(this, 1520) + 20);
+    QFont listFont = m_formulaList->font();
+    listFont.setPointSizeF(10.5);
+    m_formulaList->setFont(listFont);
+    m_formulaList->installEventFilter(this);
+    m_picker = new QComboBox(m_formulaList->viewport());
+    m_picker->setObjectName(u"Combo4"_s);
+    QFont pickerFont = m_picker->font();
+    pickerFont.setPointSizeF(9);
+    m_picker->setFont(pickerFont);
+    m_picker->hide();
+    m_picker->installEventFilter(this);
+    auto* add = new QPushButton(u"增 加"_s, listFrame);
+    add->setObjectName(u"FormulaAdd"_s);
+    auto* remove = new QPushButton(u"删 除"_s, listFrame);
+    remove->setObjectName(u"FormulaDel"_s);
+    auto* up = new QPushButton(u"▲"_s, listFrame);
+    up->setObjectName(u"Command5"_s);
+    auto* down = new QPushButton(u"▼"_s, listFrame);
+    down->setObjectName(u"Command7"_s);
+    for (QPushButton* b : {add, remove})
+        b->setFixedWidth(px(this, 780));
+    for (QPushButton* b : {up, down})
+        b->setFixedWidth(px(this, 400));
+    auto* moveLabel = new QLabel(u"移动"_s, listFrame);
+    moveLabel->setAlignment(Qt::AlignCenter);
+    auto* editButtons = new QHBoxLayout;
+    editButtons->setSpacing(2);
+    editButtons->addWidget(add);
+    editButtons->addWidget(remove);
+    auto* arrows = new QHBoxLayout;
+    arrows->setSpacing(2);
+    arrows->addWidget(up);
+    arrows->addWidget(moveLabel);
+    arrows->addWidget(down);
+    auto* listLayout = new QVBoxLayout(listFrame);
+    listLayout->setContentsMargins(4, 4, 4, 4);
+    listLayout->addWidget(m_formulaList, 1);
+    listLayout->addLayout(editButtons);
+    listLayout->addLayout(arrows);
+
+    // The formula of the current row.
+    m_definition = new QGroupBox(u"公式定义："_s, page);
+    m_definition->setObjectName(u"formulaDefinition"_s);
+    m_formulaText = new QPlainTextEdit(m_definition);
+    m_formulaText->setObjectName(u"Text1"_s);
+    m_formulaText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_formulaText->setTabChangesFocus(true);
+    m_formulaText->installEventFilter(this);
+    auto* wizard = new QPushButton(u"函数公式向导输入..."_s, m_definition);
+    wizard->setObjectName(u"cmdIn"_s);
+    // The function wizard is a window of its own that this one does not have yet.
+    wizard->setEnabled(false);
+    auto* confirm = new QPushButton(u"公式确认"_s, m_definition);
+    confirm->setObjectName(u"FormulaAccept"_s);
+    wizard->setMinimumWidth(wizard->sizeHint().width());
+    auto* definitionButtons = new QVBoxLayout;
+    definitionButtons->addWidget(wizard);
+    definitionButtons->addWidget(confirm);
+    definitionButtons->addStretch();
+    auto* definitionLayout = new QHBoxLayout(m_definition);
+    definitionLayout->setContentsMargins(4, 4, 4, 4);
+    definitionLayout->addWidget(m_formulaText, 1);
+    definitionLayout->addLayout(definitionButtons);
+
+    // What can be put into the formula: operators or digits, names and functions.
+    auto* reference = new QGroupBox(u"公式输入参照："_s, page);
+    const auto makePad = [&](const QString& name, const QStringList& keys, const QString& swapCaption) {
+        auto* pad = new QGroupBox(u"运算符："_s, reference);
+        pad->setObjectName(name);
+        QFont keys9 = pad->font();
+        keys9.setPointSizeF(9);
+        pad->setFont(keys9);
+        auto* grid = new QGridLayout(pad);
+        grid->setContentsMargins(3, 3, 3, 3);
+        grid->setSpacing(2);
+        int i = 0;
+        for (const QString& key : keys) {
+            auto* b = new QPushButton(key.trimmed(), pad);
+            b->setFixedSize(px(this, 345), px(this, 330));
+            b->setFocusPolicy(Qt::NoFocus);
+            connect(b, &QPushButton::clicked, this, [this, key] { insertIntoFormula(key); });
+            grid->addWidget(b, i / 4, i % 4);
+            ++i;
+        }
+        auto* swap = new QPushButton(swapCaption, pad);
+        swap->setObjectName(name + u"Swap"_s);
+        swap->setFixedSize(px(this, 345 * 3) + 4, px(this, 330));
+        swap->setFocusPolicy(Qt::NoFocus);
+        grid->addWidget(swap, i / 4, i % 4, 1, 3);
+        return std::pair{pad, swap};
+    };
+    auto [operators, toDigits] = makePad(u"operatorPad"_s, FormulaPage::operatorPad(), u"数字"_s);
+    auto [digits, toOperators] = makePad(u"digitPad"_s, FormulaPage::digitPad(), u"运算符"_s);
+    m_operatorPad = operators;
+    m_digitPad = digits;
+    m_digitPad->hide();
+    connect(toDigits, &QPushButton::clicked, this, [this] {
+        m_operatorPad->hide();
+        m_digitPad->show();
+    });
+    connect(toOperators, &QPushButton::clicked, this, [this] {
+        m_digitPad->hide();
+        m_operatorPad->show();
+    });
+    const auto makeList = [&](const QString& name, const QString& caption, QBoxLayout* into, int width) {
+        auto* list = new QListWidget(reference);
+        list->setObjectName(name);
+        list->setFixedWidth(px(this, width));
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QFont small = list->font();
+        small.setPointSizeF(9);
+        list->setFont(small);
+        list->setFocusPolicy(Qt::ClickFocus);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(1);
+        column->addWidget(new QLabel(caption, reference));
+        column->addWidget(list, 1);
+        into->addLayout(column);
+        return list;
+    };
+    auto* referenceLayout = new QHBoxLayout(reference);
+    referenceLayout->setContentsMargins(4, 4, 4, 4);
+    referenceLayout->setSpacing(4);
+    auto* pads = new QVBoxLayout;
+    pads->addWidget(m_operatorPad);
+    pads->addWidget(m_digitPad);
+    pads->addStretch();
+    referenceLayout->addLayout(pads);
+    m_itemRef = makeList(u"List2"_s, u"工资项目："_s, referenceLayout, 860);
+    m_deptRef = makeList(u"List3"_s, u"部门："_s, referenceLayout, 870);
+    m_gradeRef = makeList(u"List1"_s, u"人员类别："_s, referenceLayout, 870);
+    m_functionRef = makeList(u"HSName"_s, u"函数参照："_s, referenceLayout, 940);
+    for (const FunctionTemplate& f : FormulaPage::functions())
+        m_functionRef->addItem(f.name);
+    m_functionRef->setCurrentRow(0);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_definition, 2);
+    right->addWidget(reference, 3);
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(listFrame);
+    layout->addLayout(right, 1);
+
+    connect(m_formulaList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (m_syncingList)
+            return;
+        m_page->setCurrent(m_formulaList->row());
+        hidePicker();
+        showFormulaRow();
+    });
+    connect(m_formulaList, &QAbstractItemView::doubleClicked, this, [this] {
+        m_page->doubleClicked();
+        if (m_page->pickerVisible())
+            showPicker();
+    });
+    connect(m_picker, &QComboBox::activated, this, [this](int index) { onPickerChosen(m_picker->itemText(index)); });
+    connect(add, &QPushButton::clicked, this, &frmItemSet::onFormulaAdd);
+    connect(remove, &QPushButton::clicked, this, &frmItemSet::onFormulaDelete);
+    connect(up, &QPushButton::clicked, this, [this] { onFormulaMove(-1); });
+    connect(down, &QPushButton::clicked, this, [this] { onFormulaMove(1); });
+    connect(confirm, &QPushButton::clicked, this, [this] { acceptFormula(true); });
+    connect(m_itemRef, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        insertIntoFormula(item->text());
+    });
+    connect(m_deptRef, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        insertIntoFormula(FormulaPage::departmentText(item->text()));
+    });
+    connect(m_gradeRef, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        insertIntoFormula(FormulaPage::categoryText(item->text()));
+    });
+    connect(m_functionRef, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int i = m_functionRef->row(item);
+        if (i >= 0 && i < FormulaPage::functions().size())
+            insertIntoFormula(FormulaPage::functions()[i].text);
+    });
+}
+
+void frmItemSet::showFormulaList()
+{
+    const QList<FormulaRow>& list = m_page->rows();
+    m_syncingList = true;
+    m_formulaList->setRows(int(list.size()));
+    for (int i = 0; i < list.size(); ++i) {
+        m_formulaList->setTextMatrix(i, 0, list[i].name);
+        m_formulaList->setTextMatrix(i, 1, list[i].formula);
+    }
+    if (m_page->current() >= 0) {
+        m_formulaList->setRow(m_page->current());
+        m_formulaList->setCol(0);
+        m_formulaList->scrollTo(m_formulaList->currentIndex());
+    }
+    m_syncingList = false;
+    showFormulaRow();
+}
+
+void frmItemSet::showFormulaRow()
+{
+    m_definition->setTitle(m_page->caption());
+    m_formulaText->setPlainText(m_page->formula());
+}
+
+void frmItemSet::showPicker()
+{
+    m_picker->clear();
+    m_picker->addItems(m_page->pickerNames());
+    const int row = m_page->current();
+    m_picker->setCurrentIndex(m_picker->findText(m_page->rows().value(row).name));
+    QRect cell = m_formulaList->visualRect(m_formulaList->gridModel().index(row, 0));
+    cell.setHeight(std::max(cell.height(), m_picker->sizeHint().height()));
+    m_picker->setGeometry(cell);
+    m_formulaList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_picker->show();
+    m_picker->raise();
+    m_picker->setFocus();
+}
+
+void frmItemSet::hidePicker()
+{
+    m_page->hidePicker();
+    m_picker->hide();
+    m_formulaList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void frmItemSet::insertIntoFormula(const QString& text)
+{
+    m_formulaText->textCursor().insertText(text);
+    m_formulaText->setFocus();
+}
+
+void frmItemSet::onFormulaAdd()
+{
+    if (tell(m_page->add()))
+        return;
+    m_formulaText->clear();
+    showFormulaList();
+    showPicker();
+}
+
+void frmItemSet::onFormulaDelete()
+{
+    hidePicker();
+    m_page->remove();
+    showFormulaList();
+    m_formulaList->setFocus();
+}
+
+void frmItemSet::onFormulaMove(int delta)
+{
+    hidePicker();
+    m_page->move(delta);
+    showFormulaList();
+}
+
+void frmItemSet::onPickerChosen(const QString& name)
+{
+    m_page->pickerChosen(name);
+    hidePicker();
+    showFormulaList();
+    m_formulaList->setFocus();
+}
+
+void frmItemSet::acceptFormula(bool button)
+{
+    const Prompt refusal = m_page->accept(m_formulaText->toPlainText());
+    if (!refusal.isEmpty()) {
+        tell(refusal);
+        if (button)
+            m_formulaText->setFocus();
+        return;
+    }
+    const int row = m_page->current();
+    if (row >= 0)
+        m_formulaList->setTextMatrix(row, 1, m_page->formula());
+}
+
+bool frmItemSet::formulaListKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        m_page->openPicker();
+        if (m_page->pickerVisible())
+            showPicker();
+        return true;
+    case Qt::Key_Delete:
+        m_page->deleteKey();
+        showFormulaList();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void frmItemSet::onPageChanged(int page)
 {
     if (m_switchingPage)
@@ -681,7 +985,7 @@ void frmItemSet::onPageChanged(int page)
         return;
     }
     Prompt message;
-    const int refused = m_set->formulaPageRefusal(&message);
+    const int refused = m_page->prepare(&message);
     showRows();
     if (refused >= 0) {
         tell(message);
@@ -691,21 +995,14 @@ void frmItemSet::onPageChanged(int page)
         setCurrentItem(refused, ColName);
         return;
     }
-    showFormulas();
-}
-
-void frmItemSet::showFormulas()
-{
-    const QList<FormulaRow>& list = m_set->formulas();
-    m_formulaList->setRows(int(list.size()));
-    for (int i = 0; i < list.size(); ++i) {
-        m_formulaList->setTextMatrix(i, 0, list[i].name);
-        m_formulaList->setTextMatrix(i, 1, list[i].formula);
-    }
-    if (!list.isEmpty()) {
-        m_formulaList->setRow(0);
-        m_formulaList->setCol(0);
-    }
+    hidePicker();
+    m_itemRef->clear();
+    m_itemRef->addItems(m_page->itemNames());
+    m_deptRef->clear();
+    m_deptRef->addItems(m_page->departmentNames());
+    m_gradeRef->clear();
+    m_gradeRef->addItems(m_page->categoryNames());
+    showFormulaList();
     m_formulaList->setFocus();
 }
 
@@ -722,7 +1019,14 @@ void frmItemSet::Command1_Click()
         return;
     case ConfirmResult::Status::Refused:
         tell(result.refusal);
-        m_tab->setCurrentIndex(result.refusalFormulaRow >= 0 && m_set->formulaPageEnabled() ? 1 : 0);
+        if (result.refusalFormulaRow >= 0 && m_set->formulaPageEnabled()) {
+            m_tab->setCurrentIndex(1);
+            m_page->setCurrent(result.refusalFormulaRow);
+            showFormulaList();
+            m_formulaList->setFocus();
+            return;
+        }
+        m_tab->setCurrentIndex(0);
         if (result.refusalRow >= 0)
             setCurrentItem(result.refusalRow, ColName);
         itemGrid().setFocus();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "items/formulapage.h"
 #include "items/itemset.h"
 
 #include <QDialog>
@@ -10,6 +11,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
@@ -22,8 +24,8 @@ class FlexGrid;
 namespace wj::items {
 
 // "工资项目设置": the account's item list, a category's items and their order,
-// shown over an ItemSet that holds the rows and the rules. Page 1 lists the
-// category's formulas; the formula editing itself lives on that page.
+// shown over an ItemSet that holds the rows and the rules. Page 1, "公式设置",
+// edits the open category's formulas and their calculation order over a FormulaPage.
 class frmItemSet : public QDialog
 {
     Q_OBJECT
@@ -37,6 +39,7 @@ public:
     bool load();
 
     ItemSet& logic() { return *m_set; }
+    FormulaPage& formulaLogic() { return *m_page; }
     // The grid of the mode: Flex in the master modes, grdSelItem in category mode.
     ui::FlexGrid& itemGrid() const;
 
@@ -70,8 +73,20 @@ private:
     void onMove(int delta);
     void onRename();
     void onPageChanged(int page);
-    void showFormulas();
     void gridKey(int key);
+
+    void buildFormulaPage(QWidget* page);
+    void showFormulaList();
+    void showFormulaRow();
+    void showPicker();
+    void hidePicker();
+    void insertIntoFormula(const QString& text);
+    void onFormulaAdd();
+    void onFormulaDelete();
+    void onFormulaMove(int delta);
+    void onPickerChosen(const QString& name);
+    void acceptFormula(bool button);
+    bool formulaListKey(int key);
 
     db::SuiteDatabase& m_db;
     std::unique_ptr<ItemSet> m_set;
@@ -92,9 +107,19 @@ private:
     QComboBox* m_propList = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
+    std::unique_ptr<FormulaPage> m_page;
     ui::FlexGrid* m_formulaList = nullptr;
+    QComboBox* m_picker = nullptr;
     QPlainTextEdit* m_formulaText = nullptr;
-    QGroupBox* m_formulaFrame = nullptr;
+    QGroupBox* m_definition = nullptr;
+    QGroupBox* m_operatorPad = nullptr;
+    QGroupBox* m_digitPad = nullptr;
+    QListWidget* m_itemRef = nullptr;
+    QListWidget* m_deptRef = nullptr;
+    QListWidget* m_gradeRef = nullptr;
+    QListWidget* m_functionRef = nullptr;
+    // Set while the window itself moves the list's current row.
+    bool m_syncingList = false;
 
     // The cell the open editor belongs to.
     int m_editItem = -1;

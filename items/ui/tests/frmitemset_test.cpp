@@ -1,5 +1,6 @@
 #include "items/tests/itemaccount.h"
 #include "items/tests/itemtestsupport.h"
+#include "items/totals.h"
 #include "items/ui/frmitemset.h"
 #include "items/ui/frmrename_c.h"
 #include "platform/db/suiterecordset.h"
@@ -10,7 +11,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -297,6 +302,143 @@ TEST_P(FrmItemSetTest, ACategoryTakesItemsFromTheReferenceList)
     control<QPushButton>(w, u"Command1"_s)->click();
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjItem WHERE cWjGradeNum = '001'"_s).toInt(), 5);
+    EXPECT_TRUE(messages.verify());
+}
+
+QStringList formulaNames(const wj::ui::FlexGrid& list)
+{
+    QStringList names;
+    for (int r = 0; r < list.rows(); ++r)
+        names << list.textMatrix(r, 0);
+    return names;
+}
+
+QPushButton* padKey(const QWidget& window, const QString& pad, const QString& caption)
+{
+    for (QPushButton* b : control<QWidget>(window, pad)->findChildren<QPushButton*>())
+        if (b->text() == caption)
+            return b;
+    ADD_FAILURE() << caption.toStdString();
+    return nullptr;
+}
+
+void clickEntry(QListWidget* list, const QString& text)
+{
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text.toStdString();
+    Q_EMIT list->itemClicked(found.first());
+}
+
+TEST_P(FrmItemSetTest, ThePageOfFormulasEditsTheListAndTakesOnlyValidFormulas)
+{
+    const int basic = m_account->number(u"基本工资"_s);
+    const int post = m_account->number(u"岗位工资"_s);
+    const int rent = m_account->number(u"房租"_s, 2, 1);
+    m_account->category(u"001"_s, {1, 2, 3, basic, post, rent}).person(u"001"_s, u"0001"_s, u"张三"_s);
+    m_account->grade(2, u"工人"_s).department(u"001"_s, u"0101"_s, u"销售一部"_s);
+    // Stored when 奖金 was still in the category.
+    m_account->formula(u"001"_s, post, u"奖金*2"_s, 0).formula(u"001"_s, 1, QString(), 1);
+    m_account->formula(u"001"_s, 2, QString(), 2).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 3);
+    Session s = Session::category(u"001"_s);
+    ScriptedMessageService messages;
+    frmItemSet w(db(), s.grade, s.login);
+    ASSERT_TRUE(w.load());
+    w.show();
+    auto* tab = control<QTabWidget>(w, u"SSTab1"_s);
+    auto& list = *control<wj::ui::FlexGrid>(w, u"Flex1"_s);
+    auto* text = control<QPlainTextEdit>(w, u"Text1"_s);
+    auto* picker = control<QComboBox>(w, u"Combo4"_s);
+    auto* definition = control<QGroupBox>(w, u"formulaDefinition"_s);
+
+    // The stored formula no longer checks: the confirmation stops on its row.
+    messages.expect(u"    非法的公式定义！    "_s, Answer::Ok).withTitle(u"工资项目设置"_s);
+    control<QPushButton>(w, u"Command1"_s)->click();
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(tab->currentIndex(), 1);
+    EXPECT_EQ(list.row(), 0);
+    EXPECT_EQ(definition->title(), u"岗位工资公式定义："_s);
+    EXPECT_EQ(text->toPlainText(), u"奖金*2"_s);
+    EXPECT_EQ(formulaNames(list), (QStringList{u"岗位工资"_s, u"应发合计"_s, u"扣款合计"_s, u"实发合计"_s}));
+    EXPECT_EQ(list.textMatrix(1, 1), u"基本工资+岗位工资"_s);
+
+    // The totals stay whatever is pressed on them.
+    list.setRow(2);
+    control<QPushButton>(w, u"FormulaDel"_s)->click();
+    press(&list, Qt::Key_Delete);
+    press(&list, Qt::Key_Return);
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(list.rows(), 4);
+
+    // A new row goes above the totals and is named with the picker.
+    list.setRow(3);
+    control<QPushButton>(w, u"FormulaAdd"_s)->click();
+    ASSERT_TRUE(picker->isVisible());
+    EXPECT_EQ(list.row(), 1);
+    QStringList offered;
+    for (int i = 0; i < picker->count(); ++i)
+        offered << picker->itemText(i);
+    EXPECT_EQ(offered, (QStringList{u"基本工资"_s, u"岗位工资"_s, u"房租"_s}));
+    w.grab().save(u"/tmp/frmitemset_picker.png"_s);
+    picker->setCurrentIndex(2);
+    press(picker, Qt::Key_Return);
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(list.textMatrix(1, 0), u"房租"_s);
+    EXPECT_EQ(definition->title(), u"房租公式定义："_s);
+
+    // Keys of the pads and names of the lists go in at the caret.
+    text->setFocus();
+    control<QPushButton>(w, u"operatorPadSwap"_s)->click();
+    padKey(w, u"digitPad"_s, u"1"_s)->click();
+    padKey(w, u"digitPad"_s, u"00"_s)->click();
+    press(text, Qt::Key_Return);
+    EXPECT_EQ(list.textMatrix(1, 1), u"100"_s);
+
+    list.setRow(0);
+    text->clear();
+    clickEntry(control<QListWidget>(w, u"List2"_s), u"基本工资"_s);
+    control<QPushButton>(w, u"digitPadSwap"_s)->click();
+    padKey(w, u"operatorPad"_s, u"*"_s)->click();
+    control<QPushButton>(w, u"operatorPadSwap"_s)->click();
+    for (const QString& key : {u"0"_s, u"."_s, u"1"_s})
+        padKey(w, u"digitPad"_s, key)->click();
+    EXPECT_EQ(text->toPlainText(), u"基本工资*0.1"_s);
+    control<QPushButton>(w, u"FormulaAccept"_s)->click();
+    EXPECT_EQ(list.textMatrix(0, 1), u"基本工资*0.1"_s);
+
+    text->setPlainText(u"基本工资*"_s);
+    messages.expect(u"    非法的公式定义！    "_s, Answer::Ok)
+        .withTitle(u"工资项目设置"_s)
+        .withIcon(wj::ui::MessageService::Icon::Information);
+    press(text, Qt::Key_Return);
+    EXPECT_EQ(list.textMatrix(0, 1), u"基本工资*0.1"_s);
+
+    text->clear();
+    control<QPushButton>(w, u"digitPadSwap"_s)->click();
+    clickEntry(control<QListWidget>(w, u"HSName"_s), u"iff"_s);
+    EXPECT_EQ(text->toPlainText(), u"iff( ,,)"_s);
+    QTextCursor blank = text->textCursor();
+    blank.setPosition(4);
+    blank.setPosition(5, QTextCursor::KeepAnchor);
+    text->setTextCursor(blank);
+    clickEntry(control<QListWidget>(w, u"List1"_s), u"人员类别"_s);
+    padKey(w, u"operatorPad"_s, u"="_s)->click();
+    clickEntry(control<QListWidget>(w, u"List1"_s), u"工人"_s);
+    EXPECT_EQ(text->toPlainText(), u"iff(人员类别=\"工人\",,)"_s) << "the selection is replaced";
+    text->setPlainText(QString());
+    clickEntry(control<QListWidget>(w, u"List3"_s), u"部门"_s);
+    padKey(w, u"operatorPad"_s, u"<>"_s)->click();
+    clickEntry(control<QListWidget>(w, u"List3"_s), u"销售一部"_s);
+    EXPECT_EQ(text->toPlainText(), u"部门<>\"销售一部\""_s);
+    w.grab().save(u"/tmp/frmitemset_formulas_editing.png"_s);
+
+    control<QPushButton>(w, u"Command1"_s)->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(loadFormulaList(db(), u"001"_s),
+              (QList<FormulaRow>{{u"岗位工资"_s, u"基本工资*0.1"_s},
+                                 {u"房租"_s, u"100"_s},
+                                 {u"应发合计"_s, u"基本工资+岗位工资"_s},
+                                 {u"扣款合计"_s, u"房租"_s},
+                                 {u"实发合计"_s, u"应发合计-扣款合计"_s}}));
     EXPECT_TRUE(messages.verify());
 }
 

@@ -1,0 +1,352 @@
+#include "items/exprbridge.h"
+
+#include "platform/db/identifiers.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/formula/evaluator.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+
+namespace wj::items {
+
+using namespace Qt::Literals::StringLiterals;
+using formula::ErrorKind;
+using formula::ItemDef;
+using formula::ItemKind;
+
+namespace {
+
+QList<ItemDef> itemsOfRecordset(const db::SuiteRecordset& rs)
+{
+    QList<ItemDef> items;
+    if (!rs.isOpen())
+        return items;
+    const int id = rs.fieldIndex(u"iWjItem_id"_s);
+    const int name = rs.fieldIndex(u"cSetWjItemName"_s);
+    const int style = rs.fieldIndex(u"iSetWjItemStyle"_s);
+    const int decimals = rs.fieldIndex(u"iDecimal"_s);
+    // Read by row index: the caller's position stays where it was.
+    for (int r = 0; r < rs.RecordCount(); ++r) {
+        const bool number = rs.valueAt(r, style).toInt() == 0;
+        const QVariant places = rs.valueAt(r, decimals);
+        items.append({rs.valueAt(r, id).toInt(), rs.valueAt(r, name).toString(),
+                      number ? ItemKind::Number : ItemKind::Text, number ? (places.isNull() ? 2 : places.toInt()) : 0});
+    }
+    return items;
+}
+
+QList<ItemDef> itemsOfRows(const QList<ItemRow>& rows)
+{
+    QList<ItemDef> items;
+    // A row not stored yet has no column to read: a negative id keeps it apart.
+    int unsaved = 0;
+    for (const ItemRow& row : rows) {
+        if (row.name.trimmed().isEmpty())
+            continue;
+        const int id = row.idValue() ? row.idValue() : --unsaved;
+        items.append({id, row.name.trimmed(), row.isNumber() ? ItemKind::Number : ItemKind::Text,
+                      row.isNumber() ? row.decimals.trimmed().toInt() : 0});
+    }
+    return items;
+}
+
+QString textOrNull(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+} // namespace
+
+ExprServer::ExprServer() = default;
+ExprServer::~ExprServer() = default;
+
+void ExprServer::SetInterFace(const ExprIntf* intf)
+{
+    m_intf = intf;
+}
+
+const formula::FormulaContext& ExprServer::context()
+{
+    db::SuiteDatabase* db = m_intf ? m_intf->gdbModel : nullptr;
+    if (!m_categories) {
+        m_categories.emplace();
+        if (db && db->tableExists(u"WA_grade"_s)) {
+            db::SuiteRecordset rs = db->openRecordset(u"SELECT iPsnGrd_id, cPsnGrd FROM WA_grade"_s);
+            for (; rs.isOpen() && !rs.Eof(); rs.MoveNext())
+                m_categories->append({rs.value(0).toInt(), textOrNull(rs.value(1))});
+        }
+    }
+    if (!m_departments) {
+        m_departments.emplace();
+        if (db && db->tableExists(u"Department"_s) && db->tableExists(u"WA_Dept"_s)) {
+            db::SuiteRecordset rs = db->openRecordset(
+                u"SELECT Department.cDepCode, Department.cDepName FROM Department INNER JOIN WA_Dept "
+                "ON Department.cDepCode = WA_Dept.cDept_Num WHERE Department.bDepEnd = 1 "
+                "AND WA_Dept.cWjGradeNum = ?"_s,
+                {m_intf->category});
+            for (; rs.isOpen() && !rs.Eof(); rs.MoveNext())
+                m_departments->append({rs.value(0).toString(), textOrNull(rs.value(1))});
+        }
+    }
+    QList<ItemDef> items;
+    if (m_intf && m_intf->windowItems) {
+        items = itemsOfRows(*m_intf->windowItems);
+    } else if (m_intf && m_intf->rs_Item) {
+        items = itemsOfRecordset(*m_intf->rs_Item);
+    } else {
+        // A caller that hands over only the payroll rows still means the category's items.
+        if (!m_categoryItems) {
+            m_categoryItems.emplace();
+            if (db)
+                m_categoryItems = itemsOfRecordset(db->openRecordset(
+                    u"SELECT WA_WjtblSet.* FROM WA_WjItem INNER JOIN WA_WjtblSet ON WA_WjtblSet.iWjItem_id = "
+                    "WA_WjItem.iWjItem_id WHERE WA_WjItem.cWjGradeNum = ?"_s,
+                    {m_intf ? m_intf->category : QString()}));
+        }
+        items = *m_categoryItems;
+    }
+    m_context = formula::FormulaContext(items, *m_categories, *m_departments);
+    return m_context;
+}
+
+void ExprServer::Check(const QString& text)
+{
+    m_error = formula::Formula::check(text, context()).error();
+}
+
+bool ExprServer::CallExprServer(const QString& text, QVariant& value)
+{
+    value = QVariant();
+    const formula::FormulaContext& names = context();
+    const formula::Formula f = formula::Formula::check(text, names);
+    m_error = f.error();
+    if (!f.isValid())
+        return true;
+
+    const db::SuiteRecordset* data = m_intf ? m_intf->RS_WjData : nullptr;
+    if (!data || !data->isOpen() || data->Bof() || data->Eof()) {
+        m_error = {ErrorKind::NotAvailable, 0, u"RS_WjData"_s};
+        return false;
+    }
+    formula::PayrollRow row;
+    for (int id : f.itemsUsed()) {
+        const int field = id > 0 ? data->fieldIndex(db::ident::itemColumn(id)) : -1;
+        if (field >= 0)
+            row.items.insert(id, data->value(field));
+    }
+    if (const QVariant grade = data->value(u"iPsnGrd_id"_s); !grade.isNull() && grade.isValid())
+        row.personCategoryId = grade.toInt();
+    row.departmentCode = textOrNull(data->value(u"cDept_Num"_s));
+
+    const formula::Evaluation e = formula::evaluate(f, row);
+    if (!e) {
+        m_error = e.error;
+        return false;
+    }
+    m_error = {};
+    if (e.value->type() == formula::ValueType::Text)
+        value = e.value->text();
+    else
+        value = e.value->number().toDouble();
+    return true;
+}
+
+int ExprServer::ErrorType() const
+{
+    return int(m_error.kind);
+}
+
+void ExprServer::EndCalc()
+{
+    m_categories.reset();
+    m_departments.reset();
+    m_categoryItems.reset();
+    m_context = formula::FormulaContext();
+}
+
+ExprBridge::ExprBridge(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login)
+    : m_db(db)
+    , m_category(grade.cWjGradeNum)
+    , m_month(login.giMonth)
+{
+}
+
+ExprBridge::~ExprBridge() = default;
+
+void ExprBridge::CreateExprObjects()
+{
+    m_server = std::make_unique<ExprServer>();
+    m_intf = std::make_unique<ExprIntf>();
+    m_created = true;
+}
+
+QVariant ExprBridge::EvalFormula(const QString& formula, bool evaluate)
+{
+    return EvalFormula(formula, evaluate, {&m_data, &m_item, &m_psn, &m_grade, &m_dept});
+}
+
+QVariant ExprBridge::EvalFormula(const QString& formula, bool evaluate, const FormulaSources& sources)
+{
+    if (!m_created || !m_server)
+        CreateExprObjects();
+    m_server->SetInterFace(m_intf.get());
+    m_intf->RS_WjData = sources.data;
+    m_intf->rs_Item = sources.items;
+    m_intf->RS_Psn = sources.person;
+    m_intf->RS_Grade = sources.category;
+    m_intf->RS_Dept = sources.department;
+    m_intf->gdbModel = &m_db;
+    m_intf->category = m_category;
+    m_intf->windowItems = m_windowItems;
+
+    const QString text = formula.trimmed();
+    if (text.isEmpty())
+        return {};
+    if (!evaluate) {
+        m_server->Check(text);
+        m_formulaErr = m_server->ErrorType() != 0;
+        return {};
+    }
+    QVariant value;
+    if (!m_server->CallExprServer(text, value)) {
+        if (m_tell)
+            m_tell({u"请修改公式。"_s, u"公式"_s, Prompt::Icon::Error, Prompt::Buttons::Ok, false});
+        m_formulaErr = true;
+        return {};
+    }
+    m_formulaErr = m_server->ErrorType() != 0;
+    return m_formulaErr ? QVariant() : value;
+}
+
+bool ExprBridge::open(db::SuiteRecordset& rs, const QString& sql, const QVariantList& params, QString* error)
+{
+    rs = m_db.openRecordset(sql, params);
+    if (rs.isOpen())
+        return true;
+    if (error)
+        *error = rs.error().isEmpty() ? m_db.lastError() : rs.error();
+    return false;
+}
+
+void ExprBridge::closeFormulaData()
+{
+    for (db::SuiteRecordset* rs : {&m_data, &m_item, &m_psn, &m_grade, &m_dept})
+        rs->Close();
+}
+
+void ExprBridge::releaseExprObjects()
+{
+    if (m_server)
+        m_server->EndCalc();
+    m_intf.reset();
+    m_server.reset();
+}
+
+QString ExprBridge::DataFieldList()
+{
+    QStringList first;
+    QStringList rest;
+    db::SuiteRecordset rs = m_db.openRecordset(u"SELECT * FROM WA_WjData WHERE 1 = 0"_s);
+    for (const QString& name : rs.fieldNames()) {
+        // The column names go into statements: only plain identifiers are taken.
+        if (!db::ident::isPlainIdentifier(name))
+            continue;
+        // PostgreSQL reports the names folded to lower case.
+        const bool person = name.compare(u"cPsn_Num"_s, Qt::CaseInsensitive) == 0
+                            || name.compare(u"cPsn_Name"_s, Qt::CaseInsensitive) == 0;
+        (person ? first : rest) << name;
+    }
+    return (first + rest).join(u',');
+}
+
+bool ExprBridge::OpenFormulaData(QString* error)
+{
+    m_windowItems.reset();
+    m_item.Close();
+    if (!open(m_item,
+              u"SELECT WA_WjtblSet.* FROM WA_WjItem INNER JOIN WA_WjtblSet ON WA_WjtblSet.iWjItem_id = "
+              "WA_WjItem.iWjItem_id WHERE WA_WjItem.cWjGradeNum = ? ORDER BY WA_WjtblSet.iWjNum"_s,
+              {m_category}, error))
+        return false;
+    const QString fields = DataFieldList();
+    if (fields.isEmpty()) {
+        if (error)
+            *error = m_db.lastError();
+        return false;
+    }
+    // Only the first row is looked at: the others are not read at all.
+    if (!open(m_data,
+              m_db.dialect().limit(u"SELECT "_s + fields + u" FROM WA_WjData WHERE cWjGradeNum = ?"_s, 1),
+              {m_category}, error))
+        return false;
+    m_data.MoveFirst();
+    const QVariant psnNum = m_data.Eof() ? QVariant(QString()) : m_data[u"cPsn_Num"_s];
+    if (!open(m_psn, u"SELECT * FROM WA_psn WHERE cPsn_Num = ? AND cWjGradeNum = ?"_s, {psnNum, m_category}, error))
+        return false;
+    return openRowContext(u"SELECT * FROM WA_Dept INNER JOIN Department ON WA_Dept.cDept_Num = Department.cDepCode "
+                          "WHERE WA_Dept.cWjGradeNum = ? AND WA_Dept.cDept_Num = ?"_s,
+                          {m_category}, error);
+}
+
+bool ExprBridge::OpenFormulaData(const QList<ItemRow>& windowItems, QString* error)
+{
+    const bool opened = OpenFormulaData(error);
+    m_windowItems = windowItems;
+    return opened;
+}
+
+bool ExprBridge::OpenPsnFormulaData(const QString& psnNum, QString* error)
+{
+    m_windowItems.reset();
+    const QString fields = DataFieldList();
+    if (fields.isEmpty()) {
+        if (error)
+            *error = m_db.lastError();
+        return false;
+    }
+    if (!open(m_data,
+              u"SELECT "_s + fields + u" FROM WA_WjData WHERE iMonth = ? AND cWjGradeNum = ? AND cPsn_Num = ?"_s,
+              {m_month, m_category, psnNum}, error))
+        return false;
+    if (!open(m_item,
+              u"SELECT WA_WjtblSet.* FROM WA_WjItem INNER JOIN WA_WjtblSet ON WA_WjItem.iWjItem_id = "
+              "WA_WjtblSet.iWjItem_id WHERE WA_WjItem.cWjGradeNum = ? ORDER BY WA_WjtblSet.iWjNum"_s,
+              {m_category}, error))
+        return false;
+    const bool row = !m_data.Eof();
+    // A namesake of another category is another person.
+    if (!open(m_psn, u"SELECT * FROM WA_psn WHERE cPsn_Num = ? AND cPsn_Name = ? AND cWjGradeNum = ?"_s,
+              {row ? m_data[u"cPsn_Num"_s] : QVariant(QString()), row ? m_data[u"cPsn_Name"_s] : QVariant(QString()),
+               m_category},
+              error))
+        return false;
+    return openRowContext(u"SELECT Department.* FROM WA_Dept INNER JOIN Department ON WA_Dept.cDept_Num = "
+                          "Department.cDepCode WHERE WA_Dept.cWjGradeNum = ? AND WA_Dept.cDept_Num = ?"_s,
+                          {m_category}, error);
+}
+
+// The department and the person category of the current data row; none without a row.
+bool ExprBridge::openRowContext(const QString& deptSql, QVariantList deptParams, QString* error)
+{
+    const bool row = m_data.isOpen() && !m_data.Eof();
+    const QVariant grade = row ? m_data[u"iPsnGrd_id"_s] : QVariant();
+    if (!open(m_grade, u"SELECT * FROM WA_grade WHERE iPsnGrd_id = ?"_s,
+              {grade.isNull() ? QVariant(QMetaType::fromType<int>()) : grade}, error))
+        return false;
+    m_dept.Close();
+    if (!m_db.tableExists(u"WA_Dept"_s) || !m_db.tableExists(u"Department"_s))
+        return true;
+    deptParams << (row ? QVariant(textOrNull(m_data[u"cDept_Num"_s])) : QVariant(QString()));
+    return open(m_dept, deptSql, deptParams, error);
+}
+
+int ParseTextValue(const QString&, QVariant&)
+{
+    return 0;
+}
+
+int ParseNumValue(const QString&, QVariant&)
+{
+    return 0;
+}
+
+} // namespace wj::items
