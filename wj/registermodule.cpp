@@ -5,6 +5,7 @@
 #include "items/schema.h"
 #include "payout/schema.h"
 #include "setup/schema.h"
+#include "setup/ui/categorycommands.h"
 #include "setup/ui/setupinstall.h"
 #include "shell/accountschema.h"
 #include "tax/schema.h"
@@ -40,6 +41,11 @@ void registerModule()
 
     // Windows reached through the main window's registry and start-up.
     setup::installCategoryWindows();
+
+    // The account set-up wizard, the business date, the accounting calendar and
+    // the category, month-end and reversal commands. Wraps the start-up hooks
+    // installed above, so it stays after them.
+    setup::installCategoryCommands();
 }
 
 } // namespace wj

@@ -1,0 +1,465 @@
+#include "items/schema.h"
+#include "platform/portal/portallogin.h"
+#include "setup/gradeopen.h"
+#include "setup/newgrade.h"
+#include "setup/tests/categoryfixture.h"
+#include "setup/ui/categorycommands.h"
+#include "setup/ui/setupwindows.h"
+#include "shell/calcstate.h"
+#include "testsupport/portalfixture.h"
+
+#include <QDialog>
+#include <QListWidget>
+#include <QMap>
+#include <QPushButton>
+#include <QSet>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace wj::setup;
+using namespace wj::setup::test;
+using Answer = wj::ui::MessageService::Answer;
+using Icon = wj::shell::Notifier::Icon;
+
+namespace {
+
+// Begins every task it is not told to refuse, and says what was asked.
+struct Gate : wj::shell::TaskGate
+{
+    bool TaskBegin(const QString& id) override
+    {
+        log << u"begin "_s + id;
+        return !refused.contains(id);
+    }
+    bool TaskEnd(const QString& id) override
+    {
+        log << u"end "_s + id;
+        return true;
+    }
+    bool HasRight(const QString&) override { return true; }
+    QStringList log;
+    QSet<QString> refused;
+};
+
+// The demo account of 2005 with the account row '000', the item tables and
+// the month checks of the category windows; no other run in the account.
+class CategoryCommandsTest : public CategoryTest
+{
+protected:
+    void SetUp() override
+    {
+        CategoryTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(wj::items::createItemTables(db()));
+        env.tasks = &gate;
+        registerCategoryWindows(registry, env);
+        CommandSite site;
+        site.registry = &registry;
+        site.otherRunInAccount = [this] { return otherRun; };
+        site.subsystemStart = [this](const QString& subsystem) { return starts.value(subsystem); };
+        commands = std::make_unique<CategoryCommands>(env, std::move(site));
+        registry.add(hooks::EndOfMonthProcess, [this] { opened << u"frmEndOfMonthProcess"_s; });
+        registry.add(hooks::ReverseGradeChooser, [this] { opened << u"frmSelGrd"_s; });
+        registry.add(hooks::ReSettle, [this] { opened << u"frmReSettle"_s; });
+        registry.add(wj::shell::hooks::UnloadTableList, [this] { opened << u"frmSelectTable.Unload"_s; });
+    }
+
+    // The one notice the last command gave, then forgets it.
+    std::optional<Notices::Notice> takeNotice()
+    {
+        EXPECT_LE(notices.list.size(), 1) << notices.texts().join(u" | "_s).toStdString();
+        if (notices.list.isEmpty())
+            return std::nullopt;
+        const Notices::Notice n = notices.list.takeFirst();
+        notices.list.clear();
+        return n;
+    }
+    void expectNotice(const QString& text, Icon icon, const QString& title = u"工资管理"_s)
+    {
+        const std::optional<Notices::Notice> n = takeNotice();
+        ASSERT_TRUE(n) << "expected: " << text.toStdString();
+        EXPECT_EQ(n->text, text);
+        EXPECT_EQ(n->icon, icon);
+        EXPECT_EQ(n->title, title);
+    }
+    void setBizDate(const QDate& date)
+    {
+        login.giBizYear = date.year();
+        login.giBizMonth = date.month();
+        login.giBizDay = date.day();
+        login.giPeriod = login.giMonth = date.month();
+    }
+
+    wj::test::ScriptedMessageService messages;
+    Gate gate;
+    wj::shell::WindowRegistry registry;
+    std::optional<bool> otherRun = false;
+    QMap<QString, QDate> starts;
+    QStringList opened;
+    std::unique_ptr<CategoryCommands> commands;
+};
+
+TEST_P(CategoryCommandsTest, NewCategoryWantsDepartmentsAndAMonthPayrollHasNotClosed)
+{
+    ASSERT_TRUE(db().execute(u"UPDATE GL_mend SET bflag_WA = 1 WHERE iperiod = 3"_s));
+    commands->mnuNew_Click();
+    expectNotice(u"本月已作月末处理，不能新建工资类别。  "_s, Icon::Critical);
+    EXPECT_TRUE(gate.log.isEmpty());
+
+    ASSERT_TRUE(db().execute(u"UPDATE GL_mend SET bflag_WA = 0"_s));
+    messages.expectDialog(u"frmNew"_s, [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), u"新建工资类别"_s);
+        return int(QDialog::Rejected);
+    });
+    commands->mnuNew_Click();
+    EXPECT_FALSE(takeNotice());
+    EXPECT_EQ(gate.log, (QStringList{u"begin WA01011"_s, u"end WA01011"_s}));
+    EXPECT_TRUE(messages.verify());
+
+    // Without departments that is said first, whatever the month.
+    gate.log.clear();
+    ASSERT_TRUE(db().execute(u"DELETE FROM Department"_s));
+    ASSERT_TRUE(db().execute(u"UPDATE GL_mend SET bflag_WA = 1 WHERE iperiod = 3"_s));
+    commands->mnuNew_Click();
+    expectNotice(u"未建立部门，请先建立部门。"_s, Icon::Critical);
+    EXPECT_TRUE(gate.log.isEmpty());
+}
+
+TEST_P(CategoryCommandsTest, OpenAndCloseWaitForTheAllocationDetailWindowButDeleteDoesNot)
+{
+    addAccountRow(u"001"_s, u"一厂"_s);
+    {
+        QWidget detail;
+        detail.setWindowTitle(u"工资分摊明细"_s);
+        commands->mnuOpen_Click();
+        expectNotice(u"工资分摊未退出， 不能删除！"_s, Icon::Information);
+        commands->mnuClose_Click();
+        expectNotice(u"工资分摊未退出， 无法关闭工资类别！"_s, Icon::Information);
+        EXPECT_TRUE(gate.log.isEmpty());
+        EXPECT_TRUE(opened.isEmpty()) << "the payroll-table list stays";
+
+        messages.expectDialog(u"frmbOpen_f"_s, [](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), u"删除工资类别"_s);
+            return int(QDialog::Rejected);
+        });
+        commands->mnuRelease_Click();
+        EXPECT_EQ(login.giGradeDlgMode, 0);
+        EXPECT_EQ(gate.log, (QStringList{u"begin WA01013"_s, u"end WA01013"_s}));
+    }
+    gate.log.clear();
+    messages.expectDialog(u"frmbOpen_f"_s, [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), u"打开工资类别"_s);
+        return int(QDialog::Rejected);
+    });
+    commands->mnuOpen_Click();
+    EXPECT_FALSE(takeNotice());
+    EXPECT_EQ(login.giGradeDlgMode, 1);
+    EXPECT_EQ(gate.log, (QStringList{u"begin WA01012"_s, u"end WA01012"_s}));
+
+    // A refused task opens nothing.
+    gate.log.clear();
+    gate.refused << u"WA01012"_s;
+    commands->mnuOpen_Click();
+    EXPECT_EQ(gate.log, QStringList{u"begin WA01012"_s});
+    EXPECT_TRUE(messages.verify());
+}
+
+TEST_P(CategoryCommandsTest, CloseReturnsToTheAccountRow)
+{
+    addAccountRow(u"001"_s, u"一厂"_s, 2, u"美元 USD"_s);
+    grade.cDepLevel = u"22   "_s;
+    ASSERT_TRUE(OpenGrade(env, u"001"_s));
+    ASSERT_EQ(grade.cMoney, u"美元 USD"_s);
+    mirror.calls.clear();
+
+    commands->mnuClose_Click();
+    EXPECT_FALSE(takeNotice());
+    EXPECT_FALSE(login.gbGradeOpen);
+    EXPECT_EQ(grade.cWjGradeNum, u"000"_s);
+    EXPECT_EQ(grade.cWjGradeName, u"原始数据"_s);
+    EXPECT_EQ(grade.cMoney, u"人民币 RMB"_s);
+    EXPECT_EQ(grade.cDepLevel, u"22   "_s);
+    EXPECT_EQ(caption, u"工资 V1.0"_s);
+    EXPECT_EQ(panels.value(1), u"账套：(001)演示账套"_s);
+    EXPECT_FALSE(model.isEnabled(u"mnuClose"_s)) << "the menus of no category open";
+    EXPECT_TRUE(model.isEnabled(u"mnuNew"_s));
+    EXPECT_EQ(mirror.last(u"WA01011"_s), std::optional<bool>(true));
+    EXPECT_EQ(opened, QStringList{u"frmSelectTable.Unload"_s});
+    EXPECT_TRUE(gate.log.isEmpty()) << "closing begins no task";
+}
+
+TEST_P(CategoryCommandsTest, DeleteIsRefusedWhileAnotherRunWorksInTheAccount)
+{
+    for (const std::optional<bool> other : {std::optional<bool>(true), std::optional<bool>()}) {
+        otherRun = other;
+        commands->mnuRelease_Click();
+        expectNotice(u"有用户正在使用本账套，不能删除。 "_s, Icon::Critical);
+    }
+    EXPECT_TRUE(gate.log.isEmpty());
+    EXPECT_TRUE(messages.verify());
+}
+
+TEST_P(CategoryCommandsTest, DeleteClosesThePayrollMonthOnceEveryCategoryLeftHasClosedIt)
+{
+    struct Case
+    {
+        const char* what;
+        QList<std::pair<QString, int>> left; // number, last closed month
+        bool closes;
+    };
+    const Case cases[] = {
+        {"the one left has closed the month", {{u"002"_s, 3}}, true},
+        {"one of two is behind", {{u"001"_s, 2}, {u"002"_s, 3}}, false},
+        {"only the summary is left", {{u"998"_s, 3}}, false},
+        {"the demonstration data counts", {{u"999"_s, 3}}, true},
+        {"none is left", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db().execute(u"DELETE FROM WA_account WHERE cWjGradeNum <> '000'"_s));
+        ASSERT_TRUE(db().execute(u"UPDATE GL_mend SET bflag_WA = 0"_s));
+        parameters.clear();
+        for (const auto& [number, last] : c.left)
+            addAccountRow(number, u"类别"_s + number, last);
+        messages.allowUnexpectedMessages(Answer::Ok);
+        messages.expectDialog(u"frmbOpen_f"_s, [](QDialog&) { return int(QDialog::Rejected); });
+        commands->mnuRelease_Click();
+        EXPECT_EQ(payrollClosedInLedger(db(), 3), c.closes);
+        const QList<QPair<int, QVariant>> told = {{202, 3}};
+        EXPECT_EQ(parameters, (c.closes ? told : QList<QPair<int, QVariant>>()));
+        EXPECT_TRUE(messages.verify());
+    }
+}
+
+TEST_P(CategoryCommandsTest, DeletingTheCategoryThatWasBehindTellsThePortal)
+{
+    addAccountRow(u"001"_s, u"一厂"_s, 3);
+    addAccountRow(u"002"_s, u"二厂"_s, 2);
+    messages.expectDialog(u"frmbOpen_f"_s, [](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>(u"lstGrade"_s);
+        list->setCurrentRow(1);
+        d.findChild<QPushButton*>(u"cmdOK"_s)->click();
+        return int(QDialog::Rejected);
+    });
+    messages.expect(u"是否删除工资类别 002 ?"_s, Answer::Yes);
+    messages.expect(u"工资类别删除后将不能再使用！是否继续删除工资类别 002 ?"_s, Answer::Yes);
+    commands->mnuRelease_Click();
+    EXPECT_FALSE(wj::shell::readAccountRow(db(), u"002"_s));
+    EXPECT_TRUE(payrollClosedInLedger(db(), 3));
+    const QList<QPair<int, QVariant>> told = {{202, 3}};
+    EXPECT_EQ(parameters, told);
+    EXPECT_EQ(gate.log, (QStringList{u"begin WA01013"_s, u"end WA01013"_s}));
+    EXPECT_TRUE(messages.verify());
+}
+
+TEST_P(CategoryCommandsTest, MonthEndChecksEachConditionInItsOrder)
+{
+    addAccountRow(u"001"_s, u"一厂"_s, 3);
+    ASSERT_TRUE(OpenGrade(env, u"001"_s)) << notices.texts().join(u' ').toStdString();
+    notices.list.clear();
+
+    commands->mnuMonthHandle_Click();
+    expectNotice(u"本月已做月结，不能重复处理。"_s, Icon::Information);
+
+    grade.iLastMonth = 2;
+    commands->mnuMonthHandle_Click();
+    expectNotice(u"没有人员不能进行月末处理。"_s, Icon::Critical);
+
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name) VALUES ('001', '0001', '王伟')"_s));
+    commands->mnuMonthHandle_Click();
+    expectNotice(u"没有汇总数不能进行月末处理。"_s, Icon::Critical);
+
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, iMonth) VALUES ('001', 2)"_s));
+    commands->mnuMonthHandle_Click();
+    expectNotice(u"没有汇总数不能进行月末处理。"_s, Icon::Critical);
+
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, iMonth) VALUES ('001', 3)"_s));
+    login.giPeriod = 12;
+    commands->mnuMonthHandle_Click();
+    expectNotice(u"请进行结转上年数据操作。  "_s, Icon::Information);
+    login.giPeriod = 3;
+
+    ASSERT_TRUE(wj::shell::seedCalcState(db(), u"001"_s));
+    commands->mnuMonthHandle_Click();
+    EXPECT_TRUE(takeNotice()->text.startsWith(u"本月未进行'工资变动'功能或数据有变化"_s));
+
+    ASSERT_TRUE(wj::shell::SetCalcFlag(db(), u"001"_s, 3, true));
+    commands->mnuMonthHandle_Click();
+    EXPECT_EQ(takeNotice()->text, u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s);
+
+    ASSERT_TRUE(wj::shell::SetSumFlag(db(), u"001"_s, 3, true));
+    otherRun = true;
+    commands->mnuMonthHandle_Click();
+    expectNotice(u"有用户正在使用本账套，不能进行月末处理。 "_s, Icon::Critical);
+
+    otherRun.reset();
+    commands->mnuMonthHandle_Click();
+    expectNotice(u"无法进行此项操作。  "_s, Icon::Critical);
+    EXPECT_TRUE(gate.log.isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
+
+    otherRun = false;
+    commands->mnuMonthHandle_Click();
+    EXPECT_FALSE(takeNotice());
+    EXPECT_EQ(opened, QStringList{u"frmEndOfMonthProcess"_s});
+    EXPECT_EQ(gate.log, (QStringList{u"begin WA0111"_s, u"end WA0111"_s}));
+}
+
+TEST_P(CategoryCommandsTest, MonthEndWithNoCategoryOpenSkipsThePersonsAndTheSummary)
+{
+    commands->mnuMonthHandle_Click();
+    // The account row's month has no calculation state: the guard speaks, not the persons check.
+    EXPECT_TRUE(takeNotice()->text.startsWith(u"本月未进行'工资变动'功能或数据有变化"_s));
+}
+
+TEST_P(CategoryCommandsTest, ReversalRefusesWhatTheLedgerOrTheSummaryHasClosed)
+{
+    addAccountRow(u"001"_s, u"一厂"_s, 2);
+    const QString title = u"反结账"_s;
+    ASSERT_TRUE(OpenGrade(env, u"001"_s));
+    commands->mnuReSettle_Click();
+    expectNotice(u"在进行此操作前，请关闭所有工资类别！"_s, Icon::Information);
+
+    login.gbGradeOpen = false;
+    starts[u"GL"_s] = QDate(2005, 1, 1);
+    ASSERT_TRUE(db().execute(u"UPDATE GL_mend SET bflag = 1 WHERE iperiod = 2"_s));
+    commands->mnuReSettle_Click();
+    expectNotice(u"总账系统已结账，不能进行反结账处理！"_s, Icon::Critical, title);
+
+    // The ledger started after that period: its flag does not count.
+    starts[u"GL"_s] = QDate(2005, 4, 1);
+    starts[u"CA"_s] = QDate(2005, 1, 1);
+    ASSERT_TRUE(db().execute(u"UPDATE GL_mend SET bflag_CA = -1 WHERE iperiod = 2"_s));
+    commands->mnuReSettle_Click();
+    expectNotice(u"成本系统已结账，不能进行反结账处理！"_s, Icon::Critical, title);
+
+    starts.remove(u"CA"_s);
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, iMonth) VALUES ('998', '0001', 3)"_s));
+    commands->mnuReSettle_Click();
+    expectNotice(u"已进行工资类别汇总的月份不能进行反结账处理!"_s, Icon::Critical, title);
+    EXPECT_TRUE(gate.log.isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
+
+    setBizDate(QDate(2005, 1, 10));
+    commands->mnuReSettle_Click();
+    expectNotice(u"当前月份数据不能进行反结账处理！"_s, Icon::Critical, title);
+    EXPECT_EQ(gate.log, (QStringList{u"begin WA0113"_s, u"end WA0113"_s}));
+}
+
+TEST_P(CategoryCommandsTest, ReversalOpensTheChooserOrTheSingleCategorysWindow)
+{
+    struct Case
+    {
+        const char* what;
+        bool single;
+        QDate start;
+        QDate bizDate;
+        QString window; // empty: refused
+    };
+    const Case cases[] = {
+        {"multiple categories", false, QDate(2005, 1, 1), QDate(2005, 3, 15), u"frmSelGrd"_s},
+        {"the month after the last closed", true, QDate(2005, 1, 1), QDate(2005, 3, 15), u"frmReSettle"_s},
+        {"the last closed month", true, QDate(2005, 1, 1), QDate(2005, 2, 5), u"frmReSettle"_s},
+        {"beyond the month after the last closed", true, QDate(2005, 1, 1), QDate(2005, 4, 1), {}},
+        {"the single category's start month", true, QDate(2005, 3, 1), QDate(2005, 3, 15), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db().execute(u"DELETE FROM WA_account WHERE cWjGradeNum = '001'"_s));
+        addAccountRow(u"001"_s, u"一厂"_s, 2);
+        ASSERT_TRUE(db().execute(u"UPDATE WA_account SET dStart_time = ? WHERE cWjGradeNum = '001'"_s, {c.start}));
+        login.gbOnlyGrade = c.single;
+        login.gbGradeOpen = c.single;
+        setBizDate(c.bizDate);
+        opened.clear();
+        gate.log.clear();
+
+        commands->mnuReSettle_Click();
+        if (c.window.isEmpty()) {
+            expectNotice(u"当前月份数据不能进行反结账处理！"_s, Icon::Critical, u"反结账"_s);
+            EXPECT_TRUE(opened.isEmpty());
+        } else {
+            EXPECT_FALSE(takeNotice());
+            EXPECT_EQ(opened, QStringList{c.window});
+        }
+        EXPECT_EQ(gate.log, (QStringList{u"begin WA0113"_s, u"end WA0113"_s}));
+    }
+}
+
+WJ_INSTANTIATE_DB_TEST(CategoryCommandsTest);
+
+// Two portals of the same operator on one computer, and one elsewhere.
+class OtherRunTest : public wj::test::PortalTest
+{
+protected:
+    std::unique_ptr<wj::portal::PortalLogin> portalAt(const QString& station, const QString& tag,
+                                                      const QString& year = u"2024"_s)
+    {
+        auto login = std::make_unique<wj::portal::PortalLogin>();
+        login->setWorkstation(station);
+        login->setRunTag(tag);
+        EXPECT_TRUE(login->Login(u"WA"_s, u"001"_s, year, u"sup"_s, passwordOf(u"sup"_s), year + u"-03-15"_s,
+                                 server()))
+            << login->ErrText().toStdString();
+        return login;
+    }
+    static std::optional<bool> othersIn(wj::portal::PortalLogin& ours)
+    {
+        return otherRunInAccount(ours.SysDatabase(), ours.AccId(), ours.AccYear().toInt(), ours.workstation(),
+                                 ours.runTag());
+    }
+    // A window that opens where a refusal belongs fails the test instead of waiting.
+    wj::test::ScriptedMessageService messages;
+};
+
+TEST_P(OtherRunTest, AnotherPortalOnTheSameComputerCountsAsAnotherWorkstation)
+{
+    using wj::portal::PortalLogin;
+    auto ours = portalAt(u"pc1"_s, u"11-aaaa"_s);
+    auto second = portalAt(u"pc1"_s, u"11-bbbb"_s);
+    EXPECT_EQ(othersIn(*ours), std::optional<bool>(false)) << "a run without a task does not count";
+
+    ASSERT_TRUE(ours->Task(PortalLogin::TaskBegin, u"WA0302"_s));
+    EXPECT_EQ(othersIn(*ours), std::optional<bool>(false)) << "our own task";
+
+    ASSERT_TRUE(second->Task(PortalLogin::TaskBegin, u"WA0301"_s));
+    EXPECT_EQ(othersIn(*ours), std::optional<bool>(true));
+    EXPECT_EQ(othersIn(*second), std::optional<bool>(true)) << "and the other way round";
+
+    // The commands refuse, seen from our run.
+    wj::shell::LoginContext login;
+    login.giMonth = login.giPeriod = 3;
+    wj::shell::Grade grade;
+    Notices notices;
+    CategoryEnv env;
+    env.db = &db();
+    env.login = &login;
+    env.grade = &grade;
+    env.notifier = &notices;
+    CommandSite site;
+    site.otherRunInAccount = [&ours] { return othersIn(*ours); };
+    CategoryCommands commands(env, site);
+    commands.mnuRelease_Click();
+    commands.mnuMonthHandle_Click();
+    EXPECT_EQ(notices.texts(), (QStringList{u"有用户正在使用本账套，不能删除。 "_s,
+                                            u"有用户正在使用本账套，不能进行月末处理。 "_s}));
+
+    ASSERT_TRUE(second->Task(PortalLogin::TaskEnd, u"WA0301"_s));
+    EXPECT_EQ(othersIn(*ours), std::optional<bool>(false));
+
+    auto elsewhere = portalAt(u"pc2"_s, u"11-aaaa"_s);
+    ASSERT_TRUE(elsewhere->Task(PortalLogin::TaskBegin, u"WA0303"_s));
+    EXPECT_EQ(othersIn(*ours), std::optional<bool>(true)) << "another computer, whatever its tag";
+    elsewhere->ExitLogin();
+
+    auto nextYear = portalAt(u"pc3"_s, u"22-cccc"_s, u"2025"_s);
+    ASSERT_TRUE(nextYear->Task(PortalLogin::TaskBegin, u"WA0301"_s));
+    EXPECT_EQ(othersIn(*ours), std::optional<bool>(false)) << "another account year";
+}
+
+WJ_INSTANTIATE_DB_TEST(OtherRunTest);
+
+} // namespace
