@@ -9,6 +9,8 @@
 #include "shell/loginstate.h"
 #include "testsupport/portalfixture.h"
 
+#include "shell/tests/demoaccount.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,11 +32,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         logIn(QDate(2024, 3, 15));
-        ASSERT_TRUE(m_account.open(m_login->ConnectString())) << m_account.lastError().toStdString();
-        QString error;
-        ASSERT_TRUE(wj::suite::createDemoAccount(m_account, 2024, &error)) << error.toStdString();
-        wj::shell::registerShellSchema();
-        ASSERT_TRUE(wj::shell::migrateAccountDatabase(m_account, &error)) << error.toStdString();
+        ASSERT_TRUE(wj::test::openDemoAccount(*m_login, m_account));
     }
     void TearDown() override
     {

@@ -7,6 +7,7 @@
 #include "shell/accountschema.h"
 #include "shell/commandline.h"
 #include "shell/lookups.h"
+#include "shell/portalcalendar.h"
 #include "shell/statustexts.h"
 #include "shell/stringtable.h"
 #include "shell/ui/mdimain.h"
@@ -36,20 +37,6 @@ private:
     MenuMirror*& m_proxy;
 };
 
-class ServicesCalendar final : public PeriodCalendar
-{
-public:
-    explicit ServicesCalendar(portal::PortalServices& services) : m_services(services) {}
-    int periodOfDate(const QDate& date) const override { return m_services.PeriodOfDate(date); }
-    QString periodText(int period) const override
-    {
-        const auto periods = m_services.Calendar();
-        return period >= 1 && period <= periods.size() ? periods[period - 1].text : QString();
-    }
-
-private:
-    portal::PortalServices& m_services;
-};
 
 // The folder of the loaded module file.
 QString moduleFolder()
@@ -69,7 +56,7 @@ ModuleRun::ModuleRun()
     : m_ctx(loginState())
     , m_grade(currentGrade())
     , m_mirror(std::make_unique<ProxyMirror>(m_proxy))
-    , m_calendar(std::make_unique<ServicesCalendar>(m_services))
+    , m_calendar(std::make_unique<PortalCalendar>(m_services))
 {
 }
 

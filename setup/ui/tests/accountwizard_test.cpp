@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "shell/tests/demoaccount.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -82,12 +84,8 @@ protected:
 
         auto login = loginAt(u"setup"_s, u"sup"_s);
         ASSERT_TRUE(login);
-        ASSERT_TRUE(m_account.open(login->ConnectString())) << m_account.lastError().toStdString();
+        ASSERT_TRUE(wj::test::openDemoAccount(*login, m_account));
         login->ExitLogin();
-        QString error;
-        ASSERT_TRUE(wj::suite::createDemoAccount(m_account, 2024, &error)) << error.toStdString();
-        wj::shell::registerShellSchema();
-        ASSERT_TRUE(wj::shell::migrateAccountDatabase(m_account, &error)) << error.toStdString();
         m_run = std::make_unique<wj::shell::ModuleRun>();
         m_run->setTempFolder(m_temp.path());
     }

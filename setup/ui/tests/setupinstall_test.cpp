@@ -15,6 +15,8 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
+#include "shell/tests/demoaccount.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -39,12 +41,8 @@ protected:
         wj::setup::installCategoryWindows();
         auto login = loginAt(u"setup"_s, u"sup"_s);
         ASSERT_TRUE(login);
-        ASSERT_TRUE(m_account.open(login->ConnectString())) << m_account.lastError().toStdString();
+        ASSERT_TRUE(wj::test::openDemoAccount(*login, m_account));
         login->ExitLogin();
-        QString error;
-        ASSERT_TRUE(wj::suite::createDemoAccount(m_account, 2024, &error)) << error.toStdString();
-        registerShellSchema();
-        ASSERT_TRUE(migrateAccountDatabase(m_account, &error)) << error.toStdString();
         for (const auto& [num, name, last] :
              {std::tuple{u"000"_s, u"原始数据"_s, 0}, {u"001"_s, u"一厂"_s, 2}})
             ASSERT_TRUE(

@@ -19,6 +19,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "shell/portalcalendar.h"
+
+#include "shell/tests/demoaccount.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,16 +32,6 @@ using Icon = wj::ui::MessageService::Icon;
 
 namespace {
 
-class ServicesCalendar : public PeriodCalendar
-{
-public:
-    explicit ServicesCalendar(wj::portal::PortalServices& services) : m_services(services) {}
-    int periodOfDate(const QDate& date) const override { return m_services.PeriodOfDate(date); }
-    QString periodText(int period) const override { return m_services.Calendar().value(period - 1).text; }
-
-private:
-    wj::portal::PortalServices& m_services;
-};
 
 // "sup" in the demo account of 2024 on 2024-03-15, no category open; the
 // dialog's notices go through the scripted message service.
@@ -51,11 +45,7 @@ protected:
             return;
         m_login = loginAt(u"pc1"_s, u"sup"_s);
         ASSERT_TRUE(m_login && m_login->isLoggedIn());
-        ASSERT_TRUE(m_account.open(m_login->ConnectString())) << m_account.lastError().toStdString();
-        QString error;
-        ASSERT_TRUE(wj::suite::createDemoAccount(m_account, 2024, &error)) << error.toStdString();
-        registerShellSchema();
-        ASSERT_TRUE(migrateAccountDatabase(m_account, &error)) << error.toStdString();
+        ASSERT_TRUE(wj::test::openDemoAccount(*m_login, m_account));
         ASSERT_TRUE(m_services.Init(*m_login, m_account));
         ctx.giBizYear = 2024;
         ctx.giBizMonth = 3;
@@ -98,7 +88,7 @@ protected:
     std::unique_ptr<wj::portal::PortalLogin> m_login;
     wj::db::SuiteDatabase m_account;
     wj::portal::PortalServices m_services;
-    ServicesCalendar calendar{m_services};
+    PortalCalendar calendar{m_services};
     LoginContext ctx;
     Grade grade;
     MessageServiceNotifier notifier;

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "shell/tests/demoaccount.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,12 +36,8 @@ public:
         startUpHooks() = StartUpHooks{};
         auto login = loginAt(u"setup"_s, u"sup"_s);
         ASSERT_TRUE(login);
-        ASSERT_TRUE(m_account.open(login->ConnectString())) << m_account.lastError().toStdString();
+        ASSERT_TRUE(wj::test::openDemoAccount(*login, m_account));
         login->ExitLogin();
-        QString error;
-        ASSERT_TRUE(wj::suite::createDemoAccount(m_account, 2024, &error)) << error.toStdString();
-        registerShellSchema();
-        ASSERT_TRUE(migrateAccountDatabase(m_account, &error)) << error.toStdString();
         m_runPtr = std::make_unique<ModuleRun>();
         m_runPtr->setTempFolder(m_temp.path());
     }
