@@ -3,6 +3,7 @@
 #include "allocation/schema.h"
 #include "items/categoryseed.h"
 #include "items/schema.h"
+#include "items/ui/iteminstall.h"
 #include "payout/schema.h"
 #include "setup/schema.h"
 #include "setup/ui/categorycommands.h"
@@ -41,6 +42,7 @@ void registerModule()
 
     // Windows reached through the main window's registry and start-up.
     setup::installCategoryWindows();
+    items::installItemWindows();
 
     // The account set-up wizard, the business date, the accounting calendar and
     // the category, month-end and reversal commands. Wraps the start-up hooks

@@ -181,6 +181,8 @@ void ModuleRun::createMainWindow()
     });
     main->registry().add(hooks::Calculator, [this] { m_calculator.Show(m_main); });
     m_main = main;
+    for (const auto& ready : startUpHooks().mainWindowReady)
+        ready(*this);
 }
 
 void ModuleRun::showStatusPanels(bool withCategory)

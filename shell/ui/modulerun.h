@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace wj::portal {
 class PortalLogin;
@@ -35,6 +36,8 @@ struct StartUpHooks
     std::function<void(ModuleRun&)> chooser;
     // Gives the single category every department.
     std::function<void(ModuleRun&)> fillSingleGradeDepts;
+    // Each runs once the main window exists: subsystems register their windows with it.
+    std::vector<std::function<void(ModuleRun&)>> mainWindowReady;
 };
 StartUpHooks& startUpHooks();
 
