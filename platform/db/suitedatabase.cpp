@@ -571,33 +571,46 @@ ExecResult SuiteDatabase::alterColumn(const QString& table, const ColumnDef& col
 // way a numeric column of a server database stores it.
 void SuiteDatabase::dropAmountRounding(const QString& table)
 {
-    run(u"DROP TRIGGER IF EXISTS wjr_%1_i"_s.arg(table), {}, nullptr, nullptr);
-    run(u"DROP TRIGGER IF EXISTS wjr_%1_u"_s.arg(table), {}, nullptr, nullptr);
+    QList<QList<QVariant>> rows;
+    run(u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND lower(tbl_name) = lower(?) "
+        "AND name LIKE 'wjr\\_%' ESCAPE '\\' UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'trigger' "
+        "AND lower(tbl_name) = lower(?) AND name LIKE 'wjr\\_%' ESCAPE '\\'"_s,
+        {table, table}, &rows, nullptr);
+    for (const auto& r : rows) {
+        const QString name = r.first().toString();
+        if (ident::isPlainIdentifier(name))
+            run(u"DROP TRIGGER IF EXISTS "_s + name, {}, nullptr, nullptr);
+    }
 }
 
+// One trigger for inserts, and one per amount column for updates: an UPDATE
+// fires only the triggers of the columns it sets, which keeps the month's
+// one-item-at-a-time calculation cheap on wide payroll tables.
 void SuiteDatabase::refreshAmountRounding(const QString& table)
 {
     if (!ident::isPlainIdentifier(table) || table.startsWith(u"sqlite_"_s, Qt::CaseInsensitive))
         return;
     dropAmountRounding(table);
-    QStringList conditions, sets, names;
+    QStringList conditions, sets;
+    int n = 0;
     for (const ColumnInfo& c : columns(table)) {
         if (!c.isNumeric || c.scale < 0)
             continue;
         const QString d = QString::number(c.scale);
-        conditions << u"NEW.%1 <> round(NEW.%1, %2)"_s.arg(c.name, d);
-        sets << u"%1 = round(%1, %2)"_s.arg(c.name, d);
-        names << c.name;
+        const QString condition = u"NEW.%1 <> round(NEW.%1, %2)"_s.arg(c.name, d);
+        const QString set = u"%1 = round(%1, %2)"_s.arg(c.name, d);
+        conditions << condition;
+        sets << set;
+        run(u"CREATE TRIGGER wjr_%1_u%2 AFTER UPDATE OF %3 ON %1 FOR EACH ROW WHEN %4 "
+            "BEGIN UPDATE %1 SET %5 WHERE rowid = NEW.rowid; END"_s.arg(table)
+                .arg(++n)
+                .arg(c.name, condition, set),
+            {}, nullptr, nullptr);
     }
     if (sets.isEmpty())
         return;
-    const QString when = conditions.join(u" OR "_s);
-    const QString body = u" BEGIN UPDATE %1 SET %2 WHERE rowid = NEW.rowid; END"_s.arg(table, sets.join(u", "_s));
-    run(u"CREATE TRIGGER wjr_%1_i AFTER INSERT ON %1 FOR EACH ROW WHEN %2"_s.arg(table, when) + body, {}, nullptr,
-        nullptr);
-    run(u"CREATE TRIGGER wjr_%1_u AFTER UPDATE OF %2 ON %1 FOR EACH ROW WHEN %3"_s.arg(table,
-                                                                                        names.join(u", "_s), when)
-            + body,
+    run(u"CREATE TRIGGER wjr_%1_i AFTER INSERT ON %1 FOR EACH ROW WHEN %2 BEGIN UPDATE %1 SET %3 "
+        "WHERE rowid = NEW.rowid; END"_s.arg(table, conditions.join(u" OR "_s), sets.join(u", "_s)),
         {}, nullptr, nullptr);
 }
 
