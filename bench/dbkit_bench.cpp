@@ -17,12 +17,14 @@ namespace {
 
 constexpr int kItems = 60;
 
-void fill(SuiteDatabase& db, int rows)
+// amounts: numeric(18,2) columns, rounded on every write; otherwise plain doubles (the floor).
+void fill(SuiteDatabase& db, int rows, bool amounts)
 {
     TableDef t(u"WA_WjData"_s);
     t.col(ColumnDef::text(u"cPsn_Num"_s, 20)).col(ColumnDef::of(u"iMonth"_s, ColumnType::Int));
     for (int i = 1; i <= kItems; ++i)
-        t.col((qEnvironmentVariableIsSet("BENCH_DOUBLE") ? ColumnDef::of(ident::itemColumn(i), ColumnType::Double) : ColumnDef::amount(ident::itemColumn(i), 2)).withDefault(0));
+        t.col((amounts ? ColumnDef::amount(ident::itemColumn(i), 2) : ColumnDef::of(ident::itemColumn(i), ColumnType::Double))
+                  .withDefault(0));
     db.createTable(t);
     Transaction tx(db);
     for (int r = 0; r < rows; ++r)
@@ -31,12 +33,12 @@ void fill(SuiteDatabase& db, int rows)
     tx.commit();
 }
 
-void UpdateOneItem(benchmark::State& state)
+void updateOneItem(benchmark::State& state, bool amounts)
 {
     QTemporaryDir dir;
     SuiteDatabase db;
     db.open(dir.filePath(u"bench.db"_s));
-    fill(db, static_cast<int>(state.range(0)));
+    fill(db, static_cast<int>(state.range(0)), amounts);
     double factor = 0.1;
     for (auto _ : state) {
         factor += 0.001;
@@ -47,7 +49,16 @@ void UpdateOneItem(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+void UpdateOneItem(benchmark::State& state)
+{
+    updateOneItem(state, true);
+}
+void UpdateOneItemDoubles(benchmark::State& state)
+{
+    updateOneItem(state, false);
+}
 BENCHMARK(UpdateOneItem)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(UpdateOneItemDoubles)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
