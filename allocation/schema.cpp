@@ -1,8 +1,6 @@
 #include "allocation/schema.h"
 
-#include "platform/db/migrator.h"
 #include "platform/db/suitedatabase.h"
-#include "platform/db/transaction.h"
 #include "setup/schema.h"
 #include "setup/seeding.h"
 #include "shell/accountschema.h"
@@ -34,26 +32,6 @@ QList<TableDef> allocationTables()
             .col(ColumnDef::of(u"iWjItem_id"_s, ColumnType::Int))
             .index(u"ix_wa_ft_sum_grade"_s, {u"cWjGradeNum"_s, u"iJT_ID"_s}),
     };
-}
-
-bool createAllocationTables(db::SuiteDatabase& db, QString* error)
-{
-    db::Transaction tx(db);
-    if (!setup::ensureTables(db, allocationTables(), error))
-        return false;
-    if (tx.commit())
-        return true;
-    if (error)
-        *error = db.lastError();
-    return false;
-}
-
-db::Migrator allocationMigrator()
-{
-    db::Migrator m(u"allocation"_s);
-    m.step(1, u"fund composition"_s,
-           [](db::SuiteDatabase& db, QString* error) { return createAllocationTables(db, error); });
-    return m;
 }
 
 bool seedCategoryFunds(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& /*options*/,

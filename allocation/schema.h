@@ -7,8 +7,7 @@
 
 namespace wj::db {
 class SuiteDatabase;
-class Migrator;
-} // namespace wj::db
+}
 
 namespace wj::setup {
 struct SeedOptions;
@@ -19,9 +18,6 @@ namespace wj::allocation {
 // WA_FT_Sum: the fund composition of a category, the payroll items added
 // (iPlusMinus 1) or taken off (0) for each allocation type, in this column order.
 QList<db::TableDef> allocationTables();
-
-bool createAllocationTables(db::SuiteDatabase& db, QString* error = nullptr);
-db::Migrator allocationMigrator();
 
 // A new category's fund types 1 to 4 each add up the net pay (item 3); only
 // the rows the category lacks are written.

@@ -28,7 +28,7 @@ bool formulaUsesItem(const QList<FormulaRow>& formulas, const QString& name)
     return false;
 }
 
-// The Part's errors of DROP COLUMN are ignored: a column already gone is no failure.
+// Errors of DROP COLUMN are ignored: a column already gone is no failure.
 void dropIgnoringErrors(ItemWriter& writer, const QSet<QString>& present, const QString& table,
                         const QString& column)
 {

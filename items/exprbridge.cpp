@@ -49,6 +49,11 @@ QList<ItemDef> itemsOfRows(const QList<ItemRow>& rows)
     return items;
 }
 
+// The category's items with every column of WA_WjtblSet, in list order.
+const QString categoryItemsSql =
+    u"SELECT WA_WjtblSet.* FROM WA_WjItem INNER JOIN WA_WjtblSet ON WA_WjtblSet.iWjItem_id = "
+    "WA_WjItem.iWjItem_id WHERE WA_WjItem.cWjGradeNum = ? ORDER BY WA_WjtblSet.iWjNum"_s;
+
 QString textOrNull(const QVariant& v)
 {
     return v.isNull() ? QString() : v.toString();
@@ -97,10 +102,8 @@ const formula::FormulaContext& ExprServer::context()
         if (!m_categoryItems) {
             m_categoryItems.emplace();
             if (db)
-                m_categoryItems = itemsOfRecordset(db->openRecordset(
-                    u"SELECT WA_WjtblSet.* FROM WA_WjItem INNER JOIN WA_WjtblSet ON WA_WjtblSet.iWjItem_id = "
-                    "WA_WjItem.iWjItem_id WHERE WA_WjItem.cWjGradeNum = ?"_s,
-                    {m_intf ? m_intf->category : QString()}));
+                m_categoryItems =
+                    itemsOfRecordset(db->openRecordset(categoryItemsSql, {m_intf ? m_intf->category : QString()}));
         }
         items = *m_categoryItems;
     }
@@ -262,10 +265,7 @@ bool ExprBridge::OpenFormulaData(QString* error)
 {
     m_windowItems.reset();
     m_item.Close();
-    if (!open(m_item,
-              u"SELECT WA_WjtblSet.* FROM WA_WjItem INNER JOIN WA_WjtblSet ON WA_WjtblSet.iWjItem_id = "
-              "WA_WjItem.iWjItem_id WHERE WA_WjItem.cWjGradeNum = ? ORDER BY WA_WjtblSet.iWjNum"_s,
-              {m_category}, error))
+    if (!open(m_item, categoryItemsSql, {m_category}, error))
         return false;
     const QString fields = DataFieldList();
     if (fields.isEmpty()) {
@@ -307,10 +307,7 @@ bool ExprBridge::OpenPsnFormulaData(const QString& psnNum, QString* error)
               u"SELECT "_s + fields + u" FROM WA_WjData WHERE iMonth = ? AND cWjGradeNum = ? AND cPsn_Num = ?"_s,
               {m_month, m_category, psnNum}, error))
         return false;
-    if (!open(m_item,
-              u"SELECT WA_WjtblSet.* FROM WA_WjItem INNER JOIN WA_WjtblSet ON WA_WjItem.iWjItem_id = "
-              "WA_WjtblSet.iWjItem_id WHERE WA_WjItem.cWjGradeNum = ? ORDER BY WA_WjtblSet.iWjNum"_s,
-              {m_category}, error))
+    if (!open(m_item, categoryItemsSql, {m_category}, error))
         return false;
     const bool row = !m_data.Eof();
     // A namesake of another category is another person.

@@ -1,41 +1,26 @@
 #include "items/replaceword.h"
 
-#include "platform/text/gbktext.h"
+#include "platform/formula/lexer.h"
 
 namespace wj::items {
 
 namespace {
 
-bool blocksCodePoint(char32_t c)
+// The formulas' word rule; quotes also end a match here, so that a quoted text
+// that happens to spell the name keeps its spelling.
+bool blocks(QChar c)
 {
-    if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'"'
-        || c == U'\'')
-        return true;
-    if (c < 0x80)
-        return false;
-    // A character the code page writes in two bytes, as the old text functions saw it.
-    const char32_t one[] = {c};
-    return text::ansiLen(QString::fromUcs4(one, 1)) == 2;
+    return formula::isWordCharacter(c) || c == u'"' || c == u'\'';
 }
 
 bool blockedBefore(const QString& text, qsizetype start)
 {
-    if (start <= 0)
-        return false;
-    const QChar c = text.at(start - 1);
-    if (c.isLowSurrogate() && start >= 2 && text.at(start - 2).isHighSurrogate())
-        return blocksCodePoint(QChar::surrogateToUcs4(text.at(start - 2), c));
-    return blocksCodePoint(c.unicode());
+    return start > 0 && blocks(text.at(start - 1));
 }
 
 bool blockedAfter(const QString& text, qsizetype end)
 {
-    if (end >= text.size())
-        return false;
-    const QChar c = text.at(end);
-    if (c.isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate())
-        return blocksCodePoint(QChar::surrogateToUcs4(c, text.at(end + 1)));
-    return blocksCodePoint(c.unicode());
+    return end < text.size() && blocks(text.at(end));
 }
 
 // Calls found(start) for each whole-word occurrence, left to right, until it returns false.

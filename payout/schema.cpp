@@ -1,8 +1,6 @@
 #include "payout/schema.h"
 
-#include "platform/db/migrator.h"
 #include "platform/db/suitedatabase.h"
-#include "platform/db/transaction.h"
 #include "setup/schema.h"
 #include "setup/seeding.h"
 #include "shell/accountschema.h"
@@ -31,26 +29,6 @@ QList<TableDef> payoutTables()
             .col(ColumnDef::of(u"bSave"_s, ColumnType::Int).withDefault(1))
             .key({u"cWjGradeNum"_s, u"iMoney"_s}),
     };
-}
-
-bool createPayoutTables(db::SuiteDatabase& db, QString* error)
-{
-    db::Transaction tx(db);
-    if (!setup::ensureTables(db, payoutTables(), error))
-        return false;
-    if (tx.commit())
-        return true;
-    if (error)
-        *error = db.lastError();
-    return false;
-}
-
-db::Migrator payoutMigrator()
-{
-    db::Migrator m(u"payout"_s);
-    m.step(1, u"cash denominations"_s,
-           [](db::SuiteDatabase& db, QString* error) { return createPayoutTables(db, error); });
-    return m;
 }
 
 bool seedCategoryDenominations(db::SuiteDatabase& db, const QString& grade,

@@ -7,8 +7,7 @@
 
 namespace wj::db {
 class SuiteDatabase;
-class Migrator;
-} // namespace wj::db
+}
 
 namespace wj::setup {
 struct SeedOptions;
@@ -19,9 +18,6 @@ namespace wj::payout {
 // WA_SelectMoney: per category, which of the thirteen denominations (iMoney 1,
 // 100 yuan, to 13, 1 fen) take part in the cash split (bSave 1).
 QList<db::TableDef> payoutTables();
-
-bool createPayoutTables(db::SuiteDatabase& db, QString* error = nullptr);
-db::Migrator payoutMigrator();
 
 // A new category uses all thirteen denominations; only the rows it lacks are written.
 bool seedCategoryDenominations(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options,

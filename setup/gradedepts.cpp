@@ -6,6 +6,8 @@
 #include "setup/schema.h"
 #include "shell/grade.h"
 
+#include <utility>
+
 namespace wj::setup {
 
 using namespace Qt::Literals::StringLiterals;
@@ -74,8 +76,12 @@ QSet<QString> usedGradeDepts(db::SuiteDatabase& db, const QString& gradeNum)
 
 DeptPicker gradeDeptPicker(db::SuiteDatabase& db, const QString& gradeNum, const QString& codingRule)
 {
-    DeptPicker picker(DeptForest::read(db, codingRule), DeptPicker::Rules::GradeDepts,
-                      usedGradeDepts(db, gradeNum));
+    return gradeDeptPicker(db, gradeNum, DeptForest::read(db, codingRule));
+}
+
+DeptPicker gradeDeptPicker(db::SuiteDatabase& db, const QString& gradeNum, DeptForest forest)
+{
+    DeptPicker picker(std::move(forest), DeptPicker::Rules::GradeDepts, usedGradeDepts(db, gradeNum));
     picker.mark(shell::gradeDeptCodes(db, gradeNum));
     return picker;
 }

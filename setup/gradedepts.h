@@ -31,5 +31,7 @@ QSet<QString> usedGradeDepts(db::SuiteDatabase& db, const QString& gradeNum);
 // The tree of the category's department dialog: every department, the
 // category's own ticked, those in use kept.
 DeptPicker gradeDeptPicker(db::SuiteDatabase& db, const QString& gradeNum, const QString& codingRule);
+// The same over departments the caller has already read.
+DeptPicker gradeDeptPicker(db::SuiteDatabase& db, const QString& gradeNum, DeptForest forest);
 
 } // namespace wj::setup

@@ -1,6 +1,5 @@
 #include "setup/schema.h"
 
-#include "platform/db/migrator.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "shell/accountschema.h"
@@ -41,10 +40,10 @@ bool ensureTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables, QStr
     return true;
 }
 
-bool createSetupTables(db::SuiteDatabase& db, QString* error)
+bool createTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables, QString* error)
 {
     db::Transaction tx(db);
-    if (!ensureTables(db, setupTables(), error))
+    if (!ensureTables(db, tables, error))
         return false;
     if (tx.commit())
         return true;
@@ -53,12 +52,9 @@ bool createSetupTables(db::SuiteDatabase& db, QString* error)
     return false;
 }
 
-db::Migrator setupMigrator()
+bool createSetupTables(db::SuiteDatabase& db, QString* error)
 {
-    db::Migrator m(u"setup"_s);
-    m.step(1, u"payroll account and category tables"_s,
-           [](db::SuiteDatabase& db, QString* error) { return createSetupTables(db, error); });
-    return m;
+    return createTables(db, setupTables(), error);
 }
 
 void registerSchema()

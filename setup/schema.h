@@ -7,8 +7,7 @@
 
 namespace wj::db {
 class SuiteDatabase;
-class Migrator;
-} // namespace wj::db
+}
 
 namespace wj::setup {
 
@@ -22,9 +21,9 @@ QList<db::TableDef> setupTables();
 bool createSetupTables(db::SuiteDatabase& db, QString* error = nullptr);
 // Creates the tables that are missing, each as declared; used by every seeder for its own tables.
 bool ensureTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables, QString* error = nullptr);
+// ensureTables in a transaction of its own: all of them or none.
+bool createTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables, QString* error = nullptr);
 
-// The same as an ordered schema step of the component "setup".
-db::Migrator setupMigrator();
 // Adds the category tables (WA_Dept, WA_State) to the module's account schema; once.
 void registerSchema();
 

@@ -138,18 +138,13 @@ bool BizDateChange::refusedByGrade(const QDate& date)
     if (row->dStart_time.isValid()) {
         const int startPeriod = m_calendar.periodOfDate(row->dStart_time);
         if (period < startPeriod) {
-            refuse(u"该工资类别在当前业务日期时还未被启用，请重新选择业务日期！\n该工资类别启用会计日期为 "_s
-                       + QString::number(row->dStart_time.year()) + u" 年 "_s + QString::number(startPeriod)
-                       + u" 月"_s,
-                   Notifier::Icon::Information);
+            refuse(notStartedText(row->dStart_time, startPeriod), Notifier::Icon::Information);
             return true;
         }
     }
     const Grade& g = row->grade;
     if (period > g.iLastMonth + 1 && g.iLastYear == m_portal.AccYear().toInt()) {
-        refuse(u"该工资类别业务日期月份超前，请重新选择业务日期！\n本工资类别已处理到"_s
-                   + processedMonthText(g.iLastMonth),
-               Notifier::Icon::Information);
+        refuse(monthAheadText(g.iLastMonth, m_calendar), Notifier::Icon::Information);
         return true;
     }
     return false;

@@ -95,6 +95,11 @@ const QHash<QString, Route>& routes()
     return table;
 }
 
+bool isLocalCurrency(const Grade& grade, const LoginContext& login)
+{
+    return grade.cMoney.contains(login.gcLocalCurName, Qt::CaseInsensitive);
+}
+
 bool isCategoryCommand(const QString& id)
 {
     return id == u"WA01011"_s || id == u"WA01012"_s || id == u"WA01014"_s || id == u"WA01013"_s;
@@ -281,7 +286,7 @@ bool Dispatcher::found(const QString& sql, const QVariantList& params)
 
 bool Dispatcher::localCurrency() const
 {
-    return m_grade.cMoney.contains(m_login.gcLocalCurName, Qt::CaseInsensitive);
+    return isLocalCurrency(m_grade, m_login);
 }
 
 bool Dispatcher::singleGrade() const
@@ -902,8 +907,7 @@ void runMessageJob(int job, const WindowRegistry& registry, const LoginContext& 
         registry.call(hooks::Denominations);
         return;
     case 7:
-        registry.call(grade.cMoney.contains(login.gcLocalCurName, Qt::CaseInsensitive) ? hooks::TaxReport
-                                                                                        : hooks::TaxReportForeign);
+        registry.call(isLocalCurrency(grade, login) ? hooks::TaxReport : hooks::TaxReportForeign);
         close();
         return;
     case 14:

@@ -112,6 +112,12 @@ QString monthAheadText(int lastMonth, const PeriodCalendar& calendar)
            + next.right(2) + u" 月。"_s;
 }
 
+QString notStartedText(const QDate& start, int startPeriod)
+{
+    return u"该工资类别在当前业务日期时还未被启用，请重新选择业务日期！\n该工资类别启用会计日期为 "_s
+           + QString::number(start.year()) + u" 年 "_s + QString::number(startPeriod) + u" 月"_s;
+}
+
 QString gradeOpenRefusal(const AccountRow& row, const LoginContext& login, const PeriodCalendar& calendar)
 {
     const Grade& g = row.grade;
@@ -121,8 +127,7 @@ QString gradeOpenRefusal(const AccountRow& row, const LoginContext& login, const
     if (row.dStart_time.isValid()) {
         const int startPeriod = calendar.periodOfDate(row.dStart_time);
         if (calendar.periodOfDate(login.bizDate()) < startPeriod)
-            return u"该工资类别在当前业务日期时还未被启用，请重新选择业务日期！\n该工资类别启用会计日期为 "_s
-                   + QString::number(row.dStart_time.year()) + u" 年 "_s + QString::number(startPeriod) + u" 月"_s;
+            return notStartedText(row.dStart_time, startPeriod);
     }
     if (g.iLastYear == login.giAccYear && login.giPeriod > g.iLastMonth + 1)
         return monthAheadText(g.iLastMonth, calendar);

@@ -79,5 +79,7 @@ QString gradeOpenRefusal(const AccountRow& row, const LoginContext& login, const
 
 // The refusal "月份超前" of start-up and opening: period > last closed + 1 in the same year.
 QString monthAheadText(int lastMonth, const PeriodCalendar& calendar);
+// The refusal of a category whose start period, that of date start, is still ahead.
+QString notStartedText(const QDate& start, int startPeriod);
 
 } // namespace wj::shell

@@ -1,5 +1,6 @@
 #include "shell/lookups.h"
 
+#include "platform/db/identifiers.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/suitedatabase.h"
 
@@ -50,7 +51,7 @@ QString PageEditSql(const QList<PageEditItem>& items, bool withholdsTax, bool ca
             continue;
         if ((item.id == 4 || item.id == 5) && !carriesSmallChange)
             continue;
-        sql += u",F_"_s + QString::number(item.id) + u" as "_s + quotedName(item.name);
+        sql += u',' + db::ident::itemColumn(item.id) + u" as "_s + quotedName(item.name);
     }
     return sql;
 }

@@ -7,7 +7,8 @@
 #include "platform/money/currency.h"
 
 #include <QRandomGenerator>
-#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace wj::shell {
 
@@ -82,6 +83,8 @@ ExecResult TransferTable(db::SuiteDatabase& accountDb, db::SuiteDatabase& tempDb
             return failed(u"no such table: "_s + localName);
         QStringList defs, names, marks;
         for (const db::ColumnInfo& c : cols) {
+            if (!db::ident::isPlainIdentifier(c.name))
+                return failed(u"invalid column name: "_s + c.name);
             defs << c.name + (c.isText ? u" varchar ("_s + QString::number(c.length > 0 ? c.length : 255) + u')'
                                        : u" numeric(18, 6)"_s);
             names << c.name;

@@ -1,8 +1,5 @@
 #include "tax/schema.h"
 
-#include "platform/db/migrator.h"
-#include "platform/db/suitedatabase.h"
-#include "platform/db/transaction.h"
 #include "setup/schema.h"
 #include "setup/seeding.h"
 #include "shell/accountschema.h"
@@ -66,22 +63,7 @@ QList<TableDef> taxTables()
 
 bool createTaxTables(db::SuiteDatabase& db, QString* error)
 {
-    db::Transaction tx(db);
-    if (!setup::ensureTables(db, taxTables(), error))
-        return false;
-    if (tx.commit())
-        return true;
-    if (error)
-        *error = db.lastError();
-    return false;
-}
-
-db::Migrator taxMigrator()
-{
-    db::Migrator m(u"tax"_s);
-    m.step(1, u"tax parameters and brackets"_s,
-           [](db::SuiteDatabase& db, QString* error) { return createTaxTables(db, error); });
-    return m;
+    return setup::createTables(db, taxTables(), error);
 }
 
 bool seedCategoryTax(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& /*options*/,

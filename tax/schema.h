@@ -7,8 +7,7 @@
 
 namespace wj::db {
 class SuiteDatabase;
-class Migrator;
-} // namespace wj::db
+}
 
 namespace wj::setup {
 struct SeedOptions;
@@ -22,7 +21,6 @@ namespace wj::tax {
 QList<db::TableDef> taxTables();
 
 bool createTaxTables(db::SuiteDatabase& db, QString* error = nullptr);
-db::Migrator taxMigrator();
 
 // A new category's tax parameters ("工资" on item 3, deductions 2000 and 2800)
 // and its nine brackets; only what the category lacks.

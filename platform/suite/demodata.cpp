@@ -60,7 +60,10 @@ bool createDemoAccount(db::SuiteDatabase& db, int year, QString* error)
         if (!run(u"INSERT INTO GL_mend (iperiod) VALUES (?)"_s, {p}))
             return false;
 
-    const QStringList leafDepts = {u"01"_s, u"02"_s, u"0301"_s, u"0302"_s, u"0401"_s, u"0402"_s, u"05"_s};
+    QStringList leafDepts;
+    for (const Dept& d : departments)
+        if (d.leaf)
+            leafDepts << QString::fromUtf16(d.code);
     const int surnameCount = int(std::size(surnames));
     const int givenCount = int(std::size(givenNames));
     for (int i = 0; i < 36; ++i) {

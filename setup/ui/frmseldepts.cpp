@@ -70,7 +70,8 @@ frmSelDepts::frmSelDepts(CategoryEnv& env, QWidget* parent)
             u"SELECT cDepCode, cDepName, iDepGrade FROM Department ORDER BY cDepCode"_s);
         shell::FillDeptTree(departments, m_tree, m_env.login ? m_env.login->gcAccName : QString(),
                             m_env.grade->cDepLevel);
-        m_binding->setPicker(gradeDeptPicker(*m_env.db, m_env.grade->cWjGradeNum, m_env.grade->cDepLevel));
+        m_binding->setPicker(gradeDeptPicker(*m_env.db, m_env.grade->cWjGradeNum,
+                                             DeptForest(shell::deptTreeNodes(departments, m_env.grade->cDepLevel))));
     }
     // The command that opened this showed the hourglass until the tree was ready.
     shell::WaitEnd();

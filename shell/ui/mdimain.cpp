@@ -378,29 +378,27 @@ bool MDIMain::eventFilter(QObject* watched, QEvent* event)
 
 // --- window menu -------------------------------------------------------------
 
-void MDIMain::tile()
+void MDIMain::arrange(void (QMdiArea::*how)())
 {
     // The desktop stays behind everything and out of the arrangement.
     const bool desk = desktopVisible();
     if (desk)
         m_desktopWindow->hide();
-    m_mdi->tileSubWindows();
+    (m_mdi->*how)();
     if (desk) {
         m_desktopWindow->show();
         fitDesktop();
     }
 }
 
+void MDIMain::tile()
+{
+    arrange(&QMdiArea::tileSubWindows);
+}
+
 void MDIMain::cascade()
 {
-    const bool desk = desktopVisible();
-    if (desk)
-        m_desktopWindow->hide();
-    m_mdi->cascadeSubWindows();
-    if (desk) {
-        m_desktopWindow->show();
-        fitDesktop();
-    }
+    arrange(&QMdiArea::cascadeSubWindows);
 }
 
 void MDIMain::arrangeIcons()

@@ -114,6 +114,7 @@ private:
     void fitDesktop();
     void tile();
     void cascade();
+    void arrange(void (QMdiArea::*how)());
     void arrangeIcons();
     void fillWindowList();
     void showHelp();

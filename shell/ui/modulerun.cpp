@@ -44,6 +44,18 @@ QString moduleFolder()
     return QCoreApplication::applicationDirPath();
 }
 
+// Start-up and re-login both point report 18 at its file.
+void pointSignTableReport(db::SuiteDatabase& model)
+{
+    model.executeIgnoringErrors(
+        u"UPDATE Print SET CResPathTail = '\\WASLBE.REP' WHERE cSystemName = 'WA' AND nTableNum = 18"_s);
+}
+
+bool openNotebook(portal::SuiteNotebook& notebook, portal::PortalLogin& login)
+{
+    return notebook.SetDatabase(login.SysDatabase().connection()) && notebook.SetUserTable(u"UA_User"_s);
+}
+
 } // namespace
 
 StartUpHooks& startUpHooks()
@@ -176,7 +188,7 @@ void ModuleRun::createMainWindow()
         if (!m_login)
             return;
         portal::SuiteNotebook notebook;
-        if (notebook.SetDatabase(m_login->SysDatabase().connection()) && notebook.SetUserTable(u"UA_User"_s))
+        if (openNotebook(notebook, *m_login))
             notebook.ShowNotes(m_login->UserName(), QDate::currentDate().toString(u"yyyy-MM-dd"_s), m_main);
     });
     main->registry().add(hooks::Calculator, [this] { m_calculator.Show(m_main); });
@@ -256,8 +268,7 @@ bool ModuleRun::StartUp()
 
     // 13
     QCoreApplication::processEvents();
-    m_model.executeIgnoringErrors(
-        u"UPDATE Print SET CResPathTail = '\\WASLBE.REP' WHERE cSystemName = 'WA' AND nTableNum = 18"_s);
+    pointSignTableReport(m_model);
 
     // 14
     QString tempError;
@@ -295,7 +306,7 @@ bool ModuleRun::StartUp()
     m_main->toolbarCaptions().InitTbr();
     {
         portal::SuiteNotebook notebook;
-        if (notebook.SetDatabase(m_login->SysDatabase().connection()) && notebook.SetUserTable(u"UA_User"_s))
+        if (openNotebook(notebook, *m_login))
             notebook.Remind(m_login->UserName(), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
     }
 
@@ -307,16 +318,21 @@ bool ModuleRun::StartUp()
     } else {
         m_main->menus().ShowCategoryCommands(true);
         showStatusPanels(false);
-        if (startUpHooks().chooser) {
-            m_chooserOpen = true;
-            startUpHooks().chooser(*this);
-            m_chooserOpen = false;
-        }
+        runChooser();
     }
 
     // 27
     m_ctx.gbRateMultiply = m_services.GetCurrency(m_grade.currencyName()).RateMultiply;
     return true;
+}
+
+void ModuleRun::runChooser()
+{
+    if (!startUpHooks().chooser)
+        return;
+    m_chooserOpen = true;
+    startUpHooks().chooser(*this);
+    m_chooserOpen = false;
 }
 
 bool ModuleRun::openSingleCategory(bool relogin)
@@ -427,8 +443,7 @@ void ModuleRun::ReLogin()
         if (!m_model.open(m_login->ConnectString()))
             return;
     }
-    m_model.executeIgnoringErrors(
-        u"UPDATE Print SET CResPathTail = '\\WASLBE.REP' WHERE cSystemName = 'WA' AND nTableNum = 18"_s);
+    pointSignTableReport(m_model);
     m_services.Terminate();
     takeLogin();
 
@@ -451,11 +466,7 @@ void ModuleRun::ReLogin()
         m_ctx.gbGradeOpen = false;
         m_main->menus().ShowCategoryCommands(true);
         showStatusPanels(false);
-        if (startUpHooks().chooser) {
-            m_chooserOpen = true;
-            startUpHooks().chooser(*this);
-            m_chooserOpen = false;
-        }
+        runChooser();
     }
     if (!m_ctx.gbHasGrade) {
         m_main->menuModel().setEnabled(u"mnuOpen"_s, false);

@@ -91,6 +91,7 @@ private:
     void takeLogin();
     void readLocalCurrency();
     bool openSingleCategory(bool relogin);
+    void runChooser();
     void createMainWindow();
     void unloadRun();
     void message(const QString& text, ui::MessageService::Icon icon, const QString& title, bool systemModal = false);
