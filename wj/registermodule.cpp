@@ -5,6 +5,8 @@
 #include "items/schema.h"
 #include "items/ui/iteminstall.h"
 #include "payout/schema.h"
+#include "payroll/schema.h"
+#include "payroll/ui/payrollinstall.h"
 #include "setup/schema.h"
 #include "setup/ui/categorycommands.h"
 #include "setup/ui/setupinstall.h"
@@ -30,6 +32,7 @@ void registerModule()
                                             [](db::SuiteDatabase& db, QString* error) {
                                                 return items::createItemTables(db, error);
                                             });
+    payroll::registerSchema();
     tax::registerSchema();
     payout::registerSchema();
     allocation::registerSchema();
@@ -43,6 +46,7 @@ void registerModule()
     // Windows reached through the main window's registry and start-up.
     setup::installCategoryWindows();
     items::installItemWindows();
+    payroll::installPayrollWindows();
 
     // The account set-up wizard, the business date, the accounting calendar and
     // the category, month-end and reversal commands. Wraps the start-up hooks

@@ -416,6 +416,7 @@ void GridModel::setFixedColumnCount(int count)
 FlexGrid::FlexGrid(QWidget* parent)
     : QTableView(parent)
     , m_model(new GridModel(this))
+    , m_data(m_model)
 {
     setModel(m_model);
     setItemDelegate(new FlexGridDelegate(this));
@@ -432,26 +433,32 @@ FlexGrid::FlexGrid(QWidget* parent)
 
 int FlexGrid::rows() const
 {
-    return m_model->rowCount() + headerRows();
+    return m_data->rowCount() + headerRows();
 }
 
 void FlexGrid::setRows(int count)
 {
+    if (!usesOwnModel())
+        return;
     m_model->setRowCount(std::max(count, m_fixedRows) - headerRows());
 }
 
 int FlexGrid::cols() const
 {
-    return m_model->columnCount();
+    return m_data->columnCount();
 }
 
 void FlexGrid::setCols(int count)
 {
+    if (!usesOwnModel())
+        return;
     m_model->setColumnCount(std::max(count, fixedCols()));
 }
 
 void FlexGrid::setFixedRows(int count)
 {
+    if (!usesOwnModel())
+        return;
     count = std::max(count, 0);
     const bool hadHeader = m_fixedRows > 0;
     const bool wantHeader = count > 0;
@@ -480,11 +487,13 @@ void FlexGrid::setFixedRows(int count)
 
 int FlexGrid::fixedCols() const
 {
-    return m_model->fixedColumnCount();
+    return usesOwnModel() ? m_model->fixedColumnCount() : 0;
 }
 
 void FlexGrid::setFixedCols(int count)
 {
+    if (!usesOwnModel())
+        return;
     count = std::max(count, 0);
     m_model->setFixedColumnCount(count);
     if (cols() < count)
@@ -495,13 +504,19 @@ QModelIndex FlexGrid::cellIndex(int row, int col) const
 {
     if (row < headerRows())
         return {};
-    return m_model->index(toModelRow(row), col);
+    return m_data->index(toModelRow(row), col);
 }
 
 QString FlexGrid::textMatrix(int row, int col) const
 {
     if (col < 0 || col >= cols())
         return {};
+    if (!usesOwnModel()) {
+        if (isHeaderRow(row))
+            return m_data->headerData(col, Qt::Horizontal).toString();
+        const QModelIndex cell = cellIndex(row, col);
+        return cell.isValid() ? cell.data().toString() : QString();
+    }
     if (isHeaderRow(row))
         return m_model->headerLabel(col);
     const QModelIndex cell = cellIndex(row, col);
@@ -510,6 +525,11 @@ QString FlexGrid::textMatrix(int row, int col) const
 
 void FlexGrid::setTextMatrix(int row, int col, const QString& text)
 {
+    if (!usesOwnModel()) {
+        if (const QModelIndex cell = cellIndex(row, col); cell.isValid())
+            m_data->setData(cell, text);
+        return;
+    }
     if (isHeaderRow(row))
         m_model->setHeaderLabel(col, text);
     else if (const QModelIndex cell = cellIndex(row, col); cell.isValid())
@@ -564,8 +584,8 @@ FlexGrid::Range FlexGrid::selectedRange() const
 
 void FlexGrid::selectRange(int rowFrom, int colFrom, int rowTo, int colTo)
 {
-    const QItemSelection selection(m_model->index(std::min(rowFrom, rowTo), std::min(colFrom, colTo)),
-                                   m_model->index(std::max(rowFrom, rowTo), std::max(colFrom, colTo)));
+    const QItemSelection selection(m_data->index(std::min(rowFrom, rowTo), std::min(colFrom, colTo)),
+                                   m_data->index(std::max(rowFrom, rowTo), std::max(colFrom, colTo)));
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
@@ -582,7 +602,7 @@ void FlexGrid::setRowSel(int row)
 {
     const QModelIndex current = currentIndex();
     const int modelRow = toModelRow(row);
-    if (!current.isValid() || modelRow < 0 || modelRow >= m_model->rowCount())
+    if (!current.isValid() || modelRow < 0 || modelRow >= m_data->rowCount())
         return;
     selectRange(current.row(), current.column(), modelRow, colSel());
 }
@@ -613,7 +633,7 @@ int FlexGrid::topRow() const
 void FlexGrid::setTopRow(int row)
 {
     const int modelRow = toModelRow(row);
-    if (modelRow < 0 || modelRow >= m_model->rowCount())
+    if (modelRow < 0 || modelRow >= m_data->rowCount())
         return;
     // Pending row changes would otherwise leave the scroll bar with a stale range.
     executeDelayedItemsLayout();
@@ -709,7 +729,7 @@ int FlexGrid::rowHeight(int row) const
         return pixelsToTwips(pixels, logicalDpiY());
     }
     const int modelRow = toModelRow(row);
-    if (modelRow < 0 || modelRow >= m_model->rowCount())
+    if (modelRow < 0 || modelRow >= m_data->rowCount())
         return 0;
     return pixelsToTwips(QTableView::rowHeight(modelRow), logicalDpiY());
 }
@@ -724,33 +744,49 @@ void FlexGrid::setRowHeight(int row, int twips)
         return;
     }
     const int modelRow = toModelRow(row);
-    if (modelRow >= 0 && modelRow < m_model->rowCount())
+    if (modelRow >= 0 && modelRow < m_data->rowCount())
         QTableView::setRowHeight(modelRow, pixels);
 }
 
 QColor FlexGrid::cellBackColor() const
 {
     const QModelIndex current = currentIndex();
-    return current.isValid() ? m_model->backColor(current.row(), current.column()) : QColor();
+    if (!current.isValid())
+        return {};
+    if (!usesOwnModel())
+        return current.data(Qt::BackgroundRole).value<QColor>();
+    return m_model->backColor(current.row(), current.column());
 }
 
 void FlexGrid::setCellBackColor(const QColor& color)
 {
     const QModelIndex current = currentIndex();
-    if (current.isValid())
+    if (!current.isValid())
+        return;
+    if (!usesOwnModel())
+        m_data->setData(current, color, Qt::BackgroundRole);
+    else
         m_model->setBackColor(current.row(), current.column(), color);
 }
 
 QColor FlexGrid::cellForeColor() const
 {
     const QModelIndex current = currentIndex();
-    return current.isValid() ? m_model->foreColor(current.row(), current.column()) : QColor();
+    if (!current.isValid())
+        return {};
+    if (!usesOwnModel())
+        return current.data(Qt::ForegroundRole).value<QColor>();
+    return m_model->foreColor(current.row(), current.column());
 }
 
 void FlexGrid::setCellForeColor(const QColor& color)
 {
     const QModelIndex current = currentIndex();
-    if (current.isValid())
+    if (!current.isValid())
+        return;
+    if (!usesOwnModel())
+        m_data->setData(current, color, Qt::ForegroundRole);
+    else
         m_model->setForeColor(current.row(), current.column(), color);
 }
 
@@ -759,7 +795,16 @@ QString FlexGrid::clip() const
     if (!currentIndex().isValid())
         return {};
     const Range range = selectedRange();
-    return m_model->toText(range.top, range.left, range.bottom, range.right);
+    if (usesOwnModel())
+        return m_model->toText(range.top, range.left, range.bottom, range.right);
+    QStringList lines;
+    for (int r = range.top; r <= range.bottom; ++r) {
+        QStringList cells;
+        for (int c = range.left; c <= range.right; ++c)
+            cells << m_data->index(r, c).data().toString();
+        lines << cells.join(u'\t');
+    }
+    return lines.join(u'\r');
 }
 
 void FlexGrid::setClip(const QString& text)
@@ -767,7 +812,149 @@ void FlexGrid::setClip(const QString& text)
     if (!currentIndex().isValid())
         return;
     const Range range = selectedRange();
-    m_model->setFromText(text, range.top, range.left, range.bottom, range.right);
+    if (usesOwnModel()) {
+        m_model->setFromText(text, range.top, range.left, range.bottom, range.right);
+        return;
+    }
+    const QStringList lines = text.split(u'\r');
+    for (int r = range.top; r <= range.bottom && r - range.top < lines.size(); ++r) {
+        const QStringList cells = lines[r - range.top].split(u'\t');
+        for (int c = range.left; c <= range.right && c - range.left < cells.size(); ++c)
+            m_data->setData(m_data->index(r, c), cells[c - range.left]);
+    }
+}
+
+void FlexGrid::setDataModel(QAbstractItemModel* model)
+{
+    m_data = model ? model : m_model;
+    QItemSelectionModel* old = selectionModel();
+    setModel(m_data);
+    if (old && old->model() != m_data)
+        old->deleteLater();
+    if (!usesOwnModel()) {
+        m_fixedRows = 1;
+        horizontalHeader()->setVisible(true);
+    }
+    bindFrozen();
+}
+
+void FlexGrid::setFrozenCols(int count)
+{
+    m_frozenCount = std::max(count, 0);
+    if (m_frozenCount == 0) {
+        delete m_frozen;
+        m_frozen = nullptr;
+        return;
+    }
+    if (!m_frozen) {
+        m_frozen = new QTableView(this);
+        m_frozen->setObjectName(u"frozenColumns"_s);
+        m_frozen->setFocusPolicy(Qt::NoFocus);
+        m_frozen->verticalHeader()->hide();
+        m_frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setEditTriggers(NoEditTriggers);
+        m_frozen->setSelectionBehavior(selectionBehavior());
+        m_frozen->setSelectionMode(selectionMode());
+        m_frozen->setItemDelegate(itemDelegate());
+        m_frozen->setStyleSheet(u"QTableView { border: none; }"_s);
+        viewport()->stackUnder(m_frozen);
+        setHorizontalScrollMode(ScrollPerPixel);
+        m_frozen->setVerticalScrollMode(verticalScrollMode());
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+            if (m_frozen && logical < m_frozenCount) {
+                m_frozen->setColumnWidth(logical, size);
+                placeFrozen();
+            }
+        });
+        connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+            if (m_frozen)
+                m_frozen->setRowHeight(logical, size);
+        });
+        connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+                &QAbstractSlider::setValue);
+        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
+                &QAbstractSlider::setValue);
+        // A click on a frozen cell is a click on the grid.
+        connect(m_frozen, &QTableView::doubleClicked, this, &QTableView::doubleClicked);
+    }
+    bindFrozen();
+}
+
+void FlexGrid::bindFrozen()
+{
+    if (!m_frozen)
+        return;
+    if (m_frozen->model() != model()) {
+        m_frozen->setModel(model());
+        connect(model(), &QAbstractItemModel::modelReset, this, &FlexGrid::refreshFrozen, Qt::UniqueConnection);
+        connect(model(), &QAbstractItemModel::columnsInserted, this, &FlexGrid::refreshFrozen, Qt::UniqueConnection);
+        connect(model(), &QAbstractItemModel::columnsRemoved, this, &FlexGrid::refreshFrozen, Qt::UniqueConnection);
+        connect(model(), &QAbstractItemModel::layoutChanged, this, &FlexGrid::refreshFrozen, Qt::UniqueConnection);
+    }
+    m_frozen->setSelectionModel(selectionModel());
+    refreshFrozen();
+}
+
+void FlexGrid::refreshFrozen()
+{
+    if (!m_frozen)
+        return;
+    const int columns = m_data->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        m_frozen->setColumnHidden(c, c >= m_frozenCount);
+        if (c < m_frozenCount)
+            m_frozen->setColumnWidth(c, columnWidth(c));
+    }
+    // isHidden: the grid itself may not be shown yet.
+    m_frozen->horizontalHeader()->setVisible(!horizontalHeader()->isHidden());
+    m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    m_frozen->setPalette(palette());
+    placeFrozen();
+    m_frozen->show();
+}
+
+void FlexGrid::placeFrozen()
+{
+    if (!m_frozen)
+        return;
+    int width = 0;
+    for (int c = 0; c < m_frozenCount && c < m_data->columnCount(); ++c)
+        width += columnWidth(c);
+    const bool header = !horizontalHeader()->isHidden();
+    m_frozen->horizontalHeader()->setVisible(header);
+    m_frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    m_frozen->setGeometry(frameWidth(), frameWidth(), width,
+                          viewport()->height() + (header ? horizontalHeader()->height() : 0));
+}
+
+void FlexGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    placeFrozen();
+}
+
+void FlexGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    placeFrozen();
+}
+
+void FlexGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    // A cell right of the frozen columns must not end up hidden under them.
+    if (!m_frozen || !index.isValid() || index.column() < m_frozenCount) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    QTableView::scrollTo(index, hint);
+    int frozenWidth = 0;
+    for (int c = 0; c < m_frozenCount; ++c)
+        frozenWidth += columnWidth(c);
+    const int x = columnViewportPosition(index.column());
+    if (x < frozenWidth)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + x - frozenWidth);
 }
 
 } // namespace wj::ui

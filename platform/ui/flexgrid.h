@@ -128,6 +128,23 @@ public:
     GridModel& gridModel() { return *m_model; }
     const GridModel& gridModel() const { return *m_model; }
 
+    // Shows another model instead of the grid's own: a lazy model that reads and
+    // formats its cells itself. Its header is row 0; its rows, columns and cell
+    // colours are that model's business (setRows, setCols and the fixed cells do
+    // nothing then; setTextMatrix and the colours go through setData). nullptr
+    // goes back to the grid's own model.
+    void setDataModel(QAbstractItemModel* model);
+    QAbstractItemModel* dataModel() const { return m_data; }
+    bool usesOwnModel() const { return m_data == m_model; }
+
+    // Keeps the first `count` columns in place while the others scroll: a view
+    // laid over the grid's left edge, on the same model and selection.
+    void setFrozenCols(int count);
+    int frozenCols() const { return m_frozenCount; }
+    QTableView* frozenView() const { return m_frozen; }
+    // Also keeps a cell right of the frozen columns from ending up under them.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
     int rows() const;
     void setRows(int count);
     int cols() const;
@@ -186,6 +203,8 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
 
 private:
     struct Range
@@ -205,7 +224,14 @@ private:
     void selectRange(int rowFrom, int colFrom, int rowTo, int colTo);
     void moveCurrent(int row, int col);
 
+    void refreshFrozen();
+    void placeFrozen();
+    void bindFrozen();
+
     GridModel* m_model = nullptr;
+    QAbstractItemModel* m_data = nullptr;
+    QTableView* m_frozen = nullptr;
+    int m_frozenCount = 0;
     int m_fixedRows = 0;
     HighLight m_highLight = HighLight::Always;
     bool m_focusRect = true;

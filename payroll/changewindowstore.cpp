@@ -1,0 +1,198 @@
+#include "payroll/changewindowstore.h"
+
+#include "payroll/monthrows.h"
+#include "platform/db/identifiers.h"
+#include "platform/db/suiterecordset.h"
+
+namespace wj::payroll {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+template <class T>
+std::optional<T> failed(const db::SuiteRecordset& rs, QString* error)
+{
+    if (error)
+        *error = rs.error();
+    return std::nullopt;
+}
+
+} // namespace
+
+ChangeWindowStore::ChangeWindowStore(db::SuiteDatabase& db, ChangeWindowContext context)
+    : m_db(db)
+    , m_context(std::move(context))
+{
+}
+
+std::optional<QList<ChangeItem>> ChangeWindowStore::items(QString* error) const
+{
+    QString sql = u"SELECT WA_WjtblSet.iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, "
+                  "iSetWjItemProp, iWjNum FROM WA_WjItem INNER JOIN WA_WjtblSet ON WA_WjItem.iWjItem_id = "
+                  "WA_WjtblSet.iWjItem_id WHERE WA_WjItem.cWjGradeNum = ?"_s;
+    QVariantList params{m_context.category};
+    for (int id : itemsLeftOut(m_context.withholdsTax, m_context.carriesSmallChange)) {
+        sql += u" AND WA_WjItem.iWjItem_id <> ?"_s;
+        params << id;
+    }
+    sql += u" ORDER BY WA_WjItem.iOrder, WA_WjItem.iWjItem_id"_s;
+    const db::SuiteRecordset rs = m_db.openRecordset(sql, params);
+    if (!rs.isOpen())
+        return failed<QList<ChangeItem>>(rs, error);
+    QList<ChangeItem> out;
+    out.reserve(rs.RecordCount());
+    for (const QList<QVariant>& r : rs.rows())
+        out.append({r[0].toInt(), r[1].toString(), r[2].toInt(), r[3].toInt(), r[4].toInt(), r[5].toInt(),
+                    r[6].toInt()});
+    return out;
+}
+
+std::optional<QList<FormulaRow>> ChangeWindowStore::formulas(QString* error) const
+{
+    const db::SuiteRecordset rs = m_db.openRecordset(
+        u"SELECT iWjItem_id, cWjItemFormula, iFormulaNum FROM WA_Formula WHERE cWjGradeNum = ? "
+        "ORDER BY iFormulaNum"_s,
+        {m_context.category});
+    if (!rs.isOpen())
+        return failed<QList<FormulaRow>>(rs, error);
+    QList<FormulaRow> out;
+    for (const QList<QVariant>& r : rs.rows())
+        out.append({r[0].toInt(), r[1].toString(), r[2].toInt()});
+    return out;
+}
+
+std::optional<QList<DepartmentRow>> ChangeWindowStore::departments(QString* error) const
+{
+    const db::SuiteRecordset rs = m_db.openRecordset(
+        u"SELECT Department.cDepCode, Department.cDepName, Department.bDepEnd, Department.iDepGrade FROM WA_Dept "
+        "INNER JOIN Department ON WA_Dept.cDept_Num = Department.cDepCode WHERE WA_Dept.cWjGradeNum = ? "
+        "ORDER BY Department.cDepCode"_s,
+        {m_context.category});
+    if (!rs.isOpen())
+        return failed<QList<DepartmentRow>>(rs, error);
+    QList<DepartmentRow> out;
+    for (const QList<QVariant>& r : rs.rows())
+        out.append({r[0].toString(), r[1].toString(), r[2].toInt() != 0, r[3].toInt()});
+    return out;
+}
+
+std::optional<QList<PersonCategoryRow>> ChangeWindowStore::personCategories(QString* error) const
+{
+    const db::SuiteRecordset rs =
+        m_db.openRecordset(u"SELECT iPsnGrd_id, cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s);
+    if (!rs.isOpen())
+        return failed<QList<PersonCategoryRow>>(rs, error);
+    QList<PersonCategoryRow> out;
+    for (const QList<QVariant>& r : rs.rows())
+        out.append({r[0].toInt(), r[1].toString()});
+    return out;
+}
+
+std::optional<int> ChangeWindowStore::count(const QString& sql, QString* error) const
+{
+    const db::SuiteRecordset rs = m_db.openRecordset(sql, {m_context.category, m_context.month});
+    if (!rs.isOpen() || rs.RecordCount() != 1)
+        return failed<int>(rs, error);
+    return rs.valueAt(0, 0).toInt();
+}
+
+std::optional<int> ChangeWindowStore::activeRowCount(QString* error) const
+{
+    return count(u"SELECT count(*) FROM WA_WjData WHERE "_s + activeMonthCondition(), error);
+}
+
+std::optional<int> ChangeWindowStore::personRowCount(QString* error) const
+{
+    return count(u"SELECT count(*) FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
+                 "AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum WHERE "_s
+                     + activeMonthCondition(),
+                 error);
+}
+
+std::optional<int> ChangeWindowStore::taxBaseItemId() const
+{
+    // The tax tables come with the tax subsystem; a category without them has no tax base.
+    if (!m_db.tableExists(u"WA_SDS_p"_s))
+        return std::nullopt;
+    const QVariant id =
+        m_db.scalar(u"SELECT iWjItem_id FROM WA_SDS_p WHERE cWjGradeNum = ?"_s, {m_context.category});
+    if (!id.isValid() || id.isNull())
+        return std::nullopt;
+    return id.toInt();
+}
+
+QString ChangeWindowStore::storedOrder() const
+{
+    return m_db
+        .scalar(u"SELECT cValue FROM WA_WjBOrderBy WHERE cWjGradeNum = ? AND cName = 'bWjBDOrderBy'"_s,
+                {m_context.category})
+        .toString();
+}
+
+QStringList ChangeWindowStore::filterNames() const
+{
+    const db::SuiteRecordset rs = m_db.openRecordset(
+        u"SELECT cUsualName FROM WA_FilterName WHERE cWjGradeNum = ? ORDER BY iSeq, iUsualName_id"_s,
+        {m_context.category});
+    QStringList out;
+    for (const QList<QVariant>& r : rs.rows())
+        out << r[0].toString();
+    return out;
+}
+
+bool ChangeWindowStore::isTaxedPerson(const QString& person) const
+{
+    return m_db
+               .scalar(u"SELECT WA_psn.bTaxBz FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cPsn_Num = "
+                       "WA_psn.cPsn_Num AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name AND WA_WjData.cWjGradeNum = "
+                       "WA_psn.cWjGradeNum WHERE "_s
+                           + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = ?"_s,
+                       {m_context.category, m_context.month, person})
+               .toInt()
+        != 0;
+}
+
+std::optional<QString> ChangeWindowStore::activeRowDepartment(const QString& person, QString* error,
+                                                              db::ErrorClass* errorClass) const
+{
+    const db::SuiteRecordset rs =
+        m_db.openRecordset(u"SELECT cDept_Num FROM WA_WjData WHERE "_s + activeMonthCondition()
+                               + u" AND WA_WjData.cPsn_Num = ?"_s,
+                           {m_context.category, m_context.month, person});
+    if (!rs.isOpen()) {
+        if (error)
+            *error = rs.error();
+        if (errorClass)
+            *errorClass = m_db.lastErrorClass();
+        return std::nullopt;
+    }
+    if (rs.RecordCount() == 0)
+        return std::nullopt;
+    return rs.valueAt(0, 0).toString();
+}
+
+db::ExecResult ChangeWindowStore::writeItem(int itemId, const QString& person, const QVariant& value) const
+{
+    return m_db.execute(u"UPDATE WA_WjData SET "_s + db::ident::itemColumn(itemId) + u" = ? WHERE "_s
+                            + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = ?"_s,
+                        {value, m_context.category, m_context.month, person});
+}
+
+QVariant ChangeWindowStore::readItem(int itemId, const QString& person, QString* error) const
+{
+    const db::SuiteRecordset rs =
+        m_db.openRecordset(u"SELECT "_s + db::ident::itemColumn(itemId) + u" FROM WA_WjData WHERE "_s
+                               + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = ?"_s,
+                           {m_context.category, m_context.month, person});
+    if (!rs.isOpen()) {
+        if (error)
+            *error = rs.error();
+        return {};
+    }
+    if (rs.RecordCount() == 0)
+        return {};
+    return rs.valueAt(0, 0);
+}
+
+} // namespace wj::payroll

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "payroll/changecontext.h"
+#include "platform/db/suitedatabase.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+namespace wj::payroll {
+
+struct FormulaRow
+{
+    int itemId = 0;
+    QString formula;
+    int order = 0;
+};
+
+struct DepartmentRow
+{
+    QString code;
+    QString name;
+    bool leaf = false;
+    int level = 0;
+};
+
+struct PersonCategoryRow
+{
+    int id = 0;
+    QString name;
+};
+
+// The SQL of the payroll-change window: what it reads when it opens and the
+// one-cell reads and writes of the month's active rows. Failures come back as
+// nothing (or false) with the database's reason in *error.
+class ChangeWindowStore
+{
+public:
+    ChangeWindowStore(db::SuiteDatabase& db, ChangeWindowContext context);
+
+    db::SuiteDatabase& database() const { return m_db; }
+    const ChangeWindowContext& context() const { return m_context; }
+
+    // tblitem: the category's items in iOrder, without 6 when tax is not
+    // withheld and without 4 and 5 when small change is not carried.
+    std::optional<QList<ChangeItem>> items(QString* error) const;
+    // tblformula: the category's formulas in calculation order.
+    std::optional<QList<FormulaRow>> formulas(QString* error) const;
+    // tbldept: the category's departments.
+    std::optional<QList<DepartmentRow>> departments(QString* error) const;
+    // tblgrd: every person category.
+    std::optional<QList<PersonCategoryRow>> personCategories(QString* error) const;
+    // numofwj: the month's active rows.
+    std::optional<int> activeRowCount(QString* error) const;
+    // NumOfPsn: person-file entries joined to those rows.
+    std::optional<int> personRowCount(QString* error) const;
+    // The item the category's tax parameters name as tax base; none without a row.
+    std::optional<int> taxBaseItemId() const;
+    // cValue of the remembered order, empty when there is none.
+    QString storedOrder() const;
+    // cUsualName of the category's named item filters, in stored order.
+    QStringList filterNames() const;
+    // bTaxBz of a person of the month's rows.
+    bool isTaxedPerson(const QString& person) const;
+
+    // The department code of the person's active row; nothing when the person
+    // has no active row this month.
+    std::optional<QString> activeRowDepartment(const QString& person, QString* error,
+                                               db::ErrorClass* errorClass = nullptr) const;
+    // One item of the person's active row.
+    db::ExecResult writeItem(int itemId, const QString& person, const QVariant& value) const;
+    // The stored value; an invalid QVariant when the row is missing.
+    QVariant readItem(int itemId, const QString& person, QString* error) const;
+
+private:
+    std::optional<int> count(const QString& sql, QString* error) const;
+
+    db::SuiteDatabase& m_db;
+    ChangeWindowContext m_context;
+};
+
+} // namespace wj::payroll

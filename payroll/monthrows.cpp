@@ -1,0 +1,45 @@
+#include "payroll/monthrows.h"
+
+#include <QStringList>
+
+namespace wj::payroll {
+
+using namespace Qt::Literals::StringLiterals;
+
+QString activeRowCondition()
+{
+    return u"WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0"_s;
+}
+
+QString activeMonthCondition()
+{
+    return u"WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND "_s + activeRowCondition();
+}
+
+bool categoryListsItem(int itemId, bool withholdsTax, bool carriesSmallChange)
+{
+    if (itemId == WithheldTax)
+        return withholdsTax;
+    if (itemId == ChangeKept || itemId == ChangeCarried)
+        return carriesSmallChange;
+    return true;
+}
+
+QList<int> itemsLeftOut(bool withholdsTax, bool carriesSmallChange)
+{
+    QList<int> out;
+    if (!carriesSmallChange)
+        out << ChangeKept << ChangeCarried;
+    if (!withholdsTax)
+        out << WithheldTax;
+    return out;
+}
+
+bool IsFixedColumn(const QString& caption)
+{
+    static const QStringList fixed = {u"人员编号"_s, u"姓名"_s,     u"部门"_s,     u"人员类别"_s, u"实发合计"_s,
+                                      u"应发合计"_s, u"扣款合计"_s, u"本月扣零"_s, u"上月扣零"_s, u"代扣税"_s};
+    return fixed.contains(caption);
+}
+
+} // namespace wj::payroll

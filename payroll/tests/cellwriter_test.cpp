@@ -1,0 +1,131 @@
+#include "payroll/cellwriter.h"
+#include "payroll/tests/changewindowfixture.h"
+
+#include "platform/db/identifiers.h"
+#include "platform/db/transaction.h"
+
+namespace wj::payroll::test {
+namespace {
+
+class CellWriterTest : public ChangeWindowTest
+{
+protected:
+    QVariant stored(const QString& item, const QString& person)
+    {
+        return db().scalar(u"SELECT "_s + db::ident::itemColumn(builder().itemId(item))
+                               + u" FROM WA_WjData WHERE cPsn_Num = ? AND iMonth = 3"_s,
+                           {person});
+    }
+};
+
+TEST_P(CellWriterTest, WritesNumbersWithTheItemsDecimalsAndTextsCutToTwentyBytes)
+{
+    ChangeWindowData data(db(), context());
+    ASSERT_TRUE(data.OpenWindowData());
+    CellWriter writer(data);
+    EXPECT_TRUE(writer.SaveNumberValue(u"基本工资"_s, u"1,234.5"_s, u"0003"_s).saved());
+    EXPECT_DOUBLE_EQ(stored(u"基本工资"_s, u"0003"_s).toDouble(), 1234.5);
+    if (!isSqlite()) {
+        EXPECT_EQ(db().scalar(u"SELECT CAST(F_"_s + QString::number(builder().itemId(u"基本工资"_s))
+                                  + u" AS varchar(30)) FROM WA_WjData WHERE cPsn_Num = '0003'"_s)
+                      .toString(),
+                  u"1234.50"_s);
+    }
+    EXPECT_DOUBLE_EQ(writer.SavedNumberValue(u"基本工资"_s, u"0003"_s), 1234.5);
+    // A cleared number is stored as 0.
+    EXPECT_TRUE(writer.SaveNumberValue(u"基本工资"_s, QString(), u"0001"_s).saved());
+    EXPECT_EQ(stored(u"基本工资"_s, u"0001"_s).toDouble(), 0.0);
+    EXPECT_FALSE(stored(u"基本工资"_s, u"0001"_s).isNull());
+    // A computed value is rounded half away from zero.
+    EXPECT_TRUE(writer.SaveNumberValue(u"基本工资"_s, -2.345, u"0002"_s).saved());
+    EXPECT_DOUBLE_EQ(stored(u"基本工资"_s, u"0002"_s).toDouble(), -2.35);
+    // Texts: at most 20 bytes (ten double-byte characters).
+    EXPECT_TRUE(writer.SaveTextValue(u"备注"_s, u"一二三四五六七八九十十一"_s, u"0001"_s).saved());
+    EXPECT_EQ(stored(u"备注"_s, u"0001"_s).toString(), u"一二三四五六七八九十"_s);
+    // Unknown item: nothing at all; a row out of the month's payroll is never touched.
+    EXPECT_EQ(writer.SaveNumberValue(u"没有"_s, u"1"_s, u"0001"_s).outcome, CellWriter::Outcome::NotAnItem);
+    EXPECT_TRUE(writer.SaveNumberValue(u"基本工资"_s, u"99"_s, u"0004"_s).saved());
+    EXPECT_TRUE(stored(u"基本工资"_s, u"0004"_s).toDouble() == 0);
+    EXPECT_EQ(writer.SavedNumberValue(u"基本工资"_s, u"0004"_s), 0.0);
+}
+
+TEST_P(CellWriterTest, RefusesWithoutWriting)
+{
+    const int pay = builder().itemId(u"基本工资"_s);
+    struct Case
+    {
+        const char* name;
+        ChangeWindowContext context;
+        ChangeWindowRights rights;
+        QString item;
+        QString value;
+        QString person;
+        QString message;
+    };
+    ChangeWindowContext view = context();
+    view.lastMonth = 3;
+    ChangeWindowContext summary = context();
+    summary.category = u"998"_s;
+    const ChangeWindowRights noPay = ChangeWindowRights::only({1, 2, 3}, {u"01"_s, u"02"_s, u"03"_s});
+    const ChangeWindowRights noSales = ChangeWindowRights::only({1, 2, 3, pay}, {u"01"_s, u"03"_s});
+    const Case cases[] = {
+        {"fixed item", context(), {}, u"实发合计"_s, u"5"_s, u"0001"_s, {}},
+        {"view mode", view, {}, u"基本工资"_s, u"5"_s, u"0001"_s, {}},
+        {"summary category", summary, {}, u"基本工资"_s, u"5"_s, u"0001"_s, {}},
+        {"no item right", context(), noPay, u"基本工资"_s, u"5"_s, u"0001"_s, CellWriter::rightsMessage()},
+        {"no department right", context(), noSales, u"基本工资"_s, u"5"_s, u"0002"_s, CellWriter::rightsMessage()},
+        {"too long", context(), {}, u"基本工资"_s, u"123456789"_s, u"0001"_s, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChangeWindowData data(db(), c.context, c.rights);
+        ASSERT_TRUE(data.OpenWindowData());
+        const QVariant before = stored(c.item, c.person);
+        const CellWriter::Result r = CellWriter(data).SaveNumberValue(c.item, c.value, c.person);
+        EXPECT_EQ(r.outcome, CellWriter::Outcome::Refused);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(stored(c.item, c.person), before);
+    }
+    ChangeWindowData data(db(), context());
+    ASSERT_TRUE(data.OpenWindowData());
+    const CellWriter::Result r = CellWriter(data).SaveTextValue(u"备注"_s, u"it's"_s, u"0001"_s);
+    EXPECT_EQ(r.message, u" 输入内容包含非法字符 ! "_s);
+    EXPECT_TRUE(stored(u"备注"_s, u"0001"_s).toString().isEmpty());
+}
+
+TEST_P(CellWriterTest, ARowLockedElsewhereIsRetriedUntilTheOperatorGivesUp)
+{
+    db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    // Short lock waits on this connection, so that the lock shows at once.
+    if (isSqlite())
+        ASSERT_TRUE(db().execute(u"PRAGMA busy_timeout = 20"_s));
+    else
+        ASSERT_TRUE(db().execute(u"SET lock_timeout = '20ms'"_s));
+    db::Transaction hold(other);
+    ASSERT_TRUE(other.execute(u"UPDATE WA_WjData SET cPreDeptNum = '01' WHERE cPsn_Num = '0001'"_s));
+
+    ChangeWindowData data(db(), context());
+    ASSERT_TRUE(data.OpenWindowData());
+    QList<db::ErrorClass> asked;
+    CellWriter writer(data, [&asked](db::ErrorClass cls, const QString&) {
+        asked << cls;
+        return asked.size() < 3;
+    });
+    const CellWriter::Result r = writer.SaveNumberValue(u"基本工资"_s, u"77"_s, u"0001"_s);
+    EXPECT_EQ(r.outcome, CellWriter::Outcome::Abandoned);
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked.front(), db::ErrorClass::Busy);
+    hold.rollback();
+    EXPECT_DOUBLE_EQ(stored(u"基本工资"_s, u"0001"_s).toDouble(), 1234.5);
+
+    // Once the lock is gone the same save goes through.
+    asked.clear();
+    EXPECT_TRUE(writer.SaveNumberValue(u"基本工资"_s, u"77"_s, u"0001"_s).saved());
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+WJ_INSTANTIATE_DB_TEST(CellWriterTest);
+
+} // namespace
+} // namespace wj::payroll::test

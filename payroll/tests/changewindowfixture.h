@@ -1,0 +1,93 @@
+#pragma once
+
+#include "payroll/changewindowdata.h"
+#include "payroll/payrollgridmodel.h"
+#include "testsupport/dbfixture.h"
+#include "testsupport/payrollmonthbuilder.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace wj::payroll::test {
+
+using namespace Qt::Literals::StringLiterals;
+
+// March 2024 of category 001 after February closed: two departments of one
+// name, two person categories, a number item with 2 decimals, one without, a
+// text item, and rows that the month leaves out.
+class ChangeWindowTest : public wj::test::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_builder = std::make_unique<wj::test::PayrollMonthBuilder>(db());
+        auto& b = *m_builder;
+        b.category(u"001"_s).month(2024, 3).lastClosed(2024, 2);
+        b.department(u"01"_s, u"办公室"_s).department(u"02"_s, u"销售部"_s).department(u"03"_s, u"销售部"_s);
+        b.personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
+        b.number(u"基本工资"_s, 2).number(u"天数"_s, 0, 4).text(u"备注"_s);
+        b.person(u"0001"_s, u"张三"_s, u"01"_s, 1, {{u"基本工资"_s, 1234.5}, {u"天数"_s, 0}});
+        b.person(u"0002"_s, u"李四"_s, u"02"_s, 2, {{u"基本工资"_s, -20}, {u"备注"_s, u"病假"_s}});
+        b.person(u"0003"_s, u"王五"_s, u"03"_s, 1, {{u"基本工资"_s, 300}});
+        b.stopped(u"0004"_s, u"赵六"_s, u"01"_s, 1);
+        b.transferred(u"0005"_s, u"钱七"_s, u"01"_s, 1);
+        b.nullFlag(u"0006"_s, u"孙八"_s, u"01"_s, 1);
+        b.rowWithoutPerson(u"0007"_s, u"周九"_s, u"01"_s, 1);
+        ASSERT_TRUE(b.ok()) << b.error().toStdString();
+    }
+
+    ChangeWindowContext context() const
+    {
+        ChangeWindowContext c;
+        c.category = u"001"_s;
+        c.month = 3;
+        c.accYear = 2024;
+        c.lastMonth = 2;
+        c.lastYear = 2024;
+        return c;
+    }
+
+    // The window's data and model, opened.
+    struct Opened
+    {
+        std::unique_ptr<ChangeWindowData> data;
+        std::unique_ptr<PayrollGridModel> model;
+    };
+    Opened open(const ChangeWindowContext& c, const ChangeWindowRights& rights = {})
+    {
+        Opened o;
+        o.data = std::make_unique<ChangeWindowData>(db(), c, rights);
+        QString error;
+        EXPECT_TRUE(o.data->OpenWindowData(&error)) << error.toStdString();
+        o.model = std::make_unique<PayrollGridModel>(db());
+        EXPECT_TRUE(o.model->open(o.data->gridQuery(), &error)) << error.toStdString();
+        return o;
+    }
+    Opened open() { return open(context()); }
+
+    static QStringList column(const PayrollGridModel& m, int col)
+    {
+        QStringList out;
+        for (int r = 0; r < m.rowCount(); ++r)
+            out << m.text(r, col);
+        return out;
+    }
+    static QStringList captions(const PayrollGridModel& m)
+    {
+        QStringList out;
+        for (int c = 0; c < m.columnCount(); ++c)
+            out << m.caption(c);
+        return out;
+    }
+
+    wj::test::PayrollMonthBuilder& builder() { return *m_builder; }
+
+private:
+    std::unique_ptr<wj::test::PayrollMonthBuilder> m_builder;
+};
+
+} // namespace wj::payroll::test

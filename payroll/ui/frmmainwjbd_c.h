@@ -1,0 +1,188 @@
+#pragma once
+
+#include "payroll/cellwriter.h"
+#include "payroll/changewindowdata.h"
+#include "payroll/payrollgridmodel.h"
+#include "shell/popuptargets.h"
+#include "shell/ui/clschangetbr.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QStatusBar;
+class QToolBar;
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+namespace wj::ui {
+class FlexGrid;
+}
+
+namespace wj::shell {
+class MDIMain;
+class TaskGate;
+struct Grade;
+struct LoginContext;
+}
+
+namespace wj::payroll {
+
+// "工资变动": the business month's payroll of the open category in one grid,
+// edited cell by cell. The state others need lives in ChangeWindowData; the
+// grid shows a PayrollGridModel; saves go through a CellWriter.
+class frmMainWjBD_c : public QWidget, public shell::PayrollChangeTarget, public shell::TbrWindow
+{
+    Q_OBJECT
+
+public:
+    struct Services
+    {
+        db::SuiteDatabase* db = nullptr;
+        const shell::Grade* grade = nullptr;
+        shell::LoginContext* login = nullptr;
+        shell::MDIMain* main = nullptr;   // menus, pop-up menus, toolbar captions; may be absent in tests
+        shell::TaskGate* tasks = nullptr; // releases "WA0302" when the window goes
+        ChangeWindowRights rights = ChangeWindowRights::everything();
+        // Asked when a save met a lock: true to try again (the module's RetryOnLock).
+        CellWriter::RetryDecider retry;
+    };
+
+    explicit frmMainWjBD_c(Services services, QWidget* parent = nullptr);
+    ~frmMainWjBD_c() override;
+
+    // Runs the load. On a database failure it shows the reason, releases
+    // "WA0302" and returns false; the caller then drops the window.
+    bool load();
+
+    ChangeWindowData& windowData() { return *m_data; }
+    PayrollGridModel& gridModel() { return *m_model; }
+    ui::FlexGrid* wjbFlex() const { return m_grid; }
+    QLineEdit* Text1() const { return m_editor; }
+
+    // Public state of the window (other windows set and read it).
+    shell::CondSql tmpStr;
+    bool bMnuState = false;
+    bool FilterIsOk = false;
+    int SelState = 0;
+    bool IsViewData() const { return m_data->IsViewData(); }
+    const GridQuery& ssqlbas_c() const { return m_query; }
+
+    // Re-lay columns (widths, alignment, column 4 hidden) and refresh.
+    void LayoutGrid(int mode = 0);
+    void FormatGridData(int col = -1);
+    void SetColRowHidden();
+    // Runs when the current row changes outside an edit move; the calculation fills it.
+    void setRowChangeHook(std::function<void(int previousRow, int row)> hook) { m_rowChange = std::move(hook); }
+
+    // Markers of the window (changed, calculated, summed, edited row, pending).
+    bool changed() const { return m_changed; }
+    bool calculated() const { return m_calculated; }
+    bool summed() const { return m_summed; }
+    int editedRow() const { return m_editedRow; }
+    bool pending() const { return m_pending; }
+    QString stateText() const;
+
+    // shell::TbrWindow
+    void LoadTbrCap() override;
+    QWidget* Picture1() override { return m_picture1; }
+
+    // shell::PayrollChangeTarget: the commands arrive with the commands and
+    // calculation work; until then their buttons and menus stay disabled.
+    void DoItemSetFunc() override {}
+    void ReCalculate() override {}
+    void DoItemFilterFunc() override {}
+    void DoDataRefresh() override {}
+    bool DoSum() override { return false; }
+    void DoSort(const QString& /*field*/, int /*mode*/) override {}
+    void setToolbarButtonsEnabled(bool enabled) override;
+    int currentRow() const override;
+    QString currentColumnHeader() const override;
+    std::optional<ItemColumn> itemByCaption(const QString& caption) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void buildWindow();
+    void setState(const QString& state);
+    void setCounts();
+    void applyCommandStates();
+    bool fail(const QString& reason);
+
+    // Cell editing.
+    bool editableCell(int row, int col) const;
+    void startEdit(const QString& text, bool selectAll);
+    void placeEditor();
+    void editorGotFocus();
+    bool editorKey(QKeyEvent* event);
+    bool gridKey(QKeyEvent* event);
+    void endEdit(int key, bool shift);
+    void saveEdit();
+    void moveAfterEnter();
+    int NextVisibleColumn(int col) const;
+    int PrevVisibleColumn(int col) const;
+    void moveTo(int row, int col, bool rowChange);
+    void cancelEditOnScroll();
+
+    Services m_services;
+    std::unique_ptr<ChangeWindowData> m_data;
+    std::unique_ptr<CellWriter> m_writer;
+    PayrollGridModel* m_model = nullptr;
+    GridQuery m_query;
+
+    QToolBar* m_toolbar = nullptr;
+    QHash<QString, QAction*> m_buttons;
+    QProgressBar* m_progress = nullptr;
+    QWidget* m_picture1 = nullptr;
+    QLabel* m_title = nullptr;
+    QComboBox* m_filters = nullptr;
+    ui::FlexGrid* m_grid = nullptr;
+    QLineEdit* m_editor = nullptr;
+    QStatusBar* m_statusBar = nullptr;
+    QList<QLabel*> m_panels;
+    QWidget* m_picture2 = nullptr;
+    QLabel* m_lblMonth = nullptr;
+    QLabel* m_lblPrnNum = nullptr;
+    QLabel* m_lblCurNum = nullptr;
+    QLabel* m_lblStatus = nullptr;
+
+    // Markers.
+    bool m_changed = false;
+    bool m_calculated = false;
+    bool m_summed = false;
+    bool m_closing = false;
+    int m_editedRow = -1;
+    bool m_pending = false;
+    bool m_suppress = true;
+    bool m_loaded = false;
+    bool m_taskHeld = true;
+
+    // The edit under way.
+    struct Edit
+    {
+        int row = -1;
+        int col = -1;
+        QString startText;
+        QVariant startValue;
+        QString person;
+        const ChangeItem* item = nullptr;
+        bool escaped = false;
+        bool savedOnce = true;
+    } m_edit;
+    std::function<void(int, int)> m_rowChange;
+};
+
+} // namespace wj::payroll

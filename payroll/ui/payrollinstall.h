@@ -1,0 +1,9 @@
+#pragma once
+
+namespace wj::payroll {
+
+// Registers the payroll-change window (job 4 of the wait message) and its
+// menu-state hook with the main window when start-up makes it.
+void installPayrollWindows();
+
+} // namespace wj::payroll

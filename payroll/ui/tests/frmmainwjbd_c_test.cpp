@@ -1,0 +1,392 @@
+#include "payroll/ui/frmmainwjbd_c.h"
+#include "payroll/ui/payrollinstall.h"
+
+#include "platform/db/identifiers.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
+#include "platform/ui/flexgrid.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+#include "shell/tests/demoaccount.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/modulerun.h"
+#include "shell/ui/taskcls.h"
+#include "shell/ui/frmmessage.h"
+#include "testsupport/payrollmonthbuilder.h"
+#include "testsupport/portalfixture.h"
+#include "testsupport/scriptedmessageservice.h"
+#include "testsupport/tempdir.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace wj::payroll {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using ui::MessageService;
+
+class NoTasks : public shell::TaskGate
+{
+public:
+    bool TaskBegin(const QString&) override { return true; }
+    bool TaskEnd(const QString& id) override
+    {
+        ended << id;
+        return true;
+    }
+    bool HasRight(const QString&) override { return true; }
+    QStringList ended;
+};
+
+void press(QWidget* target, int key, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent event(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(target, &event);
+}
+
+// Types a text into whatever has the key focus of the window: the grid first, then the editor.
+void type(frmMainWjBD_c& w, const QString& text)
+{
+    for (const QChar c : text) {
+        QWidget* target = w.Text1()->isVisible() ? static_cast<QWidget*>(w.Text1()) : w.wjbFlex();
+        press(target, c.unicode() == u' ' ? Qt::Key_Space : Qt::Key_unknown, QString(c));
+    }
+}
+
+class ChangeWindowTest : public test::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        builder = std::make_unique<test::PayrollMonthBuilder>(db());
+        auto& b = *builder;
+        b.category(u"001"_s, u"在职人员"_s).month(2024, 3).lastClosed(2024, 2);
+        b.department(u"01"_s, u"办公室"_s).personCategory(1, u"工人"_s);
+        b.number(u"基本工资"_s, 2).text(u"备注"_s, 20).number(u"奖金"_s, 2);
+        b.person(u"0001"_s, u"张三"_s, u"01"_s, 1, {{u"基本工资"_s, 1234.5}});
+        b.person(u"0002"_s, u"李四"_s, u"01"_s, 1, {{u"奖金"_s, 10}});
+        ASSERT_TRUE(b.ok()) << b.error().toStdString();
+        grade.cWjGradeNum = u"001"_s;
+        grade.cWjGradeName = u"在职人员"_s;
+        grade.iLastMonth = 2;
+        grade.iLastYear = 2024;
+        login.giAccYear = 2024;
+        login.giMonth = 3;
+        login.giBizMonth = 3;
+    }
+
+    std::unique_ptr<frmMainWjBD_c> window(CellWriter::RetryDecider retry = {})
+    {
+        frmMainWjBD_c::Services s;
+        s.db = &db();
+        s.grade = &grade;
+        s.login = &login;
+        s.tasks = &tasks;
+        s.retry = std::move(retry);
+        auto w = std::make_unique<frmMainWjBD_c>(std::move(s));
+        w->resize(900, 500);
+        EXPECT_TRUE(w->load());
+        w->show();
+        return w;
+    }
+
+    QVariant stored(const QString& item, const QString& person)
+    {
+        return db().scalar(u"SELECT "_s + db::ident::itemColumn(builder->itemId(item))
+                               + u" FROM WA_WjData WHERE cPsn_Num = ?"_s,
+                           {person});
+    }
+
+    // Puts the current cell on a data row (1-based) and an item column.
+    static void go(frmMainWjBD_c& w, int row, const QString& caption)
+    {
+        w.wjbFlex()->setRow(row);
+        w.wjbFlex()->setCol(w.gridModel().ColumnOfCaption(caption));
+    }
+
+    std::unique_ptr<test::PayrollMonthBuilder> builder;
+    shell::Grade grade;
+    shell::LoginContext login;
+    NoTasks tasks;
+    test::ScriptedMessageService messages;
+};
+
+TEST_P(ChangeWindowTest, OpensWithItsControlsTextsAndCurrentCell)
+{
+    auto w = window();
+    EXPECT_EQ(w->windowTitle(), u"工资变动-(工资类别：在职人员)"_s);
+    ui::FlexGrid* grid = w->wjbFlex();
+    EXPECT_EQ(grid->textMatrix(0, 5), u"应发合计"_s);
+    EXPECT_EQ(grid->textMatrix(1, w->gridModel().ColumnOfCaption(u"基本工资"_s)), u"1,234.50"_s);
+    EXPECT_EQ(grid->row(), 1);
+    EXPECT_EQ(grid->col(), 5);
+    EXPECT_EQ(grid->colWidth(4), 0);
+    EXPECT_EQ(grid->frozenCols(), 5);
+    EXPECT_TRUE(grid->focusRect());
+    EXPECT_EQ(w->findChild<QLabel*>(u"lblPrnNum"_s)->text(), u"总人数：2"_s);
+    EXPECT_EQ(w->findChild<QLabel*>(u"lblCurNum"_s)->text(), u"当前人数：2"_s);
+    EXPECT_EQ(w->findChild<QLabel*>(u"lblMonth"_s)->text(), u"当前月份：3 月"_s);
+    EXPECT_EQ(w->stateText(), u"当前状态：查询"_s);
+    EXPECT_FALSE(w->findChild<QWidget*>(u"Picture2"_s)->isVisible());
+    EXPECT_FALSE(w->findChild<QWidget*>(u"StatusBar1"_s)->isVisible());
+    auto* combo = w->findChild<QComboBox*>(u"Combo1"_s);
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->itemText(0), u"所有项目"_s);
+    EXPECT_EQ(combo->itemText(combo->count() - 1), u"<过滤设置>"_s);
+    for (const char16_t* key : {u"print", u"calculate", u"DataInput"})
+        EXPECT_FALSE(w->findChild<QToolBar*>(u"Toolbar1"_s)->findChild<QAction*>(QString::fromUtf16(key))->isEnabled());
+    w->close();
+    EXPECT_EQ(tasks.ended, QStringList{u"WA0302"_s});
+}
+
+TEST_P(ChangeWindowTest, TypingAndEnterSavesTheCell)
+{
+    auto w = window();
+    go(*w, 2, u"基本工资"_s);
+    type(*w, u"1234.5"_s);
+    EXPECT_EQ(w->stateText(), u"当前状态：修改"_s);
+    press(w->Text1(), Qt::Key_Return);
+    EXPECT_FALSE(w->Text1()->isVisible());
+    EXPECT_DOUBLE_EQ(stored(u"基本工资"_s, u"0002"_s).toDouble(), 1234.5);
+    EXPECT_EQ(w->gridModel().text(1, w->gridModel().ColumnOfCaption(u"基本工资"_s)), u"1,234.50"_s);
+    EXPECT_TRUE(w->changed());
+    EXPECT_EQ(w->editedRow(), 2);
+    EXPECT_EQ(w->stateText(), u"当前状态：查询"_s);
+    // Enter moved on like Tab.
+    EXPECT_EQ(w->wjbFlex()->textMatrix(0, w->wjbFlex()->col()), u"备注"_s);
+}
+
+TEST_P(ChangeWindowTest, EditCases)
+{
+    struct Case
+    {
+        const char* name;
+        int row;
+        QString caption;
+        QString typed; // typed on the grid, then the final key
+        int finalKey;
+        QString cell;     // shown afterwards
+        QVariant stored;  // of person 0001 or 0002 (row)
+    };
+    // One database for all cases, so Esc comes before the cell is cleared.
+    const Case cases[] = {
+        {"Esc changes nothing", 1, u"基本工资"_s, u"99"_s, Qt::Key_Escape, u"1,234.50"_s, 1234.5},
+        {"a digit after the sign is kept, a sign after a digit refused", 1, u"奖金"_s, u"-5-"_s, Qt::Key_Return,
+         u"-5.00"_s, -5.0},
+        {"two points and a third decimal are refused", 2, u"奖金"_s, u"1.2.34"_s, Qt::Key_Tab, u"1.23"_s, 1.23},
+        {"a cleared number is stored 0 and shown empty", 1, u"基本工资"_s, u"."_s, Qt::Key_Return, QString(), 0.0},
+        {"an apostrophe never reaches a text", 2, u"备注"_s, u"it's"_s, Qt::Key_Down, u"its"_s, u"its"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = window();
+        go(*w, c.row, c.caption);
+        type(*w, c.typed);
+        press(w->Text1(), c.finalKey);
+        const int col = w->gridModel().ColumnOfCaption(c.caption);
+        EXPECT_EQ(w->gridModel().text(c.row - 1, col), c.cell);
+        const QVariant v = stored(c.caption, c.row == 1 ? u"0001"_s : u"0002"_s);
+        if (c.stored.typeId() == QMetaType::QString)
+            EXPECT_EQ(v.toString(), c.stored.toString());
+        else
+            EXPECT_DOUBLE_EQ(v.toDouble(), c.stored.toDouble());
+    }
+}
+
+TEST_P(ChangeWindowTest, FixedColumnsViewModeAndTheSummaryCategoryOpenNoEditor)
+{
+    struct Case
+    {
+        const char* name;
+        int lastMonth;
+        QString category;
+        QString caption;
+    };
+    for (const Case& c : {Case{"fixed caption", 2, u"001"_s, u"应发合计"_s}, Case{"view mode", 3, u"001"_s, u"奖金"_s},
+                          Case{"summary category", 2, u"998"_s, u"奖金"_s}}) {
+        SCOPED_TRACE(c.name);
+        grade.iLastMonth = c.lastMonth;
+        grade.cWjGradeNum = c.category;
+        if (c.category == u"998"_s) {
+            builder->category(u"998"_s).department(u"01"_s, u"办公室"_s);
+            builder->person(u"0009"_s, u"某某"_s, u"01"_s, 1);
+            ASSERT_TRUE(builder->ok()) << builder->error().toStdString();
+            ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjItem (cWjGradeNum, iWjItem_id, iOrder) VALUES ('998', ?, 9)"_s,
+                                     {builder->itemId(u"奖金"_s)}));
+        }
+        messages.allowUnexpectedMessages(MessageService::Answer::Ok);
+        auto w = window();
+        go(*w, 1, c.caption);
+        type(*w, u"5"_s);
+        EXPECT_FALSE(w->Text1()->isVisible());
+        press(w->wjbFlex(), Qt::Key_Space, u" "_s);
+        EXPECT_FALSE(w->Text1()->isVisible());
+        const QRect cell = w->wjbFlex()->visualRect(w->gridModel().index(0, w->wjbFlex()->col()));
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(cell.center()), w->wjbFlex()->viewport()->mapToGlobal(QPointF(cell.center())),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->wjbFlex()->viewport(), &dbl);
+        EXPECT_FALSE(w->Text1()->isVisible());
+        grade.iLastMonth = 2;
+        grade.cWjGradeNum = u"001"_s;
+    }
+}
+
+TEST_P(ChangeWindowTest, EnterOnTheLastColumnOfTheLastRowKeepsTheRow)
+{
+    auto w = window();
+    const int last = w->gridModel().columnCount() - 1;
+    w->wjbFlex()->setRow(2);
+    w->wjbFlex()->setCol(last);
+    press(w->wjbFlex(), Qt::Key_Return);
+    EXPECT_EQ(w->wjbFlex()->row(), 2);
+    // The first editable column: past 应发合计, 扣款合计, 实发合计.
+    EXPECT_EQ(w->wjbFlex()->textMatrix(0, w->wjbFlex()->col()), u"基本工资"_s);
+    // Shift+Tab never goes into the person columns.
+    press(w->wjbFlex(), Qt::Key_Backtab, {}, Qt::ShiftModifier);
+    press(w->wjbFlex(), Qt::Key_Backtab, {}, Qt::ShiftModifier);
+    press(w->wjbFlex(), Qt::Key_Backtab, {}, Qt::ShiftModifier);
+    press(w->wjbFlex(), Qt::Key_Backtab, {}, Qt::ShiftModifier);
+    EXPECT_EQ(w->wjbFlex()->col(), 5);
+}
+
+TEST_P(ChangeWindowTest, ALockedRowAsksAndCancelRestoresTheCell)
+{
+    if (isSqlite())
+        ASSERT_TRUE(db().execute(u"PRAGMA busy_timeout = 20"_s));
+    else
+        ASSERT_TRUE(db().execute(u"SET lock_timeout = '20ms'"_s));
+    db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    db::Transaction hold(other);
+    ASSERT_TRUE(other.execute(u"UPDATE WA_WjData SET cPreDeptNum = '01' WHERE cPsn_Num = '0001'"_s));
+
+    shell::RetryOnLock retry;
+    auto w = window([&retry](db::ErrorClass cls, const QString& reason) {
+        return retry(cls, reason) != shell::LockDecision::GiveUp;
+    });
+    messages.expect(::testing::Truly([](const QString& t) { return t.startsWith(u"3260:"_s); }), MessageService::Answer::Cancel)
+        .buttons = MessageService::Buttons::RetryCancel;
+    go(*w, 1, u"基本工资"_s);
+    type(*w, u"77"_s);
+    press(w->Text1(), Qt::Key_Return);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(w->gridModel().text(0, w->gridModel().ColumnOfCaption(u"基本工资"_s)), u"1,234.50"_s);
+    EXPECT_FALSE(w->changed());
+    EXPECT_TRUE(w->pending());
+    hold.rollback();
+    EXPECT_DOUBLE_EQ(stored(u"基本工资"_s, u"0001"_s).toDouble(), 1234.5);
+}
+
+TEST_P(ChangeWindowTest, AnEmptyClosedMonthSaysSo)
+{
+    grade.iLastMonth = 4;
+    login.giMonth = 4;
+    messages.expect(u"  没有该月份数据  "_s, MessageService::Answer::Ok);
+    auto w = window();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(w->gridModel().rowCount(), 0);
+    EXPECT_FALSE(w->wjbFlex()->focusRect());
+}
+
+TEST_P(ChangeWindowTest, ALoadFailureShowsTheReasonAndReleasesTheTask)
+{
+    ASSERT_TRUE(db().dropTable(u"WA_grade"_s));
+    messages.expect(::testing::_, MessageService::Answer::Ok).icon = MessageService::Icon::Critical;
+    frmMainWjBD_c::Services s;
+    s.db = &db();
+    s.grade = &grade;
+    s.login = &login;
+    s.tasks = &tasks;
+    frmMainWjBD_c w(std::move(s));
+    EXPECT_FALSE(w.load());
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(tasks.ended, QStringList{u"WA0302"_s});
+}
+
+WJ_INSTANTIATE_DB_TEST(ChangeWindowTest);
+
+// The whole way on the demo account: 工资变动 from the portal, a cell edited,
+// the window opened again.
+class ChangeWindowDemoTest : public test::PortalTest
+{
+};
+
+TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopening)
+{
+    shell::loginState() = shell::LoginContext{};
+    shell::currentGrade() = shell::Grade{};
+    shell::startUpHooks() = shell::StartUpHooks{};
+    installPayrollWindows();
+    db::SuiteDatabase account;
+    {
+        auto login = loginAt(u"setup"_s, u"sup"_s);
+        ASSERT_TRUE(test::openDemoAccount(*login, account));
+        login->ExitLogin();
+    }
+    test::PayrollMonthBuilder b(account);
+    ASSERT_TRUE(account.execute(
+        u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, bOnlyWjGrade, dStart_time, cMoney, iPsn_len, "
+        "iLastMonth, iLastYear) VALUES ('000', '原始数据', 1, ?, '人民币 RMB', 4, 0, 2024)"_s,
+        {QDate(2024, 1, 1)}));
+    b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
+    ASSERT_TRUE(account.execute(u"UPDATE WA_account SET dStart_time = ?, iPsn_len = 4 WHERE cWjGradeNum = '001'"_s,
+                                {QDate(2024, 1, 1)}));
+    b.department(u"0101"_s, u"财务科"_s).personCategory(1, u"职员"_s).number(u"基本工资"_s, 2).text(u"备注"_s);
+    b.person(u"0001"_s, u"王小明"_s, u"0101"_s, 1, {{u"基本工资"_s, 3200}});
+    b.person(u"0002"_s, u"赵丽"_s, u"0101"_s, 1, {{u"基本工资"_s, 4100.5}, {u"备注"_s, u"新入职"_s}});
+    ASSERT_TRUE(b.ok()) << b.error().toStdString();
+
+    test::TempDir temp;
+    shell::ModuleRun run;
+    run.setTempFolder(temp.path());
+    test::ScriptedMessageService messages;
+    ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+    const auto openWindow = [&]() -> frmMainWjBD_c* {
+        messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
+            static_cast<shell::frmMessage&>(d).t1_Timer();
+            return int(QDialog::Accepted);
+        });
+        run.CallFunction(u"WA0302"_s);
+        EXPECT_TRUE(messages.verify());
+        return run.mainWindow()->findChild<frmMainWjBD_c*>();
+    };
+    run.mainWindow()->resize(1000, 600);
+    run.mainWindow()->show();
+
+    frmMainWjBD_c* w = openWindow();
+    ASSERT_TRUE(w);
+    const int pay = w->gridModel().ColumnOfCaption(u"基本工资"_s);
+    w->wjbFlex()->setRow(1);
+    w->wjbFlex()->setCol(pay);
+    type(*w, u"3350.75"_s);
+    press(w->Text1(), Qt::Key_Return);
+    const QString shot = qEnvironmentVariable("WJ_SCREENSHOT");
+    if (!shot.isEmpty())
+        run.mainWindow()->grab().save(shot);
+    w->parentWidget()->close(); // the child window's frame
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    w = openWindow();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->gridModel().text(0, pay), u"3,350.75"_s);
+    EXPECT_EQ(w->gridModel().text(1, w->gridModel().ColumnOfCaption(u"备注"_s)), u"新入职"_s);
+    EXPECT_TRUE(run.LogOff());
+}
+
+WJ_INSTANTIATE_DB_TEST(ChangeWindowDemoTest);
+
+} // namespace
+} // namespace wj::payroll

@@ -1,0 +1,83 @@
+#include "platform/ui/flexgrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wj::ui {
+namespace {
+
+// A model of someone else's: 30 rows, 12 columns, headers "h<col>".
+std::unique_ptr<QStandardItemModel> outsideModel()
+{
+    auto m = std::make_unique<QStandardItemModel>(30, 12);
+    for (int c = 0; c < 12; ++c) {
+        m->setHorizontalHeaderItem(c, new QStandardItem(u"h%1"_s.arg(c)));
+        for (int r = 0; r < 30; ++r)
+            m->setItem(r, c, new QStandardItem(u"%1,%2"_s.arg(r).arg(c)));
+    }
+    return m;
+}
+
+TEST(FlexGridModelTest, AnOutsideModelKeepsFlexCoordinates)
+{
+    auto model = outsideModel();
+    FlexGrid grid;
+    grid.setDataModel(model.get());
+    EXPECT_EQ(grid.rows(), 31);
+    EXPECT_EQ(grid.cols(), 12);
+    EXPECT_EQ(grid.textMatrix(0, 3), u"h3"_s);
+    EXPECT_EQ(grid.textMatrix(1, 3), u"0,3"_s);
+    grid.setTextMatrix(2, 4, u"new"_s);
+    EXPECT_EQ(model->item(1, 4)->text(), u"new"_s);
+    // Rows and columns are the model's own.
+    grid.setRows(3);
+    grid.setCols(2);
+    EXPECT_EQ(grid.rows(), 31);
+    grid.setRow(5);
+    grid.setCol(6);
+    EXPECT_EQ(grid.currentIndex(), model->index(4, 6));
+    grid.setColSel(7);
+    EXPECT_EQ(grid.clip(), u"4,6\t4,7"_s);
+    grid.setDataModel(nullptr);
+    EXPECT_TRUE(grid.usesOwnModel());
+}
+
+TEST(FlexGridModelTest, FrozenColumnsStayWhileTheOthersScroll)
+{
+    auto model = outsideModel();
+    FlexGrid grid;
+    grid.resize(400, 300);
+    grid.setDataModel(model.get());
+    grid.setFrozenCols(2);
+    grid.show();
+    QApplication::processEvents();
+    QTableView* frozen = grid.frozenView();
+    ASSERT_TRUE(frozen);
+    EXPECT_EQ(frozen->model(), grid.model());
+    EXPECT_EQ(frozen->selectionModel(), grid.selectionModel());
+    for (int c = 0; c < 12; ++c)
+        EXPECT_EQ(frozen->isColumnHidden(c), c >= 2) << c;
+    EXPECT_EQ(frozen->width(), grid.columnWidth(0) + grid.columnWidth(1));
+    // Scrolling right leaves the overlay where it is; scrolling down moves both.
+    grid.setLeftCol(8);
+    EXPECT_GT(grid.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(frozen->horizontalScrollBar()->value(), 0);
+    grid.verticalScrollBar()->setValue(5);
+    EXPECT_EQ(frozen->verticalScrollBar()->value(), 5);
+    // A cell right of the frozen columns is never left under them.
+    grid.setLeftCol(6);
+    grid.scrollTo(model->index(0, 3));
+    EXPECT_GE(grid.columnViewportPosition(3), frozen->width());
+    // A width set on the grid reaches the overlay.
+    grid.setColumnWidth(1, 50);
+    EXPECT_EQ(frozen->columnWidth(1), 50);
+}
+
+} // namespace
+} // namespace wj::ui
