@@ -38,19 +38,13 @@ bool ChangeWindowData::OpenWindowData(QString* error)
     const auto grades = m_store.personCategories(error);
     if (!grades)
         return false;
-    const auto rows = m_store.activeRowCount(error);
-    if (!rows)
-        return false;
-    const auto persons = m_store.personRowCount(error);
-    if (!persons)
+    if (!readCounts(error))
         return false;
 
     m_items = *items;
     m_formulas = *formulas;
     m_departments = *departments;
     m_grades = *grades;
-    m_numofwj = *rows;
-    m_numOfPsn = *persons;
 
     m_gridItems.clear();
     for (const ChangeItem& item : m_items)
@@ -114,7 +108,7 @@ QString ChangeWindowData::widthMessage()
     return u"  工资项目宽度超长。  "_s;
 }
 
-bool ChangeWindowData::CompleteMonthRows(QString* error)
+bool ChangeWindowData::readCounts(QString* error)
 {
     const auto rows = m_store.activeRowCount(error);
     if (!rows)
@@ -125,6 +119,11 @@ bool ChangeWindowData::CompleteMonthRows(QString* error)
     m_numofwj = *rows;
     m_numOfPsn = *persons;
     return true;
+}
+
+bool ChangeWindowData::CompleteMonthRows(QString* error)
+{
+    return readCounts(error);
 }
 
 QList<std::pair<QString, bool>> ChangeWindowData::commandStates() const

@@ -103,6 +103,8 @@ public:
     QStringList filterNames() const { return m_store.filterNames(); }
 
 private:
+    bool readCounts(QString* error);
+
     ChangeWindowStore m_store;
     ChangeWindowContext m_context;
     ChangeWindowRights m_rights;

@@ -69,14 +69,25 @@ bool PayrollGridModel::open(const GridQuery& query, QString* error)
     const qsizetype n = raw.size();
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
-    const auto personLess = [&raw](int a, int b) {
-        const QList<QVariant>& x = raw[a];
-        const QList<QVariant>& y = raw[b];
-        if (const int c = x[0].toString().compare(y[0].toString()); c != 0)
+    // The person's number, then the person-file entry's category and department.
+    struct Key
+    {
+        QString person;
+        int grade;
+        QString dept;
+    };
+    std::vector<Key> keyOf;
+    keyOf.reserve(static_cast<size_t>(n));
+    for (const QList<QVariant>& r : raw)
+        keyOf.push_back({r[0].toString(), r[1].toInt(), r[2].toString()});
+    const auto personLess = [&keyOf](int a, int b) {
+        const Key& x = keyOf[static_cast<size_t>(a)];
+        const Key& y = keyOf[static_cast<size_t>(b)];
+        if (const int c = x.person.compare(y.person); c != 0)
             return c < 0;
-        if (x[1].toInt() != y[1].toInt())
-            return x[1].toInt() < y[1].toInt();
-        return x[2].toString() < y[2].toString();
+        if (x.grade != y.grade)
+            return x.grade < y.grade;
+        return x.dept < y.dept;
     };
     const bool descending = query.order().descending;
     switch (query.sortKind()) {
@@ -115,8 +126,10 @@ bool PayrollGridModel::open(const GridQuery& query, QString* error)
     }
 
     m_rows.reserve(n);
-    for (int i : order)
-        m_rows.append({raw[i][0].toString(), raw[i][1].toInt(), raw[i][2].toString(), {}});
+    for (int i : order) {
+        const Key& k = keyOf[static_cast<size_t>(i)];
+        m_rows.append({k.person, k.grade, k.dept, {}});
+    }
     m_pagesLoaded = QList<bool>((n + kPageSize - 1) / kPageSize, false);
     const bool ok = m_rows.isEmpty() || loadPage(0);
     endResetModel();

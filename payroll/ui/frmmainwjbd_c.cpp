@@ -559,6 +559,18 @@ void frmMainWjBD_c::saveEdit()
     m_suppress = false;
 }
 
+QString frmMainWjBD_c::editingText(int row, int col) const
+{
+    const ChangeItem* item = m_model->itemAt(col);
+    const QVariant v = m_model->value(row, col);
+    if (!item || !item->isNumber())
+        return v.toString();
+    // Numbers are edited without thousands separators; an empty cell stays empty.
+    if (v.isNull() || v.toDouble() == 0)
+        return {};
+    return shell::FormatDecimal(v.toDouble(), item->decimals).toString();
+}
+
 bool frmMainWjBD_c::editorKey(QKeyEvent* event)
 {
     m_edit.escaped = false;
@@ -616,15 +628,8 @@ bool frmMainWjBD_c::gridKey(QKeyEvent* event)
         moveAfterEnter();
         return true;
     case Qt::Key_Space:
-        if (editableCell(row - 1, m_grid->col())) {
-            const ChangeItem* item = m_model->itemAt(m_grid->col());
-            const QVariant v = m_model->value(row - 1, m_grid->col());
-            QString text = v.toString();
-            if (item->isNumber())
-                text = v.isNull() || v.toDouble() == 0 ? QString()
-                                                       : shell::FormatDecimal(v.toDouble(), item->decimals).toString();
-            startEdit(text, true);
-        }
+        if (editableCell(row - 1, m_grid->col()))
+            startEdit(editingText(row - 1, m_grid->col()), true);
         return true;
     default:
         break;
@@ -663,13 +668,7 @@ bool frmMainWjBD_c::eventFilter(QObject* watched, QEvent* event)
         if (cell.isValid() && m_grid->columnWidth(cell.column()) > 0 && editableCell(cell.row(), cell.column())) {
             m_grid->setRow(cell.row() + 1);
             m_grid->setCol(cell.column());
-            const ChangeItem* item = m_model->itemAt(cell.column());
-            const QVariant v = m_model->value(cell.row(), cell.column());
-            QString text = v.toString();
-            if (item->isNumber() && item->id > kLastFixedItemId)
-                text = v.isNull() || v.toDouble() == 0 ? QString()
-                                                       : shell::FormatDecimal(v.toDouble(), item->decimals).toString();
-            startEdit(text, true);
+            startEdit(editingText(cell.row(), cell.column()), true);
         }
         return true;
     }

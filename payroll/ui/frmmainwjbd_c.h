@@ -125,6 +125,8 @@ private:
     // Cell editing.
     bool editableCell(int row, int col) const;
     void startEdit(const QString& text, bool selectAll);
+    // The cell as the editor starts with it on a double-click or Space.
+    QString editingText(int row, int col) const;
     void placeEditor();
     void editorGotFocus();
     bool editorKey(QKeyEvent* event);

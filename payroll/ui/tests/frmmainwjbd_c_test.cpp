@@ -25,6 +25,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -150,6 +151,26 @@ TEST_P(ChangeWindowTest, OpensWithItsControlsTextsAndCurrentCell)
         EXPECT_FALSE(w->findChild<QToolBar*>(u"Toolbar1"_s)->findChild<QAction*>(QString::fromUtf16(key))->isEnabled());
     w->close();
     EXPECT_EQ(tasks.ended, QStringList{u"WA0302"_s});
+}
+
+TEST_P(ChangeWindowTest, TheModePanelTellsEditFromView)
+{
+    struct Case
+    {
+        int lastMonth;
+        int lastYear;
+        QString mode;
+    };
+    for (const Case& c : {Case{2, 2024, u"状态[ 修改 ]"_s}, Case{3, 2024, u"状态[ 浏览 ]"_s},
+                          Case{1, 2023, u"状态[ 浏览 ]"_s}}) {
+        grade.iLastMonth = c.lastMonth;
+        grade.iLastYear = c.lastYear;
+        auto w = window();
+        const QList<QLabel*> panels = w->findChild<QStatusBar*>(u"StatusBar1"_s)->findChildren<QLabel*>();
+        ASSERT_EQ(panels.size(), 5);
+        EXPECT_EQ(panels[4]->text(), c.mode);
+        EXPECT_EQ(panels[1]->text(), u"总人数：2"_s);
+    }
 }
 
 TEST_P(ChangeWindowTest, TypingAndEnterSavesTheCell)
