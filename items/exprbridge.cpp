@@ -111,9 +111,23 @@ const formula::FormulaContext& ExprServer::context()
     return m_context;
 }
 
+void ExprServer::refuseHistory(const formula::Formula& f)
+{
+    if (!m_refuseHistory || !f.isValid())
+        return;
+    for (const formula::Node& n : f.nodes()) {
+        if (n.kind == formula::NodeKind::Call && n.function == formula::Function::Lssj) {
+            m_error = {ErrorKind::UnknownFunction, n.position, n.text};
+            return;
+        }
+    }
+}
+
 void ExprServer::Check(const QString& text)
 {
-    m_error = formula::Formula::check(text, context()).error();
+    const formula::Formula f = formula::Formula::check(text, context());
+    m_error = f.error();
+    refuseHistory(f);
 }
 
 bool ExprServer::CallExprServer(const QString& text, QVariant& value)
@@ -122,7 +136,8 @@ bool ExprServer::CallExprServer(const QString& text, QVariant& value)
     const formula::FormulaContext& names = context();
     const formula::Formula f = formula::Formula::check(text, names);
     m_error = f.error();
-    if (!f.isValid())
+    refuseHistory(f);
+    if (m_error)
         return true;
 
     const db::SuiteRecordset* data = m_intf ? m_intf->RS_WjData : nullptr;
@@ -178,6 +193,7 @@ ExprBridge::~ExprBridge() = default;
 void ExprBridge::CreateExprObjects()
 {
     m_server = std::make_unique<ExprServer>();
+    m_server->setHistoryRefused(m_refuseHistory);
     m_intf = std::make_unique<ExprIntf>();
     m_created = true;
 }

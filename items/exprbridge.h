@@ -60,8 +60,12 @@ public:
     int ErrorType() const;
     // Forgets what it read for the calculation (person categories, departments).
     void EndCalc();
+    // LSSJ reads another account year: meaningless in the month's own calculation.
+    void setHistoryRefused(bool refused) { m_refuseHistory = refused; }
 
 private:
+    void refuseHistory(const formula::Formula& f);
+
     const formula::FormulaContext& context();
 
     const ExprIntf* m_intf = nullptr;
@@ -71,6 +75,7 @@ private:
     std::optional<QList<formula::LeafDepartment>> m_departments;
     std::optional<QList<formula::ItemDef>> m_categoryItems;
     formula::FormulaContext m_context;
+    bool m_refuseHistory = false;
 };
 
 // The recordsets a formula reads; each one optional.
@@ -97,6 +102,8 @@ public:
     void setPromptSink(std::function<void(const Prompt&)> sink) { m_tell = std::move(sink); }
 
     void CreateExprObjects();
+    // Formulas naming LSSJ count as invalid (the item set-up's formulas).
+    void setHistoryRefused(bool refused) { m_refuseHistory = refused; }
     ExprServer* goExprServer() const { return m_server.get(); }
     ExprIntf* goExprIntf() const { return m_intf.get(); }
     bool gbExprCreated() const { return m_created; }
@@ -143,6 +150,7 @@ private:
     std::function<void(const Prompt&)> m_tell;
     std::unique_ptr<ExprServer> m_server;
     std::unique_ptr<ExprIntf> m_intf;
+    bool m_refuseHistory = false;
     bool m_created = false;
     bool m_formulaErr = false;
     std::optional<QList<ItemRow>> m_windowItems;

@@ -1,8 +1,7 @@
 #include "items/formulapage.h"
 
 #include "items/itemset.h"
-#include "platform/db/suiterecordset.h"
-#include "platform/db/suitedatabase.h"
+#include "items/referencestore.h"
 
 namespace wj::items {
 
@@ -51,20 +50,9 @@ void FormulaPage::fillItemNames()
 
 void FormulaPage::loadReferenceLists()
 {
-    db::SuiteDatabase& db = m_set.database();
-    m_departmentNames = {departmentWord};
-    if (db.tableExists(u"WA_Dept"_s) && db.tableExists(u"Department"_s)) {
-        db::SuiteRecordset rs = db.openRecordset(
-            u"SELECT Department.cDepName FROM WA_Dept INNER JOIN Department ON WA_Dept.cDept_Num = "
-            "Department.cDepCode WHERE WA_Dept.cWjGradeNum = ? AND Department.bDepEnd = 1 ORDER BY Department.cDepCode"_s,
-            {m_set.category()});
-        for (; rs.isOpen() && !rs.Eof(); rs.MoveNext())
-            m_departmentNames << rs.value(0).toString();
-    }
-    m_categoryNames = {categoryWord};
-    db::SuiteRecordset rs = db.openRecordset(u"SELECT cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s);
-    for (; rs.isOpen() && !rs.Eof(); rs.MoveNext())
-        m_categoryNames << rs.value(0).toString();
+    ReferenceStore store(m_set.database());
+    m_departmentNames = QStringList{departmentWord} + store.leafDepartments(m_set.category());
+    m_categoryNames = QStringList{categoryWord} + store.personCategories();
 }
 
 QStringList FormulaPage::namesWithoutProtected(const QStringList& names) const

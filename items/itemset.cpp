@@ -55,6 +55,7 @@ ItemSet::ItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const shell::
     , m_category(login.gbGradeOpen ? grade.cWjGradeNum : u"000"_s)
     , m_bridge(std::make_unique<ExprBridge>(db, grade, login))
 {
+    m_bridge->setHistoryRefused(true);
 }
 
 ItemSet::~ItemSet() = default;

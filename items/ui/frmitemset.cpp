@@ -1,5 +1,7 @@
 #include "items/ui/frmitemset.h"
 
+#include "items/referencestore.h"
+#include "items/ui/frmhsxd.h"
 #include "items/exprbridge.h"
 #include "items/ui/frmrename_c.h"
 #include "platform/ui/flexgrid.h"
@@ -84,6 +86,7 @@ frmItemSet::frmItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const s
                        QWidget* parent)
     : QDialog(parent)
     , m_db(db)
+    , m_appPath(login.gcAppPath)
     , m_set(std::make_unique<ItemSet>(db, grade, login))
     , m_page(std::make_unique<FormulaPage>(*m_set))
 {
@@ -730,8 +733,7 @@ void frmItemSet::buildFormulaPage(QWidget* page)
     m_formulaText->installEventFilter(this);
     auto* wizard = new QPushButton(u"函数公式向导输入..."_s, m_definition);
     wizard->setObjectName(u"cmdIn"_s);
-    // The function wizard is a window of its own that this one does not have yet.
-    wizard->setEnabled(false);
+    connect(wizard, &QPushButton::clicked, this, &frmItemSet::cmdIn_Click);
     auto* confirm = new QPushButton(u"公式确认"_s, m_definition);
     confirm->setObjectName(u"FormulaAccept"_s);
     wizard->setMinimumWidth(wizard->sizeHint().width());
@@ -902,6 +904,21 @@ void frmItemSet::hidePicker()
     m_page->hidePicker();
     m_picker->hide();
     m_formulaList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void frmItemSet::cmdIn_Click()
+{
+    const auto references = [this] {
+        ReferenceStore store(m_db);
+        QStringList inWindow;
+        for (int i = 0; i < m_itemRef->count(); ++i)
+            inWindow << m_itemRef->item(i)->text();
+        const QString category = m_set->category();
+        return ReferenceLists{referenceItemNames(store.categoryItems(category), inWindow),
+                              store.leafDepartments(category), store.personCategories()};
+    };
+    if (const std::optional<QString> call = runFunctionWizard(references, m_appPath, this))
+        insertIntoFormula(*call);
 }
 
 void frmItemSet::insertIntoFormula(const QString& text)

@@ -45,6 +45,8 @@ public:
 
     // "确 认".
     void Command1_Click();
+    // "函数公式向导输入...": the function wizard's call goes in at the caret.
+    void cmdIn_Click();
     static bool CheckFixItem(const QString& name) { return items::CheckFixItem(name); }
 
 protected:
@@ -89,6 +91,7 @@ private:
     bool formulaListKey(int key);
 
     db::SuiteDatabase& m_db;
+    QString m_appPath;
     std::unique_ptr<ItemSet> m_set;
 
     QTabWidget* m_tab = nullptr;

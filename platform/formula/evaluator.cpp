@@ -57,10 +57,11 @@ bool comparedOrder(CompareOp op, int order)
 class Evaluator
 {
 public:
-    Evaluator(const std::vector<Node>& nodes, const PayrollRow& row, const QDate& today)
+    Evaluator(const std::vector<Node>& nodes, const PayrollRow& row, const QDate& today, HistorySource* history)
         : m_nodes(nodes)
         , m_row(row)
         , m_today(today)
+        , m_history(history)
     {}
 
     Value eval(int i)
@@ -248,25 +249,58 @@ private:
         case Function::Iff:
             return condition(args[0]) ? eval(args[1]) : eval(args[2]);
         case Function::Lssj:
-            fail(ErrorKind::NotAvailable, n, n.text);
+            return history(n, args);
         }
         fail(ErrorKind::InvalidArgument, n, n.text);
+    }
+
+    // An argument of LSSJ as written: account 001 stays "001".
+    QString written(int i)
+    {
+        const Node& a = m_nodes[i];
+        if (a.kind == NodeKind::Number && !a.text.isEmpty())
+            return a.text;
+        return detail::numberText(num(i));
+    }
+
+    Value history(const Node& n, const std::vector<int>& args)
+    {
+        if (!m_history)
+            fail(ErrorKind::NotAvailable, n, n.text);
+        HistoryQuery q;
+        q.account = written(args[0]);
+        q.year = written(args[1]);
+        q.category = written(args[2]);
+        q.firstMonth = static_cast<int>(detail::wholeUnits(num(args[3])));
+        q.lastMonth = static_cast<int>(detail::wholeUnits(num(args[4])));
+        q.item = text(args[5]);
+        FormulaError error;
+        const std::optional<Currency> sum = m_history->sum(q, m_row, &error);
+        if (!sum) {
+            if (error.kind == ErrorKind::None)
+                error.kind = ErrorKind::NotAvailable;
+            error.position = n.position;
+            throw EvalFailure{error};
+        }
+        return Value::number(*sum);
     }
 
     const std::vector<Node>& m_nodes;
     const PayrollRow& m_row;
     QDate m_today;
+    HistorySource* m_history = nullptr;
 };
 
 } // namespace
 
 namespace detail {
 
-Evaluation evaluateNode(const std::vector<Node>& nodes, int node, const PayrollRow& row, const QDate& today)
+Evaluation evaluateNode(const std::vector<Node>& nodes, int node, const PayrollRow& row, const QDate& today,
+                        HistorySource* history)
 {
     Evaluation out;
     try {
-        out.value = Evaluator(nodes, row, today).eval(node);
+        out.value = Evaluator(nodes, row, today, history).eval(node);
     } catch (const EvalFailure& failure) {
         out.error = failure.error;
     }
@@ -285,11 +319,11 @@ QString numberText(Currency value)
 
 } // namespace detail
 
-Evaluation evaluate(const Formula& formula, const PayrollRow& row, const QDate& today)
+Evaluation evaluate(const Formula& formula, const PayrollRow& row, const QDate& today, HistorySource* history)
 {
     if (!formula.isValid())
         return Evaluation{std::nullopt, formula.error()};
-    return detail::evaluateNode(formula.nodes(), formula.root(), row, today);
+    return detail::evaluateNode(formula.nodes(), formula.root(), row, today, history);
 }
 
 } // namespace wj::formula

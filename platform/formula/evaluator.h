@@ -20,6 +20,9 @@ struct PayrollRow
     // SQL does, so that namesakes resolve the same way in both.
     std::optional<int> personCategoryId;
     QString departmentCode; // null: the row has no department
+    // Who the row is: LSSJ finds the same person in another account year by both.
+    QString personNumber;
+    QString personName;
 };
 
 class Value
@@ -56,9 +59,32 @@ struct Evaluation
     explicit operator bool() const { return value.has_value(); }
 };
 
+// One LSSJ call: account, year and category as written (leading zeros kept).
+struct HistoryQuery
+{
+    QString account;
+    QString year;
+    QString category;
+    int firstMonth = 0;
+    int lastMonth = 0;
+    QString item;
+};
+
+// Where LSSJ reads payroll data of another account year.
+class HistorySource
+{
+public:
+    virtual ~HistorySource() = default;
+    // The item's total over the months for the row's person; an error (its kind
+    // and the item's name) when the call cannot be answered.
+    virtual std::optional<Currency> sum(const HistoryQuery& query, const PayrollRow& row, FormulaError* error) = 0;
+};
+
 // The formula's value for one row. Amounts are computed in Currency: every
 // intermediate result is held to 4 decimals. sqr and exp go through a double.
-// `today` gives day(), month() and year().
-Evaluation evaluate(const Formula& formula, const PayrollRow& row, const QDate& today = QDate::currentDate());
+// `today` gives day(), month() and year(). Without a history source LSSJ fails
+// as not available.
+Evaluation evaluate(const Formula& formula, const PayrollRow& row, const QDate& today = QDate::currentDate(),
+                    HistorySource* history = nullptr);
 
 } // namespace wj::formula

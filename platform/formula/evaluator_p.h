@@ -6,7 +6,8 @@
 namespace wj::formula::detail {
 
 // One node's value; the emitter probes the parts of a formula that read no row.
-Evaluation evaluateNode(const std::vector<Node>& nodes, int node, const PayrollRow& row, const QDate& today);
+Evaluation evaluateNode(const std::vector<Node>& nodes, int node, const PayrollRow& row, const QDate& today,
+                        HistorySource* history = nullptr);
 
 // str(): up to 4 decimals, no trailing zeros, no thousands separators.
 QString numberText(Currency value);

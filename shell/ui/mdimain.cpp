@@ -5,14 +5,21 @@
 #include "shell/loginstate.h"
 #include "shell/menulayout.h"
 #include "shell/popuptargets.h"
+#include "platform/db/serverinfo.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/portal/suitefolders.h"
+#include "shell/ui/frmabout.h"
+#include "shell/ui/frmbackground.h"
 #include "shell/ui/frmmessage.h"
 #include "shell/ui/loadformtexts.h"
 #include "shell/ui/usersettings.h"
+#include "shell/ui/windowhelpers.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -34,19 +41,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kSection = u"Settings/"_s;
-
-// The plain desktop until the desktop window with its function labels arrives.
-QWidget* plainDesktop()
-{
-    auto* desk = new QWidget;
-    desk->setObjectName(u"frmBackground"_s);
-    desk->setWindowTitle(u"桌面"_s);
-    desk->setAutoFillBackground(true);
-    QPalette white = desk->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    desk->setPalette(white);
-    return desk;
-}
 
 } // namespace
 
@@ -94,6 +88,7 @@ void MDIMain::setTaskGate(TaskGate* gate)
 
 void MDIMain::setDatabase(db::SuiteDatabase* db)
 {
+    m_db = db;
     m_dispatcher.setDatabase(db);
     m_tbr.setDatabase(db);
 }
@@ -223,6 +218,33 @@ void MDIMain::showPopup(const QString& name, QWidget* window, const QPoint& glob
 void MDIMain::registerOwnWindows()
 {
     m_registry.add(hooks::WaitMessage, [this](int job) { showWaitMessage(job); });
+    m_registry.add(hooks::About, [this] { showAbout(); });
+    m_registry.add(hooks::Browser, [this] { return openHome(); });
+    m_sysInfo = [this] {
+        SystemInfoRun run;
+        run.backend = backendName(m_db);
+        if (m_db && m_db->isOpen()) {
+            run.serverVersion = db::serverVersion(*m_db);
+            // A server connection may carry a user name: only a file's folder is shown.
+            if (m_db->isSqlite() && m_db->connection() != u":memory:"_s)
+                run.dataFolder = QFileInfo(m_db->connection()).absolutePath();
+        }
+        run.moduleVersion = moduleVersion();
+        return collectSystemInfo(run);
+    };
+    m_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+}
+
+void MDIMain::showAbout()
+{
+    frmAbout about(backendName(m_db), m_sysInfo, this);
+    ui::MessageService::current().exec(about);
+}
+
+bool MDIMain::openHome()
+{
+    const QString configured = userSettings()->value(kSection + u"HomePage"_s).toString();
+    return openHomePage(homePageAddress(configured, m_login.gcAppPath), m_openUrl);
 }
 
 void MDIMain::showWaitMessage(int job)
@@ -295,7 +317,10 @@ void MDIMain::sbStatusBar_PanelClick(int panel)
 
 void MDIMain::buildDesktop()
 {
-    setDesktop(plainDesktop());
+    // Its commands go the way of the menu items, and only while those are enabled.
+    setDesktop(new frmBackground(
+        portal::resFolder(), [this](const QString& menu) { return m_model.isEnabled(menu); },
+        [this](const QString& menu) { m_dispatcher.Run(menu); }));
 }
 
 void MDIMain::setDesktop(QWidget* desktop)
@@ -449,12 +474,7 @@ void MDIMain::fillWindowList()
 
 void MDIMain::showHelp()
 {
-    const QString file = QDir(m_login.gcAppPath).filePath(u"help/index.html"_s);
-    if (m_login.gcAppPath.isEmpty() || !QFile::exists(file)) {
-        ui::MessageService::current().message(u"帮助文件不存在："_s + file, ui::MessageService::Icon::Warning);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    ShowHelpPage(m_login.gcAppPath, u"index"_s);
 }
 
 // --- placement and unload ------------------------------------------------------

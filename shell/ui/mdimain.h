@@ -1,8 +1,10 @@
 #pragma once
 
 #include "shell/dispatch.h"
+#include "shell/homepage.h"
 #include "shell/menumodel.h"
 #include "shell/menustates.h"
+#include "shell/systeminfo.h"
 #include "shell/ui/clschangetbr.h"
 #include "shell/ui/messagenotifier.h"
 #include "shell/windowregistry.h"
@@ -60,6 +62,15 @@ public:
     Dispatcher& dispatcher() { return m_dispatcher; }
     ClsChangeTbr& toolbarCaptions() { return m_tbr; }
     QMdiArea* mdiArea() const { return m_mdi; }
+
+    // What the about box's system information shows (default: the machine and the run),
+    // and how the home page reaches the system's browser (default: QDesktopServices).
+    void setSystemInfoSource(SystemInfoSource source) { m_sysInfo = std::move(source); }
+    void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
+    // The about box, modal; and the home page in the system's browser (false when
+    // it was not opened).
+    void showAbout();
+    bool openHome();
 
     // The portal's command.
     void CallExec(const QString& functionId);
@@ -141,6 +152,9 @@ private:
     QList<QLabel*> m_panels;
     QTimer* m_clock = nullptr;
     std::function<void()> m_unloadHook;
+    db::SuiteDatabase* m_db = nullptr;
+    SystemInfoSource m_sysInfo;
+    UrlOpener m_openUrl;
     bool m_showDesk = true;
     bool m_unloaded = false;
 };

@@ -6,6 +6,10 @@
 #include "shell/gridtreehelpers.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -84,6 +88,16 @@ QIcon moduleIcon()
         return QIcon(pm);
     }();
     return icon;
+}
+
+void ShowHelpPage(const QString& appPath, const QString& page)
+{
+    const QString file = QDir(appPath).filePath(u"help/"_s + page + u".html"_s);
+    if (appPath.isEmpty() || !QFile::exists(file)) {
+        ui::MessageService::current().message(u"帮助文件不存在："_s + file, ui::MessageService::Icon::Warning);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 void CenterForm(QWidget* window)

@@ -25,6 +25,9 @@ namespace wj::shell {
 QIcon moduleIcon();
 // Gives the window the module icon and puts it in the middle of its screen.
 void CenterForm(QWidget* window);
+// Opens the help page ("help/<page>.html" of the module folder) in the system's
+// browser, or says that it is missing.
+void ShowHelpPage(const QString& appPath, const QString& page);
 // Width and height in twips, for the windows laid out in twips.
 void resizeTwips(QWidget* window, int widthTwips, int heightTwips);
 

@@ -2,7 +2,9 @@
 
 #include "platform/db/suitedatabase.h"
 #include "platform/portal/portallogin.h"
+#include "platform/portal/suitefolders.h"
 #include "platform/portal/systemadmin.h"
+#include "platform/portal/ui/desktoppictures.h"
 #include "platform/suite/demodata.h"
 
 namespace wj::portal {
@@ -11,6 +13,8 @@ using namespace Qt::Literals::StringLiterals;
 
 QString createDemo(const QString& server)
 {
+    // The desktop's pictures come with the suite; the demo brings ones drawn for it.
+    writeDesktopPictures(resFolder());
     SystemAdmin admin;
     if (!admin.open(server))
         return admin.lastError();

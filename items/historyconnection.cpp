@@ -1,0 +1,59 @@
+#include "items/historyconnection.h"
+
+#include "platform/portal/historyaccounts.h"
+#include "platform/portal/portallogin.h"
+
+namespace wj::items {
+
+using namespace Qt::Literals::StringLiterals;
+
+HistoryConnection::HistoryConnection(portal::PortalLogin& operatorLogin)
+    : m_operator(operatorLogin)
+{
+}
+
+HistoryConnection::~HistoryConnection()
+{
+    release();
+}
+
+bool HistoryConnection::open(const QString& account, int year, QString* reason)
+{
+    release();
+    const auto refuse = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    // A year without a period 12 logs in on the first day of its last period.
+    const QDate date = portal::sysdb::lastPeriodBegin(m_operator.SysDatabase(), account, year);
+    if (!date.isValid())
+        return refuse(u"账套[%1]%2年度没有会计期间。"_s.arg(account).arg(year));
+    portal::PortalLogin second;
+    if (!second.LoginAs(m_operator, u"DP"_s, account, QString::number(year), date.toString(Qt::ISODate)))
+        return refuse(second.ErrText());
+    const QString connection = second.ConnectString();
+    second.ExitLogin();
+    if (!m_db.open(connection))
+        return refuse(m_db.lastError());
+    m_account = account;
+    m_year = year;
+    return true;
+}
+
+void HistoryConnection::release()
+{
+    if (m_db.isOpen())
+        m_db.close();
+    m_account.clear();
+    m_year = 0;
+}
+
+std::unique_ptr<HistoryData> HistoryConnection::source(HistoryRights rights)
+{
+    if (!isOpen())
+        return nullptr;
+    return std::make_unique<HistoryData>(m_db, m_account, m_year, std::move(rights));
+}
+
+} // namespace wj::items

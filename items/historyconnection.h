@@ -1,0 +1,45 @@
+#pragma once
+
+#include "items/historydata.h"
+#include "platform/db/suitedatabase.h"
+
+#include <memory>
+
+namespace wj::portal {
+class PortalLogin;
+}
+
+namespace wj::items {
+
+// The account connection of the historical-data function: another account year
+// of the suite, reached under the operator's own identity. The second login
+// lives only long enough to hand over its connection.
+class HistoryConnection
+{
+public:
+    explicit HistoryConnection(portal::PortalLogin& operatorLogin);
+    ~HistoryConnection();
+    HistoryConnection(const HistoryConnection&) = delete;
+    HistoryConnection& operator=(const HistoryConnection&) = delete;
+
+    // Logs in to the account year (subsystem "DP") on the first day of its last
+    // period, opens its database and ends the login again. On failure the
+    // connection is closed and reason holds the portal's or the database's words.
+    bool open(const QString& account, int year, QString* reason = nullptr);
+    void release();
+    bool isOpen() const { return m_db.isOpen(); }
+
+    db::SuiteDatabase& database() { return m_db; }
+    QString account() const { return m_account; }
+    int year() const { return m_year; }
+    // LSSJ's answers from this account year.
+    std::unique_ptr<HistoryData> source(HistoryRights rights = {});
+
+private:
+    portal::PortalLogin& m_operator;
+    db::SuiteDatabase m_db;
+    QString m_account;
+    int m_year = 0;
+};
+
+} // namespace wj::items
