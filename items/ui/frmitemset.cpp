@@ -2,6 +2,7 @@
 
 #include "items/referencestore.h"
 #include "items/ui/frmhsxd.h"
+#include "shell/loginstate.h"
 #include "items/exprbridge.h"
 #include "items/ui/frmrename_c.h"
 #include "platform/ui/flexgrid.h"
