@@ -137,11 +137,8 @@ protected:
 
 TEST_F(WizardWindows, ReferencesGoIntoTheRowWhoseButtonWasPressed)
 {
+    // The reference lists open from inside step 2, so they queue after it.
     step1(u"iff"_s);
-    reference(1, u"财务部"_s);
-    reference(1, u"财务部"_s);
-    reference(2, u"工人"_s);
-    reference(0, u"基本工资"_s);
     step2(
         [](QDialog& d) {
             auto& s2 = static_cast<frmHSXD2&>(d);
@@ -159,6 +156,10 @@ TEST_F(WizardWindows, ReferencesGoIntoTheRowWhoseButtonWasPressed)
             d.grab().save(QDir::temp().filePath(u"frmhsxd2.png"_s));
         },
         u"cmdFinish"_s);
+    reference(1, u"财务部"_s);
+    reference(1, u"财务部"_s);
+    reference(2, u"工人"_s);
+    reference(0, u"基本工资"_s);
     EXPECT_EQ(run(), u"iff(部门=\"财务部\",200+基本工资,\"工人\"=1)"_s);
     EXPECT_TRUE(messages.verify());
 }
@@ -166,7 +167,6 @@ TEST_F(WizardWindows, ReferencesGoIntoTheRowWhoseButtonWasPressed)
 TEST_F(WizardWindows, SubstrTakesQuotedReferencesInItsFirstRow)
 {
     step1(u"substr"_s);
-    reference(1, u"财务部"_s);
     step2(
         [](QDialog& d) {
             EXPECT_EQ(d.findChild<QLabel*>(u"lblArg(1)"_s)->text(), u"起始位置"_s);
@@ -175,6 +175,7 @@ TEST_F(WizardWindows, SubstrTakesQuotedReferencesInItsFirstRow)
             box(d, 2)->setText(u"2"_s);
         },
         u"cmdFinish"_s);
+    reference(1, u"财务部"_s);
     EXPECT_EQ(run(), u"substr(\"财务部\",1,2)"_s);
     EXPECT_TRUE(messages.verify());
 }
