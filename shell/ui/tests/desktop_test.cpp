@@ -249,23 +249,8 @@ TEST_F(DesktopWindowTest, HoverAndSelectionColours)
 
 // --- in the main window --------------------------------------------------------
 
-class DesktopInMainTest : public ::testing::Test
+class DesktopInMainTest : public MainWindowTest
 {
-protected:
-    std::unique_ptr<MDIMain> makeMain()
-    {
-        auto main = std::make_unique<MDIMain>(login, grade);
-        main->setTaskGate(&gate);
-        main->setMenuMirror(&mirror);
-        return main;
-    }
-
-    ScratchSettings settings;
-    ScriptedMessageService messages;
-    LoginContext login;
-    Grade grade;
-    AllowingGate gate;
-    ListMirror mirror;
 };
 
 TEST_F(DesktopInMainTest, DesktopCommandsGoThroughTheMenuStates)

@@ -29,17 +29,9 @@ using Answer = wj::ui::MessageService::Answer;
 
 namespace {
 
-class MDIMainTest : public ::testing::Test
+class MDIMainTest : public MainWindowTest
 {
 protected:
-    std::unique_ptr<MDIMain> makeMain()
-    {
-        auto main = std::make_unique<MDIMain>(login, grade);
-        main->setTaskGate(&gate);
-        main->setMenuMirror(&mirror);
-        return main;
-    }
-
     // The names under a menu, in order; separators included.
     static QStringList namesUnder(QMenu* menu)
     {
@@ -48,13 +40,6 @@ protected:
             names.append(a->objectName());
         return names;
     }
-
-    ScratchSettings settings;
-    ScriptedMessageService messages;
-    LoginContext login;
-    Grade grade;
-    AllowingGate gate;
-    ListMirror mirror;
 };
 
 // A child window that may refuse to close, like a change window with unsaved edits.
