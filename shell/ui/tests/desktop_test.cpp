@@ -320,6 +320,16 @@ TEST_F(DesktopInMainTest, AboutBoxCaptionsAndSystemInformation)
     EXPECT_TRUE(messages.verify());
     EXPECT_TRUE(shown.contains(QSysInfo::prettyProductName()));
     EXPECT_TRUE(shown.contains(moduleVersion()));
+
+    // With a database the run adds its backend, version and folder; empty values are left out.
+    const QList<SystemInfoLine> lines =
+        collectSystemInfo({u"SQLite"_s, u"3.40.1"_s, u"/data/wa"_s, moduleVersion()});
+    QStringList captions;
+    for (const SystemInfoLine& l : lines)
+        captions << l.caption;
+    for (const QString& c : {u"操作系统"_s, u"数据库"_s, u"数据库版本"_s, u"数据文件夹"_s, u"工资管理版本"_s})
+        EXPECT_TRUE(captions.contains(c)) << c.toStdString();
+    EXPECT_EQ(collectSystemInfo({}).size() + 4, lines.size());
 }
 
 TEST_F(DesktopInMainTest, NothingReadableGivesTheWarning)
