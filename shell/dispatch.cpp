@@ -708,13 +708,13 @@ void Dispatcher::mnuPageEdit()
         return;
     m_login.giPageEditMode = 2;
     m_pageEdit.currentRow = change->currentRow();
-    const QString items = m_registry.call(hooks::GetAuthList, false).value_or(QString());
-    const QString depts = m_registry.call(hooks::GetAuthList, true).value_or(QString());
-    if (items.isEmpty()) {
+    const AuthList items = m_registry.call(hooks::GetAuthList, false).value_or(AuthList());
+    const AuthList depts = m_registry.call(hooks::GetAuthList, true).value_or(AuthList());
+    if (items.isNone()) {
         notify(u"没有访问任何项目的权限！"_s, Icon::Warning, kTitle);
         return;
     }
-    if (depts.isEmpty()) {
+    if (depts.isNone()) {
         notify(u"没有访问任何部门的权限！"_s, Icon::Warning, kTitle);
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/authlist.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -88,8 +90,9 @@ private:
 struct PageEditRequest
 {
     int currentRow = 0;
-    QString fieldDept;
-    QString fieldItem;
+    // The operator's rights; never None (the command stops first).
+    AuthList fieldDept;
+    AuthList fieldItem;
     QString strSort;
     QString strMode;
 };
@@ -172,8 +175,9 @@ inline constexpr Hook<void(int)> ShowAnalysis{u"ShowAnalysis"};
 inline constexpr Hook<bool()> CheckCalcDone{u"CheckCalcDone"};
 inline constexpr Hook<bool()> CheckSumDone{u"CheckSumDone"};
 inline constexpr Hook<void(int, bool)> SetSumFlag{u"SetSumFlag"};
-// true: departments, false: payroll items.
-inline constexpr Hook<QString(bool)> GetAuthList{u"GetAuthList"};
+// The logged-in operator's rights in the open category; true: departments,
+// false: payroll items.
+inline constexpr Hook<AuthList(bool)> GetAuthList{u"GetAuthList"};
 
 // Page edit: loads frmDataInput with the request, shows it modally when it
 // found persons and answers whether it did.

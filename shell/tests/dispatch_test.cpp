@@ -679,8 +679,8 @@ TEST_P(DispatchTest, PageEditNeedsRightsAndPersons)
     Log log;
     ChangeDouble change(log);
     dispatcher.setPopupTarget(&change);
-    QString items = u"All"_s;
-    QString depts = u" IN ( '01')"_s;
+    AuthList items = AuthList::all();
+    AuthList depts = AuthList::departments({u"01"_s});
     registry.add(hooks::GetAuthList, [&](bool isDept) { return isDept ? depts : items; });
     std::optional<PageEditRequest> got;
     bool found = true;
@@ -692,16 +692,16 @@ TEST_P(DispatchTest, PageEditNeedsRightsAndPersons)
     struct Case
     {
         const char* what;
-        QString items, depts;
+        AuthList items, depts;
         bool found;
         QString notice;
         bool shown;
     };
     const QList<Case> cases = {
-        {"no item right", QString(), u"All"_s, true, u"没有访问任何项目的权限！"_s, false},
-        {"no department right", u"All"_s, QString(), true, u"没有访问任何部门的权限！"_s, false},
-        {"nobody to edit", u"All"_s, u"All"_s, false, u"没有可编辑的人员！"_s, true},
-        {"shown", u" IN ( 1,2)"_s, u" IN ( '01')"_s, true, QString(), true},
+        {"no item right", AuthList::none(), AuthList::all(), true, u"没有访问任何项目的权限！"_s, false},
+        {"no department right", AuthList::all(), AuthList::none(), true, u"没有访问任何部门的权限！"_s, false},
+        {"nobody to edit", AuthList::all(), AuthList::all(), false, u"没有可编辑的人员！"_s, true},
+        {"shown", AuthList::items({2, 1}), AuthList::departments({u"01"_s, u"0102"_s}), true, QString(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
