@@ -77,6 +77,41 @@ PortalUserRights PortalServices::UserRights()
     return out;
 }
 
+bool PortalServices::IsAccManager(const QString& userId)
+{
+    return m_system && sysdb::isSupervisor(*m_system, m_accountId, m_year, userId);
+}
+
+QList<PortalOperator> PortalServices::OperatorsWithRights(const QString& rightPrefix)
+{
+    QList<PortalOperator> out;
+    if (!m_system)
+        return out;
+    // The prefix is matched with substr, not LIKE: a '%' or '_' in it stays a character.
+    db::SuiteRecordset rs = m_system->openRecordset(
+        u"SELECT u.cUser_Id, u.cUser_Name, u.iAdmin, "
+        "CASE WHEN EXISTS (SELECT 1 FROM UA_Account a WHERE a.cAcc_Id = ? "
+        "AND lower(a.cAcc_Master) = lower(u.cUser_Id)) THEN 1 ELSE 0 END AS bMaster "
+        "FROM UA_User u WHERE EXISTS (SELECT 1 FROM UA_HoldAuth h WHERE h.cAcc_Id = ? "
+        "AND lower(h.cUser_Id) = lower(u.cUser_Id) "
+        "AND upper(substr(h.cAuth_Id, 1, ?)) = upper(?)) ORDER BY u.cUser_Id"_s,
+        {m_accountId, m_accountId, rightPrefix.size(), rightPrefix});
+    if (!rs.isOpen()) {
+        fail(rs.error());
+        return out;
+    }
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        out.append({rs[u"cUser_Id"_s].toString(), rs[u"cUser_Name"_s].toString(), rs[u"iAdmin"_s].toInt(),
+                    rs[u"bMaster"_s].toInt() != 0});
+    return out;
+}
+
+bool PortalServices::HasRunningTask(const QString& userId)
+{
+    return m_system &&
+           m_system->exists(u"SELECT 1 FROM UA_Task WHERE lower(cUser_Id) = lower(?)"_s, {userId});
+}
+
 PortalCurrency PortalServices::GetCurrency(const QString& name)
 {
     PortalCurrency out;

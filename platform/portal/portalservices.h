@@ -36,6 +36,16 @@ struct PortalUserRights
     bool has(const QString& functionId) const { return isAccountSupervisor || rights.contains(functionId); }
 };
 
+// An operator who holds some right of a subsystem in an account.
+struct PortalOperator
+{
+    QString userId;
+    QString userName;
+    int iAdmin = 0;
+    // The account's master (cAcc_Master) in some year of it.
+    bool isAccountMaster = false;
+};
+
 // The portal's business object: the operator's rights, the account's currencies
 // and the accounting calendar of the login's account year. It borrows the
 // databases it is given; they must outlive it (or Terminate must come first).
@@ -59,6 +69,14 @@ public:
     QString ErrText() const { return m_errText; }
 
     PortalUserRights UserRights();
+    // Whether any operator of the login's account and year is its master there or
+    // holds the right 'Admin' for it; ids and rights compare without regard to case.
+    bool IsAccManager(const QString& userId);
+    // The operators holding a right whose id begins with the prefix in the login's
+    // account, in any year, ordered by id.
+    QList<PortalOperator> OperatorsWithRights(const QString& rightPrefix);
+    // Whether the operator has a run open in any account: logged in, with its tasks and locks.
+    bool HasRunningTask(const QString& userId);
 
     // By name, without regard to case or surrounding blanks on either side (the
     // suite's fixed-width columns pad names).

@@ -173,6 +173,52 @@ TEST_P(ServicesTest, UserRightsCarryTheSupervisorFlag)
     EXPECT_TRUE(boss.Calendar().isEmpty());
 }
 
+TEST_P(ServicesTest, AnswersTheRightsWindowAboutAnyOperatorOfTheAccount)
+{
+    const auto ok = [this](bool done) {
+        ASSERT_TRUE(done) << admin().lastError().toStdString();
+    };
+    ok(admin().createUser(u"late"_s, u"明年"_s, u"late-pw"_s));
+    ok(admin().grantAccountYear(u"late"_s, u"001"_s, 2025));
+    ok(admin().grantRights(u"late"_s, u"001"_s, 2025, {u"wa0101"_s}));
+    ok(admin().createUser(u"elsewhere"_s, u"别处"_s, u"x-pw"_s));
+    ok(admin().grantAccountYear(u"elsewhere"_s, u"002"_s, 2024));
+    ok(admin().grantRights(u"elsewhere"_s, u"002"_s, 2024, {u"WA0301"_s}));
+    ok(admin().createUser(u"sysop"_s, u"系统"_s, u"s-pw"_s));
+    ok(admin().grantAccountYear(u"sysop"_s, u"001"_s, 2024));
+    ok(admin().grantRights(u"sysop"_s, u"001"_s, 2024, {u"WA0106"_s, u"GL01"_s}));
+    ok(admin().grantRights(u"sup"_s, u"001"_s, 2024, {u"WA0114"_s}));
+    ok(admin().grantRights(u"gone"_s, u"001"_s, 2024, {u"GL0101"_s}));
+    ok(admin().grantAccountYear(u"boss"_s, u"002"_s, 2024));
+    ASSERT_TRUE(admin().database().execute(u"UPDATE UA_User SET iAdmin = 1 WHERE cUser_Id = 'sysop'"_s));
+
+    auto clerkLogin = loginAt(u"PC-B"_s);
+    PortalServices clerk;
+    ASSERT_TRUE(clerk.Init(*clerkLogin, m_account)) << clerk.ErrText().toStdString();
+    for (const QString& user : {u"sup"_s, u"SUP"_s, u"boss"_s, u"Boss"_s})
+        EXPECT_TRUE(clerk.IsAccManager(user)) << user.toStdString();
+    for (const QString& user : {u"clerk"_s, u"late"_s, u"nobody"_s, u"' OR '1'='1"_s})
+        EXPECT_FALSE(clerk.IsAccManager(user)) << user.toStdString();
+
+    QStringList listed;
+    for (const wj::portal::PortalOperator& o : clerk.OperatorsWithRights(u"WA"_s))
+        listed << u"%1 %2 %3 %4"_s.arg(o.userId, o.userName)
+                      .arg(o.iAdmin)
+                      .arg(o.isAccountMaster ? u"master"_s : u"-"_s);
+    // 'Admin' and rights of other subsystems or accounts do not count; any year does.
+    EXPECT_EQ(listed, (QStringList{u"clerk 用户clerk 0 -"_s, u"late 明年 0 -"_s, u"sup 用户sup 0 master"_s,
+                                   u"sysop 系统 1 -"_s}));
+    EXPECT_TRUE(clerk.OperatorsWithRights(u"W%"_s).isEmpty()) << "the prefix is no pattern";
+
+    EXPECT_TRUE(clerk.HasRunningTask(u"CLERK"_s)) << "its own run";
+    EXPECT_TRUE(clerk.HasRunningTask(u"sup"_s)) << "the fixture's run";
+    EXPECT_FALSE(clerk.HasRunningTask(u"boss"_s));
+    auto bossLogin = loginAt(u"PC-C"_s, u"boss"_s, u"2024"_s, u"002"_s);
+    EXPECT_TRUE(clerk.HasRunningTask(u"boss"_s)) << "a run in another account";
+    ASSERT_TRUE(bossLogin->ExitLogin());
+    EXPECT_FALSE(clerk.HasRunningTask(u"boss"_s));
+}
+
 TEST_P(ServicesTest, InitNeedsALoginAndACompleteCalendar)
 {
     wj::portal::PortalLogin none;
