@@ -19,6 +19,8 @@ struct PeriodCalendar;
 
 namespace wj::setup {
 
+class OperatorDirectory;
+
 // What creating, opening and deleting categories touch around them: the
 // account database, the run's login and open category, the main window's menus
 // and panels, and a few calls into the portal. Start-up fills it once; tests
@@ -48,6 +50,10 @@ struct CategoryEnv
     std::function<bool(const QString& currencyName)> rateMultiply;
     // PortalServices.UserRights: the operator is the account supervisor.
     std::function<bool()> isAccountMaster;
+    // PortalServices.IsAccManager: any user id is the account master or holds 'Admin'.
+    std::function<bool(const QString& userId)> isAccManager;
+    // The portal's operators, for the rights window; without it the window does not open.
+    OperatorDirectory* operators = nullptr;
 
     // The main window's caption and its status panels 1 to 3.
     std::function<void(const QString& caption)> setMainCaption;

@@ -21,9 +21,29 @@ db::TableDef waDeptTable()
         .key({u"cWjGradeNum"_s, u"cDept_Num"_s});
 }
 
+db::TableDef waAuthTable()
+{
+    return db::TableDef(u"WA_Auth"_s)
+        .col(ColumnDef::text(u"CWjGradeNum"_s, 3).required())
+        .col(ColumnDef::text(u"Iuserid"_s, 20).required())
+        .col(ColumnDef::of(u"BgrdAdmin"_s, db::ColumnType::Flag).withDefault(0))
+        .key({u"CWjGradeNum"_s, u"Iuserid"_s});
+}
+
+db::TableDef waAuthorityTable()
+{
+    return db::TableDef(u"WA_Authority"_s)
+        .col(ColumnDef::text(u"CWjGradeNum"_s, 3).required())
+        .col(ColumnDef::text(u"Iuserid"_s, 20).required())
+        .col(ColumnDef::of(u"IauthCls"_s, db::ColumnType::Int).required())
+        .col(ColumnDef::text(u"Cauth_code"_s, 20).required())
+        .key({u"CWjGradeNum"_s, u"Iuserid"_s, u"IauthCls"_s, u"Cauth_code"_s});
+}
+
 QList<db::TableDef> setupTables()
 {
-    return {shell::waAccountTable(), waDeptTable(), shell::calcStateTable()};
+    return {shell::waAccountTable(), waDeptTable(), shell::calcStateTable(), waAuthTable(),
+            waAuthorityTable()};
 }
 
 bool ensureTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables, QString* error)
@@ -64,7 +84,8 @@ void registerSchema()
         return;
     // WA_account is the shell's: it exists before any category does.
     shell::accountMigrator(u"setup"_s)
-        .tables(1, u"category departments and calculation state"_s, {waDeptTable(), shell::calcStateTable()});
+        .tables(1, u"category departments and calculation state"_s, {waDeptTable(), shell::calcStateTable()})
+        .tables(2, u"operator data rights"_s, {waAuthTable(), waAuthorityTable()});
 }
 
 } // namespace wj::setup

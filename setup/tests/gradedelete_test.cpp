@@ -33,6 +33,9 @@ protected:
         run(u"INSERT INTO WA_WjData VALUES ('001', '0001', 3), ('001', '0002', 3), ('002', '0001', 3)"_s);
         run(u"CREATE TABLE wa_sds (cwjgradenum varchar(3), ctax varchar(10))"_s);
         run(u"INSERT INTO wa_sds VALUES ('001', 'a'), ('002', 'b')"_s);
+        run(u"INSERT INTO WA_Auth (CWjGradeNum, Iuserid, BgrdAdmin) VALUES ('001', 'clerk', 0), ('002', 'clerk', 1)"_s);
+        run(u"INSERT INTO WA_Authority (CWjGradeNum, Iuserid, IauthCls, Cauth_code) VALUES "
+            "('001', 'clerk', 0, '01'), ('001', 'clerk', 1, '7'), ('002', 'clerk', 0, '01')"_s);
         run(u"CREATE TABLE WA_BankName (i_id integer, cBankName varchar(20))"_s);
         run(u"INSERT INTO WA_BankName VALUES (1, '工商银行')"_s);
         run(u"CREATE TABLE GL_other (cWjGradeNum varchar(3))"_s);
@@ -133,6 +136,9 @@ TEST_P(GradeDeleteTest, DeletesEveryRowOfTheNumberDropsItsInterfacesAndVoidsItsV
 {
     run(u"UPDATE WA_State SET bCalBZ = 1 WHERE cWjGradeNum = '001'"_s);
     const QMap<QString, int> other = rowsOf(u"002"_s);
+    // The rights tables spell the column CWjGradeNum; the deletion finds them all the same.
+    EXPECT_EQ(rowsOf(u"001"_s).value(u"wa_auth"_s), 1);
+    EXPECT_EQ(rowsOf(u"001"_s).value(u"wa_authority"_s), 2);
     // Booked vouchers of another year or another system do not stop it.
     EXPECT_EQ(DeleteGrade(env, u"001"_s, answering({true, true})), DeleteOutcome::Deleted);
     EXPECT_TRUE(notices.list.isEmpty());
@@ -140,6 +146,7 @@ TEST_P(GradeDeleteTest, DeletesEveryRowOfTheNumberDropsItsInterfacesAndVoidsItsV
     for (const auto& [table, rows] : rowsOf(u"001"_s).asKeyValueRange())
         EXPECT_EQ(rows, 0) << table.toStdString();
     EXPECT_TRUE(rowsOf(u"001"_s).contains(u"wa_sds"_s)) << "found in any letter case";
+    EXPECT_TRUE(rowsOf(u"001"_s).contains(u"wa_auth"_s) && rowsOf(u"001"_s).contains(u"wa_authority"_s));
     EXPECT_EQ(rowsOf(u"002"_s), other);
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_BankName"_s), 1);
     EXPECT_EQ(count(u"SELECT count(*) FROM GL_other"_s), 1) << "only the module's tables";

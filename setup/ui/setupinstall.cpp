@@ -1,6 +1,7 @@
 #include "setup/ui/setupinstall.h"
 
 #include "platform/portal/portallogin.h"
+#include "setup/authority.h"
 #include "setup/categoryenv.h"
 #include "setup/gradedepts.h"
 #include "setup/schema.h"
@@ -10,6 +11,7 @@
 #include "shell/ui/modulerun.h"
 
 #include <QObject>
+#include <memory>
 
 namespace wj::setup {
 
@@ -28,10 +30,14 @@ public:
     }
     CategoryEnv env;
     shell::MessageServiceNotifier notifier;
+    std::unique_ptr<PortalOperatorDirectory> operators;
 };
 
-void fill(CategoryEnv& env, shell::ModuleRun& run, shell::Notifier& notifier)
+void fill(CategoryEnv& env, shell::ModuleRun& run, shell::Notifier& notifier,
+          std::unique_ptr<PortalOperatorDirectory>& operators)
 {
+    operators = std::make_unique<PortalOperatorDirectory>(run.services());
+    env.operators = operators.get();
     env.db = &run.model();
     env.login = &run.login();
     env.grade = &run.grade();
@@ -67,6 +73,9 @@ void fill(CategoryEnv& env, shell::ModuleRun& run, shell::Notifier& notifier)
     env.isAccountMaster = [r] {
         return r->services().UserRights().isAccountSupervisor;
     };
+    env.isAccManager = [r](const QString& userId) {
+        return r->services().IsAccManager(userId);
+    };
 }
 
 } // namespace
@@ -76,14 +85,14 @@ CategoryEnv& categoryEnv(shell::ModuleRun& run)
     static EnvHolder orphan(nullptr);
     shell::MDIMain* main = run.mainWindow();
     if (!main) {
-        fill(orphan.env, run, orphan.notifier);
+        fill(orphan.env, run, orphan.notifier, orphan.operators);
         return orphan.env;
     }
     for (QObject* child : main->children())
         if (auto* held = dynamic_cast<EnvHolder*>(child))
             return held->env;
     auto* holder = new EnvHolder(main);
-    fill(holder->env, run, holder->notifier);
+    fill(holder->env, run, holder->notifier, holder->operators);
     registerCategoryWindows(main->registry(), holder->env, main);
     return holder->env;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/messageservice.h"
 #include "setup/categoryenv.h"
+#include "setup/datarights.h"
 #include "setup/gradedepts.h"
 #include "setup/ui/frmbopen_f.h"
 #include "setup/ui/frmbuildxd.h"
@@ -57,6 +58,9 @@ void registerCategoryWindows(shell::WindowRegistry& registry, CategoryEnv& env, 
     registry.add(hooks::SetSumFlag, [e](int month, bool value) {
         if (e->db && e->grade)
             shell::SetSumFlag(*e->db, e->grade->cWjGradeNum, month, value);
+    });
+    registry.add(hooks::GetAuthList, [e](bool isDept) {
+        return e->db ? loginRights(*e).GetAuthList(isDept) : shell::AuthList::none();
     });
 }
 
