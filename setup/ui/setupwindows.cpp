@@ -4,6 +4,7 @@
 #include "setup/categoryenv.h"
 #include "setup/datarights.h"
 #include "setup/gradedepts.h"
+#include "setup/ui/frmauthority.h"
 #include "setup/ui/frmbopen_f.h"
 #include "setup/ui/frmbuildxd.h"
 #include "setup/ui/frmnew.h"
@@ -58,6 +59,15 @@ void registerCategoryWindows(shell::WindowRegistry& registry, CategoryEnv& env, 
     registry.add(hooks::SetSumFlag, [e](int month, bool value) {
         if (e->db && e->grade)
             shell::SetSumFlag(*e->db, e->grade->cWjGradeNum, month, value);
+    });
+    registry.add(hooks::OperatorRights, [e, parent] {
+        if (!e->db || !e->operators)
+            return;
+        RightsStore store(*e->db);
+        const shell::LoginContext empty;
+        const shell::LoginContext& login = e->login ? *e->login : empty;
+        frmAuthority dialog(store, *e->operators, login.gcUserId, login.gcAccName, login.gcAppPath, parent);
+        ui::MessageService::current().exec(dialog);
     });
     registry.add(hooks::GetAuthList, [e](bool isDept) {
         return e->db ? loginRights(*e).GetAuthList(isDept) : shell::AuthList::none();
