@@ -417,6 +417,45 @@ TEST_P(AuthorityWindowTest, AFailedSaveWritesNothingAndKeepsEditing)
     EXPECT_TRUE(m_messages.verify());
 }
 
+TEST_P(AuthorityWindowTest, AFailedSaveOnChangingOperatorKeepsTheOperatorAndHisMarks)
+{
+    FailingStore failing(m_account, 1);
+    open(u"sup"_s, &failing);
+    action(u"Update"_s)->trigger();
+    click(u"04"_s);
+    m_messages.expect(u"保存操作员的部门和项目权限吗？"_s, Answer::Yes);
+    m_messages.expect(wj::test::containsText(u"保存部门和项目权限没有成功，请稍后再试！"_s), Answer::Ok);
+    child<QTableWidget>(u"grdOperator"_s)->setCurrentCell(2, 1);
+    EXPECT_TRUE(m_messages.verify());
+    EXPECT_EQ(m_window->editor().currentUser(), u"clerk"_s);
+    EXPECT_EQ(child<QTableWidget>(u"grdOperator"_s)->currentRow(), 0);
+    EXPECT_TRUE(m_window->editor().editMode());
+    EXPECT_EQ(granted(), (QStringList{u"04"_s, u"0401"_s}));
+}
+
+TEST_P(AuthorityWindowTest, ACategoryWithoutItemsShowsNoneAndSavesNone)
+{
+    open();
+    EXPECT_EQ(child<QListWidget>(u"lstItem"_s)->count(), 5);
+    child<QComboBox>(u"cboGrade"_s)->setCurrentIndex(1);
+    EXPECT_EQ(m_window->editor().currentGrade(), u"999"_s);
+    EXPECT_EQ(child<QListWidget>(u"lstItem"_s)->count(), 0)
+        << "the first category's items are not shown for it";
+    action(u"Update"_s)->trigger();
+    child<QCheckBox>(u"chkAdmin"_s)->setChecked(true);
+    m_messages.expect(u"已成功保存部门和项目权限！"_s, Answer::Ok);
+    action(u"Save"_s)->trigger();
+    EXPECT_TRUE(m_messages.verify());
+    EXPECT_EQ(
+        m_account.scalar(u"SELECT count(*) FROM WA_Authority WHERE CWjGradeNum = '999' AND IauthCls = 1"_s)
+            .toInt(),
+        0);
+    EXPECT_EQ(
+        m_account.scalar(u"SELECT count(*) FROM WA_Authority WHERE CWjGradeNum = '999' AND IauthCls = 0"_s)
+            .toInt(),
+        1);
+}
+
 TEST_P(AuthorityWindowTest, ExitOutsideEditModeClosesWithoutAQuestion)
 {
     open();
