@@ -408,9 +408,12 @@ bool GridPrinter::paint(QPagedPaintDevice& device, QString* reason)
             *reason = u"the printer cannot be opened"_s;
         return false;
     }
-    const double dpi = device.logicalDpiX();
-    p.scale(dpi / 72.0, device.logicalDpiY() / 72.0);
+    // Points from here on: the paint rectangle's size in device units over its size in points.
+    p.scale(device.width() / pageWidth, device.height() / pageHeight);
     QFont font(u"Noto Sans CJK SC"_s);
+    // Fonts resolve their points at the device's resolution; the painter already scales
+    // points to the device, so a size is given in points of that resolution.
+    const double fontUnit = 72.0 / std::max(1, device.logicalDpiY());
     QPen pen(Qt::black);
     pen.setWidthF(0.5);
     p.setPen(pen);
@@ -431,7 +434,7 @@ bool GridPrinter::paint(QPagedPaintDevice& device, QString* reason)
                 if (t.line != line)
                     continue;
                 QFont f = font;
-                f.setPointSizeF(t.size);
+                f.setPointSizeF(t.size * fontUnit);
                 p.setFont(f);
                 p.drawText(QRectF(0, y, pageWidth, h), int(t.align | Qt::AlignVCenter),
                            substitute(t.text, values, pageNo, int(pages.size())));
@@ -453,7 +456,7 @@ bool GridPrinter::paint(QPagedPaintDevice& device, QString* reason)
         return w;
     };
     QFont cellFont = font;
-    cellFont.setPointSizeF(9 * scale);
+    cellFont.setPointSizeF(9 * scale * fontUnit);
     const auto drawHeader = [&](const print::HeaderBlock& block, double top) {
         p.setFont(cellFont);
         for (const print::HeaderCell& cell : block.cells) {
