@@ -18,6 +18,7 @@
 #include <QPrinterInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QUuid>
 #include <QWidget>
@@ -256,8 +257,13 @@ QList<PlacedText> parseTemplate(const QString& source)
 QList<PlacedText> readTemplate(const QString& path, const char* fallback)
 {
     QFile f(path);
-    if (!path.isEmpty() && f.open(QIODevice::ReadOnly))
-        return parseTemplate(text::decodeTextFile(f.readAll()));
+    if (!path.isEmpty() && f.open(QIODevice::ReadOnly)) {
+        // Our templates are UTF-8; one saved by an older editor in GBK reads too.
+        const QByteArray bytes = f.readAll();
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = utf8.decode(bytes);
+        return parseTemplate(utf8.hasError() ? wj::text::decodeTextFile(bytes) : text);
+    }
     return parseTemplate(QString::fromUtf8(fallback));
 }
 
@@ -279,8 +285,11 @@ QHash<QString, QString> headerValues(const QString& base, const QString& table)
 
 QString substitute(QString text, const QHash<QString, QString>& values, int page, int pages)
 {
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        text.replace(u'{' + it.key() + u'}', it.value());
+    // Columns without a header row print empty.
+    static const QStringList columns{u"dep"_s,  u"psn"_s,  u"dw"_s,   u"m"_s,    u"p_n"_s,  u"p_date"_s,
+                                     u"sdate"_s, u"str1"_s, u"str2"_s, u"str3"_s, u"str4"_s, u"strtop"_s};
+    for (const QString& column : columns)
+        text.replace(u'{' + column + u'}', values.value(column));
     text.replace(u"{page}"_s, QString::number(page));
     text.replace(u"{pages}"_s, QString::number(pages));
     return text;

@@ -327,3 +327,38 @@ TEST_F(GridPrinterTest, PreviewWindowOffscreen)
 
 } // namespace
 } // namespace wj::ui
+
+namespace wj::ui {
+namespace {
+
+TEST(GridPrinterTemplates, ShippedPairPrintsLikeTheBuiltIn)
+{
+    // The files of the module's "warep" folder and the control's own default agree.
+    wj::test::TempDir dir;
+    FlexGrid grid;
+    grid.setCols(1);
+    grid.setRows(2);
+    grid.setTextMatrix(0, 0, u"列"_s);
+    grid.setTextMatrix(1, 0, u"值"_s);
+    FlexGridAccess access(grid);
+    QStringList texts;
+    for (bool shipped : {true, false}) {
+        GridPrinter printer;
+        printer.objrtpBodyGrid = &access;
+        if (shipped) {
+            printer.strrtpTitleTempletFile = QStringLiteral(WJ_SOURCE_DIR "/shell/warep/title.rep");
+            printer.strrtpTailTempletFile = QStringLiteral(WJ_SOURCE_DIR "/shell/warep/tail.rep");
+            ASSERT_TRUE(QFile::exists(printer.strrtpTitleTempletFile));
+        }
+        const QString path = dir.file(shipped ? u"a.pdf"_s : u"b.pdf"_s);
+        QString reason;
+        ASSERT_TRUE(printer.exportTo(path, &reason)) << reason.toStdString();
+        texts << pdfText(path).simplified();
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+    EXPECT_TRUE(holds(texts[0], u"第1"_s)) << texts[0].toStdString();
+    EXPECT_FALSE(texts[0].contains(u'{'));
+}
+
+} // namespace
+} // namespace wj::ui
