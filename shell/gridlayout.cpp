@@ -35,6 +35,11 @@ QString RowColTableName(int number)
 }
 
 GridLayouts::GridLayouts(LayoutStore& store, Notifier& notifier, QString userId)
+    : GridLayouts(store, notifier, [userId] { return userId; })
+{
+}
+
+GridLayouts::GridLayouts(LayoutStore& store, Notifier& notifier, std::function<QString()> userId)
     : m_store(store), m_notifier(notifier), m_userId(std::move(userId))
 {
 }

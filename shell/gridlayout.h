@@ -42,6 +42,8 @@ class GridLayouts
 {
 public:
     GridLayouts(LayoutStore& store, Notifier& notifier, QString userId);
+    // The operator as it is at each call (a re-login changes it).
+    GridLayouts(LayoutStore& store, Notifier& notifier, std::function<QString()> userId);
 
     // Kept column widths, run-wide and shared by every window.
     QList<int> gColWidths;
@@ -67,11 +69,11 @@ public:
     QString lastError() const { return m_store.lastError(); }
 
 private:
-    LayoutKey key(int number, const QString& category) const { return {category, m_userId, number}; }
+    LayoutKey key(int number, const QString& category) const { return {category, m_userId(), number}; }
 
     LayoutStore& m_store;
     Notifier& m_notifier;
-    QString m_userId;
+    std::function<QString()> m_userId;
     bool m_isSaveColWidth = true;
 };
 

@@ -13,10 +13,10 @@ namespace wj::shell {
 // and its temporary database. The run owns one; windows reach it through the run.
 struct PrintRun
 {
-    PrintRun(db::SuiteDatabase& account, db::SuiteDatabase& temp, Notifier& notifier, PrintRunInfo info,
-             const QString& userId)
+    PrintRun(db::SuiteDatabase& account, db::SuiteDatabase& temp, Notifier& notifier,
+             std::function<PrintRunInfo()> info, std::function<QString()> userId)
         : store(account, temp), service(store, notifier, std::move(info)), margins(store), layoutStore(account),
-          layouts(layoutStore, notifier, userId), locateStore(account)
+          layouts(layoutStore, notifier, std::move(userId)), locateStore(account)
     {
     }
 

@@ -48,6 +48,11 @@ QString templateFile(const QString& folder, const QString& stored, const QString
 } // namespace
 
 PrintService::PrintService(PrintStore& store, Notifier& notifier, PrintRunInfo info)
+    : PrintService(store, notifier, [info] { return info; })
+{
+}
+
+PrintService::PrintService(PrintStore& store, Notifier& notifier, std::function<PrintRunInfo()> info)
     : m_store(store), m_notifier(notifier), m_info(std::move(info)), m_today([] { return QDate::currentDate(); })
 {
 }
@@ -78,12 +83,13 @@ ContinuousPrintWindow* PrintService::continuousPrint(const QString& ownerName) c
 PrintHeaderRow PrintService::headerRow(const QString& windowName) const
 {
     const PrnHead& h = gPrnHead;
+    const PrintRunInfo info = m_info();
     PrintHeaderRow r;
     r.dep = cut(h.cDept);
     r.psn = cut(h.cPsnAmt);
-    r.dw = cut(u"单位："_s + m_info.gcAccName);
+    r.dw = cut(u"单位："_s + info.gcAccName);
     r.m = cut(u"会计月份："_s + h.cMonth);
-    r.p_n = cut(u"制表："_s + m_info.gcOperator + (windowName == signatureSheet ? u"    审核："_s : QString()));
+    r.p_n = cut(u"制表："_s + info.gcOperator + (windowName == signatureSheet ? u"    审核："_s : QString()));
     r.p_date = cut(u"打印日期："_s + m_today().toString(u"yyyy.MM.dd"_s));
     r.sdate = cut(h.cDate);
     r.str1 = cut(h.cTitle);
@@ -170,7 +176,7 @@ void PrintService::PrintGrid(PrintableWindow& window, print::GridAccess& grid, i
 void PrintService::prepareControl(PrintableWindow& window, print::GridAccess& grid, const PrintexRow& row,
                                   print::PrintControl& rtp, int& width, int& height)
 {
-    rtp.strrtpTempBase = m_headerDatabase;
+    rtp.strrtpTempBase = m_headerDatabase ? m_headerDatabase() : QString();
     rtp.strrtpTitleTempletFile = templateFile(m_templateFolder, row.crespathhead, defaultTitleTemplate);
     rtp.strrtpTailTempletFile = templateFile(m_templateFolder, row.crespathtail, defaultTailTemplate);
     rtp.strrtpTitleTempTable = u"print"_s;

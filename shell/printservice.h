@@ -115,6 +115,8 @@ public:
     };
 
     PrintService(PrintStore& store, Notifier& notifier, PrintRunInfo info);
+    // The run's values as they are at each call (a re-login changes the operator).
+    PrintService(PrintStore& store, Notifier& notifier, std::function<PrintRunInfo()> info);
 
     PrnHead gPrnHead;
     // The print-table number of the window in front, for the main window's page setup.
@@ -124,7 +126,12 @@ public:
     // table the templates read; the defaults title.rep / tail.rep serve when printex
     // names none or a missing file.
     void setTemplateFolder(const QString& folder) { m_templateFolder = folder; }
-    void setHeaderDatabase(const QString& path) { m_headerDatabase = path; }
+    void setHeaderDatabase(const QString& path)
+    {
+        m_headerDatabase = [path] { return path; };
+    }
+    // The run's temporary database may be made after the service.
+    void setHeaderDatabase(std::function<QString()> path) { m_headerDatabase = std::move(path); }
     // Today, for the print date; replaced in tests.
     void setClock(std::function<QDate()> today) { m_today = std::move(today); }
 
@@ -155,9 +162,9 @@ private:
 
     PrintStore& m_store;
     Notifier& m_notifier;
-    PrintRunInfo m_info;
+    std::function<PrintRunInfo()> m_info;
     QString m_templateFolder;
-    QString m_headerDatabase;
+    std::function<QString()> m_headerDatabase;
     std::function<QDate()> m_today;
     QHash<QString, ContinuousPrintWindow*> m_continuous;
     QString m_error;

@@ -160,7 +160,7 @@ TEST_P(PrintServiceTest, HeaderRowIsReplacedExceptForTransactionPrints)
     db::SuiteDatabase fresh;
     ASSERT_TRUE(fresh.open(u":memory:"_s));
     PrintStore other(db(), fresh);
-    PrintService service(other, m_notes, {});
+    PrintService service(other, m_notes, PrintRunInfo{});
     service.gPrnHead.cFlag = u"工资事务打印标志"_s;
     service.PrintGrid(m_window, m_grid, 5, 2);
     EXPECT_EQ(PrintStore::readHeaderRows(fresh).size(), 1);

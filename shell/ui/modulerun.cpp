@@ -205,13 +205,16 @@ void ModuleRun::createPrintRun()
 {
     if (!m_notifier)
         m_notifier = std::make_unique<MessageServiceNotifier>();
-    m_print = std::make_unique<PrintRun>(m_model, m_temp.isOpen() ? m_temp.db() : m_model, *m_notifier,
-                                         PrintRunInfo{m_ctx.gcOperator, m_ctx.gcAccName}, m_ctx.gcUserId);
+    // The temporary database opens later in the start-up; its connection object is there already.
+    m_print = std::make_unique<PrintRun>(m_model, m_temp.db(), *m_notifier,
+                                         [this] { return PrintRunInfo{m_ctx.gcOperator, m_ctx.gcAccName}; },
+                                         [this] { return m_ctx.gcUserId; });
     m_print->service.setTemplateFolder(QDir(m_ctx.gcAppPath).filePath(u"warep"_s));
-    m_print->service.setHeaderDatabase(m_temp.path());
+    m_print->service.setHeaderDatabase([this] { return m_temp.path(); });
     // Page setup of the window in front, until the report windows register their own.
     m_main->registry().add(hooks::PageSetup, [this] {
-        QMdiSubWindow* sub = m_main ? m_main->mdiArea()->activeSubWindow() : nullptr;
+        // The window in front, also while another application has the focus.
+        QMdiSubWindow* sub = m_main ? m_main->mdiArea()->currentSubWindow() : nullptr;
         auto* window = sub ? dynamic_cast<PrintableWindow*>(sub->widget()) : nullptr;
         if (!window || !window->printGrid())
             return;

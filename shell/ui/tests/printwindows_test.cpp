@@ -271,6 +271,19 @@ TEST_P(PersonLocateWindowTest, InterfaceGridAllowsOnlyFuzzyNameAndNumber)
     EXPECT_TRUE(script.verify());
 }
 
+TEST_P(PersonLocateWindowTest, NothingToTestMovesToRowOneThenTwoAndStays)
+{
+    // A grid with only a person-category column: the person search has no column to test.
+    ScriptedMessageService script;
+    m_grid.setRow(3);
+    frmPersonLocate_c* d = ShowPsnLocate(m_grid, u"0004"_s, source());
+    child<QCheckBox>(d, u"chkFuzzy"_s)->setChecked(true);
+    d->cmdOK_Click();
+    EXPECT_EQ(m_grid.row(), 2);
+    EXPECT_TRUE(gbLocateOpen());
+    EXPECT_TRUE(script.records().isEmpty());
+}
+
 WJ_INSTANTIATE_DB_TEST(PersonLocateWindowTest);
 
 } // namespace
