@@ -1,6 +1,9 @@
 #include "shell/accountschema.h"
 
+#include "platform/db/suitedatabase.h"
 #include "shell/grade.h"
+#include "shell/layoutstore.h"
+#include "shell/printstore.h"
 
 #include <QList>
 
@@ -43,7 +46,13 @@ void registerShellSchema()
     static bool done = false;
     if (std::exchange(done, true))
         return;
-    accountMigrator(u"shell"_s).tables(1, u"account rows"_s, {waAccountTable()});
+    accountMigrator(u"shell"_s)
+        .tables(1, u"account rows"_s, {waAccountTable()})
+        .tables(2, u"grid layouts"_s, LayoutStore::tables())
+        .step(3, u"print settings of every print-table number"_s, [](db::SuiteDatabase& db, QString* error) {
+            // printex belongs to the suite; an account without it has nothing to seed.
+            return !db.tableExists(u"printex"_s) || PrintStore::seedPrintex(db, error);
+        });
 }
 
 } // namespace wj::shell

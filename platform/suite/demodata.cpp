@@ -80,7 +80,7 @@ bool createDemoAccount(db::SuiteDatabase& db, int year, QString* error)
         return false;
     for (int t = 1; t <= 40; ++t)
         if (!run(u"INSERT INTO printex (csystemname, ntablenum, ititleres, cpapertype, borientation, ileftmargin, "
-                 "irightmargin, iTopmargin, iBottommargin) VALUES ('WA', ?, 1, '9', '0', 20, 20, 20, 20)"_s,
+                 "irightmargin, iTopmargin, iBottommargin) VALUES ('WA', ?, 2, '9', '0', 20, 20, 20, 20)"_s,
                  {t}))
             return false;
     if (!run(u"INSERT INTO Print (cSystemName, nTableNum, CResPathTail) VALUES ('WA', 18, NULL)"_s))

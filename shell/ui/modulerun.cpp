@@ -11,10 +11,13 @@
 #include "shell/statustexts.h"
 #include "shell/stringtable.h"
 #include "shell/ui/mdimain.h"
+#include "shell/ui/messagenotifier.h"
 #include "shell/ui/taskcls.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace wj::shell {
 
@@ -193,8 +196,31 @@ void ModuleRun::createMainWindow()
     });
     main->registry().add(hooks::Calculator, [this] { m_calculator.Show(m_main); });
     m_main = main;
+    createPrintRun();
     for (const auto& ready : startUpHooks().mainWindowReady)
         ready(*this);
+}
+
+void ModuleRun::createPrintRun()
+{
+    if (!m_notifier)
+        m_notifier = std::make_unique<MessageServiceNotifier>();
+    // The temporary database opens later in the start-up; its connection object is there already.
+    m_print = std::make_unique<PrintRun>(m_model, m_temp.db(), *m_notifier,
+                                         [this] { return PrintRunInfo{m_ctx.gcOperator, m_ctx.gcAccName}; },
+                                         [this] { return m_ctx.gcUserId; });
+    m_print->service.setTemplateFolder(QDir(m_ctx.gcAppPath).filePath(u"warep"_s));
+    m_print->service.setHeaderDatabase([this] { return m_temp.path(); });
+    // Page setup of the window in front, until the report windows register their own.
+    m_main->registry().add(hooks::PageSetup, [this] {
+        // The window in front, also while another application has the focus.
+        QMdiSubWindow* sub = m_main ? m_main->mdiArea()->currentSubWindow() : nullptr;
+        auto* window = sub ? dynamic_cast<PrintableWindow*>(sub->widget()) : nullptr;
+        if (!window || !window->printGrid())
+            return;
+        m_print->service.PrintGrid(*window, *window->printGrid(), m_print->service.giPrnTableNum,
+                                   PrintService::PageSetup);
+    });
 }
 
 void ModuleRun::showStatusPanels(bool withCategory)

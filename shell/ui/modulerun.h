@@ -6,6 +6,7 @@
 #include "platform/ui/messageservice.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
+#include "shell/printrun.h"
 #include "shell/portalports.h"
 #include "shell/tempdatabase.h"
 
@@ -68,6 +69,8 @@ public:
     db::SuiteDatabase& model() { return m_model; }
     RunTempDatabase& temp() { return m_temp; }
     MDIMain* mainWindow() const { return m_main; }
+    // The print, margin, layout and locate services; there once the main window exists.
+    PrintRun* printRun() const { return m_print.get(); }
     TaskGate* taskGate();
     MenuMirror& menuMirror();
     const PeriodCalendar& calendar() const;
@@ -93,6 +96,7 @@ private:
     bool openSingleCategory(bool relogin);
     void runChooser();
     void createMainWindow();
+    void createPrintRun();
     void unloadRun();
     void message(const QString& text, ui::MessageService::Icon icon, const QString& title, bool systemModal = false);
 
@@ -108,6 +112,8 @@ private:
     std::unique_ptr<MenuMirror> m_mirror;
     std::unique_ptr<TaskCls> m_tasks;
     std::unique_ptr<PeriodCalendar> m_calendar;
+    std::unique_ptr<Notifier> m_notifier;
+    std::unique_ptr<PrintRun> m_print;
     QPointer<MDIMain> m_main;
     portal::SuiteCalculator m_calculator;
     bool m_chooserOpen = false;

@@ -4,12 +4,17 @@
 #include "shell/accountschema.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
+#include "shell/tests/printdoubles.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/flexgridaccess.h"
 #include "testsupport/portalfixture.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "shell/tests/demoaccount.h"
 
@@ -160,6 +165,41 @@ TEST_P(StartUpTest, SingleCategoryOpensAndLogOffEndsTheRun)
     EXPECT_TRUE(run().LogOff());
     EXPECT_FALSE(QFile::exists(tempFile));
     EXPECT_TRUE(loginState().gbUnloaded);
+}
+
+// A business window in front of the main window, as the print service sees it.
+class PrintableChild : public QWidget, public test::WindowDouble
+{
+public:
+    PrintableChild() : test::WindowDouble(u"frmPsnrecord"_s)
+    {
+        grid = &access;
+        flex.setTextMatrix(0, 0, u"姓名"_s);
+    }
+    wj::ui::FlexGrid flex{this};
+    wj::ui::FlexGridAccess access{flex};
+};
+
+TEST_P(StartUpTest, MainWindowPageSetupServesTheWindowInFront)
+{
+    addAccountRow(u"000"_s, true, QDate(2024, 1, 1), 0);
+    addAccountRow(u"001"_s, true, QDate(2024, 1, 1), 2);
+    wj::test::ScriptedMessageService messages;
+    ASSERT_TRUE(run().SetCommandLine(commandLine()));
+    ASSERT_NE(run().printRun(), nullptr);
+    auto* child = new PrintableChild;
+    child->control.setupResults = {65536 + 9};
+    run().mainWindow()->mdiArea()->addSubWindow(child)->show();
+    run().mainWindow()->mdiArea()->setActiveSubWindow(run().mainWindow()->mdiArea()->subWindowList().first());
+    run().printRun()->service.gPrnHead.cFlag = u"工资打印标志"_s;
+    run().printRun()->service.giPrnTableNum = 4;
+    EXPECT_TRUE(run().mainWindow()->registry().call(hooks::PageSetup));
+    EXPECT_EQ(child->control.setupCalls.size(), 1) << run().printRun()->service.lastError().toStdString();
+    EXPECT_EQ(child->control.strrtpTempBase, run().temp().path());
+    EXPECT_EQ(m_account.scalar(u"SELECT borientation FROM printex WHERE csystemname = 'WA' AND ntablenum = 4"_s),
+              u"1"_s);
+    // The header row went to the run's temporary database.
+    EXPECT_EQ(PrintStore::readHeaderRows(run().temp().db()).value(0).p_n, u"制表：用户sup"_s);
 }
 
 TEST_P(StartUpTest, SingleCategoryAheadOfItsLastClosedMonthIsRefused)

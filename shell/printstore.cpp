@@ -1,0 +1,155 @@
+#include "shell/printstore.h"
+
+#include "platform/db/suitedatabase.h"
+#include "platform/db/suiterecordset.h"
+#include "platform/db/transaction.h"
+
+namespace wj::shell {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString printexWhere = u" WHERE csystemname = 'WA' AND ntablenum = ?"_s;
+
+QString textOf(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+} // namespace
+
+bool PrintexRow::landscape() const
+{
+    const QString o = borientation.trimmed().toLower();
+    return o == u"1"_s || o == u"-1"_s || o == u"true"_s;
+}
+
+bool PrintStore::fail(db::SuiteDatabase& db)
+{
+    m_error = db.lastError();
+    return false;
+}
+
+bool PrintStore::readPrintex(int tableNum, std::optional<PrintexRow>& row)
+{
+    row.reset();
+    db::SuiteRecordset rs = m_account.openRecordset(
+        u"SELECT ititleres, crespathhead, crespathtail, cpapertype, iselfdefwidth, iselfdefheight, borientation, "
+        "ileftmargin, irightmargin, iTopmargin, iBottommargin FROM printex"_s
+            + printexWhere,
+        {tableNum});
+    if (!rs.isOpen())
+        return fail(m_account);
+    if (rs.RecordCount() == 0)
+        return true;
+    PrintexRow r;
+    r.ititleres = rs.value(0).toInt();
+    r.crespathhead = textOf(rs.value(1));
+    r.crespathtail = textOf(rs.value(2));
+    r.cpapertype = textOf(rs.value(3));
+    r.iselfdefwidth = rs.value(4);
+    r.iselfdefheight = rs.value(5);
+    r.borientation = textOf(rs.value(6));
+    r.ileftmargin = rs.value(7);
+    r.irightmargin = rs.value(8);
+    r.iTopmargin = rs.value(9);
+    r.iBottommargin = rs.value(10);
+    row = r;
+    return true;
+}
+
+bool PrintStore::savePaper(int tableNum, const QString& paperType, const QVariant& width, const QVariant& height)
+{
+    const QVariant nullInt(QMetaType::fromType<int>());
+    if (!m_account.execute(u"UPDATE printex SET cpapertype = ?, iselfdefwidth = ?, iselfdefheight = ?"_s + printexWhere,
+                           {paperType, width.isValid() ? width : nullInt, height.isValid() ? height : nullInt,
+                            tableNum}))
+        return fail(m_account);
+    return true;
+}
+
+bool PrintStore::saveOrientation(int tableNum, const QString& orientation)
+{
+    if (!m_account.execute(u"UPDATE printex SET borientation = ?"_s + printexWhere, {orientation, tableNum}))
+        return fail(m_account);
+    return true;
+}
+
+bool PrintStore::saveMargins(int tableNum, const Margins& m)
+{
+    db::Transaction tx(m_account);
+    const QVariantList values{m.left, m.right, m.top, m.bottom, tableNum};
+    const db::ExecResult r = m_account.execute(
+        u"UPDATE printex SET ileftmargin = ?, irightmargin = ?, iTopmargin = ?, iBottommargin = ?"_s + printexWhere,
+        values);
+    if (!r)
+        return fail(m_account);
+    if (r.rowsAffected == 0
+        && !m_account.execute(u"INSERT INTO printex (csystemname, ntablenum, ititleres, cpapertype, borientation, "
+                              "ileftmargin, irightmargin, iTopmargin, iBottommargin) "
+                              "VALUES ('WA', ?, 2, '9', '0', ?, ?, ?, ?)"_s,
+                              {tableNum, m.left, m.right, m.top, m.bottom}))
+        return fail(m_account);
+    return tx.commit() || fail(m_account);
+}
+
+bool PrintStore::seedPrintex(db::SuiteDatabase& account, QString* error)
+{
+    for (int n = 1; n <= 40; ++n) {
+        if (account.exists(u"SELECT 1 FROM printex"_s + printexWhere, {n}))
+            continue;
+        if (!account.execute(u"INSERT INTO printex (csystemname, ntablenum, ititleres, cpapertype, borientation) "
+                             "VALUES ('WA', ?, 2, '9', '0')"_s,
+                             {n})) {
+            if (error)
+                *error = u"printex: "_s + account.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PrintStore::writeHeaderRow(const PrintHeaderRow& row, bool append)
+{
+    db::Transaction tx(m_temp);
+    if (!m_temp.execute(u"CREATE TABLE IF NOT EXISTS print (seq INTEGER, dep VARCHAR(255), psn VARCHAR(255), "
+                        "dw VARCHAR(255), m VARCHAR(255), p_n VARCHAR(255), p_date VARCHAR(255), sdate VARCHAR(255), "
+                        "str1 VARCHAR(255), str2 VARCHAR(255), str3 VARCHAR(255), str4 VARCHAR(255), "
+                        "strtop VARCHAR(255))"_s))
+        return fail(m_temp);
+    if (!append && !m_temp.execute(u"DELETE FROM print"_s))
+        return fail(m_temp);
+    const int seq = m_temp.scalar(u"SELECT coalesce(max(seq), 0) + 1 FROM print"_s).toInt();
+    if (!m_temp.execute(u"INSERT INTO print (seq, dep, psn, dw, m, p_n, p_date, sdate, str1, str2, str3, str4, strtop) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                        {seq, row.dep, row.psn, row.dw, row.m, row.p_n, row.p_date, row.sdate, row.str1, row.str2,
+                         row.str3, row.str4, row.strtop}))
+        return fail(m_temp);
+    return tx.commit() || fail(m_temp);
+}
+
+QList<PrintHeaderRow> PrintStore::readHeaderRows(db::SuiteDatabase& temp)
+{
+    QList<PrintHeaderRow> rows;
+    if (!temp.tableExists(u"print"_s))
+        return rows;
+    db::SuiteRecordset rs = temp.openRecordset(
+        u"SELECT dep, psn, dw, m, p_n, p_date, sdate, str1, str2, str3, str4, strtop FROM print ORDER BY seq"_s);
+    for (const QList<QVariant>& v : rs.rows())
+        rows.append({textOf(v[0]), textOf(v[1]), textOf(v[2]), textOf(v[3]), textOf(v[4]), textOf(v[5]),
+                     textOf(v[6]), textOf(v[7]), textOf(v[8]), textOf(v[9]), textOf(v[10]), textOf(v[11])});
+    return rows;
+}
+
+bool PrintStore::isNumericItem(const QString& header)
+{
+    // A missing item list (no item set up yet) means no payroll items.
+    if (!m_account.tableExists(u"WA_WjtblSet"_s))
+        return false;
+    return m_account.exists(u"SELECT 1 FROM WA_WjtblSet WHERE iSetWjItemStyle = 0 AND "
+                            "lower(cSetWjItemName) = lower(?)"_s,
+                            {header});
+}
+
+} // namespace wj::shell
