@@ -1,5 +1,6 @@
 #include "items/itemrules.h"
 
+#include "platform/formula/lexer.h"
 #include "shell/loginstate.h"
 #include "shell/texthelpers.h"
 
@@ -168,6 +169,16 @@ bool isTypeableName(const QString& name)
 {
     for (qsizetype i = 0; i < name.size(); ++i)
         if (isRefusedNameChar(name.at(i), i == 0))
+            return false;
+    return true;
+}
+
+bool isLegalItemName(const QString& name)
+{
+    if (!formula::isOneName(name))
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (isRefusedNameChar(name.at(i), i == 0) && !(i > 0 && name.at(i) == u'_'))
             return false;
     return true;
 }
