@@ -165,14 +165,6 @@ QString cleanTypedName(const QString& text)
     return out;
 }
 
-bool isTypeableName(const QString& name)
-{
-    for (qsizetype i = 0; i < name.size(); ++i)
-        if (isRefusedNameChar(name.at(i), i == 0))
-            return false;
-    return true;
-}
-
 bool isLegalItemName(const QString& name)
 {
     if (!formula::isOneName(name))
