@@ -89,7 +89,7 @@ bool categoryWorks(benchmark::State& state)
 {
     for (const Formula& f : checkedCategory()) {
         const Evaluation v = evaluate(f, category().row);
-        const Emission e = emitSql(f, SqlOptions{});
+        const Emission e = emitSql(f, wj::db::SqliteDialect(), SqlOptions{});
         if (!f.isValid() || !v || !e) {
             const FormulaError& error = !f.isValid() ? f.error() : !v ? v.error : e.error;
             state.SkipWithError(QString(f.text() + u": "_s + error.describe()).toStdString().c_str());
@@ -99,11 +99,13 @@ bool categoryWorks(benchmark::State& state)
     return true;
 }
 
-SqlOptions optionsFor(const benchmark::State& state)
+const wj::db::Dialect& dialectFor(const benchmark::State& state)
 {
-    SqlOptions o;
-    o.backend = state.range(0) == 0 ? wj::db::Backend::Sqlite : wj::db::Backend::Postgres;
-    return o;
+    static const wj::db::SqliteDialect sqlite;
+    static const wj::db::PostgresDialect postgres;
+    if (state.range(0) == 0)
+        return sqlite;
+    return postgres;
 }
 
 void BM_CheckAndEvaluate(benchmark::State& state)
@@ -127,11 +129,12 @@ void BM_CheckAndEmit(benchmark::State& state)
     if (!categoryWorks(state))
         return;
     const Category& c = category();
-    const SqlOptions options = optionsFor(state);
+    const wj::db::Dialect& dialect = dialectFor(state);
+    const SqlOptions options;
     for (auto _ : state) {
         for (const QString& text : c.formulas) {
             const Formula f = Formula::check(text, c.context);
-            benchmark::DoNotOptimize(emitSql(f, options));
+            benchmark::DoNotOptimize(emitSql(f, dialect, options));
         }
     }
     state.SetItemsProcessed(state.iterations() * FormulaCount);
@@ -157,10 +160,11 @@ void BM_EmitChecked(benchmark::State& state)
     if (!categoryWorks(state))
         return;
     const std::vector<Formula> formulas = checkedCategory();
-    const SqlOptions options = optionsFor(state);
+    const wj::db::Dialect& dialect = dialectFor(state);
+    const SqlOptions options;
     for (auto _ : state)
         for (const Formula& f : formulas)
-            benchmark::DoNotOptimize(emitSql(f, options));
+            benchmark::DoNotOptimize(emitSql(f, dialect, options));
     state.SetItemsProcessed(state.iterations() * FormulaCount);
 }
 BENCHMARK(BM_EmitChecked)->ArgName("postgres")->Arg(0)->Arg(1);

@@ -148,8 +148,9 @@ bool ConfirmItemSet::checkNames(QList<ItemRow>& rows, ConfirmResult& result) con
         QString refusal;
         if (hasConfusingChar(name))
             refusal = u"工资项目名称中使用了可能引起混淆的字符()\"'等，请用其他字符代替。"_s;
-        // Pasted names may hold characters the formulas read as operators.
-        else if (!valid || !isTypeableName(name))
+        // Pasted names may hold characters the formulas read as operators, and a name
+        // such as "and" would make every total that adds it unreadable.
+        else if (!valid || !isLegalItemName(name))
             refusal = u"  非法的工资项目名称  "_s;
         if (!refusal.isEmpty()) {
             result.status = ConfirmResult::Status::Refused;

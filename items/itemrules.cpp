@@ -1,5 +1,6 @@
 #include "items/itemrules.h"
 
+#include "platform/formula/lexer.h"
 #include "shell/loginstate.h"
 #include "shell/texthelpers.h"
 
@@ -164,10 +165,12 @@ QString cleanTypedName(const QString& text)
     return out;
 }
 
-bool isTypeableName(const QString& name)
+bool isLegalItemName(const QString& name)
 {
+    if (!formula::isOneName(name))
+        return false;
     for (qsizetype i = 0; i < name.size(); ++i)
-        if (isRefusedNameChar(name.at(i), i == 0))
+        if (isRefusedNameChar(name.at(i), i == 0) && !(i > 0 && name.at(i) == u'_'))
             return false;
     return true;
 }

@@ -88,8 +88,10 @@ bool isRefusedNameChar(QChar c, bool first);
 bool hasConfusingChar(const QString& name);
 // A name as typed: cut to 20 GBK bytes, without a leading digit or "_".
 QString cleanTypedName(const QString& text);
-// Whether a whole text could have been typed into the name box.
-bool isTypeableName(const QString& name);
+// Whether a name may be stored: the formula language reads it as exactly one
+// name (so not and/or, no blank of any kind, no character GBK lacks), and it holds
+// none of the refused characters but a "_" after the first, which pasted text may bring.
+bool isLegalItemName(const QString& name);
 
 // Removes, from the last row up, each row whose trimmed name or type is empty or
 // whose trimmed length is not a number above 0; a row that stays without a

@@ -72,8 +72,9 @@ Prompt renameRefusal(db::SuiteDatabase& db, const QList<ItemRow>& rows, QString&
         return Prompt::plain(u"  不能使用系统专用名称！  "_s);
     if (newName.isEmpty())
         return Prompt::plain(u"  工资项目不能为空！  "_s);
-    // Pasted text skips the key filter; the name reaches formulas at once.
-    if (!isTypeableName(newName))
+    // Pasted text skips the key filter; the name reaches formulas at once, and must
+    // read there as the one name it is.
+    if (!isLegalItemName(newName))
         return Prompt::plain(u"项目名称不合法，请重新输入！"_s);
     for (const ItemRow& row : rows)
         if (row.name.compare(newName, Qt::CaseInsensitive) == 0)

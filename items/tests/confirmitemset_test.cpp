@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::items;
 using namespace wj::items::test;
@@ -303,6 +305,64 @@ TEST_P(ConfirmTest, ConfusingOrInvalidNamesAreRefusedBeforeAnythingIsWritten)
     }
 }
 
+TEST_P(ConfirmTest, ANameIsStoredOnlyWhenTheFormulasReadItAsOneName)
+{
+    const int basic = account().number(u"基本工资"_s);
+    account().category(u"001"_s, {1, 2, 3, basic});
+    struct Case
+    {
+        QString name;
+        bool legal;
+    } cases[] = {
+        {u"and"_s, false},
+        {u"And"_s, false},
+        {u"OR"_s, false},
+        {u"奖金😀"_s, false},        // beyond GBK
+        {u"津贴€"_s, false},          // GBK lacks it
+        {u"津贴\u00a0A"_s, false},   // no-break space
+        {u"津贴\u3000A"_s, false},   // full-width blank, two bytes in GBK
+        {u"基本工资2"_s, true},
+        {u"奖金_A"_s, true},          // pasted: "_" cannot be typed
+        {u"andrew"_s, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        Session s = Session::single(u"001"_s);
+        ItemSet set(db(), s.grade, s.login);
+        ASSERT_TRUE(set.load());
+        const int newRow = int(set.rows().size());
+        set.rows() << fresh(c.name, u"数字"_s, u"8"_s, u"2"_s, u"增项"_s);
+        if (c.legal)
+            set.formulas().prepend({c.name, u"基本工资*2+"_s + c.name});
+        const QString before = snapshot();
+        const ConfirmResult r = set.confirm();
+        if (!c.legal) {
+            EXPECT_EQ(r.status, Status::Refused);
+            EXPECT_EQ(r.refusal.text, u"  非法的工资项目名称  "_s);
+            EXPECT_EQ(r.refusalRow, newRow);
+            EXPECT_EQ(snapshot(), before) << "nothing is written";
+            continue;
+        }
+        ASSERT_EQ(r.status, Status::Saved) << r.error.toStdString();
+        const QList<FormulaRow> stored = loadFormulaList(db(), u"001"_s);
+        ASSERT_FALSE(stored.isEmpty());
+        EXPECT_EQ(stored.first(), (FormulaRow{c.name, u"基本工资*2+"_s + c.name}));
+        const auto total = std::find_if(stored.begin(), stored.end(),
+                                        [](const FormulaRow& f) { return f.name == u"应发合计"_s; });
+        ASSERT_NE(total, stored.end());
+        EXPECT_TRUE(total->formula.endsWith(u'+' + c.name)) << total->formula.toStdString();
+    }
+
+    // Every formula the category keeps is one the checker reads.
+    Session s = Session::single(u"001"_s);
+    ItemSet set(db(), s.grade, s.login);
+    ASSERT_TRUE(set.load());
+    const QList<FormulaRow> stored = loadFormulaList(db(), u"001"_s);
+    EXPECT_EQ(stored.size(), 6);
+    for (const FormulaRow& f : stored)
+        EXPECT_TRUE(set.checkFormula(f.formula)) << f.name.toStdString() << ": " << f.formula.toStdString();
+}
+
 TEST_P(ConfirmTest, SingleCategoryKeepsTheMasterListAndTheCategoryInGridOrder)
 {
     const int basic = account().number(u"基本工资"_s);
@@ -375,15 +435,17 @@ TEST_P(ConfirmTest, AFormulaOf400BytesIsRefusedAndNothingIsWritten)
     account().category(u"001"_s, {1, 2, 3, basic, bonus});
     account().formula(u"001"_s, 1, u"基本工资+奖金"_s, 0).formula(u"001"_s, 2, QString(), 1).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 2);
     Session s = Session::category(u"001"_s);
-    for (int bytes : {400, 399}) {
+    // 0: 12.5 KB of brackets, which once overflowed the checker's stack.
+    for (int bytes : {400, 399, 0}) {
         ItemSet set(db(), s.grade, s.login);
         ASSERT_TRUE(set.load());
         // "基本工资*1" is 10 bytes; blanks fill up to the length wanted.
-        const QString text = u"基本工资*1"_s + QString(bytes - 10, u' ');
+        const QString text = bytes ? QString(u"基本工资*1"_s + QString(bytes - 10, u' '))
+                                   : QString(u"("_s.repeated(6237) + u'1' + u")"_s.repeated(6237));
         set.formulas().prepend({u"奖金"_s, text});
         const QString before = snapshot();
         const ConfirmResult r = set.confirm();
-        if (bytes == 400) {
+        if (bytes != 399) {
             EXPECT_EQ(r.status, Status::Refused);
             EXPECT_EQ(r.refusal.text, u"    [奖金] 公式定义超长，请修改公式或删除公式中的空格。    "_s);
             EXPECT_EQ(r.refusal.title, u"工资项目设置"_s);
@@ -413,6 +475,11 @@ TEST_P(ConfirmTest, AnInvalidFormulaStopsTheConfirmationWithOrWithoutPayrollRows
         {u"基本工资*", u"1", 0},
         {u"基本工资*0.2", u"工资+1", 1},
         {u"iff(基本工资>0,1,2,3)", u"1", 0},
+        // nested past what the checker reads, yet short
+        {u"(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+         u"((((((((((1)))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))"
+         u")))))))))))))))))))))",
+         u"1", 0},
         // 奖金 was picked a moment ago: the check knows it before it is stored.
         {u"奖金*0.5", u"基本工资/10", -1},
     };

@@ -210,7 +210,7 @@ TEST_P(ExprBridgeTest, DivisionByZeroFailsInTheBridgeAndInTheUpdateAlike)
         {}, {});
     const wj::formula::Formula formula = wj::formula::Formula::check(text, context);
     ASSERT_TRUE(formula.isValid());
-    const wj::formula::Emission e = wj::formula::emitSql(formula, wj::formula::SqlOptions::forDatabase(db()));
+    const wj::formula::Emission e = wj::formula::emitSql(formula, db().dialect(), wj::formula::SqlOptions::forDatabase(db()));
     ASSERT_TRUE(e) << e.error.describe().toStdString();
     const auto update = [&](const QString& more, QVariantList params) {
         QVariantList all = e.expression.params;

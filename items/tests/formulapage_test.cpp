@@ -196,6 +196,15 @@ TEST_P(FormulaPageTest, AFormulaIsCheckedOverTheWindowsItemsAndOnlyAValidOneIsTa
         }
         EXPECT_EQ(page.formula(), held);
     }
+    // Enter and "公式确认" set no length of their own: texts that nest beyond reading
+    // get the checker's message, as any invalid formula does.
+    for (const QString& deep : QStringList{u"("_s.repeated(6237) + u'1' + u")"_s.repeated(6237), u"1+"_s.repeated(50000) + u'1',
+                                u"-"_s.repeated(37000) + u'1', u"iff(1,"_s.repeated(5700) + u'1' + u",0)"_s.repeated(5700),
+                                u"abs("_s.repeated(90) + u'1' + u")"_s.repeated(90)}) {
+        SCOPED_TRACE(deep.left(12).toStdString());
+        EXPECT_EQ(page.accept(deep).text, u"    非法的公式定义！    "_s);
+        EXPECT_EQ(page.formula(), held);
+    }
     EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjItem WHERE cWjGradeNum = '001'"_s).toInt(), 8)
         << "the picked item is seen without being stored";
 }

@@ -99,10 +99,13 @@ TEST(ItemNameCharacters, RefusedWhileTypedAndCaughtWhenPasted)
     for (const QString& confusing : {u"A(B)"_s, u"A)B"_s, u"A\"B"_s, u"A'B"_s})
         EXPECT_TRUE(hasConfusingChar(confusing)) << confusing.toStdString();
     EXPECT_FALSE(hasConfusingChar(u"A（B）"_s));
-    EXPECT_TRUE(isTypeableName(u"奖金2"_s));
-    EXPECT_FALSE(isTypeableName(u"奖金+2"_s));
-    EXPECT_FALSE(isTypeableName(u"2奖金"_s));
-    EXPECT_FALSE(isTypeableName(u"奖（金）"_s));
+    EXPECT_TRUE(isLegalItemName(u"奖金2"_s));
+    EXPECT_TRUE(isLegalItemName(u"奖金_2"_s));
+    EXPECT_FALSE(isLegalItemName(u"奖金+2"_s));
+    EXPECT_FALSE(isLegalItemName(u"2奖金"_s));
+    EXPECT_FALSE(isLegalItemName(u"_奖金"_s));
+    EXPECT_FALSE(isLegalItemName(u"奖（金）"_s));
+    EXPECT_FALSE(isLegalItemName(u"奖金。"_s));
 }
 
 TEST(DropIncompleteRows, KeepsCompleteRowsAndGivesThemAProperty)

@@ -85,6 +85,14 @@ TEST_P(RenameTest, TheNewNameIsCheckedAgainstReservedGridAndStoredNames)
         {u"津贴"_s, u"确认退出设置后才能使用刚删除的工资项目名称  "_s, u"津贴"_s},
         {u"一二三四五六七八九十百"_s, QString(), u"一二三四五六七八九十"_s},
         {u"奖+金"_s, u"项目名称不合法，请重新输入！"_s, u"奖+金"_s},
+        // Pasted names the formulas would not read as the one name: the rewritten
+        // formulas would be refused for ever.
+        {u"and"_s, u"项目名称不合法，请重新输入！"_s, u"and"_s},
+        {u"Or"_s, u"项目名称不合法，请重新输入！"_s, u"Or"_s},
+        {u"奖金😀"_s, u"项目名称不合法，请重新输入！"_s, u"奖金😀"_s},
+        {u"奖\u3000金"_s, u"项目名称不合法，请重新输入！"_s, u"奖\u3000金"_s},
+        {u"奖金_A"_s, QString(), u"奖金_A"_s},
+        {u"andrew"_s, QString(), u"andrew"_s},
     };
     for (const Case& c : cases) {
         QString name = c.typed;

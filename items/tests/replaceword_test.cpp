@@ -27,7 +27,10 @@ TEST(ReplaceWord, ReplacesWholeWordsOnly)
          u"iff(人员类别=\"奖金\",1,奖励)"_s},
         {"apostrophes", u"'奖金'+奖金"_s, u"奖金"_s, u"奖励"_s, u"'奖金'+奖励"_s},
         {"full-width punctuation is double-byte", u"奖金，奖金"_s, u"奖金"_s, u"X"_s, u"奖金，奖金"_s},
-        {"underscore does not block", u"x_奖金"_s, u"奖金"_s, u"奖励"_s, u"x_奖励"_s},
+        // Names may hold "_" as the formulas read it: renaming 奖金 leaves 奖金_A alone.
+        {"underscore blocks", u"x_奖金+奖金_A+奖金"_s, u"奖金"_s, u"奖励"_s, u"x_奖金+奖金_A+奖励"_s},
+        {"a full-width blank does not block", u"奖金\u3000+\u3000奖金"_s, u"奖金"_s, u"奖励"_s,
+         u"奖励\u3000+\u3000奖励"_s},
         {"any letter case", u"Bonus+BONUS*bonus"_s, u"bonus"_s, u"Pay"_s, u"Pay+Pay*Pay"_s},
         {"a blocked occurrence keeps its own case", u"BONUSx+Bonus"_s, u"bonus"_s, u"Pay"_s, u"BONUSx+Pay"_s},
         {"letter after", u"abc+abcd"_s, u"abc"_s, u"z"_s, u"z+abcd"_s},

@@ -1,6 +1,7 @@
 #include "platform/formula/formula.h"
 
 #include "platform/formula/lexer.h"
+#include "platform/text/gbktext.h"
 
 #include <algorithm>
 
@@ -166,6 +167,24 @@ public:
     std::vector<Node> takeNodes() { return std::move(m_nodes); }
 
 private:
+    // One level deeper for as long as it lives: a bracket, a call's arguments, a sign.
+    class Level
+    {
+    public:
+        Level(Parser& p, const Token& at)
+            : m_parser(p)
+        {
+            if (++m_parser.m_depth > MaxNesting)
+                fail(ErrorKind::TooDeep, at.position, p.m_text.mid(at.position, at.length).toString());
+        }
+        ~Level() { --m_parser.m_depth; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+
+    private:
+        Parser& m_parser;
+    };
+
     const Token& peek() const { return m_tokens[m_pos]; }
     const Token& next() { return m_tokens[m_pos++]; }
     bool accept(TokenKind kind)
@@ -383,6 +402,7 @@ private:
         if (k != TokenKind::Minus && k != TokenKind::Plus)
             return parsePrimary();
         const Token& op = next();
+        const Level level(*this, op);
         const int operand = parseUnary();
         require(operand, ValueType::Number, op.position, m_text.mid(op.position, op.length));
         if (k == TokenKind::Plus)
@@ -406,6 +426,7 @@ private:
             return add(std::move(n));
         }
         case TokenKind::LParen: {
+            const Level level(*this, t);
             const int inner = parseOr();
             expect(TokenKind::RParen);
             return inner;
@@ -447,6 +468,7 @@ private:
                 unexpected(peek());
             fail(ErrorKind::UnknownFunction, nameToken.position, nameToken.text);
         }
+        const Level level(*this, nameToken);
         expect(TokenKind::LParen);
         std::vector<int> args;
         if (!accept(TokenKind::RParen)) {
@@ -528,6 +550,7 @@ private:
     const std::vector<Token>& m_tokens;
     const Resolver& m_context;
     std::size_t m_pos = 0;
+    int m_depth = 0;
     std::vector<Node> m_nodes;
 };
 
@@ -535,6 +558,11 @@ Formula Formula::check(const QString& text, const Resolver& context)
 {
     Formula f;
     f.m_text = text;
+    // Before anything is read: the reader, the evaluator and the SQL all grow with the text.
+    if (text::ansiLen(text) >= MaxFormulaBytes) {
+        f.m_error = FormulaError{ErrorKind::TooLong, 0, {}};
+        return f;
+    }
     LexResult lexed = lex(text);
     if (lexed.error) {
         f.m_error = lexed.error;
@@ -695,6 +723,12 @@ QString FormulaError::describe() const
         break;
     case ErrorKind::UnknownPersonCategory:
         what = u"no person category named"_s;
+        break;
+    case ErrorKind::TooLong:
+        what = u"formula of "_s + QString::number(MaxFormulaBytes) + u" bytes or more"_s;
+        break;
+    case ErrorKind::TooDeep:
+        what = u"nested more than "_s + QString::number(MaxNesting) + u" levels:"_s;
         break;
     case ErrorKind::DivisionByZero:
         what = u"division by zero"_s;

@@ -19,14 +19,24 @@
 //   strings      "text" or 'text'; the delimiter is written twice inside: "say ""hi"""
 //   operators    + - * / = <> < > <= >=  and  or  (and/or in any case), parentheses,
 //                unary minus (and plus)
-//   names        a run of letters, digits and double-byte characters, the way the
-//                module's whole-word rule sees a word; an item name, 部门 or 人员类别
+//   names        a run of ASCII letters, digits, "_" and characters GBK writes in two
+//                bytes (blanks of any kind excepted), the way the module's whole-word
+//                rule sees a word; an item name, 部门 or 人员类别
+//   blanks       between tokens: any white space, the full-width blank included
+//   limits       less than MaxFormulaBytes GBK bytes, at most MaxNesting levels deep
 //   calls        a name followed by "(": abs day exp iff iif int len lower month round
 //                sqr str substr trim upper val year LSSJ, in any case
 // Precedence, tightest first: unary minus, * /, + -, comparisons, and, or.
 namespace wj::formula {
 
 using money::Currency;
+
+// A stored formula is shorter than this many GBK bytes. Longer texts are refused
+// before they are read, so that nothing built from a formula can grow without bound.
+inline constexpr int MaxFormulaBytes = 400;
+// Levels of brackets, calls and signs one inside another; far beyond what a formula
+// of MaxFormulaBytes needs, and far below what the reader's stack holds.
+inline constexpr int MaxNesting = 100;
 
 enum class ValueType
 {
@@ -52,6 +62,8 @@ enum class ErrorKind
     TypeMismatch,
     MisplacedName,         // 部门 / 人员类别 used other than compared with a quoted name
     UnknownPersonCategory, // 人员类别 compared with a name no person category has
+    TooLong,               // MaxFormulaBytes or more: no formula that long is stored or computed
+    TooDeep,               // brackets, calls or signs nested beyond MaxNesting
     // evaluating and emitting
     DivisionByZero,
     InvalidArgument, // sqr of a negative number, a negative substr length, a text that is no date

@@ -15,7 +15,7 @@ bool isAsciiDigit(QChar c)
 
 bool isBlank(QChar c)
 {
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+    return c.isSpace();
 }
 
 FormulaError failure(ErrorKind kind, qsizetype position, QString name)
@@ -29,11 +29,19 @@ bool isWordCharacter(QChar c)
 {
     const char16_t u = c.unicode();
     if (u < 0x80)
-        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
-    // GBK has nothing beyond the BMP, so half a surrogate pair is never part of a word.
-    if (c.isSurrogate())
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+    // GBK has nothing beyond the BMP, so half a surrogate pair is never part of a word;
+    // GBK writes the full-width blank in two bytes, yet it separates words.
+    if (c.isSurrogate() || c.isSpace())
         return false;
     return text::ansiLen(QStringView(&c, 1)) == 2;
+}
+
+bool isOneName(QStringView text)
+{
+    const LexResult lexed = lex(text);
+    return !lexed.error && lexed.tokens.size() == 2 && lexed.tokens.front().kind == TokenKind::Name
+           && lexed.tokens.front().position == 0 && lexed.tokens.front().length == text.size();
 }
 
 LexResult lex(QStringView text)
@@ -81,7 +89,8 @@ LexResult lex(QStringView text)
             continue;
         }
         if (c == u'"' || c == u'\'') {
-            QString value;
+            // Not a null string: that would reach the database as Null.
+            QString value = u""_s;
             ++i;
             for (;;) {
                 if (i >= n) {

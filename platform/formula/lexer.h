@@ -8,11 +8,17 @@
 
 namespace wj::formula {
 
-// The module's whole-word rule: ASCII letters, digits and characters that the GBK
-// code page writes in two bytes belong to a word; the underscore, blanks,
-// operators and brackets do not. (Quotes also block a whole-word match, but in a
-// formula they open a string.)
+// The module's whole-word rule: ASCII letters, digits, the underscore and
+// characters that the GBK code page writes in two bytes belong to a word; blanks
+// of any kind (the full-width one too), operators and brackets do not. (Quotes
+// also block a whole-word match, but in a formula they open a string.) An item
+// name is one word, so that every name the item set-up accepts reads back as
+// one name in a formula, and renaming finds it whole.
 bool isWordCharacter(QChar c);
+
+// Whether the formula language reads the whole text as exactly one name: no
+// and/or, nothing it splits or cannot read.
+bool isOneName(QStringView text);
 
 enum class TokenKind
 {

@@ -82,20 +82,34 @@ QString raiseMessage(ErrorKind kind)
     }
 }
 
-// val() on PostgreSQL: the leading number that SQLite's CAST AS REAL reads. The
-// blank class holds the control characters themselves; no '?' so that nothing in
-// it looks like a placeholder.
-const QString PgLeadingNumber =
-    u"'^[ \t\n\v\f\r]*([-+]{0,1}(?:[0-9]+[.]{0,1}[0-9]*|[.][0-9]+)(?:[eE][-+]{0,1}[0-9]+){0,1})'"_s;
-const QString PgIsoDate = u"'^[0-9]{4}-[0-9]{2}-[0-9]{2}$'"_s;
+db::Dialect::SqlType sqlType(ValueType type)
+{
+    switch (type) {
+    case ValueType::Text:
+        return db::Dialect::SqlType::Text;
+    case ValueType::Boolean:
+        return db::Dialect::SqlType::Boolean;
+    default:
+        return db::Dialect::SqlType::Number;
+    }
+}
+
+// Positions and lengths beyond these change nothing: the evaluator holds them there,
+// and the SQL too, before it hands them to substr as 32-bit integers.
+constexpr qint64 PositionLimit = qint64(1) << 40;
+constexpr qint64 TextLimit = 1000000000;
+// Beyond every value a Currency holds.
+constexpr qint64 WholeLimit = 1000000000000000;
+// Currency holds 4 decimals, so more places than that change nothing.
+constexpr qint64 MaxPlaces = 4;
 
 class Emitter
 {
 public:
-    Emitter(const std::vector<Node>& nodes, const SqlOptions& options)
+    Emitter(const std::vector<Node>& nodes, const db::Dialect& dialect, const SqlOptions& options)
         : m_nodes(nodes)
+        , m_dialect(dialect)
         , m_options(options)
-        , m_pg(options.backend == db::Backend::Postgres)
     {}
 
     Sql emit(int i, bool verified)
@@ -117,7 +131,8 @@ public:
         case NodeKind::Number:
             return number(n.number);
         case NodeKind::Text:
-            return Sql{u"?"_s, {n.text}};
+            // An empty literal is an empty text: a null string would be bound as Null.
+            return Sql{u"?"_s, {n.text.isNull() ? QString(u""_s) : n.text}};
         case NodeKind::Item:
             return Sql{u"coalesce("_s + db::ident::itemColumn(n.id) +
                            (n.type == ValueType::Text ? u",'')"_s : u",0)"_s),
@@ -132,20 +147,18 @@ public:
             return Out() << u"(" << sub(0) << u" - " << sub(1) << u")";
         case NodeKind::Multiply:
             return Out() << u"(" << sub(0) << u" * " << sub(1) << u")";
-        case NodeKind::Divide:
-            // PostgreSQL raises by itself. SQLite gives Null, which is never a value of
-            // these expressions otherwise; and a REAL dividend keeps 7/2 from being 3.
-            if (m_pg)
-                return Out() << u"(" << sub(0) << u" / " << sub(1) << u")";
-            return Out() << u"coalesce(CAST(" << sub(0) << u" AS REAL) / " << sub(1) << u", "
-                         << raise(ValueType::Number, ErrorKind::DivisionByZero) << u")";
+        case NodeKind::Divide: {
+            const Sql a = sub(0);
+            const Sql b = sub(1);
+            return {m_dialect.divide(a.text, b.text), a.params + b.params};
+        }
         case NodeKind::Concat:
             return Out() << u"(" << sub(0) << u" || " << sub(1) << u")";
         case NodeKind::Compare: {
             if (m_nodes[n.children[0]].type == ValueType::Number)
                 return Out() << u"(" << sub(0) << u" " << sqlOp(n.op) << u" " << sub(1) << u")";
-            return Out() << u"(" << folded(sub(0)) << (m_pg && isOrdering(n.op) ? u" COLLATE \"C\" " : u" ")
-                         << sqlOp(n.op) << u" " << folded(sub(1)) << u")";
+            return Out() << u"(" << folded(sub(0)) << ordering(n.op) << u" " << sqlOp(n.op) << u" "
+                         << folded(sub(1)) << u")";
         }
         case NodeKind::And:
             return Out() << u"(" << condition(n.children[0], verified) << u" AND "
@@ -155,8 +168,8 @@ public:
                          << condition(n.children[1], verified) << u")";
         case NodeKind::DepartmentCompare:
             // Codes are data: bound, never pasted.
-            return Out() << u"(cDept_Num" << (m_pg && isOrdering(n.op) ? u" COLLATE \"C\" " : u" ")
-                         << sqlOp(n.op) << u" " << Sql{u"?"_s, {n.code}} << u")";
+            return Out() << u"(cDept_Num" << ordering(n.op) << u" " << sqlOp(n.op) << u" "
+                         << Sql{u"?"_s, {n.code.isNull() ? QString(u""_s) : n.code}} << u")";
         case NodeKind::CategoryCompare:
             return Out() << u"(iPsnGrd_id " << sqlOp(n.op) << u" " << QString::number(n.id) << u")";
         case NodeKind::Call:
@@ -171,55 +184,26 @@ private:
         throw EmitFailure{FormulaError{kind, at.position, std::move(name)}};
     }
 
-    // A failure raised only when a row reaches it. SQLite: a JSON path error with the
-    // message in it. PostgreSQL: a failing cast made volatile by random(), so that
-    // the planner cannot fold it.
+    // A failure raised only when a row reaches it.
     Sql raise(ValueType type, ErrorKind kind) const
     {
-        const QString message = raiseMessage(kind);
-        if (!m_pg)
-            return Sql{u"json_extract('{}', '$ "_s + message + u"')"_s, {}};
-        const QString failing =
-            u"CAST('"_s + message + u"' || substr(CAST(random() AS text), 1, 0) AS integer)"_s;
-        switch (type) {
-        case ValueType::Text:
-            return Sql{u"CAST("_s + failing + u" AS text)"_s, {}};
-        case ValueType::Boolean:
-            return Sql{u"("_s + failing + u" = 0)"_s, {}};
-        default:
-            return Sql{u"CAST("_s + failing + u" AS numeric)"_s, {}};
-        }
+        return Sql{m_dialect.failure(sqlType(type), raiseMessage(kind)), {}};
     }
 
-    // PostgreSQL reads 200 as an integer, and 7/2 as 3: every number there is numeric.
-    Sql number(Currency value) const
-    {
-        QString t = detail::numberText(value);
-        if (m_pg && !t.contains(u'.'))
-            t += u".0"_s;
-        return Sql{t, {}};
-    }
+    Sql number(Currency value) const { return Sql{m_dialect.formulaNumber(detail::numberText(value)), {}}; }
 
-    Sql folded(const Sql& text) const
-    {
-        if (!m_pg)
-            return Out() << u"lower(" << text << u")";
-        return Out() << u"translate(" << text
-                     << u", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')";
-    }
+    QString ordering(CompareOp op) const { return isOrdering(op) ? m_dialect.codePointOrder() : QString(); }
+
+    Sql folded(const Sql& text) const { return {m_dialect.asciiLower(text.text), text.params}; }
+
+    // One argument through a function of the dialect.
+    template<typename F> static Sql through(const Sql& arg, F f) { return {f(arg.text), arg.params}; }
 
     Sql condition(int i, bool verified)
     {
         if (m_nodes[i].type == ValueType::Boolean)
             return emit(i, verified);
         return Out() << u"(" << emit(i, verified) << u" <> 0)";
-    }
-
-    Sql integer(const Sql& x) const
-    {
-        if (m_pg)
-            return Out() << u"CAST(trunc(" << x << u") AS integer)";
-        return Out() << u"CAST(" << x << u" AS INTEGER)";
     }
 
     const Node* literal(int i) const { return m_nodes[i].kind == NodeKind::Number ? &m_nodes[i] : nullptr; }
@@ -229,71 +213,55 @@ private:
         auto arg = [&](std::size_t k) {
             return emit(n.children[k], verified);
         };
-        const bool math = m_pg || m_options.sqliteMathFunctions;
+        const db::Dialect& d = m_dialect;
         switch (n.function) {
         case Function::Abs:
             return Out() << u"abs(" << arg(0) << u")";
         case Function::Int: {
-            if (math)
+            if (m_options.mathFunctions)
                 return Out() << u"floor(" << arg(0) << u")";
             const Sql x = arg(0);
-            const Sql whole = integer(x);
-            return Out() << u"(CASE WHEN " << x << u" < " << whole << u" THEN " << whole << u" - 1 ELSE "
-                         << whole << u" END)";
+            const QString whole = d.wholeWithin(u"wj_x"_s, -WholeLimit, WholeLimit);
+            return {d.computedOnce({{x.text, u"wj_x"_s}},
+                                   u"CASE WHEN wj_x < "_s + whole + u" THEN "_s + whole + u" - 1 ELSE "_s + whole
+                                       + u" END"_s),
+                    x.params};
         }
         case Function::Sqr:
-            if (!math)
+            if (!m_options.mathFunctions)
                 fail(ErrorKind::NotAvailable, n, n.text);
-            if (m_pg)
-                return Out() << u"sqrt(" << arg(0) << u")";
-            return Out() << u"coalesce(sqrt(" << arg(0) << u"), "
-                         << raise(ValueType::Number, ErrorKind::InvalidArgument) << u")";
+            return through(arg(0), [&](const QString& x) {
+                return d.squareRoot(x, raise(ValueType::Number, ErrorKind::InvalidArgument).text);
+            });
         case Function::Exp:
-            if (!math)
+            if (!m_options.mathFunctions)
                 fail(ErrorKind::NotAvailable, n, n.text);
-            if (m_pg)
-                return Out() << u"exp(" << arg(0) << u")";
-            // SQLite overflows to infinity; 9e999 is how it writes infinity.
-            return Out() << u"coalesce(nullif(exp(" << arg(0) << u"), 9e999), "
-                         << raise(ValueType::Number, ErrorKind::Overflow) << u")";
+            return through(arg(0), [&](const QString& x) {
+                return d.exponential(x, raise(ValueType::Number, ErrorKind::Overflow).text);
+            });
         case Function::Round: {
             if (n.children.size() == 1)
                 return Out() << u"round(" << arg(0) << u")";
             if (const Node* places = literal(n.children[1]))
                 return Out() << u"round(" << arg(0) << u", "
-                             << QString::number(std::clamp<qint64>(detail::wholeUnits(places->number), 0, 4))
+                             << QString::number(std::clamp<qint64>(detail::wholeUnits(places->number), 0, MaxPlaces))
                              << u")";
-            // Currency holds 4 decimals, so more places than that change nothing.
-            const Sql places = integer(arg(1));
-            if (m_pg)
-                return Out() << u"round(" << arg(0) << u", greatest(0, least(4, " << places << u")))";
-            return Out() << u"round(" << arg(0) << u", max(0, min(4, " << places << u")))";
+            const Sql x = arg(0);
+            const Sql places = through(arg(1), [&](const QString& p) { return d.wholeWithin(p, 0, MaxPlaces); });
+            return Out() << u"round(" << x << u", " << places << u")";
         }
         case Function::Str:
-            if (m_pg)
-                return Out() << u"CAST(trim_scale(round(" << arg(0) << u", 4)) AS text)";
-            // Adding 0.0 turns a rounded -0.0 into 0.0, which prints without a sign.
-            return Out() << u"rtrim(rtrim(printf('%.4f', round(" << arg(0) << u", 4) + 0.0), '0'), '.')";
+            return through(arg(0), [&](const QString& x) { return d.numberText(x); });
         case Function::Len:
-            if (m_pg)
-                return Out() << u"CAST(length(" << arg(0) << u") AS numeric)";
-            return Out() << u"length(" << arg(0) << u")";
+            return through(arg(0), [&](const QString& x) { return d.textLength(x); });
         case Function::Lower:
-            if (m_pg)
-                return folded(arg(0));
-            return Out() << u"lower(" << arg(0) << u")";
+            return through(arg(0), [&](const QString& x) { return d.asciiLower(x); });
         case Function::Upper:
-            if (m_pg)
-                return Out() << u"translate(" << arg(0)
-                             << u", 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')";
-            return Out() << u"upper(" << arg(0) << u")";
+            return through(arg(0), [&](const QString& x) { return d.asciiUpper(x); });
         case Function::Trim:
-            return Out() << (m_pg ? u"btrim(" : u"trim(") << arg(0) << u")";
+            return through(arg(0), [&](const QString& x) { return d.trimBlanks(x); });
         case Function::Val:
-            if (m_pg)
-                return Out() << u"coalesce(CAST(substring(" << arg(0) << u", " << PgLeadingNumber
-                             << u") AS numeric), 0.0)";
-            return Out() << u"CAST(" << arg(0) << u" AS REAL)";
+            return through(arg(0), [&](const QString& x) { return d.leadingNumber(x); });
         case Function::Substr:
             return substr(n, verified);
         case Function::Day:
@@ -309,6 +277,8 @@ private:
         fail(ErrorKind::InvalidArgument, n, n.text);
     }
 
+    // substr with SQL's rule for a start before 1 on both backends: SQLite would count
+    // a negative start from the end, PostgreSQL takes only 32-bit arguments.
     Sql substr(const Node& n, bool verified)
     {
         const Sql text = emit(n.children[0], verified);
@@ -318,20 +288,23 @@ private:
             const qint64 start = detail::wholeUnits(s->number);
             const qint64 length = detail::wholeUnits(l->number); // literals are never negative
             const qint64 from = std::max<qint64>(start, 1);
-            return Out() << u"substr(" << text << u", " << QString::number(from) << u", "
-                         << QString::number(std::max<qint64>(start + length - from, 0)) << u")";
+            const qint64 count = std::max<qint64>(start + length - from, 0);
+            return Out() << u"substr(" << text << u", " << QString::number(std::min(from, TextLimit)) << u", "
+                         << QString::number(std::min(count, TextLimit)) << u")";
         }
-        const Sql start = integer(emit(n.children[1], verified));
-        const Sql length = integer(emit(n.children[2], verified));
-        // PostgreSQL's substr already takes a start before 1 the SQL way and refuses a
-        // negative length; SQLite counts a negative start from the end.
-        if (m_pg)
-            return Out() << u"substr(" << text << u", " << start << u", " << length << u")";
-        const Sql from = Out() << u"max(" << start << u", 1)";
-        return Out() << u"(CASE WHEN " << length << u" < 0 THEN "
-                     << raise(ValueType::Text, ErrorKind::InvalidArgument) << u" ELSE substr(" << text
-                     << u", " << from << u", max(" << start << u" + " << length << u" - " << from
-                     << u", 0)) END)";
+        const db::Dialect& d = m_dialect;
+        const Sql start = emit(n.children[1], verified);
+        const Sql length = emit(n.children[2], verified);
+        const QString from = d.greatest(u"wj_s"_s, u"1"_s);
+        const QString count = d.greatest(u"wj_s + wj_l - "_s + from, u"0"_s);
+        const QString body = u"CASE WHEN wj_l < 0 THEN "_s + raise(ValueType::Text, ErrorKind::InvalidArgument).text
+                             + u" ELSE substr("_s + text.text + u", "_s + d.wholeWithin(from, 1, TextLimit) + u", "_s
+                             + d.wholeWithin(count, 0, TextLimit) + u") END"_s;
+        // The body, with the text in it, comes before the values in the statement.
+        return {d.computedOnce({{d.wholeWithin(start.text, -PositionLimit, PositionLimit), u"wj_s"_s},
+                                {d.wholeWithin(length.text, -PositionLimit, PositionLimit), u"wj_l"_s}},
+                               body),
+                text.params + start.params + length.params};
     }
 
     Sql datePart(const Node& n, bool verified)
@@ -344,27 +317,18 @@ private:
             return number(Currency::fromInt(part));
         }
         const Sql t = emit(n.children[0], verified);
-        const Sql failure = raise(ValueType::Number, ErrorKind::InvalidArgument);
-        if (m_pg) {
-            const QStringView field = n.function == Function::Year    ? u"YEAR"
-                                      : n.function == Function::Month ? u"MONTH"
-                                                                      : u"DAY";
-            return Out() << u"(CASE WHEN " << t << u" = '' THEN 0.0 WHEN " << t << u" ~ " << PgIsoDate
-                         << u" THEN EXTRACT(" << field << u" FROM CAST(" << t << u" AS date)) ELSE "
-                         << failure << u" END)";
-        }
-        // date() normalises what it can read, so only a real ISO date comes back unchanged.
-        const QStringView format = n.function == Function::Year    ? u"%Y"
-                                   : n.function == Function::Month ? u"%m"
-                                                                   : u"%d";
-        return Out() << u"(CASE WHEN " << t << u" = '' THEN 0 WHEN date(" << t << u") = " << t
-                     << u" THEN CAST(strftime('" << format << u"', " << t << u") AS INTEGER) ELSE " << failure
-                     << u" END)";
+        const auto part = n.function == Function::Year    ? db::Dialect::DatePart::Year
+                          : n.function == Function::Month ? db::Dialect::DatePart::Month
+                                                          : db::Dialect::DatePart::Day;
+        const QString body =
+            m_dialect.datePart(u"wj_t"_s, part, raise(ValueType::Number, ErrorKind::InvalidArgument).text);
+        // Typed, as a bare placeholder in a select list has no type on PostgreSQL.
+        return {m_dialect.computedOnce({{u"CAST("_s + t.text + u" AS text)"_s, u"wj_t"_s}}, body), t.params};
     }
 
     const std::vector<Node>& m_nodes;
+    const db::Dialect& m_dialect;
     const SqlOptions& m_options;
-    bool m_pg;
 };
 
 } // namespace
@@ -372,14 +336,13 @@ private:
 SqlOptions SqlOptions::forDatabase(db::SuiteDatabase& db, const QDate& today)
 {
     SqlOptions o;
-    o.backend = db.backend();
     o.today = today;
     if (db.isSqlite())
-        o.sqliteMathFunctions = db.scalar(u"SELECT sqrt(4)"_s).isValid();
+        o.mathFunctions = db.scalar(u"SELECT sqrt(4)"_s).isValid();
     return o;
 }
 
-Emission emitSql(const Formula& formula, const SqlOptions& options)
+Emission emitSql(const Formula& formula, const db::Dialect& dialect, const SqlOptions& options)
 {
     Emission out;
     if (!formula.isValid()) {
@@ -387,7 +350,7 @@ Emission emitSql(const Formula& formula, const SqlOptions& options)
         return out;
     }
     try {
-        Sql sql = Emitter(formula.nodes(), options).emit(formula.root(), false);
+        Sql sql = Emitter(formula.nodes(), dialect, options).emit(formula.root(), false);
         out.expression = SqlExpression{std::move(sql.text), std::move(sql.params)};
     } catch (const EmitFailure& failure) {
         out.error = failure.error;

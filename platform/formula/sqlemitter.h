@@ -14,10 +14,10 @@ namespace wj::formula {
 
 struct SqlOptions
 {
-    db::Backend backend = db::Backend::Sqlite;
-    // An SQLite built without its math functions has no floor, sqrt or exp: int()
-    // then uses a portable form, and sqr()/exp() cannot be emitted.
-    bool sqliteMathFunctions = true;
+    // The connection has floor, sqrt and exp: every PostgreSQL, and an SQLite built
+    // with its math functions. Without them int() uses a portable form, and
+    // sqr()/exp() cannot be emitted.
+    bool mathFunctions = true;
     // day(), month() and year() become this date's parts, as plain numbers.
     QDate today = QDate::currentDate();
 
@@ -46,7 +46,8 @@ struct Emission
 // Null items count 0 (or ""), a division by zero, sqr of a negative number, a
 // negative substr length or a text that is no date fails the statement on both
 // databases, text comparisons ignore ASCII letter case. Rounding to the target's
-// decimals is left to its column.
-Emission emitSql(const Formula& formula, const SqlOptions& options);
+// decimals is left to its column. Every difference between the backends is the
+// dialect's; the SQL grows linearly with the formula, as every argument is written once.
+Emission emitSql(const Formula& formula, const db::Dialect& dialect, const SqlOptions& options);
 
 } // namespace wj::formula

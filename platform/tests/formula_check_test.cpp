@@ -1,4 +1,5 @@
 #include "platform/formula/formula.h"
+#include "platform/formula/lexer.h"
 #include "platform/tests/formula_testdata.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,8 @@ TEST(FormulaCheck, TreeFollowsPrecedenceCaseAndTheWholeWordRule)
         // A name followed by "(" is a call: day the item and day() the function.
         {u"day+day ( )", u"(day + day())", ValueType::Number},
         {u"基本工资\n*\t2", u"(基本工资 * 2)", ValueType::Number},
+        // Blanks of any kind separate; the full-width one is no part of a name.
+        {u"基本工资\u3000*\u00a02", u"(基本工资 * 2)", ValueType::Number},
         {u".5+5.", u"(.5 + 5.)", ValueType::Number},
         {u"备注+\"!\"", u"(备注 + \"!\")", ValueType::Text},
         {u"'O''Brien \"x\"'", u"\"O'Brien \"\"x\"\"\"", ValueType::Text},
@@ -148,7 +151,8 @@ TEST(FormulaCheck, ReportsTheFirstErrorWithKindPositionAndName)
         {u"1 2", ErrorKind::UnexpectedToken, 2, u"2"},
         {u"\"abc", ErrorKind::UnterminatedString, 0, u"\"abc"},
         {u"'a''", ErrorKind::UnterminatedString, 0, u"'a''"},
-        {u"基本_工资", ErrorKind::UnexpectedCharacter, 2, u"_"},
+        {u"基本_工资", ErrorKind::UnknownName, 0, u"基本_工资"}, // "_" belongs to a name
+        {u"基本工资€", ErrorKind::UnexpectedCharacter, 4, u"€"}, // neither a word nor an operator
         {u"基本工资#", ErrorKind::UnexpectedCharacter, 4, u"#"},
         {u"部门+1", ErrorKind::MisplacedName, 0, u"部门"},
         {u"人员类别", ErrorKind::MisplacedName, 0, u"人员类别"},
@@ -175,6 +179,51 @@ TEST(FormulaCheck, ReportsTheFirstErrorWithKindPositionAndName)
         EXPECT_EQ(str(f.error().name), str(c.name));
         EXPECT_TRUE(f.canonical().isEmpty());
     }
+}
+
+TEST(FormulaCheck, LengthAndNestingAreLimitedBeforeAnythingDeepIsBuilt)
+{
+    const FormulaContext context = testdata::category();
+    const auto repeated = [](QStringView piece, int n) { return piece.toString().repeated(n); };
+    struct Case
+    {
+        const char* what;
+        QString formula;
+        ErrorKind kind;
+        qsizetype position;
+    } cases[] = {
+        // Inputs that overflowed the reader's stack: refused before they are read.
+        {"12.5 KB of brackets", repeated(u"(", 6237) + u'1' + repeated(u")", 6237), ErrorKind::TooLong, 0},
+        {"100 KB of sums", repeated(u"1+", 50000) + u'1', ErrorKind::TooLong, 0},
+        {"400 bytes", repeated(u"1+", 199) + u"11", ErrorKind::TooLong, 0},
+        // Bytes, not characters: 奖金 is four.
+        {"240 characters, 400 bytes", repeated(u"奖金+", 79) + u"奖金1", ErrorKind::TooLong, 0},
+        {"399 bytes", repeated(u"1+", 199) + u'1', ErrorKind::None, -1},
+        {"399 bytes of names", repeated(u"奖金+", 79) + u"奖金", ErrorKind::None, -1},
+        // Short enough, yet nested too deep: the level beyond the limit is named.
+        {"brackets", repeated(u"(", 150) + u'1' + repeated(u")", 150), ErrorKind::TooDeep, MaxNesting},
+        {"signs", repeated(u"-", 300) + u'1', ErrorKind::TooDeep, MaxNesting},
+        {"calls and brackets", repeated(u"abs(", 60) + repeated(u"(", 41) + u'1' + repeated(u")", 101),
+         ErrorKind::TooDeep, 60 * 4 + 40},
+        {"as deep as allowed", repeated(u"(", MaxNesting) + u'1' + repeated(u")", MaxNesting), ErrorKind::None,
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Formula f = Formula::check(c.formula, context);
+        EXPECT_EQ(f.error().kind, c.kind) << str(f.error().describe());
+        EXPECT_EQ(f.error().position, c.position);
+        EXPECT_EQ(f.isValid(), c.kind == ErrorKind::None);
+    }
+}
+
+TEST(FormulaCheck, EveryNameAndNothingElseReadsAsOneName)
+{
+    for (const char16_t* name : {u"基本工资", u"奖金_A", u"andrew", u"ORDER", u"day", u"_x", u"奖金（A）"})
+        EXPECT_TRUE(isOneName(q(name))) << str(name);
+    for (const char16_t* name : {u"and", u"oR", u"", u" 奖金", u"奖金 ", u"奖\u3000金", u"奖\u00a0金", u"奖金😀",
+                                 u"津贴€", u"2奖金", u"奖金+2", u"A.B", u"\"A\"", u"奖金\t"})
+        EXPECT_FALSE(isOneName(q(name))) << str(name);
 }
 
 } // namespace

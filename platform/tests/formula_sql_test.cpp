@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::formula;
 using testdata::str;
@@ -23,6 +25,21 @@ const int TextTarget = 21;
 QString q(const char16_t* s)
 {
     return QString::fromUtf16(s);
+}
+
+const QList<const wj::db::Dialect*>& dialects()
+{
+    static const wj::db::SqliteDialect sqlite;
+    static const wj::db::PostgresDialect postgres;
+    static const QList<const wj::db::Dialect*> both{&sqlite, &postgres};
+    return both;
+}
+
+// year(str(…year(str(<inner>)<tail>)…)<tail>) with n pairs around the inner call, as
+// generated formulas nest it.
+QString nestedYears(int n, QStringView inner, QStringView tail = {})
+{
+    return u"year(str("_s.repeated(n) + inner + QString(u')' + tail + u')').repeated(n);
 }
 
 std::string shownValue(const Evaluation& e)
@@ -221,6 +238,19 @@ TEST_P(FormulaSqlTest, EveryFormulaComputesTheSameInTheUpdateAndTheEvaluator)
         {u"\"'); DROP TABLE WA_WjData; --\"",
          {u"'); DROP TABLE WA_WjData; --", u"'); DROP TABLE WA_WjData; --", u"'); DROP TABLE WA_WjData; --"}},
         {u"备注+\"!\"", {u"O'Brien \"x\"!", u"AbC 中文 !", u"!"}},
+        // an empty literal is an empty text, never Null
+        {u"iff(备注=\"\", 1, 0)", {u"0", u"0", u"1"}},
+        {u"\"\"+备注", {u"O'Brien \"x\"", u"AbC 中文 ", u""}},
+        {u"len(\"\")", {u"0", u"0", u"0"}},
+        {u"len('')/(基本工资+1)", {u"0", u"0", u"0"}},
+        // positions, lengths and places far out of range are held alike everywhere
+        {u"substr(\"abc\", 1, 天数*1000000)", {u"abc", u"abc", u""}},
+        {u"substr(\"abcdef\", 2, 10000000000)", {u"bcdef", u"bcdef", u"bcdef"}},
+        {u"substr(备注, -天数*1000000000, 天数*1000000000+3)", {u"O'", u"Ab", u""}},
+        {u"substr(备注+\"xyz\", 天数*3000000000, 2)", {u"", u"", u"x"}},
+        {u"substr(备注, 天数-99999999999999, 99999999999999+2)", {u"", u"", u""}},
+        {u"round(奖金/4, 天数*1000000)", {u"125.125", u"0", u"0"}},
+        {u"round(奖金/3, -天数*1000000)", {u"167", u"0", u"0"}},
     };
     const SqlOptions opts = options();
     const QList<PayrollRow> rows = payrollRows();
@@ -231,7 +261,7 @@ TEST_P(FormulaSqlTest, EveryFormulaComputesTheSameInTheUpdateAndTheEvaluator)
         ASSERT_TRUE(f.isValid()) << str(f.error().describe());
         const bool text = f.type() == ValueType::Text;
         const int target = text ? TextTarget : NumberTarget;
-        const Emission e = emitSql(f, opts);
+        const Emission e = emitSql(f, db().dialect(), opts);
         ASSERT_TRUE(e) << str(e.error.describe());
         ASSERT_TRUE(update(target, e.expression)) << str(db().lastError()) << "\n" << str(e.expression.sql);
         const QVariantList values = stored(target);
@@ -252,7 +282,7 @@ TEST_P(FormulaSqlTest, WorkedExampleGivesTheSameAmountsThroughTheUpdateAndTheEva
     // 8).
     const Formula f = Formula::check(u"iff(人员类别=\"工人\",200,基本工资*0.1)"_s, testdata::category());
     ASSERT_TRUE(f.isValid()) << str(f.error().describe());
-    const Emission e = emitSql(f, options());
+    const Emission e = emitSql(f, db().dialect(), options());
     ASSERT_TRUE(e) << str(e.error.describe());
     EXPECT_EQ(str(e.expression.sql),
               isSqlite() ? "(CASE WHEN (iPsnGrd_id = 2) THEN 200 ELSE (coalesce(F_7,0) * 0.1) END)"
@@ -320,7 +350,7 @@ TEST_P(FormulaSqlTest, FailingFormulaFailsTheStatementWhereTheEvaluatorFails)
         }
         EXPECT_EQ(firstFailure, c.failingRow);
 
-        const Emission e = emitSql(f, opts);
+        const Emission e = emitSql(f, db().dialect(), opts);
         ASSERT_TRUE(e) << str(e.error.describe());
         const wj::db::ExecResult result = update(target, e.expression);
         EXPECT_EQ(result.ok, c.failingRow < 0) << str(result.error) << "\n" << str(e.expression.sql);
@@ -336,17 +366,19 @@ TEST_P(FormulaSqlTest, FailingFormulaFailsTheStatementWhereTheEvaluatorFails)
 
     // Rows that never reach the constant 1/0 compute on both backends.
     const Formula guarded = Formula::check(u"iff(基本工资>0, 1, 1/0)"_s, context);
-    const Emission e = emitSql(guarded, opts);
+    const Emission e = emitSql(guarded, db().dialect(), opts);
     ASSERT_TRUE(e);
     EXPECT_TRUE(update(NumberTarget, e.expression, u" AND cPsn_Num <> 'P3'"_s)) << str(db().lastError());
     EXPECT_EQ(untouchedRows(), 2);
 }
 
-TEST_P(FormulaSqlTest, WithoutSqliteMathFunctionsIntIsPortableAndSqrExpAreRefused)
+TEST_P(FormulaSqlTest, WithoutMathFunctionsIntIsPortableAndSqrExpAreRefused)
 {
     const FormulaContext context = testdata::category();
     SqlOptions opts = options();
-    opts.sqliteMathFunctions = false;
+    // Only an SQLite may lack them; the portable int() works on both.
+    EXPECT_TRUE(opts.mathFunctions || isSqlite());
+    opts.mathFunctions = false;
     const QList<PayrollRow> rows = payrollRows();
     ASSERT_EQ(rows.size(), 3);
 
@@ -354,27 +386,96 @@ TEST_P(FormulaSqlTest, WithoutSqliteMathFunctionsIntIsPortableAndSqrExpAreRefuse
         SCOPED_TRACE(str(text));
         const Formula f = Formula::check(q(text), context);
         ASSERT_TRUE(f.isValid());
-        const Emission e = emitSql(f, opts);
+        const Emission e = emitSql(f, db().dialect(), opts);
         ASSERT_TRUE(e) << str(e.error.describe());
-        EXPECT_EQ(e.expression.sql.contains(u"floor("_s), !isSqlite());
+        EXPECT_FALSE(e.expression.sql.contains(u"floor("_s));
         ASSERT_TRUE(update(NumberTarget, e.expression)) << str(db().lastError());
         const QVariantList values = stored(NumberTarget);
         for (int r = 0; r < 3; ++r)
             EXPECT_EQ(shownStored(values[r], false), shownValue(evaluate(f, rows[r], Today))) << "row " << r;
     }
-    // The flag speaks only of SQLite: PostgreSQL always has them.
     for (const char16_t* text : {u"1+sqr(基本工资)", u"1+exp(扣款)"}) {
         SCOPED_TRACE(str(text));
-        const Emission e = emitSql(Formula::check(q(text), context), opts);
-        EXPECT_EQ(bool(e), !isSqlite());
-        if (isSqlite()) {
-            EXPECT_EQ(e.error.kind, ErrorKind::NotAvailable);
-            EXPECT_EQ(e.error.position, 2);
-        }
+        const Emission e = emitSql(Formula::check(q(text), context), db().dialect(), opts);
+        EXPECT_FALSE(e);
+        EXPECT_EQ(e.error.kind, ErrorKind::NotAvailable);
+        EXPECT_EQ(e.error.position, 2);
     }
 }
 
+TEST_P(FormulaSqlTest, NestedCallsWriteEachArgumentOnceAndAgreeWithTheEvaluator)
+{
+    const FormulaContext context = testdata::category();
+    const SqlOptions opts = options();
+    const QList<PayrollRow> rows = payrollRows();
+    ASSERT_EQ(rows.size(), 3);
+    // Levels with a bound text each: 2020 and 2019 for P1 and P2; P3's empty date gives
+    // year("0-01-01"), which is no date. (SQLite 3.40's parser stack holds no more than two.)
+    const Formula dated = Formula::check(nestedYears(2, u"year(入职日期)", u" + \"-01-01\""), context);
+    ASSERT_TRUE(dated.isValid()) << str(dated.error().describe());
+    const Emission e = emitSql(dated, db().dialect(), opts);
+    ASSERT_TRUE(e) << str(e.error.describe());
+    EXPECT_EQ(e.expression.params.size(), 2);
+    EXPECT_LT(e.expression.sql.size(), 100 * dated.text().size());
+    EXPECT_FALSE(update(NumberTarget, e.expression)) << "P3 fails the statement";
+    ASSERT_TRUE(update(NumberTarget, e.expression, u" AND cPsn_Num <> 'P3'"_s)) << str(db().lastError());
+    const QVariantList values = stored(NumberTarget);
+    ASSERT_EQ(values.size(), 3);
+    EXPECT_EQ(shownStored(values[0], false), "2020.0000");
+    EXPECT_EQ(shownStored(values[1], false), "2019.0000");
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(shownStored(values[r], false), shownValue(evaluate(dated, rows[r], Today))) << "row " << r;
+    EXPECT_EQ(evaluate(dated, rows[2], Today).error.kind, ErrorKind::InvalidArgument);
+
+    // The 129 characters that once emitted gigabytes: no row gives a date, so every
+    // row fails, in the evaluator and in the statement.
+    const Formula generated = Formula::check(nestedYears(11, u"year(备注)"), context);
+    ASSERT_EQ(generated.text().size(), 129);
+    ASSERT_TRUE(generated.isValid()) << str(generated.error().describe());
+    for (const PayrollRow& row : rows)
+        EXPECT_EQ(evaluate(generated, row, Today).error.kind, ErrorKind::InvalidArgument);
+    const Emission g = emitSql(generated, db().dialect(), opts);
+    ASSERT_TRUE(g) << str(g.error.describe());
+    EXPECT_FALSE(update(NumberTarget, g.expression));
+    EXPECT_EQ(untouchedRows(), 2);
+}
+
 WJ_INSTANTIATE_DB_TEST(FormulaSqlTest);
+
+TEST(FormulaSqlText, TheSqlGrowsLinearlyWithTheFormula)
+{
+    const FormulaContext context = testdata::category();
+    const auto nested = [](QStringView open, QStringView inner, QStringView close, int n) -> QString {
+        return open.toString().repeated(n) + inner + close.toString().repeated(n);
+    };
+    // Calls that once wrote an argument three or four times, nested n deep.
+    const std::function<QString(int)> shapes[] = {
+        [](int n) { return nestedYears(n, u"year(备注)"); },
+        [&](int n) { return nested(u"substr(", u"备注", u",1,天数)", n); },
+        [&](int n) { return nested(u"int(", u"基本工资", u"/2)", n); },
+    };
+    for (const wj::db::Dialect* dialect : dialects()) {
+        SCOPED_TRACE(dialect->name().toStdString());
+        SqlOptions opts;
+        opts.mathFunctions = false; // int() in its portable form
+        opts.today = Today;
+        for (const auto& shape : shapes) {
+            qsizetype size[3] = {};
+            int i = 0;
+            for (int n : {5, 10, 20}) {
+                const Formula f = Formula::check(shape(n), context);
+                SCOPED_TRACE(str(f.text()));
+                ASSERT_TRUE(f.isValid()) << str(f.error().describe());
+                const Emission e = emitSql(f, *dialect, opts);
+                ASSERT_TRUE(e) << str(e.error.describe());
+                size[i++] = e.expression.sql.size();
+                EXPECT_LT(e.expression.sql.size(), 100 * f.text().size());
+            }
+            // Each level adds the same text.
+            EXPECT_EQ(size[2] - size[1], 2 * (size[1] - size[0]));
+        }
+    }
+}
 
 TEST(FormulaSqlText, NamesBecomeColumnsAndLiteralsAreBoundValues)
 {
@@ -414,13 +515,12 @@ TEST(FormulaSqlText, NamesBecomeColumnsAndLiteralsAreBoundValues)
         SCOPED_TRACE(str(c.formula));
         const Formula f = Formula::check(q(c.formula), context);
         ASSERT_TRUE(f.isValid()) << str(f.error().describe());
-        for (const auto backend : {wj::db::Backend::Sqlite, wj::db::Backend::Postgres}) {
+        for (const wj::db::Dialect* dialect : dialects()) {
             SqlOptions opts;
-            opts.backend = backend;
             opts.today = Today;
-            const Emission e = emitSql(f, opts);
+            const Emission e = emitSql(f, *dialect, opts);
             ASSERT_TRUE(e) << str(e.error.describe());
-            EXPECT_EQ(str(e.expression.sql), backend == wj::db::Backend::Sqlite ? c.sqlite : c.postgres);
+            EXPECT_EQ(str(e.expression.sql), dialect->backend() == wj::db::Backend::Sqlite ? c.sqlite : c.postgres);
             EXPECT_EQ(e.expression.params, c.params);
         }
     }
@@ -431,14 +531,15 @@ TEST(FormulaSqlText, WhatCannotBeComputedIsReportedNotEmitted)
     const FormulaContext context = testdata::category();
     SqlOptions opts;
     opts.today = Today;
+    const wj::db::SqliteDialect dialect;
     const Emission lssj =
-        emitSql(Formula::check(u"基本工资+LSSJ(001,2005,002,1,3,\"基本工资\")"_s, context), opts);
+        emitSql(Formula::check(u"基本工资+LSSJ(001,2005,002,1,3,\"基本工资\")"_s, context), dialect, opts);
     EXPECT_FALSE(lssj);
     EXPECT_EQ(lssj.error.kind, ErrorKind::NotAvailable);
     EXPECT_EQ(lssj.error.position, 5);
     EXPECT_TRUE(lssj.expression.sql.isEmpty());
 
-    const Emission unknown = emitSql(Formula::check(u"基本工资+工资"_s, context), opts);
+    const Emission unknown = emitSql(Formula::check(u"基本工资+工资"_s, context), dialect, opts);
     EXPECT_FALSE(unknown);
     EXPECT_EQ(unknown.error.kind, ErrorKind::UnknownName);
     EXPECT_EQ(str(unknown.error.name), str(u"工资"));
