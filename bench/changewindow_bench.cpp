@@ -30,10 +30,12 @@ struct Month
     QString error;
 };
 
-// One month per backend, built once for every run of the program.
+// One month per backend, built once for every run of the program; gone
+// before the application object, which the connections need.
+std::map<wj::db::Backend, std::unique_ptr<Month>> months;
+
 Month& month(wj::db::Backend backend)
 {
-    static std::map<wj::db::Backend, std::unique_ptr<Month>> months;
     auto& m = months[backend];
     if (m)
         return *m;
@@ -109,5 +111,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    months.clear();
     return 0;
 }

@@ -121,9 +121,10 @@ bool ChangeWindowData::readCounts(QString* error)
     return true;
 }
 
-bool ChangeWindowData::CompleteMonthRows(QString* error)
+bool ChangeWindowData::CompleteMonthRows(QString* /*error*/)
 {
-    return readCounts(error);
+    // Nothing is rewritten, so the counts read at opening still hold.
+    return true;
 }
 
 QList<std::pair<QString, bool>> ChangeWindowData::commandStates() const

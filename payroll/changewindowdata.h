@@ -84,7 +84,7 @@ public:
     // holds one person twice gives it anything to do, and the rewrite it would
     // do then flips a row between the two entries at every opening: it writes
     // nothing, and neither the account row nor the last closed month is touched.
-    // Recounts the rows. False with the reason when the count failed.
+    // Kept as the load step it is, so that the load reads in its order.
     bool CompleteMonthRows(QString* error = nullptr);
 
     // The window's commands enabled by its mode: in view mode none of them; in

@@ -73,15 +73,23 @@ QString GridQuery::selectList() const
 
 QString GridQuery::fromClause() const
 {
+    return from(true);
+}
+
+QString GridQuery::from(bool withDepartment) const
+{
     // Edit mode shows the person's current category from the person file, view
     // mode the one stored in the month's row.
     const QString gradeOf = m_viewMode ? u"WA_WjData.iPsnGrd_id"_s : u"WA_psn.iPsnGrd_id"_s;
-    return u"FROM WA_WjData"
-           " LEFT JOIN WA_Dept ON WA_Dept.cWjGradeNum = WA_WjData.cWjGradeNum AND WA_Dept.cDept_Num = WA_WjData.cDept_Num"
-           " LEFT JOIN Department ON Department.cDepCode = WA_Dept.cDept_Num"
-           " INNER JOIN WA_psn ON WA_psn.cPsn_Name = WA_WjData.cPsn_Name AND WA_psn.cPsn_Num = WA_WjData.cPsn_Num"
-           " AND WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum"
-           " INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = "_s
+    // The department's name joins on to the left: it never decides which rows show.
+    const QString department =
+        withDepartment ? u" LEFT JOIN WA_Dept ON WA_Dept.cWjGradeNum = WA_WjData.cWjGradeNum AND WA_Dept.cDept_Num = "
+                         "WA_WjData.cDept_Num LEFT JOIN Department ON Department.cDepCode = WA_Dept.cDept_Num"_s
+                       : QString();
+    return u"FROM WA_WjData"_s + department
+        + u" INNER JOIN WA_psn ON WA_psn.cPsn_Name = WA_WjData.cPsn_Name AND WA_psn.cPsn_Num = WA_WjData.cPsn_Num"
+          " AND WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum"
+          " INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = "_s
         + gradeOf;
 }
 
@@ -157,8 +165,9 @@ SortKind GridQuery::sortKind() const
 
 QString GridQuery::keysSql() const
 {
+    const bool byDepartment = m_order.caption == u"部门"_s;
     return u"SELECT WA_WjData.cPsn_Num, WA_psn.iPsnGrd_id, WA_psn.cDept_num, "_s + sortExpression() + u' '
-        + fromClause() + u' ' + whereClause();
+        + from(byDepartment) + u' ' + whereClause();
 }
 
 QString GridQuery::pageSql(int count) const

@@ -75,6 +75,7 @@ public:
     SortKind sortKind() const;
 
 private:
+    QString from(bool withDepartment) const;
     QString sortExpression() const;
     QString baseWhere(bool withFilter) const;
     QVariantList params(bool withFilter) const;

@@ -225,8 +225,9 @@ PayrollMonthBuilder& PayrollMonthBuilder::persons(int n)
     if (m_grades.isEmpty())
         personCategory(1, u"职员"_s);
     db::Transaction tx(m_db);
-    // Rows per statement: well inside both backends' limits on bound values.
-    const int perStatement = std::max(1, 20000 / (10 + static_cast<int>(m_numberIds.size())));
+    // Rows per statement: about a thousand bound values; SQLite parses a
+    // statement's unnamed placeholders in time that grows with their square.
+    const int perStatement = std::max(1, 1000 / (10 + static_cast<int>(m_numberIds.size())));
     QString dataColumns = u"cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iPsnGrd_id, iYear, iMonth, iAccMonth, "
                           "bTFBZ, bDCBZ"_s;
     for (int id : m_numberIds)
@@ -259,6 +260,10 @@ PayrollMonthBuilder& PayrollMonthBuilder::persons(int n)
         m_ok = false;
         m_error = m_db.lastError();
     }
+    // Fresh statistics, as a database that lived with its rows would have:
+    // without them the planner joins a large month row by row.
+    if (m_ok)
+        run(u"ANALYZE"_s);
     return *this;
 }
 
