@@ -14,7 +14,12 @@ namespace wj::setup {
 // WA_Dept: the departments of each category, one row per category and department.
 db::TableDef waDeptTable();
 
-// The tables of the payroll account and its categories: WA_account, WA_Dept and WA_State.
+// The account-wide settings: WA_PsnMsg (additional personnel fields), WA_BankName
+// (banks) and WA_currency (monthly exchange rates of a category).
+QList<db::TableDef> settingsTables();
+
+// The tables of the payroll account and its categories: WA_account, WA_Dept,
+// WA_State and the settings tables.
 QList<db::TableDef> setupTables();
 
 // Creates those of them that are missing. Safe to run again.

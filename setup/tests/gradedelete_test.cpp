@@ -33,8 +33,7 @@ protected:
         run(u"INSERT INTO WA_WjData VALUES ('001', '0001', 3), ('001', '0002', 3), ('002', '0001', 3)"_s);
         run(u"CREATE TABLE wa_sds (cwjgradenum varchar(3), ctax varchar(10))"_s);
         run(u"INSERT INTO wa_sds VALUES ('001', 'a'), ('002', 'b')"_s);
-        run(u"CREATE TABLE WA_BankName (i_id integer, cBankName varchar(20))"_s);
-        run(u"INSERT INTO WA_BankName VALUES (1, '工商银行')"_s);
+        run(u"INSERT INTO WA_BankName (i_id, cBank_Name) VALUES (1, '工商银行')"_s);
         run(u"CREATE TABLE GL_other (cWjGradeNum varchar(3))"_s);
         run(u"INSERT INTO GL_other VALUES ('001')"_s);
         run(u"CREATE TABLE WA_JKSet (cWjGradeNum varchar(3), cJK_id varchar(10))"_s);

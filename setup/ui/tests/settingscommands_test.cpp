@@ -1,0 +1,141 @@
+#include "platform/suite/demodata.h"
+#include "setup/ui/setupinstall.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+#include "shell/portalports.h"
+#include "shell/tests/demoaccount.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/modulerun.h"
+#include "testsupport/portalfixture.h"
+#include "testsupport/scriptedmessageservice.h"
+#include "testsupport/tempdir.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace wj::shell;
+
+namespace {
+
+// Records the tasks the commands begin and end; every task may run.
+struct TaskLog : TaskGate
+{
+    bool TaskBegin(const QString& id) override
+    {
+        calls << u"begin "_s + id;
+        return true;
+    }
+    bool TaskEnd(const QString& id) override
+    {
+        calls << u"end "_s + id;
+        return true;
+    }
+    bool HasRight(const QString&) override { return true; }
+    QStringList calls;
+};
+
+// The module started on the demo account 001/2024 with category 001 open.
+class SettingsCommandsTest : public wj::test::PortalTest
+{
+protected:
+    void SetUp() override
+    {
+        PortalTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        loginState() = LoginContext{};
+        currentGrade() = Grade{};
+        startUpHooks() = StartUpHooks{};
+        wj::setup::installCategoryWindows();
+        auto login = loginAt(u"setup"_s, u"sup"_s);
+        ASSERT_TRUE(login);
+        ASSERT_TRUE(wj::test::openDemoAccount(*login, m_account));
+        login->ExitLogin();
+        for (const auto& [num, name, last] :
+             {std::tuple{u"000"_s, u"原始数据"_s, 0}, {u"001"_s, u"一厂"_s, 2}})
+            ASSERT_TRUE(
+                m_account.execute(u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, bOnlyWjGrade, "
+                                  u"dStart_time, cMoney, iPsn_len, "
+                                  "iLastMonth, iLastYear) VALUES (?, ?, 0, ?, '人民币 RMB', 4, ?, 2024)"_s,
+                                  {num, name, QDate(2024, 1, 1), last}));
+        ASSERT_TRUE(m_account.execute(u"INSERT INTO WA_BankName (i_id, cBank_Name, bAccLen, iNum_Len) "
+                                      "VALUES (1, '工商银行', 1, 19)"_s));
+        m_run = std::make_unique<ModuleRun>();
+        m_run->setTempFolder(m_temp.path());
+    }
+    void TearDown() override
+    {
+        if (m_run && m_run->mainWindow())
+            m_run->LogOff();
+        m_run.reset();
+        m_account.close();
+        startUpHooks() = StartUpHooks{};
+        PortalTest::TearDown();
+    }
+    QString commandLine() const { return u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'; }
+
+    wj::db::SuiteDatabase m_account;
+    wj::test::TempDir m_temp;
+    std::unique_ptr<ModuleRun> m_run;
+};
+
+TEST_P(SettingsCommandsTest, EachSettingsWindowOpensFromItsCommandUnderItsTask)
+{
+    wj::test::ScriptedMessageService messages;
+    messages.expectDialog(u"frmBuildXD"_s, [](QDialog& chooser) {
+        chooser.findChild<QPushButton*>(u"cmdOK"_s)->click();
+        return chooser.result();
+    });
+    ASSERT_TRUE(m_run->SetCommandLine(commandLine())) << messages.lastText().toStdString();
+    MDIMain* main = m_run->mainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(loginState().gbGradeOpen);
+    TaskLog tasks;
+    main->setTaskGate(&tasks);
+
+    struct Case
+    {
+        QString functionId;
+        QString window;
+        QString task;
+        QString closeButton;
+        bool besideList;
+    };
+    const QList<Case> cases = {
+        {u"WA0103"_s, u"frmgrade_x"_s, u"WA0103"_s, u"cmdCancel"_s, true},
+        {u"WA0102"_s, u"frmAddMsg"_s, u"WA0102"_s, u"cmdOK"_s, true},
+        {u"WA0105"_s, u"frmBankNameSet"_s, u"WA0105"_s, u"cmdCancel"_s, true},
+        {u"WA011201"_s, u"frmbztsz_f"_s, u"WA0112"_s, u"cmdCancel"_s, false},
+    };
+    for (const bool listShown : {false, true}) {
+        // The personnel list stands in by its visibility until its window lands.
+        main->registry().add(hooks::PersonnelListVisible, [listShown] { return listShown; });
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QString(c.window + (listShown ? u" beside the list"_s : QString())).toStdString());
+            tasks.calls.clear();
+            messages.expectDialog(c.window, [&c, listShown](QDialog& dialog) {
+                if (!listShown) {
+                    dialog.show();
+                    EXPECT_TRUE(dialog.grab().save(QDir::temp().filePath(c.window + u".png"_s)));
+                }
+                dialog.findChild<QPushButton*>(c.closeButton)->click();
+                return dialog.result();
+            });
+            main->CallExec(c.functionId);
+            EXPECT_TRUE(messages.verify());
+            QStringList expected = {u"begin "_s + c.task, u"end "_s + c.task};
+            if (listShown && c.besideList)
+                expected = QStringList{u"end WA0301"_s} + expected + QStringList{u"begin WA0301"_s};
+            EXPECT_EQ(tasks.calls, expected);
+        }
+    }
+    main->setTaskGate(m_run->taskGate());
+}
+
+WJ_INSTANTIATE_DB_TEST(SettingsCommandsTest);
+
+} // namespace
