@@ -6,6 +6,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "setup/optionhooks.h"
+#include "setup/storehelpers.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 
@@ -15,17 +16,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-bool failed(db::SuiteDatabase& db, QString* error)
-{
-    if (error)
-        *error = db.lastError();
-    return false;
-}
-
 bool ensureColumn(db::SuiteDatabase& db, const QString& table, const QString& column, QString* error)
 {
     return db.columnExists(table, column) ||
-           db.addColumn(table, db::ColumnDef::amount(column, 2).withDefault(0)) || failed(db, error);
+           db.addColumn(table, db::ColumnDef::amount(column, 2).withDefault(0)) ||
+           setup::storeFailed(db, error);
 }
 
 } // namespace
@@ -48,7 +43,7 @@ bool EnsureOptionItems(db::SuiteDatabase& db, const QString& grade, const setup:
             db.scalar(u"SELECT count(*) FROM WA_WjItem WHERE cWjGradeNum = ?"_s, {grade}).toInt();
         if (!db.execute(u"INSERT INTO WA_WjItem (cWjGradeNum, iWjItem_id, iOrder) VALUES (?, ?, ?)"_s,
                         {grade, id, count + 1}))
-            return failed(db, error);
+            return setup::storeFailed(db, error);
     }
     return true;
 }

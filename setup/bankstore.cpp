@@ -3,6 +3,7 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
+#include "setup/storehelpers.h"
 
 namespace wj::setup {
 
@@ -17,11 +18,7 @@ const QString kCarryCaption = u"带出长度"_s;
 
 bool BankStore::exec(const QString& sql, const QVariantList& params, QString* error)
 {
-    if (m_db.execute(sql, params))
-        return true;
-    if (error)
-        *error = m_db.lastError();
-    return false;
+    return m_db.execute(sql, params) || storeFailed(m_db, error);
 }
 
 QList<Bank> BankStore::read(QString* error)
@@ -122,11 +119,7 @@ bool BankStore::save(const BankListChange& change, QString* error)
         if (!e.carry.isEmpty() && !SaveBankDispLen(b.name, e.carry, error))
             return false;
     }
-    if (tx.commit())
-        return true;
-    if (error)
-        *error = m_db.lastError();
-    return false;
+    return tx.commit() || storeFailed(m_db, error);
 }
 
 } // namespace wj::setup

@@ -4,6 +4,7 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
+#include "setup/storehelpers.h"
 
 #include <QHash>
 
@@ -17,26 +18,14 @@ constexpr int kFieldType = 3;
 constexpr int kMaxFields = 100;
 constexpr int kValueLength = 200;
 
-bool failed(db::SuiteDatabase& db, QString* error)
-{
-    if (error)
-        *error = db.lastError();
-    return false;
-}
-
 } // namespace
 
 QList<ExtraField> ExtraFieldStore::read(QString* error)
 {
     QList<ExtraField> out;
-    const db::SuiteRecordset rs =
-        m_db.openRecordset(u"SELECT iNum, cMsgName FROM WA_PsnMsg ORDER BY iOrder, iNum"_s);
-    if (!rs.isOpen()) {
-        failed(m_db, error);
-        return out;
-    }
-    for (const QVariantList& row : rs.rows())
-        out.append({row.value(0).toInt(), row.value(1).toString().trimmed()});
+    for (const auto& [number, name] :
+         readNumberedNames(m_db, u"SELECT iNum, cMsgName FROM WA_PsnMsg ORDER BY iOrder, iNum"_s, error))
+        out.append({number, name});
     return out;
 }
 
@@ -61,7 +50,7 @@ bool ExtraFieldStore::save(const QList<ExtraField>& fields, QString* error)
 {
     db::Transaction tx(m_db);
     if (!m_db.execute(u"DELETE FROM WA_PsnMsg"_s))
-        return failed(m_db, error);
+        return storeFailed(m_db, error);
     // SQLite declares no length that limits a value: only a declared length
     // other than the value length needs the widening.
     QHash<QString, int> lengths;
@@ -75,13 +64,13 @@ bool ExtraFieldStore::save(const QList<ExtraField>& fields, QString* error)
         const QString column = db::ident::extraFieldColumn(f.number);
         if (!m_db.execute(u"INSERT INTO WA_PsnMsg (iNum, cMsgName, iMsgType, iOrder) VALUES (?, ?, ?, ?)"_s,
                           {f.number, name, kFieldType, order}))
-            return failed(m_db, error);
+            return storeFailed(m_db, error);
         if (!m_db.isSqlite() && lengths.value(column.toLower(), kValueLength) != kValueLength &&
             !m_db.alterColumn(u"WA_psn"_s, db::ColumnDef::text(column, kValueLength)))
-            return failed(m_db, error);
+            return storeFailed(m_db, error);
         ++order;
     }
-    return tx.commit() || failed(m_db, error);
+    return tx.commit() || storeFailed(m_db, error);
 }
 
 } // namespace wj::setup

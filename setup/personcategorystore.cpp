@@ -1,34 +1,18 @@
 #include "setup/personcategorystore.h"
 
 #include "platform/db/suitedatabase.h"
-#include "platform/db/suiterecordset.h"
+#include "setup/storehelpers.h"
 
 namespace wj::setup {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-bool failed(db::SuiteDatabase& db, QString* error)
-{
-    if (error)
-        *error = db.lastError();
-    return false;
-}
-
-} // namespace
-
 QList<PersonCategory> PersonCategoryStore::read(QString* error)
 {
     QList<PersonCategory> out;
-    const db::SuiteRecordset rs =
-        m_db.openRecordset(u"SELECT iPsnGrd_id, cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s);
-    if (!rs.isOpen()) {
-        failed(m_db, error);
-        return out;
-    }
-    for (const QVariantList& row : rs.rows())
-        out.append({row.value(0).toInt(), row.value(1).toString().trimmed()});
+    for (const auto& [id, name] :
+         readNumberedNames(m_db, u"SELECT iPsnGrd_id, cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s, error))
+        out.append({id, name});
     return out;
 }
 
@@ -54,12 +38,12 @@ int PersonCategoryStore::add(const QString& name, QString* error)
 {
     const QVariant highest = m_db.scalar(u"SELECT max(iPsnGrd_id) FROM WA_grade"_s);
     if (!highest.isValid() && !m_db.lastError().isEmpty()) {
-        failed(m_db, error);
+        storeFailed(m_db, error);
         return 0;
     }
     const int id = highest.isNull() ? 1 : highest.toInt() + 1;
     if (!m_db.execute(u"INSERT INTO WA_grade (iPsnGrd_id, cPsnGrd) VALUES (?, ?)"_s, {id, name.trimmed()})) {
-        failed(m_db, error);
+        storeFailed(m_db, error);
         return 0;
     }
     return id;
@@ -68,12 +52,12 @@ int PersonCategoryStore::add(const QString& name, QString* error)
 bool PersonCategoryStore::rename(int id, const QString& name, QString* error)
 {
     return m_db.execute(u"UPDATE WA_grade SET cPsnGrd = ? WHERE iPsnGrd_id = ?"_s, {name.trimmed(), id}) ||
-           failed(m_db, error);
+           storeFailed(m_db, error);
 }
 
 bool PersonCategoryStore::remove(int id, QString* error)
 {
-    return m_db.execute(u"DELETE FROM WA_grade WHERE iPsnGrd_id = ?"_s, {id}) || failed(m_db, error);
+    return m_db.execute(u"DELETE FROM WA_grade WHERE iPsnGrd_id = ?"_s, {id}) || storeFailed(m_db, error);
 }
 
 } // namespace wj::setup

@@ -49,15 +49,9 @@ frmAddMsg::frmAddMsg(db::SuiteDatabase& db, QWidget* parent)
     m_suggestions->addItems(ExtraFieldList::suggestions());
     m_suggestions->setCurrentIndex(0);
 
-    const auto button = [this](const QString& name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    m_add = button(u"cmdAdd"_s, u"增加"_s);
-    m_del = button(u"cmdDel"_s, u"删除"_s);
-    m_ok = button(u"cmdOK"_s, u"返回"_s);
+    m_add = settingsButton(this, u"cmdAdd"_s, u"增加"_s);
+    m_del = settingsButton(this, u"cmdDel"_s, u"删除"_s);
+    m_ok = settingsButton(this, u"cmdOK"_s, u"返回"_s);
     m_ok->setDefault(true);
 
     auto* arrows = new QVBoxLayout;

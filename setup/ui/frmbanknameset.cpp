@@ -49,15 +49,9 @@ frmBankNameSet::frmBankNameSet(db::SuiteDatabase& db, QWidget* parent)
     m_carry->setMaxLength(2);
     m_carry->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,2}"_s), m_carry));
 
-    const auto button = [this](const QString& name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    m_add = button(u"cmdAdd"_s, u"增加"_s);
-    m_del = button(u"cmdDel"_s, u"删除"_s);
-    m_cancel = button(u"cmdCancel"_s, u"返回"_s);
+    m_add = settingsButton(this, u"cmdAdd"_s, u"增加"_s);
+    m_del = settingsButton(this, u"cmdDel"_s, u"删除"_s);
+    m_cancel = settingsButton(this, u"cmdCancel"_s, u"返回"_s);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(u"银行名称："_s, this), 0, 0);

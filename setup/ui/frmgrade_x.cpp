@@ -38,17 +38,11 @@ frmgrade_x::frmgrade_x(db::SuiteDatabase& db, QWidget* parent)
     m_list = new QListWidget(this);
     m_list->setObjectName(u"lstGrade"_s);
 
-    const auto button = [this](const QString& name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    m_add = button(u"cmdAdd"_s, u"增 加"_s);
-    m_del = button(u"cmdDel"_s, u"删 除"_s);
-    m_print = button(u"cmdPrint"_s, u"打 印"_s);
+    m_add = settingsButton(this, u"cmdAdd"_s, u"增 加"_s);
+    m_del = settingsButton(this, u"cmdDel"_s, u"删 除"_s);
+    m_print = settingsButton(this, u"cmdPrint"_s, u"打 印"_s);
     m_print->setVisible(false);
-    m_cancel = button(u"cmdCancel"_s, u"返 回"_s);
+    m_cancel = settingsButton(this, u"cmdCancel"_s, u"返 回"_s);
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(u"mnuPop"_s);

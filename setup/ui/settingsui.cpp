@@ -4,6 +4,7 @@
 #include "shell/ui/messagenotifier.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace wj::setup {
 
@@ -28,6 +29,14 @@ QValidator::State NameValidator::validate(QString& input, int& /*pos*/) const
     if (m_maxBytes > 0 && shell::AnsiLen(input) > m_maxBytes)
         return Invalid;
     return Acceptable;
+}
+
+QPushButton* settingsButton(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
 }
 
 void setNameRules(QLineEdit* box, const QString& refused, int maxBytes)

@@ -6,6 +6,8 @@
 #include <QValidator>
 
 class QLineEdit;
+class QPushButton;
+class QWidget;
 
 namespace wj::setup {
 
@@ -24,6 +26,9 @@ private:
     QString m_refused;
     int m_maxBytes;
 };
+
+// A push button of a settings window that is no default button.
+QPushButton* settingsButton(QWidget* parent, const QString& name, const QString& text);
 
 // A name box with its rules: the refused characters and the byte limit (0: none).
 void setNameRules(QLineEdit* box, const QString& refused, int maxBytes);
