@@ -260,6 +260,20 @@ TEST_P(BankNameTest, AFailingSaveWritesNothing)
     EXPECT_EQ(carryRows(), 1);
 }
 
+TEST_P(BankNameTest, OfTwoWorkstationsTheLastReturnWins)
+{
+    BankNameList first(db());
+    BankNameList second(db());
+    first.load();
+    second.load();
+    first.nameChanged(u"工行"_s);
+    second.choose(1);
+    second.nameChanged(u"建行"_s);
+    ASSERT_TRUE(first.finish());
+    ASSERT_TRUE(second.finish());
+    EXPECT_EQ(banks(), (QStringList{u"工商银行"_s, u"建行"_s}));
+}
+
 WJ_INSTANTIATE_DB_TEST(BankNameTest);
 
 } // namespace
