@@ -47,12 +47,38 @@ bool seedCategoryFunds(db::SuiteDatabase& db, const QString& grade, const setup:
                                     rows, error);
 }
 
+TableDef allocationRowsTable()
+{
+    const auto integer = [](const QString& n) { return ColumnDef::of(n, ColumnType::Int); };
+    const auto text = [](const QString& n, int len) { return ColumnDef::text(n, len); };
+    return TableDef(u"WA_WjFT"_s)
+        .col(text(u"cWjGradeNum"_s, 3).required())
+        .col(text(u"cPsn_Num"_s, 10))
+        .col(text(u"cPZid"_s, 10))
+        .col(text(u"cDept_Num"_s, 20))
+        .col(integer(u"iPsnGrd_id"_s))
+        .col(integer(u"iJT_id"_s))
+        .col(integer(u"iYear"_s))
+        .col(integer(u"iMonth"_s))
+        .col(integer(u"iAccMonth"_s))
+        .col(ColumnDef::amount(u"yWj_sum"_s, 2))
+        .col(ColumnDef::amount(u"iRate"_s, 6))
+        .col(ColumnDef::amount(u"yJT_money"_s, 2))
+        .col(text(u"cD_codeName"_s, 40))
+        .col(text(u"cC_codeName"_s, 40))
+        .col(integer(u"cWjItem_id"_s))
+        .col(text(u"cRedFlag"_s, 2))
+        .index(u"ix_wa_wjft_grade"_s, {u"cWjGradeNum"_s, u"iYear"_s, u"iMonth"_s, u"iJT_id"_s});
+}
+
 void registerSchema()
 {
     static bool done = false;
     if (std::exchange(done, true))
         return;
-    shell::accountMigrator(u"allocation"_s).tables(1, u"fund composition"_s, allocationTables());
+    shell::accountMigrator(u"allocation"_s)
+        .tables(1, u"fund composition"_s, allocationTables())
+        .tables(2, u"allocation rows"_s, {allocationRowsTable()});
 }
 
 void registerSeeders()

@@ -19,6 +19,8 @@ namespace wj::allocation {
 // (iPlusMinus 1) or taken off (0) for each allocation type, in this column order.
 QList<db::TableDef> allocationTables();
 
+// WA_WjFT: the allocation rows made into vouchers, linked by cPZid.
+db::TableDef allocationRowsTable();
 // A new category's fund types 1 to 4 each add up the net pay (item 3); only
 // the rows the category lacks are written.
 bool seedCategoryFunds(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options,

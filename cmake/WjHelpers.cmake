@@ -44,11 +44,11 @@ function(wj_add_test name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# wj_add_subsystem(name [LIBS ...] [UI_LIBS ...] [UI_TEST_SOURCES ...] [UI_TEST_LIBS ...]) — one
+# wj_add_subsystem(name [LIBS ...] [UI_LIBS ...] [TEST_LIBS ...] [UI_TEST_SOURCES ...] [UI_TEST_LIBS ...]) — one
 # subsystem folder: *.cpp is the logic target wj_<name>, ui/*.cpp its windows wj_<name>_ui,
 # tests/ and ui/tests/ their test programs <name>_tests and <name>_ui_tests.
 function(wj_add_subsystem name)
-  cmake_parse_arguments(A "" "" "LIBS;UI_LIBS;UI_TEST_SOURCES;UI_TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;UI_LIBS;TEST_LIBS;UI_TEST_SOURCES;UI_TEST_LIBS" ${ARGN})
   file(GLOB logic CONFIGURE_DEPENDS *.cpp *.h)
   if(logic)
     wj_add_library(wj_${name} SOURCES ${logic} LIBS ${A_LIBS})
@@ -60,7 +60,7 @@ function(wj_add_subsystem name)
   if(WJ_BUILD_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS tests/*.cpp tests/*.h)
     if(tests)
-      wj_add_test(${name}_tests SOURCES ${tests} LIBS wj_${name})
+      wj_add_test(${name}_tests SOURCES ${tests} LIBS wj_${name} ${A_TEST_LIBS})
     endif()
     file(GLOB ui_tests CONFIGURE_DEPENDS ui/tests/*.cpp ui/tests/*.h)
     if(ui_tests)

@@ -43,12 +43,76 @@ bool seedCategoryDenominations(db::SuiteDatabase& db, const QString& grade,
                                     rows, error);
 }
 
+QList<TableDef> bankFormatTables()
+{
+    const auto small = [](const QString& n) { return ColumnDef::of(n, ColumnType::Int); };
+    const auto flag = [](const QString& n) { return ColumnDef::of(n, ColumnType::Flag).withDefault(0); };
+    const auto text = [](const QString& n, int len) { return ColumnDef::text(n, len); };
+    return {
+        TableDef(u"WA_Bank"_s)
+            .col(text(u"cWjGradeNum"_s, 3).required())
+            .col(small(u"i_id"_s).required())
+            .col(text(u"cBank_Name"_s, 40))
+            .col(flag(u"bBankUse"_s))
+            .col(small(u"iBw"_s))
+            .col(text(u"cBankFilePath"_s, 255))
+            .col(text(u"cBankFileName"_s, 255))
+            .key({u"cWjGradeNum"_s, u"i_id"_s}),
+        // The rows' order is the order of the file's columns: readers sort by iSeq.
+        TableDef(u"WA_Bank_Set"_s)
+            .col(text(u"cWjGradeNum"_s, 3).required())
+            .col(small(u"i_id"_s).required())
+            .col(small(u"iSeq"_s).required())
+            .col(text(u"cName"_s, 20))
+            .col(small(u"iType"_s))
+            .col(small(u"iLength"_s))
+            .col(small(u"iDot"_s))
+            .col(text(u"cContent"_s, 40))
+            .col(flag(u"bSingle"_s))
+            .col(text(u"cTable"_s, 30))
+            .col(text(u"cRecord"_s, 30))
+            .col(ColumnDef::of(u"Cwidth"_s, ColumnType::Int))
+            .key({u"cWjGradeNum"_s, u"i_id"_s, u"iSeq"_s}),
+        TableDef(u"WA_BankPar"_s)
+            .col(text(u"cWjGradeNum"_s, 3).required())
+            .col(small(u"i_id"_s).required())
+            .col(small(u"iFileType"_s))
+            .col(flag(u"bDot"_s))
+            .col(flag(u"bFGQW"_s))
+            .col(flag(u"bcBWF"_s))
+            .col(small(u"icBWF"_s))
+            .col(flag(u"biBWF"_s))
+            .col(small(u"iiBWF"_s))
+            .col(flag(u"bFGF"_s))
+            .col(small(u"iFGF"_s))
+            .col(flag(u"bKF"_s))
+            .col(small(u"iKF"_s))
+            .key({u"cWjGradeNum"_s, u"i_id"_s}),
+        // The items of a marker line in line order: readers sort by iSeq.
+        TableDef(u"WA_BankTop"_s)
+            .col(text(u"cWjGradeNum"_s, 3).required())
+            .col(small(u"i_id"_s).required())
+            .col(small(u"iSeq"_s).required())
+            .col(small(u"iLocate"_s))
+            .col(flag(u"bSum"_s))
+            .col(text(u"cContent"_s, 40))
+            .col(text(u"cTable"_s, 30))
+            .col(text(u"cRecord"_s, 30))
+            .col(small(u"iWS"_s))
+            .col(small(u"bcBWF"_s))
+            .col(small(u"cBWF"_s))
+            .key({u"cWjGradeNum"_s, u"i_id"_s, u"iSeq"_s}),
+    };
+}
+
 void registerSchema()
 {
     static bool done = false;
     if (std::exchange(done, true))
         return;
-    shell::accountMigrator(u"payout"_s).tables(1, u"cash denominations"_s, payoutTables());
+    shell::accountMigrator(u"payout"_s)
+        .tables(1, u"cash denominations"_s, payoutTables())
+        .tables(2, u"bank file formats"_s, bankFormatTables());
 }
 
 void registerSeeders()

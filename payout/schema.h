@@ -19,6 +19,9 @@ namespace wj::payout {
 // 100 yuan, to 13, 1 fen) take part in the cash split (bSave 1).
 QList<db::TableDef> payoutTables();
 
+// The bank file format of each category and bank (WA_Bank, WA_Bank_Set,
+// WA_BankPar, WA_BankTop), keyed by category and WA_BankName.i_id.
+QList<db::TableDef> bankFormatTables();
 // A new category uses all thirteen denominations; only the rows it lacks are written.
 bool seedCategoryDenominations(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options,
                                QString* error = nullptr);

@@ -40,10 +40,37 @@ db::TableDef waAuthorityTable()
         .key({u"CWjGradeNum"_s, u"Iuserid"_s, u"IauthCls"_s, u"Cauth_code"_s});
 }
 
+QList<db::TableDef> settingsTables()
+{
+    const auto small = [](const QString& n) { return ColumnDef::of(n, db::ColumnType::Int); };
+    return {
+        db::TableDef(u"WA_PsnMsg"_s)
+            .col(small(u"iNum"_s).required())
+            .col(ColumnDef::text(u"cMsgName"_s, 20))
+            .col(small(u"iMsgType"_s).withDefault(3))
+            .col(small(u"iOrder"_s))
+            .key({u"iNum"_s}),
+        // Names are unique without regard to letter case.
+        db::TableDef(u"WA_BankName"_s)
+            .col(small(u"i_id"_s).required())
+            .col(ColumnDef::text(u"cBank_Name"_s, 40))
+            .col(ColumnDef::of(u"bAccLen"_s, db::ColumnType::Flag).withDefault(0))
+            .col(small(u"iNum_Len"_s))
+            .key({u"i_id"_s})
+            .index(u"ux_wa_bankname_name"_s, {u"lower(cBank_Name)"_s}, true),
+        db::TableDef(u"WA_currency"_s)
+            .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+            .col(ColumnDef::text(u"cHLDate"_s, 10).required())
+            .col(ColumnDef::amount(u"iFlat"_s, 6))
+            .key({u"cWjGradeNum"_s, u"cHLDate"_s}),
+    };
+}
+
 QList<db::TableDef> setupTables()
 {
-    return {shell::waAccountTable(), waDeptTable(), shell::calcStateTable(), waAuthTable(),
-            waAuthorityTable()};
+    return QList<db::TableDef>{shell::waAccountTable(), waDeptTable(), shell::calcStateTable(), waAuthTable(),
+                               waAuthorityTable()} +
+           settingsTables();
 }
 
 bool ensureTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables, QString* error)
@@ -85,7 +112,8 @@ void registerSchema()
     // WA_account is the shell's: it exists before any category does.
     shell::accountMigrator(u"setup"_s)
         .tables(1, u"category departments and calculation state"_s, {waDeptTable(), shell::calcStateTable()})
-        .tables(2, u"operator data rights"_s, {waAuthTable(), waAuthorityTable()});
+        .tables(2, u"operator data rights"_s, {waAuthTable(), waAuthorityTable()})
+        .tables(3, u"additional fields, bank names and exchange rates"_s, settingsTables());
 }
 
 } // namespace wj::setup

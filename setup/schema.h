@@ -19,8 +19,12 @@ db::TableDef waDeptTable();
 db::TableDef waAuthTable();
 db::TableDef waAuthorityTable();
 
+// The account-wide settings: WA_PsnMsg (additional personnel fields), WA_BankName
+// (banks) and WA_currency (monthly exchange rates of a category).
+QList<db::TableDef> settingsTables();
+
 // The tables of the payroll account and its categories: WA_account, WA_Dept,
-// WA_State and the two rights tables.
+// WA_State, the two rights tables and the settings tables.
 QList<db::TableDef> setupTables();
 
 // Creates those of them that are missing. Safe to run again.

@@ -1,5 +1,6 @@
 #include "items/ui/iteminstall.h"
 
+#include "items/optionitems.h"
 #include "items/ui/frmitemset.h"
 #include "platform/ui/messageservice.h"
 #include "shell/ui/mdimain.h"
@@ -9,6 +10,7 @@ namespace wj::items {
 
 void installItemWindows()
 {
+    registerOptionHooks();
     shell::startUpHooks().mainWindowReady.push_back([](shell::ModuleRun& run) {
         shell::ModuleRun* r = &run;
         run.mainWindow()->registry().add(shell::hooks::ItemSetup, [r] {

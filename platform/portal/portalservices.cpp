@@ -136,6 +136,30 @@ PortalCurrency PortalServices::GetCurrency(const QString& name)
     return out;
 }
 
+double PortalServices::ExchangeRate(const QString& name, int kind, int month)
+{
+    if (!m_account || !m_account->tableExists(u"exch"_s))
+        return 0;
+    return m_account
+        ->scalar(u"SELECT nflat FROM exch WHERE lower(trim(cexch_name)) = lower(?) AND itype = ? AND iperiod = ?"_s,
+                 {name.trimmed(), kind, month})
+        .toDouble();
+}
+
+PortalAccSettings PortalServices::AccSettings()
+{
+    PortalAccSettings out;
+    if (!m_account)
+        return out;
+    out.RateFromPortal =
+        m_account
+            ->scalar(u"SELECT cValue FROM AccInformation WHERE cSysID = 'GL' AND cName = 'bRateFromPortal'"_s)
+            .toString()
+            .trimmed()
+            .toInt() != 0;
+    return out;
+}
+
 QStringList PortalServices::FillCurrencyList()
 {
     QStringList out;

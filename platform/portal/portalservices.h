@@ -28,6 +28,13 @@ struct PortalCurrency
     bool IsLocal = false;
 };
 
+// The account's settings the module asks the portal about.
+struct PortalAccSettings
+{
+    // The account keeps its exchange rates in the suite's currency settings.
+    bool RateFromPortal = false;
+};
+
 struct PortalUserRights
 {
     // The account year's supervisor holds every right.
@@ -83,6 +90,12 @@ public:
     PortalCurrency GetCurrency(const QString& name);
     // The foreign currencies as "name code", in stored order.
     QStringList FillCurrencyList();
+
+    // The suite's rate of a currency (by name, as GetCurrency) of a kind (2:
+    // the monthly rate) in a period of the account year; 0 when it has none.
+    double ExchangeRate(const QString& name, int kind, int month);
+    // The account setting AccInformation 'bRateFromPortal' of system "GL" (cValue non-zero).
+    PortalAccSettings AccSettings();
 
     // The twelve periods of the account year.
     QList<CalendarPeriod> Calendar() const { return m_calendar; }

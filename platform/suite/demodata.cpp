@@ -57,7 +57,9 @@ bool createDemoAccount(db::SuiteDatabase& db, int year, QString* error)
              "(1, '人民币', 'RMB', -1, 1, 1), (2, '美元', 'USD', 0, 1, 7.1)"_s))
         return false;
     for (int p = 1; p <= 12; ++p)
-        if (!run(u"INSERT INTO GL_mend (iperiod) VALUES (?)"_s, {p}))
+        if (!run(u"INSERT INTO GL_mend (iperiod) VALUES (?)"_s, {p}) ||
+            !run(u"INSERT INTO exch (cexch_name, itype, iperiod, nflat) VALUES ('美元', 2, ?, ?)"_s,
+                 {p, 7.1 + p / 100.0}))
             return false;
 
     QStringList leafDepts;

@@ -24,6 +24,8 @@ QList<TableDef> accountTables()
             .col(text(u"cType"_s, 20))
             .col(text(u"cValue"_s, 200))
             .col(text(u"cDefault"_s, 200))
+            .col(flag(u"bVisible"_s))
+            .col(flag(u"bEnable"_s))
             .index(u"ix_accinformation_name"_s, {u"cSysID"_s, u"cName"_s}),
         TableDef(u"Department"_s)
             .col(text(u"cDepCode"_s, 12).required())
@@ -39,6 +41,14 @@ QList<TableDef> accountTables()
             .col(integer(u"iotherused"_s))
             .col(flag(u"bcal"_s))
             .col(ColumnDef::of(u"nrate"_s, ColumnType::Double)),
+        // The suite's exchange rates of each foreign currency by period; itype 2
+        // is the monthly rate the payroll asks for.
+        TableDef(u"exch"_s)
+            .col(text(u"cexch_name"_s, 40).required())
+            .col(integer(u"itype"_s).required())
+            .col(integer(u"iperiod"_s).required())
+            .col(ColumnDef::of(u"nflat"_s, ColumnType::Double))
+            .key({u"cexch_name"_s, u"itype"_s, u"iperiod"_s}),
         TableDef(u"GL_mend"_s)
             .col(integer(u"iperiod"_s).required())
             .col(flag(u"bflag"_s))

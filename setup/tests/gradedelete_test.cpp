@@ -36,8 +36,7 @@ protected:
         run(u"INSERT INTO WA_Auth (CWjGradeNum, Iuserid, BgrdAdmin) VALUES ('001', 'clerk', 0), ('002', 'clerk', 1)"_s);
         run(u"INSERT INTO WA_Authority (CWjGradeNum, Iuserid, IauthCls, Cauth_code) VALUES "
             "('001', 'clerk', 0, '01'), ('001', 'clerk', 1, '7'), ('002', 'clerk', 0, '01')"_s);
-        run(u"CREATE TABLE WA_BankName (i_id integer, cBankName varchar(20))"_s);
-        run(u"INSERT INTO WA_BankName VALUES (1, '工商银行')"_s);
+        run(u"INSERT INTO WA_BankName (i_id, cBank_Name) VALUES (1, '工商银行')"_s);
         run(u"CREATE TABLE GL_other (cWjGradeNum varchar(3))"_s);
         run(u"INSERT INTO GL_other VALUES ('001')"_s);
         run(u"CREATE TABLE WA_JKSet (cWjGradeNum varchar(3), cJK_id varchar(10))"_s);

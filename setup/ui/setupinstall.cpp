@@ -2,9 +2,12 @@
 
 #include "platform/portal/portallogin.h"
 #include "setup/authority.h"
+#include "platform/portal/portalservices.h"
+#include "platform/portal/ui/portalreference.h"
 #include "setup/categoryenv.h"
 #include "setup/gradedepts.h"
 #include "setup/schema.h"
+#include "setup/ui/settingswindows.h"
 #include "setup/ui/setupwindows.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/messagenotifier.h"
@@ -94,6 +97,26 @@ CategoryEnv& categoryEnv(shell::ModuleRun& run)
     auto* holder = new EnvHolder(main);
     fill(holder->env, run, holder->notifier, holder->operators);
     registerCategoryWindows(main->registry(), holder->env, main);
+    shell::ModuleRun* r = &run;
+    registerSettingsWindows(
+        main->registry(), holder->env, main,
+        [r] {
+            Options::Portal portal;
+            portal.currencies = [r] { return r->services().FillCurrencyList(); };
+            portal.exchangeRate = [r](const QString& name, int month) {
+                return r->services().ExchangeRate(name, 2, month);
+            };
+            portal.rateFromPortal = r->services().AccSettings().RateFromPortal;
+            return portal;
+        },
+        [r, main](const QString& month, const QString& currency) -> std::optional<QString> {
+            portal::PortalRefParams params;
+            params.Viewpara1 = month;
+            params.Viewpara2 = currency;
+            if (!portal::PortalReference::run(r->services(), params, main))
+                return std::nullopt;
+            return params.Viewreturn1;
+        });
     return holder->env;
 }
 

@@ -146,6 +146,28 @@ TEST_P(ServicesTest, CurrenciesComeFromTheAccountDatabase)
     EXPECT_EQ(m_services.FillCurrencyList(), (QStringList{u"Dollar USD"_s, u"日元 JPY"_s, u"港币 HKD"_s}));
 }
 
+TEST_P(ServicesTest, ExchangeRatesAndTheRateSettingComeFromTheAccountDatabase)
+{
+    ASSERT_TRUE(m_services.Init(*m_login, m_account));
+    // Without the table or the setting: no rate, rates are the module's own.
+    EXPECT_EQ(m_services.ExchangeRate(u"Dollar"_s, 2, 3), 0);
+    EXPECT_FALSE(m_services.AccSettings().RateFromPortal);
+    ASSERT_TRUE(m_account.createTable(wj::db::TableDef(u"exch"_s)
+                                          .col(wj::db::ColumnDef::text(u"cexch_name"_s, 40))
+                                          .col(wj::db::ColumnDef::of(u"itype"_s, wj::db::ColumnType::Int))
+                                          .col(wj::db::ColumnDef::of(u"iperiod"_s, wj::db::ColumnType::Int))
+                                          .col(wj::db::ColumnDef::of(u"nflat"_s, wj::db::ColumnType::Double))));
+    ASSERT_TRUE(m_account.execute(u"INSERT INTO exch (cexch_name, itype, iperiod, nflat) VALUES ('Dollar', 2, 3, 7.25), ('Dollar', 1, 3, 7.5)"_s));
+    EXPECT_EQ(m_services.ExchangeRate(u" dollar"_s, 2, 3), 7.25);
+    EXPECT_EQ(m_services.ExchangeRate(u"Dollar"_s, 2, 4), 0);
+    ASSERT_TRUE(m_account.createTable(wj::db::TableDef(u"AccInformation"_s)
+                                          .col(wj::db::ColumnDef::text(u"cSysID"_s, 10))
+                                          .col(wj::db::ColumnDef::text(u"cName"_s, 60))
+                                          .col(wj::db::ColumnDef::text(u"cValue"_s, 200))));
+    ASSERT_TRUE(m_account.execute(u"INSERT INTO AccInformation (cSysID, cName, cValue) VALUES ('GL', 'bRateFromPortal', '1')"_s));
+    EXPECT_TRUE(m_services.AccSettings().RateFromPortal);
+}
+
 TEST_P(ServicesTest, UserRightsCarryTheSupervisorFlag)
 {
     ASSERT_TRUE(m_services.Init(*m_login, m_account));

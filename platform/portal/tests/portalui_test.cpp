@@ -1,5 +1,7 @@
 #include "testsupport/portalfixture.h"
+#include "platform/portal/portalservices.h"
 #include "platform/portal/ui/logindialog.h"
+#include "platform/portal/ui/portalreference.h"
 #include "platform/portal/ui/suitecalculator.h"
 #include "platform/portal/ui/suitenotebook.h"
 
@@ -11,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -181,5 +184,51 @@ TEST(CalculatorUiTest, ButtonsAndKeysDriveTheDisplay)
     EXPECT_EQ(window->displayText(), u"60"_s);
     window->close();
 }
+
+class RateReferenceTest : public wj::test::PortalTest
+{
+};
+
+TEST_P(RateReferenceTest, TheReferenceAnswersTheRateOfTheChosenMonth)
+{
+    auto login = loginAt(u"PC-A"_s, u"sup"_s);
+    ASSERT_TRUE(login);
+    wj::db::SuiteDatabase account;
+    ASSERT_TRUE(account.open(login->ConnectString()));
+    ASSERT_TRUE(account.createTable(wj::db::TableDef(u"exch"_s)
+                                        .col(wj::db::ColumnDef::text(u"cexch_name"_s, 40))
+                                        .col(wj::db::ColumnDef::of(u"itype"_s, wj::db::ColumnType::Int))
+                                        .col(wj::db::ColumnDef::of(u"iperiod"_s, wj::db::ColumnType::Int))
+                                        .col(wj::db::ColumnDef::of(u"nflat"_s, wj::db::ColumnType::Double))));
+    for (int month = 1; month <= 12; ++month)
+        ASSERT_TRUE(account.execute(u"INSERT INTO exch (cexch_name, itype, iperiod, nflat) VALUES ('Dollar', 2, ?, ?)"_s,
+                                    {month, 7 + month / 100.0}));
+    wj::portal::PortalServices services;
+    ASSERT_TRUE(services.Init(*login, account)) << services.ErrText().toStdString();
+    ScriptedMessageService messages;
+    wj::portal::PortalRefParams params;
+    params.Viewpara1 = u"2024.03"_s;
+    params.Viewpara2 = u"Dollar"_s;
+    messages.expectDialog(u"PortalReference"_s, [](QDialog& dialog) {
+        auto* grid = child<QTableWidget>(dialog, u"grdRef"_s);
+        EXPECT_EQ(grid->rowCount(), 12);
+        EXPECT_EQ(grid->currentRow(), 2);
+        EXPECT_EQ(grid->item(11, 0)->text(), u"2024.12"_s);
+        child<QPushButton>(dialog, u"cmdOK"_s)->click();
+        return dialog.result();
+    });
+    EXPECT_TRUE(wj::portal::PortalReference::run(services, params));
+    EXPECT_TRUE(params.Isreturn);
+    EXPECT_EQ(params.Viewreturn1, u"7.03"_s);
+    messages.expectDialog(u"PortalReference"_s, [](QDialog& dialog) {
+        child<QPushButton>(dialog, u"cmdCancel"_s)->click();
+        return dialog.result();
+    });
+    EXPECT_FALSE(wj::portal::PortalReference::run(services, params));
+    EXPECT_TRUE(messages.verify());
+    services.Terminate();
+}
+
+WJ_INSTANTIATE_DB_TEST(RateReferenceTest);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "shell/grade.h"
 #include "shell/gridtreehelpers.h"
 #include "shell/loginstate.h"
+#include "shell/portalports.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
 #include "testsupport/portalfixture.h"
@@ -13,6 +14,7 @@
 #include "testsupport/tempdir.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include "shell/tests/demoaccount.h"
@@ -24,6 +26,23 @@ using namespace wj::shell;
 using Answer = wj::ui::MessageService::Answer;
 
 namespace {
+
+// Records the tasks the commands begin and end; every task may run.
+struct TaskLog : TaskGate
+{
+    bool TaskBegin(const QString& id) override
+    {
+        calls << u"begin "_s + id;
+        return true;
+    }
+    bool TaskEnd(const QString& id) override
+    {
+        calls << u"end "_s + id;
+        return true;
+    }
+    bool HasRight(const QString&) override { return true; }
+    QStringList calls;
+};
 
 // The module's start-up on a demo account 001/2024 with the category windows
 // installed; the operator "sup" logs in on 2024-03-15.
@@ -97,6 +116,61 @@ TEST_P(SetupInstallTest, StartUpOpensACategoryThroughTheChooserAndTheMainWindowR
     EXPECT_TRUE(main->registry().call(hooks::GradeDepartments));
     EXPECT_TRUE(deptChoice().gbOptCancel);
     EXPECT_TRUE(messages.verify());
+}
+
+TEST_P(SetupInstallTest, EachSettingsWindowOpensFromItsCommandUnderItsTask)
+{
+    ASSERT_TRUE(m_account.execute(u"INSERT INTO WA_BankName (i_id, cBank_Name, bAccLen, iNum_Len) "
+                                  "VALUES (1, '工商银行', 1, 19)"_s));
+    wj::test::ScriptedMessageService messages;
+    messages.expectDialog(u"frmBuildXD"_s, [](QDialog& chooser) {
+        chooser.findChild<QPushButton*>(u"cmdOK"_s)->click();
+        return chooser.result();
+    });
+    ASSERT_TRUE(m_run->SetCommandLine(commandLine())) << messages.lastText().toStdString();
+    MDIMain* main = m_run->mainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(loginState().gbGradeOpen);
+    TaskLog tasks;
+    main->setTaskGate(&tasks);
+
+    struct Case
+    {
+        QString functionId;
+        QString window;
+        QString task;
+        QString closeButton;
+        bool besideList;
+    };
+    const QList<Case> cases = {
+        {u"WA0103"_s, u"frmgrade_x"_s, u"WA0103"_s, u"cmdCancel"_s, true},
+        {u"WA0102"_s, u"frmAddMsg"_s, u"WA0102"_s, u"cmdOK"_s, true},
+        {u"WA0105"_s, u"frmBankNameSet"_s, u"WA0105"_s, u"cmdCancel"_s, true},
+        {u"WA011201"_s, u"frmbztsz_f"_s, u"WA0112"_s, u"cmdCancel"_s, false},
+    };
+    for (const bool listShown : {false, true}) {
+        // The personnel list stands in by its visibility until its window lands.
+        main->registry().add(hooks::PersonnelListVisible, [listShown] { return listShown; });
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QString(c.window + (listShown ? u" beside the list"_s : QString())).toStdString());
+            tasks.calls.clear();
+            messages.expectDialog(c.window, [&c, listShown](QDialog& dialog) {
+                if (!listShown) {
+                    dialog.show();
+                    EXPECT_TRUE(dialog.grab().save(QDir::temp().filePath(c.window + u".png"_s)));
+                }
+                dialog.findChild<QPushButton*>(c.closeButton)->click();
+                return dialog.result();
+            });
+            main->CallExec(c.functionId);
+            EXPECT_TRUE(messages.verify());
+            QStringList expected = {u"begin "_s + c.task, u"end "_s + c.task};
+            if (listShown && c.besideList)
+                expected = QStringList{u"end WA0301"_s} + expected + QStringList{u"begin WA0301"_s};
+            EXPECT_EQ(tasks.calls, expected);
+        }
+    }
+    main->setTaskGate(m_run->taskGate());
 }
 
 WJ_INSTANTIATE_DB_TEST(SetupInstallTest);

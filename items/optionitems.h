@@ -1,0 +1,26 @@
+#pragma once
+
+#include "setup/seeding.h"
+
+#include <QString>
+
+namespace wj::shell {
+struct Grade;
+struct LoginContext;
+} // namespace wj::shell
+
+namespace wj::items {
+
+// The fixed items the options ask for (4 and 5 with small change, 6 with
+// tax), each added at the end of the category's item order when it lacks it,
+// with its payroll-table columns when they are missing.
+bool EnsureOptionItems(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options,
+                       QString* error = nullptr);
+// The item set-up's confirmation over the category's items as that window
+// loads them, without a window: totals, columns and formulas follow grade.
+bool ReapplyItems(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login,
+                  QString* error = nullptr);
+// Gives the options these two; run at start-up.
+void registerOptionHooks();
+
+} // namespace wj::items

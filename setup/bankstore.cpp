@@ -1,0 +1,125 @@
+#include "setup/bankstore.h"
+
+#include "platform/db/suitedatabase.h"
+#include "platform/db/suiterecordset.h"
+#include "platform/db/transaction.h"
+#include "setup/storehelpers.h"
+
+namespace wj::setup {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kSystem = u"WA"_s;
+const QString kCarryCaption = u"带出长度"_s;
+
+} // namespace
+
+bool BankStore::exec(const QString& sql, const QVariantList& params, QString* error)
+{
+    return m_db.execute(sql, params) || storeFailed(m_db, error);
+}
+
+QList<Bank> BankStore::read(QString* error)
+{
+    QList<Bank> out;
+    const db::SuiteRecordset rs = m_db.openRecordset(
+        u"SELECT i_id, cBank_Name, bAccLen, iNum_Len FROM WA_BankName WHERE i_id > 0 ORDER BY i_id"_s);
+    if (!rs.isOpen()) {
+        if (error)
+            *error = m_db.lastError();
+        return out;
+    }
+    for (const QVariantList& row : rs.rows())
+        out.append({row.value(0).toInt(), row.value(1).toString().trimmed(), row.value(2).toInt() != 0,
+                    row.value(3).toInt()});
+    return out;
+}
+
+bool BankStore::inUse(int id)
+{
+    return m_db.exists(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM WA_psn WHERE i_id = ?)"_s, {id});
+}
+
+QString BankStore::GetBankDispLen(const QString& name)
+{
+    const QVariant v =
+        m_db.scalar(u"SELECT cDefault FROM AccInformation WHERE cSysID = ? AND cCaption = ? AND cName = ?"_s,
+                    {kSystem, kCarryCaption, name});
+    return v.isNull() || !v.isValid() ? u"0"_s : v.toString();
+}
+
+bool BankStore::SaveBankDispLen(const QString& name, const QString& length, QString* error)
+{
+    if (m_db.exists(u"SELECT 1 FROM AccInformation WHERE cSysID = ? AND cName = ? AND cCaption = ?"_s,
+                    {kSystem, name, kCarryCaption}))
+        return exec(
+            u"UPDATE AccInformation SET cDefault = ? WHERE cSysID = ? AND cName = ? AND cCaption = ?"_s,
+            {length, kSystem, name, kCarryCaption}, error);
+    // The next cID: the highest of the system's that reads as a whole number, plus one.
+    qlonglong highest = 0;
+    const db::SuiteRecordset rs =
+        m_db.openRecordset(u"SELECT cID FROM AccInformation WHERE cSysID = ?"_s, {kSystem});
+    for (const QVariantList& row : rs.rows()) {
+        bool ok = false;
+        const qlonglong n = row.value(0).toString().trimmed().toLongLong(&ok);
+        if (ok && n > highest)
+            highest = n;
+    }
+    return exec(
+        u"INSERT INTO AccInformation (cSysID, cID, cName, cCaption, cType, cValue, cDefault, bVisible, "
+        "bEnable) VALUES (?, ?, ?, ?, 'long', NULL, ?, 0, 0)"_s,
+        {kSystem, QString::number(highest + 1), name, kCarryCaption, length}, error);
+}
+
+bool BankStore::DeleteBankDispLen(const QString& name, QString* error)
+{
+    return exec(u"DELETE FROM AccInformation WHERE cSysID = ? AND cCaption = ? AND cName = ?"_s,
+                {kSystem, kCarryCaption, name}, error);
+}
+
+bool BankStore::save(const BankListChange& change, QString* error)
+{
+    // The bank file formats belong to the pay-out subsystem: only those the account has.
+    QStringList formatTables;
+    for (const QString& table : {u"WA_Bank"_s, u"WA_Bank_Set"_s, u"WA_BankPar"_s, u"WA_BankTop"_s})
+        if (m_db.tableExists(table))
+            formatTables << table;
+    db::Transaction tx(m_db);
+    // Deleted banks go first, so that a remaining bank may take a deleted one's name.
+    for (const int id : change.deletedIds) {
+        for (const QString& table : formatTables)
+            if (!exec(u"DELETE FROM "_s + table + u" WHERE i_id = ?"_s, {id}, error))
+                return false;
+        if (!exec(u"UPDATE WA_psn SET cAccount = '', i_id = 0 WHERE i_id = ?"_s, {id}, error) ||
+            !exec(u"DELETE FROM WA_BankName WHERE i_id = ?"_s, {id}, error))
+            return false;
+    }
+    for (const QString& name : change.deletedCarryNames)
+        if (!DeleteBankDispLen(name, error))
+            return false;
+    for (const BankListChange::Entry& e : change.entries) {
+        const Bank& b = e.bank;
+        const QVariantList values = {b.name, b.fixedLength ? 1 : 0, b.length, b.id};
+        if (!m_db.exists(u"SELECT 1 FROM WA_BankName WHERE i_id = ?"_s, {b.id})) {
+            if (!exec(u"INSERT INTO WA_BankName (cBank_Name, bAccLen, iNum_Len, i_id) VALUES (?, ?, ?, ?)"_s,
+                      values, error))
+                return false;
+        } else if (!exec(u"UPDATE WA_BankName SET cBank_Name = ?, bAccLen = ?, iNum_Len = ? WHERE i_id = ?"_s,
+                         values, error) ||
+                   (formatTables.contains(u"WA_Bank"_s) &&
+                    !exec(u"UPDATE WA_Bank SET cBank_Name = ? WHERE i_id = ?"_s, {b.name, b.id}, error))) {
+            return false;
+        }
+        if (!e.storedName.isEmpty() && e.storedName != b.name &&
+            !exec(u"UPDATE AccInformation SET cName = ? WHERE cSysID = ? AND cCaption = ? AND cName = ?"_s,
+                  {b.name, kSystem, kCarryCaption, e.storedName}, error))
+            return false;
+        if (!e.carry.isEmpty() && !SaveBankDispLen(b.name, e.carry, error))
+            return false;
+    }
+    return tx.commit() || storeFailed(m_db, error);
+}
+
+} // namespace wj::setup

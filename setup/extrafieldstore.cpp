@@ -1,0 +1,76 @@
+#include "setup/extrafieldstore.h"
+
+#include "platform/db/identifiers.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/db/suiterecordset.h"
+#include "platform/db/transaction.h"
+#include "setup/storehelpers.h"
+
+#include <QHash>
+
+namespace wj::setup {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kFieldType = 3;
+constexpr int kMaxFields = 100;
+constexpr int kValueLength = 200;
+
+} // namespace
+
+QList<ExtraField> ExtraFieldStore::read(QString* error)
+{
+    QList<ExtraField> out;
+    for (const auto& [number, name] :
+         readNumberedNames(m_db, u"SELECT iNum, cMsgName FROM WA_PsnMsg ORDER BY iOrder, iNum"_s, error))
+        out.append({number, name});
+    return out;
+}
+
+ExtraField ExtraFieldStore::findByName(const QString& part)
+{
+    for (const ExtraField& f : read())
+        if (f.name.contains(part))
+            return f;
+    return {};
+}
+
+bool ExtraFieldStore::hasValue(int number)
+{
+    if (number < 1 || number > kMaxFields)
+        return false;
+    const QString column = db::ident::extraFieldColumn(number);
+    return m_db.exists(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM WA_psn WHERE "_s + column +
+                       u" IS NOT NULL AND trim("_s + column + u") <> '')"_s);
+}
+
+bool ExtraFieldStore::save(const QList<ExtraField>& fields, QString* error)
+{
+    db::Transaction tx(m_db);
+    if (!m_db.execute(u"DELETE FROM WA_PsnMsg"_s))
+        return storeFailed(m_db, error);
+    // SQLite declares no length that limits a value: only a declared length
+    // other than the value length needs the widening.
+    QHash<QString, int> lengths;
+    for (const db::ColumnInfo& c : m_db.columns(u"WA_psn"_s))
+        lengths.insert(c.name.toLower(), c.length);
+    int order = 1;
+    for (const ExtraField& f : fields) {
+        const QString name = f.name.trimmed();
+        if (name.isEmpty() || f.number < 1 || f.number > kMaxFields)
+            continue;
+        const QString column = db::ident::extraFieldColumn(f.number);
+        if (!m_db.execute(u"INSERT INTO WA_PsnMsg (iNum, cMsgName, iMsgType, iOrder) VALUES (?, ?, ?, ?)"_s,
+                          {f.number, name, kFieldType, order}))
+            return storeFailed(m_db, error);
+        if (!m_db.isSqlite() && lengths.value(column.toLower(), kValueLength) != kValueLength &&
+            !m_db.alterColumn(u"WA_psn"_s, db::ColumnDef::text(column, kValueLength)))
+            return storeFailed(m_db, error);
+        ++order;
+    }
+    return tx.commit() || storeFailed(m_db, error);
+}
+
+} // namespace wj::setup

@@ -1,0 +1,315 @@
+#include "setup/options.h"
+
+#include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
+#include "setup/categoryenv.h"
+#include "setup/optionhooks.h"
+#include "shell/calcstate.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+#include "shell/menumodel.h"
+#include "shell/menustates.h"
+#include "shell/stringtable.h"
+
+namespace wj::setup {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kAccountRow = u"000"_s;
+const QString kSummary = u"998"_s;
+
+double rateValue(const QString& text)
+{
+    return text.trimmed().toDouble();
+}
+
+} // namespace
+
+QString rateText(const QVariant& stored)
+{
+    if (!stored.isValid() || stored.isNull() || stored.toDouble() == 0)
+        return {};
+    QString text = QString::number(stored.toDouble(), 'f', 6);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
+int Options::helpContext(int tab)
+{
+    static const int contexts[] = {36150100, 36150200, 36150300, 36150400};
+    return tab >= 0 && tab < 4 ? contexts[tab] : 0;
+}
+
+Options::Options(CategoryEnv& env, Portal portal)
+    : m_env(env)
+    , m_portal(std::move(portal))
+    , m_store(*env.db)
+{}
+
+bool Options::categoryOpen() const
+{
+    return m_env.login && m_env.login->gbGradeOpen;
+}
+
+QString Options::number() const
+{
+    return m_env.grade ? m_env.grade->cWjGradeNum : kAccountRow;
+}
+
+bool Options::localCurrency() const
+{
+    return m_env.login && m_env.grade && !m_env.login->gcLocalCurName.isEmpty() &&
+           m_env.grade->cMoney.contains(m_env.login->gcLocalCurName);
+}
+
+bool Options::hasPersons()
+{
+    return m_store.hasPersons(m_store.scope(categoryOpen() ? number() : QString()));
+}
+
+void Options::load()
+{
+    const shell::Grade& g = *m_env.grade;
+    smallChange = g.bInteger;
+    unit = g.bInteger ? g.iInteger_DW : 0;
+    withholdTax = g.bMinus_tax;
+    psnLen = QString::number(g.iPsn_len);
+    m_lengthEnabled = !hasPersons();
+
+    m_wasSingle = m_env.login && m_env.login->gbOnlyGrade;
+    single = m_wasSingle;
+    if (m_wasSingle) {
+        m_modeEnabled = m_store.hasDepartments();
+    } else {
+        const QStringList rows = m_store.accountRows();
+        m_modeEnabled = rows.size() == 2 && rows.at(1) == u"001"_s;
+    }
+
+    m_currencies = m_portal.currencies ? m_portal.currencies() : QStringList();
+    if (m_env.login)
+        m_currencies.prepend(m_env.login->gcLocalCurName + u' ' + m_env.login->gcLocalCurCode);
+    currency = m_currencies.contains(g.cMoney) ? g.cMoney : m_currencies.value(0);
+    m_currencyEnabled = true;
+
+    const int year = m_env.accountYear();
+    const QMap<QString, QVariant> stored = m_store.rates(number());
+    const QString name = currency.section(u' ', 0, 0);
+    rates.clear();
+    for (int month = 1; month <= 12; ++month) {
+        const QString text = u"%1.%2"_s.arg(year).arg(month, 2, 10, QChar(u'0'));
+        QString rate;
+        if (!stored.isEmpty())
+            rate = rateText(stored.value(text));
+        else if (m_portal.rateFromPortal && m_portal.exchangeRate)
+            rate = rateText(m_portal.exchangeRate(name, month));
+        rates.append({text, rate});
+    }
+    m_ratesEditable = m_lengthEnabled || !localCurrency();
+}
+
+void Options::setSmallChange(bool on)
+{
+    smallChange = on;
+    unit = on ? 2 : 0;
+}
+
+void Options::stepLength(int delta)
+{
+    bool ok = false;
+    const int length = psnLen.trimmed().toInt(&ok);
+    if (ok && length + delta >= 1 && length + delta <= 10)
+        psnLen = QString::number(length + delta);
+}
+
+bool Options::lengthLeave()
+{
+    m_notice = {};
+    bool ok = false;
+    const int length = psnLen.trimmed().toInt(&ok);
+    if (ok && length >= 1 && length <= 10)
+        return true;
+    m_notice = Notice::info(u"人员长度不能为空、0、大于10或负数，请输入人员长度。"_s, title());
+    psnLen = u"1"_s;
+    return false;
+}
+
+bool Options::ratesInRange(bool setToOne)
+{
+    for (RateRow& row : rates)
+        if (rateValue(row.rate) > kMaxRate) {
+            m_notice = Notice::error(u" 输入的汇率超界，请重新输入。 "_s, title());
+            row.rate = setToOne ? u"1"_s : QString();
+            return false;
+        }
+    return true;
+}
+
+int Options::changeTab(int from, int to)
+{
+    m_notice = {};
+    if (from == RatesTab && !ratesInRange(false))
+        return RatesTab;
+    if (to == ParamsTab)
+        m_lengthEnabled = !hasPersons();
+    if (to == RatesTab && hasPersons()) {
+        m_currencyEnabled = false;
+        if (localCurrency()) {
+            m_notice = Notice::info(u"该工资类别不是外币工资类别！"_s, title());
+            return from;
+        }
+    }
+    return to;
+}
+
+bool Options::referenceRate(int row, const Ask& ask, const Reference& reference)
+{
+    if (row < 0 || row >= rates.size())
+        return false;
+    const QString name = currency.section(u' ', 0, 0);
+    if (m_portal.rateFromPortal) {
+        if (!ask || !ask(u"是否覆盖当前汇率？   "_s, QString()) || !m_portal.exchangeRate)
+            return false;
+        rates[row].rate = rateText(m_portal.exchangeRate(name, row + 1));
+        return true;
+    }
+    if (currency.isEmpty() || !reference)
+        return false;
+    const std::optional<QString> chosen = reference(rates.at(row).month, name);
+    if (!chosen)
+        return false;
+    rates[row].rate = *chosen;
+    return true;
+}
+
+bool Options::applyItems(const QString& category, const CategoryFlags& flags, QString* error)
+{
+    const OptionItemHooks& hooks = optionItemHooks();
+    if (hooks.ensureFixedItems &&
+        !hooks.ensureFixedItems(*m_env.db, category, {flags.withholdTax, flags.smallChange}, error))
+        return false;
+    if (flags.withholdTax && !m_store.appendTaxToDeductions(category)) {
+        *error = m_store.lastError();
+        return false;
+    }
+    if (!hooks.reapplyItems || !m_env.login)
+        return true;
+    std::optional<shell::AccountRow> row = shell::readAccountRow(*m_env.db, category);
+    if (!row) {
+        *error = m_store.lastError();
+        return false;
+    }
+    // The category as it will be open after the save.
+    shell::Grade grade = row->grade;
+    grade.cWjGradeNum = category;
+    grade.bInteger = flags.smallChange;
+    grade.iInteger_DW = flags.smallChange ? flags.unit : 0;
+    grade.bMinus_tax = flags.withholdTax;
+    shell::LoginContext login = *m_env.login;
+    login.gbGradeOpen = true;
+    return hooks.reapplyItems(*m_env.db, grade, login, error);
+}
+
+bool Options::write(QString* error)
+{
+    db::SuiteDatabase& db = *m_env.db;
+    const auto failed = [&] {
+        *error = db.lastError();
+        return false;
+    };
+    db::Transaction tx(db);
+    CategoryFlags flags{smallChange, smallChange ? unit : 0, withholdTax,
+                        m_lengthEnabled ? psnLen.trimmed().toInt() : 0};
+    const QStringList scope = m_store.scope(categoryOpen() ? number() : QString());
+    for (const QString& category : scope)
+        if (!m_store.writeFlags(category, flags))
+            return failed();
+    if (single != m_wasSingle && !m_store.writeSingleMode(single))
+        return failed();
+    QList<std::pair<QString, double>> values;
+    for (const RateRow& r : rates)
+        values.append({r.month, rateValue(r.rate)});
+    if (!m_store.writeRates(number(), values) || !m_store.writeCurrency(number(), currency))
+        return failed();
+    const shell::LoginContext& login = *m_env.login;
+    if (number() != kAccountRow && m_env.accountYear() == login.giLastYear &&
+        login.giMonth == login.giLastMonth + 1 &&
+        (!shell::SetCalcFlag(db, number(), login.giMonth, false) ||
+         !shell::SetSumFlag(db, number(), login.giMonth, false)))
+        return failed();
+    // The account row holds no payroll data, and each summary rebuilds the items of '998'.
+    for (const QString& category : scope)
+        if (category != kAccountRow && category != kSummary && !applyItems(category, flags, error))
+            return false;
+    return tx.commit() || failed();
+}
+
+Options::Save Options::save(const Ask& ask)
+{
+    m_notice = {};
+    m_refusedTab = -1;
+    if (m_lengthEnabled && !lengthLeave()) {
+        m_refusedTab = ParamsTab;
+        return Save::Refused;
+    }
+    if (!ratesInRange(true)) {
+        m_refusedTab = RatesTab;
+        return Save::Refused;
+    }
+    if (!categoryOpen() &&
+        (!ask || !ask(u"系统将统一各工资类别的参数为当前状态。 \r\n是否继续？"_s, u"工资管理"_s)))
+        return Save::Declined;
+    QString error;
+    if (!write(&error)) {
+        m_notice = Notice::saveFailed(u"选项保存失败："_s, error, title());
+        return Save::Failed;
+    }
+    afterCommit();
+    return Save::Saved;
+}
+
+void Options::afterCommit()
+{
+    shell::Grade& g = *m_env.grade;
+    g.bInteger = smallChange;
+    g.iInteger_DW = smallChange ? unit : 0;
+    g.bMinus_tax = withholdTax;
+    if (m_lengthEnabled)
+        g.iPsn_len = psnLen.trimmed().toInt();
+    g.cMoney = currency;
+    shell::LoginContext& login = *m_env.login;
+    if (m_env.rateMultiply)
+        login.gbRateMultiply = m_env.rateMultiply(g.currencyName());
+    if (single == m_wasSingle)
+        return;
+    login.gbOnlyGrade = single;
+    shell::MenuStates* menus = m_env.menus;
+    if (!single) {
+        if (menus) {
+            menus->SetPortalMenuVisible(u"WA01"_s, true);
+            menus->ShowCategoryCommands(true);
+            m_env.setMenu(u"mnuPsnCopy"_s, true);
+            menus->SetNoGradeMenus();
+        }
+        login.gbGradeOpen = false;
+        if (!login.gbHasGrade)
+            m_env.setMenu(u"mnuOpen"_s, false);
+    } else {
+        if (menus) {
+            menus->ShowCategoryCommands(false);
+            m_env.setMenu(u"mnuPsnCopy"_s, false);
+            menus->model().setText(u"mnuDeptSel"_s, shell::resString(86));
+            menus->AfterMenuChange();
+        }
+        if (!m_env.accName.isEmpty())
+            login.gcAccName = m_env.accName;
+    }
+    if (m_env.setMainCaption)
+        m_env.setMainCaption(u"工资"_s);
+}
+
+} // namespace wj::setup

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+namespace wj::setup {
+
+// The settings one save of the options writes to a row of WA_account.
+struct CategoryFlags
+{
+    bool smallChange = false;
+    int unit = 0; // iInteger_DW: 1 yuan, 2 jiao, 3 fen; 0 without small change
+    bool withholdTax = false;
+    int psnLen = 0; // 0: leave iPsn_len alone
+};
+
+// The SQL of the options dialog.
+class OptionsStore
+{
+public:
+    explicit OptionsStore(db::SuiteDatabase& db)
+        : m_db(db)
+    {}
+
+    // The rows a save touches: the open category, or every row but '999'.
+    QStringList scope(const QString& openCategory);
+    // Some category of the list has a person.
+    bool hasPersons(const QStringList& categories);
+    bool hasDepartments();
+    // The numbers of WA_account in order.
+    QStringList accountRows();
+    // cHLDate → iFlat of a category.
+    QMap<QString, QVariant> rates(const QString& category);
+
+    bool writeFlags(const QString& category, const CategoryFlags& flags);
+    // Appends "+代扣税" to the formula of item 2 unless it holds 代扣税 already.
+    bool appendTaxToDeductions(const QString& category);
+    bool writeSingleMode(bool single);
+    // Replaces the category's rates: (cHLDate, rate) in grid order.
+    bool writeRates(const QString& category, const QList<std::pair<QString, double>>& rates);
+    bool writeCurrency(const QString& category, const QString& currency);
+
+    QString lastError() const;
+
+private:
+    db::SuiteDatabase& m_db;
+};
+
+} // namespace wj::setup

@@ -1,0 +1,142 @@
+#include "setup/tests/settingsfixture.h"
+#include "setup/ui/frmaddmsg.h"
+#include "setup/ui/frmbanknameset.h"
+#include "setup/ui/frmgrade_x.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace wj::setup;
+using namespace wj::setup::test;
+using Answer = wj::ui::MessageService::Answer;
+using Icon = wj::ui::MessageService::Icon;
+
+namespace {
+
+class SettingsWindowsTest : public SettingsTest
+{
+protected:
+    template<class W> static W* child(QWidget& window, const QString& name)
+    {
+        W* w = window.findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    static void key(QWidget* w, int key, const QString& text = {})
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &press);
+    }
+    static void keyClicks(QWidget* w, const QString& text)
+    {
+        for (const QChar c : text)
+            key(w, Qt::Key_unknown, c);
+    }
+    // What typing, then pasting, leaves in a box.
+    static QString typedAndPasted(QLineEdit* box, const QString& typed, const QString& pasted)
+    {
+        box->clear();
+        keyClicks(box, typed);
+        QApplication::clipboard()->setText(pasted);
+        box->paste();
+        return box->text();
+    }
+
+    wj::test::ScriptedMessageService messages;
+};
+
+TEST_P(SettingsWindowsTest, PersonCategoriesRefuseTheCharactersOfAFormulaTypedOrPasted)
+{
+    exec(u"INSERT INTO WA_grade (iPsnGrd_id, cPsnGrd) VALUES (1, '管理'), (2, '工人')"_s);
+    frmgrade_x window(db());
+    auto* box = child<QLineEdit>(window, u"txtGrade"_s);
+    EXPECT_EQ(box->text(), u"管理"_s);
+    EXPECT_FALSE(child<QPushButton>(window, u"cmdPrint"_s)->isVisibleTo(&window));
+    EXPECT_TRUE(child<QPushButton>(window, u"cmdDel"_s)->isEnabled());
+    EXPECT_EQ(typedAndPasted(box, u"a'b|c:d\"e"_s, u"x'y"_s), u"abcde"_s);
+
+    // Add through the button, leave the box: written at once.
+    child<QPushButton>(window, u"cmdAdd"_s)->click();
+    box->setText(u"临时"_s);
+    window.txtGrade_LostFocus();
+    EXPECT_EQ(texts(u"SELECT cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s),
+              (QStringList{u"管理"_s, u"工人"_s, u"临时"_s}));
+    auto* list = child<QListWidget>(window, u"lstGrade"_s);
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(list->currentRow(), 2);
+
+    // Delete asks first; Cancel keeps the row.
+    messages.expect(u"是否确认删除？"_s, Answer::Cancel)
+        .withTitle(u"类别设置提示信息"_s)
+        .withIcon(Icon::Question);
+    window.cmdDel_Click();
+    messages.expect(u"是否确认删除？"_s, Answer::Ok);
+    window.cmdDel_Click();
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_TRUE(messages.verify());
+    ASSERT_NE(window.popupMenu(), nullptr);
+    EXPECT_EQ(window.popupMenu()->actions().size(), 4);
+}
+
+TEST_P(SettingsWindowsTest, AdditionalFieldsTakeTenBytesAndHaveNoCloseBox)
+{
+    exec(u"INSERT INTO WA_PsnMsg (iNum, cMsgName, iMsgType, iOrder) VALUES (1, '性别', 3, 1)"_s);
+    frmAddMsg window(db());
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    auto* box = child<QLineEdit>(window, u"txtMsg"_s);
+    EXPECT_EQ(typedAndPasted(box, u"一二三四五六"_s, u""_s), u"一二三四五"_s);
+    // A paste with a refused character is refused as a whole.
+    EXPECT_EQ(typedAndPasted(box, u"a,b c#"_s, u"d?e"_s), u"abc"_s);
+    EXPECT_EQ(typedAndPasted(box, u"a,b c#"_s, u"de"_s), u"abcde"_s);
+    box->clear();
+    // Esc restores the remembered name and does not close the window.
+    key(box, Qt::Key_Escape);
+    EXPECT_EQ(box->text(), u"性别"_s);
+    window.show();
+    window.reject();
+    window.close();
+    EXPECT_TRUE(window.isVisible()) << "only 返回 closes the window";
+    child<QPushButton>(window, u"cmdAdd"_s)->click();
+    box->setText(u"学历"_s);
+    child<QPushButton>(window, u"cmdOK"_s)->click();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(texts(u"SELECT cMsgName FROM WA_PsnMsg ORDER BY iOrder"_s),
+              (QStringList{u"性别"_s, u"学历"_s}));
+}
+
+TEST_P(SettingsWindowsTest, BankNamesTakeTwentyBytesWithoutRefusedCharacters)
+{
+    exec(u"INSERT INTO WA_BankName (i_id, cBank_Name, bAccLen, iNum_Len) VALUES (1, '工商银行', 1, 19)"_s);
+    frmBankNameSet window(db());
+    auto* list = child<QTreeWidget>(window, u"lstBank"_s);
+    EXPECT_EQ(list->headerItem()->text(0), u"银行名称"_s);
+    EXPECT_EQ(list->headerItem()->text(1), u"账号长度"_s);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), u"19"_s);
+    auto* name = child<QLineEdit>(window, u"txtBank"_s);
+    EXPECT_EQ(typedAndPasted(name, u"一二三四五六七八九十十"_s, u""_s), u"一二三四五六七八九十"_s);
+    EXPECT_EQ(typedAndPasted(name, u"a|b,c/d\\e#f?g*h&i j'k\"l"_s, u""_s), u"abcdefghijkl"_s);
+    auto* length = child<QLineEdit>(window, u"txtAccLen"_s);
+    length->clear();
+    keyClicks(length, u"1a2b3"_s);
+    EXPECT_EQ(length->text(), u"12"_s);
+    // Enter takes the length into the entry at once.
+    key(length, Qt::Key_Return);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), u"12"_s);
+    name->setText(u"工行"_s);
+    child<QPushButton>(window, u"cmdCancel"_s)->click();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(texts(u"SELECT cBank_Name FROM WA_BankName"_s), QStringList{u"工行"_s});
+    EXPECT_EQ(ints(u"SELECT iNum_Len FROM WA_BankName"_s), QList<int>{12});
+}
+
+WJ_INSTANTIATE_DB_TEST(SettingsWindowsTest);
+
+} // namespace
