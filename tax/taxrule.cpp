@@ -37,11 +37,14 @@ TaxRule::TaxRule(QList<Bracket> brackets, Decimal outlay, Decimal outPluslay, in
     , m_decimals(decimals)
     , m_rate(rate)
     , m_rateMultiply(rateMultiply)
-{}
+{
+    const Decimal hundred = Decimal::fromInt(100);
+    for (const Bracket& b : m_brackets)
+        m_fractions.append(b.rate / hundred);
+}
 
 TaxOutcome TaxRule::compute(const Decimal& amount, bool foreignFlag) const
 {
-    static const Decimal hundred = Decimal::fromInt(100);
     TaxOutcome out;
     out.income = amount;
     if (m_rate)
@@ -51,16 +54,17 @@ TaxOutcome TaxRule::compute(const Decimal& amount, bool foreignFlag) const
         return out;
     out.taxable = out.income - out.deduction;
     // The first bracket that holds X; none: the last one, whatever its limits.
-    const Bracket* bracket = &m_brackets.constLast();
-    for (const Bracket& b : m_brackets) {
-        if (b.lower < out.taxable && out.taxable <= b.upper) {
-            bracket = &b;
+    qsizetype found = m_brackets.size() - 1;
+    for (qsizetype i = 0; i < m_brackets.size(); ++i) {
+        if (m_brackets[i].lower < out.taxable && out.taxable <= m_brackets[i].upper) {
+            found = i;
             break;
         }
     }
-    out.rate = bracket->rate;
-    out.quickDeduction = bracket->quickDeduction;
-    out.localTax = out.taxable * bracket->rate / hundred - bracket->quickDeduction;
+    const Bracket& bracket = m_brackets[found];
+    out.rate = bracket.rate;
+    out.quickDeduction = bracket.quickDeduction;
+    out.localTax = out.taxable * m_fractions[found] - bracket.quickDeduction;
     Decimal tax = out.localTax;
     if (m_rate)
         tax = m_rateMultiply ? tax / *m_rate : tax * *m_rate;

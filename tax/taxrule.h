@@ -58,6 +58,7 @@ public:
 
 private:
     QList<Bracket> m_brackets;
+    QList<money::Decimal> m_fractions; // rate / 100 of each bracket, exact
     money::Decimal m_outlay;
     money::Decimal m_outPluslay;
     int m_decimals = 2;
