@@ -21,9 +21,18 @@ db::TableDef waDeptTable()
         .key({u"cWjGradeNum"_s, u"cDept_Num"_s});
 }
 
+db::TableDef waCurrencyTable()
+{
+    return db::TableDef(u"WA_currency"_s)
+        .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+        .col(ColumnDef::text(u"cHLDate"_s, 10).required())
+        .col(ColumnDef::amount(u"iFlat"_s, 6))
+        .key({u"cWjGradeNum"_s, u"cHLDate"_s});
+}
+
 QList<db::TableDef> setupTables()
 {
-    return {shell::waAccountTable(), waDeptTable(), shell::calcStateTable()};
+    return {shell::waAccountTable(), waDeptTable(), shell::calcStateTable(), waCurrencyTable()};
 }
 
 bool ensureTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables, QString* error)
@@ -64,7 +73,8 @@ void registerSchema()
         return;
     // WA_account is the shell's: it exists before any category does.
     shell::accountMigrator(u"setup"_s)
-        .tables(1, u"category departments and calculation state"_s, {waDeptTable(), shell::calcStateTable()});
+        .tables(1, u"category departments and calculation state"_s, {waDeptTable(), shell::calcStateTable()})
+        .tables(2, u"exchange rates of categories"_s, {waCurrencyTable()});
 }
 
 } // namespace wj::setup

@@ -14,7 +14,11 @@ namespace wj::setup {
 // WA_Dept: the departments of each category, one row per category and department.
 db::TableDef waDeptTable();
 
-// The tables of the payroll account and its categories: WA_account, WA_Dept and WA_State.
+// WA_currency: the exchange rate of a category's currency, one row per category
+// and month ("YYYY.MM"); a rate of 0 means none was entered.
+db::TableDef waCurrencyTable();
+
+// The tables of the payroll account and its categories: WA_account, WA_Dept, WA_State and WA_currency.
 QList<db::TableDef> setupTables();
 
 // Creates those of them that are missing. Safe to run again.
@@ -24,7 +28,7 @@ bool ensureTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables, QStr
 // ensureTables in a transaction of its own: all of them or none.
 bool createTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables, QString* error = nullptr);
 
-// Adds the category tables (WA_Dept, WA_State) to the module's account schema; once.
+// Adds the category tables (WA_Dept, WA_State, WA_currency) to the module's account schema; once.
 void registerSchema();
 
 } // namespace wj::setup

@@ -2,6 +2,7 @@
 
 #include "items/schema.h"
 #include "platform/db/suitedatabase.h"
+#include "setup/schema.h"
 #include "setup/seeding.h"
 #include "tax/schema.h"
 #include "testsupport/dbfixture.h"
@@ -28,11 +29,7 @@ protected:
         QString error;
         ASSERT_TRUE(items::createItemTables(db(), &error)) << error.toStdString();
         ASSERT_TRUE(createTaxTables(db(), &error)) << error.toStdString();
-        ASSERT_TRUE(db().createTable(db::TableDef(u"WA_currency"_s)
-                                         .col(db::ColumnDef::text(u"cWjGradeNum"_s, 3).required())
-                                         .col(db::ColumnDef::text(u"cHLDate"_s, 10).required())
-                                         .col(db::ColumnDef::amount(u"iFlat"_s, kRateDecimals))
-                                         .key({u"cWjGradeNum"_s, u"cHLDate"_s})));
+        ASSERT_TRUE(db().createTable(setup::waCurrencyTable()));
         ASSERT_TRUE(db().createTable(db::TableDef(u"foreigncurrency"_s)
                                          .col(db::ColumnDef::text(u"cexch_name"_s, 60))
                                          .col(db::ColumnDef::text(u"cexch_code"_s, 20))));
