@@ -2,6 +2,7 @@
 
 #include "platform/money/decimal.h"
 #include "tax/monthrate.h"
+#include "tax/taxmonth.h"
 #include "tax/taxrule.h"
 
 namespace wj::db {
@@ -29,13 +30,25 @@ struct TaxRun
     money::Decimal miRate;
     std::function<int(const QString& currencyName)> rateDecimals;
     RateReference reference;
+    // The withholding report's parameters of each currency, kept for the run.
+    TaxReportParams localParams;
+    TaxReportParams foreignParams;
+    // DataRights::HasItemRight of the operator-rights service; unset: every item.
+    std::function<bool(const QString& itemName)> hasItemRight;
+    // The main window's task "WA0304", menus and wait message.
+    std::function<void()> endTask;
+    std::function<void()> restoreMenus;
+    std::function<void(int)> waitMessage;
+    // Whether a withholding report window (local or foreign) is there to open.
+    std::function<bool(bool foreign)> hasReportWindow;
 
     RateMonth rateMonth() const;
     TaxRuleInput ruleInput() const;
+    TaxMonthContext monthContext() const;
 };
 
-// Registers the month's tax rule, one person's tax and the rate dialog (shown or
-// only loaded) with the registry.
+// Registers the month's tax rule, one person's tax, the rate dialog (shown or
+// only loaded) and the two parameters dialogs with the registry.
 void registerTaxHooks(shell::WindowRegistry& registry, TaxRun& run);
 
 // At start-up, once the main window exists.
