@@ -181,7 +181,7 @@ frmSDSLB_f::frmSDSLB_f(RateTableEnv env, QWidget* parent)
     layout->addWidget(frame, 1);
     layout->addLayout(buttons);
     layout->addWidget(m_progress);
-    setFixedSize(6500 / kTwipsPerPixel, kHeight);
+    setFixedSize(7200 / kTwipsPerPixel, kHeight);
 
     connect(cmdAdd, &QPushButton::clicked, this, &frmSDSLB_f::cmdAdd_Click);
     connect(m_delete, &QPushButton::clicked, this, &frmSDSLB_f::cmdDel_Click);
