@@ -21,6 +21,15 @@ db::TableDef waDeptTable()
         .key({u"cWjGradeNum"_s, u"cDept_Num"_s});
 }
 
+db::TableDef waCurrencyTable()
+{
+    return db::TableDef(u"WA_currency"_s)
+        .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+        .col(ColumnDef::text(u"cHLDate"_s, 10).required())
+        .col(ColumnDef::amount(u"iFlat"_s, 6))
+        .key({u"cWjGradeNum"_s, u"cHLDate"_s});
+}
+
 db::TableDef waAuthTable()
 {
     return db::TableDef(u"WA_Auth"_s)
@@ -58,11 +67,7 @@ QList<db::TableDef> settingsTables()
             .col(small(u"iNum_Len"_s))
             .key({u"i_id"_s})
             .index(u"ux_wa_bankname_name"_s, {u"lower(cBank_Name)"_s}, true),
-        db::TableDef(u"WA_currency"_s)
-            .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
-            .col(ColumnDef::text(u"cHLDate"_s, 10).required())
-            .col(ColumnDef::amount(u"iFlat"_s, 6))
-            .key({u"cWjGradeNum"_s, u"cHLDate"_s}),
+        waCurrencyTable(),
     };
 }
 

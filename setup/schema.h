@@ -23,6 +23,10 @@ db::TableDef waAuthorityTable();
 // (banks) and WA_currency (monthly exchange rates of a category).
 QList<db::TableDef> settingsTables();
 
+// WA_currency: the exchange rate of a category's currency, one row per category
+// and month ("YYYY.MM"); a rate of 0 means none was entered.
+db::TableDef waCurrencyTable();
+
 // The tables of the payroll account and its categories: WA_account, WA_Dept,
 // WA_State, the two rights tables and the settings tables.
 QList<db::TableDef> setupTables();

@@ -64,4 +64,25 @@ QVariant FormatDecimal(const QVariant& value, int decimals)
     return format(value, decimals, false);
 }
 
+NumLen CheckNumLen(const QString& text)
+{
+    constexpr int MaxInteger = 13;
+    constexpr int MaxFraction = 3;
+    NumLen out;
+    const qsizetype point = text.indexOf(u'.');
+    const QString integer = point < 0 ? text : text.left(point);
+    QString fraction = point < 0 ? QString() : text.mid(point + 1);
+    if (integer.size() > MaxInteger) {
+        out.refused = true;
+        return out;
+    }
+    if (fraction.size() > MaxFraction) {
+        fraction.truncate(MaxFraction);
+        out.cut = true;
+    }
+    const QString kept = point < 0 ? integer : integer + u'.' + fraction;
+    out.text = FormatDecimal(kept, 2).toString();
+    return out;
+}
+
 } // namespace wj::shell

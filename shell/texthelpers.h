@@ -14,6 +14,22 @@ namespace wj::shell {
 QVariant FormatAmount(const QVariant& value, int decimals);
 QVariant FormatDecimal(const QVariant& value, int decimals);
 
+// A typed amount limited to 13 characters before the point (a sign counts) and 3
+// after it, given back formatted "0.00" (half away from zero; a text that is no
+// number comes back as typed). A longer fraction is cut to its first 3 characters
+// and `cut` set; a longer integer part is refused, never cut: the caller keeps the
+// previous value. The caller shows the messages below; nothing is shown here.
+struct NumLen
+{
+    QString text;
+    bool cut = false;
+    bool refused = false;
+};
+NumLen CheckNumLen(const QString& text);
+inline const QString kNumLenCutText = QStringLiteral("数据超长！将截取合适的长度。");
+inline const QString kNumLenRefusedText = QStringLiteral("数据超长！");
+inline const QString kNumLenTitle = QStringLiteral("数据超长");
+
 inline QString PadRightStr(QStringView text, QStringView fill, int width)
 {
     return text::padRightStr(text, fill, width);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/money/decimal.h"
 #include "shell/authlist.h"
 
 #include <QHash>
@@ -97,6 +98,28 @@ struct PageEditRequest
     QString strMode;
 };
 
+// The income-tax rule of the open category's business month, loaded once: a
+// refusal text for the operator, or the tax of an amount (in the category's
+// currency) and a person's foreign flag, already rounded once to 代扣税's
+// decimals. It shows no dialog and reads no database per person.
+struct MonthTaxRule
+{
+    QString refusal;
+    std::function<money::Decimal(const money::Decimal& amount, bool foreignFlag)> tax;
+};
+
+// One person's tax (Sds_CalcPsn): the person's number and taxable amount.
+struct PersonTaxRequest
+{
+    QString person;
+    money::Decimal amount;
+};
+struct PersonTaxAnswer
+{
+    QString refusal; // empty when computed
+    money::Decimal tax;
+};
+
 // The hooks, named after the windows and routines they stand for.
 namespace hooks {
 
@@ -138,6 +161,13 @@ inline constexpr Hook<void()> Denominations{u"frmfqpme_x"};
 inline constexpr Hook<void()> TaxReport{u"frmSDSDS_f"};
 inline constexpr Hook<void()> TaxReportForeign{u"frmSDSDSWB_f"};
 inline constexpr Hook<void()> Declaration{u"frmRatePaying"};
+
+// The income-tax rule and the month's exchange rate (frmSDHL_f.miRate): shown
+// modally or only loaded; both answer the rate, 0 when there is none.
+inline constexpr Hook<MonthTaxRule()> TaxRuleOfMonth{u"SDS.MonthRule"};
+inline constexpr Hook<PersonTaxAnswer(const PersonTaxRequest&)> PersonTax{u"Sds_CalcPsn"};
+inline constexpr Hook<money::Decimal()> ShowExchangeRate{u"frmSDHL_f.Show"};
+inline constexpr Hook<money::Decimal()> LoadExchangeRate{u"frmSDHL_f.Load"};
 
 // Income tax month dialogs (modal; they end "WA0304").
 inline constexpr Hook<void()> TaxMonth{u"frmSDMain_f"};

@@ -1,5 +1,6 @@
 #include "tax/schema.h"
 
+#include "platform/db/suitedatabase.h"
 #include "setup/schema.h"
 #include "setup/seeding.h"
 #include "shell/accountschema.h"
@@ -37,29 +38,95 @@ constexpr Bracket kBrackets[] = {
     {7, 60000, 80000, 35, 6375}, {8, 80000, 100000, 40, 10375}, {9, 100000, 0, 45, 15375},
 };
 
+
+// The brackets' first index, before (category, level) became unique.
+const QString kOldBracketIndex = QStringLiteral("ix_wa_sds_sl_grade");
+
+TableDef parametersTable()
+{
+    return TableDef(u"WA_SDS_p"_s)
+        .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+        .col(ColumnDef::text(u"cSD_article"_s, 10))
+        .col(ColumnDef::of(u"iWjItem_id"_s, ColumnType::Int))
+        .col(money(u"yOutlay"_s))
+        .col(money(u"yOutPluslay"_s))
+        .col(ColumnDef::text(u"cUser_num"_s, 20))
+        .key({u"cWjGradeNum"_s});
+}
+
+// Columns in the order rows were once inserted by position.
+TableDef bracketTable()
+{
+    return TableDef(u"WA_SDS_SL"_s)
+        .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+        .col(ColumnDef::of(u"iSL_id"_s, ColumnType::Int))
+        .col(money(u"yMin_level"_s))
+        .col(money(u"yMax_level"_s))
+        .col(ColumnDef::of(u"iSL"_s, ColumnType::Double))
+        .col(money(u"ySSKCS"_s));
+}
+
 } // namespace
+
+db::TableDef withholdingTable()
+{
+    return TableDef(u"WA_SDS"_s)
+        .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+        .col(ColumnDef::text(u"cPsn_Num"_s, 10).required())
+        .col(ColumnDef::text(u"cPsn_Name"_s, 50))
+        .col(ColumnDef::of(u"iYear"_s, ColumnType::Int))
+        .col(ColumnDef::of(u"iSD_month"_s, ColumnType::Int).required())
+        .col(ColumnDef::of(u"iAccMonth"_s, ColumnType::Int))
+        .col(ColumnDef::text(u"cSD_article"_s, 10))
+        .col(money(u"yIncom_sum"_s))
+        .col(money(u"yOutlay"_s))
+        .col(money(u"yIncomForTax"_s))
+        .col(ColumnDef::amount(u"iRate_tax"_s, 2))
+        .col(money(u"ySSKCS"_s))
+        .col(money(u"yTax"_s))
+        .col(ColumnDef::text(u"cMoney_name"_s, 40))
+        .col(money(u"yIncom_sum_WB"_s))
+        .col(ColumnDef::amount(u"iRate_WB"_s, kRateDecimals))
+        .col(money(u"yTax_WB"_s))
+        .col(ColumnDef::text(u"cEndTax_num"_s, 20))
+        .col(ColumnDef::of(u"dDate_tax"_s, ColumnType::Date))
+        .col(ColumnDef::text(u"cRemark"_s, 20))
+        .key({u"cWjGradeNum"_s, u"iSD_month"_s, u"cPsn_Num"_s});
+}
 
 QList<TableDef> taxTables()
 {
-    return {
-        TableDef(u"WA_SDS_p"_s)
-            .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
-            .col(ColumnDef::text(u"cSD_article"_s, 10))
-            .col(ColumnDef::of(u"iWjItem_id"_s, ColumnType::Int))
-            .col(money(u"yOutlay"_s))
-            .col(money(u"yOutPluslay"_s))
-            .col(ColumnDef::text(u"cUser_num"_s, 20))
-            .key({u"cWjGradeNum"_s}),
-        TableDef(u"WA_SDS_SL"_s)
-            .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
-            .col(ColumnDef::of(u"iSL_id"_s, ColumnType::Int))
-            .col(money(u"yMin_level"_s))
-            .col(money(u"yMax_level"_s))
-            .col(ColumnDef::of(u"iSL"_s, ColumnType::Double))
-            .col(money(u"ySSKCS"_s))
-            .index(u"ix_wa_sds_sl_grade"_s, {u"cWjGradeNum"_s, u"iSL_id"_s}),
-    };
+    return {parametersTable(),
+            bracketTable().index(u"ux_wa_sds_sl_level"_s, {u"cWjGradeNum"_s, u"iSL_id"_s}, true),
+            withholdingTable()};
 }
+
+namespace {
+
+// Existing accounts: the withholding report's table, and one bracket per level.
+bool addWithholdingAndUniqueLevels(db::SuiteDatabase& db, QString* error)
+{
+    const auto failed = [&](const QString& what) {
+        if (error)
+            *error = what + u": "_s + db.lastError();
+        return false;
+    };
+    if (!db.createTable(withholdingTable(), true))
+        return failed(u"WA_SDS"_s);
+    if (!db.execute(u"DROP INDEX IF EXISTS "_s + kOldBracketIndex))
+        return failed(u"WA_SDS_SL"_s);
+    if (!db.execute(u"CREATE UNIQUE INDEX IF NOT EXISTS ux_wa_sds_sl_level ON WA_SDS_SL (cWjGradeNum, iSL_id)"_s))
+        return failed(u"WA_SDS_SL"_s);
+    return true;
+}
+
+// The tables as the first step made them.
+QList<TableDef> firstTaxTables()
+{
+    return {parametersTable(), bracketTable().index(kOldBracketIndex, {u"cWjGradeNum"_s, u"iSL_id"_s})};
+}
+
+} // namespace
 
 bool createTaxTables(db::SuiteDatabase& db, QString* error)
 {
@@ -91,7 +158,9 @@ void registerSchema()
     static bool done = false;
     if (std::exchange(done, true))
         return;
-    shell::accountMigrator(u"tax"_s).tables(1, u"tax parameters and brackets"_s, taxTables());
+    shell::accountMigrator(u"tax"_s)
+        .tables(1, u"tax parameters and brackets"_s, firstTaxTables())
+        .step(2, u"withholding report, one bracket per level"_s, addWithholdingAndUniqueLevels);
 }
 
 void registerSeeders()

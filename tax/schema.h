@@ -18,7 +18,12 @@ namespace wj::tax {
 // The income-tax tables of a category: the parameters WA_SDS_p (one row) and
 // the progressive brackets WA_SDS_SL, whose columns stand in the order the
 // rate-table dialog inserts them by position.
+// WA_SDS, the stored withholding report, is the third.
 QList<db::TableDef> taxTables();
+db::TableDef withholdingTable();
+
+// Decimals of a stored exchange rate (WA_currency.iFlat, WA_SDS.iRate_WB).
+inline constexpr int kRateDecimals = 6;
 
 bool createTaxTables(db::SuiteDatabase& db, QString* error = nullptr);
 

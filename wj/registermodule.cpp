@@ -12,6 +12,7 @@
 #include "setup/ui/setupinstall.h"
 #include "shell/accountschema.h"
 #include "tax/schema.h"
+#include "tax/ui/taxinstall.h"
 
 #include <utility>
 
@@ -47,6 +48,7 @@ void registerModule()
     setup::installCategoryWindows();
     items::installItemWindows();
     payroll::installPayrollWindows();
+    tax::installTaxWindows();
 
     // The account set-up wizard, the business date, the accounting calendar and
     // the category, month-end and reversal commands. Wraps the start-up hooks

@@ -80,4 +80,35 @@ TEST(TextHelpersForwarding, ShellNamesReachTheGbkFunctions)
     EXPECT_EQ(ReverseText(line), u"ba资工"_s);
 }
 
+TEST(CheckNumLenTest, CutsTheFractionRefusesALongIntegerPartAndFormatsWithTwoDecimals)
+{
+    struct Case
+    {
+        QString typed;
+        QString text;
+        bool cut;
+        bool refused;
+    };
+    const Case cases[] = {
+        {u"123.4"_s, u"123.40"_s, false, false},
+        {u"1.23456"_s, u"1.23"_s, true, false},
+        {u"0.1234"_s, u"0.12"_s, true, false},
+        {u"1.235"_s, u"1.24"_s, false, false},
+        {u"500"_s, u"500.00"_s, false, false},
+        {u"500."_s, u"500.00"_s, false, false},
+        {u"1234567890123"_s, u"1234567890123.00"_s, false, false},
+        {u"-123456789012.5"_s, u"-123456789012.50"_s, false, false},
+        {u"12345678901234"_s, QString(), false, true},
+        {u"12345678901234.5"_s, QString(), false, true},
+        {u"abc"_s, u"abc"_s, false, false},
+    };
+    for (const Case& c : cases) {
+        const NumLen got = CheckNumLen(c.typed);
+        EXPECT_EQ(got.refused, c.refused) << c.typed.toStdString();
+        EXPECT_EQ(got.cut, c.cut) << c.typed.toStdString();
+        if (!c.refused)
+            EXPECT_EQ(got.text, c.text) << c.typed.toStdString();
+    }
+}
+
 } // namespace

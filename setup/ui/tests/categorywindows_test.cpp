@@ -138,8 +138,8 @@ TEST_P(CategoryWindowsTest, CreateOpenCloseAndDeleteACategoryThroughTheWindows)
     const QMap<QString, int> expected = {
         {u"wa_account"_s, 1}, {u"wa_auth"_s, 0},    {u"wa_authority"_s, 0}, {u"wa_currency"_s, 0},
         {u"wa_dept"_s, 3},    {u"wa_ft_sum"_s, 4},  {u"wa_formula"_s, 0},   {u"wa_psn"_s, 0},
-        {u"wa_sds_p"_s, 1},   {u"wa_sds_sl"_s, 9},  {u"wa_selectmoney"_s, 13}, {u"wa_state"_s, 12},
-        {u"wa_wjdata"_s, 0},  {u"wa_wjhzb"_s, 0},   {u"wa_wjitem"_s, 4},
+        {u"wa_sds"_s, 0},     {u"wa_sds_p"_s, 1},   {u"wa_sds_sl"_s, 9},    {u"wa_selectmoney"_s, 13},
+        {u"wa_state"_s, 12},  {u"wa_wjdata"_s, 0},  {u"wa_wjhzb"_s, 0},     {u"wa_wjitem"_s, 4},
     };
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(ints(u"SELECT iOrder FROM WA_WjItem WHERE cWjGradeNum = '001' AND iWjItem_id = 6"_s),

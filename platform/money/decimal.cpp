@@ -1,0 +1,410 @@
+#include "platform/money/decimal.h"
+
+#include "platform/money/decimaldigits_p.h"
+
+#include <array>
+#include <charconv>
+#include <string>
+
+namespace wj::money {
+namespace {
+
+using Int128 = detail::Int128;
+
+constexpr int MaxScale = Decimal::MaxDigits;
+// Coefficients stay below 10^38, which Int128 (about 1.7e38) holds.
+constexpr int Int128Digits = 38;
+
+constexpr std::array<Int128, Int128Digits + 1> makePowers()
+{
+    std::array<Int128, Int128Digits + 1> p{};
+    p[0] = 1;
+    for (size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 10;
+    return p;
+}
+constexpr auto Pow10 = makePowers();
+
+Int128 absOf(Int128 v)
+{
+    return v < 0 ? -v : v;
+}
+
+int digitsOf(Int128 v)
+{
+    v = absOf(v);
+    int n = 0;
+    while (n <= Int128Digits && v >= Pow10[static_cast<size_t>(n)])
+        ++n;
+    return n;
+}
+
+// v / 10^k, half away from zero; 0 when k runs past every digit.
+Int128 dropDigits(Int128 v, int k)
+{
+    if (k <= 0)
+        return v;
+    if (k > Int128Digits)
+        return 0;
+    const Int128 d = Pow10[static_cast<size_t>(k)];
+    const Int128 a = absOf(v);
+    Int128 q = a / d;
+    if (a % d >= d / 2)
+        ++q;
+    return v < 0 ? -q : q;
+}
+
+Int128 truncateDigits(Int128 v, int k)
+{
+    if (k <= 0)
+        return v;
+    if (k > Int128Digits)
+        return 0;
+    return v / Pow10[static_cast<size_t>(k)];
+}
+
+// The coefficient cut to n significant digits, its scale following.
+void cutTo(Int128& coeff, int& scale, int n)
+{
+    const int k = digitsOf(coeff) - n;
+    if (k > 0) {
+        coeff = dropDigits(coeff, k);
+        scale -= k;
+    }
+}
+
+Decimal orThrow(std::optional<Decimal> v, DecimalError::Kind kind = DecimalError::Kind::Overflow)
+{
+    if (!v)
+        throw DecimalError(kind);
+    return *v;
+}
+
+} // namespace
+
+DecimalError::DecimalError(Kind kind)
+    : std::runtime_error(kind == Kind::Overflow ? "decimal overflow" : "decimal division by zero")
+    , m_kind(kind)
+{}
+
+std::optional<Decimal> Decimal::make(Int128 coeff, int scale)
+{
+    // A rounding may carry into one more digit (9.99… → 10.0…), hence the loop.
+    while (digitsOf(coeff) > MaxDigits || scale > MaxScale) {
+        const int k = std::max(digitsOf(coeff) - MaxDigits, scale - MaxScale);
+        coeff = dropDigits(coeff, k);
+        scale -= k;
+    }
+    if (scale < 0) {
+        if (digitsOf(coeff) - scale > MaxDigits)
+            return std::nullopt;
+        coeff *= Pow10[static_cast<size_t>(-scale)];
+        scale = 0;
+    }
+    if (coeff == 0)
+        scale = 0;
+    return Decimal(coeff, scale);
+}
+
+Decimal Decimal::fromInt(qint64 value)
+{
+    return Decimal(value, 0);
+}
+
+Decimal Decimal::fromCurrency(Currency value)
+{
+    return Decimal(value.raw(), 4);
+}
+
+std::optional<Decimal> Decimal::fromDouble(double value)
+{
+    detail::SignificantDigits sig;
+    if (!detail::significantDigits(value, sig))
+        return std::nullopt;
+    if (sig.zero)
+        return Decimal();
+    Int128 coeff = 0;
+    for (char c : sig.digits)
+        coeff = coeff * 10 + (c - '0');
+    return make(sig.negative ? -coeff : coeff, detail::SignificantDigits::Count - sig.pointPos);
+}
+
+std::optional<Decimal> Decimal::fromText(QStringView text)
+{
+    text = text.trimmed();
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    Int128 coeff = 0;
+    int kept = 0;       // significant digits in coeff
+    int scale = 0;      // digits after the point that went into coeff
+    int dropped = 0;    // integer digits beyond what coeff holds
+    int firstDropped = -1;
+    bool anyDigit = false;
+    bool point = false;
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'.') {
+            if (point)
+                return std::nullopt;
+            point = true;
+            continue;
+        }
+        if (!c.isDigit() || c.unicode() > u'9')
+            break;
+        anyDigit = true;
+        const int d = c.unicode() - u'0';
+        if (kept < Int128Digits - 1) {
+            if (coeff != 0 || d != 0)
+                ++kept;
+            coeff = coeff * 10 + d;
+            if (point)
+                ++scale;
+        } else {
+            if (firstDropped < 0)
+                firstDropped = d;
+            if (!point)
+                ++dropped;
+        }
+    }
+    if (!anyDigit)
+        return std::nullopt;
+    int exponent = 0;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        bool expNegative = false;
+        if (i < n && (text[i] == u'-' || text[i] == u'+'))
+            expNegative = text[i++] == u'-';
+        if (i == n)
+            return std::nullopt;
+        for (; i < n && text[i].unicode() >= u'0' && text[i].unicode() <= u'9'; ++i) {
+            exponent = exponent * 10 + (text[i].unicode() - u'0');
+            if (exponent > 1000)
+                return std::nullopt;
+        }
+        if (expNegative)
+            exponent = -exponent;
+    }
+    if (i != n)
+        return std::nullopt;
+    if (firstDropped >= 5)
+        ++coeff;
+    return make(negative ? -coeff : coeff, scale - dropped - exponent);
+}
+
+std::optional<Decimal> Decimal::fromVariant(const QVariant& value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Bool:
+        return fromInt(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return fromText(value.toString());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return fromDouble(value.toDouble());
+    default:
+        return fromText(value.toString());
+    }
+}
+
+std::optional<Decimal> Decimal::checkedAdd(const Decimal& other) const
+{
+    Int128 a = m_coeff;
+    Int128 b = other.m_coeff;
+    int sa = m_scale;
+    int sb = other.m_scale;
+    if (sa != sb) {
+        // Bring the coarser one to the finer scale as far as 37 digits allow,
+        // and round the finer one to what is left.
+        const bool aCoarse = sa < sb;
+        Int128& coarse = aCoarse ? a : b;
+        Int128& fine = aCoarse ? b : a;
+        int& sc = aCoarse ? sa : sb;
+        int& sf = aCoarse ? sb : sa;
+        const int room = std::max(0, Int128Digits - 1 - digitsOf(coarse));
+        const int target = std::min(sf, sc + room);
+        coarse *= Pow10[static_cast<size_t>(target - sc)];
+        fine = dropDigits(fine, sf - target);
+        sc = sf = target;
+    }
+    return make(a + b, sa);
+}
+
+std::optional<Decimal> Decimal::checkedSub(const Decimal& other) const
+{
+    return checkedAdd(-other);
+}
+
+std::optional<Decimal> Decimal::checkedMul(const Decimal& other) const
+{
+    Int128 a = m_coeff;
+    Int128 b = other.m_coeff;
+    int sa = m_scale;
+    int sb = other.m_scale;
+    const int da = digitsOf(a);
+    const int db = digitsOf(b);
+    constexpr int Room = Int128Digits - 1;
+    if (da + db > Room) {
+        if (da > Room / 2 && db > Room / 2) {
+            cutTo(a, sa, Room / 2);
+            cutTo(b, sb, Room / 2);
+        } else if (da > db) {
+            cutTo(a, sa, Room - db);
+        } else {
+            cutTo(b, sb, Room - da);
+        }
+    }
+    return make(a * b, sa + sb);
+}
+
+std::optional<Decimal> Decimal::checkedDiv(const Decimal& other) const
+{
+    if (other.m_coeff == 0)
+        return std::nullopt;
+    if (m_coeff == 0)
+        return Decimal();
+    const bool negative = (m_coeff < 0) != (other.m_coeff < 0);
+    const Int128 divisor = absOf(other.m_coeff);
+    Int128 q = absOf(m_coeff) / divisor;
+    Int128 r = absOf(m_coeff) % divisor;
+    int extra = 0;
+    // Digits of r * 10^k stay below 10^37 with k up to this.
+    const int chunk = std::max(1, Int128Digits - 1 - digitsOf(divisor));
+    while (r != 0 && digitsOf(q) <= DivisionDigits && extra <= MaxScale + Int128Digits) {
+        const int k = std::min(chunk, DivisionDigits + 1 - digitsOf(q));
+        const Int128 shifted = r * Pow10[static_cast<size_t>(k)];
+        q = q * Pow10[static_cast<size_t>(k)] + shifted / divisor;
+        r = shifted % divisor;
+        extra += k;
+    }
+    int scale = extra + m_scale - other.m_scale;
+    // Only the first dropped digit decides a half-away-from-zero rounding.
+    const int excess = digitsOf(q) - DivisionDigits;
+    if (excess > 0 && extra > 0) {
+        const int k = std::min(excess, extra);
+        q = dropDigits(q, k);
+        scale -= k;
+    }
+    return make(negative ? -q : q, scale);
+}
+
+Decimal Decimal::operator+(const Decimal& other) const
+{
+    return orThrow(checkedAdd(other));
+}
+
+Decimal Decimal::operator-(const Decimal& other) const
+{
+    return orThrow(checkedSub(other));
+}
+
+Decimal Decimal::operator*(const Decimal& other) const
+{
+    return orThrow(checkedMul(other));
+}
+
+Decimal Decimal::operator/(const Decimal& other) const
+{
+    if (other.isZero())
+        throw DecimalError(DecimalError::Kind::DivisionByZero);
+    return orThrow(checkedDiv(other));
+}
+
+Decimal Decimal::operator-() const
+{
+    return Decimal(-m_coeff, m_scale);
+}
+
+Decimal Decimal::round(int decimals) const
+{
+    if (decimals >= m_scale)
+        return *this;
+    return orThrow(make(dropDigits(m_coeff, m_scale - decimals), decimals));
+}
+
+Decimal Decimal::truncate(int decimals) const
+{
+    if (decimals >= m_scale)
+        return *this;
+    return orThrow(make(truncateDigits(m_coeff, m_scale - decimals), decimals));
+}
+
+int Decimal::compare(const Decimal& other) const
+{
+    if (signum() != other.signum())
+        return signum() < other.signum() ? -1 : 1;
+    if (m_scale == other.m_scale)
+        return m_coeff < other.m_coeff ? -1 : (m_coeff > other.m_coeff ? 1 : 0);
+    const std::optional<Decimal> d = checkedSub(other);
+    return d ? d->signum() : signum();
+}
+
+namespace {
+
+std::string digitText(Int128 v)
+{
+    v = absOf(v);
+    char buffer[Int128Digits + 2];
+    int n = 0;
+    do {
+        buffer[n++] = static_cast<char>('0' + static_cast<int>(v % 10));
+        v /= 10;
+    } while (v != 0);
+    std::string s(static_cast<size_t>(n), '0');
+    for (int i = 0; i < n; ++i)
+        s[static_cast<size_t>(i)] = buffer[n - 1 - i];
+    return s;
+}
+
+} // namespace
+
+QString Decimal::toString() const
+{
+    Int128 c = m_coeff;
+    int s = m_scale;
+    while (s > 0 && c % 10 == 0) {
+        c /= 10;
+        --s;
+    }
+    return detail::composeNumber(c < 0, digitText(c), s, false);
+}
+
+QString Decimal::toString(int decimals) const
+{
+    decimals = std::max(0, decimals);
+    const Decimal r = round(decimals);
+    Int128 c = r.m_coeff;
+    if (r.m_scale < decimals)
+        c *= Pow10[static_cast<size_t>(decimals - r.m_scale)];
+    return detail::composeNumber(c < 0, digitText(c), decimals, false);
+}
+
+std::optional<Currency> Decimal::toCurrency() const
+{
+    const Decimal r = round(4);
+    Int128 c = r.m_coeff;
+    if (digitsOf(c) + 4 - r.m_scale > 19)
+        return std::nullopt;
+    c *= Pow10[static_cast<size_t>(4 - r.m_scale)];
+    if (c > std::numeric_limits<qint64>::max() || c < std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return Currency::fromRaw(static_cast<qint64>(c));
+}
+
+double Decimal::toDouble() const
+{
+    const std::string text = toString().toStdString();
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+}
+
+} // namespace wj::money

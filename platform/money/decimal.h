@@ -1,0 +1,112 @@
+#pragma once
+
+#include "platform/money/currency.h"
+
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+
+#include <compare>
+#include <optional>
+#include <stdexcept>
+
+namespace wj::money {
+
+class DecimalError : public std::runtime_error
+{
+public:
+    enum class Kind
+    {
+        Overflow,
+        DivisionByZero
+    };
+    explicit DecimalError(Kind kind);
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// A decimal number for calculation: a 128-bit coefficient and a count of
+// decimals, value = coefficient / 10^scale. Addition, subtraction and
+// multiplication are exact while the result has at most MaxDigits significant
+// digits (beyond that the lowest digits are rounded half away from zero, and a
+// product of two very long operands keeps at least 18 digits of each);
+// division keeps DivisionDigits significant digits. Nothing here passes through
+// binary floating point or allocates, so it serves the calculation's inner loop.
+class Decimal
+{
+public:
+    static constexpr int MaxDigits = 36;
+    static constexpr int DivisionDigits = 18;
+
+    constexpr Decimal() = default;
+    static Decimal fromInt(qint64 value);
+    static Decimal fromCurrency(Currency value);
+    // A double as the decimal it was meant to be: its 15-significant-digit form
+    // (how SQLite's REAL and Currency::fromDouble read). Nothing for NaN or infinity.
+    static std::optional<Decimal> fromDouble(double value);
+    // [+-]digits[.digits] or [+-].digits, optional exponent "e±n"; blanks around
+    // are allowed. Digits beyond MaxDigits are rounded half away from zero.
+    static std::optional<Decimal> fromText(QStringView text);
+    // A database value: text exactly, integers exactly, doubles through their
+    // 15-digit form. Null and empty text give nothing.
+    static std::optional<Decimal> fromVariant(const QVariant& value);
+
+    bool isZero() const { return m_coeff == 0; }
+    bool isNegative() const { return m_coeff < 0; }
+    int signum() const { return m_coeff < 0 ? -1 : (m_coeff > 0 ? 1 : 0); }
+    int scale() const { return m_scale; }
+
+    std::optional<Decimal> checkedAdd(const Decimal& other) const;
+    std::optional<Decimal> checkedSub(const Decimal& other) const;
+    std::optional<Decimal> checkedMul(const Decimal& other) const;
+    // Nothing on a zero divisor or overflow.
+    std::optional<Decimal> checkedDiv(const Decimal& other) const;
+
+    // Throw DecimalError where the checked forms give nothing.
+    Decimal operator+(const Decimal& other) const;
+    Decimal operator-(const Decimal& other) const;
+    Decimal operator*(const Decimal& other) const;
+    Decimal operator/(const Decimal& other) const;
+    Decimal operator-() const;
+    Decimal abs() const { return isNegative() ? -*this : *this; }
+    Decimal& operator+=(const Decimal& o) { return *this = *this + o; }
+    Decimal& operator-=(const Decimal& o) { return *this = *this - o; }
+
+    // Half away from zero to `decimals` places (negative: tens, hundreds …).
+    Decimal round(int decimals) const;
+    // Toward zero to `decimals` places.
+    Decimal truncate(int decimals) const;
+
+    // The exact value without trailing zeros ("1666.67", "-0.5", "12").
+    QString toString() const;
+    // Rounded half away from zero to `decimals` places, plain digits ("1234.50").
+    QString toString(int decimals) const;
+    // Rounded half away from zero to four decimals; nothing when out of range.
+    std::optional<Currency> toCurrency() const;
+    // For display and interfaces that take a double; never for arithmetic.
+    double toDouble() const;
+
+    friend bool operator==(const Decimal& a, const Decimal& b) { return a.compare(b) == 0; }
+    friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b)
+    {
+        const int c = a.compare(b);
+        return c < 0 ? std::strong_ordering::less
+                     : (c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal);
+    }
+
+private:
+    __extension__ using Int128 = __int128;
+    Decimal(Int128 coeff, int scale)
+        : m_coeff(coeff)
+        , m_scale(scale)
+    {}
+    static std::optional<Decimal> make(Int128 coeff, int scale);
+    int compare(const Decimal& other) const;
+
+    Int128 m_coeff = 0;
+    int m_scale = 0; // 0 .. MaxScale
+};
+
+} // namespace wj::money

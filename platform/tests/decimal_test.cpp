@@ -1,0 +1,134 @@
+#include "platform/money/decimal.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using wj::money::Currency;
+using wj::money::Decimal;
+using wj::money::DecimalError;
+
+namespace {
+
+Decimal dec(const char* text)
+{
+    const auto d = Decimal::fromText(QString::fromLatin1(text));
+    if (!d)
+        ADD_FAILURE() << "not a decimal: " << text;
+    return d.value_or(Decimal());
+}
+
+std::string str(const Decimal& d)
+{
+    return d.toString().toStdString();
+}
+
+TEST(DecimalTest, ReadsTextExactlyAndRefusesWhatIsNoNumber)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "0"},
+        {"-0.00", "0"},
+        {"1234.5600", "1234.56"},
+        {".85", "0.85"},
+        {"+12", "12"},
+        {" 7.5 ", "7.5"},
+        {"1e3", "1000"},
+        {"2.5E-2", "0.025"},
+        {"0.123456789012345678901234", "0.123456789012345678901234"},
+        {"123456789012345678901234567890.123456", "123456789012345678901234567890.123456"},
+        // 36 significant digits are kept; the next is rounded half away from zero.
+        {"1.234567890123456789012345678901234565", "1.23456789012345678901234567890123457"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(str(dec(in)), out) << in;
+    for (const char* bad : {"", "-", ".", "1.2.3", "12a", "1e", "abc", "1 2"})
+        EXPECT_FALSE(Decimal::fromText(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(DecimalTest, ConvertsDatabaseValuesWithoutBinaryNoise)
+{
+    EXPECT_EQ(str(*Decimal::fromVariant(QVariant(0.1 + 0.2))), "0.3");
+    EXPECT_EQ(str(*Decimal::fromVariant(QVariant(2345.67))), "2345.67");
+    EXPECT_EQ(str(*Decimal::fromVariant(QVariant(u"4712.643678"_s))), "4712.643678");
+    EXPECT_EQ(str(*Decimal::fromVariant(QVariant(qint64(-42)))), "-42");
+    EXPECT_FALSE(Decimal::fromVariant(QVariant()));
+    EXPECT_FALSE(Decimal::fromVariant(QVariant(QMetaType::fromType<double>())));
+    EXPECT_EQ(str(Decimal::fromCurrency(Currency::fromRaw(12345))), "1.2345");
+    EXPECT_EQ(Decimal::fromText(u"1.00005"_s)->toCurrency(), Currency::fromRaw(10001));
+    EXPECT_EQ(Decimal::fromText(u"-1.00005"_s)->toCurrency(), Currency::fromRaw(-10001));
+    EXPECT_FALSE(Decimal::fromText(u"1e20"_s)->toCurrency());
+}
+
+TEST(DecimalTest, AddsSubtractsAndMultipliesExactly)
+{
+    EXPECT_EQ(str(dec("0.1") + dec("0.2")), "0.3");
+    EXPECT_EQ(str(dec("100000000000000000") + dec("0.000000000000000001")), "100000000000000000.000000000000000001");
+    EXPECT_EQ(str(dec("5000.01") - dec("5000")), "0.01");
+    EXPECT_EQ(str(dec("1666.67") * dec("3")), "5000.01");
+    EXPECT_EQ(str(dec("123456789.123456789") * dec("987654321.987654321")),
+              "121932631356500531.347203169112635269");
+    EXPECT_EQ(str(dec("-2.5") * dec("0.4")), "-1");
+    // Operands of 36 digits each keep 18 of them, and the product is not wrapped.
+    const Decimal big = dec("123456789012345678.123456789012345678");
+    EXPECT_EQ((big * big).toString().left(18), u"152415787532388365"_s);
+    EXPECT_EQ((big * big).toString().size(), 35);
+}
+
+TEST(DecimalTest, DividesToEighteenSignificantDigitsHalfAwayFromZero)
+{
+    EXPECT_EQ(str(dec("20.5") / dec("21.75")), "0.942528735632183908");
+    EXPECT_EQ(str(dec("20.5") / dec("21.75") * dec("5000")), "4712.64367816091954");
+    EXPECT_EQ(str(dec("1") / dec("3")), "0.333333333333333333");
+    EXPECT_EQ(str(dec("2") / dec("3")), "0.666666666666666667");
+    EXPECT_EQ(str(dec("-2") / dec("3")), "-0.666666666666666667");
+    EXPECT_EQ(str(dec("175") / dec("8")), "21.875");
+    EXPECT_EQ(str(dec("1") / dec("0.0000001")), "10000000");
+    EXPECT_EQ(str(dec("123456789012345678901234") / dec("1")), "123456789012345678901234");
+    EXPECT_EQ(str(dec("0.000001") / dec("7")), "0.000000142857142857142857");
+    EXPECT_FALSE(dec("1").checkedDiv(Decimal()));
+    EXPECT_THROW((void)(dec("1") / Decimal()), DecimalError);
+}
+
+TEST(DecimalTest, RoundsHalfAwayFromZeroAndTruncatesTowardZero)
+{
+    struct Case
+    {
+        const char* value;
+        int decimals;
+        const char* rounded;
+        const char* truncated;
+    };
+    const Case cases[] = {
+        {"2.675", 2, "2.68", "2.67"},       {"-2.675", 2, "-2.68", "-2.67"},  {"98.445", 2, "98.45", "98.44"},
+        {"0.015", 2, "0.02", "0.01"},       {"25.5", 0, "26", "25"},          {"-25.5", 0, "-26", "-25"},
+        {"1234.56", -1, "1230", "1230"},    {"1235", -1, "1240", "1230"},     {"0.4", 0, "0", "0"},
+        {"9.999", 2, "10", "9.99"},         {"12.3", 4, "12.3", "12.3"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(str(dec(c.value).round(c.decimals)), c.rounded) << c.value << " " << c.decimals;
+        EXPECT_EQ(str(dec(c.value).truncate(c.decimals)), c.truncated) << c.value << " " << c.decimals;
+    }
+    EXPECT_EQ(dec("1234.5").toString(2), u"1234.50"_s);
+    EXPECT_EQ(dec("-0.004").toString(2), u"0.00"_s);
+    EXPECT_EQ(dec("0.0000001").toString(), u"0.0000001"_s);
+}
+
+TEST(DecimalTest, ComparesByValueWhateverTheScale)
+{
+    EXPECT_EQ(dec("1.50"), dec("1.5"));
+    EXPECT_LT(dec("-3"), dec("-2.9999"));
+    EXPECT_GT(dec("500.01"), dec("500"));
+    EXPECT_LT(dec("0.000000000000000000000000000001"), dec("0.000000000000000000000000000002"));
+    EXPECT_GT(dec("100000000000000000000000000000000000"), dec("0.1"));
+}
+
+TEST(DecimalTest, ReportsOverflowInsteadOfWrapping)
+{
+    const Decimal huge = dec("999999999999999999999999999999999999");
+    EXPECT_FALSE(huge.checkedAdd(huge));
+    EXPECT_FALSE(huge.checkedMul(dec("10")));
+    EXPECT_FALSE(huge.checkedDiv(dec("0.01")));
+    EXPECT_THROW((void)(huge * huge), DecimalError);
+    EXPECT_FALSE(Decimal::fromText(u"1e40"_s));
+}
+
+} // namespace

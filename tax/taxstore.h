@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/money/decimal.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+namespace wj::tax {
+
+// WA_SDS_p of a category.
+struct TaxParameters
+{
+    QString article;   // cSD_article, trimmed
+    int itemId = 0;    // iWjItem_id: the taxable item
+    money::Decimal outlay;
+    money::Decimal outPluslay;
+    QString userNum;   // cUser_num; empty for Null
+};
+
+// One row of WA_SDS_SL. An upper limit of 0 on the last row means "no limit".
+struct Bracket
+{
+    money::Decimal lower;
+    money::Decimal upper;
+    money::Decimal rate; // per cent
+    money::Decimal quickDeduction;
+};
+
+// The SQL of the income-tax rule and its parameters.
+class TaxStore
+{
+public:
+    explicit TaxStore(db::SuiteDatabase& db)
+        : m_db(db)
+    {}
+
+    // Nothing when the category has no parameters row.
+    std::optional<TaxParameters> parameters(const QString& grade);
+    // In level order (iSL_id).
+    QList<Bracket> brackets(const QString& grade);
+    // Decimals of the item 代扣税; 2 when it has none.
+    int withholdingDecimals();
+    // bForeign of the person's active row of the month; false without a row or for Null.
+    bool foreignFlag(const QString& grade, int month, const QString& person);
+    // iFlat of the month's WA_currency row (found by the last two characters of
+    // cHLDate); nothing without a row or for Null.
+    std::optional<QVariant> monthRate(const QString& grade, int month);
+
+    QString lastError() const { return m_error; }
+
+private:
+    db::SuiteDatabase& m_db;
+    QString m_error;
+};
+
+// "MM" of a month, as cHLDate ends.
+QString monthSuffix(int month);
+
+} // namespace wj::tax

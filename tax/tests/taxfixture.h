@@ -1,0 +1,58 @@
+#pragma once
+
+#include "items/schema.h"
+#include "platform/db/suitedatabase.h"
+#include "setup/schema.h"
+#include "setup/seeding.h"
+#include "tax/schema.h"
+#include "testsupport/dbfixture.h"
+
+#include <QString>
+
+namespace wj::tax::test {
+
+using namespace Qt::Literals::StringLiterals;
+
+// An account with the item tables, the tax tables and category '001' seeded
+// with the tax parameters and nine brackets; month 5 of 2024.
+class TaxDbTest : public wj::test::DbTest
+{
+protected:
+    static constexpr int Month = 5;
+    static constexpr int Year = 2024;
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        QString error;
+        ASSERT_TRUE(items::createItemTables(db(), &error)) << error.toStdString();
+        ASSERT_TRUE(createTaxTables(db(), &error)) << error.toStdString();
+        ASSERT_TRUE(db().createTable(setup::waCurrencyTable()));
+        ASSERT_TRUE(db().createTable(db::TableDef(u"foreigncurrency"_s)
+                                         .col(db::ColumnDef::text(u"cexch_name"_s, 60))
+                                         .col(db::ColumnDef::text(u"cexch_code"_s, 20))));
+        ASSERT_TRUE(seedCategoryTax(db(), u"001"_s, {}, &error)) << error.toStdString();
+    }
+
+    // A person of category '001' with an active row in the month unless stopped.
+    void addPerson(const QString& number, bool foreign, bool stopped = false, const QVariant& foreignFlag = {})
+    {
+        const QString name = u"人员"_s + number;
+        ASSERT_TRUE(db().execute(u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name, bForeign, bTaxBz) "
+                                 "VALUES ('001', ?, ?, ?, 1)"_s,
+                                 {number, name, foreignFlag.isValid() ? foreignFlag : QVariant(foreign ? 1 : 0)}));
+        ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iMonth, "
+                                 "iAccMonth, bDCBZ, bTFBZ) VALUES ('001', ?, ?, ?, ?, ?, 0, ?)"_s,
+                                 {number, name, Year, Month, Month, stopped ? 1 : 0}));
+    }
+
+    void setRate(const QVariant& rate)
+    {
+        ASSERT_TRUE(db().execute(u"INSERT INTO WA_currency (cWjGradeNum, cHLDate, iFlat) VALUES ('001', ?, ?)"_s,
+                                 {u"%1.%2"_s.arg(Year).arg(Month, 2, 10, QLatin1Char('0')), rate}));
+    }
+};
+
+} // namespace wj::tax::test

@@ -1,0 +1,129 @@
+#include "tax/ui/taxinstall.h"
+
+#include "platform/ui/messageservice.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+#include "shell/portalports.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/modulerun.h"
+#include "shell/windowregistry.h"
+#include "tax/sdscalc.h"
+#include "tax/ui/frmsdhl_f.h"
+#include "tax/ui/frmsdmain_f.h"
+
+#include <memory>
+
+namespace wj::tax {
+
+using money::Decimal;
+
+RateMonth TaxRun::rateMonth() const
+{
+    return {grade->cWjGradeNum, grade->cMoney, login->giAccYear, login->giMonth, grade->iLastMonth,
+            login->gcLocalCurName};
+}
+
+TaxRuleInput TaxRun::ruleInput() const
+{
+    return {grade->cWjGradeNum, login->giMonth, grade->cMoney, login->gcLocalCurName, login->gbRateMultiply};
+}
+
+TaxMonthContext TaxRun::monthContext() const
+{
+    return {grade->cWjGradeNum, login->giAccYear, login->giMonth, grade->iLastYear, grade->iLastMonth,
+            grade->bMinus_tax, login->gcOperator, hasItemRight};
+}
+
+namespace {
+
+template <class Dialog>
+void runTaxMonth(TaxRun& run, bool foreign)
+{
+    TaxMonthEnv env;
+    env.db = run.db;
+    env.context = run.monthContext();
+    env.params = foreign ? &run.foreignParams : &run.localParams;
+    env.endTask = run.endTask;
+    env.restoreMenus = run.restoreMenus;
+    // The report window takes the task over; without one the task ends here.
+    TaxRun* r = &run;
+    env.waitMessage = [r, foreign](int job) {
+        if (r->hasReportWindow && r->hasReportWindow(foreign) && r->waitMessage) {
+            r->waitMessage(job);
+            return;
+        }
+        if (r->restoreMenus)
+            r->restoreMenus();
+        if (r->endTask)
+            r->endTask();
+    };
+    Dialog dialog(std::move(env), run.parent);
+    ui::MessageService::current().exec(dialog);
+}
+
+Decimal runRateDialog(TaxRun& run, bool show)
+{
+    RateStore store(*run.db);
+    const RateMonth month = run.rateMonth();
+    const int decimals = run.rateDecimals ? run.rateDecimals(month.currencyName()) : 5;
+    frmSDHL_f dialog(store, month, decimals, run.reference, run.miRate, run.parent);
+    if (show)
+        ui::MessageService::current().exec(dialog);
+    return run.miRate;
+}
+
+} // namespace
+
+void registerTaxHooks(shell::WindowRegistry& registry, TaxRun& run)
+{
+    namespace hooks = shell::hooks;
+    TaxRun* r = &run;
+    registry.add(hooks::ShowExchangeRate, [r] { return runRateDialog(*r, true); });
+    registry.add(hooks::LoadExchangeRate, [r] { return runRateDialog(*r, false); });
+    registry.add(hooks::TaxMonth, [r] { runTaxMonth<frmSDMain_f>(*r, false); });
+    registry.add(hooks::TaxMonthForeign, [r] { runTaxMonth<frmSDMainWB_f>(*r, true); });
+    registry.add(hooks::TaxRuleOfMonth, [r]() -> shell::MonthTaxRule {
+        TaxStore store(*r->db);
+        TaxRule::Loaded loaded = TaxRule::load(store, r->ruleInput());
+        if (!loaded.rule)
+            return {loaded.refusal, {}};
+        auto rule = std::make_shared<const TaxRule>(std::move(*loaded.rule));
+        return {{}, [rule](const Decimal& amount, bool foreign) { return rule->compute(amount, foreign).tax; }};
+    });
+    registry.add(hooks::PersonTax, [r](const shell::PersonTaxRequest& request) -> shell::PersonTaxAnswer {
+        TaxStore store(*r->db);
+        const PersonTax t =
+            Sds_CalcPsn(store, r->ruleInput(), request.person, request.amount, [r] { runRateDialog(*r, true); });
+        return {t.refusal, t.tax};
+    });
+}
+
+void installTaxWindows()
+{
+    shell::startUpHooks().mainWindowReady.push_back([](shell::ModuleRun& moduleRun) {
+        static TaxRun run;
+        run = TaxRun{};
+        run.db = &moduleRun.model();
+        run.login = &moduleRun.login();
+        run.grade = &moduleRun.grade();
+        run.parent = moduleRun.mainWindow();
+        shell::ModuleRun* m = &moduleRun;
+        run.rateDecimals = [m](const QString& name) { return m->services().GetCurrency(name).RateDecimals; };
+        // The portal's rate setting, its rates and the reference window are not
+        // wired yet: until they are, the reference button does nothing. Item
+        // rights wait for the operator-rights service the same way.
+        shell::MDIMain* main = moduleRun.mainWindow();
+        run.endTask = [m] {
+            if (shell::TaskGate* gate = m->taskGate())
+                gate->TaskEnd(QStringLiteral("WA0304"));
+        };
+        run.restoreMenus = [main] { main->menus().SetGradeMenus(); };
+        run.waitMessage = [main](int job) { main->registry().call(shell::hooks::WaitMessage, job); };
+        run.hasReportWindow = [main](bool foreign) {
+            return main->registry().has(foreign ? shell::hooks::TaxReportForeign : shell::hooks::TaxReport);
+        };
+        registerTaxHooks(main->registry(), run);
+    });
+}
+
+} // namespace wj::tax
