@@ -4,6 +4,7 @@
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
 #include "shell/ui/taskcls.h"
+#include "shell/windowregistry.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -14,12 +15,25 @@ namespace wj::payroll {
 
 namespace {
 
-// The operator's data rights in the open category.
-// Seam: the operator-rights work (DataRights) fills this; until it is on main
-// every operator sees the whole category, as the account master does.
-ChangeWindowRights operatorRights(shell::ModuleRun& /*run*/)
+// The operator's data rights in the open category, taken once when the window
+// opens. The module always registers the rights service; a run without it (a
+// test of the window alone) has no rights to apply.
+ChangeWindowRights operatorRights(shell::ModuleRun& run)
 {
-    return ChangeWindowRights::everything();
+    const shell::WindowRegistry& registry = run.mainWindow()->registry();
+    if (!registry.has(shell::hooks::GetAuthList))
+        return ChangeWindowRights::everything();
+    const shell::AuthList items =
+        registry.call(shell::hooks::GetAuthList, false).value_or(shell::AuthList::none());
+    const shell::AuthList depts = registry.call(shell::hooks::GetAuthList, true).value_or(shell::AuthList::none());
+    ChangeWindowRights rights;
+    rights.allItems = items.isAll();
+    rights.allDepartments = depts.isAll();
+    for (int id : items.ids())
+        rights.items.insert(id);
+    for (const QString& code : depts.codes())
+        rights.departments.insert(code);
+    return rights;
 }
 
 } // namespace
