@@ -1,6 +1,8 @@
 #include "tax/ui/taxinstall.h"
 
 #include "platform/ui/messageservice.h"
+#include "setup/datarights.h"
+#include "setup/ui/setupinstall.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
@@ -110,8 +112,12 @@ void installTaxWindows()
         shell::ModuleRun* m = &moduleRun;
         run.rateDecimals = [m](const QString& name) { return m->services().GetCurrency(name).RateDecimals; };
         // The portal's rate setting, its rates and the reference window are not
-        // wired yet: until they are, the reference button does nothing. Item
-        // rights wait for the operator-rights service the same way.
+        // wired yet: until they are, the reference button does nothing.
+        // Item rights are the logged-in operator's in the open category, asked
+        // afresh each time a dialog lists its items.
+        run.hasItemRight = [m](const QString& itemName) {
+            return setup::loginRights(setup::categoryEnv(*m)).HasItemRight(itemName);
+        };
         shell::MDIMain* main = moduleRun.mainWindow();
         run.endTask = [m] {
             if (shell::TaskGate* gate = m->taskGate())
