@@ -118,6 +118,9 @@ bool ConfirmItemSet::itemsUnchanged(const QList<ItemRow>& rows)
     if (!rs.isOpen() || rs.RecordCount() == 0 || rs.RecordCount() != rows.size())
         return false;
     for (const ItemRow& row : rows) {
+        // A withheld-tax row while tax is not withheld is always written again.
+        if (!m_withholdsTax && row.name == u"代扣税"_s)
+            return false;
         const int style = rs.value(2).toInt();
         const QVariant decimals = rs.value(4);
         const bool same = row.idValue() == rs.value(0).toInt() && row.name == rs.value(1).toString()

@@ -258,6 +258,7 @@ TEST_P(ConfirmTest, AnUnchangedWindowWritesNothing)
     account().formula(u"001"_s, 1, u"基本工资"_s, 0).formula(u"001"_s, 2, u"房租"_s, 1).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 2);
     for (Session s : {Session::masterList(), Session::category(u"001"_s), Session::single(u"001"_s)}) {
         SCOPED_TRACE(int(itemSetMode(s.login)));
+        s.grade.bMinus_tax = true; // a withheld-tax row without withholding is always a change
         ItemSet set(db(), s.grade, s.login);
         ASSERT_TRUE(set.load());
         RecordingWriter writer(db());
@@ -265,6 +266,26 @@ TEST_P(ConfirmTest, AnUnchangedWindowWritesNothing)
         EXPECT_EQ(r.status, Status::Unchanged);
         EXPECT_FALSE(r.itemChange);
         EXPECT_TRUE(writer.log.isEmpty()) << writer.log.join(u'\n').toStdString();
+    }
+}
+
+TEST_P(ConfirmTest, AWithheldTaxRowWithoutWithholdingIsAlwaysAChange)
+{
+    const int basic = account().number(u"基本工资"_s);
+    account().category(u"001"_s, {1, 2, 3, 6, basic});
+    account().formula(u"001"_s, 1, u"基本工资"_s, 0).formula(u"001"_s, 2, u"代扣税"_s, 1).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 2);
+    for (Session s : {Session::masterList(), Session::single(u"001"_s)}) {
+        for (bool tax : {true, false}) {
+            SCOPED_TRACE(testing::Message() << int(itemSetMode(s.login)) << " tax " << tax);
+            s.grade.bMinus_tax = tax;
+            ItemSet set(db(), s.grade, s.login);
+            ASSERT_TRUE(set.load());
+            ASSERT_TRUE(std::any_of(set.rows().cbegin(), set.rows().cend(),
+                                    [](const ItemRow& r) { return r.name == u"代扣税"_s; }));
+            const ConfirmResult r = set.confirm();
+            EXPECT_EQ(r.itemChange, !tax);
+            EXPECT_EQ(r.status, tax ? Status::Unchanged : Status::Saved) << r.error.toStdString();
+        }
     }
 }
 

@@ -260,7 +260,7 @@ bool frmItemSet::load()
     m_reference->clear();
     m_reference->addItems(m_set->referenceNames());
     m_reference->setCurrentIndex(-1);
-    m_rename->setVisible(m_set->mode() == ItemSetMode::MasterList);
+    m_rename->setVisible(isMasterMode(m_set->mode()));
     m_tab->setTabVisible(1, m_set->formulaPageVisible());
     m_tab->setTabEnabled(1, m_set->formulaPageEnabled());
     showRows();

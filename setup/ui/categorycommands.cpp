@@ -300,9 +300,9 @@ void CategoryCommands::mnuReSettle_Click()
         return;
     }
     if (!login.gbOnlyGrade) {
-        if (m_site.registry)
-            m_site.registry->call(hooks::ReverseGradeChooser);
-        m_env.taskEnd(u"WA0113"_s);
+        // The reversal windows end the task themselves; without one it ends here.
+        if (!m_site.registry || !m_site.registry->call(hooks::ReverseGradeChooser))
+            m_env.taskEnd(u"WA0113"_s);
         return;
     }
     const std::optional<shell::AccountRow> row = shell::readAccountRow(*m_env.db, u"001"_s);
@@ -310,9 +310,8 @@ void CategoryCommands::mnuReSettle_Click()
         refuse();
         return;
     }
-    if (m_site.registry)
-        m_site.registry->call(hooks::ReSettle);
-    m_env.taskEnd(u"WA0113"_s);
+    if (!m_site.registry || !m_site.registry->call(hooks::ReSettle))
+        m_env.taskEnd(u"WA0113"_s);
 }
 
 void registerCategoryCommands(shell::ModuleRun& run)

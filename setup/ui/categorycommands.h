@@ -24,7 +24,9 @@ namespace wj::setup {
 struct CategoryEnv;
 
 // The windows of the period closing that these commands open, each shown
-// modally. Each may end the task the command began; the command ends it too.
+// modally. The month-end window may end the task the command began, which the
+// command ends too; the reversal windows end it themselves (the command only
+// when none is registered).
 namespace hooks {
 inline constexpr shell::Hook<void()> EndOfMonthProcess{u"frmEndOfMonthProcess"};
 inline constexpr shell::Hook<void()> ReverseGradeChooser{u"frmSelGrd"};

@@ -65,6 +65,7 @@ frmNew::frmNew(CategoryEnv& env, QWidget* parent)
     nameLabel->setObjectName(u"lblName"_s);
     m_name = new QLineEdit(namePage);
     m_name->setObjectName(u"txtName"_s);
+    m_name->setMaxLength(40); // what the category name column holds
     auto* nameLayout = new QVBoxLayout(namePage);
     nameLayout->addWidget(nameLabel);
     nameLayout->addWidget(m_name);

@@ -264,6 +264,21 @@ TEST_P(FrmItemSetTest, RenamingThroughItsDialogReachesGridAndFormulas)
     EXPECT_TRUE(messages.verify());
 }
 
+TEST_P(FrmItemSetTest, RenameBelongsToTheListAndToTheSingleCategory)
+{
+    const int bonus = m_account->number(u"奖金"_s);
+    m_account->category(u"001"_s, {1, 2, 3, bonus});
+    for (const Session& s : {Session::masterList(), Session::single(u"001"_s), Session::category(u"001"_s)}) {
+        SCOPED_TRACE(int(itemSetMode(s.login)));
+        frmItemSet w(db(), s.grade, s.login);
+        ASSERT_TRUE(w.load());
+        w.show();
+        EXPECT_EQ(control<QPushButton>(w, u"rename"_s)->isVisible(), itemSetMode(s.login) != ItemSetMode::Category);
+        if (itemSetMode(s.login) == ItemSetMode::SingleCategory)
+            w.grab().save(u"/tmp/frmitemset_single.png"_s);
+    }
+}
+
 TEST_P(FrmItemSetTest, ACategoryTakesItemsFromTheReferenceList)
 {
     const int basic = m_account->number(u"基本工资"_s);

@@ -62,8 +62,15 @@ protected:
         site.subsystemStart = [this](const QString& subsystem) { return starts.value(subsystem); };
         commands = std::make_unique<CategoryCommands>(env, std::move(site));
         registry.add(hooks::EndOfMonthProcess, [this] { opened << u"frmEndOfMonthProcess"_s; });
-        registry.add(hooks::ReverseGradeChooser, [this] { opened << u"frmSelGrd"_s; });
-        registry.add(hooks::ReSettle, [this] { opened << u"frmReSettle"_s; });
+        // The reversal windows end the reversal's task themselves.
+        registry.add(hooks::ReverseGradeChooser, [this] {
+            opened << u"frmSelGrd"_s;
+            env.taskEnd(u"WA0113"_s);
+        });
+        registry.add(hooks::ReSettle, [this] {
+            opened << u"frmReSettle"_s;
+            env.taskEnd(u"WA0113"_s);
+        });
         registry.add(wj::shell::hooks::UnloadTableList, [this] { opened << u"frmSelectTable.Unload"_s; });
     }
 
@@ -385,6 +392,22 @@ TEST_P(CategoryCommandsTest, ReversalOpensTheChooserOrTheSingleCategorysWindow)
             EXPECT_FALSE(takeNotice());
             EXPECT_EQ(opened, QStringList{c.window});
         }
+        EXPECT_EQ(gate.log, (QStringList{u"begin WA0113"_s, u"end WA0113"_s}));
+    }
+}
+
+TEST_P(CategoryCommandsTest, ReversalEndsItsTaskItselfOnlyWhenNoWindowIsRegistered)
+{
+    addAccountRow(u"001"_s, u"一厂"_s, 2);
+    setBizDate(QDate(2005, 3, 15));
+    for (bool single : {false, true}) {
+        SCOPED_TRACE(single);
+        login.gbOnlyGrade = login.gbGradeOpen = single;
+        registry.remove(single ? hooks::ReSettle : hooks::ReverseGradeChooser);
+        opened.clear();
+        gate.log.clear();
+        commands->mnuReSettle_Click();
+        EXPECT_TRUE(opened.isEmpty());
         EXPECT_EQ(gate.log, (QStringList{u"begin WA0113"_s, u"end WA0113"_s}));
     }
 }

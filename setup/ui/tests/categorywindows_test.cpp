@@ -104,6 +104,18 @@ protected:
     int dateChanges = 0;
 };
 
+TEST_P(CategoryWindowsTest, TheNameBoxTakesWhatTheNameColumnHolds)
+{
+    const QString forty = QString(39, u'厂') + u'A';
+    frmNew wizard(env);
+    auto* box = child<QLineEdit>(wizard, u"txtName"_s);
+    box->setText(forty + u'B');
+    EXPECT_EQ(box->text(), forty) << "a 41st character cannot be entered";
+    fillWizard(wizard, forty + u'B', {u"01"_s});
+    ASSERT_EQ(wizard.result(), QDialog::Accepted) << messages.lastText().toStdString();
+    EXPECT_EQ(db().scalar(u"SELECT cWjGradeName FROM WA_account WHERE cWjGradeNum = '001'"_s).toString(), forty);
+}
+
 TEST_P(CategoryWindowsTest, CreateOpenCloseAndDeleteACategoryThroughTheWindows)
 {
     // Create.
