@@ -170,11 +170,6 @@ bool AccountSetup::writeRows(const AccountSetupChoice& choice, const QDate& star
     // '001' is seeded in either mode, so that the first category finds its rows.
     if (!SeedGrade(m_db, kSingleGrade, {choice.withholdTax, choice.carrySmallChange}, error))
         return false;
-    if (!m_portal.Parameter(200, u"%1-%2-1"_s.arg(m_portal.AccYear()).arg(m_login.giMonth))) {
-        if (error)
-            *error = m_portal.ErrText();
-        return false;
-    }
     // The suite's copy of the start and the ledger's flags follow when they can.
     m_db.executeIgnoringErrors(u"UPDATE AccInformation SET cValue = ? WHERE cSysID = 'WA' AND cName = 'dWAStartDate'"_s,
                                {start.toString(u"yyyy-MM-dd"_s)});
@@ -193,6 +188,12 @@ bool AccountSetup::finish(const AccountSetupChoice& choice, const QDate& start)
     if (!writeRows(choice, start, &error)) {
         m_notifier.notify(u"建立工资套失败："_s + error, shell::Notifier::Icon::Critical, u"建立工资账"_s);
         return false;
+    }
+    // The portal's store is another database: told only once the account is there.
+    // The account stays made when the portal cannot take the start; the operator is told.
+    if (!m_portal.Parameter(200, u"%1-%2-1"_s.arg(m_portal.AccYear()).arg(m_login.giMonth))) {
+        m_notifier.notify(m_portal.ErrText(), shell::Notifier::Icon::Warning, u"建立工资账"_s);
+        m_portal.ClearError();
     }
     if (!m_portal.Parameter(202, m_login.giMonth - 1))
         m_portal.ClearError();

@@ -322,6 +322,24 @@ TEST_P(AccountSetupTest, AFailedFinishSaysSoAndWritesNothing)
     EXPECT_FALSE(ctx.gbOnlyGrade);
 }
 
+TEST_P(AccountSetupTest, ThePortalHearsOfTheStartOnlyOnceTheAccountIsCommitted)
+{
+    AccountSetup& setup = load();
+    const AccountSetup::Start start = setup.checkStart(u" 2024-03"_s, u"01"_s);
+    ASSERT_EQ(start.check, Check::Accepted);
+    AccountSetupChoice choice;
+    choice.currency = u"人民币 RMB"_s;
+    // The portal's store cannot take the start: the account is made all the same.
+    ASSERT_TRUE(db().execute(u"DROP TABLE UA_Account_sub"_s));
+    EXPECT_TRUE(setup.finish(choice, start.date));
+    ASSERT_EQ(notices.list.size(), 1);
+    EXPECT_EQ(notices.list[0].icon, Icon::Warning);
+    EXPECT_EQ(notices.list[0].title, u"建立工资账"_s);
+    EXPECT_FALSE(notices.list[0].text.startsWith(u"建立工资套失败："_s)) << notices.list[0].text.toStdString();
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_account"_s), 1);
+    EXPECT_EQ(payrollClosedPeriods(), (QList<int>{1, 2}));
+}
+
 WJ_INSTANTIATE_DB_TEST(AccountSetupTest);
 
 TEST(PersonNumberLength, OnlyOneToTenIsAccepted)
