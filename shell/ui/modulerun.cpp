@@ -478,9 +478,11 @@ void ModuleRun::ReLogin()
             m_login->ExitLogin();
             return;
         }
-        if (startUpHooks().accountWizard)
-            startUpHooks().accountWizard(*this);
+        const bool finished = startUpHooks().accountWizard && startUpHooks().accountWizard(*this);
         m_tasks->TaskEnd(u"WA0001"_s);
+        // Without an account there is nothing to choose from: a cancelled wizard ends the re-login.
+        if (!finished)
+            return;
     }
     m_ctx.gbHasGrade = hasCategory(m_model);
     m_ctx.gbOnlyGrade = isSingleCategoryMode(m_model);

@@ -294,6 +294,32 @@ TEST_P(ReLoginTest, CancelledDialogChangesNothing)
     EXPECT_EQ(run().mainWindow()->windowTitle(), u"工资"_s);
 }
 
+TEST_P(ReLoginTest, ACancelledWizardEndsTheReLoginWithoutTheChooser)
+{
+    addAccountRow(u"000"_s, false, QDate(2024, 1, 1), 0);
+    addAccountRow(u"001"_s, false, QDate(2024, 1, 1), 2);
+    int choosers = 0;
+    startUpHooks().chooser = [&](ModuleRun&) { ++choosers; };
+    wj::test::ScriptedMessageService messages;
+    ASSERT_TRUE(run().SetCommandLine(commandLine()));
+    ASSERT_EQ(choosers, 1);
+
+    // Meanwhile the account lost its rows: the re-login offers the wizard, which is cancelled.
+    ASSERT_TRUE(m_account.execute(u"DELETE FROM WA_account"_s));
+    int wizards = 0;
+    startUpHooks().accountWizard = [&](ModuleRun&) {
+        ++wizards;
+        return false;
+    };
+    answerDialogWith({u"2024-04-10"_s});
+    run().ReLogin();
+    EXPECT_EQ(wizards, 1);
+    EXPECT_EQ(choosers, 1) << "no chooser after a cancelled wizard";
+    EXPECT_FALSE(run().chooserOpen());
+    EXPECT_TRUE(run().portalLogin()->Task(wj::portal::PortalLogin::TaskBegin, u"WA0001"_s))
+        << "the wizard's task was ended again";
+}
+
 WJ_INSTANTIATE_DB_TEST(ReLoginTest);
 
 } // namespace
