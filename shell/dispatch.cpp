@@ -380,14 +380,12 @@ void Dispatcher::mnuDeptSel()
     }
     if (!m_registry.has(hooks::DepartmentArchive))
         return;
-    // The single category's departments are rebuilt from the archive; without
-    // the refill they must not be cleared.
+    // The single category's departments are rebuilt from the archive; the refill
+    // clears and refills them in one transaction, so that a failure keeps the old ones.
     if (single && !m_registry.has(hooks::FillSingleGradeDepts))
         return;
     if (!begin(u"AS021"_s))
         return;
-    if (single && m_db)
-        m_db->executeIgnoringErrors(u"DELETE FROM WA_Dept WHERE cWjGradeNum = ?"_s, {u"001"_s});
     m_registry.call(hooks::DepartmentArchive);
     if (single)
         m_registry.call(hooks::FillSingleGradeDepts);

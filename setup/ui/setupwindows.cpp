@@ -45,8 +45,9 @@ void registerCategoryWindows(shell::WindowRegistry& registry, CategoryEnv& env, 
         ui::MessageService::current().exec(dialog);
     });
     registry.add(hooks::FillSingleGradeDepts, [e] {
-        if (e->db)
-            FillSingleGradeDepts(*e->db);
+        QString error;
+        if (e->db && !FillSingleGradeDepts(*e->db, &error) && e->notifier)
+            e->notifier->notify(error, shell::Notifier::Icon::Critical, u"工资管理"_s);
     });
     registry.add(hooks::CheckCalcDone, [e]() -> bool {
         return e->db && e->grade && e->login && e->notifier &&

@@ -458,14 +458,15 @@ TEST_P(DispatchTest, HandlersLeaveTasksAndMenusAsTheirWindowsExpect)
 TEST_P(DispatchTest, SingleCategoryDepartmentsAndReversalGuard)
 {
     login.gbOnlyGrade = true;
+    db().execute(u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('001', '01')"_s);
     dispatcher.CallExec(u"WA0201"_s);
     EXPECT_EQ(opened, (QStringList{u"SuiteDeptArchive"_s, u"FillSingleGradeDepts"_s}));
     EXPECT_EQ(gate.log, (QStringList{u"begin AS021"_s, u"end AS021"_s}));
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_Dept"_s).toInt(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_Dept"_s).toInt(), 1)
+        << "clearing is the refill's, in its own transaction";
 
     // Without the refill the departments are not cleared.
     reset();
-    db().execute(u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('001', '01')"_s);
     registry.remove(hooks::FillSingleGradeDepts);
     dispatcher.CallExec(u"WA0201"_s);
     EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_Dept"_s).toInt(), 1);

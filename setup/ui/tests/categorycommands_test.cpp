@@ -1,5 +1,6 @@
 #include "items/schema.h"
 #include "platform/portal/portallogin.h"
+#include "platform/db/suiterecordset.h"
 #include "setup/gradeopen.h"
 #include "setup/newgrade.h"
 #include "setup/tests/categoryfixture.h"
@@ -394,6 +395,31 @@ TEST_P(CategoryCommandsTest, ReversalOpensTheChooserOrTheSingleCategorysWindow)
         }
         EXPECT_EQ(gate.log, (QStringList{u"begin WA0113"_s, u"end WA0113"_s}));
     }
+}
+
+TEST_P(CategoryCommandsTest, TheSingleCategorysDepartmentRefillKeepsTheOldOnesWhenItFails)
+{
+    const auto depts = [this] {
+        QStringList codes;
+        wj::db::SuiteRecordset rs =
+            db().openRecordset(u"SELECT cDept_Num FROM WA_Dept WHERE cWjGradeNum = '001' ORDER BY cDept_Num"_s);
+        for (; rs.isOpen() && !rs.Eof(); rs.MoveNext())
+            codes << rs.value(0).toString().trimmed();
+        return codes;
+    };
+    ASSERT_TRUE(registry.call(wj::shell::hooks::FillSingleGradeDepts));
+    EXPECT_FALSE(takeNotice());
+    const QStringList all = depts();
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_EQ(all.size(), db().scalar(u"SELECT count(*) FROM Department"_s).toInt());
+
+    // The archive cannot be read: the failure is told and no department is lost.
+    ASSERT_TRUE(db().execute(u"DROP TABLE Department"_s));
+    ASSERT_TRUE(registry.call(wj::shell::hooks::FillSingleGradeDepts));
+    const std::optional<Notices::Notice> n = takeNotice();
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->icon, Icon::Critical);
+    EXPECT_EQ(depts(), all);
 }
 
 TEST_P(CategoryCommandsTest, ReversalEndsItsTaskItselfOnlyWhenNoWindowIsRegistered)
