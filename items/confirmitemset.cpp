@@ -165,6 +165,21 @@ bool ConfirmItemSet::checkNames(QList<ItemRow>& rows, ConfirmResult& result) con
     return true;
 }
 
+namespace {
+
+// What a formula column holds; longer texts are never stored.
+bool tooLong(const QString& formula)
+{
+    return shell::AnsiLen(formula) >= 400;
+}
+
+Prompt tooLongPrompt(const QString& name)
+{
+    return Prompt::itemSetInfo(u"    ["_s + name + u"] 公式定义超长，请修改公式或删除公式中的空格。    "_s);
+}
+
+} // namespace
+
 bool ConfirmItemSet::checkFormulas(const QList<FormulaRow>& formulas, ConfirmResult& result) const
 {
     for (int i = 0; i < formulas.size(); ++i) {
@@ -173,8 +188,12 @@ bool ConfirmItemSet::checkFormulas(const QList<FormulaRow>& formulas, ConfirmRes
         if (f.formula.isEmpty() && !total)
             continue;
         Prompt refusal;
-        if (shell::AnsiLen(f.formula) >= 400)
-            refusal = Prompt::itemSetInfo(u"    ["_s + f.name + u"] 公式定义超长，请修改公式或删除公式中的空格。    "_s);
+        // The operator cannot shorten a rebuilt total: it is left unstored rather than
+        // blocking every confirmation of the category.
+        if (total && tooLong(f.formula))
+            result.totalsLeftOut << tooLongPrompt(f.name);
+        else if (tooLong(f.formula))
+            refusal = tooLongPrompt(f.name);
         else if (!total && m_formulaCheck && !f.formula.trimmed().isEmpty() && !m_formulaCheck(f.formula))
             refusal = Prompt::itemSetInfo(u"    非法的公式定义！    "_s);
         if (!refusal.isEmpty()) {
@@ -375,7 +394,7 @@ bool ConfirmItemSet::SaveFormulas(const QList<FormulaRow>& formulas, QString* er
         return false;
     for (int i = 0; i < formulas.size(); ++i) {
         const FormulaRow& f = formulas[i];
-        if (f.formula.isEmpty() && !isSystemFixedName(f.name))
+        if ((f.formula.isEmpty() && !isSystemFixedName(f.name)) || tooLong(f.formula))
             continue;
         const auto it = idOfName.constFind(f.name.toLower());
         if (it == idOfName.constEnd())

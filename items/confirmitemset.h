@@ -36,6 +36,8 @@ struct ConfirmResult
     // Shown first when not empty: the item list changed with no category open.
     Prompt notice;
     Prompt refusal;
+    // Rebuilt totals too long to store: each is told and left out, the rest is saved.
+    QList<Prompt> totalsLeftOut;
     int refusalRow = -1;        // item grid row of a refused name
     int refusalFormulaRow = -1; // formula list row of a refused formula
     QString error;              // the database's words on a failure

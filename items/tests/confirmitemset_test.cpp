@@ -479,6 +479,37 @@ TEST_P(ConfirmTest, AFormulaOf400BytesIsRefusedAndNothingIsWritten)
     }
 }
 
+TEST_P(ConfirmTest, ARebuiltTotalTooLongToStoreIsToldAndLeftOutWhileTheRestIsSaved)
+{
+    // Twenty additions of 20 bytes each: the rebuilt gross total is 419 bytes.
+    QList<int> ids{1, 2, 3};
+    QStringList names;
+    for (int i = 0; i < 20; ++i) {
+        names << u"岗位津贴岗位津贴补%1"_s.arg(i, 2, 10, QChar(u'0'));
+        ids << account().number(names.last());
+    }
+    account().category(u"001"_s, ids);
+    account().formula(u"001"_s, 1, names.first(), 0).formula(u"001"_s, 2, QString(), 1).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 2);
+    Session s = Session::single(u"001"_s);
+    ItemSet set(db(), s.grade, s.login);
+    ASSERT_TRUE(set.load());
+    set.moveRow(int(set.rows().size()) - 1, -1); // a mere reordering
+    set.formulas().append({names.first(), u"100"_s});
+    const ConfirmResult r = set.confirm();
+    ASSERT_EQ(r.status, Status::Saved) << r.refusal.text.toStdString() << r.error.toStdString();
+    ASSERT_EQ(r.totalsLeftOut.size(), 1);
+    EXPECT_EQ(r.totalsLeftOut[0].text, u"    [应发合计] 公式定义超长，请修改公式或删除公式中的空格。    "_s);
+    EXPECT_EQ(r.totalsLeftOut[0].title, u"工资项目设置"_s);
+
+    EXPECT_EQ(db().scalar(u"SELECT iWjItem_id FROM WA_WjItem WHERE cWjGradeNum = '001' ORDER BY iOrder DESC"_s).toInt(),
+              ids[ids.size() - 2])
+        << "the new order is saved";
+    const QList<FormulaRow> stored = loadFormulaList(db(), u"001"_s);
+    EXPECT_FALSE(std::any_of(stored.cbegin(), stored.cend(), [](const FormulaRow& f) { return f.name == u"应发合计"_s; }));
+    EXPECT_TRUE(stored.contains(FormulaRow{u"实发合计"_s, u"应发合计-扣款合计"_s}));
+    EXPECT_TRUE(stored.contains(FormulaRow{names.first(), u"100"_s})) << "the operator's own formula is saved";
+}
+
 TEST_P(ConfirmTest, AnInvalidFormulaStopsTheConfirmationWithOrWithoutPayrollRows)
 {
     const int basic = account().number(u"基本工资"_s);
