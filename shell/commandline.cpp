@@ -41,4 +41,19 @@ LoginCommand parseLoginCommand(const QString& commandLine)
     return cmd;
 }
 
+QString withoutPassword(const QString& commandLine)
+{
+    LoginCommand cmd = parseLoginCommand(commandLine);
+    switch (cmd.kind) {
+    case LoginCommand::Kind::Interactive:
+        return commandLine;
+    case LoginCommand::Kind::Malformed:
+        return u"-L"_s;
+    case LoginCommand::Kind::Fields:
+        break;
+    }
+    cmd.fields[3].clear();
+    return u"-L{"_s + cmd.fields.join(u'\t') + u'}';
+}
+
 } // namespace wj::shell

@@ -17,4 +17,8 @@ struct LoginCommand
 
 LoginCommand parseLoginCommand(const QString& commandLine);
 
+// The line as it may be kept for the run: a login line loses its password, a
+// malformed one everything after "-L".
+QString withoutPassword(const QString& commandLine);
+
 } // namespace wj::shell

@@ -105,8 +105,10 @@ void ModuleRun::SetFrmProxy(MenuMirror* portalMenu)
 
 bool ModuleRun::SetCommandLine(const QString& commandLine)
 {
-    m_ctx.gcCommandLine = commandLine;
+    m_ctx.gcCommandLine = withoutPassword(commandLine);
+    m_loginLine = commandLine;
     StartUp();
+    m_loginLine.clear();
     return m_ctx.gbStartOk;
 }
 
@@ -254,7 +256,9 @@ bool ModuleRun::StartUp()
     m_login->setRunTag(m_ctx.gcSessionTag);
 
     // 5-6
-    if (!loginFromCommand(m_ctx.gcCommandLine)) {
+    const bool loggedIn = loginFromCommand(m_loginLine);
+    m_loginLine.clear();
+    if (!loggedIn) {
         message(m_login->ErrText() + u"   "_s, Icon::Critical, u"工资管理"_s, true);
         m_login->ClearError();
         return stop(false);

@@ -101,6 +101,8 @@ private:
     void message(const QString& text, ui::MessageService::Icon icon, const QString& title, bool systemModal = false);
 
     LoginContext& m_ctx;
+    // The login line as given, password included, until the login has used it.
+    QString m_loginLine;
     Grade& m_grade;
     std::unique_ptr<portal::PortalLogin> m_login;
     std::function<std::unique_ptr<portal::PortalLogin>()> m_loginFactory;

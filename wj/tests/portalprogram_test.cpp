@@ -95,6 +95,17 @@ TEST_F(PortalProgramTest, WrongPasswordStopsTheStartUp)
     EXPECT_FALSE(m_errors.contains(u"nope"_s));
 }
 
+TEST_F(PortalProgramTest, ALoginLineOnTheCommandLineIsRefused)
+{
+    setUpSingleCategory();
+    for (const QStringList& args : {QStringList{loginLine(u"secret"_s)}, QStringList{u"--check"_s, loginLine()}}) {
+        EXPECT_NE(portal(args), 0);
+        EXPECT_FALSE(m_output.contains(u"start-up: ok"_s));
+        EXPECT_TRUE(m_errors.contains(u"--login-stdin"_s)) << m_errors.toStdString();
+        EXPECT_FALSE(m_errors.contains(u"secret"_s));
+    }
+}
+
 TEST_F(PortalProgramTest, ScreenshotShowsThePortalAndTheMainWindow)
 {
     setUpSingleCategory();

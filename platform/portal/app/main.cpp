@@ -1,7 +1,7 @@
 // The portal stand-in: logs the operator on through the payroll module, shows
 // the payroll menu and forwards each command to the module as a function id.
 //
-//   portal                      login dialog
+//   portal                      login dialog ("-L" on the command line is refused)
 //   portal --login-stdin        reads "-L{account<TAB>year<TAB>user<TAB>password<TAB>date<TAB>server}"
 //                               from standard input, so that no password shows in a process list
 //   portal --create-demo        creates the demo system and account databases when missing
@@ -74,6 +74,16 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(u"工资管理"_s);
     QApplication::setOrganizationName(u"wj"_s);
 
+    // Every user of the computer sees a command line in the process list: a login
+    // line, password and all, is taken only from standard input or the dialog.
+    for (const QString& arg : QApplication::arguments().mid(1)) {
+        if (arg.startsWith(u"-L"_s)) {
+            std::fprintf(stderr, "portal: a login line (-L) is not taken from the command line, where every user "
+                                 "can see its password; pass it on standard input with --login-stdin\n");
+            return 1;
+        }
+    }
+
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption loginStdin(u"login-stdin"_s, u"Read the -L login line from standard input."_s);
@@ -99,8 +109,6 @@ int main(int argc, char** argv)
     QString commandLine;
     if (parser.isSet(loginStdin))
         commandLine = readLoginLine();
-    else if (!parser.positionalArguments().isEmpty() && parser.positionalArguments().first().startsWith(u"-L"_s))
-        commandLine = parser.positionalArguments().join(u' ');
 
     wj::portal::PortalWindow window;
     clsProductFacade module;

@@ -119,6 +119,7 @@ TEST_P(StartUpTest, MalformedCommandLineShowsTheLoginMessage)
     messages.expect(wj::test::containsText(u"   "_s), Answer::Ok).withIcon(Icon::Critical).withTitle(u"工资管理"_s);
     EXPECT_FALSE(run().SetCommandLine(u"-L{001\t2024\tsup}"_s));
     EXPECT_TRUE(messages.lastText().endsWith(u"   "_s));
+    EXPECT_EQ(loginState().gcCommandLine, u"-L"_s) << "a malformed line may hold a password anywhere";
 }
 
 TEST_P(StartUpTest, CancelledWizardStopsWithTheLoginUp)
@@ -154,6 +155,7 @@ TEST_P(StartUpTest, SingleCategoryOpensAndLogOffEndsTheRun)
     EXPECT_EQ(ctx.gcLocalCurName, u"人民币"_s);
     EXPECT_EQ(ctx.giSignTblId, 1);
     EXPECT_TRUE(ctx.gcUserPwd.isEmpty());
+    EXPECT_EQ(ctx.gcCommandLine, commandLine(QString())) << "kept without its password";
     EXPECT_EQ(run().mainWindow()->panelText(1), u"账套：(001)测试单位"_s);
     EXPECT_EQ(run().mainWindow()->panelText(2), u"操作员： 用户sup(账套主管)"_s);
     EXPECT_EQ(run().mainWindow()->panelText(3), u"业务日期： 2024-03-15"_s);
