@@ -330,7 +330,7 @@ TEST_P(AccountSetupTest, ThePortalHearsOfTheStartOnlyOnceTheAccountIsCommitted)
     AccountSetupChoice choice;
     choice.currency = u"人民币 RMB"_s;
     // The portal's store cannot take the start: the account is made all the same.
-    ASSERT_TRUE(db().execute(u"DROP TABLE UA_Account_sub"_s));
+    ASSERT_TRUE(admin().database().execute(u"DROP TABLE UA_Account_sub"_s));
     EXPECT_TRUE(setup.finish(choice, start.date));
     ASSERT_EQ(notices.list.size(), 1);
     EXPECT_EQ(notices.list[0].icon, Icon::Warning);
