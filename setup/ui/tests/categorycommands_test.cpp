@@ -414,7 +414,7 @@ TEST_P(CategoryCommandsTest, TheSingleCategorysDepartmentRefillKeepsTheOldOnesWh
     EXPECT_EQ(all.size(), db().scalar(u"SELECT count(*) FROM Department"_s).toInt());
 
     // The archive cannot be read: the failure is told and no department is lost.
-    ASSERT_TRUE(db().execute(u"DROP TABLE Department"_s));
+    ASSERT_TRUE(db().execute(u"ALTER TABLE Department RENAME TO Department_gone"_s));
     ASSERT_TRUE(registry.call(wj::shell::hooks::FillSingleGradeDepts));
     const std::optional<Notices::Notice> n = takeNotice();
     ASSERT_TRUE(n);
