@@ -12,9 +12,12 @@
 #include "shell/calcstate.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
+#include "shell/notifier.h"
 #include "shell/windowregistry.h"
 
 namespace wj::setup {
+
+using namespace Qt::Literals::StringLiterals;
 
 bool showChooser(CategoryEnv& env, QWidget* parent)
 {
