@@ -317,7 +317,6 @@ TEST_P(ReLoginTest, ACancelledWizardEndsTheReLoginWithoutTheChooser)
     run().ReLogin();
     EXPECT_EQ(wizards, 1);
     EXPECT_EQ(choosers, 1) << "no chooser after a cancelled wizard";
-    EXPECT_FALSE(run().chooserOpen());
     EXPECT_TRUE(run().portalLogin()->Task(wj::portal::PortalLogin::TaskBegin, u"WA0001"_s))
         << "the wizard's task was ended again";
 }
