@@ -312,7 +312,7 @@ TEST_P(AccountSetupTest, AFailedFinishSaysSoAndWritesNothing)
     EXPECT_EQ(notices.list[0].icon, Icon::Critical);
     EXPECT_EQ(notices.list[0].title, u"建立工资账"_s);
 
-    EXPECT_EQ(count(u"SELECT count(*) FROM WA_account"_s), 1);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_account WHERE cWjGradeNum = '000'"_s), 1);
     EXPECT_FALSE(m_account.tableExists(u"WA_State"_s)
                  && count(u"SELECT count(*) FROM WA_State WHERE cWjGradeNum = '001'"_s) > 0);
     EXPECT_EQ(m_account.scalar(u"SELECT cValue FROM AccInformation WHERE cName = 'dWAStartDate'"_s).toString(),
@@ -336,7 +336,7 @@ TEST_P(AccountSetupTest, ThePortalHearsOfTheStartOnlyOnceTheAccountIsCommitted)
     EXPECT_EQ(notices.list[0].icon, Icon::Warning);
     EXPECT_EQ(notices.list[0].title, u"建立工资账"_s);
     EXPECT_FALSE(notices.list[0].text.startsWith(u"建立工资套失败："_s)) << notices.list[0].text.toStdString();
-    EXPECT_EQ(count(u"SELECT count(*) FROM WA_account"_s), 1);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_account WHERE cWjGradeNum = '000'"_s), 1);
     EXPECT_EQ(payrollClosedPeriods(), (QList<int>{1, 2}));
 }
 

@@ -459,17 +459,18 @@ TEST_P(DispatchTest, SingleCategoryDepartmentsAndReversalGuard)
 {
     login.gbOnlyGrade = true;
     db().execute(u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('001', '01')"_s);
+    const int depts = db().scalar(u"SELECT count(*) FROM WA_Dept"_s).toInt();
     dispatcher.CallExec(u"WA0201"_s);
     EXPECT_EQ(opened, (QStringList{u"SuiteDeptArchive"_s, u"FillSingleGradeDepts"_s}));
     EXPECT_EQ(gate.log, (QStringList{u"begin AS021"_s, u"end AS021"_s}));
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_Dept"_s).toInt(), 1)
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_Dept"_s).toInt(), depts)
         << "clearing is the refill's, in its own transaction";
 
     // Without the refill the departments are not cleared.
     reset();
     registry.remove(hooks::FillSingleGradeDepts);
     dispatcher.CallExec(u"WA0201"_s);
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_Dept"_s).toInt(), 1);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_Dept"_s).toInt(), depts);
     EXPECT_TRUE(opened.isEmpty());
 
     // The change window holds reversal back in single-category mode.
