@@ -1,7 +1,6 @@
 #include "platform/ui/gridprinter.h"
 
-#include "platform/db/suitedatabase.h"
-#include "platform/db/suiterecordset.h"
+#include "platform/print/printheaderstore.h"
 #include "platform/text/gbktext.h"
 #include "platform/ui/messageservice.h"
 
@@ -269,18 +268,9 @@ QList<PlacedText> readTemplate(const QString& path, const char* fallback)
 
 QHash<QString, QString> headerValues(const QString& base, const QString& table)
 {
-    QHash<QString, QString> values;
-    if (base.isEmpty() || !QFileInfo(base).isFile() || table.compare(u"print"_s, Qt::CaseInsensitive) != 0)
-        return values;
-    db::SuiteDatabase db;
-    if (!db.open(base) || !db.tableExists(u"print"_s))
-        return values;
-    db::SuiteRecordset rs = db.openRecordset(u"SELECT * FROM print ORDER BY seq DESC"_s);
-    if (rs.RecordCount() == 0)
-        return values;
-    for (int i = 0; i < rs.fieldCount(); ++i)
-        values.insert(rs.fieldNames()[i].toLower(), rs.value(i).toString());
-    return values;
+    if (table.compare(u"print"_s, Qt::CaseInsensitive) != 0)
+        return {};
+    return print::latestPrintHeader(base);
 }
 
 QString substitute(QString text, const QHash<QString, QString>& values, int page, int pages)
