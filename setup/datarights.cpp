@@ -90,9 +90,9 @@ bool DataRights::mayEdit(const QString& deptCode, const QList<int>& itemIds)
     return true;
 }
 
-DataRights loginRights(const CategoryEnv& env)
+std::shared_ptr<DataRights> loginRights(const CategoryEnv& env)
 {
-    return DataRights(*env.db, env.login ? env.login->gcUserId : QString(),
+    return std::make_shared<DataRights>(*env.db, env.login ? env.login->gcUserId : QString(),
                       env.grade ? env.grade->cWjGradeNum : QString(), env.isAccManager);
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace wj::db {
@@ -79,6 +80,6 @@ private:
 };
 
 // The rights of the logged-in operator in the open category; env.db must be set.
-DataRights loginRights(const CategoryEnv& env);
+std::shared_ptr<DataRights> loginRights(const CategoryEnv& env);
 
 } // namespace wj::setup

@@ -74,7 +74,7 @@ void registerCategoryWindows(shell::WindowRegistry& registry, CategoryEnv& env, 
         ui::MessageService::current().exec(dialog);
     });
     registry.add(hooks::GetAuthList, [e](bool isDept) {
-        return e->db ? loginRights(*e).GetAuthList(isDept) : shell::AuthList::none();
+        return e->db ? loginRights(*e)->GetAuthList(isDept) : shell::AuthList::none();
     });
 }
 

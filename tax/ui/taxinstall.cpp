@@ -33,7 +33,8 @@ TaxRuleInput TaxRun::ruleInput() const
 TaxMonthContext TaxRun::monthContext() const
 {
     return {grade->cWjGradeNum, login->giAccYear, login->giMonth, grade->iLastYear, grade->iLastMonth,
-            grade->bMinus_tax, login->gcOperator, hasItemRight};
+            grade->bMinus_tax, login->gcOperator,
+            itemRights ? itemRights() : std::function<bool(const QString&)>()};
 }
 
 namespace {
@@ -113,10 +114,11 @@ void installTaxWindows()
         run.rateDecimals = [m](const QString& name) { return m->services().GetCurrency(name).RateDecimals; };
         // The portal's rate setting, its rates and the reference window are not
         // wired yet: until they are, the reference button does nothing.
-        // Item rights are the logged-in operator's in the open category, asked
-        // afresh each time a dialog lists its items.
-        run.hasItemRight = [m](const QString& itemName) {
-            return setup::loginRights(setup::categoryEnv(*m)).HasItemRight(itemName);
+        // Item rights are the logged-in operator's in the open category, taken
+        // once when a dialog opens and kept for its life.
+        run.itemRights = [m]() -> std::function<bool(const QString&)> {
+            std::shared_ptr<setup::DataRights> rights = setup::loginRights(setup::categoryEnv(*m));
+            return [rights](const QString& itemName) { return rights->HasItemRight(itemName); };
         };
         shell::MDIMain* main = moduleRun.mainWindow();
         run.endTask = [m] {

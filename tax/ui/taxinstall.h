@@ -33,8 +33,9 @@ struct TaxRun
     // The withholding report's parameters of each currency, kept for the run.
     TaxReportParams localParams;
     TaxReportParams foreignParams;
-    // DataRights::HasItemRight of the operator-rights service; unset: every item.
-    std::function<bool(const QString& itemName)> hasItemRight;
+    // Takes the operator's item rights (DataRights::HasItemRight of the rights
+    // service) once for a window about to open; unset: every item.
+    std::function<std::function<bool(const QString& itemName)>()> itemRights;
     // The main window's task "WA0304", menus and wait message.
     std::function<void()> endTask;
     std::function<void()> restoreMenus;
