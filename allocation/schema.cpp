@@ -34,17 +34,15 @@ QList<TableDef> allocationTables()
     };
 }
 
-bool seedCategoryFunds(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& /*options*/,
-                       QString* error)
+Status seedCategoryFunds(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& /*options*/)
 {
-    if (!setup::ensureTables(db, allocationTables(), error))
-        return false;
+    if (Status s = setup::ensureTables(db, allocationTables()); !s.ok())
+        return s;
     QList<QVariantList> rows;
     for (int type = 1; type <= kSeededFundTypes; ++type)
         rows.append({grade, type, 1, kNetPayItem});
-    return setup::insertMissingRows(db, u"WA_FT_Sum"_s,
-                                    {u"cWjGradeNum"_s, u"iJT_ID"_s, u"iPlusMinus"_s, u"iWjItem_id"_s}, 4,
-                                    rows, error);
+    return setup::insertMissingRows(
+        db, u"WA_FT_Sum"_s, {u"cWjGradeNum"_s, u"iJT_ID"_s, u"iPlusMinus"_s, u"iWjItem_id"_s}, 4, rows);
 }
 
 TableDef allocationRowsTable()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/db/schema.h"
 
 #include <QList>
@@ -23,8 +24,7 @@ QList<db::TableDef> allocationTables();
 db::TableDef allocationRowsTable();
 // A new category's fund types 1 to 4 each add up the net pay (item 3); only
 // the rows the category lacks are written.
-bool seedCategoryFunds(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options,
-                       QString* error = nullptr);
+Status seedCategoryFunds(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options);
 
 // Adds these tables to the module's account schema; once.
 void registerSchema();

@@ -26,11 +26,17 @@ void fill(SuiteDatabase& db, int rows, bool amounts)
         t.col((amounts ? ColumnDef::amount(ident::itemColumn(i), 2) : ColumnDef::of(ident::itemColumn(i), ColumnType::Double))
                   .withDefault(0));
     db.createTable(t);
-    Transaction tx(db);
-    for (int r = 0; r < rows; ++r)
-        db.execute(u"INSERT INTO WA_WjData (cPsn_Num, iMonth, F_1) VALUES (?, 5, ?)"_s,
-                   {QString::number(r), 1000.0 + r % 997 + 0.125});
-    tx.commit();
+    const wj::Status filled = withTransaction(db, [&]() -> wj::Status {
+        for (int r = 0; r < rows; ++r)
+            if (const ExecResult e =
+                    db.execute(u"INSERT INTO WA_WjData (cPsn_Num, iMonth, F_1) VALUES (?, 5, ?)"_s,
+                               {QString::number(r), 1000.0 + r % 997 + 0.125});
+                !e)
+                return e;
+        return {};
+    });
+    if (!filled.ok())
+        qFatal("filling the bench table failed: %s", qPrintable(filled.error().text()));
 }
 
 void updateOneItem(benchmark::State& state, bool amounts)

@@ -14,8 +14,7 @@ namespace wj::items {
 // this month's and last month's small change when it carries small change; the
 // withheld tax when it withholds tax. Only the items the category lacks are
 // added. Creates the item tables when the account has none yet.
-bool seedCategoryItems(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options,
-                       QString* error = nullptr);
+Status seedCategoryItems(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options);
 
 // Puts seedCategoryItems among the seeders of a new category. Kept in the
 // header so that only the module's start-up, which links the set-up library,

@@ -238,8 +238,11 @@ bool ConfirmItemSet::write(QList<ItemRow>& rows, const QList<FormulaRow>& formul
         return failed(error);
     if (formulaChange && !SaveFormulas(formulas, error))
         return failed(error);
-    if (!tx.commit())
-        return failed(error);
+    if (const Status committed = tx.commit(); !committed.ok()) {
+        if (error && error->isEmpty())
+            *error = committed.error().detail;
+        return false;
+    }
     return true;
 }
 
@@ -305,14 +308,15 @@ bool ConfirmItemSet::addItem(ItemRow& row, QString* error)
     const int decimals = number ? numberOf(row.decimals) : 0;
     // The columns take the id the database gave the row: after the highest item
     // was deleted the next id is not the highest plus one.
-    const QVariant key = m_writer->insertReturningKey(
-        u"INSERT INTO WA_WjtblSet (cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, iSetWjItemProp) "
+    const Result<QVariant> key = m_writer->insertReturningKey(
+        u"INSERT INTO WA_WjtblSet (cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, "
+        u"iSetWjItemProp) "
         "VALUES (?, ?, ?, ?, ?)"_s,
         {row.name, number ? 0 : 1, length == 0 ? 1 : length, decimals, propCode(row.prop)}, u"iWjItem_id"_s);
-    const int id = key.toInt();
+    const int id = key.valueOr().toInt();
     if (id <= 0) {
         if (error && error->isEmpty())
-            *error = m_db.lastError().isEmpty() ? u"WA_WjtblSet: no id for "_s + row.name : m_db.lastError();
+            *error = key.ok() ? u"WA_WjtblSet: no id for "_s + row.name : key.error().detail;
         return false;
     }
     if (!done(m_writer->addColumn(u"WA_WjData"_s, itemColumnDef(db::ident::itemColumn(id), number, decimals)), error)

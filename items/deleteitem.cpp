@@ -35,8 +35,8 @@ void dropIgnoringErrors(ItemWriter& writer, const QSet<QString>& present, const 
     if (!present.contains(column.toLower()))
         return;
     db::Transaction savepoint(writer.database());
-    if (writer.dropColumn(table, column))
-        savepoint.commit();
+    if (savepoint.active() && writer.dropColumn(table, column))
+        (void)savepoint.commit(); // ignored like the drop itself
 }
 
 QSet<QString> columnNames(db::SuiteDatabase& db, const QString& table)

@@ -65,16 +65,20 @@ bool ItemDataProbe::sumIsNonZero(int itemId, bool numberItem)
     const QString where = scope(params);
     if (numberItem && (c->isNumeric || c->isInteger)) {
         // Rounded so that a sum of doubles that should be 0 reads as 0.
-        const QVariant sum = m_db.scalar(u"SELECT "_s + m_db.dialect().roundAmount(u"sum("_s + col + u')', 6)
-                                             + u" FROM WA_WjData WHERE "_s + where,
-                                         params);
+        const QVariant sum =
+            m_db.scalar(u"SELECT "_s + m_db.dialect().roundAmount(u"sum("_s + col + u')', 6) +
+                            u" FROM WA_WjData WHERE "_s + where,
+                        params)
+                .valueOr();
         return !sum.isNull() && sum.toDouble() != 0.0;
     }
     if (!numberItem && c->isText)
-        return m_db.exists(m_db.dialect().limit(u"SELECT 1 FROM WA_WjData WHERE "_s + where + u" AND trim("_s + col
-                                                     + u") <> ''"_s,
-                                                 1),
-                           params);
+        return m_db
+            .exists(m_db.dialect().limit(u"SELECT 1 FROM WA_WjData WHERE "_s + where + u" AND trim("_s + col +
+                                             u") <> ''"_s,
+                                         1),
+                    params)
+            .valueOr(false);
     return false;
 }
 
@@ -93,8 +97,10 @@ bool ItemDataProbe::anyValue(int itemId, bool numberItem)
     else
         return false;
     const QString where = scope(params);
-    return m_db.exists(m_db.dialect().limit(u"SELECT 1 FROM WA_WjData WHERE "_s + where + u" AND "_s + cond, 1),
-                       params);
+    return m_db
+        .exists(m_db.dialect().limit(u"SELECT 1 FROM WA_WjData WHERE "_s + where + u" AND "_s + cond, 1),
+                params)
+        .valueOr(false);
 }
 
 bool ItemIsUsed(db::SuiteDatabase& db, int itemId, const QString& itemName, const QString& openCategory)
@@ -108,7 +114,7 @@ bool ItemIsUsed(db::SuiteDatabase& db, int itemId, const QString& itemName, cons
             params << openCategory;
         }
         const QString sql = db.dialect().limit(u"SELECT 1 FROM "_s + table + u" WHERE "_s + where, 1);
-        return db.exists(sql, params) || !db.lastError().isEmpty();
+        return db.exists(sql, params).valueOr(false) || !db.lastError().isEmpty();
     };
     if (found(u"WA_SDS_p"_s, u"iWjItem_id = ?"_s, {itemId}))
         return true;
@@ -120,9 +126,11 @@ bool ItemIsUsed(db::SuiteDatabase& db, int itemId, const QString& itemName, cons
     if (!itemName.isEmpty()
         && found(u"WA_WjBItemTitle"_s, u"lower(cExpression) LIKE lower(?) ESCAPE '\\'"_s, {likeContaining(itemName)}))
         return true;
-    if (openCategory.isEmpty()
-        && db.exists(db.dialect().limit(u"SELECT 1 FROM WA_WjItem WHERE iWjItem_id = ? AND cWjGradeNum <> '000'"_s, 1),
-                     {itemId}))
+    if (openCategory.isEmpty() &&
+        db.exists(db.dialect().limit(
+                      u"SELECT 1 FROM WA_WjItem WHERE iWjItem_id = ? AND cWjGradeNum <> '000'"_s, 1),
+                  {itemId})
+            .valueOr(false))
         return true;
     return false;
 }

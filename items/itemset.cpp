@@ -72,12 +72,14 @@ bool ItemSet::load(QString* error)
     }
     if (m_categoryOpen) {
         m_formulas = loadFormulaList(m_db, m_category);
-        const bool stored = m_db.exists(u"SELECT 1 FROM WA_Formula WHERE cWjGradeNum = ?"_s, {m_category});
+        const bool stored =
+            m_db.exists(u"SELECT 1 FROM WA_Formula WHERE cWjGradeNum = ?"_s, {m_category}).valueOr(false);
         // The category grid is a different one: the master grid then holds no rows to add up.
         const QList<ItemRow> none;
         DefaultTotalFormulas(m_formulas, m_mode == ItemSetMode::Category ? none : m_rows, stored,
                              m_mode == ItemSetMode::SingleCategory);
-        m_formulaPageEnabled = m_db.exists(u"SELECT 1 FROM WA_psn WHERE cWjGradeNum = ?"_s, {m_category});
+        m_formulaPageEnabled =
+            m_db.exists(u"SELECT 1 FROM WA_psn WHERE cWjGradeNum = ?"_s, {m_category}).valueOr(false);
     }
     return true;
 }

@@ -1,7 +1,5 @@
 #include "items/itemwriter.h"
 
-#include "platform/db/identifiers.h"
-
 namespace wj::items {
 
 using namespace Qt::Literals::StringLiterals;
@@ -11,16 +9,10 @@ db::ExecResult ItemWriter::execute(const QString& sql, const QVariantList& param
     return m_db.execute(sql, params);
 }
 
-QVariant ItemWriter::insertReturningKey(const QString& insertSql, const QVariantList& params,
-                                        const QString& keyColumn)
+Result<QVariant> ItemWriter::insertReturningKey(const QString& insertSql, const QVariantList& params,
+                                                const QString& keyColumn)
 {
-    if (!db::ident::isPlainIdentifier(keyColumn))
-        return {};
-    if (m_db.isSqlite()) {
-        const db::ExecResult r = m_db.execute(insertSql, params);
-        return r.ok ? r.lastInsertId : QVariant();
-    }
-    return m_db.scalar(insertSql + u" RETURNING "_s + keyColumn, params);
+    return m_db.insertReturningKey(insertSql, params, keyColumn);
 }
 
 db::ExecResult ItemWriter::addColumn(const QString& table, const db::ColumnDef& column)

@@ -22,9 +22,9 @@ public:
     db::SuiteDatabase& database() { return m_db; }
 
     virtual db::ExecResult execute(const QString& sql, const QVariantList& params = {});
-    // Inserts one row and gives the key the database assigned, invalid on failure.
-    virtual QVariant insertReturningKey(const QString& insertSql, const QVariantList& params,
-                                        const QString& keyColumn);
+    // Inserts one row and gives the key the database assigned.
+    virtual Result<QVariant> insertReturningKey(const QString& insertSql, const QVariantList& params,
+                                                const QString& keyColumn);
     virtual db::ExecResult addColumn(const QString& table, const db::ColumnDef& column);
     virtual db::ExecResult alterColumn(const QString& table, const db::ColumnDef& column);
     virtual db::ExecResult dropColumn(const QString& table, const QString& column);

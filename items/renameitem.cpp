@@ -79,7 +79,8 @@ Prompt renameRefusal(db::SuiteDatabase& db, const QList<ItemRow>& rows, QString&
     for (const ItemRow& row : rows)
         if (row.name.compare(newName, Qt::CaseInsensitive) == 0)
             return Prompt::plain(u"  不能使用已有的工资项目名称  "_s);
-    if (db.exists(u"SELECT 1 FROM WA_WjtblSet WHERE lower(cSetWjItemName) = lower(?)"_s, {newName}))
+    if (db.exists(u"SELECT 1 FROM WA_WjtblSet WHERE lower(cSetWjItemName) = lower(?)"_s, {newName})
+            .valueOr(false))
         return Prompt::plain(u"确认退出设置后才能使用刚删除的工资项目名称  "_s);
     return {};
 }
@@ -107,8 +108,11 @@ bool RenameItem(ItemWriter& writer, const QString& oldName, const QString& newNa
     if (db.tableExists(u"WA_WjBItemTitle"_s)
         && !rewriteTexts(writer, u"WA_WjBItemTitle"_s, u"cExpression"_s, oldName, newName, error))
         return failed();
-    if (!tx.commit())
-        return failed();
+    if (const Status committed = tx.commit(); !committed.ok()) {
+        if (error && error->isEmpty())
+            *error = committed.error().detail;
+        return false;
+    }
     return true;
 }
 

@@ -31,13 +31,6 @@ const char16_t* const suggestedNames[] = {
     u"失业保险金", u"住房公积金", u"房租",  u"水电费",
 };
 
-bool fail(db::SuiteDatabase& db, QString* error, const QString& what)
-{
-    if (error)
-        *error = what + u": "_s + db.lastError();
-    return false;
-}
-
 } // namespace
 
 const QList<FixedItem>& fixedItems()
@@ -144,48 +137,55 @@ QList<TableDef> itemTables()
     return {master, categoryItems, formulas, names, data, summary, persons, grades};
 }
 
-bool createItemTables(db::SuiteDatabase& db, QString* error)
+Status createItemTables(db::SuiteDatabase& db)
 {
-    db::Transaction tx(db);
-    for (const TableDef& t : itemTables())
-        if (!db.createTable(t, true))
-            return fail(db, error, t.name);
+    return db::withTransaction(db, [&]() -> Status {
+        for (const TableDef& t : itemTables())
+            if (const db::ExecResult r = db.createTable(t, true); !r)
+                return r.failure().withMessage(t.name);
 
-    bool seeded = false;
-    for (const FixedItem& item : fixedItems()) {
-        if (db.exists(u"SELECT 1 FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {item.id}))
-            continue;
-        if (!db.execute(u"INSERT INTO WA_WjtblSet (iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, "
-                        "iDecimal, iSetWjItemProp, iWjNum) VALUES (?, ?, 0, 10, 2, ?, ?)"_s,
-                        {item.id, item.name, item.prop, item.id}))
-            return fail(db, error, u"WA_WjtblSet"_s);
-        seeded = true;
-    }
-    // An identity column filled by hand leaves PostgreSQL's sequence behind: the
-    // next item would be given id 1 again.
-    if (seeded && !db.isSqlite()
-        && !db.execute(u"SELECT setval(pg_get_serial_sequence('wa_wjtblset', 'iwjitem_id'), "
-                       "(SELECT max(iWjItem_id) FROM WA_WjtblSet))"_s))
-        return fail(db, error, u"WA_WjtblSet"_s);
+        bool seeded = false;
+        for (const FixedItem& item : fixedItems()) {
+            const Result<bool> there =
+                db.exists(u"SELECT 1 FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {item.id});
+            if (!there.ok())
+                return there.error().withMessage(u"WA_WjtblSet"_s);
+            if (there.value())
+                continue;
+            if (const db::ExecResult r = db.execute(
+                    u"INSERT INTO WA_WjtblSet (iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, "
+                    "iDecimal, iSetWjItemProp, iWjNum) VALUES (?, ?, 0, 10, 2, ?, ?)"_s,
+                    {item.id, item.name, item.prop, item.id});
+                !r)
+                return r.failure().withMessage(u"WA_WjtblSet"_s);
+            seeded = true;
+        }
+        // Keys given by hand leave an identity's generator behind: the next item
+        // would be given id 1 again.
+        if (seeded)
+            if (Status s = db.resetIdentity(u"WA_WjtblSet"_s, u"iWjItem_id"_s); !s.ok())
+                return s.error().withMessage(u"WA_WjtblSet"_s);
 
-    if (!db.exists(u"SELECT 1 FROM WA_WjNameList"_s)) {
-        int n = 0;
-        for (const char16_t* name : suggestedNames)
-            if (!db.execute(u"INSERT INTO WA_WjNameList (iNum, cWjItemName) VALUES (?, ?)"_s,
-                            {++n, QString::fromUtf16(name)}))
-                return fail(db, error, u"WA_WjNameList"_s);
-    }
-    if (!tx.commit())
-        return fail(db, error, u"commit"_s);
-    return true;
+        const Result<bool> named = db.exists(u"SELECT 1 FROM WA_WjNameList"_s);
+        if (!named.ok())
+            return named.error().withMessage(u"WA_WjNameList"_s);
+        if (!named.value()) {
+            int n = 0;
+            for (const char16_t* name : suggestedNames)
+                if (const db::ExecResult r =
+                        db.execute(u"INSERT INTO WA_WjNameList (iNum, cWjItemName) VALUES (?, ?)"_s,
+                                   {++n, QString::fromUtf16(name)});
+                    !r)
+                    return r.failure().withMessage(u"WA_WjNameList"_s);
+        }
+        return {};
+    });
 }
 
 db::Migrator itemsMigrator()
 {
     db::Migrator m(u"items"_s);
-    m.step(1, u"payroll item tables"_s, [](db::SuiteDatabase& db, QString* error) {
-        return createItemTables(db, error);
-    });
+    m.step(1, u"payroll item tables"_s, [](db::SuiteDatabase& db) { return createItemTables(db); });
     return m;
 }
 

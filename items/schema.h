@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/db/schema.h"
 
 #include <QList>
@@ -33,7 +34,7 @@ QList<db::TableDef> itemTables();
 
 // Creates the missing tables and seeds what is missing of the fixed items and
 // the suggested names, all in one transaction. Safe to run again.
-bool createItemTables(db::SuiteDatabase& db, QString* error = nullptr);
+Status createItemTables(db::SuiteDatabase& db);
 
 // The same as an ordered schema step of the component "items".
 db::Migrator itemsMigrator();

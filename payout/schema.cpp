@@ -31,16 +31,16 @@ QList<TableDef> payoutTables()
     };
 }
 
-bool seedCategoryDenominations(db::SuiteDatabase& db, const QString& grade,
-                               const setup::SeedOptions& /*options*/, QString* error)
+Status seedCategoryDenominations(db::SuiteDatabase& db, const QString& grade,
+                                 const setup::SeedOptions& /*options*/)
 {
-    if (!setup::ensureTables(db, payoutTables(), error))
-        return false;
+    if (Status s = setup::ensureTables(db, payoutTables()); !s.ok())
+        return s;
     QList<QVariantList> rows;
     for (int money = 1; money <= kDenominations; ++money)
         rows.append({grade, money, 1});
     return setup::insertMissingRows(db, u"WA_SelectMoney"_s, {u"cWjGradeNum"_s, u"iMoney"_s, u"bSave"_s}, 2,
-                                    rows, error);
+                                    rows);
 }
 
 QList<TableDef> bankFormatTables()

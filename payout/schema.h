@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/db/schema.h"
 
 #include <QList>
@@ -23,8 +24,8 @@ QList<db::TableDef> payoutTables();
 // WA_BankPar, WA_BankTop), keyed by category and WA_BankName.i_id.
 QList<db::TableDef> bankFormatTables();
 // A new category uses all thirteen denominations; only the rows it lacks are written.
-bool seedCategoryDenominations(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options,
-                               QString* error = nullptr);
+Status seedCategoryDenominations(db::SuiteDatabase& db, const QString& grade,
+                                 const setup::SeedOptions& options);
 
 // Adds these tables to the module's account schema; once.
 void registerSchema();

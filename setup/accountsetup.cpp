@@ -1,5 +1,6 @@
 #include "setup/accountsetup.h"
 
+#include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/portal/calendar.h"
@@ -49,7 +50,8 @@ bool PeriodClosed(db::SuiteDatabase& db, const QString& subsystem, int period)
     const QString column = closeFlagColumn(subsystem);
     if (column.isEmpty() || period < 1 || period > 12)
         return false;
-    const QVariant flag = db.scalar(u"SELECT "_s + column + u" FROM GL_mend WHERE iperiod = ?"_s, {period});
+    const QVariant flag =
+        db.scalar(u"SELECT "_s + column + u" FROM GL_mend WHERE iperiod = ?"_s, {period}).valueOr();
     return flag.isValid() && !flag.isNull() && flag.toInt() != 0;
 }
 
@@ -144,8 +146,8 @@ AccountSetup::Start AccountSetup::checkStart(const QString& monthItem, const QSt
     return {StartCheck::Accepted, date, day};
 }
 
-bool AccountSetup::insertAccountRow(const QString& number, const QString& name, const AccountSetupChoice& choice,
-                                    const QDate& start, QString* error)
+Status AccountSetup::insertAccountRow(const QString& number, const QString& name,
+                                      const AccountSetupChoice& choice, const QDate& start)
 {
     const db::ExecResult r = m_db.execute(
         u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, bHZGrade, bOnlyWjGrade, dStart_time, bOpenClose, "
@@ -154,39 +156,40 @@ bool AccountSetup::insertAccountRow(const QString& number, const QString& name, 
         {number, name, choice.singleGrade ? 1 : 0, start, choice.currency.trimmed(), choice.withholdTax ? 1 : 0,
          choice.carrySmallChange ? 1 : 0, choice.carrySmallChange ? choice.roundingUnit : 0, choice.psnLen,
          m_login.giPeriod - 1, m_login.giAccYear});
-    if (!r.ok && error)
-        *error = r.error;
-    return r.ok;
+    return r;
 }
 
-bool AccountSetup::writeRows(const AccountSetupChoice& choice, const QDate& start, QString* error)
+Status AccountSetup::writeRows(const AccountSetupChoice& choice, const QDate& start)
 {
-    db::Transaction tx(m_db);
-    if (!createSetupTables(m_db, error) || !insertAccountRow(kAccountRow, u"原始数据"_s, choice, start, error))
-        return false;
-    // The name column holds 40 characters; a longer account name must not stop the set-up.
-    if (choice.singleGrade && !insertAccountRow(kSingleGrade, m_portal.AccName().left(40), choice, start, error))
-        return false;
-    // '001' is seeded in either mode, so that the first category finds its rows.
-    if (!SeedGrade(m_db, kSingleGrade, {choice.withholdTax, choice.carrySmallChange}, error))
-        return false;
-    // The suite's copy of the start and the ledger's flags follow when they can.
-    m_db.executeIgnoringErrors(u"UPDATE AccInformation SET cValue = ? WHERE cSysID = 'WA' AND cName = 'dWAStartDate'"_s,
-                               {start.toString(u"yyyy-MM-dd"_s)});
-    m_db.executeIgnoringErrors(u"UPDATE GL_mend SET bflag_WA = 1 WHERE iperiod <= ?"_s, {m_login.giMonth - 1});
-    if (!tx.commit()) {
-        if (error)
-            *error = m_db.lastError();
-        return false;
-    }
-    return true;
+    return db::withTransaction(m_db, [&]() -> Status {
+        if (Status s = createSetupTables(m_db); !s.ok())
+            return s;
+        if (Status s = insertAccountRow(kAccountRow, u"原始数据"_s, choice, start); !s.ok())
+            return s;
+        // The name column holds 40 characters; a longer account name must not stop the set-up.
+        if (choice.singleGrade)
+            if (Status s = insertAccountRow(kSingleGrade, m_portal.AccName().left(40), choice, start);
+                !s.ok())
+                return s;
+        // '001' is seeded in either mode, so that the first category finds its rows.
+        if (Status s = SeedGrade(m_db, kSingleGrade, {choice.withholdTax, choice.carrySmallChange}); !s.ok())
+            return s;
+        // The suite's copy of the start and the ledger's flags follow when they can.
+        m_db.executeIgnoringErrors(
+            u"UPDATE AccInformation SET cValue = ? WHERE cSysID = 'WA' AND cName = 'dWAStartDate'"_s,
+            {start.toString(u"yyyy-MM-dd"_s)});
+        m_db.executeIgnoringErrors(u"UPDATE GL_mend SET bflag_WA = 1 WHERE iperiod <= ?"_s,
+                                   {m_login.giMonth - 1});
+        return {};
+    });
 }
 
 bool AccountSetup::finish(const AccountSetupChoice& choice, const QDate& start)
 {
-    QString error;
-    if (!writeRows(choice, start, &error)) {
-        m_notifier.notify(u"建立工资套失败："_s + error, shell::Notifier::Icon::Critical, u"建立工资账"_s);
+    if (const Status written = writeRows(choice, start); !written.ok()) {
+        m_notifier.notify(u"建立工资套失败："_s +
+                              logged(lcSetup(), written.error(), u"account set-up"_s).text(),
+                          shell::Notifier::Icon::Critical, u"建立工资账"_s);
         return false;
     }
     // The portal's store is another database: told only once the account is there.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/result.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -92,9 +94,9 @@ public:
     bool finish(const AccountSetupChoice& choice, const QDate& start);
 
 private:
-    bool writeRows(const AccountSetupChoice& choice, const QDate& start, QString* error);
-    bool insertAccountRow(const QString& number, const QString& name, const AccountSetupChoice& choice,
-                          const QDate& start, QString* error);
+    Status writeRows(const AccountSetupChoice& choice, const QDate& start);
+    Status insertAccountRow(const QString& number, const QString& name, const AccountSetupChoice& choice,
+                            const QDate& start);
 
     db::SuiteDatabase& m_db;
     shell::LoginContext& m_login;

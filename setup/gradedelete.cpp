@@ -1,5 +1,6 @@
 #include "setup/gradedelete.h"
 
+#include "platform/core/log.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
@@ -56,31 +57,37 @@ QStringList categoryTables(db::SuiteDatabase& db)
     return out;
 }
 
-bool removeGrade(CategoryEnv& env, const QString& number)
+Status removeGrade(CategoryEnv& env, const QString& number)
 {
     db::SuiteDatabase& db = *env.db;
-    db::Transaction tx(db);
-    bool ok = false;
-    const QStringList interfaces = interfaceTables(db, number, &ok);
-    if (!ok)
-        return false;
-    for (const QString& t : interfaces)
-        if (!db.dropTable(t))
-            return false;
-    if (!db.execute(
-            u"UPDATE GL_accvouch SET iflag = 1 WHERE coutaccset = ? AND coutsysname = ? AND ioutyear = ?"_s,
-            {number, u"WA"_s, env.accountYear()}))
-        return false;
-    for (const QString& t : categoryTables(db))
-        if (!db.execute(u"DELETE FROM "_s + t + u" WHERE "_s + kGradeColumn + u" = ?"_s, {number}))
-            return false;
-    const QVariant lowest =
-        db.scalar(u"SELECT min(iLastMonth) FROM WA_account WHERE cWjGradeNum <> ? AND cWjGradeNum <> ?"_s,
-                  {u"000"_s, u"998"_s});
-    if (lowest.isValid() && !lowest.isNull() &&
-        !db.execute(u"UPDATE GL_mend SET bflag_WA = 1 WHERE iperiod <= ?"_s, {lowest.toInt()}))
-        return false;
-    return tx.commit();
+    return db::withTransaction(db, [&]() -> Status {
+        bool ok = false;
+        const QStringList interfaces = interfaceTables(db, number, &ok);
+        if (!ok)
+            return Error::database(db.lastError(), u"WA_JKSet"_s);
+        for (const QString& t : interfaces)
+            if (const db::ExecResult r = db.dropTable(t); !r)
+                return r;
+        if (const db::ExecResult r = db.execute(
+                u"UPDATE GL_accvouch SET iflag = 1 WHERE coutaccset = ? AND coutsysname = ? AND ioutyear = ?"_s,
+                {number, u"WA"_s, env.accountYear()});
+            !r)
+            return r;
+        for (const QString& t : categoryTables(db))
+            if (const db::ExecResult r =
+                    db.execute(u"DELETE FROM "_s + t + u" WHERE "_s + kGradeColumn + u" = ?"_s, {number});
+                !r)
+                return r;
+        const Result<QVariant> lowest =
+            db.scalar(u"SELECT min(iLastMonth) FROM WA_account WHERE cWjGradeNum <> ? AND cWjGradeNum <> ?"_s,
+                      {u"000"_s, u"998"_s});
+        if (!lowest.ok())
+            return lowest.error();
+        if (!lowest.value().isNull())
+            return db.execute(u"UPDATE GL_mend SET bflag_WA = 1 WHERE iperiod <= ?"_s,
+                              {lowest.value().toInt()});
+        return {};
+    });
 }
 
 } // namespace
@@ -107,11 +114,13 @@ DeleteOutcome DeleteGrade(CategoryEnv& env, const QString& number, const Asker& 
     db::SuiteDatabase& db = *env.db;
     if (db.exists(u"SELECT 1 FROM GL_accvouch WHERE coutaccset = ? AND coutsysname = ? AND ibook <> 0 "
                   "AND ioutyear = ?"_s,
-                  {n, u"WA"_s, env.accountYear()})) {
+                  {n, u"WA"_s, env.accountYear()})
+            .valueOr(false)) {
         inform(env, u"请先到总账系统中取消本工资类别中的单据记账再进行此操作！"_s);
         return DeleteOutcome::VouchersBooked;
     }
-    if (!removeGrade(env, n)) {
+    if (const Status removed = removeGrade(env, n); !removed.ok()) {
+        logged(lcSetup(), removed.error(), u"deleting category "_s + n);
         inform(env, gradeFailureText());
         return DeleteOutcome::Failed;
     }

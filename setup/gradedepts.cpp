@@ -12,54 +12,48 @@ namespace wj::setup {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-bool fail(db::SuiteDatabase& db, QString* error)
-{
-    if (error)
-        *error = u"WA_Dept: "_s + db.lastError();
-    return false;
-}
-
-} // namespace
-
 QString readDeptCodingRule(db::SuiteDatabase& db)
 {
     if (db.tableExists(u"GradeDef"_s)) {
         const QVariant rule =
-            db.scalar(u"SELECT CodingRule FROM GradeDef WHERE KeyWord = ?"_s, {u"Department"_s});
+            db.scalar(u"SELECT CodingRule FROM GradeDef WHERE KeyWord = ?"_s, {u"Department"_s}).valueOr();
         if (rule.isValid() && !rule.isNull())
             return rule.toString().leftJustified(5, u' ', true);
     }
     return shell::readDepLevel(db);
 }
 
-bool replaceGradeDepts(db::SuiteDatabase& db, const QString& gradeNum, const QStringList& codes,
-                       QString* error)
+Status replaceGradeDepts(db::SuiteDatabase& db, const QString& gradeNum, const QStringList& codes)
 {
-    db::Transaction tx(db);
-    if (!ensureTables(db, {waDeptTable()}, error))
-        return false;
-    if (!db.execute(u"DELETE FROM WA_Dept WHERE cWjGradeNum = ?"_s, {gradeNum}))
-        return fail(db, error);
-    for (const QString& code : codes)
-        if (!db.execute(u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES (?, ?)"_s, {gradeNum, code}))
-            return fail(db, error);
-    return tx.commit() || fail(db, error);
+    const Status s = db::withTransaction(db, [&]() -> Status {
+        if (Status made = ensureTables(db, {waDeptTable()}); !made.ok())
+            return made;
+        if (const db::ExecResult r = db.execute(u"DELETE FROM WA_Dept WHERE cWjGradeNum = ?"_s, {gradeNum});
+            !r)
+            return r;
+        for (const QString& code : codes)
+            if (const db::ExecResult r = db.execute(
+                    u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES (?, ?)"_s, {gradeNum, code});
+                !r)
+                return r;
+        return {};
+    });
+    return s.ok() || !s.error().message.isEmpty() ? s : Status(s.error().withMessage(u"WA_Dept"_s));
 }
 
-bool FillSingleGradeDepts(db::SuiteDatabase& db, QString* error)
+Status FillSingleGradeDepts(db::SuiteDatabase& db)
 {
     const QString only = u"001"_s;
-    db::Transaction tx(db);
-    if (!ensureTables(db, {waDeptTable()}, error))
-        return false;
-    if (!db.execute(u"DELETE FROM WA_Dept WHERE cWjGradeNum = ?"_s, {only}) ||
-        !db.execute(
+    const Status s = db::withTransaction(db, [&]() -> Status {
+        if (Status made = ensureTables(db, {waDeptTable()}); !made.ok())
+            return made;
+        if (const db::ExecResult r = db.execute(u"DELETE FROM WA_Dept WHERE cWjGradeNum = ?"_s, {only}); !r)
+            return r;
+        return db.execute(
             u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) SELECT CAST(? AS varchar(3)), cDepCode FROM Department"_s,
-            {only}))
-        return fail(db, error);
-    return tx.commit() || fail(db, error);
+            {only});
+    });
+    return s.ok() || !s.error().message.isEmpty() ? s : Status(s.error().withMessage(u"WA_Dept"_s));
 }
 
 QSet<QString> usedGradeDepts(db::SuiteDatabase& db, const QString& gradeNum)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "setup/deptpicker.h"
 
 #include <QSet>
@@ -19,11 +20,10 @@ QString readDeptCodingRule(db::SuiteDatabase& db);
 
 // The category's departments become exactly these codes, in this order. One
 // transaction: a failure keeps the departments the category had.
-bool replaceGradeDepts(db::SuiteDatabase& db, const QString& gradeNum, const QStringList& codes,
-                       QString* error = nullptr);
+Status replaceGradeDepts(db::SuiteDatabase& db, const QString& gradeNum, const QStringList& codes);
 
 // Single-category mode: category '001' gets every department of the suite.
-bool FillSingleGradeDepts(db::SuiteDatabase& db, QString* error = nullptr);
+Status FillSingleGradeDepts(db::SuiteDatabase& db);
 
 // The departments that the category's payroll data use in any month.
 QSet<QString> usedGradeDepts(db::SuiteDatabase& db, const QString& gradeNum);

@@ -1,5 +1,6 @@
 #include "setup/newgrade.h"
 
+#include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "setup/categoryenv.h"
@@ -24,30 +25,34 @@ void notify(const CategoryEnv& env, const QString& text, const QString& title)
         env.notifier->notify(text, shell::Notifier::Icon::Information, title);
 }
 
-bool writeGrade(CategoryEnv& env, const QString& number, const QString& name, const shell::AccountRow& from,
-                const QStringList& codes, bool first)
+Status writeGrade(CategoryEnv& env, const QString& number, const QString& name, const shell::AccountRow& from,
+                  const QStringList& codes, bool first)
 {
     db::SuiteDatabase& db = *env.db;
     const shell::LoginContext& login = *env.login;
-    db::Transaction tx(db);
-    if (!createSetupTables(db))
-        return false;
-    if (first && !db.execute(u"UPDATE GL_mend SET bflag_WA = 1 WHERE iperiod < ?"_s, {login.giPeriod}))
-        return false;
-    const shell::Grade& t = from.grade;
-    if (!db.execute(
-            u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, bHZGrade, bOnlyWjGrade, dStart_time, "
-            "bOpenClose, cMoney, bBank, bMinus_tax, bInteger, iInteger_DW, iPsn_len, iLastMonth, iLastYear) "
-            "VALUES (?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-            {number, name.trimmed(), from.bHZGrade ? 1 : 0, login.bizDate(), from.bOpenClose ? 1 : 0,
-             t.cMoney, t.bBank ? 1 : 0, t.bMinus_tax ? 1 : 0, t.bInteger ? 1 : 0, t.iInteger_DW, t.iPsn_len,
-             login.giMonth - 1, login.giAccYear}))
-        return false;
-    if (!replaceGradeDepts(db, number, codes))
-        return false;
-    if (!SeedGrade(db, number, {t.bMinus_tax, t.bInteger}))
-        return false;
-    return tx.commit();
+    return db::withTransaction(db, [&]() -> Status {
+        if (Status s = createSetupTables(db); !s.ok())
+            return s;
+        if (first)
+            if (const db::ExecResult r =
+                    db.execute(u"UPDATE GL_mend SET bflag_WA = 1 WHERE iperiod < ?"_s, {login.giPeriod});
+                !r)
+                return r;
+        const shell::Grade& t = from.grade;
+        if (const db::ExecResult r = db.execute(
+                u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, bHZGrade, bOnlyWjGrade, dStart_time, "
+                "bOpenClose, cMoney, bBank, bMinus_tax, bInteger, iInteger_DW, iPsn_len, iLastMonth, "
+                "iLastYear) "
+                "VALUES (?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                {number, name.trimmed(), from.bHZGrade ? 1 : 0, login.bizDate(), from.bOpenClose ? 1 : 0,
+                 t.cMoney, t.bBank ? 1 : 0, t.bMinus_tax ? 1 : 0, t.bInteger ? 1 : 0, t.iInteger_DW,
+                 t.iPsn_len, login.giMonth - 1, login.giAccYear});
+            !r)
+            return r;
+        if (Status s = replaceGradeDepts(db, number, codes); !s.ok())
+            return s;
+        return SeedGrade(db, number, {t.bMinus_tax, t.bInteger});
+    });
 }
 
 } // namespace
@@ -74,12 +79,12 @@ QString monthClosedText()
 
 bool hasDepartments(db::SuiteDatabase& db)
 {
-    return db.exists(u"SELECT 1 FROM Department"_s);
+    return db.exists(u"SELECT 1 FROM Department"_s).valueOr(false);
 }
 
 bool payrollClosedInLedger(db::SuiteDatabase& db, int period)
 {
-    const QVariant flag = db.scalar(u"SELECT bflag_WA FROM GL_mend WHERE iperiod = ?"_s, {period});
+    const QVariant flag = db.scalar(u"SELECT bflag_WA FROM GL_mend WHERE iperiod = ?"_s, {period}).valueOr();
     return flag.isValid() && !flag.isNull() && flag.toInt() != 0;
 }
 
@@ -98,14 +103,20 @@ NewGradeOutcome CreateGrade(CategoryEnv& env, const QString& name, const QString
 
     // '999' counts as a category here; only the account row and the summary do not.
     const bool first = !db.exists(u"SELECT 1 FROM WA_account WHERE cWjGradeNum <> ? AND cWjGradeNum <> ?"_s,
-                                  {u"000"_s, u"998"_s});
+                                  {u"000"_s, u"998"_s})
+                            .valueOr(false);
     const NextNumber next = NextGradeNum(db);
     if (!next.ok()) {
         notify(env, next.refusal, nextNumberTitle());
         return outcome;
     }
     const std::optional<shell::AccountRow> from = shell::readAccountRow(db, next.templateNumber);
-    if (!from || !writeGrade(env, next.number, name, *from, codes, first)) {
+    if (!from) {
+        notify(env, gradeFailureText(), u"工资管理"_s);
+        return outcome;
+    }
+    if (const Status written = writeGrade(env, next.number, name, *from, codes, first); !written.ok()) {
+        logged(lcSetup(), written.error(), u"new category "_s + next.number);
         notify(env, gradeFailureText(), u"工资管理"_s);
         return outcome;
     }

@@ -78,35 +78,25 @@ QList<db::TableDef> setupTables()
            settingsTables();
 }
 
-bool ensureTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables, QString* error)
+Status ensureTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables)
 {
     for (const db::TableDef& t : tables) {
         if (db.tableExists(t.name))
             continue;
-        if (!db.createTable(t, true)) {
-            if (error)
-                *error = t.name + u": "_s + db.lastError();
-            return false;
-        }
+        if (const db::ExecResult r = db.createTable(t, true); !r)
+            return r.failure().withMessage(t.name);
     }
-    return true;
+    return {};
 }
 
-bool createTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables, QString* error)
+Status createTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables)
 {
-    db::Transaction tx(db);
-    if (!ensureTables(db, tables, error))
-        return false;
-    if (tx.commit())
-        return true;
-    if (error)
-        *error = db.lastError();
-    return false;
+    return db::withTransaction(db, [&] { return ensureTables(db, tables); });
 }
 
-bool createSetupTables(db::SuiteDatabase& db, QString* error)
+Status createSetupTables(db::SuiteDatabase& db)
 {
-    return createTables(db, setupTables(), error);
+    return createTables(db, setupTables());
 }
 
 void registerSchema()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/db/schema.h"
 
 #include <QList>
@@ -32,11 +33,11 @@ db::TableDef waCurrencyTable();
 QList<db::TableDef> setupTables();
 
 // Creates those of them that are missing. Safe to run again.
-bool createSetupTables(db::SuiteDatabase& db, QString* error = nullptr);
+Status createSetupTables(db::SuiteDatabase& db);
 // Creates the tables that are missing, each as declared; used by every seeder for its own tables.
-bool ensureTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables, QString* error = nullptr);
+Status ensureTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables);
 // ensureTables in a transaction of its own: all of them or none.
-bool createTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables, QString* error = nullptr);
+Status createTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables);
 
 // Adds the category and rights tables to the module's account schema; once.
 void registerSchema();

@@ -22,13 +22,6 @@ QList<Entry>& seeders()
     return list;
 }
 
-bool failWith(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-
 } // namespace
 
 void registerCategorySeeder(const QString& name, CategorySeeder seeder)
@@ -55,30 +48,34 @@ QStringList categorySeederNames()
     return names;
 }
 
-bool SeedGrade(db::SuiteDatabase& db, const QString& grade, const SeedOptions& options, QString* error)
+Status SeedGrade(db::SuiteDatabase& db, const QString& grade, const SeedOptions& options)
 {
-    db::Transaction tx(db);
-    if (!ensureTables(db, setupTables(), error) || !shell::seedCalcState(db, grade, error))
-        return false;
-    // A copy: a seeder that registers another must not disturb this walk.
-    const QList<Entry> list = seeders();
-    for (const Entry& e : list) {
-        QString why;
-        if (!e.second || !e.second(db, grade, options, &why))
-            return failWith(error, e.first + u": "_s + why);
-    }
-    return tx.commit() || failWith(error, db.lastError());
+    return db::withTransaction(db, [&]() -> Status {
+        if (Status s = ensureTables(db, setupTables()); !s.ok())
+            return s;
+        if (Status s = shell::seedCalcState(db, grade); !s.ok())
+            return s;
+        // A copy: a seeder that registers another must not disturb this walk.
+        const QList<Entry> list = seeders();
+        for (const Entry& e : list) {
+            if (!e.second)
+                return Error::invalid(e.first + u": no seeder"_s);
+            if (Status s = e.second(db, grade, options); !s.ok())
+                return s.error().withMessage(
+                    s.error().message.isEmpty() ? e.first : e.first + u": "_s + s.error().message);
+        }
+        return {};
+    });
 }
 
-bool insertMissingRows(db::SuiteDatabase& db, const QString& table, const QStringList& columns,
-                       int keyColumns, const QList<QVariantList>& rows, QString* error)
+Status insertMissingRows(db::SuiteDatabase& db, const QString& table, const QStringList& columns,
+                         int keyColumns, const QList<QVariantList>& rows)
 {
     if (!db::ident::isPlainIdentifier(table) || keyColumns < 1 || keyColumns > columns.size())
-        return failWith(error, u"bad seed table "_s + table);
+        return Error::invalid(u"bad seed table "_s + table);
     for (const QString& c : columns)
         if (!db::ident::isPlainIdentifier(c))
-            return failWith(error, u"bad seed column "_s + c);
-
+            return Error::invalid(u"bad seed column "_s + c);
     QStringList keyTests;
     for (int i = 0; i < keyColumns; ++i)
         keyTests << columns.at(i) + u" = ?"_s;
@@ -87,13 +84,16 @@ bool insertMissingRows(db::SuiteDatabase& db, const QString& table, const QStrin
                            QStringList(columns.size(), u"?"_s).join(u", "_s) + u')';
     for (const QVariantList& row : rows) {
         if (row.size() != columns.size())
-            return failWith(error, u"bad seed row for "_s + table);
-        if (db.exists(probe, row.mid(0, keyColumns)))
+            return Error::invalid(u"bad seed row for "_s + table);
+        const Result<bool> there = db.exists(probe, row.mid(0, keyColumns));
+        if (!there.ok())
+            return there.error().withMessage(table);
+        if (there.value())
             continue;
-        if (!db.execute(insert, row))
-            return failWith(error, table + u": "_s + db.lastError());
+        if (const db::ExecResult r = db.execute(insert, row); !r)
+            return r.failure().withMessage(table);
     }
-    return true;
+    return {};
 }
 
 } // namespace wj::setup

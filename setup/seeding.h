@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/result.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,9 +22,9 @@ struct SeedOptions
 };
 
 // Writes one subsystem's starting rows of a category: only the rows it lacks, so
-// that running it again adds nothing. False, with the reason, when it failed.
-using CategorySeeder = std::function<bool(db::SuiteDatabase& db, const QString& grade,
-                                          const SeedOptions& options, QString* error)>;
+// that running it again adds nothing. The failure keeps the driver's reason.
+using CategorySeeder =
+    std::function<Status(db::SuiteDatabase& db, const QString& grade, const SeedOptions& options)>;
 
 // The subsystems above this one register their seeders at start-up; a name
 // registered again replaces its seeder and keeps its place.
@@ -33,12 +35,11 @@ QStringList categorySeederNames();
 // Seeds a category: its calculation state, then every registered seeder in the
 // order of registration, all in one transaction, so that a failure leaves none
 // of the rows. Rows the category already has stay as they are.
-bool SeedGrade(db::SuiteDatabase& db, const QString& grade, const SeedOptions& options,
-               QString* error = nullptr);
+Status SeedGrade(db::SuiteDatabase& db, const QString& grade, const SeedOptions& options);
 
 // For seeders: inserts the rows whose first keyColumns values are not in the
 // table yet. Table and column names come from the seeder's own fixed lists.
-bool insertMissingRows(db::SuiteDatabase& db, const QString& table, const QStringList& columns,
-                       int keyColumns, const QList<QVariantList>& rows, QString* error = nullptr);
+Status insertMissingRows(db::SuiteDatabase& db, const QString& table, const QStringList& columns,
+                         int keyColumns, const QList<QVariantList>& rows);
 
 } // namespace wj::setup

@@ -33,12 +33,12 @@ db::Migrator& accountMigrator(const QString& component)
     return *components().last().second;
 }
 
-bool migrateAccountDatabase(db::SuiteDatabase& db, QString* error)
+Status migrateAccountDatabase(db::SuiteDatabase& db)
 {
     for (auto& [name, migrator] : components())
-        if (!migrator->migrate(db, error))
-            return false;
-    return true;
+        if (Status s = migrator->migrate(db); !s.ok())
+            return s;
+    return {};
 }
 
 void registerShellSchema()

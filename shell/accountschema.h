@@ -16,7 +16,7 @@ namespace wj::shell {
 db::Migrator& accountMigrator(const QString& component);
 
 // Runs every component's steps, in the order the components were first named.
-bool migrateAccountDatabase(db::SuiteDatabase& db, QString* error = nullptr);
+Status migrateAccountDatabase(db::SuiteDatabase& db);
 
 // The shell's own tables (WA_account).
 void registerShellSchema();

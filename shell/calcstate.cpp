@@ -17,13 +17,6 @@ namespace {
 
 const QString kTitle = u"工资管理"_s;
 
-bool fail(db::SuiteDatabase& db, QString* error)
-{
-    if (error)
-        *error = u"WA_State: "_s + db.lastError();
-    return false;
-}
-
 // The flag column of one setter: a fixed pair, never a caller's text.
 bool setFlag(db::SuiteDatabase& db, const QString& column, const QString& gradeNum, int month, bool value)
 {
@@ -45,19 +38,30 @@ db::TableDef calcStateTable()
         .key({u"cWjGradeNum"_s, u"iMonth"_s});
 }
 
-bool seedCalcState(db::SuiteDatabase& db, const QString& gradeNum, QString* error)
+Status seedCalcState(db::SuiteDatabase& db, const QString& gradeNum)
 {
-    db::Transaction tx(db);
-    if (!db.tableExists(u"WA_State"_s) && !db.createTable(calcStateTable()))
-        return fail(db, error);
-    for (int month = 1; month <= 12; ++month) {
-        if (db.exists(u"SELECT 1 FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s, {gradeNum, month}))
-            continue;
-        if (!db.execute(u"INSERT INTO WA_State (cWjGradeNum, iMonth, bCalBZ, bSumBZ) VALUES (?, ?, 0, 0)"_s,
-                        {gradeNum, month}))
-            return fail(db, error);
-    }
-    return tx.commit() || fail(db, error);
+    const Status s = db::withTransaction(db, [&]() -> Status {
+        if (!db.tableExists(u"WA_State"_s))
+            if (const db::ExecResult r = db.createTable(calcStateTable()); !r)
+                return r;
+        for (int month = 1; month <= 12; ++month) {
+            const Result<bool> there = db.exists(
+                u"SELECT 1 FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s, {gradeNum, month});
+            if (!there.ok())
+                return there.error();
+            if (there.value())
+                continue;
+            if (const db::ExecResult r = db.execute(
+                    u"INSERT INTO WA_State (cWjGradeNum, iMonth, bCalBZ, bSumBZ) VALUES (?, ?, 0, 0)"_s,
+                    {gradeNum, month});
+                !r)
+                return r;
+        }
+        return {};
+    });
+    if (!s.ok())
+        return s.error().withMessage(u"WA_State"_s);
+    return s;
 }
 
 bool SetCalcFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool value)
@@ -73,7 +77,8 @@ bool SetSumFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool 
 bool CheckCalcDone(db::SuiteDatabase& db, const QString& gradeNum, int month, Notifier& notifier)
 {
     const QVariant calc =
-        db.scalar(u"SELECT bCalBZ FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s, {gradeNum, month});
+        db.scalar(u"SELECT bCalBZ FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s, {gradeNum, month})
+            .valueOr();
     if (calc.isValid() && !calc.isNull() && calc.toInt() != 0)
         return true;
     notifier.notify(
@@ -99,7 +104,7 @@ bool CheckBizMonthAhead(db::SuiteDatabase& db, const LoginContext& login, const 
                         int lastMonth, const PeriodCalendar& calendar, Notifier& notifier)
 {
     if (!db.tableExists(u"WA_WjData"_s) ||
-        !db.exists(u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ?"_s, {gradeNum}))
+        !db.exists(u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ?"_s, {gradeNum}).valueOr(false))
         return false;
     // The month and day are placed in the accounting year, whatever the year text says.
     const int period =
@@ -115,7 +120,9 @@ bool CheckBizMonthAhead(db::SuiteDatabase& db, const LoginContext& login, const 
 
 QDate GetGradeStartDate(db::SuiteDatabase& db, const QString& gradeNum)
 {
-    return db.scalar(u"SELECT dStart_time FROM WA_account WHERE cWjGradeNum = ?"_s, {gradeNum}).toDate();
+    return db.scalar(u"SELECT dStart_time FROM WA_account WHERE cWjGradeNum = ?"_s, {gradeNum})
+        .valueOr()
+        .toDate();
 }
 
 } // namespace wj::shell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/db/schema.h"
 
 #include <QDate>
@@ -22,7 +23,7 @@ db::TableDef calcStateTable();
 
 // Gives the category the rows of months 1 to 12 it lacks, both flags clear;
 // rows already there keep their flags. Creates the table when it is missing.
-bool seedCalcState(db::SuiteDatabase& db, const QString& gradeNum, QString* error = nullptr);
+Status seedCalcState(db::SuiteDatabase& db, const QString& gradeNum);
 
 // Set a flag of one month of the category. A month without a row stays without
 // one. False only when the statement failed.

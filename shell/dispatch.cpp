@@ -281,7 +281,7 @@ void Dispatcher::notify(const QString& text, Icon icon, const QString& title)
 bool Dispatcher::found(const QString& sql, const QVariantList& params)
 {
     // A missing table counts as no row: the refusal says what is lacking.
-    return m_db && m_db->exists(m_db->dialect().limit(sql, 1), params);
+    return m_db && m_db->exists(m_db->dialect().limit(sql, 1), params).valueOr(false);
 }
 
 bool Dispatcher::localCurrency() const

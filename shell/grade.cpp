@@ -87,7 +87,8 @@ bool isSingleCategoryMode(db::SuiteDatabase& db)
 
 bool hasCategory(db::SuiteDatabase& db)
 {
-    return db.exists(u"SELECT 1 FROM WA_account WHERE cWjGradeNum <> '000' AND cWjGradeNum <> '999'"_s);
+    return db.exists(u"SELECT 1 FROM WA_account WHERE cWjGradeNum <> '000' AND cWjGradeNum <> '999'"_s)
+        .valueOr(false);
 }
 
 QStringList gradeListItems(db::SuiteDatabase& db)

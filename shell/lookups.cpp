@@ -13,7 +13,8 @@ using namespace Qt::Literals::StringLiterals;
 
 int GetItemDecimal(db::SuiteDatabase& db, const QString& itemName)
 {
-    const QVariant d = db.scalar(u"SELECT iDecimal FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {itemName});
+    const QVariant d =
+        db.scalar(u"SELECT iDecimal FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {itemName}).valueOr();
     return d.isValid() ? d.toInt() : 2;
 }
 
@@ -69,7 +70,9 @@ QString GetParentDeptCode(const QString& depCode, int depGrade, const QString& c
 
 int GetSignTableId(db::SuiteDatabase& db)
 {
-    return db.scalar(u"SELECT ID FROM Rpt_GlbDEF WHERE SystemID = 'WA' AND Name = '工资发放签名表' ORDER BY ID"_s)
+    return db
+        .scalar(u"SELECT ID FROM Rpt_GlbDEF WHERE SystemID = 'WA' AND Name = '工资发放签名表' ORDER BY ID"_s)
+        .valueOr()
         .toInt();
 }
 

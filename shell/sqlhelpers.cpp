@@ -90,7 +90,9 @@ ExecResult TransferTable(db::SuiteDatabase& accountDb, db::SuiteDatabase& tempDb
             names << c.name;
             marks << u"?"_s;
         }
-        ExecResult r = accountDb.execute(u"create table "_s + serverName + u" ("_s + defs.join(u',') + u')');
+        // Through the kit's DDL, so that SQLite rounds the new amounts like a server column.
+        ExecResult r = accountDb.executeDdl(serverName, u"create table "_s + serverName + u" ("_s +
+                                                            defs.join(u',') + u')');
         if (!r.ok)
             return r;
         db::SuiteRecordset rows = tempDb.openRecordset(u"SELECT "_s + names.join(u", "_s) + u" FROM "_s + localName);
@@ -99,6 +101,8 @@ ExecResult TransferTable(db::SuiteDatabase& accountDb, db::SuiteDatabase& tempDb
         const QString insert =
             u"INSERT INTO "_s + serverName + u" ("_s + names.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s) + u')';
         db::Transaction tx(accountDb);
+        if (!tx.active())
+            return failed(tx.beginError().detail);
         for (const auto& row : rows.rows()) {
             QVariantList params;
             for (int i = 0; i < row.size(); ++i) {
@@ -112,8 +116,8 @@ ExecResult TransferTable(db::SuiteDatabase& accountDb, db::SuiteDatabase& tempDb
             if (!r.ok)
                 return r;
         }
-        if (!tx.commit())
-            return failed(accountDb.lastError());
+        if (const Status committed = tx.commit(); !committed.ok())
+            return failed(committed.error().detail);
         return r;
     }
 
@@ -159,6 +163,8 @@ ExecResult TransferTable(db::SuiteDatabase& accountDb, db::SuiteDatabase& tempDb
     const QString insert =
         u"INSERT INTO "_s + localName + u" ("_s + names.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s) + u')';
     db::Transaction tx(tempDb);
+    if (!tx.active())
+        return failed(tx.beginError().detail);
     ExecResult r;
     r.ok = true;
     for (const auto& row : rows.rows()) {
@@ -166,8 +172,8 @@ ExecResult TransferTable(db::SuiteDatabase& accountDb, db::SuiteDatabase& tempDb
         if (!r.ok)
             return r;
     }
-    if (!tx.commit())
-        return failed(tempDb.lastError());
+    if (const Status committed = tx.commit(); !committed.ok())
+        return failed(committed.error().detail);
     return r;
 }
 

@@ -104,20 +104,17 @@ QList<TableDef> taxTables()
 namespace {
 
 // Existing accounts: the withholding report's table, and one bracket per level.
-bool addWithholdingAndUniqueLevels(db::SuiteDatabase& db, QString* error)
+Status addWithholdingAndUniqueLevels(db::SuiteDatabase& db)
 {
-    const auto failed = [&](const QString& what) {
-        if (error)
-            *error = what + u": "_s + db.lastError();
-        return false;
-    };
-    if (!db.createTable(withholdingTable(), true))
-        return failed(u"WA_SDS"_s);
-    if (!db.execute(u"DROP INDEX IF EXISTS "_s + kOldBracketIndex))
-        return failed(u"WA_SDS_SL"_s);
-    if (!db.execute(u"CREATE UNIQUE INDEX IF NOT EXISTS ux_wa_sds_sl_level ON WA_SDS_SL (cWjGradeNum, iSL_id)"_s))
-        return failed(u"WA_SDS_SL"_s);
-    return true;
+    if (const db::ExecResult r = db.createTable(withholdingTable(), true); !r.ok)
+        return r.failure().withMessage(u"WA_SDS"_s);
+    if (const db::ExecResult r = db.execute(u"DROP INDEX IF EXISTS "_s + kOldBracketIndex); !r.ok)
+        return r.failure().withMessage(u"WA_SDS_SL"_s);
+    if (const db::ExecResult r =
+            db.execute(u"CREATE UNIQUE INDEX IF NOT EXISTS ux_wa_sds_sl_level ON WA_SDS_SL (cWjGradeNum, iSL_id)"_s);
+        !r.ok)
+        return r.failure().withMessage(u"WA_SDS_SL"_s);
+    return {};
 }
 
 // The tables as the first step made them.
@@ -128,29 +125,28 @@ QList<TableDef> firstTaxTables()
 
 } // namespace
 
-bool createTaxTables(db::SuiteDatabase& db, QString* error)
+Status createTaxTables(db::SuiteDatabase& db)
 {
-    return setup::createTables(db, taxTables(), error);
+    return setup::createTables(db, taxTables());
 }
 
-bool seedCategoryTax(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& /*options*/,
-                     QString* error)
+Status seedCategoryTax(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& /*options*/)
 {
-    if (!setup::ensureTables(db, taxTables(), error))
-        return false;
+    if (Status s = setup::ensureTables(db, taxTables()); !s.ok())
+        return s;
     // The net pay (item 3) is the taxable income until the category says otherwise.
-    if (!setup::insertMissingRows(
+    if (Status s = setup::insertMissingRows(
             db, u"WA_SDS_p"_s,
             {u"cWjGradeNum"_s, u"cSD_article"_s, u"iWjItem_id"_s, u"yOutlay"_s, u"yOutPluslay"_s}, 1,
-            {{grade, u"工资"_s, 3, 2000, 2800}}, error))
-        return false;
+            {{grade, u"工资"_s, 3, 2000, 2800}});
+        !s.ok())
+        return s;
     QList<QVariantList> rows;
     for (const Bracket& b : kBrackets)
         rows.append({grade, b.level, b.lower, b.upper, b.rate, b.quickDeduction});
     return setup::insertMissingRows(
         db, u"WA_SDS_SL"_s,
-        {u"cWjGradeNum"_s, u"iSL_id"_s, u"yMin_level"_s, u"yMax_level"_s, u"iSL"_s, u"ySSKCS"_s}, 2, rows,
-        error);
+        {u"cWjGradeNum"_s, u"iSL_id"_s, u"yMin_level"_s, u"yMax_level"_s, u"iSL"_s, u"ySSKCS"_s}, 2, rows);
 }
 
 void registerSchema()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/db/schema.h"
 
 #include <QList>
@@ -25,12 +26,11 @@ db::TableDef withholdingTable();
 // Decimals of a stored exchange rate (WA_currency.iFlat, WA_SDS.iRate_WB).
 inline constexpr int kRateDecimals = 6;
 
-bool createTaxTables(db::SuiteDatabase& db, QString* error = nullptr);
+Status createTaxTables(db::SuiteDatabase& db);
 
 // A new category's tax parameters ("工资" on item 3, deductions 2000 and 2800)
 // and its nine brackets; only what the category lacks.
-bool seedCategoryTax(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options,
-                     QString* error = nullptr);
+Status seedCategoryTax(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options);
 
 // Adds these tables to the module's account schema; once.
 void registerSchema();

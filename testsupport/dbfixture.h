@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/db/suitedatabase.h"
+#include "testsupport/resultassert.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <ostream>
 

@@ -77,7 +77,7 @@ std::unique_ptr<portal::PortalLogin> PortalTest::loginAt(const QString& station,
 
 int PortalTest::count(const QString& sql, const QVariantList& params)
 {
-    return m_admin.database().scalar(sql, params).toInt();
+    return m_admin.database().scalar(sql, params).valueOr().toInt();
 }
 
 } // namespace wj::test

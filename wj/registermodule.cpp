@@ -29,10 +29,9 @@ void registerModule()
     // Tables of the account database, in the order of the subsystems.
     shell::registerShellSchema();
     setup::registerSchema();
-    shell::accountMigrator(u"items"_s).step(1, u"payroll items and payroll tables"_s,
-                                            [](db::SuiteDatabase& db, QString* error) {
-                                                return items::createItemTables(db, error);
-                                            });
+    shell::accountMigrator(u"items"_s)
+        .step(1, u"payroll items and payroll tables"_s,
+              [](db::SuiteDatabase& db) { return items::createItemTables(db); });
     payroll::registerSchema();
     tax::registerSchema();
     payout::registerSchema();

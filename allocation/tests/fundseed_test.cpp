@@ -27,9 +27,9 @@ protected:
 TEST_P(FundSeedTest, EachOfTheFourFundTypesAddsUpTheNetPayOnce)
 {
     QString error;
-    ASSERT_TRUE(wj::setup::SeedGrade(db(), u"001"_s, {}, &error)) << error.toStdString();
-    ASSERT_TRUE(wj::setup::SeedGrade(db(), u"001"_s, {true, false}, &error)) << error.toStdString();
-    ASSERT_TRUE(wj::setup::SeedGrade(db(), u"002"_s, {}, &error)) << error.toStdString();
+    ASSERT_OK(wj::setup::SeedGrade(db(), u"001"_s, {}));
+    ASSERT_OK(wj::setup::SeedGrade(db(), u"001"_s, {true, false}));
+    ASSERT_OK(wj::setup::SeedGrade(db(), u"002"_s, {}));
 
     const wj::db::SuiteRecordset rs = db().openRecordset(
         u"SELECT iJT_ID, iPlusMinus, iWjItem_id FROM WA_FT_Sum WHERE cWjGradeNum = '001' ORDER BY iJT_ID"_s);
@@ -39,7 +39,8 @@ TEST_P(FundSeedTest, EachOfTheFourFundTypesAddsUpTheNetPayOnce)
         EXPECT_EQ(rs.valueAt(i, 1).toInt(), 1);
         EXPECT_EQ(rs.valueAt(i, 2).toInt(), 3);
     }
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_FT_Sum WHERE cWjGradeNum = '002'"_s).toInt(), 4);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_FT_Sum WHERE cWjGradeNum = '002'"_s).valueOr().toInt(),
+              4);
 
     QStringList names;
     for (const auto& c : db().columns(u"WA_FT_Sum"_s))

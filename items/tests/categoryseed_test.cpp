@@ -29,10 +29,8 @@ TEST_P(CategorySeedTest, FixedItemsOfANewCategoryFollowItsTaxAndSmallChange)
     };
     for (const Case& c : cases) {
         QString error;
-        ASSERT_TRUE(wj::items::seedCategoryItems(db(), c.grade, {c.tax, c.smallChange}, &error))
-            << error.toStdString();
-        ASSERT_TRUE(wj::items::seedCategoryItems(db(), c.grade, {c.tax, c.smallChange}, &error))
-            << error.toStdString();
+        ASSERT_OK(wj::items::seedCategoryItems(db(), c.grade, {c.tax, c.smallChange}));
+        ASSERT_OK(wj::items::seedCategoryItems(db(), c.grade, {c.tax, c.smallChange}));
         const wj::db::SuiteRecordset rs = db().openRecordset(
             u"SELECT iWjItem_id, iOrder FROM WA_WjItem WHERE cWjGradeNum = ? ORDER BY iOrder, iWjItem_id"_s,
             {c.grade});
@@ -41,7 +39,7 @@ TEST_P(CategorySeedTest, FixedItemsOfANewCategoryFollowItsTaxAndSmallChange)
             got.append({r[0].toInt(), r[1].toInt()});
         EXPECT_EQ(got, c.items) << c.what;
     }
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjtblSet WHERE iWjItem_id <= 6"_s).toInt(), 6)
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjtblSet WHERE iWjItem_id <= 6"_s).valueOr().toInt(), 6)
         << "the item tables were made with the fixed items";
 }
 

@@ -39,7 +39,10 @@ protected:
     }
     int idOf(const QString& name)
     {
-        return db().scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {name}).toInt();
+        return db()
+            .scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {name})
+            .valueOr()
+            .toInt();
     }
     // Everything a confirmation may change, as text to compare before and after.
     QString snapshot()
@@ -110,11 +113,12 @@ TEST_P(ConfirmTest, NewItemsGetColumnsOfTheirTypeNamedAfterTheIdTheDatabaseGave)
         EXPECT_EQ(c.length, 20) << "a character item's column is 20 wide whatever its length";
     }
     // Rows that were there hold 0 in the new number column, and so do rows added without it.
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjData WHERE F_"_s + b + u" = 0"_s).toInt(), 2);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjData WHERE F_"_s + b + u" = 0"_s).valueOr().toInt(), 2);
     account().data(u"001"_s, u"003"_s, 5, {});
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjData WHERE F_"_s + b + u" = 0"_s).toInt(), 3);
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjData WHERE F_"_s + m + u" IS NULL"_s).toInt(), 3);
-    EXPECT_EQ(db().scalar(u"SELECT iWjNum FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {memo}).toInt(),
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjData WHERE F_"_s + b + u" = 0"_s).valueOr().toInt(), 3);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjData WHERE F_"_s + m + u" IS NULL"_s).valueOr().toInt(),
+              3);
+    EXPECT_EQ(db().scalar(u"SELECT iWjNum FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {memo}).valueOr().toInt(),
               int(set.rows().size()));
 }
 
@@ -142,7 +146,9 @@ TEST_P(ConfirmTest, AfterTheHighestItemWasDeletedANewItemsValuesLandInItsOwnColu
     // A value written to the item's column is the item's value.
     const QString col = u"F_"_s + QString::number(allowance);
     account().data(u"001"_s, u"001"_s, 5, {{allowance, 88.5}});
-    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT "_s + col + u" FROM WA_WjData WHERE cPsn_Num = '001'"_s).toDouble(), 88.5);
+    EXPECT_DOUBLE_EQ(
+        db().scalar(u"SELECT "_s + col + u" FROM WA_WjData WHERE cPsn_Num = '001'"_s).valueOr().toDouble(),
+        88.5);
 }
 
 TEST_P(ConfirmTest, ChangedDecimalsWidenTheColumnsForTheWidestStoredValue)
@@ -195,8 +201,13 @@ TEST_P(ConfirmTest, ChangedDecimalsWidenTheColumnsForTheWidestStoredValue)
             EXPECT_EQ(c2.precision, c.precision) << c.what << " " << name.toStdString();
             EXPECT_EQ(c2.scale, c.decimals) << c.what << " " << name.toStdString();
         }
-        EXPECT_EQ(db().scalar(u"SELECT iDecimal FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {ids[i]}).toInt(), c.decimals);
-        EXPECT_DOUBLE_EQ(db().scalar(u"SELECT F_"_s + id + u" FROM WA_WjData WHERE F_"_s + id + u" <> 0"_s).toDouble(),
+        EXPECT_EQ(db().scalar(u"SELECT iDecimal FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {ids[i]})
+                      .valueOr()
+                      .toInt(),
+                  c.decimals);
+        EXPECT_DOUBLE_EQ(db().scalar(u"SELECT F_"_s + id + u" FROM WA_WjData WHERE F_"_s + id + u" <> 0"_s)
+                             .valueOr()
+                             .toDouble(),
                          c.decimals == 0 ? std::round(c.dataValue) : c.dataValue)
             << c.what;
     }
@@ -409,8 +420,9 @@ TEST_P(ConfirmTest, SingleCategoryKeepsTheMasterListAndTheCategoryInGridOrder)
     for (; !rs.Eof(); rs.MoveNext())
         order << rs.value(0).toInt();
     EXPECT_EQ(order, (QList<int>{1, 2, 3, bonus, rent, basic}));
-    EXPECT_EQ(db().scalar(u"SELECT iWjNum FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {basic}).toInt(), 6);
-    EXPECT_FALSE(db().exists(u"SELECT 1 FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {orphan}))
+    EXPECT_EQ(
+        db().scalar(u"SELECT iWjNum FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {basic}).valueOr().toInt(), 6);
+    EXPECT_FALSE(db().exists(u"SELECT 1 FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {orphan}).valueOr(false))
         << "the only category's list is the item list";
     EXPECT_EQ(loadFormulaList(db(), u"001"_s),
               (QList<FormulaRow>{{u"应发合计"_s, u"奖金+基本工资"_s}, {u"扣款合计"_s, u"房租"_s},
@@ -440,11 +452,12 @@ TEST_P(ConfirmTest, ACategoryTakesItemsFromTheListAndItsTotalsFollow)
             }
             EXPECT_EQ(set.picks(), (QList<PickedItem>{{u"奖金"_s, bonus}, {u"水电"_s, water}}));
         }
-        const QString masterBefore = db().scalar(u"SELECT count(*) FROM WA_WjtblSet"_s).toString();
+        const QString masterBefore = db().scalar(u"SELECT count(*) FROM WA_WjtblSet"_s).valueOr().toString();
         const ConfirmResult r = set.confirm();
         ASSERT_EQ(r.status, Status::Saved) << r.error.toStdString();
-        EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjtblSet"_s).toString(), masterBefore);
-        EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjItem WHERE cWjGradeNum = '001'"_s).toInt(), 8);
+        EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjtblSet"_s).valueOr().toString(), masterBefore);
+        EXPECT_EQ(
+            db().scalar(u"SELECT count(*) FROM WA_WjItem WHERE cWjGradeNum = '001'"_s).valueOr().toInt(), 8);
         const QList<FormulaRow> stored = loadFormulaList(db(), u"001"_s);
         ASSERT_EQ(stored.size(), 3);
         EXPECT_EQ(stored[0].formula, u"基本工资+奖金"_s);

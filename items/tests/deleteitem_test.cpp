@@ -185,10 +185,10 @@ TEST_P(DeleteTest, DroppingAnItemRemovesOnlyWhatNamesIt)
     wj::db::Transaction tx(db());
     QString error;
     ASSERT_TRUE(DropDeletedItems(writer, rows, u"001"_s, &error)) << error.toStdString();
-    ASSERT_TRUE(tx.commit());
+    ASSERT_OK(tx.commit());
 
-    EXPECT_FALSE(db().exists(u"SELECT 1 FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {bonus}));
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjtblSet WHERE iWjItem_id <= 6"_s).toInt(), 6);
+    EXPECT_FALSE(db().exists(u"SELECT 1 FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {bonus}).valueOr(false));
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjtblSet WHERE iWjItem_id <= 6"_s).valueOr().toInt(), 6);
     for (const QString& c : {u"WA_WjData.F_"_s, u"WA_WjHZB.FG_"_s}) {
         EXPECT_FALSE(db().columnExists(c.section(u'.', 0, 0), c.section(u'.', 1) + QString::number(bonus)));
         EXPECT_TRUE(db().columnExists(c.section(u'.', 0, 0), c.section(u'.', 1) + u"4"_s));
@@ -203,13 +203,15 @@ TEST_P(DeleteTest, DroppingAnItemRemovesOnlyWhatNamesIt)
     QStringList expected = {u"001 合计"_s, u"001 年终奖金"_s, u"002 奖金"_s};
     expected.sort();
     EXPECT_EQ(kept, expected) << "only the open category's columns that name the item go";
-    EXPECT_FALSE(db().exists(u"SELECT 1 FROM WA_WjItem WHERE cWjGradeNum = '001' AND iWjItem_id = ?"_s, {bonus}));
+    EXPECT_FALSE(
+        db().exists(u"SELECT 1 FROM WA_WjItem WHERE cWjGradeNum = '001' AND iWjItem_id = ?"_s, {bonus})
+            .valueOr(false));
 
     // Dropping again finds the columns gone and still succeeds.
     wj::db::Transaction again(db());
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjtblSet (cSetWjItemName, iSetWjItemStyle) VALUES ('孤项', 0)"_s));
     EXPECT_TRUE(DropDeletedItems(writer, rows, u"001"_s, &error)) << error.toStdString();
-    EXPECT_FALSE(db().exists(u"SELECT 1 FROM WA_WjtblSet WHERE cSetWjItemName = '孤项'"_s));
+    EXPECT_FALSE(db().exists(u"SELECT 1 FROM WA_WjtblSet WHERE cSetWjItemName = '孤项'"_s).valueOr(false));
 }
 
 WJ_INSTANTIATE_DB_TEST(DeleteTest);

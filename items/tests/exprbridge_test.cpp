@@ -102,7 +102,8 @@ TEST_P(ExprBridgeTest, ChecksSeeTheWindowsItemsAndTheCategorysNamesWithOrWithout
         bridge.EvalFormula(u"基本工资+扣款"_s, false);
         EXPECT_FALSE(bridge.gbFormulaErr());
         EXPECT_EQ(db().tables(), tablesBefore) << "a check leaves nothing behind";
-        EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjItem WHERE cWjGradeNum = '001'"_s).toInt(), 6);
+        EXPECT_EQ(
+            db().scalar(u"SELECT count(*) FROM WA_WjItem WHERE cWjGradeNum = '001'"_s).valueOr().toInt(), 6);
     }
 }
 
@@ -220,9 +221,10 @@ TEST_P(ExprBridgeTest, DivisionByZeroFailsInTheBridgeAndInTheUpdateAlike)
                             all);
     };
     EXPECT_FALSE(update({}, {})) << "the month's statement fails for the row that divides by zero";
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjData WHERE F_3 <> 0"_s).toInt(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjData WHERE F_3 <> 0"_s).valueOr().toInt(), 0);
     ASSERT_TRUE(update(u" AND cPsn_Num = ?"_s, {u"0001"_s})) << db().lastError().toStdString();
-    EXPECT_EQ(db().scalar(u"SELECT F_3 FROM WA_WjData WHERE cPsn_Num = '0001'"_s).toDouble(), first.toDouble());
+    EXPECT_EQ(db().scalar(u"SELECT F_3 FROM WA_WjData WHERE cPsn_Num = '0001'"_s).valueOr().toDouble(),
+              first.toDouble());
 }
 
 TEST_P(ExprBridgeTest, TheFieldListPutsThePersonFirstAndKeepsEveryColumnOnce)

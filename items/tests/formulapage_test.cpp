@@ -205,7 +205,7 @@ TEST_P(FormulaPageTest, AFormulaIsCheckedOverTheWindowsItemsAndOnlyAValidOneIsTa
         EXPECT_EQ(page.accept(deep).text, u"    非法的公式定义！    "_s);
         EXPECT_EQ(page.formula(), held);
     }
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjItem WHERE cWjGradeNum = '001'"_s).toInt(), 8)
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjItem WHERE cWjGradeNum = '001'"_s).valueOr().toInt(), 8)
         << "the picked item is seen without being stored";
 }
 

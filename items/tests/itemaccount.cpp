@@ -17,8 +17,13 @@ using db::TableDef;
 ItemAccount::ItemAccount(db::SuiteDatabase& db)
     : m_db(db)
 {
-    if (!createItemTables(db, &m_error) || !db.createTable(shell::waAccountTable()))
+    if (const Status made = createItemTables(db); !made.ok()) {
+        m_error = made.error().text();
         m_ok = false;
+    } else if (!db.createTable(shell::waAccountTable())) {
+        m_error = db.lastError();
+        m_ok = false;
+    }
 }
 
 bool ItemAccount::run(const QString& sql, const QVariantList& params)
@@ -37,7 +42,9 @@ int ItemAccount::number(const QString& name, int decimals, int prop, int length)
                            "iSetWjItemProp, iWjNum) VALUES (?, 0, ?, ?, ?, 0)"_s;
     if (!run(insert, {name, length, decimals, prop}))
         return 0;
-    const int id = m_db.scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {name}).toInt();
+    const int id = m_db.scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {name})
+                       .valueOr()
+                       .toInt();
     run(u"UPDATE WA_WjtblSet SET iWjNum = ? WHERE iWjItem_id = ?"_s, {id, id});
     if (!m_db.addColumn(u"WA_WjData"_s, ColumnDef::amount(db::ident::itemColumn(id), decimals).withDefault(0))
         || !m_db.addColumn(u"WA_WjHZB"_s, ColumnDef::amount(db::ident::itemGroupColumn(id), decimals).withDefault(0))) {
@@ -53,7 +60,9 @@ int ItemAccount::text(const QString& name)
              "iWjNum) VALUES (?, 1, 20, 0, 2, 0)"_s,
              {name}))
         return 0;
-    const int id = m_db.scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {name}).toInt();
+    const int id = m_db.scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {name})
+                       .valueOr()
+                       .toInt();
     run(u"UPDATE WA_WjtblSet SET iWjNum = ? WHERE iWjItem_id = ?"_s, {id, id});
     if (!m_db.addColumn(u"WA_WjData"_s, ColumnDef::text(db::ident::itemColumn(id), 20))
         || !m_db.addColumn(u"WA_WjHZB"_s, ColumnDef::text(db::ident::itemGroupColumn(id), 20))) {
@@ -65,7 +74,7 @@ int ItemAccount::text(const QString& name)
 
 ItemAccount& ItemAccount::category(const QString& num, const QList<int>& itemIds)
 {
-    if (!m_db.exists(u"SELECT 1 FROM WA_account WHERE cWjGradeNum = ?"_s, {num}))
+    if (!m_db.exists(u"SELECT 1 FROM WA_account WHERE cWjGradeNum = ?"_s, {num}).valueOr(false))
         run(u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName) VALUES (?, ?)"_s, {num, QString(u"类别"_s + num)});
     run(u"DELETE FROM WA_WjItem WHERE cWjGradeNum = ?"_s, {num});
     int order = 0;
@@ -119,7 +128,7 @@ ItemAccount& ItemAccount::department(const QString& category, const QString& cod
                          .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
                          .col(ColumnDef::text(u"cDept_Num"_s, 20).required())
                          .key({u"cWjGradeNum"_s, u"cDept_Num"_s}));
-    if (!m_db.exists(u"SELECT 1 FROM Department WHERE cDepCode = ?"_s, {code}))
+    if (!m_db.exists(u"SELECT 1 FROM Department WHERE cDepCode = ?"_s, {code}).valueOr(false))
         run(u"INSERT INTO Department (cDepCode, cDepName, bDepEnd) VALUES (?, ?, ?)"_s, {code, name, leaf ? 1 : 0});
     run(u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES (?, ?)"_s, {category, code});
     return *this;

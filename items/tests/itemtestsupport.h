@@ -50,10 +50,11 @@ public:
             return failure();
         return ItemWriter::execute(sql, params);
     }
-    QVariant insertReturningKey(const QString& sql, const QVariantList& params, const QString& key) override
+    wj::Result<QVariant> insertReturningKey(const QString& sql, const QVariantList& params,
+                                            const QString& key) override
     {
         if (refuse(sql))
-            return {};
+            return failure().failure();
         return ItemWriter::insertReturningKey(sql, params, key);
     }
     db::ExecResult addColumn(const QString& table, const db::ColumnDef& c) override

@@ -124,7 +124,9 @@ TEST_P(RenameTest, RewritesFormulasOfEveryCategoryAndPayrollTableExpressions)
     EXPECT_EQ(loadFormulaList(db(), u"002"_s),
               (QList<FormulaRow>{{u"应发合计"_s, u"基本工资+奖励"_s},
                                  {u"基本工资"_s, u"iff(人员类别=\"奖金\",年终奖金,(奖励)*2)"_s}}));
-    EXPECT_EQ(db().scalar(u"SELECT cSetWjItemName FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {bonus}).toString(),
+    EXPECT_EQ(db().scalar(u"SELECT cSetWjItemName FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {bonus})
+                  .valueOr()
+                  .toString(),
               u"奖励"_s);
     wj::db::SuiteRecordset rs =
         db().openRecordset(u"SELECT cWjItemTitle, cExpression FROM WA_WjBItemTitle ORDER BY cWjGradeNum"_s);
@@ -152,8 +154,9 @@ TEST_P(RenameTest, AFailedRenameChangesNothingAndTheWindowFollowsASuccessfulOne)
         EXPECT_FALSE(RenameItem(writer, u"奖金"_s, u"奖励"_s, &error)) << step.toStdString();
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(loadFormulaList(db(), u"001"_s).first().formula, u"基本工资+奖金"_s);
-        EXPECT_TRUE(db().exists(u"SELECT 1 FROM WA_WjtblSet WHERE cSetWjItemName = '奖金'"_s));
-        EXPECT_TRUE(db().exists(u"SELECT 1 FROM WA_WjBItemTitle WHERE cExpression = '奖金'"_s));
+        EXPECT_TRUE(db().exists(u"SELECT 1 FROM WA_WjtblSet WHERE cSetWjItemName = '奖金'"_s).valueOr(false));
+        EXPECT_TRUE(
+            db().exists(u"SELECT 1 FROM WA_WjBItemTitle WHERE cExpression = '奖金'"_s).valueOr(false));
     }
 
     QList<ItemRow> rows = account().rowsOf({basic, bonus});

@@ -17,8 +17,8 @@ class ItemSchemaTest : public wj::test::DbTest
 TEST_P(ItemSchemaTest, CreatesTheTablesWithTheFixedItemsOnceAndTheDatabaseNumbersOnFromThere)
 {
     QString error;
-    ASSERT_TRUE(createItemTables(db(), &error)) << error.toStdString();
-    ASSERT_TRUE(createItemTables(db(), &error)) << error.toStdString();
+    ASSERT_OK(createItemTables(db()));
+    ASSERT_OK(createItemTables(db()));
     for (const QString& t : {u"WA_WjtblSet"_s, u"WA_WjItem"_s, u"WA_Formula"_s, u"WA_WjNameList"_s, u"WA_WjData"_s,
                              u"WA_WjHZB"_s, u"WA_psn"_s, u"WA_grade"_s})
         EXPECT_TRUE(db().tableExists(t)) << t.toStdString();
@@ -32,22 +32,26 @@ TEST_P(ItemSchemaTest, CreatesTheTablesWithTheFixedItemsOnceAndTheDatabaseNumber
         EXPECT_EQ(rs.value(1).toString(), names[i]);
         EXPECT_EQ(rs.value(2).toInt(), 0) << "every fixed item is a number";
     }
-    EXPECT_EQ(db().scalar(u"SELECT iSetWjItemProp FROM WA_WjtblSet WHERE iWjItem_id = 6"_s).toInt(), 1)
+    EXPECT_EQ(db().scalar(u"SELECT iSetWjItemProp FROM WA_WjtblSet WHERE iWjItem_id = 6"_s).valueOr().toInt(),
+              1)
         << "代扣税 is a deduction";
 
     // The ids were given by hand: the database's own counter must carry on after them.
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjtblSet (cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, "
                              "iSetWjItemProp) VALUES ('基本工资', 0, 8, 0)"_s));
-    EXPECT_EQ(db().scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = '基本工资'"_s).toInt(), 7);
+    EXPECT_EQ(db().scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = '基本工资'"_s)
+                  .valueOr()
+                  .toInt(),
+              7);
     EXPECT_FALSE(db().execute(u"INSERT INTO WA_WjtblSet (cSetWjItemName) VALUES ('基本工资')"_s));
     EXPECT_FALSE(db().execute(u"INSERT INTO WA_WjtblSet (cSetWjItemName) VALUES ('bonus'), ('BONUS')"_s))
         << "names are unique without regard to letter case";
-    EXPECT_GT(db().scalar(u"SELECT count(*) FROM WA_WjNameList"_s).toInt(), 0);
+    EXPECT_GT(db().scalar(u"SELECT count(*) FROM WA_WjNameList"_s).valueOr().toInt(), 0);
 }
 
 TEST_P(ItemSchemaTest, PayrollTablesStartWithTheirFixedColumnsThenTheFixedItems)
 {
-    ASSERT_TRUE(itemsMigrator().migrate(db()));
+    ASSERT_OK(itemsMigrator().migrate(db()));
     QStringList data;
     for (const auto& c : db().columns(u"WA_WjData"_s))
         data << c.name.toLower();

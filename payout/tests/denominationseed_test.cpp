@@ -27,12 +27,12 @@ protected:
 TEST_P(DenominationSeedTest, ANewCategoryUsesAllThirteenDenominationsAndKeepsItsChoice)
 {
     QString error;
-    ASSERT_TRUE(wj::setup::SeedGrade(db(), u"001"_s, {}, &error)) << error.toStdString();
+    ASSERT_OK(wj::setup::SeedGrade(db(), u"001"_s, {}));
     // The operator leaves out the coins; seeding again must not undo that nor add rows.
     ASSERT_TRUE(
         db().execute(u"UPDATE WA_SelectMoney SET bSave = 0 WHERE cWjGradeNum = '001' AND iMoney > 10"_s));
     ASSERT_TRUE(db().execute(u"DELETE FROM WA_SelectMoney WHERE cWjGradeNum = '001' AND iMoney = 2"_s));
-    ASSERT_TRUE(wj::setup::SeedGrade(db(), u"001"_s, {true, true}, &error)) << error.toStdString();
+    ASSERT_OK(wj::setup::SeedGrade(db(), u"001"_s, {true, true}));
 
     const wj::db::SuiteRecordset rs = db().openRecordset(
         u"SELECT iMoney, bSave FROM WA_SelectMoney WHERE cWjGradeNum = '001' ORDER BY iMoney"_s);
@@ -41,7 +41,7 @@ TEST_P(DenominationSeedTest, ANewCategoryUsesAllThirteenDenominationsAndKeepsIts
         EXPECT_EQ(rs.valueAt(i, 0).toInt(), i + 1);
         EXPECT_EQ(rs.valueAt(i, 1).toInt(), i + 1 > 10 ? 0 : 1) << i + 1;
     }
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_SelectMoney"_s).toInt(), 13);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_SelectMoney"_s).valueOr().toInt(), 13);
 }
 
 WJ_INSTANTIATE_DB_TEST(DenominationSeedTest);

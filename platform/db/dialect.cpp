@@ -4,21 +4,10 @@
 
 namespace wj::db {
 
-// SQLite keeps dates as ISO text ("2024-03-31"), so date parts come from strftime.
 QString SqliteDialect::roundAmount(const QString& expr, int decimals) const
 {
     return u"round(%1, %2)"_s.arg(expr).arg(decimals);
 }
-QString SqliteDialect::yearOf(const QString& e) const { return u"CAST(strftime('%Y', %1) AS INTEGER)"_s.arg(e); }
-QString SqliteDialect::monthOf(const QString& e) const { return u"CAST(strftime('%m', %1) AS INTEGER)"_s.arg(e); }
-QString SqliteDialect::dayOf(const QString& e) const { return u"CAST(strftime('%d', %1) AS INTEGER)"_s.arg(e); }
-QString SqliteDialect::castText(const QString& e) const { return u"CAST(%1 AS TEXT)"_s.arg(e); }
-QString SqliteDialect::castNumber(const QString& e) const { return u"CAST(%1 AS REAL)"_s.arg(e); }
-QString SqliteDialect::substring(const QString& e, const QString& s, const QString& n) const
-{
-    return u"substr(%1, %2, %3)"_s.arg(e, s, n);
-}
-QString SqliteDialect::length(const QString& e) const { return u"length(%1)"_s.arg(e); }
 
 ErrorClass SqliteDialect::classify(const QSqlError& error) const
 {
@@ -44,16 +33,6 @@ QString PostgresDialect::roundAmount(const QString& expr, int decimals) const
     // round(numeric, int) rounds half away from zero; a double would round half to even.
     return u"round(CAST(%1 AS numeric), %2)"_s.arg(expr).arg(decimals);
 }
-QString PostgresDialect::yearOf(const QString& e) const { return u"CAST(EXTRACT(YEAR FROM %1) AS INTEGER)"_s.arg(e); }
-QString PostgresDialect::monthOf(const QString& e) const { return u"CAST(EXTRACT(MONTH FROM %1) AS INTEGER)"_s.arg(e); }
-QString PostgresDialect::dayOf(const QString& e) const { return u"CAST(EXTRACT(DAY FROM %1) AS INTEGER)"_s.arg(e); }
-QString PostgresDialect::castText(const QString& e) const { return u"CAST(%1 AS text)"_s.arg(e); }
-QString PostgresDialect::castNumber(const QString& e) const { return u"CAST(%1 AS double precision)"_s.arg(e); }
-QString PostgresDialect::substring(const QString& e, const QString& s, const QString& n) const
-{
-    return u"substr(%1, %2, %3)"_s.arg(e, s, n);
-}
-QString PostgresDialect::length(const QString& e) const { return u"length(%1)"_s.arg(e); }
 
 ErrorClass PostgresDialect::classify(const QSqlError& error) const
 {

@@ -1,14 +1,22 @@
 #pragma once
 
-#include <QString>
+#include "platform/core/result.h"
+
 #include <QList>
+#include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <utility>
 
 class QSqlError;
 
 namespace wj::db {
+
+class SuiteDatabase;
+struct ColumnInfo;
+struct ColumnDef;
+struct ExecResult;
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,7 +32,8 @@ enum class ErrorClass {
 };
 
 // Says every difference between the two backends once. SQL written by the
-// module uses the common subset plus these helpers.
+// module uses the common subset plus these helpers; the kit asks the dialect
+// for its catalog, its keys and its DDL, and runs nothing backend-specific itself.
 class Dialect
 {
 public:
@@ -40,36 +49,44 @@ public:
         return u"numeric(%1,%2)"_s.arg(precision).arg(decimals);
     }
     QString flagType() const { return u"SMALLINT"_s; }
-    virtual QString longTextType() const = 0;
-    virtual QString doubleType() const = 0;
-    virtual QString dateType() const = 0;
-    virtual QString dateTimeType() const = 0;
+    QString longTextType() const { return u"text"_s; }
+    QString doubleType() const { return u"double precision"_s; }
+    QString dateType() const { return u"date"_s; }
+    QString dateTimeType() const { return u"timestamp"_s; }
     // A whole-number key the database fills on insert.
     virtual QString identityKeyType() const = 0;
 
     // Expressions.
-    QString concat(const QStringList& parts) const { return parts.join(u" || "_s); }
-    QString coalesce(const QString& expr, const QString& fallback) const
-    {
-        return u"coalesce(%1, %2)"_s.arg(expr, fallback);
-    }
     // Rounds half away from zero to d decimals.
     virtual QString roundAmount(const QString& expr, int decimals) const = 0;
-    virtual QString yearOf(const QString& dateExpr) const = 0;
-    virtual QString monthOf(const QString& dateExpr) const = 0;
-    virtual QString dayOf(const QString& dateExpr) const = 0;
-    virtual QString castText(const QString& expr) const = 0;
-    virtual QString castNumber(const QString& expr) const = 0;
-    virtual QString substring(const QString& expr, const QString& start, const QString& length) const = 0;
-    virtual QString length(const QString& expr) const = 0;
     // "SELECT ... LIMIT n": the query with at most n rows.
     QString limit(const QString& select, int n) const { return select + u" LIMIT %1"_s.arg(n); }
 
     // Statements.
     QString createTemporaryTable() const { return u"CREATE TEMPORARY TABLE"_s; }
     virtual QString beginStatement() const = 0;
-
     virtual ErrorClass classify(const QSqlError& error) const = 0;
+    // Whether the driver's last-insert-id is safe to ask after every insert.
+    virtual bool reportsLastInsertId() const = 0;
+
+    // Catalog. Table names are plain identifiers (checked by the kit).
+    virtual Result<QStringList> tables(SuiteDatabase& db) const = 0;
+    virtual Result<bool> tableExists(SuiteDatabase& db, const QString& table) const = 0;
+    virtual Result<QList<ColumnInfo>> columns(SuiteDatabase& db, const QString& table) const = 0;
+
+    // Keys.
+    virtual Result<QVariant> insertReturningKey(SuiteDatabase& db, const QString& insertSql,
+                                                const QVariantList& params,
+                                                const QString& keyColumn) const = 0;
+    virtual Status resetIdentity(SuiteDatabase& db, const QString& table, const QString& keyColumn) const = 0;
+
+    // DDL. The kit calls these around its own schema changes of a table.
+    virtual ExecResult alterColumn(SuiteDatabase& db, const QString& table,
+                                   const ColumnDef& column) const = 0;
+    virtual void beforeTableChange(SuiteDatabase& db, const QString& table) const = 0;
+    virtual void afterTableChange(SuiteDatabase& db, const QString& table) const = 0;
+    virtual void afterColumnDropped(SuiteDatabase& db, const QString& table, const QString& column) const = 0;
+    virtual void afterTableDropped(SuiteDatabase& db, const QString& table) const = 0;
 
     // Formula expressions: what the payroll formulas need beyond the common subset,
     // with the formula language's results on both backends. Arguments are SQL the
@@ -116,26 +133,30 @@ protected:
     virtual QString computedOnceFence() const = 0;
 };
 
+// SQLite keeps values by value, not by column: amounts are rounded by triggers
+// that follow the declared decimals, and a changed column type is kept as
+// metadata (wj_column_type) because SQLite has no ALTER COLUMN.
 class SqliteDialect final : public Dialect
 {
 public:
     Backend backend() const override { return Backend::Sqlite; }
     QString name() const override { return u"sqlite"_s; }
-    QString longTextType() const override { return u"text"_s; }
-    QString doubleType() const override { return u"double precision"_s; }
-    QString dateType() const override { return u"date"_s; }
-    QString dateTimeType() const override { return u"timestamp"_s; }
     QString identityKeyType() const override { return u"INTEGER PRIMARY KEY AUTOINCREMENT"_s; }
     QString roundAmount(const QString& expr, int decimals) const override;
-    QString yearOf(const QString& dateExpr) const override;
-    QString monthOf(const QString& dateExpr) const override;
-    QString dayOf(const QString& dateExpr) const override;
-    QString castText(const QString& expr) const override;
-    QString castNumber(const QString& expr) const override;
-    QString substring(const QString& expr, const QString& start, const QString& length) const override;
-    QString length(const QString& expr) const override;
     QString beginStatement() const override { return u"BEGIN IMMEDIATE"_s; }
     ErrorClass classify(const QSqlError& error) const override;
+    bool reportsLastInsertId() const override { return true; }
+    Result<QStringList> tables(SuiteDatabase& db) const override;
+    Result<bool> tableExists(SuiteDatabase& db, const QString& table) const override;
+    Result<QList<ColumnInfo>> columns(SuiteDatabase& db, const QString& table) const override;
+    Result<QVariant> insertReturningKey(SuiteDatabase& db, const QString& insertSql,
+                                        const QVariantList& params, const QString& keyColumn) const override;
+    Status resetIdentity(SuiteDatabase& db, const QString& table, const QString& keyColumn) const override;
+    ExecResult alterColumn(SuiteDatabase& db, const QString& table, const ColumnDef& column) const override;
+    void beforeTableChange(SuiteDatabase& db, const QString& table) const override;
+    void afterTableChange(SuiteDatabase& db, const QString& table) const override;
+    void afterColumnDropped(SuiteDatabase& db, const QString& table, const QString& column) const override;
+    void afterTableDropped(SuiteDatabase& db, const QString& table) const override;
     QString formulaNumber(const QString& digits) const override;
     QString failure(SqlType type, const QString& message) const override;
     QString divide(const QString& a, const QString& b) const override;
@@ -154,6 +175,10 @@ public:
 
 protected:
     QString computedOnceFence() const override;
+
+private:
+    void dropAmountRounding(SuiteDatabase& db, const QString& table) const;
+    bool hasTypeOverrides(SuiteDatabase& db) const;
 };
 
 class PostgresDialect final : public Dialect
@@ -161,21 +186,24 @@ class PostgresDialect final : public Dialect
 public:
     Backend backend() const override { return Backend::Postgres; }
     QString name() const override { return u"postgres"_s; }
-    QString longTextType() const override { return u"text"_s; }
-    QString doubleType() const override { return u"double precision"_s; }
-    QString dateType() const override { return u"date"_s; }
-    QString dateTimeType() const override { return u"timestamp"_s; }
     QString identityKeyType() const override { return u"BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"_s; }
     QString roundAmount(const QString& expr, int decimals) const override;
-    QString yearOf(const QString& dateExpr) const override;
-    QString monthOf(const QString& dateExpr) const override;
-    QString dayOf(const QString& dateExpr) const override;
-    QString castText(const QString& expr) const override;
-    QString castNumber(const QString& expr) const override;
-    QString substring(const QString& expr, const QString& start, const QString& length) const override;
-    QString length(const QString& expr) const override;
     QString beginStatement() const override { return u"BEGIN"_s; }
     ErrorClass classify(const QSqlError& error) const override;
+    // The driver answers it with "SELECT lastval()", whose failure would abort
+    // an open transaction; inserts use RETURNING instead.
+    bool reportsLastInsertId() const override { return false; }
+    Result<QStringList> tables(SuiteDatabase& db) const override;
+    Result<bool> tableExists(SuiteDatabase& db, const QString& table) const override;
+    Result<QList<ColumnInfo>> columns(SuiteDatabase& db, const QString& table) const override;
+    Result<QVariant> insertReturningKey(SuiteDatabase& db, const QString& insertSql,
+                                        const QVariantList& params, const QString& keyColumn) const override;
+    Status resetIdentity(SuiteDatabase& db, const QString& table, const QString& keyColumn) const override;
+    ExecResult alterColumn(SuiteDatabase& db, const QString& table, const ColumnDef& column) const override;
+    void beforeTableChange(SuiteDatabase&, const QString&) const override {}
+    void afterTableChange(SuiteDatabase&, const QString&) const override {}
+    void afterColumnDropped(SuiteDatabase&, const QString&, const QString&) const override {}
+    void afterTableDropped(SuiteDatabase&, const QString&) const override {}
     QString formulaNumber(const QString& digits) const override;
     QString failure(SqlType type, const QString& message) const override;
     QString divide(const QString& a, const QString& b) const override;

@@ -1,10 +1,10 @@
 #include "platform/db/migrator.h"
 
+#include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 
 #include <QDateTime>
-
 #include <algorithm>
 
 namespace wj::db {
@@ -30,16 +30,13 @@ Migrator& Migrator::step(int version, QString name, Step apply)
 
 Migrator& Migrator::tables(int version, QString name, QList<TableDef> defs)
 {
-    return step(version, std::move(name), [defs = std::move(defs)](SuiteDatabase& db, QString* error) {
+    return step(version, std::move(name), [defs = std::move(defs)](SuiteDatabase& db) -> Status {
         for (const TableDef& t : defs) {
             const ExecResult r = db.createTable(t, true);
-            if (!r.ok) {
-                if (error)
-                    *error = t.name + u": "_s + r.error;
-                return false;
-            }
+            if (!r.ok)
+                return r.failure().withMessage(t.name);
         }
-        return true;
+        return {};
     });
 }
 
@@ -47,44 +44,38 @@ int Migrator::currentVersion(SuiteDatabase& db, const QString& component)
 {
     if (!db.tableExists(u"wj_schema_version"_s))
         return 0;
-    return db.scalar(u"SELECT max(version) FROM wj_schema_version WHERE component = ?"_s, {component}).toInt();
+    return db.scalar(u"SELECT max(version) FROM wj_schema_version WHERE component = ?"_s, {component})
+        .valueOr()
+        .toInt();
 }
 
-bool Migrator::migrate(SuiteDatabase& db, QString* error) const
+Status Migrator::migrate(SuiteDatabase& db) const
 {
-    if (!db.createTable(versionTable(), true)) {
-        if (error)
-            *error = db.lastError();
-        return false;
-    }
+    if (const ExecResult r = db.createTable(versionTable(), true); !r.ok)
+        return logged(lcDb(), r.failure().withMessage(u"wj_schema_version"_s), m_component);
     QList<Entry> steps = m_steps;
     std::stable_sort(steps.begin(), steps.end(), [](const Entry& a, const Entry& b) { return a.version < b.version; });
     const int current = currentVersion(db, m_component);
     for (const Entry& s : steps) {
         if (s.version <= current)
             continue;
-        Transaction tx(db);
-        if (!tx.active()) {
-            if (error)
-                *error = db.lastError();
-            return false;
-        }
-        QString why;
-        if (!s.apply(db, &why)) {
-            if (error)
-                *error = u"%1 %2: %3"_s.arg(m_component).arg(s.version).arg(why.isEmpty() ? db.lastError() : why);
-            return false;
-        }
-        if (!db.execute(u"INSERT INTO wj_schema_version (component, version, name, applied_at) VALUES (?, ?, ?, ?)"_s,
-                        {m_component, s.version, s.name,
-                         QDateTime::currentDateTimeUtc().toString(Qt::ISODate)})
-            || !tx.commit()) {
-            if (error)
-                *error = db.lastError();
-            return false;
+        const Status applied = withTransaction(db, [&]() -> Status {
+            if (Status st = s.apply(db); !st.ok())
+                return st;
+            return db.execute(
+                u"INSERT INTO wj_schema_version (component, version, name, applied_at) "
+                "VALUES (?, ?, ?, ?)"_s,
+                {m_component, s.version, s.name, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+        });
+        if (!applied.ok()) {
+            const Error& e = applied.error();
+            const QString where = u"%1 %2"_s.arg(m_component).arg(s.version);
+            return logged(lcDb(),
+                          Error{e.kind, e.message.isEmpty() ? where : where + u": "_s + e.message, e.detail},
+                          u"migrating"_s);
         }
     }
-    return true;
+    return {};
 }
 
 } // namespace wj::db

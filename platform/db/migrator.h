@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/db/schema.h"
 
 #include <QList>
 #include <QString>
-
 #include <functional>
 
 namespace wj::db {
@@ -17,7 +17,7 @@ class SuiteDatabase;
 class Migrator
 {
 public:
-    using Step = std::function<bool(SuiteDatabase& db, QString* error)>;
+    using Step = std::function<Status(SuiteDatabase& db)>;
 
     explicit Migrator(QString component) : m_component(std::move(component)) {}
 
@@ -25,7 +25,8 @@ public:
     // A step that creates tables (if they do not exist yet) with their indexes.
     Migrator& tables(int version, QString name, QList<TableDef> tables);
 
-    bool migrate(SuiteDatabase& db, QString* error = nullptr) const;
+    // The failure names the component and the step; its detail is the driver's.
+    Status migrate(SuiteDatabase& db) const;
     // Highest applied version of this component, 0 when none.
     static int currentVersion(SuiteDatabase& db, const QString& component);
 

@@ -1,10 +1,10 @@
 #include "platform/db/suitedatabase.h"
 
+#include "platform/core/log.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suiterecordset.h"
 
 #include <QAtomicInt>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -110,8 +110,9 @@ bool SuiteDatabase::openPostgres(const QString& text)
             return false;
         }
         m_schema = m_schema.toLower();
-        if (!execute(u"CREATE SCHEMA IF NOT EXISTS "_s + m_schema)
-            && !scalar(u"SELECT 1 FROM pg_namespace WHERE nspname = ?"_s, {m_schema}).isValid()) {
+        // Two connections may race to create it: the loser finds it there.
+        if (!execute(u"CREATE SCHEMA IF NOT EXISTS "_s + m_schema) &&
+            !exists(u"SELECT 1 FROM pg_namespace WHERE nspname = ?"_s, {m_schema}).valueOr(false)) {
             const QString err = m_lastError;
             close();
             fail(err, ErrorClass::Other);
@@ -157,8 +158,28 @@ void SuiteDatabase::succeed()
     m_lastErrorClass = ErrorClass::None;
 }
 
-ExecResult SuiteDatabase::run(const QString& sql, const QVariantList& params, QList<QList<QVariant>>* rows,
-                              QStringList* names)
+Error ExecResult::failure() const
+{
+    ErrorKind kind = ErrorKind::Database;
+    switch (errorClass) {
+    case ErrorClass::UniqueViolation:
+        kind = ErrorKind::UniqueViolation;
+        break;
+    case ErrorClass::Busy:
+        kind = ErrorKind::Busy;
+        break;
+    case ErrorClass::RowConflict:
+        kind = ErrorKind::RowConflict;
+        break;
+    case ErrorClass::None:
+    case ErrorClass::Other:
+        break;
+    }
+    return {kind, {}, error};
+}
+
+ExecResult SuiteDatabase::run(const QString& sql, const QVariantList& params, Rows* rows, QStringList* names,
+                              bool quiet)
 {
     ExecResult r;
     if (!isOpen()) {
@@ -185,8 +206,14 @@ ExecResult SuiteDatabase::run(const QString& sql, const QVariantList& params, QL
         r.error = e.text();
         r.errorClass = m_dialect->classify(e);
         fail(r.error, r.errorClass);
+        // The statement, never its values: they may be a person's pay.
+        if (quiet)
+            qCDebug(lcDb).noquote() << "ignored:" << r.error << "in" << sql;
+        else
+            qCWarning(lcDb).noquote() << r.error << "in" << sql;
         return r;
     }
+    qCDebug(lcDb).noquote() << sql;
     r.ok = true;
     if (q.isSelect()) {
         const QSqlRecord rec = q.record();
@@ -207,9 +234,7 @@ ExecResult SuiteDatabase::run(const QString& sql, const QVariantList& params, QL
         }
     }
     r.rowsAffected = q.isSelect() ? -1 : q.numRowsAffected();
-    // The PostgreSQL driver answers lastInsertId with "SELECT lastval()", whose
-    // failure would abort an open transaction; inserts there use RETURNING.
-    if (isSqlite() && !q.isSelect())
+    if (m_dialect->reportsLastInsertId() && !q.isSelect())
         r.lastInsertId = q.lastInsertId();
     succeed();
     return r;
@@ -217,28 +242,17 @@ ExecResult SuiteDatabase::run(const QString& sql, const QVariantList& params, QL
 
 ExecResult SuiteDatabase::execute(const QString& sql, const QVariantList& params)
 {
-    const bool sqlite = isSqlite();
-    if (sqlite)
-        touchedByDdl(sql, true);
-    ExecResult r = run(sql, params, nullptr, nullptr);
-    if (sqlite) {
-        const QString err = m_lastError;
-        const ErrorClass cls = m_lastErrorClass;
-        touchedByDdl(sql, false);
-        if (!r.ok)
-            fail(err, cls);
-    }
-    return r;
+    return run(sql, params, nullptr, nullptr);
 }
 
 ExecResult SuiteDatabase::executeIgnoringErrors(const QString& sql, const QVariantList& params)
 {
     if (m_depth == 0)
-        return execute(sql, params);
+        return run(sql, params, nullptr, nullptr, true);
     const QString sp = u"wj_ign_%1"_s.arg(++m_savepointSeq);
     if (!run(u"SAVEPOINT "_s + sp, {}, nullptr, nullptr))
-        return execute(sql, params);
-    ExecResult r = execute(sql, params);
+        return run(sql, params, nullptr, nullptr, true);
+    ExecResult r = run(sql, params, nullptr, nullptr, true);
     const QString err = m_lastError;
     const ErrorClass cls = m_lastErrorClass;
     if (!r.ok)
@@ -249,18 +263,56 @@ ExecResult SuiteDatabase::executeIgnoringErrors(const QString& sql, const QVaria
     return r;
 }
 
-QVariant SuiteDatabase::scalar(const QString& sql, const QVariantList& params)
+Result<Rows> SuiteDatabase::rows(const QString& sql, const QVariantList& params)
 {
-    QList<QList<QVariant>> rows;
-    if (!run(sql, params, &rows, nullptr) || rows.isEmpty() || rows.first().isEmpty())
-        return {};
-    return rows.first().first();
+    Rows out;
+    const ExecResult r = run(sql, params, &out, nullptr);
+    if (!r.ok)
+        return r.failure();
+    return out;
 }
 
-bool SuiteDatabase::exists(const QString& sql, const QVariantList& params)
+Result<QVariant> SuiteDatabase::scalar(const QString& sql, const QVariantList& params)
 {
-    QList<QList<QVariant>> rows;
-    return run(sql, params, &rows, nullptr).ok && !rows.isEmpty();
+    Result<Rows> r = rows(sql, params);
+    if (!r.ok())
+        return r.error();
+    if (r.value().isEmpty() || r.value().first().isEmpty())
+        return Error::noRow();
+    return r.value().first().first();
+}
+
+Result<bool> SuiteDatabase::exists(const QString& sql, const QVariantList& params)
+{
+    Result<Rows> r = rows(sql, params);
+    if (!r.ok())
+        return r.error();
+    return !r.value().isEmpty();
+}
+
+Result<QVariant> SuiteDatabase::insertReturningKey(const QString& insertSql, const QVariantList& params,
+                                                   const QString& keyColumn)
+{
+    if (!ident::isPlainIdentifier(keyColumn))
+        return invalidName(u"key column"_s).failure();
+    return m_dialect->insertReturningKey(*this, insertSql, params, keyColumn);
+}
+
+Status SuiteDatabase::resetIdentity(const QString& table, const QString& keyColumn)
+{
+    if (!ident::isPlainIdentifier(table) || !ident::isPlainIdentifier(keyColumn))
+        return invalidName(u"table or key column"_s).failure();
+    return m_dialect->resetIdentity(*this, table, keyColumn);
+}
+
+ExecResult SuiteDatabase::invalidName(const QString& what)
+{
+    ExecResult r;
+    r.error = u"invalid "_s + what + u" name"_s;
+    r.errorClass = ErrorClass::Other;
+    fail(r.error, r.errorClass);
+    qCWarning(lcDb).noquote() << r.error;
+    return r;
 }
 
 SuiteRecordset SuiteDatabase::openRecordset(const QString& sqlOrTable, const QVariantList& params)
@@ -292,147 +344,75 @@ SuiteRecordset SuiteDatabase::openRecordset(const QString& select, const QVarian
     return rs;
 }
 
-bool SuiteDatabase::begin()
+Status SuiteDatabase::begin()
 {
-    if (m_depth == 0) {
-        if (!run(m_dialect->beginStatement(), {}, nullptr, nullptr))
-            return false;
-    } else if (!run(u"SAVEPOINT wj_sp_%1"_s.arg(m_depth), {}, nullptr, nullptr)) {
-        return false;
-    }
+    const ExecResult r = m_depth == 0 ? run(m_dialect->beginStatement(), {}, nullptr, nullptr)
+                                      : run(u"SAVEPOINT wj_sp_%1"_s.arg(m_depth), {}, nullptr, nullptr);
+    if (!r.ok)
+        return r.failure();
     ++m_depth;
-    return true;
+    return {};
 }
 
-bool SuiteDatabase::commit()
+Status SuiteDatabase::commit()
 {
     if (m_depth == 0) {
         fail(u"no transaction is open"_s, ErrorClass::Other);
-        return false;
+        return Error{ErrorKind::Database, {}, m_lastError};
     }
     if (m_depth > 1) {
-        const bool ok = run(u"RELEASE SAVEPOINT wj_sp_%1"_s.arg(m_depth - 1), {}, nullptr, nullptr).ok;
-        if (ok)
-            --m_depth;
-        return ok;
+        const ExecResult r = run(u"RELEASE SAVEPOINT wj_sp_%1"_s.arg(m_depth - 1), {}, nullptr, nullptr);
+        if (!r.ok)
+            return r.failure();
+        --m_depth;
+        return {};
     }
-    if (run(u"COMMIT"_s, {}, nullptr, nullptr)) {
+    const ExecResult r = run(u"COMMIT"_s, {}, nullptr, nullptr);
+    if (r.ok) {
         m_depth = 0;
-        return true;
+        return {};
     }
     // A commit that cannot go through must not leave the connection inside the transaction.
-    const QString err = m_lastError;
-    const ErrorClass cls = m_lastErrorClass;
-    run(u"ROLLBACK"_s, {}, nullptr, nullptr);
+    run(u"ROLLBACK"_s, {}, nullptr, nullptr, true);
     m_depth = 0;
-    fail(err, cls);
-    return false;
+    fail(r.error, r.errorClass);
+    return r.failure();
 }
 
-bool SuiteDatabase::rollback()
+Status SuiteDatabase::rollback()
 {
     if (m_depth == 0)
-        return false;
-    bool ok;
+        return Error{ErrorKind::Database, {}, u"no transaction is open"_s};
+    ExecResult r;
     if (m_depth > 1) {
         const QString sp = u"wj_sp_%1"_s.arg(m_depth - 1);
-        ok = run(u"ROLLBACK TO SAVEPOINT "_s + sp, {}, nullptr, nullptr).ok;
+        r = run(u"ROLLBACK TO SAVEPOINT "_s + sp, {}, nullptr, nullptr);
         run(u"RELEASE SAVEPOINT "_s + sp, {}, nullptr, nullptr);
     } else {
-        ok = run(u"ROLLBACK"_s, {}, nullptr, nullptr).ok;
+        r = run(u"ROLLBACK"_s, {}, nullptr, nullptr);
     }
     --m_depth;
-    return ok;
+    return r;
 }
 
 QStringList SuiteDatabase::tables()
 {
-    QList<QList<QVariant>> rows;
-    if (isSqlite())
-        run(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-            "UNION SELECT name FROM sqlite_temp_master WHERE type = 'table' ORDER BY 1"_s,
-            {}, &rows, nullptr);
-    else
-        run(u"SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
-            "ORDER BY table_name"_s,
-            {}, &rows, nullptr);
-    QStringList out;
-    for (const auto& r : rows)
-        out << r.first().toString();
-    return out;
+    const Result<QStringList> r = m_dialect->tables(*this);
+    return r.valueOr();
 }
 
 bool SuiteDatabase::tableExists(const QString& table)
 {
     if (!ident::isPlainIdentifier(table))
         return false;
-    if (isSqlite())
-        return exists(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?) "
-                      "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND lower(name) = lower(?)"_s,
-                      {table, table});
-    return scalar(u"SELECT CAST(to_regclass(?) AS text)"_s, {table.toLower()}).toString().size() > 0;
-}
-
-QString SuiteDatabase::declaredTypeOverride(const QString& table, const QString& column)
-{
-    if (!exists(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'wj_column_type'"_s))
-        return {};
-    return scalar(u"SELECT decl_type FROM wj_column_type WHERE lower(table_name) = lower(?) "
-                  "AND lower(column_name) = lower(?)"_s,
-                  {table, column})
-        .toString();
+    return m_dialect->tableExists(*this, table).valueOr(false);
 }
 
 QList<ColumnInfo> SuiteDatabase::columns(const QString& table)
 {
-    QList<ColumnInfo> out;
     if (!ident::isPlainIdentifier(table))
-        return out;
-    QList<QList<QVariant>> rows;
-    if (isSqlite()) {
-        run(u"SELECT name, type, \"notnull\", pk FROM pragma_table_info(?)"_s, {table}, &rows, nullptr);
-        if (rows.isEmpty())
-            run(u"SELECT name, type, \"notnull\", pk FROM pragma_table_info(?, 'temp')"_s, {table}, &rows, nullptr);
-        QHash<QString, QString> overrides;
-        if (!rows.isEmpty()
-            && exists(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'wj_column_type'"_s)) {
-            QList<QList<QVariant>> o;
-            run(u"SELECT lower(column_name), decl_type FROM wj_column_type WHERE lower(table_name) = lower(?)"_s,
-                {table}, &o, nullptr);
-            for (const auto& r : o)
-                overrides.insert(r[0].toString(), r[1].toString());
-        }
-        int pkCount = 0;
-        for (const auto& r : rows)
-            pkCount += r[3].toInt() > 0 ? 1 : 0;
-        for (const auto& r : rows) {
-            ColumnInfo c;
-            c.name = r[0].toString();
-            parseDeclaredType(overrides.value(c.name.toLower(), r[1].toString()), c);
-            c.notNull = r[2].toInt() != 0;
-            c.primaryKey = r[3].toInt() > 0;
-            c.identity = c.primaryKey && pkCount == 1 && c.declaredType == u"integer"_s;
-            out << c;
-        }
-        return out;
-    }
-    run(u"SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attnotnull, "
-        "  EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary "
-        "          AND a.attnum = ANY(i.indkey)), "
-        "  a.attidentity <> '' OR COALESCE(pg_get_expr(d.adbin, d.adrelid) LIKE 'nextval%', false) "
-        "FROM pg_attribute a LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
-        "WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"_s,
-        {table.toLower()}, &rows, nullptr);
-    for (const auto& r : rows) {
-        ColumnInfo c;
-        c.name = r[0].toString();
-        parseDeclaredType(r[1].toString(), c);
-        c.notNull = r[2].toBool();
-        c.primaryKey = r[3].toBool();
-        c.identity = r[4].toBool();
-        out << c;
-    }
-    return out;
+        return {};
+    return m_dialect->columns(*this, table).valueOr();
 }
 
 bool SuiteDatabase::columnExists(const QString& table, const QString& column)
@@ -453,12 +433,8 @@ QStringList SuiteDatabase::primaryKey(const QString& table)
 
 ExecResult SuiteDatabase::createTable(const TableDef& table, bool ifNotExists)
 {
-    if (!ident::isPlainIdentifier(table.name)) {
-        ExecResult r;
-        r.error = u"invalid table name"_s;
-        fail(r.error, ErrorClass::Other);
-        return r;
-    }
+    if (!ident::isPlainIdentifier(table.name))
+        return invalidName(u"table"_s);
     ExecResult r = execute(createTableSql(*m_dialect, table, ifNotExists));
     if (!r.ok)
         return r;
@@ -467,170 +443,60 @@ ExecResult SuiteDatabase::createTable(const TableDef& table, bool ifNotExists)
         if (!r.ok)
             return r;
     }
+    m_dialect->afterTableChange(*this, table.name);
     return r;
 }
 
 ExecResult SuiteDatabase::dropTable(const QString& table)
 {
-    if (!ident::isPlainIdentifier(table)) {
-        ExecResult r;
-        r.error = u"invalid table name"_s;
-        fail(r.error, ErrorClass::Other);
-        return r;
-    }
+    if (!ident::isPlainIdentifier(table))
+        return invalidName(u"table"_s);
     ExecResult r = execute(u"DROP TABLE "_s + table);
-    if (r.ok && isSqlite()
-        && exists(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'wj_column_type'"_s))
-        run(u"DELETE FROM wj_column_type WHERE lower(table_name) = lower(?)"_s, {table}, nullptr, nullptr);
+    if (r.ok)
+        m_dialect->afterTableDropped(*this, table);
     return r;
 }
 
 ExecResult SuiteDatabase::addColumn(const QString& table, const ColumnDef& column)
 {
-    if (!ident::isPlainIdentifier(table) || !ident::isPlainIdentifier(column.name)) {
-        ExecResult r;
-        r.error = u"invalid table or column name"_s;
-        fail(r.error, ErrorClass::Other);
-        return r;
-    }
-    return execute(u"ALTER TABLE "_s + table + u" ADD "_s + columnSql(*m_dialect, column));
+    if (!ident::isPlainIdentifier(table) || !ident::isPlainIdentifier(column.name))
+        return invalidName(u"table or column"_s);
+    return executeDdl(table, u"ALTER TABLE "_s + table + u" ADD "_s + columnSql(*m_dialect, column));
 }
 
 ExecResult SuiteDatabase::dropColumn(const QString& table, const QString& column)
 {
-    if (!ident::isPlainIdentifier(table) || !ident::isPlainIdentifier(column)) {
-        ExecResult r;
-        r.error = u"invalid table or column name"_s;
-        fail(r.error, ErrorClass::Other);
-        return r;
-    }
+    if (!ident::isPlainIdentifier(table) || !ident::isPlainIdentifier(column))
+        return invalidName(u"table or column"_s);
+    m_dialect->beforeTableChange(*this, table);
     ExecResult r = execute(u"ALTER TABLE "_s + table + u" DROP COLUMN "_s + column);
-    if (r.ok && isSqlite()
-        && exists(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'wj_column_type'"_s))
-        run(u"DELETE FROM wj_column_type WHERE lower(table_name) = lower(?) AND lower(column_name) = lower(?)"_s,
-            {table, column}, nullptr, nullptr);
+    if (r.ok) {
+        m_dialect->afterColumnDropped(*this, table, column);
+    } else {
+        const ExecResult failed = r;
+        m_dialect->afterTableChange(*this, table);
+        fail(failed.error, failed.errorClass);
+    }
     return r;
 }
 
 ExecResult SuiteDatabase::alterColumn(const QString& table, const ColumnDef& column)
 {
-    if (!ident::isPlainIdentifier(table) || !ident::isPlainIdentifier(column.name)) {
-        ExecResult r;
-        r.error = u"invalid table or column name"_s;
-        fail(r.error, ErrorClass::Other);
-        return r;
-    }
-    ColumnDef bare = column;
-    bare.notNull = false;
-    bare.defaultValue = QVariant();
-    const QString type = columnSql(*m_dialect, bare).mid(column.name.size() + 1);
-    if (!isSqlite())
-        return execute(u"ALTER TABLE "_s + table + u" ALTER COLUMN "_s + column.name + u" TYPE "_s + type
-                       + u" USING CAST("_s + column.name + u" AS "_s + type + u')');
+    if (!ident::isPlainIdentifier(table) || !ident::isPlainIdentifier(column.name))
+        return invalidName(u"table or column"_s);
+    return m_dialect->alterColumn(*this, table, column);
+}
 
-    // SQLite types are per value: convert the stored values, record the declared type.
-    if (!columnExists(table, column.name)) {
-        ExecResult r;
-        r.error = u"no such column: "_s + column.name;
-        fail(r.error, ErrorClass::Other);
-        return r;
-    }
-    const bool number = column.type == ColumnType::Amount || column.type == ColumnType::Double
-                        || column.type == ColumnType::Int || column.type == ColumnType::BigInt
-                        || column.type == ColumnType::Flag;
-    const bool text = column.type == ColumnType::Text || column.type == ColumnType::LongText;
-    ExecResult r = run(u"CREATE TABLE IF NOT EXISTS wj_column_type (table_name varchar(64) NOT NULL, "
-                       "column_name varchar(64) NOT NULL, decl_type varchar(64) NOT NULL, "
-                       "PRIMARY KEY (table_name, column_name))"_s,
-                       {}, nullptr, nullptr);
+ExecResult SuiteDatabase::executeDdl(const QString& table, const QString& ddl)
+{
+    if (!ident::isPlainIdentifier(table))
+        return invalidName(u"table"_s);
+    m_dialect->beforeTableChange(*this, table);
+    const ExecResult r = execute(ddl);
+    m_dialect->afterTableChange(*this, table);
     if (!r.ok)
-        return r;
-    if (number || text) {
-        r = run(u"UPDATE "_s + table + u" SET "_s + column.name + u" = CAST("_s + column.name
-                    + (number ? u" AS REAL)"_s : u" AS TEXT)"_s) + u" WHERE "_s + column.name + u" IS NOT NULL"_s,
-                {}, nullptr, nullptr);
-        if (!r.ok)
-            return r;
-    }
-    run(u"DELETE FROM wj_column_type WHERE lower(table_name) = lower(?) AND lower(column_name) = lower(?)"_s,
-        {table, column.name}, nullptr, nullptr);
-    r = run(u"INSERT INTO wj_column_type (table_name, column_name, decl_type) VALUES (?, ?, ?)"_s,
-            {table, column.name, type}, nullptr, nullptr);
-    if (r.ok) {
-        refreshAmountRounding(table);
-        if (column.type == ColumnType::Amount)
-            run(u"UPDATE "_s + table + u" SET "_s + column.name + u" = round("_s + column.name + u", "_s
-                    + QString::number(column.decimals) + u')',
-                {}, nullptr, nullptr);
-    }
+        fail(r.error, r.errorClass);
     return r;
-}
-
-// On SQLite an amount column holds a double; two triggers per table round every
-// inserted or updated amount to its declared decimals, half away from zero, the
-// way a numeric column of a server database stores it.
-void SuiteDatabase::dropAmountRounding(const QString& table)
-{
-    QList<QList<QVariant>> rows;
-    run(u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND lower(tbl_name) = lower(?) "
-        "AND name LIKE 'wjr\\_%' ESCAPE '\\' UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'trigger' "
-        "AND lower(tbl_name) = lower(?) AND name LIKE 'wjr\\_%' ESCAPE '\\'"_s,
-        {table, table}, &rows, nullptr);
-    for (const auto& r : rows) {
-        const QString name = r.first().toString();
-        if (ident::isPlainIdentifier(name))
-            run(u"DROP TRIGGER IF EXISTS "_s + name, {}, nullptr, nullptr);
-    }
-}
-
-// One trigger for inserts, and one per amount column for updates: an UPDATE
-// fires only the triggers of the columns it sets, which keeps the month's
-// one-item-at-a-time calculation cheap on wide payroll tables.
-void SuiteDatabase::refreshAmountRounding(const QString& table)
-{
-    if (!ident::isPlainIdentifier(table) || table.startsWith(u"sqlite_"_s, Qt::CaseInsensitive))
-        return;
-    dropAmountRounding(table);
-    QStringList conditions, sets;
-    int n = 0;
-    for (const ColumnInfo& c : columns(table)) {
-        if (!c.isNumeric || c.scale < 0)
-            continue;
-        const QString d = QString::number(c.scale);
-        const QString condition = u"NEW.%1 <> round(NEW.%1, %2)"_s.arg(c.name, d);
-        const QString set = u"%1 = round(%1, %2)"_s.arg(c.name, d);
-        conditions << condition;
-        sets << set;
-        run(u"CREATE TRIGGER wjr_%1_u%2 AFTER UPDATE OF %3 ON %1 FOR EACH ROW WHEN %4 "
-            "BEGIN UPDATE %1 SET %5 WHERE rowid = NEW.rowid; END"_s.arg(table)
-                .arg(++n)
-                .arg(c.name, condition, set),
-            {}, nullptr, nullptr);
-    }
-    if (sets.isEmpty())
-        return;
-    run(u"CREATE TRIGGER wjr_%1_i AFTER INSERT ON %1 FOR EACH ROW WHEN %2 BEGIN UPDATE %1 SET %3 "
-        "WHERE rowid = NEW.rowid; END"_s.arg(table, conditions.join(u" OR "_s), sets.join(u", "_s)),
-        {}, nullptr, nullptr);
-}
-
-void SuiteDatabase::touchedByDdl(const QString& sql, bool before)
-{
-    static const QRegularExpression alter(u"^\\s*ALTER\\s+TABLE\\s+([A-Za-z_][A-Za-z0-9_]*)"_s,
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression create(
-        u"^\\s*CREATE\\s+(?:TEMP(?:ORARY)?\\s+)?TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?([A-Za-z_][A-Za-z0-9_]*)"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    if (auto m = alter.match(sql); m.hasMatch()) {
-        // A trigger that names a column stops SQLite from dropping or renaming it.
-        if (before)
-            dropAmountRounding(m.captured(1));
-        else
-            refreshAmountRounding(m.captured(1));
-    } else if (!before) {
-        if (auto c = create.match(sql); c.hasMatch())
-            refreshAmountRounding(c.captured(1));
-    }
 }
 
 } // namespace wj::db

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/db/dialect.h"
 #include "platform/db/schema.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
-
 #include <memory>
 
 namespace wj::db {
@@ -23,7 +23,13 @@ struct ExecResult
     ErrorClass errorClass = ErrorClass::None;
 
     explicit operator bool() const { return ok; }
+    // The failure as an Error (kind from the error class, detail the driver's text).
+    Error failure() const;
+    // Success, or the failure: lets a function returning Status say "return db.execute(...)".
+    operator Status() const { return ok ? Status() : Status(failure()); }
 };
+
+using Rows = QList<QList<QVariant>>;
 
 // One connection to an account or system database.
 //
@@ -61,9 +67,18 @@ public:
     // Runs a statement whose failure the caller ignores. Inside a transaction it
     // runs in a savepoint of its own, so that a failure leaves the transaction usable.
     ExecResult executeIgnoringErrors(const QString& sql, const QVariantList& params = {});
-    // First column of the first row; an invalid QVariant when there is no row or on failure.
-    QVariant scalar(const QString& sql, const QVariantList& params = {});
-    bool exists(const QString& sql, const QVariantList& params = {});
+    // First column of the first row; ErrorKind::NoRow when the query answered no row.
+    Result<QVariant> scalar(const QString& sql, const QVariantList& params = {});
+    // Whether the query answers at least one row.
+    Result<bool> exists(const QString& sql, const QVariantList& params = {});
+    // Every row of a query, read into memory.
+    Result<Rows> rows(const QString& sql, const QVariantList& params = {});
+    // Inserts one row and answers the key the database gave it.
+    Result<QVariant> insertReturningKey(const QString& insertSql, const QVariantList& params,
+                                        const QString& keyColumn);
+    // Moves the generator of an identity key past the highest key stored, after
+    // rows were inserted with keys given by hand.
+    Status resetIdentity(const QString& table, const QString& keyColumn);
 
     // A client-side row set from a SELECT, or from a table name (all its rows,
     // editable and written back by key).
@@ -71,10 +86,10 @@ public:
     // The rows of a SELECT whose changes are written back to table.
     SuiteRecordset openRecordset(const QString& select, const QVariantList& params, const QString& table);
 
-    // Transactions; a nested begin takes a savepoint. Prefer the RAII Transaction.
-    bool begin();
-    bool commit();
-    bool rollback();
+    // Transactions; a nested begin takes a savepoint. Use Transaction or withTransaction.
+    Status begin();
+    Status commit();
+    Status rollback();
     int transactionDepth() const { return m_depth; }
 
     // Schema.
@@ -90,24 +105,22 @@ public:
     // Changes a column's type. SQLite keeps the new declared type as metadata
     // (it has no ALTER COLUMN); amounts are rounded to it on every write.
     ExecResult alterColumn(const QString& table, const ColumnDef& column);
-
-    // Only for the kit itself.
-    QSqlDatabase& handle() { return m_db; }
+    // Runs a DDL statement of the caller's that changes table, and lets the dialect
+    // bring what it keeps per table (SQLite's rounding of amounts) up to date.
+    // Plain execute() of DDL leaves that alone.
+    ExecResult executeDdl(const QString& table, const QString& ddl);
 
 private:
     friend class SuiteRecordset;
-    ExecResult run(const QString& sql, const QVariantList& params, QList<QList<QVariant>>* rows,
-                   QStringList* names);
+    friend class SqliteDialect;
+    friend class PostgresDialect;
+    ExecResult run(const QString& sql, const QVariantList& params, Rows* rows, QStringList* names,
+                   bool quiet = false);
+    ExecResult invalidName(const QString& what);
     void fail(const QString& text, ErrorClass cls);
     void succeed();
     bool openPostgres(const QString& url);
     bool openSqlite(const QString& path);
-    // SQLite stores doubles: every amount column is rounded on write by triggers
-    // that follow the declared decimals.
-    void refreshAmountRounding(const QString& table);
-    void dropAmountRounding(const QString& table);
-    QString declaredTypeOverride(const QString& table, const QString& column);
-    void touchedByDdl(const QString& sql, bool before);
 
     QSqlDatabase m_db;
     QString m_name;

@@ -237,18 +237,15 @@ bool SuiteRecordset::Update()
               + u')';
     }
     QVariant newId;
-    if (!m_identityColumn.isEmpty() && !m_db->isSqlite()) {
-        QList<QList<QVariant>> rows;
-        const ExecResult r = m_db->run(sql + u" RETURNING "_s + m_identityColumn, params, &rows, nullptr);
-        if (!r.ok)
-            return setFailure(r.error);
-        if (!rows.isEmpty())
-            newId = rows.first().first();
+    if (!m_identityColumn.isEmpty()) {
+        const Result<QVariant> key = m_db->insertReturningKey(sql, params, m_identityColumn);
+        if (!key.ok())
+            return setFailure(key.error().detail);
+        newId = key.value();
     } else {
         const ExecResult r = m_db->execute(sql, params);
         if (!r.ok)
             return setFailure(r.error);
-        newId = r.lastInsertId;
     }
     QList<QVariant> row = m_buffer;
     if (!m_identityColumn.isEmpty()) {

@@ -6,8 +6,11 @@ namespace wj::db {
 
 Transaction::Transaction(SuiteDatabase& db)
     : m_db(db)
-    , m_active(db.begin())
 {
+    const Status begun = db.begin();
+    m_active = begun.ok();
+    if (!m_active)
+        m_beginError = begun.error();
 }
 
 Transaction::~Transaction()
@@ -15,10 +18,12 @@ Transaction::~Transaction()
     rollback();
 }
 
-bool Transaction::commit()
+Status Transaction::commit()
 {
     if (!m_active)
-        return false;
+        return m_beginError.detail.isEmpty()
+                   ? Error{ErrorKind::Database, {}, QStringLiteral("no transaction is open")}
+                   : m_beginError;
     m_active = false;
     return m_db.commit();
 }
@@ -28,7 +33,7 @@ void Transaction::rollback()
     if (!m_active)
         return;
     m_active = false;
-    m_db.rollback();
+    (void)m_db.rollback();
 }
 
 } // namespace wj::db

@@ -338,7 +338,7 @@ SqlOptions SqlOptions::forDatabase(db::SuiteDatabase& db, const QDate& today)
     SqlOptions o;
     o.today = today;
     if (db.isSqlite())
-        o.mathFunctions = db.scalar(u"SELECT sqrt(4)"_s).isValid();
+        o.mathFunctions = db.scalar(u"SELECT sqrt(4)"_s).ok();
     return o;
 }
 

@@ -60,11 +60,13 @@ CalendarPeriod periodContaining(db::SuiteDatabase& db, const QString& accountId,
 
 bool isSupervisor(db::SuiteDatabase& db, const QString& accountId, int year, const QString& userId)
 {
-    return db.exists(u"SELECT 1 FROM UA_Account WHERE cAcc_Id = ? AND iYear = ? AND lower(cAcc_Master) = lower(?) "
-                     "UNION ALL "
-                     "SELECT 1 FROM UA_HoldAuth WHERE cAcc_Id = ? AND iYear = ? AND lower(cAuth_Id) = 'admin' "
-                     "AND lower(cUser_Id) = lower(?)"_s,
-                     {accountId, year, userId, accountId, year, userId});
+    return db
+        .exists(u"SELECT 1 FROM UA_Account WHERE cAcc_Id = ? AND iYear = ? AND lower(cAcc_Master) = lower(?) "
+                "UNION ALL "
+                "SELECT 1 FROM UA_HoldAuth WHERE cAcc_Id = ? AND iYear = ? AND lower(cAuth_Id) = 'admin' "
+                "AND lower(cUser_Id) = lower(?)"_s,
+                {accountId, year, userId, accountId, year, userId})
+        .valueOr(false);
 }
 
 QStringList rights(db::SuiteDatabase& db, const QString& accountId, int year, const QString& userId)
@@ -82,10 +84,11 @@ QStringList rights(db::SuiteDatabase& db, const QString& accountId, int year, co
 bool hasRight(db::SuiteDatabase& db, const QString& accountId, int year, const QString& userId,
               const QString& functionId)
 {
-    return isSupervisor(db, accountId, year, userId)
-           || db.exists(u"SELECT 1 FROM UA_HoldAuth WHERE cAcc_Id = ? AND iYear = ? AND cAuth_Id = ? "
-                        "AND lower(cUser_Id) = lower(?)"_s,
-                        {accountId, year, functionId, userId});
+    return isSupervisor(db, accountId, year, userId) ||
+           db.exists(u"SELECT 1 FROM UA_HoldAuth WHERE cAcc_Id = ? AND iYear = ? AND cAuth_Id = ? "
+                     "AND lower(cUser_Id) = lower(?)"_s,
+                     {accountId, year, functionId, userId})
+               .valueOr(false);
 }
 
 } // namespace sysdb

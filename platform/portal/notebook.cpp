@@ -39,11 +39,13 @@ QString Notebook::userIdOf(const QString& userName)
     if (!isReady())
         return {};
     const QVariant byName =
-        m_db.scalar(u"SELECT min(cUser_Id) FROM UA_User WHERE cUser_Name = ?"_s, {userName.trimmed()});
+        m_db.scalar(u"SELECT min(cUser_Id) FROM UA_User WHERE cUser_Name = ?"_s, {userName.trimmed()})
+            .valueOr();
     if (!byName.isNull() && byName.isValid())
         return byName.toString();
     const QVariant byId =
-        m_db.scalar(u"SELECT cUser_Id FROM UA_User WHERE lower(cUser_Id) = lower(?)"_s, {userName.trimmed()});
+        m_db.scalar(u"SELECT cUser_Id FROM UA_User WHERE lower(cUser_Id) = lower(?)"_s, {userName.trimmed()})
+            .valueOr();
     return byId.isValid() ? byId.toString() : QString();
 }
 
@@ -96,14 +98,14 @@ std::optional<qint64> Notebook::add(const QString& userName, const QDate& date, 
         fail(u"日期不合法。"_s);
         return std::nullopt;
     }
-    const QVariant id = m_db.scalar(
-        u"INSERT INTO UA_Notebook (cUser_Id, dDate, cNote, bRemind) VALUES (?, ?, ?, ?) RETURNING iId"_s,
-        {user, date, text, remind ? 1 : 0});
-    if (!id.isValid()) {
-        fail(u"保存备忘失败：%1"_s.arg(m_db.lastError()));
+    const Result<QVariant> key = m_db.insertReturningKey(
+        u"INSERT INTO UA_Notebook (cUser_Id, dDate, cNote, bRemind) VALUES (?, ?, ?, ?)"_s,
+        {user, date, text, remind ? 1 : 0}, u"iId"_s);
+    if (!key.ok()) {
+        fail(u"保存备忘失败：%1"_s.arg(key.error().detail));
         return std::nullopt;
     }
-    return id.toLongLong();
+    return key.value().toLongLong();
 }
 
 bool Notebook::update(qint64 id, const QString& text, bool remind)

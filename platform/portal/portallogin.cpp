@@ -1,5 +1,6 @@
 #include "platform/portal/portallogin.h"
 
+#include "platform/core/log.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
 #include "platform/portal/calendar.h"
@@ -85,6 +86,7 @@ bool PortalLogin::fail(int number, const QString& text)
 {
     m_errNum = number;
     m_errText = text;
+    qCWarning(lcPortal).noquote() << "login:" << number << text;
     return false;
 }
 
@@ -171,8 +173,8 @@ bool PortalLogin::loginChecked(const QString& subsystem, const QString& accountI
     }
     if (!isSystemDatabase(*sys))
         return fail(NoServer, u"系统数据库尚未建立。"_s);
-    if (!migrateSystemDatabase(*sys, &why))
-        return fail(DatabaseFailure, u"系统数据库升级失败：%1"_s.arg(why));
+    if (const Status migrated = migrateSystemDatabase(*sys); !migrated.ok())
+        return fail(DatabaseFailure, u"系统数据库升级失败：%1"_s.arg(migrated.error().text()));
 
     db::SuiteRecordset op = sys->openRecordset(
         u"SELECT cUser_Id, cUser_Name, cPwdHash, bDisabled FROM UA_User WHERE lower(cUser_Id) = lower(?)"_s, {user});
@@ -203,9 +205,11 @@ bool PortalLogin::loginChecked(const QString& subsystem, const QString& accountI
     c.year = year;
     c.accountName = acc[u"cAcc_Name"_s].toString();
     c.database = acc[u"cDatabase"_s].toString();
-    if (!sysdb::isSupervisor(*sys, account, year, c.userId)
-        && !sys->exists(u"SELECT 1 FROM UA_AccUser WHERE cAcc_Id = ? AND iYear = ? AND lower(cUser_Id) = lower(?)"_s,
-                        {account, year, c.userId}))
+    if (!sysdb::isSupervisor(*sys, account, year, c.userId) &&
+        !sys->exists(
+                u"SELECT 1 FROM UA_AccUser WHERE cAcc_Id = ? AND iYear = ? AND lower(cUser_Id) = lower(?)"_s,
+                {account, year, c.userId})
+             .valueOr(false))
         return fail(NotGranted, u"操作员[%1]无权进入账套[%2]的%3年度。"_s.arg(c.userId, account).arg(year));
 
     const QList<CalendarPeriod> calendar = sysdb::periods(*sys, account, year);
@@ -285,8 +289,8 @@ void PortalLogin::cleanDeadRuns()
     }
     for (const QString& id : dead) {
         db::Transaction tx(m_sysDb);
-        if (m_sysDb.execute(u"DELETE FROM UA_TaskLog WHERE cTaskId = ?"_s, {id})
-            && m_sysDb.execute(u"DELETE FROM UA_Task WHERE cTaskId = ?"_s, {id}) && tx.commit())
+        if (tx.active() && m_sysDb.execute(u"DELETE FROM UA_TaskLog WHERE cTaskId = ?"_s, {id}) &&
+            m_sysDb.execute(u"DELETE FROM UA_Task WHERE cTaskId = ?"_s, {id}) && tx.commit().ok())
             RunGuard::removeLeftovers(*m_where, id);
     }
 }
@@ -296,10 +300,16 @@ void PortalLogin::endRun()
     if (!m_loggedIn)
         return;
     if (ensureOpen()) {
-        db::Transaction tx(m_sysDb);
-        m_sysDb.execute(u"DELETE FROM UA_TaskLog WHERE cTaskId = ?"_s, {m_taskId});
-        m_sysDb.execute(u"DELETE FROM UA_Task WHERE cTaskId = ?"_s, {m_taskId});
-        tx.commit();
+        // A run whose rows stay behind is cleaned by the next login's sweep of dead runs.
+        const Status ended = db::withTransaction(m_sysDb, [&]() -> Status {
+            if (const db::ExecResult r =
+                    m_sysDb.execute(u"DELETE FROM UA_TaskLog WHERE cTaskId = ?"_s, {m_taskId});
+                !r)
+                return r;
+            return m_sysDb.execute(u"DELETE FROM UA_Task WHERE cTaskId = ?"_s, {m_taskId});
+        });
+        if (!ended.ok())
+            logged(lcPortal(), ended.error(), u"ending the run"_s);
     }
     m_guard.release();
     m_loggedIn = false;
@@ -379,9 +389,10 @@ bool PortalLogin::beginTask(const QString& id)
         return fail(TaskConflict,
                     u"功能 %1 与工作站“%2”上正在运行的功能 %3 互斥，请等它结束后再试。"_s.arg(id, station, held));
     }
-    if (!m_sysDb.execute(u"INSERT INTO UA_TaskLog (cTaskId, cFunction_Id, cStation, dStarted) VALUES (?, ?, ?, ?)"_s,
-                         {m_taskId, id, m_station, QDateTime::currentDateTime()})
-        || !tx.commit())
+    if (!m_sysDb.execute(
+            u"INSERT INTO UA_TaskLog (cTaskId, cFunction_Id, cStation, dStarted) VALUES (?, ?, ?, ?)"_s,
+            {m_taskId, id, m_station, QDateTime::currentDateTime()}) ||
+        !tx.commit().ok())
         return fail(DatabaseFailure, u"登记功能失败：%1"_s.arg(m_sysDb.lastError()));
     return true;
 }
@@ -410,28 +421,39 @@ QString PortalLogin::Parameter(int number)
     case 10:
         return ConnectString();
     case 200: {
-        const QVariant d = m_sysDb.scalar(
-            u"SELECT dSubSysUsed FROM UA_Account_sub WHERE cAcc_Id = ? AND iYear = ? AND cSub_Id = ?"_s,
-            {m_accId, m_year, m_subsystem});
+        const QVariant d =
+            m_sysDb
+                .scalar(
+                    u"SELECT dSubSysUsed FROM UA_Account_sub WHERE cAcc_Id = ? AND iYear = ? AND cSub_Id = ?"_s,
+                    {m_accId, m_year, m_subsystem})
+                .valueOr();
         return d.isNull() ? QString() : d.toDate().toString(u"yyyy-MM-dd"_s);
     }
     case 202:
-        return QString::number(m_sysDb.scalar(
-            u"SELECT iModiPeri FROM UA_Account_sub WHERE cAcc_Id = ? AND iYear = ? AND cSub_Id = ?"_s,
-            {m_accId, m_year, m_subsystem}).toInt());
+        return QString::number(
+            m_sysDb
+                .scalar(
+                    u"SELECT iModiPeri FROM UA_Account_sub WHERE cAcc_Id = ? AND iYear = ? AND cSub_Id = ?"_s,
+                    {m_accId, m_year, m_subsystem})
+                .valueOr()
+                .toInt());
     default:
         break;
     }
-    const QVariant stored = m_sysDb.scalar(
-        u"SELECT cValue FROM UA_Parameter WHERE cAcc_Id = ? AND iYear = ? AND iNumber = ?"_s,
-        {m_accId, m_year, number});
+    const QVariant stored =
+        m_sysDb
+            .scalar(u"SELECT cValue FROM UA_Parameter WHERE cAcc_Id = ? AND iYear = ? AND iNumber = ?"_s,
+                    {m_accId, m_year, number})
+            .valueOr();
     if (stored.isValid() && !stored.isNull())
         return stored.toString();
     // Until someone sets them, business dates are accepted from the first period
     // of the account's first year.
     if (number == 100)
         return QString::number(
-            m_sysDb.scalar(u"SELECT min(iYear) FROM UA_Account WHERE cAcc_Id = ?"_s, {m_accId}).toInt());
+            m_sysDb.scalar(u"SELECT min(iYear) FROM UA_Account WHERE cAcc_Id = ?"_s, {m_accId})
+                .valueOr()
+                .toInt());
     if (number == 101)
         return u"1"_s;
     return {};
@@ -464,15 +486,17 @@ bool PortalLogin::Parameter(int number, const QVariant& value)
         break;
     }
     db::Transaction tx(m_sysDb);
+    if (!tx.active())
+        return fail(DatabaseFailure, u"保存参数失败：%1"_s.arg(tx.beginError().detail));
     const QString text = value.toString();
     const db::ExecResult r = m_sysDb.execute(
         u"UPDATE UA_Parameter SET cValue = ? WHERE cAcc_Id = ? AND iYear = ? AND iNumber = ?"_s,
         {text, m_accId, m_year, number});
-    if (!r.ok
-        || (r.rowsAffected == 0
-            && !m_sysDb.execute(u"INSERT INTO UA_Parameter (cAcc_Id, iYear, iNumber, cValue) VALUES (?, ?, ?, ?)"_s,
-                                {m_accId, m_year, number, text}))
-        || !tx.commit())
+    if (!r.ok ||
+        (r.rowsAffected == 0 &&
+         !m_sysDb.execute(u"INSERT INTO UA_Parameter (cAcc_Id, iYear, iNumber, cValue) VALUES (?, ?, ?, ?)"_s,
+                          {m_accId, m_year, number, text})) ||
+        !tx.commit().ok())
         return fail(DatabaseFailure, u"保存参数失败：%1"_s.arg(m_sysDb.lastError()));
     return true;
 }
@@ -481,6 +505,8 @@ bool PortalLogin::writeSubsystemValue(const QString& column, const QVariant& val
 {
     // column is one of two fixed names chosen by the caller above.
     db::Transaction tx(m_sysDb);
+    if (!tx.active())
+        return fail(DatabaseFailure, u"保存参数失败：%1"_s.arg(tx.beginError().detail));
     const db::ExecResult r = m_sysDb.execute(
         u"UPDATE UA_Account_sub SET "_s + column + u" = ? WHERE cAcc_Id = ? AND iYear = ? AND cSub_Id = ?"_s,
         {value, m_accId, m_year, m_subsystem});
@@ -491,14 +517,16 @@ bool PortalLogin::writeSubsystemValue(const QString& column, const QVariant& val
                              {m_accId, m_year, m_subsystem, value})
                  .ok;
     // The row of year 9999 keeps the date from which the subsystem is used at all.
-    if (ok && column == u"dSubSysUsed"_s
-        && !m_sysDb.exists(u"SELECT 1 FROM UA_Account_sub WHERE cAcc_Id = ? AND iYear = 9999 AND cSub_Id = ?"_s,
-                           {m_accId, m_subsystem}))
+    if (ok && column == u"dSubSysUsed"_s &&
+        !m_sysDb
+             .exists(u"SELECT 1 FROM UA_Account_sub WHERE cAcc_Id = ? AND iYear = 9999 AND cSub_Id = ?"_s,
+                     {m_accId, m_subsystem})
+             .valueOr(false))
         ok = m_sysDb.execute(u"INSERT INTO UA_Account_sub (cAcc_Id, iYear, cSub_Id, dSubSysUsed) "
                              "VALUES (?, 9999, ?, ?)"_s,
                              {m_accId, m_subsystem, value})
                  .ok;
-    if (!ok || !tx.commit())
+    if (!ok || !tx.commit().ok())
         return fail(DatabaseFailure, u"保存参数失败：%1"_s.arg(m_sysDb.lastError()));
     return true;
 }
@@ -527,8 +555,9 @@ bool PortalLogin::Parameter(int number, QString* inOut)
     const QString account = text.left(text.size() - 4);
     if (!ok || text.size() < 5 || !isValidAccountId(account))
         return fail(BadInput, u"参数 10 需要账套号加年度：%1"_s.arg(text));
-    const QVariant database = m_sysDb.scalar(u"SELECT cDatabase FROM UA_Account WHERE cAcc_Id = ? AND iYear = ?"_s,
-                                             {account, year});
+    const QVariant database =
+        m_sysDb.scalar(u"SELECT cDatabase FROM UA_Account WHERE cAcc_Id = ? AND iYear = ?"_s, {account, year})
+            .valueOr();
     if (!database.isValid())
         return fail(NoAccountYear, u"账套[%1]没有%2年度。"_s.arg(account).arg(year));
     *inOut = m_where->accountConnection(database.toString());

@@ -37,12 +37,13 @@ bool RunGuard::acquire(const ServerLocation& where, db::SuiteDatabase& systemDb,
 {
     release();
     if (!where.isSqlite()) {
-        const QVariant pid = systemDb.scalar(u"SELECT pg_backend_pid()"_s);
+        const QVariant pid = systemDb.scalar(u"SELECT pg_backend_pid()"_s).valueOr();
         // Advisory locks nest: a second login on the same connection takes it again
         // and release() gives back exactly one.
-        if (!pid.isValid()
-            || !systemDb.scalar(u"SELECT pg_try_advisory_lock(%1, pg_backend_pid())"_s.arg(kRunLockClass))
-                    .toBool()) {
+        if (!pid.isValid() ||
+            !systemDb.scalar(u"SELECT pg_try_advisory_lock(%1, pg_backend_pid())"_s.arg(kRunLockClass))
+                 .valueOr()
+                 .toBool()) {
             if (error)
                 *error = systemDb.lastError();
             return false;
@@ -80,9 +81,9 @@ void RunGuard::release()
     m_file.clear();
     // A connection that was closed and opened again is a new session that never held the lock.
     if (m_db && m_db->isOpen() && m_key.isValid())
-        m_db->scalar(u"SELECT CASE WHEN pg_backend_pid() = CAST(? AS integer) "
-                     "THEN pg_advisory_unlock(%1, pg_backend_pid()) END"_s.arg(kRunLockClass),
-                     {m_key.toLongLong()});
+        (void)m_db->scalar(u"SELECT CASE WHEN pg_backend_pid() = CAST(? AS integer) "
+                           "THEN pg_advisory_unlock(%1, pg_backend_pid()) END"_s.arg(kRunLockClass),
+                           {m_key.toLongLong()});
     m_db = nullptr;
     m_key = QVariant();
 }
@@ -93,12 +94,13 @@ bool RunGuard::isLive(const ServerLocation& where, db::SuiteDatabase& systemDb, 
     if (!where.isSqlite()) {
         if (lockKey.isNull() || !lockKey.isValid())
             return false;
-        return systemDb.exists(
-            u"SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND granted "
-            "AND database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
-            "AND classid = %1 AND objsubid = 2 AND pid = CAST(? AS integer) "
-            "AND objid = CAST(CAST(? AS bigint) AS oid)"_s.arg(kRunLockClass),
-            {lockKey.toLongLong(), lockKey.toLongLong()});
+        return systemDb
+            .exists(u"SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND granted "
+                    "AND database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
+                    "AND classid = %1 AND objsubid = 2 AND pid = CAST(? AS integer) "
+                    "AND objid = CAST(CAST(? AS bigint) AS oid)"_s.arg(kRunLockClass),
+                    {lockKey.toLongLong(), lockKey.toLongLong()})
+            .valueOr(false);
     }
 
     const QByteArray path = QFile::encodeName(lockFilePath(where, taskId));

@@ -1,5 +1,6 @@
 #include "platform/portal/systemadmin.h"
 
+#include "platform/core/log.h"
 #include "platform/db/transaction.h"
 #include "platform/portal/passwordhash.h"
 #include "platform/portal/systemschema.h"
@@ -14,6 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 bool SystemAdmin::fail(const QString& text)
 {
     m_error = text;
+    qCWarning(lcPortal).noquote() << "system administration:" << text;
     return false;
 }
 
@@ -28,19 +30,20 @@ bool SystemAdmin::open(const QString& server)
         return fail(u"无法创建数据文件夹：%1"_s.arg(m_where->dataFolder()));
     if (!m_db.open(m_where->systemConnection()))
         return fail(m_db.lastError());
-    if (!migrateSystemDatabase(m_db, &why))
-        return fail(why);
+    if (const Status migrated = migrateSystemDatabase(m_db); !migrated.ok())
+        return fail(migrated.error().text());
     return true;
 }
 
 bool SystemAdmin::userExists(const QString& userId)
 {
-    return m_db.exists(u"SELECT 1 FROM UA_User WHERE lower(cUser_Id) = lower(?)"_s, {userId});
+    return m_db.exists(u"SELECT 1 FROM UA_User WHERE lower(cUser_Id) = lower(?)"_s, {userId}).valueOr(false);
 }
 
 bool SystemAdmin::accountYearExists(const QString& accountId, int year)
 {
-    return m_db.exists(u"SELECT 1 FROM UA_Account WHERE cAcc_Id = ? AND iYear = ?"_s, {accountId, year});
+    return m_db.exists(u"SELECT 1 FROM UA_Account WHERE cAcc_Id = ? AND iYear = ?"_s, {accountId, year})
+        .valueOr(false);
 }
 
 bool SystemAdmin::createUser(const QString& userId, const QString& userName, const QString& password)
@@ -99,13 +102,15 @@ bool SystemAdmin::createAccountYear(const QString& accountId, const QString& acc
     if (accountYearExists(accountId, year))
         return fail(u"账套[%1]已有%2年度。"_s.arg(accountId).arg(year));
     const QVariant master =
-        m_db.scalar(u"SELECT max(cAcc_Master) FROM UA_Account WHERE cAcc_Id = ?"_s, {accountId});
+        m_db.scalar(u"SELECT max(cAcc_Master) FROM UA_Account WHERE cAcc_Id = ?"_s, {accountId}).valueOr();
     db::Transaction tx(m_db);
+    if (!tx.active())
+        return fail(tx.beginError().detail);
     if (!m_db.execute(u"INSERT INTO UA_Account (cAcc_Id, iYear, cAcc_Name, cAcc_Master, cDatabase) "
                       "VALUES (?, ?, ?, ?, ?)"_s,
-                      {accountId, year, accountName, master, name})
-        || !m_db.execute(u"UPDATE UA_Account SET cAcc_Name = ? WHERE cAcc_Id = ?"_s, {accountName, accountId})
-        || !tx.commit())
+                      {accountId, year, accountName, master, name}) ||
+        !m_db.execute(u"UPDATE UA_Account SET cAcc_Name = ? WHERE cAcc_Id = ?"_s, {accountName, accountId}) ||
+        !tx.commit().ok())
         return fail(m_db.lastError());
     return true;
 }
@@ -117,8 +122,10 @@ bool SystemAdmin::grantAccountYear(const QString& userId, const QString& account
         return fail(u"操作员[%1]不存在。"_s.arg(userId));
     if (!accountYearExists(accountId, year))
         return fail(u"账套[%1]没有%2年度。"_s.arg(accountId).arg(year));
-    if (m_db.exists(u"SELECT 1 FROM UA_AccUser WHERE cAcc_Id = ? AND iYear = ? AND lower(cUser_Id) = lower(?)"_s,
-                    {accountId, year, userId}))
+    if (m_db.exists(
+                u"SELECT 1 FROM UA_AccUser WHERE cAcc_Id = ? AND iYear = ? AND lower(cUser_Id) = lower(?)"_s,
+                {accountId, year, userId})
+            .valueOr(false))
         return true;
     if (!m_db.execute(u"INSERT INTO UA_AccUser (cAcc_Id, iYear, cUser_Id) VALUES (?, ?, ?)"_s,
                       {accountId, year, userId}))
@@ -149,20 +156,23 @@ bool SystemAdmin::grantRights(const QString& userId, const QString& accountId, i
     if (!accountYearExists(accountId, year))
         return fail(u"账套[%1]没有%2年度。"_s.arg(accountId).arg(year));
     db::Transaction tx(m_db);
+    if (!tx.active())
+        return fail(tx.beginError().detail);
     for (const QString& raw : functionIds) {
         const QString id = raw.trimmed();
         if (id.isEmpty() || id.size() > 30)
             return fail(u"功能号不合法：%1"_s.arg(raw));
         if (m_db.exists(u"SELECT 1 FROM UA_HoldAuth WHERE cAcc_Id = ? AND iYear = ? AND cAuth_Id = ? "
                         "AND lower(cUser_Id) = lower(?)"_s,
-                        {accountId, year, id, userId}))
+                        {accountId, year, id, userId})
+                .valueOr(false))
             continue;
         if (!m_db.execute(u"INSERT INTO UA_HoldAuth (cAcc_Id, iYear, cAuth_Id, cUser_Id) VALUES (?, ?, ?, ?)"_s,
                           {accountId, year, id, userId}))
             return fail(m_db.lastError());
     }
-    if (!tx.commit())
-        return fail(m_db.lastError());
+    if (const Status committed = tx.commit(); !committed.ok())
+        return fail(committed.error().detail);
     return true;
 }
 
@@ -172,6 +182,8 @@ bool SystemAdmin::createPeriods(const QString& accountId, int year)
     if (!accountYearExists(accountId, year))
         return fail(u"账套[%1]没有%2年度。"_s.arg(accountId).arg(year));
     db::Transaction tx(m_db);
+    if (!tx.active())
+        return fail(tx.beginError().detail);
     if (!m_db.execute(u"DELETE FROM UA_period WHERE cAcc_Id = ? AND iYear = ?"_s, {accountId, year}))
         return fail(m_db.lastError());
     for (int month = 1; month <= 12; ++month) {
@@ -180,8 +192,8 @@ bool SystemAdmin::createPeriods(const QString& accountId, int year)
                           {accountId, year, month, begin, begin.addMonths(1).addDays(-1)}))
             return fail(m_db.lastError());
     }
-    if (!tx.commit())
-        return fail(m_db.lastError());
+    if (const Status committed = tx.commit(); !committed.ok())
+        return fail(committed.error().detail);
     return true;
 }
 
@@ -194,7 +206,8 @@ bool SystemAdmin::addConflict(const QString& functionId, const QString& otherId)
         return fail(u"功能号不能为空。"_s);
     if (m_db.exists(u"SELECT 1 FROM UA_TaskConflict WHERE (cFunction_Id = ? AND cExclusive_Id = ?) "
                     "OR (cFunction_Id = ? AND cExclusive_Id = ?)"_s,
-                    {a, b, b, a}))
+                    {a, b, b, a})
+            .valueOr(false))
         return true;
     if (!m_db.execute(u"INSERT INTO UA_TaskConflict (cFunction_Id, cExclusive_Id) VALUES (?, ?)"_s, {a, b}))
         return fail(m_db.lastError());

@@ -117,7 +117,7 @@ QList<TableDef> systemTables()
     };
 }
 
-bool seedConflicts(db::SuiteDatabase& db, QString* error)
+Status seedConflicts(db::SuiteDatabase& db)
 {
     const QStringList closing = exclusiveClosingFunctions();
     QList<QPair<QString, QString>> pairs;
@@ -128,13 +128,12 @@ bool seedConflicts(db::SuiteDatabase& db, QString* error)
             pairs.append({closing[i], changer});
     }
     for (const auto& [a, b] : pairs) {
-        if (!db.execute(u"INSERT INTO UA_TaskConflict (cFunction_Id, cExclusive_Id) VALUES (?, ?)"_s, {a, b})) {
-            if (error)
-                *error = db.lastError();
-            return false;
-        }
+        const db::ExecResult r =
+            db.execute(u"INSERT INTO UA_TaskConflict (cFunction_Id, cExclusive_Id) VALUES (?, ?)"_s, {a, b});
+        if (!r.ok)
+            return r.failure().withMessage(u"UA_TaskConflict"_s);
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -170,14 +169,14 @@ QStringList payrollChangingFunctions()
     };
 }
 
-bool migrateSystemDatabase(db::SuiteDatabase& db, QString* error)
+Status migrateSystemDatabase(db::SuiteDatabase& db)
 {
     if (db::Migrator::currentVersion(db, kComponent) >= kLatestVersion)
-        return true;
+        return {};
     db::Migrator migrator(kComponent);
     migrator.tables(1, u"operators, accounts, rights, tasks, calendar, parameters, notes"_s, systemTables());
     migrator.step(2, u"mutually exclusive functions"_s, seedConflicts);
-    return migrator.migrate(db, error);
+    return migrator.migrate(db);
 }
 
 bool isSystemDatabase(db::SuiteDatabase& db)

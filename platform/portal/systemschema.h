@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/result.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -26,7 +28,7 @@ namespace wj::portal {
 //   UA_Account_sub   per subsystem: start date (parameter 200), last closed period (202)
 //   UA_Parameter     the other numbered parameters
 //   UA_Notebook      the operators' notes
-bool migrateSystemDatabase(db::SuiteDatabase& db, QString* error = nullptr);
+Status migrateSystemDatabase(db::SuiteDatabase& db);
 // True when the connection holds a system database of ours (of any version).
 bool isSystemDatabase(db::SuiteDatabase& db);
 

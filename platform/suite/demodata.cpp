@@ -32,67 +32,63 @@ const char16_t* const givenNames[] = {u"伟", u"芳", u"娜", u"敏", u"静", u"
 
 } // namespace
 
-bool createDemoAccount(db::SuiteDatabase& db, int year, QString* error)
+Status createDemoAccount(db::SuiteDatabase& db, int year)
 {
-    if (!createAccountTables(db, error))
-        return false;
-    db::Transaction tx(db);
-    const auto run = [&](const QString& sql, const QVariantList& params = {}) {
-        if (db.execute(sql, params))
-            return true;
-        if (error)
-            *error = db.lastError();
-        return false;
-    };
+    if (Status made = createAccountTables(db); !made.ok())
+        return made;
+    return db::withTransaction(db, [&]() -> Status {
+        Status failed;
+        const auto run = [&](const QString& sql, const QVariantList& params = {}) {
+            const db::ExecResult r = db.execute(sql, params);
+            if (!r.ok)
+                failed = r.failure();
+            return r.ok;
+        };
 
-    if (!run(u"INSERT INTO AccInformation (cSysID, cName, cCaption, cValue, cDefault) VALUES "
-             "('WA', 'dWAStartDate', '工资启用日期', ?, NULL), ('AS', 'cDepLevel', '部门编码级次', '22', '22')"_s,
-             {QDate(year, 1, 1).toString(Qt::ISODate)}))
-        return false;
-    for (const Dept& d : departments)
-        if (!run(u"INSERT INTO Department (cDepCode, cDepName, iDepGrade, bDepEnd) VALUES (?, ?, ?, ?)"_s,
-                 {QString::fromUtf16(d.code), QString::fromUtf16(d.name), d.grade, d.leaf ? 1 : 0}))
-            return false;
-    if (!run(u"INSERT INTO foreigncurrency (i_id, cexch_name, cexch_code, iotherused, bcal, nrate) VALUES "
-             "(1, '人民币', 'RMB', -1, 1, 1), (2, '美元', 'USD', 0, 1, 7.1)"_s))
-        return false;
-    for (int p = 1; p <= 12; ++p)
-        if (!run(u"INSERT INTO GL_mend (iperiod) VALUES (?)"_s, {p}) ||
-            !run(u"INSERT INTO exch (cexch_name, itype, iperiod, nflat) VALUES ('美元', 2, ?, ?)"_s,
-                 {p, 7.1 + p / 100.0}))
-            return false;
+        if (!run(u"INSERT INTO AccInformation (cSysID, cName, cCaption, cValue, cDefault) VALUES "
+                 "('WA', 'dWAStartDate', '工资启用日期', ?, NULL), ('AS', 'cDepLevel', '部门编码级次', '22', '22')"_s,
+                 {QDate(year, 1, 1).toString(Qt::ISODate)}))
+            return failed;
+        for (const Dept& d : departments)
+            if (!run(u"INSERT INTO Department (cDepCode, cDepName, iDepGrade, bDepEnd) VALUES (?, ?, ?, ?)"_s,
+                     {QString::fromUtf16(d.code), QString::fromUtf16(d.name), d.grade, d.leaf ? 1 : 0}))
+                return failed;
+        if (!run(u"INSERT INTO foreigncurrency (i_id, cexch_name, cexch_code, iotherused, bcal, nrate) VALUES "
+                 "(1, '人民币', 'RMB', -1, 1, 1), (2, '美元', 'USD', 0, 1, 7.1)"_s))
+            return failed;
+        for (int p = 1; p <= 12; ++p)
+            if (!run(u"INSERT INTO GL_mend (iperiod) VALUES (?)"_s, {p}) ||
+                !run(u"INSERT INTO exch (cexch_name, itype, iperiod, nflat) VALUES ('美元', 2, ?, ?)"_s,
+                     {p, 7.1 + p / 100.0}))
+                return failed;
 
-    QStringList leafDepts;
-    for (const Dept& d : departments)
-        if (d.leaf)
-            leafDepts << QString::fromUtf16(d.code);
-    const int surnameCount = int(std::size(surnames));
-    const int givenCount = int(std::size(givenNames));
-    for (int i = 0; i < 36; ++i) {
-        const QString name = QString::fromUtf16(surnames[i % surnameCount])
-                             + QString::fromUtf16(givenNames[(i * 7) % givenCount]);
-        if (!run(u"INSERT INTO person (cPersonCode, cPersonName, cDepCode, cPersonPhone) VALUES (?, ?, ?, ?)"_s,
-                 {u"%1"_s.arg(i + 1, 4, 10, QChar(u'0')), name, leafDepts[i % leafDepts.size()],
-                  u"0571-8800%1"_s.arg(i + 1, 4, 10, QChar(u'0'))}))
-            return false;
-    }
+        QStringList leafDepts;
+        for (const Dept& d : departments)
+            if (d.leaf)
+                leafDepts << QString::fromUtf16(d.code);
+        const int surnameCount = int(std::size(surnames));
+        const int givenCount = int(std::size(givenNames));
+        for (int i = 0; i < 36; ++i) {
+            const QString name = QString::fromUtf16(surnames[i % surnameCount])
+                                 + QString::fromUtf16(givenNames[(i * 7) % givenCount]);
+            if (!run(u"INSERT INTO person (cPersonCode, cPersonName, cDepCode, cPersonPhone) VALUES (?, ?, ?, ?)"_s,
+                     {u"%1"_s.arg(i + 1, 4, 10, QChar(u'0')), name, leafDepts[i % leafDepts.size()],
+                      u"0571-8800%1"_s.arg(i + 1, 4, 10, QChar(u'0'))}))
+                return failed;
+        }
 
-    if (!run(u"INSERT INTO Rpt_GlbDEF (ID, SystemID, Name) VALUES (1, 'WA', '工资发放签名表'), (2, 'WA', '工资条'), "
-             "(3, 'WA', '工资卡'), (4, 'WA', '部门工资汇总表')"_s))
-        return false;
-    for (int t = 1; t <= 40; ++t)
-        if (!run(u"INSERT INTO printex (csystemname, ntablenum, ititleres, cpapertype, borientation, ileftmargin, "
-                 "irightmargin, iTopmargin, iBottommargin) VALUES ('WA', ?, 2, '9', '0', 20, 20, 20, 20)"_s,
-                 {t}))
-            return false;
-    if (!run(u"INSERT INTO Print (cSystemName, nTableNum, CResPathTail) VALUES ('WA', 18, NULL)"_s))
-        return false;
-    if (!tx.commit()) {
-        if (error)
-            *error = db.lastError();
-        return false;
-    }
-    return true;
+        if (!run(u"INSERT INTO Rpt_GlbDEF (ID, SystemID, Name) VALUES (1, 'WA', '工资发放签名表'), (2, 'WA', '工资条'), "
+                 "(3, 'WA', '工资卡'), (4, 'WA', '部门工资汇总表')"_s))
+            return failed;
+        for (int t = 1; t <= 40; ++t)
+            if (!run(u"INSERT INTO printex (csystemname, ntablenum, ititleres, cpapertype, borientation, ileftmargin, "
+                     "irightmargin, iTopmargin, iBottommargin) VALUES ('WA', ?, 2, '9', '0', 20, 20, 20, 20)"_s,
+                     {t}))
+                return failed;
+        if (!run(u"INSERT INTO Print (cSystemName, nTableNum, CResPathTail) VALUES ('WA', 18, NULL)"_s))
+            return failed;
+        return {};
+    });
 }
 
 } // namespace wj::suite

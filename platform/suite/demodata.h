@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "platform/core/result.h"
 
 namespace wj::db {
 class SuiteDatabase;
@@ -11,6 +11,6 @@ namespace wj::suite {
 // Fills an empty account database with what the suite would have put there
 // before payroll starts: departments in two levels, currencies, ledger periods,
 // employees, report and print settings, and the payroll start date.
-bool createDemoAccount(db::SuiteDatabase& db, int year, QString* error = nullptr);
+Status createDemoAccount(db::SuiteDatabase& db, int year);
 
 } // namespace wj::suite

@@ -107,16 +107,12 @@ QList<TableDef> accountTables()
     };
 }
 
-bool createAccountTables(db::SuiteDatabase& db, QString* error)
+Status createAccountTables(db::SuiteDatabase& db)
 {
-    for (const TableDef& t : accountTables()) {
-        if (!db.createTable(t, true)) {
-            if (error)
-                *error = t.name + u": "_s + db.lastError();
-            return false;
-        }
-    }
-    return true;
+    for (const TableDef& t : accountTables())
+        if (const db::ExecResult r = db.createTable(t, true); !r.ok)
+            return r.failure().withMessage(t.name);
+    return {};
 }
 
 } // namespace wj::suite

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/db/schema.h"
 
 #include <QList>
@@ -16,6 +17,6 @@ namespace wj::suite {
 QList<db::TableDef> accountTables();
 
 // Creates the suite tables (those missing) in an account database.
-bool createAccountTables(db::SuiteDatabase& db, QString* error = nullptr);
+Status createAccountTables(db::SuiteDatabase& db);
 
 } // namespace wj::suite

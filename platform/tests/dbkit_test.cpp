@@ -28,7 +28,10 @@ protected:
                                          .col(ColumnDef::amount(u"yRate"_s, 4))))
             << db().lastError().toStdString();
     }
-    int count(const QString& table) { return db().scalar(u"SELECT count(*) FROM "_s + table).toInt(); }
+    int count(const QString& table)
+    {
+        return db().scalar(u"SELECT count(*) FROM "_s + table).valueOr().toInt();
+    }
 };
 
 TEST_P(KitTest, EveryColumnTypeRoundTrips)
@@ -47,7 +50,7 @@ TEST_P(KitTest, EveryColumnTypeRoundTrips)
     EXPECT_DOUBLE_EQ(rs[u"yPay"_s].toDouble(), 1234.56);
     EXPECT_DOUBLE_EQ(rs[u"yRate"_s].toDouble(), 0.1234);
     // Values are data: a lookup by the text with an apostrophe and "|" finds the row.
-    EXPECT_TRUE(db().exists(u"SELECT 1 FROM WA_people WHERE cName = ?"_s, {name}));
+    EXPECT_TRUE(db().exists(u"SELECT 1 FROM WA_people WHERE cName = ?"_s, {name}).valueOr(false));
 }
 
 TEST_P(KitTest, AmountsAreStoredRoundedHalfAwayFromZero)
@@ -70,9 +73,9 @@ TEST_P(KitTest, AmountsAreStoredRoundedHalfAwayFromZero)
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(db().execute(u"INSERT INTO WA_people (yPay) VALUES (0.1)"_s));
     ASSERT_TRUE(db().execute(u"UPDATE WA_people SET yPay = yPay + 0.2"_s));
-    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT yPay FROM WA_people ORDER BY id"_s).toDouble(), 0.3);
-    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT sum(yPay) FROM WA_people"_s).toDouble(), 3.0);
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_people WHERE yPay = 0.3"_s).toInt(), 10);
+    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT yPay FROM WA_people ORDER BY id"_s).valueOr().toDouble(), 0.3);
+    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT sum(yPay) FROM WA_people"_s).valueOr().toDouble(), 3.0);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_people WHERE yPay = 0.3"_s).valueOr().toInt(), 10);
 }
 
 TEST_P(KitTest, TransactionRollsBackInDestructorAndNestsAsSavepoint)
@@ -98,9 +101,9 @@ TEST_P(KitTest, TransactionRollsBackInDestructorAndNestsAsSavepoint)
         {
             Transaction inner(db());
             ASSERT_TRUE(db().execute(u"INSERT INTO WA_people (cName) VALUES ('inner kept')"_s));
-            ASSERT_TRUE(inner.commit());
+            ASSERT_OK(inner.commit());
         }
-        ASSERT_TRUE(outer.commit());
+        ASSERT_OK(outer.commit());
     }
     SuiteRecordset rs = db().openRecordset(u"SELECT cName FROM WA_people ORDER BY id"_s);
     ASSERT_EQ(rs.RecordCount(), 2);
@@ -119,7 +122,7 @@ TEST_P(KitTest, IgnoredFailureLeavesTransactionUsable)
     EXPECT_FALSE(bad.error.isEmpty());
     // Without the savepoint PostgreSQL would refuse every further statement here.
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_people (cName) VALUES ('b')"_s)) << db().lastError().toStdString();
-    ASSERT_TRUE(tx.commit());
+    ASSERT_OK(tx.commit());
     EXPECT_EQ(count(u"WA_people"_s), 2);
 }
 
@@ -130,12 +133,12 @@ TEST_P(KitTest, ItemColumnsAreAddedAlteredAndDropped)
     const QString col = ident::itemColumn(7);
     ASSERT_TRUE(db().addColumn(u"WA_people"_s, ColumnDef::amount(col, 2)));
     ASSERT_TRUE(db().execute(u"UPDATE WA_people SET "_s + col + u" = 10.555"_s));
-    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT F_7 FROM WA_people"_s).toDouble(), 10.56);
+    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT F_7 FROM WA_people"_s).valueOr().toDouble(), 10.56);
 
     ASSERT_TRUE(db().alterColumn(u"WA_people"_s, ColumnDef::amount(col, 0))) << db().lastError().toStdString();
-    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT F_7 FROM WA_people"_s).toDouble(), 11.0);
+    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT F_7 FROM WA_people"_s).valueOr().toDouble(), 11.0);
     ASSERT_TRUE(db().execute(u"UPDATE WA_people SET F_7 = 2.5"_s));
-    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT F_7 FROM WA_people"_s).toDouble(), 3.0);
+    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT F_7 FROM WA_people"_s).valueOr().toDouble(), 3.0);
     const auto cols = db().columns(u"WA_people"_s);
     const auto it = std::find_if(cols.begin(), cols.end(),
                                  [](const ColumnInfo& c) { return c.name.compare(u"F_7"_s, Qt::CaseInsensitive) == 0; });
@@ -147,7 +150,7 @@ TEST_P(KitTest, ItemColumnsAreAddedAlteredAndDropped)
     EXPECT_FALSE(db().columnExists(u"WA_people"_s, col));
     // Rounding of the remaining amounts still works after the drop.
     ASSERT_TRUE(db().execute(u"UPDATE WA_people SET yPay = 1.005"_s));
-    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT yPay FROM WA_people"_s).toDouble(), 1.01);
+    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT yPay FROM WA_people"_s).valueOr().toDouble(), 1.01);
 }
 
 TEST_P(KitTest, FailuresReturnTheDriversTextAndClass)
@@ -244,12 +247,14 @@ TEST_P(KitTest, RecordsetWritesBackByKey)
     ASSERT_TRUE(rs.findFirst(u"id"_s, id));
     ASSERT_TRUE(rs.setValue(u"yPay"_s, 99.999));
     ASSERT_TRUE(rs.Update());
-    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT yPay FROM WA_people WHERE id = ?"_s, {id}).toDouble(), 100.0);
-    EXPECT_EQ(db().scalar(u"SELECT cName FROM WA_people WHERE id = ?"_s, {id}).toString(), u"O'Neil|1"_s);
+    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT yPay FROM WA_people WHERE id = ?"_s, {id}).valueOr().toDouble(),
+                     100.0);
+    EXPECT_EQ(db().scalar(u"SELECT cName FROM WA_people WHERE id = ?"_s, {id}).valueOr().toString(),
+              u"O'Neil|1"_s);
 
     ASSERT_TRUE(rs.Delete());
     EXPECT_EQ(count(u"WA_people"_s), 1);
-    EXPECT_EQ(db().scalar(u"SELECT cName FROM WA_people"_s).toString(), u"second"_s);
+    EXPECT_EQ(db().scalar(u"SELECT cName FROM WA_people"_s).valueOr().toString(), u"second"_s);
 
     SuiteRecordset readOnly = db().openRecordset(u"SELECT cName FROM WA_people"_s);
     EXPECT_FALSE(readOnly.setValue(u"cName"_s, u"x"_s) && readOnly.Update());
@@ -270,12 +275,14 @@ TEST_P(KitTest, RowWithoutKeyChangedElsewhereIsAConflict)
     EXPECT_FALSE(rs.Update());
     EXPECT_EQ(db().lastErrorClass(), ErrorClass::RowConflict);
     rs.CancelUpdate();
-    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT yAmt FROM WA_nokey WHERE cCode = '01'"_s).toDouble(), 9.0);
+    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT yAmt FROM WA_nokey WHERE cCode = '01'"_s).valueOr().toDouble(),
+                     9.0);
 
     rs.MoveNext();
     ASSERT_TRUE(rs.setValue(u"yAmt"_s, 4));
     EXPECT_TRUE(rs.Update()) << rs.error().toStdString();
-    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT yAmt FROM WA_nokey WHERE cCode = '02'"_s).toDouble(), 4.0);
+    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT yAmt FROM WA_nokey WHERE cCode = '02'"_s).valueOr().toDouble(),
+                     4.0);
 }
 
 TEST_P(KitTest, MigratorAppliesEachStepOnceAndUndoesAFailedOne)
@@ -284,24 +291,24 @@ TEST_P(KitTest, MigratorAppliesEachStepOnceAndUndoesAFailedOne)
     Migrator m(u"account"_s);
     m.tables(1, u"people"_s,
              {TableDef(u"WA_m1"_s).col(ColumnDef::text(u"cCode"_s, 4)).index(u"ix_wa_m1"_s, {u"cCode"_s})});
-    m.step(2, u"seed"_s, [&](SuiteDatabase& d, QString*) {
+    m.step(2, u"seed"_s, [&](SuiteDatabase& d) -> wj::Status {
         ++applied;
-        return d.execute(u"INSERT INTO WA_m1 VALUES ('01')"_s).ok;
+        return d.execute(u"INSERT INTO WA_m1 VALUES ('01')"_s);
     });
-    QString error;
-    ASSERT_TRUE(m.migrate(db(), &error)) << error.toStdString();
-    ASSERT_TRUE(m.migrate(db(), &error)) << error.toStdString();
+    ASSERT_OK(m.migrate(db()));
+    ASSERT_OK(m.migrate(db()));
     EXPECT_EQ(applied, 1);
     EXPECT_EQ(Migrator::currentVersion(db(), u"account"_s), 2);
     EXPECT_EQ(count(u"WA_m1"_s), 1);
 
-    m.step(3, u"broken"_s, [](SuiteDatabase& d, QString* why) {
-        d.execute(u"INSERT INTO WA_m1 VALUES ('02')"_s);
-        *why = u"refused"_s;
-        return false;
+    m.step(3, u"broken"_s, [](SuiteDatabase& d) -> wj::Status {
+        (void)d.execute(u"INSERT INTO WA_m1 VALUES ('02')"_s);
+        return wj::Error{wj::ErrorKind::Refused, u"refused"_s, {}};
     });
-    EXPECT_FALSE(m.migrate(db(), &error));
-    EXPECT_TRUE(error.contains(u"refused"_s));
+    const wj::Status failed = m.migrate(db());
+    ASSERT_FALSE(failed.ok());
+    EXPECT_TRUE(failed.error().text().contains(u"refused"_s));
+    EXPECT_TRUE(failed.error().text().contains(u"account 3"_s));
     EXPECT_EQ(Migrator::currentVersion(db(), u"account"_s), 2);
     EXPECT_EQ(count(u"WA_m1"_s), 1);
 }

@@ -13,26 +13,31 @@ class DemoAccountTest : public wj::test::DbTest
 
 TEST_P(DemoAccountTest, HoldsWhatPayrollStartsFromAndIsWrittenWhole)
 {
-    QString error;
-    ASSERT_TRUE(wj::suite::createDemoAccount(db(), 2026, &error)) << error.toStdString();
-    EXPECT_EQ(db().scalar(u"SELECT cValue FROM AccInformation WHERE cSysID = 'WA' AND cName = 'dWAStartDate'"_s)
-                  .toString(),
-              u"2026-01-01"_s);
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM GL_mend"_s).toInt(), 12);
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM Department WHERE iDepGrade = 2"_s).toInt(), 4);
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM person"_s).toInt(), 36);
+    ASSERT_OK(wj::suite::createDemoAccount(db(), 2026));
+    EXPECT_EQ(
+        db().scalar(u"SELECT cValue FROM AccInformation WHERE cSysID = 'WA' AND cName = 'dWAStartDate'"_s)
+            .valueOr()
+            .toString(),
+        u"2026-01-01"_s);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM GL_mend"_s).valueOr().toInt(), 12);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM Department WHERE iDepGrade = 2"_s).valueOr().toInt(), 4);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM person"_s).valueOr().toInt(), 36);
     // Every employee stands in a department of the lowest level.
     EXPECT_EQ(db().scalar(u"SELECT count(*) FROM person p JOIN Department d ON d.cDepCode = p.cDepCode "
                           "WHERE d.bDepEnd <> 0"_s)
+                  .valueOr()
                   .toInt(),
               36);
-    EXPECT_EQ(db().scalar(u"SELECT cexch_name FROM foreigncurrency WHERE iotherused = -1"_s).toString(), u"人民币"_s);
+    EXPECT_EQ(
+        db().scalar(u"SELECT cexch_name FROM foreigncurrency WHERE iotherused = -1"_s).valueOr().toString(),
+        u"人民币"_s);
 
     // A second run fails on the existing rows and adds nothing.
-    EXPECT_FALSE(wj::suite::createDemoAccount(db(), 2026, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM person"_s).toInt(), 36);
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM AccInformation"_s).toInt(), 2);
+    const wj::Status again = wj::suite::createDemoAccount(db(), 2026);
+    ASSERT_FALSE(again.ok());
+    EXPECT_FALSE(again.error().detail.isEmpty());
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM person"_s).valueOr().toInt(), 36);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM AccInformation"_s).valueOr().toInt(), 2);
 }
 
 WJ_INSTANTIATE_DB_TEST(DemoAccountTest);

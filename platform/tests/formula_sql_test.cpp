@@ -165,6 +165,7 @@ protected:
     {
         return db()
             .scalar(u"SELECT count(*) FROM WA_WjData WHERE F_8 = 999 AND F_20 = 999 AND F_21 = 'keep'"_s)
+            .valueOr()
             .toInt();
     }
 

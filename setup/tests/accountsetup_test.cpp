@@ -83,7 +83,7 @@ protected:
     }
     int count(const QString& sql, const QVariantList& params = {})
     {
-        return m_account.scalar(sql, params).toInt();
+        return m_account.scalar(sql, params).valueOr().toInt();
     }
 
     std::unique_ptr<wj::portal::PortalLogin> m_login;
@@ -267,9 +267,12 @@ TEST_P(AccountSetupTest, FinishWritesTheAccountSeedsTheFirstCategoryAndTellsTheS
         EXPECT_EQ(count(u"SELECT count(*) FROM WA_account"_s), c.single ? 2 : 1);
         EXPECT_EQ(count(u"SELECT count(*) FROM WA_State WHERE cWjGradeNum = '001'"_s), 12) << "'001' seeded either way";
 
-        EXPECT_EQ(m_account.scalar(u"SELECT cValue FROM AccInformation WHERE cSysID = 'WA' AND cName = 'dWAStartDate'"_s)
-                      .toString(),
-                  u"2024-03-01"_s);
+        EXPECT_EQ(
+            m_account
+                .scalar(u"SELECT cValue FROM AccInformation WHERE cSysID = 'WA' AND cName = 'dWAStartDate'"_s)
+                .valueOr()
+                .toString(),
+            u"2024-03-01"_s);
         EXPECT_EQ(payrollClosedPeriods(), (QList<int>{1, 2}));
         EXPECT_EQ(m_login->Parameter(200), u"2024-03-01"_s);
         EXPECT_EQ(m_login->Parameter(202), u"2"_s);
@@ -315,7 +318,9 @@ TEST_P(AccountSetupTest, AFailedFinishSaysSoAndWritesNothing)
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_account WHERE cWjGradeNum = '000'"_s), 1);
     EXPECT_FALSE(m_account.tableExists(u"WA_State"_s)
                  && count(u"SELECT count(*) FROM WA_State WHERE cWjGradeNum = '001'"_s) > 0);
-    EXPECT_EQ(m_account.scalar(u"SELECT cValue FROM AccInformation WHERE cName = 'dWAStartDate'"_s).toString(),
+    EXPECT_EQ(m_account.scalar(u"SELECT cValue FROM AccInformation WHERE cName = 'dWAStartDate'"_s)
+                  .valueOr()
+                  .toString(),
               u"2024-01-01"_s);
     EXPECT_TRUE(payrollClosedPeriods().isEmpty());
     EXPECT_TRUE(m_login->Parameter(200).isEmpty());

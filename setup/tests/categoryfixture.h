@@ -75,9 +75,8 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QString error;
-        ASSERT_TRUE(suite::createDemoAccount(db(), 2005, &error)) << error.toStdString();
-        ASSERT_TRUE(createSetupTables(db(), &error)) << error.toStdString();
+        ASSERT_OK(suite::createDemoAccount(db(), 2005));
+        ASSERT_OK(createSetupTables(db()));
         addAccountRow(u"000"_s, u"原始数据"_s);
 
         login.giBizYear = 2005;
@@ -132,7 +131,7 @@ protected:
 
     int count(const QString& sql, const QVariantList& params = {})
     {
-        return db().scalar(sql, params).toInt();
+        return db().scalar(sql, params).valueOr().toInt();
     }
 
     // The first column of every row, as whole numbers.

@@ -78,18 +78,18 @@ TEST_P(GradeOpenTest, ARefusalLeavesTheRecordAsItWas)
 
 TEST_P(GradeOpenTest, CategoryDepartmentsAreReplacedWhole)
 {
-    ASSERT_TRUE(replaceGradeDepts(db(), u"001"_s, {u"01"_s, u"02"_s}));
-    ASSERT_TRUE(replaceGradeDepts(db(), u"002"_s, {u"05"_s}));
-    ASSERT_TRUE(replaceGradeDepts(db(), u"001"_s, {u"03"_s, u"0301"_s}));
+    ASSERT_OK(replaceGradeDepts(db(), u"001"_s, {u"01"_s, u"02"_s}));
+    ASSERT_OK(replaceGradeDepts(db(), u"002"_s, {u"05"_s}));
+    ASSERT_OK(replaceGradeDepts(db(), u"001"_s, {u"03"_s, u"0301"_s}));
     EXPECT_EQ(wj::shell::gradeDeptCodes(db(), u"001"_s), (QStringList{u"03"_s, u"0301"_s}));
 
     // A code that cannot be stored fails the replacement and keeps what was there.
-    QString error;
-    EXPECT_FALSE(replaceGradeDepts(db(), u"001"_s, {u"04"_s, QString()}, &error));
-    EXPECT_FALSE(error.isEmpty());
+    const wj::Status refused = replaceGradeDepts(db(), u"001"_s, {u"04"_s, QString()});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_FALSE(refused.error().detail.isEmpty());
     EXPECT_EQ(wj::shell::gradeDeptCodes(db(), u"001"_s), (QStringList{u"03"_s, u"0301"_s}));
 
-    ASSERT_TRUE(FillSingleGradeDepts(db(), &error)) << error.toStdString();
+    ASSERT_OK(FillSingleGradeDepts(db()));
     EXPECT_EQ(wj::shell::gradeDeptCodes(db(), u"001"_s).size(), count(u"SELECT count(*) FROM Department"_s));
     EXPECT_EQ(wj::shell::gradeDeptCodes(db(), u"002"_s), QStringList{u"05"_s});
 

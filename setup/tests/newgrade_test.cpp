@@ -2,6 +2,7 @@
 #include "setup/gradeopen.h"
 #include "setup/newgrade.h"
 #include "setup/seeding.h"
+#include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,28 +17,30 @@ namespace {
 struct TestSeeder
 {
     static inline bool failAfterFirst = false;
+    static inline bool driverFails = false;
     static inline int runs = 0;
 
-    static bool seed(wj::db::SuiteDatabase& db, const QString& grade, const SeedOptions& options,
-                     QString* error)
+    static wj::Status seed(wj::db::SuiteDatabase& db, const QString& grade, const SeedOptions& options)
     {
         ++runs;
-        if (!ensureTables(db,
-                          {wj::db::TableDef(u"WA_TestSeed"_s)
-                               .col(wj::db::ColumnDef::text(u"cWjGradeNum"_s, 3))
-                               .col(wj::db::ColumnDef::of(u"iNo"_s, wj::db::ColumnType::Int))},
-                          error))
-            return false;
+        if (wj::Status s =
+                ensureTables(db, {wj::db::TableDef(u"WA_TestSeed"_s)
+                                      .col(wj::db::ColumnDef::text(u"cWjGradeNum"_s, 3))
+                                      .col(wj::db::ColumnDef::of(u"iNo"_s, wj::db::ColumnType::Int))});
+            !s.ok())
+            return s;
         QList<QVariantList> rows = {{grade, 1}, {grade, 2}};
         if (options.withholdTax)
             rows.append({grade, 6});
-        if (!insertMissingRows(db, u"WA_TestSeed"_s, {u"cWjGradeNum"_s, u"iNo"_s}, 2, rows.mid(0, 1), error))
-            return false;
-        if (failAfterFirst) {
-            *error = u"refused"_s;
-            return false;
-        }
-        return insertMissingRows(db, u"WA_TestSeed"_s, {u"cWjGradeNum"_s, u"iNo"_s}, 2, rows, error);
+        if (wj::Status s =
+                insertMissingRows(db, u"WA_TestSeed"_s, {u"cWjGradeNum"_s, u"iNo"_s}, 2, rows.mid(0, 1));
+            !s.ok())
+            return s;
+        if (failAfterFirst)
+            return wj::Error{wj::ErrorKind::Refused, u"refused"_s, {}};
+        if (driverFails)
+            return db.execute(u"INSERT INTO WA_NoSuchSeedTable (cWjGradeNum) VALUES (?)"_s, {grade});
+        return insertMissingRows(db, u"WA_TestSeed"_s, {u"cWjGradeNum"_s, u"iNo"_s}, 2, rows);
     }
 };
 
@@ -48,6 +51,7 @@ protected:
     {
         CategoryTest::SetUp();
         TestSeeder::failAfterFirst = false;
+        TestSeeder::driverFails = false;
         TestSeeder::runs = 0;
         registerCategorySeeder(u"test"_s, &TestSeeder::seed);
     }
@@ -159,7 +163,7 @@ TEST_P(NewGradeTest, SeedingTwiceAddsNothing)
     ASSERT_EQ(seeded.value(u"wa_state"_s), 12);
     ASSERT_EQ(seeded.value(u"wa_testseed"_s), 3);
     QString error;
-    ASSERT_TRUE(SeedGrade(db(), u"001"_s, {true, true}, &error)) << error.toStdString();
+    ASSERT_OK(SeedGrade(db(), u"001"_s, {true, true}));
     EXPECT_EQ(seedRows(u"001"_s), seeded);
     EXPECT_EQ(TestSeeder::runs, 2) << "each registered seeder runs once per seeding";
 }
@@ -178,6 +182,21 @@ TEST_P(NewGradeTest, AFailingSeederLeavesNoCategoryBehind)
     EXPECT_FALSE(login.gbGradeOpen);
     EXPECT_FALSE(login.gbHasGrade);
     EXPECT_EQ(db().transactionDepth(), 0);
+}
+
+TEST_P(NewGradeTest, ADatabaseFailureIsLoggedWithTheDriversReasonWhileTheOperatorReadsTheModulesMessage)
+{
+    TestSeeder::driverFails = true;
+    wj::test::LogCapture log;
+    const NewGradeOutcome created = CreateGrade(env, u"一厂"_s, {u"01"_s});
+    EXPECT_TRUE(created.number.isEmpty());
+    EXPECT_EQ(notices.texts(), QStringList{gradeFailureText()});
+    EXPECT_FALSE(notices.texts().join(u' ').contains(u"WA_NoSuchSeedTable"_s, Qt::CaseInsensitive));
+    // The subsystem's line names what failed and carries the driver's words.
+    EXPECT_TRUE(log.contains(u"wj.setup"_s, u"new category 001"_s)) << log.dump();
+    EXPECT_TRUE(log.contains(u"wj.setup"_s, u"test"_s)) << log.dump();
+    EXPECT_TRUE(log.contains(u"wj.setup"_s, u"WA_NoSuchSeedTable"_s)) << log.dump();
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_account"_s), 1);
 }
 
 TEST_P(NewGradeTest, WizardTextsAndLedgerCheck)

@@ -71,8 +71,10 @@ std::optional<bool> otherRunInAccount(db::SuiteDatabase& systemDb, const QString
 QDate subsystemStartDate(db::SuiteDatabase& systemDb, const QString& accId, const QString& subsystem)
 {
     return systemDb
-        .scalar(u"SELECT dSubSysUsed FROM UA_Account_sub WHERE cAcc_Id = ? AND cSub_Id = ? AND iYear = 9999"_s,
-                {accId, subsystem})
+        .scalar(
+            u"SELECT dSubSysUsed FROM UA_Account_sub WHERE cAcc_Id = ? AND cSub_Id = ? AND iYear = 9999"_s,
+            {accId, subsystem})
+        .valueOr()
         .toDate();
 }
 
@@ -125,7 +127,7 @@ void CategoryCommands::notify(const QString& text, Icon icon, const QString& tit
 bool CategoryCommands::found(const QString& sql, const QVariantList& params) const
 {
     // A table that is not there yet holds no row either.
-    return m_env.db && m_env.db->exists(m_env.db->dialect().limit(sql, 1), params);
+    return m_env.db && m_env.db->exists(m_env.db->dialect().limit(sql, 1), params).valueOr(false);
 }
 
 void CategoryCommands::mnuNew_Click()

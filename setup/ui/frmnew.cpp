@@ -176,7 +176,8 @@ void frmNew::cmdCancel_Click()
 {
     if (m_env.menus)
         m_env.menus->SetNoGradeMenus();
-    if (m_env.db && !m_env.db->exists(u"SELECT 1 FROM WA_account WHERE cWjGradeNum <> ?"_s, {u"000"_s})) {
+    if (m_env.db &&
+        !m_env.db->exists(u"SELECT 1 FROM WA_account WHERE cWjGradeNum <> ?"_s, {u"000"_s}).valueOr(false)) {
         m_env.setMenu(u"mnuOpen"_s, false);
         m_env.setMenu(u"mnuRelease"_s, false);
     }

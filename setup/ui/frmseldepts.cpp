@@ -1,5 +1,6 @@
 #include "setup/ui/frmseldepts.h"
 
+#include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "setup/categoryenv.h"
@@ -89,9 +90,11 @@ void frmSelDepts::cmdOK_Click()
     QStringList codes;
     for (const shell::SelDept& d : choice.gSelDepts)
         codes << d.code;
-    QString error;
-    if (!m_env.db || !m_env.grade || !replaceGradeDepts(*m_env.db, m_env.grade->cWjGradeNum, codes, &error)) {
-        say(error, ui::MessageService::Icon::Critical);
+    if (!m_env.db || !m_env.grade)
+        return;
+    if (const Status saved = replaceGradeDepts(*m_env.db, m_env.grade->cWjGradeNum, codes); !saved.ok()) {
+        say(logged(lcSetup(), saved.error(), u"category departments"_s).text(),
+            ui::MessageService::Icon::Critical);
         return;
     }
     accept();

@@ -1,5 +1,6 @@
 #include "setup/ui/setupinstall.h"
 
+#include "platform/core/log.h"
 #include "platform/portal/portallogin.h"
 #include "setup/authority.h"
 #include "platform/portal/portalservices.h"
@@ -129,7 +130,8 @@ void installCategoryWindows()
     };
     hooks.fillSingleGradeDepts = [](shell::ModuleRun& run) {
         categoryEnv(run);
-        FillSingleGradeDepts(run.model());
+        if (const Status filled = FillSingleGradeDepts(run.model()); !filled.ok())
+            logged(lcSetup(), filled.error(), u"departments of the single category"_s);
     };
 }
 

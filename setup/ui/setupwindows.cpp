@@ -1,5 +1,6 @@
 #include "setup/ui/setupwindows.h"
 
+#include "platform/core/log.h"
 #include "platform/ui/messageservice.h"
 #include "setup/categoryenv.h"
 #include "setup/datarights.h"
@@ -48,9 +49,10 @@ void registerCategoryWindows(shell::WindowRegistry& registry, CategoryEnv& env, 
         ui::MessageService::current().exec(dialog);
     });
     registry.add(hooks::FillSingleGradeDepts, [e] {
-        QString error;
-        if (e->db && !FillSingleGradeDepts(*e->db, &error) && e->notifier)
-            e->notifier->notify(error, shell::Notifier::Icon::Critical, u"工资管理"_s);
+        if (e->db)
+            if (const Status filled = FillSingleGradeDepts(*e->db); !filled.ok() && e->notifier)
+                e->notifier->notify(logged(lcSetup(), filled.error(), u"departments of the single category"_s).text(),
+                                    shell::Notifier::Icon::Critical, u"工资管理"_s);
     });
     registry.add(hooks::CheckCalcDone, [e]() -> bool {
         return e->db && e->grade && e->login && e->notifier &&

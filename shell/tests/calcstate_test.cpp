@@ -55,29 +55,34 @@ protected:
 
     int rows(const QString& grade)
     {
-        return db().scalar(u"SELECT count(*) FROM WA_State WHERE cWjGradeNum = ?"_s, {grade}).toInt();
+        return db()
+            .scalar(u"SELECT count(*) FROM WA_State WHERE cWjGradeNum = ?"_s, {grade})
+            .valueOr()
+            .toInt();
     }
     QVariant flag(const QString& column, const QString& grade, int month)
     {
-        return db().scalar(u"SELECT "_s + column + u" FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s,
-                           {grade, month});
+        return db()
+            .scalar(u"SELECT "_s + column + u" FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s,
+                    {grade, month})
+            .valueOr();
     }
 };
 
 TEST_P(CalcStateTest, SeedingGivesTwelveClearMonthsOnceAndKeepsFlagsAlreadySet)
 {
-    QString error;
-    ASSERT_TRUE(seedCalcState(db(), u"001"_s, &error)) << error.toStdString();
+    ASSERT_OK(seedCalcState(db(), u"001"_s));
     EXPECT_EQ(rows(u"001"_s), 12);
     EXPECT_EQ(
         db().scalar(u"SELECT count(*) FROM WA_State WHERE cWjGradeNum = '001' AND bCalBZ = 0 AND bSumBZ = 0 "
                     "AND iMonth BETWEEN 1 AND 12"_s)
+            .valueOr()
             .toInt(),
         12);
 
     ASSERT_TRUE(SetCalcFlag(db(), u"001"_s, 3, true));
     ASSERT_TRUE(db().execute(u"DELETE FROM WA_State WHERE cWjGradeNum = '001' AND iMonth = 7"_s));
-    ASSERT_TRUE(seedCalcState(db(), u"001"_s, &error)) << error.toStdString();
+    ASSERT_OK(seedCalcState(db(), u"001"_s));
     EXPECT_EQ(rows(u"001"_s), 12) << "a second seeding adds only the missing month";
     EXPECT_EQ(flag(u"bCalBZ"_s, u"001"_s, 3).toInt(), 1) << "a month already there keeps its flags";
     EXPECT_EQ(rows(u"002"_s), 0);
@@ -85,8 +90,8 @@ TEST_P(CalcStateTest, SeedingGivesTwelveClearMonthsOnceAndKeepsFlagsAlreadySet)
 
 TEST_P(CalcStateTest, SettersChangeOneMonthOfOneCategoryAndNeverAddARow)
 {
-    ASSERT_TRUE(seedCalcState(db(), u"001"_s));
-    ASSERT_TRUE(seedCalcState(db(), u"002"_s));
+    ASSERT_OK(seedCalcState(db(), u"001"_s));
+    ASSERT_OK(seedCalcState(db(), u"002"_s));
     ASSERT_TRUE(db().execute(u"DELETE FROM WA_State WHERE cWjGradeNum = '001' AND iMonth = 12"_s));
 
     EXPECT_TRUE(SetCalcFlag(db(), u"001"_s, 4, true));
@@ -122,7 +127,7 @@ TEST_P(CalcStateTest, MonthChecksPassOnlyWhatWasRecalculatedAndSummed)
     for (const Case& c : cases) {
         ASSERT_TRUE(db().execute(u"DELETE FROM WA_State"_s));
         if (c.month4) {
-            ASSERT_TRUE(seedCalcState(db(), u"001"_s));
+            ASSERT_OK(seedCalcState(db(), u"001"_s));
             ASSERT_TRUE(db().execute(u"UPDATE WA_State SET bCalBZ = ?, bSumBZ = ? WHERE iMonth = 4"_s,
                                      {c.month4->first, c.month4->second}));
         }

@@ -4,6 +4,7 @@
 #include "platform/portal/portallogin.h"
 #include "platform/suite/demodata.h"
 #include "shell/accountschema.h"
+#include "testsupport/resultassert.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,10 @@ inline ::testing::AssertionResult openDemoAccount(portal::PortalLogin& login, db
 {
     if (!account.open(login.ConnectString()))
         return ::testing::AssertionFailure() << account.lastError().toStdString();
-    QString error;
-    if (!suite::createDemoAccount(account, login.AccYear().toInt(), &error))
-        return ::testing::AssertionFailure() << error.toStdString();
+    if (const Status made = suite::createDemoAccount(account, login.AccYear().toInt()); !made.ok())
+        return ::testing::AssertionFailure() << made.error().text().toStdString();
     shell::registerShellSchema();
-    if (!shell::migrateAccountDatabase(account, &error))
-        return ::testing::AssertionFailure() << error.toStdString();
-    return ::testing::AssertionSuccess();
+    return isOk(shell::migrateAccountDatabase(account));
 }
 
 } // namespace wj::test

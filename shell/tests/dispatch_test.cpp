@@ -463,14 +463,14 @@ TEST_P(DispatchTest, SingleCategoryDepartmentsAndReversalGuard)
     dispatcher.CallExec(u"WA0201"_s);
     EXPECT_EQ(opened, (QStringList{u"SuiteDeptArchive"_s, u"FillSingleGradeDepts"_s}));
     EXPECT_EQ(gate.log, (QStringList{u"begin AS021"_s, u"end AS021"_s}));
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_Dept"_s).toInt(), depts)
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_Dept"_s).valueOr().toInt(), depts)
         << "clearing is the refill's, in its own transaction";
 
     // Without the refill the departments are not cleared.
     reset();
     registry.remove(hooks::FillSingleGradeDepts);
     dispatcher.CallExec(u"WA0201"_s);
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_Dept"_s).toInt(), depts);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_Dept"_s).valueOr().toInt(), depts);
     EXPECT_TRUE(opened.isEmpty());
 
     // The change window holds reversal back in single-category mode.

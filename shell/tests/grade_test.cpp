@@ -80,7 +80,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(db().createTable(waAccountTable()));
-        ASSERT_TRUE(wj::suite::createAccountTables(db()));
+        ASSERT_OK(wj::suite::createAccountTables(db()));
     }
     void addRow(const QString& num, const QString& name, bool only = false)
     {

@@ -168,15 +168,16 @@ TEST_P(ShellDbTest, TransferTableCopiesBothWays)
     ASSERT_EQ(cols.size(), 2);
     EXPECT_EQ(cols[0].declaredType, u"text (12)"_s);
     EXPECT_EQ(cols[1].declaredType, u"double"_s);
-    EXPECT_EQ(temp.scalar(u"SELECT count(*) FROM tmp_pay"_s).toInt(), 2);
-    EXPECT_DOUBLE_EQ(temp.scalar(u"SELECT yPay FROM tmp_pay WHERE cName = '张三'"_s).toDouble(), 12.5);
-    EXPECT_TRUE(temp.scalar(u"SELECT yPay FROM tmp_pay WHERE cName = 'O''Neil'"_s).isNull());
+    EXPECT_EQ(temp.scalar(u"SELECT count(*) FROM tmp_pay"_s).valueOr().toInt(), 2);
+    EXPECT_DOUBLE_EQ(temp.scalar(u"SELECT yPay FROM tmp_pay WHERE cName = '张三'"_s).valueOr().toDouble(),
+                     12.5);
+    EXPECT_TRUE(temp.scalar(u"SELECT yPay FROM tmp_pay WHERE cName = 'O''Neil'"_s).valueOr().isNull());
 
     // Keeping the local table appends.
     ASSERT_TRUE(TransferTable(db(), temp, u"WA_src"_s, u"tmp_pay2"_s, Transfer::ServerToLocal, false));
     ASSERT_TRUE(TransferTable(db(), temp, u"SELECT cName, yPay, iNo FROM WA_src"_s, u"tmp_pay2"_s,
                               Transfer::ServerToLocal, true));
-    EXPECT_EQ(temp.scalar(u"SELECT count(*) FROM tmp_pay2"_s).toInt(), 4);
+    EXPECT_EQ(temp.scalar(u"SELECT count(*) FROM tmp_pay2"_s).valueOr().toInt(), 4);
 
     ASSERT_TRUE(temp.execute(u"CREATE TABLE tmp_back (cCode TEXT (6), yAmt double)"_s));
     ASSERT_TRUE(temp.execute(u"INSERT INTO tmp_back VALUES ('01', 1.25), ('02', NULL)"_s));
@@ -188,8 +189,9 @@ TEST_P(ShellDbTest, TransferTableCopiesBothWays)
     EXPECT_EQ(back[0].length, 6);
     EXPECT_TRUE(back[1].isNumeric);
     EXPECT_EQ(back[1].scale, 6);
-    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT yAmt FROM WA_back WHERE cCode = '01'"_s).toDouble(), 1.25);
-    EXPECT_TRUE(db().scalar(u"SELECT yAmt FROM WA_back WHERE cCode = '02'"_s).isNull());
+    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT yAmt FROM WA_back WHERE cCode = '01'"_s).valueOr().toDouble(),
+                     1.25);
+    EXPECT_TRUE(db().scalar(u"SELECT yAmt FROM WA_back WHERE cCode = '02'"_s).valueOr().isNull());
 
     EXPECT_FALSE(TransferTable(db(), temp, u"WA_src"_s, u"x; DROP TABLE WA_src"_s, Transfer::ServerToLocal, false));
     EXPECT_TRUE(db().tableExists(u"WA_src"_s));

@@ -33,7 +33,7 @@ TEST_P(ToolbarSwitchTest, TheSwitchLivesInBBankOfTheAccountRow)
     // Without the account row nothing is stored and nothing is read.
     EXPECT_EQ(readToolbarCaptions(db()), std::nullopt);
     EXPECT_FALSE(writeToolbarCaptions(db(), false));
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_account"_s).toInt(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_account"_s).valueOr().toInt(), 0);
 
     // A category's bBank (its bank flag) is not the switch.
     addRow(u"001"_s, 1);
@@ -46,7 +46,7 @@ TEST_P(ToolbarSwitchTest, TheSwitchLivesInBBankOfTheAccountRow)
         EXPECT_TRUE(writeToolbarCaptions(db(), captions));
         EXPECT_EQ(readToolbarCaptions(db()), std::optional<bool>(captions));
     }
-    EXPECT_EQ(db().scalar(u"SELECT bBank FROM WA_account WHERE cWjGradeNum = '001'"_s).toInt(), 1);
+    EXPECT_EQ(db().scalar(u"SELECT bBank FROM WA_account WHERE cWjGradeNum = '001'"_s).valueOr().toInt(), 1);
 
     ASSERT_TRUE(db().execute(u"UPDATE WA_account SET bBank = -1 WHERE cWjGradeNum = '000'"_s));
     EXPECT_EQ(readToolbarCaptions(db()), std::optional<bool>(true)) << "-1 stands for true";

@@ -273,7 +273,9 @@ bool ModuleRun::StartUp()
 
     // 9
     const QString start =
-        m_model.scalar(u"SELECT cValue FROM AccInformation WHERE cSysID = 'WA' AND cName = 'dWAStartDate'"_s).toString();
+        m_model.scalar(u"SELECT cValue FROM AccInformation WHERE cSysID = 'WA' AND cName = 'dWAStartDate'"_s)
+            .valueOr()
+            .toString();
     if (start.trimmed().isEmpty()) {
         message(u"请设置本系统的启用日期！"_s, Icon::Information, u"工资"_s);
         return stop(true);
@@ -281,9 +283,8 @@ bool ModuleRun::StartUp()
 
     // 10: the module's own tables, created or brought up to date.
     registerShellSchema();
-    QString schemaError;
-    if (!migrateAccountDatabase(m_model, &schemaError)) {
-        message(schemaError, Icon::Critical, u"工资管理"_s);
+    if (const Status migrated = migrateAccountDatabase(m_model); !migrated.ok()) {
+        message(migrated.error().text(), Icon::Critical, u"工资管理"_s);
         return stop(true);
     }
     const std::optional<AccountRow> accountRow = readAccountRow(m_model, u"000"_s);
@@ -315,7 +316,9 @@ bool ModuleRun::StartUp()
 
     // 20: an account not set up yet.
     if (!accountRow) {
-        if (m_model.scalar(u"SELECT bflag FROM GL_mend WHERE iperiod = ?"_s, {m_ctx.giPeriod}).toInt() != 0) {
+        if (m_model.scalar(u"SELECT bflag FROM GL_mend WHERE iperiod = ?"_s, {m_ctx.giPeriod})
+                .valueOr()
+                .toInt() != 0) {
             message(u"总账系统已在当前注册会计月结账！"_s, Icon::Warning, u"工资管理"_s);
             return stop(true);
         }
@@ -458,9 +461,8 @@ void ModuleRun::ReLogin()
         return;
     }
     registerShellSchema();
-    QString schemaError;
-    if (!migrateAccountDatabase(m_model, &schemaError)) {
-        message(schemaError, Icon::Critical, u"工资管理"_s);
+    if (const Status migrated = migrateAccountDatabase(m_model); !migrated.ok()) {
+        message(migrated.error().text(), Icon::Critical, u"工资管理"_s);
         return;
     }
     for (;;) {

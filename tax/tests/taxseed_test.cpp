@@ -40,9 +40,9 @@ protected:
 TEST_P(TaxSeedTest, ANewCategoryHasItsParametersAndNineBracketsOnce)
 {
     QString error;
-    ASSERT_TRUE(wj::setup::SeedGrade(db(), u"001"_s, {false, false}, &error)) << error.toStdString();
-    ASSERT_TRUE(wj::setup::SeedGrade(db(), u"001"_s, {true, true}, &error)) << error.toStdString();
-    ASSERT_TRUE(wj::setup::SeedGrade(db(), u"002"_s, {}, &error)) << error.toStdString();
+    ASSERT_OK(wj::setup::SeedGrade(db(), u"001"_s, {false, false}));
+    ASSERT_OK(wj::setup::SeedGrade(db(), u"001"_s, {true, true}));
+    ASSERT_OK(wj::setup::SeedGrade(db(), u"002"_s, {}));
 
     const wj::db::SuiteRecordset p = db().openRecordset(
         u"SELECT cSD_article, iWjItem_id, yOutlay, yOutPluslay, cUser_num FROM WA_SDS_p WHERE cWjGradeNum = '001'"_s);
@@ -69,20 +69,22 @@ TEST_P(TaxSeedTest, ANewCategoryHasItsParametersAndNineBracketsOnce)
         rows(u"SELECT iSL_id, yMin_level, yMax_level, iSL, ySSKCS FROM WA_SDS_SL WHERE cWjGradeNum = '001' "
              "ORDER BY iSL_id"_s),
         asNumbers);
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_SDS_SL WHERE cWjGradeNum = '002'"_s).toInt(), 9);
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_SDS_p"_s).toInt(), 2);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_SDS_SL WHERE cWjGradeNum = '002'"_s).valueOr().toInt(),
+              9);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_SDS_p"_s).valueOr().toInt(), 2);
 }
 
 TEST_P(TaxSeedTest, BracketColumnsStandInTheOrderRowsAreInsertedByPosition)
 {
-    ASSERT_TRUE(wj::tax::createTaxTables(db()));
+    ASSERT_OK(wj::tax::createTaxTables(db()));
     QStringList names;
     for (const auto& c : db().columns(u"WA_SDS_SL"_s))
         names << c.name.toLower();
     EXPECT_EQ(names, (QStringList{u"cwjgradenum"_s, u"isl_id"_s, u"ymin_level"_s, u"ymax_level"_s, u"isl"_s,
                                   u"ysskcs"_s}));
     EXPECT_TRUE(db().execute(u"INSERT INTO WA_SDS_SL VALUES ('003', 1, 0, 800.5, 3.5, 0)"_s));
-    EXPECT_EQ(db().scalar(u"SELECT iSL FROM WA_SDS_SL WHERE cWjGradeNum = '003'"_s).toDouble(), 3.5);
+    EXPECT_EQ(db().scalar(u"SELECT iSL FROM WA_SDS_SL WHERE cWjGradeNum = '003'"_s).valueOr().toDouble(),
+              3.5);
 }
 
 WJ_INSTANTIATE_DB_TEST(TaxSeedTest);

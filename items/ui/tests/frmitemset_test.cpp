@@ -126,7 +126,10 @@ TEST_P(FrmItemSetTest, TwoItemsAddedAndConfirmedComeBackInTheirOrder)
     const QStringList names = gridNames(*control<wj::ui::FlexGrid>(again, u"Flex"_s));
     ASSERT_EQ(names.size(), 8);
     EXPECT_EQ(names.mid(6), (QStringList{u"基本工资"_s, u"房租"_s}));
-    EXPECT_EQ(db().scalar(u"SELECT iSetWjItemProp FROM WA_WjtblSet WHERE cSetWjItemName = '房租'"_s).toInt(), 1);
+    EXPECT_EQ(db().scalar(u"SELECT iSetWjItemProp FROM WA_WjtblSet WHERE cSetWjItemName = '房租'"_s)
+                  .valueOr()
+                  .toInt(),
+              1);
     again.show();
     again.grab().save(u"/tmp/frmitemset.png"_s);
 }
@@ -226,7 +229,7 @@ TEST_P(FrmItemSetTest, RefusalsKeepTheWindowOpenAndTheGridAsItWas)
     control<QPushButton>(w, u"Command1"_s)->click();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(grid.row(), grid.rows() - 2) << "the first of the twins is made current";
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjtblSet"_s).toInt(), 7);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjtblSet"_s).valueOr().toInt(), 7);
     EXPECT_TRUE(messages.verify());
 }
 
@@ -260,7 +263,10 @@ TEST_P(FrmItemSetTest, RenamingThroughItsDialogReachesGridAndFormulas)
     messages.expect(u"  不能使用已有的工资项目名称  "_s, Answer::Ok);
     rename->click();
     EXPECT_EQ(grid.textMatrix(grid.rows() - 1, ColName), u"奖励"_s);
-    EXPECT_EQ(db().scalar(u"SELECT cWjItemFormula FROM WA_Formula WHERE cWjGradeNum = '001'"_s).toString(), u"奖励"_s);
+    EXPECT_EQ(db().scalar(u"SELECT cWjItemFormula FROM WA_Formula WHERE cWjGradeNum = '001'"_s)
+                  .valueOr()
+                  .toString(),
+              u"奖励"_s);
     EXPECT_TRUE(messages.verify());
 }
 
@@ -316,7 +322,8 @@ TEST_P(FrmItemSetTest, ACategoryTakesItemsFromTheReferenceList)
 
     control<QPushButton>(w, u"Command1"_s)->click();
     EXPECT_EQ(w.result(), QDialog::Accepted);
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjItem WHERE cWjGradeNum = '001'"_s).toInt(), 5);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjItem WHERE cWjGradeNum = '001'"_s).valueOr().toInt(),
+              5);
     EXPECT_TRUE(messages.verify());
 }
 

@@ -35,7 +35,7 @@ TEST_P(ItemInstallTest, ThePortalCommandOpensTheItemSetUp)
         login->ExitLogin();
     }
     QString error;
-    ASSERT_TRUE(wj::items::createItemTables(account, &error)) << error.toStdString();
+    ASSERT_OK(wj::items::createItemTables(account));
     ASSERT_TRUE(account.execute(
         u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, bOnlyWjGrade, dStart_time, cMoney, iPsn_len, "
         "iLastMonth, iLastYear) VALUES ('000', '原始数据', 1, ?, '人民币 RMB', 4, 0, 2024), "

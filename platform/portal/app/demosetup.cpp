@@ -18,7 +18,8 @@ QString createDemo(const QString& server)
     SystemAdmin admin;
     if (!admin.open(server))
         return admin.lastError();
-    const bool exists = admin.database().exists(u"SELECT 1 FROM UA_User WHERE cUser_Id = 'demo'"_s);
+    const bool exists =
+        admin.database().exists(u"SELECT 1 FROM UA_User WHERE cUser_Id = 'demo'"_s).valueOr(false);
     if (exists)
         return {};
     const auto ok = [&](bool done) { return done ? QString() : admin.lastError(); };
@@ -42,9 +43,8 @@ QString createDemo(const QString& server)
         if (!account.open(login.ConnectString()))
             return account.lastError();
         login.ExitLogin();
-        QString error;
-        if (!suite::createDemoAccount(account, year, &error))
-            return error;
+        if (const Status made = suite::createDemoAccount(account, year); !made.ok())
+            return made.error().text();
     }
     return {};
 }

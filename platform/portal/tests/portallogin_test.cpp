@@ -101,13 +101,21 @@ TEST_P(LoginTest, RefusedLoginsSayWhyAndLeaveNothingBehind)
 
 TEST_P(LoginTest, OnlyAHashOfThePasswordIsStored)
 {
-    const QString hash =
-        admin().database().scalar(u"SELECT cPwdHash FROM UA_User WHERE cUser_Id = 'clerk'"_s).toString();
+    const QString hash = admin()
+                             .database()
+                             .scalar(u"SELECT cPwdHash FROM UA_User WHERE cUser_Id = 'clerk'"_s)
+                             .valueOr()
+                             .toString();
     EXPECT_TRUE(hash.startsWith(u"$argon2id$"_s)) << hash.toStdString();
     EXPECT_FALSE(hash.contains(passwordOf(u"clerk"_s)));
     // Two operators with one password get different salts.
     ASSERT_TRUE(admin().createUser(u"twin"_s, u"双胞胎"_s, passwordOf(u"clerk"_s)));
-    EXPECT_NE(admin().database().scalar(u"SELECT cPwdHash FROM UA_User WHERE cUser_Id = 'twin'"_s).toString(), hash);
+    EXPECT_NE(admin()
+                  .database()
+                  .scalar(u"SELECT cPwdHash FROM UA_User WHERE cUser_Id = 'twin'"_s)
+                  .valueOr()
+                  .toString(),
+              hash);
 
     ASSERT_TRUE(admin().setPassword(u"clerk"_s, u"新密码 with blanks"_s));
     PortalLogin login;
@@ -373,7 +381,7 @@ TEST_P(TaskTest, ANewLoginOfAWorkstationClearsItsDeadRunsAndOnlyThose)
     const auto where = wj::portal::ServerLocation::parse(server());
     ASSERT_TRUE(where);
     // On PostgreSQL a backend that is alive but holds no run lock stands for a dead run.
-    const QVariant deadKey = isSqlite() ? QVariant() : db().scalar(u"SELECT pg_backend_pid()"_s);
+    const QVariant deadKey = isSqlite() ? QVariant() : db().scalar(u"SELECT pg_backend_pid()"_s).valueOr();
     const auto leaveDeadRun = [&](const QString& taskId, const QString& station, const QString& function) {
         auto& sys = admin().database();
         ASSERT_TRUE(sys.execute(
@@ -421,20 +429,23 @@ TEST_P(TaskTest, TheModulesOwnQueriesReadTheRegistry)
     const QString inUseElsewhere =
         u"SELECT * FROM UA_Task INNER JOIN UA_TaskLog ON UA_TaskLog.cTaskId=UA_Task.cTaskId WHERE cAcc_id=? "
         "AND iYear=? AND UA_Task.cSub_id='WA' AND UA_TaskLog.cStation<>?"_s;
-    EXPECT_TRUE(sys.exists(inUseElsewhere, {u"001"_s, 2024, u"PC-A"_s})) << sys.lastError().toStdString();
-    EXPECT_FALSE(sys.exists(inUseElsewhere, {u"001"_s, 2024, u"PC-B"_s}));
-    EXPECT_FALSE(sys.exists(inUseElsewhere, {u"001"_s, 2025, u"PC-A"_s}));
+    EXPECT_TRUE(sys.exists(inUseElsewhere, {u"001"_s, 2024, u"PC-A"_s}).valueOr(false))
+        << sys.lastError().toStdString();
+    EXPECT_FALSE(sys.exists(inUseElsewhere, {u"001"_s, 2024, u"PC-B"_s}).valueOr(false));
+    EXPECT_FALSE(sys.exists(inUseElsewhere, {u"001"_s, 2025, u"PC-A"_s}).valueOr(false));
 
     const QString accManager =
         u"SELECT cAcc_Master AS AccManager FROM UA_Account WHERE cAcc_Id = ? AND iYear = ? AND cAcc_Master = ? "
         "UNION SELECT cUser_Id AS AccManager FROM UA_HoldAuth WHERE cAcc_Id = ? AND iYear = ? "
         "AND cAuth_Id = 'Admin' AND cUser_Id = ?"_s;
     for (const auto& [user, manager] : {std::pair{u"sup"_s, true}, {u"boss"_s, true}, {u"clerk"_s, false}}) {
-        EXPECT_EQ(sys.exists(accManager, {u"001"_s, 2024, user, u"001"_s, 2024, user}), manager) << user.toStdString();
+        EXPECT_EQ(sys.exists(accManager, {u"001"_s, 2024, user, u"001"_s, 2024, user}).valueOr(false),
+                  manager)
+            << user.toStdString();
     }
 
-    EXPECT_TRUE(sys.exists(u"SELECT * FROM UA_Task WHERE cUser_Id = ?"_s, {u"boss"_s}));
-    EXPECT_FALSE(sys.exists(u"SELECT * FROM UA_Task WHERE cUser_Id = ?"_s, {u"sup"_s}));
+    EXPECT_TRUE(sys.exists(u"SELECT * FROM UA_Task WHERE cUser_Id = ?"_s, {u"boss"_s}).valueOr(false));
+    EXPECT_FALSE(sys.exists(u"SELECT * FROM UA_Task WHERE cUser_Id = ?"_s, {u"sup"_s}).valueOr(false));
 }
 
 TEST_P(TaskTest, ParametersRoundTripPerAccountYear)
@@ -459,12 +470,18 @@ TEST_P(TaskTest, ParametersRoundTripPerAccountYear)
     // 200 and 202 are the subsystem's row, which the module's closing reversal updates directly.
     auto& sys = login->SysDatabase();
     EXPECT_EQ(sys.scalar(u"SELECT iModiPeri FROM UA_Account_sub WHERE cAcc_Id = '001' AND iYear = 2024 "
-                         "AND cSub_Id = 'WA'"_s).toInt(), 2);
+                         "AND cSub_Id = 'WA'"_s)
+                  .valueOr()
+                  .toInt(),
+              2);
     ASSERT_TRUE(sys.execute(u"UPDATE UA_Account_sub SET iModiPeri = iModiPeri - 1 WHERE cAcc_Id = '001' "
                             "AND iYear = 2024 AND cSub_id = 'WA' AND iModiPeri <> 0"_s));
     EXPECT_EQ(login->Parameter(202), u"1"_s);
     EXPECT_EQ(sys.scalar(u"SELECT dSubSysUsed FROM UA_Account_sub WHERE cAcc_Id = '001' AND iYear = 9999 "
-                         "AND cSub_Id = 'WA'"_s).toDate(), QDate(2024, 3, 1));
+                         "AND cSub_Id = 'WA'"_s)
+                  .valueOr()
+                  .toDate(),
+              QDate(2024, 3, 1));
 
     // Bad values are refused and change nothing.
     EXPECT_FALSE(login->Parameter(202, 13));

@@ -130,20 +130,24 @@ protected:
         QMap<QString, int> rows;
         for (const QString& t : m_account.tables())
             if (t.left(2).toUpper() == u"WA"_s && m_account.columnExists(t, u"cWjGradeNum"_s))
-                rows.insert(t.toLower(), m_account.scalar(u"SELECT count(*) FROM "_s + t + u" WHERE cWjGradeNum = ?"_s,
-                                                          {number})
-                                             .toInt());
+                rows.insert(
+                    t.toLower(),
+                    m_account.scalar(u"SELECT count(*) FROM "_s + t + u" WHERE cWjGradeNum = ?"_s, {number})
+                        .valueOr()
+                        .toInt());
         return rows;
     }
-    int count(const QString& sql) { return m_account.scalar(sql).toInt(); }
+    int count(const QString& sql) { return m_account.scalar(sql).valueOr().toInt(); }
     QString systemParameter(int number)
     {
         return admin()
             .database()
-            .scalar(number == 200 ? u"SELECT dSubSysUsed FROM UA_Account_sub WHERE cAcc_Id = '001' AND iYear = 2024 "
-                                    "AND cSub_Id = 'WA'"_s
-                                  : u"SELECT iModiPeri FROM UA_Account_sub WHERE cAcc_Id = '001' AND iYear = 2024 "
-                                    "AND cSub_Id = 'WA'"_s)
+            .scalar(number == 200
+                        ? u"SELECT dSubSysUsed FROM UA_Account_sub WHERE cAcc_Id = '001' AND iYear = 2024 "
+                          "AND cSub_Id = 'WA'"_s
+                        : u"SELECT iModiPeri FROM UA_Account_sub WHERE cAcc_Id = '001' AND iYear = 2024 "
+                          "AND cSub_Id = 'WA'"_s)
+            .valueOr()
             .toString();
     }
 
@@ -203,7 +207,9 @@ TEST_P(AccountWizardTest, NewAccountGoesThroughTheWizardIntoItsSingleCategory)
     EXPECT_EQ(rows.value(u"wa_wjitem"_s), 6);
     EXPECT_EQ(rows.value(u"wa_ft_sum"_s), 4);
 
-    EXPECT_EQ(m_account.scalar(u"SELECT cValue FROM AccInformation WHERE cName = 'dWAStartDate'"_s).toString(),
+    EXPECT_EQ(m_account.scalar(u"SELECT cValue FROM AccInformation WHERE cName = 'dWAStartDate'"_s)
+                  .valueOr()
+                  .toString(),
               u"2024-03-15"_s);
     EXPECT_EQ(count(u"SELECT count(*) FROM GL_mend WHERE bflag_WA <> 0"_s), 2);
     EXPECT_EQ(count(u"SELECT max(iperiod) FROM GL_mend WHERE bflag_WA <> 0"_s), 2);

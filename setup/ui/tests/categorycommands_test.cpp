@@ -54,7 +54,7 @@ protected:
         CategoryTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(wj::items::createItemTables(db()));
+        ASSERT_OK(wj::items::createItemTables(db()));
         env.tasks = &gate;
         registerCategoryWindows(registry, env);
         CommandSite site;
@@ -290,7 +290,7 @@ TEST_P(CategoryCommandsTest, MonthEndChecksEachConditionInItsOrder)
     expectNotice(u"请进行结转上年数据操作。  "_s, Icon::Information);
     login.giPeriod = 3;
 
-    ASSERT_TRUE(wj::shell::seedCalcState(db(), u"001"_s));
+    ASSERT_OK(wj::shell::seedCalcState(db(), u"001"_s));
     commands->mnuMonthHandle_Click();
     EXPECT_TRUE(takeNotice()->text.startsWith(u"本月未进行'工资变动'功能或数据有变化"_s));
 

@@ -51,7 +51,7 @@ protected:
         env.changeBusinessDate = [this] {
             ++dateChanges;
         };
-        ASSERT_TRUE(wj::items::createItemTables(db()));
+        ASSERT_OK(wj::items::createItemTables(db()));
     }
     void TearDown() override
     {

@@ -104,7 +104,7 @@ TEST_P(ClsChangeTbrTest, CaptionsSwitchBothWaysAndAreRememberedOnTheAccountRow)
     item->trigger();
     EXPECT_FALSE(item->isChecked());
     EXPECT_FALSE(login.gbTbrText);
-    EXPECT_EQ(db().scalar(u"SELECT bBank FROM WA_account WHERE cWjGradeNum = '000'"_s).toInt(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT bBank FROM WA_account WHERE cWjGradeNum = '000'"_s).valueOr().toInt(), 0);
     tbr.ChangTbr(window, window.toolbar, window.grid, window.header, true);
     EXPECT_FALSE(ClsChangeTbr::hasCaption(window.toolbar));
     EXPECT_EQ(window.toolbar->actions()[0]->toolTip(), u"打印"_s) << "the hint stays";
@@ -126,7 +126,7 @@ TEST_P(ClsChangeTbrTest, CaptionsSwitchBothWaysAndAreRememberedOnTheAccountRow)
     EXPECT_FALSE(item->isChecked());
     item->trigger();
     EXPECT_TRUE(item->isChecked());
-    EXPECT_EQ(db().scalar(u"SELECT bBank FROM WA_account WHERE cWjGradeNum = '000'"_s).toInt(), 1);
+    EXPECT_EQ(db().scalar(u"SELECT bBank FROM WA_account WHERE cWjGradeNum = '000'"_s).valueOr().toInt(), 1);
     tbr.ChangTbr(window, window.toolbar, window.grid, window.header, true);
     EXPECT_TRUE(ClsChangeTbr::hasCaption(window.toolbar));
     EXPECT_EQ(window.captionLoads, 2);
@@ -161,7 +161,7 @@ TEST_P(ClsChangeTbrTest, WithoutTheAccountRowToolbarsKeepTheirCaptions)
     main.menuAction(u"mnuBigtbr"_s)->trigger();
     EXPECT_TRUE(login.gbTbrText);
     EXPECT_TRUE(tbr.storedSwitch());
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_account"_s).toInt(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_account"_s).valueOr().toInt(), 0);
 
     // A window loaded later shows captions again.
     TbrTestWindow window;

@@ -158,7 +158,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(wj::suite::createAccountTables(db()));
+        ASSERT_OK(wj::suite::createAccountTables(db()));
         ASSERT_TRUE(db().execute(u"CREATE TABLE WA_Dept (cWjGradeNum varchar(3), cDept_Num varchar(20))"_s));
         setTreeImages(&tree, deptTreeImages());
     }
