@@ -32,15 +32,24 @@ function(wj_add_ui_library name)
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Sql Qt6::Xml Qt6::Widgets ${A_LIBS})
 endfunction()
 
-# wj_add_test(name SOURCES ... [LIBS ...]) — one gtest program; each case is its own ctest entry.
+# wj_add_test(name SOURCES ... [LIBS ...] [LABELS ...]) — one gtest program; each case is its own
+# ctest entry. Labels pick subsets (scripts/test -L ui): window programs (*_ui_tests) are "ui", the
+# others, which hold the database tests of both backends, "db", unless LABELS says otherwise.
 function(wj_add_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT A_LABELS)
+    if(name MATCHES "_ui_tests$")
+      set(A_LABELS ui)
+    else()
+      set(A_LABELS db)
+    endif()
+  endif()
   add_executable(${name} ${A_SOURCES})
   wj_target_defaults(${name})
   target_link_libraries(${name} PRIVATE wj_testsupport ${A_LIBS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${A_LABELS}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

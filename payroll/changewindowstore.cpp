@@ -116,7 +116,7 @@ std::optional<int> ChangeWindowStore::taxBaseItemId() const
     if (!m_db.tableExists(u"WA_SDS_p"_s))
         return std::nullopt;
     const QVariant id =
-        m_db.scalar(u"SELECT iWjItem_id FROM WA_SDS_p WHERE cWjGradeNum = ?"_s, {m_context.category});
+        m_db.scalar(u"SELECT iWjItem_id FROM WA_SDS_p WHERE cWjGradeNum = ?"_s, {m_context.category}).valueOr();
     if (!id.isValid() || id.isNull())
         return std::nullopt;
     return id.toInt();
@@ -126,7 +126,7 @@ QString ChangeWindowStore::storedOrder() const
 {
     return m_db
         .scalar(u"SELECT cValue FROM WA_WjBOrderBy WHERE cWjGradeNum = ? AND cName = 'bWjBDOrderBy'"_s,
-                {m_context.category})
+                {m_context.category}).valueOr()
         .toString();
 }
 
@@ -148,7 +148,7 @@ bool ChangeWindowStore::isTaxedPerson(const QString& person) const
                        "WA_psn.cPsn_Num AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name AND WA_WjData.cWjGradeNum = "
                        "WA_psn.cWjGradeNum WHERE "_s
                            + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = ?"_s,
-                       {m_context.category, m_context.month, person})
+                       {m_context.category, m_context.month, person}).valueOr()
                .toInt()
         != 0;
 }

@@ -36,9 +36,9 @@ QList<TableDef> payrollTables()
     };
 }
 
-bool createPayrollTables(db::SuiteDatabase& db, QString* error)
+Status createPayrollTables(db::SuiteDatabase& db)
 {
-    return setup::createTables(db, payrollTables(), error);
+    return setup::createTables(db, payrollTables());
 }
 
 void registerSchema()
@@ -47,9 +47,7 @@ void registerSchema()
     if (std::exchange(done, true))
         return;
     shell::accountMigrator(u"payroll"_s).step(1, u"sort order and item filters of the payroll-change window"_s,
-                                              [](db::SuiteDatabase& db, QString* error) {
-                                                  return createPayrollTables(db, error);
-                                              });
+                                              [](db::SuiteDatabase& db) { return createPayrollTables(db); });
 }
 
 } // namespace wj::payroll

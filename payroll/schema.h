@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/db/schema.h"
 
 #include <QList>
@@ -17,7 +18,7 @@ namespace wj::payroll {
 // sequence column that their writers fill and every reader orders by.
 QList<db::TableDef> payrollTables();
 
-bool createPayrollTables(db::SuiteDatabase& db, QString* error = nullptr);
+Status createPayrollTables(db::SuiteDatabase& db);
 
 // Adds these tables to the module's account schema; once.
 void registerSchema();

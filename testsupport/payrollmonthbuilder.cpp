@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace wj::test {
 
 using namespace Qt::Literals::StringLiterals;
@@ -18,16 +20,20 @@ using namespace Qt::Literals::StringLiterals;
 PayrollMonthBuilder::PayrollMonthBuilder(db::SuiteDatabase& db)
     : m_db(db)
 {
-    QString error;
     QList<db::TableDef> suite;
     for (const db::TableDef& t : suite::accountTables())
         if (t.name == u"Department"_s)
             suite << t;
-    if (!setup::createTables(db, suite, &error) || !items::createItemTables(db, &error)
-        || !setup::createSetupTables(db, &error) || !tax::createTaxTables(db, &error)
-        || !payroll::createPayrollTables(db, &error)) {
-        m_ok = false;
-        m_error = error;
+    for (const auto& make : {std::function<Status()>([&] { return setup::createTables(db, suite); }),
+                             std::function<Status()>([&] { return items::createItemTables(db); }),
+                             std::function<Status()>([&] { return setup::createSetupTables(db); }),
+                             std::function<Status()>([&] { return tax::createTaxTables(db); }),
+                             std::function<Status()>([&] { return payroll::createPayrollTables(db); })}) {
+        if (const Status made = make(); !made.ok()) {
+            m_ok = false;
+            m_error = made.error().text();
+            return;
+        }
     }
 }
 
@@ -51,7 +57,7 @@ void PayrollMonthBuilder::writeAccountRow()
 PayrollMonthBuilder& PayrollMonthBuilder::category(const QString& number, const QString& name)
 {
     m_category = number;
-    if (!m_db.exists(u"SELECT 1 FROM WA_account WHERE cWjGradeNum = ?"_s, {number}))
+    if (!m_db.exists(u"SELECT 1 FROM WA_account WHERE cWjGradeNum = ?"_s, {number}).valueOr(false))
         run(u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, cMoney) VALUES (?, ?, '人民币 RMB')"_s,
             {number, name.isEmpty() ? u"类别"_s + number : name});
     // Every fixed item is listed: whether 4, 5 and 6 show is the category's flags' business.
@@ -94,7 +100,7 @@ PayrollMonthBuilder& PayrollMonthBuilder::month(int year, int month)
 
 PayrollMonthBuilder& PayrollMonthBuilder::department(const QString& code, const QString& name)
 {
-    if (!m_db.exists(u"SELECT 1 FROM Department WHERE cDepCode = ?"_s, {code}))
+    if (!m_db.exists(u"SELECT 1 FROM Department WHERE cDepCode = ?"_s, {code}).valueOr(false))
         run(u"INSERT INTO Department (cDepCode, cDepName, iDepGrade, bDepEnd) VALUES (?, ?, 1, 1)"_s, {code, name});
     run(u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES (?, ?)"_s, {m_category, code});
     m_departments << code;
@@ -103,7 +109,7 @@ PayrollMonthBuilder& PayrollMonthBuilder::department(const QString& code, const 
 
 PayrollMonthBuilder& PayrollMonthBuilder::personCategory(int id, const QString& name)
 {
-    if (!m_db.exists(u"SELECT 1 FROM WA_grade WHERE iPsnGrd_id = ?"_s, {id}))
+    if (!m_db.exists(u"SELECT 1 FROM WA_grade WHERE iPsnGrd_id = ?"_s, {id}).valueOr(false))
         run(u"INSERT INTO WA_grade (iPsnGrd_id, cPsnGrd) VALUES (?, ?)"_s, {id, name});
     m_grades << id;
     return *this;
@@ -115,7 +121,7 @@ int PayrollMonthBuilder::addItem(const QString& name, int style, int length, int
              "iSetWjItemProp, iWjNum) VALUES (?, ?, ?, ?, 0, 0)"_s,
              {name, style, length, decimals}))
         return 0;
-    const int id = m_db.scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {name}).toInt();
+    const int id = m_db.scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {name}).valueOr().toInt();
     const db::ColumnDef data = style == 0 ? db::ColumnDef::amount(db::ident::itemColumn(id), decimals)
                                           : db::ColumnDef::text(db::ident::itemColumn(id), 20);
     const db::ColumnDef group = style == 0 ? db::ColumnDef::amount(db::ident::itemGroupColumn(id), decimals)
@@ -225,6 +231,11 @@ PayrollMonthBuilder& PayrollMonthBuilder::persons(int n)
     if (m_grades.isEmpty())
         personCategory(1, u"职员"_s);
     db::Transaction tx(m_db);
+    if (!tx.active()) {
+        m_ok = false;
+        m_error = tx.beginError().detail;
+        return *this;
+    }
     // Rows per statement: about a thousand bound values; SQLite parses a
     // statement's unnamed placeholders in time that grows with their square.
     const int perStatement = std::max(1, 1000 / (10 + static_cast<int>(m_numberIds.size())));
@@ -256,9 +267,11 @@ PayrollMonthBuilder& PayrollMonthBuilder::persons(int n)
             psn);
         run(u"INSERT INTO WA_WjData ("_s + dataColumns + u") VALUES "_s + rowMarks.join(u", "_s), data);
     }
-    if (m_ok && !tx.commit()) {
+    if (!m_ok)
+        return *this;
+    if (const Status committed = tx.commit(); !committed.ok()) {
         m_ok = false;
-        m_error = m_db.lastError();
+        m_error = committed.error().detail;
     }
     // Fresh statistics, as a database that lived with its rows would have:
     // without them the planner joins a large month row by row.

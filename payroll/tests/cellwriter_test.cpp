@@ -14,7 +14,8 @@ protected:
     {
         return db().scalar(u"SELECT "_s + db::ident::itemColumn(builder().itemId(item))
                                + u" FROM WA_WjData WHERE cPsn_Num = ? AND iMonth = 3"_s,
-                           {person});
+                           {person})
+            .valueOr();
     }
 };
 
@@ -27,7 +28,7 @@ TEST_P(CellWriterTest, WritesNumbersWithTheItemsDecimalsAndTextsCutToTwentyBytes
     EXPECT_DOUBLE_EQ(stored(u"基本工资"_s, u"0003"_s).toDouble(), 1234.5);
     if (!isSqlite()) {
         EXPECT_EQ(db().scalar(u"SELECT CAST(F_"_s + QString::number(builder().itemId(u"基本工资"_s))
-                                  + u" AS varchar(30)) FROM WA_WjData WHERE cPsn_Num = '0003'"_s)
+                                  + u" AS varchar(30)) FROM WA_WjData WHERE cPsn_Num = '0003'"_s).valueOr()
                       .toString(),
                   u"1234.50"_s);
     }

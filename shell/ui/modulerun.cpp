@@ -236,26 +236,27 @@ void ModuleRun::showStatusPanels(bool withCategory)
 
 bool ModuleRun::StartUp()
 {
-    // 1-2
+    // 1-2: the run starts as a good one, in this program's folder, on this computer.
     m_ctx.gbStartOk = true;
     m_ctx.gcAppPath = moduleFolder();
     m_ctx.gcMachine = computerName();
     m_ctx.giResLang = 1;
 
-    // 3
+    // 3: the login object of the portal; without it nothing can start.
     m_login = m_loginFactory ? m_loginFactory() : std::make_unique<portal::PortalLogin>();
     if (!m_login) {
         message(u"不能创建系统对象，请稍候再进入系统！"_s, Icon::Critical, u"工资管理"_s);
         return stop(false);
     }
 
-    // 4
+    // 4: the run tag names this run's temporary database and its tasks at the portal.
     m_ctx.gcSessionTag = makeSessionTag();
     m_ctx.gcTempMdb = RunTempDatabase::fileName(m_ctx.gcSessionTag);
     m_login->setWorkstation(m_ctx.gcMachine);
     m_login->setRunTag(m_ctx.gcSessionTag);
 
-    // 5-6
+    // 5-6: log on from the command line the portal handed over (or ask); the line
+    // holds the password and is dropped at once.
     const bool loggedIn = loginFromCommand(m_loginLine);
     m_loginLine.clear();
     if (!loggedIn) {
@@ -264,14 +265,14 @@ bool ModuleRun::StartUp()
         return stop(false);
     }
 
-    // 7-8
+    // 7-8: the main window, then the account database of the login.
     createMainWindow();
     if (!m_model.open(m_login->ConnectString())) {
         message(m_model.lastError(), Icon::Critical, u"工资管理"_s);
         return stop(true);
     }
 
-    // 9
+    // 9: payroll needs its start date in the suite's account information.
     const QString start =
         m_model.scalar(u"SELECT cValue FROM AccInformation WHERE cSysID = 'WA' AND cName = 'dWAStartDate'"_s)
             .valueOr()
@@ -289,7 +290,7 @@ bool ModuleRun::StartUp()
     }
     const std::optional<AccountRow> accountRow = readAccountRow(m_model, u"000"_s);
 
-    // 12
+    // 12: a login date before payroll's start date is refused.
     m_ctx.gbDateBad = false;
     if (accountRow && accountRow->dStart_time.isValid() && m_login->LoginDate() < accountRow->dStart_time) {
         m_ctx.gbDateBad = true;
@@ -297,18 +298,18 @@ bool ModuleRun::StartUp()
         return stop(true);
     }
 
-    // 13
+    // 13: the signature-table report points at this account.
     QCoreApplication::processEvents();
     pointSignTableReport(m_model);
 
-    // 14
+    // 14: the run's own temporary database.
     QString tempError;
     if (!m_temp.create(m_ctx.gcSessionTag, m_tempFolder, &tempError)) {
         message(tempError, Icon::Critical, u"工资管理"_s);
         return stop(true);
     }
 
-    // 15-19
+    // 15-19: layout defaults, the login's values into the run, the task gate of the menus.
     m_ctx.gLayout = Layout{};
     takeLogin();
     m_tasks = std::make_unique<TaskCls>(*m_login, m_ctx.gcMachine);
@@ -333,7 +334,7 @@ bool ModuleRun::StartUp()
         }
     }
 
-    // 21-23
+    // 21-23: show the main window with its toolbar captions and the operator's reminders.
     m_ctx.gbHasGrade = hasCategory(m_model);
     m_main->show();
     m_main->toolbarCaptions().InitTbr();
@@ -343,7 +344,7 @@ bool ModuleRun::StartUp()
             notebook.Remind(m_login->UserName(), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
     }
 
-    // 24-26
+    // 24-26: single-category mode opens category 001; otherwise the operator chooses one.
     m_ctx.gbOnlyGrade = isSingleCategoryMode(m_model);
     if (m_ctx.gbOnlyGrade) {
         if (!openSingleCategory(false))
@@ -354,7 +355,7 @@ bool ModuleRun::StartUp()
         runChooser();
     }
 
-    // 27
+    // 27: whether the category's currency rate multiplies or divides.
     m_ctx.gbRateMultiply = m_services.GetCurrency(m_grade.currencyName()).RateMultiply;
     return true;
 }

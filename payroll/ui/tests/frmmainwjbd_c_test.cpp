@@ -108,7 +108,8 @@ protected:
     {
         return db().scalar(u"SELECT "_s + db::ident::itemColumn(builder->itemId(item))
                                + u" FROM WA_WjData WHERE cPsn_Num = ?"_s,
-                           {person});
+                           {person})
+            .valueOr();
     }
 
     // Puts the current cell on a data row (1-based) and an item column.
