@@ -10,7 +10,7 @@ QString serverVersion(SuiteDatabase& db)
 {
     if (!db.isOpen())
         return {};
-    return db.scalar(db.isSqlite() ? u"SELECT sqlite_version()"_s : u"SELECT version()"_s).toString();
+    return db.scalar(db.isSqlite() ? u"SELECT sqlite_version()"_s : u"SELECT version()"_s).valueOr().toString();
 }
 
 } // namespace wj::db
