@@ -18,8 +18,8 @@ namespace {
 void BM_TaxRuleMonth(benchmark::State& state)
 {
     wj::db::SuiteDatabase db;
-    if (!db.open(u":memory:"_s) || !wj::items::createItemTables(db) || !wj::tax::createTaxTables(db)
-        || !wj::tax::seedCategoryTax(db, u"001"_s, {})) {
+    if (!db.open(u":memory:"_s) || !wj::items::createItemTables(db).ok() || !wj::tax::createTaxTables(db).ok()
+        || !wj::tax::seedCategoryTax(db, u"001"_s, {}).ok()) {
         state.SkipWithError("no database");
         return;
     }

@@ -37,12 +37,17 @@ bool EnsureOptionItems(db::SuiteDatabase& db, const QString& grade, const setup:
         if (!ensureColumn(db, u"WA_WjData"_s, db::ident::itemColumn(id), error) ||
             !ensureColumn(db, u"WA_WjHZB"_s, db::ident::itemGroupColumn(id), error))
             return false;
-        if (db.exists(u"SELECT 1 FROM WA_WjItem WHERE cWjGradeNum = ? AND iWjItem_id = ?"_s, {grade, id}))
+        const Result<bool> there =
+            db.exists(u"SELECT 1 FROM WA_WjItem WHERE cWjGradeNum = ? AND iWjItem_id = ?"_s, {grade, id});
+        if (!there.ok())
+            return setup::storeFailed(db, error);
+        if (there.value())
             continue;
-        const int count =
-            db.scalar(u"SELECT count(*) FROM WA_WjItem WHERE cWjGradeNum = ?"_s, {grade}).toInt();
+        const Result<QVariant> count = db.scalar(u"SELECT count(*) FROM WA_WjItem WHERE cWjGradeNum = ?"_s, {grade});
+        if (!count.ok())
+            return setup::storeFailed(db, error);
         if (!db.execute(u"INSERT INTO WA_WjItem (cWjGradeNum, iWjItem_id, iOrder) VALUES (?, ?, ?)"_s,
-                        {grade, id, count + 1}))
+                        {grade, id, count->toInt() + 1}))
             return setup::storeFailed(db, error);
     }
     return true;

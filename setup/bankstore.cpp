@@ -1,5 +1,6 @@
 #include "setup/bankstore.h"
 
+#include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
@@ -39,21 +40,29 @@ QList<Bank> BankStore::read(QString* error)
 
 bool BankStore::inUse(int id)
 {
-    return m_db.exists(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM WA_psn WHERE i_id = ?)"_s, {id});
+    return answerOr(m_db.exists(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM WA_psn WHERE i_id = ?)"_s, {id}), true,
+                    lcSetup(), u"bank in use"_s);
 }
 
 QString BankStore::GetBankDispLen(const QString& name)
 {
-    const QVariant v =
+    const Result<QVariant> found =
         m_db.scalar(u"SELECT cDefault FROM AccInformation WHERE cSysID = ? AND cCaption = ? AND cName = ?"_s,
                     {kSystem, kCarryCaption, name});
+    if (!found.ok() && !found.is(ErrorKind::NoRow))
+        logged(lcSetup(), found.error(), u"carried length of a bank"_s);
+    const QVariant v = found.valueOr();
     return v.isNull() || !v.isValid() ? u"0"_s : v.toString();
 }
 
 bool BankStore::SaveBankDispLen(const QString& name, const QString& length, QString* error)
 {
-    if (m_db.exists(u"SELECT 1 FROM AccInformation WHERE cSysID = ? AND cName = ? AND cCaption = ?"_s,
-                    {kSystem, name, kCarryCaption}))
+    const Result<bool> stored = m_db.exists(
+        u"SELECT 1 FROM AccInformation WHERE cSysID = ? AND cName = ? AND cCaption = ?"_s,
+        {kSystem, name, kCarryCaption});
+    if (!stored.ok())
+        return storeFailed(m_db, error);
+    if (stored.value())
         return exec(
             u"UPDATE AccInformation SET cDefault = ? WHERE cSysID = ? AND cName = ? AND cCaption = ?"_s,
             {length, kSystem, name, kCarryCaption}, error);
@@ -61,6 +70,8 @@ bool BankStore::SaveBankDispLen(const QString& name, const QString& length, QStr
     qlonglong highest = 0;
     const db::SuiteRecordset rs =
         m_db.openRecordset(u"SELECT cID FROM AccInformation WHERE cSysID = ?"_s, {kSystem});
+    if (!rs.isOpen())
+        return storeFailed(m_db, error);
     for (const QVariantList& row : rs.rows()) {
         bool ok = false;
         const qlonglong n = row.value(0).toString().trimmed().toLongLong(&ok);
@@ -87,6 +98,8 @@ bool BankStore::save(const BankListChange& change, QString* error)
         if (m_db.tableExists(table))
             formatTables << table;
     db::Transaction tx(m_db);
+    if (!tx.active())
+        return storeFailed(m_db, error);
     // Deleted banks go first, so that a remaining bank may take a deleted one's name.
     for (const int id : change.deletedIds) {
         for (const QString& table : formatTables)
@@ -102,7 +115,10 @@ bool BankStore::save(const BankListChange& change, QString* error)
     for (const BankListChange::Entry& e : change.entries) {
         const Bank& b = e.bank;
         const QVariantList values = {b.name, b.fixedLength ? 1 : 0, b.length, b.id};
-        if (!m_db.exists(u"SELECT 1 FROM WA_BankName WHERE i_id = ?"_s, {b.id})) {
+        const Result<bool> stored = m_db.exists(u"SELECT 1 FROM WA_BankName WHERE i_id = ?"_s, {b.id});
+        if (!stored.ok())
+            return storeFailed(m_db, error);
+        if (!stored.value()) {
             if (!exec(u"INSERT INTO WA_BankName (cBank_Name, bAccLen, iNum_Len, i_id) VALUES (?, ?, ?, ?)"_s,
                       values, error))
                 return false;
@@ -119,7 +135,7 @@ bool BankStore::save(const BankListChange& change, QString* error)
         if (!e.carry.isEmpty() && !SaveBankDispLen(b.name, e.carry, error))
             return false;
     }
-    return tx.commit() || storeFailed(m_db, error);
+    return tx.commit().ok() || storeFailed(m_db, error);
 }
 
 } // namespace wj::setup

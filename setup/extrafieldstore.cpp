@@ -1,6 +1,7 @@
 #include "setup/extrafieldstore.h"
 
 #include "platform/db/identifiers.h"
+#include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
@@ -42,13 +43,16 @@ bool ExtraFieldStore::hasValue(int number)
     if (number < 1 || number > kMaxFields)
         return false;
     const QString column = db::ident::extraFieldColumn(number);
-    return m_db.exists(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM WA_psn WHERE "_s + column +
-                       u" IS NOT NULL AND trim("_s + column + u") <> '')"_s);
+    return answerOr(m_db.exists(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM WA_psn WHERE "_s + column +
+                                u" IS NOT NULL AND trim("_s + column + u") <> '')"_s),
+                    true, lcSetup(), u"values of an extra field"_s);
 }
 
 bool ExtraFieldStore::save(const QList<ExtraField>& fields, QString* error)
 {
     db::Transaction tx(m_db);
+    if (!tx.active())
+        return storeFailed(m_db, error);
     if (!m_db.execute(u"DELETE FROM WA_PsnMsg"_s))
         return storeFailed(m_db, error);
     // SQLite declares no length that limits a value: only a declared length
@@ -70,7 +74,7 @@ bool ExtraFieldStore::save(const QList<ExtraField>& fields, QString* error)
             return storeFailed(m_db, error);
         ++order;
     }
-    return tx.commit() || storeFailed(m_db, error);
+    return tx.commit().ok() || storeFailed(m_db, error);
 }
 
 } // namespace wj::setup

@@ -222,6 +222,8 @@ bool Options::write(QString* error)
         return false;
     };
     db::Transaction tx(db);
+    if (!tx.active())
+        return failed();
     CategoryFlags flags{smallChange, smallChange ? unit : 0, withholdTax,
                         m_lengthEnabled ? psnLen.trimmed().toInt() : 0};
     const QStringList scope = m_store.scope(categoryOpen() ? number() : QString());
@@ -245,7 +247,7 @@ bool Options::write(QString* error)
     for (const QString& category : scope)
         if (category != kAccountRow && category != kSummary && !applyItems(category, flags, error))
             return false;
-    return tx.commit() || failed();
+    return tx.commit().ok() || failed();
 }
 
 Options::Save Options::save(const Ask& ask)

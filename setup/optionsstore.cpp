@@ -1,5 +1,6 @@
 #include "setup/optionsstore.h"
 
+#include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "setup/optionhooks.h"
@@ -38,14 +39,16 @@ QStringList OptionsStore::accountRows()
 bool OptionsStore::hasPersons(const QStringList& categories)
 {
     for (const QString& c : categories)
-        if (m_db.exists(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM WA_psn WHERE cWjGradeNum = ?)"_s, {c}))
+        if (answerOr(m_db.exists(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM WA_psn WHERE cWjGradeNum = ?)"_s, {c}),
+                     true, lcSetup(), u"persons of a category"_s))
             return true;
     return false;
 }
 
 bool OptionsStore::hasDepartments()
 {
-    return m_db.exists(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM Department)"_s);
+    return answerOr(m_db.exists(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM Department)"_s), true, lcSetup(),
+                    u"departments"_s);
 }
 
 QMap<QString, QVariant> OptionsStore::rates(const QString& category)
@@ -74,9 +77,8 @@ bool OptionsStore::writeFlags(const QString& category, const CategoryFlags& flag
 bool OptionsStore::appendTaxToDeductions(const QString& category)
 {
     const QString tax = u"代扣税"_s;
-    const QString sql = u"UPDATE WA_Formula SET cWjItemFormula = "_s +
-                        m_db.dialect().concat({u"cWjItemFormula"_s, u"?"_s}) +
-                        u" WHERE cWjGradeNum = ? AND iWjItem_id = 2 AND cWjItemFormula NOT LIKE ?"_s;
+    const QString sql = u"UPDATE WA_Formula SET cWjItemFormula = cWjItemFormula || ?"
+                        " WHERE cWjGradeNum = ? AND iWjItem_id = 2 AND cWjItemFormula NOT LIKE ?"_s;
     return bool(m_db.execute(sql, {QString(u"+"_s + tax), category, QString(u"%"_s + tax + u"%"_s)}));
 }
 

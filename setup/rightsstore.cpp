@@ -48,12 +48,12 @@ std::optional<QStringList> RightsStore::authCodes(const QString& grade, const QS
 int RightsStore::itemIdByName(const QString& itemName)
 {
     m_error.clear();
-    const QVariant id = m_db.scalar(
+    const Result<QVariant> id = m_db.scalar(
         u"SELECT iWjItem_id FROM WA_WjtblSet WHERE lower(cSetWjItemName) = lower(?) ORDER BY iWjItem_id"_s,
         {itemName});
-    if (!id.isValid())
-        m_error = m_db.lastError();
-    return id.toInt();
+    if (!id.ok() && !id.is(ErrorKind::NoRow))
+        m_error = id.error().detail;
+    return id.valueOr().toInt();
 }
 
 QList<AuthGrade> RightsStore::categories()
@@ -122,6 +122,8 @@ bool RightsStore::saveRights(const QString& grade, const QString& userId, const 
 {
     m_error.clear();
     db::Transaction tx(m_db);
+    if (!tx.active())
+        return fail();
     if (!m_db.execute(u"DELETE FROM WA_Authority WHERE CWjGradeNum = ? AND Iuserid = ?"_s, {grade, userId}) ||
         !m_db.execute(u"DELETE FROM WA_Auth WHERE CWjGradeNum = ? AND Iuserid = ?"_s, {grade, userId}))
         return fail();
@@ -134,7 +136,7 @@ bool RightsStore::saveRights(const QString& grade, const QString& userId, const 
     if (!m_db.execute(u"INSERT INTO WA_Auth (CWjGradeNum, Iuserid, BgrdAdmin) VALUES (?, ?, ?)"_s,
                       {grade, userId, rights.gradeAdmin ? 1 : 0}))
         return fail();
-    return tx.commit() || fail();
+    return tx.commit().ok() || fail();
 }
 
 QList<int> itemIdsOfCodes(const QStringList& codes)

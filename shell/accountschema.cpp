@@ -49,9 +49,11 @@ void registerShellSchema()
     accountMigrator(u"shell"_s)
         .tables(1, u"account rows"_s, {waAccountTable()})
         .tables(2, u"grid layouts"_s, LayoutStore::tables())
-        .step(3, u"print settings of every print-table number"_s, [](db::SuiteDatabase& db, QString* error) {
+        .step(3, u"print settings of every print-table number"_s, [](db::SuiteDatabase& db) -> Status {
             // printex belongs to the suite; an account without it has nothing to seed.
-            return !db.tableExists(u"printex"_s) || PrintStore::seedPrintex(db, error);
+            if (!db.tableExists(u"printex"_s))
+                return {};
+            return PrintStore::seedPrintex(db);
         });
 }
 

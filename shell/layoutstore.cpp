@@ -75,6 +75,8 @@ bool LayoutStore::save(const LayoutKey& key, const QString& name, int body, int 
                        const std::optional<QList<int>>& widths)
 {
     db::Transaction tx(m_db);
+    if (!tx.active())
+        return fail();
     const db::ExecResult updated = m_db.execute(
         u"UPDATE WA_tblRCsetP SET cRHeight = ?, cTitleRHeight = ?"_s + keyWhere,
         QVariantList{body, header} + keyValues(key));
@@ -94,7 +96,7 @@ bool LayoutStore::save(const LayoutKey& key, const QString& name, int body, int 
                               {key.category, key.userId, key.number, i, widths->at(i)}))
                 return fail();
     }
-    return tx.commit() || fail();
+    return tx.commit().ok() || fail();
 }
 
 bool LayoutStore::resetWidths(const QString& category, int number)

@@ -51,12 +51,13 @@ bool LocateStore::personCategories(QStringList& out)
 
 bool LocateStore::hasActiveRows(const QString& category, int month, bool& any)
 {
-    any = m_db.exists(u"SELECT 1 FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
+    const Result<bool> found = m_db.exists(u"SELECT 1 FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
                       "AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum "
                       "AND WA_WjData.cDept_Num = WA_psn.cDept_num WHERE WA_WjData.cWjGradeNum = ? "
                       "AND WA_WjData.iMonth = ? AND WA_WjData.bDCBZ = 0 AND WA_WjData.bTFBZ = 0"_s,
                       {category, month});
-    return m_db.lastError().isEmpty() || fail();
+    any = found.valueOr(false);
+    return found.ok() || fail();
 }
 
 bool LocateStore::persons(const QString& category, int month, const QString& deptCode, bool allPersons,

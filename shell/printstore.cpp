@@ -79,6 +79,8 @@ bool PrintStore::saveOrientation(int tableNum, const QString& orientation)
 bool PrintStore::saveMargins(int tableNum, const Margins& m)
 {
     db::Transaction tx(m_account);
+    if (!tx.active())
+        return fail(m_account);
     const QVariantList values{m.left, m.right, m.top, m.bottom, tableNum};
     const db::ExecResult r = m_account.execute(
         u"UPDATE printex SET ileftmargin = ?, irightmargin = ?, iTopmargin = ?, iBottommargin = ?"_s + printexWhere,
@@ -91,28 +93,32 @@ bool PrintStore::saveMargins(int tableNum, const Margins& m)
                               "VALUES ('WA', ?, 2, '9', '0', ?, ?, ?, ?)"_s,
                               {tableNum, m.left, m.right, m.top, m.bottom}))
         return fail(m_account);
-    return tx.commit() || fail(m_account);
+    return tx.commit().ok() || fail(m_account);
 }
 
-bool PrintStore::seedPrintex(db::SuiteDatabase& account, QString* error)
+Status PrintStore::seedPrintex(db::SuiteDatabase& account)
 {
     for (int n = 1; n <= 40; ++n) {
-        if (account.exists(u"SELECT 1 FROM printex"_s + printexWhere, {n}))
+        const Result<bool> there = account.exists(u"SELECT 1 FROM printex"_s + printexWhere, {n});
+        if (!there.ok())
+            return there.error().withMessage(u"printex"_s);
+        if (there.value())
             continue;
-        if (!account.execute(u"INSERT INTO printex (csystemname, ntablenum, ititleres, cpapertype, borientation) "
-                             "VALUES ('WA', ?, 2, '9', '0')"_s,
-                             {n})) {
-            if (error)
-                *error = u"printex: "_s + account.lastError();
-            return false;
-        }
+        if (const db::ExecResult r =
+                account.execute(u"INSERT INTO printex (csystemname, ntablenum, ititleres, cpapertype, borientation) "
+                                "VALUES ('WA', ?, 2, '9', '0')"_s,
+                                {n});
+            !r.ok)
+            return r.failure().withMessage(u"printex"_s);
     }
-    return true;
+    return {};
 }
 
 bool PrintStore::writeHeaderRow(const PrintHeaderRow& row, bool append)
 {
     db::Transaction tx(m_temp);
+    if (!tx.active())
+        return fail(m_temp);
     if (!m_temp.execute(u"CREATE TABLE IF NOT EXISTS print (seq INTEGER, dep VARCHAR(255), psn VARCHAR(255), "
                         "dw VARCHAR(255), m VARCHAR(255), p_n VARCHAR(255), p_date VARCHAR(255), sdate VARCHAR(255), "
                         "str1 VARCHAR(255), str2 VARCHAR(255), str3 VARCHAR(255), str4 VARCHAR(255), "
@@ -120,13 +126,16 @@ bool PrintStore::writeHeaderRow(const PrintHeaderRow& row, bool append)
         return fail(m_temp);
     if (!append && !m_temp.execute(u"DELETE FROM print"_s))
         return fail(m_temp);
-    const int seq = m_temp.scalar(u"SELECT coalesce(max(seq), 0) + 1 FROM print"_s).toInt();
+    const Result<QVariant> next = m_temp.scalar(u"SELECT coalesce(max(seq), 0) + 1 FROM print"_s);
+    if (!next.ok())
+        return fail(m_temp);
+    const int seq = next.value().toInt();
     if (!m_temp.execute(u"INSERT INTO print (seq, dep, psn, dw, m, p_n, p_date, sdate, str1, str2, str3, str4, strtop) "
                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                         {seq, row.dep, row.psn, row.dw, row.m, row.p_n, row.p_date, row.sdate, row.str1, row.str2,
                          row.str3, row.str4, row.strtop}))
         return fail(m_temp);
-    return tx.commit() || fail(m_temp);
+    return tx.commit().ok() || fail(m_temp);
 }
 
 QList<PrintHeaderRow> PrintStore::readHeaderRows(db::SuiteDatabase& temp)
@@ -147,9 +156,12 @@ bool PrintStore::isNumericItem(const QString& header)
     // A missing item list (no item set up yet) means no payroll items.
     if (!m_account.tableExists(u"WA_WjtblSet"_s))
         return false;
-    return m_account.exists(u"SELECT 1 FROM WA_WjtblSet WHERE iSetWjItemStyle = 0 AND "
-                            "lower(cSetWjItemName) = lower(?)"_s,
-                            {header});
+    const Result<bool> numeric = m_account.exists(u"SELECT 1 FROM WA_WjtblSet WHERE iSetWjItemStyle = 0 AND "
+                                                  "lower(cSetWjItemName) = lower(?)"_s,
+                                                  {header});
+    if (!numeric.ok())
+        fail(m_account);
+    return numeric.valueOr(false);
 }
 
 } // namespace wj::shell

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/result.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -67,7 +69,7 @@ public:
     bool saveMargins(int tableNum, const Margins& margins);
     // Adds the seed row (ititleres 2, paper "9", orientation "0", margins Null) for each
     // number from 1 to 40 that lacks one.
-    static bool seedPrintex(db::SuiteDatabase& account, QString* error);
+    static Status seedPrintex(db::SuiteDatabase& account);
 
     // Replaces the rows of table print by this one, or adds it when append is true.
     bool writeHeaderRow(const PrintHeaderRow& row, bool append);

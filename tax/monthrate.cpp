@@ -1,5 +1,6 @@
 #include "tax/monthrate.h"
 
+#include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
@@ -18,7 +19,9 @@ const QString kMonthCondition = u"cWjGradeNum = ? AND substr(cHLDate, length(cHL
 
 bool RateStore::currencyExists(const QString& name)
 {
-    return m_db.exists(u"SELECT 1 FROM foreigncurrency WHERE lower(trim(cexch_name)) = lower(trim(?))"_s, {name});
+    return answerOr(
+        m_db.exists(u"SELECT 1 FROM foreigncurrency WHERE lower(trim(cexch_name)) = lower(trim(?))"_s, {name}), true,
+        lcTax(), u"currency"_s);
 }
 
 std::optional<QVariant> RateStore::storedRate(const QString& grade, int month)
@@ -33,12 +36,14 @@ std::optional<QVariant> RateStore::storedRate(const QString& grade, int month)
 QString RateStore::save(const RateMonth& m, const Decimal& rate)
 {
     db::Transaction tx(m_db);
+    if (!tx.active())
+        return tx.beginError().detail;
     const QVariantList where = {m.grade, monthSuffix(m.month)};
-    const QVariant count = m_db.scalar(u"SELECT count(*) FROM WA_currency WHERE "_s + kMonthCondition, where);
-    if (!count.isValid())
-        return m_db.lastError();
+    const Result<QVariant> count = m_db.scalar(u"SELECT count(*) FROM WA_currency WHERE "_s + kMonthCondition, where);
+    if (!count.ok())
+        return count.error().detail;
     const db::ExecResult r =
-        count.toInt() != 0
+        count->toInt() != 0
             ? m_db.execute(u"UPDATE WA_currency SET iFlat = ? WHERE "_s + kMonthCondition,
                            {rate.toString(), m.grade, monthSuffix(m.month)})
             : m_db.execute(u"INSERT INTO WA_currency (cWjGradeNum, cHLDate, iFlat) VALUES (?, ?, ?)"_s,
@@ -46,8 +51,8 @@ QString RateStore::save(const RateMonth& m, const Decimal& rate)
                             rate.toString()});
     if (!r)
         return r.error;
-    if (!tx.commit())
-        return m_db.lastError();
+    if (const Status committed = tx.commit(); !committed.ok())
+        return committed.error().detail;
     return {};
 }
 

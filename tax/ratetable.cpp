@@ -52,6 +52,8 @@ QString RateTableStore::save(const QString& grade, const QList<BracketRow>& rows
                              const Decimal& extra)
 {
     db::Transaction tx(m_db);
+    if (!tx.active())
+        return tx.beginError().detail;
     if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_SDS_SL WHERE cWjGradeNum = ?"_s, {grade}); !r)
         return r.error;
     QString error;
@@ -63,8 +65,8 @@ QString RateTableStore::save(const QString& grade, const QList<BracketRow>& rows
                          {base.round(2).toString(), extra.round(2).toString(), grade});
         !r)
         return r.error;
-    if (!tx.commit())
-        return m_db.lastError();
+    if (const Status committed = tx.commit(); !committed.ok())
+        return committed.error().detail;
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "tax/taxmonth.h"
 
+#include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "tax/taxstore.h"
@@ -29,7 +30,9 @@ QString TaxMonthStore::storeParameters(const QString& grade, const QString& arti
 
 bool TaxMonthStore::hasReport(const QString& grade, int month)
 {
-    return m_db.exists(u"SELECT cPsn_Num FROM WA_SDS WHERE iSD_month = ? AND cWjGradeNum = ?"_s, {month, grade});
+    return answerOr(
+        m_db.exists(u"SELECT cPsn_Num FROM WA_SDS WHERE iSD_month = ? AND cWjGradeNum = ?"_s, {month, grade}), true,
+        lcTax(), u"withholding report of the month"_s);
 }
 
 QString TaxMonthStore::deleteReport(const QString& grade, int month)

@@ -54,26 +54,34 @@ QList<Bracket> TaxStore::brackets(const QString& grade)
 
 int TaxStore::withholdingDecimals()
 {
-    const QVariant v = m_db.scalar(u"SELECT iDecimal FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {u"代扣税"_s});
+    const Result<QVariant> found =
+        m_db.scalar(u"SELECT iDecimal FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {u"代扣税"_s});
+    if (!found.ok() && !found.is(ErrorKind::NoRow))
+        m_error = found.error().detail;
+    const QVariant v = found.valueOr();
     return v.isNull() ? 2 : v.toInt();
 }
 
 bool TaxStore::foreignFlag(const QString& grade, int month, const QString& person)
 {
-    const QVariant v = m_db.scalar(
+    const Result<QVariant> found = m_db.scalar(
         u"SELECT p.bForeign FROM WA_WjData d JOIN WA_psn p ON p.cWjGradeNum = d.cWjGradeNum "
         "AND p.cPsn_Num = d.cPsn_Num AND p.cPsn_Name = d.cPsn_Name "
         "WHERE d.cWjGradeNum = ? AND d.iMonth = ? AND d.bDCBZ = 0 AND d.bTFBZ = 0 AND d.cPsn_Num = ?"_s,
         {grade, month, person});
+    if (!found.ok() && !found.is(ErrorKind::NoRow))
+        m_error = found.error().detail;
+    const QVariant v = found.valueOr();
     return !v.isNull() && v.toInt() != 0;
 }
 
 std::optional<QVariant> TaxStore::monthRate(const QString& grade, int month)
 {
-    const QVariant v = m_db.scalar(
+    const Result<QVariant> found = m_db.scalar(
         u"SELECT iFlat FROM WA_currency WHERE cWjGradeNum = ? AND substr(cHLDate, length(cHLDate) - 1, 2) = ?"_s,
         {grade, monthSuffix(month)});
-    m_error = m_db.lastError();
+    m_error = found.ok() || found.is(ErrorKind::NoRow) ? QString() : found.error().detail;
+    const QVariant v = found.valueOr();
     if (!v.isValid() || v.isNull())
         return std::nullopt;
     return v;

@@ -517,7 +517,7 @@ TEST_P(ConfirmTest, ARebuiltTotalTooLongToStoreIsToldAndLeftOutWhileTheRestIsSav
     EXPECT_EQ(r.totalsLeftOut[0].text, u"    [应发合计] 公式定义超长，请修改公式或删除公式中的空格。    "_s);
     EXPECT_EQ(r.totalsLeftOut[0].title, u"工资项目设置"_s);
 
-    EXPECT_EQ(db().scalar(u"SELECT iWjItem_id FROM WA_WjItem WHERE cWjGradeNum = '001' ORDER BY iOrder DESC"_s).toInt(),
+    EXPECT_EQ(db().scalar(u"SELECT iWjItem_id FROM WA_WjItem WHERE cWjGradeNum = '001' ORDER BY iOrder DESC"_s).valueOr().toInt(),
               ids[ids.size() - 2])
         << "the new order is saved";
     const QList<FormulaRow> stored = loadFormulaList(db(), u"001"_s);

@@ -26,4 +26,12 @@ const Error& logged(const QLoggingCategory& category, const Error& error, const 
     return error;
 }
 
+bool answerOr(const Result<bool>& answer, bool onFailure, const QLoggingCategory& category, const QString& doing)
+{
+    if (answer.ok())
+        return answer.value();
+    logged(category, answer.error(), doing);
+    return onFailure;
+}
+
 } // namespace wj

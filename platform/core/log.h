@@ -31,4 +31,9 @@ namespace wj {
 // keeps the reason and leaves a line in the log.
 const Error& logged(const QLoggingCategory& category, const Error& error, const QString& doing = {});
 
+// The answer to a yes/no question, or `onFailure` when it could not be asked:
+// the answer that keeps the caller on the safe side (a row "in use" is not
+// deleted). The failure is logged.
+bool answerOr(const Result<bool>& answer, bool onFailure, const QLoggingCategory& category, const QString& doing);
+
 } // namespace wj

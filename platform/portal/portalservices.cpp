@@ -1,5 +1,6 @@
 #include "platform/portal/portalservices.h"
 
+#include "platform/core/log.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/portal/portallogin.h"
 
@@ -108,8 +109,15 @@ QList<PortalOperator> PortalServices::OperatorsWithRights(const QString& rightPr
 
 bool PortalServices::HasRunningTask(const QString& userId)
 {
-    return m_system &&
-           m_system->exists(u"SELECT 1 FROM UA_Task WHERE lower(cUser_Id) = lower(?)"_s, {userId});
+    if (!m_system)
+        return false;
+    const Result<bool> running = m_system->exists(u"SELECT 1 FROM UA_Task WHERE lower(cUser_Id) = lower(?)"_s, {userId});
+    if (!running.ok()) {
+        // Unknown is not "free": the caller must not go on as if no task ran.
+        fail(logged(lcPortal(), running.error(), u"running tasks"_s).text());
+        return true;
+    }
+    return running.value();
 }
 
 PortalCurrency PortalServices::GetCurrency(const QString& name)
@@ -140,10 +148,12 @@ double PortalServices::ExchangeRate(const QString& name, int kind, int month)
 {
     if (!m_account || !m_account->tableExists(u"exch"_s))
         return 0;
-    return m_account
-        ->scalar(u"SELECT nflat FROM exch WHERE lower(trim(cexch_name)) = lower(?) AND itype = ? AND iperiod = ?"_s,
-                 {name.trimmed(), kind, month})
-        .toDouble();
+    const Result<QVariant> rate = m_account->scalar(
+        u"SELECT nflat FROM exch WHERE lower(trim(cexch_name)) = lower(?) AND itype = ? AND iperiod = ?"_s,
+        {name.trimmed(), kind, month});
+    if (!rate.ok() && !rate.is(ErrorKind::NoRow))
+        fail(logged(lcPortal(), rate.error(), u"exchange rate"_s).text());
+    return rate.valueOr().toDouble();
 }
 
 PortalAccSettings PortalServices::AccSettings()
@@ -151,12 +161,11 @@ PortalAccSettings PortalServices::AccSettings()
     PortalAccSettings out;
     if (!m_account)
         return out;
-    out.RateFromPortal =
-        m_account
-            ->scalar(u"SELECT cValue FROM AccInformation WHERE cSysID = 'GL' AND cName = 'bRateFromPortal'"_s)
-            .toString()
-            .trimmed()
-            .toInt() != 0;
+    const Result<QVariant> fromPortal =
+        m_account->scalar(u"SELECT cValue FROM AccInformation WHERE cSysID = 'GL' AND cName = 'bRateFromPortal'"_s);
+    if (!fromPortal.ok() && !fromPortal.is(ErrorKind::NoRow))
+        fail(logged(lcPortal(), fromPortal.error(), u"account settings"_s).text());
+    out.RateFromPortal = fromPortal.valueOr().toString().trimmed().toInt() != 0;
     return out;
 }
 

@@ -235,7 +235,7 @@ TEST_P(BankNameTest, CarryRowsTakeTheNextNumericId)
          "('GL', '99', 'z')"_s);
     BankStore store(db());
     ASSERT_TRUE(store.SaveBankDispLen(u"建设银行"_s, u"4"_s));
-    EXPECT_EQ(db().scalar(u"SELECT cID FROM AccInformation WHERE cName = ?"_s, {u"建设银行"_s}).toString(),
+    EXPECT_EQ(db().scalar(u"SELECT cID FROM AccInformation WHERE cName = ?"_s, {u"建设银行"_s}).valueOr().toString(),
               u"42"_s);
     ASSERT_TRUE(store.SaveBankDispLen(u"建设银行"_s, u"5"_s));
     EXPECT_EQ(store.GetBankDispLen(u"建设银行"_s), u"5"_s);

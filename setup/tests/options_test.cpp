@@ -28,7 +28,7 @@ protected:
         exec(u"INSERT INTO WA_WjtblSet (cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, "
              "iSetWjItemProp, iWjNum) VALUES ('基本工资', 0, 10, 2, 0, 7)"_s);
         basic =
-            db().scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = '基本工资'"_s).toInt();
+            db().scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = '基本工资'"_s).valueOr().toInt();
         ASSERT_TRUE(
             db().addColumn(u"WA_WjData"_s, wj::db::ColumnDef::amount(wj::db::ident::itemColumn(basic), 2)));
         ASSERT_TRUE(db().addColumn(u"WA_WjHZB"_s,
@@ -83,7 +83,7 @@ protected:
         return db()
             .scalar(u"SELECT cWjItemFormula FROM WA_Formula WHERE cWjGradeNum = ? AND iWjItem_id = ?"_s,
                     {n, item})
-            .toString();
+            .valueOr().toString();
     }
     // The settings of a WA_account row: small change, unit, tax, length, currency.
     QString flags(const QString& n)

@@ -36,7 +36,7 @@ TEST_P(PersonCategoryTest, ANewCategoryTakesTheHighestIdPlusOne)
     EXPECT_EQ(shown(list), (QStringList{u"管理"_s, u"工人"_s, u"临时"_s}));
     list.beginAdd();
     EXPECT_EQ(list.leaveBox(u" 实习 "_s), Leave::Saved);
-    EXPECT_EQ(db().scalar(u"SELECT iPsnGrd_id FROM WA_grade WHERE cPsnGrd = ?"_s, {u"实习"_s}).toInt(), 6);
+    EXPECT_EQ(db().scalar(u"SELECT iPsnGrd_id FROM WA_grade WHERE cPsnGrd = ?"_s, {u"实习"_s}).valueOr().toInt(), 6);
     EXPECT_EQ(list.current(), 3);
     EXPECT_EQ(list.mode(), PersonCategoryList::Mode::None);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testsupport/resultassert.h"
 #include "allocation/schema.h"
 #include "items/schema.h"
 #include "payout/schema.h"
@@ -17,12 +18,8 @@ protected:
         CategoryTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QString error;
-        ASSERT_TRUE(items::createItemTables(db(), &error)) << error.toStdString();
-        ASSERT_TRUE(ensureTables(
-            db(), QList<db::TableDef>{allocation::allocationRowsTable()} + payout::bankFormatTables(),
-            &error))
-            << error.toStdString();
+        ASSERT_OK(items::createItemTables(db()));
+        ASSERT_OK(ensureTables(db(), QList<db::TableDef>{allocation::allocationRowsTable()} + payout::bankFormatTables()));
     }
 
     void exec(const QString& sql, const QVariantList& params = {})

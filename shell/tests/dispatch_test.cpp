@@ -459,7 +459,7 @@ TEST_P(DispatchTest, SingleCategoryDepartmentsAndReversalGuard)
 {
     login.gbOnlyGrade = true;
     db().execute(u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('001', '01')"_s);
-    const int depts = db().scalar(u"SELECT count(*) FROM WA_Dept"_s).toInt();
+    const int depts = db().scalar(u"SELECT count(*) FROM WA_Dept"_s).valueOr().toInt();
     dispatcher.CallExec(u"WA0201"_s);
     EXPECT_EQ(opened, (QStringList{u"SuiteDeptArchive"_s, u"FillSingleGradeDepts"_s}));
     EXPECT_EQ(gate.log, (QStringList{u"begin AS021"_s, u"end AS021"_s}));

@@ -1,4 +1,5 @@
 #include "platform/db/suiterecordset.h"
+#include "testsupport/resultassert.h"
 #include "platform/suite/suiteschema.h"
 #include "platform/text/gbktext.h"
 #include "shell/printservice.h"
@@ -25,7 +26,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(suite::createAccountTables(db()));
+        ASSERT_OK(suite::createAccountTables(db()));
         ASSERT_TRUE(db().execute(u"CREATE TABLE WA_WjtblSet (iWjItem_id INTEGER, cSetWjItemName VARCHAR(20), "
                                  "iSetWjItemStyle SMALLINT)"_s));
         ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjtblSet VALUES (1, '基本工资', 0), (2, '备注', 1)"_s));
@@ -494,8 +495,8 @@ TEST_P(MarginTest, LastWindowClosedWinsAndMissingRowIsAdded)
 TEST_P(MarginTest, SeedAddsOnlyMissingNumbers)
 {
     addRow(3, 1, u"8"_s);
-    ASSERT_TRUE(PrintStore::seedPrintex(db(), nullptr));
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM printex WHERE csystemname = 'WA'"_s).toInt(), 40);
+    ASSERT_OK(PrintStore::seedPrintex(db()));
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM printex WHERE csystemname = 'WA'"_s).valueOr().toInt(), 40);
     EXPECT_EQ(printex(3, u"ititleres, cpapertype"_s), (QVariantList{1, u"8"_s}));
     const QVariantList seeded = printex(40, u"ititleres, cpapertype, borientation, ileftmargin"_s);
     EXPECT_EQ(seeded.mid(0, 3), (QVariantList{2, u"9"_s, u"0"_s}));

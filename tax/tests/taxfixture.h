@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testsupport/resultassert.h"
 #include "items/schema.h"
 #include "platform/db/suitedatabase.h"
 #include "setup/schema.h"
@@ -26,14 +27,13 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        QString error;
-        ASSERT_TRUE(items::createItemTables(db(), &error)) << error.toStdString();
-        ASSERT_TRUE(createTaxTables(db(), &error)) << error.toStdString();
+        ASSERT_OK(items::createItemTables(db()));
+        ASSERT_OK(createTaxTables(db()));
         ASSERT_TRUE(db().createTable(setup::waCurrencyTable()));
         ASSERT_TRUE(db().createTable(db::TableDef(u"foreigncurrency"_s)
                                          .col(db::ColumnDef::text(u"cexch_name"_s, 60))
                                          .col(db::ColumnDef::text(u"cexch_code"_s, 20))));
-        ASSERT_TRUE(seedCategoryTax(db(), u"001"_s, {}, &error)) << error.toStdString();
+        ASSERT_OK(seedCategoryTax(db(), u"001"_s, {}));
     }
 
     // A person of category '001' with an active row in the month unless stopped.

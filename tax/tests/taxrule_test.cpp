@@ -1,4 +1,5 @@
 #include "tax/taxrule.h"
+#include "testsupport/resultassert.h"
 #include "tax/tests/taxfixture.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ TEST_P(TaxRuleTest, RefusesWithoutBracketsOrParameters)
     ASSERT_TRUE(db().execute(u"DELETE FROM WA_SDS_SL"_s));
     EXPECT_FALSE(load().rule);
     EXPECT_EQ(load().refusal, kNoBracketsText);
-    ASSERT_TRUE(seedCategoryTax(db(), u"001"_s, {}));
+    ASSERT_OK(seedCategoryTax(db(), u"001"_s, {}));
     ASSERT_TRUE(db().execute(u"DELETE FROM WA_SDS_p"_s));
     EXPECT_EQ(load().refusal, kNoBracketsText);
 }
@@ -132,8 +133,8 @@ TEST_P(TaxTablesTest, OneBracketPerLevelAndOneReportRowPerPersonAndMonth)
                            "VALUES ('001', '0001', 5, 12.34565, 8.1234567, ?)"_s;
     ASSERT_TRUE(db().execute(insert, {QDate(2024, 5, 31)}));
     EXPECT_FALSE(db().execute(insert, {QDate(2024, 5, 31)}));
-    EXPECT_EQ(db().scalar(u"SELECT yTax FROM WA_SDS"_s).toDouble(), 12.3457);
-    EXPECT_EQ(db().scalar(u"SELECT iRate_WB FROM WA_SDS"_s).toDouble(), 8.123457);
+    EXPECT_EQ(db().scalar(u"SELECT yTax FROM WA_SDS"_s).valueOr().toDouble(), 12.3457);
+    EXPECT_EQ(db().scalar(u"SELECT iRate_WB FROM WA_SDS"_s).valueOr().toDouble(), 8.123457);
 }
 
 WJ_INSTANTIATE_DB_TEST(TaxTablesTest);

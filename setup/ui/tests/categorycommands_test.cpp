@@ -411,7 +411,7 @@ TEST_P(CategoryCommandsTest, TheSingleCategorysDepartmentRefillKeepsTheOldOnesWh
     EXPECT_FALSE(takeNotice());
     const QStringList all = depts();
     ASSERT_FALSE(all.isEmpty());
-    EXPECT_EQ(all.size(), db().scalar(u"SELECT count(*) FROM Department"_s).toInt());
+    EXPECT_EQ(all.size(), db().scalar(u"SELECT count(*) FROM Department"_s).valueOr().toInt());
 
     // The archive cannot be read: the failure is told and no department is lost.
     ASSERT_TRUE(db().execute(u"ALTER TABLE Department RENAME TO Department_gone"_s));

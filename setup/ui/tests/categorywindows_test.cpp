@@ -113,7 +113,7 @@ TEST_P(CategoryWindowsTest, TheNameBoxTakesWhatTheNameColumnHolds)
     EXPECT_EQ(box->text(), forty) << "a 41st character cannot be entered";
     fillWizard(wizard, forty + u'B', {u"01"_s});
     ASSERT_EQ(wizard.result(), QDialog::Accepted) << messages.lastText().toStdString();
-    EXPECT_EQ(db().scalar(u"SELECT cWjGradeName FROM WA_account WHERE cWjGradeNum = '001'"_s).toString(), forty);
+    EXPECT_EQ(db().scalar(u"SELECT cWjGradeName FROM WA_account WHERE cWjGradeNum = '001'"_s).valueOr().toString(), forty);
 }
 
 TEST_P(CategoryWindowsTest, CreateOpenCloseAndDeleteACategoryThroughTheWindows)

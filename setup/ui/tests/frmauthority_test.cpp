@@ -1,4 +1,5 @@
 #include "items/schema.h"
+#include "testsupport/resultassert.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/portal/portalservices.h"
 #include "setup/authority.h"
@@ -75,7 +76,7 @@ protected:
         m_login = loginAt(u"PC-A"_s, u"sup"_s);
         registerSchema();
         ASSERT_TRUE(wj::test::openDemoAccount(*m_login, m_account));
-        ASSERT_TRUE(wj::items::createItemTables(m_account));
+        ASSERT_OK(wj::items::createItemTables(m_account));
         run(u"UPDATE AccInformation SET cValue = '2222' WHERE cName = 'cDepLevel'"_s);
         run(u"INSERT INTO Department (cDepCode, cDepName, iDepGrade, bDepEnd) VALUES "
             "('030101', '一车间一组', 3, 0), ('03010101', '一组甲班', 4, 1), ('030102', '一车间二组', 3, 1), "
@@ -179,7 +180,8 @@ protected:
     QVariant storedAdmin(const QString& user)
     {
         return m_account.scalar(u"SELECT BgrdAdmin FROM WA_Auth WHERE CWjGradeNum = '001' AND Iuserid = ?"_s,
-                                {user});
+                                {user})
+            .valueOr();
     }
 
     const QStringList kGradeDepts = {u"01"_s,     u"03"_s,   u"0301"_s, u"030101"_s, u"03010101"_s,
@@ -448,11 +450,11 @@ TEST_P(AuthorityWindowTest, ACategoryWithoutItemsShowsNoneAndSavesNone)
     EXPECT_TRUE(m_messages.verify());
     EXPECT_EQ(
         m_account.scalar(u"SELECT count(*) FROM WA_Authority WHERE CWjGradeNum = '999' AND IauthCls = 1"_s)
-            .toInt(),
+            .valueOr().toInt(),
         0);
     EXPECT_EQ(
         m_account.scalar(u"SELECT count(*) FROM WA_Authority WHERE CWjGradeNum = '999' AND IauthCls = 0"_s)
-            .toInt(),
+            .valueOr().toInt(),
         1);
 }
 

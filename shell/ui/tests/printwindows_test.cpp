@@ -1,4 +1,5 @@
 #include "platform/db/suiterecordset.h"
+#include "testsupport/resultassert.h"
 #include "platform/suite/suiteschema.h"
 #include "platform/ui/flexgrid.h"
 #include "shell/locatestore.h"
@@ -120,7 +121,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(wj::suite::createAccountTables(db()));
+        ASSERT_OK(wj::suite::createAccountTables(db()));
         ASSERT_TRUE(db().execute(u"CREATE TABLE WA_Dept (cWjGradeNum VARCHAR(3), cDept_Num VARCHAR(20))"_s));
         ASSERT_TRUE(db().execute(u"CREATE TABLE WA_grade (iPsnGrd_id INTEGER, cPsnGrd VARCHAR(20))"_s));
         ASSERT_TRUE(db().execute(u"CREATE TABLE WA_psn (cWjGradeNum VARCHAR(3), cPsn_Num VARCHAR(10), "

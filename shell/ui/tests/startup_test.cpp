@@ -198,7 +198,7 @@ TEST_P(StartUpTest, MainWindowPageSetupServesTheWindowInFront)
     EXPECT_TRUE(run().mainWindow()->registry().call(hooks::PageSetup));
     EXPECT_EQ(child->control.setupCalls.size(), 1) << run().printRun()->service.lastError().toStdString();
     EXPECT_EQ(child->control.strrtpTempBase, run().temp().path());
-    EXPECT_EQ(m_account.scalar(u"SELECT borientation FROM printex WHERE csystemname = 'WA' AND ntablenum = 4"_s),
+    EXPECT_EQ(m_account.scalar(u"SELECT borientation FROM printex WHERE csystemname = 'WA' AND ntablenum = 4"_s).valueOr(),
               u"1"_s);
     // The header row went to the run's temporary database.
     EXPECT_EQ(PrintStore::readHeaderRows(run().temp().db()).value(0).p_n, u"制表：用户sup"_s);

@@ -71,8 +71,8 @@ protected:
         for (const QChar c : keys)
             press(box, c.unicode() == u'.' ? Qt::Key_Period : (c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A), c);
     }
-    int rateRows() { return db().scalar(u"SELECT count(*) FROM WA_currency"_s).toInt(); }
-    Decimal storedRate() { return *Decimal::fromVariant(db().scalar(u"SELECT iFlat FROM WA_currency"_s)); }
+    int rateRows() { return db().scalar(u"SELECT count(*) FROM WA_currency"_s).valueOr().toInt(); }
+    Decimal storedRate() { return *Decimal::fromVariant(db().scalar(u"SELECT iFlat FROM WA_currency"_s).valueOr()); }
 
     wj::shell::LoginContext login;
     wj::shell::Grade grade;
@@ -176,7 +176,7 @@ TEST_P(RateDialogTest, OkRefusesBadRatesThenInsertsAndLaterUpdates)
     EXPECT_EQ(rateRows(), 1);
     EXPECT_EQ(storedRate(), dec("8.2765"));
     EXPECT_EQ(run.miRate, dec("8.2765"));
-    EXPECT_EQ(db().scalar(u"SELECT cHLDate FROM WA_currency"_s).toString(), u"2024.05"_s);
+    EXPECT_EQ(db().scalar(u"SELECT cHLDate FROM WA_currency"_s).valueOr().toString(), u"2024.05"_s);
 }
 
 TEST_P(RateDialogTest, AFailingWriteKeepsTheDialogOpenAndWritesNothing)

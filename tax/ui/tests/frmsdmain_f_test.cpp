@@ -57,8 +57,8 @@ protected:
         combo = d->findChild<QComboBox*>(u"CboWjXM"_s);
         return d;
     }
-    int storedItem() { return db().scalar(u"SELECT iWjItem_id FROM WA_SDS_p WHERE cWjGradeNum = '001'"_s).toInt(); }
-    int reportRows() { return db().scalar(u"SELECT count(*) FROM WA_SDS"_s).toInt(); }
+    int storedItem() { return db().scalar(u"SELECT iWjItem_id FROM WA_SDS_p WHERE cWjGradeNum = '001'"_s).valueOr().toInt(); }
+    int reportRows() { return db().scalar(u"SELECT count(*) FROM WA_SDS"_s).valueOr().toInt(); }
     void addReportRow()
     {
         ASSERT_TRUE(db().execute(

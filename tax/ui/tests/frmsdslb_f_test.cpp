@@ -60,7 +60,7 @@ protected:
             out.append({b.lower.toString(), b.upper.toString(), b.rate.toString(), b.quickDeduction.toString()});
         return out;
     }
-    int reportRows() { return db().scalar(u"SELECT count(*) FROM WA_SDS"_s).toInt(); }
+    int reportRows() { return db().scalar(u"SELECT count(*) FROM WA_SDS"_s).valueOr().toInt(); }
 
     FailingStore store{m_db};
     TaxReportParams params;
