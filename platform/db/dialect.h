@@ -87,6 +87,8 @@ public:
     virtual void afterTableChange(SuiteDatabase& db, const QString& table) const = 0;
     virtual void afterColumnDropped(SuiteDatabase& db, const QString& table, const QString& column) const = 0;
     virtual void afterTableDropped(SuiteDatabase& db, const QString& table) const = 0;
+    // Brings what the dialect keeps per table up to date with this version of the kit.
+    virtual void afterOpen(SuiteDatabase& db) const = 0;
 
     // Formula expressions: what the payroll formulas need beyond the common subset,
     // with the formula language's results on both backends. Arguments are SQL the
@@ -157,6 +159,7 @@ public:
     void afterTableChange(SuiteDatabase& db, const QString& table) const override;
     void afterColumnDropped(SuiteDatabase& db, const QString& table, const QString& column) const override;
     void afterTableDropped(SuiteDatabase& db, const QString& table) const override;
+    void afterOpen(SuiteDatabase& db) const override;
     QString formulaNumber(const QString& digits) const override;
     QString failure(SqlType type, const QString& message) const override;
     QString divide(const QString& a, const QString& b) const override;
@@ -204,6 +207,7 @@ public:
     void afterTableChange(SuiteDatabase&, const QString&) const override {}
     void afterColumnDropped(SuiteDatabase&, const QString&, const QString&) const override {}
     void afterTableDropped(SuiteDatabase&, const QString&) const override {}
+    void afterOpen(SuiteDatabase&) const override {}
     QString formulaNumber(const QString& digits) const override;
     QString failure(SqlType type, const QString& message) const override;
     QString divide(const QString& a, const QString& b) const override;

@@ -152,10 +152,43 @@ void SqliteDialect::dropAmountRounding(SuiteDatabase& db, const QString& table) 
         "AND name LIKE 'wjr\\_%' ESCAPE '\\' UNION ALL SELECT name FROM sqlite_temp_master WHERE type = "
         "'trigger' AND lower(tbl_name) = lower(?) AND name LIKE 'wjr\\_%' ESCAPE '\\'"_s,
         {table, table});
-    for (const auto& r : rows.valueOr()) {
+    if (!rows.ok()) {
+        logged(lcDb(), rows.error(), u"rounding triggers of "_s + table);
+        return;
+    }
+    for (const auto& r : *rows) {
         const QString name = r.first().toString();
-        if (ident::isPlainIdentifier(name))
-            db.execute(u"DROP TRIGGER IF EXISTS "_s + name);
+        if (!ident::isPlainIdentifier(name))
+            continue;
+        if (const ExecResult dropped = db.execute(u"DROP TRIGGER IF EXISTS "_s + name); !dropped.ok)
+            logged(lcDb(), dropped.failure(), u"rounding trigger "_s + name);
+    }
+}
+
+namespace {
+
+// What a rounding trigger of this kit says when an amount does not fit its
+// column, in the words PostgreSQL uses for the same statement.
+const QString kOverflow = u"numeric field overflow"_s;
+
+} // namespace
+
+// Triggers written before amounts were held to their precision round but let
+// any size through: the tables that have them get the current ones.
+void SqliteDialect::afterOpen(SuiteDatabase& db) const
+{
+    const Result<Rows> stale = db.rows(
+        u"SELECT DISTINCT tbl_name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'wjr\\_%' ESCAPE '\\' "
+        "AND sql NOT LIKE ?"_s,
+        {QVariant(u"%"_s + kOverflow + u"%"_s)});
+    if (!stale.ok()) {
+        logged(lcDb(), stale.error(), u"rounding triggers"_s);
+        return;
+    }
+    for (const auto& r : *stale) {
+        const QString table = r.first().toString();
+        if (ident::isPlainIdentifier(table))
+            afterTableChange(db, table);
     }
 }
 
@@ -166,35 +199,49 @@ void SqliteDialect::beforeTableChange(SuiteDatabase& db, const QString& table) c
 
 // One trigger for inserts, and one per amount column for updates: an UPDATE
 // fires only the triggers of the columns it sets, which keeps the month's
-// one-item-at-a-time calculation cheap on wide payroll tables.
+// one-item-at-a-time calculation cheap on wide payroll tables. A value that,
+// rounded, reaches 10^(precision - decimals) fails the statement as on
+// PostgreSQL, and the statement's rows stay as they were.
 void SqliteDialect::afterTableChange(SuiteDatabase& db, const QString& table) const
 {
     if (table.startsWith(u"sqlite_"_s, Qt::CaseInsensitive))
         return;
     dropAmountRounding(db, table);
-    QStringList conditions, sets;
+    QStringList conditions, overflows, sets;
     int n = 0;
     for (const ColumnInfo& c : db.columns(table)) {
         if (!c.isNumeric || c.scale < 0)
             continue;
         const QString d = QString::number(c.scale);
-        const QString condition = u"NEW.%1 <> round(NEW.%1, %2)"_s.arg(c.name, d);
+        QString condition = u"NEW.%1 <> round(NEW.%1, %2)"_s.arg(c.name, d);
+        QString overflow;
+        if (c.precision > 0) {
+            const QString limit = u"1e%1"_s.arg(c.precision - c.scale);
+            condition += u" OR abs(NEW.%1) >= %2"_s.arg(c.name, limit);
+            overflow = u"abs(round(NEW.%1, %2)) >= %3"_s.arg(c.name, d, limit);
+            overflows << overflow;
+        }
         const QString set = u"%1 = round(%1, %2)"_s.arg(c.name, d);
-        conditions << condition;
+        conditions << u'(' + condition + u')';
         sets << set;
+        const QString raise = overflow.isEmpty() ? QString()
+                                                 : u"SELECT RAISE(ABORT, '%1') WHERE %2; "_s.arg(kOverflow, overflow);
         const ExecResult r =
             db.execute(u"CREATE TRIGGER wjr_%1_u%2 AFTER UPDATE OF %3 ON %1 FOR EACH ROW WHEN %4 "
-                       "BEGIN UPDATE %1 SET %5 WHERE rowid = NEW.rowid; END"_s.arg(table)
+                       "BEGIN %5UPDATE %1 SET %6 WHERE rowid = NEW.rowid; END"_s.arg(table)
                            .arg(++n)
-                           .arg(c.name, condition, set));
+                           .arg(c.name, condition, raise, set));
         if (!r.ok)
             logged(lcDb(), r.failure(), u"rounding trigger of "_s + table);
     }
     if (sets.isEmpty())
         return;
+    const QString raise = overflows.isEmpty() ? QString()
+                                              : u"SELECT RAISE(ABORT, '%1') WHERE %2; "_s.arg(
+                                                    kOverflow, overflows.join(u" OR "_s));
     const ExecResult r = db.execute(
-        u"CREATE TRIGGER wjr_%1_i AFTER INSERT ON %1 FOR EACH ROW WHEN %2 BEGIN UPDATE %1 SET %3 "
-        "WHERE rowid = NEW.rowid; END"_s.arg(table, conditions.join(u" OR "_s), sets.join(u", "_s)));
+        u"CREATE TRIGGER wjr_%1_i AFTER INSERT ON %1 FOR EACH ROW WHEN %2 BEGIN %3UPDATE %1 SET %4 "
+        "WHERE rowid = NEW.rowid; END"_s.arg(table, conditions.join(u" OR "_s), raise, sets.join(u", "_s)));
     if (!r.ok)
         logged(lcDb(), r.failure(), u"rounding trigger of "_s + table);
 }

@@ -66,6 +66,7 @@ bool SuiteDatabase::openSqlite(const QString& path)
     if (path != u":memory:"_s)
         execute(u"PRAGMA journal_mode=WAL"_s);
     execute(u"PRAGMA synchronous=NORMAL"_s);
+    m_dialect->afterOpen(*this);
     succeed();
     return true;
 }

@@ -373,6 +373,32 @@ TEST_P(FormulaSqlTest, FailingFormulaFailsTheStatementWhereTheEvaluatorFails)
     EXPECT_EQ(untouchedRows(), 2);
 }
 
+// A result too large for its amount column fails the whole statement on both
+// backends; no row keeps a value, not even those that would fit.
+TEST_P(FormulaSqlTest, AnAmountTooLargeForItsColumnFailsTheStatementAlike)
+{
+    const FormulaContext context = testdata::category();
+    const QVariantList before = stored(NumberTarget);
+    for (const char16_t* formula : {u"基本工资*基本工资*基本工资*基本工资*基本工资", u"基本工资*基本工资*基本工资*基本工资*10"}) {
+        SCOPED_TRACE(str(formula));
+        const Formula f = Formula::check(q(formula), context);
+        ASSERT_TRUE(f.isValid()) << str(f.error().describe());
+        const Emission e = emitSql(f, db().dialect(), options());
+        ASSERT_TRUE(e) << str(e.error.describe());
+        const wj::db::ExecResult result = update(NumberTarget, e.expression);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.contains(u"numeric field overflow"_s)) << str(result.error);
+        EXPECT_EQ(stored(NumberTarget), before);
+    }
+    // The fourth power still fits the column's fourteen whole digits.
+    const Formula fits = Formula::check(u"基本工资*基本工资*基本工资*基本工资"_s, context);
+    const Emission e = emitSql(fits, db().dialect(), options());
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(update(NumberTarget, e.expression)) << str(db().lastError());
+    EXPECT_EQ(shownStored(stored(NumberTarget).value(0), false), "81000000000000.0000");
+    EXPECT_EQ(untouchedRows(), 2);
+}
+
 TEST_P(FormulaSqlTest, WithoutMathFunctionsIntIsPortableAndSqrExpAreRefused)
 {
     const FormulaContext context = testdata::category();

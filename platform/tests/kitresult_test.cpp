@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::db;
 using wj::ErrorKind;
@@ -155,6 +157,86 @@ TEST_P(KitResultTest, AFailedStatementIsLoggedWithTheDriversTextButNotItsValues)
     wj::test::LogCapture quiet;
     EXPECT_FALSE(db().executeIgnoringErrors(u"DROP TABLE WA_missing"_s).ok);
     EXPECT_TRUE(quiet.lines().isEmpty()) << quiet.dump();
+}
+
+// An amount that, rounded to its column's decimals, does not fit its precision
+// fails the statement on both backends, with PostgreSQL's words, and the rows
+// the statement touched stay as they were.
+TEST_P(KitResultTest, AmountsThatDoNotFitTheirColumnFailTheStatement)
+{
+    ASSERT_TRUE(db().createTable(TableDef(u"WA_n"_s)
+                                     .col(ColumnDef::text(u"cCode"_s, 4).required())
+                                     .col(ColumnDef::amount(u"yA"_s, 2, 5))
+                                     .col(ColumnDef::amount(u"yB"_s, 0, 4))
+                                     .col(ColumnDef::amount(u"yC"_s, 2))
+                                     .key({u"cCode"_s})));
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_n (cCode, yA, yB, yC) VALUES ('a', 1, 1, 1), ('b', 1, 1, 1)"_s));
+    struct Case
+    {
+        const char16_t* column;
+        double value;
+        double stored; // NaN: the statement fails
+    } cases[] = {
+        {u"yA", 999.99, 999.99},   {u"yA", 999.994, 999.99}, {u"yA", 999.995, NAN},    {u"yA", -999.995, NAN},
+        {u"yA", 1000, NAN},        {u"yA", 12.345, 12.35},   {u"yA", -0.005, -0.01},   {u"yB", 9999.4, 9999},
+        {u"yB", 9999.5, NAN},      {u"yB", -9999.5, NAN},    {u"yC", 9.9e15, 9.9e15},  {u"yC", 1e16, NAN},
+        {u"yC", -2.5e17, NAN},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString column = QString::fromUtf16(c.column);
+        SCOPED_TRACE(column.toStdString() + " = " + std::to_string(c.value));
+        const bool fits = !std::isnan(c.stored);
+        const QString key = QString::number(++n);
+        const ExecResult inserted =
+            db().execute(u"INSERT INTO WA_n (cCode, "_s + column + u") VALUES (?, ?)"_s, {key, c.value});
+        EXPECT_EQ(inserted.ok, fits) << inserted.error.toStdString();
+        // Both rows in one statement: one that fits alone must not be kept either.
+        const ExecResult updated = db().execute(u"UPDATE WA_n SET "_s + column +
+                                                    u" = CASE cCode WHEN 'a' THEN 2.0 ELSE ? END WHERE cCode IN ('a', 'b')"_s,
+                                                {c.value});
+        EXPECT_EQ(updated.ok, fits) << updated.error.toStdString();
+        for (const ExecResult* r : {&inserted, &updated})
+            if (!r->ok)
+                EXPECT_TRUE(r->error.contains(u"numeric field overflow"_s)) << r->error.toStdString();
+        const auto b = db().scalar(u"SELECT "_s + column + u" FROM WA_n WHERE cCode = 'b'"_s);
+        const auto a = db().scalar(u"SELECT "_s + column + u" FROM WA_n WHERE cCode = 'a'"_s);
+        ASSERT_OK(a);
+        ASSERT_OK(b);
+        EXPECT_DOUBLE_EQ(b->toDouble(), fits ? c.stored : 1.0);
+        EXPECT_DOUBLE_EQ(a->toDouble(), fits ? 2.0 : 1.0);
+        const auto kept = db().scalar(u"SELECT "_s + column + u" FROM WA_n WHERE cCode = ?"_s, {key});
+        if (fits) {
+            ASSERT_OK(kept);
+            EXPECT_DOUBLE_EQ(kept->toDouble(), c.stored);
+        } else {
+            EXPECT_TRUE(kept.is(ErrorKind::NoRow));
+        }
+        ASSERT_TRUE(db().execute(u"UPDATE WA_n SET "_s + column + u" = 1 WHERE cCode IN ('a', 'b')"_s));
+    }
+}
+
+// A database whose rounding triggers predate the check gets it when opened.
+TEST_P(KitResultTest, OlderRoundingTriggersAreBroughtUpToDateOnOpen)
+{
+    if (!isSqlite())
+        GTEST_SKIP() << "the triggers are SQLite's";
+    ASSERT_TRUE(db().execute(u"DROP TRIGGER wjr_WA_r_i"_s));
+    ASSERT_TRUE(db().execute(u"DROP TRIGGER wjr_WA_r_u1"_s));
+    ASSERT_TRUE(db().execute(u"CREATE TRIGGER wjr_WA_r_i AFTER INSERT ON WA_r FOR EACH ROW WHEN NEW.yPay <> "
+                             "round(NEW.yPay, 2) BEGIN UPDATE WA_r SET yPay = round(yPay, 2) WHERE rowid = "
+                             "NEW.rowid; END"_s));
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_r (cCode, yPay) VALUES ('old', 1e17)"_s));
+
+    SuiteDatabase reopened;
+    ASSERT_TRUE(scratch().open(reopened)) << reopened.lastError().toStdString();
+    const ExecResult r = reopened.execute(u"INSERT INTO WA_r (cCode, yPay) VALUES ('new', 1e17)"_s);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(u"numeric field overflow"_s)) << r.error.toStdString();
+    const ExecResult u = reopened.execute(u"UPDATE WA_r SET yPay = 1e17 WHERE cCode = 'old'"_s);
+    EXPECT_FALSE(u.ok);
+    EXPECT_TRUE(reopened.execute(u"INSERT INTO WA_r (cCode, yPay) VALUES ('ok', 1.005)"_s));
+    EXPECT_DOUBLE_EQ(reopened.scalar(u"SELECT yPay FROM WA_r WHERE cCode = 'ok'"_s).valueOr().toDouble(), 1.01);
 }
 
 WJ_INSTANTIATE_DB_TEST(KitResultTest);
