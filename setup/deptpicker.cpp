@@ -2,6 +2,7 @@
 
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
+#include "shell/departmentstore.h"
 
 #include <algorithm>
 
@@ -21,9 +22,7 @@ DeptForest::DeptForest(const QList<shell::DeptTreeNode>& nodes)
 
 DeptForest DeptForest::read(db::SuiteDatabase& db, const QString& codingRule)
 {
-    const db::SuiteRecordset rs =
-        db.openRecordset(u"SELECT cDepCode, cDepName, iDepGrade FROM Department ORDER BY cDepCode"_s);
-    return DeptForest(shell::deptTreeNodes(rs, codingRule));
+    return DeptForest(shell::deptTreeNodes(shell::DepartmentStore(db).departmentsInCodeOrder(), codingRule));
 }
 
 QString DeptForest::name(const QString& code) const

@@ -1,12 +1,15 @@
 #include "setup/ui/frmnew.h"
 
+#include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "setup/categoryenv.h"
+#include "setup/categorystore.h"
 #include "setup/gradedepts.h"
 #include "setup/newgrade.h"
 #include "setup/ui/categoryui.h"
 #include "setup/ui/depttreebinding.h"
+#include "shell/departmentstore.h"
 #include "shell/grade.h"
 #include "shell/gridtreehelpers.h"
 #include "shell/loginstate.h"
@@ -126,8 +129,7 @@ frmNew::frmNew(CategoryEnv& env, QWidget* parent)
     if (!m_env.db || !m_env.grade)
         return;
     m_env.grade->cDepLevel = readDeptCodingRule(*m_env.db);
-    const db::SuiteRecordset departments =
-        m_env.db->openRecordset(u"SELECT cDepCode, cDepName, iDepGrade FROM Department ORDER BY cDepCode"_s);
+    const db::SuiteRecordset departments = shell::DepartmentStore(*m_env.db).departmentsInCodeOrder();
     if (departments.RecordCount() == 0) {
         say(noDepartmentsText(), Icon::Critical);
         return;
@@ -176,8 +178,8 @@ void frmNew::cmdCancel_Click()
 {
     if (m_env.menus)
         m_env.menus->SetNoGradeMenus();
-    if (m_env.db &&
-        !m_env.db->exists(u"SELECT 1 FROM WA_account WHERE cWjGradeNum <> ?"_s, {u"000"_s}).valueOr(false)) {
+    if (m_env.db
+        && !answerOr(CategoryStore(*m_env.db).hasRowsBesideAccountRow(), false, lcSetup(), u"categories besides the account row"_s)) {
         m_env.setMenu(u"mnuOpen"_s, false);
         m_env.setMenu(u"mnuRelease"_s, false);
     }

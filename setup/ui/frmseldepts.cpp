@@ -7,6 +7,7 @@
 #include "setup/gradedepts.h"
 #include "setup/ui/categoryui.h"
 #include "setup/ui/depttreebinding.h"
+#include "shell/departmentstore.h"
 #include "shell/grade.h"
 #include "shell/gridtreehelpers.h"
 #include "shell/loginstate.h"
@@ -67,8 +68,7 @@ frmSelDepts::frmSelDepts(CategoryEnv& env, QWidget* parent)
     m_chkSel->setChecked(shell::deptChoice().gbSelSubDepts);
     m_binding = new DeptTreeBinding(m_tree, this);
     if (m_env.db && m_env.grade) {
-        const db::SuiteRecordset departments = m_env.db->openRecordset(
-            u"SELECT cDepCode, cDepName, iDepGrade FROM Department ORDER BY cDepCode"_s);
+        const db::SuiteRecordset departments = shell::DepartmentStore(*m_env.db).departmentsInCodeOrder();
         shell::FillDeptTree(departments, m_tree, m_env.login ? m_env.login->gcAccName : QString(),
                             m_env.grade->cDepLevel);
         m_binding->setPicker(gradeDeptPicker(*m_env.db, m_env.grade->cWjGradeNum,

@@ -1,10 +1,10 @@
 #include "shell/ui/modulerun.h"
 
-#include "platform/db/suiterecordset.h"
 #include "platform/portal/portallogin.h"
 #include "platform/portal/ui/suitecalculator.h"
 #include "platform/portal/ui/suitenotebook.h"
 #include "shell/accountschema.h"
+#include "shell/accountstore.h"
 #include "shell/commandline.h"
 #include "shell/lookups.h"
 #include "shell/portalcalendar.h"
@@ -45,13 +45,6 @@ private:
 QString moduleFolder()
 {
     return QCoreApplication::applicationDirPath();
-}
-
-// Start-up and re-login both point report 18 at its file.
-void pointSignTableReport(db::SuiteDatabase& model)
-{
-    model.executeIgnoringErrors(
-        u"UPDATE Print SET CResPathTail = '\\WASLBE.REP' WHERE cSystemName = 'WA' AND nTableNum = 18"_s);
 }
 
 bool openNotebook(portal::SuiteNotebook& notebook, portal::PortalLogin& login)
@@ -170,11 +163,9 @@ void ModuleRun::takeLogin()
 
 void ModuleRun::readLocalCurrency()
 {
-    db::SuiteRecordset rs =
-        m_model.openRecordset(u"SELECT cexch_name, cexch_code FROM foreigncurrency WHERE iotherused = -1"_s);
-    if (rs.isOpen() && !rs.Eof()) {
-        m_ctx.gcLocalCurName = rs.value(0).toString().trimmed();
-        m_ctx.gcLocalCurCode = rs.value(1).toString().trimmed();
+    if (const std::optional<AccountStore::Currency> local = AccountStore(m_model).localCurrency()) {
+        m_ctx.gcLocalCurName = local->name;
+        m_ctx.gcLocalCurCode = local->code;
     }
 }
 
@@ -273,11 +264,7 @@ bool ModuleRun::StartUp()
     }
 
     // 9: payroll needs its start date in the suite's account information.
-    const QString start =
-        m_model.scalar(u"SELECT cValue FROM AccInformation WHERE cSysID = 'WA' AND cName = 'dWAStartDate'"_s)
-            .valueOr()
-            .toString();
-    if (start.trimmed().isEmpty()) {
+    if (AccountStore(m_model).payrollStartText().isEmpty()) {
         message(u"请设置本系统的启用日期！"_s, Icon::Information, u"工资"_s);
         return stop(true);
     }
@@ -300,7 +287,7 @@ bool ModuleRun::StartUp()
 
     // 13: the signature-table report points at this account.
     QCoreApplication::processEvents();
-    pointSignTableReport(m_model);
+    AccountStore(m_model).pointSignTableReport();
 
     // 14: the run's own temporary database.
     QString tempError;
@@ -317,9 +304,7 @@ bool ModuleRun::StartUp()
 
     // 20: an account not set up yet.
     if (!accountRow) {
-        if (m_model.scalar(u"SELECT bflag FROM GL_mend WHERE iperiod = ?"_s, {m_ctx.giPeriod})
-                .valueOr()
-                .toInt() != 0) {
+        if (AccountStore(m_model).ledgerClosed(m_ctx.giPeriod)) {
             message(u"总账系统已在当前注册会计月结账！"_s, Icon::Warning, u"工资管理"_s);
             return stop(true);
         }
@@ -476,7 +461,7 @@ void ModuleRun::ReLogin()
         if (!m_model.open(m_login->ConnectString()))
             return;
     }
-    pointSignTableReport(m_model);
+    AccountStore(m_model).pointSignTableReport();
     m_services.Terminate();
     takeLogin();
 

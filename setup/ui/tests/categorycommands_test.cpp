@@ -3,6 +3,7 @@
 #include "platform/db/suiterecordset.h"
 #include "setup/gradeopen.h"
 #include "setup/newgrade.h"
+#include "setup/systemstore.h"
 #include "setup/tests/categoryfixture.h"
 #include "setup/ui/categorycommands.h"
 #include "setup/ui/setupwindows.h"
@@ -61,7 +62,10 @@ protected:
         site.registry = &registry;
         site.otherRunInAccount = [this] { return otherRun; };
         site.subsystemStart = [this](const QString& subsystem) { return starts.value(subsystem); };
+        site.showNewCategory = [this] { showNewGrade(env); };
+        site.showOpenOrDelete = [this](int mode) { showOpenOrDelete(env, mode); };
         commands = std::make_unique<CategoryCommands>(env, std::move(site));
+        registerCommandHooks(registry, *commands, env);
         registry.add(hooks::EndOfMonthProcess, [this] { opened << u"frmEndOfMonthProcess"_s; });
         // The reversal windows end the reversal's task themselves.
         registry.add(hooks::ReverseGradeChooser, [this] {
@@ -113,7 +117,7 @@ protected:
 TEST_P(CategoryCommandsTest, NewCategoryWantsDepartmentsAndAMonthPayrollHasNotClosed)
 {
     ASSERT_TRUE(db().execute(u"UPDATE GL_mend SET bflag_WA = 1 WHERE iperiod = 3"_s));
-    commands->mnuNew_Click();
+    registry.call(wj::shell::hooks::NewGrade);
     expectNotice(u"本月已作月末处理，不能新建工资类别。  "_s, Icon::Critical);
     EXPECT_TRUE(gate.log.isEmpty());
 
@@ -122,7 +126,7 @@ TEST_P(CategoryCommandsTest, NewCategoryWantsDepartmentsAndAMonthPayrollHasNotCl
         EXPECT_EQ(d.windowTitle(), u"新建工资类别"_s);
         return int(QDialog::Rejected);
     });
-    commands->mnuNew_Click();
+    registry.call(wj::shell::hooks::NewGrade);
     EXPECT_FALSE(takeNotice());
     EXPECT_EQ(gate.log, (QStringList{u"begin WA01011"_s, u"end WA01011"_s}));
     EXPECT_TRUE(messages.verify());
@@ -131,7 +135,7 @@ TEST_P(CategoryCommandsTest, NewCategoryWantsDepartmentsAndAMonthPayrollHasNotCl
     gate.log.clear();
     ASSERT_TRUE(db().execute(u"DELETE FROM Department"_s));
     ASSERT_TRUE(db().execute(u"UPDATE GL_mend SET bflag_WA = 1 WHERE iperiod = 3"_s));
-    commands->mnuNew_Click();
+    registry.call(wj::shell::hooks::NewGrade);
     expectNotice(u"未建立部门，请先建立部门。"_s, Icon::Critical);
     EXPECT_TRUE(gate.log.isEmpty());
 }
@@ -140,11 +144,10 @@ TEST_P(CategoryCommandsTest, OpenAndCloseWaitForTheAllocationDetailWindowButDele
 {
     addAccountRow(u"001"_s, u"一厂"_s);
     {
-        QWidget detail;
-        detail.setWindowTitle(u"工资分摊明细"_s);
-        commands->mnuOpen_Click();
+        registry.add(wj::shell::hooks::AllocationDetailLoaded, [] { return true; });
+        registry.call(wj::shell::hooks::OpenGrade);
         expectNotice(u"工资分摊未退出， 不能删除！"_s, Icon::Information);
-        commands->mnuClose_Click();
+        registry.call(wj::shell::hooks::CloseGrade);
         expectNotice(u"工资分摊未退出， 无法关闭工资类别！"_s, Icon::Information);
         EXPECT_TRUE(gate.log.isEmpty());
         EXPECT_TRUE(opened.isEmpty()) << "the payroll-table list stays";
@@ -153,16 +156,17 @@ TEST_P(CategoryCommandsTest, OpenAndCloseWaitForTheAllocationDetailWindowButDele
             EXPECT_EQ(d.windowTitle(), u"删除工资类别"_s);
             return int(QDialog::Rejected);
         });
-        commands->mnuRelease_Click();
+        registry.call(wj::shell::hooks::DeleteGrade);
         EXPECT_EQ(login.giGradeDlgMode, 0);
         EXPECT_EQ(gate.log, (QStringList{u"begin WA01013"_s, u"end WA01013"_s}));
+        registry.remove(wj::shell::hooks::AllocationDetailLoaded);
     }
     gate.log.clear();
     messages.expectDialog(u"frmbOpen_f"_s, [](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), u"打开工资类别"_s);
         return int(QDialog::Rejected);
     });
-    commands->mnuOpen_Click();
+    registry.call(wj::shell::hooks::OpenGrade);
     EXPECT_FALSE(takeNotice());
     EXPECT_EQ(login.giGradeDlgMode, 1);
     EXPECT_EQ(gate.log, (QStringList{u"begin WA01012"_s, u"end WA01012"_s}));
@@ -170,7 +174,7 @@ TEST_P(CategoryCommandsTest, OpenAndCloseWaitForTheAllocationDetailWindowButDele
     // A refused task opens nothing.
     gate.log.clear();
     gate.refused << u"WA01012"_s;
-    commands->mnuOpen_Click();
+    registry.call(wj::shell::hooks::OpenGrade);
     EXPECT_EQ(gate.log, QStringList{u"begin WA01012"_s});
     EXPECT_TRUE(messages.verify());
 }
@@ -183,7 +187,7 @@ TEST_P(CategoryCommandsTest, CloseReturnsToTheAccountRow)
     ASSERT_EQ(grade.cMoney, u"美元 USD"_s);
     mirror.calls.clear();
 
-    commands->mnuClose_Click();
+    registry.call(wj::shell::hooks::CloseGrade);
     EXPECT_FALSE(takeNotice());
     EXPECT_FALSE(login.gbGradeOpen);
     EXPECT_EQ(grade.cWjGradeNum, u"000"_s);
@@ -203,7 +207,7 @@ TEST_P(CategoryCommandsTest, DeleteIsRefusedWhileAnotherRunWorksInTheAccount)
 {
     for (const std::optional<bool> other : {std::optional<bool>(true), std::optional<bool>()}) {
         otherRun = other;
-        commands->mnuRelease_Click();
+        registry.call(wj::shell::hooks::DeleteGrade);
         expectNotice(u"有用户正在使用本账套，不能删除。 "_s, Icon::Critical);
     }
     EXPECT_TRUE(gate.log.isEmpty());
@@ -234,7 +238,7 @@ TEST_P(CategoryCommandsTest, DeleteClosesThePayrollMonthOnceEveryCategoryLeftHas
             addAccountRow(number, u"类别"_s + number, last);
         messages.allowUnexpectedMessages(Answer::Ok);
         messages.expectDialog(u"frmbOpen_f"_s, [](QDialog&) { return int(QDialog::Rejected); });
-        commands->mnuRelease_Click();
+        registry.call(wj::shell::hooks::DeleteGrade);
         EXPECT_EQ(payrollClosedInLedger(db(), 3), c.closes);
         const QList<QPair<int, QVariant>> told = {{202, 3}};
         EXPECT_EQ(parameters, (c.closes ? told : QList<QPair<int, QVariant>>()));
@@ -254,7 +258,7 @@ TEST_P(CategoryCommandsTest, DeletingTheCategoryThatWasBehindTellsThePortal)
     });
     messages.expect(u"是否删除工资类别 002 ?"_s, Answer::Yes);
     messages.expect(u"工资类别删除后将不能再使用！是否继续删除工资类别 002 ?"_s, Answer::Yes);
-    commands->mnuRelease_Click();
+    registry.call(wj::shell::hooks::DeleteGrade);
     EXPECT_FALSE(wj::shell::readAccountRow(db(), u"002"_s));
     EXPECT_TRUE(payrollClosedInLedger(db(), 3));
     const QList<QPair<int, QVariant>> told = {{202, 3}};
@@ -269,48 +273,48 @@ TEST_P(CategoryCommandsTest, MonthEndChecksEachConditionInItsOrder)
     ASSERT_TRUE(OpenGrade(env, u"001"_s)) << notices.texts().join(u' ').toStdString();
     notices.list.clear();
 
-    commands->mnuMonthHandle_Click();
+    registry.call(wj::shell::hooks::MonthEnd);
     expectNotice(u"本月已做月结，不能重复处理。"_s, Icon::Information);
 
     grade.iLastMonth = 2;
-    commands->mnuMonthHandle_Click();
+    registry.call(wj::shell::hooks::MonthEnd);
     expectNotice(u"没有人员不能进行月末处理。"_s, Icon::Critical);
 
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name) VALUES ('001', '0001', '王伟')"_s));
-    commands->mnuMonthHandle_Click();
+    registry.call(wj::shell::hooks::MonthEnd);
     expectNotice(u"没有汇总数不能进行月末处理。"_s, Icon::Critical);
 
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, iMonth) VALUES ('001', 2)"_s));
-    commands->mnuMonthHandle_Click();
+    registry.call(wj::shell::hooks::MonthEnd);
     expectNotice(u"没有汇总数不能进行月末处理。"_s, Icon::Critical);
 
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, iMonth) VALUES ('001', 3)"_s));
     login.giPeriod = 12;
-    commands->mnuMonthHandle_Click();
+    registry.call(wj::shell::hooks::MonthEnd);
     expectNotice(u"请进行结转上年数据操作。  "_s, Icon::Information);
     login.giPeriod = 3;
 
     ASSERT_OK(wj::shell::seedCalcState(db(), u"001"_s));
-    commands->mnuMonthHandle_Click();
+    registry.call(wj::shell::hooks::MonthEnd);
     EXPECT_TRUE(takeNotice()->text.startsWith(u"本月未进行'工资变动'功能或数据有变化"_s));
 
     ASSERT_TRUE(wj::shell::SetCalcFlag(db(), u"001"_s, 3, true));
-    commands->mnuMonthHandle_Click();
+    registry.call(wj::shell::hooks::MonthEnd);
     EXPECT_EQ(takeNotice()->text, u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s);
 
     ASSERT_TRUE(wj::shell::SetSumFlag(db(), u"001"_s, 3, true));
     otherRun = true;
-    commands->mnuMonthHandle_Click();
+    registry.call(wj::shell::hooks::MonthEnd);
     expectNotice(u"有用户正在使用本账套，不能进行月末处理。 "_s, Icon::Critical);
 
     otherRun.reset();
-    commands->mnuMonthHandle_Click();
+    registry.call(wj::shell::hooks::MonthEnd);
     expectNotice(u"无法进行此项操作。  "_s, Icon::Critical);
     EXPECT_TRUE(gate.log.isEmpty());
     EXPECT_TRUE(opened.isEmpty());
 
     otherRun = false;
-    commands->mnuMonthHandle_Click();
+    registry.call(wj::shell::hooks::MonthEnd);
     EXPECT_FALSE(takeNotice());
     EXPECT_EQ(opened, QStringList{u"frmEndOfMonthProcess"_s});
     EXPECT_EQ(gate.log, (QStringList{u"begin WA0111"_s, u"end WA0111"_s}));
@@ -318,7 +322,7 @@ TEST_P(CategoryCommandsTest, MonthEndChecksEachConditionInItsOrder)
 
 TEST_P(CategoryCommandsTest, MonthEndWithNoCategoryOpenSkipsThePersonsAndTheSummary)
 {
-    commands->mnuMonthHandle_Click();
+    registry.call(wj::shell::hooks::MonthEnd);
     // The account row's month has no calculation state: the guard speaks, not the persons check.
     EXPECT_TRUE(takeNotice()->text.startsWith(u"本月未进行'工资变动'功能或数据有变化"_s));
 }
@@ -328,31 +332,31 @@ TEST_P(CategoryCommandsTest, ReversalRefusesWhatTheLedgerOrTheSummaryHasClosed)
     addAccountRow(u"001"_s, u"一厂"_s, 2);
     const QString title = u"反结账"_s;
     ASSERT_TRUE(OpenGrade(env, u"001"_s));
-    commands->mnuReSettle_Click();
+    registry.call(wj::shell::hooks::ReverseMonthEnd);
     expectNotice(u"在进行此操作前，请关闭所有工资类别！"_s, Icon::Information);
 
     login.gbGradeOpen = false;
     starts[u"GL"_s] = QDate(2005, 1, 1);
     ASSERT_TRUE(db().execute(u"UPDATE GL_mend SET bflag = 1 WHERE iperiod = 2"_s));
-    commands->mnuReSettle_Click();
+    registry.call(wj::shell::hooks::ReverseMonthEnd);
     expectNotice(u"总账系统已结账，不能进行反结账处理！"_s, Icon::Critical, title);
 
     // The ledger started after that period: its flag does not count.
     starts[u"GL"_s] = QDate(2005, 4, 1);
     starts[u"CA"_s] = QDate(2005, 1, 1);
     ASSERT_TRUE(db().execute(u"UPDATE GL_mend SET bflag_CA = -1 WHERE iperiod = 2"_s));
-    commands->mnuReSettle_Click();
+    registry.call(wj::shell::hooks::ReverseMonthEnd);
     expectNotice(u"成本系统已结账，不能进行反结账处理！"_s, Icon::Critical, title);
 
     starts.remove(u"CA"_s);
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, iMonth) VALUES ('998', '0001', 3)"_s));
-    commands->mnuReSettle_Click();
+    registry.call(wj::shell::hooks::ReverseMonthEnd);
     expectNotice(u"已进行工资类别汇总的月份不能进行反结账处理!"_s, Icon::Critical, title);
     EXPECT_TRUE(gate.log.isEmpty());
     EXPECT_TRUE(opened.isEmpty());
 
     setBizDate(QDate(2005, 1, 10));
-    commands->mnuReSettle_Click();
+    registry.call(wj::shell::hooks::ReverseMonthEnd);
     expectNotice(u"当前月份数据不能进行反结账处理！"_s, Icon::Critical, title);
     EXPECT_EQ(gate.log, (QStringList{u"begin WA0113"_s, u"end WA0113"_s}));
 }
@@ -385,7 +389,7 @@ TEST_P(CategoryCommandsTest, ReversalOpensTheChooserOrTheSingleCategorysWindow)
         opened.clear();
         gate.log.clear();
 
-        commands->mnuReSettle_Click();
+        registry.call(wj::shell::hooks::ReverseMonthEnd);
         if (c.window.isEmpty()) {
             expectNotice(u"当前月份数据不能进行反结账处理！"_s, Icon::Critical, u"反结账"_s);
             EXPECT_TRUE(opened.isEmpty());
@@ -432,7 +436,7 @@ TEST_P(CategoryCommandsTest, ReversalEndsItsTaskItselfOnlyWhenNoWindowIsRegister
         registry.remove(single ? hooks::ReSettle : hooks::ReverseGradeChooser);
         opened.clear();
         gate.log.clear();
-        commands->mnuReSettle_Click();
+        registry.call(wj::shell::hooks::ReverseMonthEnd);
         EXPECT_TRUE(opened.isEmpty());
         EXPECT_EQ(gate.log, (QStringList{u"begin WA0113"_s, u"end WA0113"_s}));
     }
@@ -457,8 +461,8 @@ protected:
     }
     static std::optional<bool> othersIn(wj::portal::PortalLogin& ours)
     {
-        return otherRunInAccount(ours.SysDatabase(), ours.AccId(), ours.AccYear().toInt(), ours.workstation(),
-                                 ours.runTag());
+        return SystemStore(ours.SysDatabase())
+            .otherRunInAccount(ours.AccId(), ours.AccYear().toInt(), ours.workstation(), ours.runTag());
     }
     // A window that opens where a refusal belongs fails the test instead of waiting.
     wj::test::ScriptedMessageService messages;
@@ -491,8 +495,10 @@ TEST_P(OtherRunTest, AnotherPortalOnTheSameComputerCountsAsAnotherWorkstation)
     CommandSite site;
     site.otherRunInAccount = [&ours] { return othersIn(*ours); };
     CategoryCommands commands(env, site);
-    commands.mnuRelease_Click();
-    commands.mnuMonthHandle_Click();
+    wj::shell::WindowRegistry registry;
+    registerCommandHooks(registry, commands, env);
+    registry.call(wj::shell::hooks::DeleteGrade);
+    registry.call(wj::shell::hooks::MonthEnd);
     EXPECT_EQ(notices.texts(), (QStringList{u"有用户正在使用本账套，不能删除。 "_s,
                                             u"有用户正在使用本账套，不能进行月末处理。 "_s}));
 

@@ -1,0 +1,212 @@
+#include "setup/categorycommands.h"
+
+#include "platform/core/log.h"
+#include "setup/categoryenv.h"
+#include "setup/categorystore.h"
+#include "setup/gradeopen.h"
+#include "setup/newgrade.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+#include "shell/menustates.h"
+#include "shell/statustexts.h"
+
+namespace wj::setup {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Icon = shell::Notifier::Icon;
+
+const QString kTitle = u"工资管理"_s;
+const QString kReverseTitle = u"反结账"_s;
+
+Refusal refuse(const QString& text, Icon icon, const QString& title = kTitle)
+{
+    return Refusal{text, icon, title};
+}
+
+// A question the database could not answer counts as no; the reason goes to the log.
+bool yes(const Result<bool>& answer, const QString& question)
+{
+    return answerOr(answer, false, lcSetup(), question);
+}
+
+} // namespace
+
+CategoryCommands::CategoryCommands(CategoryEnv& env, CommandSite site)
+    : m_env(env)
+    , m_site(std::move(site))
+{
+}
+
+bool CategoryCommands::allocationDetailLoaded() const
+{
+    return m_site.registry && m_site.registry->call(shell::hooks::AllocationDetailLoaded).value_or(false);
+}
+
+std::optional<bool> CategoryCommands::otherRun() const
+{
+    return m_site.otherRunInAccount ? m_site.otherRunInAccount() : std::optional<bool>(false);
+}
+
+CommandOutcome CategoryCommands::newCategory()
+{
+    if (!m_env.db || !m_env.login)
+        return std::nullopt;
+    if (!hasDepartments(*m_env.db))
+        return refuse(noDepartmentsText(), Icon::Critical);
+    if (payrollClosedInLedger(*m_env.db, m_env.login->giPeriod))
+        return refuse(monthClosedText(), Icon::Critical);
+    if (!m_env.taskBegin(u"WA01011"_s))
+        return std::nullopt;
+    if (m_site.showNewCategory)
+        m_site.showNewCategory();
+    m_env.taskEnd(u"WA01011"_s);
+    return std::nullopt;
+}
+
+CommandOutcome CategoryCommands::openCategory()
+{
+    if (!m_env.login)
+        return std::nullopt;
+    if (allocationDetailLoaded())
+        return refuse(u"工资分摊未退出， 不能删除！"_s, Icon::Information);
+    if (!m_env.taskBegin(u"WA01012"_s))
+        return std::nullopt;
+    m_env.login->giGradeDlgMode = 1;
+    if (m_site.showOpenOrDelete)
+        m_site.showOpenOrDelete(1);
+    m_env.taskEnd(u"WA01012"_s);
+    return std::nullopt;
+}
+
+CommandOutcome CategoryCommands::closeCategory()
+{
+    if (allocationDetailLoaded())
+        return refuse(u"工资分摊未退出， 无法关闭工资类别！"_s, Icon::Information);
+    if (m_site.registry)
+        m_site.registry->call(shell::hooks::UnloadTableList);
+    ReturnToAccountRow(m_env);
+    if (m_env.setMainCaption)
+        m_env.setMainCaption(u"工资 V1.0"_s);
+    if (m_env.setPanelText)
+        m_env.setPanelText(1, shell::accountPanelText(m_env.accId, m_env.accName));
+    if (m_env.menus)
+        m_env.menus->SetNoGradeMenus();
+    m_env.setMenu(u"mnuNew"_s, true);
+    return std::nullopt;
+}
+
+CommandOutcome CategoryCommands::deleteCategory()
+{
+    if (!m_env.db || !m_env.login)
+        return std::nullopt;
+    // Unanswered counts as in use: a deletion must not meet another run.
+    const std::optional<bool> other = otherRun();
+    if (!other || *other)
+        return refuse(u"有用户正在使用本账套，不能删除。 "_s, Icon::Critical);
+    if (!m_env.taskBegin(u"WA01013"_s))
+        return std::nullopt;
+    shell::LoginContext& login = *m_env.login;
+    login.giGradeDlgMode = 0;
+    if (m_site.showOpenOrDelete)
+        m_site.showOpenOrDelete(0);
+
+    // Every category left has closed the business month: so has payroll.
+    CategoryStore store(*m_env.db);
+    if (yes(store.hasPayrollCategories(), u"categories left"_s)
+        && !yes(store.hasCategoryBehindMonth(login.giMonth), u"categories behind the month"_s)) {
+        const Status closed = store.markPayrollClosedInLedger(login.giPeriod);
+        if (!closed.ok())
+            logged(lcSetup(), closed.error(), u"closing the payroll month in the ledger"_s);
+        else if (m_env.portalParameter)
+            m_env.portalParameter(202, login.giPeriod);
+    }
+    m_env.taskEnd(u"WA01013"_s);
+    return std::nullopt;
+}
+
+CommandOutcome CategoryCommands::monthEnd()
+{
+    if (!m_env.db || !m_env.login || !m_env.grade)
+        return std::nullopt;
+    const shell::LoginContext& login = *m_env.login;
+    const shell::Grade& grade = *m_env.grade;
+    if (grade.iLastMonth >= login.giMonth)
+        return refuse(u"本月已做月结，不能重复处理。"_s, Icon::Information);
+    if (login.gbGradeOpen) {
+        CategoryStore store(*m_env.db);
+        if (!yes(store.hasPersons(grade.cWjGradeNum), u"persons of the category"_s))
+            return refuse(u"没有人员不能进行月末处理。"_s, Icon::Critical);
+        if (!yes(store.hasMonthTotals(grade.cWjGradeNum, login.giMonth), u"totals of the month"_s))
+            return refuse(u"没有汇总数不能进行月末处理。"_s, Icon::Critical);
+    }
+    if (login.giPeriod >= 12)
+        return refuse(u"请进行结转上年数据操作。  "_s, Icon::Information);
+    // Unregistered guards pass: the month-end window checks again.
+    if (m_site.registry) {
+        if (!m_site.registry->call(shell::hooks::CheckCalcDone).value_or(true))
+            return std::nullopt;
+        if (!m_site.registry->call(shell::hooks::CheckSumDone).value_or(true))
+            return std::nullopt;
+    }
+    const std::optional<bool> other = otherRun();
+    if (!other)
+        return refuse(u"无法进行此项操作。  "_s, Icon::Critical);
+    if (*other)
+        return refuse(u"有用户正在使用本账套，不能进行月末处理。 "_s, Icon::Critical);
+    if (!m_env.taskBegin(u"WA0111"_s))
+        return std::nullopt;
+    if (m_site.registry)
+        m_site.registry->call(hooks::EndOfMonthProcess);
+    m_env.taskEnd(u"WA0111"_s);
+    return std::nullopt;
+}
+
+CommandOutcome CategoryCommands::reverseMonthEnd()
+{
+    if (!m_env.db || !m_env.login || !m_env.calendar)
+        return std::nullopt;
+    const shell::LoginContext& login = *m_env.login;
+    if (!login.gbOnlyGrade && login.gbGradeOpen)
+        return refuse(u"在进行此操作前，请关闭所有工资类别！"_s, Icon::Information);
+    // The status bar shows the business date; its period is the one reversed into.
+    const int period = m_env.calendar->periodOfDate(login.bizDate());
+    CategoryStore store(*m_env.db);
+    // A ledger that is used and has closed the period before the one reversed into.
+    const auto closedBefore = [&](const QString& subsystem, CategoryStore::Ledger ledger) {
+        const QDate start = m_site.subsystemStart ? m_site.subsystemStart(subsystem) : QDate();
+        return start.isValid()
+            && yes(store.ledgerClosed(ledger, period - 1, m_env.calendar->periodOfDate(start)), u"ledger closing"_s);
+    };
+    if (closedBefore(u"GL"_s, CategoryStore::Ledger::General))
+        return refuse(u"总账系统已结账，不能进行反结账处理！"_s, Icon::Critical, kReverseTitle);
+    if (closedBefore(u"CA"_s, CategoryStore::Ledger::Cost))
+        return refuse(u"成本系统已结账，不能进行反结账处理！"_s, Icon::Critical, kReverseTitle);
+    if (yes(store.hasSummaryData(period), u"summary data of the month"_s))
+        return refuse(u"已进行工资类别汇总的月份不能进行反结账处理!"_s, Icon::Critical, kReverseTitle);
+    if (!m_env.taskBegin(u"WA0113"_s))
+        return std::nullopt;
+    const Refusal notThisMonth = refuse(u"当前月份数据不能进行反结账处理！"_s, Icon::Critical, kReverseTitle);
+    if (period == 1) {
+        m_env.taskEnd(u"WA0113"_s);
+        return notThisMonth;
+    }
+    if (!login.gbOnlyGrade) {
+        // The reversal windows end the task themselves; without one it ends here.
+        if (!m_site.registry || !m_site.registry->call(hooks::ReverseGradeChooser))
+            m_env.taskEnd(u"WA0113"_s);
+        return std::nullopt;
+    }
+    const std::optional<shell::AccountRow> row = shell::readAccountRow(*m_env.db, u"001"_s);
+    if (!row || period > row->grade.iLastMonth + 1 || period == m_env.calendar->periodOfDate(row->dStart_time)) {
+        m_env.taskEnd(u"WA0113"_s);
+        return notThisMonth;
+    }
+    if (!m_site.registry || !m_site.registry->call(hooks::ReSettle))
+        m_env.taskEnd(u"WA0113"_s);
+    return std::nullopt;
+}
+
+} // namespace wj::setup

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+namespace wj::setup {
+
+// What the system database knows of the account that the category commands ask:
+// the tasks of the portal's runs and the subsystems in use.
+class SystemStore
+{
+public:
+    explicit SystemStore(db::SuiteDatabase& systemDb)
+        : m_db(systemDb)
+    {}
+
+    // Whether another run of the portal, on another computer or on this one, has
+    // a task running in the account year; empty when the system database could
+    // not answer. A run is told from ours by its computer and its run tag.
+    std::optional<bool> otherRunInAccount(const QString& accId, int year, const QString& station,
+                                          const QString& runTag);
+
+    // The date from which the suite's subsystem ("GL", "CA") is used at all; invalid
+    // when it is not used or the system database could not answer.
+    QDate subsystemStartDate(const QString& accId, const QString& subsystem);
+
+private:
+    db::SuiteDatabase& m_db;
+};
+
+} // namespace wj::setup
