@@ -1,4 +1,4 @@
-#include "items/tests/itemaccount.h"
+#include "testsupport/itemaccount.h"
 
 #include "items/schema.h"
 #include "platform/db/identifiers.h"
@@ -7,12 +7,22 @@
 #include "platform/suite/suiteschema.h"
 #include "shell/grade.h"
 
-namespace wj::items::test {
+namespace wj::test {
 
 using namespace Qt::Literals::StringLiterals;
+using namespace wj::items;
 using db::ColumnDef;
 using db::ColumnType;
 using db::TableDef;
+
+void ItemAccountTest::SetUp()
+{
+    DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_account = std::make_unique<ItemAccount>(db());
+    ASSERT_TRUE(m_account->ok()) << m_account->error().toStdString();
+}
 
 ItemAccount::ItemAccount(db::SuiteDatabase& db)
     : m_db(db)
@@ -190,7 +200,7 @@ ItemAccount& ItemAccount::bankField(const QString& category, const QString& reco
     return *this;
 }
 
-QList<ItemRow> ItemAccount::rowsOf(const QList<int>& ids)
+QList<items::ItemRow> ItemAccount::rowsOf(const QList<int>& ids)
 {
     QList<ItemRow> rows;
     for (int id : ids) {
@@ -208,4 +218,4 @@ QList<ItemRow> ItemAccount::rowsOf(const QList<int>& ids)
     return rows;
 }
 
-} // namespace wj::items::test
+} // namespace wj::test

@@ -1,18 +1,20 @@
 #pragma once
 
 #include "items/itemrules.h"
+#include "testsupport/dbfixture.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <utility>
 
 namespace wj::db {
 class SuiteDatabase;
 }
 
-namespace wj::items::test {
+namespace wj::test {
 
 // Builds small payroll accounts for tests in a few lines: items with their
 // columns, categories with their item lists and formulas, person categories,
@@ -52,7 +54,7 @@ public:
     ItemAccount& bankField(const QString& category, const QString& record);
 
     // The rows an item grid shows for these ids, as the set-up loads them.
-    QList<ItemRow> rowsOf(const QList<int>& ids);
+    QList<items::ItemRow> rowsOf(const QList<int>& ids);
 
 private:
     bool run(const QString& sql, const QVariantList& params = {});
@@ -62,4 +64,15 @@ private:
     QString m_error;
 };
 
-} // namespace wj::items::test
+// A fresh database of one backend holding the item tables, with the builder
+// over it; derived fixtures add their items after calling SetUp.
+class ItemAccountTest : public DbTest
+{
+protected:
+    void SetUp() override;
+    ItemAccount& account() { return *m_account; }
+
+    std::unique_ptr<ItemAccount> m_account;
+};
+
+} // namespace wj::test

@@ -1,6 +1,6 @@
 #include "items/confirmitemset.h"
 #include "items/itemset.h"
-#include "items/tests/itemaccount.h"
+#include "testsupport/itemaccount.h"
 #include "items/tests/itemtestsupport.h"
 #include "items/totals.h"
 #include "platform/db/suiterecordset.h"
@@ -13,22 +13,20 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::items;
 using namespace wj::items::test;
+using wj::test::ItemAccount;
 using Status = ConfirmResult::Status;
 
 namespace {
 
-class ConfirmTest : public wj::test::DbTest
+class ConfirmTest : public wj::test::ItemAccountTest
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        ItemAccountTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_account = std::make_unique<ItemAccount>(db());
-        ASSERT_TRUE(m_account->ok()) << m_account->error().toStdString();
     }
-    ItemAccount& account() { return *m_account; }
 
     const wj::db::ColumnInfo column(const QString& table, const QString& name)
     {
@@ -72,14 +70,13 @@ protected:
         return {name, type, length, decimals, prop, QString()};
     }
 
-    std::unique_ptr<ItemAccount> m_account;
 };
 
 TEST_P(ConfirmTest, NewItemsGetColumnsOfTheirTypeNamedAfterTheIdTheDatabaseGave)
 {
     const int basic = account().number(u"基本工资"_s);
     account().data(u"001"_s, u"001"_s, 5, {{basic, 1000}}).data(u"001"_s, u"002"_s, 5, {{basic, 2000}});
-    Session s = Session::masterList();
+    SetUpMode s = SetUpMode::masterList();
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     set.rows() << fresh(u"奖金"_s, u"数字"_s, u"8"_s, u"3"_s, u"增项"_s) << fresh(u"备注"_s, u"字符"_s, u"5"_s, {}, u"其它"_s);
@@ -126,7 +123,7 @@ TEST_P(ConfirmTest, AfterTheHighestItemWasDeletedANewItemsValuesLandInItsOwnColu
 {
     account().number(u"基本工资"_s);
     const int bonus = account().number(u"奖金"_s);
-    Session s = Session::masterList();
+    SetUpMode s = SetUpMode::masterList();
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     const int row = int(set.rows().size()) - 1;
@@ -181,7 +178,7 @@ TEST_P(ConfirmTest, ChangedDecimalsWidenTheColumnsForTheWidestStoredValue)
                                      {c.summaryValue}));
         }
     }
-    Session s = Session::masterList();
+    SetUpMode s = SetUpMode::masterList();
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     for (int i = 0; i < int(std::size(cases)); ++i) {
@@ -219,7 +216,7 @@ TEST_P(ConfirmTest, AFailureAnywhereLeavesItemsColumnsAndRowsAsTheyWere)
     account().number(u"奖金"_s);
     account().number(u"津贴"_s);
     account().data(u"001"_s, u"001"_s, 5, {{basic, 123.45}});
-    Session s = Session::masterList();
+    SetUpMode s = SetUpMode::masterList();
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     const QString before = snapshot();
@@ -267,7 +264,7 @@ TEST_P(ConfirmTest, AnUnchangedWindowWritesNothing)
     const int rent = account().number(u"房租"_s, 2, 1);
     account().category(u"001"_s, {1, 2, 3, basic, rent});
     account().formula(u"001"_s, 1, u"基本工资"_s, 0).formula(u"001"_s, 2, u"房租"_s, 1).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 2);
-    for (Session s : {Session::masterList(), Session::category(u"001"_s), Session::single(u"001"_s)}) {
+    for (SetUpMode s : {SetUpMode::masterList(), SetUpMode::category(u"001"_s), SetUpMode::single(u"001"_s)}) {
         SCOPED_TRACE(int(itemSetMode(s.login)));
         s.grade.bMinus_tax = true; // a withheld-tax row without withholding is always a change
         ItemSet set(db(), s.grade, s.login);
@@ -285,7 +282,7 @@ TEST_P(ConfirmTest, AWithheldTaxRowWithoutWithholdingIsAlwaysAChange)
     const int basic = account().number(u"基本工资"_s);
     account().category(u"001"_s, {1, 2, 3, 6, basic});
     account().formula(u"001"_s, 1, u"基本工资"_s, 0).formula(u"001"_s, 2, u"代扣税"_s, 1).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 2);
-    for (Session s : {Session::masterList(), Session::single(u"001"_s)}) {
+    for (SetUpMode s : {SetUpMode::masterList(), SetUpMode::single(u"001"_s)}) {
         for (bool tax : {true, false}) {
             SCOPED_TRACE(testing::Message() << int(itemSetMode(s.login)) << " tax " << tax);
             s.grade.bMinus_tax = tax;
@@ -319,7 +316,7 @@ TEST_P(ConfirmTest, ConfusingOrInvalidNamesAreRefusedBeforeAnythingIsWritten)
         {u"姓名"_s, u"  非法的工资项目名称  "_s},
         {u"A+B"_s, u"  非法的工资项目名称  "_s},
     };
-    Session s = Session::masterList();
+    SetUpMode s = SetUpMode::masterList();
     ItemSet set(db(), s.grade, s.login);
     for (const Case& c : cases) {
         ASSERT_TRUE(set.load());
@@ -362,7 +359,7 @@ TEST_P(ConfirmTest, ANameIsStoredOnlyWhenTheFormulasReadItAsOneName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        Session s = Session::single(u"001"_s);
+        SetUpMode s = SetUpMode::single(u"001"_s);
         ItemSet set(db(), s.grade, s.login);
         ASSERT_TRUE(set.load());
         const int newRow = int(set.rows().size());
@@ -389,7 +386,7 @@ TEST_P(ConfirmTest, ANameIsStoredOnlyWhenTheFormulasReadItAsOneName)
     }
 
     // Every formula the category keeps is one the checker reads.
-    Session s = Session::single(u"001"_s);
+    SetUpMode s = SetUpMode::single(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     const QList<FormulaRow> stored = loadFormulaList(db(), u"001"_s);
@@ -404,7 +401,7 @@ TEST_P(ConfirmTest, SingleCategoryKeepsTheMasterListAndTheCategoryInGridOrder)
     const int rent = account().number(u"房租"_s, 2, 1);
     const int orphan = account().number(u"旧项目"_s);
     account().category(u"001"_s, {1, 2, 3, basic, rent});
-    Session s = Session::single(u"001"_s);
+    SetUpMode s = SetUpMode::single(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     EXPECT_EQ(set.formulas().size(), 3) << "a category without formulas starts with the three totals";
@@ -439,7 +436,7 @@ TEST_P(ConfirmTest, ACategoryTakesItemsFromTheListAndItsTotalsFollow)
     account().formula(u"001"_s, 1, u"基本工资"_s, 0).formula(u"001"_s, 2, u"房租"_s, 1).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 2);
     for (bool tax : {false, true}) {
         SCOPED_TRACE(tax);
-        Session s = Session::category(u"001"_s);
+        SetUpMode s = SetUpMode::category(u"001"_s);
         s.grade.bMinus_tax = tax;
         ItemSet set(db(), s.grade, s.login);
         ASSERT_TRUE(set.load());
@@ -471,7 +468,7 @@ TEST_P(ConfirmTest, AFormulaOf400BytesIsRefusedAndNothingIsWritten)
     const int bonus = account().number(u"奖金"_s);
     account().category(u"001"_s, {1, 2, 3, basic, bonus});
     account().formula(u"001"_s, 1, u"基本工资+奖金"_s, 0).formula(u"001"_s, 2, QString(), 1).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 2);
-    Session s = Session::category(u"001"_s);
+    SetUpMode s = SetUpMode::category(u"001"_s);
     // 0: 12.5 KB of brackets, which once overflowed the checker's stack.
     for (int bytes : {400, 399, 0}) {
         ItemSet set(db(), s.grade, s.login);
@@ -506,7 +503,7 @@ TEST_P(ConfirmTest, ARebuiltTotalTooLongToStoreIsToldAndLeftOutWhileTheRestIsSav
     }
     account().category(u"001"_s, ids);
     account().formula(u"001"_s, 1, names.first(), 0).formula(u"001"_s, 2, QString(), 1).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 2);
-    Session s = Session::single(u"001"_s);
+    SetUpMode s = SetUpMode::single(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     set.moveRow(int(set.rows().size()) - 1, -1); // a mere reordering
@@ -557,7 +554,7 @@ TEST_P(ConfirmTest, AnInvalidFormulaStopsTheConfirmationWithOrWithoutPayrollRows
             account().data(u"001"_s, u"0001"_s, 5, {{basic, 1000}});
         for (const auto& c : cases) {
             SCOPED_TRACE(QString::fromUtf16(c.post).toStdString());
-            Session s = Session::category(u"001"_s);
+            SetUpMode s = SetUpMode::category(u"001"_s);
             ItemSet set(db(), s.grade, s.login);
             ASSERT_TRUE(set.load());
             const int row = set.addRow(int(set.rows().size()) - 1);

@@ -2,7 +2,7 @@
 #include "items/itemdata.h"
 #include "items/itemset.h"
 #include "items/itemwriter.h"
-#include "items/tests/itemaccount.h"
+#include "testsupport/itemaccount.h"
 #include "items/tests/itemtestsupport.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
@@ -13,28 +13,26 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::items;
 using namespace wj::items::test;
+using wj::test::ItemAccount;
 
 namespace {
 
 const QString askText = u"  确实要删除工资项目吗？  "_s;
 
-class DeleteTest : public wj::test::DbTest
+class DeleteTest : public wj::test::ItemAccountTest
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        ItemAccountTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_account = std::make_unique<ItemAccount>(db());
-        ASSERT_TRUE(m_account->ok()) << m_account->error().toStdString();
         basic = m_account->number(u"基本工资"_s);
         bonus = m_account->number(u"奖金"_s);
         // No category's item list names the bonus: only what a test adds holds it back.
         m_account->category(u"001"_s, {1, 2, 3, 6, basic});
         ASSERT_TRUE(m_account->ok()) << m_account->error().toStdString();
     }
-    ItemAccount& account() { return *m_account; }
 
     // The verdict on deleting 奖金 from category 001's grid with these formulas.
     DeleteCheck deleteBonus(const QList<FormulaRow>& formulas, const QString& openCategory = u"001"_s)
@@ -44,7 +42,6 @@ protected:
         return DeleteItemRow(db(), rows, int(rows.size()) - 1, formulas, probe, openCategory);
     }
 
-    std::unique_ptr<ItemAccount> m_account;
     int basic = 0;
     int bonus = 0;
 };

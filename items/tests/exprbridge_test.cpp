@@ -1,5 +1,5 @@
 #include "items/exprbridge.h"
-#include "items/tests/itemaccount.h"
+#include "testsupport/itemaccount.h"
 #include "items/tests/itemtestsupport.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
@@ -11,21 +11,21 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::items;
 using namespace wj::items::test;
+using wj::test::ItemAccount;
 
 namespace {
 
 // Category '001' with 基本工资, 扣款 and the text item 备注; 奖金 is on the item
 // list but not in the category. Two person categories; the category uses the
 // department 销售部 and its leaf 销售一部, category '002' the leaf 办公室.
-class ExprBridgeTest : public wj::test::DbTest
+class ExprBridgeTest : public wj::test::ItemAccountTest
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        ItemAccountTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_account = std::make_unique<ItemAccount>(db());
         ItemAccount& a = *m_account;
         basic = a.number(u"基本工资"_s);
         deduction = a.number(u"扣款"_s, 2, 1);
@@ -37,14 +37,12 @@ protected:
             .department(u"001"_s, u"0101"_s, u"销售一部"_s)
             .department(u"002"_s, u"0201"_s, u"办公室"_s);
         ASSERT_TRUE(a.ok()) << a.error().toStdString();
-        session = Session::category(u"001"_s);
+        session = SetUpMode::category(u"001"_s);
         session.login.giMonth = 5;
     }
 
-    ItemAccount& account() { return *m_account; }
 
-    std::unique_ptr<ItemAccount> m_account;
-    Session session;
+    SetUpMode session;
     int basic = 0;
     int deduction = 0;
     int memo = 0;

@@ -1,6 +1,6 @@
 #include "items/formulapage.h"
 #include "items/itemset.h"
-#include "items/tests/itemaccount.h"
+#include "testsupport/itemaccount.h"
 #include "items/tests/itemtestsupport.h"
 #include "items/totals.h"
 #include "platform/formula/formula.h"
@@ -11,6 +11,7 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::items;
 using namespace wj::items::test;
+using wj::test::ItemAccount;
 
 namespace {
 
@@ -24,15 +25,14 @@ QStringList namesOf(const QList<FormulaRow>& rows)
 
 // The items of the totals' example: additions 基本工资 and 奖金, deductions 房租,
 // 水电 and the withheld tax; 津贴 is on the item list only.
-class FormulaPageTest : public wj::test::DbTest
+class FormulaPageTest : public wj::test::ItemAccountTest
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        ItemAccountTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_account = std::make_unique<ItemAccount>(db());
         ItemAccount& a = *m_account;
         basic = a.number(u"基本工资"_s);
         bonus = a.number(u"奖金"_s);
@@ -43,9 +43,7 @@ protected:
         ASSERT_TRUE(a.ok()) << a.error().toStdString();
     }
 
-    ItemAccount& account() { return *m_account; }
 
-    std::unique_ptr<ItemAccount> m_account;
     int basic = 0;
     int bonus = 0;
     int rent = 0;
@@ -57,7 +55,7 @@ TEST_P(FormulaPageTest, ANewCategoryShowsTheThreeTotalsWhichFollowTheGridAndStay
 {
     for (bool tax : {false, true}) {
         SCOPED_TRACE(tax ? "tax withheld" : "no tax withheld");
-        Session s = Session::category(u"001"_s);
+        SetUpMode s = SetUpMode::category(u"001"_s);
         s.grade.bMinus_tax = tax;
         ItemSet set(db(), s.grade, s.login);
         ASSERT_TRUE(set.load());
@@ -90,7 +88,7 @@ TEST_P(FormulaPageTest, NewRowsGoAboveTheTotalsAndTakeTheirNameFromThePicker)
 {
     account().formula(u"001"_s, basic, u"100"_s, 0).formula(u"001"_s, 1, QString(), 1);
     account().formula(u"001"_s, 2, QString(), 2).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 3);
-    Session s = Session::category(u"001"_s);
+    SetUpMode s = SetUpMode::category(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     FormulaPage page(set);
@@ -149,7 +147,7 @@ TEST_P(FormulaPageTest, AFormulaIsCheckedOverTheWindowsItemsAndOnlyAValidOneIsTa
     account().grade(1, u"干部"_s).grade(2, u"工人"_s);
     account().department(u"001"_s, u"01"_s, u"总部"_s, false).department(u"001"_s, u"0102"_s, u"销售二部"_s);
     account().department(u"001"_s, u"0101"_s, u"销售一部"_s).department(u"002"_s, u"0201"_s, u"办公室"_s);
-    Session s = Session::category(u"001"_s);
+    SetUpMode s = SetUpMode::category(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     // 津贴 picked into the category a moment ago.

@@ -1,6 +1,6 @@
 #include "items/historydata.h"
 #include "items/itemset.h"
-#include "items/tests/itemaccount.h"
+#include "testsupport/itemaccount.h"
 #include "items/tests/itemtestsupport.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/formula/evaluator.h"
@@ -11,6 +11,7 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::items;
 using namespace wj::items::test;
+using wj::test::ItemAccount;
 using wj::formula::ErrorKind;
 using wj::formula::Formula;
 using wj::formula::FormulaContext;
@@ -22,15 +23,14 @@ namespace {
 // Account 001, year 2005: category 002 with 基本工资 (2 decimals), 津贴 (0
 // decimals) and the text item 备注 over three months; 0001 has a month with pay
 // stopped and one transferred out, 0003 works in department 02.
-class HistoryDataTest : public wj::test::DbTest
+class HistoryDataTest : public wj::test::ItemAccountTest
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        ItemAccountTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_account = std::make_unique<ItemAccount>(db());
         ItemAccount& a = *m_account;
         basic = a.number(u"基本工资"_s);
         allowance = a.number(u"津贴"_s, 0);
@@ -63,7 +63,6 @@ protected:
         return wj::formula::evaluate(Formula::check(text, FormulaContext{}), row, QDate(2006, 1, 1), source);
     }
 
-    std::unique_ptr<ItemAccount> m_account;
     int basic = 0;
     int allowance = 0;
     int memo = 0;
@@ -154,7 +153,7 @@ TEST_P(HistoryDataTest, OneQueryPerCallAnswersEveryPerson)
 
 TEST_P(HistoryDataTest, TheItemSetUpRefusesFormulasNamingIt)
 {
-    Session s = Session::category(u"002"_s);
+    SetUpMode s = SetUpMode::category(u"002"_s);
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     EXPECT_TRUE(set.checkFormula(u"基本工资*2"_s));

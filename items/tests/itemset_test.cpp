@@ -1,5 +1,5 @@
 #include "items/itemset.h"
-#include "items/tests/itemaccount.h"
+#include "testsupport/itemaccount.h"
 #include "items/tests/itemtestsupport.h"
 #include "platform/db/transaction.h"
 #include "testsupport/dbfixture.h"
@@ -9,26 +9,25 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::items;
 using namespace wj::items::test;
+using wj::test::ItemAccount;
 using Editor = CellEdit::Editor;
 
 namespace {
 
-class ItemSetTest : public wj::test::DbTest
+class ItemSetTest : public wj::test::ItemAccountTest
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        ItemAccountTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_account = std::make_unique<ItemAccount>(db());
         basic = m_account->number(u"基本工资"_s, 2, 0, 10);
         bonus = m_account->number(u"奖金"_s, 2, 0, 5);
         memo = m_account->text(u"备注"_s);
         m_account->category(u"001"_s, {1, 2, 3, 4, 5, 6, basic, memo});
         ASSERT_TRUE(m_account->ok()) << m_account->error().toStdString();
     }
-    ItemAccount& account() { return *m_account; }
     static int rowOf(const ItemSet& set, const QString& name)
     {
         for (int i = 0; i < set.rows().size(); ++i)
@@ -37,7 +36,6 @@ protected:
         return -1;
     }
 
-    std::unique_ptr<ItemAccount> m_account;
     int basic = 0;
     int bonus = 0;
     int memo = 0;
@@ -46,7 +44,7 @@ protected:
 TEST_P(ItemSetTest, EachModeLoadsItsRowsReferencesAndFormulaPage)
 {
     {
-        Session s = Session::masterList();
+        SetUpMode s = SetUpMode::masterList();
         ItemSet set(db(), s.grade, s.login);
         ASSERT_TRUE(set.load());
         QStringList names;
@@ -63,7 +61,7 @@ TEST_P(ItemSetTest, EachModeLoadsItsRowsReferencesAndFormulaPage)
     for (bool withPerson : {false, true}) {
         if (withPerson)
             account().person(u"001"_s, u"0001"_s, u"张三"_s);
-        Session s = Session::category(u"001"_s);
+        SetUpMode s = SetUpMode::category(u"001"_s);
         ItemSet set(db(), s.grade, s.login);
         ASSERT_TRUE(set.load());
         EXPECT_EQ(set.rows().size(), 8);
@@ -72,7 +70,7 @@ TEST_P(ItemSetTest, EachModeLoadsItsRowsReferencesAndFormulaPage)
         EXPECT_TRUE(set.formulaPageVisible());
         EXPECT_EQ(set.formulaPageEnabled(), withPerson);
     }
-    Session s = Session::single(u"001"_s);
+    SetUpMode s = SetUpMode::single(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     EXPECT_EQ(set.rows()[rowOf(set, u"基本工资"_s)].decimals, u"2"_s) << "a Null counts as 2 in the master modes";
@@ -92,7 +90,7 @@ TEST_P(ItemSetTest, HiddenRowsFollowTheCategorysTaxAndSmallChange)
         {true, 1, {}},
     };
     for (const Case& c : cases) {
-        Session s = Session::single(u"001"_s);
+        SetUpMode s = SetUpMode::single(u"001"_s);
         s.grade.bMinus_tax = c.tax;
         s.grade.iInteger_DW = c.unit;
         ItemSet set(db(), s.grade, s.login);
@@ -109,7 +107,7 @@ TEST_P(ItemSetTest, HiddenRowsFollowTheCategorysTaxAndSmallChange)
 
 TEST_P(ItemSetTest, CellEditingFollowsTheItemAndItsData)
 {
-    Session s = Session::masterList();
+    SetUpMode s = SetUpMode::masterList();
     s.grade.bMinus_tax = true;
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
@@ -178,7 +176,7 @@ TEST_P(ItemSetTest, CellEditingFollowsTheItemAndItsData)
 
 TEST_P(ItemSetTest, EditorsKeepTheRowConsistent)
 {
-    Session s = Session::masterList();
+    SetUpMode s = SetUpMode::masterList();
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     const int r = set.addRow(int(set.rows().size()) - 1);
@@ -225,7 +223,7 @@ TEST_P(ItemSetTest, EditorsKeepTheRowConsistent)
 
 TEST_P(ItemSetTest, AddingRefusesAnIncompleteRowFirst)
 {
-    Session s = Session::category(u"001"_s);
+    SetUpMode s = SetUpMode::category(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     struct Case
@@ -258,7 +256,7 @@ TEST_P(ItemSetTest, AddingRefusesAnIncompleteRowFirst)
 TEST_P(ItemSetTest, ReferenceNamesFillOnlyRowsBeingEntered)
 {
     {
-        Session s = Session::category(u"001"_s);
+        SetUpMode s = SetUpMode::category(u"001"_s);
         ItemSet set(db(), s.grade, s.login);
         ASSERT_TRUE(set.load());
         const int r = set.addRow(int(set.rows().size()) - 1);
@@ -271,7 +269,7 @@ TEST_P(ItemSetTest, ReferenceNamesFillOnlyRowsBeingEntered)
         EXPECT_EQ(set.rows()[again], ItemRow{});
         EXPECT_EQ(set.picks(), (QList<PickedItem>{{u"奖金"_s, bonus}}));
     }
-    Session s = Session::masterList();
+    SetUpMode s = SetUpMode::masterList();
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     const int r = set.addRow(int(set.rows().size()) - 1);
@@ -291,7 +289,7 @@ TEST_P(ItemSetTest, ReferenceNamesFillOnlyRowsBeingEntered)
 
 TEST_P(ItemSetTest, TheFormulaPageOpensOnlyOnValidNames)
 {
-    Session s = Session::single(u"001"_s);
+    SetUpMode s = SetUpMode::single(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     set.rows() << ItemRow{u"基本工资"_s, u"数字"_s, u"8"_s, u"2"_s, u"增项"_s, QString()}

@@ -13,22 +13,22 @@ namespace wj::items::test {
 using namespace Qt::Literals::StringLiterals;
 
 // The login and open category of one item set-up mode.
-struct Session
+struct SetUpMode
 {
     shell::Grade grade;
     shell::LoginContext login;
 
-    static Session masterList()
+    static SetUpMode masterList()
     {
-        Session s;
+        SetUpMode s;
         s.login.gbGradeOpen = false;
         return s;
     }
-    static Session single(const QString& category) { return open(category, true); }
-    static Session category(const QString& category) { return open(category, false); }
-    static Session open(const QString& category, bool only)
+    static SetUpMode single(const QString& category) { return open(category, true); }
+    static SetUpMode category(const QString& category) { return open(category, false); }
+    static SetUpMode open(const QString& category, bool only)
     {
-        Session s;
+        SetUpMode s;
         s.login.gbGradeOpen = true;
         s.login.gbOnlyGrade = only;
         s.grade.cWjGradeNum = category;

@@ -1,6 +1,6 @@
 #include "items/itemwriter.h"
 #include "items/renameitem.h"
-#include "items/tests/itemaccount.h"
+#include "testsupport/itemaccount.h"
 #include "items/tests/itemtestsupport.h"
 #include "items/totals.h"
 #include "platform/db/suiterecordset.h"
@@ -11,6 +11,7 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::items;
 using namespace wj::items::test;
+using wj::test::ItemAccount;
 
 namespace {
 
@@ -39,23 +40,20 @@ TEST(RenameWindow, TheButtonKeepsProtectedItemsAndEmptyRows)
     EXPECT_FALSE(renameKeyAllowed(u"一二三四五六七八九十"_s, u'a')) << "20 bytes are full";
 }
 
-class RenameTest : public wj::test::DbTest
+class RenameTest : public wj::test::ItemAccountTest
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        ItemAccountTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_account = std::make_unique<ItemAccount>(db());
         basic = m_account->number(u"基本工资"_s);
         bonus = m_account->number(u"奖金"_s);
         bonus2 = m_account->number(u"奖金2"_s);
         ASSERT_TRUE(m_account->ok()) << m_account->error().toStdString();
     }
-    ItemAccount& account() { return *m_account; }
 
-    std::unique_ptr<ItemAccount> m_account;
     int basic = 0;
     int bonus = 0;
     int bonus2 = 0;

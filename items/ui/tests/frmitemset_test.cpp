@@ -1,4 +1,4 @@
-#include "items/tests/itemaccount.h"
+#include "testsupport/itemaccount.h"
 #include "items/tests/itemtestsupport.h"
 #include "items/totals.h"
 #include "items/ui/frmitemset.h"
@@ -24,6 +24,7 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::items;
 using namespace wj::items::test;
+using wj::test::ItemAccount;
 using wj::test::ScriptedMessageService;
 using Answer = wj::ui::MessageService::Answer;
 
@@ -59,16 +60,14 @@ QStringList gridNames(const wj::ui::FlexGrid& grid)
     return names;
 }
 
-class FrmItemSetTest : public wj::test::DbTest
+class FrmItemSetTest : public wj::test::ItemAccountTest
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        ItemAccountTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_account = std::make_unique<ItemAccount>(db());
-        ASSERT_TRUE(m_account->ok()) << m_account->error().toStdString();
     }
 
     // Adds a number item through the window: its name typed, its property chosen.
@@ -91,12 +90,11 @@ protected:
         press(props, Qt::Key_Tab);
     }
 
-    std::unique_ptr<ItemAccount> m_account;
 };
 
 TEST_P(FrmItemSetTest, TwoItemsAddedAndConfirmedComeBackInTheirOrder)
 {
-    Session s = Session::masterList();
+    SetUpMode s = SetUpMode::masterList();
     {
         ScriptedMessageService messages;
         frmItemSet w(db(), s.grade, s.login);
@@ -136,7 +134,7 @@ TEST_P(FrmItemSetTest, TwoItemsAddedAndConfirmedComeBackInTheirOrder)
 
 TEST_P(FrmItemSetTest, TheCellEditorsHoldTheirBoundsAndWriteTheirCells)
 {
-    Session s = Session::masterList();
+    SetUpMode s = SetUpMode::masterList();
     ScriptedMessageService messages;
     frmItemSet w(db(), s.grade, s.login);
     ASSERT_TRUE(w.load());
@@ -191,7 +189,7 @@ TEST_P(FrmItemSetTest, RefusalsKeepTheWindowOpenAndTheGridAsItWas)
 {
     const int bonus = m_account->number(u"奖金"_s);
     m_account->category(u"001"_s, {1, 2, 3, bonus});
-    Session s = Session::masterList();
+    SetUpMode s = SetUpMode::masterList();
     ScriptedMessageService messages;
     frmItemSet w(db(), s.grade, s.login);
     ASSERT_TRUE(w.load());
@@ -237,7 +235,7 @@ TEST_P(FrmItemSetTest, RenamingThroughItsDialogReachesGridAndFormulas)
 {
     const int bonus = m_account->number(u"奖金"_s);
     m_account->category(u"001"_s, {1, 2, 3, bonus}).formula(u"001"_s, 1, u"奖金"_s, 0);
-    Session s = Session::masterList();
+    SetUpMode s = SetUpMode::masterList();
     ScriptedMessageService messages;
     frmItemSet w(db(), s.grade, s.login);
     ASSERT_TRUE(w.load());
@@ -274,7 +272,7 @@ TEST_P(FrmItemSetTest, RenameBelongsToTheListAndToTheSingleCategory)
 {
     const int bonus = m_account->number(u"奖金"_s);
     m_account->category(u"001"_s, {1, 2, 3, bonus});
-    for (const Session& s : {Session::masterList(), Session::single(u"001"_s), Session::category(u"001"_s)}) {
+    for (const SetUpMode& s : {SetUpMode::masterList(), SetUpMode::single(u"001"_s), SetUpMode::category(u"001"_s)}) {
         SCOPED_TRACE(int(itemSetMode(s.login)));
         frmItemSet w(db(), s.grade, s.login);
         ASSERT_TRUE(w.load());
@@ -290,7 +288,7 @@ TEST_P(FrmItemSetTest, ACategoryTakesItemsFromTheReferenceList)
     const int basic = m_account->number(u"基本工资"_s);
     m_account->number(u"奖金"_s);
     m_account->category(u"001"_s, {1, 2, 3, basic}).person(u"001"_s, u"0001"_s, u"张三"_s);
-    Session s = Session::category(u"001"_s);
+    SetUpMode s = SetUpMode::category(u"001"_s);
     ScriptedMessageService messages;
     frmItemSet w(db(), s.grade, s.login);
     ASSERT_TRUE(w.load());
@@ -361,7 +359,7 @@ TEST_P(FrmItemSetTest, ThePageOfFormulasEditsTheListAndTakesOnlyValidFormulas)
     // Stored when 奖金 was still in the category.
     m_account->formula(u"001"_s, post, u"奖金*2"_s, 0).formula(u"001"_s, 1, QString(), 1);
     m_account->formula(u"001"_s, 2, QString(), 2).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 3);
-    Session s = Session::category(u"001"_s);
+    SetUpMode s = SetUpMode::category(u"001"_s);
     ScriptedMessageService messages;
     frmItemSet w(db(), s.grade, s.login);
     ASSERT_TRUE(w.load());

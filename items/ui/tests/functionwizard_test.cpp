@@ -1,5 +1,5 @@
 #include "items/functionwizard.h"
-#include "items/tests/itemaccount.h"
+#include "testsupport/itemaccount.h"
 #include "items/tests/itemtestsupport.h"
 #include "items/ui/frmhsxd.h"
 #include "items/ui/frmitemset.h"
@@ -22,6 +22,7 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::items;
 using namespace wj::items::test;
+using wj::test::ItemAccount;
 using wj::test::ScriptedMessageService;
 
 namespace {
@@ -216,24 +217,21 @@ TEST_F(WizardWindows, TextsSurviveGoingBackAndACancelInStepOne)
 
 // --- from the item set-up ------------------------------------------------------
 
-class WizardInItemSet : public wj::test::DbTest
+class WizardInItemSet : public wj::test::ItemAccountTest
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        ItemAccountTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         resetFunctionWizard();
-        m_account = std::make_unique<ItemAccount>(db());
-        ASSERT_TRUE(m_account->ok()) << m_account->error().toStdString();
     }
     void TearDown() override
     {
         resetFunctionWizard();
-        DbTest::TearDown();
+        ItemAccountTest::TearDown();
     }
-    std::unique_ptr<ItemAccount> m_account;
 };
 
 TEST_P(WizardInItemSet, TheCallGoesInAtTheCaretWithTheWindowsUnsavedItemsOffered)
@@ -242,7 +240,7 @@ TEST_P(WizardInItemSet, TheCallGoesInAtTheCaretWithTheWindowsUnsavedItemsOffered
     m_account->number(u"奖金"_s);
     m_account->category(u"001"_s, {1, 2, 3, basic}).person(u"001"_s, u"0001"_s, u"张三"_s);
     m_account->grade(2, u"工人"_s).department(u"001"_s, u"0101"_s, u"财务部"_s);
-    Session s = Session::category(u"001"_s);
+    SetUpMode s = SetUpMode::category(u"001"_s);
     ScriptedMessageService messages;
     frmItemSet w(db(), s.grade, s.login);
     ASSERT_TRUE(w.load());

@@ -1,6 +1,6 @@
 #include "items/historychooser.h"
 #include "items/historyconnection.h"
-#include "items/tests/itemaccount.h"
+#include "testsupport/itemaccount.h"
 #include "items/ui/frmxths.h"
 #include "platform/db/suitedatabase.h"
 #include "testsupport/portalfixture.h"
@@ -15,7 +15,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::items;
-using wj::items::test::ItemAccount;
+using wj::test::ItemAccount;
 using wj::test::ScriptedMessageService;
 using Icon = wj::ui::MessageService::Icon;
 using Answer = wj::ui::MessageService::Answer;
