@@ -3,7 +3,7 @@
 #include "platform/core/log.h"
 #include "setup/categoryenv.h"
 #include "setup/categorystore.h"
-#include "setup/gradeopen.h"
+#include "setup/categoryopen.h"
 #include "setup/newgrade.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"

@@ -4,9 +4,9 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "setup/categoryenv.h"
-#include "setup/gradedepts.h"
-#include "setup/gradenumbers.h"
-#include "setup/gradeopen.h"
+#include "setup/categorydepts.h"
+#include "setup/categorynumbers.h"
+#include "setup/categoryopen.h"
 #include "setup/schema.h"
 #include "setup/seeding.h"
 #include "shell/grade.h"
@@ -49,7 +49,7 @@ Status writeGrade(CategoryEnv& env, const QString& number, const QString& name, 
                  t.iPsn_len, login.giMonth - 1, login.giAccYear});
             !r)
             return r;
-        if (Status s = replaceGradeDepts(db, number, codes); !s.ok())
+        if (Status s = replaceCategoryDepts(db, number, codes); !s.ok())
             return s;
         return SeedGrade(db, number, {t.bMinus_tax, t.bInteger});
     });
@@ -112,12 +112,12 @@ NewGradeOutcome CreateGrade(CategoryEnv& env, const QString& name, const QString
     }
     const std::optional<shell::AccountRow> from = shell::readAccountRow(db, next.templateNumber);
     if (!from) {
-        notify(env, gradeFailureText(), u"工资管理"_s);
+        notify(env, categoryFailureText(), u"工资管理"_s);
         return outcome;
     }
     if (const Status written = writeGrade(env, next.number, name, *from, codes, first); !written.ok()) {
         logged(lcSetup(), written.error(), u"new category "_s + next.number);
-        notify(env, gradeFailureText(), u"工资管理"_s);
+        notify(env, categoryFailureText(), u"工资管理"_s);
         return outcome;
     }
     outcome.number = next.number;
@@ -127,7 +127,7 @@ NewGradeOutcome CreateGrade(CategoryEnv& env, const QString& name, const QString
     }
 
     login.giGradeDlgMode = 1;
-    outcome.opened = OpenGrade(env, next.number);
+    outcome.opened = openCategory(env, next.number);
     if (env.menus && outcome.opened) {
         env.setMenu(u"mnuNew"_s, false);
     }

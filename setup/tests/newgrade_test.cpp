@@ -1,5 +1,5 @@
 #include "categoryfixture.h"
-#include "setup/gradeopen.h"
+#include "setup/categoryopen.h"
 #include "setup/newgrade.h"
 #include "setup/seeding.h"
 #include "testsupport/logcapture.h"
@@ -173,7 +173,7 @@ TEST_P(NewGradeTest, AFailingSeederLeavesNoCategoryBehind)
     TestSeeder::failAfterFirst = true;
     const NewGradeOutcome created = CreateGrade(env, u"一厂"_s, {u"01"_s});
     EXPECT_TRUE(created.number.isEmpty());
-    EXPECT_EQ(notices.texts(), QStringList{gradeFailureText()});
+    EXPECT_EQ(notices.texts(), QStringList{categoryFailureText()});
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_account"_s), 1);
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_Dept"_s), 0);
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_State"_s), 0);
@@ -190,7 +190,7 @@ TEST_P(NewGradeTest, ADatabaseFailureIsLoggedWithTheDriversReasonWhileTheOperato
     wj::test::LogCapture log;
     const NewGradeOutcome created = CreateGrade(env, u"一厂"_s, {u"01"_s});
     EXPECT_TRUE(created.number.isEmpty());
-    EXPECT_EQ(notices.texts(), QStringList{gradeFailureText()});
+    EXPECT_EQ(notices.texts(), QStringList{categoryFailureText()});
     EXPECT_FALSE(notices.texts().join(u' ').contains(u"WA_NoSuchSeedTable"_s, Qt::CaseInsensitive));
     // The subsystem's line names what failed and carries the driver's words.
     EXPECT_TRUE(log.contains(u"wj.setup"_s, u"new category 001"_s)) << log.dump();

@@ -1,8 +1,8 @@
 #include "setup/ui/frmbopen_f.h"
 
 #include "setup/categoryenv.h"
-#include "setup/gradedelete.h"
-#include "setup/gradeopen.h"
+#include "setup/categorydelete.h"
+#include "setup/categoryopen.h"
 #include "setup/ui/categoryui.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
@@ -108,7 +108,7 @@ bool frmbOpen_f::openOrDelete()
     if (m_env.login)
         m_env.login->giGradeDlgMode = m_mode;
     if (m_mode == OpenMode) {
-        const bool opened = OpenGrade(m_env, number);
+        const bool opened = openCategory(m_env, number);
         if (!opened && !number.isEmpty())
             placeAgain();
         return opened;
@@ -116,7 +116,7 @@ bool frmbOpen_f::openOrDelete()
     if (number.isEmpty())
         return false;
     placeAgain();
-    const DeleteOutcome outcome = DeleteGrade(m_env, number, [](const QString& text, const QString& title) {
+    const DeleteOutcome outcome = deleteCategory(m_env, number, [](const QString& text, const QString& title) {
         return ui::MessageService::current().ask(text, title);
     });
     if (outcome == DeleteOutcome::Deleted)

@@ -1,7 +1,7 @@
 #include "setup/ui/frmbuildxd.h"
 
 #include "setup/categoryenv.h"
-#include "setup/gradeopen.h"
+#include "setup/categoryopen.h"
 #include "setup/newgrade.h"
 #include "setup/ui/categoryui.h"
 #include "setup/ui/frmnew.h"
@@ -136,7 +136,7 @@ bool frmBuildXD::finish(Choice choice)
         const QString text = item ? item->text() : QString();
         login->gbGradeOpen = true;
         login->giGradeDlgMode = 1;
-        if (OpenGrade(m_env, shell::gradeNumberOfItem(text))) {
+        if (openCategory(m_env, shell::gradeNumberOfItem(text))) {
             if (m_env.taskBegin(u"WA01012"_s)) {
                 if (m_env.menus)
                     m_env.menus->SetGradeMenus();

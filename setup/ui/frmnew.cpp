@@ -5,7 +5,7 @@
 #include "platform/db/suiterecordset.h"
 #include "setup/categoryenv.h"
 #include "setup/categorystore.h"
-#include "setup/gradedepts.h"
+#include "setup/categorydepts.h"
 #include "setup/newgrade.h"
 #include "setup/ui/categoryui.h"
 #include "setup/ui/depttreebinding.h"

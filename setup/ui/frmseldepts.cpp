@@ -4,7 +4,7 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "setup/categoryenv.h"
-#include "setup/gradedepts.h"
+#include "setup/categorydepts.h"
 #include "setup/ui/categoryui.h"
 #include "setup/ui/depttreebinding.h"
 #include "shell/departmentstore.h"
@@ -71,7 +71,7 @@ frmSelDepts::frmSelDepts(CategoryEnv& env, QWidget* parent)
         const db::SuiteRecordset departments = shell::DepartmentStore(*m_env.db).departmentsInCodeOrder();
         shell::FillDeptTree(departments, m_tree, m_env.login ? m_env.login->gcAccName : QString(),
                             m_env.grade->cDepLevel);
-        m_binding->setPicker(gradeDeptPicker(*m_env.db, m_env.grade->cWjGradeNum,
+        m_binding->setPicker(categoryDeptPicker(*m_env.db, m_env.grade->cWjGradeNum,
                                              DeptForest(shell::deptTreeNodes(departments, m_env.grade->cDepLevel))));
     }
     // The command that opened this showed the hourglass until the tree was ready.
@@ -92,7 +92,7 @@ void frmSelDepts::cmdOK_Click()
         codes << d.code;
     if (!m_env.db || !m_env.grade)
         return;
-    if (const Status saved = replaceGradeDepts(*m_env.db, m_env.grade->cWjGradeNum, codes); !saved.ok()) {
+    if (const Status saved = replaceCategoryDepts(*m_env.db, m_env.grade->cWjGradeNum, codes); !saved.ok()) {
         say(logged(lcSetup(), saved.error(), u"category departments"_s).text(),
             ui::MessageService::Icon::Critical);
         return;

@@ -6,7 +6,7 @@
 #include "platform/portal/portalservices.h"
 #include "platform/portal/ui/portalreference.h"
 #include "setup/categoryenv.h"
-#include "setup/gradedepts.h"
+#include "setup/categorydepts.h"
 #include "setup/schema.h"
 #include "setup/ui/settingswindows.h"
 #include "setup/ui/setupwindows.h"

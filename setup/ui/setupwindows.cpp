@@ -4,7 +4,7 @@
 #include "platform/ui/messageservice.h"
 #include "setup/categoryenv.h"
 #include "setup/datarights.h"
-#include "setup/gradedepts.h"
+#include "setup/categorydepts.h"
 #include "setup/ui/frmauthority.h"
 #include "setup/ui/frmbopen_f.h"
 #include "setup/ui/frmbuildxd.h"

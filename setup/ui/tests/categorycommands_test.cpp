@@ -1,7 +1,7 @@
 #include "items/schema.h"
 #include "platform/portal/portallogin.h"
 #include "platform/db/suiterecordset.h"
-#include "setup/gradeopen.h"
+#include "setup/categoryopen.h"
 #include "setup/newgrade.h"
 #include "setup/systemstore.h"
 #include "setup/tests/categoryfixture.h"
@@ -183,7 +183,7 @@ TEST_P(CategoryCommandsTest, CloseReturnsToTheAccountRow)
 {
     addAccountRow(u"001"_s, u"一厂"_s, 2, u"美元 USD"_s);
     grade.cDepLevel = u"22   "_s;
-    ASSERT_TRUE(OpenGrade(env, u"001"_s));
+    ASSERT_TRUE(openCategory(env, u"001"_s));
     ASSERT_EQ(grade.cMoney, u"美元 USD"_s);
     mirror.calls.clear();
 
@@ -270,7 +270,7 @@ TEST_P(CategoryCommandsTest, DeletingTheCategoryThatWasBehindTellsThePortal)
 TEST_P(CategoryCommandsTest, MonthEndChecksEachConditionInItsOrder)
 {
     addAccountRow(u"001"_s, u"一厂"_s, 3);
-    ASSERT_TRUE(OpenGrade(env, u"001"_s)) << notices.texts().join(u' ').toStdString();
+    ASSERT_TRUE(openCategory(env, u"001"_s)) << notices.texts().join(u' ').toStdString();
     notices.list.clear();
 
     registry.call(wj::shell::hooks::MonthEnd);
@@ -331,7 +331,7 @@ TEST_P(CategoryCommandsTest, ReversalRefusesWhatTheLedgerOrTheSummaryHasClosed)
 {
     addAccountRow(u"001"_s, u"一厂"_s, 2);
     const QString title = u"反结账"_s;
-    ASSERT_TRUE(OpenGrade(env, u"001"_s));
+    ASSERT_TRUE(openCategory(env, u"001"_s));
     registry.call(wj::shell::hooks::ReverseMonthEnd);
     expectNotice(u"在进行此操作前，请关闭所有工资类别！"_s, Icon::Information);
 

@@ -2,7 +2,7 @@
 #include "items/categoryseed.h"
 #include "items/schema.h"
 #include "payout/schema.h"
-#include "setup/gradeopen.h"
+#include "setup/categoryopen.h"
 #include "setup/seeding.h"
 #include "setup/tests/categoryfixture.h"
 #include "setup/ui/depttreebinding.h"
@@ -200,7 +200,7 @@ TEST_P(CategoryWindowsTest, CreateOpenCloseAndDeleteACategoryThroughTheWindows)
 TEST_P(CategoryWindowsTest, CategoryDepartmentsKeepTheUsedOnesAndTheSuperiors)
 {
     addAccountRow(u"001"_s, u"一厂"_s);
-    ASSERT_TRUE(OpenGrade(env, u"001"_s));
+    ASSERT_TRUE(openCategory(env, u"001"_s));
     ASSERT_TRUE(db().execute(
         u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('001', '03'), ('001', '0301')"_s));
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cDept_Num, iMonth) "

@@ -30,6 +30,6 @@ bool deleteResult(DeleteOutcome outcome);
 // account year voided in the ledger; and the ledger's payroll closing flags
 // brought in step with the categories left. All of it in one transaction: a
 // failure leaves the category whole and says so.
-DeleteOutcome DeleteGrade(CategoryEnv& env, const QString& number, const Asker& ask);
+DeleteOutcome deleteCategory(CategoryEnv& env, const QString& number, const Asker& ask);
 
 } // namespace wj::setup

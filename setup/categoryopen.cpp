@@ -1,4 +1,4 @@
-#include "setup/gradeopen.h"
+#include "setup/categoryopen.h"
 
 #include "setup/categoryenv.h"
 #include "shell/grade.h"
@@ -18,18 +18,18 @@ const QString kTitle = u"工资管理"_s;
 bool failed(const CategoryEnv& env)
 {
     if (env.notifier)
-        env.notifier->notify(gradeFailureText(), shell::Notifier::Icon::Information, kTitle);
+        env.notifier->notify(categoryFailureText(), shell::Notifier::Icon::Information, kTitle);
     return false;
 }
 
 } // namespace
 
-QString gradeFailureText()
+QString categoryFailureText()
 {
     return u"该工资类别无本年数据，或工资类别所在路径有误！"_s;
 }
 
-bool OpenGrade(CategoryEnv& env, const QString& number)
+bool openCategory(CategoryEnv& env, const QString& number)
 {
     if (number.trimmed().isEmpty() || !env.db || !env.login || !env.grade)
         return false;

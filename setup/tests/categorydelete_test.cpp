@@ -1,6 +1,6 @@
 #include "categoryfixture.h"
-#include "setup/gradedelete.h"
-#include "setup/gradenumbers.h"
+#include "setup/categorydelete.h"
+#include "setup/categorynumbers.h"
 #include "setup/newgrade.h"
 #include "setup/seeding.h"
 
@@ -15,7 +15,7 @@ namespace {
 // Categories '001' and '002' with rows in the module's tables, as later subsystems
 // leave them: a table in lower case, one without a category number, one of the
 // suite's with a category column, two data-interface tables and vouchers.
-class GradeDeleteTest : public CategoryTest
+class CategoryDeleteTest : public CategoryTest
 {
 protected:
     void SetUp() override
@@ -86,7 +86,7 @@ protected:
     QStringList asked;
 };
 
-TEST_P(GradeDeleteTest, NoToEitherQuestionDeletesNothing)
+TEST_P(CategoryDeleteTest, NoToEitherQuestionDeletesNothing)
 {
     const QString first = u"是否删除工资类别 001 ?"_s;
     const QString second = u"工资类别删除后将不能再使用！是否继续删除工资类别 001 ?"_s;
@@ -98,7 +98,7 @@ TEST_P(GradeDeleteTest, NoToEitherQuestionDeletesNothing)
     const Snapshot before = snapshot();
     for (const Case& c : cases) {
         asked.clear();
-        const DeleteOutcome outcome = DeleteGrade(env, u"001"_s, answering(c.answers));
+        const DeleteOutcome outcome = deleteCategory(env, u"001"_s, answering(c.answers));
         EXPECT_EQ(outcome, DeleteOutcome::Declined);
         EXPECT_TRUE(deleteResult(outcome)) << "a declined deletion still answers true";
         EXPECT_EQ(asked, c.asked);
@@ -107,10 +107,10 @@ TEST_P(GradeDeleteTest, NoToEitherQuestionDeletesNothing)
     EXPECT_TRUE(notices.list.isEmpty());
 }
 
-TEST_P(GradeDeleteTest, DemonstrationAndEmptySelectionAreRefusedBeforeAnyQuestion)
+TEST_P(CategoryDeleteTest, DemonstrationAndEmptySelectionAreRefusedBeforeAnyQuestion)
 {
-    EXPECT_EQ(DeleteGrade(env, u"999"_s, answering({true, true})), DeleteOutcome::Demonstration);
-    EXPECT_EQ(DeleteGrade(env, u"  "_s, answering({true, true})), DeleteOutcome::NoSelection);
+    EXPECT_EQ(deleteCategory(env, u"999"_s, answering({true, true})), DeleteOutcome::Demonstration);
+    EXPECT_EQ(deleteCategory(env, u"  "_s, answering({true, true})), DeleteOutcome::NoSelection);
     EXPECT_FALSE(deleteResult(DeleteOutcome::Demonstration));
     EXPECT_FALSE(deleteResult(DeleteOutcome::NoSelection));
     EXPECT_TRUE(asked.isEmpty());
@@ -121,17 +121,17 @@ TEST_P(GradeDeleteTest, DemonstrationAndEmptySelectionAreRefusedBeforeAnyQuestio
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_account WHERE cWjGradeNum = '999'"_s), 1);
 }
 
-TEST_P(GradeDeleteTest, ABookedVoucherOfTheLoginYearKeepsEverything)
+TEST_P(CategoryDeleteTest, ABookedVoucherOfTheLoginYearKeepsEverything)
 {
     run(u"UPDATE GL_accvouch SET ibook = 1 WHERE coutaccset = '001' AND ioutyear = 2005 AND coutsysname = 'WA'"_s);
     const Snapshot before = snapshot();
-    EXPECT_EQ(DeleteGrade(env, u"001"_s, answering({true, true})), DeleteOutcome::VouchersBooked);
+    EXPECT_EQ(deleteCategory(env, u"001"_s, answering({true, true})), DeleteOutcome::VouchersBooked);
     EXPECT_EQ(notices.texts(), QStringList{u"请先到总账系统中取消本工资类别中的单据记账再进行此操作！"_s});
     EXPECT_TRUE(snapshot() == before) << "the interface tables and every row stay";
     EXPECT_TRUE(db().tableExists(u"WA_JKData7"_s));
 }
 
-TEST_P(GradeDeleteTest, DeletesEveryRowOfTheNumberDropsItsInterfacesAndVoidsItsVouchers)
+TEST_P(CategoryDeleteTest, DeletesEveryRowOfTheNumberDropsItsInterfacesAndVoidsItsVouchers)
 {
     run(u"UPDATE WA_State SET bCalBZ = 1 WHERE cWjGradeNum = '001'"_s);
     const QMap<QString, int> other = rowsOf(u"002"_s);
@@ -139,7 +139,7 @@ TEST_P(GradeDeleteTest, DeletesEveryRowOfTheNumberDropsItsInterfacesAndVoidsItsV
     EXPECT_EQ(rowsOf(u"001"_s).value(u"wa_auth"_s), 1);
     EXPECT_EQ(rowsOf(u"001"_s).value(u"wa_authority"_s), 2);
     // Booked vouchers of another year or another system do not stop it.
-    EXPECT_EQ(DeleteGrade(env, u"001"_s, answering({true, true})), DeleteOutcome::Deleted);
+    EXPECT_EQ(deleteCategory(env, u"001"_s, answering({true, true})), DeleteOutcome::Deleted);
     EXPECT_TRUE(notices.list.isEmpty());
 
     for (const auto& [table, rows] : rowsOf(u"001"_s).asKeyValueRange())
@@ -167,7 +167,7 @@ TEST_P(GradeDeleteTest, DeletesEveryRowOfTheNumberDropsItsInterfacesAndVoidsItsV
     EXPECT_EQ(flagged, (QList<int>{1, 2, 3, 4}));
 }
 
-TEST_P(GradeDeleteTest, AFailureHalfWayLeavesTheCategoryWhole)
+TEST_P(CategoryDeleteTest, AFailureHalfWayLeavesTheCategoryWhole)
 {
     // WA_State is emptied after WA_Dept and WA_account, and after the interface tables went.
     if (isSqlite()) {
@@ -178,7 +178,7 @@ TEST_P(GradeDeleteTest, AFailureHalfWayLeavesTheCategoryWhole)
         run(u"CREATE TRIGGER wa_state_kept BEFORE DELETE ON WA_State FOR EACH ROW EXECUTE FUNCTION wj_refuse()"_s);
     }
     const Snapshot before = snapshot();
-    EXPECT_EQ(DeleteGrade(env, u"001"_s, answering({true, true})), DeleteOutcome::Failed);
+    EXPECT_EQ(deleteCategory(env, u"001"_s, answering({true, true})), DeleteOutcome::Failed);
     EXPECT_FALSE(deleteResult(DeleteOutcome::Failed));
     EXPECT_EQ(notices.texts(), QStringList{u"该工资类别无本年数据，或工资类别所在路径有误！"_s});
     EXPECT_TRUE(snapshot() == before);
@@ -186,10 +186,10 @@ TEST_P(GradeDeleteTest, AFailureHalfWayLeavesTheCategoryWhole)
     EXPECT_EQ(db().transactionDepth(), 0);
 }
 
-TEST_P(GradeDeleteTest, ANumberTakenAgainStartsWithoutTheOldRows)
+TEST_P(CategoryDeleteTest, ANumberTakenAgainStartsWithoutTheOldRows)
 {
     run(u"UPDATE WA_State SET bCalBZ = 1, bSumBZ = 1 WHERE cWjGradeNum = '002'"_s);
-    ASSERT_EQ(DeleteGrade(env, u"002"_s, answering({true, true})), DeleteOutcome::Deleted);
+    ASSERT_EQ(deleteCategory(env, u"002"_s, answering({true, true})), DeleteOutcome::Deleted);
     EXPECT_EQ(NextGradeNum(db()).number, u"002"_s);
 
     const NewGradeOutcome created = CreateGrade(env, u"新二厂"_s, {u"02"_s});
@@ -204,6 +204,6 @@ TEST_P(GradeDeleteTest, ANumberTakenAgainStartsWithoutTheOldRows)
               (QList<QVariantList>{{u"02"_s}}));
 }
 
-WJ_INSTANTIATE_DB_TEST(GradeDeleteTest);
+WJ_INSTANTIATE_DB_TEST(CategoryDeleteTest);
 
 } // namespace

@@ -20,18 +20,18 @@ QString readDeptCodingRule(db::SuiteDatabase& db);
 
 // The category's departments become exactly these codes, in this order. One
 // transaction: a failure keeps the departments the category had.
-Status replaceGradeDepts(db::SuiteDatabase& db, const QString& gradeNum, const QStringList& codes);
+Status replaceCategoryDepts(db::SuiteDatabase& db, const QString& gradeNum, const QStringList& codes);
 
 // Single-category mode: category '001' gets every department of the suite.
 Status FillSingleGradeDepts(db::SuiteDatabase& db);
 
 // The departments that the category's payroll data use in any month.
-QSet<QString> usedGradeDepts(db::SuiteDatabase& db, const QString& gradeNum);
+QSet<QString> usedCategoryDepts(db::SuiteDatabase& db, const QString& gradeNum);
 
 // The tree of the category's department dialog: every department, the
 // category's own ticked, those in use kept.
-DeptPicker gradeDeptPicker(db::SuiteDatabase& db, const QString& gradeNum, const QString& codingRule);
+DeptPicker categoryDeptPicker(db::SuiteDatabase& db, const QString& gradeNum, const QString& codingRule);
 // The same over departments the caller has already read.
-DeptPicker gradeDeptPicker(db::SuiteDatabase& db, const QString& gradeNum, DeptForest forest);
+DeptPicker categoryDeptPicker(db::SuiteDatabase& db, const QString& gradeNum, DeptForest forest);
 
 } // namespace wj::setup

@@ -1,4 +1,4 @@
-#include "setup/gradedelete.h"
+#include "setup/categorydelete.h"
 
 #include "platform/core/log.h"
 #include "platform/db/identifiers.h"
@@ -6,7 +6,7 @@
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
 #include "setup/categoryenv.h"
-#include "setup/gradeopen.h"
+#include "setup/categoryopen.h"
 #include "shell/notifier.h"
 
 namespace wj::setup {
@@ -98,7 +98,7 @@ bool deleteResult(DeleteOutcome outcome)
            outcome != DeleteOutcome::Failed;
 }
 
-DeleteOutcome DeleteGrade(CategoryEnv& env, const QString& number, const Asker& ask)
+DeleteOutcome deleteCategory(CategoryEnv& env, const QString& number, const Asker& ask)
 {
     const QString n = number.trimmed();
     if (n.isEmpty() || !env.db)
@@ -121,7 +121,7 @@ DeleteOutcome DeleteGrade(CategoryEnv& env, const QString& number, const Asker& 
     }
     if (const Status removed = removeGrade(env, n); !removed.ok()) {
         logged(lcSetup(), removed.error(), u"deleting category "_s + n);
-        inform(env, gradeFailureText());
+        inform(env, categoryFailureText());
         return DeleteOutcome::Failed;
     }
     return DeleteOutcome::Deleted;

@@ -1,4 +1,4 @@
-#include "setup/gradenumbers.h"
+#include "setup/categorynumbers.h"
 
 #include <gtest/gtest.h>
 

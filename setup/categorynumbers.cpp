@@ -1,4 +1,4 @@
-#include "setup/gradenumbers.h"
+#include "setup/categorynumbers.h"
 
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"

@@ -1,4 +1,4 @@
-#include "setup/gradedepts.h"
+#include "setup/categorydepts.h"
 
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
@@ -23,7 +23,7 @@ QString readDeptCodingRule(db::SuiteDatabase& db)
     return shell::readDepLevel(db);
 }
 
-Status replaceGradeDepts(db::SuiteDatabase& db, const QString& gradeNum, const QStringList& codes)
+Status replaceCategoryDepts(db::SuiteDatabase& db, const QString& gradeNum, const QStringList& codes)
 {
     const Status s = db::withTransaction(db, [&]() -> Status {
         if (Status made = ensureTables(db, {waDeptTable()}); !made.ok())
@@ -56,7 +56,7 @@ Status FillSingleGradeDepts(db::SuiteDatabase& db)
     return s.ok() || !s.error().message.isEmpty() ? s : Status(s.error().withMessage(u"WA_Dept"_s));
 }
 
-QSet<QString> usedGradeDepts(db::SuiteDatabase& db, const QString& gradeNum)
+QSet<QString> usedCategoryDepts(db::SuiteDatabase& db, const QString& gradeNum)
 {
     QSet<QString> used;
     if (!db.tableExists(u"WA_WjData"_s))
@@ -68,14 +68,14 @@ QSet<QString> usedGradeDepts(db::SuiteDatabase& db, const QString& gradeNum)
     return used;
 }
 
-DeptPicker gradeDeptPicker(db::SuiteDatabase& db, const QString& gradeNum, const QString& codingRule)
+DeptPicker categoryDeptPicker(db::SuiteDatabase& db, const QString& gradeNum, const QString& codingRule)
 {
-    return gradeDeptPicker(db, gradeNum, DeptForest::read(db, codingRule));
+    return categoryDeptPicker(db, gradeNum, DeptForest::read(db, codingRule));
 }
 
-DeptPicker gradeDeptPicker(db::SuiteDatabase& db, const QString& gradeNum, DeptForest forest)
+DeptPicker categoryDeptPicker(db::SuiteDatabase& db, const QString& gradeNum, DeptForest forest)
 {
-    DeptPicker picker(std::move(forest), DeptPicker::Rules::GradeDepts, usedGradeDepts(db, gradeNum));
+    DeptPicker picker(std::move(forest), DeptPicker::Rules::GradeDepts, usedCategoryDepts(db, gradeNum));
     picker.mark(shell::gradeDeptCodes(db, gradeNum));
     return picker;
 }
