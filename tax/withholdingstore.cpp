@@ -1,0 +1,326 @@
+#include "tax/withholdingstore.h"
+
+#include "platform/core/log.h"
+#include "platform/db/identifiers.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/db/suiterecordset.h"
+#include "platform/db/transaction.h"
+
+namespace wj::tax {
+
+using namespace Qt::Literals::StringLiterals;
+using money::Decimal;
+
+namespace {
+
+Decimal decimalOf(const QVariant& v)
+{
+    return Decimal::fromVariant(v).value_or(Decimal());
+}
+
+// Amounts go in as plain decimal text, as the rest of the module writes them.
+QVariant amount(const Decimal& d)
+{
+    return d.toString();
+}
+
+QDate dateOf(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+} // namespace
+
+QList<WithholdingRow> WithholdingStore::storedRows(const StoredRowsQuery& q)
+{
+    const QString order = m_db.dialect().codePointOrder();
+    QString sql =
+        u"SELECT WA_SDS.cPsn_Num, WA_SDS.cPsn_Name, WA_SDS.iSD_month, WA_SDS.cSD_article, WA_SDS.yIncom_sum, "
+        "WA_SDS.yOutlay, WA_SDS.yIncomForTax, WA_SDS.iRate_tax, WA_SDS.ySSKCS, WA_SDS.yTax, "
+        "WA_SDS.cMoney_name, "
+        "WA_SDS.yIncom_sum_WB, WA_SDS.iRate_WB, WA_SDS.yTax_WB, WA_SDS.cEndTax_num, WA_SDS.dDate_tax, "
+        "WA_SDS.cRemark FROM WA_SDS INNER JOIN WA_psn ON WA_SDS.cPsn_Num = WA_psn.cPsn_Num "
+        "AND WA_SDS.cPsn_Name = WA_psn.cPsn_Name AND WA_SDS.cWjGradeNum = WA_psn.cWjGradeNum "_s;
+    QVariantList values;
+    if (!q.wholeMonth)
+        sql += u"INNER JOIN WA_Dept ON WA_psn.cWjGradeNum = WA_Dept.cWjGradeNum "
+               "AND WA_psn.cDept_num = WA_Dept.cDept_Num "
+               "INNER JOIN Department ON WA_Dept.cDept_Num = Department.cDepCode "_s;
+    sql += u"WHERE WA_SDS.iSD_month = ? AND WA_SDS.cWjGradeNum = ?"_s;
+    values << q.month << q.grade;
+    if (!q.wholeMonth) {
+        // Some rows store -1 for a taxed person.
+        sql += u" AND WA_psn.bTaxBz <> 0"_s;
+        if (q.checkOnly)
+            sql += u" AND WA_SDS.yIncom_sum > WA_SDS.yOutlay"_s;
+        if (q.deptPrefix) {
+            // A prefix compared as text: no character of it is a wildcard.
+            sql += u" AND substr(WA_Dept.cDept_Num, 1, length(?)) = ?"_s;
+            values << *q.deptPrefix << *q.deptPrefix;
+        }
+        if (q.rate) {
+            sql += u" AND WA_SDS.iRate_tax = ?"_s;
+            values << amount(q.rate->round(2));
+        }
+    }
+    const shell::BoundCondition rights = q.rights.condition(shell::AuthColumn::PsnDept);
+    sql += rights.andClause();
+    values += rights.values;
+    if (q.foreign)
+        sql += (q.wholeMonth ? u" ORDER BY WA_psn.cDept_num"_s : u" ORDER BY WA_Dept.cDept_Num"_s) + order +
+               u", WA_psn.cPsn_Num"_s + order;
+    else
+        sql += u" ORDER BY WA_psn.cPsn_Num"_s + order;
+
+    const db::SuiteRecordset rs = m_db.openRecordset(sql, values);
+    m_error = m_db.lastError();
+    QList<WithholdingRow> out;
+    out.reserve(rs.RecordCount());
+    for (const QVariantList& r : rs.rows()) {
+        WithholdingRow w;
+        w.person = r[0].toString();
+        w.name = r[1].toString();
+        w.month = r[2].toInt();
+        w.article = r[3].toString();
+        w.income = decimalOf(r[4]);
+        w.outlay = decimalOf(r[5]);
+        w.taxable = decimalOf(r[6]);
+        w.rate = decimalOf(r[7]);
+        w.quick = decimalOf(r[8]);
+        w.tax = decimalOf(r[9]);
+        w.moneyName = r[10].toString();
+        w.incomeWB = decimalOf(r[11]);
+        w.rateWB = decimalOf(r[12]);
+        w.taxWB = decimalOf(r[13]);
+        w.endTaxNum = r[14].toString().trimmed();
+        w.dateTax = dateOf(r[15]);
+        w.remark = r[16].toString().trimmed();
+        out.append(std::move(w));
+    }
+    return out;
+}
+
+bool WithholdingStore::hasMonthRows(const QString& grade, int month)
+{
+    const Result<bool> found =
+        m_db.exists(u"SELECT cPsn_Num FROM WA_SDS WHERE iSD_month = ? AND cWjGradeNum = ?"_s, {month, grade});
+    m_error = found.ok() ? QString() : found.error().text();
+    // A failure counts as rows there: a second build over them is worse than none.
+    return found.ok() ? found.value() : true;
+}
+
+bool WithholdingStore::categoryHasItem(const QString& grade, int itemId)
+{
+    const Result<bool> listed = m_db.exists(
+        u"SELECT iWjItem_id FROM WA_WjItem WHERE iWjItem_id = ? AND cWjGradeNum = ?"_s, {itemId, grade});
+    return answerOr(listed, false, lcTax(), u"category item"_s) &&
+           m_db.columnExists(u"WA_WjData"_s, db::ident::itemColumn(itemId));
+}
+
+QList<PayrollIncome> WithholdingStore::payrollIncomes(const IncomeColumns& c)
+{
+    // Added columns and subtracted ones; an item the category lacks counts as 0.
+    QList<int> plus;
+    QList<int> minus;
+    if (c.itemId != 3) {
+        plus << c.itemId;
+    } else {
+        plus << 3;
+        if (c.withholds)
+            plus << 6;
+        if (c.smallChange) {
+            plus << 4;
+            minus << 5;
+        }
+    }
+    QStringList columns;
+    QList<int> signs;
+    for (int id : plus)
+        if (id > 0 && categoryHasItem(c.grade, id)) {
+            columns << u"WA_WjData."_s + db::ident::itemColumn(id);
+            signs << 1;
+        }
+    for (int id : minus)
+        if (categoryHasItem(c.grade, id)) {
+            columns << u"WA_WjData."_s + db::ident::itemColumn(id);
+            signs << -1;
+        }
+    QString sql = u"SELECT WA_WjData.cPsn_Num, WA_psn.cPsn_Name, WA_psn.bForeign"_s;
+    for (const QString& col : columns)
+        sql += u", "_s + col;
+    sql +=
+        u" FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
+        "AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum "
+        "WHERE WA_WjData.iMonth = ? AND WA_psn.bTaxBz <> 0 AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0 "
+        "AND WA_WjData.cWjGradeNum = ? ORDER BY WA_psn.cPsn_Num"_s +
+        m_db.dialect().codePointOrder();
+    const db::SuiteRecordset rs = m_db.openRecordset(sql, {c.month, c.grade});
+    m_error = m_db.lastError();
+    QList<PayrollIncome> out;
+    out.reserve(rs.RecordCount());
+    for (const QVariantList& r : rs.rows()) {
+        PayrollIncome p;
+        p.person = r[0].toString();
+        p.name = r[1].toString();
+        p.foreignFlag = !r[2].isNull() && r[2].toInt() != 0;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const Decimal v = decimalOf(r[3 + i]);
+            p.amount = signs[i] > 0 ? p.amount + v : p.amount - v;
+        }
+        out.append(std::move(p));
+    }
+    return out;
+}
+
+WithholdingItem WithholdingStore::withholdingItem()
+{
+    const db::SuiteRecordset rs = m_db.openRecordset(
+        u"SELECT iSetWjItemLenth, iDecimal FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {u"代扣税"_s});
+    m_error = m_db.lastError();
+    WithholdingItem item;
+    if (rs.RecordCount() == 0)
+        return item;
+    item.exists = true;
+    item.length = rs.value(0).toInt();
+    item.decimals = rs.value(1).isNull() ? 2 : rs.value(1).toInt();
+    return item;
+}
+
+QString WithholdingStore::insertRows(const QString& grade, int accYear, int period, const QList<WithholdingRow>& rows,
+                                     bool foreign)
+{
+    QString head = u"INSERT INTO WA_SDS (cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iSD_month, iAccMonth, cSD_article, "
+                   "yIncom_sum, yOutlay, yIncomForTax, iRate_tax, ySSKCS, yTax"_s;
+    head += foreign ? u", cMoney_name, yIncom_sum_WB, iRate_WB, yTax_WB) VALUES "_s : u") VALUES "_s;
+    const QString marks = foreign ? u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s
+                                  : u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
+    // Rows go in a block at a time: far fewer round trips than one statement per
+    // person, well below either backend's limit of bound values.
+    constexpr qsizetype kBlock = 200;
+    const Status done = db::withTransaction(m_db, [&]() -> Status {
+        for (qsizetype first = 0; first < rows.size(); first += kBlock) {
+            const qsizetype n = std::min(kBlock, rows.size() - first);
+            QStringList blocks;
+            QVariantList v;
+            v.reserve(n * (foreign ? 17 : 13));
+            for (qsizetype i = first; i < first + n; ++i) {
+                const WithholdingRow& w = rows[i];
+                blocks << marks;
+                v << grade << w.person << w.name << accYear << w.month << period << w.article << amount(w.income)
+                  << amount(w.outlay) << amount(w.taxable) << amount(w.rate) << amount(w.quick) << amount(w.tax);
+                if (foreign)
+                    v << w.moneyName << amount(w.incomeWB) << amount(w.rateWB) << amount(w.taxWB);
+            }
+            if (const db::ExecResult r = m_db.execute(head + blocks.join(u", "_s), v); !r)
+                return r.failure();
+        }
+        return {};
+    });
+    if (!done.ok())
+        qCWarning(lcTax) << "withholding report not stored:" << done.error().text();
+    return done.ok() ? QString() : done.error().text();
+}
+
+QString WithholdingStore::deleteMonth(const QString& grade, int month)
+{
+    const db::ExecResult r =
+        m_db.execute(u"DELETE FROM WA_SDS WHERE iSD_month = ? AND cWjGradeNum = ?"_s, {month, grade});
+    return r ? QString() : r.error;
+}
+
+QString WithholdingStore::updateTyped(const QString& grade, int month, const QString& person,
+                                      TypedColumn column, const QVariant& value)
+{
+    QString name;
+    switch (column) {
+    case TypedColumn::EndTaxNum:
+        name = u"cEndTax_num"_s;
+        break;
+    case TypedColumn::DateTax:
+        name = u"dDate_tax"_s;
+        break;
+    case TypedColumn::Remark:
+        name = u"cRemark"_s;
+        break;
+    }
+    const db::ExecResult r = m_db.execute(
+        u"UPDATE WA_SDS SET "_s + name + u" = ? WHERE cPsn_Num = ? AND iSD_month = ? AND cWjGradeNum = ?"_s,
+        {value, person, month, grade});
+    return r ? QString() : r.error;
+}
+
+QString WithholdingStore::markPreparer(const QString& grade)
+{
+    const db::ExecResult r =
+        m_db.execute(u"UPDATE WA_SDS_p SET cUser_num = ? WHERE cWjGradeNum = ?"_s, {u"0"_s, grade});
+    return r ? QString() : r.error;
+}
+
+std::optional<QString> WithholdingStore::departmentName(const QString& code)
+{
+    const db::SuiteRecordset rs =
+        m_db.openRecordset(u"SELECT cDepCode, cDepName FROM Department WHERE cDepCode = ?"_s, {code});
+    m_error = m_db.lastError();
+    if (rs.RecordCount() == 0)
+        return std::nullopt;
+    return rs.value(1).toString();
+}
+
+QList<DepartmentEntry> WithholdingStore::departments(const QString& grade)
+{
+    const db::SuiteRecordset rs = m_db.openRecordset(
+        u"SELECT Department.cDepCode, Department.cDepName FROM WA_Dept INNER JOIN Department "
+        "ON WA_Dept.cDept_Num = Department.cDepCode WHERE WA_Dept.cWjGradeNum = ? ORDER BY Department.cDepCode"_s +
+            m_db.dialect().codePointOrder(),
+        {grade});
+    m_error = m_db.lastError();
+    QList<DepartmentEntry> out;
+    for (const QVariantList& r : rs.rows())
+        out.append({r[0].toString(), r[1].toString()});
+    return out;
+}
+
+QList<Decimal> WithholdingStore::bracketRates(const QString& grade)
+{
+    const db::SuiteRecordset rs =
+        m_db.openRecordset(u"SELECT iSL FROM WA_SDS_SL WHERE cWjGradeNum = ? ORDER BY iSL_id"_s, {grade});
+    m_error = m_db.lastError();
+    QList<Decimal> out;
+    for (const QVariantList& r : rs.rows())
+        out.append(decimalOf(r[0]));
+    return out;
+}
+
+QStringList WithholdingStore::activeNumbers(const QString& grade, int month, const QString& number)
+{
+    return activeBy(u"cPsn_Num"_s, grade, month, number);
+}
+
+QStringList WithholdingStore::activeNumbersByName(const QString& grade, int month, const QString& name)
+{
+    return activeBy(u"cPsn_Name"_s, grade, month, name);
+}
+
+QStringList WithholdingStore::activeBy(const QString& column, const QString& grade, int month,
+                                       const QString& value)
+{
+    // column is one of the two fixed names above.
+    const db::SuiteRecordset rs = m_db.openRecordset(
+        u"SELECT WA_WjData.cPsn_Num FROM WA_WjData WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? "
+        "AND WA_WjData.bDCBZ = 0 AND WA_WjData.bTFBZ = 0 AND WA_WjData."_s +
+            column + u" = ?"_s,
+        {grade, month, value});
+    m_error = m_db.lastError();
+    QStringList out;
+    for (const QVariantList& r : rs.rows())
+        out << r[0].toString();
+    return out;
+}
+
+} // namespace wj::tax
