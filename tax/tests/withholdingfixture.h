@@ -52,9 +52,10 @@ protected:
         ASSERT_TRUE(db().execute(u"UPDATE WA_psn SET bTaxBz = 1, bForeign = ? WHERE cPsn_Num = ?"_s,
                                  {foreignFlag ? 1 : 0, num}));
         ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_3 = ? WHERE cPsn_Num = ?"_s, {net, num}));
-        if (f4f5f6.size() == 3)
+        if (f4f5f6.size() == 3) {
             ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_4 = ?, F_5 = ?, F_6 = ? WHERE cPsn_Num = ?"_s,
                                      {f4f5f6[0], f4f5f6[1], f4f5f6[2], num}));
+        }
     }
 
     ReportContext context(bool foreign = false) const

@@ -12,6 +12,12 @@
 #include "tax/sdscalc.h"
 #include "tax/ui/frmsdhl_f.h"
 #include "tax/ui/frmsdmain_f.h"
+#include "tax/ui/frmsdsds_f.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -75,6 +81,47 @@ Decimal runRateDialog(TaxRun& run, bool show)
     return run.miRate;
 }
 
+// The withholding report window of a currency: one at a time, maximised in the
+// main window's child area, with the operator's departments taken as it opens.
+void openReportWindow(TaxRun& run, shell::ModuleRun& moduleRun, bool foreign)
+{
+    static QPointer<WithholdingWindow> open[2];
+    QPointer<WithholdingWindow>& slot = open[foreign ? 1 : 0];
+    shell::MDIMain* main = moduleRun.mainWindow();
+    if (slot) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(slot->parentWidget()))
+            main->mdiArea()->setActiveSubWindow(sub);
+        return;
+    }
+    WithholdingEnv env;
+    env.db = run.db;
+    env.login = run.login;
+    env.grade = run.grade;
+    env.params = foreign ? &run.foreignParams : &run.localParams;
+    const shell::WindowRegistry& registry = main->registry();
+    env.rights = registry.has(shell::hooks::GetAuthList)
+                     ? registry.call(shell::hooks::GetAuthList, true).value_or(shell::AuthList::none())
+                     : shell::AuthList::all();
+    env.main = main;
+    env.print = moduleRun.printRun();
+    TaxRun* r = &run;
+    env.askRate = [r] { runRateDialog(*r, true); };
+    env.endTask = run.endTask;
+    env.restoreMenus = run.restoreMenus;
+    env.openHelp = [main] {
+        if (QAction* help = main->menuAction(QStringLiteral("mnuML")))
+            help->trigger();
+    };
+    shell::ModuleRun* m = &moduleRun;
+    env.parseDate = [m](const QString& text) { return m->services().ParseDate(text); };
+    WithholdingWindow* window = foreign ? static_cast<WithholdingWindow*>(new frmSDSDSWB_f(std::move(env)))
+                                        : new frmSDSDS_f(std::move(env));
+    QMdiSubWindow* sub = main->addChildWindow(window);
+    window->Wj_SDS();
+    slot = window;
+    sub->showMaximized();
+}
+
 } // namespace
 
 void registerTaxHooks(shell::WindowRegistry& registry, TaxRun& run)
@@ -131,6 +178,8 @@ void installTaxWindows()
             return main->registry().has(foreign ? shell::hooks::TaxReportForeign : shell::hooks::TaxReport);
         };
         registerTaxHooks(main->registry(), run);
+        main->registry().add(shell::hooks::TaxReport, [m] { openReportWindow(run, *m, false); });
+        main->registry().add(shell::hooks::TaxReportForeign, [m] { openReportWindow(run, *m, true); });
     });
 }
 

@@ -1,0 +1,152 @@
+// The withholding report of a month of 100,000 taxed persons: building and
+// storing it from the payroll, and opening the stored month up to the cells of
+// its first screen, on SQLite and, when WJ_TEST_PG names a server, on PostgreSQL.
+#include "platform/db/suitedatabase.h"
+#include "setup/seeding.h"
+#include "tax/schema.h"
+#include "tax/taxstore.h"
+#include "tax/withholdingreport.h"
+#include "tax/withholdingstore.h"
+#include "testsupport/dbfixture.h"
+#include "testsupport/payrollmonthbuilder.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kPersons = 100000;
+constexpr int kScreenRows = 40;
+
+struct Month
+{
+    std::unique_ptr<wj::test::ScratchDatabase> scratch;
+    wj::db::SuiteDatabase db;
+    QString error;
+};
+
+std::map<wj::db::Backend, std::unique_ptr<Month>> months;
+
+Month& month(wj::db::Backend backend)
+{
+    auto& m = months[backend];
+    if (m)
+        return *m;
+    m = std::make_unique<Month>();
+    m->scratch = std::make_unique<wj::test::ScratchDatabase>(backend);
+    if (!m->scratch->unavailable().isEmpty() || !m->scratch->open(m->db)) {
+        m->error = m->scratch->unavailable().isEmpty() ? m->db.lastError() : m->scratch->unavailable();
+        return *m;
+    }
+    wj::test::PayrollMonthBuilder b(m->db);
+    b.category(u"001"_s).month(2024, 3).lastClosed(2024, 2);
+    for (int d = 1; d <= 20; ++d)
+        b.department(QString::number(d).rightJustified(2, u'0'), u"部门"_s + QString::number(d));
+    b.personCategory(1, u"工人"_s).persons(kPersons);
+    if (!b.ok()) {
+        m->error = b.error();
+        return *m;
+    }
+    if (const wj::Status seeded = wj::tax::seedCategoryTax(m->db, u"001"_s, {}); !seeded.ok())
+        m->error = seeded.error().text();
+    else if (!m->db.execute(u"UPDATE WA_psn SET bTaxBz = 1"_s) ||
+             !m->db.execute(u"UPDATE WA_WjData SET F_3 = 1500 + CAST(cPsn_Num AS INTEGER) % 30000"_s))
+        m->error = m->db.lastError();
+    return *m;
+}
+
+wj::tax::ReportContext context()
+{
+    wj::tax::ReportContext c;
+    c.grade = u"001"_s;
+    c.currencyText = u"人民币 RMB"_s;
+    c.localCurName = u"人民币"_s;
+    c.accYear = 2024;
+    c.month = 3;
+    c.period = 3;
+    return c;
+}
+
+wj::tax::TaxReportParams params()
+{
+    wj::tax::TaxReportParams p;
+    p.miItemId = 3;
+    p.mcSDarticle = u"工资"_s;
+    return p;
+}
+
+void buildAndStore(benchmark::State& state, wj::db::Backend backend)
+{
+    Month& m = month(backend);
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    wj::tax::WithholdingStore store(m.db);
+    wj::tax::TaxStore taxStore(m.db);
+    for (auto _ : state) {
+        state.PauseTiming();
+        m.db.execute(u"DELETE FROM WA_SDS"_s);
+        state.ResumeTiming();
+        wj::tax::WithholdingReport report(store, taxStore, context(), false);
+        const wj::tax::CalcResult r = report.calc(params(), {});
+        if (r.message) {
+            state.SkipWithError(r.message->text.toStdString().c_str());
+            return;
+        }
+        state.counters["rows"] = static_cast<double>(r.rows.size());
+    }
+}
+
+void openStored(benchmark::State& state, wj::db::Backend backend)
+{
+    Month& m = month(backend);
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    wj::tax::WithholdingStore store(m.db);
+    wj::tax::TaxStore taxStore(m.db);
+    if (!store.hasMonthRows(u"001"_s, 3)) {
+        wj::tax::WithholdingReport first(store, taxStore, context(), false);
+        first.calc(params(), {});
+    }
+    for (auto _ : state) {
+        wj::tax::WithholdingReport report(store, taxStore, context(), false);
+        const wj::tax::CalcResult r = report.calc(params(), {});
+        // What the window does: raw values of every row, the totals, the first screen's texts.
+        const QList<wj::tax::ReportColumn> columns = report.columns({});
+        QList<QVariantList> values;
+        values.reserve(r.rows.size());
+        for (const wj::tax::WithholdingRow& w : r.rows)
+            values << report.values(w, columns);
+        const QStringList totals = report.totals(r.rows, columns);
+        qsizetype chars = totals.size();
+        for (int row = 0; row < kScreenRows && row < values.size(); ++row)
+            for (qsizetype c = 0; c < columns.size(); ++c)
+                chars += report.format(columns[c].field, values[row][c]).size();
+        benchmark::DoNotOptimize(chars);
+        state.counters["rows"] = static_cast<double>(r.rows.size());
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(buildAndStore, sqlite, wj::db::Backend::Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openStored, sqlite, wj::db::Backend::Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(buildAndStore, postgres, wj::db::Backend::Postgres)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openStored, postgres, wj::db::Backend::Postgres)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    months.clear();
+    return 0;
+}
