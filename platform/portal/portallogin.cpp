@@ -271,8 +271,13 @@ bool PortalLogin::ensureOpen()
     // The advisory lock of a PostgreSQL run went with the closed session.
     if (m_loggedIn && !m_where->isSqlite()) {
         QString why;
-        if (m_guard.acquire(*m_where, m_sysDb, m_taskId, &why))
-            m_sysDb.execute(u"UPDATE UA_Task SET iLockKey = ? WHERE cTaskId = ?"_s, {m_guard.lockKey(), m_taskId});
+        // The run goes on without the lock, as it did before; the log keeps the reason.
+        if (!m_guard.acquire(*m_where, m_sysDb, m_taskId, &why))
+            qCWarning(lcPortal).noquote() << "run lock not taken again:" << why;
+        else if (const db::ExecResult r = m_sysDb.execute(u"UPDATE UA_Task SET iLockKey = ? WHERE cTaskId = ?"_s,
+                                                           {m_guard.lockKey(), m_taskId});
+                 !r.ok)
+            logged(lcPortal(), r.failure(), u"run lock key"_s);
     }
     return true;
 }
