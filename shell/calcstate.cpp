@@ -6,6 +6,7 @@
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 #include "shell/notifier.h"
+#include "shell/payrolldata.h"
 
 namespace wj::shell {
 
@@ -103,8 +104,7 @@ bool CheckBizMonthAhead(db::SuiteDatabase& db, const LoginContext& login, const 
                         const QString& year, const QString& month, const QString& day, int lastYear,
                         int lastMonth, const PeriodCalendar& calendar, Notifier& notifier)
 {
-    if (!db.tableExists(u"WA_WjData"_s) ||
-        !db.exists(u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ?"_s, {gradeNum}).valueOr(false))
+    if (!hasPayrollRows(db, gradeNum))
         return false;
     // The month and day are placed in the accounting year, whatever the year text says.
     const int period =

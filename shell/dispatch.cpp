@@ -5,6 +5,7 @@
 #include "shell/loginstate.h"
 #include "shell/menumodel.h"
 #include "shell/menustates.h"
+#include "shell/payrolldata.h"
 #include "shell/popuptargets.h"
 #include "shell/portalports.h"
 
@@ -418,8 +419,7 @@ void Dispatcher::waitJob(int job)
 
 void Dispatcher::mnuDataChange()
 {
-    if (!found(u"SELECT cWjGradeNum FROM WA_WjData WHERE cWjGradeNum = ? AND bDCBZ = 0 AND bTFBZ = 0"_s,
-               {m_grade.cWjGradeNum})) {
+    if (!m_db || !hasActivePayrollRows(*m_db, m_grade.cWjGradeNum)) {
         notify(u"没有人员不能进行工资变动。"_s, Icon::Critical, kTitle);
         return;
     }
@@ -472,7 +472,7 @@ void Dispatcher::mnuBankSend()
 
 void Dispatcher::mnuFT()
 {
-    if (!found(u"SELECT cWjGradeNum FROM WA_Psn"_s)) {
+    if (!m_db || !hasAnyPerson(*m_db)) {
         notify(u"没有人员不能进行分摊。"_s, Icon::Critical, kTitle);
         return;
     }
@@ -507,8 +507,7 @@ void Dispatcher::mnuPay()
 
 void Dispatcher::mnuDataReceive()
 {
-    if (!found(u"SELECT cWjGradeNum FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? AND bDCBZ = 0 AND bTFBZ = 0"_s,
-               {m_grade.cWjGradeNum, m_login.giMonth})) {
+    if (!m_db || !hasActivePayrollRows(*m_db, m_grade.cWjGradeNum, m_login.giMonth)) {
         notify(u"没有人员不能进行数据接口功能。"_s, Icon::Critical, kTitle);
         return;
     }

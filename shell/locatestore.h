@@ -6,10 +6,6 @@
 
 #include <optional>
 
-namespace wj::db {
-class SuiteDatabase;
-}
-
 namespace wj::shell {
 
 struct LocateDept
@@ -27,31 +23,27 @@ struct LocatePerson
 // Departments within the operator's rights: nothing means every department.
 using DeptRights = std::optional<QStringList>;
 
-// The lists of the locate dialog, read from the account database.
-class LocateStore
+// The lists of the locate dialog. The persons and their payroll rows belong to
+// the item subsystem, which reads them (items::LocateStore); each read returns
+// false on a database failure, with the reason in lastError().
+class LocateData
 {
 public:
-    explicit LocateStore(db::SuiteDatabase& db) : m_db(db) {}
+    virtual ~LocateData() = default;
 
-    QString lastError() const { return m_error; }
+    virtual QString lastError() const = 0;
 
     // The category's end-level departments within the rights, by code.
-    bool departments(const QString& category, const DeptRights& rights, QList<LocateDept>& out);
+    virtual bool departments(const QString& category, const DeptRights& rights, QList<LocateDept>& out) = 0;
     // The names of all person categories.
-    bool personCategories(QStringList& out);
+    virtual bool personCategories(QStringList& out) = 0;
     // Whether the month has payroll rows of active persons (not transferred, pay not stopped).
-    bool hasActiveRows(const QString& category, int month, bool& any);
+    virtual bool hasActiveRows(const QString& category, int month, bool& any) = 0;
     // The month's persons of a department and its sub-departments (codes that begin with
     // the department's code), within the rights, by number. allPersons includes persons
     // transferred out or with stopped pay.
-    bool persons(const QString& category, int month, const QString& deptCode, bool allPersons,
-                 const DeptRights& rights, QList<LocatePerson>& out);
-
-private:
-    bool fail();
-
-    db::SuiteDatabase& m_db;
-    QString m_error;
+    virtual bool persons(const QString& category, int month, const QString& deptCode, bool allPersons,
+                         const DeptRights& rights, QList<LocatePerson>& out) = 0;
 };
 
 } // namespace wj::shell

@@ -2,21 +2,21 @@
 
 #include "shell/gridlayout.h"
 #include "shell/layoutstore.h"
-#include "shell/locatestore.h"
 #include "shell/printservice.h"
 #include "shell/printstore.h"
 #include "shell/prnmargin.h"
 
 namespace wj::shell {
 
-// The print, margin, layout and locate services of one run, over its account database
-// and its temporary database. The run owns one; windows reach it through the run.
+// The print, margin and layout services of one run, over its account database and
+// its temporary database. The run owns one; windows reach it through the run. The
+// locate dialog's lists come from the item subsystem (items::LocateStore).
 struct PrintRun
 {
     PrintRun(db::SuiteDatabase& account, db::SuiteDatabase& temp, Notifier& notifier,
              std::function<PrintRunInfo()> info, std::function<QString()> userId)
         : store(account, temp), service(store, notifier, std::move(info)), margins(store), layoutStore(account),
-          layouts(layoutStore, notifier, std::move(userId)), locateStore(account)
+          layouts(layoutStore, notifier, std::move(userId))
     {
     }
 
@@ -25,7 +25,6 @@ struct PrintRun
     PrnMarginCls margins;
     LayoutStore layoutStore;
     GridLayouts layouts;
-    LocateStore locateStore;
 };
 
 } // namespace wj::shell

@@ -1,5 +1,7 @@
 // The one main of every test program: an offscreen QApplication that outlives
 // all tests, so that widgets, fonts and Qt SQL work as they do in the program.
+#include "items/payrolldatastore.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 
@@ -16,5 +18,8 @@ int main(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("wj-tests"));
+    // The shell's questions about persons and payroll rows are answered as the
+    // module answers them once it has registered.
+    wj::items::answerPayrollDataQuestions();
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 
 #include "allocation/schema.h"
 #include "items/categoryseed.h"
+#include "items/payrolldatastore.h"
 #include "items/schema.h"
 #include "items/ui/iteminstall.h"
 #include "payout/schema.h"
@@ -36,6 +37,9 @@ void registerModule()
     tax::registerSchema();
     payout::registerSchema();
     allocation::registerSchema();
+
+    // What the shell asks of the persons and their payroll rows.
+    items::answerPayrollDataQuestions();
 
     // What a new category is seeded with.
     items::registerSeeders();

@@ -26,7 +26,7 @@ namespace wj::shell {
 // month, and the operator's department rights (the caller's, nothing meaning all).
 struct LocateSource
 {
-    LocateStore* store = nullptr;
+    LocateData* store = nullptr;
     QString category;
     int month = 0;
     DeptRights rights;

@@ -2,7 +2,7 @@
 #include "testsupport/resultassert.h"
 #include "platform/suite/suiteschema.h"
 #include "platform/ui/flexgrid.h"
-#include "shell/locatestore.h"
+#include "items/locatestore.h"
 #include "shell/ui/frmpersonlocate_c.h"
 #include "shell/ui/frmsetrowcol.h"
 #include "testsupport/dbfixture.h"
@@ -141,7 +141,7 @@ protected:
             ASSERT_TRUE(db().execute(u"INSERT INTO WA_psn VALUES ('001', ?, ?, ?)"_s, p.mid(0, 3)));
             ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjData VALUES ('001', ?, ?, ?, 3, ?, ?)"_s, p));
         }
-        m_store = std::make_unique<LocateStore>(db());
+        m_store = std::make_unique<wj::items::LocateStore>(db());
 
         // The payroll-change grid: number, name, department, category ("3214").
         m_grid.setCols(4);
@@ -180,7 +180,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<LocateStore> m_store;
+    std::unique_ptr<wj::items::LocateStore> m_store;
     FlexGrid m_grid;
 };
 

@@ -1,11 +1,15 @@
-#include "shell/locatestore.h"
+#include "items/locatestore.h"
 
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 
 #include <QSet>
 
-namespace wj::shell {
+namespace wj::items {
+
+using shell::DeptRights;
+using shell::LocateDept;
+using shell::LocatePerson;
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -88,4 +92,4 @@ bool LocateStore::persons(const QString& category, int month, const QString& dep
     return true;
 }
 
-} // namespace wj::shell
+} // namespace wj::items

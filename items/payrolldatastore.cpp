@@ -1,0 +1,58 @@
+#include "items/payrolldatastore.h"
+
+#include "platform/core/log.h"
+#include "platform/db/suitedatabase.h"
+#include "shell/payrolldata.h"
+
+namespace wj::items {
+
+using namespace Qt::Literals::StringLiterals;
+
+Result<bool> PayrollDataStore::hasRows(const QString& category)
+{
+    // Asked while a transaction may be open: a missing table must not fail it.
+    if (!m_db.tableExists(u"WA_WjData"_s))
+        return false;
+    return m_db.exists(m_db.dialect().limit(u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ?"_s, 1), {category});
+}
+
+Result<bool> PayrollDataStore::hasActiveRows(const QString& category, std::optional<int> month)
+{
+    QString sql = u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND bDCBZ = 0 AND bTFBZ = 0"_s;
+    QVariantList params{category};
+    if (month) {
+        sql += u" AND iMonth = ?"_s;
+        params << *month;
+    }
+    return m_db.exists(m_db.dialect().limit(sql, 1), params);
+}
+
+Result<bool> PayrollDataStore::hasPersons()
+{
+    return m_db.exists(m_db.dialect().limit(u"SELECT 1 FROM WA_Psn"_s, 1));
+}
+
+namespace {
+
+bool yes(const Result<bool>& answer, const QString& question)
+{
+    return answerOr(answer, false, lcItems(), question);
+}
+
+} // namespace
+
+void answerPayrollDataQuestions()
+{
+    shell::WindowRegistry& answers = shell::payrollData();
+    namespace h = shell::dataHooks;
+    answers.add(h::PayrollRows, [](db::SuiteDatabase& db, const QString& category) {
+        return yes(PayrollDataStore(db).hasRows(category), u"payroll rows of the category"_s);
+    });
+    answers.add(h::ActivePayrollRows, [](db::SuiteDatabase& db, const QString& category, std::optional<int> month) {
+        return yes(PayrollDataStore(db).hasActiveRows(category, month), u"active payroll rows"_s);
+    });
+    answers.add(h::AnyPerson,
+                [](db::SuiteDatabase& db) { return yes(PayrollDataStore(db).hasPersons(), u"persons"_s); });
+}
+
+} // namespace wj::items
