@@ -118,8 +118,7 @@ TEST(FormulaEvaluate, FailuresNameTheirKindAndPlace)
         {u"month(\"2024-02-30\")", ErrorKind::InvalidArgument, 0},
         {u"year(\"2024/02/03\")", ErrorKind::InvalidArgument, 0},
         {u"exp(基本工资)", ErrorKind::Overflow, 0},
-        {u"922337203685477*10", ErrorKind::Overflow, 15},
-        {u"round(922337203685477.5807)", ErrorKind::Overflow, 0},
+        {u"999999999999999999999999999999999999*10", ErrorKind::Overflow, 36},
         {u"LSSJ(001,2005,002,1,3,\"基本工资\")", ErrorKind::NotAvailable, 0},
     };
     for (const Failure& c : cases) {
@@ -133,18 +132,61 @@ TEST(FormulaEvaluate, FailuresNameTheirKindAndPlace)
     }
 }
 
-TEST(FormulaEvaluate, NumbersKeepFourDecimalsAtEveryStep)
+// The exact value, without trailing zeros.
+std::string exact(const Evaluation& e)
 {
-    // Currency arithmetic: each quotient and product is held to 4 decimals, half to even.
-    expectValues(PayrollRow{}, {
-                                   {u"1/3*3", "0.9999"},
-                                   {u"1/32", "0.0312"},
-                                   {u"0.0005*0.5", "0.0002"},
-                                   // round() itself goes half away from zero, as the database does.
-                                   {u"round(0.125, 2)", "0.1300"},
-                                   {u"round(-0.125, 2)", "-0.1300"},
-                                   {u"round(2.5) - round(-2.5)", "6.0000"},
-                               });
+    return e ? str(e.value->number().toString()) : "error: " + str(e.error.describe());
+}
+
+TEST(FormulaEvaluate, NumbersAreDecimalsOfEighteenDigitsRoundedOnlyWhenAsked)
+{
+    const FormulaContext context = testdata::category();
+    PayrollRow row;
+    row.items = {{7, QVariant(5000.0)}, {14, QVariant(u"20.5"_s)}};
+    struct Exact
+    {
+        const char16_t* formula;
+        const char* expected;
+    } cases[] = {
+        // 天数/21.75*基本工资: four decimals after the division gave 4712.50.
+        {u"天数/21.75*基本工资", "4712.64367816091954"},
+        {u"1/3", "0.333333333333333333"},
+        {u"1/3*3", "0.999999999999999999"},
+        {u"2/3", "0.666666666666666667"},
+        {u"-2/3", "-0.666666666666666667"},
+        {u"0.0005*0.5", "0.00025"},
+        // A literal is taken as written, six decimals and more.
+        {u"基本工资*0.123456", "617.28"},
+        {u"0.1234567890123", "0.1234567890123"},
+        // round(): half away from zero, places beyond four, none beyond eighteen.
+        {u"round(2.675, 2)", "2.68"},
+        {u"round(-2.675, 2)", "-2.68"},
+        {u"round(0.1234565, 6)", "0.123457"},
+        {u"round(2.5) - round(-2.5)", "6"},
+        {u"round(1/3, 40)", "0.333333333333333333"},
+        {u"int(-2.5)", "-3"},
+        {u"int(2.99)", "2"},
+        // sqr and exp in decimal: 18 digits and more, no double in between.
+        {u"sqr(2)", "1.414213562373095049"},
+        {u"sqr(0.0004)", "0.02"},
+        {u"exp(0)", "1"},
+        {u"val(\"12.345678\")", "12.345678"},
+    };
+    for (const Exact& c : cases) {
+        SCOPED_TRACE(str(c.formula));
+        const Formula f = Formula::check(q(c.formula), context);
+        ASSERT_TRUE(f.isValid()) << str(f.error().describe());
+        const Evaluation e = evaluate(f, row, Today);
+        EXPECT_EQ(exact(e), c.expected);
+    }
+    // e to 20 significant digits and more.
+    const Formula e = Formula::check(u"exp(1)"_s, context);
+    EXPECT_EQ(exact(evaluate(e, row, Today)).substr(0, 21), "2.7182818284590452353");
+    const Formula inverse = Formula::check(u"exp(-2)"_s, context);
+    EXPECT_EQ(exact(evaluate(inverse, row, Today)).substr(0, 20), "0.135335283236612692");
+    // str() keeps its four decimals.
+    const Formula s = Formula::check(u"str(2/3)"_s, context);
+    EXPECT_EQ(shown(evaluate(s, row, Today)), "[0.6667]");
 }
 
 } // namespace
