@@ -189,4 +189,41 @@ TEST(FormulaEvaluate, NumbersAreDecimalsOfEighteenDigitsRoundedOnlyWhenAsked)
     EXPECT_EQ(shown(evaluate(s, row, Today)), "[0.6667]");
 }
 
+TEST(FormulaEvaluate, CompiledFormulasReadSlotsAndAgreeWithTheEvaluator)
+{
+    const FormulaContext context = testdata::category();
+    // Slots: 基本工资 (7) at 0, 天数 (14) at 2, 备注 (11) at 1.
+    const auto slotOf = [](int id) { return id == 7 ? 0 : id == 11 ? 1 : id == 14 ? 2 : -1; };
+    const wj::money::Decimal numbers[] = {*wj::money::Decimal::fromText(u"5000"), {},
+                                          *wj::money::Decimal::fromText(u"20.5")};
+    const QString texts[] = {{}, u"病假"_s, {}};
+    SlotRow slots;
+    slots.numbers = numbers;
+    slots.texts = texts;
+    slots.personCategoryId = 2;
+    PayrollRow row;
+    row.items = {{7, u"5000"_s}, {11, u"病假"_s}, {14, u"20.5"_s}};
+    row.personCategoryId = 2;
+    for (const char16_t* text : {u"天数/21.75*基本工资", u"iff(人员类别=\"干部\",基本工资*0.1,200)",
+                                 u"iff(备注=\"病假\",-天数,天数)", u"备注+\"!\""}) {
+        SCOPED_TRACE(str(text));
+        const Formula f = Formula::check(q(text), context);
+        ASSERT_TRUE(f.isValid()) << str(f.error().describe());
+        const auto compiled = CompiledFormula::compile(f, slotOf);
+        ASSERT_TRUE(compiled);
+        EXPECT_EQ(shown(compiled->evaluate(slots, Today)), shown(evaluate(f, row, Today)));
+    }
+    // A name the layout has no slot for, and LSSJ, are refused when compiling.
+    FormulaError error;
+    EXPECT_FALSE(CompiledFormula::compile(Formula::check(u"奖金+1"_s, context), slotOf, &error));
+    EXPECT_EQ(error.kind, ErrorKind::UnknownName);
+    EXPECT_FALSE(CompiledFormula::compile(Formula::check(u"LSSJ(001,2005,002,1,3,\"基本工资\")"_s, context), slotOf,
+                                          &error));
+    EXPECT_EQ(error.kind, ErrorKind::UnknownFunction);
+    // A division by zero fails the row, not the program.
+    const auto zero = CompiledFormula::compile(Formula::check(u"基本工资/(天数-20.5)"_s, context), slotOf);
+    ASSERT_TRUE(zero);
+    EXPECT_EQ(zero->evaluate(slots, Today).error.kind, ErrorKind::DivisionByZero);
+}
+
 } // namespace
