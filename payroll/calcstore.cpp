@@ -5,6 +5,8 @@
 #include "platform/db/statement.h"
 #include "platform/db/suiterecordset.h"
 
+#include <QSet>
+
 namespace wj::payroll {
 
 using namespace Qt::Literals::StringLiterals;
@@ -176,7 +178,14 @@ bool CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool 
     }
     sql += u" WHERE "_s + activeMonthCondition();
     params << m_category << m_month;
-    if (set.kind != CalcRowSet::Kind::Month) {
+    // A long list is read as the whole month and picked here: the statement
+    // would otherwise take one placeholder per person.
+    constexpr qsizetype kListedLimit = 500;
+    QSet<QString> picked;
+    const bool pick = set.kind != CalcRowSet::Kind::Month && set.persons.size() > kListedLimit;
+    if (pick)
+        picked = QSet<QString>(set.persons.cbegin(), set.persons.cend());
+    if (set.kind != CalcRowSet::Kind::Month && !pick) {
         if (set.persons.isEmpty())
             return true;
         QStringList marks;
@@ -198,6 +207,8 @@ bool CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool 
     while (reader.next()) {
         CalcRowKey key;
         key.person = reader.value(0).toString();
+        if (pick && !picked.contains(key.person))
+            continue;
         key.name = reader.value(1).toString();
         if (const QVariant g = reader.value(2); !g.isNull())
             key.grade = g.toInt();
@@ -300,6 +311,45 @@ std::optional<std::pair<Decimal, Decimal>> CalcStore::extremes(int itemId, QStri
         return failed<std::pair<Decimal, Decimal>>(reader.error(), error);
     return std::pair{Decimal::fromVariant(reader.value(0)).value_or(Decimal()),
                      Decimal::fromVariant(reader.value(1)).value_or(Decimal())};
+}
+
+bool CalcStore::hasMonthRate() const
+{
+    const QString suffix = QString::number(m_month).rightJustified(2, u'0');
+    return m_db.exists(u"SELECT 1 FROM WA_currency WHERE cWjGradeNum = ? AND substr(cHLDate, length(cHLDate) - 1) = ? "
+                       "AND iFlat > 0"_s,
+                       {m_category, suffix});
+}
+
+std::optional<QStringList> CalcStore::gridPersons(const GridQuery& query, QString* error) const
+{
+    db::RowReader reader(m_db, query.keysSql(), query.whereParams());
+    if (!reader.isValid())
+        return failed<QStringList>(reader.error(), error);
+    QStringList out;
+    while (reader.next())
+        out << reader.value(0).toString();
+    return out;
+}
+
+std::optional<QVariantList> CalcStore::personValues(const QString& person, const QList<int>& itemIds,
+                                                    QString* error) const
+{
+    QStringList columns;
+    for (int id : itemIds)
+        columns << u"WA_WjData."_s + db::ident::itemColumn(id);
+    if (columns.isEmpty())
+        return QVariantList();
+    db::RowReader reader(m_db,
+                         u"SELECT "_s + columns.join(u", "_s) + u" FROM WA_WjData WHERE "_s + activeMonthCondition()
+                             + u" AND WA_WjData.cPsn_Num = ?"_s,
+                         {m_category, m_month, person});
+    if (!reader.isValid() || !reader.next())
+        return failed<QVariantList>(reader.error(), error);
+    QVariantList out;
+    for (int c = 0; c < columns.size(); ++c)
+        out << reader.value(c);
+    return out;
 }
 
 } // namespace wj::payroll

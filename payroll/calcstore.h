@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payroll/gridquery.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/money/decimal.h"
 
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -101,6 +103,14 @@ public:
     // The largest and smallest value of a number item over the month's active
     // rows (0 for none), for the overflow check of a category computed elsewhere.
     std::optional<std::pair<money::Decimal, money::Decimal>> extremes(int itemId, QString* error) const;
+
+    // Whether the month has a rate above 0 in WA_currency (cHLDate ends in the month).
+    bool hasMonthRate() const;
+    // The person numbers of a grid query's rows, in its order.
+    std::optional<QStringList> gridPersons(const GridQuery& query, QString* error) const;
+    // The person's active row: the values of the given item columns, in order.
+    std::optional<QVariantList> personValues(const QString& person, const QList<int>& itemIds,
+                                             QString* error) const;
 
 private:
     db::SuiteDatabase& m_db;
