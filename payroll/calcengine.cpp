@@ -198,13 +198,23 @@ public:
     }
     qint64 unscaled(qsizetype r, int s) const { return m_values[size_t(r) * size_t(m_width) + size_t(s)]; }
 
-    // What the write-back binds: Null, the exact decimal text, or the text.
-    QVariant stored(qsizetype r, int s) const
+    // What the write-back binds: Null, the text, or the number: for SQLite the
+    // double nearest to it (a whole number below 2^53 divided by a power of
+    // ten is rounded once, correctly), otherwise its exact decimal text.
+    QVariant stored(qsizetype r, int s, bool asDouble) const
     {
         if (isNull(r, s))
             return QVariant();
+        const size_t at = size_t(r) * size_t(m_width) + size_t(s);
         if (!m_items[s].number)
-            return m_texts[size_t(r) * size_t(m_width) + size_t(s)];
+            return m_texts[at];
+        constexpr qint64 exact = qint64(1) << 53;
+        const qint64 c = m_values[at];
+        if (asDouble && c < exact && c > -exact) {
+            static constexpr double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+                                                1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+            return double(c) / powers[m_scale[size_t(s)]];
+        }
         return number(r, s).toString(m_scale[size_t(s)]);
     }
 
@@ -617,15 +627,11 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
         write(f.slot);
     QStringList persons;
     persons.reserve(rows);
-    std::vector<std::vector<QVariant>> values(static_cast<size_t>(rows));
-    for (qsizetype r = 0; r < rows; ++r) {
+    for (qsizetype r = 0; r < rows; ++r)
         persons << table.key(r).person;
-        std::vector<QVariant>& v = values[size_t(r)];
-        v.reserve(size_t(writtenSlots.size()));
-        for (int s : writtenSlots)
-            v.push_back(table.stored(r, s));
-    }
-    if (!store.writeRows(written, persons, values, &error))
+    const bool sqlite = m_db.isSqlite();
+    const auto cell = [&](qsizetype r, int c) { return table.stored(r, writtenSlots[c], sqlite); };
+    if (!store.writeRows(written, persons, cell, &error))
         return databaseFailure(error);
     if (setFlag && !shell::SetCalcFlag(m_db, category, month, true))
         return databaseFailure(m_db.lastError());

@@ -225,8 +225,8 @@ bool CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool 
     return true;
 }
 
-bool CalcStore::writeRows(const QList<CalcItem>& columns, const QStringList& persons,
-                          const std::vector<std::vector<QVariant>>& values, QString* error) const
+bool CalcStore::writeRows(const QList<CalcItem>& columns, const QStringList& persons, const CellValue& value,
+                          QString* error) const
 {
     auto fail = [&](const QString& reason) {
         if (error)
@@ -246,9 +246,8 @@ bool CalcStore::writeRows(const QList<CalcItem>& columns, const QStringList& per
             return fail(update.error());
         const int n = int(columns.size());
         for (qsizetype r = 0; r < persons.size(); ++r) {
-            const std::vector<QVariant>& row = values[static_cast<size_t>(r)];
             for (int c = 0; c < n; ++c)
-                update.bind(c, row[static_cast<size_t>(c)]);
+                update.bind(c, value(r, c));
             update.bind(n, m_category);
             update.bind(n + 1, m_month);
             update.bind(n + 2, persons[r]);
@@ -281,11 +280,10 @@ bool CalcStore::writeRows(const QList<CalcItem>& columns, const QStringList& per
             const QString sep = r == start ? QString() : u","_s;
             texts[0] += sep;
             appendArrayElement(texts[0], persons[r]);
-            const std::vector<QVariant>& row = values[static_cast<size_t>(r)];
             for (qsizetype c = 0; c < columns.size(); ++c) {
                 QString& t = texts[static_cast<size_t>(c + 1)];
                 t += sep;
-                appendArrayElement(t, row[static_cast<size_t>(c)]);
+                appendArrayElement(t, value(r, int(c)));
             }
         }
         for (size_t i = 0; i < texts.size(); ++i) {

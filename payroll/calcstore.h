@@ -94,11 +94,12 @@ public:
     bool readRows(const CalcRowSet& set, const QList<int>& itemIds, bool withTaxFlags, const RowSink& sink,
                   QString* error) const;
 
-    // Writes the given item columns of each person's active row: values[r]
-    // holds the columns of persons[r] in order, Null as an invalid QVariant and
-    // numbers as exact decimal texts.
-    bool writeRows(const QList<CalcItem>& columns, const QStringList& persons,
-                   const std::vector<std::vector<QVariant>>& values, QString* error) const;
+    // Writes the given item columns of each person's active row: value(r, c)
+    // is column c of persons[r], Null as an invalid QVariant, a number as its
+    // exact decimal text (or, on SQLite, the double nearest to it).
+    using CellValue = std::function<QVariant(qsizetype row, int column)>;
+    bool writeRows(const QList<CalcItem>& columns, const QStringList& persons, const CellValue& value,
+                   QString* error) const;
 
     // The largest and smallest value of a number item over the month's active
     // rows (0 for none), for the overflow check of a category computed elsewhere.

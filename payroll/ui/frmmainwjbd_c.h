@@ -145,6 +145,7 @@ private:
     // Foreign currency with tax: the rate question, and the rate dialog when the month has no rate.
     void askRate(bool question);
     bool widthsAllowCalculation();
+    void showProgress();
     void reloadGrid();
     void checkNegatives();
     void refreshRow(const QString& person, int row);

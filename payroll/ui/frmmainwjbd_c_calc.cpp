@@ -94,6 +94,14 @@ void frmMainWjBD_c::askRate(bool question)
         m_services.showRateDialog();
 }
 
+void frmMainWjBD_c::showProgress()
+{
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setEnabled(true);
+    m_progress->show();
+}
+
 bool frmMainWjBD_c::widthsAllowCalculation()
 {
     if (m_data->CheckItemWidths())
@@ -218,10 +226,7 @@ bool frmMainWjBD_c::NewDoCalculate()
     if (!widthsAllowCalculation())
         return false;
     const WaitCursor wait;
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->show();
-    m_progress->setEnabled(true);
+    showProgress();
     const CalcResult result = CalcEngine(*m_services.db, calcSettings()).CalculateByFormulas();
     if (result.message)
         showCalcMessage(*result.message);
@@ -244,9 +249,7 @@ bool frmMainWjBD_c::DoCheckCalculate()
     if (!widthsAllowCalculation())
         return false;
     const WaitCursor wait;
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->show();
+    showProgress();
     // Every row of the grid's query under its filter, also those the
     // operator's department rights keep from the grid.
     ChangeWindowData all(*m_services.db, m_data->context(), ChangeWindowRights::everything());

@@ -314,17 +314,13 @@ private:
     QDate m_today;
 };
 
-} // namespace
-
-namespace detail {
-
-Evaluation evaluateNode(const std::vector<Node>& nodes, int node, const PayrollRow& row, const QDate& today,
-                        HistorySource* history)
+// A node's value, or the failure that stopped it.
+template <class Row>
+Evaluation evaluated(const std::vector<Node>& nodes, int node, const Row& row, const QDate& today)
 {
     Evaluation out;
     try {
-        const MappedRow access(row, history);
-        out.value = Evaluator<MappedRow>(nodes, access, today).eval(node);
+        out.value = Evaluator<Row>(nodes, row, today).eval(node);
     } catch (const EvalFailure& failure) {
         out.error = failure.error;
     } catch (const money::DecimalError& e) {
@@ -333,6 +329,17 @@ Evaluation evaluateNode(const std::vector<Node>& nodes, int node, const PayrollR
                      0, {}};
     }
     return out;
+}
+
+} // namespace
+
+namespace detail {
+
+Evaluation evaluateNode(const std::vector<Node>& nodes, int node, const PayrollRow& row, const QDate& today,
+                        HistorySource* history)
+{
+    const MappedRow access(row, history);
+    return evaluated<MappedRow>(nodes, node, access, today);
 }
 
 QString numberText(const Decimal& value)
@@ -377,18 +384,8 @@ std::optional<CompiledFormula> CompiledFormula::compile(const Formula& formula, 
 
 Evaluation CompiledFormula::evaluate(const SlotRow& row, const QDate& today) const
 {
-    Evaluation out;
-    try {
-        const SlottedRow access(row, m_slotOfNode);
-        out.value = Evaluator<SlottedRow>(m_formula.nodes(), access, today).eval(m_formula.root());
-    } catch (const EvalFailure& failure) {
-        out.error = failure.error;
-    } catch (const money::DecimalError& e) {
-        out.error = {e.kind() == money::DecimalError::Kind::DivisionByZero ? ErrorKind::DivisionByZero
-                                                                            : ErrorKind::Overflow,
-                     0, {}};
-    }
-    return out;
+    const SlottedRow access(row, m_slotOfNode);
+    return evaluated<SlottedRow>(m_formula.nodes(), m_formula.root(), access, today);
 }
 
 Evaluation evaluate(const Formula& formula, const PayrollRow& row, const QDate& today, HistorySource* history)

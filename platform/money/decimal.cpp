@@ -35,10 +35,16 @@ Int128 absOf(Int128 v)
 int digitsOf(Int128 v)
 {
     v = absOf(v);
-    int n = 0;
-    while (n <= Int128Digits && v >= Pow10[static_cast<size_t>(n)])
-        ++n;
-    return n;
+    // Binary search: the first power of ten above v. Runs for every operation.
+    int lo = 0, hi = Int128Digits + 1;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (v >= Pow10[static_cast<size_t>(mid)])
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
 }
 
 // v / 10^k, half away from zero; 0 when k runs past every digit.
