@@ -91,10 +91,16 @@ Month& month(wj::db::Backend backend, int persons)
     for (int n = 1; n <= kInputs + kFormulaItems; ++n)
         b.number(item(n), 2, n <= kInputs ? 10 : 16);
     b.persons(persons);
-    QString error;
-    if (!b.ok() || !wj::tax::seedCategoryTax(m->db, u"001"_s, {true, true}, &error)
-        || !m->db.execute(u"UPDATE WA_psn SET bTaxBz = 1, bForeign = 0"_s)) {
-        m->error = b.ok() ? error + m->db.lastError() : b.error();
+    if (!b.ok()) {
+        m->error = b.error();
+        return *m;
+    }
+    if (const wj::Status seeded = wj::tax::seedCategoryTax(m->db, u"001"_s, {true, true}); !seeded.ok()) {
+        m->error = seeded.error().text();
+        return *m;
+    }
+    if (!m->db.execute(u"UPDATE WA_psn SET bTaxBz = 1, bForeign = 0"_s)) {
+        m->error = m->db.lastError();
         return *m;
     }
     for (int n = kInputs + 1; n <= kInputs + kFormulaItems; ++n)

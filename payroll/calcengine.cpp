@@ -334,7 +334,7 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
 
     db::Transaction transaction(m_db);
     if (!transaction.active())
-        return databaseFailure(m_db.lastError());
+        return databaseFailure(transaction.beginError().text());
 
     QString error;
     const std::optional<CalcSwitches> switches = store.switches(&error);
@@ -635,8 +635,8 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
         return databaseFailure(error);
     if (setFlag && !shell::SetCalcFlag(m_db, category, month, true))
         return databaseFailure(m_db.lastError());
-    if (!transaction.commit())
-        return databaseFailure(m_db.lastError());
+    if (const Status committed = transaction.commit(); !committed.ok())
+        return databaseFailure(committed.error().text());
     progress(100);
     return {true, std::nullopt};
 }

@@ -189,10 +189,14 @@ bool loadScenario(db::SuiteDatabase& db, const CalcScenario& s, QString* error)
     for (const db::TableDef& t : suite::accountTables())
         if (t.name == u"Department"_s)
             suiteTables << t;
-    if (!setup::ensureTables(db, suiteTables, error) || !shell::migrateAccountDatabase(db, error))
-        return false;
+    if (const Status made = setup::ensureTables(db, suiteTables); !made.ok())
+        return fail(made.error().text());
+    if (const Status migrated = shell::migrateAccountDatabase(db); !migrated.ok())
+        return fail(migrated.error().text());
 
     db::Transaction transaction(db);
+    if (!transaction.active())
+        return fail(transaction.beginError().text());
     auto exec = [&](const QString& sql, const QVariantList& params) {
         const db::ExecResult r = db.execute(sql, params);
         if (!r && error)
@@ -205,8 +209,8 @@ bool loadScenario(db::SuiteDatabase& db, const CalcScenario& s, QString* error)
               {s.category, QString(u"类别"_s + s.category), currency, s.taxWithheld ? 1 : 0, s.smallChange ? 1 : 0,
                s.smallChangeUnit, s.month - 1, s.year}))
         return false;
-    if (!setup::SeedGrade(db, s.category, {s.taxWithheld, s.smallChange}, error))
-        return false;
+    if (const Status seeded = setup::SeedGrade(db, s.category, {s.taxWithheld, s.smallChange}); !seeded.ok())
+        return fail(seeded.error().text());
 
     for (const auto& [id, name] : s.personCategories) {
         if (!exec(u"DELETE FROM WA_grade WHERE iPsnGrd_id = ?"_s, {id})
@@ -224,7 +228,11 @@ bool loadScenario(db::SuiteDatabase& db, const CalcScenario& s, QString* error)
     QHash<QString, std::pair<int, bool>> itemByName; // name → id, number
     for (int id = 1; id <= 6; ++id)
         itemByName.insert(fixedItemNames()[id - 1], {id, true});
-    int order = db.scalar(u"SELECT max(iOrder) FROM WA_WjItem WHERE cWjGradeNum = ?"_s, {s.category}).toInt();
+    const Result<QVariant> lastOrder = db.scalar(u"SELECT max(iOrder) FROM WA_WjItem WHERE cWjGradeNum = ?"_s,
+                                                 {s.category});
+    if (!lastOrder.ok())
+        return fail(lastOrder.error().text());
+    int order = lastOrder.value().toInt();
     for (const CalcScenario::Item& item : s.items) {
         if (!exec(u"INSERT INTO WA_WjtblSet (iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, "
                   "iSetWjItemProp, iWjNum) VALUES (?, ?, ?, ?, ?, ?, 0)"_s,
@@ -311,8 +319,8 @@ bool loadScenario(db::SuiteDatabase& db, const CalcScenario& s, QString* error)
         if (!exec(u"INSERT INTO WA_WjData ("_s + columns + u") VALUES ("_s + marks + u')', params))
             return false;
     }
-    if (!transaction.commit())
-        return fail(db.lastError());
+    if (const Status committed = transaction.commit(); !committed.ok())
+        return fail(committed.error().text());
     return true;
 }
 

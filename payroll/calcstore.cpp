@@ -314,9 +314,12 @@ std::optional<std::pair<Decimal, Decimal>> CalcStore::extremes(int itemId, QStri
 bool CalcStore::hasMonthRate() const
 {
     const QString suffix = QString::number(m_month).rightJustified(2, u'0');
-    return m_db.exists(u"SELECT 1 FROM WA_currency WHERE cWjGradeNum = ? AND substr(cHLDate, length(cHLDate) - 1) = ? "
-                       "AND iFlat > 0"_s,
-                       {m_category, suffix});
+    // A failed read counts as no rate: the rule then refuses with its own words.
+    return m_db
+        .exists(u"SELECT 1 FROM WA_currency WHERE cWjGradeNum = ? AND substr(cHLDate, length(cHLDate) - 1) = ? "
+                "AND iFlat > 0"_s,
+                {m_category, suffix})
+        .valueOr(false);
 }
 
 std::optional<QStringList> CalcStore::gridPersons(const GridQuery& query, QString* error) const

@@ -59,6 +59,7 @@ public:
     {
         return m_db.scalar(u"SELECT bCalBZ FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s,
                            {m_scenario.category, m_scenario.month})
+                   .valueOr()
                    .toInt()
                != 0;
     }
@@ -137,7 +138,7 @@ TEST_P(CalcScenarioTest, FailuresLeaveTheMonthAsItWasAndSayWhy)
     LoadedScenario loaded(GetParam(), u"e-norate"_s);
     ASSERT_TRUE(loaded.error().isEmpty()) << str(loaded.error());
     runScenario(loaded.db(), loaded.scenario(), CalcMode::Month);
-    EXPECT_EQ(loaded.db().scalar(u"SELECT count(*) FROM WA_currency"_s).toInt(), 0);
+    EXPECT_EQ(loaded.db().scalar(u"SELECT count(*) FROM WA_currency"_s).valueOr().toInt(), 0);
 }
 
 TEST_P(CalcScenarioTest, WithoutFormulasTheDefaultsAreStoredAndUsed)

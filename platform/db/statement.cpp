@@ -15,7 +15,7 @@ PreparedStatement::PreparedStatement(SuiteDatabase& db, const QString& sql)
         m_error = u"database is not open"_s;
         return;
     }
-    m_query = std::make_unique<QSqlQuery>(db.handle());
+    m_query = std::make_unique<QSqlQuery>(db.m_db);
     m_query->setForwardOnly(true);
     m_valid = m_query->prepare(sql);
     if (!m_valid)
@@ -62,7 +62,7 @@ RowReader::RowReader(SuiteDatabase& db, const QString& sql, const QVariantList& 
         m_error = u"database is not open"_s;
         return;
     }
-    m_query = std::make_unique<QSqlQuery>(db.handle());
+    m_query = std::make_unique<QSqlQuery>(db.m_db);
     m_query->setForwardOnly(true);
     // PostgreSQL hands numeric over as text this way, not through a double.
     if (!db.isSqlite())

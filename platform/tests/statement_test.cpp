@@ -36,7 +36,7 @@ TEST_P(StatementTest, APreparedStatementRunsAgainWithNewValuesInsideOneTransacti
         const wj::db::ExecResult r = update.exec();
         ASSERT_TRUE(r);
         EXPECT_EQ(r.rowsAffected, 1);
-        ASSERT_TRUE(tx.commit());
+        ASSERT_TRUE(tx.commit().ok());
     }
     // The reader hands numbers over exactly: 16 significant digits survive.
     wj::db::RowReader reader(db(), u"SELECT k, v FROM t WHERE k <> ? ORDER BY k"_s, {u"9"_s});

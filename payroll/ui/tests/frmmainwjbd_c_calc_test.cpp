@@ -71,7 +71,7 @@ protected:
         b.person(u"0003"_s, u"王五"_s, u"01"_s, 1, {{u"基本工资"_s, 2000}, {u"房租"_s, 0}});
         ASSERT_TRUE(b.ok()) << b.error().toStdString();
         setFormulas({{1, u"基本工资"_s}, {2, u"房租"_s}, {3, u"应发合计-扣款合计"_s}});
-        ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s));
+        ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
         grade.cWjGradeNum = u"001"_s;
         grade.cWjGradeName = u"在职人员"_s;
         grade.cMoney = u"人民币"_s;
@@ -114,12 +114,13 @@ protected:
     {
         return db().scalar(u"SELECT "_s + db::ident::itemColumn(item) + u" FROM WA_WjData WHERE cPsn_Num = ?"_s,
                            {person})
+            .valueOr()
             .toString();
     }
     double number(int item, const QString& person) { return stored(item, person).toDouble(); }
     bool calculatedFlag()
     {
-        return db().scalar(u"SELECT bCalBZ FROM WA_State WHERE cWjGradeNum = '001' AND iMonth = 3"_s).toInt() != 0;
+        return db().scalar(u"SELECT bCalBZ FROM WA_State WHERE cWjGradeNum = '001' AND iMonth = 3"_s).valueOr().toInt() != 0;
     }
     QAction* button(frmMainWjBD_c& w, const QString& key)
     {
