@@ -164,7 +164,7 @@ bool ExprServer::CallExprServer(const QString& text, QVariant& value)
     if (e.value->type() == formula::ValueType::Text)
         value = e.value->text();
     else
-        value = e.value->number().toDouble();
+        value = QVariant::fromValue(e.value->number());
     return true;
 }
 

@@ -4,6 +4,9 @@
 #include "platform/db/migrator.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "shell/accountschema.h"
+
+#include <utility>
 
 namespace wj::items {
 
@@ -187,6 +190,15 @@ db::Migrator itemsMigrator()
     db::Migrator m(u"items"_s);
     m.step(1, u"payroll item tables"_s, [](db::SuiteDatabase& db) { return createItemTables(db); });
     return m;
+}
+
+void registerSchema()
+{
+    static bool done = false;
+    if (std::exchange(done, true))
+        return;
+    shell::accountMigrator(u"items"_s)
+        .step(1, u"payroll items and payroll tables"_s, [](db::SuiteDatabase& db) { return createItemTables(db); });
 }
 
 } // namespace wj::items

@@ -36,6 +36,9 @@ QList<db::TableDef> itemTables();
 // the suggested names, all in one transaction. Safe to run again.
 Status createItemTables(db::SuiteDatabase& db);
 
+// Adds the item tables to the module's account schema; once.
+void registerSchema();
+
 // The same as an ordered schema step of the component "items".
 db::Migrator itemsMigrator();
 

@@ -12,6 +12,7 @@
 #include "setup/ui/categorycommands.h"
 #include "setup/ui/setupinstall.h"
 #include "shell/accountschema.h"
+#include "tax/calcrule.h"
 #include "tax/schema.h"
 #include "tax/ui/taxinstall.h"
 
@@ -30,9 +31,7 @@ void registerModule()
     // Tables of the account database, in the order of the subsystems.
     shell::registerShellSchema();
     setup::registerSchema();
-    shell::accountMigrator(u"items"_s)
-        .step(1, u"payroll items and payroll tables"_s,
-              [](db::SuiteDatabase& db) { return items::createItemTables(db); });
+    items::registerSchema();
     payroll::registerSchema();
     tax::registerSchema();
     payout::registerSchema();
@@ -44,6 +43,7 @@ void registerModule()
     // What a new category is seeded with.
     items::registerSeeders();
     tax::registerSeeders();
+    tax::registerCalculationRule();
     payout::registerSeeders();
     allocation::registerSeeders();
 

@@ -15,6 +15,12 @@ using wj::test::ItemAccount;
 
 namespace {
 
+QVariant dec(const char* text)
+{
+    return QVariant::fromValue(*wj::money::Decimal::fromText(QString::fromLatin1(text)));
+}
+
+
 // Category '001' with 基本工资, 扣款 and the text item 备注; 奖金 is on the item
 // list but not in the category. Two person categories; the category uses the
 // department 销售部 and its leaf 销售一部, category '002' the leaf 办公室.
@@ -149,10 +155,11 @@ TEST_P(ExprBridgeTest, EvaluatesThePersonsRowOfTheBusinessMonthInTheOpenCategory
         QVariant value; // invalid: the evaluation fails
         bool message;
     } cases[] = {
-        {u"基本工资*2", 6000.0, false},
-        {u"iff(人员类别=\"工人\",200,基本工资*0.1)", 200.0, false},
-        {u"iff(部门=\"销售一部\",1,0)+iff(部门=\"办公室\",10,0)", 1.0, false},
-        {u"扣款+基本工资/7", 428.5714, false},
+        // Numbers come as decimals, to eighteen significant digits.
+        {u"基本工资*2", dec("6000"), false},
+        {u"iff(人员类别=\"工人\",200,基本工资*0.1)", dec("200"), false},
+        {u"iff(部门=\"销售一部\",1,0)+iff(部门=\"办公室\",10,0)", dec("1"), false},
+        {u"扣款+基本工资/7", dec("428.571428571428571"), false},
         {u"upper(备注)", u"O'BRIEN \"X\""_s, false},
         {u"基本工资/扣款", QVariant(), true},
         {u"sqr(扣款-1)", QVariant(), true},
@@ -164,7 +171,10 @@ TEST_P(ExprBridgeTest, EvaluatesThePersonsRowOfTheBusinessMonthInTheOpenCategory
         shown.clear();
         const QVariant v = bridge.EvalFormula(text, true);
         EXPECT_EQ(bridge.gbFormulaErr(), !c.value.isValid());
-        EXPECT_EQ(v, c.value);
+        if (c.value.canConvert<wj::money::Decimal>() && c.value.typeId() != QMetaType::QString)
+            EXPECT_EQ(v.value<wj::money::Decimal>(), c.value.value<wj::money::Decimal>());
+        else
+            EXPECT_EQ(v, c.value);
         ASSERT_EQ(shown.size(), c.message ? 1 : 0) << "only a failed computation is reported";
         if (c.message) {
             EXPECT_EQ(shown[0].text, u"请修改公式。"_s);
@@ -174,7 +184,8 @@ TEST_P(ExprBridgeTest, EvaluatesThePersonsRowOfTheBusinessMonthInTheOpenCategory
     }
 
     // Handed only the payroll row, as the data replace does, it still knows the category's items.
-    EXPECT_EQ(bridge.EvalFormula(u"基本工资+扣款"_s, true, {&bridge.grsWjData()}), QVariant(3000.0));
+    EXPECT_EQ(bridge.EvalFormula(u"基本工资+扣款"_s, true, {&bridge.grsWjData()}).value<wj::money::Decimal>(),
+              *wj::money::Decimal::fromText(u"3000"));
     EXPECT_FALSE(bridge.gbFormulaErr());
 
     // Nobody of that number in the business month: there is nothing to evaluate.
@@ -198,7 +209,7 @@ TEST_P(ExprBridgeTest, DivisionByZeroFailsInTheBridgeAndInTheUpdateAlike)
     bridge.setPromptSink([&](const Prompt&) { ++messages; });
     ASSERT_TRUE(bridge.OpenPsnFormulaData(u"0001"_s));
     const QVariant first = bridge.EvalFormula(text, true);
-    EXPECT_EQ(first, QVariant(751.0));
+    EXPECT_EQ(first.value<wj::money::Decimal>(), *wj::money::Decimal::fromText(u"751"));
     ASSERT_TRUE(bridge.OpenPsnFormulaData(u"0002"_s));
     EXPECT_FALSE(bridge.EvalFormula(text, true).isValid());
     EXPECT_TRUE(bridge.gbFormulaErr());
@@ -221,8 +232,9 @@ TEST_P(ExprBridgeTest, DivisionByZeroFailsInTheBridgeAndInTheUpdateAlike)
     EXPECT_FALSE(update({}, {})) << "the month's statement fails for the row that divides by zero";
     EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjData WHERE F_3 <> 0"_s).valueOr().toInt(), 0);
     ASSERT_TRUE(update(u" AND cPsn_Num = ?"_s, {u"0001"_s})) << db().lastError().toStdString();
-    EXPECT_EQ(db().scalar(u"SELECT F_3 FROM WA_WjData WHERE cPsn_Num = '0001'"_s).valueOr().toDouble(),
-              first.toDouble());
+    EXPECT_EQ(wj::money::Decimal::fromVariant(
+                  db().scalar(u"SELECT F_3 FROM WA_WjData WHERE cPsn_Num = '0001'"_s).valueOr()),
+              first.value<wj::money::Decimal>());
 }
 
 TEST_P(ExprBridgeTest, TheFieldListPutsThePersonFirstAndKeepsEveryColumnOnce)

@@ -132,7 +132,7 @@ TEST_P(HistoryDataTest, RowsOfDepartmentsOutsideHisRightsAreNotCounted)
     HistoryData source(db(), u"001"_s, 2005, rights);
     const auto e = eval(u"LSSJ(001,2005,002,1,3,\"基本工资\")"_s, person(u"0003"_s), &source);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e.value->number(), Currency());
+    EXPECT_TRUE(e.value->number().isZero());
     const auto other = eval(u"LSSJ(001,2005,002,1,3,\"基本工资\")"_s, person(u"0001"_s), &source);
     ASSERT_TRUE(other);
     EXPECT_EQ(other.value->number().toString(2), u"4001.00"_s);

@@ -64,7 +64,7 @@ const Button kButtons[] = {
 // commands and calculation work and stay disabled until then.
 const QStringList& availableCommands()
 {
-    static const QStringList names = {u"help"_s, u"exit"_s};
+    static const QStringList names = {u"calculate"_s, u"check"_s, u"mnuCount"_s, u"mnuDynCal"_s, u"help"_s, u"exit"_s};
     return names;
 }
 
@@ -104,6 +104,8 @@ void frmMainWjBD_c::buildWindow()
         m_buttons.insert(QString::fromUtf16(b.key), a);
     }
     connect(m_buttons.value(u"exit"_s), &QAction::triggered, this, &QWidget::close);
+    connect(m_buttons.value(u"calculate"_s), &QAction::triggered, this, [this] { ReCalculate(); });
+    connect(m_buttons.value(u"check"_s), &QAction::triggered, this, [this] { DoRecalculateFunc(true); });
     connect(m_buttons.value(u"help"_s), &QAction::triggered, this, [this] {
         if (m_services.main)
             if (QAction* help = m_services.main->menuAction(u"mnuML"_s))
@@ -150,7 +152,10 @@ void frmMainWjBD_c::buildWindow()
     connect(m_grid->verticalScrollBar(), &QAbstractSlider::valueChanged, this, &frmMainWjBD_c::cancelEditOnScroll);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& now, const QModelIndex& before) {
-                if (!m_suppress && m_rowChange && now.row() != before.row())
+                if (now.row() == before.row())
+                    return;
+                RowColChange();
+                if (!m_suppress && m_rowChange)
                     m_rowChange(before.row() + 1, now.row() + 1);
             });
 

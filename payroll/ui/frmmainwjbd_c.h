@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payroll/calcengine.h"
 #include "payroll/cellwriter.h"
 #include "payroll/changewindowdata.h"
 #include "payroll/payrollgridmodel.h"
@@ -55,6 +56,12 @@ public:
         ChangeWindowRights rights = ChangeWindowRights::everything();
         // Asked when a save met a lock: true to try again (the module's RetryOnLock).
         CellWriter::RetryDecider retry;
+        // The month's income-tax rule (registered by the tax subsystem) and the
+        // exchange-rate dialog shown modally; unset: no rule, no dialog.
+        std::function<shell::MonthTaxRule()> taxRule;
+        std::function<void()> showRateDialog;
+        // Whether 动态计算 is ticked; unset: the main window's menu item says.
+        std::function<bool()> dynamicCalculation;
     };
 
     explicit frmMainWjBD_c(Services services, QWidget* parent = nullptr);
@@ -99,7 +106,7 @@ public:
     // shell::PayrollChangeTarget: the commands arrive with the commands and
     // calculation work; until then their buttons and menus stay disabled.
     void DoItemSetFunc() override {}
-    void ReCalculate() override {}
+    void ReCalculate() override;
     void DoItemFilterFunc() override {}
     void DoDataRefresh() override {}
     bool DoSum() override { return false; }
@@ -108,6 +115,16 @@ public:
     int currentRow() const override;
     QString currentColumnHeader() const override;
     std::optional<ItemColumn> itemByCaption(const QString& caption) const override;
+
+    // The calculation commands. DoRecalculateFunc takes the task "WA0109" and
+    // runs the month (or, in check mode, the data check); true when it ran and
+    // succeeded. NewDoCalculate and DoCheckCalculate answer the engine's result.
+    bool DoRecalculateFunc(bool checkMode = false);
+    bool NewDoCalculate();
+    bool DoCheckCalculate();
+    // One person of grid row (1-based): the engine's one-person run, then the row refreshed.
+    bool CalculateOnePerson(const QString& person, int row);
+    void CalculateEditedRow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -121,6 +138,19 @@ private:
     void setCounts();
     void applyCommandStates();
     bool fail(const QString& reason);
+
+    // The calculation.
+    CalcEngine::Settings calcSettings();
+    void showCalcMessage(const CalcMessage& message);
+    // Foreign currency with tax: the rate question, and the rate dialog when the month has no rate.
+    void askRate(bool question);
+    bool widthsAllowCalculation();
+    void showProgress();
+    void reloadGrid();
+    void checkNegatives();
+    void refreshRow(const QString& person, int row);
+    void RowColChange();
+    bool dynamicTicked() const;
 
     // Cell editing.
     bool editableCell(int row, int col) const;

@@ -54,6 +54,14 @@ void installPayrollWindows()
             s.retry = [](db::ErrorClass cls, const QString& reason) {
                 return shell::retryOnLock()(cls, reason) != shell::LockDecision::GiveUp;
             };
+            // The tax subsystem registers the month's rule and the rate dialog.
+            const shell::WindowRegistry* registry = &r->mainWindow()->registry();
+            if (registry->has(shell::hooks::TaxRuleOfMonth))
+                s.taxRule = [registry] {
+                    return registry->call(shell::hooks::TaxRuleOfMonth).value_or(shell::MonthTaxRule{});
+                };
+            if (registry->has(shell::hooks::ShowExchangeRate))
+                s.showRateDialog = [registry] { registry->call(shell::hooks::ShowExchangeRate); };
             auto* window = new frmMainWjBD_c(std::move(s));
             if (!window->load()) {
                 delete window;

@@ -112,6 +112,8 @@ public:
 
 private:
     friend class SuiteRecordset;
+    friend class PreparedStatement;
+    friend class RowReader;
     friend class SqliteDialect;
     friend class PostgresDialect;
     ExecResult run(const QString& sql, const QVariantList& params, Rows* rows, QStringList* names,

@@ -23,12 +23,71 @@ struct EvalFailure
     throw EvalFailure{FormulaError{kind, at.position, std::move(name)}};
 }
 
-Currency orFail(std::optional<Currency> v, const Node& at)
+Decimal orFail(std::optional<Decimal> v, const Node& at)
 {
     if (!v)
         fail(ErrorKind::Overflow, at);
     return *v;
 }
+
+// What the evaluator reads of a row given as item values by id.
+class MappedRow
+{
+public:
+    MappedRow(const PayrollRow& row, HistorySource* history)
+        : m_row(row)
+        , m_history(history)
+    {}
+
+    Value item(const Node& n, int /*node*/) const
+    {
+        const QVariant v = m_row.items.value(n.id);
+        if (n.type == ValueType::Text)
+            return Value::text(v.isNull() ? QString(u""_s) : v.toString());
+        if (v.isNull())
+            return Value::number(Decimal());
+        const std::optional<Decimal> d = Decimal::fromVariant(v);
+        if (!d)
+            fail(ErrorKind::Overflow, n, n.text);
+        return Value::number(*d);
+    }
+    const std::optional<int>& personCategoryId() const { return m_row.personCategoryId; }
+    bool hasDepartment() const { return !m_row.departmentCode.isNull(); }
+    QStringView departmentCode() const { return m_row.departmentCode; }
+    const PayrollRow* payrollRow() const { return &m_row; }
+    HistorySource* history() const { return m_history; }
+
+private:
+    const PayrollRow& m_row;
+    HistorySource* m_history;
+};
+
+// What the evaluator reads of a row given as values by slot.
+class SlottedRow
+{
+public:
+    SlottedRow(const SlotRow& row, const std::vector<int>& slotOfNode)
+        : m_row(row)
+        , m_slots(slotOfNode)
+    {}
+
+    Value item(const Node& n, int node) const
+    {
+        const int slot = m_slots[static_cast<size_t>(node)];
+        if (n.type == ValueType::Text)
+            return Value::text(m_row.texts ? m_row.texts[slot] : QString(u""_s));
+        return Value::number(m_row.numbers[slot]);
+    }
+    const std::optional<int>& personCategoryId() const { return m_row.personCategoryId; }
+    bool hasDepartment() const { return m_row.hasDepartment; }
+    QStringView departmentCode() const { return m_row.departmentCode; }
+    const PayrollRow* payrollRow() const { return nullptr; }
+    HistorySource* history() const { return nullptr; }
+
+private:
+    const SlotRow& m_row;
+    const std::vector<int>& m_slots;
+};
 
 template<typename T> bool compared(CompareOp op, const T& a, const T& b)
 {
@@ -54,14 +113,14 @@ bool comparedOrder(CompareOp op, int order)
     return compared(op, order, 0);
 }
 
+template <class Row>
 class Evaluator
 {
 public:
-    Evaluator(const std::vector<Node>& nodes, const PayrollRow& row, const QDate& today, HistorySource* history)
+    Evaluator(const std::vector<Node>& nodes, const Row& row, const QDate& today)
         : m_nodes(nodes)
         , m_row(row)
         , m_today(today)
-        , m_history(history)
     {}
 
     Value eval(int i)
@@ -73,11 +132,11 @@ public:
         case NodeKind::Text:
             return Value::text(n.text);
         case NodeKind::Item:
-            return item(n);
+            return m_row.item(n, i);
         case NodeKind::ContextName:
             fail(ErrorKind::MisplacedName, n, n.text);
         case NodeKind::Negate:
-            return Value::number(orFail(num(n.children[0]).checkedNeg(), n));
+            return Value::number(-num(n.children[0]));
         case NodeKind::Add:
             return Value::number(orFail(num(n.children[0]).checkedAdd(num(n.children[1])), n));
         case NodeKind::Subtract:
@@ -85,9 +144,9 @@ public:
         case NodeKind::Multiply:
             return Value::number(orFail(num(n.children[0]).checkedMul(num(n.children[1])), n));
         case NodeKind::Divide: {
-            const Currency a = num(n.children[0]);
-            const Currency b = num(n.children[1]);
-            if (b.raw() == 0)
+            const Decimal a = num(n.children[0]);
+            const Decimal b = num(n.children[1]);
+            if (b.isZero())
                 fail(ErrorKind::DivisionByZero, n);
             return Value::number(orFail(a.checkedDiv(b), n));
         }
@@ -107,14 +166,14 @@ public:
             return Value::boolean(condition(n.children[0]) || condition(n.children[1]));
         // A row without a department or category compares as SQL's Null: false.
         case NodeKind::DepartmentCompare:
-            if (m_row.departmentCode.isNull())
+            if (!m_row.hasDepartment())
                 return Value::boolean(false);
             return Value::boolean(
-                comparedOrder(n.op, detail::compareCodePoints(m_row.departmentCode, n.code)));
+                comparedOrder(n.op, detail::compareCodePoints(m_row.departmentCode(), n.code)));
         case NodeKind::CategoryCompare:
-            if (!m_row.personCategoryId)
+            if (!m_row.personCategoryId())
                 return Value::boolean(false);
-            return Value::boolean(compared(n.op, *m_row.personCategoryId, n.id));
+            return Value::boolean(compared(n.op, *m_row.personCategoryId(), n.id));
         case NodeKind::Call:
             return call(n);
         }
@@ -122,106 +181,70 @@ public:
     }
 
 private:
-    Currency num(int i) { return eval(i).number(); }
+    Decimal num(int i) { return eval(i).number(); }
     QString text(int i) { return eval(i).text(); }
 
     bool condition(int i)
     {
         const Value v = eval(i);
-        return v.type() == ValueType::Boolean ? v.boolean() : v.number().raw() != 0;
+        return v.type() == ValueType::Boolean ? v.boolean() : !v.number().isZero();
     }
 
-    Value item(const Node& n) const
-    {
-        const QVariant v = m_row.items.value(n.id);
-        if (n.type == ValueType::Text)
-            return Value::text(v.isNull() ? QString(u""_s) : v.toString());
-        if (v.isNull())
-            return Value::number(Currency());
-        bool ok = false;
-        Currency c;
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-            c = Currency::fromInt(v.toLongLong(), &ok);
-            break;
-        case QMetaType::QString:
-            c = Currency::fromText(v.toString().trimmed(), &ok);
-            if (!ok)
-                c = Currency::fromDouble(v.toDouble(&ok), &ok);
-            break;
-        default:
-            c = Currency::fromDouble(v.toDouble(), &ok);
-        }
-        if (!ok)
-            fail(ErrorKind::Overflow, n, n.text);
-        return Value::number(c);
-    }
-
-    Currency datePart(const Node& n)
+    Decimal datePart(const Node& n)
     {
         int year = m_today.year(), month = m_today.month(), day = m_today.day();
         if (!n.children.empty()) {
             const QString t = text(n.children[0]);
             if (t.isEmpty())
-                return Currency();
+                return Decimal();
             const QDate d = detail::isoDate(t);
             if (!d.isValid())
                 fail(ErrorKind::InvalidArgument, n, n.text);
             year = d.year(), month = d.month(), day = d.day();
         }
         const int part = n.function == Function::Year ? year : n.function == Function::Month ? month : day;
-        return Currency::fromInt(part);
+        return Decimal::fromInt(part);
     }
 
     Value call(const Node& n)
     {
         const auto& args = n.children;
         switch (n.function) {
-        case Function::Abs: {
-            const Currency x = num(args[0]);
-            return Value::number(x.raw() < 0 ? orFail(x.checkedNeg(), n) : x);
-        }
+        case Function::Abs:
+            return Value::number(num(args[0]).abs());
         case Function::Int: {
-            const qint64 raw = num(args[0]).raw();
-            qint64 units = raw / Currency::Scale;
-            if (raw % Currency::Scale != 0 && raw < 0)
-                --units;
-            bool ok = false;
-            const Currency v = Currency::fromInt(units, &ok);
-            if (!ok)
-                fail(ErrorKind::Overflow, n, n.text);
-            return Value::number(v);
+            const Decimal x = num(args[0]);
+            const Decimal whole = x.truncate(0);
+            if (x.isNegative() && whole != x)
+                return Value::number(orFail(whole.checkedSub(Decimal::fromInt(1)), n));
+            return Value::number(whole);
         }
         case Function::Sqr: {
-            const Currency x = num(args[0]);
-            if (x.raw() < 0)
+            const Decimal x = num(args[0]);
+            if (x.isNegative())
                 fail(ErrorKind::InvalidArgument, n, n.text);
-            return Value::number(Currency::fromDouble(std::sqrt(x.toDouble())));
+            return Value::number(orFail(x.squareRoot(), n));
         }
         case Function::Exp: {
-            bool ok = false;
-            const Currency v = Currency::fromDouble(std::exp(num(args[0]).toDouble()), &ok);
-            if (!ok)
+            const std::optional<Decimal> v = num(args[0]).exponential();
+            if (!v)
                 fail(ErrorKind::Overflow, n, n.text);
-            return Value::number(v);
+            return Value::number(*v);
         }
         case Function::Round: {
-            const Currency x = num(args[0]);
+            const Decimal x = num(args[0]);
             const qint64 places =
-                args.size() > 1 ? std::clamp<qint64>(detail::wholeUnits(num(args[1])), 0, 4) : 0;
+                args.size() > 1 ? std::clamp<qint64>(detail::wholeUnits(num(args[1])), 0, MaxRoundPlaces) : 0;
             try {
                 return Value::number(x.round(int(places)));
-            } catch (const money::CurrencyError&) {
+            } catch (const money::DecimalError&) {
                 fail(ErrorKind::Overflow, n, n.text);
             }
         }
         case Function::Str:
             return Value::text(detail::numberText(num(args[0])));
         case Function::Len:
-            return Value::number(Currency::fromInt(detail::codePointCount(text(args[0]))));
+            return Value::number(Decimal::fromInt(detail::codePointCount(text(args[0]))));
         case Function::Lower:
             return Value::text(detail::asciiLower(text(args[0])));
         case Function::Upper:
@@ -265,7 +288,8 @@ private:
 
     Value history(const Node& n, const std::vector<int>& args)
     {
-        if (!m_history)
+        HistorySource* source = m_row.history();
+        if (!source || !m_row.payrollRow())
             fail(ErrorKind::NotAvailable, n, n.text);
         HistoryQuery q;
         q.account = written(args[0]);
@@ -275,21 +299,37 @@ private:
         q.lastMonth = static_cast<int>(detail::wholeUnits(num(args[4])));
         q.item = text(args[5]);
         FormulaError error;
-        const std::optional<Currency> sum = m_history->sum(q, m_row, &error);
+        const std::optional<Currency> sum = source->sum(q, *m_row.payrollRow(), &error);
         if (!sum) {
             if (error.kind == ErrorKind::None)
                 error.kind = ErrorKind::NotAvailable;
             error.position = n.position;
             throw EvalFailure{error};
         }
-        return Value::number(*sum);
+        return Value::number(Decimal::fromCurrency(*sum));
     }
 
     const std::vector<Node>& m_nodes;
-    const PayrollRow& m_row;
+    const Row& m_row;
     QDate m_today;
-    HistorySource* m_history = nullptr;
 };
+
+// A node's value, or the failure that stopped it.
+template <class Row>
+Evaluation evaluated(const std::vector<Node>& nodes, int node, const Row& row, const QDate& today)
+{
+    Evaluation out;
+    try {
+        out.value = Evaluator<Row>(nodes, row, today).eval(node);
+    } catch (const EvalFailure& failure) {
+        out.error = failure.error;
+    } catch (const money::DecimalError& e) {
+        out.error = {e.kind() == money::DecimalError::Kind::DivisionByZero ? ErrorKind::DivisionByZero
+                                                                            : ErrorKind::Overflow,
+                     0, {}};
+    }
+    return out;
+}
 
 } // namespace
 
@@ -298,16 +338,11 @@ namespace detail {
 Evaluation evaluateNode(const std::vector<Node>& nodes, int node, const PayrollRow& row, const QDate& today,
                         HistorySource* history)
 {
-    Evaluation out;
-    try {
-        out.value = Evaluator(nodes, row, today, history).eval(node);
-    } catch (const EvalFailure& failure) {
-        out.error = failure.error;
-    }
-    return out;
+    const MappedRow access(row, history);
+    return evaluated<MappedRow>(nodes, node, access, today);
 }
 
-QString numberText(Currency value)
+QString numberText(const Decimal& value)
 {
     QString t = value.toString(4);
     while (t.endsWith(u'0'))
@@ -318,6 +353,40 @@ QString numberText(Currency value)
 }
 
 } // namespace detail
+
+std::optional<CompiledFormula> CompiledFormula::compile(const Formula& formula, const std::function<int(int)>& slotOf,
+                                                       FormulaError* error)
+{
+    auto refuse = [&](FormulaError e) -> std::optional<CompiledFormula> {
+        if (error)
+            *error = std::move(e);
+        return std::nullopt;
+    };
+    if (!formula.isValid())
+        return refuse(formula.error());
+    CompiledFormula out;
+    out.m_formula = formula;
+    const std::vector<Node>& nodes = formula.nodes();
+    out.m_slotOfNode.assign(nodes.size(), -1);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
+        if (n.kind == NodeKind::Call && n.function == Function::Lssj)
+            return refuse({ErrorKind::UnknownFunction, n.position, n.text});
+        if (n.kind != NodeKind::Item)
+            continue;
+        const int slot = slotOf(n.id);
+        if (slot < 0)
+            return refuse({ErrorKind::UnknownName, n.position, n.text});
+        out.m_slotOfNode[i] = slot;
+    }
+    return out;
+}
+
+Evaluation CompiledFormula::evaluate(const SlotRow& row, const QDate& today) const
+{
+    const SlottedRow access(row, m_slotOfNode);
+    return evaluated<SlottedRow>(m_formula.nodes(), m_formula.root(), access, today);
+}
 
 Evaluation evaluate(const Formula& formula, const PayrollRow& row, const QDate& today, HistorySource* history)
 {

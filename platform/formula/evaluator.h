@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QHash>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -29,7 +30,7 @@ class Value
 {
 public:
     Value() = default;
-    static Value number(Currency v) { return Value(Data(v)); }
+    static Value number(Decimal v) { return Value(Data(v)); }
     static Value text(QString v) { return Value(Data(std::move(v))); }
     static Value boolean(bool v) { return Value(Data(v)); }
 
@@ -39,12 +40,12 @@ public:
                : m_data.index() == 1 ? ValueType::Text
                                      : ValueType::Boolean;
     }
-    Currency number() const { return std::get<Currency>(m_data); }
+    const Decimal& number() const { return std::get<Decimal>(m_data); }
     const QString& text() const { return std::get<QString>(m_data); }
     bool boolean() const { return std::get<bool>(m_data); }
 
 private:
-    using Data = std::variant<Currency, QString, bool>;
+    using Data = std::variant<Decimal, QString, bool>;
     explicit Value(Data d)
         : m_data(std::move(d))
     {}
@@ -80,11 +81,44 @@ public:
     virtual std::optional<Currency> sum(const HistoryQuery& query, const PayrollRow& row, FormulaError* error) = 0;
 };
 
-// The formula's value for one row. Amounts are computed in Currency: every
-// intermediate result is held to 4 decimals. sqr and exp go through a double.
+// The formula's value for one row. Numbers are decimals of at least 18
+// significant digits (Decimal), never binary floating point; nothing is rounded
+// until the caller stores the result.
 // `today` gives day(), month() and year(). Without a history source LSSJ fails
 // as not available.
 Evaluation evaluate(const Formula& formula, const PayrollRow& row, const QDate& today = QDate::currentDate(),
                     HistorySource* history = nullptr);
+
+// One row as compiled formulas read it: values by slot, laid out once by the
+// caller. A Null number is 0 and a Null text "" in its slot.
+struct SlotRow
+{
+    const Decimal* numbers = nullptr;
+    const QString* texts = nullptr; // may stay null when no formula reads a text item
+    std::optional<int> personCategoryId;
+    bool hasDepartment = false;
+    QStringView departmentCode;
+};
+
+// A checked formula bound to the slots of a row layout, for the month's
+// calculation: evaluating it parses nothing and finds no value by name or id.
+class CompiledFormula
+{
+public:
+    CompiledFormula() = default;
+    // slotOf gives the slot of an item id, or -1 when the layout has none.
+    // Nothing, with the reason, for an invalid formula, an item without a slot
+    // or a call of LSSJ (another account year is no part of a month's row).
+    static std::optional<CompiledFormula> compile(const Formula& formula, const std::function<int(int)>& slotOf,
+                                                  FormulaError* error = nullptr);
+
+    const Formula& formula() const { return m_formula; }
+    ValueType type() const { return m_formula.type(); }
+    Evaluation evaluate(const SlotRow& row, const QDate& today) const;
+
+private:
+    Formula m_formula;
+    std::vector<int> m_slotOfNode; // -1 for nodes that read no item
+};
 
 } // namespace wj::formula

@@ -10,6 +10,6 @@ Evaluation evaluateNode(const std::vector<Node>& nodes, int node, const PayrollR
                         HistorySource* history = nullptr);
 
 // str(): up to 4 decimals, no trailing zeros, no thousands separators.
-QString numberText(Currency value);
+QString numberText(const Decimal& value);
 
 } // namespace wj::formula::detail

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/money/currency.h"
+#include "platform/money/decimal.h"
 
 #include <QHash>
 #include <QList>
@@ -15,7 +16,7 @@
 // the calculation computes.
 //
 // Text of a formula:
-//   numbers      12  3.5  .5  5.   (at most 4 decimals, no exponent)
+//   numbers      12  3.5  .5  5.  0.123456   (taken exactly as written, no exponent)
 //   strings      "text" or 'text'; the delimiter is written twice inside: "say ""hi"""
 //   operators    + - * / = <> < > <= >=  and  or  (and/or in any case), parentheses,
 //                unary minus (and plus)
@@ -30,6 +31,7 @@
 namespace wj::formula {
 
 using money::Currency;
+using money::Decimal;
 
 // A stored formula is shorter than this many GBK bytes. Longer texts are refused
 // before they are read, so that nothing built from a formula can grow without bound.
@@ -37,6 +39,8 @@ inline constexpr int MaxFormulaBytes = 400;
 // Levels of brackets, calls and signs one inside another; far beyond what a formula
 // of MaxFormulaBytes needs, and far below what the reader's stack holds.
 inline constexpr int MaxNesting = 100;
+// round(x, n) takes n from 0 to this; more places than any column holds.
+inline constexpr int MaxRoundPlaces = 18;
 
 enum class ValueType
 {
@@ -53,7 +57,7 @@ enum class ErrorKind
     Empty,
     UnexpectedCharacter,
     UnterminatedString,
-    InvalidNumber, // malformed, more than 4 decimals, out of range, or glued to a name ("2元")
+    InvalidNumber, // malformed, out of range, or glued to a name ("2元")
     UnexpectedToken,
     UnexpectedEnd,
     UnknownName,
@@ -197,7 +201,7 @@ struct Node
     ValueType type = ValueType::Number;
     qsizetype position = 0;     // where the construct starts in the text (the operator for binary ones)
     bool rowIndependent = true; // reads nothing of the row: no item, 部门, 人员类别 or LSSJ
-    Currency number;            // Number
+    Decimal number;             // Number
     QString text;               // Number: as written; Text: the value; Item/compare: the name as written
     int id = 0;                 // Item: item id; CategoryCompare: category id
     QString code;               // DepartmentCompare: the code compared with

@@ -78,14 +78,13 @@ LexResult lex(QStringView text)
                 return out;
             }
             const QStringView digits = text.mid(start, i - start);
-            bool ok = false;
-            // Currency holds 4 decimals; a fifth would make the evaluator and the SQL disagree.
-            const Currency value = Currency::fromText(digits, &ok);
-            if (!ok || decimals > 4) {
+            // Exactly as written: a literal is never rounded before the formula uses it.
+            const std::optional<Decimal> value = Decimal::fromText(digits);
+            if (!value || decimals > Decimal::MaxDigits) {
                 out.error = failure(ErrorKind::InvalidNumber, start, digits.toString());
                 return out;
             }
-            tokens.push_back(Token{TokenKind::Number, start, i - start, digits.toString(), value});
+            tokens.push_back(Token{TokenKind::Number, start, i - start, digits.toString(), *value});
             continue;
         }
         if (c == u'"' || c == u'\'') {

@@ -49,7 +49,7 @@ struct Token
     qsizetype position = 0;
     qsizetype length = 0;
     QString text;    // Number: as written; String: the value; Name: the word
-    Currency number; // Number
+    Decimal number; // Number
 };
 
 struct LexResult

@@ -98,10 +98,10 @@ db::Dialect::SqlType sqlType(ValueType type)
 // and the SQL too, before it hands them to substr as 32-bit integers.
 constexpr qint64 PositionLimit = qint64(1) << 40;
 constexpr qint64 TextLimit = 1000000000;
-// Beyond every value a Currency holds.
+// Beyond the whole part of any amount a column holds.
 constexpr qint64 WholeLimit = 1000000000000000;
-// Currency holds 4 decimals, so more places than that change nothing.
-constexpr qint64 MaxPlaces = 4;
+// round() takes at most this many places, as the evaluator does.
+constexpr qint64 MaxPlaces = MaxRoundPlaces;
 
 class Emitter
 {
@@ -190,7 +190,7 @@ private:
         return Sql{m_dialect.failure(sqlType(type), raiseMessage(kind)), {}};
     }
 
-    Sql number(Currency value) const { return Sql{m_dialect.formulaNumber(detail::numberText(value)), {}}; }
+    Sql number(const Decimal& value) const { return Sql{m_dialect.formulaNumber(value.toString()), {}}; }
 
     QString ordering(CompareOp op) const { return isOrdering(op) ? m_dialect.codePointOrder() : QString(); }
 
@@ -314,7 +314,7 @@ private:
             const int part = n.function == Function::Year    ? d.year()
                              : n.function == Function::Month ? d.month()
                                                              : d.day();
-            return number(Currency::fromInt(part));
+            return number(Decimal::fromInt(part));
         }
         const Sql t = emit(n.children[0], verified);
         const auto part = n.function == Function::Year    ? db::Dialect::DatePart::Year

@@ -45,10 +45,13 @@ bool isDigit(QStringView t, qsizetype i)
 
 } // namespace
 
-qint64 wholeUnits(money::Currency value)
+qint64 wholeUnits(const money::Decimal& value)
 {
     constexpr qint64 Limit = qint64(1) << 40;
-    return std::clamp(value.raw() / money::Currency::Scale, -Limit, Limit);
+    const std::optional<qint64> whole = value.toInt64();
+    if (!whole)
+        return value.isNegative() ? -Limit : Limit;
+    return std::clamp(*whole, -Limit, Limit);
 }
 
 int compareCodePoints(QStringView a, QStringView b)
@@ -97,7 +100,7 @@ QString trimBlanks(QStringView text)
     return text.mid(b, e - b).toString();
 }
 
-std::optional<money::Currency> leadingNumber(QStringView t)
+std::optional<money::Decimal> leadingNumber(QStringView t)
 {
     qsizetype i = 0;
     while (i < t.size() && isAsciiSpace(t[i]))
@@ -114,9 +117,8 @@ std::optional<money::Currency> leadingNumber(QStringView t)
             ++digits;
     }
     if (digits == 0)
-        return money::Currency();
+        return money::Decimal();
     qsizetype end = i;
-    bool exponent = false;
     if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
         qsizetype j = i + 1;
         if (j < t.size() && (t[j] == u'+' || t[j] == u'-'))
@@ -125,15 +127,10 @@ std::optional<money::Currency> leadingNumber(QStringView t)
             while (isDigit(t, j))
                 ++j;
             end = j;
-            exponent = true;
         }
     }
     const QStringView number = t.mid(start, end - start);
-    bool ok = false;
-    // Without an exponent the text is read exactly; with one only a double can read it.
-    const money::Currency v = exponent ? money::Currency::fromDouble(number.toDouble(), &ok)
-                                       : money::Currency::fromText(number, &ok);
-    return ok ? std::optional<money::Currency>(v) : std::nullopt;
+    return money::Decimal::fromText(number);
 }
 
 QString substring(QStringView text, qint64 start, qint64 length)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/money/currency.h"
+#include "platform/money/decimal.h"
 
 #include <QDate>
 #include <QString>
@@ -15,7 +15,7 @@ namespace wj::formula::detail {
 
 // Whole units toward zero, as substr() and round() take their positions and places;
 // clamped so that position arithmetic cannot overflow.
-qint64 wholeUnits(money::Currency value);
+qint64 wholeUnits(const money::Decimal& value);
 
 // <0, 0, >0 by code point order (the order of SQLite's BINARY and PostgreSQL's "C").
 int compareCodePoints(QStringView a, QStringView b);
@@ -31,8 +31,8 @@ QString trimBlanks(QStringView text);
 
 // val(): the number at the start of the text after ASCII white space: sign, digits
 // with an optional point, optional exponent; 0 when there is none (the grammar of
-// SQLite's CAST AS REAL). Empty when it does not fit a Currency.
-std::optional<money::Currency> leadingNumber(QStringView text);
+// SQLite's CAST AS REAL), read exactly. Empty when it does not fit a Decimal.
+std::optional<money::Decimal> leadingNumber(QStringView text);
 
 // substr() with SQL's rule for a start before 1: the characters at positions
 // [start, start + length) that exist. length >= 0.

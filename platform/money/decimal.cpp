@@ -2,8 +2,10 @@
 
 #include "platform/money/decimaldigits_p.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
 #include <string>
 
 namespace wj::money {
@@ -33,10 +35,16 @@ Int128 absOf(Int128 v)
 int digitsOf(Int128 v)
 {
     v = absOf(v);
-    int n = 0;
-    while (n <= Int128Digits && v >= Pow10[static_cast<size_t>(n)])
-        ++n;
-    return n;
+    // Binary search: the first power of ten above v. Runs for every operation.
+    int lo = 0, hi = Int128Digits + 1;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (v >= Pow10[static_cast<size_t>(mid)])
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
 }
 
 // v / 10^k, half away from zero; 0 when k runs past every digit.
@@ -109,6 +117,11 @@ std::optional<Decimal> Decimal::make(Int128 coeff, int scale)
 Decimal Decimal::fromInt(qint64 value)
 {
     return Decimal(value, 0);
+}
+
+Decimal Decimal::fromUnscaled(qint64 coefficient, int scale)
+{
+    return Decimal(coefficient, std::clamp(scale, 0, 18));
 }
 
 Decimal Decimal::fromCurrency(Currency value)
@@ -335,6 +348,110 @@ Decimal Decimal::truncate(int decimals) const
     if (decimals >= m_scale)
         return *this;
     return orThrow(make(truncateDigits(m_coeff, m_scale - decimals), decimals));
+}
+
+std::optional<qint64> Decimal::toInt64() const
+{
+    const Int128 whole = truncateDigits(m_coeff, m_scale);
+    if (whole > std::numeric_limits<qint64>::max() || whole < std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return static_cast<qint64>(whole);
+}
+
+std::optional<qint64> Decimal::unscaled(int scale) const
+{
+    Int128 c = m_coeff;
+    if (scale < m_scale) {
+        const Int128 d = Pow10[static_cast<size_t>(m_scale - scale)];
+        if (c % d != 0)
+            return std::nullopt;
+        c /= d;
+    } else if (scale > m_scale) {
+        if (digitsOf(c) + scale - m_scale > 19)
+            return std::nullopt;
+        c *= Pow10[static_cast<size_t>(scale - m_scale)];
+    }
+    if (c > std::numeric_limits<qint64>::max() || c < std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return static_cast<qint64>(c);
+}
+
+int Decimal::integerDigits() const
+{
+    return std::max(0, digitsOf(m_coeff) - m_scale);
+}
+
+std::optional<Decimal> Decimal::dividedBySmall(int divisor) const
+{
+    if (divisor <= 0)
+        return std::nullopt;
+    // Widen the coefficient to 37 digits first, so that the quotient keeps
+    // MaxDigits of them however large the divisor (below 10^9).
+    const int widen = std::max(0, Int128Digits - 1 - digitsOf(m_coeff));
+    const Int128 wide = m_coeff * Pow10[static_cast<size_t>(widen)];
+    const Int128 d = divisor;
+    const Int128 a = absOf(wide);
+    Int128 q = a / d;
+    if ((a % d) * 2 >= d)
+        ++q;
+    return make(wide < 0 ? -q : q, m_scale + widen);
+}
+
+std::optional<Decimal> Decimal::squareRoot() const
+{
+    if (m_coeff < 0)
+        return std::nullopt;
+    if (m_coeff == 0)
+        return Decimal();
+    // N = coefficient * 10^e with 36 or 37 digits and an even scale: its integer
+    // square root has 18 or 19 digits.
+    int e = 36 - digitsOf(m_coeff);
+    if ((m_scale + e) % 2 != 0)
+        ++e;
+    const Int128 n = m_coeff * Pow10[static_cast<size_t>(e)];
+    // Newton's method on integers from above: x falls until it is floor(sqrt(n)).
+    Int128 x = Pow10[19];
+    for (;;) {
+        const Int128 y = (x + n / x) / 2;
+        if (y >= x)
+            break;
+        x = y;
+    }
+    // sqrt(n) is never exactly r + 1/2 for an integer n, so this is the rounding.
+    if (n - x * x > x)
+        ++x;
+    return make(x, (m_scale + e) / 2);
+}
+
+std::optional<Decimal> Decimal::exponential() const
+{
+    if (m_coeff < 0) {
+        const std::optional<Decimal> positive = (-*this).exponential();
+        // Beyond every digit kept: e^-x rounds to 0.
+        if (!positive)
+            return Decimal();
+        return Decimal::fromInt(1).checkedDiv(*positive);
+    }
+    // The Taylor series term by term: every term is positive, so no digits cancel,
+    // and each term is the last one times x divided by a small integer.
+    Decimal sum = Decimal::fromInt(1);
+    Decimal term = sum;
+    for (int k = 1; k < 2000; ++k) {
+        const std::optional<Decimal> product = term.checkedMul(*this);
+        if (!product)
+            return std::nullopt;
+        const std::optional<Decimal> next = product->dividedBySmall(k);
+        if (!next)
+            return std::nullopt;
+        term = *next;
+        const std::optional<Decimal> grown = sum.checkedAdd(term);
+        if (!grown)
+            return std::nullopt;
+        if (*grown == sum && k > m_coeff / Pow10[static_cast<size_t>(m_scale)])
+            break;
+        sum = *grown;
+    }
+    return sum;
 }
 
 int Decimal::compare(const Decimal& other) const

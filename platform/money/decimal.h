@@ -43,6 +43,8 @@ public:
     constexpr Decimal() = default;
     static Decimal fromInt(qint64 value);
     static Decimal fromCurrency(Currency value);
+    // coefficient / 10^scale, scale from 0 to 18.
+    static Decimal fromUnscaled(qint64 coefficient, int scale);
     // A double as the decimal it was meant to be: its 15-significant-digit form
     // (how SQLite's REAL and Currency::fromDouble read). Nothing for NaN or infinity.
     static std::optional<Decimal> fromDouble(double value);
@@ -78,6 +80,19 @@ public:
     Decimal round(int decimals) const;
     // Toward zero to `decimals` places.
     Decimal truncate(int decimals) const;
+    // The whole part toward zero; nothing when it does not fit 64 bits.
+    std::optional<qint64> toInt64() const;
+    // This value times 10^scale when that is a whole number fitting 64 bits.
+    std::optional<qint64> unscaled(int scale) const;
+    // Digits before the decimal point (0 for a value below 1).
+    int integerDigits() const;
+
+    // The square root rounded half away from zero to 18 or 19 significant
+    // digits; nothing for a negative value.
+    std::optional<Decimal> squareRoot() const;
+    // e to this power, to at least 18 significant digits; nothing when the result
+    // has more integer digits than MaxDigits. Computed in decimal throughout.
+    std::optional<Decimal> exponential() const;
 
     // The exact value without trailing zeros ("1666.67", "-0.5", "12").
     QString toString() const;
@@ -103,6 +118,8 @@ private:
         , m_scale(scale)
     {}
     static std::optional<Decimal> make(Int128 coeff, int scale);
+    // This divided by a small positive integer, keeping MaxDigits significant digits.
+    std::optional<Decimal> dividedBySmall(int divisor) const;
     int compare(const Decimal& other) const;
 
     Int128 m_coeff = 0;

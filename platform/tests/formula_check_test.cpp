@@ -141,8 +141,9 @@ TEST(FormulaCheck, ReportsTheFirstErrorWithKindPositionAndName)
         {u"day(\"2024-01-01\",1)", ErrorKind::WrongArgumentCount, 0, u"day"},
         {u"2元", ErrorKind::InvalidNumber, 0, u"2元"},
         {u"1+1e3", ErrorKind::InvalidNumber, 2, u"1e3"},
-        {u"基本工资*0.12345", ErrorKind::InvalidNumber, 5, u"0.12345"},
-        {u"99999999999999999", ErrorKind::InvalidNumber, 0, u"99999999999999999"},
+        // More whole digits than a decimal holds (36).
+        {u"1234567890123456789012345678901234567", ErrorKind::InvalidNumber, 0,
+         u"1234567890123456789012345678901234567"},
         {u"基本工资 > 1 > 2", ErrorKind::UnexpectedToken, 9, u">"},
         {u"(1", ErrorKind::UnexpectedEnd, 2, u""},
         {u"1)", ErrorKind::UnexpectedToken, 1, u")"},

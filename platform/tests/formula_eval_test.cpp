@@ -118,8 +118,7 @@ TEST(FormulaEvaluate, FailuresNameTheirKindAndPlace)
         {u"month(\"2024-02-30\")", ErrorKind::InvalidArgument, 0},
         {u"year(\"2024/02/03\")", ErrorKind::InvalidArgument, 0},
         {u"exp(基本工资)", ErrorKind::Overflow, 0},
-        {u"922337203685477*10", ErrorKind::Overflow, 15},
-        {u"round(922337203685477.5807)", ErrorKind::Overflow, 0},
+        {u"999999999999999999999999999999999999*10", ErrorKind::Overflow, 36},
         {u"LSSJ(001,2005,002,1,3,\"基本工资\")", ErrorKind::NotAvailable, 0},
     };
     for (const Failure& c : cases) {
@@ -133,18 +132,98 @@ TEST(FormulaEvaluate, FailuresNameTheirKindAndPlace)
     }
 }
 
-TEST(FormulaEvaluate, NumbersKeepFourDecimalsAtEveryStep)
+// The exact value, without trailing zeros.
+std::string exact(const Evaluation& e)
 {
-    // Currency arithmetic: each quotient and product is held to 4 decimals, half to even.
-    expectValues(PayrollRow{}, {
-                                   {u"1/3*3", "0.9999"},
-                                   {u"1/32", "0.0312"},
-                                   {u"0.0005*0.5", "0.0002"},
-                                   // round() itself goes half away from zero, as the database does.
-                                   {u"round(0.125, 2)", "0.1300"},
-                                   {u"round(-0.125, 2)", "-0.1300"},
-                                   {u"round(2.5) - round(-2.5)", "6.0000"},
-                               });
+    return e ? str(e.value->number().toString()) : "error: " + str(e.error.describe());
+}
+
+TEST(FormulaEvaluate, NumbersAreDecimalsOfEighteenDigitsRoundedOnlyWhenAsked)
+{
+    const FormulaContext context = testdata::category();
+    PayrollRow row;
+    row.items = {{7, QVariant(5000.0)}, {14, QVariant(u"20.5"_s)}};
+    struct Exact
+    {
+        const char16_t* formula;
+        const char* expected;
+    } cases[] = {
+        // 天数/21.75*基本工资: four decimals after the division gave 4712.50.
+        {u"天数/21.75*基本工资", "4712.64367816091954"},
+        {u"1/3", "0.333333333333333333"},
+        {u"1/3*3", "0.999999999999999999"},
+        {u"2/3", "0.666666666666666667"},
+        {u"-2/3", "-0.666666666666666667"},
+        {u"0.0005*0.5", "0.00025"},
+        // A literal is taken as written, six decimals and more.
+        {u"基本工资*0.123456", "617.28"},
+        {u"0.1234567890123", "0.1234567890123"},
+        // round(): half away from zero, places beyond four, none beyond eighteen.
+        {u"round(2.675, 2)", "2.68"},
+        {u"round(-2.675, 2)", "-2.68"},
+        {u"round(0.1234565, 6)", "0.123457"},
+        {u"round(2.5) - round(-2.5)", "6"},
+        {u"round(1/3, 40)", "0.333333333333333333"},
+        {u"int(-2.5)", "-3"},
+        {u"int(2.99)", "2"},
+        // sqr and exp in decimal: 18 digits and more, no double in between.
+        {u"sqr(2)", "1.414213562373095049"},
+        {u"sqr(0.0004)", "0.02"},
+        {u"exp(0)", "1"},
+        {u"val(\"12.345678\")", "12.345678"},
+    };
+    for (const Exact& c : cases) {
+        SCOPED_TRACE(str(c.formula));
+        const Formula f = Formula::check(q(c.formula), context);
+        ASSERT_TRUE(f.isValid()) << str(f.error().describe());
+        const Evaluation e = evaluate(f, row, Today);
+        EXPECT_EQ(exact(e), c.expected);
+    }
+    // e to 20 significant digits and more.
+    const Formula e = Formula::check(u"exp(1)"_s, context);
+    EXPECT_EQ(exact(evaluate(e, row, Today)).substr(0, 21), "2.7182818284590452353");
+    const Formula inverse = Formula::check(u"exp(-2)"_s, context);
+    EXPECT_EQ(exact(evaluate(inverse, row, Today)).substr(0, 20), "0.135335283236612692");
+    // str() keeps its four decimals.
+    const Formula s = Formula::check(u"str(2/3)"_s, context);
+    EXPECT_EQ(shown(evaluate(s, row, Today)), "[0.6667]");
+}
+
+TEST(FormulaEvaluate, CompiledFormulasReadSlotsAndAgreeWithTheEvaluator)
+{
+    const FormulaContext context = testdata::category();
+    // Slots: 基本工资 (7) at 0, 天数 (14) at 2, 备注 (11) at 1.
+    const auto slotOf = [](int id) { return id == 7 ? 0 : id == 11 ? 1 : id == 14 ? 2 : -1; };
+    const wj::money::Decimal numbers[] = {*wj::money::Decimal::fromText(u"5000"), {},
+                                          *wj::money::Decimal::fromText(u"20.5")};
+    const QString texts[] = {{}, u"病假"_s, {}};
+    SlotRow slots;
+    slots.numbers = numbers;
+    slots.texts = texts;
+    slots.personCategoryId = 2;
+    PayrollRow row;
+    row.items = {{7, u"5000"_s}, {11, u"病假"_s}, {14, u"20.5"_s}};
+    row.personCategoryId = 2;
+    for (const char16_t* text : {u"天数/21.75*基本工资", u"iff(人员类别=\"干部\",基本工资*0.1,200)",
+                                 u"iff(备注=\"病假\",-天数,天数)", u"备注+\"!\""}) {
+        SCOPED_TRACE(str(text));
+        const Formula f = Formula::check(q(text), context);
+        ASSERT_TRUE(f.isValid()) << str(f.error().describe());
+        const auto compiled = CompiledFormula::compile(f, slotOf);
+        ASSERT_TRUE(compiled);
+        EXPECT_EQ(shown(compiled->evaluate(slots, Today)), shown(evaluate(f, row, Today)));
+    }
+    // A name the layout has no slot for, and LSSJ, are refused when compiling.
+    FormulaError error;
+    EXPECT_FALSE(CompiledFormula::compile(Formula::check(u"奖金+1"_s, context), slotOf, &error));
+    EXPECT_EQ(error.kind, ErrorKind::UnknownName);
+    EXPECT_FALSE(CompiledFormula::compile(Formula::check(u"LSSJ(001,2005,002,1,3,\"基本工资\")"_s, context), slotOf,
+                                          &error));
+    EXPECT_EQ(error.kind, ErrorKind::UnknownFunction);
+    // A division by zero fails the row, not the program.
+    const auto zero = CompiledFormula::compile(Formula::check(u"基本工资/(天数-20.5)"_s, context), slotOf);
+    ASSERT_TRUE(zero);
+    EXPECT_EQ(zero->evaluate(slots, Today).error.kind, ErrorKind::DivisionByZero);
 }
 
 } // namespace

@@ -148,7 +148,7 @@ TEST_P(ChangeWindowTest, OpensWithItsControlsTextsAndCurrentCell)
     ASSERT_TRUE(combo);
     EXPECT_EQ(combo->itemText(0), u"所有项目"_s);
     EXPECT_EQ(combo->itemText(combo->count() - 1), u"<过滤设置>"_s);
-    for (const char16_t* key : {u"print", u"calculate", u"DataInput"})
+    for (const char16_t* key : {u"print", u"DataInput"})
         EXPECT_FALSE(w->findChild<QToolBar*>(u"Toolbar1"_s)->findChild<QAction*>(QString::fromUtf16(key))->isEnabled());
     w->close();
     EXPECT_EQ(tasks.ended, QStringList{u"WA0302"_s});

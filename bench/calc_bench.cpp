@@ -1,0 +1,241 @@
+// The month's recalculation: 10,000 and 100,000 persons, 60 formula items
+// (arithmetic, divisions, self-reference, iff over 人员类别 and 部门, chains of
+// items reading the ones before), every person taxed and small change in yuan,
+// on SQLite and (when WJ_TEST_PG names a server) PostgreSQL; beside it, in the
+// same run, the naive way: one UPDATE per formula in calculation order, one
+// UPDATE per taxed person, the two small-change statements, in one
+// transaction. Then one person's calculation in the 100,000-row month, the
+// cost of the dynamic calculation.
+#include "payroll/calcengine.h"
+#include "platform/db/identifiers.h"
+#include "platform/db/statement.h"
+#include "platform/db/suiterecordset.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
+#include "platform/formula/sqlemitter.h"
+#include "setup/seeding.h"
+#include "tax/calcrule.h"
+#include "tax/schema.h"
+#include "testsupport/dbfixture.h"
+#include "testsupport/payrollmonthbuilder.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using wj::money::Decimal;
+
+namespace {
+
+constexpr int kInputs = 10;
+constexpr int kFormulaItems = 60;
+constexpr int kMonth = 3;
+
+struct Month
+{
+    std::unique_ptr<wj::test::ScratchDatabase> scratch;
+    wj::db::SuiteDatabase db;
+    QString error;
+    QList<std::pair<int, QString>> formulas; // item, text
+};
+
+std::map<std::pair<wj::db::Backend, int>, std::unique_ptr<Month>> months;
+
+QString item(int n)
+{
+    return u"项目"_s + QString::number(n);
+}
+
+// Item n's formula (n from kInputs + 1): one of six shapes, each reading the
+// items just before it.
+QString formulaOf(int n)
+{
+    const int j = n - kInputs;
+    const QString input = item(1 + j % kInputs);
+    switch (j % 6) {
+    case 0:
+        return item(n - 1) + u"/3+"_s + input;
+    case 1:
+        return item(n) + u"*1.01+"_s + input;
+    case 2:
+        return u"iff(人员类别=\"工人\","_s + item(n - 1) + u"*0.5,"_s + item(n - 2) + u"+10)"_s;
+    case 3:
+        return u"iff(部门=\"部门3\",200,"_s + input + u"/21.75*"_s + item(n - 1) + u"/1000)"_s;
+    case 4:
+        return u"round("_s + item(n - 1) + u"*0.1,2)+"_s + item(n - 3);
+    default:
+        return item(n - 1) + u"-"_s + item(n - 2) + u"+"_s + input + u"*2"_s;
+    }
+}
+
+Month& month(wj::db::Backend backend, int persons)
+{
+    auto& m = months[{backend, persons}];
+    if (m)
+        return *m;
+    m = std::make_unique<Month>();
+    m->scratch = std::make_unique<wj::test::ScratchDatabase>(backend);
+    if (!m->scratch->unavailable().isEmpty() || !m->scratch->open(m->db)) {
+        m->error = m->scratch->unavailable().isEmpty() ? m->db.lastError() : m->scratch->unavailable();
+        return *m;
+    }
+    wj::test::PayrollMonthBuilder b(m->db);
+    b.category(u"001"_s).month(2024, kMonth).lastClosed(2024, kMonth - 1).withholdsTax().carriesSmallChange();
+    for (int d = 1; d <= 20; ++d)
+        b.department(QString::number(d).rightJustified(2, u'0'), u"部门"_s + QString::number(d));
+    b.personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
+    for (int n = 1; n <= kInputs + kFormulaItems; ++n)
+        b.number(item(n), 2, n <= kInputs ? 10 : 16);
+    b.persons(persons);
+    if (!b.ok()) {
+        m->error = b.error();
+        return *m;
+    }
+    if (const wj::Status seeded = wj::tax::seedCategoryTax(m->db, u"001"_s, {true, true}); !seeded.ok()) {
+        m->error = seeded.error().text();
+        return *m;
+    }
+    if (!m->db.execute(u"UPDATE WA_psn SET bTaxBz = 1, bForeign = 0"_s)) {
+        m->error = m->db.lastError();
+        return *m;
+    }
+    for (int n = kInputs + 1; n <= kInputs + kFormulaItems; ++n)
+        m->formulas.append({b.itemId(item(n)), formulaOf(n)});
+    m->formulas.append({1, item(kInputs + 1) + u"+"_s + item(kInputs + 2) + u"+"_s + item(kInputs + 3)});
+    m->formulas.append({2, item(1) + u"+代扣税"_s});
+    m->formulas.append({3, u"应发合计-扣款合计"_s});
+    int order = 0;
+    for (const auto& [id, text] : m->formulas)
+        m->db.execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) "
+                      "VALUES ('001', ?, ?, ?)"_s,
+                      {id, text, order++});
+    wj::tax::registerCalculationRule();
+    return *m;
+}
+
+wj::payroll::CalcEngine engine(Month& m)
+{
+    wj::payroll::CalcEngine::Settings s;
+    s.category = u"001"_s;
+    s.month = kMonth;
+    s.taxRule = wj::payroll::taxRuleFor(m.db, {u"001"_s, kMonth, u"人民币 RMB"_s, u"人民币"_s, false});
+    return wj::payroll::CalcEngine(m.db, s);
+}
+
+void engineMonth(benchmark::State& state, wj::db::Backend backend)
+{
+    Month& m = month(backend, int(state.range(0)));
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const wj::payroll::CalcResult r = engine(m).CalculateByFormulas();
+        if (!r) {
+            state.SkipWithError(r.message ? r.message->text.toStdString().c_str() : "failed");
+            return;
+        }
+    }
+}
+
+// The naive way, rolled back after each run so that every run starts alike.
+void naiveMonth(benchmark::State& state, wj::db::Backend backend)
+{
+    Month& m = month(backend, int(state.range(0)));
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    QList<wj::formula::ItemDef> items;
+    wj::db::SuiteRecordset rs = m.db.openRecordset(
+        u"SELECT s.iWjItem_id, s.cSetWjItemName, s.iDecimal FROM WA_WjItem i JOIN WA_WjtblSet s "
+        "ON s.iWjItem_id = i.iWjItem_id WHERE i.cWjGradeNum = '001'"_s);
+    for (const auto& r : rs.rows())
+        items.append({r[0].toInt(), r[1].toString(), wj::formula::ItemKind::Number, r[2].toInt()});
+    const wj::formula::FormulaContext context(items, {{1, u"工人"_s}, {2, u"干部"_s}}, {{u"03"_s, u"部门3"_s}});
+    const wj::formula::SqlOptions options = wj::formula::SqlOptions::forDatabase(m.db);
+    const QString where = u" WHERE cWjGradeNum = '001' AND iMonth = 3 AND bTFBZ = 0 AND bDCBZ = 0"_s;
+    struct Statement
+    {
+        int item;
+        QString sql;
+        QVariantList params;
+    };
+    QList<Statement> statements;
+    for (const auto& [id, text] : m.formulas) {
+        const wj::formula::Emission e =
+            wj::formula::emitSql(wj::formula::Formula::check(text, context), m.db.dialect(), options);
+        if (!e) {
+            state.SkipWithError(("emit: " + e.error.describe()).toStdString().c_str());
+            return;
+        }
+        statements.append({id, u"UPDATE WA_WjData SET "_s + wj::db::ident::itemColumn(id) + u" = "_s
+                                   + e.expression.sql + where,
+                           e.expression.params});
+    }
+    const auto rule = wj::payroll::taxRuleFor(m.db, {u"001"_s, kMonth, u"人民币 RMB"_s, u"人民币"_s, false})();
+    const QString whole = m.db.isSqlite() ? u"CAST(coalesce(F_3,0)+coalesce(F_5,0) AS INTEGER)"_s
+                                          : u"trunc(coalesce(F_3,0)+coalesce(F_5,0))"_s;
+    for (auto _ : state) {
+        wj::db::Transaction tx(m.db);
+        for (const Statement& s : statements)
+            m.db.execute(s.sql, s.params);
+        wj::db::RowReader taxed(m.db,
+                                u"SELECT d.cPsn_Num, d.F_3, p.bForeign FROM WA_WjData d JOIN WA_psn p ON "
+                                "p.cWjGradeNum = d.cWjGradeNum AND p.cPsn_Num = d.cPsn_Num AND p.cPsn_Name = "
+                                "d.cPsn_Name WHERE d.cWjGradeNum = '001' AND d.iMonth = 3 AND d.bTFBZ = 0 AND "
+                                "d.bDCBZ = 0 AND p.bTaxBz <> 0"_s);
+        wj::db::PreparedStatement setTax(m.db, u"UPDATE WA_WjData SET F_6 = ?"_s + where + u" AND cPsn_Num = ?"_s);
+        while (taxed.next()) {
+            const Decimal tax = rule.tax(Decimal::fromVariant(taxed.value(1)).value_or(Decimal()),
+                                         taxed.value(2).toInt() != 0);
+            setTax.exec({tax.toString(), taxed.value(0)});
+        }
+        for (const Statement& s : statements)
+            if (s.item == 2 || s.item == 3)
+                m.db.execute(s.sql, s.params);
+        m.db.execute(u"UPDATE WA_WjData SET F_4 = coalesce(F_3,0)+coalesce(F_5,0)-"_s + whole + where);
+        m.db.execute(u"UPDATE WA_WjData SET F_3 = coalesce(F_3,0)-coalesce(F_4,0)+coalesce(F_5,0)"_s + where);
+        tx.rollback();
+    }
+}
+
+void onePerson(benchmark::State& state, wj::db::Backend backend)
+{
+    Month& m = month(backend, 100000);
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    int n = 0;
+    for (auto _ : state) {
+        const QString person = QString::number(1 + (n++ * 7919) % 100000).rightJustified(6, u'0');
+        if (!engine(m).CalculateByFormulas(person)) {
+            state.SkipWithError("one person failed");
+            return;
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(engineMonth, sqlite, wj::db::Backend::Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(naiveMonth, sqlite, wj::db::Backend::Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(engineMonth, postgres, wj::db::Backend::Postgres)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(naiveMonth, postgres, wj::db::Backend::Postgres)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(onePerson, sqlite, wj::db::Backend::Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(onePerson, postgres, wj::db::Backend::Postgres)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    months.clear();
+    return 0;
+}

@@ -1,0 +1,644 @@
+#include "payroll/calcengine.h"
+
+#include "payroll/monthrows.h"
+#include "platform/db/transaction.h"
+#include "platform/formula/evaluator.h"
+#include "platform/text/gbktext.h"
+#include "shell/calcstate.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace wj::payroll {
+
+using namespace Qt::Literals::StringLiterals;
+using money::Decimal;
+
+namespace {
+
+const QString kModuleTitle = u"工资管理"_s;
+const QString kChangeTitle = u"工资变动"_s;
+// Text items are varchar(20): a longer result does not fit.
+constexpr int kTextBytes = 20;
+// A number column is numeric(18, d).
+constexpr int kNumberPrecision = 18;
+
+CalcResult refused(CalcMessage::Icon icon, const QString& title, const QString& text)
+{
+    return {false, CalcMessage{icon, title, text}};
+}
+
+CalcResult failedFormula(int index, bool unknownFunction)
+{
+    return refused(CalcMessage::Icon::Error, kModuleTitle,
+                   u"计算异常[第"_s + QString::number(index)
+                       + (unknownFunction ? u"条公式中存在非法函数]"_s : u"条公式被终止]"_s));
+}
+
+CalcResult databaseFailure(const QString& reason)
+{
+    return refused(CalcMessage::Icon::Error, kModuleTitle, u"计算异常["_s + reason + u']');
+}
+
+CalcMessage overflowMessage(const QString& name, bool summary)
+{
+    return {CalcMessage::Icon::Error, kModuleTitle,
+            u"工资项目["_s + name + u"]数据溢出。"_s + u'\r'
+                + (summary ? u"工资类别汇总失败！"_s : u"请检查计算公式！"_s)};
+}
+
+// Where in the run's statement order a failure stands: formulas 1..n, then the
+// tax pass, then the second run of items 2 and 3, then small change.
+struct Failure
+{
+    int order = std::numeric_limits<int>::max();
+    int shown = 0;
+    bool unknownFunction = false;
+    bool taxOverflow = false;
+
+    explicit operator bool() const { return order != std::numeric_limits<int>::max(); }
+    void keep(const Failure& f)
+    {
+        if (f.order < order)
+            *this = f;
+    }
+};
+
+// One formula of the run, checked and bound to the row layout.
+struct RunFormula
+{
+    int itemId = 0;
+    int slot = -1;
+    bool empty = false;
+    std::optional<formula::CompiledFormula> compiled;
+    bool unknownFunction = false; // does not check: an unknown function (LSSJ too)
+    bool invalid = false;         // does not check for another reason
+};
+
+// The names a formula may use: the category's items, person categories and
+// leaf departments.
+formula::FormulaContext contextOf(const QList<CalcItem>& items, const QList<std::pair<int, QString>>& grades,
+                                  const QList<std::pair<QString, QString>>& departments)
+{
+    QList<formula::ItemDef> defs;
+    for (const CalcItem& i : items)
+        defs.append({i.id, i.name, i.number ? formula::ItemKind::Number : formula::ItemKind::Text, i.decimals});
+    QList<formula::PersonCategory> cats;
+    for (const auto& [id, name] : grades)
+        cats.append({id, name});
+    QList<formula::LeafDepartment> deps;
+    for (const auto& [code, name] : departments)
+        deps.append({code, name});
+    return formula::FormulaContext(defs, cats, deps);
+}
+
+// The rows of a run held compactly: each number as its column stores it (a
+// whole number of the item's smallest unit), each text as a string.
+class RowTable
+{
+public:
+    explicit RowTable(const QList<CalcItem>& items)
+        : m_items(items)
+        , m_width(int(items.size()))
+    {
+        for (const CalcItem& i : items)
+            m_scale.push_back(i.decimals);
+    }
+
+    int width() const { return m_width; }
+    qsizetype rowCount() const { return m_keys.size(); }
+    const CalcRowKey& key(qsizetype r) const { return m_keys[r]; }
+
+    // False when a stored number does not fit its column (only SQLite can hold one).
+    bool append(CalcRowKey&& key, const QVariant* values)
+    {
+        m_keys.append(std::move(key));
+        bool ok = true;
+        for (int s = 0; s < m_width; ++s) {
+            const QVariant& v = values[s];
+            const bool null = !v.isValid() || v.isNull();
+            m_null.push_back(null ? 1 : 0);
+            if (!m_items[s].number) {
+                m_values.push_back(0);
+                m_texts.push_back(null ? QString(u""_s) : v.toString());
+                continue;
+            }
+            m_texts.emplace_back();
+            if (null) {
+                m_values.push_back(0);
+                continue;
+            }
+            const std::optional<Decimal> d = Decimal::fromVariant(v);
+            const std::optional<qint64> c = d ? d->round(m_scale[size_t(s)]).unscaled(m_scale[size_t(s)])
+                                              : std::nullopt;
+            ok = ok && c.has_value();
+            m_values.push_back(c.value_or(0));
+        }
+        return ok;
+    }
+
+    // The row's values laid out for the compiled formulas.
+    void load(qsizetype r, std::vector<Decimal>& numbers, std::vector<QString>& texts) const
+    {
+        const size_t base = size_t(r) * size_t(m_width);
+        for (int s = 0; s < m_width; ++s) {
+            if (m_items[s].number)
+                numbers[size_t(s)] = Decimal::fromUnscaled(m_values[base + size_t(s)], m_scale[size_t(s)]);
+            else
+                texts[size_t(s)] = m_texts[base + size_t(s)];
+        }
+    }
+
+    // Stores a number as the column would: rounded half away from zero to its
+    // decimals; false when it does not fit numeric(18, d).
+    bool storeNumber(qsizetype r, int s, const Decimal& value, std::vector<Decimal>& numbers)
+    {
+        const int d = m_scale[size_t(s)];
+        const Decimal rounded = value.round(d);
+        if (rounded.integerDigits() > kNumberPrecision - d)
+            return false;
+        const std::optional<qint64> c = rounded.unscaled(d);
+        if (!c)
+            return false;
+        const size_t at = size_t(r) * size_t(m_width) + size_t(s);
+        m_values[at] = *c;
+        m_null[at] = 0;
+        numbers[size_t(s)] = rounded;
+        return true;
+    }
+
+    bool storeText(qsizetype r, int s, const QString& value, std::vector<QString>& texts)
+    {
+        if (text::ansiLen(value) > kTextBytes)
+            return false;
+        const size_t at = size_t(r) * size_t(m_width) + size_t(s);
+        m_texts[at] = value;
+        m_null[at] = 0;
+        texts[size_t(s)] = value;
+        return true;
+    }
+
+    void storeNull(qsizetype r, int s, std::vector<Decimal>& numbers, std::vector<QString>& texts)
+    {
+        const size_t at = size_t(r) * size_t(m_width) + size_t(s);
+        m_values[at] = 0;
+        m_texts[at] = QString(u""_s);
+        m_null[at] = 1;
+        numbers[size_t(s)] = Decimal();
+        texts[size_t(s)] = QString(u""_s);
+    }
+
+    bool isNull(qsizetype r, int s) const { return m_null[size_t(r) * size_t(m_width) + size_t(s)] != 0; }
+    Decimal number(qsizetype r, int s) const
+    {
+        return Decimal::fromUnscaled(m_values[size_t(r) * size_t(m_width) + size_t(s)], m_scale[size_t(s)]);
+    }
+    qint64 unscaled(qsizetype r, int s) const { return m_values[size_t(r) * size_t(m_width) + size_t(s)]; }
+
+    // What the write-back binds: Null, the text, or the number: for SQLite the
+    // double nearest to it (a whole number below 2^53 divided by a power of
+    // ten is rounded once, correctly), otherwise its exact decimal text.
+    QVariant stored(qsizetype r, int s, bool asDouble) const
+    {
+        if (isNull(r, s))
+            return QVariant();
+        const size_t at = size_t(r) * size_t(m_width) + size_t(s);
+        if (!m_items[s].number)
+            return m_texts[at];
+        constexpr qint64 exact = qint64(1) << 53;
+        const qint64 c = m_values[at];
+        if (asDouble && c < exact && c > -exact) {
+            static constexpr double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+                                                1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+            return double(c) / powers[m_scale[size_t(s)]];
+        }
+        return number(r, s).toString(m_scale[size_t(s)]);
+    }
+
+private:
+    QList<CalcItem> m_items;
+    int m_width = 0;
+    std::vector<int> m_scale;
+    QList<CalcRowKey> m_keys;
+    std::vector<qint64> m_values;
+    std::vector<QString> m_texts;
+    std::vector<unsigned char> m_null;
+};
+
+TaxRuleFactory& registeredTaxRule()
+{
+    static TaxRuleFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void setTaxRuleFactory(TaxRuleFactory factory)
+{
+    registeredTaxRule() = std::move(factory);
+}
+
+std::function<shell::MonthTaxRule()> taxRuleFor(db::SuiteDatabase& db, const TaxRuleRequest& request)
+{
+    if (!registeredTaxRule())
+        return {};
+    return [&db, request] { return registeredTaxRule()(db, request); };
+}
+
+Decimal itemLimit(int length, int decimals)
+{
+    const int nines = std::max(0, length - 1 - decimals);
+    Decimal limit = Decimal::fromInt(1);
+    for (int i = 0; i < nines; ++i)
+        limit = limit * Decimal::fromInt(10);
+    return limit - Decimal::fromUnscaled(1, decimals);
+}
+
+CalcEngine::CalcEngine(db::SuiteDatabase& db, Settings settings)
+    : m_db(db)
+    , m_settings(std::move(settings))
+{
+}
+
+CalcResult CalcEngine::CalculateByFormulas(const QString& person)
+{
+    if (person.isEmpty())
+        return run(CalcRowSet{CalcRowSet::Kind::Month, {}}, true);
+    return run(CalcRowSet{CalcRowSet::Kind::Person, {person}}, false);
+}
+
+CalcResult CalcEngine::CalculateRows(const QStringList& persons)
+{
+    return run(CalcRowSet{CalcRowSet::Kind::Persons, persons}, true);
+}
+
+CalcEngine::Defaults CalcEngine::MakeDefaultFormulas(QString* error)
+{
+    CalcStore store(m_db, m_settings.category, m_settings.month);
+    const std::optional<QList<CalcItem>> items = store.items(error);
+    if (!items)
+        return Defaults::Failed;
+    static const QStringList totals = {u"上月扣零"_s, u"本月扣零"_s, u"应发合计"_s, u"扣款合计"_s, u"实发合计"_s};
+    QStringList additions, deductions;
+    for (const CalcItem& i : *items) {
+        if (totals.contains(i.name))
+            continue;
+        if (i.prop == 0)
+            additions << i.name;
+        else if (i.prop == 1)
+            deductions << i.name;
+    }
+    if (additions.isEmpty() && deductions.isEmpty())
+        return Defaults::NoItems;
+    const QString plus = additions.join(u'+');
+    const QString minus = deductions.join(u'+');
+    if (text::ansiLen(plus) >= 256 || text::ansiLen(minus) >= 256)
+        return Defaults::TooLong;
+    if (!store.addFormulas({{GrossPay, plus}, {Deductions, minus}, {NetPay, u"应发合计-扣款合计"_s}}, error))
+        return Defaults::Failed;
+    return Defaults::Stored;
+}
+
+std::optional<CalcMessage> CalcEngine::CheckItemOverflow(db::SuiteDatabase& db, const QString& category, int month)
+{
+    CalcStore store(db, category, month);
+    QString error;
+    const std::optional<QList<CalcItem>> items = store.items(&error);
+    if (!items)
+        return CalcMessage{CalcMessage::Icon::Error, kModuleTitle, u"计算异常["_s + error + u']'};
+    for (const CalcItem& i : *items) {
+        if (!i.number)
+            continue;
+        const auto extremes = store.extremes(i.id, &error);
+        if (!extremes)
+            return CalcMessage{CalcMessage::Icon::Error, kModuleTitle, u"计算异常["_s + error + u']'};
+        const Decimal limit = itemLimit(i.length, i.decimals);
+        if (extremes->first > limit || extremes->second < -limit)
+            return overflowMessage(i.name, category == u"998"_s);
+    }
+    return std::nullopt;
+}
+
+CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
+{
+    const QString& category = m_settings.category;
+    const int month = m_settings.month;
+    CalcStore store(m_db, category, month);
+    auto progress = [&](int value) {
+        if (m_settings.progress)
+            m_settings.progress(std::clamp(value, 0, 100));
+    };
+
+    db::Transaction transaction(m_db);
+    if (!transaction.active())
+        return databaseFailure(transaction.beginError().text());
+
+    QString error;
+    const std::optional<CalcSwitches> switches = store.switches(&error);
+    if (!switches)
+        return databaseFailure(error);
+    std::optional<QList<CalcItem>> items = store.items(&error);
+    if (!items)
+        return databaseFailure(error);
+    if (items->isEmpty())
+        return refused(CalcMessage::Icon::Warning, kChangeTitle, u"请确认设置的工资项目！"_s);
+
+    std::optional<QList<CalcFormula>> formulas = store.formulas(&error);
+    if (!formulas)
+        return databaseFailure(error);
+    if (formulas->isEmpty()) {
+        switch (MakeDefaultFormulas(&error)) {
+        case Defaults::Stored:
+            break;
+        case Defaults::NoItems:
+            return refused(CalcMessage::Icon::Information, kModuleTitle, u"请先进行项目设置！"_s);
+        case Defaults::TooLong:
+            return refused(CalcMessage::Icon::Warning, kChangeTitle, u"计算异常[请确认计算公式] ！"_s);
+        case Defaults::Failed:
+            return databaseFailure(error);
+        }
+        formulas = store.formulas(&error);
+        if (!formulas)
+            return databaseFailure(error);
+    }
+
+    // The fixed items' columns exist in every account; a category that does
+    // not list one still has it zeroed and computed.
+    QList<CalcItem> layout = *items;
+    static const char16_t* const fixedNames[] = {u"应发合计", u"扣款合计", u"实发合计",
+                                                 u"本月扣零", u"上月扣零", u"代扣税"};
+    QHash<int, int> slotOf;
+    for (qsizetype s = 0; s < layout.size(); ++s)
+        slotOf.insert(layout[s].id, int(s));
+    for (int id = 1; id <= kLastFixedItemId; ++id) {
+        if (!slotOf.contains(id)) {
+            slotOf.insert(id, int(layout.size()));
+            layout.append({id, QString::fromUtf16(fixedNames[id - 1]), true, 10, 2, 2});
+        }
+    }
+    const qsizetype listed = items->size();
+
+    // The tax rule first: a refusal leaves everything as it was.
+    shell::MonthTaxRule taxRule;
+    std::optional<int> taxBase;
+    if (switches->withholdsTax) {
+        if (!m_settings.taxRule)
+            return refused(CalcMessage::Icon::Error, kModuleTitle, u"税率表未设置，不能计算个人所得税！"_s);
+        taxRule = m_settings.taxRule();
+        if (!taxRule.refusal.isEmpty() || !taxRule.tax)
+            return refused(CalcMessage::Icon::Error, kModuleTitle,
+                           taxRule.refusal.isEmpty() ? u"税率表未设置，不能计算个人所得税！"_s : taxRule.refusal);
+        bool readFailed = false;
+        taxBase = store.taxBaseItem(&error, &readFailed);
+        if (readFailed)
+            return databaseFailure(error);
+    }
+
+    QList<std::pair<int, QString>> grades;
+    QList<std::pair<QString, QString>> departments;
+    if (auto g = store.personCategories(&error))
+        grades = *g;
+    else
+        return databaseFailure(error);
+    if (auto d = store.leafDepartments(&error))
+        departments = *d;
+    else
+        return databaseFailure(error);
+
+    // Check and compile every formula once.
+    const formula::FormulaContext context = contextOf(layout, grades, departments);
+    std::vector<RunFormula> run;
+    int lastOfDeductions = -1, lastOfNet = -1;
+    for (const CalcFormula& f : *formulas) {
+        RunFormula rf;
+        rf.itemId = f.itemId;
+        rf.slot = slotOf.value(f.itemId, -1);
+        rf.empty = f.text.trimmed().isEmpty();
+        if (rf.slot < 0) {
+            rf.invalid = true;
+        } else if (!rf.empty) {
+            const formula::Formula checked = formula::Formula::check(f.text, context);
+            formula::FormulaError e;
+            rf.compiled = formula::CompiledFormula::compile(checked, [&](int id) { return slotOf.value(id, -1); }, &e);
+            if (!rf.compiled) {
+                rf.unknownFunction = e.kind == formula::ErrorKind::UnknownFunction;
+                rf.invalid = true;
+            }
+        }
+        const int index = int(run.size());
+        if (f.itemId == Deductions)
+            lastOfDeductions = index;
+        if (f.itemId == NetPay)
+            lastOfNet = index;
+        run.push_back(std::move(rf));
+    }
+    const int formulaCount = int(run.size());
+
+    // A formula that does not check fails whatever the rows.
+    Failure failure;
+    for (int i = 0; i < formulaCount; ++i) {
+        if (run[size_t(i)].invalid) {
+            failure.keep({i + 1, i + 1, run[size_t(i)].unknownFunction, false});
+            break;
+        }
+    }
+
+    // The rows: every item of the layout, with the tax flags when tax is withheld.
+    QList<int> columns;
+    for (const CalcItem& i : layout)
+        columns << i.id;
+    RowTable table(layout);
+    bool unreadable = false;
+    if (!store.readRows(
+            rowSet, columns, switches->withholdsTax,
+            [&](CalcRowKey&& key, const QVariant* values) { unreadable |= !table.append(std::move(key), values); },
+            &error))
+        return databaseFailure(error);
+    if (unreadable && !failure)
+        failure.keep({1, 1, false, false});
+
+    const qsizetype rows = table.rowCount();
+    const int width = table.width();
+    std::vector<Decimal> numbers(static_cast<size_t>(width));
+    std::vector<QString> texts(static_cast<size_t>(width));
+    formula::SlotRow slotRow;
+    slotRow.numbers = numbers.data();
+    slotRow.texts = texts.data();
+    const QDate today = m_settings.today;
+    const int gross = slotOf.value(GrossPay), deductions = slotOf.value(Deductions), net = slotOf.value(NetPay),
+              kept = slotOf.value(ChangeKept), carried = slotOf.value(ChangeCarried), tax = slotOf.value(WithheldTax);
+    const bool carry = switches->carriesSmallChange;
+
+    auto prepare = [&](qsizetype r) {
+        table.load(r, numbers, texts);
+        const CalcRowKey& k = table.key(r);
+        slotRow.personCategoryId = k.grade;
+        slotRow.hasDepartment = !k.department.isNull();
+        slotRow.departmentCode = k.department;
+    };
+    // One formula on one row; false when it cannot be computed or stored.
+    auto apply = [&](qsizetype r, const RunFormula& f) {
+        if (f.empty) {
+            table.storeNull(r, f.slot, numbers, texts);
+            return true;
+        }
+        const formula::Evaluation e = f.compiled->evaluate(slotRow, today);
+        if (!e)
+            return false;
+        const bool targetNumber = layout[f.slot].number;
+        if (targetNumber) {
+            Decimal v;
+            if (e.value->type() == formula::ValueType::Number) {
+                v = e.value->number();
+            } else {
+                const std::optional<Decimal> parsed = Decimal::fromText(e.value->text());
+                if (!parsed)
+                    return false;
+                v = *parsed;
+            }
+            // Net pay takes last month's small change while it is not carried.
+            if (f.itemId == NetPay && !carry) {
+                const std::optional<Decimal> sum = v.checkedAdd(numbers[size_t(carried)]);
+                if (!sum)
+                    return false;
+                v = *sum;
+            }
+            return table.storeNumber(r, f.slot, v, numbers);
+        }
+        const QString t = e.value->type() == formula::ValueType::Text ? e.value->text() : e.value->number().toString();
+        return table.storeText(r, f.slot, t, texts);
+    };
+
+    // Formulas, row by row: a row's failure is the formula where it stopped;
+    // the run's is the first in calculation order, as the statements met it.
+    for (qsizetype r = 0; r < rows; ++r) {
+        prepare(r);
+        for (int z : {gross, deductions, net, kept, tax})
+            table.storeNumber(r, z, Decimal(), numbers);
+        const int stopAt = failure ? failure.order - 1 : formulaCount;
+        for (int i = 0; i < std::min(stopAt, formulaCount); ++i) {
+            if (!apply(r, run[size_t(i)])) {
+                failure.keep({i + 1, i + 1, false, false});
+                break;
+            }
+        }
+        if (rows > 0 && (r % 1024 == 0 || r + 1 == rows))
+            progress(int(50 * (r + 1) / rows));
+    }
+    if (failure)
+        return failedFormula(failure.shown, failure.unknownFunction);
+
+    // Tax, the second run of items 2 and 3, small change.
+    const int taxOrder = formulaCount + 1;
+    const int unit = switches->smallChangeUnit;
+    const bool smallChange = carry && unit >= 1 && unit <= 3;
+    for (qsizetype r = 0; r < rows; ++r) {
+        prepare(r);
+        if (switches->withholdsTax) {
+            const CalcRowKey& k = table.key(r);
+            if (k.taxed) {
+                const int baseSlot = taxBase ? slotOf.value(*taxBase, -1) : -1;
+                const Decimal base = baseSlot >= 0 && layout[baseSlot].number ? numbers[size_t(baseSlot)] : Decimal();
+                std::optional<Decimal> t;
+                try {
+                    t = taxRule.tax(base, k.foreign);
+                } catch (const money::DecimalError&) {
+                }
+                if (!t || !table.storeNumber(r, tax, *t, numbers)) {
+                    failure.keep({taxOrder, taxOrder, false, true});
+                    continue;
+                }
+            }
+            bool rerunOk = true;
+            int order = taxOrder;
+            for (int i : {lastOfDeductions, lastOfNet}) {
+                ++order;
+                if (i >= 0 && !apply(r, run[size_t(i)])) {
+                    failure.keep({order, i + 1, false, false});
+                    rerunOk = false;
+                    break;
+                }
+            }
+            if (!rerunOk)
+                continue;
+        }
+        if (smallChange) {
+            // x = net pay + last month's small change; the whole units of x stay
+            // in net pay, cut toward zero, the rest is this month's small change.
+            const std::optional<Decimal> x = numbers[size_t(net)].checkedAdd(numbers[size_t(carried)]);
+            std::optional<Decimal> rest;
+            if (x) {
+                const Decimal whole = unit == 1 ? x->truncate(-1) : (unit == 2 ? x->truncate(0) : x->truncate(1));
+                rest = x->checkedSub(whole);
+            }
+            bool ok = rest && table.storeNumber(r, kept, *rest, numbers);
+            if (ok) {
+                const std::optional<Decimal> paid = numbers[size_t(net)].checkedSub(numbers[size_t(kept)]);
+                const std::optional<Decimal> withCarried =
+                    paid ? paid->checkedAdd(numbers[size_t(carried)]) : std::nullopt;
+                ok = withCarried && table.storeNumber(r, net, *withCarried, numbers);
+            }
+            if (!ok)
+                failure.keep({taxOrder + 3, taxOrder, false, false});
+        }
+        if (rows > 0 && (r % 1024 == 0 || r + 1 == rows))
+            progress(50 + int(50 * (r + 1) / rows));
+    }
+    if (failure) {
+        if (failure.taxOverflow)
+            return refused(CalcMessage::Icon::Error, kModuleTitle,
+                           u"[代扣税]数据溢出。"_s + u'\r' + u"请执行数据检查功能！"_s);
+        return failedFormula(failure.shown, false);
+    }
+
+    // Overflow: every number item the category lists, by its largest and
+    // smallest value over the rows of the run.
+    for (qsizetype s = 0; s < listed; ++s) {
+        const CalcItem& item = layout[s];
+        if (!item.number || rows == 0)
+            continue;
+        const std::optional<qint64> limit = itemLimit(item.length, item.decimals).unscaled(item.decimals);
+        qint64 high = 0, low = 0;
+        for (qsizetype r = 0; r < rows; ++r) {
+            const qint64 v = table.unscaled(r, int(s));
+            high = std::max(high, v);
+            low = std::min(low, v);
+        }
+        if (!limit || high > *limit || low < -*limit)
+            return {false, overflowMessage(item.name, category == u"998"_s)};
+    }
+
+    // Write back only what the run computes: the zeroed totals and the
+    // formulas' items, never an input it merely read.
+    QList<CalcItem> written;
+    QList<int> writtenSlots;
+    auto write = [&](int slot) {
+        if (slot >= 0 && !writtenSlots.contains(slot)) {
+            writtenSlots << slot;
+            written << layout[slot];
+        }
+    };
+    for (int s : {gross, deductions, net, kept, tax})
+        write(s);
+    for (const RunFormula& f : run)
+        write(f.slot);
+    QStringList persons;
+    persons.reserve(rows);
+    for (qsizetype r = 0; r < rows; ++r)
+        persons << table.key(r).person;
+    const bool sqlite = m_db.isSqlite();
+    const auto cell = [&](qsizetype r, int c) { return table.stored(r, writtenSlots[c], sqlite); };
+    if (!store.writeRows(written, persons, cell, &error))
+        return databaseFailure(error);
+    if (setFlag && !shell::SetCalcFlag(m_db, category, month, true))
+        return databaseFailure(m_db.lastError());
+    if (const Status committed = transaction.commit(); !committed.ok())
+        return databaseFailure(committed.error().text());
+    progress(100);
+    return {true, std::nullopt};
+}
+
+} // namespace wj::payroll

@@ -1,0 +1,413 @@
+#include "payroll/calcscenario.h"
+
+#include "payroll/calcengine.h"
+#include "payroll/calcstore.h"
+#include "platform/db/identifiers.h"
+#include "platform/db/statement.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
+#include "platform/suite/suiteschema.h"
+#include "setup/schema.h"
+#include "setup/seeding.h"
+#include "shell/accountschema.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace wj::payroll {
+
+using namespace Qt::Literals::StringLiterals;
+using money::Decimal;
+
+namespace {
+
+const QString kForeignCurrency = u"美元"_s;
+
+// The fixed items' names, by id 1 to 6.
+const QStringList& fixedItemNames()
+{
+    static const QStringList names = {u"应发合计"_s, u"扣款合计"_s, u"实发合计"_s,
+                                      u"本月扣零"_s, u"上月扣零"_s, u"代扣税"_s};
+    return names;
+}
+
+std::optional<Decimal> decimalOf(const QJsonValue& v)
+{
+    if (v.isDouble())
+        return Decimal::fromDouble(v.toDouble());
+    if (v.isString())
+        return Decimal::fromText(v.toString());
+    return std::nullopt;
+}
+
+class Reader
+{
+public:
+    explicit Reader(QString* error)
+        : m_error(error)
+    {}
+    bool failed() const { return m_failed; }
+    void fail(const QString& what)
+    {
+        if (!m_failed && m_error)
+            *m_error = what;
+        m_failed = true;
+    }
+    Decimal number(const QJsonValue& v, const QString& what)
+    {
+        const std::optional<Decimal> d = decimalOf(v);
+        if (!d)
+            fail(what + u": not a number"_s);
+        return d.value_or(Decimal());
+    }
+
+private:
+    QString* m_error;
+    bool m_failed = false;
+};
+
+QString csvField(const QString& text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    QString quoted = text;
+    quoted.replace(u"\""_s, u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
+std::optional<CalcScenario> CalcScenario::fromJson(const QByteArray& json, QString* error)
+{
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parse);
+    if (parse.error != QJsonParseError::NoError || !doc.isObject()) {
+        if (error)
+            *error = parse.error != QJsonParseError::NoError ? parse.errorString() : u"not a JSON object"_s;
+        return std::nullopt;
+    }
+    const QJsonObject o = doc.object();
+    Reader r(error);
+    CalcScenario s;
+    s.category = o.value(u"category"_s).toString(u"001"_s);
+    s.year = o.value(u"year"_s).toInt();
+    s.month = o.value(u"month"_s).toInt();
+    if (s.year <= 0 || s.month < 1 || s.month > 12)
+        r.fail(u"year and month (1 to 12) are required"_s);
+    s.taxWithheld = o.value(u"taxWithheld"_s).toBool();
+    s.smallChange = o.value(u"smallChange"_s).toBool();
+    s.smallChangeUnit = o.value(u"smallChangeUnit"_s).toInt();
+    const QJsonObject currency = o.value(u"currency"_s).toObject();
+    s.localCurrency = currency.value(u"local"_s).toBool(true);
+    s.rateMultiply = currency.value(u"rateMultiply"_s).toBool();
+    if (currency.contains(u"rate"_s))
+        s.rate = r.number(currency.value(u"rate"_s), u"currency.rate"_s);
+    for (const QJsonValue& d : o.value(u"departments"_s).toArray())
+        s.departments.append({d[u"code"_s].toString(), d[u"name"_s].toString()});
+    for (const QJsonValue& c : o.value(u"personCategories"_s).toArray())
+        s.personCategories.append({c[u"id"_s].toInt(), c[u"name"_s].toString()});
+    for (const QJsonValue& v : o.value(u"items"_s).toArray()) {
+        Item item;
+        item.id = v[u"id"_s].toInt();
+        item.name = v[u"name"_s].toString();
+        item.number = v[u"type"_s].toString(u"number"_s) != u"text"_s;
+        item.length = v[u"length"_s].toInt(item.number ? 10 : 20);
+        item.decimals = item.number ? v[u"decimals"_s].toInt(2) : 0;
+        item.prop = v[u"prop"_s].toInt(2);
+        if (item.id <= 6 || item.name.isEmpty())
+            r.fail(u"item ids are above 6 and items are named"_s);
+        if (item.decimals < 0 || item.decimals > 6)
+            r.fail(u"decimals of "_s + item.name + u" are 0 to 6"_s);
+        s.items.append(item);
+    }
+    for (const QJsonValue& v : o.value(u"formulas"_s).toArray())
+        s.formulas.append({v[u"item"_s].toInt(), v[u"text"_s].toString()});
+    if (o.contains(u"tax"_s)) {
+        const QJsonObject t = o.value(u"tax"_s).toObject();
+        s.taxGiven = true;
+        s.taxBaseItem = t.value(u"baseItem"_s).toInt(3);
+        if (t.contains(u"deduction"_s))
+            s.deduction = r.number(t.value(u"deduction"_s), u"tax.deduction"_s);
+        if (t.contains(u"extraDeduction"_s))
+            s.extraDeduction = r.number(t.value(u"extraDeduction"_s), u"tax.extraDeduction"_s);
+        if (t.contains(u"brackets"_s)) {
+            QList<Bracket> brackets;
+            for (const QJsonValue& b : t.value(u"brackets"_s).toArray()) {
+                const QJsonArray a = b.toArray();
+                if (a.size() != 4)
+                    r.fail(u"a bracket is [min, max, rate, quick]"_s);
+                brackets.append({r.number(a.at(0), u"bracket"_s), r.number(a.at(1), u"bracket"_s),
+                                 r.number(a.at(2), u"bracket"_s), r.number(a.at(3), u"bracket"_s)});
+            }
+            s.brackets = brackets;
+        }
+    }
+    for (const QJsonValue& v : o.value(u"persons"_s).toArray()) {
+        Person p;
+        p.number = v[u"number"_s].toString();
+        p.name = v[u"name"_s].toString(p.number);
+        p.dept = v[u"dept"_s].toString();
+        p.category = v[u"category"_s].toInt();
+        p.taxed = v[u"taxed"_s].toBool(true);
+        p.foreign = v[u"foreign"_s].toBool();
+        p.stopped = v[u"stopped"_s].toBool();
+        p.transferred = v[u"transferred"_s].toBool();
+        if (p.number.isEmpty())
+            r.fail(u"every person has a number"_s);
+        const QJsonObject values = v[u"values"_s].toObject();
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            const QJsonValue value = it.value();
+            if (value.isNull()) {
+                p.values.append({it.key(), QVariant()});
+            } else if (value.isDouble()) {
+                p.values.append({it.key(), r.number(value, it.key()).toString()});
+            } else if (value.isString()) {
+                p.values.append({it.key(), value.toString()});
+            } else {
+                r.fail(u"the value of "_s + it.key() + u" is a number, a text or null"_s);
+            }
+        }
+        s.persons.append(p);
+    }
+    if (r.failed())
+        return std::nullopt;
+    return s;
+}
+
+bool loadScenario(db::SuiteDatabase& db, const CalcScenario& s, QString* error)
+{
+    auto fail = [&](const QString& what) {
+        if (error)
+            *error = what;
+        return false;
+    };
+    QList<db::TableDef> suiteTables;
+    for (const db::TableDef& t : suite::accountTables())
+        if (t.name == u"Department"_s)
+            suiteTables << t;
+    if (const Status made = setup::ensureTables(db, suiteTables); !made.ok())
+        return fail(made.error().text());
+    if (const Status migrated = shell::migrateAccountDatabase(db); !migrated.ok())
+        return fail(migrated.error().text());
+
+    db::Transaction transaction(db);
+    if (!transaction.active())
+        return fail(transaction.beginError().text());
+    auto exec = [&](const QString& sql, const QVariantList& params) {
+        const db::ExecResult r = db.execute(sql, params);
+        if (!r && error)
+            *error = sql.left(120) + u": "_s + r.error;
+        return bool(r);
+    };
+    const QString currency = s.localCurrency ? CalcScenario::localCurrencyName() : kForeignCurrency;
+    if (!exec(u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, cMoney, bMinus_tax, bInteger, iInteger_DW, "
+              "iLastMonth, iLastYear) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+              {s.category, QString(u"类别"_s + s.category), currency, s.taxWithheld ? 1 : 0, s.smallChange ? 1 : 0,
+               s.smallChangeUnit, s.month - 1, s.year}))
+        return false;
+    if (const Status seeded = setup::SeedGrade(db, s.category, {s.taxWithheld, s.smallChange}); !seeded.ok())
+        return fail(seeded.error().text());
+
+    for (const auto& [id, name] : s.personCategories) {
+        if (!exec(u"DELETE FROM WA_grade WHERE iPsnGrd_id = ?"_s, {id})
+            || !exec(u"INSERT INTO WA_grade (iPsnGrd_id, cPsnGrd) VALUES (?, ?)"_s, {id, name}))
+            return false;
+    }
+    for (const auto& [code, name] : s.departments) {
+        if (!exec(u"DELETE FROM Department WHERE cDepCode = ?"_s, {code})
+            || !exec(u"INSERT INTO Department (cDepCode, cDepName, iDepGrade, bDepEnd) VALUES (?, ?, 1, 1)"_s,
+                     {code, name})
+            || !exec(u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES (?, ?)"_s, {s.category, code}))
+            return false;
+    }
+
+    QHash<QString, std::pair<int, bool>> itemByName; // name → id, number
+    for (int id = 1; id <= 6; ++id)
+        itemByName.insert(fixedItemNames()[id - 1], {id, true});
+    const Result<QVariant> lastOrder = db.scalar(u"SELECT max(iOrder) FROM WA_WjItem WHERE cWjGradeNum = ?"_s,
+                                                 {s.category});
+    if (!lastOrder.ok())
+        return fail(lastOrder.error().text());
+    int order = lastOrder.value().toInt();
+    for (const CalcScenario::Item& item : s.items) {
+        if (!exec(u"INSERT INTO WA_WjtblSet (iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, "
+                  "iSetWjItemProp, iWjNum) VALUES (?, ?, ?, ?, ?, ?, 0)"_s,
+                  {item.id, item.name, item.number ? 0 : 1, item.length, item.decimals, item.prop}))
+            return false;
+        const QString column = db::ident::itemColumn(item.id);
+        const db::ColumnDef data = item.number ? db::ColumnDef::amount(column, item.decimals)
+                                               : db::ColumnDef::text(column, 20);
+        const db::ColumnDef group = item.number
+                                        ? db::ColumnDef::amount(db::ident::itemGroupColumn(item.id), item.decimals)
+                                        : db::ColumnDef::text(db::ident::itemGroupColumn(item.id), 20);
+        if (const db::ExecResult r = db.addColumn(u"WA_WjData"_s, data); !r)
+            return fail(u"WA_WjData: "_s + r.error);
+        if (const db::ExecResult r = db.addColumn(u"WA_WjHZB"_s, group); !r)
+            return fail(u"WA_WjHZB: "_s + r.error);
+        if (!exec(u"INSERT INTO WA_WjItem (cWjGradeNum, iWjItem_id, iOrder) VALUES (?, ?, ?)"_s,
+                  {s.category, item.id, ++order}))
+            return false;
+        itemByName.insert(item.name, {item.id, item.number});
+    }
+    int formulaNum = 0;
+    for (const CalcScenario::Formula& f : s.formulas) {
+        if (!exec(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) VALUES (?, ?, ?, ?)"_s,
+                  {s.category, f.item, f.text, formulaNum++}))
+            return false;
+    }
+
+    if (s.taxGiven) {
+        if (!exec(u"DELETE FROM WA_SDS_p WHERE cWjGradeNum = ?"_s, {s.category})
+            || !exec(u"INSERT INTO WA_SDS_p (cWjGradeNum, cSD_article, iWjItem_id, yOutlay, yOutPluslay) "
+                     "VALUES (?, ?, ?, ?, ?)"_s,
+                     {s.category, u"工资"_s, s.taxBaseItem, s.deduction.toString(), s.extraDeduction.toString()}))
+            return false;
+    }
+    if (s.brackets) {
+        if (!exec(u"DELETE FROM WA_SDS_SL WHERE cWjGradeNum = ?"_s, {s.category}))
+            return false;
+        int level = 0;
+        for (const CalcScenario::Bracket& b : *s.brackets) {
+            if (!exec(u"INSERT INTO WA_SDS_SL (cWjGradeNum, iSL_id, yMin_level, yMax_level, iSL, ySSKCS) "
+                      "VALUES (?, ?, ?, ?, ?, ?)"_s,
+                      {s.category, ++level, b.lower.toString(), b.upper.toString(), b.rate.toString(),
+                       b.quick.toString()}))
+                return false;
+        }
+    }
+    if (!s.localCurrency && s.rate) {
+        const QString date = QString::number(s.year) + u'.' + QString::number(s.month).rightJustified(2, u'0');
+        if (!exec(u"INSERT INTO WA_currency (cWjGradeNum, cHLDate, iFlat) VALUES (?, ?, ?)"_s,
+                  {s.category, date, s.rate->toString()}))
+            return false;
+    }
+
+    for (const CalcScenario::Person& p : s.persons) {
+        if (!exec(u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id, bTaxBz, bForeign) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+                  {s.category, p.number, p.name, p.dept, p.category, p.taxed ? 1 : 0, p.foreign ? 1 : 0}))
+            return false;
+        QString columns = u"cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iPsnGrd_id, iYear, iMonth, iAccMonth, "
+                          "bTFBZ, bDCBZ"_s;
+        QString marks = u"?, ?, ?, ?, ?, ?, ?, ?, ?, ?"_s;
+        QVariantList params{s.category, p.number,         p.name,  p.dept, p.category,
+                            s.year,     s.month,          s.month, p.stopped ? 1 : 0, p.transferred ? 1 : 0};
+        // Every number item left out holds 0.
+        QHash<int, QVariant> values;
+        for (const auto& [id, isNumber] : itemByName.values())
+            if (isNumber)
+                values.insert(id, u"0"_s);
+        for (const auto& [name, value] : p.values) {
+            if (!itemByName.contains(name))
+                return fail(u"person "_s + p.number + u": no item "_s + name);
+            const auto [id, number] = itemByName.value(name);
+            if (number && value.isValid() && !Decimal::fromText(value.toString()))
+                return fail(u"person "_s + p.number + u": "_s + name + u" is no number"_s);
+            values.insert(id, value);
+        }
+        QList<int> ids = values.keys();
+        std::sort(ids.begin(), ids.end());
+        for (int id : ids) {
+            columns += u", "_s + db::ident::itemColumn(id);
+            marks += u", ?"_s;
+            params << values.value(id);
+        }
+        if (!exec(u"INSERT INTO WA_WjData ("_s + columns + u") VALUES ("_s + marks + u')', params))
+            return false;
+    }
+    if (const Status committed = transaction.commit(); !committed.ok())
+        return fail(committed.error().text());
+    return true;
+}
+
+QString scenarioCsv(db::SuiteDatabase& db, const CalcScenario& s, QString* error)
+{
+    CalcStore store(db, s.category, s.month);
+    std::optional<QList<CalcItem>> items = store.items(error);
+    if (!items)
+        return {};
+    std::sort(items->begin(), items->end(), [](const CalcItem& a, const CalcItem& b) { return a.id < b.id; });
+    QStringList header{u"人员编号"_s};
+    QString columns = u"cPsn_Num"_s;
+    for (const CalcItem& i : *items) {
+        header << csvField(i.name);
+        columns += u", "_s + db::ident::itemColumn(i.id);
+    }
+    QString out = header.join(u',') + u'\n';
+    db::RowReader reader(db,
+                         u"SELECT "_s + columns + u" FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? "
+                                                  "ORDER BY cPsn_Num"_s,
+                         {s.category, s.month});
+    if (!reader.isValid()) {
+        if (error)
+            *error = reader.error();
+        return out;
+    }
+    while (reader.next()) {
+        QStringList line{csvField(reader.value(0).toString())};
+        for (qsizetype c = 0; c < items->size(); ++c) {
+            const QVariant v = reader.value(int(c) + 1);
+            const CalcItem& item = (*items)[c];
+            if (v.isNull())
+                line << QString();
+            else if (item.number)
+                line << Decimal::fromVariant(v).value_or(Decimal()).toString(item.decimals);
+            else
+                line << csvField(v.toString());
+        }
+        out += line.join(u',') + u'\n';
+    }
+    return out;
+}
+
+ScenarioOutcome runScenario(db::SuiteDatabase& db, const CalcScenario& s, CalcMode mode)
+{
+    CalcEngine::Settings settings;
+    settings.category = s.category;
+    settings.month = s.month;
+    settings.today = s.today;
+    const QString currency = s.localCurrency ? CalcScenario::localCurrencyName() : kForeignCurrency;
+    settings.taxRule =
+        taxRuleFor(db, {s.category, s.month, currency, CalcScenario::localCurrencyName(), s.rateMultiply});
+    CalcEngine engine(db, settings);
+
+    QStringList active;
+    for (const CalcScenario::Person& p : s.persons)
+        if (!p.stopped && !p.transferred)
+            active << p.number;
+    std::sort(active.begin(), active.end());
+
+    CalcResult result{true, std::nullopt};
+    switch (mode) {
+    case CalcMode::Month:
+        result = engine.CalculateByFormulas();
+        break;
+    case CalcMode::Person:
+        for (const QString& p : active) {
+            result = engine.CalculateByFormulas(p);
+            if (!result)
+                break;
+        }
+        break;
+    case CalcMode::Check:
+        result = engine.CalculateRows(active);
+        break;
+    }
+    ScenarioOutcome out;
+    out.ok = result.ok;
+    if (result.message)
+        out.message = result.message->text;
+    QString error;
+    out.csv = scenarioCsv(db, s, &error);
+    if (!error.isEmpty() && out.message.isEmpty()) {
+        out.ok = false;
+        out.message = error;
+    }
+    return out;
+}
+
+} // namespace wj::payroll

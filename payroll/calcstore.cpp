@@ -1,0 +1,356 @@
+#include "payroll/calcstore.h"
+
+#include "payroll/monthrows.h"
+#include "platform/db/identifiers.h"
+#include "platform/db/statement.h"
+#include "platform/db/suiterecordset.h"
+
+#include <QSet>
+
+namespace wj::payroll {
+
+using namespace Qt::Literals::StringLiterals;
+using money::Decimal;
+
+namespace {
+
+template <class T>
+std::optional<T> failed(const QString& reason, QString* error)
+{
+    if (error)
+        *error = reason;
+    return std::nullopt;
+}
+
+// Rows a PostgreSQL write-back sends in one statement: each column travels as
+// one array, so a batch costs one round trip however many items it sets.
+constexpr int kWriteBatch = 5000;
+
+// An element of a PostgreSQL array literal: quoted, with \ and " escaped.
+void appendArrayElement(QString& out, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        out += u"NULL"_s;
+        return;
+    }
+    out += u'"';
+    const QString text = value.toString();
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\')
+            out += u'\\';
+        out += c;
+    }
+    out += u'"';
+}
+
+} // namespace
+
+CalcStore::CalcStore(db::SuiteDatabase& db, QString category, int month)
+    : m_db(db)
+    , m_category(std::move(category))
+    , m_month(month)
+{
+}
+
+std::optional<CalcSwitches> CalcStore::switches(QString* error) const
+{
+    const db::SuiteRecordset rs = m_db.openRecordset(
+        u"SELECT bMinus_tax, bInteger, iInteger_DW, cMoney FROM WA_account WHERE cWjGradeNum = ?"_s, {m_category});
+    if (!rs.isOpen())
+        return failed<CalcSwitches>(rs.error(), error);
+    if (rs.RecordCount() == 0)
+        return failed<CalcSwitches>(u"no category "_s + m_category, error);
+    CalcSwitches s;
+    s.withholdsTax = rs.valueAt(0, 0).toInt() != 0;
+    s.carriesSmallChange = rs.valueAt(0, 1).toInt() != 0;
+    s.smallChangeUnit = rs.valueAt(0, 2).toInt();
+    s.currency = rs.valueAt(0, 3).toString();
+    return s;
+}
+
+std::optional<QList<CalcItem>> CalcStore::items(QString* error) const
+{
+    const db::SuiteRecordset rs = m_db.openRecordset(
+        u"SELECT WA_WjtblSet.iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, "
+        "iSetWjItemProp FROM WA_WjItem INNER JOIN WA_WjtblSet ON WA_WjItem.iWjItem_id = WA_WjtblSet.iWjItem_id "
+        "WHERE WA_WjItem.cWjGradeNum = ? ORDER BY WA_WjItem.iOrder, WA_WjItem.iWjItem_id"_s,
+        {m_category});
+    if (!rs.isOpen())
+        return failed<QList<CalcItem>>(rs.error(), error);
+    QList<CalcItem> out;
+    for (const QList<QVariant>& r : rs.rows()) {
+        const bool number = r[2].toInt() == 0;
+        out.append({r[0].toInt(), r[1].toString().trimmed(), number, r[3].toInt(), number ? r[4].toInt() : 0,
+                    r[5].toInt()});
+    }
+    return out;
+}
+
+std::optional<QList<CalcFormula>> CalcStore::formulas(QString* error) const
+{
+    const db::SuiteRecordset rs = m_db.openRecordset(
+        u"SELECT iWjItem_id, cWjItemFormula FROM WA_Formula WHERE cWjGradeNum = ? ORDER BY iFormulaNum"_s,
+        {m_category});
+    if (!rs.isOpen())
+        return failed<QList<CalcFormula>>(rs.error(), error);
+    QList<CalcFormula> out;
+    for (const QList<QVariant>& r : rs.rows())
+        out.append({r[0].toInt(), r[1].toString()});
+    return out;
+}
+
+std::optional<QList<std::pair<int, QString>>> CalcStore::personCategories(QString* error) const
+{
+    const db::SuiteRecordset rs = m_db.openRecordset(u"SELECT iPsnGrd_id, cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s);
+    if (!rs.isOpen())
+        return failed<QList<std::pair<int, QString>>>(rs.error(), error);
+    QList<std::pair<int, QString>> out;
+    for (const QList<QVariant>& r : rs.rows())
+        out.append({r[0].toInt(), r[1].toString()});
+    return out;
+}
+
+std::optional<QList<std::pair<QString, QString>>> CalcStore::leafDepartments(QString* error) const
+{
+    const db::SuiteRecordset rs = m_db.openRecordset(
+        u"SELECT Department.cDepCode, Department.cDepName FROM Department INNER JOIN WA_Dept ON "
+        "Department.cDepCode = WA_Dept.cDept_Num WHERE Department.bDepEnd = 1 AND WA_Dept.cWjGradeNum = ? "
+        "ORDER BY Department.cDepCode"_s,
+        {m_category});
+    if (!rs.isOpen())
+        return failed<QList<std::pair<QString, QString>>>(rs.error(), error);
+    QList<std::pair<QString, QString>> out;
+    for (const QList<QVariant>& r : rs.rows())
+        out.append({r[0].toString(), r[1].toString()});
+    return out;
+}
+
+std::optional<int> CalcStore::taxBaseItem(QString* error, bool* failedOut) const
+{
+    *failedOut = false;
+    if (!m_db.tableExists(u"WA_SDS_p"_s))
+        return std::nullopt;
+    const db::SuiteRecordset rs =
+        m_db.openRecordset(u"SELECT iWjItem_id FROM WA_SDS_p WHERE cWjGradeNum = ?"_s, {m_category});
+    if (!rs.isOpen()) {
+        *failedOut = true;
+        return failed<int>(rs.error(), error);
+    }
+    if (rs.RecordCount() == 0 || rs.valueAt(0, 0).isNull())
+        return std::nullopt;
+    return rs.valueAt(0, 0).toInt();
+}
+
+bool CalcStore::addFormulas(const QList<CalcFormula>& formulas, QString* error) const
+{
+    int order = 0;
+    for (const CalcFormula& f : formulas) {
+        const db::ExecResult r = m_db.execute(
+            u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) VALUES (?, ?, ?, ?)"_s,
+            {m_category, f.itemId, f.text, order++});
+        if (!r) {
+            if (error)
+                *error = r.error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool withTaxFlags, const RowSink& sink,
+                         QString* error) const
+{
+    QString sql = u"SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, WA_WjData.iPsnGrd_id, WA_WjData.cDept_Num"_s;
+    // A person taxed when a person-file entry of the category, number and name
+    // says so; duplicates of an entry count once.
+    if (withTaxFlags)
+        sql += u", coalesce(p.taxed, 0), coalesce(p.foreignFlag, 0)"_s;
+    for (int id : itemIds)
+        sql += u", WA_WjData."_s + db::ident::itemColumn(id);
+    sql += u" FROM WA_WjData"_s;
+    QVariantList params;
+    if (withTaxFlags) {
+        sql += u" LEFT JOIN (SELECT cPsn_Num, cPsn_Name, max(CASE WHEN bTaxBz <> 0 THEN 1 ELSE 0 END) AS taxed, "
+               "max(CASE WHEN bTaxBz <> 0 AND bForeign <> 0 THEN 1 ELSE 0 END) AS foreignFlag FROM WA_psn "
+               "WHERE cWjGradeNum = ? GROUP BY cPsn_Num, cPsn_Name) p ON p.cPsn_Num = WA_WjData.cPsn_Num "
+               "AND p.cPsn_Name = WA_WjData.cPsn_Name"_s;
+        params << m_category;
+    }
+    sql += u" WHERE "_s + activeMonthCondition();
+    params << m_category << m_month;
+    // A long list is read as the whole month and picked here: the statement
+    // would otherwise take one placeholder per person.
+    constexpr qsizetype kListedLimit = 500;
+    QSet<QString> picked;
+    const bool pick = set.kind != CalcRowSet::Kind::Month && set.persons.size() > kListedLimit;
+    if (pick)
+        picked = QSet<QString>(set.persons.cbegin(), set.persons.cend());
+    if (set.kind != CalcRowSet::Kind::Month && !pick) {
+        if (set.persons.isEmpty())
+            return true;
+        QStringList marks;
+        for (const QString& p : set.persons) {
+            marks << u"?"_s;
+            params << p;
+        }
+        sql += u" AND WA_WjData.cPsn_Num IN ("_s + marks.join(u", "_s) + u')';
+    }
+    sql += u" ORDER BY WA_WjData.cPsn_Num"_s;
+    db::RowReader reader(m_db, sql, params);
+    if (!reader.isValid()) {
+        if (error)
+            *error = reader.error();
+        return false;
+    }
+    const int first = withTaxFlags ? 6 : 4;
+    std::vector<QVariant> values(static_cast<size_t>(itemIds.size()));
+    while (reader.next()) {
+        CalcRowKey key;
+        key.person = reader.value(0).toString();
+        if (pick && !picked.contains(key.person))
+            continue;
+        key.name = reader.value(1).toString();
+        if (const QVariant g = reader.value(2); !g.isNull())
+            key.grade = g.toInt();
+        if (const QVariant d = reader.value(3); !d.isNull())
+            key.department = d.toString();
+        if (withTaxFlags) {
+            key.taxed = reader.value(4).toInt() != 0;
+            key.foreign = reader.value(5).toInt() != 0;
+        }
+        for (qsizetype i = 0; i < itemIds.size(); ++i)
+            values[static_cast<size_t>(i)] = reader.value(first + int(i));
+        sink(std::move(key), values.data());
+    }
+    return true;
+}
+
+bool CalcStore::writeRows(const QList<CalcItem>& columns, const QStringList& persons, const CellValue& value,
+                          QString* error) const
+{
+    auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (columns.isEmpty() || persons.isEmpty())
+        return true;
+    if (m_db.isSqlite()) {
+        QStringList sets;
+        for (const CalcItem& c : columns)
+            sets << db::ident::itemColumn(c.id) + u" = ?"_s;
+        db::PreparedStatement update(m_db, u"UPDATE WA_WjData SET "_s + sets.join(u", "_s)
+                                               + u" WHERE "_s + activeMonthCondition()
+                                               + u" AND WA_WjData.cPsn_Num = ?"_s);
+        if (!update.isValid())
+            return fail(update.error());
+        const int n = int(columns.size());
+        for (qsizetype r = 0; r < persons.size(); ++r) {
+            for (int c = 0; c < n; ++c)
+                update.bind(c, value(r, c));
+            update.bind(n, m_category);
+            update.bind(n + 1, m_month);
+            update.bind(n + 2, persons[r]);
+            if (const db::ExecResult res = update.exec(); !res)
+                return fail(res.error);
+        }
+        return true;
+    }
+    // PostgreSQL: one UPDATE per batch joined to the batch's arrays; a numeric
+    // column is cast from the exact text of its value.
+    QStringList sets, names;
+    QString arrays = u"?::text[]"_s;
+    names << u"k"_s;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        const QString v = u"v"_s + QString::number(c);
+        names << v;
+        arrays += u", ?::text[]"_s;
+        sets << db::ident::itemColumn(columns[c].id) + u" = "_s
+                    + (columns[c].number ? QString(u"CAST(b."_s + v + u" AS numeric)"_s) : QString(u"b."_s + v));
+    }
+    db::PreparedStatement update(m_db, u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) + u" FROM unnest("_s + arrays
+                                           + u") AS b("_s + names.join(u", "_s) + u") WHERE "_s
+                                           + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = b.k"_s);
+    if (!update.isValid())
+        return fail(update.error());
+    for (qsizetype start = 0; start < persons.size(); start += kWriteBatch) {
+        const qsizetype end = std::min<qsizetype>(persons.size(), start + kWriteBatch);
+        std::vector<QString> texts(static_cast<size_t>(columns.size() + 1), u"{"_s);
+        for (qsizetype r = start; r < end; ++r) {
+            const QString sep = r == start ? QString() : u","_s;
+            texts[0] += sep;
+            appendArrayElement(texts[0], persons[r]);
+            for (qsizetype c = 0; c < columns.size(); ++c) {
+                QString& t = texts[static_cast<size_t>(c + 1)];
+                t += sep;
+                appendArrayElement(t, value(r, int(c)));
+            }
+        }
+        for (size_t i = 0; i < texts.size(); ++i) {
+            texts[i] += u'}';
+            update.bind(int(i), texts[i]);
+        }
+        update.bind(int(texts.size()), m_category);
+        update.bind(int(texts.size()) + 1, m_month);
+        if (const db::ExecResult res = update.exec(); !res)
+            return fail(res.error);
+    }
+    return true;
+}
+
+std::optional<std::pair<Decimal, Decimal>> CalcStore::extremes(int itemId, QString* error) const
+{
+    const QString column = u"WA_WjData."_s + db::ident::itemColumn(itemId);
+    db::RowReader reader(m_db,
+                         u"SELECT max("_s + column + u"), min("_s + column + u") FROM WA_WjData WHERE "_s
+                             + activeMonthCondition(),
+                         {m_category, m_month});
+    if (!reader.isValid() || !reader.next())
+        return failed<std::pair<Decimal, Decimal>>(reader.error(), error);
+    return std::pair{Decimal::fromVariant(reader.value(0)).value_or(Decimal()),
+                     Decimal::fromVariant(reader.value(1)).value_or(Decimal())};
+}
+
+bool CalcStore::hasMonthRate() const
+{
+    const QString suffix = QString::number(m_month).rightJustified(2, u'0');
+    // A failed read counts as no rate: the rule then refuses with its own words.
+    return m_db
+        .exists(u"SELECT 1 FROM WA_currency WHERE cWjGradeNum = ? AND substr(cHLDate, length(cHLDate) - 1) = ? "
+                "AND iFlat > 0"_s,
+                {m_category, suffix})
+        .valueOr(false);
+}
+
+std::optional<QStringList> CalcStore::gridPersons(const GridQuery& query, QString* error) const
+{
+    db::RowReader reader(m_db, query.keysSql(), query.whereParams());
+    if (!reader.isValid())
+        return failed<QStringList>(reader.error(), error);
+    QStringList out;
+    while (reader.next())
+        out << reader.value(0).toString();
+    return out;
+}
+
+std::optional<QVariantList> CalcStore::personValues(const QString& person, const QList<int>& itemIds,
+                                                    QString* error) const
+{
+    QStringList columns;
+    for (int id : itemIds)
+        columns << u"WA_WjData."_s + db::ident::itemColumn(id);
+    if (columns.isEmpty())
+        return QVariantList();
+    db::RowReader reader(m_db,
+                         u"SELECT "_s + columns.join(u", "_s) + u" FROM WA_WjData WHERE "_s + activeMonthCondition()
+                             + u" AND WA_WjData.cPsn_Num = ?"_s,
+                         {m_category, m_month, person});
+    if (!reader.isValid() || !reader.next())
+        return failed<QVariantList>(reader.error(), error);
+    QVariantList out;
+    for (int c = 0; c < columns.size(); ++c)
+        out << reader.value(c);
+    return out;
+}
+
+} // namespace wj::payroll

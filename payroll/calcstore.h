@@ -1,0 +1,122 @@
+#pragma once
+
+#include "payroll/gridquery.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/money/decimal.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace wj::payroll {
+
+// The category's switches, read afresh for every run.
+struct CalcSwitches
+{
+    bool withholdsTax = false;       // bMinus_tax
+    bool carriesSmallChange = false; // bInteger
+    int smallChangeUnit = 0;         // iInteger_DW: 1 ten yuan, 2 one yuan, 3 one jiao
+    QString currency;                // cMoney
+};
+
+// One item of the category as the calculation sees it.
+struct CalcItem
+{
+    int id = 0;
+    QString name;
+    bool number = true;
+    int length = 0;
+    int decimals = 0;
+    int prop = 2; // 0 addition, 1 deduction, 2 other
+};
+
+struct CalcFormula
+{
+    int itemId = 0;
+    QString text;
+};
+
+// The rows a run reads and writes back.
+struct CalcRowSet
+{
+    enum class Kind
+    {
+        Month,   // every active row of the month
+        Person,  // one person's active row
+        Persons, // the active rows of the persons listed
+    };
+    Kind kind = Kind::Month;
+    QStringList persons;
+};
+
+// One active row of the month as read for a run. Values stand in the order of
+// the items asked for; a Null value is an invalid QVariant... left to the caller.
+struct CalcRowKey
+{
+    QString person;
+    QString name;
+    std::optional<int> grade;
+    QString department; // null: none
+    bool taxed = false;
+    bool foreign = false;
+};
+
+// The SQL of the calculation: what a run reads, its write-back and its checks.
+// Failures come back as nothing (or false) with the database's reason in *error.
+class CalcStore
+{
+public:
+    CalcStore(db::SuiteDatabase& db, QString category, int month);
+
+    db::SuiteDatabase& database() const { return m_db; }
+
+    std::optional<CalcSwitches> switches(QString* error) const;
+    // The category's items in its item order (iOrder), fixed items included.
+    std::optional<QList<CalcItem>> items(QString* error) const;
+    // In calculation order; an empty value is an empty text.
+    std::optional<QList<CalcFormula>> formulas(QString* error) const;
+    std::optional<QList<std::pair<int, QString>>> personCategories(QString* error) const;
+    // The category's leaf departments (code, name) in ascending code.
+    std::optional<QList<std::pair<QString, QString>>> leafDepartments(QString* error) const;
+    // iWjItem_id of the category's tax parameters; nothing without a row.
+    std::optional<int> taxBaseItem(QString* error, bool* failed) const;
+    // Adds the formula rows (item, text) numbered from 0.
+    bool addFormulas(const QList<CalcFormula>& formulas, QString* error) const;
+
+    // Reads the rows of the set with the given item columns; for each row the
+    // key and the values in column order (invalid for Null).
+    using RowSink = std::function<void(CalcRowKey&&, const QVariant* values)>;
+    bool readRows(const CalcRowSet& set, const QList<int>& itemIds, bool withTaxFlags, const RowSink& sink,
+                  QString* error) const;
+
+    // Writes the given item columns of each person's active row: value(r, c)
+    // is column c of persons[r], Null as an invalid QVariant, a number as its
+    // exact decimal text (or, on SQLite, the double nearest to it).
+    using CellValue = std::function<QVariant(qsizetype row, int column)>;
+    bool writeRows(const QList<CalcItem>& columns, const QStringList& persons, const CellValue& value,
+                   QString* error) const;
+
+    // The largest and smallest value of a number item over the month's active
+    // rows (0 for none), for the overflow check of a category computed elsewhere.
+    std::optional<std::pair<money::Decimal, money::Decimal>> extremes(int itemId, QString* error) const;
+
+    // Whether the month has a rate above 0 in WA_currency (cHLDate ends in the month).
+    bool hasMonthRate() const;
+    // The person numbers of a grid query's rows, in its order.
+    std::optional<QStringList> gridPersons(const GridQuery& query, QString* error) const;
+    // The person's active row: the values of the given item columns, in order.
+    std::optional<QVariantList> personValues(const QString& person, const QList<int>& itemIds,
+                                             QString* error) const;
+
+private:
+    db::SuiteDatabase& m_db;
+    QString m_category;
+    int m_month = 0;
+};
+
+} // namespace wj::payroll

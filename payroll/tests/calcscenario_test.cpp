@@ -1,0 +1,219 @@
+#include "payroll/calcengine.h"
+#include "payroll/calcscenario.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/db/suiterecordset.h"
+#include "tax/calcrule.h"
+#include "testsupport/dbfixture.h"
+#include "testsupport/tempdir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace wj::payroll::test {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+QByteArray readData(const QString& name)
+{
+    QFile f(wj::test::testData(u"payroll"_s, u"calc/"_s + name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::string str(const QString& s)
+{
+    return s.toStdString();
+}
+
+const char* modeName(CalcMode m)
+{
+    return m == CalcMode::Month ? "month" : m == CalcMode::Person ? "person" : "check";
+}
+
+// One month of a scenario loaded into a database of its own.
+class LoadedScenario
+{
+public:
+    LoadedScenario(db::Backend backend, const QString& name)
+        : m_scratch(backend)
+    {
+        tax::registerCalculationSchema();
+        QString error;
+        const std::optional<CalcScenario> s = CalcScenario::fromJson(readData(name + u".json"_s), &error);
+        if (!s) {
+            m_error = name + u": "_s + error;
+            return;
+        }
+        m_scenario = *s;
+        m_scenario.today = QDate(2024, 5, 20);
+        if (!m_scratch.open(m_db) || !loadScenario(m_db, m_scenario, &error))
+            m_error = name + u": "_s + (error.isEmpty() ? m_db.lastError() : error);
+    }
+    QString error() const { return m_error; }
+    bool skipped() const { return m_scratch.mustSkip(); }
+    db::SuiteDatabase& db() { return m_db; }
+    const CalcScenario& scenario() const { return m_scenario; }
+    bool calculatedFlag()
+    {
+        return m_db.scalar(u"SELECT bCalBZ FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s,
+                           {m_scenario.category, m_scenario.month})
+                   .valueOr()
+                   .toInt()
+               != 0;
+    }
+
+private:
+    wj::test::ScratchDatabase m_scratch;
+    db::SuiteDatabase m_db;
+    CalcScenario m_scenario;
+    QString m_error;
+};
+
+class CalcScenarioTest : public ::testing::TestWithParam<db::Backend>
+{
+protected:
+    void SetUp() override
+    {
+        wj::test::ScratchDatabase probe(GetParam());
+        if (probe.mustSkip())
+            GTEST_SKIP() << str(probe.unavailable());
+    }
+
+    // Runs the scenario in every mode, each on a fresh copy, against the
+    // expected CSV (the failing person's own in one-person mode, when given)
+    // and message.
+    void expectScenario(const QString& name)
+    {
+        const QString expected = QString::fromUtf8(readData(name + u".csv"_s));
+        const QByteArray personCsv = readData(name + u".person.csv"_s);
+        const QString message = QString::fromUtf8(readData(name + u".message"_s));
+        ASSERT_FALSE(expected.isEmpty()) << str(name);
+        for (CalcMode mode : {CalcMode::Month, CalcMode::Person, CalcMode::Check}) {
+            SCOPED_TRACE(str(name) + " / " + modeName(mode));
+            LoadedScenario loaded(GetParam(), name);
+            ASSERT_TRUE(loaded.error().isEmpty()) << str(loaded.error());
+            const ScenarioOutcome out = runScenario(loaded.db(), loaded.scenario(), mode);
+            EXPECT_EQ(out.ok, message.isEmpty());
+            EXPECT_EQ(str(out.message), str(message));
+            const QString want =
+                mode == CalcMode::Person && !personCsv.isEmpty() ? QString::fromUtf8(personCsv) : expected;
+            EXPECT_EQ(str(out.csv), str(want));
+            // The month's flag: set by a successful month or data check, left by a failure.
+            if (mode != CalcMode::Person)
+                EXPECT_EQ(loaded.calculatedFlag(), out.ok);
+        }
+    }
+};
+
+TEST_P(CalcScenarioTest, FormulasInCalculationOrderStoreWhatTheirColumnsHold)
+{
+    expectScenario(u"a"_s);
+}
+
+TEST_P(CalcScenarioTest, LocalTaxIsRoundedOnceHalfAwayFromZero)
+{
+    expectScenario(u"b"_s);
+}
+
+TEST_P(CalcScenarioTest, SmallChangeInEveryUnit)
+{
+    for (const QString name : {u"c-yuan"_s, u"c-jiao"_s, u"c-ten"_s, u"c-notcarried"_s, u"c-unit0"_s})
+        expectScenario(name);
+}
+
+TEST_P(CalcScenarioTest, ForeignCurrencyTaxConvertedBackOnce)
+{
+    expectScenario(u"d"_s);
+    expectScenario(u"d-divide"_s);
+}
+
+TEST_P(CalcScenarioTest, FailuresLeaveTheMonthAsItWasAndSayWhy)
+{
+    for (const QString name : {u"e-divide"_s, u"e-unknown"_s, u"e-overflow"_s, u"e-overflow-neg"_s,
+                               u"e-nobrackets"_s, u"e-norate"_s})
+        expectScenario(name);
+    // The engine never stores a rate.
+    LoadedScenario loaded(GetParam(), u"e-norate"_s);
+    ASSERT_TRUE(loaded.error().isEmpty()) << str(loaded.error());
+    runScenario(loaded.db(), loaded.scenario(), CalcMode::Month);
+    EXPECT_EQ(loaded.db().scalar(u"SELECT count(*) FROM WA_currency"_s).valueOr().toInt(), 0);
+}
+
+TEST_P(CalcScenarioTest, WithoutFormulasTheDefaultsAreStoredAndUsed)
+{
+    expectScenario(u"f"_s);
+    LoadedScenario loaded(GetParam(), u"f"_s);
+    ASSERT_TRUE(loaded.error().isEmpty()) << str(loaded.error());
+    ASSERT_TRUE(runScenario(loaded.db(), loaded.scenario(), CalcMode::Month).ok);
+    QStringList rows;
+    db::SuiteRecordset rs = loaded.db().openRecordset(
+        u"SELECT iWjItem_id, cWjItemFormula, iFormulaNum FROM WA_Formula WHERE cWjGradeNum = '001' "
+        "ORDER BY iFormulaNum"_s);
+    for (const auto& r : rs.rows())
+        rows << r[0].toString() + u'|' + r[1].toString() + u'|' + r[2].toString();
+    EXPECT_EQ(rows, (QStringList{u"1|基本工资+奖金|0"_s, u"2|房租+水电费|1"_s, u"3|应发合计-扣款合计|2"_s}));
+}
+
+TEST_P(CalcScenarioTest, OnePersonTouchesNothingOfTheOthers)
+{
+    LoadedScenario loaded(GetParam(), u"a"_s);
+    ASSERT_TRUE(loaded.error().isEmpty()) << str(loaded.error());
+    const QString before = scenarioCsv(loaded.db(), loaded.scenario());
+    CalcEngine engine(loaded.db(), {u"001"_s, 5, QDate(2024, 5, 20), {}, {}});
+    ASSERT_TRUE(engine.CalculateByFormulas(u"0002"_s).ok);
+    const QStringList was = before.split(u'\n');
+    const QStringList now = scenarioCsv(loaded.db(), loaded.scenario()).split(u'\n');
+    ASSERT_EQ(was.size(), now.size());
+    for (qsizetype i = 0; i < was.size(); ++i) {
+        if (was[i].startsWith(u"0002,"_s))
+            EXPECT_EQ(str(now[i]), "0002,3350.00,0.00,3350.70,3000.00,21.75,3000.00,200.00,150.00,,0.00,1000.00,3000.00");
+        else
+            EXPECT_EQ(str(now[i]), str(was[i]));
+    }
+    EXPECT_FALSE(loaded.calculatedFlag()) << "one person does not make the month calculated";
+}
+
+TEST_P(CalcScenarioTest, ProgressGivesTheFirstHalfToFormulasAndTheSecondToTax)
+{
+    LoadedScenario loaded(GetParam(), u"b"_s);
+    ASSERT_TRUE(loaded.error().isEmpty()) << str(loaded.error());
+    QList<int> seen;
+    CalcEngine::Settings settings{u"001"_s, 5, QDate(2024, 5, 20), {}, [&](int v) { seen << v; }};
+    settings.taxRule = taxRuleFor(loaded.db(), {u"001"_s, 5, CalcScenario::localCurrencyName(),
+                                               CalcScenario::localCurrencyName(), false});
+    ASSERT_TRUE(CalcEngine(loaded.db(), settings).CalculateByFormulas().ok);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_TRUE(seen.contains(50));
+    EXPECT_EQ(seen.last(), 100);
+}
+
+TEST_P(CalcScenarioTest, OverflowOfASummaryIsCheckedOverTheStoredMonth)
+{
+    LoadedScenario loaded(GetParam(), u"e-overflow"_s);
+    ASSERT_TRUE(loaded.error().isEmpty()) << str(loaded.error());
+    EXPECT_FALSE(CalcEngine::CheckItemOverflow(loaded.db(), u"001"_s, 5));
+    ASSERT_TRUE(loaded.db().execute(u"UPDATE WA_WjData SET F_8 = -10000000"_s));
+    const auto message = CalcEngine::CheckItemOverflow(loaded.db(), u"001"_s, 5);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(str(message->text), "工资项目[加班费]数据溢出。\r请检查计算公式！");
+}
+
+TEST(CalcScenarioJson, UnreadableScenariosAreRefusedWithAReason)
+{
+    for (const char* bad : {"", "[]", "{\"year\": 2024}", "{\"year\":2024,\"month\":5,\"items\":[{\"id\":3,\"name\":\"x\"}]}",
+                            "{\"year\":2024,\"month\":5,\"persons\":[{\"number\":\"1\",\"values\":{\"a\":[1]}}]}"}) {
+        QString error;
+        EXPECT_FALSE(CalcScenario::fromJson(QByteArray(bad), &error)) << bad;
+        EXPECT_FALSE(error.isEmpty()) << bad;
+    }
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Db, CalcScenarioTest, ::testing::Values(db::Backend::Sqlite, db::Backend::Postgres),
+                         wj::test::backendName);
+
+} // namespace wj::payroll::test

@@ -1,0 +1,42 @@
+#include "tax/calcrule.h"
+
+#include "items/categoryseed.h"
+#include "items/schema.h"
+#include "payroll/calcengine.h"
+#include "payroll/schema.h"
+#include "setup/schema.h"
+#include "shell/accountschema.h"
+#include "tax/schema.h"
+#include "tax/taxrule.h"
+#include "tax/taxstore.h"
+
+#include <memory>
+
+namespace wj::tax {
+
+void registerCalculationRule()
+{
+    payroll::setTaxRuleFactory([](db::SuiteDatabase& db, const payroll::TaxRuleRequest& r) -> shell::MonthTaxRule {
+        TaxStore store(db);
+        TaxRule::Loaded loaded =
+            TaxRule::load(store, {r.category, r.month, r.currencyText, r.localCurName, r.rateMultiply});
+        if (!loaded.rule)
+            return {loaded.refusal, {}};
+        auto rule = std::make_shared<const TaxRule>(std::move(*loaded.rule));
+        return {{}, [rule](const money::Decimal& amount, bool foreign) { return rule->compute(amount, foreign).tax; }};
+    });
+}
+
+void registerCalculationSchema()
+{
+    shell::registerShellSchema();
+    setup::registerSchema();
+    items::registerSchema();
+    payroll::registerSchema();
+    registerSchema();
+    items::registerSeeders();
+    registerSeeders();
+    registerCalculationRule();
+}
+
+} // namespace wj::tax

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace wj::tax {
+
+// Lets the month's calculation build the income-tax rule of a category and
+// month wherever it runs (windows or the calculation program); once.
+void registerCalculationRule();
+
+// The account tables and category seeders the calculation reads, and the rule,
+// for a program or test that calculates without the module's windows; once.
+void registerCalculationSchema();
+
+} // namespace wj::tax

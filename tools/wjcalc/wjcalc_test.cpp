@@ -1,0 +1,73 @@
+#include "testsupport/dbfixture.h"
+#include "testsupport/tempdir.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Outcome wjcalc(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(WJ_CALC_PROGRAM), args);
+    Outcome r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString expected(const QString& name)
+{
+    QFile f(wj::test::testData(u"payroll"_s, u"calc/"_s + name));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+class WjcalcTest : public wj::test::DbTest
+{
+};
+
+TEST_P(WjcalcTest, PrintsTheStoredValuesOfAScenario)
+{
+    const QString scenario = wj::test::testData(u"payroll"_s, u"calc/b.json"_s);
+    const Outcome r = wjcalc({u"--db"_s, scratch().connection(), u"--today"_s, u"2024-05-20"_s, scenario});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), expected(u"b.csv"_s).toStdString());
+}
+
+TEST_P(WjcalcTest, ARefusedCalculationExitsOneWithTheMessageAndTheValues)
+{
+    const QString scenario = wj::test::testData(u"payroll"_s, u"calc/e-divide.json"_s);
+    const Outcome r = wjcalc({u"--db"_s, scratch().connection(), u"--mode"_s, u"check"_s, scenario});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.trimmed(), u"计算异常[第3条公式被终止]"_s);
+    EXPECT_EQ(r.out.toStdString(), expected(u"e-divide.csv"_s).toStdString());
+}
+
+WJ_INSTANTIATE_DB_TEST(WjcalcTest);
+
+TEST(Wjcalc, AnUnreadableScenarioExitsTwo)
+{
+    wj::test::TempDir dir;
+    QFile f(dir.file(u"bad.json"_s));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\"year\": 2024");
+    f.close();
+    EXPECT_EQ(wjcalc({f.fileName()}).exitCode, 2);
+    EXPECT_EQ(wjcalc({u"--mode"_s, u"weekly"_s, f.fileName()}).exitCode, 2);
+}
+
+} // namespace
