@@ -5,6 +5,7 @@
 #include "items/schema.h"
 #include "items/ui/iteminstall.h"
 #include "payout/schema.h"
+#include "personnel/schema.h"
 #include "payroll/schema.h"
 #include "payroll/ui/payrollinstall.h"
 #include "setup/schema.h"
@@ -32,6 +33,7 @@ void registerModule()
     shell::accountMigrator(u"items"_s)
         .step(1, u"payroll items and payroll tables"_s,
               [](db::SuiteDatabase& db) { return items::createItemTables(db); });
+    personnel::registerSchema();
     payroll::registerSchema();
     tax::registerSchema();
     payout::registerSchema();
