@@ -153,7 +153,7 @@ void PersonListModel::setFields(const QStringList& fieldNames)
     endResetModel();
 }
 
-void PersonListModel::setRows(const QList<PersonRow>* rows)
+void PersonListModel::setRows(const QList<PersonRow>& rows)
 {
     beginResetModel();
     m_rows = rows;
@@ -178,7 +178,7 @@ void PersonListModel::appendProvisional(const PersonRow& row)
 
 int PersonListModel::personCount() const
 {
-    return (m_rows ? static_cast<int>(m_rows->size()) : 0) + static_cast<int>(m_provisional.size());
+    return static_cast<int>(m_rows.size() + m_provisional.size());
 }
 
 int PersonListModel::rowCount(const QModelIndex& parent) const
@@ -193,9 +193,9 @@ int PersonListModel::columnCount(const QModelIndex& parent) const
 
 const PersonRow* PersonListModel::rowAt(int row) const
 {
-    const int stored = m_rows ? static_cast<int>(m_rows->size()) : 0;
+    const int stored = static_cast<int>(m_rows.size());
     if (row < stored)
-        return &(*m_rows)[row];
+        return &m_rows[row];
     row -= stored;
     return row < m_provisional.size() ? &m_provisional[row] : nullptr;
 }

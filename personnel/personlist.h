@@ -107,7 +107,8 @@ public:
 
     // The header of 9 + n columns and the rows.
     void setFields(const QStringList& fieldNames);
-    void setRows(const QList<PersonRow>* rows);
+    // A copy (shared until the list reads again), so that RS_Psn may be reopened under it.
+    void setRows(const QList<PersonRow>& rows);
     // Adds a line at once (a new person of the card).
     void appendProvisional(const PersonRow& row);
     // Lines shown: persons and provisional lines; the empty list counts none.
@@ -127,7 +128,7 @@ public:
 private:
     const PersonRow* rowAt(int row) const;
 
-    const QList<PersonRow>* m_rows = nullptr;
+    QList<PersonRow> m_rows;
     QList<PersonRow> m_provisional;
     QStringList m_fieldNames;
 };

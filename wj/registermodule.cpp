@@ -6,6 +6,7 @@
 #include "items/ui/iteminstall.h"
 #include "payout/schema.h"
 #include "personnel/schema.h"
+#include "personnel/ui/personnelinstall.h"
 #include "payroll/schema.h"
 #include "payroll/ui/payrollinstall.h"
 #include "setup/schema.h"
@@ -48,6 +49,7 @@ void registerModule()
     // Windows reached through the main window's registry and start-up.
     setup::installCategoryWindows();
     items::installItemWindows();
+    personnel::installPersonnelWindows();
     payroll::installPayrollWindows();
     tax::installTaxWindows();
 

@@ -26,7 +26,7 @@ protected:
         for (const setup::ExtraField& f : o.list->fields())
             names << f.name;
         o.model->setFields(names);
-        o.model->setRows(&o.list->rows());
+        o.model->setRows(o.list->rows());
         return o;
     }
     static QStringList line(const PersonListModel& m, int row)
@@ -141,7 +141,7 @@ TEST_P(PersonListTest, RefreshTakesTheNewFieldOrder)
     for (const setup::ExtraField& f : o.list->fields())
         names << f.name;
     o.model->setFields(names);
-    o.model->setRows(&o.list->rows());
+    o.model->setRows(o.list->rows());
     EXPECT_EQ(headers(*o.model).mid(9), (QStringList{u"身份证号"_s, u"电话"_s}));
     EXPECT_EQ(line(*o.model, 0).mid(9), (QStringList{u"110101"_s, u"555"_s}));
 }
@@ -160,7 +160,7 @@ TEST_P(PersonListTest, NewPersonShowsAtOnceAsTheLastLine)
     o.model->appendProvisional(r);
     EXPECT_EQ(o.model->rowCount(), 2);
     EXPECT_EQ(o.model->personCount(), 2);
-    o.model->setRows(&o.list->rows());
+    o.model->setRows(o.list->rows());
     EXPECT_EQ(o.model->personCount(), 0);
 }
 
