@@ -1,5 +1,6 @@
 #include "personnel/personcard.h"
 
+#include "platform/core/log.h"
 #include "platform/portal/calendar.h"
 #include "platform/portal/portallogin.h"
 #include "platform/text/gbktext.h"
@@ -274,14 +275,22 @@ void PersonCard::keepCarry(const QString& bankName, const QString& account)
 
 std::optional<CardMessage> PersonCard::untickTransferred(const QString& number)
 {
-    if (m_mode == CardMode::Edit && m_store.activeNumberInMonth(m_context.category, number.trimmed(), m_context.month))
+    if (m_mode != CardMode::Edit)
+        return std::nullopt;
+    // When the lookup fails the tick stays: the number is not known to be free.
+    const Result<bool> used = m_store.activeNumberInMonth(m_context.category, number.trimmed(), m_context.month);
+    if (answerOr(used, true, lcPersonnel(), u"the number of a person transferred out"_s))
         return cardError(u"人员编号已使用，不允许重复 ！"_s, CardField::None);
     return std::nullopt;
 }
 
 std::optional<CardMessage> PersonCard::pageEditPerson(const QString& number)
 {
-    if (!m_store.activeNumber(m_context.category, number.trimmed()))
+    const Result<bool> found = m_store.activeNumber(m_context.category, number.trimmed());
+    if (!found.ok())
+        return CardMessage{logged(lcPersonnel(), found.error(), u"the person's payroll rows"_s).text(), Icon::Critical,
+                           kModuleTitle, CardField::None};
+    if (!found.value())
         return CardMessage{u"没有人员不能进入数据档案。"_s, Icon::Critical, kModuleTitle, CardField::None};
     return std::nullopt;
 }

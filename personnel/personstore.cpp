@@ -5,12 +5,11 @@
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
 
-#include <QLoggingCategory>
+#include "platform/core/log.h"
+
 #include <QSet>
 
 namespace wj::personnel {
-
-Q_LOGGING_CATEGORY(lcPersonnel, "wj.personnel")
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -233,14 +232,14 @@ std::optional<bool> PersonStore::numberNameUsed(const QString& category, const Q
     return rs.RecordCount() > 0;
 }
 
-bool PersonStore::activeNumberInMonth(const QString& category, const QString& number, int month)
+Result<bool> PersonStore::activeNumberInMonth(const QString& category, const QString& number, int month)
 {
     return m_db.exists(u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND lower(cPsn_Num) = lower(?)"
                        " AND bDCBZ = 0 AND iMonth = ?"_s,
                        {category, number, month});
 }
 
-bool PersonStore::activeNumber(const QString& category, const QString& number)
+Result<bool> PersonStore::activeNumber(const QString& category, const QString& number)
 {
     return m_db.exists(u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ? AND bDCBZ = 0"_s,
                        {category, number});
@@ -256,8 +255,10 @@ SaveOutcome PersonStore::save(const PersonSave& s)
     };
 
     db::Transaction tx(m_db);
-    if (!tx.active())
-        return failed();
+    if (!tx.active()) {
+        m_error = tx.beginError().text();
+        return {SaveOutcome::Kind::Failed, m_error};
+    }
 
     QStringList extraCols;
     QVariantList extraValues;
@@ -353,8 +354,10 @@ SaveOutcome PersonStore::save(const PersonSave& s)
                     return failed();
         }
     }
-    if (!tx.commit())
-        return failed();
+    if (const Status committed = tx.commit(); !committed.ok()) {
+        m_error = committed.error().text();
+        return {SaveOutcome::Kind::Failed, m_error};
+    }
     return {SaveOutcome::Kind::Saved, {}};
 }
 
@@ -405,15 +408,21 @@ std::optional<bool> PersonStore::hasPayrollData(const QString& category, const Q
 
 bool PersonStore::remove(const QString& category, const QString& number, const QString& name, QString* error)
 {
-    db::Transaction tx(m_db);
-    if (!tx.active()
-        || !m_db.execute(u"DELETE FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
-                         {category, number, name})
-        || !m_db.execute(u"DELETE FROM WA_psn WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
-                         {category, number, name})
-        || !tx.commit())
-        return fail(error);
-    return true;
+    const Status removed = db::withTransaction(m_db, [&]() -> Status {
+        if (const Status s = m_db.execute(
+                u"DELETE FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
+                {category, number, name});
+            !s.ok())
+            return s;
+        return m_db.execute(u"DELETE FROM WA_psn WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
+                            {category, number, name});
+    });
+    if (removed.ok())
+        return true;
+    m_error = logged(lcPersonnel(), removed.error(), u"deleting a person"_s).text();
+    if (error)
+        *error = m_error;
+    return false;
 }
 
 QList<Employee> PersonStore::employees(QString* error)
@@ -432,7 +441,7 @@ QList<Employee> PersonStore::employees(QString* error)
 
 bool PersonStore::hasEmployees()
 {
-    return m_db.exists(u"SELECT 1 FROM person"_s);
+    return answerOr(m_db.exists(u"SELECT 1 FROM person"_s), false, lcPersonnel(), u"the employee list"_s);
 }
 
 } // namespace wj::personnel

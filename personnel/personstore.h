@@ -1,6 +1,7 @@
 #pragma once
 
 #include "personnel/personrecord.h"
+#include "platform/core/result.h"
 
 #include <QList>
 #include <QString>
@@ -78,9 +79,9 @@ public:
     // A payroll row of the category has this number and exactly this name.
     std::optional<bool> numberNameUsed(const QString& category, const QString& number, const QString& name);
     // A row of the month with this number that is not transferred out.
-    bool activeNumberInMonth(const QString& category, const QString& number, int month);
+    Result<bool> activeNumberInMonth(const QString& category, const QString& number, int month);
     // Any row of the category with this number that is not transferred out.
-    bool activeNumber(const QString& category, const QString& number);
+    Result<bool> activeNumber(const QString& category, const QString& number);
 
     // Writes the person in one transaction (see PersonSave); nothing stays on failure.
     SaveOutcome save(const PersonSave& save);

@@ -9,13 +9,9 @@ namespace wj::personnel {
 
 using namespace Qt::Literals::StringLiterals;
 
-bool createPersonnelIndexes(db::SuiteDatabase& db, QString* error)
+Status createPersonnelIndexes(db::SuiteDatabase& db)
 {
-    if (db.execute(u"CREATE INDEX IF NOT EXISTS ix_wa_wjdata_grade_psn ON WA_WjData (cWjGradeNum, cPsn_Num)"_s))
-        return true;
-    if (error)
-        *error = u"WA_WjData: "_s + db.lastError();
-    return false;
+    return db.execute(u"CREATE INDEX IF NOT EXISTS ix_wa_wjdata_grade_psn ON WA_WjData (cWjGradeNum, cPsn_Num)"_s);
 }
 
 void registerSchema()
@@ -24,9 +20,7 @@ void registerSchema()
     if (std::exchange(done, true))
         return;
     shell::accountMigrator(u"personnel"_s).step(1, u"payroll rows of a person in any month"_s,
-                                                [](db::SuiteDatabase& db, QString* error) {
-                                                    return createPersonnelIndexes(db, error);
-                                                });
+                                                [](db::SuiteDatabase& db) { return createPersonnelIndexes(db); });
 }
 
 } // namespace wj::personnel

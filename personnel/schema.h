@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "platform/core/result.h"
 
 namespace wj::db {
 class SuiteDatabase;
@@ -10,7 +10,7 @@ namespace wj::personnel {
 
 // The index the number checks of the card and of the deletion use: a person's
 // payroll rows in any month.
-bool createPersonnelIndexes(db::SuiteDatabase& db, QString* error = nullptr);
+Status createPersonnelIndexes(db::SuiteDatabase& db);
 
 // Registers the schema step of the personnel file with the account migrator.
 void registerSchema();

@@ -197,7 +197,10 @@ public:
     QStringList log;
 
 private:
-    QString persons() { return m_db.scalar(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0001'"_s).toString(); }
+    QString persons()
+    {
+        return m_db.scalar(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0001'"_s).valueOr().toString();
+    }
     db::SuiteDatabase& m_db;
     QString m_refuse;
 };

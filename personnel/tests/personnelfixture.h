@@ -45,7 +45,7 @@ protected:
         b.stopped(u"0002"_s, u"李四"_s, u"02"_s, 2);
         b.transferred(u"0003"_s, u"王五"_s, u"01"_s, 1);
         ASSERT_TRUE(b.ok()) << b.error().toStdString();
-        ASSERT_TRUE(createPersonnelIndexes(db()));
+        ASSERT_TRUE(createPersonnelIndexes(db()).ok());
         for (const db::TableDef& t : suite::accountTables())
             if (t.name == u"AccInformation"_s || t.name == u"person"_s)
                 ASSERT_TRUE(db().createTable(t)) << db().lastError().toStdString();
@@ -63,7 +63,12 @@ protected:
     {
         ASSERT_TRUE(db().execute(sql, params)) << sql.toStdString() << ": " << db().lastError().toStdString();
     }
-    QVariant value(const QString& sql, const QVariantList& params = {}) { return db().scalar(sql, params); }
+    QVariant value(const QString& sql, const QVariantList& params = {})
+    {
+        const Result<QVariant> v = db().scalar(sql, params);
+        EXPECT_TRUE(v.ok()) << sql.toStdString() << ": " << v.error().text().toStdString();
+        return v.valueOr();
+    }
     int count(const QString& sql, const QVariantList& params = {}) { return value(sql, params).toInt(); }
 
     // Makes every UPDATE (or DELETE) of a table fail.

@@ -25,7 +25,7 @@ protected:
     }
 
     int locks() { return count(u"SELECT count(*) FROM UA_TaskLog WHERE cFunction_Id = 'SYSLOCK11'"_s); }
-    int persons() { return db().scalar(u"SELECT count(*) FROM WA_psn"_s).toInt(); }
+    int persons() { return db().scalar(u"SELECT count(*) FROM WA_psn"_s).valueOr().toInt(); }
 
     PersonCard::SaveResult saveOn(portal::PortalLogin& login)
     {

@@ -208,8 +208,10 @@ bool frmPsnrecord::load()
     edit->setToolTip(mayChange ? u"人员信息修改"_s : u"人员信息查看"_s);
     if (m_services.main) {
         shell::MenuModel& menus = m_services.main->menuModel();
-        menus.setEnabled(u"mnuAddPsn"_s, mayChange);
-        menus.setEnabled(u"mnuDelPsn"_s, mayChange);
+        for (const QString& item : {u"mnuAddPsn"_s, u"mnuDelPsn"_s}) {
+            menus.setEnabled(item, mayChange);
+            m_services.main->menus().SyncPortalMenu(item, mayChange);
+        }
         if (QAction* item = m_services.main->menuAction(u"mnuPsnEdit"_s))
             item->setText(mayChange ? u"修改(&E)"_s : u"查看(&E)"_s);
         // 3

@@ -91,8 +91,8 @@ protected:
         for (const db::TableDef& t : suite::accountTables())
             if (t.name == u"printex"_s)
                 ASSERT_TRUE(db().createTable(t));
-        QString error;
-        ASSERT_TRUE(shell::PrintStore::seedPrintex(db(), &error)) << error.toStdString();
+        const Status seeded = shell::PrintStore::seedPrintex(db());
+        ASSERT_TRUE(seeded.ok()) << seeded.error().text().toStdString();
         ASSERT_TRUE(m_temp.open(u":memory:"_s));
         m_print = std::make_unique<shell::PrintRun>(
             db(), m_temp, m_notes, [] { return shell::PrintRunInfo{u"演示"_s, u"演示单位"_s}; },
