@@ -132,21 +132,11 @@ void saveAndReopen(benchmark::State& state, wj::db::Backend backend)
     }
     Run run;
     wj::personnel::PersonStore store(c.db);
-    wj::personnel::ListContext lc;
-    lc.category = u"001"_s;
-    lc.month = 3;
-    lc.lastMonth = 2;
-    wj::personnel::PersonList list(store, lc);
+    wj::personnel::PersonList list(store, wj::personnel::ListContext::of(run.login, run.grade));
     list.prepare();
     list.open();
-    wj::personnel::CardContext cc;
-    cc.category = u"001"_s;
-    cc.month = 3;
-    cc.accYear = 2024;
-    cc.period = 3;
-    cc.bizDate = QDate(2024, 3, 20);
-    cc.psnLen = 6;
-    wj::personnel::PersonCard card(store, cc, wj::personnel::CardMode::Edit);
+    wj::personnel::PersonCard card(store, wj::personnel::CardContext::of(run.login, run.grade),
+                                   wj::personnel::CardMode::Edit);
     card.open();
     struct NoLock final : wj::personnel::SaveLock
     {

@@ -4,6 +4,8 @@
 #include "platform/portal/calendar.h"
 #include "platform/portal/portallogin.h"
 #include "platform/text/gbktext.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
 
 namespace wj::personnel {
 
@@ -17,6 +19,18 @@ const QString kModuleTitle = u"工资管理"_s;
 const QString kLockName = u"SYSLOCK11"_s;
 
 } // namespace
+
+CardContext CardContext::of(const shell::LoginContext& login, const shell::Grade& grade)
+{
+    CardContext c;
+    c.category = grade.cWjGradeNum;
+    c.month = login.giMonth;
+    c.accYear = login.giAccYear;
+    c.period = login.giPeriod;
+    c.bizDate = login.bizDate();
+    c.psnLen = grade.iPsn_len;
+    return c;
+}
 
 bool PortalSaveLock::take()
 {

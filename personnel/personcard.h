@@ -19,6 +19,11 @@ namespace wj::portal {
 class PortalLogin;
 }
 
+namespace wj::shell {
+struct Grade;
+struct LoginContext;
+}
+
 namespace wj::personnel {
 
 // The portal's named lock around a person's save ("SYSLOCK11"), which the page
@@ -56,6 +61,9 @@ struct CardContext
     int psnLen = 0; // gGrade.iPsn_len
     // The operator's departments in the category.
     shell::AuthList depts = shell::AuthList::all();
+
+    // The run's open category and business date; every department.
+    static CardContext of(const shell::LoginContext& login, const shell::Grade& grade);
 };
 
 enum class CardMode

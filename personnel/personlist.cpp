@@ -1,11 +1,24 @@
 #include "personnel/personlist.h"
 
 #include "setup/extrafieldstore.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
 #include "shell/portalports.h"
 
 namespace wj::personnel {
 
 using namespace Qt::Literals::StringLiterals;
+
+ListContext ListContext::of(const shell::LoginContext& login, const shell::Grade& grade)
+{
+    ListContext c;
+    c.category = grade.cWjGradeNum;
+    c.month = login.giMonth;
+    c.lastMonth = grade.iLastMonth;
+    c.bizYear = login.giBizYear;
+    c.bizMonth = login.giBizMonth;
+    return c;
+}
 
 PersonList::PersonList(PersonStore& store, ListContext context)
     : m_store(store)

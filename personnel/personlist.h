@@ -14,6 +14,8 @@
 
 namespace wj::shell {
 class TaskGate;
+struct Grade;
+struct LoginContext;
 }
 
 namespace wj::personnel {
@@ -27,6 +29,9 @@ struct ListContext
     int bizYear = 0;
     int bizMonth = 0;
     shell::AuthList depts = shell::AuthList::all();
+
+    // The run's open category and business month; every department.
+    static ListContext of(const shell::LoginContext& login, const shell::Grade& grade);
 };
 
 // The personnel list without its window: the list queries (SqlPsnall, SqlPsnfilter),

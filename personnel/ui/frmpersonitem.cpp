@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -292,6 +293,9 @@ void frmpersonitem::buildWindow()
     connect(m_tabs, &QTabWidget::currentChanged, this, &frmpersonitem::tabChanged);
     connect(m_scroll, &QScrollBar::valueChanged, this,
             [this](int value) { m_panel->move(0, -px(this, 360 * value)); });
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this,
+            [this] { shell::ShowHelpPage(m_services.appPath, QString::number(m_helpContext)); });
     m_deptCode->lineEdit()->installEventFilter(this);
 }
 

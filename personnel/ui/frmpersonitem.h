@@ -56,6 +56,8 @@ public:
         std::function<shell::AuthList(bool)> authList;
         // The page edit of subsystem 5; without it 数据档案 stops after its checks.
         std::function<void(const shell::PersonPageEditRequest&)> pageEdit;
+        // The module folder, for the help pages (F1 opens the tab's).
+        QString appPath;
     };
 
     frmpersonitem(Services services, CardHost& host, CardMode mode, QWidget* parent = nullptr);

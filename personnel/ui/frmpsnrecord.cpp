@@ -26,6 +26,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QShortcut>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QToolBar>
@@ -75,12 +76,7 @@ frmPsnrecord::frmPsnrecord(Services services, QWidget* parent)
     setObjectName(u"frmPsnrecord"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     m_store = std::make_unique<PersonStore>(*m_services.db);
-    ListContext c;
-    c.category = m_services.grade->cWjGradeNum;
-    c.month = m_services.login->giMonth;
-    c.lastMonth = m_services.grade->iLastMonth;
-    c.bizYear = m_services.login->giBizYear;
-    c.bizMonth = m_services.login->giBizMonth;
+    ListContext c = ListContext::of(*m_services.login, *m_services.grade);
     c.depts = m_services.authList ? m_services.authList(true) : shell::AuthList::all();
     m_list = std::make_unique<PersonList>(*m_store, c);
     m_model = new PersonListModel(this);
@@ -125,6 +121,8 @@ void frmPsnrecord::buildWindow()
     connect(m_buttons[u"locate"_s], &QAction::triggered, this, &frmPsnrecord::locate);
     connect(m_buttons[u"help"_s], &QAction::triggered, this,
             [this] { shell::ShowHelpPage(m_services.login->gcAppPath, u"36020100"_s); });
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(f1, &QShortcut::activated, m_buttons[u"help"_s], &QAction::trigger);
     connect(m_buttons[u"exit"_s], &QAction::triggered, this, [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
             sub->close();
@@ -223,7 +221,7 @@ bool frmPsnrecord::load()
         return fail(error);
     // 5, 7
     layoutGrid();
-    MFPsnGridlist();
+    MFPsnGridlist(false);
     // 8
     FrmVisible = true;
     if (m_services.print)
@@ -265,7 +263,7 @@ void frmPsnrecord::setCount(int count, bool halfWidth)
     m_count->setText((halfWidth ? u"总人数:"_s : u"总人数："_s) + QString::number(count));
 }
 
-void frmPsnrecord::MFPsnGridlist()
+void frmPsnrecord::MFPsnGridlist(bool requery)
 {
     if (m_list->isEmpty()) {
         m_model->setRows({});
@@ -283,7 +281,7 @@ void frmPsnrecord::MFPsnGridlist()
     };
     QString error;
     const int keep = m_list->position();
-    if (!m_list->open(&error, m_list->count() > 5000 ? step : std::function<void(int, int)>{})) {
+    if (requery && !m_list->open(&error, m_list->count() > 5000 ? step : std::function<void(int, int)>{})) {
         MessageService::current().message(error, MessageService::Icon::Critical, u"人员档案"_s);
         return;
     }
@@ -322,17 +320,13 @@ frmpersonitem::Services frmPsnrecord::cardServices() const
 {
     frmpersonitem::Services s;
     s.store = m_store.get();
-    s.context.category = m_services.grade->cWjGradeNum;
-    s.context.month = m_services.login->giMonth;
-    s.context.accYear = m_services.login->giAccYear;
-    s.context.period = m_services.login->giPeriod;
-    s.context.bizDate = m_services.login->bizDate();
-    s.context.psnLen = m_services.grade->iPsn_len;
+    s.context = CardContext::of(*m_services.login, *m_services.grade);
     s.context.depts = m_list->context().depts;
     s.tasks = m_services.tasks;
     s.lock = m_services.lock;
     s.authList = m_services.authList;
     s.pageEdit = m_services.pageEdit;
+    s.appPath = m_services.login->gcAppPath;
     return s;
 }
 

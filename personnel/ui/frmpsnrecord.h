@@ -83,7 +83,8 @@ public:
     void Editpsn() override;
     void RefreshPsnGrid() override;
 
-    void MFPsnGridlist();
+    // Reads RS_Psn again and fills the grid; the load, which has just opened it, only fills.
+    void MFPsnGridlist(bool requery = true);
     // Batch addition, export and import of the text file: they arrive with the bulk work.
     void BathchAddpsn() {}
     void DataOut() {}
