@@ -98,6 +98,16 @@ struct PageEditRequest
     QString strMode;
 };
 
+// The page edit of one person, read-only, from the person card (数据档案):
+// giPageEditMode 1, the person's number and name and the operator's item rights.
+struct PersonPageEditRequest
+{
+    QString number;
+    QString name;
+    AuthList fieldItem;
+    int pageEditMode = 1;
+};
+
 // The income-tax rule of the open category's business month, loaded once: a
 // refusal text for the operator, or the tax of an amount (in the category's
 // currency) and a person's foreign flag, already rounded once to 代扣税's
@@ -214,6 +224,8 @@ inline constexpr Hook<AuthList(bool)> GetAuthList{u"GetAuthList"};
 // Page edit: loads frmDataInput with the request, shows it modally when it
 // found persons and answers whether it did.
 inline constexpr Hook<bool(const PageEditRequest&)> PageEdit{u"frmDataInput"};
+// The same window for one person of the person card, for reading only.
+inline constexpr Hook<void(const PersonPageEditRequest&)> PersonPageEdit{u"frmDataInput.Person"};
 
 // The portal's notebook and calculator.
 inline constexpr Hook<void()> Notebook{u"SuiteNotebook"};

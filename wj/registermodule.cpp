@@ -6,6 +6,8 @@
 #include "items/schema.h"
 #include "items/ui/iteminstall.h"
 #include "payout/schema.h"
+#include "personnel/schema.h"
+#include "personnel/ui/personnelinstall.h"
 #include "payroll/schema.h"
 #include "payroll/ui/payrollinstall.h"
 #include "setup/schema.h"
@@ -32,6 +34,7 @@ void registerModule()
     shell::registerShellSchema();
     setup::registerSchema();
     items::registerSchema();
+    personnel::registerSchema();
     payroll::registerSchema();
     tax::registerSchema();
     payout::registerSchema();
@@ -50,6 +53,7 @@ void registerModule()
     // Windows reached through the main window's registry and start-up.
     setup::installCategoryWindows();
     items::installItemWindows();
+    personnel::installPersonnelWindows();
     payroll::installPayrollWindows();
     tax::installTaxWindows();
 

@@ -1,0 +1,178 @@
+// The personnel list on a category of 100,000 persons with 10 additional fields:
+// from the list command (the window's load: its queries, RS_Psn and the grid) to
+// its first screen of rows painted offscreen; and the list read again after one
+// card save. On SQLite and, when WJ_TEST_PG names a server, on PostgreSQL.
+#include "personnel/personcard.h"
+#include "personnel/schema.h"
+#include "personnel/ui/frmpsnrecord.h"
+#include "platform/db/identifiers.h"
+#include "platform/db/suitedatabase.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+#include "testsupport/dbfixture.h"
+#include "testsupport/payrollmonthbuilder.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kPersons = 100000;
+constexpr int kFields = 10;
+
+struct Category
+{
+    std::unique_ptr<wj::test::ScratchDatabase> scratch;
+    wj::db::SuiteDatabase db;
+    QString error;
+};
+
+std::map<wj::db::Backend, std::unique_ptr<Category>> categories;
+
+Category& category(wj::db::Backend backend)
+{
+    auto& c = categories[backend];
+    if (c)
+        return *c;
+    c = std::make_unique<Category>();
+    c->scratch = std::make_unique<wj::test::ScratchDatabase>(backend);
+    if (!c->scratch->unavailable().isEmpty() || !c->scratch->open(c->db)) {
+        c->error = c->scratch->unavailable().isEmpty() ? c->db.lastError() : c->scratch->unavailable();
+        return *c;
+    }
+    wj::test::PayrollMonthBuilder b(c->db);
+    b.category(u"001"_s).month(2024, 3).lastClosed(2024, 2);
+    for (int d = 1; d <= 20; ++d)
+        b.department(QString::number(d).rightJustified(2, u'0'), u"部门"_s + QString::number(d));
+    b.personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
+    b.numbers(10).persons(kPersons);
+    if (!b.ok()) {
+        c->error = b.error();
+        return *c;
+    }
+    QString error;
+    if (const wj::Status indexed = wj::personnel::createPersonnelIndexes(c->db); !indexed.ok())
+        error = indexed.error().text();
+    for (int n = 1; n <= kFields; ++n) {
+        c->db.execute(u"INSERT INTO WA_PsnMsg (iNum, cMsgName, iOrder) VALUES (?, ?, ?)"_s,
+                      {n, QString(u"附加"_s + QString::number(n)), n});
+        c->db.execute(u"UPDATE WA_psn SET "_s + wj::db::ident::extraFieldColumn(n) + u" = cPsn_Num"_s);
+    }
+    c->db.execute(u"UPDATE WA_psn SET cAccount = cPsn_Num, bTaxBz = 1"_s);
+    if (!error.isEmpty())
+        c->error = error;
+    return *c;
+}
+
+struct Run
+{
+    wj::shell::LoginContext login;
+    wj::shell::Grade grade;
+    Run()
+    {
+        login.giBizYear = 2024;
+        login.giBizMonth = 3;
+        login.giBizDay = 20;
+        login.giAccYear = 2024;
+        login.giPeriod = 3;
+        login.giMonth = 3;
+        grade.cWjGradeNum = u"001"_s;
+        grade.cWjGradeName = u"正式工"_s;
+        grade.iPsn_len = 6;
+        grade.iLastMonth = 2;
+    }
+    wj::personnel::frmPsnrecord::Services services(wj::db::SuiteDatabase& db)
+    {
+        wj::personnel::frmPsnrecord::Services s;
+        s.db = &db;
+        s.grade = &grade;
+        s.login = &login;
+        return s;
+    }
+};
+
+void firstScreen(benchmark::State& state, wj::db::Backend backend)
+{
+    Category& c = category(backend);
+    if (!c.error.isEmpty()) {
+        state.SkipWithError(c.error.toStdString().c_str());
+        return;
+    }
+    Run run;
+    for (auto _ : state) {
+        wj::personnel::frmPsnrecord list(run.services(c.db));
+        list.resize(1000, 700);
+        if (!list.load()) {
+            state.SkipWithError("load");
+            return;
+        }
+        const QImage screen = list.grab().toImage();
+        benchmark::DoNotOptimize(screen.constBits());
+        if (list.Label2()->text() != u"总人数：100000"_s) {
+            state.SkipWithError(list.Label2()->text().toStdString().c_str());
+            return;
+        }
+    }
+}
+
+// One edit-mode save of the card and the list read again (step 7 of the save).
+void saveAndReopen(benchmark::State& state, wj::db::Backend backend)
+{
+    Category& c = category(backend);
+    if (!c.error.isEmpty()) {
+        state.SkipWithError(c.error.toStdString().c_str());
+        return;
+    }
+    Run run;
+    wj::personnel::PersonStore store(c.db);
+    wj::personnel::PersonList list(store, wj::personnel::ListContext::of(run.login, run.grade));
+    list.prepare();
+    list.open();
+    wj::personnel::PersonCard card(store, wj::personnel::CardContext::of(run.login, run.grade),
+                                   wj::personnel::CardMode::Edit);
+    card.open();
+    struct NoLock final : wj::personnel::SaveLock
+    {
+        bool take() override { return true; }
+        void release() override {}
+    } lock;
+    wj::personnel::CardEntry e;
+    e.number = u"050000"_s;
+    e.name = u"员工50000"_s;
+    e.deptCode = u"01"_s;
+    e.gradeId = 1;
+    int k = 0;
+    for (auto _ : state) {
+        e.memo = QString::number(++k);
+        if (!card.save(e, lock, e.number, e.name).saved || !list.open()) {
+            state.SkipWithError("save");
+            return;
+        }
+        state.counters["rows"] = list.count();
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(firstScreen, sqlite, wj::db::Backend::Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstScreen, postgres, wj::db::Backend::Postgres)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(saveAndReopen, sqlite, wj::db::Backend::Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(saveAndReopen, postgres, wj::db::Backend::Postgres)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    categories.clear();
+    return 0;
+}

@@ -1,0 +1,447 @@
+#include "personnel/personstore.h"
+
+#include "platform/db/identifiers.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/db/suiterecordset.h"
+#include "platform/db/transaction.h"
+
+#include "platform/core/log.h"
+
+#include <QSet>
+
+namespace wj::personnel {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QVariant textOrNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+QVariant dateOrNull(const QDate& date)
+{
+    return date.isValid() ? QVariant(date) : QVariant(QMetaType::fromType<QDate>());
+}
+
+// Text columns the card always fills hold the empty text rather than Null.
+QString nonNull(const QString& text)
+{
+    return text.isNull() ? QString(u""_s) : text;
+}
+
+int flag(bool on)
+{
+    return on ? 1 : 0;
+}
+
+bool isSet(const QVariant& v)
+{
+    return !v.isNull() && v.toInt() != 0;
+}
+
+QDate dateOf(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    // SQLite keeps ISO text; a time part may follow.
+    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+const QString kFromList =
+    u" FROM WA_WjData INNER JOIN Department ON WA_WjData.cDept_Num = Department.cDepCode"
+    " INNER JOIN WA_psn ON WA_psn.cPsn_Num = WA_WjData.cPsn_Num AND WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum"
+    " AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name"
+    " INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id"_s;
+
+} // namespace
+
+bool PersonStore::fail(QString* error)
+{
+    m_error = m_db.lastError();
+    qCWarning(lcPersonnel) << m_error;
+    if (error)
+        *error = m_error;
+    return false;
+}
+
+bool PersonStore::list(const ListQuery& query, QList<PersonRow>* rows, QString* error,
+                       const std::function<void(int, int)>& progress)
+{
+    rows->clear();
+    QString sql = u"SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name, Department.cDepName, WA_grade.cPsnGrd, "
+                  "WA_psn.cAccount, WA_psn.bForeign, WA_psn.bTaxBz, WA_WjData.bDCBZ, WA_WjData.bTFBZ, "
+                  "WA_psn.dInTime, WA_WjData.cDept_Num"_s;
+    for (int n : query.extraFields)
+        sql += u", WA_psn."_s + db::ident::extraFieldColumn(n);
+    sql += kFromList + u" WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ?"_s;
+    QVariantList params{query.category, query.month};
+    const shell::BoundCondition rights = query.depts.condition(shell::AuthColumn::WjDataDept);
+    sql += rights.andClause();
+    params += rights.values;
+    sql += query.filter.andClause();
+    params += query.filter.values;
+    sql += u" ORDER BY WA_psn.cPsn_Num, WA_psn.cDept_num"_s;
+
+    const db::SuiteRecordset rs = m_db.openRecordset(sql, params);
+    if (!rs.isOpen())
+        return fail(error);
+    const auto& raw = rs.rows();
+    const int total = static_cast<int>(raw.size());
+    rows->reserve(total);
+    constexpr int kChunk = 2000;
+    const int extraCount = static_cast<int>(query.extraFields.size());
+    for (int i = 0; i < total; ++i) {
+        const QList<QVariant>& r = raw[i];
+        PersonRow row;
+        row.number = r[0].toString();
+        row.name = r[1].toString();
+        row.deptName = r[2].toString();
+        row.grade = r[3].toString();
+        row.account = r[4].toString();
+        row.foreign = isSet(r[5]);
+        row.taxed = isSet(r[6]);
+        row.transferred = isSet(r[7]);
+        row.stopped = isSet(r[8]);
+        row.inTime = dateOf(r[9]);
+        row.deptCode = r[10].toString();
+        row.extras.reserve(extraCount);
+        for (int k = 0; k < extraCount; ++k)
+            row.extras << r[11 + k].toString();
+        rows->append(std::move(row));
+        if (progress && ((i + 1) % kChunk == 0 || i + 1 == total))
+            progress(i + 1, total);
+    }
+    return true;
+}
+
+std::optional<PersonRecord> PersonStore::read(const QString& category, int month, const QString& number,
+                                              const QString& name, QString* error)
+{
+    QString sql = u"SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name, WA_WjData.cDept_Num, WA_psn.iPsnGrd_id, "
+                  "WA_psn.cAccount, WA_psn.i_id, WA_psn.dInTime, WA_psn.dWjTFTime, WA_psn.cMemo, "
+                  "WA_psn.bForeign, WA_psn.bTaxBz, WA_WjData.bTFBZ, WA_WjData.bDCBZ, WA_psn.iPsnMove, "
+                  "WA_WjData.cPreDeptNum"_s;
+    for (int n = 1; n <= 100; ++n)
+        sql += u", WA_psn."_s + db::ident::extraFieldColumn(n);
+    sql += u" FROM WA_psn INNER JOIN WA_WjData ON WA_psn.cPsn_Num = WA_WjData.cPsn_Num"
+           " AND WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name"
+           " WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND WA_psn.cPsn_Num = ?"
+           " AND WA_psn.cPsn_Name = ?"_s;
+    const db::SuiteRecordset rs = m_db.openRecordset(sql, {category, month, number, name});
+    if (!rs.isOpen()) {
+        fail(error);
+        return std::nullopt;
+    }
+    if (rs.RecordCount() == 0) {
+        m_error.clear();
+        if (error)
+            error->clear();
+        return std::nullopt;
+    }
+    const QList<QVariant>& r = rs.rows().first();
+    PersonRecord p;
+    p.number = r[0].toString();
+    p.name = r[1].toString();
+    p.deptCode = r[2].toString();
+    p.gradeId = r[3].toInt();
+    p.account = r[4].toString();
+    p.bankId = r[5].toInt();
+    p.inTime = dateOf(r[6]);
+    p.outTime = dateOf(r[7]);
+    p.memo = r[8].toString();
+    p.foreign = isSet(r[9]);
+    p.taxed = isSet(r[10]);
+    p.stopped = isSet(r[11]);
+    p.transferred = isSet(r[12]);
+    p.psnMove = r[13];
+    p.preDept = r[14].toString();
+    for (int n = 1; n <= 100; ++n)
+        if (!r[14 + n].isNull())
+            p.extras.insert(n, r[14 + n].toString());
+    return p;
+}
+
+QList<Department> PersonStore::departments(const QString& category, const shell::AuthList& rights, QString* error)
+{
+    QList<Department> out;
+    const shell::BoundCondition allowed = rights.condition(shell::AuthColumn::DepartmentCode);
+    const db::SuiteRecordset rs = m_db.openRecordset(
+        u"SELECT Department.cDepCode, Department.cDepName FROM Department INNER JOIN WA_Dept"
+        " ON Department.cDepCode = WA_Dept.cDept_Num WHERE Department.bDepEnd <> 0 AND WA_Dept.cWjGradeNum = ?"_s
+            + allowed.andClause() + u" ORDER BY Department.cDepCode"_s,
+        QVariantList{category} + allowed.values);
+    if (!rs.isOpen()) {
+        fail(error);
+        return out;
+    }
+    for (const QList<QVariant>& r : rs.rows())
+        out.append({r[0].toString(), r[1].toString()});
+    return out;
+}
+
+std::optional<bool> PersonStore::accountShared(const QString& category, const QString& account, int bankId,
+                                               const QString& exceptNumber)
+{
+    // The latest row of each person decides: a person transferred out gives his account free.
+    QString sql = u"SELECT 1 WHERE EXISTS (SELECT 1 FROM WA_psn WHERE WA_psn.cWjGradeNum = ?"
+                  " AND coalesce(WA_psn.cAccount, '') = ? AND WA_psn.i_id = ?"_s;
+    QVariantList params{category, nonNull(account), bankId};
+    if (!exceptNumber.isNull()) {
+        sql += u" AND WA_psn.cPsn_Num <> ?"_s;
+        params << exceptNumber;
+    }
+    sql += u" AND EXISTS (SELECT 1 FROM WA_WjData w WHERE w.cWjGradeNum = WA_psn.cWjGradeNum"
+           " AND w.cPsn_Num = WA_psn.cPsn_Num AND w.bDCBZ = 0 AND w.iMonth = (SELECT max(m.iMonth)"
+           " FROM WA_WjData m WHERE m.cWjGradeNum = WA_psn.cWjGradeNum AND m.cPsn_Num = WA_psn.cPsn_Num)))"_s;
+    const db::SuiteRecordset rs = m_db.openRecordset(sql, params);
+    if (!rs.isOpen()) {
+        fail(nullptr);
+        return std::nullopt;
+    }
+    return rs.RecordCount() > 0;
+}
+
+std::optional<bool> PersonStore::numberUsed(const QString& category, const QString& number)
+{
+    const db::SuiteRecordset rs = m_db.openRecordset(
+        u"SELECT 1 WHERE EXISTS (SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND lower(cPsn_Num) = lower(?))"_s,
+        {category, number});
+    if (!rs.isOpen()) {
+        fail(nullptr);
+        return std::nullopt;
+    }
+    return rs.RecordCount() > 0;
+}
+
+std::optional<bool> PersonStore::numberNameUsed(const QString& category, const QString& number, const QString& name)
+{
+    const db::SuiteRecordset rs =
+        m_db.openRecordset(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ?"
+                           " AND lower(cPsn_Num) = lower(?) AND cPsn_Name = ?)"_s,
+                           {category, number, name});
+    if (!rs.isOpen()) {
+        fail(nullptr);
+        return std::nullopt;
+    }
+    return rs.RecordCount() > 0;
+}
+
+Result<bool> PersonStore::activeNumberInMonth(const QString& category, const QString& number, int month)
+{
+    return m_db.exists(u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND lower(cPsn_Num) = lower(?)"
+                       " AND bDCBZ = 0 AND iMonth = ?"_s,
+                       {category, number, month});
+}
+
+Result<bool> PersonStore::activeNumber(const QString& category, const QString& number)
+{
+    return m_db.exists(u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ? AND bDCBZ = 0"_s,
+                       {category, number});
+}
+
+SaveOutcome PersonStore::save(const PersonSave& s)
+{
+    const PersonRecord& p = s.person;
+    const auto failed = [this] {
+        m_error = m_db.lastError();
+        qCWarning(lcPersonnel) << "person save:" << m_error;
+        return SaveOutcome{SaveOutcome::Kind::Failed, m_error};
+    };
+
+    db::Transaction tx(m_db);
+    if (!tx.active()) {
+        m_error = tx.beginError().text();
+        return {SaveOutcome::Kind::Failed, m_error};
+    }
+
+    QStringList extraCols;
+    QVariantList extraValues;
+    for (int n : s.extraFields) {
+        extraCols << db::ident::extraFieldColumn(n);
+        extraValues << textOrNull(p.extras.value(n));
+    }
+
+    if (s.add) {
+        // Checked again under the lock: another workstation may have saved the number meanwhile.
+        const std::optional<bool> used = numberUsed(s.category, p.number);
+        if (!used)
+            return failed();
+        if (*used)
+            return {SaveOutcome::Kind::Duplicate, {}};
+
+        QString cols = u"cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id, cAccount, dInTime, dWjTFTime, "
+                       "cMemo, bForeign, bTaxBz, i_id, iPsnMove"_s;
+        QVariantList values{s.category,
+                            p.number,
+                            p.name,
+                            p.deptCode,
+                            p.gradeId,
+                            p.account,
+                            dateOrNull(p.inTime),
+                            dateOrNull(p.outTime),
+                            textOrNull(p.memo.trimmed()),
+                            flag(p.foreign),
+                            flag(p.taxed),
+                            p.bankId,
+                            p.stopped ? s.month : 0};
+        values[5] = nonNull(p.account);
+        for (const QString& c : extraCols)
+            cols += u", "_s + c;
+        values += extraValues;
+        QString marks = u"?"_s + u", ?"_s.repeated(values.size() - 1);
+        if (!m_db.execute(u"INSERT INTO WA_psn ("_s + cols + u") VALUES ("_s + marks + u')', values))
+            return failed();
+
+        // Every item of the account-wide list starts as 0 or empty text.
+        const db::SuiteRecordset items =
+            m_db.openRecordset(u"SELECT iWjItem_id, iSetWjItemStyle FROM WA_WjtblSet ORDER BY iWjItem_id"_s);
+        if (!items.isOpen())
+            return failed();
+        QSet<QString> present;
+        for (const db::ColumnInfo& c : m_db.columns(u"WA_WjData"_s))
+            present.insert(c.name.toLower());
+        QString dataCols = u"cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iPsnGrd_id, iYear, iMonth, iAccMonth, "
+                           "bDCBZ, bTFBZ, cPreDeptNum"_s;
+        QVariantList dataValues{s.category, p.number,   p.name,  p.deptCode,       p.gradeId,        s.accYear,
+                                s.month,    s.period,   flag(p.transferred), flag(p.stopped), p.deptCode};
+        for (const QList<QVariant>& item : items.rows()) {
+            const QString col = db::ident::itemColumn(item[0].toInt());
+            if (!present.contains(col.toLower()))
+                continue;
+            dataCols += u", "_s + col;
+            dataValues << (item[1].toInt() == 0 ? QVariant(0) : QVariant(nonNull(QString())));
+        }
+        marks = u"?"_s + u", ?"_s.repeated(dataValues.size() - 1);
+        if (!m_db.execute(u"INSERT INTO WA_WjData ("_s + dataCols + u") VALUES ("_s + marks + u')', dataValues))
+            return failed();
+    } else {
+        if (!m_db.execute(u"UPDATE WA_WjData SET cDept_Num = ?, cPreDeptNum = coalesce(cPreDeptNum, ?),"
+                          " iPsnGrd_id = ?, iYear = ?, iAccMonth = ?, bTFBZ = ?, bDCBZ = ?"
+                          " WHERE cWjGradeNum = ? AND iMonth = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
+                          {p.deptCode, p.deptCode, p.gradeId, s.accYear, s.period, flag(p.stopped),
+                           flag(p.transferred), s.category, s.month, s.storedNumber, s.storedName}))
+            return failed();
+        QString sets = u"cDept_num = ?, iPsnGrd_id = ?, dInTime = ?, dWjTFTime = ?, cMemo = ?,"
+                       " iPsnMove = CASE WHEN iPsnMove IS NULL OR iPsnMove >= ? THEN ? ELSE iPsnMove END,"
+                       " bTaxBz = ?, bForeign = ?, i_id = ?, cAccount = ?"_s;
+        QVariantList values{p.deptCode,          p.gradeId,       dateOrNull(p.inTime),
+                            dateOrNull(p.outTime), textOrNull(p.memo.trimmed()), s.month,
+                            p.stopped ? s.month : 0, flag(p.taxed), flag(p.foreign),
+                            p.bankId,            nonNull(p.account)};
+        for (const QString& c : extraCols)
+            sets += u", "_s + c + u" = ?"_s;
+        values += extraValues;
+        values << s.category << s.storedNumber << s.storedName;
+        if (!m_db.execute(u"UPDATE WA_psn SET "_s + sets + u" WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
+                          values))
+            return failed();
+
+        // A new name reaches every row of the person, in every month, in this transaction.
+        if (p.name != s.storedName) {
+            QStringList tables{u"WA_psn"_s, u"WA_WjData"_s};
+            if (m_db.tableExists(u"WA_SDS"_s))
+                tables << u"WA_SDS"_s;
+            for (const QString& table : tables)
+                if (!m_db.execute(u"UPDATE "_s + table
+                                      + u" SET cPsn_Name = ? WHERE cPsn_Num = ? AND cPsn_Name = ? AND cWjGradeNum = ?"_s,
+                                  {p.name, s.storedNumber, s.storedName, s.category}))
+                    return failed();
+        }
+    }
+    if (const Status committed = tx.commit(); !committed.ok()) {
+        m_error = committed.error().text();
+        return {SaveOutcome::Kind::Failed, m_error};
+    }
+    return {SaveOutcome::Kind::Saved, {}};
+}
+
+QString PersonStore::itemColumnsOf(const QString& category, bool* ok)
+{
+    *ok = false;
+    const db::SuiteRecordset items = m_db.openRecordset(
+        u"SELECT WA_WjItem.iWjItem_id, WA_WjtblSet.iSetWjItemStyle FROM WA_WjItem INNER JOIN WA_WjtblSet"
+        " ON WA_WjtblSet.iWjItem_id = WA_WjItem.iWjItem_id WHERE WA_WjItem.cWjGradeNum = ?"_s,
+        {category});
+    if (!items.isOpen())
+        return {};
+    QSet<QString> present;
+    for (const db::ColumnInfo& c : m_db.columns(u"WA_WjData"_s))
+        present.insert(c.name.toLower());
+    QStringList tests;
+    for (const QList<QVariant>& item : items.rows()) {
+        const QString col = db::ident::itemColumn(item[0].toInt());
+        if (!present.contains(col.toLower()))
+            continue;
+        tests << (item[1].toInt() == 0 ? col + u" <> 0"_s : col + u" <> ''"_s);
+    }
+    *ok = true;
+    return tests.join(u" OR "_s);
+}
+
+std::optional<bool> PersonStore::hasPayrollData(const QString& category, const QString& number)
+{
+    bool ok = false;
+    const QString tests = itemColumnsOf(category, &ok);
+    if (!ok) {
+        fail(nullptr);
+        return std::nullopt;
+    }
+    if (tests.isEmpty())
+        return false;
+    // A Null value fails every test: it is no payroll data.
+    const db::SuiteRecordset rs =
+        m_db.openRecordset(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ?"
+                           " AND ("_s + tests + u"))"_s,
+                           {category, number});
+    if (!rs.isOpen()) {
+        fail(nullptr);
+        return std::nullopt;
+    }
+    return rs.RecordCount() > 0;
+}
+
+bool PersonStore::remove(const QString& category, const QString& number, const QString& name, QString* error)
+{
+    const Status removed = db::withTransaction(m_db, [&]() -> Status {
+        if (const Status s = m_db.execute(
+                u"DELETE FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
+                {category, number, name});
+            !s.ok())
+            return s;
+        return m_db.execute(u"DELETE FROM WA_psn WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
+                            {category, number, name});
+    });
+    if (removed.ok())
+        return true;
+    m_error = logged(lcPersonnel(), removed.error(), u"deleting a person"_s).text();
+    if (error)
+        *error = m_error;
+    return false;
+}
+
+QList<Employee> PersonStore::employees(QString* error)
+{
+    QList<Employee> out;
+    const db::SuiteRecordset rs =
+        m_db.openRecordset(u"SELECT cPersonCode, cPersonName, cDepCode FROM person ORDER BY cPersonCode"_s);
+    if (!rs.isOpen()) {
+        fail(error);
+        return out;
+    }
+    for (const QList<QVariant>& r : rs.rows())
+        out.append({r[0].toString(), r[1].toString(), r[2].toString()});
+    return out;
+}
+
+bool PersonStore::hasEmployees()
+{
+    return answerOr(m_db.exists(u"SELECT 1 FROM person"_s), false, lcPersonnel(), u"the employee list"_s);
+}
+
+} // namespace wj::personnel

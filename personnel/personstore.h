@@ -1,0 +1,109 @@
+#pragma once
+
+#include "personnel/personrecord.h"
+#include "platform/core/result.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+namespace wj::personnel {
+
+// What the card's save writes: the person's WA_psn row and the business month's
+// WA_WjData row, and, when the name changed, the name in every row of the person.
+struct PersonSave
+{
+    bool add = false;
+    QString category;
+    int month = 0;   // giMonth
+    int accYear = 0; // giAccYear
+    int period = 0;  // giPeriod
+    // Edit mode: the number and name the person is stored under.
+    QString storedNumber;
+    QString storedName;
+    PersonRecord person;
+    // Every additional field of the list, in list order: a field without a value is written Null.
+    QList<int> extraFields;
+};
+
+struct SaveOutcome
+{
+    enum class Kind
+    {
+        Saved,
+        // Another workstation saved the number between the card's check and the save.
+        Duplicate,
+        Failed,
+    };
+    Kind kind = Kind::Failed;
+    QString reason; // the database's, for Failed
+};
+
+// The SQL of the personnel file: the list, one person, the card's lookups, the
+// save and the deletion. Every value is bound; column names come only from
+// checked numbers (M<n>, F_<id>).
+class PersonStore
+{
+public:
+    explicit PersonStore(db::SuiteDatabase& db)
+        : m_db(db)
+    {}
+
+    db::SuiteDatabase& database() { return m_db; }
+
+    // The persons the query describes, ordered by number and then by the file's
+    // department. progress(done, total) runs once per chunk of rows converted.
+    bool list(const ListQuery& query, QList<PersonRow>* rows, QString* error = nullptr,
+              const std::function<void(int done, int total)>& progress = {});
+
+    // One person's whole record by key: category, business month, number and name.
+    std::optional<PersonRecord> read(const QString& category, int month, const QString& number,
+                                     const QString& name, QString* error = nullptr);
+
+    // The category's leaf departments that the operator may see, by code (RS_Dept).
+    QList<Department> departments(const QString& category, const shell::AuthList& rights,
+                                  QString* error = nullptr);
+
+    // Step 4 of the checks: persons of the category with this account and bank (other
+    // than exceptNumber, when given) whose latest payroll row is not transferred out.
+    std::optional<bool> accountShared(const QString& category, const QString& account, int bankId,
+                                      const QString& exceptNumber);
+    // A payroll row of the category, in any month, has this number (in any letter case).
+    std::optional<bool> numberUsed(const QString& category, const QString& number);
+    // A payroll row of the category has this number and exactly this name.
+    std::optional<bool> numberNameUsed(const QString& category, const QString& number, const QString& name);
+    // A row of the month with this number that is not transferred out.
+    Result<bool> activeNumberInMonth(const QString& category, const QString& number, int month);
+    // Any row of the category with this number that is not transferred out.
+    Result<bool> activeNumber(const QString& category, const QString& number);
+
+    // Writes the person in one transaction (see PersonSave); nothing stays on failure.
+    SaveOutcome save(const PersonSave& save);
+
+    // A payroll row of the person (any month, by number) holds a value in one of the
+    // category's items: a number not 0 or a text not empty. One EXISTS, nothing read.
+    std::optional<bool> hasPayrollData(const QString& category, const QString& number);
+    // Deletes every payroll row of the person and then the person, in one transaction.
+    bool remove(const QString& category, const QString& number, const QString& name, QString* error = nullptr);
+
+    // The suite's employee list.
+    QList<Employee> employees(QString* error = nullptr);
+    bool hasEmployees();
+
+    QString lastError() const { return m_error; }
+
+private:
+    QString itemColumnsOf(const QString& category, bool* ok);
+    bool fail(QString* error);
+
+    db::SuiteDatabase& m_db;
+    QString m_error;
+};
+
+} // namespace wj::personnel

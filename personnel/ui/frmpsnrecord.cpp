@@ -1,0 +1,521 @@
+#include "personnel/ui/frmpsnrecord.h"
+
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/flexgridaccess.h"
+#include "platform/ui/gridprinter.h"
+#include "platform/ui/messageservice.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+#include "shell/menumodel.h"
+#include "shell/menustates.h"
+#include "shell/portalports.h"
+#include "shell/printrun.h"
+#include "shell/ui/frmpersonlocate_c.h"
+#include "shell/ui/frmwait.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/printkeys.h"
+#include "shell/ui/windowhelpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QShortcut>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QToolBar>
+
+namespace wj::personnel {
+
+using namespace Qt::Literals::StringLiterals;
+using ui::MessageService;
+
+namespace {
+
+struct Button
+{
+    const char16_t* key;
+    const char16_t* caption;
+    const char16_t* tip;
+    QStyle::StandardPixmap icon;
+};
+
+// The seventeen entries; separators at 4, 7 and 15.
+const Button kButtons[] = {
+    {u"print", u"打印", u"打印", QStyle::SP_FileDialogDetailedView},
+    {u"preview", u"预览", u"打印预览", QStyle::SP_FileDialogContentsView},
+    {u"Export", u"输出", u"数据输出", QStyle::SP_DialogSaveButton},
+    {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+    {u"In", u"导入", u"数据导入", QStyle::SP_ArrowDown},
+    {u"out", u"导出", u"数据导出", QStyle::SP_ArrowUp},
+    {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+    {u"add", u"增加", u"增加人员", QStyle::SP_FileIcon},
+    {u"batchadd", u"批增", u"批量从职员档案中引入人员", QStyle::SP_FileDialogNewFolder},
+    {u"edit", u"修改", u"人员信息修改", QStyle::SP_FileDialogListView},
+    {u"del", u"删除", u"删除人员", QStyle::SP_TrashIcon},
+    {u"replace", u"替换", u"数据替换", QStyle::SP_BrowserReload},
+    {u"filter", u"筛选", u"数据筛选", QStyle::SP_FileDialogInfoView},
+    {u"locate", u"定位", u"人员/部门定位", QStyle::SP_FileDialogToParent},
+    {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+    {u"help", u"帮助", u"帮助", QStyle::SP_DialogHelpButton},
+    {u"exit", u"退出", u"退出", QStyle::SP_DialogCloseButton},
+};
+
+} // namespace
+
+frmPsnrecord::frmPsnrecord(Services services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+{
+    setObjectName(u"frmPsnrecord"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_store = std::make_unique<PersonStore>(*m_services.db);
+    ListContext c = ListContext::of(*m_services.login, *m_services.grade);
+    c.depts = m_services.authList ? m_services.authList(true) : shell::AuthList::all();
+    m_list = std::make_unique<PersonList>(*m_store, c);
+    m_model = new PersonListModel(this);
+    buildWindow();
+}
+
+frmPsnrecord::~frmPsnrecord() = default;
+
+void frmPsnrecord::buildWindow()
+{
+    setWindowTitle(u"人员档案"_s);
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(u"Toolbar1"_s);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->installEventFilter(this);
+    for (const Button& b : kButtons) {
+        if (!b.key) {
+            m_toolbar->addSeparator();
+            continue;
+        }
+        QAction* a = m_toolbar->addAction(style()->standardIcon(b.icon), QString::fromUtf16(b.caption));
+        a->setObjectName(QString::fromUtf16(b.key));
+        a->setToolTip(QString::fromUtf16(b.tip));
+        m_buttons.insert(a->objectName(), a);
+        // Every press first closes an open locate dialog.
+        connect(a, &QAction::triggered, this, [] { shell::UnloadPsnLocate(); });
+    }
+    connect(m_buttons[u"print"_s], &QAction::triggered, this, [this] { printList(shell::PrintService::Print); });
+    connect(m_buttons[u"preview"_s], &QAction::triggered, this, [this] { printList(shell::PrintService::Preview); });
+    connect(m_buttons[u"Export"_s], &QAction::triggered, this, [this] { printList(shell::PrintService::Export); });
+    connect(m_buttons[u"In"_s], &QAction::triggered, this, &frmPsnrecord::DataIn);
+    connect(m_buttons[u"out"_s], &QAction::triggered, this, &frmPsnrecord::DataOut);
+    connect(m_buttons[u"add"_s], &QAction::triggered, this, &frmPsnrecord::Addpsn);
+    connect(m_buttons[u"batchadd"_s], &QAction::triggered, this, &frmPsnrecord::BathchAddpsn);
+    connect(m_buttons[u"edit"_s], &QAction::triggered, this, &frmPsnrecord::Editpsn);
+    connect(m_buttons[u"del"_s], &QAction::triggered, this, [this] {
+        QAction* del = m_buttons[u"del"_s];
+        del->setEnabled(false);
+        Delpsn();
+        del->setEnabled(!m_list->readOnly());
+    });
+    connect(m_buttons[u"locate"_s], &QAction::triggered, this, &frmPsnrecord::locate);
+    connect(m_buttons[u"help"_s], &QAction::triggered, this,
+            [this] { shell::ShowHelpPage(m_services.login->gcAppPath, u"36020100"_s); });
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(f1, &QShortcut::activated, m_buttons[u"help"_s], &QAction::trigger);
+    connect(m_buttons[u"exit"_s], &QAction::triggered, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+
+    m_picture1 = new QWidget(this);
+    m_picture1->setObjectName(u"Picture1"_s);
+    m_picture1->setAutoFillBackground(true);
+    m_picture1->installEventFilter(this);
+    auto* band = new QHBoxLayout(m_picture1);
+    band->setContentsMargins(6, 2, 6, 2);
+    m_title = new QLabel(u"人  员  档  案"_s, m_picture1);
+    m_title->setObjectName(u"Label1"_s);
+    QFont titleFont = m_title->font();
+    titleFont.setPointSizeF(14.25);
+    titleFont.setBold(true);
+    titleFont.setUnderline(true);
+    m_title->setFont(titleFont);
+    m_title->setStyleSheet(u"color: blue;"_s);
+    m_count = new QLabel(m_picture1);
+    m_count->setObjectName(u"Label2"_s);
+    band->addStretch(1);
+    band->addWidget(m_title);
+    band->addStretch(1);
+    band->addWidget(m_count);
+
+    m_grid = new ui::FlexGrid(this);
+    m_grid->setObjectName(u"MFPsnGrid"_s);
+    m_grid->setDataModel(m_model);
+    m_grid->viewport()->installEventFilter(this);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->verticalHeader()->setDefaultSectionSize(
+        ui::FlexGrid::twipsToPixels(m_services.login->gLayout.iRowHeight, logicalDpiY()));
+    connect(m_grid, &QAbstractItemView::clicked, this, [this] {
+        m_grid->setHighLight(ui::FlexGrid::HighLight::Never);
+        m_grid->setFocusRect(true);
+    });
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, &frmPsnrecord::Editpsn);
+    m_access = std::make_unique<ui::FlexGridAccess>(*m_grid);
+
+    m_picture2 = new QWidget(this);
+    m_picture2->setObjectName(u"Picture2"_s);
+    m_picture2->hide();
+    m_printer = new ui::GridPrinter(this);
+}
+
+void frmPsnrecord::LoadTbrCap()
+{
+    for (const Button& b : kButtons)
+        if (b.key) {
+            QAction* a = m_buttons.value(QString::fromUtf16(b.key));
+            // "edit" keeps the caption the load gave it ("修改" or "查看").
+            if (a->objectName() == u"edit"_s && !a->text().isEmpty())
+                continue;
+            a->setText(QString::fromUtf16(b.caption));
+        }
+}
+
+bool frmPsnrecord::fail(const QString& reason)
+{
+    MessageService::current().message(reason, MessageService::Icon::Critical, u"人员档案"_s);
+    if (m_taskHeld && m_services.tasks)
+        m_services.tasks->TaskEnd(u"WA0301"_s);
+    m_taskHeld = false;
+    return false;
+}
+
+bool frmPsnrecord::load()
+{
+    // 1
+    shell::CenterForm(this);
+    LoadTbrCap();
+    // 2
+    const bool mayChange = !m_list->readOnly();
+    for (const QString& key : {u"add"_s, u"batchadd"_s, u"del"_s, u"replace"_s})
+        m_buttons[key]->setEnabled(mayChange);
+    QAction* edit = m_buttons[u"edit"_s];
+    edit->setText(mayChange ? u"修改"_s : u"查看"_s);
+    edit->setToolTip(mayChange ? u"人员信息修改"_s : u"人员信息查看"_s);
+    if (m_services.main) {
+        shell::MenuModel& menus = m_services.main->menuModel();
+        for (const QString& item : {u"mnuAddPsn"_s, u"mnuDelPsn"_s}) {
+            menus.setEnabled(item, mayChange);
+            m_services.main->menus().SyncPortalMenu(item, mayChange);
+        }
+        if (QAction* item = m_services.main->menuAction(u"mnuPsnEdit"_s))
+            item->setText(mayChange ? u"修改(&E)"_s : u"查看(&E)"_s);
+        // 3
+        m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid, nullptr, false);
+    }
+    // 4
+    QString error;
+    if (!m_list->prepare(&error) || !m_list->open(&error))
+        return fail(error);
+    // 5, 7
+    layoutGrid();
+    MFPsnGridlist(false);
+    // 8
+    FrmVisible = true;
+    if (m_services.print)
+        m_services.print->margins.MarginInit(RTPrn1(), kPrintTable);
+    // 9
+    setWindowTitle(windowTitle() + u"-(工资类别："_s + m_services.grade->cWjGradeNum + u' '
+                   + m_services.grade->cWjGradeName + u')');
+    if (m_services.main) {
+        // The main window's print menus print this grid as the toolbar does, while it is in front.
+        const auto forward = [this](const QString& menu, int mode) {
+            if (QAction* item = m_services.main->menuAction(menu))
+                connect(item, &QAction::triggered, this, [this, mode] {
+                    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+                    if (sub && m_services.main->mdiArea()->activeSubWindow() == sub)
+                        printList(mode);
+                });
+        };
+        forward(u"mnuPrint"_s, shell::PrintService::Print);
+        forward(u"mnuPreview"_s, shell::PrintService::Preview);
+        forward(u"mnuTrans"_s, shell::PrintService::Export);
+    }
+    return true;
+}
+
+void frmPsnrecord::layoutGrid()
+{
+    QStringList names;
+    for (const setup::ExtraField& f : m_list->fields())
+        names << f.name;
+    m_model->setFields(names);
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_grid->setColWidth(c, PersonListModel::columnWidth(c));
+    m_grid->horizontalHeader()->setFixedHeight(
+        ui::FlexGrid::twipsToPixels(m_services.login->gLayout.iTitleRowHeight, logicalDpiY()));
+}
+
+void frmPsnrecord::setCount(int count, bool halfWidth)
+{
+    m_count->setText((halfWidth ? u"总人数:"_s : u"总人数："_s) + QString::number(count));
+}
+
+void frmPsnrecord::MFPsnGridlist(bool requery)
+{
+    if (m_list->isEmpty()) {
+        m_model->setRows({});
+        setCount(0);
+        return;
+    }
+    // Reading the rows again steps the progress window per chunk, never per row.
+    std::unique_ptr<shell::frmProgress> progress;
+    const auto step = [&](int done, int total) {
+        if (!progress) {
+            progress = std::make_unique<shell::frmProgress>(2, m_services.login->gcAppPath, this);
+            progress->show();
+        }
+        progress->setValue(static_cast<int>(100.0 / total * done));
+    };
+    QString error;
+    const int keep = m_list->position();
+    if (requery && !m_list->open(&error, m_list->count() > 5000 ? step : std::function<void(int, int)>{})) {
+        MessageService::current().message(error, MessageService::Icon::Critical, u"人员档案"_s);
+        return;
+    }
+    m_list->setPosition(keep);
+    m_model->setRows(m_list->rows());
+    setCount(m_list->count());
+}
+
+void frmPsnrecord::RefreshPsnGrid()
+{
+    if (!FrmVisible)
+        return;
+    QString error;
+    if (!m_list->refreshFields(&error)) {
+        MessageService::current().message(error, MessageService::Icon::Critical, u"人员档案"_s);
+        return;
+    }
+    layoutGrid();
+    MFPsnGridlist();
+}
+
+bool frmPsnrecord::addEnabled() const
+{
+    return m_buttons.value(u"add"_s)->isEnabled();
+}
+
+void frmPsnrecord::showNewPerson(const PersonRow& row)
+{
+    m_model->appendProvisional(row);
+    m_grid->verticalHeader()->setDefaultSectionSize(
+        ui::FlexGrid::twipsToPixels(m_services.login->gLayout.iRowHeight, logicalDpiY()));
+    setCount(m_model->personCount(), true);
+}
+
+frmpersonitem::Services frmPsnrecord::cardServices() const
+{
+    frmpersonitem::Services s;
+    s.store = m_store.get();
+    s.context = CardContext::of(*m_services.login, *m_services.grade);
+    s.context.depts = m_list->context().depts;
+    s.tasks = m_services.tasks;
+    s.lock = m_services.lock;
+    s.authList = m_services.authList;
+    s.pageEdit = m_services.pageEdit;
+    s.appPath = m_services.login->gcAppPath;
+    return s;
+}
+
+int frmPsnrecord::runCard(CardMode mode)
+{
+    frmpersonitem card(cardServices(), *this, mode, this);
+    if (!card.PsnitemInit())
+        return QDialog::Rejected;
+    if (mode == CardMode::Add) {
+        if (!m_list->isEmpty())
+            m_list->moveLast();
+    } else {
+        const int row = m_grid->row();
+        const int last = m_grid->rows() - 1;
+        if (row <= 1) {
+            m_list->moveFirst();
+            card.firstButton()->setEnabled(false);
+            card.previousButton()->setEnabled(false);
+        } else {
+            m_list->setPosition(row - 1);
+        }
+        if (row >= last) {
+            if (row > 1)
+                m_list->moveLast();
+            card.lastButton()->setEnabled(false);
+            card.nextButton()->setEnabled(false);
+        }
+        card.Loadpsnmsg();
+    }
+    if (m_services.showCard)
+        return m_services.showCard(card);
+    return MessageService::current().exec(card);
+}
+
+void frmPsnrecord::Addpsn()
+{
+    if (m_services.tasks && !m_services.tasks->TaskBegin(u"WA03013"_s))
+        return;
+    Psnaddmode = true;
+    runCard(CardMode::Add);
+    MFPsnGridlist();
+    Psnaddmode = false;
+    if (m_services.tasks)
+        m_services.tasks->TaskEnd(u"WA03013"_s);
+}
+
+void frmPsnrecord::Editpsn()
+{
+    if (m_list->isEmpty())
+        return;
+    if (m_services.tasks && !m_services.tasks->TaskBegin(u"WA03013"_s))
+        return;
+    PsnEditmode = true;
+    runCard(CardMode::Edit);
+    if (addEnabled())
+        MFPsnGridlist();
+    PsnEditmode = false;
+    if (m_services.tasks)
+        m_services.tasks->TaskEnd(u"WA03013"_s);
+}
+
+void frmPsnrecord::Delpsn()
+{
+    if (m_list->isEmpty())
+        return;
+    const int line = std::max(1, m_grid->row());
+    m_grid->setRow(line);
+    m_grid->scrollTo(m_model->index(line - 1, 0));
+    const auto ask = [] {
+        return MessageService::current().message(u"   是否删除当前人员信息？   "_s, MessageService::Icon::Question,
+                                                 u"人员档案"_s, MessageService::Buttons::YesNo)
+               == MessageService::Answer::Yes;
+    };
+    switch (m_list->deletePerson(line, ask, m_services.tasks)) {
+    case PersonList::DeleteOutcome::HasData:
+        MessageService::current().message(u"已有工资数据，不能删除当前人员！"_s, MessageService::Icon::Critical,
+                                          u"人员档案"_s);
+        return;
+    case PersonList::DeleteOutcome::Failed:
+        MessageService::current().message(m_list->lastError(), MessageService::Icon::Critical, u"人员档案"_s);
+        return;
+    case PersonList::DeleteOutcome::Deleted:
+        m_model->setRows(m_list->rows());
+        setCount(m_list->count());
+        if (!m_list->isEmpty())
+            m_grid->setRow(std::min(line, m_list->count()));
+        return;
+    case PersonList::DeleteOutcome::NotAsked:
+    case PersonList::DeleteOutcome::Declined:
+    case PersonList::DeleteOutcome::TaskRefused:
+        return;
+    }
+}
+
+void frmPsnrecord::printList(int mode)
+{
+    if (!m_services.print)
+        return;
+    shell::runPrintKey(m_services.print->service, *this, kPrintTable, mode, [this](shell::PrnHead& head) {
+        m_list->fillPrintHead(head, m_count->text());
+        return true;
+    });
+}
+
+void frmPsnrecord::locate()
+{
+    shell::UnloadPsnLocate();
+    shell::LocateSource source;
+    if (m_services.print)
+        source.store = &m_services.print->locateStore;
+    source.category = m_services.grade->cWjGradeNum;
+    source.month = m_services.login->giMonth;
+    const shell::AuthList& depts = m_list->context().depts;
+    if (!depts.isAll())
+        source.rights = depts.codes();
+    shell::ShowPsnLocate(*m_grid, u"1324"_s, source, true, this);
+}
+
+QObject* frmPsnrecord::previewOwner()
+{
+    return m_services.main ? static_cast<QObject*>(m_services.main) : this;
+}
+
+print::PrintControl& frmPsnrecord::RTPrn1()
+{
+    return *m_printer;
+}
+
+print::GridAccess* frmPsnrecord::printGrid()
+{
+    return m_access.get();
+}
+
+bool frmPsnrecord::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton && m_services.main) {
+            if (watched == m_toolbar) {
+                m_services.main->showPopup(u"popper9"_s, this, mouse->globalPosition().toPoint());
+            } else if (watched == m_grid->viewport() || watched == m_picture1) {
+                m_services.main->showPopup(u"popper"_s, this, mouse->globalPosition().toPoint());
+                return true;
+            }
+        }
+        if (watched == m_toolbar && m_services.main) {
+            shell::ClsChangeTbr& tbr = m_services.main->toolbarCaptions();
+            tbr.MnuInit(m_toolbar);
+            tbr.ChangTbr(*this, m_toolbar, m_grid, nullptr, true);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmPsnrecord::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_services.main)
+        m_services.main->toolbarCaptions().ResizeInit(m_toolbar);
+    const shell::Layout& l = m_services.login->gLayout;
+    const auto x = [this](int twips) { return ui::FlexGrid::twipsToPixels(twips, logicalDpiX()); };
+    const int toolbarHeight = m_toolbar->sizeHint().height();
+    m_toolbar->setGeometry(0, 0, width(), toolbarHeight);
+    const int bandHeight = std::max(m_picture1->sizeHint().height(), x(l.iHeaderHeight) / 2);
+    const int top = toolbarHeight + bandHeight;
+    const int strip = m_picture2->isVisible() ? x(315) : 0;
+    int gridWidth = m_grid->width();
+    int gridHeight = m_grid->height();
+    if (width() > x(l.iMinWidth))
+        gridWidth = width() - x(l.iMargin);
+    if (height() > x(l.iMinHeight))
+        gridHeight = height() - top - strip - x(60);
+    m_grid->setGeometry(x(l.iMargin) / 2, top, gridWidth, gridHeight);
+    m_picture1->setGeometry(m_grid->x(), toolbarHeight, gridWidth, bandHeight);
+    m_picture2->setGeometry(m_grid->x(), top + gridHeight - x(20), gridWidth, x(315));
+}
+
+void frmPsnrecord::closeEvent(QCloseEvent* event)
+{
+    shell::UnloadPsnLocate();
+    if (m_services.main)
+        m_services.main->menus().SetGradeMenus();
+    if (m_taskHeld && m_services.tasks)
+        m_services.tasks->TaskEnd(u"WA0301"_s);
+    m_taskHeld = false;
+    FrmVisible = false;
+    if (m_services.print)
+        m_services.print->margins.MarginSave(RTPrn1(), kPrintTable);
+    QWidget::closeEvent(event);
+}
+
+} // namespace wj::personnel

@@ -1,0 +1,70 @@
+#include "personnel/ui/personnelinstall.h"
+
+#include "personnel/ui/frmpsnrecord.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/modulerun.h"
+#include "shell/windowregistry.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include <memory>
+
+namespace wj::personnel {
+
+void installPersonnelWindows()
+{
+    shell::startUpHooks().mainWindowReady.push_back([](shell::ModuleRun& run) {
+        shell::ModuleRun* r = &run;
+        auto open = std::make_shared<QPointer<frmPsnrecord>>();
+        auto lock = std::make_shared<std::unique_ptr<PortalSaveLock>>();
+        shell::WindowRegistry& registry = run.mainWindow()->registry();
+        registry.add(shell::hooks::PersonnelList, [r, open, lock] {
+            // One list at a time: a second command brings the open one to the front.
+            if (*open) {
+                if (auto* sub = qobject_cast<QMdiSubWindow*>((*open)->parentWidget()))
+                    r->mainWindow()->mdiArea()->setActiveSubWindow(sub);
+                return;
+            }
+            if (r->portalLogin())
+                *lock = std::make_unique<PortalSaveLock>(*r->portalLogin());
+            const shell::WindowRegistry& reg = r->mainWindow()->registry();
+            frmPsnrecord::Services s;
+            s.db = &r->model();
+            s.grade = &r->grade();
+            s.login = &r->login();
+            s.main = r->mainWindow();
+            s.tasks = r->taskGate();
+            s.print = r->printRun();
+            s.lock = lock->get();
+            if (reg.has(shell::hooks::GetAuthList))
+                s.authList = [r](bool depts) {
+                    return r->mainWindow()
+                        ->registry()
+                        .call(shell::hooks::GetAuthList, depts)
+                        .value_or(shell::AuthList::none());
+                };
+            if (reg.has(shell::hooks::PersonPageEdit))
+                s.pageEdit = [r](const shell::PersonPageEditRequest& request) {
+                    r->mainWindow()->registry().call(shell::hooks::PersonPageEdit, request);
+                };
+            auto* window = new frmPsnrecord(std::move(s));
+            if (!window->load()) {
+                delete window;
+                return;
+            }
+            QMdiSubWindow* sub = r->mainWindow()->addChildWindow(window);
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            sub->showMaximized();
+            *open = window;
+        });
+        registry.add(shell::hooks::PersonnelListVisible, [open] { return *open && (*open)->FrmVisible; });
+        registry.add(shell::hooks::RefreshPersonnelList, [open] {
+            if (*open)
+                (*open)->RefreshPsnGrid();
+        });
+    });
+}
+
+} // namespace wj::personnel

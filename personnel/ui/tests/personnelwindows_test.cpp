@@ -1,0 +1,622 @@
+#include "personnel/tests/personnelfixture.h"
+#include "personnel/ui/frmpersonitem.h"
+#include "personnel/ui/frmpsncz.h"
+#include "personnel/ui/frmpsnrecord.h"
+#include "platform/text/gbktext.h"
+#include "platform/ui/calendardialog.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/flexgridaccess.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+#include "shell/personlocate.h"
+#include "shell/portalports.h"
+#include "shell/printrun.h"
+#include "shell/tests/printdoubles.h"
+#include "shell/ui/frmpersonlocate_c.h"
+#include "testsupport/scriptedmessageservice.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QToolBar>
+
+namespace wj::personnel::test {
+namespace {
+
+using wj::test::ScriptedMessageService;
+using Answer = ui::MessageService::Answer;
+
+// Screenshots of the windows go here, to be looked at.
+QString shotPath(const QString& name)
+{
+    const QString dir = QDir::temp().filePath(u"wj-personnel-shots"_s);
+    QDir().mkpath(dir);
+    return QDir(dir).filePath(name + u".png"_s);
+}
+
+class Notes final : public shell::Notifier
+{
+public:
+    void notify(const QString& text, Icon, const QString&) override { texts << text; }
+    QStringList texts;
+};
+
+class Gate final : public shell::TaskGate
+{
+public:
+    bool TaskBegin(const QString& id) override
+    {
+        log << u"begin "_s + id;
+        return !refused.contains(id);
+    }
+    bool TaskEnd(const QString& id) override
+    {
+        log << u"end "_s + id;
+        return true;
+    }
+    bool HasRight(const QString&) override { return true; }
+    QStringList log;
+    QStringList refused;
+};
+
+// The list with a print control that records instead of printing.
+class ListUnderTest final : public frmPsnrecord
+{
+public:
+    using frmPsnrecord::frmPsnrecord;
+    print::PrintControl& RTPrn1() override { return control; }
+    shell::test::ControlDouble control;
+};
+
+class WindowTest : public PersonnelTest
+{
+protected:
+    void SetUp() override
+    {
+        PersonnelTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const db::TableDef& t : suite::accountTables())
+            if (t.name == u"printex"_s)
+                ASSERT_TRUE(db().createTable(t));
+        const Status seeded = shell::PrintStore::seedPrintex(db());
+        ASSERT_TRUE(seeded.ok()) << seeded.error().text().toStdString();
+        ASSERT_TRUE(m_temp.open(u":memory:"_s));
+        m_print = std::make_unique<shell::PrintRun>(
+            db(), m_temp, m_notes, [] { return shell::PrintRunInfo{u"演示"_s, u"演示单位"_s}; },
+            [] { return u"demo"_s; });
+        run(u"INSERT INTO person (cPersonCode, cPersonName, cDepCode) VALUES ('E1', '周一', '01'), "
+            "('E2', '吴二', '02'), ('E3', '郑三', '02')"_s);
+
+        m_login.giBizYear = 2025;
+        m_login.giBizMonth = 3;
+        m_login.giBizDay = 20;
+        m_login.giAccYear = 2025;
+        m_login.giPeriod = 3;
+        m_login.giMonth = 3;
+        m_grade.cWjGradeNum = u"001"_s;
+        m_grade.cWjGradeName = u"正式工"_s;
+        m_grade.iPsn_len = 4;
+        m_grade.iLastMonth = 2;
+    }
+
+    std::unique_ptr<ListUnderTest> openList(bool expectLoaded = true)
+    {
+        frmPsnrecord::Services s;
+        s.db = &db();
+        s.grade = &m_grade;
+        s.login = &m_login;
+        s.tasks = &m_gate;
+        s.print = m_print.get();
+        s.lock = &m_lock;
+        s.authList = [this](bool depts) { return depts ? m_depts : m_items; };
+        s.pageEdit = [this](const shell::PersonPageEditRequest& r) { pageEdits << r; };
+        s.showCard = [this](frmpersonitem& card) { return onCard ? onCard(card) : 0; };
+        auto list = std::make_unique<ListUnderTest>(std::move(s));
+        list->resize(900, 500);
+        EXPECT_EQ(list->load(), expectLoaded);
+        return list;
+    }
+
+    static QStringList column(frmPsnrecord& w, int col)
+    {
+        QStringList out;
+        for (int r = 1; r < w.MFPsnGrid()->rows(); ++r)
+            out << w.MFPsnGrid()->textMatrix(r, col);
+        return out;
+    }
+    template <class T>
+    static T* child(QWidget& w, const QString& name)
+    {
+        T* c = w.findChild<T*>(name);
+        EXPECT_TRUE(c) << name.toStdString();
+        return c;
+    }
+    // Typing, one character at a time, as the field's validator sees it.
+    static void type(QLineEdit* e, const QString& text)
+    {
+        for (const QChar c : text)
+            e->insert(QString(c));
+    }
+    static void press(QWidget* w, int key = Qt::Key_Return)
+    {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+
+    ScriptedMessageService m_messages;
+    Notes m_notes;
+    Gate m_gate;
+    FakeLock m_lock;
+    db::SuiteDatabase m_temp;
+    std::unique_ptr<shell::PrintRun> m_print;
+    shell::LoginContext m_login;
+    shell::Grade m_grade;
+    shell::AuthList m_depts = shell::AuthList::all();
+    shell::AuthList m_items = shell::AuthList::all();
+    QList<shell::PersonPageEditRequest> pageEdits;
+    std::function<int(frmpersonitem&)> onCard;
+};
+
+TEST_P(WindowTest, ListShowsTheMonthsPersons)
+{
+    auto list = openList();
+    EXPECT_EQ(list->windowTitle(), u"人员档案-(工资类别：001 正式工)"_s);
+    EXPECT_TRUE(list->FrmVisible);
+    EXPECT_EQ(list->Label2()->text(), u"总人数：3"_s);
+    EXPECT_EQ(list->MFPsnGrid()->cols(), 11);
+    EXPECT_EQ(list->MFPsnGrid()->textMatrix(0, 10), u"身份证号"_s);
+    EXPECT_EQ(column(*list, 2), (QStringList{u"张三"_s, u"李四"_s, u"王五"_s}));
+    EXPECT_EQ(column(*list, 7), (QStringList{u"否"_s, u"是"_s, u"调出"_s}));
+    EXPECT_EQ(list->MFPsnGrid()->colWidth(0), 1950);
+    EXPECT_EQ(list->button(u"edit"_s)->text(), u"修改"_s);
+    EXPECT_TRUE(list->button(u"add"_s)->isEnabled());
+    QStringList tips;
+    for (QAction* a : list->Toolbar1()->actions())
+        if (!a->isSeparator())
+            tips << a->toolTip();
+    EXPECT_EQ(tips, (QStringList{u"打印"_s, u"打印预览"_s, u"数据输出"_s, u"数据导入"_s, u"数据导出"_s, u"增加人员"_s,
+                                 u"批量从职员档案中引入人员"_s, u"人员信息修改"_s, u"删除人员"_s, u"数据替换"_s,
+                                 u"数据筛选"_s, u"人员/部门定位"_s, u"帮助"_s, u"退出"_s}));
+    list->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(list->grab().save(shotPath(u"list"_s)));
+
+    // Closing gives the list's task back.
+    list->close();
+    EXPECT_FALSE(list->FrmVisible);
+    EXPECT_EQ(m_gate.log.last(), u"end WA0301"_s);
+}
+
+TEST_P(WindowTest, ClosedMonthAndSummaryCategoryAreReadOnly)
+{
+    for (const auto& [category, lastMonth] : {std::pair{u"001"_s, 3}, std::pair{u"998"_s, 2}}) {
+        m_grade.cWjGradeNum = category;
+        m_grade.iLastMonth = lastMonth;
+        if (category == u"998"_s) {
+            run(u"UPDATE WA_WjData SET cWjGradeNum = '998'"_s);
+            run(u"UPDATE WA_psn SET cWjGradeNum = '998'"_s);
+        }
+        auto list = openList();
+        for (const QString& key : {u"add"_s, u"batchadd"_s, u"del"_s, u"replace"_s})
+            EXPECT_FALSE(list->button(key)->isEnabled()) << key.toStdString();
+        for (const QString& key : {u"In"_s, u"out"_s, u"filter"_s, u"locate"_s, u"print"_s})
+            EXPECT_TRUE(list->button(key)->isEnabled()) << key.toStdString();
+        EXPECT_EQ(list->button(u"edit"_s)->text(), u"查看"_s);
+        EXPECT_EQ(list->button(u"edit"_s)->toolTip(), u"人员信息查看"_s);
+    }
+    m_grade.cWjGradeNum = u"001"_s;
+    run(u"UPDATE WA_psn SET cWjGradeNum = '001'"_s);
+    run(u"UPDATE WA_WjData SET cWjGradeNum = '001'"_s);
+    m_grade.iLastMonth = 3;
+    auto list = openList();
+    bool shown = false;
+    onCard = [&](frmpersonitem& card) {
+        shown = true;
+        EXPECT_TRUE(card.readOnly());
+        EXPECT_FALSE(child<QPushButton>(card, u"cmdOK"_s)->isEnabled());
+        EXPECT_TRUE(child<QLineEdit>(card, u"txtName"_s)->isReadOnly());
+        EXPECT_FALSE(child<QComboBox>(card, u"Cbodep"_s)->isEnabled());
+        EXPECT_FALSE(child<QCheckBox>(card, u"chkTax"_s)->isEnabled());
+        for (const QString& button : {u"cmdPsnCZ"_s, u"cmdInDate"_s, u"cmdOutDate"_s, u"cmdData"_s})
+            EXPECT_FALSE(child<QPushButton>(card, button)->isEnabled()) << button.toStdString();
+        EXPECT_EQ(child<QLineEdit>(card, u"txtName"_s)->text(), u"张三"_s);
+        card.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(card.grab().save(shotPath(u"card-readonly"_s)));
+        return 0;
+    };
+    list->Editpsn();
+    EXPECT_TRUE(shown);
+}
+
+TEST_P(WindowTest, AddingShowsTheNewPersonAtOnceAndPreparesTheNext)
+{
+    run(u"INSERT INTO AccInformation (cSysID, cID, cCaption, cName, cDefault) VALUES ('WA', '90', '带出长度', '建设银行', '4')"_s);
+    auto list = openList();
+    QStringList countsDuringCard;
+    onCard = [&](frmpersonitem& card) {
+        EXPECT_FALSE(child<QPushButton>(card, u"cmdFirst"_s)->isEnabled());
+        EXPECT_FALSE(child<QCheckBox>(card, u"chkStop"_s)->isEnabled());
+        EXPECT_FALSE(child<QLineEdit>(card, u"Txtoutdata"_s)->isEnabled());
+        EXPECT_EQ(child<QComboBox>(card, u"Cbodep"_s)->currentIndex(), -1);
+        card.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(card.grab().save(shotPath(u"card-basic"_s)));
+        child<QLineEdit>(card, u"txtNum"_s)->setText(u"0010"_s);
+        child<QLineEdit>(card, u"txtName"_s)->setText(u"O'Neil"_s);
+        child<QComboBox>(card, u"Cbodep"_s)->setCurrentIndex(1);
+        child<QComboBox>(card, u"Cbobank"_s)->setCurrentText(u"建设银行"_s);
+        child<QLineEdit>(card, u"Txtaccount"_s)->setText(u"95580001"_s);
+        card.textM()[0]->setText(u"138"_s);
+        card.cmdOK_Click();
+        countsDuringCard << list->Label2()->text() << list->MFPsnGrid()->textMatrix(4, 2);
+        // The card stays for the next person, with the bank's account carried.
+        EXPECT_TRUE(child<QLineEdit>(card, u"txtNum"_s)->text().isEmpty());
+        EXPECT_EQ(child<QComboBox>(card, u"Cbodep"_s)->currentText(), u"销售部"_s);
+        EXPECT_EQ(child<QLineEdit>(card, u"Txtaccount"_s)->text(), u"9558"_s);
+        child<QComboBox>(card, u"Cbobank"_s)->setCurrentIndex(0);
+        EXPECT_TRUE(child<QLineEdit>(card, u"Txtaccount"_s)->text().isEmpty());
+        child<QComboBox>(card, u"Cbobank"_s)->setCurrentText(u"建设银行"_s);
+        EXPECT_EQ(child<QLineEdit>(card, u"Txtaccount"_s)->text(), u"9558"_s);
+        return 0;
+    };
+    list->Addpsn();
+    EXPECT_EQ(countsDuringCard, (QStringList{u"总人数:4"_s, u"O'Neil"_s}));
+    EXPECT_EQ(list->Label2()->text(), u"总人数：4"_s);
+    EXPECT_EQ(value(u"SELECT cPsn_Name FROM WA_psn WHERE cPsn_Num = '0010'"_s).toString(), u"O'Neil"_s);
+    EXPECT_EQ(value(u"SELECT M2 FROM WA_psn WHERE cPsn_Num = '0010'"_s).toString(), u"138"_s);
+    EXPECT_EQ(m_gate.log, (QStringList{u"begin WA03013"_s, u"begin WA03011"_s, u"end WA03011"_s, u"end WA03013"_s}));
+    EXPECT_TRUE(m_messages.verify());
+}
+
+TEST_P(WindowTest, SavingTheLastPersonShowsTheFirstThenMovesOn)
+{
+    auto list = openList();
+    list->MFPsnGrid()->setRow(3);
+    QStringList shown;
+    onCard = [&](frmpersonitem& card) {
+        auto* name = child<QLineEdit>(card, u"txtName"_s);
+        shown << name->text();
+        EXPECT_FALSE(card.nextButton()->isEnabled());
+        EXPECT_FALSE(card.lastButton()->isEnabled());
+        EXPECT_TRUE(child<QCheckBox>(card, u"chkOut"_s)->isChecked());
+        child<QCheckBox>(card, u"chkOut"_s)->setChecked(false);
+        m_messages.expect(u"    写入该人员档案信息吗？"_s, Answer::Ok).withTitle(u"人员档案"_s);
+        card.cmdOK_Click();
+        shown << name->text();
+        EXPECT_FALSE(card.firstButton()->isEnabled());
+        card.cmdNext_Click();
+        shown << name->text();
+        card.cmdNext_Click();
+        shown << name->text();
+        return 0;
+    };
+    list->Editpsn();
+    EXPECT_EQ(shown, (QStringList{u"王五"_s, u"张三"_s, u"李四"_s, u"王五"_s}));
+    EXPECT_EQ(value(u"SELECT bDCBZ FROM WA_WjData WHERE cPsn_Num = '0003' AND iMonth = 3"_s).toInt(), 0);
+    EXPECT_TRUE(m_messages.verify());
+}
+
+TEST_P(WindowTest, FilterThatNoLongerMatchesClosesTheCard)
+{
+    auto list = openList();
+    list->RS_Psn().SqlPsnfilter.filter = {u"WA_psn.cPsn_Name = ?"_s, {u"李四"_s}};
+    list->MFPsnGridlist();
+    ASSERT_EQ(list->Label2()->text(), u"总人数：1"_s);
+    int result = -1;
+    onCard = [&](frmpersonitem& card) {
+        child<QLineEdit>(card, u"txtName"_s)->setText(u"李四四"_s);
+        m_messages.expect(u"    写入该人员档案信息吗？"_s, Answer::Ok);
+        m_messages.expect(u"当前筛选条件已无人员信息！"_s, Answer::Ok).withTitle(u"人员档案"_s);
+        card.cmdOK_Click();
+        result = card.result();
+        EXPECT_FALSE(card.saving());
+        return 0;
+    };
+    list->Editpsn();
+    EXPECT_EQ(result, int(QDialog::Rejected));
+    EXPECT_EQ(m_gate.log, (QStringList{u"begin WA03013"_s, u"begin WA03011"_s, u"end WA03011"_s, u"end WA03013"_s}));
+    EXPECT_EQ(list->Label2()->text(), u"总人数：0"_s);
+    EXPECT_TRUE(m_messages.verify());
+}
+
+TEST_P(WindowTest, CardFieldsAndTheirRules)
+{
+    run(u"DELETE FROM WA_PsnMsg"_s);
+    for (int n = 1; n <= 12; ++n)
+        run(u"INSERT INTO WA_PsnMsg (iNum, cMsgName, iOrder) VALUES (?, ?, ?)"_s,
+            QVariantList{n, QString(u"字段"_s + QString::number(n)), n});
+    auto list = openList();
+    onCard = [&](frmpersonitem& card) {
+        card.show();
+        // Twelve fields: the panel is taller than its view and scrolls.
+        if (card.textM().size() != 12) {
+            ADD_FAILURE() << card.textM().size() << " additional fields";
+            return 0;
+        }
+        EXPECT_EQ(card.labelM()[0]->text(), u"字段1："_s);
+        EXPECT_FALSE(card.scrollBar()->isHidden());
+        card.scrollBar()->setValue(2);
+        EXPECT_EQ(card.fieldPanel()->y(), -ui::FlexGrid::twipsToPixels(720, card.logicalDpiY()));
+        child<QTabWidget>(card, u"SSTab1"_s)->setCurrentIndex(1);
+        EXPECT_EQ(card.helpContext(), 36020102);
+        QApplication::processEvents();
+        EXPECT_TRUE(card.grab().save(shotPath(u"card-extra"_s)));
+
+        // Enter moves on up to the eleventh field and stays from there.
+        card.textM()[9]->setFocus();
+        press(card.textM()[9]);
+        EXPECT_TRUE(card.textM()[10]->hasFocus());
+        press(card.textM()[10]);
+        EXPECT_TRUE(card.textM()[10]->hasFocus());
+        card.textM()[11]->setFocus();
+        press(card.textM()[11]);
+        EXPECT_TRUE(card.textM()[11]->hasFocus());
+        child<QTabWidget>(card, u"SSTab1"_s)->setCurrentIndex(0);
+        EXPECT_EQ(card.helpContext(), 36020101);
+
+        // Refused characters, byte limits and the memo's cut.
+        auto* number = child<QLineEdit>(card, u"txtNum"_s);
+        number->clear();
+        type(number, u"1#工资"_s);
+        EXPECT_EQ(number->text(), u"1工"_s); // "资" would make 5 bytes
+        auto* name = child<QLineEdit>(card, u"txtName"_s);
+        name->clear();
+        type(name, u"A.B,C"_s);
+        EXPECT_EQ(name->text(), u"A.BC"_s);
+        auto* memo = child<QPlainTextEdit>(card, u"Txtdemo"_s);
+        memo->setPlainText(QString(70, u'备'));
+        EXPECT_EQ(text::ansiLen(memo->toPlainText()), 128);
+
+        // Department code typed and matched exactly.
+        auto* code = child<QComboBox>(card, u"CbodepNum"_s);
+        code->setEditText(u"02"_s);
+        press(code->lineEdit());
+        EXPECT_EQ(child<QComboBox>(card, u"Cbodep"_s)->currentText(), u"销售部"_s);
+
+        // A bank shorter than the account cuts it with its message.
+        auto* account = child<QLineEdit>(card, u"Txtaccount"_s);
+        auto* bank = child<QComboBox>(card, u"Cbobank"_s);
+        bank->setCurrentText(u"建设银行"_s);
+        account->setText(u"123456789012"_s);
+        m_messages.expect(u"账号过长，系统将自动截取！"_s, Answer::Ok).withTitle(u"人员档案"_s);
+        bank->setCurrentText(u"工商银行"_s);
+        EXPECT_TRUE(m_messages.verify());
+        bank->setCurrentIndex(0);
+        EXPECT_FALSE(account->isEnabled());
+        EXPECT_TRUE(account->text().isEmpty());
+
+        // Closing is refused while saving: here it is not saving, so 取消 closes.
+        EXPECT_FALSE(card.saving());
+        return 0;
+    };
+    list->Editpsn();
+}
+
+TEST_P(WindowTest, EditingShowsTheStoredAccountCutToTheBank)
+{
+    run(u"UPDATE WA_psn SET cAccount = '6222000199' WHERE cPsn_Num = '0001'"_s);
+    auto list = openList();
+    onCard = [&](frmpersonitem& card) {
+        EXPECT_EQ(child<QLineEdit>(card, u"Txtaccount"_s)->text(), u"62220001"_s);
+        EXPECT_FALSE(child<QLineEdit>(card, u"txtNum"_s)->isEnabled());
+        EXPECT_FALSE(card.firstButton()->isEnabled());
+        return 0;
+    };
+    list->Editpsn();
+}
+
+TEST_P(WindowTest, UntickingTransferredOutOfAUsedNumberIsRefused)
+{
+    run(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, iMonth, bDCBZ) VALUES ('001', '0003', '新王五', 3, 0)"_s);
+    auto list = openList();
+    list->MFPsnGrid()->setRow(3);
+    onCard = [&](frmpersonitem& card) {
+        auto* out = child<QCheckBox>(card, u"chkOut"_s);
+        EXPECT_TRUE(out->isChecked());
+        EXPECT_TRUE(child<QLineEdit>(card, u"Txtoutdata"_s)->isEnabled());
+        EXPECT_FALSE(child<QLineEdit>(card, u"txtName"_s)->isEnabled());
+        m_messages.expect(u"人员编号已使用，不允许重复 ！"_s, Answer::Ok).withTitle(u"人员档案"_s);
+        out->setChecked(false);
+        EXPECT_TRUE(out->isChecked());
+        EXPECT_FALSE(child<QLineEdit>(card, u"txtName"_s)->isEnabled());
+        return 0;
+    };
+    list->Editpsn();
+    EXPECT_TRUE(m_messages.verify());
+}
+
+TEST_P(WindowTest, DataPageChecksThenHandsThePersonOver)
+{
+    auto list = openList();
+    onCard = [&](frmpersonitem& card) {
+        m_depts = shell::AuthList::departments({u"02"_s});
+        m_messages.expect(u"此操作员没有访问此部门的权限！"_s, Answer::Ok).withTitle(u"工资管理"_s);
+        card.cmdData_Click();
+        EXPECT_FALSE(child<QPushButton>(card, u"cmdData"_s)->isEnabled());
+        card.cmdFirst_Click();
+        EXPECT_TRUE(child<QPushButton>(card, u"cmdData"_s)->isEnabled());
+        m_depts = shell::AuthList::all();
+        m_items = shell::AuthList::none();
+        m_messages.expect(u"此操作员没有访问任何项目的权限！"_s, Answer::Ok);
+        card.cmdData_Click();
+        m_items = shell::AuthList::items({7, 8});
+        card.cmdFirst_Click();
+        card.cmdData_Click();
+        EXPECT_TRUE(child<QPushButton>(card, u"cmdCancel"_s)->isEnabled());
+        return 0;
+    };
+    list->Editpsn();
+    ASSERT_EQ(pageEdits.size(), 1);
+    EXPECT_EQ(pageEdits[0].number, u"0001"_s);
+    EXPECT_EQ(pageEdits[0].name, u"张三"_s);
+    EXPECT_EQ(pageEdits[0].fieldItem, shell::AuthList::items({7, 8}));
+    EXPECT_EQ(pageEdits[0].pageEditMode, 1);
+    EXPECT_TRUE(m_messages.verify());
+}
+
+TEST_P(WindowTest, DataPageRefusesAPersonTransferredOut)
+{
+    auto list = openList();
+    list->MFPsnGrid()->setRow(3);
+    onCard = [&](frmpersonitem& card) {
+        m_messages.expect(u"没有人员不能进入数据档案。"_s, Answer::Ok).withTitle(u"工资管理"_s);
+        card.cmdData_Click();
+        return 0;
+    };
+    list->Editpsn();
+    EXPECT_TRUE(pageEdits.isEmpty());
+    EXPECT_TRUE(m_messages.verify());
+}
+
+TEST_P(WindowTest, EmployeePicker)
+{
+    auto list = openList();
+    onCard = [&](frmpersonitem& card) {
+        EXPECT_FALSE(child<QPushButton>(card, u"cmdPsnCZ"_s)->isHidden());
+        m_messages.expectDialog(u"frmPsnCZ"_s, [](QDialog& d) {
+            auto& picker = static_cast<frmPsnCZ&>(d);
+            EXPECT_EQ(picker.nameList()->count(), 3);
+            picker.departmentList()->setCurrentIndex(2);
+            EXPECT_EQ(picker.nameList()->count(), 2);
+            picker.nameList()->setCurrentRow(1);
+            picker.show();
+            QApplication::processEvents();
+            EXPECT_TRUE(picker.grab().save(shotPath(u"picker"_s)));
+            picker.cmdOK_Click();
+            return int(QDialog::Accepted);
+        });
+        card.pickEmployee();
+        EXPECT_EQ(child<QLineEdit>(card, u"txtName"_s)->text(), u"郑三"_s);
+        EXPECT_EQ(child<QComboBox>(card, u"Cbodep"_s)->currentText(), u"销售部"_s);
+
+        m_messages.expectDialog(u"frmPsnCZ"_s, [](QDialog& d) {
+            auto& picker = static_cast<frmPsnCZ&>(d);
+            picker.nameList()->setCurrentRow(0);
+            picker.cmdOK_Click();
+            return int(QDialog::Accepted);
+        });
+        card.pickEmployee();
+        EXPECT_EQ(child<QComboBox>(card, u"Cbodep"_s)->currentIndex(), -1);
+
+        m_messages.expectDialog(u"SuiteDatePicker"_s, [](QDialog& d) {
+            auto& picker = static_cast<ui::CalendarDialog&>(d);
+            EXPECT_EQ(picker.windowTitle(), u"日期"_s);
+            EXPECT_EQ(picker.selectedDate(), QDate::currentDate());
+            picker.calendar()->setSelectedDate(QDate(2024, 7, 5));
+            return int(QDialog::Accepted);
+        });
+        card.pickDate(child<QLineEdit>(card, u"Txtindata"_s));
+        EXPECT_EQ(child<QLineEdit>(card, u"Txtindata"_s)->text(), u"2024-7-5"_s);
+        return 0;
+    };
+    list->Editpsn();
+    EXPECT_TRUE(m_messages.verify());
+
+    // Without employees the picker's button is hidden.
+    run(u"DELETE FROM person"_s);
+    onCard = [&](frmpersonitem& card) {
+        EXPECT_TRUE(child<QPushButton>(card, u"cmdPsnCZ"_s)->isHidden());
+        return 0;
+    };
+    list->Editpsn();
+}
+
+TEST_P(WindowTest, DeleteAsksAndRefreshesTheList)
+{
+    auto list = openList();
+    list->MFPsnGrid()->setRow(2);
+    m_messages.expect(u"   是否删除当前人员信息？   "_s, Answer::No).withTitle(u"人员档案"_s);
+    list->Delpsn();
+    EXPECT_EQ(list->Label2()->text(), u"总人数：3"_s);
+    m_messages.expect(u"   是否删除当前人员信息？   "_s, Answer::Yes);
+    list->Delpsn();
+    EXPECT_EQ(list->Label2()->text(), u"总人数：2"_s);
+    EXPECT_EQ(column(*list, 1), (QStringList{u"0001"_s, u"0003"_s}));
+    run(u"UPDATE WA_WjData SET F_1 = 5 WHERE cPsn_Num = '0001'"_s);
+    list->MFPsnGrid()->setRow(1);
+    m_messages.expect(u"   是否删除当前人员信息？   "_s, Answer::Yes);
+    m_messages.expect(u"已有工资数据，不能删除当前人员！"_s, Answer::Ok).withTitle(u"人员档案"_s);
+    list->Delpsn();
+    EXPECT_EQ(list->Label2()->text(), u"总人数：2"_s);
+    EXPECT_TRUE(m_messages.verify());
+}
+
+TEST_P(WindowTest, PrintPreviewAndExportHandTheHeader)
+{
+    auto list = openList();
+    m_messages.allowUnexpectedMessages(Answer::Cancel);
+    for (const char* key : {"print", "preview", "Export"}) {
+        SCOPED_TRACE(key);
+        list->button(QString::fromLatin1(key))->trigger();
+        const QList<shell::PrintHeaderRow> rows = shell::PrintStore::readHeaderRows(m_temp);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].psn, u"3"_s);
+        EXPECT_EQ(rows[0].sdate, u"2025年3月"_s);
+        EXPECT_EQ(rows[0].strtop, u"工资打印标志"_s);
+    }
+    EXPECT_EQ(list->control.previews, 1);
+    EXPECT_FALSE(list->control.fileCalls.isEmpty());
+    // Margins of print table 1: stored when the list closes, handed to the control when it opens.
+    list->control.margins = {11, 12, 13, 14};
+    list->close();
+    auto again = openList();
+    EXPECT_EQ(again->control.margins, (QList<int>{11, 12, 13, 14}));
+}
+
+TEST_P(WindowTest, LocateFindsEveryPersonAndClosesOnAToolbarPress)
+{
+    auto list = openList();
+    list->locate();
+    ASSERT_TRUE(shell::gbLocateOpen());
+    const ui::FlexGridAccess access(*list->MFPsnGrid());
+    EXPECT_EQ(shell::findRows(access, {{2, u"王五"_s}}), QList<int>{3});
+    EXPECT_EQ(shell::findRows(access, {{1, u"0002"_s}}), QList<int>{2});
+    list->button(u"help"_s)->setEnabled(true);
+    list->button(u"filter"_s)->trigger();
+    EXPECT_FALSE(shell::gbLocateOpen());
+}
+
+TEST_P(WindowTest, RefreshTakesTheNewFieldOrder)
+{
+    auto list = openList();
+    run(u"UPDATE WA_PsnMsg SET iOrder = 3 - iOrder"_s);
+    list->RefreshPsnGrid();
+    EXPECT_EQ(list->MFPsnGrid()->textMatrix(0, 9), u"身份证号"_s);
+    EXPECT_EQ(list->MFPsnGrid()->textMatrix(1, 9), u"110101"_s);
+    EXPECT_EQ(list->MFPsnGrid()->textMatrix(0, 10), u"电话"_s);
+}
+
+TEST_P(WindowTest, EmptyListShowsOneEmptyLine)
+{
+    m_login.giMonth = 4;
+    auto list = openList();
+    EXPECT_EQ(list->MFPsnGrid()->rows(), 2);
+    EXPECT_EQ(list->Label2()->text(), u"总人数：0"_s);
+    bool shown = false;
+    onCard = [&](frmpersonitem&) {
+        shown = true;
+        return 0;
+    };
+    list->Editpsn();
+    list->Delpsn();
+    EXPECT_FALSE(shown);
+}
+
+WJ_INSTANTIATE_DB_TEST(WindowTest);
+
+} // namespace
+} // namespace wj::personnel::test
