@@ -5,6 +5,7 @@
 #include "items/schema.h"
 #include "items/ui/iteminstall.h"
 #include "payout/schema.h"
+#include "payout/ui/cashinstall.h"
 #include "payroll/schema.h"
 #include "payroll/ui/payrollinstall.h"
 #include "setup/schema.h"
@@ -48,6 +49,7 @@ void registerModule()
     items::installItemWindows();
     payroll::installPayrollWindows();
     tax::installTaxWindows();
+    payout::installCashWindows();
 
     // The account set-up wizard, the business date, the accounting calendar and
     // the category, month-end and reversal commands. Wraps the start-up hooks
