@@ -109,17 +109,6 @@ TEST_P(CashComputeTest, AMonthWithoutPersonsFindsNone)
     EXPECT_EQ(outcome, CashList::Outcome::Found);
 }
 
-// A store whose reading of the persons fails, as a broken connection would.
-class FailingStore : public CashStore
-{
-public:
-    using CashStore::CashStore;
-    bool persons(const QString&, int, const shell::AuthList&, QList<CashPerson>*, QString* error) override
-    {
-        *error = u"connection lost"_s;
-        return false;
-    }
-};
 
 TEST_P(CashComputeTest, AFailureLeavesNoRowsAndTellsTheReason)
 {

@@ -4,6 +4,7 @@
 #include "payout/cashstore.h"
 #include "payout/schema.h"
 #include "platform/db/suitedatabase.h"
+#include "platform/db/suiterecordset.h"
 #include "setup/seeding.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/payrollmonthbuilder.h"
@@ -54,6 +55,26 @@ protected:
                                  {net, num, month}));
     }
 
+    // 01 总部 with 0101 财务科 and 0102 人事科, and 02 门市.
+    void headOfficeAndShop()
+    {
+        dept(u"01"_s, u"总部"_s, 1);
+        dept(u"0101"_s, u"财务科"_s, 2);
+        dept(u"0102"_s, u"人事科"_s, 2);
+        dept(u"02"_s, u"门市"_s, 1);
+    }
+
+    // bSave of the category's thirteen rows, by iMoney.
+    QList<int> savedFlags()
+    {
+        QList<int> flags;
+        const db::SuiteRecordset rs =
+            db().openRecordset(u"SELECT bSave FROM WA_SelectMoney WHERE cWjGradeNum = '001' ORDER BY iMoney"_s);
+        for (const auto& row : rs.rows())
+            flags << row.value(0).toInt();
+        return flags;
+    }
+
     void choose(const QList<int>& moneys)
     {
         ASSERT_TRUE(db().execute(u"UPDATE WA_SelectMoney SET bSave = 0"_s));
@@ -89,6 +110,18 @@ protected:
     CashStore store{m_db};
     CashState state;
     CashList::Outcome outcome = CashList::Outcome::Failed;
+};
+
+// A store that loses its connection when it reads the persons.
+class FailingStore : public CashStore
+{
+public:
+    using CashStore::CashStore;
+    bool persons(const QString&, int, const shell::AuthList&, QList<CashPerson>*, QString* error) override
+    {
+        *error = u"connection lost"_s;
+        return false;
+    }
 };
 
 // The cells of a list's rows, for comparing whole lists.

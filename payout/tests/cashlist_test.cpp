@@ -1,21 +1,10 @@
 #include "payout/tests/cashfixture.h"
 
-#include "platform/db/suiterecordset.h"
 
 namespace wj::payout::test {
 namespace {
 
 const QList<int> kAll{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
-
-QList<int> savedFlags(db::SuiteDatabase& db)
-{
-    QList<int> flags;
-    const db::SuiteRecordset rs =
-        db.openRecordset(u"SELECT bSave FROM WA_SelectMoney WHERE cWjGradeNum = '001' ORDER BY iMoney"_s);
-    for (const auto& row : rs.rows())
-        flags << row.value(0).toInt();
-    return flags;
-}
 
 using CashStoreTest = CashTest;
 
@@ -40,7 +29,7 @@ TEST_P(CashStoreTest, ChangeKLTiesTheChoiceToTheRoundingUnit)
         QList<bool> saved;
         QString error;
         ASSERT_TRUE(store.Change_KL(u"001"_s, c.unit, &saved, &error)) << error.toStdString();
-        EXPECT_EQ(savedFlags(db()), c.after) << "unit " << c.unit;
+        EXPECT_EQ(savedFlags(), c.after) << "unit " << c.unit;
         QList<bool> expected;
         for (int f : c.after)
             expected << (f != 0);
@@ -53,7 +42,7 @@ TEST_P(CashStoreTest, ChangeKLGivesACategoryWithoutRowsItsThirteen)
     ASSERT_TRUE(db().execute(u"DELETE FROM WA_SelectMoney WHERE iMoney IN (2, 9)"_s));
     QString error;
     ASSERT_TRUE(store.Change_KL(u"001"_s, 2, nullptr, &error)) << error.toStdString();
-    EXPECT_EQ(savedFlags(db()), (QList<int>{1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(savedFlags(), (QList<int>{1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_P(CashStoreTest, AClosedMonthUsesAllThirteenWhateverIsSaved)
@@ -80,7 +69,7 @@ TEST_P(CashStoreTest, SaveChoiceWritesTheThirteenFlags)
     choice[0] = choice[3] = choice[12] = true;
     QString error;
     ASSERT_TRUE(store.saveChoice(u"001"_s, choice, &error)) << error.toStdString();
-    EXPECT_EQ(savedFlags(db()), (QList<int>{1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(savedFlags(), (QList<int>{1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
 }
 
 WJ_INSTANTIATE_DB_TEST(CashStoreTest);

@@ -20,10 +20,7 @@ protected:
         CashTest::SetUp();
         if (IsSkipped())
             return;
-        dept(u"01"_s, u"总部"_s, 1);
-        dept(u"0101"_s, u"财务科"_s, 2);
-        dept(u"0102"_s, u"人事科"_s, 2);
-        dept(u"02"_s, u"门市"_s, 1);
+        headOfficeAndShop();
         dept(u"03"_s, u"工厂"_s, 1);
         dept(u"0301"_s, u"车间"_s, 2);
         dept(u"04"_s, u"空部门"_s, 1);

@@ -14,11 +14,8 @@ protected:
         CashTest::SetUp();
         if (IsSkipped())
             return;
-        dept(u"01"_s, u"总部"_s, 1);
-        dept(u"0101"_s, u"财务科"_s, 2);
+        headOfficeAndShop();
         dept(u"010101"_s, u"出纳组"_s, 3);
-        dept(u"0102"_s, u"人事科"_s, 2);
-        dept(u"02"_s, u"门市"_s, 1);
         builder->personCategory(1, u"工人"_s);
         pay(u"001"_s, u"张三"_s, u"01"_s, 100);
         pay(u"002"_s, u"李四"_s, u"0101"_s, 50);

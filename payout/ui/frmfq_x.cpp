@@ -1,6 +1,7 @@
 #include "payout/ui/frmfq_x.h"
 
 #include "payout/ui/listgrid.h"
+#include "payout/ui/updown.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
@@ -23,7 +24,6 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace wj::payout {
@@ -145,21 +145,7 @@ void frmfq_x::buildWindow()
     m_text1->setObjectName(u"Text1"_s);
     m_text1->setEnabled(false);
     m_text1->setFixedWidth(80);
-    m_upDown = new QWidget(page0);
-    m_upDown->setObjectName(u"UpDown1"_s);
-    auto* arrows = new QVBoxLayout(m_upDown);
-    arrows->setContentsMargins(0, 0, 0, 0);
-    arrows->setSpacing(0);
-    m_up = new QToolButton(m_upDown);
-    m_up->setArrowType(Qt::UpArrow);
-    m_up->setFixedSize(18, 11);
-    m_down = new QToolButton(m_upDown);
-    m_down->setArrowType(Qt::DownArrow);
-    m_down->setFixedSize(18, 11);
-    arrows->addWidget(m_up);
-    arrows->addWidget(m_down);
-    connect(m_up, &QToolButton::clicked, this, &frmfq_x::levelUp);
-    connect(m_down, &QToolButton::clicked, this, &frmfq_x::levelDown);
+    m_upDown = makeUpDown(page0, u"UpDown1"_s, [this] { levelUp(); }, [this] { levelDown(); });
     levelRow->addWidget(label2);
     levelRow->addWidget(m_text1);
     levelRow->addWidget(m_upDown);
@@ -306,20 +292,22 @@ void frmfq_x::showLevel()
     shell::WaitEnd();
 }
 
-void frmfq_x::levelDown()
+void frmfq_x::stepLevel(bool down)
 {
     if (!m_upDown->isEnabled())
         return;
-    m_text1->setText(nextLevel(m_text1->text(), m_iDeptMaxLevel, true));
+    m_text1->setText(nextLevel(m_text1->text(), m_iDeptMaxLevel, down));
     showLevel();
+}
+
+void frmfq_x::levelDown()
+{
+    stepLevel(true);
 }
 
 void frmfq_x::levelUp()
 {
-    if (!m_upDown->isEnabled())
-        return;
-    m_text1->setText(nextLevel(m_text1->text(), m_iDeptMaxLevel, false));
-    showLevel();
+    stepLevel(false);
 }
 
 void frmfq_x::DoCalcNew(const QStringList& condition)

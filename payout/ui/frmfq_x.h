@@ -15,7 +15,6 @@ class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QToolBar;
-class QToolButton;
 
 namespace wj::ui {
 class FlexGrid;
@@ -114,6 +113,7 @@ private:
     void compute(const QStringList& condition);
     void showList(int index, const ListTable& table);
     void showLevel();
+    void stepLevel(bool down);
     void tabChanged(int index);
     void print(int mode);
 
@@ -131,8 +131,6 @@ private:
     QTabWidget* m_tabs = nullptr;
     QLineEdit* m_text1 = nullptr;
     QWidget* m_upDown = nullptr;
-    QToolButton* m_up = nullptr;
-    QToolButton* m_down = nullptr;
     QList<ui::FlexGrid*> m_grids;
     std::unique_ptr<ui::GridPrinter> m_printer;
     std::unique_ptr<ui::FlexGridAccess> m_access;

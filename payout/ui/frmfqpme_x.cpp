@@ -2,6 +2,7 @@
 
 #include "payout/denominations.h"
 #include "payout/ui/frmfq_x.h"
+#include "payout/ui/updown.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/messageservice.h"
 #include "shell/grade.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace wj::payout {
@@ -50,21 +50,7 @@ frmfqpme_x::frmfqpme_x(Services services, QWidget* parent)
     m_month->setObjectName(u"TextMonth"_s);
     m_month->setEnabled(false);
     m_month->setFixedWidth(40);
-    auto* upDown = new QWidget(this);
-    upDown->setObjectName(u"UpDown1"_s);
-    auto* arrows = new QVBoxLayout(upDown);
-    arrows->setContentsMargins(0, 0, 0, 0);
-    arrows->setSpacing(0);
-    m_up = new QToolButton(upDown);
-    m_up->setArrowType(Qt::UpArrow);
-    m_up->setFixedSize(18, 11);
-    m_down = new QToolButton(upDown);
-    m_down->setArrowType(Qt::DownArrow);
-    m_down->setFixedSize(18, 11);
-    arrows->addWidget(m_up);
-    arrows->addWidget(m_down);
-    connect(m_up, &QToolButton::clicked, this, &frmfqpme_x::monthUp);
-    connect(m_down, &QToolButton::clicked, this, &frmfqpme_x::monthDown);
+    QWidget* upDown = makeUpDown(this, u"UpDown1"_s, [this] { monthUp(); }, [this] { monthDown(); });
     monthRow->addWidget(label1);
     monthRow->addWidget(m_month);
     monthRow->addWidget(upDown);

@@ -9,7 +9,6 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 
 namespace wj::shell {
 struct PeriodCalendar;
@@ -65,8 +64,6 @@ private:
     QPointer<frmfq_x> m_cash;
     QList<QCheckBox*> m_checks;
     QLineEdit* m_month = nullptr;
-    QToolButton* m_up = nullptr;
-    QToolButton* m_down = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     bool m_unloaded = false;

@@ -54,10 +54,7 @@ protected:
         CashTest::SetUp();
         if (IsSkipped())
             return;
-        dept(u"01"_s, u"总部"_s, 1);
-        dept(u"0101"_s, u"财务科"_s, 2);
-        dept(u"0102"_s, u"人事科"_s, 2);
-        dept(u"02"_s, u"门市"_s, 1);
+        headOfficeAndShop();
     }
 
     void payEveryone()

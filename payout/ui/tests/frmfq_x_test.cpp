@@ -78,17 +78,6 @@ TEST_P(CashWindow, TheArrowsChangeTheLevelAndTheTreeColoursItsTopRows)
     EXPECT_TRUE(messages.verify());
 }
 
-// A store that loses its connection when it reads the persons.
-class FailingStore : public CashStore
-{
-public:
-    using CashStore::CashStore;
-    bool persons(const QString&, int, const shell::AuthList&, QList<CashPerson>*, QString* error) override
-    {
-        *error = u"connection lost"_s;
-        return false;
-    }
-};
 
 TEST_P(CashWindow, WithoutPersonsOrOnAFailureTheListsAreEmptyAndTheArrowsOff)
 {

@@ -1,5 +1,4 @@
 #include "payout/ui/tests/cashwindowfixture.h"
-#include "platform/db/suiterecordset.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,16 +12,6 @@ using Answer = ui::MessageService::Answer;
 using wj::test::ScriptedMessageService;
 
 using DenominationDialog = CashWindowTest;
-
-QList<int> saved(db::SuiteDatabase& db)
-{
-    QList<int> flags;
-    const db::SuiteRecordset rs =
-        db.openRecordset(u"SELECT bSave FROM WA_SelectMoney WHERE cWjGradeNum = '001' ORDER BY iMoney"_s);
-    for (const auto& row : rs.rows())
-        flags << row.value(0).toInt();
-    return flags;
-}
 
 TEST_P(DenominationDialog, ShowsTheMonthAndTheBoxesTheRoundingRuleLeaves)
 {
@@ -45,7 +34,7 @@ TEST_P(DenominationDialog, ShowsTheMonthAndTheBoxesTheRoundingRuleLeaves)
     EXPECT_EQ(d->TextMonth()->text(), u" 2"_s);
     // The close box keeps everything as stored and recomputes nothing.
     d->close();
-    EXPECT_EQ(saved(db()), QList<int>(13, 1));
+    EXPECT_EQ(savedFlags(), QList<int>(13, 1));
     EXPECT_EQ(state.iCY, -1);
     EXPECT_EQ(head.cDate.right(3), u"年3月"_s);
 }
@@ -76,7 +65,7 @@ TEST_P(DenominationDialog, ConfirmingOverTheTreeSavesWhitensAndRecomputes)
     EXPECT_EQ(state.iCY, 2);
     EXPECT_EQ(w->Text1()->text(), u"3 级"_s);
     // 100元, 10元 and the three the rule keeps.
-    EXPECT_EQ(saved(db()), (QList<int>{1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}));
+    EXPECT_EQ(savedFlags(), (QList<int>{1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}));
     EXPECT_EQ(w->grid(0)->cols(), 7);
     EXPECT_FALSE(model.backColor(0, 0).isValid());
     EXPECT_EQ(head.cDate.right(4), u"年03月"_s);
