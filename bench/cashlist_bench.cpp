@@ -68,11 +68,10 @@ Month& month(wj::db::Backend backend)
         if (level > 1)
             m->db.execute(u"UPDATE Department SET iDepGrade = ? WHERE cDepCode = ?"_s, {level, code});
     m->db.execute(u"UPDATE WA_WjData SET F_3 = 1234.56 + iPsnGrd_id * 98.71"_s);
-    QString error;
     if (!b.ok())
         m->error = b.error();
-    else if (!seedCategoryDenominations(m->db, u"001"_s, wj::setup::SeedOptions{}, &error))
-        m->error = error;
+    else if (const wj::Status s = seedCategoryDenominations(m->db, u"001"_s, wj::setup::SeedOptions{}); !s.ok())
+        m->error = s.error().text();
     return *m;
 }
 

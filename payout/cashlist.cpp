@@ -159,18 +159,22 @@ bool CashList::load()
 {
     m_state.g_Month = 0;
     m_error.clear();
-    return m_store.Change_KL(m_context.grade, m_context.iInteger_DW, nullptr, &m_error);
+    const Result<QList<bool>> applied = m_store.Change_KL(m_context.grade, m_context.iInteger_DW);
+    if (!applied.ok())
+        m_error = applied.error().text();
+    return applied.ok();
 }
 
 bool CashList::LoadStr_Grid()
 {
     m_error.clear();
-    QList<int> moneys;
-    if (!m_store.takingPart(m_context.grade, m_context.monthClosed(), &moneys, &m_error)) {
+    const Result<QList<int>> moneys = m_store.takingPart(m_context.grade, m_context.monthClosed());
+    if (!moneys.ok()) {
+        m_error = moneys.error().text();
         m_moneys.clear();
         return false;
     }
-    m_moneys = moneys;
+    m_moneys = moneys.value();
     return !m_moneys.isEmpty();
 }
 
@@ -178,20 +182,26 @@ CashList::Outcome CashList::Wj_Calculte(const QStringList& condition)
 {
     clear();
     m_error.clear();
-    QList<CashPerson> persons;
-    QList<CashDept> depts;
-    if (!m_store.persons(m_context.grade, m_state.month(m_context.giMonth), m_context.rights, &persons, &m_error) ||
-        !m_store.departments(m_context.grade, &depts, &m_error))
+    const Result<QList<CashPerson>> persons =
+        m_store.persons(m_context.grade, m_state.month(m_context.giMonth), m_context.rights);
+    if (!persons.ok()) {
+        m_error = persons.error().text();
         return Outcome::Failed;
+    }
+    Result<QList<CashDept>> depts = m_store.departments(m_context.grade);
+    if (!depts.ok()) {
+        m_error = depts.error().text();
+        return Outcome::Failed;
+    }
     const QSet<QString> wanted(condition.cbegin(), condition.cend());
     QList<CashRow> rows;
-    rows.reserve(persons.size());
-    for (const CashPerson& p : persons) {
+    rows.reserve(persons->size());
+    for (const CashPerson& p : persons.value()) {
         if (!wanted.isEmpty() && !wanted.contains(p.num))
             continue;
         rows.append({p.num, p.name, p.deptNum, p.deptName, splitAmount(p.netPay, m_moneys), p.netPay});
     }
-    m_departments = std::move(depts);
+    m_departments = std::move(depts).value();
     m_work = CashWork(m_moneys, std::move(rows));
     m_found = !m_work.isEmpty();
     return m_found ? Outcome::Found : Outcome::NoPersons;

@@ -3,13 +3,11 @@
 #include "payout/denominations.h"
 #include "payout/schema.h"
 #include "payroll/monthrows.h"
+#include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
-#include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
 #include "platform/money/decimal.h"
 #include "setup/seeding.h"
-
-#include <QLoggingCategory>
 
 #include <algorithm>
 
@@ -17,8 +15,6 @@ namespace wj::payout {
 
 using namespace Qt::Literals::StringLiterals;
 using money::Currency;
-
-Q_LOGGING_CATEGORY(lcCash, "wj.payout.cash")
 
 namespace {
 
@@ -44,6 +40,18 @@ bool codeLess(const QString& a, const QString& b)
     return QString::compare(a, b, Qt::CaseSensitive) < 0;
 }
 
+template<typename T> Result<T> failed(const Error& error, const QString& doing)
+{
+    return logged(lcPayout(), error, doing);
+}
+
+Status failedStatus(const Error& error, const QString& doing)
+{
+    return logged(lcPayout(), error, doing);
+}
+
+const QString kSetChoice = u"UPDATE WA_SelectMoney SET bSave = ? WHERE cWjGradeNum = ? AND iMoney = ?"_s;
+
 } // namespace
 
 CashStore::CashStore(db::SuiteDatabase& db)
@@ -53,17 +61,9 @@ CashStore::CashStore(db::SuiteDatabase& db)
 
 CashStore::~CashStore() = default;
 
-bool CashStore::fail(QString* error, const QString& reason)
+Result<QList<bool>> CashStore::Change_KL(const QString& grade, int unit)
 {
-    qCWarning(lcCash) << reason;
-    if (error)
-        *error = reason;
-    return false;
-}
-
-bool CashStore::Change_KL(const QString& grade, int unit, QList<bool>* saved, QString* error)
-{
-    // The denomination of the unit and the first one below it.
+    // The denomination of the unit: 10元, 1元 or 1角.
     int unitMoney = 0;
     switch (unit) {
     case 1:
@@ -78,77 +78,66 @@ bool CashStore::Change_KL(const QString& grade, int unit, QList<bool>* saved, QS
     default:
         break;
     }
-    db::Transaction tx(m_db);
-    QString reason;
-    if (!seedCategoryDenominations(m_db, grade, setup::SeedOptions{}, &reason))
-        return fail(error, reason);
-    const QString set = u"UPDATE WA_SelectMoney SET bSave = ? WHERE cWjGradeNum = ? AND iMoney = ?"_s;
-    const auto write = [&](int money, int value) {
-        return static_cast<bool>(m_db.execute(set, {value, grade, money}));
-    };
-    bool ok = true;
-    if (unitMoney == 0) {
-        for (int m : {7, 10, 13})
-            ok = ok && write(m, 1);
-    } else {
-        ok = write(unitMoney, 1);
-        ok = ok && m_db.execute(u"UPDATE WA_SelectMoney SET bSave = 0 WHERE cWjGradeNum = ? AND iMoney > ?"_s,
-                                {grade, unitMoney});
+    Result<db::Rows> rows = db::withTransaction(m_db, [&]() -> Result<db::Rows> {
+        if (Status s = seedCategoryDenominations(m_db, grade, setup::SeedOptions{}); !s.ok())
+            return s.error();
+        const QList<int> ones = unitMoney == 0 ? QList<int>{7, 10, 13} : QList<int>{unitMoney};
+        for (int m : ones)
+            if (db::ExecResult r = m_db.execute(kSetChoice, {1, grade, m}); !r.ok)
+                return r.failure();
+        if (unitMoney != 0)
+            if (db::ExecResult r = m_db.execute(
+                    u"UPDATE WA_SelectMoney SET bSave = 0 WHERE cWjGradeNum = ? AND iMoney > ?"_s, {grade, unitMoney});
+                !r.ok)
+                return r.failure();
+        return m_db.rows(u"SELECT iMoney, bSave FROM WA_SelectMoney WHERE cWjGradeNum = ? ORDER BY iMoney"_s,
+                         {grade});
+    });
+    if (!rows.ok())
+        return failed<QList<bool>>(rows.error(), u"applying the rounding unit to the denominations"_s);
+    QList<bool> saved(kDenominationCount, false);
+    for (const QList<QVariant>& row : rows.value()) {
+        const int m = row.value(0).toInt();
+        if (m >= 1 && m <= kDenominationCount)
+            saved[m - 1] = row.value(1).toInt() != 0;
     }
-    if (!ok)
-        return fail(error, m_db.lastError());
-    db::SuiteRecordset rs = m_db.openRecordset(
-        u"SELECT iMoney, bSave FROM WA_SelectMoney WHERE cWjGradeNum = ? ORDER BY iMoney"_s, {grade});
-    if (!rs.isOpen())
-        return fail(error, m_db.lastError());
-    if (!tx.commit())
-        return fail(error, m_db.lastError());
-    if (saved) {
-        saved->fill(false, kDenominationCount);
-        for (const QList<QVariant>& row : rs.rows()) {
-            const int m = row.value(0).toInt();
-            if (m >= 1 && m <= kDenominationCount)
-                (*saved)[m - 1] = row.value(1).toInt() != 0;
-        }
-    }
-    return true;
+    return saved;
 }
 
-bool CashStore::takingPart(const QString& grade, bool monthClosed, QList<int>* moneys, QString* error)
+Result<QList<int>> CashStore::takingPart(const QString& grade, bool monthClosed)
 {
     QString sql = u"SELECT iMoney FROM WA_SelectMoney WHERE cWjGradeNum = ?"_s;
     if (!monthClosed)
         sql += u" AND bSave = 1"_s;
     sql += u" ORDER BY iMoney"_s;
-    db::SuiteRecordset rs = m_db.openRecordset(sql, {grade});
-    if (!rs.isOpen())
-        return fail(error, m_db.lastError());
-    moneys->clear();
-    for (const QList<QVariant>& row : rs.rows()) {
+    const Result<db::Rows> rows = m_db.rows(sql, {grade});
+    if (!rows.ok())
+        return failed<QList<int>>(rows.error(), u"reading the denominations"_s);
+    QList<int> moneys;
+    for (const QList<QVariant>& row : rows.value()) {
         const int m = row.value(0).toInt();
-        if (m >= 1 && m <= kDenominationCount && !moneys->contains(m))
-            moneys->append(m);
+        if (m >= 1 && m <= kDenominationCount && !moneys.contains(m))
+            moneys.append(m);
     }
-    return true;
+    return moneys;
 }
 
-bool CashStore::saveChoice(const QString& grade, const QList<bool>& choice, QString* error)
+Status CashStore::saveChoice(const QString& grade, const QList<bool>& choice)
 {
-    db::Transaction tx(m_db);
-    QString reason;
-    if (!seedCategoryDenominations(m_db, grade, setup::SeedOptions{}, &reason))
-        return fail(error, reason);
-    for (int m = 1; m <= kDenominationCount; ++m)
-        if (!m_db.execute(u"UPDATE WA_SelectMoney SET bSave = ? WHERE cWjGradeNum = ? AND iMoney = ?"_s,
-                          {choice.value(m - 1) ? 1 : 0, grade, m}))
-            return fail(error, m_db.lastError());
-    if (!tx.commit())
-        return fail(error, m_db.lastError());
-    return true;
+    const Status saved = db::withTransaction(m_db, [&]() -> Status {
+        if (Status s = seedCategoryDenominations(m_db, grade, setup::SeedOptions{}); !s.ok())
+            return s;
+        for (int m = 1; m <= kDenominationCount; ++m)
+            if (db::ExecResult r = m_db.execute(kSetChoice, {choice.value(m - 1) ? 1 : 0, grade, m}); !r.ok)
+                return r.failure();
+        return {};
+    });
+    if (!saved.ok())
+        return failedStatus(saved.error(), u"saving the denominations"_s);
+    return saved;
 }
 
-bool CashStore::persons(const QString& grade, int month, const shell::AuthList& rights, QList<CashPerson>* out,
-                        QString* error)
+Result<QList<CashPerson>> CashStore::persons(const QString& grade, int month, const shell::AuthList& rights)
 {
     const shell::BoundCondition inRights = rights.condition(shell::AuthColumn::WjDataDept);
     // Joins written one inside the other with their own ON, which every backend reads.
@@ -163,41 +152,40 @@ bool CashStore::persons(const QString& grade, int month, const shell::AuthList& 
         payroll::activeMonthCondition() + inRights.andClause();
     QVariantList params{grade, month};
     params += inRights.values;
-    db::SuiteRecordset rs = m_db.openRecordset(sql, params);
-    if (!rs.isOpen())
-        return fail(error, m_db.lastError());
-    out->clear();
-    out->reserve(rs.RecordCount());
-    for (const QList<QVariant>& row : rs.rows())
-        out->append({text(row.value(1)), text(row.value(0)), text(row.value(2)), text(row.value(3)),
-                     amountOf(row.value(4))});
-    std::stable_sort(out->begin(), out->end(), [](const CashPerson& a, const CashPerson& b) {
+    const Result<db::Rows> rows = m_db.rows(sql, params);
+    if (!rows.ok())
+        return failed<QList<CashPerson>>(rows.error(), u"reading the month's net pay"_s);
+    QList<CashPerson> out;
+    out.reserve(rows->size());
+    for (const QList<QVariant>& row : rows.value())
+        out.append({text(row.value(1)), text(row.value(0)), text(row.value(2)), text(row.value(3)),
+                    amountOf(row.value(4))});
+    std::stable_sort(out.begin(), out.end(), [](const CashPerson& a, const CashPerson& b) {
         if (a.deptNum != b.deptNum)
             return codeLess(a.deptNum, b.deptNum);
         return codeLess(a.num, b.num);
     });
-    return true;
+    return out;
 }
 
-bool CashStore::departments(const QString& grade, QList<CashDept>* out, QString* error)
+Result<QList<CashDept>> CashStore::departments(const QString& grade)
 {
-    db::SuiteRecordset rs = m_db.openRecordset(
-        u"SELECT Department.cDepCode, Department.cDepName, Department.iDepGrade"
-        " FROM WA_Dept INNER JOIN Department ON WA_Dept.cDept_Num = Department.cDepCode"
-        " WHERE WA_Dept.cWjGradeNum = ?"_s,
-        {grade});
-    if (!rs.isOpen())
-        return fail(error, m_db.lastError());
-    out->clear();
-    for (const QList<QVariant>& row : rs.rows())
-        out->append({text(row.value(0)), text(row.value(1)), row.value(2).toInt()});
-    std::stable_sort(out->begin(), out->end(), [](const CashDept& a, const CashDept& b) {
-        return codeLess(a.code, b.code);
-    });
-    return true;
+    const Result<db::Rows> rows =
+        m_db.rows(u"SELECT Department.cDepCode, Department.cDepName, Department.iDepGrade"
+                  " FROM WA_Dept INNER JOIN Department ON WA_Dept.cDept_Num = Department.cDepCode"
+                  " WHERE WA_Dept.cWjGradeNum = ?"_s,
+                  {grade});
+    if (!rows.ok())
+        return failed<QList<CashDept>>(rows.error(), u"reading the category's departments"_s);
+    QList<CashDept> out;
+    for (const QList<QVariant>& row : rows.value())
+        out.append({text(row.value(0)), text(row.value(1)), row.value(2).toInt()});
+    std::stable_sort(out.begin(), out.end(),
+                     [](const CashDept& a, const CashDept& b) { return codeLess(a.code, b.code); });
+    return out;
 }
 
-bool CashStore::filterPersons(const QString& grade, int month, QList<FilterPerson>* out, QString* error)
+Result<QList<FilterPerson>> CashStore::filterPersons(const QString& grade, int month)
 {
     const QString sql =
         u"SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name, WA_psn.cAccount, Department.cDepCode, Department.cDepName,"
@@ -208,20 +196,20 @@ bool CashStore::filterPersons(const QString& grade, int month, QList<FilterPerso
         " LEFT OUTER JOIN WA_grade ON WA_psn.iPsnGrd_id = WA_grade.iPsnGrd_id"
         " WHERE WA_psn.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND "_s +
         payroll::activeRowCondition();
-    db::SuiteRecordset rs = m_db.openRecordset(sql, {grade, month});
-    if (!rs.isOpen())
-        return fail(error, m_db.lastError());
-    out->clear();
-    out->reserve(rs.RecordCount());
-    for (const QList<QVariant>& row : rs.rows())
-        out->append({text(row.value(0)), text(row.value(1)), text(row.value(2)), text(row.value(3)),
-                     text(row.value(4)), text(row.value(5))});
-    std::stable_sort(out->begin(), out->end(), [](const FilterPerson& a, const FilterPerson& b) {
+    const Result<db::Rows> rows = m_db.rows(sql, {grade, month});
+    if (!rows.ok())
+        return failed<QList<FilterPerson>>(rows.error(), u"reading the persons of the filter"_s);
+    QList<FilterPerson> out;
+    out.reserve(rows->size());
+    for (const QList<QVariant>& row : rows.value())
+        out.append({text(row.value(0)), text(row.value(1)), text(row.value(2)), text(row.value(3)),
+                    text(row.value(4)), text(row.value(5))});
+    std::stable_sort(out.begin(), out.end(), [](const FilterPerson& a, const FilterPerson& b) {
         if (a.deptCode != b.deptCode)
             return codeLess(a.deptCode, b.deptCode);
         return codeLess(a.num, b.num);
     });
-    return true;
+    return out;
 }
 
 } // namespace wj::payout

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/money/currency.h"
 #include "shell/authlist.h"
 
@@ -57,28 +58,25 @@ public:
     // Change_KL: gives a category missing denomination rows its thirteen (bSave
     // 1), then applies the rounding unit (iInteger_DW 0 to 3): the unit's
     // denomination takes part and, with a unit, none below it. One transaction.
-    // *saved gets bSave of the thirteen rows afterwards, by iMoney.
-    virtual bool Change_KL(const QString& grade, int unit, QList<bool>* saved, QString* error);
+    // Answers bSave of the thirteen rows afterwards, by iMoney.
+    virtual Result<QList<bool>> Change_KL(const QString& grade, int unit);
     // The iMoney of the denominations taking part, ascending: all thirteen when
     // the business month is closed, else the rows with bSave 1.
-    virtual bool takingPart(const QString& grade, bool monthClosed, QList<int>* moneys, QString* error);
+    virtual Result<QList<int>> takingPart(const QString& grade, bool monthClosed);
     // Writes bSave of the thirteen rows (choice by iMoney - 1). One transaction.
-    virtual bool saveChoice(const QString& grade, const QList<bool>& choice, QString* error);
+    virtual Status saveChoice(const QString& grade, const QList<bool>& choice);
 
     // The month's persons the cash list pays: active payroll row, department of
     // the category and of Department, personnel row matching in number and name,
     // payroll department within the rights. Ordered by department, then number.
-    virtual bool persons(const QString& grade, int month, const shell::AuthList& rights, QList<CashPerson>* out,
-                         QString* error);
+    virtual Result<QList<CashPerson>> persons(const QString& grade, int month, const shell::AuthList& rights);
     // The category's departments in code order (code point order on both backends).
-    virtual bool departments(const QString& grade, QList<CashDept>* out, QString* error);
+    virtual Result<QList<CashDept>> departments(const QString& grade);
     // The business month's persons for the person filter, department from the
     // personnel file, in department then number order.
-    virtual bool filterPersons(const QString& grade, int month, QList<FilterPerson>* out, QString* error);
+    virtual Result<QList<FilterPerson>> filterPersons(const QString& grade, int month);
 
 private:
-    bool fail(QString* error, const QString& reason);
-
     db::SuiteDatabase& m_db;
 };
 

@@ -20,10 +20,12 @@ bool DenominationChoice::load()
 {
     m_state.g_Month = m_context.giMonth;
     m_error.clear();
-    QList<bool> saved;
-    if (!m_store.Change_KL(m_context.grade, m_context.iInteger_DW, &saved, &m_error))
+    const Result<QList<bool>> saved = m_store.Change_KL(m_context.grade, m_context.iInteger_DW);
+    if (!saved.ok()) {
+        m_error = saved.error().text();
         return false;
-    checked = saved;
+    }
+    checked = saved.value();
     enabled.fill(true, kDenominationCount);
     // The boxes the rounding rule fixes: the unit's and every one below it.
     int firstFixed = kDenominationCount;
@@ -71,8 +73,10 @@ void DenominationChoice::monthUp()
 bool DenominationChoice::confirm()
 {
     m_error.clear();
-    if (!m_store.saveChoice(m_context.grade, checked, &m_error))
+    if (const Status s = m_store.saveChoice(m_context.grade, checked); !s.ok()) {
+        m_error = s.error().text();
         return false;
+    }
     m_state.iCY = m_state.iCY == -1 ? 2 : m_state.iCY + 1;
     m_state.confirmed = true;
     m_state.rememberedMonth = m_state.g_Month;

@@ -35,12 +35,14 @@ PersonFilter::Outcome PersonFilter::load()
     m_error.clear();
     if (m_context.rights.isNone())
         return Outcome::NoRights;
-    QList<CashDept> depts;
-    if (!m_store.departments(m_context.grade, &depts, &m_error))
+    const Result<QList<CashDept>> depts = m_store.departments(m_context.grade);
+    if (!depts.ok()) {
+        m_error = depts.error().text();
         return Outcome::Failed;
+    }
     const QString root = QString::fromUtf16(shell::kDeptRootKey);
     QHash<QString, int> known;
-    for (const CashDept& d : depts) {
+    for (const CashDept& d : depts.value()) {
         if (!m_context.rights.contains(d.code))
             continue;
         FilterNode n;
@@ -61,10 +63,13 @@ PersonFilter::Outcome PersonFilter::load()
     }
     if (m_context.tableFilter)
         m_context.tableFilter->setFieldDept(m_context.rights);
-    if (!m_store.filterPersons(m_context.grade, m_context.giMonth, &m_persons, &m_error)) {
+    Result<QList<FilterPerson>> persons = m_store.filterPersons(m_context.grade, m_context.giMonth);
+    if (!persons.ok()) {
+        m_error = persons.error().text();
         m_nodes.clear();
         return Outcome::Failed;
     }
+    m_persons = std::move(persons).value();
     for (int i = 0; i < m_nodes.size(); ++i) {
         tick(i);
         removePersons(m_nodes[i].code);

@@ -29,8 +29,8 @@ protected:
             return;
         builder = std::make_unique<wj::test::PayrollMonthBuilder>(db());
         builder->category(u"001"_s, u"工资类别一"_s).month(2024, 3).lastClosed(2024, 2);
-        QString error;
-        ASSERT_TRUE(seedCategoryDenominations(db(), u"001"_s, setup::SeedOptions{}, &error)) << error.toStdString();
+        const Status seeded = seedCategoryDenominations(db(), u"001"_s, setup::SeedOptions{});
+        ASSERT_TRUE(seeded.ok()) << seeded.error().text().toStdString();
         ASSERT_TRUE(builder->ok()) << builder->error().toStdString();
     }
 
@@ -117,10 +117,9 @@ class FailingStore : public CashStore
 {
 public:
     using CashStore::CashStore;
-    bool persons(const QString&, int, const shell::AuthList&, QList<CashPerson>*, QString* error) override
+    Result<QList<CashPerson>> persons(const QString&, int, const shell::AuthList&) override
     {
-        *error = u"connection lost"_s;
-        return false;
+        return Error::database(u"connection lost"_s);
     }
 };
 

@@ -26,34 +26,28 @@ TEST_P(CashStoreTest, ChangeKLTiesTheChoiceToTheRoundingUnit)
     for (const Case& c : cases) {
         for (int m = 1; m <= 13; ++m)
             ASSERT_TRUE(db().execute(u"UPDATE WA_SelectMoney SET bSave = ? WHERE iMoney = ?"_s, {start[m - 1], m}));
-        QList<bool> saved;
-        QString error;
-        ASSERT_TRUE(store.Change_KL(u"001"_s, c.unit, &saved, &error)) << error.toStdString();
+        const Result<QList<bool>> saved = store.Change_KL(u"001"_s, c.unit);
+        ASSERT_TRUE(saved.ok()) << saved.error().text().toStdString();
         EXPECT_EQ(savedFlags(), c.after) << "unit " << c.unit;
         QList<bool> expected;
         for (int f : c.after)
             expected << (f != 0);
-        EXPECT_EQ(saved, expected) << "unit " << c.unit;
+        EXPECT_EQ(saved.value(), expected) << "unit " << c.unit;
     }
 }
 
 TEST_P(CashStoreTest, ChangeKLGivesACategoryWithoutRowsItsThirteen)
 {
     ASSERT_TRUE(db().execute(u"DELETE FROM WA_SelectMoney WHERE iMoney IN (2, 9)"_s));
-    QString error;
-    ASSERT_TRUE(store.Change_KL(u"001"_s, 2, nullptr, &error)) << error.toStdString();
+    ASSERT_TRUE(store.Change_KL(u"001"_s, 2).ok());
     EXPECT_EQ(savedFlags(), (QList<int>{1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_P(CashStoreTest, AClosedMonthUsesAllThirteenWhateverIsSaved)
 {
     choose({1, 4});
-    QList<int> moneys;
-    QString error;
-    ASSERT_TRUE(store.takingPart(u"001"_s, false, &moneys, &error)) << error.toStdString();
-    EXPECT_EQ(moneys, (QList<int>{1, 4}));
-    ASSERT_TRUE(store.takingPart(u"001"_s, true, &moneys, &error)) << error.toStdString();
-    EXPECT_EQ(moneys, kAll);
+    EXPECT_EQ(store.takingPart(u"001"_s, false).valueOr(), (QList<int>{1, 4}));
+    EXPECT_EQ(store.takingPart(u"001"_s, true).valueOr(), kAll);
 
     CashContext closed = context();
     closed.iLastMonth = 3;
@@ -67,8 +61,7 @@ TEST_P(CashStoreTest, SaveChoiceWritesTheThirteenFlags)
 {
     QList<bool> choice(13, false);
     choice[0] = choice[3] = choice[12] = true;
-    QString error;
-    ASSERT_TRUE(store.saveChoice(u"001"_s, choice, &error)) << error.toStdString();
+    ASSERT_TRUE(store.saveChoice(u"001"_s, choice).ok());
     EXPECT_EQ(savedFlags(), (QList<int>{1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
 }
 

@@ -48,10 +48,7 @@ TEST_P(DenominationChoiceTest, AClosedMonthTicksAndSavesAllThirteen)
     EXPECT_EQ(choice.checked, QList<bool>(13, true));
     EXPECT_EQ(choice.enabled, QList<bool>(13, false));
     ASSERT_TRUE(choice.confirm()) << choice.lastError().toStdString();
-    QList<int> moneys;
-    QString error;
-    ASSERT_TRUE(store.takingPart(u"001"_s, false, &moneys, &error));
-    EXPECT_EQ(moneys.size(), 13);
+    EXPECT_EQ(store.takingPart(u"001"_s, false).valueOr().size(), 13);
 }
 
 TEST_P(DenominationChoiceTest, TheMonthWrapsAndConfirmationsCount)

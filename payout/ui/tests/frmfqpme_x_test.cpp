@@ -102,10 +102,9 @@ class RefusingStore : public CashStore
 {
 public:
     using CashStore::CashStore;
-    bool saveChoice(const QString&, const QList<bool>&, QString* error) override
+    Status saveChoice(const QString&, const QList<bool>&) override
     {
-        *error = u"disk full"_s;
-        return false;
+        return Error::database(u"disk full"_s);
     }
 };
 
