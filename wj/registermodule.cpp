@@ -8,6 +8,7 @@
 #include "payout/schema.h"
 #include "personnel/schema.h"
 #include "personnel/ui/personnelinstall.h"
+#include "payout/ui/cashinstall.h"
 #include "payroll/schema.h"
 #include "payroll/ui/payrollinstall.h"
 #include "setup/schema.h"
@@ -56,6 +57,7 @@ void registerModule()
     personnel::installPersonnelWindows();
     payroll::installPayrollWindows();
     tax::installTaxWindows();
+    payout::installCashWindows();
 
     // The account set-up wizard, the business date, the accounting calendar and
     // the category, month-end and reversal commands. Wraps the start-up hooks

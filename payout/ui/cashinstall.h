@@ -1,0 +1,19 @@
+#pragma once
+
+namespace wj::shell {
+class ModuleRun;
+class WindowRegistry;
+}
+
+namespace wj::payout {
+
+struct CashState;
+
+// Registers the cash list (job 6 of the wait message) and its denomination
+// dialog with the main window's registry.
+void registerCashHooks(shell::WindowRegistry& registry, shell::ModuleRun& run, CashState& state);
+
+// Installs registerCashHooks for every main window the module makes.
+void installCashWindows();
+
+} // namespace wj::payout

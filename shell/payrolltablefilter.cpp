@@ -1,0 +1,11 @@
+#include "shell/payrolltablefilter.h"
+
+namespace wj::shell {
+
+PayrollTableFilter& payrollTableFilter()
+{
+    static PayrollTableFilter filter;
+    return filter;
+}
+
+} // namespace wj::shell
