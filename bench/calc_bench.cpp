@@ -170,7 +170,7 @@ void naiveMonth(benchmark::State& state, wj::db::Backend backend)
         const wj::formula::Emission e =
             wj::formula::emitSql(wj::formula::Formula::check(text, context), m.db.dialect(), options);
         if (!e) {
-            state.SkipWithError(("emit: " + e.error.describe()).toStdString().c_str());
+            state.SkipWithError(QString(u"emit: "_s + e.error.describe()).toStdString().c_str());
             return;
         }
         statements.append({id, u"UPDATE WA_WjData SET "_s + wj::db::ident::itemColumn(id) + u" = "_s

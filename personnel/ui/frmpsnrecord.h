@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include "items/locatestore.h"
 #include <memory>
 
 class QAction;
@@ -126,6 +127,8 @@ private:
     bool fail(const QString& reason);
 
     Services m_services;
+
+    std::unique_ptr<items::LocateStore> m_locateStore; // the locate dialog's lists
     std::unique_ptr<PersonStore> m_store;
     std::unique_ptr<PersonList> m_list;
     PersonListModel* m_model = nullptr;
