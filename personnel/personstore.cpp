@@ -1,6 +1,7 @@
 #include "personnel/personstore.h"
 
 #include "platform/db/identifiers.h"
+#include "platform/db/storedvalues.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
@@ -39,18 +40,6 @@ int flag(bool on)
 bool isSet(const QVariant& v)
 {
     return !v.isNull() && v.toInt() != 0;
-}
-
-QDate dateOf(const QVariant& v)
-{
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    // SQLite keeps ISO text; a time part may follow.
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
 const QString kFromList =
@@ -108,7 +97,7 @@ bool PersonStore::list(const ListQuery& query, QList<PersonRow>* rows, QString* 
         row.taxed = isSet(r[6]);
         row.transferred = isSet(r[7]);
         row.stopped = isSet(r[8]);
-        row.inTime = dateOf(r[9]);
+        row.inTime = db::storedDate(r[9]);
         row.deptCode = r[10].toString();
         row.extras.reserve(extraCount);
         for (int k = 0; k < extraCount; ++k)
@@ -152,8 +141,8 @@ std::optional<PersonRecord> PersonStore::read(const QString& category, int month
     p.gradeId = r[3].toInt();
     p.account = r[4].toString();
     p.bankId = r[5].toInt();
-    p.inTime = dateOf(r[6]);
-    p.outTime = dateOf(r[7]);
+    p.inTime = db::storedDate(r[6]);
+    p.outTime = db::storedDate(r[7]);
     p.memo = r[8].toString();
     p.foreign = isSet(r[9]);
     p.taxed = isSet(r[10]);

@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/storedvalues.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
@@ -22,17 +23,6 @@ Decimal decimalOf(const QVariant& v)
 QVariant amount(const Decimal& d)
 {
     return d.toString();
-}
-
-QDate dateOf(const QVariant& v)
-{
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
 } // namespace
@@ -99,7 +89,7 @@ QList<WithholdingRow> WithholdingStore::storedRows(const StoredRowsQuery& q)
         w.rateWB = decimalOf(r[12]);
         w.taxWB = decimalOf(r[13]);
         w.endTaxNum = r[14].toString().trimmed();
-        w.dateTax = dateOf(r[15]);
+        w.dateTax = db::storedDate(r[15]);
         w.remark = r[16].toString().trimmed();
         out.append(std::move(w));
     }
