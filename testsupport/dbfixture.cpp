@@ -59,8 +59,12 @@ void DbTest::SetUp()
 
 void DbTest::TearDown()
 {
-    while (m_db.transactionDepth() > 0)
-        m_db.rollback();
+    // A test that leaves a transaction open is rolled back here; a failing rollback
+    // would hide a broken connection from the next test, so it fails this one.
+    while (m_db.transactionDepth() > 0) {
+        if (const wj::Status s = m_db.rollback(); !s.ok())
+            ADD_FAILURE() << "rollback at tear-down failed: " << s.error().detail.toStdString();
+    }
     m_db.close();
     m_scratch.reset();
 }
