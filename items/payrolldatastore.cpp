@@ -32,6 +32,27 @@ Result<bool> PayrollDataStore::hasPersons()
     return m_db.exists(m_db.dialect().limit(u"SELECT 1 FROM WA_Psn"_s, 1));
 }
 
+Result<std::optional<shell::ItemInfo>> ItemLookupStore::itemNamed(const QString& name)
+{
+    const Result<db::Rows> rows = m_db.rows(
+        u"SELECT iWjItem_id, iSetWjItemStyle, iSetWjItemLenth, iDecimal FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s,
+        {name});
+    if (!rows.ok())
+        return rows.error();
+    if (rows.value().isEmpty())
+        return std::optional<shell::ItemInfo>{};
+    const QList<QVariant>& r = rows.value().first();
+    return std::optional<shell::ItemInfo>{shell::ItemInfo{r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()}};
+}
+
+Result<bool> ItemLookupStore::hasNumberItemNamed(const QString& name)
+{
+    if (!m_db.tableExists(u"WA_WjtblSet"_s))
+        return false;
+    return m_db.exists(
+        u"SELECT 1 FROM WA_WjtblSet WHERE iSetWjItemStyle = 0 AND lower(cSetWjItemName) = lower(?)"_s, {name});
+}
+
 namespace {
 
 bool yes(const Result<bool>& answer, const QString& question)
@@ -50,6 +71,15 @@ void answerPayrollDataQuestions()
     });
     answers.add(h::ActivePayrollRows, [](db::SuiteDatabase& db, const QString& category, std::optional<int> month) {
         return yes(PayrollDataStore(db).hasActiveRows(category, month), u"active payroll rows"_s);
+    });
+    answers.add(h::ItemNamed, [](db::SuiteDatabase& db, const QString& name) {
+        const Result<std::optional<shell::ItemInfo>> item = ItemLookupStore(db).itemNamed(name);
+        if (!item.ok())
+            logged(lcItems(), item.error(), u"the item named "_s + name);
+        return item.valueOr(std::nullopt);
+    });
+    answers.add(h::NumberItemNamed, [](db::SuiteDatabase& db, const QString& name) {
+        return yes(ItemLookupStore(db).hasNumberItemNamed(name), u"number item by name"_s);
     });
     answers.add(h::AnyPerson,
                 [](db::SuiteDatabase& db) { return yes(PayrollDataStore(db).hasPersons(), u"persons"_s); });

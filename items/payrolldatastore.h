@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/result.h"
+#include "shell/lookups.h"
 
 #include <QString>
 
@@ -34,7 +35,25 @@ private:
     db::SuiteDatabase& m_db;
 };
 
-// Registers the store's answers with the shell's payroll-data questions; once is
+// What the account-wide item list (WA_WjtblSet) says of an item by its name.
+class ItemLookupStore
+{
+public:
+    explicit ItemLookupStore(db::SuiteDatabase& db)
+        : m_db(db)
+    {}
+
+    // The item with exactly this name; none when no item has it.
+    Result<std::optional<shell::ItemInfo>> itemNamed(const QString& name);
+    // Some number item has this name, compared without regard to case. No item
+    // list yet (nothing set up) means none.
+    Result<bool> hasNumberItemNamed(const QString& name);
+
+private:
+    db::SuiteDatabase& m_db;
+};
+
+// Registers the stores' answers with the shell's payroll-data questions; once is
 // enough. A question the database cannot answer is logged and answered no, which
 // makes the commands that ask it refuse.
 void answerPayrollDataQuestions();

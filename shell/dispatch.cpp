@@ -279,12 +279,6 @@ void Dispatcher::notify(const QString& text, Icon icon, const QString& title)
     m_notifier.notify(text, icon, title);
 }
 
-bool Dispatcher::found(const QString& sql, const QVariantList& params)
-{
-    // A missing table counts as no row: the refusal says what is lacking.
-    return m_db && m_db->exists(m_db->dialect().limit(sql, 1), params).valueOr(false);
-}
-
 bool Dispatcher::localCurrency() const
 {
     return isLocalCurrency(m_grade, m_login);
@@ -458,7 +452,7 @@ void Dispatcher::mnuSDS()
 
 void Dispatcher::mnuBankSend()
 {
-    if (!found(u"SELECT * FROM WA_BankName"_s)) {
+    if (!m_db || !hasAnyBankName(*m_db)) {
         notify(u"请先设置银行名称。  "_s, Icon::Warning, kTitle);
         return;
     }
@@ -477,7 +471,7 @@ void Dispatcher::mnuFT()
         return;
     }
     if (!localCurrency()
-        && !found(u"SELECT cWjGradeNum FROM WA_currency WHERE cWjGradeNum = ?"_s, {m_grade.cWjGradeNum})) {
+        && !(m_db && categoryHasRate(*m_db, m_grade.cWjGradeNum))) {
         notify(u"没有设置外币汇率不能进行分摊。"_s, Icon::Critical, kTitle);
         return;
     }

@@ -71,7 +71,6 @@ private:
     void end(const QString& task);
     bool hasRight(const QString& functionId);
     void notify(const QString& text, Notifier::Icon icon, const QString& title);
-    bool found(const QString& sql, const QVariantList& params = {});
     bool localCurrency() const;
     bool singleGrade() const;
     template <class T>

@@ -3,6 +3,7 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "shell/lookups.h"
+#include "shell/payrolldata.h"
 #include "shell/texthelpers.h"
 
 #include <QSet>
@@ -100,23 +101,17 @@ bool IsDeptSelected(const QList<SelDept>& selected, const QString& code)
 
 bool AddSubDepts(db::SuiteDatabase& db, const QString& gradeNum, QList<SelDept>& selected)
 {
-    db::SuiteRecordset rs = db.openRecordset(
-        u"SELECT Department.cDepCode, Department.cDepName, Department.iDepGrade FROM WA_Dept "
-        "INNER JOIN Department ON WA_Dept.cDept_Num = Department.cDepCode "
-        "WHERE WA_Dept.cWjGradeNum = ? ORDER BY Department.cDepCode"_s,
-        {gradeNum});
-    if (!rs.isOpen())
+    const Result<QList<CategoryDept>> depts = categoryDepts(db, gradeNum);
+    if (!depts.ok())
         return false;
     // Compared here rather than with LIKE, so that a code is never read as a pattern.
     const qsizetype start = selected.size();
     for (qsizetype i = 0; i < start; ++i) {
         const QString prefix = selected.at(i).code;
-        for (int r = 0; r < rs.RecordCount(); ++r) {
-            const QString code = rs.valueAt(r, 0).toString().trimmed();
-            if (!code.startsWith(prefix) || IsDeptSelected(selected, code))
+        for (const CategoryDept& d : depts.value()) {
+            if (!d.code.startsWith(prefix) || IsDeptSelected(selected, d.code))
                 continue;
-            selected.append(
-                {rs.valueAt(r, 1).toString().trimmed(), static_cast<quint8>(rs.valueAt(r, 2).toInt()), code});
+            selected.append({d.name, static_cast<quint8>(d.level), d.code});
         }
     }
     return true;
@@ -124,12 +119,7 @@ bool AddSubDepts(db::SuiteDatabase& db, const QString& gradeNum, QList<SelDept>&
 
 QStringList gradeDeptCodes(db::SuiteDatabase& db, const QString& gradeNum)
 {
-    QStringList codes;
-    db::SuiteRecordset rs = db.openRecordset(
-        u"SELECT cDept_Num FROM WA_Dept WHERE cWjGradeNum = ? ORDER BY cDept_Num"_s, {gradeNum});
-    for (; rs.isOpen() && !rs.Eof(); rs.MoveNext())
-        codes << rs.value(0).toString().trimmed();
-    return codes;
+    return categoryDeptCodes(db, gradeNum);
 }
 
 } // namespace wj::shell

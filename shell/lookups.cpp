@@ -1,5 +1,7 @@
 #include "shell/lookups.h"
 
+#include "shell/payrolldata.h"
+
 #include "platform/db/identifiers.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/suitedatabase.h"
@@ -13,24 +15,13 @@ using namespace Qt::Literals::StringLiterals;
 
 int GetItemDecimal(db::SuiteDatabase& db, const QString& itemName)
 {
-    const QVariant d =
-        db.scalar(u"SELECT iDecimal FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {itemName}).valueOr();
-    return d.isValid() ? d.toInt() : 2;
+    const std::optional<ItemInfo> item = itemNamed(db, itemName);
+    return item ? item->iDecimal : 2;
 }
 
 ItemInfo GetItemInfo(db::SuiteDatabase& db, const QString& itemName)
 {
-    ItemInfo info;
-    db::SuiteRecordset rs = db.openRecordset(
-        u"SELECT iWjItem_id, iSetWjItemStyle, iSetWjItemLenth, iDecimal FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s,
-        {itemName});
-    if (rs.isOpen() && !rs.Eof()) {
-        info.iItemId = rs.value(0).toInt();
-        info.iStyle = rs.value(1).toInt();
-        info.iLength = rs.value(2).toInt();
-        info.iDecimal = rs.value(3).toInt();
-    }
-    return info;
+    return itemNamed(db, itemName).value_or(ItemInfo{});
 }
 
 // Item names become quoted column names: a name is data and must not change the statement.

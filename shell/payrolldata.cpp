@@ -23,4 +23,34 @@ bool hasAnyPerson(db::SuiteDatabase& db)
     return payrollData().call(dataHooks::AnyPerson, db).value_or(false);
 }
 
+bool hasAnyBankName(db::SuiteDatabase& db)
+{
+    return payrollData().call(dataHooks::AnyBankName, db).value_or(false);
+}
+
+bool categoryHasRate(db::SuiteDatabase& db, const QString& category)
+{
+    return payrollData().call(dataHooks::CategoryHasRate, db, category).value_or(false);
+}
+
+Result<QList<CategoryDept>> categoryDepts(db::SuiteDatabase& db, const QString& category)
+{
+    return payrollData().call(dataHooks::CategoryDepts, db, category).value_or(QList<CategoryDept>{});
+}
+
+QStringList categoryDeptCodes(db::SuiteDatabase& db, const QString& category)
+{
+    return payrollData().call(dataHooks::CategoryDeptCodes, db, category).value_or(QStringList{});
+}
+
+std::optional<ItemInfo> itemNamed(db::SuiteDatabase& db, const QString& name)
+{
+    return payrollData().call(dataHooks::ItemNamed, db, name).value_or(std::nullopt);
+}
+
+bool isNumberItemName(db::SuiteDatabase& db, const QString& name)
+{
+    return payrollData().call(dataHooks::NumberItemNamed, db, name).value_or(false);
+}
+
 } // namespace wj::shell

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/core/result.h"
+#include "shell/lookups.h"
 #include "shell/windowregistry.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -12,10 +16,34 @@ class SuiteDatabase;
 
 namespace wj::shell {
 
-// What the shell asks about persons and their monthly payroll rows. Those
-// tables belong to the item subsystem, which registers the answers when the
-// module starts; unanswered, there are none.
+// A department of a payroll category, with its level in the department tree.
+struct CategoryDept
+{
+    QString code;
+    QString name;
+    int level = 0;
+};
+
+// What the shell asks about tables that the subsystems above it declare: the
+// category set-up's departments, rates and banks, the item list, persons and
+// their monthly payroll rows. The owners register the answers when the module
+// starts; unanswered, there are none.
 namespace dataHooks {
+// Some bank name is set up.
+inline constexpr Hook<bool(db::SuiteDatabase&)> AnyBankName{u"WA_BankName.Any"};
+// The category has an exchange rate row.
+inline constexpr Hook<bool(db::SuiteDatabase&, const QString& category)> CategoryHasRate{u"WA_currency.Category"};
+// The category's departments with their names in the suite's department list, by code.
+inline constexpr Hook<Result<QList<CategoryDept>>(db::SuiteDatabase&, const QString& category)> CategoryDepts{
+    u"WA_Dept.Category"};
+// The codes of the category's departments, named in the department list or not, by code.
+inline constexpr Hook<QStringList(db::SuiteDatabase&, const QString& category)> CategoryDeptCodes{
+    u"WA_Dept.CategoryCodes"};
+// The item of the account-wide list with exactly this name.
+inline constexpr Hook<std::optional<ItemInfo>(db::SuiteDatabase&, const QString& name)> ItemNamed{
+    u"WA_WjtblSet.ByName"};
+// Some number item has this name, compared without regard to case.
+inline constexpr Hook<bool(db::SuiteDatabase&, const QString& name)> NumberItemNamed{u"WA_WjtblSet.NumberNamed"};
 // The category has payroll rows in some month.
 inline constexpr Hook<bool(db::SuiteDatabase&, const QString& category)> PayrollRows{u"WA_WjData.Rows"};
 // The category has rows of active persons (not transferred out, pay not
@@ -33,5 +61,12 @@ WindowRegistry& payrollData();
 bool hasPayrollRows(db::SuiteDatabase& db, const QString& category);
 bool hasActivePayrollRows(db::SuiteDatabase& db, const QString& category, std::optional<int> month = std::nullopt);
 bool hasAnyPerson(db::SuiteDatabase& db);
+bool hasAnyBankName(db::SuiteDatabase& db);
+bool categoryHasRate(db::SuiteDatabase& db, const QString& category);
+// Unanswered: no departments.
+Result<QList<CategoryDept>> categoryDepts(db::SuiteDatabase& db, const QString& category);
+QStringList categoryDeptCodes(db::SuiteDatabase& db, const QString& category);
+std::optional<ItemInfo> itemNamed(db::SuiteDatabase& db, const QString& name);
+bool isNumberItemName(db::SuiteDatabase& db, const QString& name);
 
 } // namespace wj::shell

@@ -1,5 +1,7 @@
 #include "shell/printstore.h"
 
+#include "shell/payrolldata.h"
+
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
@@ -153,15 +155,7 @@ QList<PrintHeaderRow> PrintStore::readHeaderRows(db::SuiteDatabase& temp)
 
 bool PrintStore::isNumericItem(const QString& header)
 {
-    // A missing item list (no item set up yet) means no payroll items.
-    if (!m_account.tableExists(u"WA_WjtblSet"_s))
-        return false;
-    const Result<bool> numeric = m_account.exists(u"SELECT 1 FROM WA_WjtblSet WHERE iSetWjItemStyle = 0 AND "
-                                                  "lower(cSetWjItemName) = lower(?)"_s,
-                                                  {header});
-    if (!numeric.ok())
-        fail(m_account);
-    return numeric.valueOr(false);
+    return isNumberItemName(m_account, header);
 }
 
 } // namespace wj::shell

@@ -12,6 +12,7 @@
 #include "payroll/schema.h"
 #include "payroll/ui/payrollinstall.h"
 #include "setup/schema.h"
+#include "setup/setuplookupstore.h"
 #include "setup/ui/categorycommands.h"
 #include "setup/ui/setupinstall.h"
 #include "shell/accountschema.h"
@@ -41,7 +42,8 @@ void registerModule()
     payout::registerSchema();
     allocation::registerSchema();
 
-    // What the shell asks of the persons and their payroll rows.
+    // What the shell asks of the set-up's tables, the item list, the persons and their payroll rows.
+    setup::answerSetupDataQuestions();
     items::answerPayrollDataQuestions();
 
     // What a new category is seeded with.
