@@ -1,5 +1,6 @@
 #include "items/itemdata.h"
 
+#include "platform/core/log.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 
@@ -65,20 +66,23 @@ bool ItemDataProbe::sumIsNonZero(int itemId, bool numberItem)
     const QString where = scope(params);
     if (numberItem && (c->isNumeric || c->isInteger)) {
         // Rounded so that a sum of doubles that should be 0 reads as 0.
-        const QVariant sum =
+        const Result<QVariant> sum =
             m_db.scalar(u"SELECT "_s + m_db.dialect().roundAmount(u"sum("_s + col + u')', 6) +
                             u" FROM WA_WjData WHERE "_s + where,
-                        params)
-                .valueOr();
-        return !sum.isNull() && sum.toDouble() != 0.0;
+                        params);
+        if (!sum.ok()) {
+            // A sum that cannot be read counts as data: the column is not reshaped blind.
+            logged(lcItems(), sum.error(), u"the sum of item %1"_s.arg(itemId));
+            return true;
+        }
+        return !sum.value().isNull() && sum.value().toDouble() != 0.0;
     }
     if (!numberItem && c->isText)
-        return m_db
-            .exists(m_db.dialect().limit(u"SELECT 1 FROM WA_WjData WHERE "_s + where + u" AND trim("_s + col +
-                                             u") <> ''"_s,
-                                         1),
-                    params)
-            .valueOr(false);
+        return answerOr(m_db.exists(m_db.dialect().limit(u"SELECT 1 FROM WA_WjData WHERE "_s + where + u" AND trim("_s +
+                                                             col + u") <> ''"_s,
+                                                         1),
+                                    params),
+                        true, lcItems(), u"the values of item %1"_s.arg(itemId));
     return false;
 }
 
@@ -97,10 +101,10 @@ bool ItemDataProbe::anyValue(int itemId, bool numberItem)
     else
         return false;
     const QString where = scope(params);
-    return m_db
-        .exists(m_db.dialect().limit(u"SELECT 1 FROM WA_WjData WHERE "_s + where + u" AND "_s + cond, 1),
-                params)
-        .valueOr(false);
+    // Values that cannot be read count as data: the item is kept rather than lost.
+    return answerOr(
+        m_db.exists(m_db.dialect().limit(u"SELECT 1 FROM WA_WjData WHERE "_s + where + u" AND "_s + cond, 1), params),
+        true, lcItems(), u"the values of item %1"_s.arg(itemId));
 }
 
 bool ItemIsUsed(db::SuiteDatabase& db, int itemId, const QString& itemName, const QString& openCategory)

@@ -134,6 +134,18 @@ TEST_P(DeleteTest, ItemsUsedElsewhereOrHoldingDataStay)
     }
 }
 
+TEST_P(DeleteTest, DataThatCannotBeReadKeepsTheItem)
+{
+    // The probe knows the item's column; then the payroll table cannot be read.
+    const QList<ItemRow> rows = account().rowsOf({1, 2, 3, 6, basic, bonus});
+    ItemDataProbe probe(db(), u"001"_s);
+    ASSERT_TRUE(db().execute(u"ALTER TABLE WA_WjData RENAME TO WA_WjData_away"_s).ok);
+    EXPECT_EQ(DeleteItemRow(db(), rows, int(rows.size()) - 1, {}, probe, u"001"_s).prompt.text,
+              u"    该工资项目有本年数据不得删除    "_s);
+    EXPECT_TRUE(probe.sumIsNonZero(bonus, true));
+    EXPECT_TRUE(probe.sumIsNonZero(basic, true));
+}
+
 TEST_P(DeleteTest, ProtectedItemsAreRefusedAndNewRowsOnlyAsked)
 {
     QList<ItemRow> rows = account().rowsOf({1, 2, 3, 4, 5, 6});
