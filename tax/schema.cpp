@@ -94,6 +94,15 @@ db::TableDef withholdingTable()
         .key({u"cWjGradeNum"_s, u"iSD_month"_s, u"cPsn_Num"_s});
 }
 
+db::TableDef personTaxSetTable()
+{
+    return TableDef(u"wa_PersonTaxSet"_s)
+        .col(ColumnDef::of(u"i_id"_s, ColumnType::Int).required())
+        .col(ColumnDef::text(u"cTaxitem"_s, 100).required())
+        .col(ColumnDef::text(u"cWjitem"_s, 20).required())
+        .key({u"i_id"_s});
+}
+
 QList<TableDef> taxTables()
 {
     return {parametersTable(),
@@ -115,6 +124,18 @@ Status addWithholdingAndUniqueLevels(db::SuiteDatabase& db)
         !r.ok)
         return r.failure().withMessage(u"WA_SDS_SL"_s);
     return {};
+}
+
+// The tax exports' mapping, account-wide, and the tick of the spreadsheet
+// export among the suite's options.
+Status addPersonTaxMapping(db::SuiteDatabase& db)
+{
+    if (const db::ExecResult r = db.createTable(personTaxSetTable(), true); !r.ok)
+        return r.failure().withMessage(u"wa_PersonTaxSet"_s);
+    if (!db.tableExists(u"AccInformation"_s))
+        return {};
+    return setup::insertMissingRows(db, u"AccInformation"_s, {u"cSysID"_s, u"cName"_s, u"cCaption"_s, u"cValue"_s}, 2,
+                                    {{u"WA"_s, u"bTaxIn"_s, u"导出时，包含税率为0的人员工资"_s, u"True"_s}});
 }
 
 // The tables as the first step made them.
@@ -156,7 +177,8 @@ void registerSchema()
         return;
     shell::accountMigrator(u"tax"_s)
         .tables(1, u"tax parameters and brackets"_s, firstTaxTables())
-        .step(2, u"withholding report, one bracket per level"_s, addWithholdingAndUniqueLevels);
+        .step(2, u"withholding report, one bracket per level"_s, addWithholdingAndUniqueLevels)
+        .step(3, u"tax export mapping"_s, addPersonTaxMapping);
 }
 
 void registerSeeders()

@@ -22,6 +22,8 @@ namespace wj::tax {
 // WA_SDS, the stored withholding report, is the third.
 QList<db::TableDef> taxTables();
 db::TableDef withholdingTable();
+// The tax exports' mapping of declaration items to fields, one for every category.
+db::TableDef personTaxSetTable();
 
 // Decimals of a stored exchange rate (WA_currency.iFlat, WA_SDS.iRate_WB).
 inline constexpr int kRateDecimals = 6;

@@ -12,6 +12,7 @@
 #include "tax/sdscalc.h"
 #include "tax/ui/frmsdhl_f.h"
 #include "tax/ui/frmsdmain_f.h"
+#include "tax/ui/frmpersontax.h"
 #include "tax/ui/frmsdsds_f.h"
 
 #include <QAction>
@@ -114,8 +115,28 @@ void openReportWindow(TaxRun& run, shell::ModuleRun& moduleRun, bool foreign)
     };
     shell::ModuleRun* m = &moduleRun;
     env.parseDate = [m](const QString& text) { return m->services().ParseDate(text); };
+    // 导出: the tax exports over the report grid's persons, with the rights taken now.
+    auto opened = std::make_shared<QPointer<WithholdingWindow>>();
+    if (!foreign) {
+        const shell::AuthList items = registry.has(shell::hooks::GetAuthList)
+                                          ? registry.call(shell::hooks::GetAuthList, false).value_or(shell::AuthList::none())
+                                          : shell::AuthList::all();
+        env.openExport = [r, opened, departments = env.rights, items] {
+            PersonTaxStore store(*r->db);
+            PersonTaxEnv exportEnv;
+            exportEnv.store = &store;
+            exportEnv.context = {r->grade->cWjGradeNum, r->login->giMonth, departments, items};
+            // An empty report grid adds no person list.
+            if (*opened && !(*opened)->gridNumbers().isEmpty())
+                exportEnv.reportPersons = (*opened)->gridNumbers();
+            exportEnv.programs = platform::PluginAllowList::load(QStringLiteral("taxprograms.allow"));
+            frmPersonTax dialog(std::move(exportEnv), *opened);
+            ui::MessageService::current().exec(dialog);
+        };
+    }
     WithholdingWindow* window = foreign ? static_cast<WithholdingWindow*>(new frmSDSDSWB_f(std::move(env)))
                                         : new frmSDSDS_f(std::move(env));
+    *opened = window;
     QMdiSubWindow* sub = main->addChildWindow(window);
     window->Wj_SDS();
     slot = window;
