@@ -1,12 +1,10 @@
 #include "platform/core/pluginallowlist.h"
-#include "platform/suite/suiteschema.h"
 #include "tax/persontaxexport.h"
-#include "tax/tests/withholdingfixture.h"
+#include "tax/tests/persontaxfixture.h"
 #include "testsupport/resultassert.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/xlsxread.h"
 
-#include <QCryptographicHash>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -19,31 +17,16 @@ namespace {
 
 using wj::test::TempDir;
 
-QString sha256Of(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
-}
-
 // Category '001' in May 2024: 001 (dept 01, tax 30), 002 (dept 02, tax 0) with
 // payroll and tax rows, and 003 (dept 01) in the file only.
-class PersonTaxExportTest : public WithholdingTest
+class PersonTaxExportTest : public PersonTaxTest
 {
 protected:
     void SetUp() override
     {
-        WithholdingTest::SetUp();
+        PersonTaxTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(db().createTable(personTaxSetTable()));
-        for (const db::TableDef& t : suite::accountTables())
-            if (t.name == u"AccInformation"_s)
-                ASSERT_TRUE(db().createTable(t));
-        ASSERT_TRUE(db().execute(u"INSERT INTO AccInformation (cSysID, cName, cValue) VALUES ('WA', 'bTaxIn', 'True')"_s));
-        person(u"001"_s, u"张三"_s, u"01"_s, u"5000"_s, {0, 0, 30});
-        person(u"002"_s, u"李四"_s, u"02"_s, u"3000"_s, {0, 0, 0});
         builder->stopped(u"003"_s, u"王五"_s, u"01"_s, 1);
         ASSERT_TRUE(db().execute(u"DELETE FROM WA_WjData WHERE cPsn_Num = '003'"_s));
         ASSERT_TRUE(db().execute(u"UPDATE WA_psn SET dInTime = ?, bForeign = -1 WHERE cPsn_Num = '001'"_s,
@@ -52,7 +35,6 @@ protected:
             ASSERT_TRUE(db().execute(u"INSERT INTO WA_SDS (cWjGradeNum, cPsn_Num, iYear, iSD_month, iAccMonth, "
                                      "yIncomForTax, yTax, iRate_tax) VALUES ('001', ?, 2024, 5, 5, ?, ?, 10)"_s,
                                      {num, taxable, tax}));
-        store = std::make_unique<PersonTaxStore>(db());
     }
 
     PersonTaxExport& exporter(shell::AuthList depts = shell::AuthList::all(),
@@ -75,7 +57,6 @@ protected:
         EXPECT_EQ(e.setItem(row, item), QString());
     }
 
-    std::unique_ptr<PersonTaxStore> store;
     std::unique_ptr<PersonTaxExport> m_export;
 };
 

@@ -1,6 +1,6 @@
-#include "platform/suite/suiteschema.h"
-#include "tax/tests/withholdingfixture.h"
+#include "tax/tests/persontaxfixture.h"
 #include "tax/ui/frmpersontax.h"
+#include "testsupport/resultassert.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/xlsxread.h"
@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QPushButton>
 #include <QDir>
 #include <QFileInfo>
@@ -24,23 +23,16 @@ using Kind = ScriptedMessageService::Kind;
 namespace wj::tax::test {
 namespace {
 
-class PersonTaxWindowTest : public WithholdingTest
+class PersonTaxWindowTest : public PersonTaxTest
 {
 protected:
     void SetUp() override
     {
-        WithholdingTest::SetUp();
+        PersonTaxTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(db().createTable(personTaxSetTable()));
-        for (const db::TableDef& t : suite::accountTables())
-            if (t.name == u"AccInformation"_s)
-                ASSERT_TRUE(db().createTable(t));
-        ASSERT_TRUE(db().execute(u"INSERT INTO AccInformation (cSysID, cName, cValue) VALUES ('WA', 'bTaxIn', 'False')"_s));
-        person(u"001"_s, u"张三"_s, u"01"_s, u"5000"_s, {0, 0, 30});
-        person(u"002"_s, u"李四"_s, u"02"_s, u"3000"_s, {0, 0, 0});
+        ASSERT_OK(store->storeCheckTax(false));
         ASSERT_TRUE(db().execute(u"INSERT INTO wa_PersonTaxSet VALUES (1, '纳税人', 'cpsn_name'), (2, '代扣税', 'F_6')"_s));
-        store = std::make_unique<PersonTaxStore>(db());
     }
 
     std::unique_ptr<frmPersonTax> window(const QString& allowList = {})
@@ -58,7 +50,6 @@ protected:
         return w;
     }
 
-    std::unique_ptr<PersonTaxStore> store;
     ScriptedMessageService messages;
     QString menuTitle;
 };
@@ -151,9 +142,7 @@ TEST_P(PersonTaxWindowTest, HandOverFailureShowsOnlyTheFailure)
     script.write("#!/bin/sh\nexit 2\n");
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
-    const QString hash = QString::fromLatin1(QCryptographicHash::hash(script.readAll(), QCryptographicHash::Sha256).toHex());
-    script.close();
+    const QString hash = sha256Of(program);
     auto w = window(u"个税A\t"_s + program + u'\t' + hash + u'\n');
     EXPECT_TRUE(w->button(u"Export"_s)->isVisible());
     messages.expect(u"由于第三方软件提供服务出错， 导致导出失败！"_s, Answer::Ok);
