@@ -210,7 +210,7 @@ QString PersonTaxExport::checkSheet() const
 }
 
 std::variant<QList<platform::AllowedProgram>, QString> PersonTaxExport::handOverPrograms(
-    const platform::PluginAllowList& list)
+    const platform::AllowedProgramList& list)
 {
     const QString refusal = u"系统注册信息无导出的对象，无法导出！"_s;
     if (list.isEmpty())

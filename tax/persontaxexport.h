@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/pluginallowlist.h"
+#include "platform/core/allowedprograms.h"
 #include "platform/core/result.h"
 #include "tax/persontaxstore.h"
 
@@ -81,7 +81,7 @@ public:
     // The programs of the hand-over's menu, or the refusal text when the list
     // is empty or any entry is incomplete or no longer matches its hash.
     static std::variant<QList<platform::AllowedProgram>, QString> handOverPrograms(
-        const platform::PluginAllowList& list);
+        const platform::AllowedProgramList& list);
 
     // The persons of the category with the mapped values (the export query).
     Result<QList<TaxExportRecord>> records(std::optional<bool> withZeroTax = std::nullopt,

@@ -1,4 +1,4 @@
-#include "platform/core/pluginallowlist.h"
+#include "platform/core/allowedprograms.h"
 #include "tax/persontaxexport.h"
 #include "tax/tests/persontaxfixture.h"
 #include "testsupport/resultassert.h"
@@ -275,7 +275,7 @@ TEST(PersonTaxAllowList, OnlyCompleteMatchingProgramsAreOffered)
         {u"个税A\tprobe\t"_s + hash + u'\n', refusal},
     };
     for (const Case& c : cases) {
-        const auto got = PersonTaxExport::handOverPrograms(platform::PluginAllowList::fromText(c.text));
+        const auto got = PersonTaxExport::handOverPrograms(platform::AllowedProgramList::fromText(c.text));
         if (c.refusal.isEmpty()) {
             ASSERT_TRUE(std::holds_alternative<QList<platform::AllowedProgram>>(got)) << c.text.toStdString();
             EXPECT_EQ(std::get<0>(got).first().caption, u"个税A"_s);
@@ -286,12 +286,12 @@ TEST(PersonTaxAllowList, OnlyCompleteMatchingProgramsAreOffered)
     }
     // The file in the configuration folder.
     qputenv("WA_SYSCONF", dir.path().toUtf8());
-    EXPECT_TRUE(platform::PluginAllowList::load(u"taxprograms.allow"_s).isEmpty());
+    EXPECT_TRUE(platform::AllowedProgramList::load(u"taxprograms.allow"_s).isEmpty());
     QFile list(dir.file(u"taxprograms.allow"_s));
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
     list.write((u"个税A\t"_s + probe + u'\t' + hash + u'\n').toUtf8());
     list.close();
-    EXPECT_EQ(platform::PluginAllowList::load(u"taxprograms.allow"_s).programs().size(), 1);
+    EXPECT_EQ(platform::AllowedProgramList::load(u"taxprograms.allow"_s).programs().size(), 1);
     qunsetenv("WA_SYSCONF");
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/pluginallowlist.h"
+#include "platform/core/allowedprograms.h"
 #include "tax/persontaxexport.h"
 
 #include <QDialog>
@@ -28,7 +28,7 @@ struct PersonTaxEnv
     // The persons of the withholding report's grid; unset: no person list.
     std::optional<QStringList> reportPersons;
     // The outside tax programs an administrator allowed.
-    platform::PluginAllowList programs;
+    platform::AllowedProgramList programs;
     // Shows the program menu at a screen point and answers the chosen index, -1 for none.
     std::function<int(QMenu&, const QPoint&)> popMenu;
 };

@@ -1,10 +1,11 @@
-#include "platform/core/pluginallowlist.h"
+#include "platform/core/allowedprograms.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace wj::platform {
 
@@ -29,21 +30,22 @@ bool AllowedProgram::matches() const
     return QString::fromLatin1(hash.result().toHex()).compare(sha256, Qt::CaseInsensitive) == 0;
 }
 
-QString PluginAllowList::configFolder()
+QString AllowedProgramList::configFolder()
 {
     const QString own = qEnvironmentVariable("WA_SYSCONF");
     if (!own.isEmpty())
         return own;
-    // Not the per-user location: the list is the administrator's, not the operator's.
-    return u"/etc/wa"_s;
+    // The system-wide location (/etc/xdg), not the user's own: the list is the administrator's.
+    const QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    return (dirs.isEmpty() ? u"/etc/xdg"_s : dirs.last()) + u"/wa"_s;
 }
 
-PluginAllowList PluginAllowList::load(const QString& fileName)
+AllowedProgramList AllowedProgramList::load(const QString& fileName)
 {
     return fromFile(QDir(configFolder()).filePath(fileName));
 }
 
-PluginAllowList PluginAllowList::fromFile(const QString& path)
+AllowedProgramList AllowedProgramList::fromFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -51,9 +53,9 @@ PluginAllowList PluginAllowList::fromFile(const QString& path)
     return fromText(QString::fromUtf8(file.readAll()));
 }
 
-PluginAllowList PluginAllowList::fromText(const QString& text)
+AllowedProgramList AllowedProgramList::fromText(const QString& text)
 {
-    PluginAllowList list;
+    AllowedProgramList list;
     for (const QString& raw : text.split(u'\n')) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))

@@ -18,21 +18,22 @@ struct AllowedProgram
     bool matches() const;
 };
 
-// The programs a list file allows, kept by an administrator in the system's
-// configuration folder. One program per line: caption, absolute path and
+// The outside programs a list file allows, in the order listed, kept by an
+// administrator in the system's configuration folder (the plug-in allow list's
+// folder). One program per line: caption, absolute path and
 // SHA-256, separated by tabs; blank lines and lines starting with '#' are
 // skipped. A line with fewer fields is kept as an incomplete entry, so that
 // callers can refuse rather than silently drop it.
-class PluginAllowList
+class AllowedProgramList
 {
 public:
     // The folder of the module's system configuration: $WA_SYSCONF when set,
-    // otherwise "wa" under the user-independent configuration directory.
+    // otherwise "wa" under the system-wide configuration directory.
     static QString configFolder();
     // The list in configFolder() named fileName; empty when there is no such file.
-    static PluginAllowList load(const QString& fileName);
-    static PluginAllowList fromFile(const QString& path);
-    static PluginAllowList fromText(const QString& text);
+    static AllowedProgramList load(const QString& fileName);
+    static AllowedProgramList fromFile(const QString& path);
+    static AllowedProgramList fromText(const QString& text);
 
     const QList<AllowedProgram>& programs() const { return m_programs; }
     bool isEmpty() const { return m_programs.isEmpty(); }
