@@ -1,5 +1,6 @@
 #include "platform/core/allowedprograms.h"
 #include "tax/persontaxexport.h"
+#include "shell/accountschema.h"
 #include "tax/tests/persontaxfixture.h"
 #include "testsupport/resultassert.h"
 #include "testsupport/tempdir.h"
@@ -326,6 +327,26 @@ TEST_P(PersonTaxExportTest, HandOverGivesTheProgramOnlyAPrivateFileThatGoesAway)
 }
 
 WJ_INSTANTIATE_DB_TEST(PersonTaxExportTest);
+
+class PersonTaxSchemaTest : public wj::test::DbTest
+{
+};
+
+TEST_P(PersonTaxSchemaTest, TheAccountGetsTheMappingAndTheTickOnce)
+{
+    for (const db::TableDef& t : suite::accountTables())
+        if (t.name == u"AccInformation"_s)
+            ASSERT_TRUE(db().createTable(t));
+    registerSchema();
+    for (int run = 0; run < 2; ++run)
+        ASSERT_OK(shell::accountMigrator(u"tax"_s).migrate(db()));
+    EXPECT_TRUE(db().tableExists(u"wa_PersonTaxSet"_s));
+    PersonTaxStore store(db());
+    EXPECT_TRUE(store.checkTax().valueOr(false));
+    EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM AccInformation WHERE cName = 'bTaxIn'"_s).valueOr(0).toInt(), 1);
+}
+
+WJ_INSTANTIATE_DB_TEST(PersonTaxSchemaTest);
 
 } // namespace
 } // namespace wj::tax::test
