@@ -199,7 +199,7 @@ bool frmPsnrecord::load()
     LoadTbrCap();
     // 2
     const bool mayChange = !m_list->readOnly();
-    for (const QString& key : {u"add"_s, u"batchadd"_s, u"del"_s, u"replace"_s})
+    for (const QString& key : {u"add"_s, u"batchadd"_s, u"del"_s, u"replace"_s, u"In"_s})
         m_buttons[key]->setEnabled(mayChange);
     QAction* edit = m_buttons[u"edit"_s];
     edit->setText(mayChange ? u"修改"_s : u"查看"_s);

@@ -28,6 +28,7 @@ class MDIMain;
 class TaskGate;
 struct Grade;
 struct LoginContext;
+struct PeriodCalendar;
 struct PrintRun;
 }
 
@@ -58,6 +59,8 @@ public:
         std::function<void(const shell::PersonPageEditRequest&)> pageEdit;
         // Shows the card modally; tests replace it to drive the card.
         std::function<int(frmpersonitem&)> showCard;
+        // The accounting period of a date, for the text file's import; absent, the calendar month.
+        const shell::PeriodCalendar* calendar = nullptr;
     };
 
     explicit frmPsnrecord(Services services, QWidget* parent = nullptr);
@@ -86,10 +89,11 @@ public:
 
     // Reads RS_Psn again and fills the grid; the load, which has just opened it, only fills.
     void MFPsnGridlist(bool requery = true);
-    // Batch addition, export and import of the text file: they arrive with the bulk work.
+    // Batch addition: it arrives with the bulk work.
     void BathchAddpsn() {}
-    void DataOut() {}
-    void DataIn() {}
+    // The personnel text file: export of the month's persons and their import.
+    void DataOut();
+    void DataIn();
     void locate();
     // Print (1), preview (2) or export (3) of the grid.
     void printList(int mode);

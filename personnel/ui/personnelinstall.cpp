@@ -38,6 +38,7 @@ void installPersonnelWindows()
             s.tasks = r->taskGate();
             s.print = r->printRun();
             s.lock = lock->get();
+            s.calendar = &r->calendar();
             if (reg.has(shell::hooks::GetAuthList))
                 s.authList = [r](bool depts) {
                     return r->mainWindow()

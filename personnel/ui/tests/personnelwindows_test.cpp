@@ -210,9 +210,9 @@ TEST_P(WindowTest, ClosedMonthAndSummaryCategoryAreReadOnly)
             run(u"UPDATE WA_psn SET cWjGradeNum = '998'"_s);
         }
         auto list = openList();
-        for (const QString& key : {u"add"_s, u"batchadd"_s, u"del"_s, u"replace"_s})
+        for (const QString& key : {u"add"_s, u"batchadd"_s, u"del"_s, u"replace"_s, u"In"_s})
             EXPECT_FALSE(list->button(key)->isEnabled()) << key.toStdString();
-        for (const QString& key : {u"In"_s, u"out"_s, u"filter"_s, u"locate"_s, u"print"_s})
+        for (const QString& key : {u"out"_s, u"filter"_s, u"locate"_s, u"print"_s})
             EXPECT_TRUE(list->button(key)->isEnabled()) << key.toStdString();
         EXPECT_EQ(list->button(u"edit"_s)->text(), u"查看"_s);
         EXPECT_EQ(list->button(u"edit"_s)->toolTip(), u"人员信息查看"_s);

@@ -1,0 +1,212 @@
+#include "personnel/batchadd.h"
+
+#include "platform/core/log.h"
+#include "platform/db/identifiers.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
+#include "platform/text/gbktext.h"
+
+namespace wj::personnel {
+
+using namespace Qt::Literals::StringLiterals;
+
+QString ConvertPsnCode(const QString& code, int len)
+{
+    QString out = text::ansiLen(code) > len ? text::reverseText(text::ansiLeft(text::reverseText(code), len)) : code;
+    const int missing = len - text::ansiLen(out);
+    if (missing > 0)
+        out = QString(missing, u'0') + out;
+    return out;
+}
+
+Result<QString> BatchStore::cellPhoneColumn()
+{
+    const Result<db::Rows> rows = m_db.rows(u"SELECT iNum FROM WA_PsnMsg WHERE cMsgName = ?"_s, {u"手机号"_s});
+    if (!rows.ok())
+        return logged(lcPersonnel(), rows.error(), u"the phone field"_s);
+    if (rows.value().isEmpty())
+        return QString();
+    return db::ident::extraFieldColumn(rows.value().first()[0].toInt());
+}
+
+Result<QStringList> BatchStore::gradeNames()
+{
+    const Result<db::Rows> rows = m_db.rows(u"SELECT cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s);
+    if (!rows.ok())
+        return logged(lcPersonnel(), rows.error(), u"WA_grade"_s);
+    QStringList out;
+    for (const QList<QVariant>& r : rows.value())
+        out << r[0].toString();
+    return out;
+}
+
+Result<int> BatchStore::gradeId(const QString& name)
+{
+    const Result<db::Rows> rows =
+        m_db.rows(u"SELECT iPsnGrd_id FROM WA_grade WHERE cPsnGrd = ? ORDER BY iPsnGrd_id"_s, {name});
+    if (!rows.ok())
+        return logged(lcPersonnel(), rows.error(), u"WA_grade"_s);
+    return rows.value().isEmpty() ? 0 : rows.value().first()[0].toInt();
+}
+
+Result<QList<BatchRow>> BatchStore::employeesOf(const QString& deptName)
+{
+    const Result<db::Rows> rows = m_db.rows(
+        u"SELECT person.cPersonCode, person.cPersonName, person.cDepCode, department.cDepName,"
+        " personmsg.cPersonPhone FROM person INNER JOIN department ON person.cDepCode = department.cDepCode"
+        " LEFT JOIN personmsg ON personmsg.cPersonCode = person.cPersonCode WHERE department.cDepName = ?"
+        " ORDER BY person.cPersonCode"_s,
+        {deptName});
+    if (!rows.ok())
+        return logged(lcPersonnel(), rows.error(), u"the suite's employees"_s);
+    QList<BatchRow> out;
+    for (const QList<QVariant>& r : rows.value()) {
+        BatchRow row;
+        row.ticked = true;
+        row.code = r[0].toString();
+        row.name = r[1].toString();
+        row.deptCode = r[2].toString();
+        row.deptName = r[3].toString();
+        row.phone = r[4].toString();
+        out << row;
+    }
+    return out;
+}
+
+Result<QSet<QString>> BatchStore::numbers(const QString& category)
+{
+    const Result<db::Rows> rows = m_db.rows(u"SELECT cPsn_Num FROM WA_psn WHERE cWjGradeNum = ?"_s, {category});
+    if (!rows.ok())
+        return logged(lcPersonnel(), rows.error(), u"WA_psn"_s);
+    QSet<QString> out;
+    for (const QList<QVariant>& r : rows.value())
+        out.insert(r[0].toString());
+    return out;
+}
+
+Status BatchStore::insert(const BatchContext& c, const BatchRow& row, int gradeId, const QString& phoneColumn)
+{
+    return db::withTransaction(m_db, [&]() -> Status {
+        QString cols = u"cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id, cAccount, dInTime, dWjTFTime,"
+                       " bForeign, bTaxBz, i_id, iPsnMove"_s;
+        QVariantList values{c.category, row.code, row.name, row.deptCode, gradeId, u""_s,
+                            QVariant(QMetaType::fromType<QDate>()), QVariant(QMetaType::fromType<QDate>()),
+                            0, 1, 0, 0};
+        if (!phoneColumn.isEmpty()) {
+            cols += u", "_s + phoneColumn;
+            values << row.phone;
+        }
+        const auto marks = [](qsizetype n) -> QString { return u"?"_s + u", ?"_s.repeated(n - 1); };
+        if (const db::ExecResult r =
+                m_db.execute(u"INSERT INTO WA_psn ("_s + cols + u") VALUES ("_s + marks(values.size()) + u')', values);
+            !r)
+            return r;
+
+        const Result<db::Rows> items = m_db.rows(u"SELECT iWjItem_id, iSetWjItemStyle FROM WA_WjtblSet"_s);
+        if (!items.ok())
+            return items.error();
+        QSet<QString> present;
+        for (const db::ColumnInfo& col : m_db.columns(u"WA_WjData"_s))
+            present.insert(col.name.toLower());
+        QString dataCols = u"cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iPsnGrd_id, iYear, iMonth, iAccMonth,"
+                           " bDCBZ, bTFBZ"_s;
+        QVariantList data{c.category, row.code, row.name, row.deptCode, gradeId, c.accYear, c.month, c.month, 0, 0};
+        for (const QList<QVariant>& item : items.value()) {
+            const QString col = db::ident::itemColumn(item[0].toInt());
+            if (!present.contains(col.toLower()))
+                continue;
+            dataCols += u", "_s + col;
+            data << (item[1].toInt() == 0 ? QVariant(0) : QVariant(u""_s));
+        }
+        return m_db.execute(u"INSERT INTO WA_WjData ("_s + dataCols + u") VALUES ("_s + marks(data.size()) + u')',
+                            data);
+    });
+}
+
+BatchAdd::BatchAdd(BatchStore& store, BatchContext context)
+    : m_store(store)
+    , m_context(std::move(context))
+{}
+
+Result<QList<BatchRow>> BatchAdd::employees(const QString& deptName)
+{
+    const Result<QStringList> grades = m_store.gradeNames();
+    if (!grades.ok())
+        return grades.error();
+    Result<QList<BatchRow>> rows = m_store.employeesOf(deptName);
+    if (!rows.ok())
+        return rows.error();
+    QList<BatchRow> out = std::move(rows).value();
+    const QString grade = grades.value().value(0);
+    for (BatchRow& r : out) {
+        r.code = ConvertPsnCode(r.code, m_context.psnLen);
+        r.grade = grade;
+    }
+    return out;
+}
+
+void BatchAdd::removeDepartment(QList<BatchRow>& rows, const QString& deptName)
+{
+    rows.removeIf([&](const BatchRow& r) { return r.deptName == deptName; });
+}
+
+Result<QString> BatchAdd::check(const QList<BatchRow>& rows)
+{
+    const Result<QSet<QString>> existing = m_store.numbers(m_context.category);
+    if (!existing.ok())
+        return existing.error();
+    QHash<QString, int> ticked;
+    for (const BatchRow& r : rows)
+        if (r.ticked)
+            ticked[r.code] += 1;
+    for (const BatchRow& r : rows) {
+        if (!r.ticked)
+            continue;
+        if (r.code.isEmpty())
+            return u"人员编码不能为空"_s;
+        if (r.name.isEmpty())
+            return u"人员姓名不能为空"_s;
+        if (r.grade.isEmpty())
+            return u"人员类别不能为空"_s;
+        if (existing.value().contains(r.code))
+            return u"待加入的人员编码与已存在的相同工资类别的人员编码重复"_s;
+        if (ticked.value(r.code) > 1)
+            return u"待加入的人员编码不能有重复"_s;
+    }
+    return QString();
+}
+
+QString BatchAdd::Outcome::message() const
+{
+    switch (kind) {
+    case Kind::Added:
+        return {};
+    case Kind::Duplicate:
+        return u" 人员编号不允许重复,请选择其他人员"_s;
+    case Kind::Failed:
+        return u"导入人员有误，请检查数据是否有误，再进行导入！"_s;
+    }
+    return {};
+}
+
+BatchAdd::Outcome BatchAdd::addChosen(const QList<BatchRow>& rows, const QString& phoneColumn)
+{
+    Outcome out;
+    for (const BatchRow& r : rows) {
+        if (!r.ticked || r.grade.isEmpty())
+            continue;
+        BatchRow row = r;
+        row.code = ConvertPsnCode(r.code, m_context.psnLen);
+        const Result<int> grade = m_store.gradeId(row.grade);
+        Status written = grade.ok() ? m_store.insert(m_context, row, grade.value(), phoneColumn) : Status(grade.error());
+        if (!written.ok()) {
+            out.kind = written.is(ErrorKind::UniqueViolation) ? Outcome::Kind::Duplicate : Outcome::Kind::Failed;
+            out.reason = logged(lcPersonnel(), written.error(), u"batch addition"_s).text();
+            return out;
+        }
+        ++out.added;
+    }
+    return out;
+}
+
+} // namespace wj::personnel

@@ -1,0 +1,235 @@
+#include "personnel/personfilestore.h"
+
+#include "platform/core/log.h"
+#include "platform/db/identifiers.h"
+#include "platform/db/statement.h"
+#include "platform/db/storedvalues.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
+
+#include <QSet>
+
+namespace wj::personnel {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool isSet(const QVariant& v)
+{
+    return !v.isNull() && v.toInt() != 0;
+}
+
+QVariant textOrNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+QVariant dateOrNull(const QDate& date)
+{
+    return date.isValid() ? QVariant(date) : QVariant(QMetaType::fromType<QDate>());
+}
+
+Error failure(const db::ExecResult& r, const QString& what)
+{
+    return logged(lcPersonnel(), r.failure(), what);
+}
+
+} // namespace
+
+Result<QList<FilePerson>> PersonFileStore::monthPersons(const FileScope& scope, const shell::AuthList& depts)
+{
+    QString sql = u"SELECT WA_WjData.bDCBZ, WA_WjData.bTFBZ, WA_psn.cWjGradeNum, WA_psn.cPsn_Num, WA_psn.cPsn_Name,"
+                  " WA_psn.cDept_num, WA_grade.cPsnGrd, WA_psn.cAccount, WA_psn.dInTime, WA_psn.dWjTFTime,"
+                  " WA_psn.cMemo, WA_psn.bForeign, WA_psn.bTaxBz, WA_BankName.cBank_Name, WA_psn.iPsnMove,"
+                  " WA_WjData.cDept_Num"_s;
+    for (int n : scope.extraFields)
+        sql += u", WA_psn."_s + db::ident::extraFieldColumn(n);
+    sql += u" FROM WA_psn INNER JOIN WA_WjData ON WA_psn.cPsn_Num = WA_WjData.cPsn_Num"
+           " AND WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name"
+           " INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id"
+           " LEFT JOIN WA_BankName ON WA_BankName.i_id = WA_psn.i_id"
+           " WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iYear = ? AND WA_WjData.iMonth = ?"_s;
+    QVariantList params{scope.category, scope.accYear, scope.month};
+    const shell::BoundCondition rights = depts.condition(shell::AuthColumn::WjDataDept);
+    sql += rights.andClause();
+    params += rights.values;
+    sql += u" ORDER BY WA_psn.cPsn_Num"_s;
+
+    db::RowReader rows(m_db, sql, params);
+    if (!rows.isValid())
+        return logged(lcPersonnel(), Error::database(rows.error()), u"the persons of the month"_s);
+    QList<FilePerson> out;
+    const int extraCount = static_cast<int>(scope.extraFields.size());
+    while (rows.next()) {
+        FilePerson p;
+        p.transferred = isSet(rows.value(0));
+        p.stopped = isSet(rows.value(1));
+        p.category = rows.value(2).toString();
+        p.number = rows.value(3).toString();
+        p.name = rows.value(4).toString();
+        p.deptCode = rows.value(5).toString();
+        p.gradeName = rows.value(6).toString();
+        p.account = rows.value(7).toString();
+        p.inTime = db::storedDate(rows.value(8));
+        p.outTime = db::storedDate(rows.value(9));
+        p.memo = rows.value(10).toString();
+        p.foreign = isSet(rows.value(11));
+        p.taxed = isSet(rows.value(12));
+        p.bankName = rows.value(13).toString();
+        const QVariant move = rows.value(14);
+        p.psnMove = move.isNull() ? QVariant() : QVariant(move.toInt());
+        p.monthDeptCode = rows.value(15).toString();
+        p.extras.reserve(extraCount);
+        for (int k = 0; k < extraCount; ++k)
+            p.extras << rows.value(16 + k).toString();
+        out.append(std::move(p));
+    }
+    return out;
+}
+
+Result<FileReference> PersonFileStore::reference(const FileScope& scope)
+{
+    FileReference ref;
+    Result<QList<FilePerson>> month = monthPersons(scope, shell::AuthList::all());
+    if (!month.ok())
+        return month.error();
+    ref.monthPersons = std::move(month).value();
+
+    const Result<db::Rows> persons =
+        m_db.rows(u"SELECT cPsn_Num, cPsn_Name FROM WA_psn WHERE cWjGradeNum = ?"_s, {scope.category});
+    if (!persons.ok())
+        return logged(lcPersonnel(), persons.error(), u"WA_psn"_s);
+    for (const QList<QVariant>& r : persons.value())
+        ref.persons.append({r[0].toString(), r[1].toString()});
+
+    const Result<db::Rows> depts = m_db.rows(
+        u"SELECT Department.cDepCode FROM Department INNER JOIN WA_Dept ON Department.cDepCode = WA_Dept.cDept_Num"
+        " WHERE Department.bDepEnd <> 0 AND WA_Dept.cWjGradeNum = ?"_s,
+        {scope.category});
+    if (!depts.ok())
+        return logged(lcPersonnel(), depts.error(), u"the category's departments"_s);
+    for (const QList<QVariant>& r : depts.value())
+        ref.leafDepartments << r[0].toString();
+
+    const Result<db::Rows> grades = m_db.rows(u"SELECT cPsnGrd, iPsnGrd_id FROM WA_grade ORDER BY iPsnGrd_id"_s);
+    if (!grades.ok())
+        return logged(lcPersonnel(), grades.error(), u"WA_grade"_s);
+    for (const QList<QVariant>& r : grades.value())
+        if (!ref.grades.contains(r[0].toString()))
+            ref.grades.insert(r[0].toString(), r[1].toInt());
+
+    const Result<db::Rows> banks =
+        m_db.rows(u"SELECT cBank_Name, i_id, bAccLen, iNum_Len FROM WA_BankName ORDER BY i_id"_s);
+    if (!banks.ok())
+        return logged(lcPersonnel(), banks.error(), u"WA_BankName"_s);
+    ref.bankRows = static_cast<int>(banks.value().size());
+    for (const QList<QVariant>& r : banks.value())
+        if (!ref.banks.contains(r[0].toString()))
+            ref.banks.insert(r[0].toString(), {r[1].toInt(), isSet(r[2]), r[3].toInt()});
+    return ref;
+}
+
+Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& lines,
+                              const std::function<void(int, int)>& progress)
+{
+    if (lines.isEmpty())
+        return {};
+
+    QStringList extraCols;
+    for (int n : scope.extraFields)
+        extraCols << db::ident::extraFieldColumn(n);
+
+    // A new month row starts every item of the account that has a column: 0, or the empty text.
+    const Result<db::Rows> items =
+        m_db.rows(u"SELECT iWjItem_id, iSetWjItemStyle FROM WA_WjtblSet ORDER BY iWjItem_id"_s);
+    if (!items.ok())
+        return logged(lcPersonnel(), items.error(), u"WA_WjtblSet"_s);
+    QSet<QString> present;
+    for (const db::ColumnInfo& c : m_db.columns(u"WA_WjData"_s))
+        present.insert(c.name.toLower());
+    QStringList itemCols;
+    QVariantList itemValues;
+    for (const QList<QVariant>& item : items.value()) {
+        const QString col = db::ident::itemColumn(item[0].toInt());
+        if (!present.contains(col.toLower()))
+            continue;
+        itemCols << col;
+        itemValues << (item[1].toInt() == 0 ? QVariant(0) : QVariant(u""_s));
+    }
+
+    const auto marks = [](qsizetype n) -> QString { return u"?"_s + u", ?"_s.repeated(n - 1); };
+    QStringList psnCols{u"cWjGradeNum"_s, u"cPsn_Num"_s, u"cPsn_Name"_s, u"cDept_num"_s, u"iPsnGrd_id"_s,
+                        u"cAccount"_s,    u"dInTime"_s,  u"dWjTFTime"_s, u"cMemo"_s,     u"bForeign"_s,
+                        u"bTaxBz"_s,      u"i_id"_s,     u"iPsnMove"_s};
+    psnCols += extraCols;
+    QStringList dataCols{u"cWjGradeNum"_s, u"cPsn_Num"_s, u"cPsn_Name"_s, u"cPreDeptNum"_s,
+                         u"cDept_Num"_s,   u"iYear"_s,    u"iAccMonth"_s, u"iMonth"_s,
+                         u"iPsnGrd_id"_s,  u"bDCBZ"_s,    u"bTFBZ"_s};
+    dataCols += itemCols;
+    QString psnSets = u"cDept_num = ?, iPsnGrd_id = ?, cAccount = ?, dInTime = ?, dWjTFTime = ?, cMemo = ?,"
+                      " bForeign = ?, bTaxBz = ?, i_id = ?, iPsnMove = ?"_s;
+    for (const QString& c : extraCols)
+        psnSets += u", "_s + c + u" = ?"_s;
+
+    // Prepared before the transaction and freed after it: PostgreSQL refuses to free a
+    // statement inside a transaction that a failure has aborted.
+    db::PreparedStatement addPsn(m_db, u"INSERT INTO WA_psn ("_s + psnCols.join(u", "_s) + u") VALUES ("_s
+                                           + marks(psnCols.size()) + u')');
+    db::PreparedStatement addData(m_db, u"INSERT INTO WA_WjData ("_s + dataCols.join(u", "_s) + u") VALUES ("_s
+                                            + marks(dataCols.size()) + u')');
+    db::PreparedStatement setPsn(
+        m_db, u"UPDATE WA_psn SET "_s + psnSets + u" WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s);
+    db::PreparedStatement setData(
+        m_db, u"UPDATE WA_WjData SET cPreDeptNum = ?, cDept_Num = ?, iAccMonth = ?, iPsnGrd_id = ?, bDCBZ = ?,"
+              " bTFBZ = ? WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ? AND iYear = ? AND iMonth = ?"_s);
+    for (const db::PreparedStatement* s : {&addPsn, &addData, &setPsn, &setData})
+        if (!s->isValid())
+            return logged(lcPersonnel(), Error::database(s->error()), u"preparing the import"_s);
+
+    return db::withTransaction(m_db, [&]() -> Status {
+        const int total = static_cast<int>(lines.size());
+        constexpr int kChunk = 2000;
+        for (int i = 0; i < total; ++i) {
+            const FileWrite& w = lines[i];
+            QVariantList psn{w.deptCode,
+                             w.gradeId,
+                             textOrNull(w.account),
+                             dateOrNull(w.inTime),
+                             dateOrNull(w.outTime),
+                             textOrNull(w.memo),
+                             w.foreign ? 1 : 0,
+                             w.taxed ? 1 : 0,
+                             w.bankId,
+                             w.psnMove};
+            for (int k = 0; k < extraCols.size(); ++k)
+                psn << textOrNull(w.extras.value(k));
+            if (w.add) {
+                psn = QVariantList{scope.category, w.number, w.name} + psn;
+                if (const db::ExecResult r = addPsn.exec(psn); !r)
+                    return failure(r, u"adding an imported person"_s);
+                QVariantList data{scope.category, w.number,    w.name,    w.deptCode,
+                                  w.deptCode,     scope.accYear, scope.period, scope.month,
+                                  w.gradeId,      w.transferred ? 1 : 0, w.stopped ? 1 : 0};
+                data += itemValues;
+                if (const db::ExecResult r = addData.exec(data); !r)
+                    return failure(r, u"adding an imported person's month row"_s);
+            } else {
+                psn << scope.category << w.number << w.name;
+                if (const db::ExecResult r = setPsn.exec(psn); !r)
+                    return failure(r, u"overwriting an imported person"_s);
+                if (const db::ExecResult r = setData.exec({w.deptCode, w.deptCode, scope.period, w.gradeId,
+                                                           w.transferred ? 1 : 0, w.stopped ? 1 : 0,
+                                                           scope.category, w.number, w.name, scope.accYear,
+                                                           scope.month});
+                    !r)
+                    return failure(r, u"overwriting an imported person's month row"_s);
+            }
+            if (progress && ((i + 1) % kChunk == 0 || i + 1 == total))
+                progress(i + 1, total);
+        }
+        return {};
+    });
+}
+
+} // namespace wj::personnel

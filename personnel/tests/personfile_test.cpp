@@ -1,0 +1,385 @@
+#include "personnel/personfile.h"
+#include "personnel/tests/personnelfixture.h"
+#include "platform/text/gbktext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace wj::personnel::test {
+
+namespace {
+
+// Renders report lines readably in failures.
+std::string show(const QList<ReportLine>& lines)
+{
+    QString s;
+    for (const ReportLine& l : lines)
+        s += QString::number(l.line) + u": "_s + l.text + u"\n"_s;
+    return s.toStdString();
+}
+
+// A person line of the fixture's layout: 15 fields and the two additional fields 电话, 身份证号.
+QStringList newLine()
+{
+    return {u"False"_s, u"False"_s, u"001"_s, u"0005"_s, u"孙五"_s, u"02"_s,    u"干部"_s,  u""_s, u""_s,
+            u""_s,      u""_s,      u"False"_s, u"True"_s, u""_s,     u""_s,    u"777"_s,   u"220102"_s};
+}
+
+QString refused(const QString& name, const QString& check)
+{
+    return u"人员 '"_s + name + u"'的"_s + check + u"\r\n本人员无法导入"_s;
+}
+
+} // namespace
+
+class PersonFileTest : public PersonnelTest
+{
+protected:
+    void SetUp() override
+    {
+        PersonnelTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(m_dir.isValid());
+        m_store = std::make_unique<PersonFileStore>(db());
+    }
+
+    FileContext context() const
+    {
+        FileContext c;
+        c.category = u"001"_s;
+        c.accYear = 2025;
+        c.month = 3;
+        c.period = 3;
+        c.bizDate = QDate(2025, 3, 20);
+        c.psnLen = 4;
+        c.periodOfDate = [](const QDate& d) { return d.month(); };
+        c.extraFields = {2, 1};
+        return c;
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // Imports lines after the date line; asks are answered from answers and recorded.
+    ImportOutcome importLines(const QStringList& lines, FileContext c = {}, QList<bool> answers = {})
+    {
+        if (c.category.isEmpty())
+            c = context();
+        QByteArray bytes = "2025-03-20\r\n";
+        for (const QString& l : lines)
+            bytes += text::toGbk(l) + "\r\n";
+        PersonFile file(*m_store, c);
+        return file.importBytes(path(u"p.txt"_s), bytes, [this, &answers](const QString& q) {
+            questions << q;
+            return answers.isEmpty() ? false : answers.takeFirst();
+        });
+    }
+
+    // Every stored person and month row as text: "nothing written" compares two of these.
+    QString snapshot()
+    {
+        QString out;
+        for (const QString& sql :
+             {u"SELECT cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id, cAccount, dInTime, dWjTFTime,"
+              " cMemo, bForeign, bTaxBz, i_id, iPsnMove, M1, M2 FROM WA_psn ORDER BY cPsn_Num, cPsn_Name"_s,
+              u"SELECT cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, cPreDeptNum, iPsnGrd_id, iYear, iMonth,"
+              " iAccMonth, bDCBZ, bTFBZ FROM WA_WjData ORDER BY iMonth, cPsn_Num, cPsn_Name"_s}) {
+            const Result<db::Rows> rows = db().rows(sql);
+            EXPECT_TRUE(rows.ok());
+            for (const QList<QVariant>& r : rows.valueOr())
+                for (const QVariant& v : r)
+                    out += (v.isNull() ? u"<null>"_s : v.toString()) + u'|';
+            out += u'\n';
+        }
+        return out;
+    }
+
+    QStringList questions;
+    QTemporaryDir m_dir;
+    std::unique_ptr<PersonFileStore> m_store;
+};
+
+TEST_P(PersonFileTest, ExportThenImportChangesNothingAndAsksNothing)
+{
+    const QString before = snapshot();
+    PersonFile file(*m_store, context());
+    const ExportOutcome out = file.exportTo(path(u"a.txt"_s));
+    ASSERT_EQ(out.kind, ExportOutcome::Kind::Written) << out.error.toStdString();
+    EXPECT_EQ(out.count, 3);
+
+    QFile f(path(u"a.txt"_s));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const QList<QByteArray> lines = bytes.split('\n');
+    ASSERT_EQ(lines.size(), 5); // date, three persons, nothing after the last CR LF
+    EXPECT_EQ(lines[0], "2025-03-20\r");
+    EXPECT_EQ(lines[1], text::toGbk(u"False,False,001,0001,张三,01,工人,62220001,,,,False,True,工商银行,,555,110101\r"));
+    EXPECT_EQ(lines[2], text::toGbk(u"False,True,001,0002,李四,02,干部,,,,,True,False,建设银行,,,\r"));
+    EXPECT_EQ(lines[3], text::toGbk(u"True,False,001,0003,王五,01,工人,62220003,2020-05-06,,,False,False,工商银行,,,\r"));
+
+    const ImportOutcome in = file.importFile(path(u"a.txt"_s), [this](const QString& q) {
+        questions << q;
+        return true;
+    });
+    ASSERT_EQ(in.kind, ImportOutcome::Kind::Done) << in.text.toStdString();
+    EXPECT_TRUE(in.report.isEmpty()) << show(in.report);
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_P(PersonFileTest, MemoWithCommaAndLineBreakComesBackWithTheOtherFieldsInPlace)
+{
+    run(u"UPDATE WA_psn SET cMemo = ? WHERE cPsn_Num = '0001'"_s, {u"甲,乙\r\n丙\n丁\r戊"_s});
+    PersonFile file(*m_store, context());
+    ASSERT_EQ(file.exportTo(path(u"a.txt"_s)).kind, ExportOutcome::Kind::Written);
+    const ImportOutcome in = file.importFile(path(u"a.txt"_s), [this](const QString& q) {
+        questions << q;
+        return true;
+    });
+    ASSERT_EQ(in.kind, ImportOutcome::Kind::Done) << in.text.toStdString();
+    EXPECT_TRUE(in.report.isEmpty()) << show(in.report);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(u"备注:         原值=甲,乙"_s)) << questions[0].toStdString();
+    EXPECT_EQ(value(u"SELECT cMemo FROM WA_psn WHERE cPsn_Num = '0001'"_s).toString(), u"甲，乙丙丁戊"_s);
+    EXPECT_EQ(value(u"SELECT M2 || '/' || M1 || '/' || cAccount FROM WA_psn WHERE cPsn_Num = '0001'"_s).toString(),
+              u"555/110101/62220001"_s);
+}
+
+TEST_P(PersonFileTest, Utf8FileWithByteOrderMarkIsRead)
+{
+    QStringList l = newLine();
+    QFile f(path(u"u.DaT"_s));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF" "2025-3-1\r\n" + l.join(u',').toUtf8() + "\r\n");
+    f.close();
+    const ImportOutcome in = PersonFile(*m_store, context()).importFile(path(u"u.DaT"_s), {});
+    ASSERT_EQ(in.kind, ImportOutcome::Kind::Done) << in.text.toStdString();
+    EXPECT_TRUE(in.report.isEmpty()) << show(in.report);
+    EXPECT_EQ(value(u"SELECT cPsn_Name FROM WA_psn WHERE cPsn_Num = '0005'"_s).toString(), u"孙五"_s);
+}
+
+TEST_P(PersonFileTest, WholeFileRefusals)
+{
+    for (const auto& [name, ok] : std::initializer_list<std::pair<QString, bool>>{
+             {u"a.txt"_s, true}, {u"A.TXT"_s, true}, {u"b.Dat"_s, true}, {u"c.csv"_s, false}, {u"txt"_s, true},
+             {u"d.tx"_s, false}})
+        EXPECT_EQ(PersonFile::acceptedName(name), ok) << name.toStdString();
+
+    struct Case
+    {
+        QByteArray bytes;
+        QString text; // empty: accepted
+    };
+    const QString wrongPeriod = u"数据源导出的会计月与当前账套登录会计月不一致,无法完成导入！"_s;
+    const Case cases[] = {
+        {"", u"文本文件 '"_s + path(u"p.txt"_s) + u"' 内容为空，无法完成导入！"_s},
+        {"\r\n  \r\n\r\n", u"数据源格式不正确,无法完成导入！"_s},
+        {"2025-04-01\r\n", wrongPeriod},
+        {"kein Datum\r\n", wrongPeriod},
+        {"\r\n2024/3/5\r\n", {}}, // another year of the same period
+    };
+    for (const Case& c : cases) {
+        const ImportOutcome in = PersonFile(*m_store, context()).importBytes(path(u"p.txt"_s), c.bytes, {});
+        if (c.text.isEmpty()) {
+            EXPECT_EQ(in.kind, ImportOutcome::Kind::Done) << c.bytes.constData() << in.text.toStdString();
+        } else {
+            EXPECT_EQ(in.kind, ImportOutcome::Kind::Refused) << c.bytes.constData();
+            EXPECT_EQ(in.text, c.text);
+        }
+    }
+}
+
+TEST_P(PersonFileTest, LineChecks)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(QStringList&)> edit;
+        QString text; // empty: the line is added
+        std::function<void(FileContext&)> prepare = {};
+    };
+    const QString name = u"孙五"_s;
+    const auto set = [](int field, QString v) { return [=](QStringList& l) { l[field] = v; }; };
+    const auto bank = [](QString account, QString bankName) {
+        return [=](QStringList& l) {
+            l[7] = account;
+            l[13] = bankName;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"plain new person", [](QStringList&) {}, {}},
+        {"wrong category", set(2, u"002"_s), refused(name, u"工资类别与当前账套工资类别不一致！"_s)},
+        {"number short", set(3, u"005"_s), refused(name, u"人员编号长度与当前系统设置长度(4)不符"_s)},
+        {"number long", set(3, u"00005"_s), refused(name, u"人员编号长度与当前系统设置长度(4)不符"_s)},
+        {"empty name", set(4, u""_s), refused(u""_s, u"人员姓名为空或数据超长！"_s)},
+        {"name of 51 bytes", set(4, u"张"_s.repeated(25) + u"a"_s),
+         refused(u"张"_s.repeated(25) + u"a"_s, u"人员姓名为空或数据超长！"_s)},
+        {"unknown department", set(5, u"09"_s), refused(name, u" 部门数据不合法！ "_s)},
+        {"no departments", [](QStringList&) {}, refused(name, u" 请首先设置部门！ "_s),
+         [this](FileContext&) { run(u"DELETE FROM WA_Dept"_s); }},
+        {"department outside the rights", [](QStringList&) {}, refused(name, u"此操作员没有访问此部门的权限！"_s),
+         [](FileContext& c) { c.depts = shell::AuthList::departments({u"01"_s}); }},
+        {"existing person's department outside the rights",
+         [](QStringList& l) {
+             l[3] = u"0002"_s;
+             l[4] = u"李四"_s;
+             l[5] = u"01"_s;
+         },
+         refused(u"李四"_s, u"此操作员没有访问此部门的权限！"_s),
+         [](FileContext& c) { c.depts = shell::AuthList::departments({u"01"_s}); }},
+        {"unknown person category", set(6, u"临时工"_s), refused(name, u" 人员类别数据不合法！ "_s)},
+        {"no person categories", [](QStringList&) {}, refused(name, u" 请首先设置人员类别！ "_s),
+         [this](FileContext&) { run(u"DELETE FROM WA_grade"_s); }},
+        {"account without bank name", bank(u"6222"_s, u""_s), refused(name, u" 银行名称不可为空！ "_s)},
+        {"no banks", bank(u"6222"_s, u"工商银行"_s), refused(name, u" 请首先设置银行！ "_s),
+         [this](FileContext&) { run(u"DELETE FROM WA_BankName"_s); }},
+        {"unknown bank", bank(u"6222"_s, u"农业银行"_s), refused(name, u" 银行‘农业银行’不存在，请先设置。 "_s)},
+        {"account too long for a fixed-length bank", bank(u"123456789"_s, u"工商银行"_s),
+         refused(name, u" 帐号数据超长！ "_s)},
+        {"account at the fixed length", bank(u"12345678"_s, u"工商银行"_s), {}},
+        {"long account at a free-length bank", bank(u"1234567890123"_s, u"建设银行"_s), {}},
+        {"account shared with an active person", bank(u"62220001"_s, u"工商银行"_s),
+         refused(name, u" 同一银行账号不允许相同！"_s)},
+        {"account of a transferred-out person", bank(u"62220003"_s, u"工商银行"_s), {}},
+        {"leaving before entry",
+         [](QStringList& l) {
+             l[8] = u"2025-03-02"_s;
+             l[9] = u"2025-3-1"_s;
+         },
+         refused(name, u" 工资停发时间不可小于调入时间！"_s)},
+        {"leaving without entry", set(9, u"2025/3/1"_s), {}},
+        {"unconvertible date", set(8, u"2025-02-30"_s), refused(name, u""_s)},
+        {"memo of 129 bytes", set(10, u"备"_s.repeated(64) + u"x"_s), refused(name, u"备注数据超长！"_s)},
+        {"memo of 128 bytes", set(10, u"备"_s.repeated(64)), {}},
+        {"month 13", set(14, u"13"_s), refused(name, u"调动或停发的月份数据不合法！"_s)},
+        {"month -1", set(14, u"-1"_s), refused(name, u"调动或停发的月份数据不合法！"_s)},
+        {"month of letters", set(14, u"x"_s), refused(name, u""_s)},
+        {"month 0", set(14, u"0"_s), {}},
+        {"month 12", set(14, u"12"_s), {}},
+        {"additional field of 201 bytes", set(16, u"9"_s.repeated(201)), refused(name, u"附加信息数据超长！"_s)},
+        {"additional field of 200 bytes", set(16, u"9"_s.repeated(200)), {}},
+        {"number used under another name", set(3, u"0001"_s),
+         u"人员 '孙五'的人员编号'0001'在本账套中已被有效人员使用\r\n本人员无法导入"_s},
+        {"person without month row",
+         [](QStringList& l) {
+             l[3] = u"0009"_s;
+             l[4] = u"赵九"_s;
+         },
+         u"人员编号：0009，姓名：赵九 已被调出，不能导入。   "_s},
+        {"short line", [](QStringList& l) { l.removeLast(); }, u"字段个数少于17个，本行无法导入"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db().begin().ok());
+        FileContext ctx = context();
+        if (c.prepare)
+            c.prepare(ctx);
+        QStringList l = newLine();
+        c.edit(l);
+        // The empty line in front counts: the person is on line 3.
+        const ImportOutcome in = importLines({u""_s, l.join(u',')}, ctx);
+        ASSERT_EQ(in.kind, ImportOutcome::Kind::Done) << in.text.toStdString();
+        if (c.text.isEmpty()) {
+            EXPECT_TRUE(in.report.isEmpty()) << show(in.report);
+            EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = ?"_s, {l[3]}), 1);
+            EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjData WHERE cPsn_Num = ? AND iMonth = 3 AND iYear = 2025"_s,
+                            {l[3]}),
+                      1);
+        } else {
+            EXPECT_EQ(in.report, (QList<ReportLine>{ReportLine{3, c.text}})) << show(in.report);
+            EXPECT_EQ(in.added, 0);
+        }
+        ASSERT_TRUE(db().rollback().ok());
+    }
+}
+
+TEST_P(PersonFileTest, UpdateAsksWithTheDifferencesAndWritesOnYes)
+{
+    QStringList l = newLine();
+    l[3] = u"0001"_s;
+    l[4] = u"张三"_s;
+    l[5] = u"02"_s;
+    l[6] = u"工人"_s;
+    l[7] = u"62220001"_s;
+    l[10] = u"新备注"_s;
+    l[13] = u"工商银行"_s;
+    l[15] = u"555"_s;
+    l[16] = u""_s;
+    const QString question =
+        u"人员编号：0001，姓名：张三 在本账套当前工资类别中已经存在   \r\n变更字段如下所示:\r\n\r\n"
+        "部门编号:     原值=01;    导入值=02\r\n"
+        "备注:         原值=[空];    导入值=新备注\r\n"
+        "字段附加信息1:  原值=110101;    导入值=[空]\r\n"
+        "\r\n是否覆盖?"_s;
+
+    const QString before = snapshot();
+    ImportOutcome in = importLines({l.join(u',')}, {}, {false});
+    ASSERT_EQ(in.kind, ImportOutcome::Kind::Done);
+    ASSERT_EQ(questions, QStringList{question});
+    EXPECT_EQ(snapshot(), before);
+
+    // The same person twice: the second line finds the first one's values and asks nothing.
+    questions.clear();
+    in = importLines({l.join(u','), l.join(u',')}, {}, {true, true});
+    ASSERT_EQ(in.kind, ImportOutcome::Kind::Done);
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(in.updated, 1);
+    EXPECT_EQ(value(u"SELECT cDept_num || '/' || cMemo || '/' || coalesce(M1, '<null>') || '/' || M2 FROM WA_psn"
+                    " WHERE cPsn_Num = '0001'"_s)
+                  .toString(),
+              u"02/新备注/<null>/555"_s);
+    EXPECT_EQ(value(u"SELECT cDept_Num || '/' || cPreDeptNum || '/' || iAccMonth FROM WA_WjData"
+                    " WHERE cPsn_Num = '0001' AND iMonth = 3"_s)
+                  .toString(),
+              u"02/02/3"_s);
+}
+
+TEST_P(PersonFileTest, NewPersonTwiceIsAddedOnceWithItemsZeroOrEmpty)
+{
+    QStringList l = newLine();
+    l[0] = u"False"_s;
+    l[1] = u"True"_s;
+    l[14] = u"3"_s;
+    QStringList second = l;
+    second[10] = u"第二行"_s;
+    const ImportOutcome in = importLines({l.join(u','), second.join(u',')}, {}, {true});
+    ASSERT_EQ(in.kind, ImportOutcome::Kind::Done) << in.text.toStdString();
+    EXPECT_EQ(in.added, 1);
+    EXPECT_EQ(in.updated, 1);
+    EXPECT_EQ(questions.size(), 1);
+    const QString number = db::ident::itemColumn(builder().itemId(u"基本工资"_s));
+    const QString text = db::ident::itemColumn(builder().itemId(u"备注"_s));
+    EXPECT_EQ(value(u"SELECT "_s + number + u" FROM WA_WjData WHERE cPsn_Num = '0005'"_s).toDouble(), 0.0);
+    EXPECT_EQ(value(u"SELECT "_s + text + u" FROM WA_WjData WHERE cPsn_Num = '0005'"_s).toString(), u""_s);
+    EXPECT_FALSE(value(u"SELECT "_s + text + u" FROM WA_WjData WHERE cPsn_Num = '0005'"_s).isNull());
+    EXPECT_EQ(value(u"SELECT bTFBZ || '/' || bDCBZ || '/' || iYear || '/' || iAccMonth || '/' || cPreDeptNum"
+                    " FROM WA_WjData WHERE cPsn_Num = '0005'"_s)
+                  .toString(),
+              u"1/0/2025/3/02"_s);
+    EXPECT_EQ(value(u"SELECT cMemo || '/' || iPsnMove || '/' || bTaxBz || '/' || M2 || '/' || M1 FROM WA_psn"
+                    " WHERE cPsn_Num = '0005'"_s)
+                  .toString(),
+              u"第二行/3/1/777/220102"_s);
+    EXPECT_TRUE(value(u"SELECT i_id FROM WA_psn WHERE cPsn_Num = '0005'"_s).isNull());
+}
+
+TEST_P(PersonFileTest, FailedWriteLeavesTheCategoryAsItWas)
+{
+    refuse(u"INSERT"_s, u"WA_WjData"_s);
+    const QString before = snapshot();
+    QStringList l = newLine();
+    QStringList other = newLine();
+    other[3] = u"0006"_s;
+    other[4] = u"钱六"_s;
+    const ImportOutcome in = importLines({l.join(u','), other.join(u',')});
+    EXPECT_EQ(in.kind, ImportOutcome::Kind::Failed);
+    EXPECT_TRUE(in.text.contains(u"injected failure"_s)) << in.text.toStdString();
+    EXPECT_EQ(snapshot(), before);
+}
+
+WJ_INSTANTIATE_DB_TEST(PersonFileTest);
+
+} // namespace wj::personnel::test
