@@ -8,6 +8,7 @@
 #include "payout/schema.h"
 #include "personnel/schema.h"
 #include "personnel/ui/personnelinstall.h"
+#include "payout/ui/bankinstall.h"
 #include "payout/ui/cashinstall.h"
 #include "payroll/schema.h"
 #include "payroll/ui/payrollinstall.h"
@@ -60,6 +61,7 @@ void registerModule()
     payroll::installPayrollWindows();
     tax::installTaxWindows();
     payout::installCashWindows();
+    payout::installBankWindows();
 
     // The account set-up wizard, the business date, the accounting calendar and
     // the category, month-end and reversal commands. Wraps the start-up hooks

@@ -62,8 +62,14 @@ void message(const QString& text, const QString& title = ui::MessageService::def
 
 frmPersonLocate_c::frmPersonLocate_c(ui::FlexGrid& grid, const QString& option, bool allPersons, LocateSource source,
                                      QWidget* parent)
-    : QDialog(parent), m_grid(grid), m_columns(LocateColumns::fromOption(option)), m_allPersons(allPersons),
-      m_source(std::move(source)), m_locate(m_columns)
+    : frmPersonLocate_c(grid, LocateColumns::fromOption(option), allPersons, std::move(source), parent)
+{
+}
+
+frmPersonLocate_c::frmPersonLocate_c(ui::FlexGrid& grid, LocateColumns columns, bool allPersons, LocateSource source,
+                                     QWidget* parent)
+    : QDialog(parent), m_grid(grid), m_columns(columns), m_allPersons(allPersons), m_source(std::move(source)),
+      m_locate(m_columns)
 {
     setObjectName(u"frmPersonLocate_c"_s);
     setWindowTitle(dialogTitle);
@@ -406,8 +412,14 @@ void frmPersonLocate_c::cmdLast_Click()
 frmPersonLocate_c* ShowPsnLocate(ui::FlexGrid& grid, const QString& option, LocateSource source, bool allPersons,
                                  QWidget* parent)
 {
+    return ShowPsnLocate(grid, LocateColumns::fromOption(option), std::move(source), allPersons, parent);
+}
+
+frmPersonLocate_c* ShowPsnLocate(ui::FlexGrid& grid, LocateColumns columns, LocateSource source, bool allPersons,
+                                 QWidget* parent)
+{
     UnloadPsnLocate();
-    auto* dialog = new frmPersonLocate_c(grid, option, allPersons, std::move(source), parent);
+    auto* dialog = new frmPersonLocate_c(grid, columns, allPersons, std::move(source), parent);
     openDialog() = dialog;
     dialog->Form_Load();
     dialog->show();

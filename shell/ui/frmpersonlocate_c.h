@@ -40,6 +40,8 @@ class frmPersonLocate_c : public QDialog
     Q_OBJECT
 
 public:
+    frmPersonLocate_c(ui::FlexGrid& grid, LocateColumns columns, bool allPersons, LocateSource source,
+                      QWidget* parent = nullptr);
     frmPersonLocate_c(ui::FlexGrid& grid, const QString& option, bool allPersons, LocateSource source,
                       QWidget* parent = nullptr);
     ~frmPersonLocate_c() override;
@@ -110,6 +112,9 @@ private:
 // number and person category. allPersons includes persons transferred out or with
 // stopped pay in the person lists (the personnel list).
 frmPersonLocate_c* ShowPsnLocate(ui::FlexGrid& grid, const QString& option, LocateSource source,
+                                 bool allPersons = false, QWidget* parent = nullptr);
+// The same with the columns as numbers (0-based, -1 none), for grids wider than nine columns.
+frmPersonLocate_c* ShowPsnLocate(ui::FlexGrid& grid, LocateColumns columns, LocateSource source,
                                  bool allPersons = false, QWidget* parent = nullptr);
 // Closes the locate dialog, if open. Windows call it before a new locate and when they close.
 void UnloadPsnLocate();

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "payout/banklist.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace wj::payout {
+
+// A marker item filled to its width: side 0 leaves it, 1 fills in front, 2
+// after; the filler is "0" for code 0, else a blank; widths count GBK bytes and
+// never cut. Empty when a side is asked for without a width (the line fails).
+std::optional<QString> FillBankItem(const QString& value, std::optional<int> width, int side,
+                                    std::optional<int> fillChar);
+
+// The text of a marker sum: "#,###.00" with grouping, "#.00" with the point,
+// else the amount in fen.
+QString markerSumText(money::Currency sum, const BankMethod& method);
+
+// The lines of a text bank file (WriteBankText): the marker line where it
+// stands, one detail line per person. Empty when a marker item cannot be
+// filled. The file view shows the same lines.
+std::optional<QStringList> WriteBankText(const BankList& list);
+// The lines as the file holds them: GBK, each ending in CR LF.
+QByteArray bankTextBytes(const QStringList& lines);
+// A dBase III table of the list: one character field per layout column.
+std::optional<QByteArray> bankDbfBytes(const BankList& list, QString* error = nullptr);
+
+// The disk output (BDataout) over a built list: the checks before the save
+// dialog, then the checks and the writing of the chosen file.
+class BankOutput
+{
+public:
+    struct SaveDialog
+    {
+        QString title = QStringLiteral("数据输出");
+        QString folder;
+        QString name;
+        QString filter; // Qt's syntax
+    };
+    struct Prepared
+    {
+        std::optional<Notice> notice;  // shown, then stop
+        std::optional<SaveDialog> dialog; // empty with no notice: stop silently
+    };
+
+    BankOutput(BankStore& store, const BankList& list);
+
+    Prepared prepare() const;
+    // Writes the chosen file whole or not at all; empty when written.
+    std::optional<Notice> write(const QString& path) const;
+
+    // The refusals of the layout's column names (duplicates; dBase name limits).
+    static std::optional<Notice> nameRefusal(const QList<BankColumn>& columns, bool dbase);
+
+private:
+    BankStore& m_store;
+    const BankList& m_list;
+};
+
+} // namespace wj::payout

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace wj::shell {
+class ModuleRun;
+class WindowRegistry;
+}
+
+namespace wj::payout {
+
+// Registers the bank pay-out window and its format dialog with the main window's registry.
+void registerBankHooks(shell::WindowRegistry& registry, shell::ModuleRun& run);
+
+// Installs registerBankHooks for every main window the module makes.
+void installBankWindows();
+
+} // namespace wj::payout

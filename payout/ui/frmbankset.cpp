@@ -1,0 +1,419 @@
+#include "payout/ui/frmbankset.h"
+
+#include "platform/ui/messageservice.h"
+#include "shell/ui/windowhelpers.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace wj::payout {
+
+using namespace Qt::Literals::StringLiterals;
+using ui::MessageService;
+
+namespace {
+
+const QString kTitle = u"银行代发"_s;
+
+// An editor per column: a drop-down list, digits only, or text of limited length.
+class CellDelegate : public QStyledItemDelegate
+{
+public:
+    struct Rule
+    {
+        QStringList entries; // a drop-down list
+        int digits = 0;      // digits only, at most this many
+        int maxLength = 0;   // characters
+    };
+    CellDelegate(QList<Rule> rules, QObject* parent)
+        : QStyledItemDelegate(parent), m_rules(std::move(rules))
+    {
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const Rule rule = m_rules.value(index.column());
+        if (!rule.entries.isEmpty()) {
+            auto* combo = new QComboBox(parent);
+            combo->addItems(rule.entries);
+            return combo;
+        }
+        auto* edit = new QLineEdit(parent);
+        if (rule.digits > 0)
+            edit->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(u"\\d{0,%1}"_s.arg(rule.digits)), edit));
+        if (rule.maxLength > 0)
+            edit->setMaxLength(rule.maxLength);
+        (void)option;
+        return edit;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            combo->setCurrentText(index.data().toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            model->setData(index, combo->currentText());
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    QList<Rule> m_rules;
+};
+
+QString cell(const QStandardItemModel* m, int r, int c)
+{
+    const QStandardItem* item = m->item(r, c);
+    return item ? item->text() : QString();
+}
+
+void setRow(QStandardItemModel* m, int r, const QStringList& cells)
+{
+    for (int c = 0; c < cells.size(); ++c)
+        m->setItem(r, c, new QStandardItem(cells[c]));
+}
+
+} // namespace
+
+frmbankset::frmbankset(Services services, QWidget* parent)
+    : QDialog(parent), m_services(std::move(services))
+{
+    setObjectName(u"frmbankset"_s);
+    setWindowTitle(u"银行文件格式设置"_s);
+    build();
+}
+
+void frmbankset::build()
+{
+    auto* main = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(u"银行模板："_s, this));
+    m_banks = new QComboBox(this);
+    m_banks->setObjectName(u"cboBank"_s);
+    top->addWidget(m_banks, 1);
+    main->addLayout(top);
+
+    main->addWidget(new QLabel(u"请设置代发银行所要求的数据内容："_s, this));
+    m_model1 = new QStandardItemModel(0, 9, this);
+    m_model1->setHorizontalHeaderLabels({u"栏目名称"_s, u"数据类型"_s, u"总长度"_s, u"小数位数"_s, u"数据来源"_s});
+    m_grid1 = new QTableView(this);
+    m_grid1->setObjectName(u"sgrid1"_s);
+    m_grid1->setModel(m_model1);
+    m_grid1->setItemDelegate(new CellDelegate(
+        {{{}, 0, 10}, {{bankformat::numeric(), bankformat::character()}, 0, 0}, {{}, 2, 0}, {{}, 1, 0}, {{}, 0, 20}},
+        m_grid1));
+    m_grid1->setDragDropMode(QAbstractItemView::InternalMove);
+    m_grid1->verticalHeader()->setSectionsMovable(true);
+    for (int c = 5; c < 9; ++c)
+        m_grid1->setColumnHidden(c, true);
+    for (int c = 0; c < 5; ++c)
+        m_grid1->setColumnWidth(c, c == 4 ? 120 : 80);
+    main->addWidget(m_grid1, 2);
+    auto* rowButtons = new QHBoxLayout;
+    auto* insertRow = new QPushButton(u"插入行"_s, this);
+    insertRow->setObjectName(u"cmdInsertRow"_s);
+    auto* deleteRow = new QPushButton(u"删除行"_s, this);
+    deleteRow->setObjectName(u"cmdDeleteRow"_s);
+    connect(insertRow, &QPushButton::clicked, this, [this] { this->insertRow(m_grid1); });
+    connect(deleteRow, &QPushButton::clicked, this, [this] { this->deleteRow(m_grid1); });
+    rowButtons->addStretch(1);
+    rowButtons->addWidget(insertRow);
+    rowButtons->addWidget(deleteRow);
+    main->addLayout(rowButtons);
+
+    main->addWidget(new QLabel(u"请选择银行代发数据标志行所在位置、设置输出项内容"_s, this));
+    auto* options = new QHBoxLayout;
+    auto* group = new QButtonGroup(this);
+    const QString captions[] = {u"(无)"_s, u"首行"_s, u"末行"_s};
+    for (int i = 0; i < 3; ++i) {
+        m_options[i] = new QRadioButton(captions[i], this);
+        m_options[i]->setObjectName(u"optop_%1"_s.arg(i));
+        group->addButton(m_options[i], i);
+        options->addWidget(m_options[i]);
+    }
+    options->addStretch(1);
+    main->addLayout(options);
+    connect(group, &QButtonGroup::idClicked, this, [this](int) {
+        if (!m_loading)
+            loadLines();
+    });
+    m_model2 = new QStandardItemModel(0, 6, this);
+    m_model2->setHorizontalHeaderLabels({u"栏目名称"_s, u"数据位数"_s, u"补位方向"_s, u"补位字符"_s});
+    m_grid2 = new QTableView(this);
+    m_grid2->setObjectName(u"sgrid2"_s);
+    m_grid2->setModel(m_model2);
+    m_grid2->setItemDelegate(new CellDelegate({{{}, 0, 20},
+                                               {{}, 2, 0},
+                                               {{u"不补位"_s, u"左补位"_s, u"右补位"_s}, 0, 0},
+                                               {{u"无补位符"_s, u"0"_s, u"空格"_s}, 0, 0}},
+                                              m_grid2));
+    m_grid2->setColumnHidden(4, true);
+    m_grid2->setColumnHidden(5, true);
+    main->addWidget(m_grid2, 1);
+    auto* colButtons = new QHBoxLayout;
+    m_insertCol = new QPushButton(u"插入列"_s, this);
+    m_insertCol->setObjectName(u"cmdInsertCol"_s);
+    m_deleteCol = new QPushButton(u"删除列"_s, this);
+    m_deleteCol->setObjectName(u"cmdDeleteCol"_s);
+    connect(m_insertCol, &QPushButton::clicked, this, [this] { this->insertRow(m_grid2); });
+    connect(m_deleteCol, &QPushButton::clicked, this, [this] { this->deleteRow(m_grid2); });
+    colButtons->addStretch(1);
+    colButtons->addWidget(m_insertCol);
+    colButtons->addWidget(m_deleteCol);
+    main->addLayout(colButtons);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* ok = new QPushButton(u"确认"_s, this);
+    ok->setObjectName(u"cmdOK"_s);
+    auto* cancel = new QPushButton(u"取消"_s, this);
+    cancel->setObjectName(u"cmdCancel"_s);
+    auto* help = new QPushButton(u"帮助"_s, this);
+    help->setObjectName(u"cmdHelp"_s);
+    connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addWidget(help);
+    main->addLayout(buttons);
+
+    connect(m_banks, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_loading)
+            return;
+        // While the template is shown the combo only chooses the bank to save under.
+        if (m_services.noBankFormat) {
+            m_current = index;
+            return;
+        }
+        loadBank(index);
+    });
+}
+
+void frmbankset::load()
+{
+    shell::CenterForm(this);
+    m_loading = true;
+    if (const Result<QList<BankName>> names = m_services.store->bankNames(); names.ok())
+        m_names = names.value();
+    if (const Result<QList<BankRow>> banks = m_services.store->banks(m_services.grade); banks.ok())
+        m_banksStored = banks.value();
+    for (const BankName& n : m_names)
+        m_banks->addItem(n.name, n.id);
+    int index = 0;
+    if (!m_services.noBankFormat)
+        for (const BankRow& b : m_banksStored)
+            if (b.inUse)
+                index = std::max(0, int(m_banks->findData(b.id)));
+    m_banks->setCurrentIndex(index);
+    m_current = index;
+    m_loading = false;
+    if (m_services.noBankFormat) {
+        showTemplate();
+        return;
+    }
+    loadBank(index);
+}
+
+int frmbankset::accountLength() const
+{
+    return m_names.value(m_banks->currentIndex()).numLen;
+}
+
+void frmbankset::showTemplate()
+{
+    const ItemSize net = m_services.itemSize ? m_services.itemSize(u"实发合计"_s).value_or(ItemSize{}) : ItemSize{};
+    setDetailRows(bankformat::defaultTemplate(m_services.psnLen, accountLength(), net, m_services.today));
+    setMarkerOption(0);
+}
+
+void frmbankset::loadBank(int index)
+{
+    m_current = index;
+    const int id = m_names.value(index).id;
+    const Result<QList<BankColumn>> cols = m_services.store->columns(m_services.grade, id);
+    const QList<BankColumn> columns = cols.ok() ? cols.value() : QList<BankColumn>{};
+    if (columns.isEmpty()) {
+        if (MessageService::current().message(u"没有银行格式，调用系统设置吗？   "_s, MessageService::Icon::Question,
+                                              kTitle, MessageService::Buttons::YesNo) == MessageService::Answer::Yes)
+            showTemplate();
+        else
+            setDetailRows({DetailRow{}});
+        setMarkerOption(0);
+        return;
+    }
+    setDetailRows(bankformat::rowsOf(columns));
+    const Result<QList<MarkerItem>> items = m_services.store->marker(m_services.grade, id);
+    int option = 0;
+    if (items.ok() && !items->isEmpty())
+        option = items->first().locate == 1 ? 1 : 2;
+    setMarkerOption(option);
+}
+
+void frmbankset::loadLines()
+{
+    const int option = markerOption();
+    const bool on = option != 0;
+    m_grid2->setEditTriggers(on ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+    m_insertCol->setEnabled(on);
+    m_deleteCol->setEnabled(on);
+    if (!on) {
+        setLineRows({});
+        return;
+    }
+    const Result<QList<MarkerItem>> items =
+        m_services.store->marker(m_services.grade, m_names.value(m_banks->currentIndex()).id);
+    if (items.ok() && !items->isEmpty() && items->first().locate == option)
+        setLineRows(bankformat::rowsOf(items.value()));
+    else
+        setLineRows({LineRow{{}, {}, {}, {}, {}, {}}});
+}
+
+int frmbankset::markerOption() const
+{
+    for (int i = 0; i < 3; ++i)
+        if (m_options[i]->isChecked())
+            return i;
+    return 0;
+}
+
+void frmbankset::setMarkerOption(int option)
+{
+    m_loading = true;
+    m_options[std::clamp(option, 0, 2)]->setChecked(true);
+    m_loading = false;
+    loadLines();
+}
+
+QList<DetailRow> frmbankset::detailRows() const
+{
+    QList<DetailRow> rows;
+    for (int v = 0; v < m_model1->rowCount(); ++v) {
+        // The grid order is the visual order: rows may have been dragged.
+        const int r = m_grid1->verticalHeader()->logicalIndex(v);
+        rows.append({cell(m_model1, r, 0), cell(m_model1, r, 1), cell(m_model1, r, 2), cell(m_model1, r, 3),
+                     cell(m_model1, r, 4), cell(m_model1, r, 5), cell(m_model1, r, 6), cell(m_model1, r, 7),
+                     cell(m_model1, r, 8)});
+    }
+    return rows;
+}
+
+QList<LineRow> frmbankset::lineRows() const
+{
+    QList<LineRow> rows;
+    for (int r = 0; r < m_model2->rowCount(); ++r)
+        rows.append({cell(m_model2, r, 0), cell(m_model2, r, 1), cell(m_model2, r, 2), cell(m_model2, r, 3),
+                     cell(m_model2, r, 4), cell(m_model2, r, 5)});
+    return rows;
+}
+
+void frmbankset::setDetailRows(const QList<DetailRow>& rows)
+{
+    m_model1->setRowCount(0);
+    m_model1->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        const DetailRow& d = rows[r];
+        const bool text = d.type == bankformat::character();
+        setRow(m_model1, r,
+               {d.name, d.type, d.length, text ? QString() : d.dot, d.content, d.table, d.record, d.refType, d.width});
+    }
+}
+
+void frmbankset::setLineRows(const QList<LineRow>& rows)
+{
+    m_model2->setRowCount(0);
+    m_model2->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        const LineRow& l = rows[r];
+        setRow(m_model2, r, {l.content, l.width, l.side, l.fill, l.table, l.record});
+    }
+}
+
+void frmbankset::insertRow(QTableView* grid)
+{
+    auto* model = static_cast<QStandardItemModel*>(grid->model());
+    const int at = grid->currentIndex().isValid() ? grid->currentIndex().row() + 1 : model->rowCount();
+    model->insertRow(at);
+    grid->setCurrentIndex(model->index(at, 0));
+}
+
+void frmbankset::deleteRow(QTableView* grid)
+{
+    auto* model = static_cast<QStandardItemModel*>(grid->model());
+    if (model->rowCount() == 0)
+        return;
+    if (MessageService::current().message(u"   是否删除当前行？   "_s, MessageService::Icon::Question, kTitle,
+                                          MessageService::Buttons::YesNo) != MessageService::Answer::Yes)
+        return;
+    const int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : model->rowCount() - 1;
+    if (model->rowCount() == 1) {
+        for (int c = 0; c < model->columnCount(); ++c)
+            model->setItem(0, c, new QStandardItem());
+        return;
+    }
+    model->removeRow(row);
+}
+
+bool frmbankset::confirm()
+{
+    MessageService& ms = MessageService::current();
+    const QList<DetailRow> rows = detailRows();
+    if (rows.isEmpty() || !bankformat::complete(rows)) {
+        ms.message(u" 请输入银行格式表格中信息  ！"_s, MessageService::Icon::Critical, kTitle);
+        m_grid1->setFocus();
+        return false;
+    }
+    const auto sizes = m_services.itemSize ? m_services.itemSize
+                                           : std::function<std::optional<ItemSize>(const QString&)>(
+                                                 [](const QString&) { return std::nullopt; });
+    for (const bankformat::LengthWarning& w :
+         bankformat::lengthWarnings(rows, m_services.psnLen, accountLength(), sizes)) {
+        if (ms.message(bankformat::warningText(w), MessageService::Icon::Warning, windowTitle(),
+                       MessageService::Buttons::OkCancel, 1) != MessageService::Answer::Ok) {
+            m_grid1->setCurrentIndex(m_model1->index(w.row, w.decimals ? 3 : 2));
+            m_grid1->setFocus();
+            return false;
+        }
+    }
+    if (ms.message(u"   确认设置的银行文件格式？   "_s, MessageService::Icon::Question, kTitle,
+                   MessageService::Buttons::YesNo) != MessageService::Answer::Yes)
+        return false;
+    const QList<LineRow> lines = lineRows();
+    if (const int bad = bankformat::badBlankItem(lines); bad >= 0) {
+        ms.message(u"应按“空格[1-9]”的格式确定"_s, MessageService::Icon::Critical, kTitle);
+        m_model2->setItem(bad, 0, new QStandardItem(u"空格[1]"_s));
+        m_grid2->setFocus();
+        return false;
+    }
+    // Empty trailing line rows carry nothing.
+    QList<LineRow> items;
+    for (const LineRow& l : lines)
+        if (!l.content.isEmpty())
+            items.append(l);
+    const BankName bank = m_names.value(m_banks->currentIndex());
+    const Status saved = m_services.store->saveLayout(m_services.grade, bank, bankformat::columnsOf(rows),
+                                                      bankformat::itemsOf(items, markerOption()));
+    if (!saved.ok()) {
+        ms.message(u"银行格式保存失败："_s + saved.error().detail, MessageService::Icon::Critical, kTitle);
+        return false;
+    }
+    accept();
+    return true;
+}
+
+} // namespace wj::payout

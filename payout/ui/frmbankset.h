@@ -1,0 +1,76 @@
+#pragma once
+
+#include "payout/bankformatform.h"
+#include "payout/bankstore.h"
+
+#include <QDate>
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QPushButton;
+class QRadioButton;
+class QStandardItemModel;
+class QTableView;
+
+namespace wj::payout {
+
+// "银行文件格式设置": the detail columns and the marker line of a bank's layout,
+// saved under the bank chosen, which then becomes the one in use.
+class frmbankset : public QDialog
+{
+    Q_OBJECT
+
+public:
+    struct Services
+    {
+        BankStore* store = nullptr;
+        QString grade;
+        int psnLen = 0;                 // gGrade.iPsn_len
+        bool noBankFormat = false;      // gbNoBankFormat when opened
+        QDate today;                    // the template's date
+        std::function<std::optional<ItemSize>(const QString&)> itemSize; // GetItemInfo by name
+    };
+
+    explicit frmbankset(Services services, QWidget* parent = nullptr);
+
+    void load();
+    QTableView* sgrid1() const { return m_grid1; }
+    QTableView* sgrid2() const { return m_grid2; }
+    QComboBox* cboBank() const { return m_banks; }
+    QList<DetailRow> detailRows() const;
+    QList<LineRow> lineRows() const;
+    void setDetailRows(const QList<DetailRow>& rows);
+    void setLineRows(const QList<LineRow>& rows);
+    int markerOption() const;
+    void setMarkerOption(int option);
+    // "确认": the save in its steps; true when saved (the dialog is accepted).
+    bool confirm();
+
+private:
+    void build();
+    void loadBank(int index);
+    void loadLines();
+    void showTemplate();
+    int accountLength() const;
+    void insertRow(QTableView* grid);
+    void deleteRow(QTableView* grid);
+
+    Services m_services;
+    QList<BankName> m_names;
+    QList<BankRow> m_banksStored;
+    int m_current = -1;
+    bool m_loading = false;
+
+    QComboBox* m_banks = nullptr;
+    QRadioButton* m_options[3] = {};
+    QTableView* m_grid1 = nullptr;
+    QTableView* m_grid2 = nullptr;
+    QStandardItemModel* m_model1 = nullptr;
+    QStandardItemModel* m_model2 = nullptr;
+    QPushButton* m_insertCol = nullptr;
+    QPushButton* m_deleteCol = nullptr;
+};
+
+} // namespace wj::payout

@@ -1,0 +1,246 @@
+#include "payout/tests/bankfixture.h"
+#include "payout/ui/frmbankset.h"
+#include "payout/ui/frmfileset.h"
+#include "payout/ui/frmyhmain_q.h"
+#include "platform/ui/flexgrid.h"
+#include "shell/loginstate.h"
+#include "shell/portalports.h"
+#include "testsupport/scriptedmessageservice.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace wj::payout::test {
+namespace {
+
+using Answer = ui::MessageService::Answer;
+using Kind = wj::test::ScriptedMessageService::Kind;
+
+class Tasks : public shell::TaskGate
+{
+public:
+    bool TaskBegin(const QString&) override { return true; }
+    bool TaskEnd(const QString& id) override
+    {
+        ended << id;
+        return true;
+    }
+    bool HasRight(const QString&) override { return true; }
+    QStringList ended;
+};
+
+class BankWindowTest : public BankTest
+{
+protected:
+    std::unique_ptr<frmyhmain_q> window()
+    {
+        frmyhmain_q::Services s;
+        s.store = &store;
+        s.context = context();
+        s.login = &login;
+        s.tasks = &tasks;
+        s.showMethod = [this](frmyhmain_q& w) {
+            frmfileset dialog(w.store(), w.services().context.grade, &w);
+            if (dialog.load() && ui::MessageService::current().exec(dialog) == QDialog::Accepted)
+                w.Wj_DF();
+        };
+        auto w = std::make_unique<frmyhmain_q>(std::move(s));
+        w->resize(1000, 600);
+        w->Wj_DF();
+        return w;
+    }
+
+    // Kept under the build folder for a look by eye.
+    static void screenshot(QWidget& w, const QString& name)
+    {
+        const QString folder = QDir::currentPath() + u"/screenshots"_s;
+        QDir().mkpath(folder);
+        EXPECT_TRUE(w.grab().save(folder + u'/' + name + u".png"_s));
+    }
+
+    shell::LoginContext login;
+    Tasks tasks;
+    wj::test::ScriptedMessageService messages;
+};
+
+TEST_P(BankWindowTest, ListViewOutputAndClosing)
+{
+    payee(u"0001"_s, u"张三"_s, u"01"_s, 1, u"6222001"_s, 1234.5);
+    payee(u"0002"_s, u"李四"_s, u"02"_s, 1, u"62220000002"_s, 80);
+    saveLayout(standardColumns(), {item(1, u"合计人数"_s, u"WA_psn"_s, u"cPsn_Num"_s, 4, 1, 0)});
+    BankMethod m;
+    m.fileType = BankMethod::Txt;
+    m.textFill = true;
+    m.textFillCode = 1;
+    m.numberFill = true;
+    m.numberFillCode = 1;
+    m.grouping = true;
+    saveMethod(m, 1);
+
+    auto w = window();
+    EXPECT_EQ(w->windowTitle(), u"银行代发-(工资类别：工资类别一)"_s);
+    EXPECT_EQ(w->label(2)->text(), u"名称：工商银行"_s);
+    EXPECT_EQ(w->label(3)->text(), u"人数：2人"_s);
+    ui::FlexGrid& grid = *w->GrdMain();
+    EXPECT_EQ(grid.rows(), 4);
+    EXPECT_EQ(grid.textMatrix(1, 1), u"张三  "_s);
+    EXPECT_EQ(grid.textMatrix(1, 2), u"6222001 "_s);
+    EXPECT_EQ(grid.textMatrix(1, 3), u" 1,234.50"_s);
+    // The account of 11 bytes does not fit its 8: shown whole, in red.
+    EXPECT_EQ(grid.textMatrix(2, 2), u"62220000002"_s);
+    EXPECT_EQ(grid.gridModel().foreColor(1, 2), QColor(Qt::red));
+    EXPECT_EQ(grid.textMatrix(3, 0), u"合计"_s);
+    screenshot(*w, u"frmyhmain_q_list"_s);
+
+    // The view and the output refuse while a value does not fit.
+    messages.expect(u"人员“0002 李四”的“账号”超出总长度，不能输出银行文件！"_s, Answer::Ok)
+        .withTitle(u"银行代发"_s)
+        .withIcon(ui::MessageService::Icon::Critical);
+    w->button(10)->trigger();
+    messages.expect(u"人员“0002 李四”的“账号”超出总长度，不能输出银行文件！"_s, Answer::Ok);
+    w->button(7)->trigger();
+    EXPECT_TRUE(messages.verify());
+
+    exec(u"UPDATE WA_psn SET cAccount = '6222002' WHERE cPsn_Num = '0002'"_s);
+    w->Wj_DF();
+    w->button(10)->trigger();
+    EXPECT_TRUE(w->viewShown());
+    EXPECT_EQ(w->button(10)->text(), u"取消"_s);
+    EXPECT_FALSE(w->button(7)->isEnabled());
+    EXPECT_EQ(w->viewBox()->toPlainText(),
+              u"0002\n0001张三  6222001  1,234.50\n0002李四  6222002     80.00"_s);
+    screenshot(*w, u"frmyhmain_q_view"_s);
+    w->button(10)->trigger();
+    EXPECT_FALSE(w->viewShown());
+    for (int b : {1, 2, 3, 5, 6, 7, 8, 9})
+        EXPECT_TRUE(w->button(b)->isEnabled()) << b;
+
+    // The output through the save dialog, preset from the home folder.
+    const QString path = target(u"BANK.TXT"_s);
+    messages.expectFile(Kind::SaveFile, path);
+    w->button(7)->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(text::fromGbk(fileBytes(path)),
+              u"0002\r\n0001张三  6222001  1,234.50\r\n0002李四  6222002     80.00\r\n"_s);
+    ASSERT_FALSE(messages.records().isEmpty());
+    EXPECT_EQ(messages.records().last().title, u"数据输出"_s);
+    EXPECT_EQ(messages.records().last().text, QDir::homePath() + u"/工资管理"_s);
+
+    grid.setColWidth(0, 2400);
+    const int chosen = grid.colWidth(0);
+    w->close();
+    EXPECT_EQ(tasks.ended, QStringList{u"WA0305"_s});
+    EXPECT_EQ(store.columns(u"001"_s, 1).value()[0].width, chosen);
+    EXPECT_EQ(store.columns(u"001"_s, 1).value()[1].width, 1700);
+}
+
+TEST_P(BankWindowTest, EmptyListsAndTheMethodDialog)
+{
+    saveLayout(standardColumns());
+    auto w = window();
+    EXPECT_EQ(w->label(3)->text(), u"人数：0人"_s);
+    EXPECT_EQ(w->GrdMain()->rows(), 1);
+    EXPECT_EQ(w->list().widths(), QList<int>(4, 1555));
+    EXPECT_NEAR(w->GrdMain()->colWidth(0), 1555, 15); // one pixel of rounding
+    messages.expect(u"没有可供定位的记录 ！ "_s, Answer::Ok).withIcon(ui::MessageService::Icon::Warning);
+    w->button(8)->trigger();
+    messages.expect(u"请先设置银行文件格式"_s, Answer::Ok);
+    w->button(10)->trigger();
+    EXPECT_TRUE(messages.verify());
+
+    // The method dialog: TXT defaults, both pages looked at, saved as DBF.
+    messages.expectDialog(u"frmfileset"_s, [](QDialog& d) {
+        auto& dialog = static_cast<frmfileset&>(d);
+        EXPECT_EQ(dialog.windowTitle(), u"文件方式设置—工商银行"_s);
+        auto* txt = dialog.findChild<QRadioButton*>(u"Option1_0"_s);
+        EXPECT_TRUE(txt && txt->isChecked());
+        EXPECT_FALSE(dialog.findChild<QCheckBox*>(u"Check3"_s)->isEnabled());
+        dialog.resize(520, 360);
+        screenshot(dialog, u"frmfileset_basic"_s);
+        dialog.tabs()->setCurrentIndex(1);
+        screenshot(dialog, u"frmfileset_advanced"_s);
+        dialog.findChild<QRadioButton*>(u"Option1_2"_s)->click();
+        EXPECT_FALSE(dialog.findChild<QComboBox*>(u"cmbBwfx"_s)->isEnabled());
+        dialog.confirm();
+        return dialog.result();
+    });
+    messages.expect(u"   确认当前设置文件格式？   "_s, Answer::Yes).withTitle(u"银行代发"_s);
+    w->button(6)->trigger();
+    EXPECT_TRUE(messages.verify());
+    const std::optional<BankMethod> stored = store.method(u"001"_s, 1).value();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->fileType, BankMethod::Dbf);
+    EXPECT_TRUE(stored->dot);
+    // A dBase method gives an empty view.
+    w->button(10)->trigger();
+    EXPECT_TRUE(w->viewShown());
+    EXPECT_TRUE(w->viewBox()->toPlainText().isEmpty());
+}
+
+TEST_P(BankWindowTest, FormatDialogTemplateChecksAndSave)
+{
+    frmbankset::Services f;
+    f.store = &store;
+    f.grade = u"001"_s;
+    f.psnLen = 6;
+    f.noBankFormat = true;
+    f.today = QDate(2026, 12, 14);
+    f.itemSize = [](const QString& name) -> std::optional<ItemSize> {
+        if (name == u"实发合计"_s)
+            return ItemSize{12, 2};
+        return std::nullopt;
+    };
+    frmbankset dialog(f);
+    dialog.resize(640, 560);
+    dialog.load();
+    const QList<DetailRow> rows = dialog.detailRows();
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[1].length, u"6"_s);
+    EXPECT_EQ(rows[2].length, u"19"_s);
+    EXPECT_EQ(rows[3].length, u"12"_s);
+    EXPECT_EQ(rows[3].dot, u"2"_s);
+    EXPECT_EQ(rows[4].content, u"20261214"_s);
+    EXPECT_EQ(dialog.markerOption(), 0);
+    screenshot(dialog, u"frmbankset"_s);
+
+    // Under 建设银行 (accounts of 12): a line item 空格[0] is refused and reset.
+    dialog.cboBank()->setCurrentIndex(1);
+    dialog.setMarkerOption(2);
+    dialog.setLineRows({LineRow{u"空格[0]"_s, {}, u"不补位"_s, u"无补位符"_s, {}, {}}});
+    messages.expect(u"   确认设置的银行文件格式？   "_s, Answer::Yes);
+    messages.expect(u"应按“空格[1-9]”的格式确定"_s, Answer::Ok).withIcon(ui::MessageService::Icon::Critical);
+    EXPECT_FALSE(dialog.confirm());
+    EXPECT_EQ(dialog.lineRows()[0].content, u"空格[1]"_s);
+    // A short person number warns; Cancel stops on its length cell.
+    QList<DetailRow> shorter = dialog.detailRows();
+    shorter[1].length = u"4"_s;
+    dialog.setDetailRows(shorter);
+    messages.expect(u"人员编号设置长度不够\n强制设置，格式化后数据可能错误 ！"_s, Answer::Cancel)
+        .withButtons(ui::MessageService::Buttons::OkCancel);
+    EXPECT_FALSE(dialog.confirm());
+    EXPECT_EQ(dialog.sgrid1()->currentIndex().row(), 1);
+    EXPECT_EQ(dialog.sgrid1()->currentIndex().column(), 2);
+    messages.expect(u"人员编号设置长度不够\n强制设置，格式化后数据可能错误 ！"_s, Answer::Ok);
+    messages.expect(u"   确认设置的银行文件格式？   "_s, Answer::Yes);
+    EXPECT_TRUE(dialog.confirm());
+    EXPECT_TRUE(messages.verify());
+    const Result<BankLayout> saved = store.layoutInUse(u"001"_s);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved->bank.id, 2);
+    ASSERT_EQ(saved->columns.size(), 5);
+    EXPECT_EQ(saved->columns[1].length, 4);
+    ASSERT_EQ(saved->marker.size(), 1);
+    EXPECT_EQ(saved->marker[0].content, u"空格[1]"_s);
+    EXPECT_EQ(saved->marker[0].locate, 2);
+}
+
+WJ_INSTANTIATE_DB_TEST(BankWindowTest);
+
+} // namespace
+} // namespace wj::payout::test
