@@ -315,6 +315,60 @@ TEST_P(ItemSetTest, TheFormulaPageOpensOnlyOnValidNames)
     EXPECT_TRUE(set.allItemNames().endsWith(u"备注,"_s));
 }
 
+TEST_P(ItemSetTest, TheRowModelShowsTheGridsTextsAndTellsViewsOnlyWhatChanged)
+{
+    SetUpMode s = SetUpMode::masterList();
+    ItemSet set(db(), s.grade, s.login);
+    ASSERT_TRUE(set.load());
+    ItemTableModel& model = set.rowModel();
+    const auto texts = [&](int row) {
+        QStringList cells;
+        for (int c = 0; c < model.columnCount(); ++c)
+            cells << model.index(row, c).data().toString();
+        return cells;
+    };
+    QStringList headers;
+    for (int c = 0; c < model.columnCount(); ++c)
+        headers << model.headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{u"工资项目名称"_s, u"类型"_s, u"长度"_s, u"小数"_s, u"增减项"_s, u"id号"_s}));
+    const int m = rowOf(set, u"备注"_s);
+    EXPECT_EQ(texts(m), (QStringList{u"备注"_s, u"字符"_s, u"20"_s, QString(), u"其它"_s, QString::number(memo)}));
+
+    QList<std::pair<int, int>> changed;
+    int inserted = 0;
+    int removed = 0;
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) { changed.append({from.row(), to.row()}); });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    const int b = rowOf(set, u"奖金"_s);
+    set.propChosen(b, ItemProp::Deduction);
+    EXPECT_EQ(changed, (QList<std::pair<int, int>>{{b, b}})) << "one row changed, one row told";
+    EXPECT_EQ(model.index(b, ColProp).data().toString(), u"减项"_s);
+
+    // A row put in the middle reaches the views as the grid always had it: one more
+    // row at the end, the rows below it changed.
+    changed.clear();
+    const int r = set.addRow(0);
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(changed, (QList<std::pair<int, int>>{{r, int(set.rows().size()) - 2}}));
+    EXPECT_EQ(texts(r), (QStringList{QString(), u"数字"_s, u"8"_s, u"0"_s, QString(), QString()}));
+
+    // A cell set as text is read back into its typed value.
+    EXPECT_TRUE(model.setData(model.index(r, ColLength), u"12"_s));
+    EXPECT_TRUE(model.setData(model.index(r, ColProp), u"增项"_s));
+    EXPECT_EQ(set.rows()[r].length, 12);
+    EXPECT_EQ(set.rows()[r].prop, ItemProp::Addition);
+
+    set.deleteRow(r);
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(resets, 0) << "a reset would lose the view's current cell";
+    EXPECT_EQ(texts(m), (QStringList{u"备注"_s, u"字符"_s, u"20"_s, QString(), u"其它"_s, QString::number(memo)}));
+}
+
 WJ_INSTANTIATE_DB_TEST(ItemSetTest);
 
 } // namespace
