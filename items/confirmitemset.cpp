@@ -22,11 +22,6 @@ using db::ColumnDef;
 
 namespace {
 
-int numberOf(const QString& cell)
-{
-    return cell.trimmed().toInt();
-}
-
 // Characters of the value written without decimals, its minus sign included.
 int integerChars(const QVariant& v)
 {
@@ -123,13 +118,11 @@ bool ConfirmItemSet::itemsUnchanged(const QList<ItemRow>& rows)
             return false;
         const int style = rs.value(2).toInt();
         const QVariant decimals = rs.value(4);
-        const bool same = row.idValue() == rs.value(0).toInt() && row.name == rs.value(1).toString()
-                          && row.type == styleText(style) && numberOf(row.length) == rs.value(3).toInt()
-                          && row.prop == propText(rs.value(5).toInt())
+        const bool same = row.id == rs.value(0).toInt() && row.name == rs.value(1).toString()
+                          && row.type == typeOfStyle(style) && row.length == rs.value(3).toInt()
+                          && row.prop == propOfCode(rs.value(5).toInt())
                           // A character item stores 0 and shows none: its decimals are no difference.
-                          && (style != 0
-                              || (!decimals.isNull() && !row.decimals.trimmed().isEmpty()
-                                  && numberOf(row.decimals) == decimals.toInt()));
+                          && (style != 0 || (!decimals.isNull() && row.decimals == decimals.toInt()));
         if (!same)
             return false;
         rs.MoveNext();
@@ -269,7 +262,7 @@ bool ConfirmItemSet::saveMasterItems(QList<ItemRow>& rows, QString* error)
     QList<int> existing;
     for (int i = 0; i < rows.size(); ++i) {
         ItemRow& row = rows[i];
-        const auto it = stored.constFind(row.idValue());
+        const auto it = stored.constFind(row.id);
         if (it == stored.constEnd()) {
             if (!row.name.isEmpty() && !addItem(row, error))
                 return false;
@@ -284,7 +277,7 @@ bool ConfirmItemSet::saveMasterItems(QList<ItemRow>& rows, QString* error)
                 return false;
         }
         if (it->style == 0) {
-            const int decimals = numberOf(row.decimals);
+            const int decimals = row.decimals.value_or(0);
             if ((it->decimals.isNull() || it->decimals.toInt() != decimals) && !alterDecimals(id, decimals, error))
                 return false;
         }
@@ -293,8 +286,8 @@ bool ConfirmItemSet::saveMasterItems(QList<ItemRow>& rows, QString* error)
         const ItemRow& row = rows[i];
         if (!done(m_writer->execute(u"UPDATE WA_WjtblSet SET iSetWjItemStyle = ?, iSetWjItemLenth = ?, iDecimal = ?, "
                                "iSetWjItemProp = ? WHERE iWjItem_id = ?"_s,
-                               {styleCode(row.type), numberOf(row.length), numberOf(row.decimals), propCode(row.prop),
-                                row.idValue()}), error))
+                               {styleCode(row.type), row.length, row.decimals.value_or(0), propCode(row.prop),
+                                row.id}), error))
             return false;
     }
     return true;
@@ -303,9 +296,9 @@ bool ConfirmItemSet::saveMasterItems(QList<ItemRow>& rows, QString* error)
 bool ConfirmItemSet::addItem(ItemRow& row, QString* error)
 {
     row.name = shell::AnsiLeft(row.name, 20);
-    const bool number = row.type == u"数字"_s || row.type.isEmpty();
-    const int length = numberOf(row.length);
-    const int decimals = number ? numberOf(row.decimals) : 0;
+    const bool number = row.type != ItemType::Text;
+    const int length = row.length;
+    const int decimals = number ? row.decimals.value_or(0) : 0;
     // The columns take the id the database gave the row: after the highest item
     // was deleted the next id is not the highest plus one.
     const Result<QVariant> key = m_writer->insertReturningKey(
@@ -323,7 +316,7 @@ bool ConfirmItemSet::addItem(ItemRow& row, QString* error)
         || !done(m_writer->addColumn(u"WA_WjHZB"_s, itemColumnDef(db::ident::itemGroupColumn(id), number, decimals)),
                  error))
         return false;
-    row.id = QString::number(id);
+    row.id = id;
     return true;
 }
 
@@ -364,7 +357,7 @@ bool ConfirmItemSet::alterDecimals(int id, int decimals, QString* error)
 bool ConfirmItemSet::renumberItems(const QList<ItemRow>& rows, QString* error)
 {
     for (int i = 0; i < rows.size(); ++i)
-        if (const int id = rows[i].idValue())
+        if (const int id = rows[i].id)
             if (!done(m_writer->execute(u"UPDATE WA_WjtblSet SET iWjNum = ? WHERE iWjItem_id = ?"_s, {i + 1, id}), error))
                 return false;
     return true;
@@ -376,7 +369,7 @@ bool ConfirmItemSet::writeCategoryItems(const QList<ItemRow>& rows, QString* err
         return false;
     int order = 0;
     for (const ItemRow& row : rows) {
-        const int id = row.idValue();
+        const int id = row.id;
         if (id == 0)
             continue;
         if (!done(m_writer->execute(u"INSERT INTO WA_WjItem (cWjGradeNum, iWjItem_id, iOrder) VALUES (?, ?, ?)"_s,

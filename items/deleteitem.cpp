@@ -90,13 +90,13 @@ DeleteCheck DeleteItemRow(db::SuiteDatabase& db, const QList<ItemRow>& rows, int
         return {true, {}};
     const ItemRow& item = rows[row];
     const QString name = item.name.trimmed();
-    if (!name.isEmpty() && item.prop.trimmed().isEmpty())
+    if (!name.isEmpty() && item.prop == ItemProp::Unset)
         return ask;
     if (isSystemFixedName(name))
         return {true, Prompt::itemSetInfo(u"系统固定项目，不能删除！请参考工资账参数"_s)};
     if (isSystemGeneratedName(name))
         return {true, Prompt::itemSetInfo(u"系统生成项目，不能删除！请参考工资账参数"_s)};
-    const int id = item.idValue();
+    const int id = item.id;
     if (id == 0)
         return ask;
     if (formulaUsesItem(formulas, name))
@@ -114,7 +114,7 @@ void removeItemRow(QList<ItemRow>& rows, int row, QList<FormulaRow>& formulas, Q
         return;
     const QString name = rows[row].name;
     formulas.removeIf([&](const FormulaRow& f) { return f.name == name; });
-    const int id = rows[row].idValue();
+    const int id = rows[row].id;
     picks.removeIf([&](const PickedItem& p) { return p.name == name && (id == 0 || p.id == id); });
     rows.removeAt(row);
 }
@@ -130,7 +130,7 @@ bool DropDeletedItems(ItemWriter& writer, const QList<ItemRow>& rows, const QStr
     };
     QSet<int> kept;
     for (const ItemRow& r : rows)
-        if (const int id = r.idValue())
+        if (const int id = r.id)
             kept.insert(id);
     db::SuiteRecordset items =
         db.openRecordset(u"SELECT iWjItem_id, cSetWjItemName FROM WA_WjtblSet ORDER BY iWjItem_id"_s);

@@ -42,9 +42,9 @@ QList<ItemDef> itemsOfRows(const QList<ItemRow>& rows)
     for (const ItemRow& row : rows) {
         if (row.name.trimmed().isEmpty())
             continue;
-        const int id = row.idValue() ? row.idValue() : --unsaved;
+        const int id = row.id ? row.id : --unsaved;
         items.append({id, row.name.trimmed(), row.isNumber() ? ItemKind::Number : ItemKind::Text,
-                      row.isNumber() ? row.decimals.trimmed().toInt() : 0});
+                      row.isNumber() ? row.decimals.value_or(0) : 0});
     }
     return items;
 }

@@ -93,7 +93,7 @@ bool FormulaPage::isOneOfLastThree(int row) const
 void FormulaPage::pickerChosen(const QString& name)
 {
     if (m_current >= 0 && m_current < rows().size())
-        m_set.formulas()[m_current].name = name;
+        m_set.editFormulas([&](QList<FormulaRow>& list) { list[m_current].name = name; });
     m_pickerVisible = false;
 }
 
@@ -107,11 +107,10 @@ Prompt FormulaPage::add()
         names << row.name;
     m_pickerNames = namesWithoutProtected(names);
 
-    QList<FormulaRow>& list = m_set.formulas();
     int at = std::max(m_current, 0);
     if (isOneOfLastThree(at))
-        at = std::max(0, int(list.size()) - 3);
-    list.insert(std::min(at, int(list.size())), FormulaRow{});
+        at = std::max(0, int(rows().size()) - 3);
+    m_set.editFormulas([&](QList<FormulaRow>& list) { list.insert(std::min(at, int(list.size())), FormulaRow{}); });
     m_current = at;
     m_pickerVisible = true;
     return {};
@@ -121,7 +120,7 @@ void FormulaPage::remove()
 {
     if (m_current < 0 || m_current >= rows().size() || isSystemFixedName(rows()[m_current].name))
         return;
-    m_set.formulas().removeAt(m_current);
+    m_set.editFormulas([&](QList<FormulaRow>& list) { list.removeAt(m_current); });
     setCurrent(m_current);
 }
 
@@ -135,7 +134,7 @@ void FormulaPage::deleteKey()
 {
     if (m_current < 0 || m_current >= rows().size() || isOneOfLastThree(m_current))
         return;
-    m_set.formulas().removeAt(m_current);
+    m_set.editFormulas([&](QList<FormulaRow>& list) { list.removeAt(m_current); });
     setCurrent(m_current);
 }
 
@@ -154,7 +153,7 @@ void FormulaPage::move(int delta)
     const int to = m_current + delta;
     if (m_current < 0 || m_current >= rows().size() || to < 0 || to >= rows().size())
         return;
-    m_set.formulas().swapItemsAt(m_current, to);
+    m_set.editFormulas([&](QList<FormulaRow>& list) { list.swapItemsAt(m_current, to); });
     m_current = to;
 }
 
@@ -200,7 +199,7 @@ Prompt FormulaPage::accept(const QString& text)
     if (!m_set.checkFormula(text))
         return Prompt::itemSetInfo(u"    非法的公式定义！    "_s);
     if (m_current >= 0 && m_current < rows().size())
-        m_set.formulas()[m_current].formula = text;
+        m_set.editFormulas([&](QList<FormulaRow>& list) { list[m_current].formula = text; });
     return {};
 }
 

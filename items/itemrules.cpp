@@ -60,44 +60,69 @@ ItemSetMode itemSetMode(const shell::LoginContext& login)
     return login.gbOnlyGrade ? ItemSetMode::SingleCategory : ItemSetMode::Category;
 }
 
-int ItemRow::idValue() const
+QString typeText(ItemType type)
 {
-    bool ok = false;
-    const int v = id.trimmed().toInt(&ok);
-    return ok && v > 0 ? v : 0;
+    switch (type) {
+    case ItemType::Number: return u"数字"_s;
+    case ItemType::Text: return u"字符"_s;
+    case ItemType::Unset: break;
+    }
+    return {};
 }
 
-bool ItemRow::isNumber() const
+ItemType typeOfText(const QString& text)
 {
-    return type == u"数字"_s;
+    if (text == u"数字"_s)
+        return ItemType::Number;
+    return text == u"字符"_s ? ItemType::Text : ItemType::Unset;
 }
 
-QString styleText(int style)
+ItemType typeOfStyle(int style)
 {
-    return style == 0 ? u"数字"_s : u"字符"_s;
+    return style == 0 ? ItemType::Number : ItemType::Text;
 }
 
-int styleCode(const QString& text)
+int styleCode(ItemType type)
 {
-    return text == u"数字"_s ? 0 : 1;
+    return type == ItemType::Number ? 0 : 1;
 }
 
-QString propText(int prop)
+QString propText(ItemProp prop)
 {
     switch (prop) {
-    case 0: return u"增项"_s;
-    case 1: return u"减项"_s;
-    default: return u"其它"_s;
+    case ItemProp::Addition: return u"增项"_s;
+    case ItemProp::Deduction: return u"减项"_s;
+    case ItemProp::Other: return u"其它"_s;
+    case ItemProp::Unset: break;
+    }
+    return {};
+}
+
+ItemProp propOfText(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return ItemProp::Unset;
+    if (text == u"增项"_s)
+        return ItemProp::Addition;
+    return text == u"减项"_s ? ItemProp::Deduction : ItemProp::Other;
+}
+
+ItemProp propOfCode(int code)
+{
+    switch (code) {
+    case 0: return ItemProp::Addition;
+    case 1: return ItemProp::Deduction;
+    default: return ItemProp::Other;
     }
 }
 
-int propCode(const QString& text)
+int propCode(ItemProp prop)
 {
-    if (text == u"增项"_s)
-        return 0;
-    if (text == u"减项"_s)
-        return 1;
-    return 2;
+    switch (prop) {
+    case ItemProp::Addition: return 0;
+    case ItemProp::Deduction: return 1;
+    default: return 2;
+    }
 }
 
 bool isSystemFixedName(const QString& name)
@@ -179,14 +204,12 @@ void DropIncompleteRows(QList<ItemRow>& rows)
 {
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
         ItemRow& row = rows[i];
-        bool ok = false;
-        const int length = row.length.trimmed().toInt(&ok);
-        if (row.name.trimmed().isEmpty() || row.type.trimmed().isEmpty() || !ok || length <= 0) {
+        if (row.name.trimmed().isEmpty() || row.type == ItemType::Unset || row.length <= 0) {
             rows.removeAt(i);
             continue;
         }
-        if (row.prop.trimmed().isEmpty())
-            row.prop = u"其它"_s;
+        if (row.prop == ItemProp::Unset)
+            row.prop = ItemProp::Other;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace wj::shell {
 struct LoginContext;
 }
@@ -20,19 +22,23 @@ enum class ItemSetMode {
 ItemSetMode itemSetMode(const shell::LoginContext& login);
 inline bool isMasterMode(ItemSetMode m) { return m != ItemSetMode::Category; }
 
-// One row of the item grid of the item set-up, cell by cell as the grid shows it.
+// What an item holds: "数字" or "字符"; unset while a row is being entered.
+enum class ItemType { Unset, Number, Text };
+// Whether an item adds to pay, deducts from it or neither: "增项", "减项", "其它";
+// unset while a row is being entered.
+enum class ItemProp { Unset, Addition, Deduction, Other };
+
+// One row of the item grid of the item set-up.
 struct ItemRow
 {
     QString name;
-    QString type;     // "数字" or "字符"; empty while being entered
-    QString length;   // display length
-    QString decimals; // empty for a character item
-    QString prop;     // "增项", "减项" or "其它"
-    QString id;       // iWjItem_id; empty for a row added since the window opened
+    ItemType type = ItemType::Unset;
+    int length = 0;              // display length; 0 while not set
+    std::optional<int> decimals; // none for a character item
+    ItemProp prop = ItemProp::Unset;
+    int id = 0;                  // iWjItem_id; 0 for a row added since the window opened
 
-    // The id as a number, 0 when the cell holds none.
-    int idValue() const;
-    bool isNumber() const;
+    bool isNumber() const { return type == ItemType::Number; }
 
     friend bool operator==(const ItemRow&, const ItemRow&) = default;
 };
@@ -55,11 +61,15 @@ struct PickedItem
     friend bool operator==(const PickedItem&, const PickedItem&) = default;
 };
 
-// Grid texts of the codes of WA_WjtblSet.
-QString styleText(int style);
-int styleCode(const QString& text); // "数字" 0, any other text 1
-QString propText(int prop);
-int propCode(const QString& text); // "增项" 0, "减项" 1, any other text 2
+// The grid's texts and the codes WA_WjtblSet stores.
+QString typeText(ItemType type); // empty while unset
+ItemType typeOfText(const QString& text); // "数字", "字符", anything else unset
+ItemType typeOfStyle(int style);          // 0 a number, any other code text
+int styleCode(ItemType type);             // a number 0, anything else 1
+QString propText(ItemProp prop);          // empty while unset
+ItemProp propOfText(const QString& text); // empty unset, an unknown text 其它
+ItemProp propOfCode(int code);            // 0 增项, 1 减项, any other code 其它
+int propCode(ItemProp prop);              // 增项 0, 减项 1, anything else 2
 
 // 应发合计, 扣款合计, 实发合计.
 bool isSystemFixedName(const QString& name);
@@ -93,9 +103,9 @@ QString cleanTypedName(const QString& text);
 // none of the refused characters but a "_" after the first, which pasted text may bring.
 bool isLegalItemName(const QString& name);
 
-// Removes, from the last row up, each row whose trimmed name or type is empty or
-// whose trimmed length is not a number above 0; a row that stays without a
-// property gets "其它".
+// Removes, from the last row up, each row whose trimmed name is empty, whose type
+// is unset or whose length is not above 0; a row that stays without a property
+// gets "其它".
 void DropIncompleteRows(QList<ItemRow>& rows);
 
 } // namespace wj::items

@@ -17,11 +17,6 @@ namespace {
 
 const QString fixedNotEditable = u"  系统固定项目不得修改  "_s;
 
-int cellNumber(const QString& cell, bool* ok = nullptr)
-{
-    return cell.trimmed().toInt(ok);
-}
-
 // Names that a reference pick never overwrites in the master modes.
 bool isTotalOrChange(const QString& name)
 {
@@ -33,14 +28,14 @@ ItemRow rowFromRecord(const db::SuiteRecordset& rs, bool nullDecimalsAsTwo)
 {
     ItemRow row;
     const int style = rs[u"iSetWjItemStyle"_s].toInt();
-    row.id = rs[u"iWjItem_id"_s].toString();
+    row.id = rs[u"iWjItem_id"_s].toInt();
     row.name = rs[u"cSetWjItemName"_s].toString();
-    row.type = styleText(style);
-    row.length = rs[u"iSetWjItemLenth"_s].toString();
+    row.type = typeOfStyle(style);
+    row.length = rs[u"iSetWjItemLenth"_s].toInt();
     const QVariant decimals = rs[u"iDecimal"_s];
-    if (style == 0)
-        row.decimals = decimals.isNull() ? (nullDecimalsAsTwo ? u"2"_s : QString()) : decimals.toString();
-    row.prop = propText(rs[u"iSetWjItemProp"_s].toInt());
+    if (style == 0 && (!decimals.isNull() || nullDecimalsAsTwo))
+        row.decimals = decimals.isNull() ? 2 : decimals.toInt();
+    row.prop = propOfCode(rs[u"iSetWjItemProp"_s].toInt());
     return row;
 }
 
@@ -60,10 +55,33 @@ ItemSet::ItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const shell::
 
 ItemSet::~ItemSet() = default;
 
+void ItemSet::editRows(const std::function<void(QList<ItemRow>&)>& change)
+{
+    QList<ItemRow> rows = m_rows.rows();
+    change(rows);
+    m_rows.setRows(rows);
+}
+
+void ItemSet::editFormulas(const std::function<void(QList<FormulaRow>&)>& change)
+{
+    QList<FormulaRow> formulas = m_formulas.rows();
+    change(formulas);
+    m_formulas.setRows(formulas);
+}
+
+void ItemSet::editRowsAndFormulas(const std::function<void(QList<ItemRow>&, QList<FormulaRow>&)>& change)
+{
+    QList<ItemRow> rows = m_rows.rows();
+    QList<FormulaRow> formulas = m_formulas.rows();
+    change(rows, formulas);
+    m_rows.setRows(rows);
+    m_formulas.setRows(formulas);
+}
+
 bool ItemSet::load(QString* error)
 {
     m_picks.clear();
-    m_formulas.clear();
+    m_formulas.setRows({});
     m_probe = std::make_unique<ItemDataProbe>(m_db, m_categoryOpen ? m_category : QString());
     if (!loadRows() || !loadReferenceNames()) {
         if (error)
@@ -71,13 +89,14 @@ bool ItemSet::load(QString* error)
         return false;
     }
     if (m_categoryOpen) {
-        m_formulas = loadFormulaList(m_db, m_category);
+        QList<FormulaRow> formulas = loadFormulaList(m_db, m_category);
         const bool stored =
             m_db.exists(u"SELECT 1 FROM WA_Formula WHERE cWjGradeNum = ?"_s, {m_category}).valueOr(false);
         // The category grid is a different one: the master grid then holds no rows to add up.
         const QList<ItemRow> none;
-        DefaultTotalFormulas(m_formulas, m_mode == ItemSetMode::Category ? none : m_rows, stored,
+        DefaultTotalFormulas(formulas, m_mode == ItemSetMode::Category ? none : rows(), stored,
                              m_mode == ItemSetMode::SingleCategory);
+        m_formulas.setRows(formulas);
         m_formulaPageEnabled =
             m_db.exists(u"SELECT 1 FROM WA_psn WHERE cWjGradeNum = ?"_s, {m_category}).valueOr(false);
     }
@@ -86,7 +105,6 @@ bool ItemSet::load(QString* error)
 
 bool ItemSet::loadRows()
 {
-    m_rows.clear();
     const QString columns = u"SELECT WA_WjtblSet.iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, "
                             "iDecimal, iSetWjItemProp FROM "_s;
     db::SuiteRecordset rs =
@@ -96,10 +114,14 @@ bool ItemSet::loadRows()
                                        "WA_WjtblSet.iWjItem_id WHERE WA_WjItem.cWjGradeNum = ? ORDER BY WA_WjItem.iOrder"_s,
                                  {m_category})
             : m_db.openRecordset(columns + u"WA_WjtblSet ORDER BY iWjNum, WA_WjtblSet.iWjItem_id"_s);
-    if (!rs.isOpen())
+    if (!rs.isOpen()) {
+        m_rows.setRows({});
         return false;
+    }
+    QList<ItemRow> rows;
     for (; !rs.Eof(); rs.MoveNext())
-        m_rows.append(rowFromRecord(rs, isMasterMode(m_mode)));
+        rows.append(rowFromRecord(rs, isMasterMode(m_mode)));
+    m_rows.setRows(rows);
     return true;
 }
 
@@ -137,27 +159,21 @@ bool ItemSet::isHiddenName(const QString& name) const
 
 bool ItemSet::isHidden(int row) const
 {
-    return row >= 0 && row < m_rows.size() && isHiddenName(m_rows[row].name);
+    return row >= 0 && row < rows().size() && isHiddenName(rows()[row].name);
 }
 
 bool ItemSet::hasData(int row)
 {
-    const ItemRow& r = m_rows[row];
-    const int id = r.idValue();
-    return id != 0 && m_probe->sumIsNonZero(id, r.isNumber());
-}
-
-int ItemSet::lengthOf(int row) const
-{
-    return cellNumber(m_rows[row].length);
+    const ItemRow& r = rows()[row];
+    return r.id != 0 && m_probe->sumIsNonZero(r.id, r.isNumber());
 }
 
 CellEdit ItemSet::beginCellEdit(int row, int col)
 {
     CellEdit edit;
-    if (row < 0 || row >= m_rows.size() || isHidden(row) || m_mode == ItemSetMode::Category)
+    if (row < 0 || row >= rows().size() || isHidden(row) || m_mode == ItemSetMode::Category)
         return edit;
-    const ItemRow& r = m_rows[row];
+    const ItemRow r = rows()[row];
     if (col != ColLength && isProtectedName(r.name)) {
         edit.refusal = Prompt::plain(fixedNotEditable);
         return edit;
@@ -167,7 +183,7 @@ CellEdit ItemSet::beginCellEdit(int row, int col)
     case ColName:
         if (data)
             edit.refusal = Prompt::plain(u"  该工资项目有数据，不得删除或修改。  "_s);
-        else if (r.idValue() != 0 && !r.name.isEmpty())
+        else if (r.id != 0 && !r.name.isEmpty())
             edit.refusal = Prompt::plain(u"  项目名称，请通过<重命名>修改。  "_s);
         else
             edit = {CellEdit::Editor::NameBox, {}, r.name, 0, 0, {}};
@@ -175,22 +191,20 @@ CellEdit ItemSet::beginCellEdit(int row, int col)
     case ColType:
         if (isFixedAttributeName(r.name))
             edit.refusal = Prompt::plain(fixedNotEditable);
-        else if (r.id.trimmed().isEmpty() && !data)
-            edit = {CellEdit::Editor::TypeList, {}, r.type, 0, 0, {u"数字"_s, u"字符"_s}};
+        else if (r.id == 0 && !data)
+            edit = {CellEdit::Editor::TypeList, {}, typeText(r.type), 0, 0, {u"数字"_s, u"字符"_s}};
         else
             edit.refusal = Prompt::plain(u"  数据类型，不得修改。  "_s);
         break;
     case ColLength: {
         edit.editor = CellEdit::Editor::NumberBox;
-        edit.text = r.length;
+        edit.text = ItemTableModel::text(r, ColLength);
         if (r.isNumber()) {
-            bool ok = false;
-            const int decimals = cellNumber(r.decimals, &ok);
             edit.minimum = 2;
             if (data)
-                edit.minimum = std::max(2, lengthOf(row));
-            else if (ok && decimals >= 0)
-                edit.minimum = decimals + 2;
+                edit.minimum = std::max(2, r.length);
+            else if (r.decimals && *r.decimals >= 0)
+                edit.minimum = *r.decimals + 2;
             edit.maximum = 16;
         } else {
             edit.minimum = 1;
@@ -202,9 +216,9 @@ CellEdit ItemSet::beginCellEdit(int row, int col)
         if (!r.isNumber())
             break;
         edit.editor = CellEdit::Editor::NumberBox;
-        edit.text = r.decimals;
+        edit.text = ItemTableModel::text(r, ColDecimals);
         edit.minimum = 0;
-        edit.maximum = lengthOf(row) >= 2 ? std::min(lengthOf(row) - 2, 6) : 0;
+        edit.maximum = r.length >= 2 ? std::min(r.length - 2, 6) : 0;
         break;
     case ColProp:
         if (isFixedAttributeName(r.name)) {
@@ -212,7 +226,7 @@ CellEdit ItemSet::beginCellEdit(int row, int col)
             break;
         }
         edit.editor = CellEdit::Editor::PropList;
-        edit.text = r.prop;
+        edit.text = propText(r.prop);
         edit.choices = r.isNumber() ? QStringList{u"增项"_s, u"减项"_s, u"其它"_s} : QStringList{u"其它"_s};
         break;
     default:
@@ -224,9 +238,9 @@ CellEdit ItemSet::beginCellEdit(int row, int col)
 QString ItemSet::nameTyped(int row, const QString& text, bool* cellTook)
 {
     const QString cleaned = cleanTypedName(text);
-    const bool took = isMasterMode(m_mode) && row >= 0 && row < m_rows.size() && !CheckFixItem(cleaned);
+    const bool took = isMasterMode(m_mode) && row >= 0 && row < rows().size() && !CheckFixItem(cleaned);
     if (took)
-        m_rows[row].name = cleaned;
+        editRows([&](QList<ItemRow>& rows) { rows[row].name = cleaned; });
     if (cellTook)
         *cellTook = took;
     return cleaned;
@@ -234,62 +248,72 @@ QString ItemSet::nameTyped(int row, const QString& text, bool* cellTook)
 
 Prompt ItemSet::nameEntered(int row, const QString& text)
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= rows().size())
         return {};
-    m_rows[row].name = text;
-    if (CheckItemName(m_rows, row))
-        return {};
-    m_rows[row].name.clear();
-    return Prompt::plain(u"  非法工资项目名称  "_s);
+    bool valid = false;
+    editRows([&](QList<ItemRow>& rows) {
+        rows[row].name = text;
+        valid = CheckItemName(rows, row);
+        if (!valid)
+            rows[row].name.clear();
+    });
+    return valid ? Prompt() : Prompt::plain(u"  非法工资项目名称  "_s);
 }
 
 Prompt ItemSet::nameLeft(int row, const QString& text)
 {
     if (!text.contains(u'（') && !text.contains(u'）'))
         return {};
-    if (row >= 0 && row < m_rows.size())
-        m_rows[row].name.clear();
+    if (row >= 0 && row < rows().size())
+        editRows([&](QList<ItemRow>& rows) { rows[row].name.clear(); });
     return {u"项目名称不合法，请重新输入！"_s, {}, Prompt::Icon::Warning, Prompt::Buttons::Ok, false};
 }
 
-void ItemSet::typeChosen(int row, const QString& type, bool typed)
+void ItemSet::typeChosen(int row, ItemType type, bool typed)
 {
-    if (row < 0 || row >= m_rows.size() || (type != u"数字"_s && type != u"字符"_s))
+    if (row < 0 || row >= rows().size() || type == ItemType::Unset)
         return;
-    ItemRow& r = m_rows[row];
-    if (type == u"字符"_s) {
-        if (!typed)
-            r.decimals.clear();
-        r.prop = u"其它"_s;
-    } else {
-        const int length = lengthOf(row);
-        if (length < 4)
-            r.length = u"8"_s;
-        else if (length > 16)
-            r.length = u"16"_s;
-    }
-    r.type = type;
+    editRows([&](QList<ItemRow>& rows) {
+        ItemRow& r = rows[row];
+        if (type == ItemType::Text) {
+            if (!typed)
+                r.decimals.reset();
+            r.prop = ItemProp::Other;
+        } else if (r.length < 4) {
+            r.length = 8;
+        } else if (r.length > 16) {
+            r.length = 16;
+        }
+        r.type = type;
+    });
+}
+
+void ItemSet::propChosen(int row, ItemProp prop)
+{
+    if (row >= 0 && row < rows().size())
+        editRows([&](QList<ItemRow>& rows) { rows[row].prop = prop; });
 }
 
 int ItemSet::numberSet(int row, int col, int value, int minimum, int maximum)
 {
     const int held = std::clamp(value, minimum, std::max(minimum, maximum));
-    if (row >= 0 && row < m_rows.size()) {
-        if (col == ColLength)
-            m_rows[row].length = QString::number(held);
-        else if (col == ColDecimals)
-            m_rows[row].decimals = QString::number(held);
-    }
+    if (row >= 0 && row < rows().size() && (col == ColLength || col == ColDecimals))
+        editRows([&](QList<ItemRow>& rows) {
+            if (col == ColLength)
+                rows[row].length = held;
+            else
+                rows[row].decimals = held;
+        });
     return held;
 }
 
 Prompt ItemSet::referencePicked(int row, const QString& name)
 {
-    if (row < 0 || row >= m_rows.size() || !m_rows[row].prop.trimmed().isEmpty())
+    if (row < 0 || row >= rows().size() || rows()[row].prop != ItemProp::Unset)
         return {};
     const Prompt duplicate = Prompt::plain(u"  不能输入相同的工资项目名称  "_s);
     if (isMasterMode(m_mode)) {
-        const QString current = m_rows[row].name;
+        const QString current = rows()[row].name;
         if (isTotalOrChange(current))
             return {};
         // The row's present name may be a stored item whose data must not lose its name.
@@ -298,12 +322,14 @@ Prompt ItemSet::referencePicked(int row, const QString& name)
         if (!current.isEmpty() && rs.isOpen() && !rs.Eof()
             && m_probe->anyValue(rs.value(0).toInt(), rs.value(1).toInt() == 0))
             return Prompt::plain(u"  该工资项目有数据,不能删除或修改  "_s);
-        m_rows[row].name = name;
-        if (!CheckItemName(m_rows, row)) {
-            m_rows[row].name.clear();
-            return duplicate;
-        }
-        return {};
+        bool valid = false;
+        editRows([&](QList<ItemRow>& rows) {
+            rows[row].name = name;
+            valid = CheckItemName(rows, row);
+            if (!valid)
+                rows[row].name.clear();
+        });
+        return valid ? Prompt() : duplicate;
     }
     db::SuiteRecordset rs = m_db.openRecordset(
         u"SELECT iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, iSetWjItemProp "
@@ -311,27 +337,31 @@ Prompt ItemSet::referencePicked(int row, const QString& name)
         {name});
     if (!rs.isOpen() || rs.Eof())
         return {};
-    m_rows[row] = rowFromRecord(rs, false);
-    if (!CheckItemName(m_rows, row)) {
-        m_rows[row] = ItemRow();
+    bool valid = false;
+    editRows([&](QList<ItemRow>& rows) {
+        rows[row] = rowFromRecord(rs, false);
+        valid = CheckItemName(rows, row);
+        if (!valid)
+            rows[row] = ItemRow();
+    });
+    if (!valid)
         return duplicate;
-    }
-    m_picks.append({m_rows[row].name, m_rows[row].idValue()});
+    m_picks.append({rows()[row].name, rows()[row].id});
     return {};
 }
 
 int ItemSet::incompleteRow(Prompt* message) const
 {
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const ItemRow& r = m_rows[i];
+    for (int i = 0; i < rows().size(); ++i) {
+        const ItemRow& r = rows()[i];
         QString text;
         if (r.name.trimmed().isEmpty())
             text = u"   请设置工资项目名称    "_s;
-        else if (r.type.trimmed().isEmpty())
+        else if (r.type == ItemType::Unset)
             text = u"   工资项目没有类型。    "_s;
-        else if (cellNumber(r.length) == 0)
+        else if (r.length == 0)
             text = u"   工资项目长度为零。    "_s;
-        else if (r.prop.trimmed().isEmpty())
+        else if (r.prop == ItemProp::Unset)
             text = u"   工资项目没有属性。    "_s;
         if (!text.isEmpty()) {
             if (message)
@@ -344,60 +374,73 @@ int ItemSet::incompleteRow(Prompt* message) const
 
 int ItemSet::addRow(int row)
 {
-    const int at = std::clamp(row + 1, 0, int(m_rows.size()));
+    const int at = std::clamp(row + 1, 0, int(rows().size()));
     ItemRow fresh;
     if (!m_categoryOpen)
-        fresh = {QString(), u"数字"_s, u"8"_s, u"0"_s, QString(), QString()};
-    m_rows.insert(at, fresh);
+        fresh = {QString(), ItemType::Number, 8, 0, ItemProp::Unset, 0};
+    editRows([&](QList<ItemRow>& rows) { rows.insert(at, fresh); });
     return at;
 }
 
 int ItemSet::moveRow(int row, int delta)
 {
     const int to = row + delta;
-    if (row < 0 || row >= m_rows.size() || to < 0 || to >= m_rows.size())
+    if (row < 0 || row >= rows().size() || to < 0 || to >= rows().size())
         return row;
-    m_rows.swapItemsAt(row, to);
+    editRows([&](QList<ItemRow>& rows) { rows.swapItemsAt(row, to); });
     return to;
 }
 
 Prompt ItemSet::renameRefusal(int row) const
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= rows().size())
         return renameButtonRefusal(QString());
-    return renameButtonRefusal(m_rows[row].name);
+    return renameButtonRefusal(rows()[row].name);
+}
+
+void ItemSet::renamed(int row, const QString& oldName, const QString& newName)
+{
+    editRowsAndFormulas([&](QList<ItemRow>& rows, QList<FormulaRow>& formulas) {
+        renameInWindow(rows, row, formulas, oldName, newName);
+    });
 }
 
 int ItemSet::formulaPageRefusal(Prompt* message)
 {
-    DropIncompleteRows(m_rows);
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (!CheckItemName(m_rows, i)) {
-            if (message)
-                *message = Prompt::plain(u"  不能使用系统默认的工资项目，或相同名称的工资项目 "_s);
-            return i;
-        }
+    int refused = -1;
+    editRows([&](QList<ItemRow>& rows) {
+        DropIncompleteRows(rows);
+        for (int i = 0; i < rows.size() && refused < 0; ++i)
+            if (!CheckItemName(rows, i))
+                refused = i;
+    });
+    if (refused >= 0) {
+        if (message)
+            *message = Prompt::plain(u"  不能使用系统默认的工资项目，或相同名称的工资项目 "_s);
+        return refused;
     }
-    RebuildTotalFormulas(m_formulas, m_rows, m_grade.bMinus_tax);
+    editFormulas([&](QList<FormulaRow>& formulas) { RebuildTotalFormulas(formulas, rows(), m_grade.bMinus_tax); });
     return -1;
 }
 
 QString ItemSet::allItemNames() const
 {
     QString names;
-    for (const ItemRow& r : m_rows)
+    for (const ItemRow& r : rows())
         names += r.name + u',';
     return names;
 }
 
 DeleteCheck ItemSet::checkDelete(int row)
 {
-    return DeleteItemRow(m_db, m_rows, row, m_formulas, *m_probe, m_categoryOpen ? m_category : QString());
+    return DeleteItemRow(m_db, rows(), row, formulas(), *m_probe, m_categoryOpen ? m_category : QString());
 }
 
 void ItemSet::deleteRow(int row)
 {
-    removeItemRow(m_rows, row, m_formulas, m_picks);
+    editRowsAndFormulas([&](QList<ItemRow>& rows, QList<FormulaRow>& formulas) {
+        removeItemRow(rows, row, formulas, m_picks);
+    });
 }
 
 bool ItemSet::checkFormula(const QString& text)
@@ -405,7 +448,7 @@ bool ItemSet::checkFormula(const QString& text)
     if (text.trimmed().isEmpty())
         return true;
     bool valid = false;
-    if (m_bridge->OpenFormulaData(m_rows)) {
+    if (m_bridge->OpenFormulaData(rows())) {
         m_bridge->EvalFormula(text, false);
         valid = !m_bridge->gbFormulaErr();
     }
@@ -418,6 +461,17 @@ ConfirmResult ItemSet::confirm(ItemWriter* writer)
 {
     ConfirmItemSet confirmation(m_db, m_grade, m_login);
     confirmation.setWriter(writer);
+    ConfirmResult result;
+    editRowsAndFormulas([&](QList<ItemRow>& rows, QList<FormulaRow>& formulas) {
+        result = runConfirmation(confirmation, rows, formulas);
+    });
+    if (result.status == ConfirmResult::Status::Saved)
+        m_probe->refresh();
+    return result;
+}
+
+ConfirmResult ItemSet::runConfirmation(ConfirmItemSet& confirmation, QList<ItemRow>& rows, QList<FormulaRow>& formulas)
+{
     // Opened at the first formula to check, over the rows the confirmation is about
     // to store; a formula that cannot be checked is not stored either.
     bool opened = false;
@@ -425,20 +479,18 @@ ConfirmResult ItemSet::confirm(ItemWriter* writer)
     confirmation.setFormulaCheck([&](const QString& formula) {
         if (!opened) {
             opened = true;
-            readable = m_bridge->OpenFormulaData(m_rows);
+            readable = m_bridge->OpenFormulaData(rows);
         }
         if (!readable)
             return false;
         m_bridge->EvalFormula(formula, false);
         return !m_bridge->gbFormulaErr();
     });
-    ConfirmResult result = confirmation.run(m_rows, m_formulas);
+    ConfirmResult result = confirmation.run(rows, formulas);
     if (opened) {
         m_bridge->releaseExprObjects();
         m_bridge->closeFormulaData();
     }
-    if (result.status == ConfirmResult::Status::Saved)
-        m_probe->refresh();
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "items/confirmitemset.h"
 #include "items/deleteitem.h"
 #include "items/itemdata.h"
+#include "items/itemmodel.h"
 #include "items/itemrules.h"
 #include "items/prompt.h"
 
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace wj::db {
@@ -20,9 +22,6 @@ namespace wj::items {
 
 class ExprBridge;
 class ItemWriter;
-
-// Grid columns of the item grid.
-enum ItemColumn { ColName = 0, ColType = 1, ColLength = 2, ColDecimals = 3, ColProp = 4, ColId = 5 };
 
 // What a double-click (or Enter, or the space bar) on a cell leads to.
 struct CellEdit
@@ -38,7 +37,8 @@ struct CellEdit
 
 // The state and rules of the item set-up's item page, without a screen: the
 // rows of the grid, the formula list, the reference names, and what each
-// button and cell does to them. The window shows what this holds.
+// button and cell does to them. The rows and the formulas live in two table
+// models the window's grids show; every change made here reaches them.
 class ItemSet
 {
 public:
@@ -54,10 +54,15 @@ public:
     // Reads the items, the reference names and, with a category open, its formulas.
     bool load(QString* error = nullptr);
 
-    QList<ItemRow>& rows() { return m_rows; }
-    const QList<ItemRow>& rows() const { return m_rows; }
-    QList<FormulaRow>& formulas() { return m_formulas; }
-    const QList<FormulaRow>& formulas() const { return m_formulas; }
+    const QList<ItemRow>& rows() const { return m_rows.rows(); }
+    const QList<FormulaRow>& formulas() const { return m_formulas.rows(); }
+    // The models over the rows and the formulas, for the window's grids.
+    ItemTableModel& rowModel() { return m_rows; }
+    FormulaTableModel& formulaModel() { return m_formulas; }
+    // Changes the rows or the formulas as a whole; the models then tell their views
+    // what differs.
+    void editRows(const std::function<void(QList<ItemRow>&)>& change);
+    void editFormulas(const std::function<void(QList<FormulaRow>&)>& change);
     QList<PickedItem>& picks() { return m_picks; }
     const QStringList& referenceNames() const { return m_referenceNames; }
     bool formulaPageVisible() const { return m_categoryOpen; }
@@ -75,8 +80,10 @@ public:
     Prompt nameEntered(int row, const QString& text);
     // Leaving the name box.
     Prompt nameLeft(int row, const QString& text);
-    // Choosing "数字" or "字符" in the type list; typed means typed into the list.
-    void typeChosen(int row, const QString& type, bool typed);
+    // Choosing a number or character type in the type list; typed means typed into the list.
+    void typeChosen(int row, ItemType type, bool typed);
+    // Choosing the property in the property list.
+    void propChosen(int row, ItemProp prop);
     // The number box's value held within its bounds and written into the cell.
     int numberSet(int row, int col, int value, int minimum, int maximum);
 
@@ -90,8 +97,9 @@ public:
     // The arrows: swaps the row with its neighbour; returns where the row went.
     int moveRow(int row, int delta);
 
-    // "重命名" on the row.
+    // "重命名" on the row, and the grid and formulas following a stored rename.
     Prompt renameRefusal(int row) const;
+    void renamed(int row, const QString& oldName, const QString& newName);
 
     // Switching to the formula page: the first invalid row and the message, or -1.
     int formulaPageRefusal(Prompt* message);
@@ -112,10 +120,11 @@ public:
     ConfirmResult confirm(ItemWriter* writer = nullptr);
 
 private:
+    void editRowsAndFormulas(const std::function<void(QList<ItemRow>&, QList<FormulaRow>&)>& change);
+    ConfirmResult runConfirmation(ConfirmItemSet& confirmation, QList<ItemRow>& rows, QList<FormulaRow>& formulas);
     bool loadRows();
     bool loadReferenceNames();
     bool hasData(int row);
-    int lengthOf(int row) const;
 
     db::SuiteDatabase& m_db;
     const shell::Grade& m_grade;
@@ -123,8 +132,8 @@ private:
     ItemSetMode m_mode;
     bool m_categoryOpen;
     QString m_category;
-    QList<ItemRow> m_rows;
-    QList<FormulaRow> m_formulas;
+    ItemTableModel m_rows;
+    FormulaTableModel m_formulas;
     QList<PickedItem> m_picks;
     QStringList m_referenceNames;
     bool m_formulaPageEnabled = false;

@@ -13,14 +13,14 @@ const QString gross = u"应发合计"_s;
 const QString deductionsTotal = u"扣款合计"_s;
 const QString net = u"实发合计"_s;
 
-QString joinedNames(const QList<ItemRow>& rows, const QString& prop, const QString& leftOut1,
+QString joinedNames(const QList<ItemRow>& rows, ItemProp prop, const QString& leftOut1,
                     const QString& leftOut2, bool everyRow)
 {
     QString text;
     for (const ItemRow& row : rows) {
         if (row.prop != prop || row.name == leftOut1 || row.name == leftOut2)
             continue;
-        if (!everyRow && row.idValue() != 0)
+        if (!everyRow && row.id != 0)
             continue;
         text += (text.isEmpty() ? QString() : u"+"_s) + row.name;
     }
@@ -48,8 +48,8 @@ void DefaultTotalFormulas(QList<FormulaRow>& formulas, const QList<ItemRow>& row
                           bool everyRowCounts)
 {
     if (!formulas.isEmpty() || hasStoredFormulas) {
-        const QString additions = joinedNames(rows, u"增项"_s, gross, net, everyRowCounts);
-        const QString deductions = joinedNames(rows, u"减项"_s, deductionsTotal, QString(), everyRowCounts);
+        const QString additions = joinedNames(rows, ItemProp::Addition, gross, net, everyRowCounts);
+        const QString deductions = joinedNames(rows, ItemProp::Deduction, deductionsTotal, QString(), everyRowCounts);
         for (qsizetype i = 1; i < formulas.size(); ++i) {
             if (formulas[i].name == gross && !additions.isEmpty())
                 formulas[i].formula = additions;
@@ -58,8 +58,8 @@ void DefaultTotalFormulas(QList<FormulaRow>& formulas, const QList<ItemRow>& row
         }
         return;
     }
-    formulas.append({gross, joinedNames(rows, u"增项"_s, gross, net, true)});
-    formulas.append({deductionsTotal, joinedNames(rows, u"减项"_s, deductionsTotal, QString(), true)});
+    formulas.append({gross, joinedNames(rows, ItemProp::Addition, gross, net, true)});
+    formulas.append({deductionsTotal, joinedNames(rows, ItemProp::Deduction, deductionsTotal, QString(), true)});
     formulas.append({net, u"应发合计-扣款合计"_s});
 }
 
@@ -78,9 +78,9 @@ void RebuildTotalFormulas(QList<FormulaRow>& formulas, const QList<ItemRow>& row
     for (const ItemRow& row : rows) {
         if (isSystemFixedName(row.name))
             continue;
-        if (row.prop == u"增项"_s && a >= 0) {
+        if (row.prop == ItemProp::Addition && a >= 0) {
             additions = additions.isEmpty() ? row.name : additions + u'+' + row.name;
-        } else if (row.prop == u"减项"_s && b >= 0) {
+        } else if (row.prop == ItemProp::Deduction && b >= 0) {
             if (row.name == u"代扣税"_s && !withholdsTax)
                 continue;
             deductions = deductions.isEmpty() ? row.name : deductions + u'+' + row.name + u' ';

@@ -211,9 +211,9 @@ QList<items::ItemRow> ItemAccount::rowsOf(const QList<int>& ids)
         if (!rs.isOpen() || rs.Eof())
             continue;
         const int style = rs.value(1).toInt();
-        rows.append({rs.value(0).toString(), styleText(style), rs.value(2).toString(),
-                     style == 0 ? (rs.value(3).isNull() ? u"2"_s : rs.value(3).toString()) : QString(),
-                     propText(rs.value(4).toInt()), QString::number(id)});
+        rows.append({rs.value(0).toString(), typeOfStyle(style), rs.value(2).toInt(),
+                     style == 0 ? std::optional<int>(rs.value(3).isNull() ? 2 : rs.value(3).toInt()) : std::nullopt,
+                     propOfCode(rs.value(4).toInt()), id});
     }
     return rows;
 }

@@ -64,10 +64,9 @@ protected:
                 out << t + u'.' + c.name.toLower() + u' ' + c.declaredType;
         return out.join(u'\n');
     }
-    static ItemRow fresh(const QString& name, const QString& type, const QString& length, const QString& decimals,
-                         const QString& prop)
+    static ItemRow fresh(const QString& name, ItemType type, int length, std::optional<int> decimals, ItemProp prop)
     {
-        return {name, type, length, decimals, prop, QString()};
+        return {name, type, length, decimals, prop, 0};
     }
 
 };
@@ -79,7 +78,10 @@ TEST_P(ConfirmTest, NewItemsGetColumnsOfTheirTypeNamedAfterTheIdTheDatabaseGave)
     SetUpMode s = SetUpMode::masterList();
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
-    set.rows() << fresh(u"奖金"_s, u"数字"_s, u"8"_s, u"3"_s, u"增项"_s) << fresh(u"备注"_s, u"字符"_s, u"5"_s, {}, u"其它"_s);
+    set.editRows([](QList<ItemRow>& rows) {
+        rows << fresh(u"奖金"_s, ItemType::Number, 8, 3, ItemProp::Addition)
+             << fresh(u"备注"_s, ItemType::Text, 5, std::nullopt, ItemProp::Other);
+    });
 
     RecordingWriter writer(db());
     const ConfirmResult r = set.confirm(&writer);
@@ -89,8 +91,8 @@ TEST_P(ConfirmTest, NewItemsGetColumnsOfTheirTypeNamedAfterTheIdTheDatabaseGave)
     const int bonus = idOf(u"奖金"_s);
     const int memo = idOf(u"备注"_s);
     ASSERT_GT(bonus, basic);
-    EXPECT_EQ(set.rows()[set.rows().size() - 2].id, QString::number(bonus));
-    EXPECT_EQ(set.rows().last().id, QString::number(memo));
+    EXPECT_EQ(set.rows()[set.rows().size() - 2].id, bonus);
+    EXPECT_EQ(set.rows().last().id, memo);
     const QString b = QString::number(bonus);
     const QString m = QString::number(memo);
     EXPECT_EQ(writer.only({u"ADD"_s}), (QStringList{u"ADD WA_WjData.F_"_s + b, u"ADD WA_WjHZB.FG_"_s + b,
@@ -134,7 +136,7 @@ TEST_P(ConfirmTest, AfterTheHighestItemWasDeletedANewItemsValuesLandInItsOwnColu
     EXPECT_FALSE(db().columnExists(u"WA_WjData"_s, u"F_"_s + QString::number(bonus)));
 
     ASSERT_TRUE(set.load());
-    set.rows() << fresh(u"津贴"_s, u"数字"_s, u"8"_s, u"2"_s, u"增项"_s);
+    set.editRows([](QList<ItemRow>& rows) { rows << fresh(u"津贴"_s, ItemType::Number, 8, 2, ItemProp::Addition); });
     ASSERT_EQ(set.confirm().status, Status::Saved);
     const int allowance = idOf(u"津贴"_s);
     EXPECT_GT(allowance, bonus) << "the database does not hand out a deleted item's id again";
@@ -182,11 +184,12 @@ TEST_P(ConfirmTest, ChangedDecimalsWidenTheColumnsForTheWidestStoredValue)
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     for (int i = 0; i < int(std::size(cases)); ++i) {
-        auto row = std::find_if(set.rows().begin(), set.rows().end(),
-                                [&](const ItemRow& r) { return r.idValue() == ids[i]; });
-        ASSERT_NE(row, set.rows().end());
-        row->decimals = QString::number(cases[i].decimals);
-        row->length = u"16"_s;
+        ASSERT_TRUE(std::any_of(set.rows().cbegin(), set.rows().cend(), [&](const ItemRow& r) { return r.id == ids[i]; }));
+        set.editRows([&](QList<ItemRow>& grid) {
+            auto row = std::find_if(grid.begin(), grid.end(), [&](const ItemRow& r) { return r.id == ids[i]; });
+            row->decimals = cases[i].decimals;
+            row->length = 16;
+        });
     }
     const ConfirmResult r = set.confirm();
     ASSERT_EQ(r.status, Status::Saved) << r.error.toStdString();
@@ -229,9 +232,10 @@ TEST_P(ConfirmTest, AFailureAnywhereLeavesItemsColumnsAndRowsAsTheyWere)
         if (r.name == u"奖金"_s)
             r.name = u"奖励"_s;
         if (r.name == u"基本工资"_s)
-            r.decimals = u"4"_s;
+            r.decimals = 4;
     }
-    edited << fresh(u"补贴"_s, u"数字"_s, u"8"_s, u"2"_s, u"增项"_s) << fresh(u"备注"_s, u"字符"_s, u"8"_s, {}, u"其它"_s);
+    edited << fresh(u"补贴"_s, ItemType::Number, 8, 2, ItemProp::Addition)
+           << fresh(u"备注"_s, ItemType::Text, 8, std::nullopt, ItemProp::Other);
 
     const struct
     {
@@ -244,7 +248,7 @@ TEST_P(ConfirmTest, AFailureAnywhereLeavesItemsColumnsAndRowsAsTheyWere)
     };
     for (const auto& p : points) {
         SCOPED_TRACE(p.failOn.toStdString());
-        set.rows() = edited;
+        set.editRows([&](QList<ItemRow>& rows) { rows = edited; });
         RecordingWriter writer(db());
         writer.arm(p.failOn, p.occurrence);
         const ConfirmResult r = set.confirm(&writer);
@@ -253,7 +257,7 @@ TEST_P(ConfirmTest, AFailureAnywhereLeavesItemsColumnsAndRowsAsTheyWere)
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(set.rows(), edited) << "the grid keeps what was typed, without ids of rows that were not kept";
     }
-    set.rows() = edited;
+    set.editRows([&](QList<ItemRow>& rows) { rows = edited; });
     ASSERT_EQ(set.confirm().status, Status::Saved);
     EXPECT_NE(snapshot(), before);
 }
@@ -322,7 +326,7 @@ TEST_P(ConfirmTest, ConfusingOrInvalidNamesAreRefusedBeforeAnythingIsWritten)
         ASSERT_TRUE(set.load());
         const QString before = snapshot();
         const int newRow = int(set.rows().size());
-        set.rows() << fresh(c.name, u"数字"_s, u"8"_s, u"2"_s, u"增项"_s);
+        set.editRows([&](QList<ItemRow>& rows) { rows << fresh(c.name, ItemType::Number, 8, 2, ItemProp::Addition); });
         RecordingWriter writer(db());
         const ConfirmResult r = set.confirm(&writer);
         if (c.message.isEmpty()) {
@@ -363,9 +367,9 @@ TEST_P(ConfirmTest, ANameIsStoredOnlyWhenTheFormulasReadItAsOneName)
         ItemSet set(db(), s.grade, s.login);
         ASSERT_TRUE(set.load());
         const int newRow = int(set.rows().size());
-        set.rows() << fresh(c.name, u"数字"_s, u"8"_s, u"2"_s, u"增项"_s);
+        set.editRows([&](QList<ItemRow>& rows) { rows << fresh(c.name, ItemType::Number, 8, 2, ItemProp::Addition); });
         if (c.legal)
-            set.formulas().prepend({c.name, u"基本工资*2+"_s + c.name});
+            set.editFormulas([&](QList<FormulaRow>& formulas) { formulas.prepend({c.name, u"基本工资*2+"_s + c.name}); });
         const QString before = snapshot();
         const ConfirmResult r = set.confirm();
         if (!c.legal) {
@@ -405,7 +409,7 @@ TEST_P(ConfirmTest, SingleCategoryKeepsTheMasterListAndTheCategoryInGridOrder)
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     EXPECT_EQ(set.formulas().size(), 3) << "a category without formulas starts with the three totals";
-    set.rows().insert(3, fresh(u"奖金"_s, u"数字"_s, u"8"_s, u"2"_s, u"增项"_s));
+    set.editRows([](QList<ItemRow>& rows) { rows.insert(3, fresh(u"奖金"_s, ItemType::Number, 8, 2, ItemProp::Addition)); });
     set.moveRow(int(set.rows().size()) - 1, -1); // 房租 above 基本工资
     const ConfirmResult r = set.confirm();
     ASSERT_EQ(r.status, Status::Saved) << r.error.toStdString();
@@ -476,7 +480,7 @@ TEST_P(ConfirmTest, AFormulaOf400BytesIsRefusedAndNothingIsWritten)
         // "基本工资*1" is 10 bytes; blanks fill up to the length wanted.
         const QString text = bytes ? QString(u"基本工资*1"_s + QString(bytes - 10, u' '))
                                    : QString(u"("_s.repeated(6237) + u'1' + u")"_s.repeated(6237));
-        set.formulas().prepend({u"奖金"_s, text});
+        set.editFormulas([&](QList<FormulaRow>& formulas) { formulas.prepend({u"奖金"_s, text}); });
         const QString before = snapshot();
         const ConfirmResult r = set.confirm();
         if (bytes != 399) {
@@ -507,7 +511,7 @@ TEST_P(ConfirmTest, ARebuiltTotalTooLongToStoreIsToldAndLeftOutWhileTheRestIsSav
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     set.moveRow(int(set.rows().size()) - 1, -1); // a mere reordering
-    set.formulas().append({names.first(), u"100"_s});
+    set.editFormulas([&](QList<FormulaRow>& formulas) { formulas.append({names.first(), u"100"_s}); });
     const ConfirmResult r = set.confirm();
     ASSERT_EQ(r.status, Status::Saved) << r.refusal.text.toStdString() << r.error.toStdString();
     ASSERT_EQ(r.totalsLeftOut.size(), 1);
@@ -559,8 +563,10 @@ TEST_P(ConfirmTest, AnInvalidFormulaStopsTheConfirmationWithOrWithoutPayrollRows
             ASSERT_TRUE(set.load());
             const int row = set.addRow(int(set.rows().size()) - 1);
             ASSERT_TRUE(set.referencePicked(row, u"奖金"_s).isEmpty());
-            set.formulas()[0].formula = QString::fromUtf16(c.post);
-            set.formulas().insert(1, {u"奖金"_s, QString::fromUtf16(c.bonus)});
+            set.editFormulas([&](QList<FormulaRow>& formulas) {
+                formulas[0].formula = QString::fromUtf16(c.post);
+                formulas.insert(1, {u"奖金"_s, QString::fromUtf16(c.bonus)});
+            });
             const QString before = snapshot();
             const ConfirmResult r = set.confirm();
             if (c.refusedRow >= 0) {
@@ -585,7 +591,7 @@ TEST_P(ConfirmTest, AnInvalidFormulaStopsTheConfirmationWithOrWithoutPayrollRows
 TEST(RebuildTotalFormulas, AddsUpTheGridWithTheTaxOnlyWhileItIsWithheld)
 {
     const auto row = [](const QString& name, const QString& prop) {
-        return ItemRow{name, u"数字"_s, u"8"_s, u"2"_s, prop, QString()};
+        return ItemRow{name, ItemType::Number, 8, 2, propOfText(prop), 0};
     };
     const QList<ItemRow> rows = {row(u"应发合计"_s, u"其它"_s), row(u"基本工资"_s, u"增项"_s), row(u"房租"_s, u"减项"_s),
                                  row(u"奖金"_s, u"增项"_s),     row(u"水电"_s, u"减项"_s),     row(u"代扣税"_s, u"减项"_s),

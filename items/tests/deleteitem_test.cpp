@@ -149,8 +149,8 @@ TEST_P(DeleteTest, DataThatCannotBeReadKeepsTheItem)
 TEST_P(DeleteTest, ProtectedItemsAreRefusedAndNewRowsOnlyAsked)
 {
     QList<ItemRow> rows = account().rowsOf({1, 2, 3, 4, 5, 6});
-    rows << ItemRow{u"新项目"_s, u"数字"_s, u"8"_s, u"2"_s, u"增项"_s, QString()}
-         << ItemRow{u"在输入"_s, u"数字"_s, u"8"_s, u"2"_s, QString(), QString()};
+    rows << ItemRow{u"新项目"_s, ItemType::Number, 8, 2, ItemProp::Addition, 0}
+         << ItemRow{u"在输入"_s, ItemType::Number, 8, 2, ItemProp::Unset, 0};
     ItemDataProbe probe(db(), u"001"_s);
     const QList<FormulaRow> formulas = {{u"实发合计"_s, u"新项目+在输入"_s}};
     const QString fixed = u"系统固定项目，不能删除！请参考工资账参数"_s;

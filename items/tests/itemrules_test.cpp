@@ -10,7 +10,7 @@ namespace {
 
 ItemRow named(const QString& name)
 {
-    return {name, u"数字"_s, u"8"_s, u"2"_s, u"增项"_s, QString()};
+    return {name, ItemType::Number, 8, 2, ItemProp::Addition, 0};
 }
 
 TEST(CheckFixItem, ReservesTheChineseNamesExactlyAndTheWordsInAnyCase)
@@ -111,34 +111,36 @@ TEST(ItemNameCharacters, RefusedWhileTypedAndCaughtWhenPasted)
 TEST(DropIncompleteRows, KeepsCompleteRowsAndGivesThemAProperty)
 {
     QList<ItemRow> rows = {
-        {u"基本工资"_s, u"数字"_s, u"8"_s, u"2"_s, u"增项"_s, u"7"_s},
-        {u"  "_s, u"数字"_s, u"8"_s, u"2"_s, u"增项"_s, QString()},
-        {u"奖金"_s, u""_s, u"8"_s, u"2"_s, QString(), QString()},
-        {u"补贴"_s, u"数字"_s, u"0"_s, u"0"_s, QString(), QString()},
-        {u"津贴"_s, u"数字"_s, u"x"_s, u"0"_s, QString(), QString()},
-        {u"备注"_s, u"字符"_s, u" 5 "_s, QString(), QString(), QString()},
+        {u"基本工资"_s, ItemType::Number, 8, 2, ItemProp::Addition, 7},
+        {u"  "_s, ItemType::Number, 8, 2, ItemProp::Addition, 0},
+        {u"奖金"_s, ItemType::Unset, 8, 2, ItemProp::Unset, 0},
+        {u"补贴"_s, ItemType::Number, 0, 0, ItemProp::Unset, 0},
+        {u"津贴"_s, ItemType::Number, -1, 0, ItemProp::Unset, 0},
+        {u"备注"_s, ItemType::Text, 5, std::nullopt, ItemProp::Unset, 0},
     };
     DropIncompleteRows(rows);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].name, u"基本工资"_s);
-    EXPECT_EQ(rows[0].prop, u"增项"_s);
+    EXPECT_EQ(rows[0].prop, ItemProp::Addition);
     EXPECT_EQ(rows[1].name, u"备注"_s);
-    EXPECT_EQ(rows[1].prop, u"其它"_s);
+    EXPECT_EQ(rows[1].prop, ItemProp::Other);
 }
 
 TEST(ItemCodes, GridTextsMapToTheStoredCodes)
 {
-    EXPECT_EQ(styleCode(u"数字"_s), 0);
-    EXPECT_EQ(styleCode(u"字符"_s), 1);
-    EXPECT_EQ(styleCode(QString()), 1);
-    EXPECT_EQ(propCode(u"增项"_s), 0);
-    EXPECT_EQ(propCode(u"减项"_s), 1);
-    EXPECT_EQ(propCode(u"其它"_s), 2);
-    EXPECT_EQ(propCode(u"x"_s), 2);
+    EXPECT_EQ(styleCode(typeOfText(u"数字"_s)), 0);
+    EXPECT_EQ(styleCode(typeOfText(u"字符"_s)), 1);
+    EXPECT_EQ(styleCode(typeOfText(QString())), 1);
+    EXPECT_EQ(typeText(typeOfText(QString())), QString()) << "a type being entered shows nothing";
+    EXPECT_EQ(propCode(propOfText(u"增项"_s)), 0);
+    EXPECT_EQ(propCode(propOfText(u"减项"_s)), 1);
+    EXPECT_EQ(propCode(propOfText(u"其它"_s)), 2);
+    EXPECT_EQ(propCode(propOfText(u"x"_s)), 2);
+    EXPECT_EQ(propText(propOfText(u" "_s)), QString()) << "a property being entered shows nothing";
     for (int code : {0, 1, 2})
-        EXPECT_EQ(propCode(propText(code)), code);
+        EXPECT_EQ(propCode(propOfText(propText(propOfCode(code)))), code);
     for (int code : {0, 1})
-        EXPECT_EQ(styleCode(styleText(code)), code);
+        EXPECT_EQ(styleCode(typeOfText(typeText(typeOfStyle(code)))), code);
 }
 
 } // namespace

@@ -53,7 +53,7 @@ TEST_P(ItemSetTest, EachModeLoadsItsRowsReferencesAndFormulaPage)
         EXPECT_EQ(names, (QStringList{u"应发合计"_s, u"扣款合计"_s, u"实发合计"_s, u"本月扣零"_s, u"上月扣零"_s,
                                       u"代扣税"_s, u"基本工资"_s, u"奖金"_s, u"备注"_s}));
         EXPECT_EQ(set.rows()[rowOf(set, u"备注"_s)],
-                  (ItemRow{u"备注"_s, u"字符"_s, u"20"_s, QString(), u"其它"_s, QString::number(memo)}));
+                  (ItemRow{u"备注"_s, ItemType::Text, 20, std::nullopt, ItemProp::Other, memo}));
         EXPECT_EQ(set.referenceNames().first(), u"基本工资"_s) << "the suggested names in stored order";
         EXPECT_FALSE(set.formulaPageVisible());
     }
@@ -65,7 +65,7 @@ TEST_P(ItemSetTest, EachModeLoadsItsRowsReferencesAndFormulaPage)
         ItemSet set(db(), s.grade, s.login);
         ASSERT_TRUE(set.load());
         EXPECT_EQ(set.rows().size(), 8);
-        EXPECT_EQ(set.rows()[rowOf(set, u"基本工资"_s)].decimals, QString()) << "as stored in category mode";
+        EXPECT_FALSE(set.rows()[rowOf(set, u"基本工资"_s)].decimals.has_value()) << "as stored in category mode";
         EXPECT_EQ(set.referenceNames(), (QStringList{u"基本工资"_s, u"奖金"_s, u"备注"_s}));
         EXPECT_TRUE(set.formulaPageVisible());
         EXPECT_EQ(set.formulaPageEnabled(), withPerson);
@@ -73,7 +73,8 @@ TEST_P(ItemSetTest, EachModeLoadsItsRowsReferencesAndFormulaPage)
     SetUpMode s = SetUpMode::single(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
-    EXPECT_EQ(set.rows()[rowOf(set, u"基本工资"_s)].decimals, u"2"_s) << "a Null counts as 2 in the master modes";
+    EXPECT_EQ(set.rows()[rowOf(set, u"基本工资"_s)].decimals, std::optional<int>(2))
+        << "a Null counts as 2 in the master modes";
 }
 
 TEST_P(ItemSetTest, HiddenRowsFollowTheCategorysTaxAndSmallChange)
@@ -111,7 +112,7 @@ TEST_P(ItemSetTest, CellEditingFollowsTheItemAndItsData)
     s.grade.bMinus_tax = true;
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
-    set.rows() << ItemRow{QString(), u"数字"_s, u"8"_s, u"0"_s, QString(), QString()};
+    set.editRows([](QList<ItemRow>& rows) { rows << ItemRow{QString(), ItemType::Number, 8, 0, ItemProp::Unset, 0}; });
     const int fresh = int(set.rows().size()) - 1;
     const int net = rowOf(set, u"实发合计"_s);
     const int b = rowOf(set, u"奖金"_s);
@@ -154,7 +155,7 @@ TEST_P(ItemSetTest, CellEditingFollowsTheItemAndItsData)
     }
     EXPECT_EQ(set.beginCellEdit(b, ColProp).choices, (QStringList{u"增项"_s, u"减项"_s, u"其它"_s}));
     EXPECT_EQ(set.beginCellEdit(m, ColProp).choices, QStringList{u"其它"_s});
-    set.rows()[b].length = u"12"_s;
+    set.editRows([&](QList<ItemRow>& rows) { rows[b].length = 12; });
     EXPECT_EQ(set.beginCellEdit(b, ColDecimals).maximum, 6);
 
     // Values that add up to 0 are no data here; values that do not are.
@@ -180,7 +181,7 @@ TEST_P(ItemSetTest, EditorsKeepTheRowConsistent)
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
     const int r = set.addRow(int(set.rows().size()) - 1);
-    EXPECT_EQ(set.rows()[r], (ItemRow{QString(), u"数字"_s, u"8"_s, u"0"_s, QString(), QString()}));
+    EXPECT_EQ(set.rows()[r], (ItemRow{QString(), ItemType::Number, 8, 0, ItemProp::Unset, 0}));
 
     bool took = false;
     EXPECT_EQ(set.nameTyped(r, u"1津贴"_s, &took), u"津贴"_s);
@@ -197,23 +198,26 @@ TEST_P(ItemSetTest, EditorsKeepTheRowConsistent)
     EXPECT_TRUE(set.rows()[r].name.isEmpty());
     set.nameEntered(r, u"津贴"_s);
 
-    set.rows()[r].prop = u"增项"_s;
-    set.typeChosen(r, u"字符"_s, false);
-    EXPECT_EQ(set.rows()[r], (ItemRow{u"津贴"_s, u"字符"_s, u"8"_s, QString(), u"其它"_s, QString()}));
-    set.rows()[r].length = u"3"_s;
-    set.rows()[r].decimals = u"1"_s;
-    set.typeChosen(r, u"数字"_s, true);
-    EXPECT_EQ(set.rows()[r].length, u"8"_s);
-    set.rows()[r].length = u"20"_s;
-    set.typeChosen(r, u"数字"_s, false);
-    EXPECT_EQ(set.rows()[r].length, u"16"_s);
-    set.typeChosen(r, u"字符"_s, true);
-    EXPECT_EQ(set.rows()[r].decimals, u"1"_s) << "typing the type leaves the decimals";
+    set.propChosen(r, ItemProp::Addition);
+    EXPECT_EQ(set.rows()[r].prop, ItemProp::Addition);
+    set.typeChosen(r, ItemType::Text, false);
+    EXPECT_EQ(set.rows()[r], (ItemRow{u"津贴"_s, ItemType::Text, 8, std::nullopt, ItemProp::Other, 0}));
+    set.editRows([&](QList<ItemRow>& rows) {
+        rows[r].length = 3;
+        rows[r].decimals = 1;
+    });
+    set.typeChosen(r, ItemType::Number, true);
+    EXPECT_EQ(set.rows()[r].length, 8);
+    set.editRows([&](QList<ItemRow>& rows) { rows[r].length = 20; });
+    set.typeChosen(r, ItemType::Number, false);
+    EXPECT_EQ(set.rows()[r].length, 16);
+    set.typeChosen(r, ItemType::Text, true);
+    EXPECT_EQ(set.rows()[r].decimals, std::optional<int>(1)) << "typing the type leaves the decimals";
 
     EXPECT_EQ(set.numberSet(r, ColDecimals, 9, 0, 4), 4);
-    EXPECT_EQ(set.rows()[r].decimals, u"4"_s);
+    EXPECT_EQ(set.rows()[r].decimals, std::optional<int>(4));
     EXPECT_EQ(set.numberSet(r, ColLength, 1, 6, 16), 6);
-    EXPECT_EQ(set.rows()[r].length, u"6"_s);
+    EXPECT_EQ(set.rows()[r].length, 6);
 
     EXPECT_EQ(set.moveRow(r, 1), r) << "the last row does not go down";
     EXPECT_EQ(set.moveRow(r, -1), r - 1);
@@ -231,22 +235,24 @@ TEST_P(ItemSetTest, AddingRefusesAnIncompleteRowFirst)
         ItemRow row;
         QString message;
     } cases[] = {
-        {{QString(), u"数字"_s, u"8"_s, u"2"_s, u"增项"_s, {}}, u"   请设置工资项目名称    "_s},
-        {{u"x"_s, QString(), u"8"_s, u"2"_s, u"增项"_s, {}}, u"   工资项目没有类型。    "_s},
-        {{u"x"_s, u"数字"_s, u"0"_s, u"2"_s, u"增项"_s, {}}, u"   工资项目长度为零。    "_s},
-        {{u"x"_s, u"数字"_s, u"8"_s, u"2"_s, QString(), {}}, u"   工资项目没有属性。    "_s},
+        {{QString(), ItemType::Number, 8, 2, ItemProp::Addition, 0}, u"   请设置工资项目名称    "_s},
+        {{u"x"_s, ItemType::Unset, 8, 2, ItemProp::Addition, 0}, u"   工资项目没有类型。    "_s},
+        {{u"x"_s, ItemType::Number, 0, 2, ItemProp::Addition, 0}, u"   工资项目长度为零。    "_s},
+        {{u"x"_s, ItemType::Number, 8, 2, ItemProp::Unset, 0}, u"   工资项目没有属性。    "_s},
     };
     const QList<ItemRow> loaded = set.rows();
     for (const Case& c : cases) {
-        set.rows() = loaded;
-        set.rows().insert(2, c.row);
-        set.rows() << ItemRow{};
+        set.editRows([&](QList<ItemRow>& rows) {
+            rows = loaded;
+            rows.insert(2, c.row);
+            rows << ItemRow{};
+        });
         Prompt message;
         EXPECT_EQ(set.incompleteRow(&message), 2);
         EXPECT_EQ(message.text, c.message);
         EXPECT_EQ(message.title, u"工资项目设置"_s);
     }
-    set.rows() = loaded;
+    set.editRows([&](QList<ItemRow>& rows) { rows = loaded; });
     EXPECT_EQ(set.incompleteRow(nullptr), -1);
     const int r = set.addRow(1);
     EXPECT_EQ(r, 2);
@@ -261,7 +267,7 @@ TEST_P(ItemSetTest, ReferenceNamesFillOnlyRowsBeingEntered)
         ASSERT_TRUE(set.load());
         const int r = set.addRow(int(set.rows().size()) - 1);
         EXPECT_TRUE(set.referencePicked(r, u"奖金"_s).isEmpty());
-        EXPECT_EQ(set.rows()[r], (ItemRow{u"奖金"_s, u"数字"_s, u"5"_s, u"2"_s, u"增项"_s, QString::number(bonus)}));
+        EXPECT_EQ(set.rows()[r], (ItemRow{u"奖金"_s, ItemType::Number, 5, 2, ItemProp::Addition, bonus}));
         EXPECT_TRUE(set.referencePicked(r, u"备注"_s).isEmpty()) << "a complete row ignores a pick";
         EXPECT_EQ(set.rows()[r].name, u"奖金"_s);
         const int again = set.addRow(r);
@@ -279,8 +285,11 @@ TEST_P(ItemSetTest, ReferenceNamesFillOnlyRowsBeingEntered)
     EXPECT_TRUE(set.rows()[r].name.isEmpty());
 
     // A stored item being re-entered keeps its name while its column holds data.
-    set.rows()[r].name = u"奖金"_s;
-    set.rows().removeAt(rowOf(set, u"奖金"_s));
+    const int stored = rowOf(set, u"奖金"_s);
+    set.editRows([&](QList<ItemRow>& rows) {
+        rows[r].name = u"奖金"_s;
+        rows.removeAt(stored);
+    });
     const int again = rowOf(set, u"奖金"_s);
     account().data(u"001"_s, u"1"_s, 5, {{bonus, -3}});
     EXPECT_EQ(set.referencePicked(again, u"津贴"_s).text, u"  该工资项目有数据,不能删除或修改  "_s);
@@ -292,16 +301,72 @@ TEST_P(ItemSetTest, TheFormulaPageOpensOnlyOnValidNames)
     SetUpMode s = SetUpMode::single(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
     ASSERT_TRUE(set.load());
-    set.rows() << ItemRow{u"基本工资"_s, u"数字"_s, u"8"_s, u"2"_s, u"增项"_s, QString()}
-               << ItemRow{u"未完成"_s, u"数字"_s, u"0"_s, u"2"_s, QString(), QString()};
+    set.editRows([](QList<ItemRow>& rows) {
+        rows << ItemRow{u"基本工资"_s, ItemType::Number, 8, 2, ItemProp::Addition, 0}
+             << ItemRow{u"未完成"_s, ItemType::Number, 0, 2, ItemProp::Unset, 0};
+    });
     Prompt message;
     EXPECT_EQ(set.formulaPageRefusal(&message), rowOf(set, u"基本工资"_s));
     EXPECT_EQ(message.text, u"  不能使用系统默认的工资项目，或相同名称的工资项目 "_s);
     EXPECT_EQ(rowOf(set, u"未完成"_s), -1) << "incomplete rows went first";
-    set.rows().removeLast();
+    set.editRows([](QList<ItemRow>& rows) { rows.removeLast(); });
     EXPECT_EQ(set.formulaPageRefusal(&message), -1);
     EXPECT_TRUE(set.allItemNames().startsWith(u"应发合计,扣款合计,"_s));
     EXPECT_TRUE(set.allItemNames().endsWith(u"备注,"_s));
+}
+
+TEST_P(ItemSetTest, TheRowModelShowsTheGridsTextsAndTellsViewsOnlyWhatChanged)
+{
+    SetUpMode s = SetUpMode::masterList();
+    ItemSet set(db(), s.grade, s.login);
+    ASSERT_TRUE(set.load());
+    ItemTableModel& model = set.rowModel();
+    const auto texts = [&](int row) {
+        QStringList cells;
+        for (int c = 0; c < model.columnCount(); ++c)
+            cells << model.index(row, c).data().toString();
+        return cells;
+    };
+    QStringList headers;
+    for (int c = 0; c < model.columnCount(); ++c)
+        headers << model.headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{u"工资项目名称"_s, u"类型"_s, u"长度"_s, u"小数"_s, u"增减项"_s, u"id号"_s}));
+    const int m = rowOf(set, u"备注"_s);
+    EXPECT_EQ(texts(m), (QStringList{u"备注"_s, u"字符"_s, u"20"_s, QString(), u"其它"_s, QString::number(memo)}));
+
+    QList<std::pair<int, int>> changed;
+    int inserted = 0;
+    int removed = 0;
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) { changed.append({from.row(), to.row()}); });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    const int b = rowOf(set, u"奖金"_s);
+    set.propChosen(b, ItemProp::Deduction);
+    EXPECT_EQ(changed, (QList<std::pair<int, int>>{{b, b}})) << "one row changed, one row told";
+    EXPECT_EQ(model.index(b, ColProp).data().toString(), u"减项"_s);
+
+    // A row put in the middle reaches the views as the grid always had it: one more
+    // row at the end, the rows below it changed.
+    changed.clear();
+    const int r = set.addRow(0);
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(changed, (QList<std::pair<int, int>>{{r, int(set.rows().size()) - 2}}));
+    EXPECT_EQ(texts(r), (QStringList{QString(), u"数字"_s, u"8"_s, u"0"_s, QString(), QString()}));
+
+    // A cell set as text is read back into its typed value.
+    EXPECT_TRUE(model.setData(model.index(r, ColLength), u"12"_s));
+    EXPECT_TRUE(model.setData(model.index(r, ColProp), u"增项"_s));
+    EXPECT_EQ(set.rows()[r].length, 12);
+    EXPECT_EQ(set.rows()[r].prop, ItemProp::Addition);
+
+    set.deleteRow(r);
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(resets, 0) << "a reset would lose the view's current cell";
+    EXPECT_EQ(texts(m), (QStringList{u"备注"_s, u"字符"_s, u"20"_s, QString(), u"其它"_s, QString::number(memo)}));
 }
 
 WJ_INSTANTIATE_DB_TEST(ItemSetTest);

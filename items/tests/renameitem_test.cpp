@@ -98,7 +98,7 @@ TEST_P(RenameTest, TheNewNameIsCheckedAgainstReservedGridAndStoredNames)
         EXPECT_EQ(name, c.name);
     }
     QList<ItemRow> twins = rows;
-    twins << ItemRow{u"Bonus"_s, u"数字"_s, u"8"_s, u"2"_s, u"增项"_s, QString()};
+    twins << ItemRow{u"Bonus"_s, ItemType::Number, 8, 2, ItemProp::Addition, 0};
     QString upper = u"BONUS"_s;
     EXPECT_EQ(renameRefusal(db(), twins, upper).text, u"  不能使用已有的工资项目名称  "_s);
 }
@@ -161,7 +161,7 @@ TEST_P(RenameTest, AFailedRenameChangesNothingAndTheWindowFollowsASuccessfulOne)
     QList<FormulaRow> formulas = {{u"奖金"_s, u"  基本工资*0.1"_s}, {u"应发合计"_s, u"基本工资+奖金"_s}};
     renameInWindow(rows, 1, formulas, u"奖金"_s, u"奖励"_s);
     EXPECT_EQ(rows[1].name, u"奖励"_s);
-    EXPECT_EQ(rows[1].id, QString::number(bonus));
+    EXPECT_EQ(rows[1].id, bonus);
     EXPECT_EQ(formulas, (QList<FormulaRow>{{u"奖励"_s, u"基本工资*0.1"_s}, {u"应发合计"_s, u"基本工资+奖励"_s}}));
 }
 

@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace wj::items {
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,23 +51,18 @@ Message::Icon iconOf(Prompt::Icon icon)
     return Message::Icon::None;
 }
 
-void setUpItemGrid(ui::FlexGrid& grid)
+void setUpItemGrid(ui::FlexGrid& grid, ItemTableModel& rows)
 {
+    grid.setDataModel(&rows);
     QFont cells = grid.font();
     cells.setPointSizeF(10.5);
     grid.setFont(cells);
     QFont head = cells;
     head.setPointSizeF(9);
     grid.horizontalHeader()->setFont(head);
-    grid.setFixedCols(0);
-    grid.setCols(6);
-    grid.setRows(1);
-    const QStringList headers = {u"工资项目名称"_s, u"类型"_s, u"长度"_s, u"小数"_s, u"增减项"_s, u"id号"_s};
     const int widths[] = {2100, 700, 500, 500, 900, 0};
-    for (int c = 0; c < 6; ++c) {
-        grid.setTextMatrix(0, c, headers[c]);
+    for (int c = 0; c <= ColId; ++c)
         grid.setColWidth(c, widths[c]);
-    }
     grid.setColumnHidden(ColId, true);
     grid.setSelectionMode(QAbstractItemView::SingleSelection);
     grid.setTabKeyNavigation(false);
@@ -93,6 +90,8 @@ frmItemSet::frmItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const s
 {
     m_set->bridge().setPromptSink([this](const Prompt& p) { tell(p); });
     buildWindow();
+    connectItemPage();
+    connectFormulaPage();
 }
 
 frmItemSet::~frmItemSet() = default;
@@ -123,7 +122,7 @@ void frmItemSet::buildWindow()
     m_selItems = new ui::FlexGrid(frame);
     m_selItems->setObjectName(u"grdSelItem"_s);
     for (ui::FlexGrid* grid : {m_flex, m_selItems}) {
-        setUpItemGrid(*grid);
+        setUpItemGrid(*grid, m_set->rowModel());
         grid->setFixedSize(px(this, 5088), px(this, 3792));
         grid->installEventFilter(this);
     }
@@ -217,7 +216,10 @@ void frmItemSet::buildWindow()
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(m_tab);
     layout->addLayout(buttons);
+}
 
+void frmItemSet::connectItemPage()
+{
     connect(m_ok, &QPushButton::clicked, this, &frmItemSet::Command1_Click);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_add, &QPushButton::clicked, this, &frmItemSet::onAdd);
@@ -232,15 +234,15 @@ void frmItemSet::buildWindow()
     connect(m_flex->horizontalScrollBar(), &QScrollBar::valueChanged, this, &frmItemSet::hideEditors);
     connect(m_flex->verticalScrollBar(), &QScrollBar::valueChanged, this, &frmItemSet::hideEditors);
     connect(m_nameBox, &QLineEdit::textEdited, this, &frmItemSet::onNameKeyed);
-    connect(m_typeList, &QComboBox::activated, this, [this] {
-        m_set->typeChosen(m_editItem, m_typeList->currentText(), false);
-        showRow(m_editItem);
-    });
-    connect(m_propList, &QComboBox::activated, this, [this] {
-        if (m_editItem >= 0 && m_editItem < m_set->rows().size())
-            m_set->rows()[m_editItem].prop = m_propList->currentText();
-        showRow(m_editItem);
-    });
+    connect(m_typeList, &QComboBox::activated, this,
+            [this] { m_set->typeChosen(m_editItem, typeOfText(m_typeList->currentText()), false); });
+    connect(m_propList, &QComboBox::activated, this,
+            [this] { m_set->propChosen(m_editItem, propOfText(m_propList->currentText())); });
+    // Rows hidden by the category's options follow every change of the rows.
+    ItemTableModel& rows = m_set->rowModel();
+    connect(&rows, &QAbstractItemModel::dataChanged, this, &frmItemSet::hideOptionRows);
+    connect(&rows, &QAbstractItemModel::rowsInserted, this, &frmItemSet::hideOptionRows);
+    connect(&rows, &QAbstractItemModel::rowsRemoved, this, &frmItemSet::hideOptionRows);
     connect(m_upDown, &QSpinBox::valueChanged, this, [this](int v) {
         if (m_upDown->isVisible())
             writeNumber(v);
@@ -263,32 +265,18 @@ bool frmItemSet::load()
     m_rename->setVisible(isMasterMode(m_set->mode()));
     m_tab->setTabVisible(1, m_set->formulaPageVisible());
     m_tab->setTabEnabled(1, m_set->formulaPageEnabled());
-    showRows();
+    hideOptionRows();
     if (!m_set->rows().isEmpty())
         setCurrentItem(int(m_set->rows().size()) - 1, ColName);
     itemGrid().setFocus();
     return true;
 }
 
-void frmItemSet::showRows()
+void frmItemSet::hideOptionRows()
 {
     ui::FlexGrid& grid = itemGrid();
-    const int n = int(m_set->rows().size());
-    grid.setRows(n + 1);
-    for (int i = 0; i < n; ++i)
-        showRow(i);
-}
-
-void frmItemSet::showRow(int row)
-{
-    if (row < 0 || row >= m_set->rows().size())
-        return;
-    ui::FlexGrid& grid = itemGrid();
-    const ItemRow& r = m_set->rows()[row];
-    const QString cells[] = {r.name, r.type, r.length, r.decimals, r.prop, r.id};
-    for (int c = 0; c < 6; ++c)
-        grid.setTextMatrix(row + 1, c, cells[c]);
-    grid.setRowHidden(row, m_set->isHidden(row));
+    for (int row = 0; row < m_set->rows().size(); ++row)
+        grid.setRowHidden(row, m_set->isHidden(row));
 }
 
 int frmItemSet::currentItem() const
@@ -331,7 +319,7 @@ void frmItemSet::onCurrentCellChanged()
 
 void frmItemSet::placeEditor(QWidget* editor, int item, int col, int widen)
 {
-    const QModelIndex cell = m_flex->gridModel().index(item, col);
+    const QModelIndex cell = m_flex->model()->index(item, col);
     QRect rect = m_flex->visualRect(cell);
     rect.setWidth(rect.width() + px(this, widen));
     editor->setGeometry(rect);
@@ -407,13 +395,12 @@ void frmItemSet::commitCellEdit(int col)
         return;
     switch (col) {
     case ColName: m_set->nameTyped(item, m_nameBox->text()); break;
-    case ColType: m_set->typeChosen(item, m_typeList->currentText(), false); break;
+    case ColType: m_set->typeChosen(item, typeOfText(m_typeList->currentText()), false); break;
     case ColLength:
     case ColDecimals: m_set->numberSet(item, col, m_numberBox->text().toInt(), m_min, m_max); break;
-    case ColProp: m_set->rows()[item].prop = m_propList->currentText(); break;
+    case ColProp: m_set->propChosen(item, propOfText(m_propList->currentText())); break;
     default: break;
     }
-    showRow(item);
     hideEditors();
     if (col == ColProp) {
         if (item + 1 < m_set->rows().size())
@@ -430,7 +417,6 @@ void frmItemSet::onNameKeyed()
     const QString cleaned = m_set->nameTyped(m_editItem, text);
     if (cleaned != text)
         m_nameBox->setText(cleaned);
-    showRow(m_editItem);
 }
 
 void frmItemSet::onNameEntered()
@@ -441,7 +427,6 @@ void frmItemSet::onNameEntered()
         tell(refusal);
     }
     markActive(m_nameBox, false);
-    showRow(m_editItem);
     hideEditors();
     setCurrentItem(m_editItem, m_editCol);
     m_flex->setFocus();
@@ -454,7 +439,6 @@ void frmItemSet::writeNumber(int value)
     m_upDown->blockSignals(true);
     m_upDown->setValue(held);
     m_upDown->blockSignals(false);
-    showRow(m_editItem);
 }
 
 void frmItemSet::onNumberKey(int key, const QString& digit)
@@ -562,8 +546,7 @@ bool frmItemSet::eventFilter(QObject* watched, QEvent* event)
             if (text.size() == 1 && text.front().isPrint() && isRefusedNameChar(text.front(), first))
                 return true;
         } else if (event->type() == QEvent::FocusOut && m_nameBox->isVisible()) {
-            if (tell(m_set->nameLeft(m_editItem, m_nameBox->text())))
-                showRow(m_editItem);
+            tell(m_set->nameLeft(m_editItem, m_nameBox->text()));
         }
         return QDialog::eventFilter(watched, event);
     }
@@ -595,7 +578,6 @@ void frmItemSet::onReferenceChosen(int index)
     if (m_nameBox->isVisible())
         m_nameBox->setText(m_set->rows()[item].name);
     tell(refusal);
-    showRow(item);
 }
 
 void frmItemSet::onAdd()
@@ -610,7 +592,6 @@ void frmItemSet::onAdd()
     }
     hideEditors();
     const int row = m_set->addRow(currentItem());
-    showRows();
     setCurrentItem(row, ColName);
     // A category takes its new items from the reference list only.
     if (m_set->mode() == ItemSetMode::Category) {
@@ -631,8 +612,7 @@ void frmItemSet::onDelete()
     if (check.refused) {
         tell(check.prompt);
     } else if (tell(check.prompt)) {
-        m_set->deleteRow(item);
-        showRows();
+        formulaListChange([&] { m_set->deleteRow(item); });
         if (!m_set->rows().isEmpty())
             setCurrentItem(std::min(item, int(m_set->rows().size()) - 1), ColName);
     }
@@ -647,7 +627,6 @@ void frmItemSet::onMove(int delta)
     hideEditors();
     const int col = itemGrid().col();
     const int to = m_set->moveRow(item, delta);
-    showRows();
     setCurrentItem(to, col);
 }
 
@@ -659,9 +638,10 @@ void frmItemSet::onRename()
         tell(refusal);
         return;
     }
-    frmRename_c dialog(m_db, m_set->rows(), item, m_set->formulas(), this);
+    frmRename_c dialog(m_db, m_set->rows(), item, this);
     Message::current().exec(dialog);
-    showRows();
+    if (!dialog.newName().isEmpty())
+        formulaListChange([&] { m_set->renamed(item, dialog.oldName(), dialog.newName()); });
     setCurrentItem(item, col);
     m_flex->setFocus();
 }
@@ -672,13 +652,10 @@ void frmItemSet::buildFormulaPage(QWidget* page)
     auto* listFrame = new QGroupBox(u"工资项目："_s, page);
     m_formulaList = new ui::FlexGrid(listFrame);
     m_formulaList->setObjectName(u"Flex1"_s);
-    m_formulaList->setFixedCols(0);
+    m_formulaList->setDataModel(&m_set->formulaModel());
     m_formulaList->setFixedRows(0);
-    m_formulaList->setCols(2);
-    m_formulaList->setRows(0);
-    m_formulaList->setColWidth(0, 1520);
-    m_formulaList->setColumnHidden(1, true);
-    m_formulaList->horizontalHeader()->hide();
+    m_formulaList->setColWidth(ColFormulaName, 1520);
+    m_formulaList->setColumnHidden(ColFormula, true);
     m_formulaList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_formulaList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_formulaList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -695,29 +672,29 @@ void frmItemSet::buildFormulaPage(QWidget* page)
     m_picker->setFont(pickerFont);
     m_picker->hide();
     m_picker->installEventFilter(this);
-    auto* add = new QPushButton(u"增 加"_s, listFrame);
-    add->setObjectName(u"FormulaAdd"_s);
-    auto* remove = new QPushButton(u"删 除"_s, listFrame);
-    remove->setObjectName(u"FormulaDel"_s);
-    auto* up = new QPushButton(u"▲"_s, listFrame);
-    up->setObjectName(u"Command5"_s);
-    auto* down = new QPushButton(u"▼"_s, listFrame);
-    down->setObjectName(u"Command7"_s);
-    for (QPushButton* b : {add, remove})
+    m_formulaAdd = new QPushButton(u"增 加"_s, listFrame);
+    m_formulaAdd->setObjectName(u"FormulaAdd"_s);
+    m_formulaDelete = new QPushButton(u"删 除"_s, listFrame);
+    m_formulaDelete->setObjectName(u"FormulaDel"_s);
+    m_formulaUp = new QPushButton(u"▲"_s, listFrame);
+    m_formulaUp->setObjectName(u"Command5"_s);
+    m_formulaDown = new QPushButton(u"▼"_s, listFrame);
+    m_formulaDown->setObjectName(u"Command7"_s);
+    for (QPushButton* b : {m_formulaAdd, m_formulaDelete})
         b->setFixedWidth(px(this, 780));
-    for (QPushButton* b : {up, down})
+    for (QPushButton* b : {m_formulaUp, m_formulaDown})
         b->setFixedWidth(px(this, 400));
     auto* moveLabel = new QLabel(u"移动"_s, listFrame);
     moveLabel->setAlignment(Qt::AlignCenter);
     auto* editButtons = new QHBoxLayout;
     editButtons->setSpacing(2);
-    editButtons->addWidget(add);
-    editButtons->addWidget(remove);
+    editButtons->addWidget(m_formulaAdd);
+    editButtons->addWidget(m_formulaDelete);
     auto* arrows = new QHBoxLayout;
     arrows->setSpacing(2);
-    arrows->addWidget(up);
+    arrows->addWidget(m_formulaUp);
     arrows->addWidget(moveLabel);
-    arrows->addWidget(down);
+    arrows->addWidget(m_formulaDown);
     auto* listLayout = new QVBoxLayout(listFrame);
     listLayout->setContentsMargins(4, 4, 4, 4);
     listLayout->addWidget(m_formulaList, 1);
@@ -732,15 +709,14 @@ void frmItemSet::buildFormulaPage(QWidget* page)
     m_formulaText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_formulaText->setTabChangesFocus(true);
     m_formulaText->installEventFilter(this);
-    auto* wizard = new QPushButton(u"函数公式向导输入..."_s, m_definition);
-    wizard->setObjectName(u"cmdIn"_s);
-    connect(wizard, &QPushButton::clicked, this, &frmItemSet::cmdIn_Click);
-    auto* confirm = new QPushButton(u"公式确认"_s, m_definition);
-    confirm->setObjectName(u"FormulaAccept"_s);
-    wizard->setMinimumWidth(wizard->sizeHint().width());
+    m_wizard = new QPushButton(u"函数公式向导输入..."_s, m_definition);
+    m_wizard->setObjectName(u"cmdIn"_s);
+    m_formulaAccept = new QPushButton(u"公式确认"_s, m_definition);
+    m_formulaAccept->setObjectName(u"FormulaAccept"_s);
+    m_wizard->setMinimumWidth(m_wizard->sizeHint().width());
     auto* definitionButtons = new QVBoxLayout;
-    definitionButtons->addWidget(wizard);
-    definitionButtons->addWidget(confirm);
+    definitionButtons->addWidget(m_wizard);
+    definitionButtons->addWidget(m_formulaAccept);
     definitionButtons->addStretch();
     auto* definitionLayout = new QHBoxLayout(m_definition);
     definitionLayout->setContentsMargins(4, 4, 4, 4);
@@ -774,19 +750,9 @@ void frmItemSet::buildFormulaPage(QWidget* page)
         grid->addWidget(swap, i / 4, i % 4, 1, 3);
         return std::pair{pad, swap};
     };
-    auto [operators, toDigits] = makePad(u"operatorPad"_s, FormulaPage::operatorPad(), u"数字"_s);
-    auto [digits, toOperators] = makePad(u"digitPad"_s, FormulaPage::digitPad(), u"运算符"_s);
-    m_operatorPad = operators;
-    m_digitPad = digits;
+    std::tie(m_operatorPad, m_toDigits) = makePad(u"operatorPad"_s, FormulaPage::operatorPad(), u"数字"_s);
+    std::tie(m_digitPad, m_toOperators) = makePad(u"digitPad"_s, FormulaPage::digitPad(), u"运算符"_s);
     m_digitPad->hide();
-    connect(toDigits, &QPushButton::clicked, this, [this] {
-        m_operatorPad->hide();
-        m_digitPad->show();
-    });
-    connect(toOperators, &QPushButton::clicked, this, [this] {
-        m_digitPad->hide();
-        m_operatorPad->show();
-    });
     const auto makeList = [&](const QString& name, const QString& caption, QBoxLayout* into, int width) {
         auto* list = new QListWidget(reference);
         list->setObjectName(name);
@@ -826,7 +792,19 @@ void frmItemSet::buildFormulaPage(QWidget* page)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(listFrame);
     layout->addLayout(right, 1);
+}
 
+void frmItemSet::connectFormulaPage()
+{
+    connect(m_wizard, &QPushButton::clicked, this, &frmItemSet::cmdIn_Click);
+    connect(m_toDigits, &QPushButton::clicked, this, [this] {
+        m_operatorPad->hide();
+        m_digitPad->show();
+    });
+    connect(m_toOperators, &QPushButton::clicked, this, [this] {
+        m_digitPad->hide();
+        m_operatorPad->show();
+    });
     connect(m_formulaList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (m_syncingList)
             return;
@@ -840,11 +818,11 @@ void frmItemSet::buildFormulaPage(QWidget* page)
             showPicker();
     });
     connect(m_picker, &QComboBox::activated, this, [this](int index) { onPickerChosen(m_picker->itemText(index)); });
-    connect(add, &QPushButton::clicked, this, &frmItemSet::onFormulaAdd);
-    connect(remove, &QPushButton::clicked, this, &frmItemSet::onFormulaDelete);
-    connect(up, &QPushButton::clicked, this, [this] { onFormulaMove(-1); });
-    connect(down, &QPushButton::clicked, this, [this] { onFormulaMove(1); });
-    connect(confirm, &QPushButton::clicked, this, [this] { acceptFormula(true); });
+    connect(m_formulaAdd, &QPushButton::clicked, this, &frmItemSet::onFormulaAdd);
+    connect(m_formulaDelete, &QPushButton::clicked, this, &frmItemSet::onFormulaDelete);
+    connect(m_formulaUp, &QPushButton::clicked, this, [this] { onFormulaMove(-1); });
+    connect(m_formulaDown, &QPushButton::clicked, this, [this] { onFormulaMove(1); });
+    connect(m_formulaAccept, &QPushButton::clicked, this, [this] { acceptFormula(true); });
     connect(m_itemRef, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         insertIntoFormula(item->text());
     });
@@ -861,15 +839,9 @@ void frmItemSet::buildFormulaPage(QWidget* page)
     });
 }
 
-void frmItemSet::showFormulaList()
+void frmItemSet::showFormulaCurrent()
 {
-    const QList<FormulaRow>& list = m_page->rows();
     m_syncingList = true;
-    m_formulaList->setRows(int(list.size()));
-    for (int i = 0; i < list.size(); ++i) {
-        m_formulaList->setTextMatrix(i, 0, list[i].name);
-        m_formulaList->setTextMatrix(i, 1, list[i].formula);
-    }
     if (m_page->current() >= 0) {
         m_formulaList->setRow(m_page->current());
         m_formulaList->setCol(0);
@@ -891,7 +863,7 @@ void frmItemSet::showPicker()
     m_picker->addItems(m_page->pickerNames());
     const int row = m_page->current();
     m_picker->setCurrentIndex(m_picker->findText(m_page->rows().value(row).name));
-    QRect cell = m_formulaList->visualRect(m_formulaList->gridModel().index(row, 0));
+    QRect cell = m_formulaList->visualRect(m_formulaList->model()->index(row, ColFormulaName));
     cell.setHeight(std::max(cell.height(), m_picker->sizeHint().height()));
     m_picker->setGeometry(cell);
     m_formulaList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -930,33 +902,33 @@ void frmItemSet::insertIntoFormula(const QString& text)
 
 void frmItemSet::onFormulaAdd()
 {
-    if (tell(m_page->add()))
+    if (tell(formulaListChange([this] { return m_page->add(); })))
         return;
     m_formulaText->clear();
-    showFormulaList();
+    showFormulaCurrent();
     showPicker();
 }
 
 void frmItemSet::onFormulaDelete()
 {
     hidePicker();
-    m_page->remove();
-    showFormulaList();
+    formulaListChange([this] { m_page->remove(); });
+    showFormulaCurrent();
     m_formulaList->setFocus();
 }
 
 void frmItemSet::onFormulaMove(int delta)
 {
     hidePicker();
-    m_page->move(delta);
-    showFormulaList();
+    formulaListChange([&] { m_page->move(delta); });
+    showFormulaCurrent();
 }
 
 void frmItemSet::onPickerChosen(const QString& name)
 {
-    m_page->pickerChosen(name);
+    formulaListChange([&] { m_page->pickerChosen(name); });
     hidePicker();
-    showFormulaList();
+    showFormulaCurrent();
     m_formulaList->setFocus();
 }
 
@@ -967,11 +939,7 @@ void frmItemSet::acceptFormula(bool button)
         tell(refusal);
         if (button)
             m_formulaText->setFocus();
-        return;
     }
-    const int row = m_page->current();
-    if (row >= 0)
-        m_formulaList->setTextMatrix(row, 1, m_page->formula());
 }
 
 bool frmItemSet::formulaListKey(int key)
@@ -985,8 +953,8 @@ bool frmItemSet::formulaListKey(int key)
             showPicker();
         return true;
     case Qt::Key_Delete:
-        m_page->deleteKey();
-        showFormulaList();
+        formulaListChange([this] { m_page->deleteKey(); });
+        showFormulaCurrent();
         return true;
     default:
         return false;
@@ -1003,8 +971,7 @@ void frmItemSet::onPageChanged(int page)
         return;
     }
     Prompt message;
-    const int refused = m_page->prepare(&message);
-    showRows();
+    const int refused = formulaListChange([&] { return m_page->prepare(&message); });
     if (refused >= 0) {
         tell(message);
         m_switchingPage = true;
@@ -1020,15 +987,14 @@ void frmItemSet::onPageChanged(int page)
     m_deptRef->addItems(m_page->departmentNames());
     m_gradeRef->clear();
     m_gradeRef->addItems(m_page->categoryNames());
-    showFormulaList();
+    showFormulaCurrent();
     m_formulaList->setFocus();
 }
 
 void frmItemSet::Command1_Click()
 {
     hideEditors();
-    const ConfirmResult result = m_set->confirm();
-    showRows();
+    const ConfirmResult result = formulaListChange([&] { return m_set->confirm(); });
     tell(result.notice);
     switch (result.status) {
     case ConfirmResult::Status::Unchanged:
@@ -1042,7 +1008,7 @@ void frmItemSet::Command1_Click()
         if (result.refusalFormulaRow >= 0 && m_set->formulaPageEnabled()) {
             m_tab->setCurrentIndex(1);
             m_page->setCurrent(result.refusalFormulaRow);
-            showFormulaList();
+            showFormulaCurrent();
             m_formulaList->setFocus();
             return;
         }

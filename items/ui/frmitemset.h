@@ -4,6 +4,7 @@
 #include "items/itemset.h"
 
 #include <QDialog>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -53,9 +54,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's controls and their places; what they do is connected apart.
     void buildWindow();
-    void showRows();
-    void showRow(int row);
+    void connectItemPage();
+    // Hides the rows the category's options leave out.
+    void hideOptionRows();
     // Flex coordinates: row 1 is the first item.
     int currentItem() const;
     void setCurrentItem(int item, int col);
@@ -78,7 +81,19 @@ private:
     void gridKey(int key);
 
     void buildFormulaPage(QWidget* page);
-    void showFormulaList();
+    void connectFormulaPage();
+    // The list's current row and the formula frame follow the page's current row.
+    void showFormulaCurrent();
+    // Runs a change of the formula list while the list's current-row signal is
+    // ignored: the page says afterwards which row is current.
+    template<typename Change>
+    decltype(auto) formulaListChange(Change&& change)
+    {
+        const bool was = m_syncingList;
+        m_syncingList = true;
+        const auto restore = qScopeGuard([&] { m_syncingList = was; });
+        return change();
+    }
     void showFormulaRow();
     void showPicker();
     void hidePicker();
@@ -117,6 +132,14 @@ private:
     QGroupBox* m_definition = nullptr;
     QGroupBox* m_operatorPad = nullptr;
     QGroupBox* m_digitPad = nullptr;
+    QPushButton* m_toDigits = nullptr;
+    QPushButton* m_toOperators = nullptr;
+    QPushButton* m_formulaAdd = nullptr;
+    QPushButton* m_formulaDelete = nullptr;
+    QPushButton* m_formulaUp = nullptr;
+    QPushButton* m_formulaDown = nullptr;
+    QPushButton* m_wizard = nullptr;
+    QPushButton* m_formulaAccept = nullptr;
     QListWidget* m_itemRef = nullptr;
     QListWidget* m_deptRef = nullptr;
     QListWidget* m_gradeRef = nullptr;

@@ -16,13 +16,10 @@ namespace wj::items {
 
 using namespace Qt::Literals::StringLiterals;
 
-frmRename_c::frmRename_c(db::SuiteDatabase& db, QList<ItemRow>& rows, int row, QList<FormulaRow>& formulas,
-                         QWidget* parent)
+frmRename_c::frmRename_c(db::SuiteDatabase& db, const QList<ItemRow>& rows, int row, QWidget* parent)
     : QDialog(parent)
     , m_db(db)
     , m_rows(rows)
-    , m_row(row)
-    , m_formulas(formulas)
 {
     setObjectName(u"frmRename_c"_s);
     setWindowTitle(u"重新命名"_s);
@@ -96,8 +93,13 @@ void frmRename_c::Command1_Click()
                                               ui::MessageService::Icon::Warning, u"重新命名"_s);
         return;
     }
-    renameInWindow(m_rows, m_row, m_formulas, oldName, name);
+    m_stored = name;
     accept();
+}
+
+QString frmRename_c::oldName() const
+{
+    return m_oldName->text();
 }
 
 } // namespace wj::items

@@ -457,8 +457,12 @@ void FlexGrid::setCols(int count)
 
 void FlexGrid::setFixedRows(int count)
 {
-    if (!usesOwnModel())
+    if (!usesOwnModel()) {
+        // Another model's header is row 0, or with no fixed rows not shown at all.
+        m_fixedRows = count > 0 ? 1 : 0;
+        horizontalHeader()->setVisible(count > 0);
         return;
+    }
     count = std::max(count, 0);
     const bool hadHeader = m_fixedRows > 0;
     const bool wantHeader = count > 0;

@@ -129,10 +129,11 @@ public:
     const GridModel& gridModel() const { return *m_model; }
 
     // Shows another model instead of the grid's own: a lazy model that reads and
-    // formats its cells itself. Its header is row 0; its rows, columns and cell
-    // colours are that model's business (setRows, setCols and the fixed cells do
-    // nothing then; setTextMatrix and the colours go through setData). nullptr
-    // goes back to the grid's own model.
+    // formats its cells itself. Its header is row 0 (setFixedRows(0) hides it and
+    // makes row 0 the model's first row); its rows, columns and cell colours are
+    // that model's business (setRows, setCols and fixed columns do nothing then;
+    // setTextMatrix and the colours go through setData). nullptr goes back to the
+    // grid's own model.
     void setDataModel(QAbstractItemModel* model);
     QAbstractItemModel* dataModel() const { return m_data; }
     bool usesOwnModel() const { return m_data == m_model; }

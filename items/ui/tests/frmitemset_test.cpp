@@ -220,8 +220,9 @@ TEST_P(FrmItemSetTest, RefusalsKeepTheWindowOpenAndTheGridAsItWas)
 
     // A twin name is refused at confirmation and nothing is stored.
     grid.setTextMatrix(grid.rows() - 1, ColName, u"奖金"_s);
-    w.logic().rows().last().name = u"奖金"_s;
-    w.logic().rows().last().prop = u"增项"_s;
+    grid.setTextMatrix(grid.rows() - 1, ColProp, u"增项"_s);
+    ASSERT_EQ(w.logic().rows().last().name, u"奖金"_s);
+    ASSERT_EQ(w.logic().rows().last().prop, ItemProp::Addition);
     messages.expect(u"工资项目已经改变，请确认各工资类别的公式是否正确。   \r\n否则计算结果可能不正确。"_s, Answer::Ok);
     messages.expect(u"  非法的工资项目名称  "_s, Answer::Ok);
     control<QPushButton>(w, u"Command1"_s)->click();

@@ -44,6 +44,16 @@ TEST(FlexGridModelTest, AnOutsideModelKeepsFlexCoordinates)
     EXPECT_EQ(grid.currentIndex(), model->index(4, 6));
     grid.setColSel(7);
     EXPECT_EQ(grid.clip(), u"4,6\t4,7"_s);
+    // Without fixed rows the header goes and row 0 is the model's first row.
+    grid.setFixedRows(0);
+    EXPECT_FALSE(grid.horizontalHeader()->isVisibleTo(&grid));
+    EXPECT_EQ(grid.rows(), 30);
+    EXPECT_EQ(grid.textMatrix(0, 3), u"0,3"_s);
+    EXPECT_EQ(grid.row(), 4) << "the current cell stays on its model row";
+    grid.setRow(0);
+    EXPECT_EQ(grid.currentIndex(), model->index(0, 6));
+    grid.setFixedRows(1);
+    EXPECT_EQ(grid.textMatrix(0, 3), u"h3"_s);
     grid.setDataModel(nullptr);
     EXPECT_TRUE(grid.usesOwnModel());
 }
