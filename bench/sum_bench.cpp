@@ -85,8 +85,8 @@ void summing(benchmark::State& state, wj::db::Backend backend)
 
 } // namespace
 
-BENCHMARK_CAPTURE(summing, sqlite, wj::db::Backend::Sqlite)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(summing, postgres, wj::db::Backend::Postgres)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(summing, sqlite, wj::db::Backend::Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(summing, postgres, wj::db::Backend::Postgres)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

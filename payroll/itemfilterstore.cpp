@@ -49,7 +49,7 @@ Result<QStringList> ItemFilterStore::items(const QString& name) const
     return out;
 }
 
-Result<bool> ItemFilterStore::exists(const QString& trimmedName) const
+Result<bool> ItemFilterStore::nameTaken(const QString& trimmedName) const
 {
     return m_db.exists(u"SELECT 1 FROM WA_FilterName WHERE cWjGradeNum = ? AND trim(cUsualName) = ?"_s,
                        {m_category, trimmedName});

@@ -24,7 +24,7 @@ public:
     // The item names of the first filter of that name, in the order chosen.
     Result<QStringList> items(const QString& name) const;
     // Whether a filter's name, blanks around it aside, equals this one.
-    Result<bool> exists(const QString& trimmedName) const;
+    Result<bool> nameTaken(const QString& trimmedName) const;
     // Adds the filter (name as typed) and its items in order; answers its id.
     Result<int> save(const QString& name, const QStringList& items) const;
     // Deletes the first filter of that name and its item rows; false when there is none.

@@ -36,8 +36,8 @@ TEST_P(ItemFilterStoreTest, SavesListsAndDeletesNamedFiltersWithTheirItems)
                   .valueOr()
                   .toInt(),
               3);
-    EXPECT_TRUE(store.exists(u"工资"_s).valueOr()); // compared trimmed
-    EXPECT_FALSE(store.exists(u"奖金"_s).valueOr());
+    EXPECT_TRUE(store.nameTaken(u"工资"_s).valueOr()); // compared trimmed
+    EXPECT_FALSE(store.nameTaken(u"奖金"_s).valueOr());
 
     EXPECT_TRUE(store.remove(u" 工资 "_s).valueOr());
     EXPECT_EQ(store.names().valueOr(), (QStringList{u"<过滤设置>"_s}));
@@ -47,7 +47,7 @@ TEST_P(ItemFilterStoreTest, SavesListsAndDeletesNamedFiltersWithTheirItems)
               0);
     EXPECT_FALSE(store.remove(u" 工资 "_s).valueOr());
     // The name can be taken again; the other category kept its filter.
-    EXPECT_FALSE(store.exists(u"工资"_s).valueOr());
+    EXPECT_FALSE(store.nameTaken(u"工资"_s).valueOr());
     EXPECT_TRUE(store.save(u"工资"_s, {u"奖金"_s}).ok());
     EXPECT_EQ(other.items(u"工资"_s).valueOr(), (QStringList{u"基本工资"_s}));
 }

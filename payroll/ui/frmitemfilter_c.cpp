@@ -200,7 +200,7 @@ bool frmItemFilterSaveName_c::eventFilter(QObject* watched, QEvent* event)
 void frmItemFilterSaveName_c::okClicked()
 {
     const QString typed = m_name->text();
-    const Result<bool> duplicate = m_store.exists(typed.trimmed());
+    const Result<bool> duplicate = m_store.nameTaken(typed.trimmed());
     if (!duplicate.ok()) {
         MessageService::current().message(duplicate.error().text(), MessageService::Icon::Critical);
         return;
