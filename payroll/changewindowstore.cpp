@@ -1,5 +1,6 @@
 #include "payroll/changewindowstore.h"
 
+#include "payroll/itemfilterstore.h"
 #include "payroll/monthrows.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suiterecordset.h"
@@ -130,15 +131,23 @@ QString ChangeWindowStore::storedOrder() const
         .toString();
 }
 
+Status ChangeWindowStore::storeOrder(const QString& stored) const
+{
+    const Result<bool> present = m_db.exists(
+        u"SELECT 1 FROM WA_WjBOrderBy WHERE cName = 'bWjBDOrderBy' AND cWjGradeNum = ?"_s, {m_context.category});
+    if (!present.ok())
+        return present.error();
+    if (present.value())
+        return m_db.execute(u"UPDATE WA_WjBOrderBy SET cValue = ? WHERE cName = 'bWjBDOrderBy' AND cWjGradeNum = ?"_s,
+                            {stored, m_context.category});
+    return m_db.execute(u"INSERT INTO WA_WjBOrderBy (cWjGradeNum, cName, cCaption, cValue) "
+                        "VALUES (?, 'bWjBDOrderBy', '工资变动表排序', ?)"_s,
+                        {m_context.category, stored});
+}
+
 QStringList ChangeWindowStore::filterNames() const
 {
-    const db::SuiteRecordset rs = m_db.openRecordset(
-        u"SELECT cUsualName FROM WA_FilterName WHERE cWjGradeNum = ? ORDER BY iSeq, iUsualName_id"_s,
-        {m_context.category});
-    QStringList out;
-    for (const QList<QVariant>& r : rs.rows())
-        out << r[0].toString();
-    return out;
+    return ItemFilterStore(m_db, m_context.category).names().valueOr();
 }
 
 bool ChangeWindowStore::isTaxedPerson(const QString& person) const

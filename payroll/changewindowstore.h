@@ -61,6 +61,8 @@ public:
     std::optional<int> taxBaseItemId() const;
     // cValue of the remembered order, empty when there is none.
     QString storedOrder() const;
+    // Remembers the grid's order: the row is inserted the first time, updated after.
+    Status storeOrder(const QString& stored) const;
     // cUsualName of the category's named item filters, in stored order.
     QStringList filterNames() const;
     // bTaxBz of a person of the month's rows.

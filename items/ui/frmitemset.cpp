@@ -999,6 +999,8 @@ void frmItemSet::Command1_Click()
     switch (result.status) {
     case ConfirmResult::Status::Unchanged:
     case ConfirmResult::Status::Saved:
+        bItemChange = result.status == ConfirmResult::Status::Saved && result.itemChange;
+        bGsChange = result.status == ConfirmResult::Status::Saved && result.formulaChange;
         for (const Prompt& p : result.totalsLeftOut)
             tell(p);
         accept();

@@ -46,6 +46,10 @@ public:
 
     // "确 认".
     void Command1_Click();
+    // Set by a confirmation: the item list changed (columns came or went), the
+    // formulas changed. The payroll-change window reads them after the dialog.
+    bool bItemChange = false;
+    bool bGsChange = false;
     // "函数公式向导输入...": the function wizard's call goes in at the caret.
     void cmdIn_Click();
     static bool CheckFixItem(const QString& name) { return items::CheckFixItem(name); }

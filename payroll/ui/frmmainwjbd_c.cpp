@@ -3,8 +3,11 @@
 #include "payroll/cellinput.h"
 #include "payroll/monthrows.h"
 #include "platform/ui/flexgrid.h"
+#include "platform/ui/flexgridaccess.h"
+#include "platform/ui/gridprinter.h"
 #include "platform/ui/messageservice.h"
 #include "shell/grade.h"
+#include "shell/locatestore.h"
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
 #include "shell/texthelpers.h"
@@ -22,6 +25,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -64,7 +68,12 @@ const Button kButtons[] = {
 // commands and calculation work and stay disabled until then.
 const QStringList& availableCommands()
 {
-    static const QStringList names = {u"calculate"_s, u"check"_s, u"mnuCount"_s, u"mnuDynCal"_s, u"help"_s, u"exit"_s};
+    static const QStringList names = {u"calculate"_s,  u"check"_s,      u"mnuCount"_s,      u"mnuDynCal"_s,
+                                      u"help"_s,       u"exit"_s,       u"DoSum"_s,         u"mnuDoSum"_s,
+                                      u"datafilter"_s, u"mnuRefresh"_s, u"mnuItemFilter"_s, u"DataInput"_s,
+                                      u"mnuPageEdit"_s, u"replace"_s,       u"mnuReplace"_s, u"locate"_s,
+                                      u"print"_s,      u"preview"_s,    u"export"_s,        u"itemset"_s,
+                                      u"mnuItemSet1"_s};
     return names;
 }
 
@@ -105,7 +114,40 @@ void frmMainWjBD_c::buildWindow()
     }
     connect(m_buttons.value(u"exit"_s), &QAction::triggered, this, &QWidget::close);
     connect(m_buttons.value(u"calculate"_s), &QAction::triggered, this, [this] { ReCalculate(); });
-    connect(m_buttons.value(u"check"_s), &QAction::triggered, this, [this] { DoRecalculateFunc(true); });
+    connect(m_buttons.value(u"check"_s), &QAction::triggered, this, &frmMainWjBD_c::checkCommand);
+    connect(m_buttons.value(u"DoSum"_s), &QAction::triggered, this, &frmMainWjBD_c::sumCommand);
+    connect(m_buttons.value(u"DataInput"_s), &QAction::triggered, this, [this] {
+        beforeCommand();
+        // The main window's command checks the rights and recalculates afterwards.
+        if (m_services.main) {
+            if (QAction* pageEdit = m_services.main->menuAction(u"mnuPageEdit"_s))
+                pageEdit->trigger();
+        } else if (ShowPageEdit(m_grid->row())) {
+            ReCalculate();
+        }
+    });
+    connect(m_buttons.value(u"itemset"_s), &QAction::triggered, this, [this] {
+        beforeCommand();
+        DoItemSetFunc();
+        SetColRowHidden();
+    });
+    connect(m_buttons.value(u"print"_s), &QAction::triggered, this, [this] { printCommand(1); });
+    connect(m_buttons.value(u"preview"_s), &QAction::triggered, this, [this] { printCommand(2); });
+    connect(m_buttons.value(u"export"_s), &QAction::triggered, this, [this] { printCommand(3); });
+    connect(m_buttons.value(u"locate"_s), &QAction::triggered, this, [this] {
+        beforeCommand();
+        DoLocate();
+    });
+    connect(m_buttons.value(u"replace"_s), &QAction::triggered, this, [this] {
+        beforeCommand();
+        DoReplace();
+        SetColRowHidden();
+    });
+    connect(m_buttons.value(u"datafilter"_s), &QAction::triggered, this, [this] {
+        beforeCommand();
+        DoDataFilter();
+        SetColRowHidden();
+    });
     connect(m_buttons.value(u"help"_s), &QAction::triggered, this, [this] {
         if (m_services.main)
             if (QAction* help = m_services.main->menuAction(u"mnuML"_s))
@@ -126,6 +168,7 @@ void frmMainWjBD_c::buildWindow()
     m_filters->setObjectName(u"Combo1"_s);
     m_filters->setEditable(false);
     m_filters->setMinimumWidth(140);
+    connect(m_filters, &QComboBox::activated, this, &frmMainWjBD_c::filterChosen);
     m_title = new QLabel(u"工 资 变 动"_s, m_picture1);
     m_title->setObjectName(u"Label1"_s);
     QFont titleFont = m_title->font();
@@ -147,6 +190,16 @@ void frmMainWjBD_c::buildWindow()
     m_grid->verticalHeader()->setDefaultSectionSize(
         ui::FlexGrid::twipsToPixels(m_services.login->gLayout.iRowHeight, logicalDpiY()));
     m_grid->installEventFilter(this);
+    m_toolbar->installEventFilter(this);
+    // Item columns move by dragging their headers; the person columns stay in front.
+    QHeaderView* header = m_grid->horizontalHeader();
+    header->setSectionsMovable(true);
+    connect(header, &QHeaderView::sectionMoved, this, [header](int logical, int from, int to) {
+        if (logical < kFirstItemColumn || to < kFirstItemColumn) {
+            const QSignalBlocker quiet(header);
+            header->moveSection(to, from);
+        }
+    });
     m_grid->viewport()->installEventFilter(this);
     connect(m_grid->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, &frmMainWjBD_c::cancelEditOnScroll);
     connect(m_grid->verticalScrollBar(), &QAbstractSlider::valueChanged, this, &frmMainWjBD_c::cancelEditOnScroll);
@@ -234,11 +287,7 @@ bool frmMainWjBD_c::load()
     if (!m_model->open(m_query, &error))
         return fail(error);
 
-    m_filters->clear();
-    m_filters->addItem(u"所有项目"_s);
-    m_filters->addItems(m_data->filterNames());
-    m_filters->addItem(u"<过滤设置>"_s);
-    m_filters->setCurrentIndex(0);
+    FillFilterCombo();
     LayoutGrid(1);
     SetColRowHidden();
 
@@ -320,6 +369,12 @@ void frmMainWjBD_c::LayoutGrid(int mode)
 {
     const int columns = m_model->columnCount();
     if (mode == 0 || mode == 1 || mode == 3) {
+        // Moved columns last until the grid is laid out again.
+        QHeaderView* header = m_grid->horizontalHeader();
+        const QSignalBlocker quiet(header);
+        for (int c = 0; c < columns; ++c)
+            if (header->visualIndex(c) != c)
+                header->moveSection(header->visualIndex(c), c);
         for (int c = 0; c < columns; ++c) {
             if (const ChangeItem* item = m_model->itemAt(c))
                 m_grid->setColWidth(c, 120 * std::max({item->length, shell::AnsiLen(item->name), 10}));
@@ -677,6 +732,14 @@ bool frmMainWjBD_c::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
+    if (watched == m_toolbar && event->type() == QEvent::ContextMenu) {
+        if (m_services.main) {
+            m_services.main->toolbarCaptions().MnuInit(m_toolbar);
+            m_services.main->showPopup(u"popper9"_s, this, static_cast<QContextMenuEvent*>(event)->globalPos());
+            m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid);
+        }
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -710,19 +773,9 @@ void frmMainWjBD_c::contextMenuEvent(QContextMenuEvent* event)
 
 void frmMainWjBD_c::closeEvent(QCloseEvent* event)
 {
-    // A cell being edited is saved before the window goes.
-    if (m_editor->isVisible())
-        saveEdit();
-    m_closing = true;
-    if (m_taskHeld && m_services.tasks)
-        m_services.tasks->TaskEnd(u"WA0302"_s);
-    m_taskHeld = false;
-    if (m_services.main) {
-        m_services.main->menus().SetGradeMenus();
-        if (bMnuState) {
-            m_services.main->menuModel().setEnabled(u"mnuReSettle"_s, true);
-            m_services.main->menus().SyncPortalMenu(u"mnuReSettle"_s, true);
-        }
+    if (!closing()) {
+        event->ignore();
+        return;
     }
     QWidget::closeEvent(event);
 }

@@ -5,6 +5,7 @@
 #include "payroll/changewindowdata.h"
 #include "payroll/payrollgridmodel.h"
 #include "shell/popuptargets.h"
+#include "shell/printservice.h"
 #include "shell/ui/clschangetbr.h"
 
 #include <QHash>
@@ -27,9 +28,13 @@ class SuiteDatabase;
 
 namespace wj::ui {
 class FlexGrid;
+class FlexGridAccess;
+class GridPrinter;
 }
 
 namespace wj::shell {
+struct PrintRun;
+class LocateData;
 class MDIMain;
 class TaskGate;
 struct Grade;
@@ -41,7 +46,10 @@ namespace wj::payroll {
 // "工资变动": the business month's payroll of the open category in one grid,
 // edited cell by cell. The state others need lives in ChangeWindowData; the
 // grid shows a PayrollGridModel; saves go through a CellWriter.
-class frmMainWjBD_c : public QWidget, public shell::PayrollChangeTarget, public shell::TbrWindow
+class frmMainWjBD_c : public QWidget,
+                      public shell::PayrollChangeTarget,
+                      public shell::TbrWindow,
+                      public shell::PrintableWindow
 {
     Q_OBJECT
 
@@ -62,6 +70,19 @@ public:
         std::function<void()> showRateDialog;
         // Whether 动态计算 is ticked; unset: the main window's menu item says.
         std::function<bool()> dynamicCalculation;
+        // The portal's function locks ("1301" replace, "1501" closing sum):
+        // take answers false without a word when another run holds the lock.
+        // Unset: no other run exists and every lock is granted.
+        std::function<bool(const QString&)> takeLock;
+        std::function<void(const QString&)> releaseLock;
+        // Whether the main window is closing (the change window then refuses
+        // to close in edit mode); unset: it is not.
+        std::function<bool()> mainClosing;
+        // The function wizard of the data replace: the LSSJ call it built,
+        // empty when cancelled. Unset: no wizard.
+        std::function<QString()> functionWizard;
+        // The run's print, preview, export and margin services; unset: no printing.
+        shell::PrintRun* print = nullptr;
     };
 
     explicit frmMainWjBD_c(Services services, QWidget* parent = nullptr);
@@ -105,12 +126,43 @@ public:
 
     // shell::PayrollChangeTarget: the commands arrive with the commands and
     // calculation work; until then their buttons and menus stay disabled.
-    void DoItemSetFunc() override {}
+    void DoItemSetFunc() override;
     void ReCalculate() override;
-    void DoItemFilterFunc() override {}
-    void DoDataRefresh() override {}
-    bool DoSum() override { return false; }
-    void DoSort(const QString& /*field*/, int /*mode*/) override {}
+    void DoItemFilterFunc() override;
+    void DoDataRefresh() override;
+    // The data filter: its dialog, then the grid reloaded with tmpStr.
+    void DoDataFilter();
+    // Reloads the grid with a data filter; false, with the grid as it was,
+    // when no row matches.
+    bool applyDataFilter(const shell::CondSql& filter);
+    // The filter combo's choice: all items, a named filter, or the set-up.
+    void filterChosen(int index);
+    // Shows only these item columns (by name), each 120 x max(length, 10) twips.
+    void showOnlyItems(const QStringList& names);
+    void FillFilterCombo();
+    // The page edit from this window's current row, in its grid's order;
+    // false when there is no person to show.
+    bool ShowPageEdit(int currentRow);
+    // Data replace under the function lock "1301".
+    void DoReplace();
+    // The locate dialog over the grid (one at a time).
+    void DoLocate();
+    // Print (1), preview (2) or output (3) of the grid through the print service.
+    void printCommand(int mode);
+
+    // shell::PrintableWindow
+    QString windowName() const override { return objectName(); }
+    QString caption() const override { return windowTitle(); }
+    bool isMdiChild() const override;
+    QObject* previewOwner() override;
+    print::PrintControl& RTPrn1() override;
+    print::GridAccess* printGrid() override;
+    // Rebuilds the month's summary; true only when it summed (the caller then
+    // marks the month summed).
+    bool DoSum() override;
+    // field "PSN", "NAME", "DEPT" or empty for the current column; mode 3/5
+    // ascending, 4/6 descending. The order is remembered for the category.
+    void DoSort(const QString& field, int mode) override;
     void setToolbarButtonsEnabled(bool enabled) override;
     int currentRow() const override;
     QString currentColumnHeader() const override;
@@ -126,6 +178,10 @@ public:
     bool CalculateOnePerson(const QString& person, int row);
     void CalculateEditedRow();
 
+    // The toolbar's summing and data-check buttons.
+    void sumCommand();
+    void checkCommand();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -134,6 +190,13 @@ protected:
 
 private:
     void buildWindow();
+    // What every toolbar button does first: commit the editor, run a pending
+    // dynamic calculation, forget the edited row.
+    void beforeCommand();
+    // The closing steps; false when the window stays open.
+    bool closing();
+    bool takeLock(const QString& name);
+    void releaseLock(const QString& name);
     void setState(const QString& state);
     void setCounts();
     void applyCommandStates();
@@ -172,6 +235,9 @@ private:
     Services m_services;
     std::unique_ptr<ChangeWindowData> m_data;
     std::unique_ptr<CellWriter> m_writer;
+    std::unique_ptr<shell::LocateData> m_locateStore;
+    std::unique_ptr<ui::GridPrinter> m_printer;
+    std::unique_ptr<ui::FlexGridAccess> m_gridAccess;
     PayrollGridModel* m_model = nullptr;
     GridQuery m_query;
 

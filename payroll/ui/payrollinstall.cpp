@@ -1,6 +1,10 @@
 #include "payroll/ui/payrollinstall.h"
 
+#include "payroll/pageedit.h"
+#include "payroll/ui/frmdatainput.h"
 #include "payroll/ui/frmmainwjbd_c.h"
+#include "platform/ui/messageservice.h"
+#include "platform/portal/portallogin.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
 #include "shell/ui/taskcls.h"
@@ -12,6 +16,8 @@
 #include <memory>
 
 namespace wj::payroll {
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -62,6 +68,16 @@ void installPayrollWindows()
                 };
             if (registry->has(shell::hooks::ShowExchangeRate))
                 s.showRateDialog = [registry] { registry->call(shell::hooks::ShowExchangeRate); };
+            // Function locks are the portal's named locks, taken without a word.
+            if (portal::PortalLogin* login = r->portalLogin()) {
+                s.takeLock = [login](const QString& name) {
+                    return login->Task(portal::PortalLogin::TaskBegin, name);
+                };
+                s.releaseLock = [login](const QString& name) { login->Task(portal::PortalLogin::TaskEnd, name); };
+            }
+            s.print = r->printRun();
+            shell::MDIMain* main = r->mainWindow();
+            s.mainClosing = [main] { return main->unloading(); };
             auto* window = new frmMainWjBD_c(std::move(s));
             if (!window->load()) {
                 delete window;
@@ -70,6 +86,29 @@ void installPayrollWindows()
             QMdiSubWindow* sub = r->mainWindow()->addChildWindow(window);
             sub->showMaximized();
             *open = window;
+        });
+        run.mainWindow()->registry().add(shell::hooks::PageEdit, [open](const shell::PageEditRequest& request) {
+            return *open && (*open)->ShowPageEdit(request.currentRow);
+        });
+        // The person card's page: that person alone, read-only, without the change window.
+        run.mainWindow()->registry().add(shell::hooks::PersonPageEdit, [r](const shell::PersonPageEditRequest& request) {
+            ChangeWindowData data(r->model(), ChangeWindowContext::of(r->grade(), r->login()));
+            QString error;
+            if (!data.OpenWindowData(&error))
+                return;
+            ChangeWindowRights rights = ChangeWindowRights::everything();
+            if (!request.fieldItem.isAll()) {
+                rights.allItems = false;
+                for (int id : request.fieldItem.ids())
+                    rights.items.insert(id);
+            }
+            PageEdit edit(r->model(), data.context(), data.items(), rights, 1);
+            if (!edit.load(request.number, request.name)) {
+                ui::MessageService::current().message(u"没有可编辑的人员！"_s, ui::MessageService::Icon::Information);
+                return;
+            }
+            frmDataInput dialog(edit, r->grade().cWjGradeName, {}, {}, 1, r->mainWindow());
+            ui::MessageService::current().exec(dialog);
         });
         run.mainWindow()->registry().add(shell::hooks::PayrollChangeMenuState, [open](bool state) {
             if (*open)

@@ -547,11 +547,15 @@ bool MDIMain::Unload()
     if (m_unloaded)
         return true;
     // Every other window first, one at a time; the first refusal keeps the run.
+    m_unloading = true;
     for (QWidget* w : loadedWindows()) {
         QPointer<QWidget> guard = w;
-        if (guard && !guard->close())
+        if (guard && !guard->close()) {
+            m_unloading = false;
             return false;
+        }
     }
+    m_unloading = false;
     savePlacement();
     if (m_unloadHook) {
         try {

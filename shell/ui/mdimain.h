@@ -101,6 +101,8 @@ public:
     // everything left as it is, when a window refuses; true once unloaded.
     bool Unload();
     bool unloaded() const { return m_unloaded; }
+    // True while Unload asks the other windows to close.
+    bool unloading() const { return m_unloading; }
 
     // The wait message for a job (4, 6, 7, 14), modal until the job's window is up.
     void showWaitMessage(int job);
@@ -156,6 +158,7 @@ private:
     SystemInfoSource m_sysInfo;
     UrlOpener m_openUrl;
     bool m_showDesk = true;
+    bool m_unloading = false;
     bool m_unloaded = false;
 };
 

@@ -148,8 +148,13 @@ TEST_P(ChangeWindowTest, OpensWithItsControlsTextsAndCurrentCell)
     ASSERT_TRUE(combo);
     EXPECT_EQ(combo->itemText(0), u"所有项目"_s);
     EXPECT_EQ(combo->itemText(combo->count() - 1), u"<过滤设置>"_s);
-    for (const char16_t* key : {u"print", u"DataInput"})
-        EXPECT_FALSE(w->findChild<QToolBar*>(u"Toolbar1"_s)->findChild<QAction*>(QString::fromUtf16(key))->isEnabled());
+    // Printing works in any mode; the page edit needs formulas, which this category lacks.
+    auto* toolbar = w->findChild<QToolBar*>(u"Toolbar1"_s);
+    EXPECT_TRUE(toolbar->findChild<QAction*>(u"print"_s)->isEnabled());
+    EXPECT_FALSE(toolbar->findChild<QAction*>(u"DataInput"_s)->isEnabled());
+    // The month was not calculated in the window: closing asks first.
+    messages.expect(u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s,
+                    MessageService::Answer::No);
     w->close();
     EXPECT_EQ(tasks.ended, QStringList{u"WA0302"_s});
 }
@@ -398,6 +403,8 @@ TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopeni
     const QString shot = qEnvironmentVariable("WJ_SCREENSHOT");
     if (!shot.isEmpty())
         run.mainWindow()->grab().save(shot);
+    // Not calculated: closing asks whether to calculate and sum.
+    messages.expect(u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s, MessageService::Answer::No);
     w->parentWidget()->close(); // the child window's frame
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -405,6 +412,11 @@ TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopeni
     ASSERT_TRUE(w);
     EXPECT_EQ(w->gridModel().text(0, pay), u"3,350.75"_s);
     EXPECT_EQ(w->gridModel().text(1, w->gridModel().ColumnOfCaption(u"备注"_s)), u"新入职"_s);
+    // The main window does not close over a change window in edit mode.
+    EXPECT_FALSE(run.mainWindow()->Unload());
+    messages.expect(u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s, MessageService::Answer::No);
+    w->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(run.LogOff());
 }
 

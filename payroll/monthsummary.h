@@ -1,0 +1,45 @@
+#pragma once
+
+#include "payroll/changecontext.h"
+
+#include <QList>
+#include <QString>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+namespace wj::shell {
+class TaskGate;
+}
+
+namespace wj::payroll {
+
+// Summing the business month into WA_WjHZB (DoSum without the window): the
+// task swap "WA0302" -> "WA0110" -> "WA0302" around one rebuild of the month's
+// summary rows.
+class MonthSummary
+{
+public:
+    enum class Outcome {
+        Summed,   // the month's summary was rebuilt
+        Refused,  // "WA0110" was refused (the gate showed why); nothing changed
+        NoRows,   // the month has no active rows; its old summary stays
+        Failed,   // the database refused; the old summary stays, error() says why
+    };
+
+    MonthSummary(db::SuiteDatabase& db, ChangeWindowContext context, shell::TaskGate* tasks);
+
+    // items: tblitem, the category's items.
+    Outcome DoSum(const QList<ChangeItem>& items);
+    QString error() const { return m_error; }
+
+    static QString noRowsMessage() { return QStringLiteral("  没有本月工资数据，不能生成汇总表！  "); }
+
+private:
+    db::SuiteDatabase& m_db;
+    ChangeWindowContext m_context;
+    shell::TaskGate* m_tasks;
+    QString m_error;
+};
+
+} // namespace wj::payroll

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "payroll/changecontext.h"
+#include "platform/core/result.h"
+
+#include <QList>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+namespace wj::payroll {
+
+// The SQL of the monthly summary WA_WjHZB.
+class SummaryStore
+{
+public:
+    SummaryStore(db::SuiteDatabase& db, ChangeWindowContext context);
+
+    // Whether the month has active rows at all.
+    Result<bool> monthHasRows() const;
+    // Replaces the month's summary rows by one row per department and person
+    // category of the month's active rows, in one transaction: a failure keeps
+    // the old rows. Numbers sum with Null as 0; text items stay Null.
+    Status rebuild(const QList<ChangeItem>& items) const;
+
+private:
+    db::SuiteDatabase& m_db;
+    ChangeWindowContext m_context;
+};
+
+} // namespace wj::payroll

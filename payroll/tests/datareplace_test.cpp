@@ -1,0 +1,161 @@
+#include "payroll/datareplace.h"
+#include "payroll/tests/changewindowfixture.h"
+#include "testsupport/scriptedmessageservice.h" // prints QStrings in failures
+
+#include "platform/db/suitedatabase.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+
+namespace wj::payroll::test {
+namespace {
+
+class DataReplaceTest : public ChangeWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ChangeWindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        auto& b = builder();
+        b.number(u"奖金"_s, 2);
+        b.department(u"0101"_s, u"一分部"_s);
+        b.person(u"0008"_s, u"吴十"_s, u"0101"_s, 2);
+        ASSERT_TRUE(b.ok()) << b.error().toStdString();
+        grade.cWjGradeNum = u"001"_s;
+        grade.iLastMonth = 2;
+        grade.iLastYear = 2024;
+        login.giAccYear = 2024;
+        login.giMonth = 3;
+    }
+
+    // 奖金 of each active person, "-" for Null.
+    QStringList bonuses(const char* item = "奖金")
+    {
+        QStringList out;
+        const auto rows = db().rows(u"SELECT cPsn_Num, F_"_s + QString::number(builder().itemId(QString::fromUtf8(item)))
+                                    + u" FROM WA_WjData WHERE iMonth = 3 AND bTFBZ = 0 AND bDCBZ = 0 AND cPsn_Num "
+                                      "<> '0007' ORDER BY cPsn_Num"_s);
+        for (const auto& r : rows.valueOr())
+            out << r[0].toString() + u'=' + (r[1].isNull() ? u"-"_s : QString::number(r[1].toDouble()));
+        return out;
+    }
+
+    DataReplace::Outcome run(const DataReplace::Request& request, const ChangeWindowRights& rights = {},
+                             bool yes = true)
+    {
+        ChangeWindowData data(db(), context(), rights);
+        EXPECT_TRUE(data.OpenWindowData());
+        DataReplace replace(db(), grade, login, data);
+        asked.clear();
+        return replace.replace(request, [&](const QString& q) {
+            asked << q;
+            return yes;
+        });
+    }
+
+    shell::Grade grade;
+    shell::LoginContext login;
+    QStringList asked;
+};
+
+FilterRow row(const char* field, const char* op, const char* value, bool orConnector = false)
+{
+    return {orConnector, QString::fromUtf8(field), QString::fromUtf8(op), QString::fromUtf8(value)};
+}
+
+TEST_P(DataReplaceTest, ReplacesEveryMatchingRowAfterTheQuestion)
+{
+    const struct
+    {
+        const char* what;
+        DataReplace::Request request;
+        QStringList after;
+        int count;
+    } cases[] = {
+        {"every row", {u"奖金"_s, u"基本工资*0.25"_s, {}}, {u"0001=308.63"_s, u"0002=-5"_s, u"0003=75"_s, u"0008=0"_s}, 4},
+        {"department with its sub-departments",
+         {u"奖金"_s, u"100"_s, {row("部门", "=", "办公室")}},
+         {u"0001=100"_s, u"0002=-"_s, u"0003=-"_s, u"0008=100"_s},
+         2},
+        {"a number below 100 matches Null",
+         {u"奖金"_s, u"7"_s, {row("基本工资", "<", "100")}},
+         {u"0001=-"_s, u"0002=7"_s, u"0003=-"_s, u"0008=7"_s},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_"_s + QString::number(builder().itemId(u"奖金"_s))
+                                 + u" = NULL"_s));
+        const DataReplace::Outcome out = run(c.request);
+        EXPECT_EQ(out.SelState, 1);
+        EXPECT_EQ(out.iReplCount, c.count);
+        EXPECT_TRUE(out.message.isEmpty()) << out.message.toStdString();
+        EXPECT_EQ(asked, QStringList{DataReplace::confirmQuestion()});
+        EXPECT_EQ(bonuses(), c.after);
+    }
+    // A text target takes numbers with two decimals unless they are positive whole numbers.
+    const DataReplace::Outcome text = run({u"备注"_s, u"基本工资"_s, {}});
+    EXPECT_EQ(text.SelState, 1);
+    const auto notes = db().rows(u"SELECT F_"_s + QString::number(builder().itemId(u"备注"_s))
+                                 + u" FROM WA_WjData WHERE cPsn_Num IN ('0001', '0002', '0003') ORDER BY cPsn_Num"_s);
+    ASSERT_TRUE(notes.ok());
+    QStringList stored;
+    for (const auto& r : notes.value())
+        stored << r[0].toString();
+    EXPECT_EQ(stored, (QStringList{u"1234.50"_s, u"-20.00"_s, u"300"_s}));
+}
+
+TEST_P(DataReplaceTest, StopsWritingNothing)
+{
+    const QStringList untouched{u"0001=-"_s, u"0002=-"_s, u"0003=-"_s, u"0008=-"_s};
+    const ChangeWindowRights noDays =
+        ChangeWindowRights::only({1, 2, 3, builder().itemId(u"基本工资"_s), builder().itemId(u"奖金"_s)},
+                                 {u"01"_s, u"02"_s, u"03"_s, u"0101"_s});
+    const struct
+    {
+        const char* what;
+        DataReplace::Request request;
+        ChangeWindowRights rights;
+        bool yes;
+        int selState;
+        QString message;
+    } cases[] = {
+        {"No at the question", {u"奖金"_s, u"1"_s, {}}, {}, false, 0, {}},
+        {"ten million into a 10/2 item", {u"奖金"_s, u"10000000"_s, {}}, {}, true, 0, u"数据溢出 ! "_s},
+        {"two LSSJ calls", {u"奖金"_s, u"LSSJ(\"a\")+lssj(\"b\")"_s, {}}, {}, true, 0, u"    非法的公式定义！    "_s},
+        {"not a formula", {u"奖金"_s, u"基本工资*"_s, {}}, {}, true, 0, u"    非法的公式定义！    "_s},
+        {"more decimals than the item", {u"奖金"_s, u"0.125*基本工资"_s, {}}, {}, true, 0,
+         u"小数位数超长或数据溢出 ! "_s},
+        {"a quote without the wizard", {u"奖金"_s, u"val(\"1\")"_s, {}}, {}, true, 0, u"类型不匹配 ! "_s},
+        {"no such target", {u"没有"_s, u"1"_s, {}}, {}, true, 0, u"无此替换项目 ! "_s},
+        {"a fixed item", {u"实发合计"_s, u"1"_s, {}}, {}, true, 0, u"无此替换项目 ! "_s},
+        {"an expression naming a hidden item", {u"奖金"_s, u"天数*2"_s, {}}, noDays, true, 0,
+         u"没有该部门或项目的数据权限，不能修改！"_s},
+        {"a hidden target", {u"天数"_s, u"1"_s, {}}, noDays, true, 0, u"没有该部门或项目的数据权限，不能修改！"_s},
+        {"no row matches", {u"奖金"_s, u"1"_s, {row("基本工资", ">", "99999")}}, {}, true, 2,
+         u"  无满足条件的数据 ! "_s},
+        {"illegal condition value", {u"奖金"_s, u"1"_s, {row("人员类别", "=", "a|b")}}, {}, true, 0,
+         u" 条件值包含非法字符 ! "_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DataReplace::Outcome out = run(c.request, c.rights, c.yes);
+        EXPECT_EQ(out.SelState, c.selState);
+        EXPECT_EQ(out.iReplCount, 0);
+        EXPECT_EQ(out.message, c.message);
+        EXPECT_EQ(bonuses(), untouched);
+    }
+    // An overflow on the last row: the rows before it are not written either.
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_"_s + QString::number(builder().itemId(u"基本工资"_s))
+                             + u" = 50000000 WHERE cPsn_Num = '0008'"_s));
+    const DataReplace::Outcome out = run({u"奖金"_s, u"基本工资"_s, {}});
+    EXPECT_EQ(out.SelState, 3);
+    EXPECT_EQ(out.message, u"数据溢出 ! "_s);
+    EXPECT_EQ(bonuses(), untouched);
+}
+
+WJ_INSTANTIATE_DB_TEST(DataReplaceTest);
+
+} // namespace
+} // namespace wj::payroll::test

@@ -1,0 +1,113 @@
+#include "payroll/monthsummary.h"
+#include "payroll/tests/changewindowfixture.h"
+#include "testsupport/scriptedmessageservice.h" // prints QStrings in failures
+#include "shell/tests/shelldoubles.h"
+
+#include "platform/db/suitedatabase.h"
+
+namespace wj::payroll::test {
+namespace {
+
+using MonthSummaryTest = ChangeWindowTest;
+
+// The month's summary as "dept/grade count pay days note" lines, in key order.
+QStringList summaryLines(db::SuiteDatabase& db, wj::test::PayrollMonthBuilder& b, int month)
+{
+    const QString pay = u"FG_"_s + QString::number(b.itemId(u"基本工资"_s));
+    const QString days = u"FG_"_s + QString::number(b.itemId(u"天数"_s));
+    const QString note = u"FG_"_s + QString::number(b.itemId(u"备注"_s));
+    const auto rows = db.rows(u"SELECT cDept_Num, iPsnGrd_id, iPsnAmt, iYear, "_s + pay + u", "_s + days + u", "_s
+                                  + note + u" FROM WA_WjHZB WHERE cWjGradeNum = '001' AND iMonth = ? "
+                                           "ORDER BY cDept_Num, iPsnGrd_id"_s,
+                              {month});
+    EXPECT_TRUE(rows.ok());
+    QStringList out;
+    for (const auto& r : rows.valueOr())
+        out << u"%1/%2 %3 %4 %5 %6 %7"_s.arg(r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString(),
+                                            QString::number(r[4].toDouble(), 'f', 2), r[5].toString(),
+                                            r[6].isNull() ? u"null"_s : r[6].toString());
+    return out;
+}
+
+TEST_P(MonthSummaryTest, OneRowPerDepartmentAndPersonCategoryOfTheActiveRows)
+{
+    auto& b = builder();
+    b.person(u"0008"_s, u"吴十"_s, u"01"_s, 2, {{u"基本工资"_s, 0.01}, {u"备注"_s, u"x"_s}});
+    // A row whose department no person of the category has any more still counts.
+    b.rowWithoutPerson(u"0009"_s, u"郑一"_s, u"09"_s, 2);
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_"_s + QString::number(b.itemId(u"基本工资"_s))
+                             + u" = 0.35 WHERE cPsn_Num = '0009'"_s));
+    ASSERT_TRUE(b.ok()) << b.error().toStdString();
+    // The month's old summary goes, another month's stays.
+    for (int month : {2, 3})
+        ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, cDept_Num, iPsnGrd_id, iPsnAmt, iYear, iMonth) "
+                                 "VALUES ('001', '77', 1, 5, 2024, ?)"_s,
+                                 {month}));
+    ChangeWindowData data(db(), context());
+    ASSERT_TRUE(data.OpenWindowData());
+    shell::test::RecordingTaskGate tasks;
+    MonthSummary sum(db(), context(), &tasks);
+    EXPECT_EQ(sum.DoSum(data.items()), MonthSummary::Outcome::Summed) << sum.error().toStdString();
+    // 01/1: 张三 and the row without a person-file entry (Null pay counts 0);
+    // stopped, transferred and Null-flag rows are neither counted nor summed;
+    // an all-Null item sums to 0 and a text item stays Null.
+    EXPECT_EQ(summaryLines(db(), b, 3), (QStringList{u"01/1 2 2024 1234.50 0 null"_s, u"01/2 1 2024 0.01 0 null"_s,
+                                                     u"02/2 1 2024 -20.00 0 null"_s, u"03/1 1 2024 300.00 0 null"_s,
+                                                     u"09/2 1 2024 0.35 0 null"_s}));
+    EXPECT_EQ(summaryLines(db(), b, 2).size(), 1);
+    EXPECT_EQ(tasks.log, (QStringList{u"end WA0302"_s, u"begin WA0110"_s, u"end WA0110"_s, u"begin WA0302"_s}));
+    // Every total equals the month's column sum to the cent.
+    for (const ChangeItem& item : data.items()) {
+        if (!item.isNumber())
+            continue;
+        const QString id = QString::number(item.id);
+        const auto summed = db().scalar(u"SELECT sum(FG_"_s + id + u") FROM WA_WjHZB WHERE iMonth = 3"_s);
+        const auto direct = db().scalar(u"SELECT sum(F_"_s + id
+                                        + u") FROM WA_WjData WHERE iMonth = 3 AND bTFBZ = 0 AND bDCBZ = 0"_s);
+        ASSERT_TRUE(summed.ok() && direct.ok());
+        EXPECT_EQ(qRound64(summed.value().toDouble() * 100), qRound64(direct.value().toDouble() * 100))
+            << item.name.toStdString();
+    }
+}
+
+TEST_P(MonthSummaryTest, KeepsTheOldSummaryWhenItCannotSum)
+{
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, cDept_Num, iPsnGrd_id, iPsnAmt, iYear, iMonth) "
+                             "VALUES ('001', '77', 1, 5, 2024, ?)"_s,
+                             {3}));
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, cDept_Num, iPsnGrd_id, iPsnAmt, iYear, iMonth) "
+                             "VALUES ('001', '77', 1, 5, 2024, ?)"_s,
+                             {4}));
+    ChangeWindowData data(db(), context());
+    ASSERT_TRUE(data.OpenWindowData());
+    const QStringList before3 = summaryLines(db(), builder(), 3);
+
+    // A month without rows.
+    ChangeWindowContext april = context();
+    april.month = 4;
+    MonthSummary empty(db(), april, nullptr);
+    EXPECT_EQ(empty.DoSum(data.items()), MonthSummary::Outcome::NoRows);
+    EXPECT_EQ(summaryLines(db(), builder(), 4).size(), 1);
+
+    // A failure after the delete: an item whose summary column is missing.
+    QList<ChangeItem> broken = data.items();
+    broken.append(ChangeItem{999, u"无此列"_s, 0, 10, 2});
+    MonthSummary failing(db(), context(), nullptr);
+    EXPECT_EQ(failing.DoSum(broken), MonthSummary::Outcome::Failed);
+    EXPECT_FALSE(failing.error().isEmpty());
+    EXPECT_EQ(summaryLines(db(), builder(), 3), before3);
+
+    // "WA0110" refused: nothing done, "WA0302" held again.
+    shell::test::RecordingTaskGate tasks;
+    tasks.refusedTasks.insert(u"WA0110"_s);
+    tasks.running.insert(u"WA0302"_s);
+    MonthSummary refused(db(), context(), &tasks);
+    EXPECT_EQ(refused.DoSum(data.items()), MonthSummary::Outcome::Refused);
+    EXPECT_EQ(summaryLines(db(), builder(), 3), before3);
+    EXPECT_TRUE(tasks.running.contains(u"WA0302"_s));
+}
+
+WJ_INSTANTIATE_DB_TEST(MonthSummaryTest);
+
+} // namespace
+} // namespace wj::payroll::test

@@ -1,0 +1,560 @@
+#include "items/ui/frmitemset.h"
+#include "payroll/itemfilterstore.h"
+#include "payroll/ui/frmdatafilter_c.h"
+#include "payroll/ui/frmdatainput.h"
+#include "payroll/ui/frmdatareplace_c.h"
+#include "payroll/ui/frmitemfilter_c.h"
+#include "payroll/ui/frmmainwjbd_c.h"
+
+#include "platform/db/suitedatabase.h"
+#include "platform/ui/flexgrid.h"
+#include "shell/calcstate.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+#include "shell/tests/shelldoubles.h"
+#include "testsupport/dbfixture.h"
+#include "testsupport/payrollmonthbuilder.h"
+#include "testsupport/scriptedmessageservice.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTableWidget>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace wj::payroll {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using Answer = ui::MessageService::Answer;
+
+// Saves a window's picture when WJ_SCREENSHOTS names a folder.
+void screenshot(QWidget& w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("WJ_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w.grab().save(QDir(dir).filePath(name + u".png"_s));
+}
+
+// March 2024 of category 001, calculated from 基本工资 and 房租.
+class ChangeCommandsTest : public test::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        builder = std::make_unique<test::PayrollMonthBuilder>(db());
+        auto& b = *builder;
+        b.category(u"001"_s, u"在职人员"_s).month(2024, 3).lastClosed(2024, 2);
+        b.department(u"01"_s, u"办公室"_s).department(u"02"_s, u"销售部"_s).personCategory(1, u"工人"_s);
+        b.number(u"基本工资"_s, 2).number(u"房租"_s, 2);
+        b.person(u"0001"_s, u"张三"_s, u"01"_s, 1, {{u"基本工资"_s, 1000}, {u"房租"_s, 100}});
+        b.person(u"0002"_s, u"李四"_s, u"02"_s, 1, {{u"基本工资"_s, 500}, {u"房租"_s, 80}});
+        b.person(u"0003"_s, u"王五"_s, u"01"_s, 1, {{u"房租"_s, 0}});
+        ASSERT_TRUE(b.ok()) << b.error().toStdString();
+        int n = 0;
+        for (const auto& [item, text] : QList<std::pair<int, QString>>{
+                 {1, u"基本工资"_s}, {2, u"房租"_s}, {3, u"应发合计-扣款合计"_s}})
+            ASSERT_TRUE(db().execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, "
+                                     "iFormulaNum) VALUES ('001', ?, ?, ?)"_s,
+                                     {item, text, n++}));
+        ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
+        grade.cWjGradeNum = u"001"_s;
+        grade.cWjGradeName = u"在职人员"_s;
+        grade.cMoney = u"人民币"_s;
+        grade.iLastMonth = 2;
+        grade.iLastYear = 2024;
+        login.giAccYear = 2024;
+        login.giMonth = 3;
+        login.giBizMonth = 3;
+        login.gcLocalCurName = u"人民币"_s;
+    }
+
+    std::unique_ptr<frmMainWjBD_c> window(ChangeWindowRights rights = ChangeWindowRights::everything())
+    {
+        frmMainWjBD_c::Services s;
+        s.db = &db();
+        s.grade = &grade;
+        s.login = &login;
+        s.tasks = &tasks;
+        s.rights = std::move(rights);
+        s.takeLock = [this](const QString& name) {
+            locks << u"take "_s + name;
+            return !heldElsewhere.contains(name);
+        };
+        s.releaseLock = [this](const QString& name) { locks << u"release "_s + name; };
+        s.mainClosing = [this] { return mainClosing; };
+        auto w = std::make_unique<frmMainWjBD_c>(std::move(s));
+        w->resize(900, 400);
+        EXPECT_TRUE(w->load());
+        w->show();
+        return w;
+    }
+
+    std::pair<bool, bool> flags()
+    {
+        const auto rows = db().rows(u"SELECT bCalBZ, bSumBZ FROM WA_State WHERE cWjGradeNum = '001' AND iMonth = 3"_s);
+        if (!rows.ok() || rows.value().isEmpty())
+            return {false, false};
+        return {rows.value()[0][0].toInt() != 0, rows.value()[0][1].toInt() != 0};
+    }
+    int summaryRows()
+    {
+        return db().scalar(u"SELECT count(*) FROM WA_WjHZB WHERE cWjGradeNum = '001' AND iMonth = 3"_s).valueOr().toInt();
+    }
+    static QStringList column(frmMainWjBD_c& w, int col)
+    {
+        QStringList out;
+        for (int r = 0; r < w.gridModel().rowCount(); ++r)
+            out << w.gridModel().text(r, col);
+        return out;
+    }
+
+    std::unique_ptr<test::PayrollMonthBuilder> builder;
+    shell::Grade grade;
+    shell::LoginContext login;
+    shell::test::RecordingTaskGate tasks;
+    QStringList locks;
+    QSet<QString> heldElsewhere;
+    bool mainClosing = false;
+    test::ScriptedMessageService messages;
+};
+
+const QString kCalcAndSum = u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s;
+const QString kSumOnly = u"数据发生变动后尚未进行汇总，是否进行汇总？ "_s;
+const QString kOtherSums = u"其他用户正在汇总，是否退出工资变动 ? "_s;
+
+TEST_P(ChangeCommandsTest, ClosingAsksAndDecidesTheMonthsFlags)
+{
+    // Calculated and summed before the window opened: closing at once still asks; No touches nothing.
+    ASSERT_TRUE(shell::SetCalcFlag(db(), u"001"_s, 3, true));
+    ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, true));
+    {
+        auto w = window();
+        messages.expect(kCalcAndSum, Answer::No).withIcon(ui::MessageService::Icon::Question);
+        EXPECT_TRUE(w->close());
+        EXPECT_EQ(flags(), std::make_pair(true, true));
+        EXPECT_EQ(summaryRows(), 0);
+        EXPECT_EQ(tasks.log.value(tasks.log.size() - 1), u"end WA0302"_s);
+    }
+    // Yes recalculates and sums under "1501".
+    ASSERT_TRUE(shell::SetCalcFlag(db(), u"001"_s, 3, false));
+    {
+        auto w = window();
+        messages.expect(kCalcAndSum, Answer::Yes);
+        EXPECT_TRUE(w->close());
+        EXPECT_EQ(flags(), std::make_pair(true, true));
+        EXPECT_EQ(summaryRows(), 2);
+        EXPECT_EQ(locks, (QStringList{u"take 1501"_s, u"release 1501"_s}));
+        EXPECT_EQ(w->stateText(), u"当前状态：系统卸载"_s);
+    }
+    // Recalculated in the window, "1501" held elsewhere: only the sum is asked, then whether to leave.
+    ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, false));
+    heldElsewhere.insert(u"1501"_s);
+    {
+        auto w = window();
+        w->ReCalculate();
+        messages.expect(kSumOnly, Answer::Yes);
+        messages.expect(kOtherSums, Answer::No);
+        EXPECT_FALSE(w->close());
+        EXPECT_TRUE(w->isVisible());
+        messages.expect(kSumOnly, Answer::Yes);
+        messages.expect(kOtherSums, Answer::Yes);
+        EXPECT_TRUE(w->close());
+        EXPECT_EQ(flags(), std::make_pair(true, false));
+    }
+    // The main window's closing is refused in edit mode, not in view mode.
+    mainClosing = true;
+    {
+        auto w = window();
+        EXPECT_FALSE(w->close());
+        mainClosing = false;
+        messages.expect(kCalcAndSum, Answer::No);
+        EXPECT_TRUE(w->close());
+    }
+    mainClosing = true;
+    grade.iLastMonth = 3;
+    {
+        auto w = window();
+        EXPECT_TRUE(w->close());
+    }
+    EXPECT_TRUE(messages.verify());
+}
+
+TEST_P(ChangeCommandsTest, AFailedRecalculationKeepsTheWindowOpen)
+{
+    ASSERT_TRUE(db().execute(u"UPDATE WA_Formula SET cWjItemFormula = '没有这个项目*2' WHERE iWjItem_id = 1"_s));
+    auto w = window();
+    messages.expect(kCalcAndSum, Answer::Yes);
+    messages.allowUnexpectedMessages(Answer::Ok);
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(flags(), std::make_pair(false, false));
+    EXPECT_EQ(summaryRows(), 0);
+}
+
+TEST_P(ChangeCommandsTest, SortsRemembersTheOrderAndReopensInIt)
+{
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_"_s + QString::number(builder->itemId(u"房租"_s))
+                             + u" = -80 WHERE cPsn_Num = '0002'"_s));
+    auto w = window();
+    w->DoSort(u"NAME"_s, 6);
+    const auto stored = [this] {
+        return db().rows(u"SELECT cCaption, cValue FROM WA_WjBOrderBy WHERE cWjGradeNum = '001' AND cName = "
+                         "'bWjBDOrderBy'"_s)
+            .valueOr();
+    };
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(stored()[0][0].toString(), u"工资变动表排序"_s);
+    EXPECT_EQ(stored()[0][1].toString(), u"ORDER BY 姓名 Desc"_s);
+    // By the Chinese collation (pinyin): 王 wang, 张 zhang, 李 li, descending.
+    EXPECT_EQ(column(*w, 1), (QStringList{u"张三"_s, u"王五"_s, u"李四"_s}));
+
+    // A number column: negatives, then empty and zero, then positives, keeping the number format.
+    const int rent = w->gridModel().ColumnOfCaption(u"房租"_s);
+    w->wjbFlex()->setCol(rent);
+    w->DoSort(QString(), 3);
+    EXPECT_EQ(column(*w, rent), (QStringList{u"-80.00"_s, QString(), u"100.00"_s}));
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(stored()[0][1].toString(), u"ORDER BY 房租 ASC"_s);
+    screenshot(*w, u"frmMainWjBD_c-sorted"_s);
+    messages.allowUnexpectedMessages(Answer::No);
+    w->close();
+    w.reset();
+
+    auto again = window();
+    EXPECT_EQ(column(*again, 0), (QStringList{u"0002"_s, u"0003"_s, u"0001"_s}));
+    again->close();
+}
+
+TEST_P(ChangeCommandsTest, SumButtonSumsAndMarksTheMonth)
+{
+    auto w = window();
+    w->findChild<QToolBar*>(u"Toolbar1"_s)->findChild<QAction*>(u"DoSum"_s)->trigger();
+    EXPECT_EQ(summaryRows(), 2);
+    EXPECT_TRUE(flags().second);
+    EXPECT_TRUE(w->summed());
+    EXPECT_EQ(w->stateText(), u"当前状态：查询"_s);
+    EXPECT_TRUE(tasks.log.contains(u"begin WA0110"_s));
+    EXPECT_TRUE(tasks.running.contains(u"WA0302"_s));
+
+    // The data check: No (the default) does nothing.
+    messages.expect(u"执行数据检查功能可能需要较长时间。  \r是否继续？"_s, Answer::No)
+        .withIcon(ui::MessageService::Icon::Warning);
+    w->checkCommand();
+    EXPECT_FALSE(flags().first);
+    messages.expect(u"执行数据检查功能可能需要较长时间。  \r是否继续？"_s, Answer::Yes);
+    messages.allowUnexpectedMessages(Answer::Ok);
+    w->checkCommand();
+    EXPECT_TRUE(flags().first);
+}
+
+TEST_P(ChangeCommandsTest, ItemFiltersShowOnlyTheirItemsAndNeverAHiddenOne)
+{
+    // The operator sees 基本工资 and the totals, not 房租.
+    QSet<int> seen{1, 2, 3, builder->itemId(u"基本工资"_s)};
+    ItemFilterStore store(db(), u"001"_s);
+    ASSERT_TRUE(store.save(u"房租过滤"_s, {u"房租"_s, u"基本工资"_s}).ok());
+    auto w = window(ChangeWindowRights::only(seen, {u"01"_s, u"02"_s}));
+    auto* combo = w->findChild<QComboBox*>(u"Combo1"_s);
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(1), u"房租过滤"_s);
+    EXPECT_EQ(w->gridModel().ColumnOfCaption(u"房租"_s), -1);
+    w->filterChosen(1);
+    const int pay = w->gridModel().ColumnOfCaption(u"基本工资"_s);
+    const int net = w->gridModel().ColumnOfCaption(u"实发合计"_s);
+    EXPECT_EQ(w->wjbFlex()->colWidth(pay), 1200);
+    EXPECT_EQ(w->wjbFlex()->colWidth(net), 0);
+    screenshot(*w, u"frmMainWjBD_c-filtered"_s);
+
+    // The dialog lists only the visible items; the chosen ones show, saved under a name.
+    messages.expectDialog(u"frmItemFilter_c"_s, [&](QDialog& d) {
+        auto& f = static_cast<frmItemFilter_c&>(d);
+        QStringList listed;
+        for (int i = 0; i < f.List1()->count(); ++i)
+            listed << f.List1()->item(i)->text();
+        EXPECT_EQ(listed, (QStringList{u"应发合计"_s, u"扣款合计"_s, u"实发合计"_s, u"基本工资"_s}));
+        EXPECT_FALSE(d.findChild<QPushButton*>(u"cmdOK"_s)->isEnabled());
+        messages.expect(u"没有选择过滤项目！"_s, Answer::Ok).withIcon(ui::MessageService::Icon::Information);
+        f.saveClicked();
+        f.List1()->item(2)->setSelected(true);
+        f.moveSelected(true);
+        EXPECT_TRUE(d.findChild<QPushButton*>(u"cmdOK"_s)->isEnabled());
+        messages.expectDialog(u"frmItemFilterSaveName_c"_s, [&](QDialog& n) {
+            auto& name = static_cast<frmItemFilterSaveName_c&>(n);
+            messages.expect(u"过滤器重名 !"_s, Answer::Ok).withIcon(ui::MessageService::Icon::Critical);
+            name.Text1()->setText(u"房租过滤"_s);
+            name.okClicked();
+            name.Text1()->setText(u" 实发 "_s);
+            screenshot(n, u"frmItemFilterSaveName_c"_s);
+            name.okClicked();
+            return n.result();
+        });
+        f.saveClicked();
+        screenshot(d, u"frmItemFilter_c"_s);
+        messages.expectDialog(u"frmFilterEdit_c"_s, [&](QDialog& e) {
+            auto& edit = static_cast<frmFilterEdit_c&>(e);
+            EXPECT_EQ(edit.List1()->count(), 2);
+            screenshot(e, u"frmFilterEdit_c"_s);
+            edit.List1()->setCurrentRow(0);
+            edit.deleteClicked();
+            EXPECT_EQ(edit.List1()->count(), 1);
+            return int(QDialog::Rejected);
+        });
+        f.deleteClicked();
+        return int(QDialog::Accepted);
+    });
+    w->DoItemFilterFunc();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(w->wjbFlex()->colWidth(net), 1200);
+    EXPECT_EQ(w->wjbFlex()->colWidth(pay), 0);
+    EXPECT_EQ(store.names().valueOr(), (QStringList{u" 实发 "_s}));
+    EXPECT_EQ(store.items(u" 实发 "_s).valueOr(), (QStringList{u"实发合计"_s}));
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(1), u" 实发 "_s);
+    messages.allowUnexpectedMessages(Answer::No);
+    w->close();
+}
+
+TEST_P(ChangeCommandsTest, DataFilterReloadsTheGridOrRefusesLeavingItAsItWas)
+{
+    auto w = window();
+    const auto fill = [&](const char* field, const char* op, const char* value) {
+        return [&, field, op, value](QDialog& d) {
+            auto& f = static_cast<frmDataFilter_c&>(d);
+            f.conditions().chooseField(0, QString::fromUtf8(field));
+            f.conditions().openOperatorList(0);
+            f.conditions().chooseOperator(0, QString::fromUtf8(op));
+            f.conditions().valueBox(0)->setText(QString::fromUtf8(value));
+            screenshot(d, u"frmDataFilter_c"_s);
+            f.okClicked();
+            return d.result();
+        };
+    };
+    messages.expectDialog(u"frmDataFilter_c"_s, fill("基本工资", "<", "100"));
+    w->DoDataFilter();
+    EXPECT_TRUE(w->FilterIsOk);
+    EXPECT_FALSE(w->tmpStr.isEmpty());
+    EXPECT_EQ(column(*w, 0), (QStringList{u"0003"_s}));
+    const shell::CondSql kept = w->tmpStr;
+
+    for (const auto& [field, op, value, message] :
+         {std::tuple{"基本工资", ">", "5000", u"  无满足条件的数据 ! "_s},
+          std::tuple{"人员姓名", "=", "a'b", u" 条件值包含非法字符 ! "_s},
+          std::tuple{"基本工资", "=", "x", u" 条件值非法 ! "_s}}) {
+        messages.expectDialog(u"frmDataFilter_c"_s, fill(field, op, value));
+        messages.expect(message, Answer::Ok);
+        w->DoDataFilter();
+        EXPECT_FALSE(w->FilterIsOk);
+        EXPECT_EQ(w->tmpStr.sql, kept.sql);
+        EXPECT_EQ(column(*w, 0), (QStringList{u"0003"_s}));
+    }
+    // All rows empty: everyone, and no filter.
+    messages.expectDialog(u"frmDataFilter_c"_s, [](QDialog& d) {
+        static_cast<frmDataFilter_c&>(d).okClicked();
+        return d.result();
+    });
+    w->DoDataFilter();
+    EXPECT_TRUE(w->FilterIsOk);
+    EXPECT_TRUE(w->tmpStr.isEmpty());
+    EXPECT_EQ(column(*w, 0), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s}));
+    EXPECT_TRUE(messages.verify());
+    messages.allowUnexpectedMessages(Answer::No);
+    w->close();
+}
+
+TEST_P(ChangeCommandsTest, PageEditWalksTheGridsOrderAndSavesUnderTheLock)
+{
+    auto w = window();
+    w->DoSort(u"NAME"_s, 6); // 张三, 王五, 李四
+    const auto value = [](frmDataInput& d, int line) { return d.SgrdInput()->item(line, 1)->text(); };
+    const auto label = [](QDialog& d, const QString& name) { return d.findChild<QLabel*>(name)->text(); };
+    messages.expectDialog(u"frmDataInput"_s, [&](QDialog& dialog) {
+        auto& d = static_cast<frmDataInput&>(dialog);
+        EXPECT_EQ(d.windowTitle(), u"工资数据录入---页编辑"_s);
+        EXPECT_EQ(label(d, u"lblGrade"_s), u"在职人员"_s);
+        EXPECT_EQ(label(d, u"lblPsnName"_s), u"王五"_s);
+        EXPECT_EQ(label(d, u"lblState"_s), u"状态：变动状态"_s);
+        EXPECT_EQ(d.SgrdInput()->item(0, 0)->text(), u"基本工资"_s);
+        EXPECT_EQ(d.SgrdInput()->rowCount(), 2); // the totals go to their labels
+        screenshot(d, u"frmDataInput"_s);
+        // A number that does not begin with a digit is refused; separators are fine.
+        EXPECT_FALSE(d.enterValue(0, u"-3"_s));
+        EXPECT_EQ(value(d, 0), QString());
+        EXPECT_TRUE(d.enterValue(0, u"1,234.5"_s));
+        EXPECT_EQ(value(d, 0), u"1,234.50"_s);
+        // "SYSLOCK11" held elsewhere: nothing saved, the typed value stays.
+        heldElsewhere.insert(u"SYSLOCK11"_s);
+        messages.expect(u"数据存盘失败，请稍后再试。  "_s, Answer::Ok).withIcon(ui::MessageService::Icon::Warning);
+        d.okClicked();
+        EXPECT_EQ(value(d, 0), u"1,234.50"_s);
+        heldElsewhere.clear();
+        d.okClicked(); // saved, on to the next person of the grid
+        EXPECT_EQ(label(d, u"lblPsnName"_s), u"李四"_s);
+        EXPECT_EQ(d.currentRow(), 3);
+        EXPECT_FALSE(d.findChild<QPushButton*>(u"cmdNext"_s)->isEnabled());
+        // Next discards typed values: back, type, forth, back again.
+        d.step(-1);
+        EXPECT_EQ(value(d, 0), u"1,234.50"_s);
+        EXPECT_TRUE(d.enterValue(0, u"7"_s));
+        d.step(1);
+        d.step(-1);
+        EXPECT_EQ(value(d, 0), u"1,234.50"_s);
+        d.step(1);
+        d.okClicked(); // the last person: saved, stays
+        EXPECT_EQ(label(d, u"lblPsnName"_s), u"李四"_s);
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(w->ShowPageEdit(2));
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(db().scalar(u"SELECT F_"_s + QString::number(builder->itemId(u"基本工资"_s))
+                          + u" FROM WA_WjData WHERE cPsn_Num = '0003'"_s)
+                  .valueOr()
+                  .toDouble(),
+              1234.5);
+    EXPECT_EQ(w->wjbFlex()->row(), 3); // the grid stands on the last person shown
+    EXPECT_TRUE(locks.contains(u"release SYSLOCK11"_s));
+    messages.allowUnexpectedMessages(Answer::No);
+    w->close();
+}
+
+TEST_P(ChangeCommandsTest, PageEditIsReadOnlyInAClosedMonthAndHidesTotalsWithoutTheirRight)
+{
+    grade.iLastMonth = 3;
+    auto w = window(ChangeWindowRights::only({1, 2, builder->itemId(u"基本工资"_s)}, {u"01"_s, u"02"_s}));
+    messages.expectDialog(u"frmDataInput"_s, [&](QDialog& dialog) {
+        auto& d = static_cast<frmDataInput&>(dialog);
+        EXPECT_EQ(d.findChild<QLabel*>(u"lblState"_s)->text(), u"状态：查询状态"_s);
+        EXPECT_FALSE(d.findChild<QPushButton*>(u"cmdOK"_s)->isEnabled());
+        EXPECT_FALSE(d.enterValue(0, u"5"_s));
+        EXPECT_EQ(d.SgrdInput()->rowCount(), 1); // 房租 is not on the page
+        EXPECT_FALSE(d.findChild<QLabel*>(u"lblTotal3"_s)->isVisibleTo(&d));
+        EXPECT_TRUE(d.findChild<QLabel*>(u"lblTotal1"_s)->isVisibleTo(&d));
+        return int(QDialog::Rejected);
+    });
+    EXPECT_TRUE(w->ShowPageEdit(1));
+    EXPECT_TRUE(messages.verify());
+    w->close();
+}
+
+TEST_P(ChangeCommandsTest, ReplaceRunsUnderItsLockAndAsksToRecalculate)
+{
+    auto w = window();
+    const auto rent = [this] {
+        QStringList out;
+        for (const auto& r : db().rows(u"SELECT F_"_s + QString::number(builder->itemId(u"房租"_s))
+                                       + u" FROM WA_WjData ORDER BY cPsn_Num"_s)
+                                 .valueOr())
+            out << QString::number(r[0].toDouble());
+        return out;
+    };
+    // "1301" held by another run: refused, nothing replaced.
+    heldElsewhere.insert(u"1301"_s);
+    messages.expect(u"本功能需在退出其它功能后才可运行！  "_s, Answer::Ok).withIcon(ui::MessageService::Icon::Warning);
+    w->DoReplace();
+    EXPECT_EQ(rent(), (QStringList{u"100"_s, u"80"_s, u"0"_s}));
+    heldElsewhere.clear();
+
+    messages.expectDialog(u"frmDataReplace_c"_s, [&](QDialog& dialog) {
+        auto& d = static_cast<frmDataReplace_c&>(dialog);
+        EXPECT_EQ(d.windowTitle(), u"工资项数据替换"_s);
+        QStringList targets;
+        for (int i = 0; i < d.Combo4()->count(); ++i)
+            targets << d.Combo4()->itemText(i);
+        EXPECT_EQ(targets, (QStringList{u"基本工资"_s, u"房租"_s}));
+        d.Combo4()->setCurrentIndex(1);
+        d.Text4()->setPlainText(u"基本工资*0.25"_s);
+        d.conditions().chooseField(0, u"部门"_s);
+        d.conditions().openOperatorList(0);
+        d.conditions().chooseOperator(0, u"="_s);
+        d.conditions().valueBox(0)->setText(u"办公室"_s);
+        screenshot(d, u"frmDataReplace_c"_s);
+        d.okClicked();
+        return d.result();
+    });
+    messages.expect(u"数据替换后将不可恢复。   \r是否继续？"_s, Answer::Yes);
+    messages.expect(u"2 条记录被替换，是否重新计算？"_s, Answer::No).withIcon(ui::MessageService::Icon::Question);
+    w->DoReplace();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(w->SelState, 1);
+    EXPECT_EQ(rent(), (QStringList{u"250"_s, u"80"_s, u"0"_s}));
+    EXPECT_EQ(locks, (QStringList{u"take 1301"_s, u"take 1301"_s, u"release 1301"_s}));
+    messages.allowUnexpectedMessages(Answer::No);
+    w->close();
+}
+
+TEST_P(ChangeCommandsTest, ItemSetUpSwapsTasksAndAsksOnlyAfterChanges)
+{
+    auto w = window();
+    const QString question = u"工资项目或公式已经修改，是否按新的设置计算？"_s;
+    // Refused "WA0202": the window holds "WA0302" again, no dialog.
+    tasks.refusedTasks.insert(u"WA0202"_s);
+    tasks.log.clear();
+    w->DoItemSetFunc();
+    EXPECT_EQ(tasks.log, (QStringList{u"end WA0302"_s, u"begin WA0202"_s, u"begin WA0302"_s}));
+    EXPECT_TRUE(tasks.running.contains(u"WA0302"_s));
+    tasks.refusedTasks.clear();
+
+    const struct
+    {
+        const char* what;
+        bool items, formulas;
+        bool asked;
+    } cases[] = {{"unchanged", false, false, false}, {"formulas", false, true, true}, {"items", true, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.expectDialog(u"frmItemSet"_s, [&](QDialog& d) {
+            auto& set = static_cast<items::frmItemSet&>(d);
+            set.bItemChange = c.items;
+            set.bGsChange = c.formulas;
+            return int(QDialog::Accepted);
+        });
+        if (c.asked)
+            messages.expect(question, Answer::No);
+        tasks.log.clear();
+        w->DoItemSetFunc();
+        EXPECT_TRUE(messages.verify());
+        EXPECT_EQ(tasks.log, (QStringList{u"end WA0302"_s, u"begin WA0202"_s, u"end WA0202"_s, u"begin WA0302"_s}));
+        EXPECT_EQ(w->SelState, 0);
+        EXPECT_EQ(w->gridModel().rowCount(), 3);
+        EXPECT_EQ(w->stateText(), u"当前状态：查询"_s);
+    }
+    messages.allowUnexpectedMessages(Answer::No);
+    w->close();
+}
+
+TEST_P(ChangeCommandsTest, AFilterNameIsTypedUpToTwentyBytes)
+{
+    ItemFilterStore store(db(), u"001"_s);
+    frmItemFilterSaveName_c dialog(store, {u"基本工资"_s});
+    QLineEdit* name = dialog.Text1();
+    const auto type = [&](const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(name, &press);
+        }
+    };
+    type(u"一二三四五六七八九十"_s);
+    EXPECT_EQ(name->text(), u"一二三四五六七八九十"_s);
+    type(u"一a"_s); // 20 bytes already
+    EXPECT_EQ(name->text(), u"一二三四五六七八九十"_s);
+    name->clear();
+    type(u"a'b|c"_s);
+    EXPECT_EQ(name->text(), u"abc"_s);
+}
+
+WJ_INSTANTIATE_DB_TEST(ChangeCommandsTest);
+
+} // namespace
+} // namespace wj::payroll
