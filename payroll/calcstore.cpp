@@ -157,6 +157,17 @@ bool CalcStore::addFormulas(const QList<CalcFormula>& formulas, QString* error) 
     return true;
 }
 
+std::optional<qsizetype> CalcStore::rowCount(const CalcRowSet& set) const
+{
+    if (set.kind != CalcRowSet::Kind::Month)
+        return set.persons.size();
+    db::RowReader reader(m_db, u"SELECT count(*) FROM WA_WjData WHERE "_s + activeMonthCondition(),
+                         {m_category, m_month});
+    if (!reader.isValid() || !reader.next())
+        return std::nullopt;
+    return qsizetype(reader.value(0).toLongLong());
+}
+
 bool CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool withTaxFlags, const RowSink& sink,
                          QString* error) const
 {
@@ -236,6 +247,10 @@ bool CalcStore::writeRows(const QList<CalcItem>& columns, const QStringList& per
     if (columns.isEmpty() || persons.isEmpty())
         return true;
     if (m_db.isSqlite()) {
+        // Every number comes rounded to its column and checked against its
+        // precision: the rounding triggers, fired per column and row, would
+        // only cost (most of the write-back at 100,000 rows).
+        const db::RoundedWrites rounded(m_db, u"WA_WjData"_s);
         QStringList sets;
         for (const CalcItem& c : columns)
             sets << db::ident::itemColumn(c.id) + u" = ?"_s;
