@@ -185,6 +185,30 @@ RowReader::RowReader(SuiteDatabase& db, const QString& sql, const QVariantList& 
         m_error = u"database is not open"_s;
         return;
     }
+    if (db.isSqlite()) {
+        m_native = std::make_unique<PreparedStatement>(db, sql);
+        if (m_native->m_native) {
+            for (int i = 0; i < params.size(); ++i)
+                m_native->bind(i, params[i]);
+            sqlite3_stmt* statement = m_native->m_native;
+            // The first row is fetched here, so that a failing query fails here.
+            const int rc = sqlite3_step(statement);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement)));
+                return;
+            }
+            m_hasFirst = rc == SQLITE_ROW;
+            m_first = true;
+            m_valid = true;
+            m_columns = sqlite3_column_count(statement);
+            return;
+        }
+        if (!m_native->isValid()) {
+            m_error = m_native->error();
+            return;
+        }
+        m_native.reset();
+    }
     m_query = std::make_unique<QSqlQuery>(db.m_db);
     m_query->setForwardOnly(true);
     // PostgreSQL hands numeric over as text this way, not through a double.
@@ -208,12 +232,45 @@ RowReader::~RowReader() = default;
 
 bool RowReader::next()
 {
-    return m_valid && m_query->next();
+    if (!m_valid)
+        return false;
+    if (!m_native)
+        return m_query->next();
+    if (m_first) {
+        m_first = false;
+        return m_hasFirst;
+    }
+    if (!m_hasFirst)
+        return false;
+    const int rc = sqlite3_step(m_native->m_native);
+    if (rc == SQLITE_ROW)
+        return true;
+    m_hasFirst = false;
+    if (rc != SQLITE_DONE)
+        m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_native->m_native)));
+    return false;
 }
 
 QVariant RowReader::value(int column) const
 {
-    return m_query->value(column);
+    if (!m_native)
+        return m_query->value(column);
+    sqlite3_stmt* statement = m_native->m_native;
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                                   sqlite3_column_bytes(statement, column)));
+    default: {
+        const void* text = sqlite3_column_text16(statement, column);
+        return QVariant(QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(statement, column) / 2));
+    }
+    }
 }
 
 } // namespace wj::db

@@ -36,6 +36,7 @@ public:
 
 private:
     friend class RoundedWrites;
+    friend class RowReader;
     // The driver's own handle of the connection.
     static QVariant driverHandle(SuiteDatabase& db);
 
@@ -74,7 +75,8 @@ private:
 // The rows of a SELECT one at a time, forward only, none of them kept: for
 // reading a whole month without a copy of it in a recordset. Numbers come
 // exactly as the database holds them: PostgreSQL's numeric as its text,
-// SQLite's REAL as a double (its 15-digit form is the value meant).
+// SQLite's REAL as a double (its 15-digit form is the value meant), SQLite's
+// integers as qlonglong, Null as an invalid value on SQLite.
 class RowReader
 {
 public:
@@ -93,6 +95,10 @@ public:
 
 private:
     std::unique_ptr<QSqlQuery> m_query;
+    // SQLite's rows straight from the library, the first one already fetched.
+    std::unique_ptr<PreparedStatement> m_native;
+    bool m_first = false;
+    bool m_hasFirst = false;
     bool m_valid = false;
     int m_columns = 0;
     QString m_error;
