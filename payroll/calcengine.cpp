@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -95,6 +96,60 @@ formula::FormulaContext contextOf(const QList<CalcItem>& items, const QList<std:
     return formula::FormulaContext(defs, cats, deps);
 }
 
+// A stored amount as a whole number of its column's smallest unit. SQLite
+// hands a double: when it is plainly such a whole number once scaled (well
+// under 10^12 units and within a quarter unit of one), its 15-digit decimal
+// form, which is what it means, rounds to that same number, so the text round
+// trip is left out; anything else goes the exact way.
+std::optional<qint64> unscaledOf(const QVariant& v, int scale)
+{
+    static constexpr double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    if (scale >= 0 && scale <= 12) {
+        if (v.typeId() == QMetaType::Double) {
+            const double y = v.toDouble() * powers[scale];
+            if (std::fabs(y) < 1e12) {
+                const double whole = std::nearbyint(y);
+                if (std::fabs(y - whole) < 0.25)
+                    return qint64(whole);
+            }
+        } else if (v.typeId() == QMetaType::QString) {
+            // PostgreSQL's numeric text: plain digits with no more decimals
+            // than the column are read as they stand.
+            const QString text = v.toString();
+            const QChar* c = text.constData();
+            const QChar* end = c + text.size();
+            const bool negative = c != end && *c == u'-';
+            if (negative)
+                ++c;
+            qint64 n = 0;
+            int digits = 0, decimals = -1;
+            for (; c != end && digits <= 17; ++c) {
+                if (*c == u'.' && decimals < 0) {
+                    decimals = 0;
+                    continue;
+                }
+                if (c->unicode() < u'0' || c->unicode() > u'9')
+                    break;
+                n = n * 10 + (c->unicode() - u'0');
+                ++digits;
+                if (decimals >= 0)
+                    ++decimals;
+            }
+            decimals = std::max(decimals, 0);
+            if (c == end && digits > 0 && digits <= 17 && decimals <= scale && digits - decimals + scale <= 17) {
+                n *= qint64(powers[scale - decimals]);
+                return negative ? -n : n;
+            }
+        } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            const qint64 n = v.toLongLong();
+            if (n > -1000000 && n < 1000000)
+                return n * qint64(powers[scale]);
+        }
+    }
+    const std::optional<Decimal> d = Decimal::fromVariant(v);
+    return d ? d->round(scale).unscaled(scale) : std::nullopt;
+}
+
 // The rows of a run held compactly: each number as its column stores it (a
 // whole number of the item's smallest unit), each text as a string.
 class RowTable
@@ -104,11 +159,20 @@ public:
         : m_items(items)
         , m_width(int(items.size()))
     {
-        for (const CalcItem& i : items)
+        for (const CalcItem& i : items) {
             m_scale.push_back(i.decimals);
+            m_textAt.push_back(i.number ? -1 : m_textWidth++);
+        }
     }
 
     int width() const { return m_width; }
+    void reserve(qsizetype rows)
+    {
+        m_keys.reserve(rows);
+        m_values.reserve(size_t(rows) * size_t(m_width));
+        m_null.reserve(size_t(rows) * size_t(m_width));
+        m_texts.reserve(size_t(rows) * size_t(m_textWidth));
+    }
     qsizetype rowCount() const { return m_keys.size(); }
     const CalcRowKey& key(qsizetype r) const { return m_keys[r]; }
 
@@ -126,14 +190,11 @@ public:
                 m_texts.push_back(null ? QString(u""_s) : v.toString());
                 continue;
             }
-            m_texts.emplace_back();
             if (null) {
                 m_values.push_back(0);
                 continue;
             }
-            const std::optional<Decimal> d = Decimal::fromVariant(v);
-            const std::optional<qint64> c = d ? d->round(m_scale[size_t(s)]).unscaled(m_scale[size_t(s)])
-                                              : std::nullopt;
+            const std::optional<qint64> c = unscaledOf(v, m_scale[size_t(s)]);
             ok = ok && c.has_value();
             m_values.push_back(c.value_or(0));
         }
@@ -148,7 +209,7 @@ public:
             if (m_items[s].number)
                 numbers[size_t(s)] = Decimal::fromUnscaled(m_values[base + size_t(s)], m_scale[size_t(s)]);
             else
-                texts[size_t(s)] = m_texts[base + size_t(s)];
+                texts[size_t(s)] = m_texts[textAt(r, s)];
         }
     }
 
@@ -174,9 +235,8 @@ public:
     {
         if (text::ansiLen(value) > kTextBytes)
             return false;
-        const size_t at = size_t(r) * size_t(m_width) + size_t(s);
-        m_texts[at] = value;
-        m_null[at] = 0;
+        m_texts[textAt(r, s)] = value;
+        m_null[size_t(r) * size_t(m_width) + size_t(s)] = 0;
         texts[size_t(s)] = value;
         return true;
     }
@@ -185,7 +245,8 @@ public:
     {
         const size_t at = size_t(r) * size_t(m_width) + size_t(s);
         m_values[at] = 0;
-        m_texts[at] = QString(u""_s);
+        if (m_textAt[size_t(s)] >= 0)
+            m_texts[textAt(r, s)] = QString(u""_s);
         m_null[at] = 1;
         numbers[size_t(s)] = Decimal();
         texts[size_t(s)] = QString(u""_s);
@@ -207,7 +268,7 @@ public:
             return QVariant();
         const size_t at = size_t(r) * size_t(m_width) + size_t(s);
         if (!m_items[s].number)
-            return m_texts[at];
+            return m_texts[textAt(r, s)];
         constexpr qint64 exact = qint64(1) << 53;
         const qint64 c = m_values[at];
         if (asDouble && c < exact && c > -exact) {
@@ -219,9 +280,17 @@ public:
     }
 
 private:
+    // Only text items have a text cell.
+    size_t textAt(qsizetype r, int s) const
+    {
+        return size_t(r) * size_t(m_textWidth) + size_t(m_textAt[size_t(s)]);
+    }
+
     QList<CalcItem> m_items;
     int m_width = 0;
+    int m_textWidth = 0;
     std::vector<int> m_scale;
+    std::vector<int> m_textAt;
     QList<CalcRowKey> m_keys;
     std::vector<qint64> m_values;
     std::vector<QString> m_texts;
@@ -451,6 +520,8 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
     for (const CalcItem& i : layout)
         columns << i.id;
     RowTable table(layout);
+    if (const std::optional<qsizetype> expected = store.rowCount(rowSet))
+        table.reserve(*expected);
     bool unreadable = false;
     if (!store.readRows(
             rowSet, columns, switches->withholdsTax,

@@ -157,6 +157,17 @@ bool CalcStore::addFormulas(const QList<CalcFormula>& formulas, QString* error) 
     return true;
 }
 
+std::optional<qsizetype> CalcStore::rowCount(const CalcRowSet& set) const
+{
+    if (set.kind != CalcRowSet::Kind::Month)
+        return set.persons.size();
+    db::RowReader reader(m_db, u"SELECT count(*) FROM WA_WjData WHERE "_s + activeMonthCondition(),
+                         {m_category, m_month});
+    if (!reader.isValid() || !reader.next())
+        return std::nullopt;
+    return qsizetype(reader.value(0).toLongLong());
+}
+
 bool CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool withTaxFlags, const RowSink& sink,
                          QString* error) const
 {
@@ -168,16 +179,6 @@ bool CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool 
     for (int id : itemIds)
         sql += u", WA_WjData."_s + db::ident::itemColumn(id);
     sql += u" FROM WA_WjData"_s;
-    QVariantList params;
-    if (withTaxFlags) {
-        sql += u" LEFT JOIN (SELECT cPsn_Num, cPsn_Name, max(CASE WHEN bTaxBz <> 0 THEN 1 ELSE 0 END) AS taxed, "
-               "max(CASE WHEN bTaxBz <> 0 AND bForeign <> 0 THEN 1 ELSE 0 END) AS foreignFlag FROM WA_psn "
-               "WHERE cWjGradeNum = ? GROUP BY cPsn_Num, cPsn_Name) p ON p.cPsn_Num = WA_WjData.cPsn_Num "
-               "AND p.cPsn_Name = WA_WjData.cPsn_Name"_s;
-        params << m_category;
-    }
-    sql += u" WHERE "_s + activeMonthCondition();
-    params << m_category << m_month;
     // A long list is read as the whole month and picked here: the statement
     // would otherwise take one placeholder per person.
     constexpr qsizetype kListedLimit = 500;
@@ -185,15 +186,37 @@ bool CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool 
     const bool pick = set.kind != CalcRowSet::Kind::Month && set.persons.size() > kListedLimit;
     if (pick)
         picked = QSet<QString>(set.persons.cbegin(), set.persons.cend());
-    if (set.kind != CalcRowSet::Kind::Month && !pick) {
-        if (set.persons.isEmpty())
-            return true;
+    const bool listed = set.kind != CalcRowSet::Kind::Month && !pick;
+    if (listed && set.persons.isEmpty())
+        return true;
+    QString inList;
+    if (listed) {
         QStringList marks;
-        for (const QString& p : set.persons) {
+        for (qsizetype i = 0; i < set.persons.size(); ++i)
             marks << u"?"_s;
+        inList = u" IN ("_s + marks.join(u", "_s) + u')';
+    }
+    QVariantList params;
+    if (withTaxFlags) {
+        // Only the listed persons' entries are grouped: one person's run must
+        // not pass over the whole person file.
+        sql += u" LEFT JOIN (SELECT cPsn_Num, cPsn_Name, max(CASE WHEN bTaxBz <> 0 THEN 1 ELSE 0 END) AS taxed, "
+               "max(CASE WHEN bTaxBz <> 0 AND bForeign <> 0 THEN 1 ELSE 0 END) AS foreignFlag FROM WA_psn "
+               "WHERE cWjGradeNum = ?"_s
+               + (listed ? u" AND cPsn_Num"_s + inList : QString())
+               + u" GROUP BY cPsn_Num, cPsn_Name) p ON p.cPsn_Num = WA_WjData.cPsn_Num "
+                 "AND p.cPsn_Name = WA_WjData.cPsn_Name"_s;
+        params << m_category;
+        if (listed)
+            for (const QString& p : set.persons)
+                params << p;
+    }
+    sql += u" WHERE "_s + activeMonthCondition();
+    params << m_category << m_month;
+    if (listed) {
+        for (const QString& p : set.persons)
             params << p;
-        }
-        sql += u" AND WA_WjData.cPsn_Num IN ("_s + marks.join(u", "_s) + u')';
+        sql += u" AND WA_WjData.cPsn_Num"_s + inList;
     }
     sql += u" ORDER BY WA_WjData.cPsn_Num"_s;
     db::RowReader reader(m_db, sql, params);
@@ -236,6 +259,10 @@ bool CalcStore::writeRows(const QList<CalcItem>& columns, const QStringList& per
     if (columns.isEmpty() || persons.isEmpty())
         return true;
     if (m_db.isSqlite()) {
+        // Every number comes rounded to its column and checked against its
+        // precision: the rounding triggers, fired per column and row, would
+        // only cost (most of the write-back at 100,000 rows).
+        const db::RoundedWrites rounded(m_db, u"WA_WjData"_s);
         QStringList sets;
         for (const CalcItem& c : columns)
             sets << db::ident::itemColumn(c.id) + u" = ?"_s;

@@ -88,6 +88,9 @@ public:
     // Adds the formula rows (item, text) numbered from 0.
     bool addFormulas(const QList<CalcFormula>& formulas, QString* error) const;
 
+    // How many rows the set has, to make room before reading them; nothing
+    // when unknown.
+    std::optional<qsizetype> rowCount(const CalcRowSet& set) const;
     // Reads the rows of the set with the given item columns; for each row the
     // key and the values in column order (invalid for Null).
     using RowSink = std::function<void(CalcRowKey&&, const QVariant* values)>;

@@ -8,12 +8,15 @@
 #include <memory>
 
 class QSqlQuery;
+struct sqlite3_stmt;
 
 namespace wj::db {
 
 // One statement prepared once and run many times with new values, for the
 // loops of writes that a month's calculation makes inside one transaction.
-// Values bind to the '?' placeholders in order.
+// Values bind to the '?' placeholders in order. On SQLite the statement goes
+// to the library directly: Qt's binding costs more per value than SQLite's
+// whole UPDATE of a row.
 class PreparedStatement
 {
 public:
@@ -32,16 +35,48 @@ public:
     ExecResult exec(const QVariantList& values);
 
 private:
+    friend class RoundedWrites;
+    friend class RowReader;
+    // The driver's own handle of the connection.
+    static QVariant driverHandle(SuiteDatabase& db);
+
+    void bindNative(int index, const QVariant& value);
+    ExecResult execNative();
+
     SuiteDatabase& m_db;
     std::unique_ptr<QSqlQuery> m_query;
+    sqlite3_stmt* m_native = nullptr;
     bool m_valid = false;
     QString m_error;
+};
+
+// While it lives, statements prepared on the connection skip SQLite's
+// triggers, the kit's rounding triggers of amount columns among them: for a
+// write-back that binds every amount already rounded to its column's decimals
+// (the double nearest to that decimal) and within its precision, where the
+// triggers, one per column and row, would cost more than the writing and
+// change nothing. Prepare the statement after the guard and drop it before.
+// Nothing changes on PostgreSQL, nor when the table has a trigger that is
+// not the kit's rounding: that one must keep firing.
+class RoundedWrites
+{
+public:
+    RoundedWrites(SuiteDatabase& db, const QString& table);
+    ~RoundedWrites();
+    RoundedWrites(const RoundedWrites&) = delete;
+    RoundedWrites& operator=(const RoundedWrites&) = delete;
+
+    bool skipsTriggers() const { return m_handle != nullptr; }
+
+private:
+    void* m_handle = nullptr; // the connection's sqlite3 while triggers are off
 };
 
 // The rows of a SELECT one at a time, forward only, none of them kept: for
 // reading a whole month without a copy of it in a recordset. Numbers come
 // exactly as the database holds them: PostgreSQL's numeric as its text,
-// SQLite's REAL as a double (its 15-digit form is the value meant).
+// SQLite's REAL as a double (its 15-digit form is the value meant), SQLite's
+// integers as qlonglong, Null as an invalid value on SQLite.
 class RowReader
 {
 public:
@@ -60,6 +95,10 @@ public:
 
 private:
     std::unique_ptr<QSqlQuery> m_query;
+    // SQLite's rows straight from the library, the first one already fetched.
+    std::unique_ptr<PreparedStatement> m_native;
+    bool m_first = false;
+    bool m_hasFirst = false;
     bool m_valid = false;
     int m_columns = 0;
     QString m_error;

@@ -61,6 +61,55 @@ TEST_P(StatementTest, FailuresKeepTheDriversReason)
     EXPECT_FALSE(reader.next());
 }
 
+// A write-back whose amounts come rounded may leave out the kit's rounding
+// triggers, and only while the guard lives; a table with a trigger of its own
+// keeps every trigger; failures keep their class.
+TEST_P(StatementTest, RoundedWritesLeaveOutOnlyTheKitsRoundingAndOnlyWhileTheyLast)
+{
+    using wj::db::ColumnDef;
+    using wj::db::TableDef;
+    ASSERT_TRUE(db().createTable(
+        TableDef(u"WA_h"_s).col(ColumnDef::text(u"k"_s, 4).required()).col(ColumnDef::amount(u"y"_s, 2)).key({u"k"_s})));
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_h (k, y) VALUES ('a', 0), ('b', 0), ('c', 0)"_s));
+    auto stored = [&](const char16_t* k) {
+        return db().scalar(u"SELECT y FROM WA_h WHERE k = ?"_s, {QString::fromUtf16(k)}).valueOr(-1).toDouble();
+    };
+    const QString sql = u"UPDATE WA_h SET y = ? WHERE k = ?"_s;
+    {
+        const wj::db::RoundedWrites held(db(), u"WA_h"_s);
+        EXPECT_EQ(held.skipsTriggers(), isSqlite());
+        wj::db::PreparedStatement update(db(), sql);
+        const wj::db::ExecResult r = update.exec({1234.5, u"a"_s});
+        ASSERT_TRUE(r) << r.error.toStdString();
+        EXPECT_EQ(r.rowsAffected, 1);
+    }
+    EXPECT_DOUBLE_EQ(stored(u"a"), 1234.5);
+    // Afterwards the triggers round again.
+    {
+        wj::db::PreparedStatement update(db(), sql);
+        ASSERT_TRUE(update.exec({12.345, u"b"_s}));
+    }
+    EXPECT_DOUBLE_EQ(stored(u"b"), 12.35);
+
+    ASSERT_TRUE(db().execute(u"CREATE TABLE h_seen (k varchar(4))"_s));
+    if (isSqlite())
+        ASSERT_TRUE(db().execute(
+            u"CREATE TRIGGER h_log AFTER UPDATE ON WA_h BEGIN INSERT INTO h_seen (k) VALUES (NEW.k); END"_s));
+    {
+        const wj::db::RoundedWrites held(db(), u"WA_h"_s);
+        EXPECT_FALSE(held.skipsTriggers());
+        wj::db::PreparedStatement update(db(), sql);
+        ASSERT_TRUE(update.exec({-0.005, u"c"_s}));
+        wj::db::PreparedStatement insert(db(), u"INSERT INTO WA_h (k, y) VALUES (?, ?)"_s);
+        const wj::db::ExecResult twice = insert.exec({u"a"_s, 1});
+        EXPECT_FALSE(twice);
+        EXPECT_EQ(twice.errorClass, wj::db::ErrorClass::UniqueViolation) << twice.error.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(stored(u"c"), -0.01);
+    if (isSqlite())
+        EXPECT_GE(db().scalar(u"SELECT count(*) FROM h_seen WHERE k = 'c'"_s).valueOr(0).toInt(), 1);
+}
+
 WJ_INSTANTIATE_DB_TEST(StatementTest);
 
 } // namespace
