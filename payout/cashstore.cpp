@@ -9,6 +9,8 @@
 #include "platform/money/decimal.h"
 #include "setup/seeding.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace wj::payout {
@@ -139,14 +141,23 @@ Status CashStore::saveChoice(const QString& grade, const QList<bool>& choice)
 
 Result<QList<CashPerson>> CashStore::persons(const QString& grade, int month, const shell::AuthList& rights)
 {
+    // The payroll rows are read with their person only and matched to the
+    // category's departments here: joined in SQL, SQLite walks the month by
+    // department and fetches every wide payroll row out of order (seconds for
+    // 100,000 persons instead of a fraction of one). WA_Dept and Department are
+    // keyed by the code, so the match keeps and names exactly the rows the join would.
+    const Result<QList<CashDept>> depts = departments(grade);
+    if (!depts.ok())
+        return depts.error();
+    QHash<QString, QString> deptNames;
+    deptNames.reserve(depts->size());
+    for (const CashDept& d : depts.value())
+        deptNames.insert(d.code, d.name);
+
     const shell::BoundCondition inRights = rights.condition(shell::AuthColumn::WjDataDept);
-    // Joins written one inside the other with their own ON, which every backend reads.
     const QString sql =
-        u"SELECT WA_psn.cPsn_Name, WA_psn.cPsn_Num, WA_Dept.cDept_Num, Department.cDepName, WA_WjData.F_3"
-        " FROM ((WA_WjData INNER JOIN WA_Dept ON WA_WjData.cWjGradeNum = WA_Dept.cWjGradeNum"
-        " AND WA_WjData.cDept_Num = WA_Dept.cDept_Num)"
-        " INNER JOIN Department ON WA_Dept.cDept_Num = Department.cDepCode)"
-        " INNER JOIN WA_psn ON WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum"
+        u"SELECT WA_psn.cPsn_Name, WA_psn.cPsn_Num, WA_WjData.cDept_Num, WA_WjData.F_3"
+        " FROM WA_WjData INNER JOIN WA_psn ON WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum"
         " AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name AND WA_psn.cPsn_Num = WA_WjData.cPsn_Num"
         " WHERE "_s +
         payroll::activeMonthCondition() + inRights.andClause();
@@ -157,9 +168,15 @@ Result<QList<CashPerson>> CashStore::persons(const QString& grade, int month, co
         return failed<QList<CashPerson>>(rows.error(), u"reading the month's net pay"_s);
     QList<CashPerson> out;
     out.reserve(rows->size());
-    for (const QList<QVariant>& row : rows.value())
-        out.append({text(row.value(1)), text(row.value(0)), text(row.value(2)), text(row.value(3)),
-                    amountOf(row.value(4))});
+    for (const QList<QVariant>& row : rows.value()) {
+        const QVariant dept = row.value(2);
+        if (dept.isNull())
+            continue;
+        const auto name = deptNames.constFind(dept.toString());
+        if (name == deptNames.cend())
+            continue;
+        out.append({text(row.value(1)), text(row.value(0)), name.key(), name.value(), amountOf(row.value(3))});
+    }
     std::stable_sort(out.begin(), out.end(), [](const CashPerson& a, const CashPerson& b) {
         if (a.deptNum != b.deptNum)
             return codeLess(a.deptNum, b.deptNum);
