@@ -94,17 +94,16 @@ void openStored(benchmark::State& state, wj::db::Backend backend)
     for (auto _ : state) {
         wj::tax::WithholdingReport report(store, taxStore, context(), false);
         const wj::tax::CalcResult r = report.calc(params(), {});
-        // What the window does: raw values of every row, the totals, the first screen's texts.
+        // What the window does: the totals over every row, then the raw values and
+        // texts of the first screen's rows only (its grid makes a row when shown).
         const QList<wj::tax::ReportColumn> columns = report.columns({});
-        QList<QVariantList> values;
-        values.reserve(r.rows.size());
-        for (const wj::tax::WithholdingRow& w : r.rows)
-            values << report.values(w, columns);
         const QStringList totals = report.totals(r.rows, columns);
         qsizetype chars = totals.size();
-        for (int row = 0; row < kScreenRows && row < values.size(); ++row)
+        for (int row = 0; row < kScreenRows && row < r.rows.size(); ++row) {
+            const QVariantList values = report.values(r.rows[row], columns);
             for (qsizetype c = 0; c < columns.size(); ++c)
-                chars += report.format(columns[c].field, values[row][c]).size();
+                chars += report.format(columns[c].field, values[c]).size();
+        }
         benchmark::DoNotOptimize(chars);
         state.counters["rows"] = static_cast<double>(r.rows.size());
     }
