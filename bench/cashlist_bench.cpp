@@ -6,15 +6,11 @@
 #include "payout/schema.h"
 #include "platform/db/suitedatabase.h"
 #include "setup/seeding.h"
-#include "testsupport/dbfixture.h"
-#include "testsupport/payrollmonthbuilder.h"
+#include "testsupport/benchmonth.h"
 
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
-
-#include <map>
-#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::payout;
@@ -23,56 +19,38 @@ namespace {
 
 constexpr int kPersons = 100000;
 
-struct Month
-{
-    std::unique_ptr<wj::test::ScratchDatabase> scratch;
-    wj::db::SuiteDatabase db;
-    QString error;
-};
-
-std::map<wj::db::Backend, std::unique_ptr<Month>> months;
-
 QString two(int n)
 {
     return QString::number(n).rightJustified(2, u'0');
 }
 
-Month& month(wj::db::Backend backend)
+wj::test::BenchMonth& month(wj::db::Backend backend)
 {
-    auto& m = months[backend];
-    if (m)
-        return *m;
-    m = std::make_unique<Month>();
-    m->scratch = std::make_unique<wj::test::ScratchDatabase>(backend);
-    if (!m->scratch->unavailable().isEmpty() || !m->scratch->open(m->db)) {
-        m->error = m->scratch->unavailable().isEmpty() ? m->db.lastError() : m->scratch->unavailable();
-        return *m;
-    }
-    wj::test::PayrollMonthBuilder b(m->db);
-    b.category(u"001"_s).month(2024, 3).lastClosed(2024, 2);
-    // 5 + 45 + 450 departments.
-    QList<std::pair<QString, int>> levels;
-    for (int a = 1; a <= 5; ++a) {
-        levels.append({two(a), 1});
-        for (int c = 1; c <= 9; ++c) {
-            levels.append({two(a) + two(c), 2});
-            for (int e = 1; e <= 10; ++e)
-                levels.append({two(a) + two(c) + two(e), 3});
+    return wj::test::benchMonth(backend, [](wj::test::PayrollMonthBuilder& b) -> QString {
+        // 5 + 45 + 450 departments.
+        QList<std::pair<QString, int>> levels;
+        for (int a = 1; a <= 5; ++a) {
+            levels.append({two(a), 1});
+            for (int c = 1; c <= 9; ++c) {
+                levels.append({two(a) + two(c), 2});
+                for (int e = 1; e <= 10; ++e)
+                    levels.append({two(a) + two(c) + two(e), 3});
+            }
         }
-    }
-    for (const auto& [code, level] : levels)
-        b.department(code, u"部门"_s + code);
-    b.personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
-    b.persons(kPersons);
-    for (const auto& [code, level] : levels)
-        if (level > 1)
-            m->db.execute(u"UPDATE Department SET iDepGrade = ? WHERE cDepCode = ?"_s, {level, code});
-    m->db.execute(u"UPDATE WA_WjData SET F_3 = 1234.56 + iPsnGrd_id * 98.71"_s);
-    if (!b.ok())
-        m->error = b.error();
-    else if (const wj::Status s = seedCategoryDenominations(m->db, u"001"_s, wj::setup::SeedOptions{}); !s.ok())
-        m->error = s.error().text();
-    return *m;
+        for (const auto& [code, level] : levels)
+            b.department(code, u"部门"_s + code);
+        b.personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
+        b.persons(kPersons);
+        wj::db::SuiteDatabase& db = b.database();
+        for (const auto& [code, level] : levels)
+            if (level > 1)
+                db.execute(u"UPDATE Department SET iDepGrade = ? WHERE cDepCode = ?"_s, {level, code});
+        db.execute(u"UPDATE WA_WjData SET F_3 = 1234.56 + iPsnGrd_id * 98.71"_s);
+        if (!b.ok())
+            return {};
+        const wj::Status s = seedCategoryDenominations(db, u"001"_s, wj::setup::SeedOptions{});
+        return s.ok() ? QString() : s.error().text();
+    });
 }
 
 CashContext context()
@@ -95,7 +73,7 @@ enum class Part
 
 void cashList(benchmark::State& state, wj::db::Backend backend, Part part)
 {
-    Month& m = month(backend);
+    wj::test::BenchMonth& m = month(backend);
     if (!m.error.isEmpty()) {
         state.SkipWithError(m.error.toStdString().c_str());
         return;
@@ -152,6 +130,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    months.clear();
+    wj::test::releaseBenchMonths();
     return 0;
 }

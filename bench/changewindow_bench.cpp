@@ -5,15 +5,11 @@
 #include "payroll/changewindowdata.h"
 #include "payroll/payrollgridmodel.h"
 #include "platform/db/suitedatabase.h"
-#include "testsupport/dbfixture.h"
-#include "testsupport/payrollmonthbuilder.h"
+#include "testsupport/benchmonth.h"
 
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
-
-#include <map>
-#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,42 +19,18 @@ constexpr int kPersons = 100000;
 constexpr int kItems = 60;
 constexpr int kScreenRows = 40;
 
-struct Month
+wj::test::BenchMonth& month(wj::db::Backend backend)
 {
-    std::unique_ptr<wj::test::ScratchDatabase> scratch;
-    wj::db::SuiteDatabase db;
-    QString error;
-};
-
-// One month per backend, built once for every run of the program; gone
-// before the application object, which the connections need.
-std::map<wj::db::Backend, std::unique_ptr<Month>> months;
-
-Month& month(wj::db::Backend backend)
-{
-    auto& m = months[backend];
-    if (m)
-        return *m;
-    m = std::make_unique<Month>();
-    m->scratch = std::make_unique<wj::test::ScratchDatabase>(backend);
-    if (!m->scratch->unavailable().isEmpty() || !m->scratch->open(m->db)) {
-        m->error = m->scratch->unavailable().isEmpty() ? m->db.lastError() : m->scratch->unavailable();
-        return *m;
-    }
-    wj::test::PayrollMonthBuilder b(m->db);
-    b.category(u"001"_s).month(2024, 3).lastClosed(2024, 2);
-    for (int d = 1; d <= 20; ++d)
-        b.department(QString::number(d).rightJustified(2, u'0'), u"部门"_s + QString::number(d));
-    b.personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
-    b.numbers(kItems).persons(kPersons);
-    if (!b.ok())
-        m->error = b.error();
-    return *m;
+    return wj::test::benchMonth(backend, [](wj::test::PayrollMonthBuilder& b) -> QString {
+        wj::test::numberedDepartments(b, 20).personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
+        b.numbers(kItems).persons(kPersons);
+        return {};
+    });
 }
 
 void firstScreen(benchmark::State& state, wj::db::Backend backend, const QString& order)
 {
-    Month& m = month(backend);
+    wj::test::BenchMonth& m = month(backend);
     if (!m.error.isEmpty()) {
         state.SkipWithError(m.error.toStdString().c_str());
         return;
@@ -111,6 +83,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    months.clear();
+    wj::test::releaseBenchMonths();
     return 0;
 }

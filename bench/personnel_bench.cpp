@@ -9,16 +9,12 @@
 #include "platform/db/suitedatabase.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
-#include "testsupport/dbfixture.h"
-#include "testsupport/payrollmonthbuilder.h"
+#include "testsupport/benchmonth.h"
 
 #include <QApplication>
 #include <QLabel>
 
 #include <benchmark/benchmark.h>
-
-#include <map>
-#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,48 +23,25 @@ namespace {
 constexpr int kPersons = 100000;
 constexpr int kFields = 10;
 
-struct Category
+wj::test::BenchMonth& category(wj::db::Backend backend)
 {
-    std::unique_ptr<wj::test::ScratchDatabase> scratch;
-    wj::db::SuiteDatabase db;
-    QString error;
-};
-
-std::map<wj::db::Backend, std::unique_ptr<Category>> categories;
-
-Category& category(wj::db::Backend backend)
-{
-    auto& c = categories[backend];
-    if (c)
-        return *c;
-    c = std::make_unique<Category>();
-    c->scratch = std::make_unique<wj::test::ScratchDatabase>(backend);
-    if (!c->scratch->unavailable().isEmpty() || !c->scratch->open(c->db)) {
-        c->error = c->scratch->unavailable().isEmpty() ? c->db.lastError() : c->scratch->unavailable();
-        return *c;
-    }
-    wj::test::PayrollMonthBuilder b(c->db);
-    b.category(u"001"_s).month(2024, 3).lastClosed(2024, 2);
-    for (int d = 1; d <= 20; ++d)
-        b.department(QString::number(d).rightJustified(2, u'0'), u"部门"_s + QString::number(d));
-    b.personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
-    b.numbers(10).persons(kPersons);
-    if (!b.ok()) {
-        c->error = b.error();
-        return *c;
-    }
-    QString error;
-    if (const wj::Status indexed = wj::personnel::createPersonnelIndexes(c->db); !indexed.ok())
-        error = indexed.error().text();
-    for (int n = 1; n <= kFields; ++n) {
-        c->db.execute(u"INSERT INTO WA_PsnMsg (iNum, cMsgName, iOrder) VALUES (?, ?, ?)"_s,
-                      {n, QString(u"附加"_s + QString::number(n)), n});
-        c->db.execute(u"UPDATE WA_psn SET "_s + wj::db::ident::extraFieldColumn(n) + u" = cPsn_Num"_s);
-    }
-    c->db.execute(u"UPDATE WA_psn SET cAccount = cPsn_Num, bTaxBz = 1"_s);
-    if (!error.isEmpty())
-        c->error = error;
-    return *c;
+    return wj::test::benchMonth(backend, [](wj::test::PayrollMonthBuilder& b) -> QString {
+        wj::test::numberedDepartments(b, 20).personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
+        b.numbers(10).persons(kPersons);
+        if (!b.ok())
+            return {};
+        wj::db::SuiteDatabase& db = b.database();
+        QString error;
+        if (const wj::Status indexed = wj::personnel::createPersonnelIndexes(db); !indexed.ok())
+            error = indexed.error().text();
+        for (int n = 1; n <= kFields; ++n) {
+            db.execute(u"INSERT INTO WA_PsnMsg (iNum, cMsgName, iOrder) VALUES (?, ?, ?)"_s,
+                       {n, QString(u"附加"_s + QString::number(n)), n});
+            db.execute(u"UPDATE WA_psn SET "_s + wj::db::ident::extraFieldColumn(n) + u" = cPsn_Num"_s);
+        }
+        db.execute(u"UPDATE WA_psn SET cAccount = cPsn_Num, bTaxBz = 1"_s);
+        return error;
+    });
 }
 
 struct Run
@@ -100,7 +73,7 @@ struct Run
 
 void firstScreen(benchmark::State& state, wj::db::Backend backend)
 {
-    Category& c = category(backend);
+    wj::test::BenchMonth& c = category(backend);
     if (!c.error.isEmpty()) {
         state.SkipWithError(c.error.toStdString().c_str());
         return;
@@ -125,7 +98,7 @@ void firstScreen(benchmark::State& state, wj::db::Backend backend)
 // One edit-mode save of the card and the list read again (step 7 of the save).
 void saveAndReopen(benchmark::State& state, wj::db::Backend backend)
 {
-    Category& c = category(backend);
+    wj::test::BenchMonth& c = category(backend);
     if (!c.error.isEmpty()) {
         state.SkipWithError(c.error.toStdString().c_str());
         return;
@@ -173,6 +146,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    categories.clear();
+    wj::test::releaseBenchMonths();
     return 0;
 }

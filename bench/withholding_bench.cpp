@@ -7,13 +7,10 @@
 #include "tax/taxstore.h"
 #include "tax/withholdingreport.h"
 #include "tax/withholdingstore.h"
-#include "testsupport/dbfixture.h"
-#include "testsupport/payrollmonthbuilder.h"
+#include "testsupport/benchmonth.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
-#include <map>
-#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,41 +19,20 @@ namespace {
 constexpr int kPersons = 100000;
 constexpr int kScreenRows = 40;
 
-struct Month
+wj::test::BenchMonth& month(wj::db::Backend backend)
 {
-    std::unique_ptr<wj::test::ScratchDatabase> scratch;
-    wj::db::SuiteDatabase db;
-    QString error;
-};
-
-std::map<wj::db::Backend, std::unique_ptr<Month>> months;
-
-Month& month(wj::db::Backend backend)
-{
-    auto& m = months[backend];
-    if (m)
-        return *m;
-    m = std::make_unique<Month>();
-    m->scratch = std::make_unique<wj::test::ScratchDatabase>(backend);
-    if (!m->scratch->unavailable().isEmpty() || !m->scratch->open(m->db)) {
-        m->error = m->scratch->unavailable().isEmpty() ? m->db.lastError() : m->scratch->unavailable();
-        return *m;
-    }
-    wj::test::PayrollMonthBuilder b(m->db);
-    b.category(u"001"_s).month(2024, 3).lastClosed(2024, 2);
-    for (int d = 1; d <= 20; ++d)
-        b.department(QString::number(d).rightJustified(2, u'0'), u"部门"_s + QString::number(d));
-    b.personCategory(1, u"工人"_s).persons(kPersons);
-    if (!b.ok()) {
-        m->error = b.error();
-        return *m;
-    }
-    if (const wj::Status seeded = wj::tax::seedCategoryTax(m->db, u"001"_s, {}); !seeded.ok())
-        m->error = seeded.error().text();
-    else if (!m->db.execute(u"UPDATE WA_psn SET bTaxBz = 1"_s) ||
-             !m->db.execute(u"UPDATE WA_WjData SET F_3 = 1500 + CAST(cPsn_Num AS INTEGER) % 30000"_s))
-        m->error = m->db.lastError();
-    return *m;
+    return wj::test::benchMonth(backend, [](wj::test::PayrollMonthBuilder& b) -> QString {
+        wj::test::numberedDepartments(b, 20).personCategory(1, u"工人"_s).persons(kPersons);
+        if (!b.ok())
+            return {};
+        wj::db::SuiteDatabase& db = b.database();
+        if (const wj::Status seeded = wj::tax::seedCategoryTax(db, u"001"_s, {}); !seeded.ok())
+            return seeded.error().text();
+        if (!db.execute(u"UPDATE WA_psn SET bTaxBz = 1"_s) ||
+            !db.execute(u"UPDATE WA_WjData SET F_3 = 1500 + CAST(cPsn_Num AS INTEGER) % 30000"_s))
+            return db.lastError();
+        return {};
+    });
 }
 
 wj::tax::ReportContext context()
@@ -81,7 +57,7 @@ wj::tax::TaxReportParams params()
 
 void buildAndStore(benchmark::State& state, wj::db::Backend backend)
 {
-    Month& m = month(backend);
+    wj::test::BenchMonth& m = month(backend);
     if (!m.error.isEmpty()) {
         state.SkipWithError(m.error.toStdString().c_str());
         return;
@@ -104,7 +80,7 @@ void buildAndStore(benchmark::State& state, wj::db::Backend backend)
 
 void openStored(benchmark::State& state, wj::db::Backend backend)
 {
-    Month& m = month(backend);
+    wj::test::BenchMonth& m = month(backend);
     if (!m.error.isEmpty()) {
         state.SkipWithError(m.error.toStdString().c_str());
         return;
@@ -118,17 +94,16 @@ void openStored(benchmark::State& state, wj::db::Backend backend)
     for (auto _ : state) {
         wj::tax::WithholdingReport report(store, taxStore, context(), false);
         const wj::tax::CalcResult r = report.calc(params(), {});
-        // What the window does: raw values of every row, the totals, the first screen's texts.
+        // What the window does: the totals over every row, then the raw values and
+        // texts of the first screen's rows only (its grid makes a row when shown).
         const QList<wj::tax::ReportColumn> columns = report.columns({});
-        QList<QVariantList> values;
-        values.reserve(r.rows.size());
-        for (const wj::tax::WithholdingRow& w : r.rows)
-            values << report.values(w, columns);
         const QStringList totals = report.totals(r.rows, columns);
         qsizetype chars = totals.size();
-        for (int row = 0; row < kScreenRows && row < values.size(); ++row)
+        for (int row = 0; row < kScreenRows && row < r.rows.size(); ++row) {
+            const QVariantList values = report.values(r.rows[row], columns);
             for (qsizetype c = 0; c < columns.size(); ++c)
-                chars += report.format(columns[c].field, values[row][c]).size();
+                chars += report.format(columns[c].field, values[c]).size();
+        }
         benchmark::DoNotOptimize(chars);
         state.counters["rows"] = static_cast<double>(r.rows.size());
     }
@@ -147,6 +122,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    months.clear();
+    wj::test::releaseBenchMonths();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/db/identifiers.h"
 #include "platform/db/storedvalues.h"
+#include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
@@ -63,48 +64,65 @@ bool PersonStore::list(const ListQuery& query, QList<PersonRow>* rows, QString* 
                        const std::function<void(int, int)>& progress)
 {
     rows->clear();
+    QString from = kFromList + u" WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ?"_s;
+    QVariantList params{query.category, query.month};
+    const shell::BoundCondition rights = query.depts.condition(shell::AuthColumn::WjDataDept);
+    from += rights.andClause();
+    params += rights.values;
+    from += query.filter.andClause();
+    params += query.filter.values;
     QString sql = u"SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name, Department.cDepName, WA_grade.cPsnGrd, "
                   "WA_psn.cAccount, WA_psn.bForeign, WA_psn.bTaxBz, WA_WjData.bDCBZ, WA_WjData.bTFBZ, "
                   "WA_psn.dInTime, WA_WjData.cDept_Num"_s;
     for (int n : query.extraFields)
         sql += u", WA_psn."_s + db::ident::extraFieldColumn(n);
-    sql += kFromList + u" WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ?"_s;
-    QVariantList params{query.category, query.month};
-    const shell::BoundCondition rights = query.depts.condition(shell::AuthColumn::WjDataDept);
-    sql += rights.andClause();
-    params += rights.values;
-    sql += query.filter.andClause();
-    params += query.filter.values;
-    sql += u" ORDER BY WA_psn.cPsn_Num, WA_psn.cDept_num"_s;
+    sql += from;
+    // The payroll row's number equals the person's by the join; ordering by it
+    // lets SQLite walk the month by its (category, month, number) index in
+    // order, instead of by department with a fetch of every wide row out of
+    // order (a large part of the first screen's time at 100,000 persons).
+    sql += u" ORDER BY WA_WjData.cPsn_Num, WA_psn.cDept_num"_s;
 
-    const db::SuiteRecordset rs = m_db.openRecordset(sql, params);
-    if (!rs.isOpen())
-        return fail(error);
-    const auto& raw = rs.rows();
-    const int total = static_cast<int>(raw.size());
-    rows->reserve(total);
-    constexpr int kChunk = 2000;
+    // Read row by row straight into the list: no copy of the month's values
+    // as a recordset first (half the allocations of the first screen).
     const int extraCount = static_cast<int>(query.extraFields.size());
-    for (int i = 0; i < total; ++i) {
-        const QList<QVariant>& r = raw[i];
+    int total = 0;
+    if (progress) {
+        // The progress steps towards the whole, counted first.
+        const Result<QVariant> counted = m_db.scalar(u"SELECT COUNT(*)"_s + from, params);
+        if (!counted.ok())
+            return fail(error);
+        total = counted.value().toInt();
+    }
+    db::RowReader r(m_db, sql, params);
+    if (!r.isValid()) {
+        m_error = r.error();
+        qCWarning(lcPersonnel) << m_error;
+        if (error)
+            *error = m_error;
+        return false;
+    }
+    constexpr int kChunk = 2000;
+    while (r.next()) {
         PersonRow row;
-        row.number = r[0].toString();
-        row.name = r[1].toString();
-        row.deptName = r[2].toString();
-        row.grade = r[3].toString();
-        row.account = r[4].toString();
-        row.foreign = isSet(r[5]);
-        row.taxed = isSet(r[6]);
-        row.transferred = isSet(r[7]);
-        row.stopped = isSet(r[8]);
-        row.inTime = db::storedDate(r[9]);
-        row.deptCode = r[10].toString();
+        row.number = r.value(0).toString();
+        row.name = r.value(1).toString();
+        row.deptName = r.value(2).toString();
+        row.grade = r.value(3).toString();
+        row.account = r.value(4).toString();
+        row.foreign = isSet(r.value(5));
+        row.taxed = isSet(r.value(6));
+        row.transferred = isSet(r.value(7));
+        row.stopped = isSet(r.value(8));
+        row.inTime = db::storedDate(r.value(9));
+        row.deptCode = r.value(10).toString();
         row.extras.reserve(extraCount);
         for (int k = 0; k < extraCount; ++k)
-            row.extras << r[11 + k].toString();
+            row.extras << r.value(11 + k).toString();
         rows->append(std::move(row));
-        if (progress && ((i + 1) % kChunk == 0 || i + 1 == total))
-            progress(i + 1, total);
+        const int done = static_cast<int>(rows->size());
+        if (progress && (done % kChunk == 0 || done == total))
+            progress(done, std::max(total, done));
     }
     return true;
 }

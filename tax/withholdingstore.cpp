@@ -2,10 +2,13 @@
 
 #include "platform/core/log.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/statement.h"
 #include "platform/db/storedvalues.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
+
+#include <memory>
 
 namespace wj::tax {
 
@@ -66,7 +69,9 @@ QList<WithholdingRow> WithholdingStore::storedRows(const StoredRowsQuery& q)
         sql += (q.wholeMonth ? u" ORDER BY WA_psn.cDept_num"_s : u" ORDER BY WA_Dept.cDept_Num"_s) + order +
                u", WA_psn.cPsn_Num"_s + order;
     else
-        sql += u" ORDER BY WA_psn.cPsn_Num"_s + order;
+        // The stored row's number equals the person's by the join; ordered by it,
+        // SQLite reads the month in its key's order and sorts nothing.
+        sql += u" ORDER BY WA_SDS.cPsn_Num"_s + order;
 
     const db::SuiteRecordset rs = m_db.openRecordset(sql, values);
     m_error = m_db.lastError();
@@ -190,12 +195,22 @@ QString WithholdingStore::insertRows(const QString& grade, int accYear, int peri
     head += foreign ? u", cMoney_name, yIncom_sum_WB, iRate_WB, yTax_WB) VALUES "_s : u") VALUES "_s;
     const QString marks = foreign ? u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s
                                   : u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
-    // Rows go in a block at a time: far fewer round trips than one statement per
-    // person, well below either backend's limit of bound values.
-    constexpr qsizetype kBlock = 200;
+    // PostgreSQL takes a block of rows per statement: far fewer round trips than
+    // one per person. SQLite takes one row per run of one prepared statement: its
+    // driver looks up every bound value's placeholder by position, which grows
+    // with the square of the values in a statement (seconds at 100,000 persons
+    // in blocks of 200), while a run costs no round trip.
+    const bool oneByOne = m_db.isSqlite();
+    const qsizetype block = oneByOne ? 1 : 200;
     const Status done = db::withTransaction(m_db, [&]() -> Status {
-        for (qsizetype first = 0; first < rows.size(); first += kBlock) {
-            const qsizetype n = std::min(kBlock, rows.size() - first);
+        std::unique_ptr<db::PreparedStatement> single;
+        if (oneByOne) {
+            single = std::make_unique<db::PreparedStatement>(m_db, head + marks);
+            if (!single->isValid())
+                return Error::database(single->error());
+        }
+        for (qsizetype first = 0; first < rows.size(); first += block) {
+            const qsizetype n = std::min(block, rows.size() - first);
             QStringList blocks;
             QVariantList v;
             v.reserve(n * (foreign ? 17 : 13));
@@ -207,7 +222,8 @@ QString WithholdingStore::insertRows(const QString& grade, int accYear, int peri
                 if (foreign)
                     v << w.moneyName << amount(w.incomeWB) << amount(w.rateWB) << amount(w.taxWB);
             }
-            if (const db::ExecResult r = m_db.execute(head + blocks.join(u", "_s), v); !r)
+            const db::ExecResult r = single ? single->exec(v) : m_db.execute(head + blocks.join(u", "_s), v);
+            if (!r)
                 return r.failure();
         }
         return {};

@@ -85,6 +85,34 @@ bool GridModel::contains(int row, int col) const
     return row >= 0 && row < m_rows.size() && col >= 0 && col < m_columnCount;
 }
 
+const QVariantList& GridModel::cells(int row) const
+{
+    if (m_source && !m_made.at(row)) {
+        m_made[row] = true;
+        QVariantList made = m_source(row);
+        if (made.size() > m_sourceColumns)
+            made.resize(m_sourceColumns);
+        m_rows[row] = std::move(made);
+    }
+    return m_rows.at(row);
+}
+
+QVariantList& GridModel::cells(int row)
+{
+    std::as_const(*this).cells(row);
+    return m_rows[row];
+}
+
+void GridModel::makeAllRows()
+{
+    if (!m_source)
+        return;
+    for (int row = 0; row < m_rows.size(); ++row)
+        cells(row);
+    m_source = {};
+    m_made.clear();
+}
+
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || !contains(index.row(), index.column()))
@@ -159,6 +187,7 @@ bool GridModel::insertRows(int row, int count, const QModelIndex& parent)
 {
     if (parent.isValid() || row < 0 || row > m_rows.size() || count < 1)
         return false;
+    makeAllRows();
     beginInsertRows({}, row, row + count - 1);
     m_rows.insert(row, count, QVariantList());
     m_styles.insert(row, count, QHash<int, CellStyle>());
@@ -170,6 +199,7 @@ bool GridModel::removeRows(int row, int count, const QModelIndex& parent)
 {
     if (parent.isValid() || row < 0 || count < 1 || row + count > m_rows.size())
         return false;
+    makeAllRows();
     beginRemoveRows({}, row, row + count - 1);
     m_rows.remove(row, count);
     m_styles.remove(row, count);
@@ -197,6 +227,7 @@ void GridModel::setColumnCount(int count)
     } else if (count < m_columnCount) {
         beginRemoveColumns({}, count, m_columnCount - 1);
         m_columnCount = count;
+        m_sourceColumns = std::min(m_sourceColumns, count);
         // Dropped cells must not come back when the grid widens again.
         for (QVariantList& row : m_rows) {
             if (row.size() > count)
@@ -214,17 +245,17 @@ void GridModel::setColumnCount(int count)
 
 QVariant GridModel::value(int row, int col) const
 {
-    return contains(row, col) ? m_rows.at(row).value(col) : QVariant();
+    return contains(row, col) ? cells(row).value(col) : QVariant();
 }
 
 void GridModel::setValue(int row, int col, const QVariant& value)
 {
     if (!contains(row, col))
         return;
-    QVariantList& cells = m_rows[row];
-    if (cells.size() <= col)
-        cells.resize(col + 1);
-    cells[col] = value;
+    QVariantList& rowCells = cells(row);
+    if (rowCells.size() <= col)
+        rowCells.resize(col + 1);
+    rowCells[col] = value;
     const QModelIndex changed = index(row, col);
     Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
 }
@@ -264,7 +295,22 @@ void GridModel::setRows(QList<QVariantList> rows)
         widest = std::max(widest, row.size());
     m_columnCount = toInt(widest);
     m_rows = std::move(rows);
+    m_source = {};
+    m_made.clear();
     m_styles = QList<QHash<int, CellStyle>>(m_rows.size());
+    endResetModel();
+}
+
+void GridModel::setRows(int count, int columns, RowSource source)
+{
+    beginResetModel();
+    count = std::max(count, 0);
+    m_columnCount = std::max(m_columnCount, std::max(columns, 0));
+    m_sourceColumns = m_columnCount;
+    m_rows = QList<QVariantList>(count);
+    m_source = std::move(source);
+    m_made = QList<bool>(count, !m_source);
+    m_styles = QList<QHash<int, CellStyle>>(count);
     endResetModel();
 }
 
@@ -286,10 +332,10 @@ void GridModel::setFromText(const QString& text, int firstRow, int firstCol, int
         if (ch != u'\t' && ch != u'\r' && ch != u'\n')
             continue;
         if (col <= colEnd) {
-            QVariantList& cells = m_rows[row];
-            if (cells.size() <= col)
-                cells.resize(col + 1);
-            cells[col] = text.mid(fieldStart, i - fieldStart);
+            QVariantList& rowCells = cells(row);
+            if (rowCells.size() <= col)
+                rowCells.resize(col + 1);
+            rowCells[col] = text.mid(fieldStart, i - fieldStart);
             lastChangedCol = std::max(lastChangedCol, col);
         }
         if (ch == u'\t') {

@@ -50,6 +50,12 @@ public:
     // Replaces all rows at once, dropping per-cell styles. Columns grow to the widest row;
     // shorter rows read as empty past their end.
     void setRows(QList<QVariantList> rows);
+    // The same for `count` rows of `columns` columns whose values `source` gives
+    // only when a cell of the row is first read or written: a grid of many rows
+    // opens at the cost of its first screen. Inserting or removing rows makes
+    // every row first.
+    using RowSource = std::function<QVariantList(int row)>;
+    void setRows(int count, int columns, RowSource source);
     // Pastes a block whose fields are split by tabs and whose lines by CR, LF or CRLF,
     // from (firstRow, firstCol) up to (lastRow, lastCol), -1 meaning the model's edge.
     // What falls outside is dropped; empty fields clear their cells. One trailing line
@@ -84,10 +90,19 @@ private:
     };
 
     bool contains(int row, int col) const;
+    // The row's cells, made from the row source first when not yet made.
+    const QVariantList& cells(int row) const;
+    QVariantList& cells(int row);
+    void makeAllRows();
     void changeStyle(int row, int col, const std::function<void(CellStyle&)>& change, int role);
     bool isFixed(int row, int col) const { return row < m_fixedRows || col < m_fixedCols; }
 
-    QList<QVariantList> m_rows;
+    // Rows still to be made by m_source are empty lists with m_made false.
+    mutable QList<QVariantList> m_rows;
+    mutable QList<bool> m_made;
+    RowSource m_source;
+    // Columns dropped since the source was set stay dropped in the rows it makes.
+    int m_sourceColumns = 0;
     // Parallel to m_rows so that inserting or removing rows moves the styles along.
     QList<QHash<int, CellStyle>> m_styles;
     int m_columnCount = 0;

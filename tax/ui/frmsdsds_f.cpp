@@ -436,18 +436,20 @@ void WithholdingWindow::setCount(int n)
 void WithholdingWindow::refill()
 {
     ui::GridModel& model = m_grid->gridModel();
-    QList<QVariantList> values;
-    values.reserve(m_rows.size() + 1);
-    for (const WithholdingRow& w : m_rows)
-        values << m_report->values(w, m_columns);
-    if (!m_rows.isEmpty()) {
-        QVariantList totals;
+    // A row's values are made when the grid first needs them: opening a month of
+    // many persons costs its first screen, not every row.
+    QVariantList totals;
+    if (!m_rows.isEmpty())
         for (const QString& t : m_totals)
             totals << t;
-        values << totals;
-    }
+    const int dataRows = static_cast<int>(m_rows.size());
     m_grid->setFixedCols(1);
-    model.setRows(std::move(values));
+    // The rows and columns are read when a row is made: every change of them
+    // fills the grid again, and a typed value goes into both.
+    model.setRows(dataRows + (m_rows.isEmpty() ? 0 : 1), static_cast<int>(m_columns.size()),
+                  [this, totals](int row) {
+                      return row < m_rows.size() ? m_report->values(m_rows.at(row), m_columns) : totals;
+                  });
     model.setColumnCount(static_cast<int>(m_columns.size()));
     QStringList headers;
     for (const ReportColumn& c : m_columns)

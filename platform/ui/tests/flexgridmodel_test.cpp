@@ -89,5 +89,60 @@ TEST(FlexGridModelTest, FrozenColumnsStayWhileTheOthersScroll)
     EXPECT_EQ(frozen->columnWidth(1), 50);
 }
 
+// Rows given by a source are made when first shown, read or written, and then
+// behave like rows set at once.
+TEST(FlexGridModelTest, RowsFromASourceAreMadeWhenFirstNeeded)
+{
+    QList<int> made;
+    const auto source = [&made](int row) {
+        made << row;
+        return QVariantList{row, u"r%1"_s.arg(row), row * 10};
+    };
+    FlexGrid grid;
+    grid.resize(400, 300);
+    GridModel& model = grid.gridModel();
+    model.setRows(10000, 3, source);
+    EXPECT_EQ(model.rowCount(), 10000);
+    EXPECT_EQ(model.columnCount(), 3);
+    EXPECT_TRUE(made.isEmpty());
+
+    grid.show();
+    QApplication::processEvents();
+    // Painting the first screen makes its rows, not the grid's.
+    EXPECT_FALSE(made.isEmpty());
+    EXPECT_LT(made.size(), 100);
+    EXPECT_FALSE(made.contains(9999));
+
+    // A written cell keeps the row's other values; a row is made once.
+    model.setValue(5000, 1, u"typed"_s);
+    EXPECT_EQ(model.value(5000, 0), QVariant(5000));
+    EXPECT_EQ(model.text(5000, 1), u"typed"_s);
+    EXPECT_EQ(made.count(5000), 1);
+    EXPECT_EQ(grid.textMatrix(9000 + 1, 2), u"90000"_s);
+
+    // Columns dropped stay dropped in rows made later.
+    model.setColumnCount(2);
+    model.setColumnCount(3);
+    EXPECT_EQ(model.value(7000, 1), QVariant(u"r7000"_s));
+    EXPECT_FALSE(model.value(7000, 2).isValid());
+
+    // An inserted row moves the rows below with their values, made or not.
+    model.insertRows(0, 1);
+    EXPECT_EQ(model.rowCount(), 10001);
+    EXPECT_FALSE(model.value(0, 0).isValid());
+    EXPECT_EQ(model.value(1, 1), QVariant(u"r0"_s));
+    EXPECT_EQ(model.value(5001, 1), QVariant(u"typed"_s));
+    EXPECT_EQ(model.value(8001, 0), QVariant(8000));
+    const qsizetype afterInsert = made.size();
+    EXPECT_EQ(model.value(9000, 1), QVariant(u"r8999"_s));
+    EXPECT_EQ(made.size(), afterInsert);
+
+    // Rows set at once replace the source.
+    model.setRows({{u"a"_s}, {u"b"_s}});
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.text(1, 0), u"b"_s);
+    EXPECT_EQ(made.size(), afterInsert);
+}
+
 } // namespace
 } // namespace wj::ui
