@@ -246,18 +246,23 @@ QString ItemSet::nameTyped(int row, const QString& text, bool* cellTook)
     return cleaned;
 }
 
-Prompt ItemSet::nameEntered(int row, const QString& text)
+bool ItemSet::takeName(int row, const QString& name)
 {
-    if (row < 0 || row >= rows().size())
-        return {};
     bool valid = false;
     editRows([&](QList<ItemRow>& rows) {
-        rows[row].name = text;
+        rows[row].name = name;
         valid = CheckItemName(rows, row);
         if (!valid)
             rows[row].name.clear();
     });
-    return valid ? Prompt() : Prompt::plain(u"  非法工资项目名称  "_s);
+    return valid;
+}
+
+Prompt ItemSet::nameEntered(int row, const QString& text)
+{
+    if (row < 0 || row >= rows().size())
+        return {};
+    return takeName(row, text) ? Prompt() : Prompt::plain(u"  非法工资项目名称  "_s);
 }
 
 Prompt ItemSet::nameLeft(int row, const QString& text)
@@ -322,14 +327,7 @@ Prompt ItemSet::referencePicked(int row, const QString& name)
         if (!current.isEmpty() && rs.isOpen() && !rs.Eof()
             && m_probe->anyValue(rs.value(0).toInt(), rs.value(1).toInt() == 0))
             return Prompt::plain(u"  该工资项目有数据,不能删除或修改  "_s);
-        bool valid = false;
-        editRows([&](QList<ItemRow>& rows) {
-            rows[row].name = name;
-            valid = CheckItemName(rows, row);
-            if (!valid)
-                rows[row].name.clear();
-        });
-        return valid ? Prompt() : duplicate;
+        return takeName(row, name) ? Prompt() : duplicate;
     }
     db::SuiteRecordset rs = m_db.openRecordset(
         u"SELECT iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, iSetWjItemProp "

@@ -125,6 +125,9 @@ private:
     bool loadRows();
     bool loadReferenceNames();
     bool hasData(int row);
+    // The row takes the name, trimmed, when it is valid and borne by no other row;
+    // otherwise its name is left empty.
+    bool takeName(int row, const QString& name);
 
     db::SuiteDatabase& m_db;
     const shell::Grade& m_grade;

@@ -68,6 +68,13 @@ void setUpItemGrid(ui::FlexGrid& grid, ItemTableModel& rows)
     grid.setTabKeyNavigation(false);
 }
 
+QPushButton* namedButton(const QString& caption, const QString& name, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    return button;
+}
+
 // The colours of an active title bar, for an editor at work.
 void markActive(QWidget* editor, bool active)
 {
@@ -128,17 +135,12 @@ void frmItemSet::buildWindow()
     }
     m_reference = new QComboBox(frame);
     m_reference->setObjectName(u"Combo3"_s);
-    m_add = new QPushButton(u"增 加"_s, frame);
-    m_add->setObjectName(u"chyadditem"_s);
-    m_delete = new QPushButton(u"删 除"_s, frame);
-    m_delete->setObjectName(u"chydelete"_s);
-    m_rename = new QPushButton(u"重命名"_s, frame);
-    m_rename->setObjectName(u"rename"_s);
+    m_add = namedButton(u"增 加"_s, u"chyadditem"_s, frame);
+    m_delete = namedButton(u"删 除"_s, u"chydelete"_s, frame);
+    m_rename = namedButton(u"重命名"_s, u"rename"_s, frame);
     m_rename->setEnabled(false);
-    m_up = new QPushButton(u"▲"_s, frame);
-    m_up->setObjectName(u"Command3"_s);
-    m_down = new QPushButton(u"▼"_s, frame);
-    m_down->setObjectName(u"Command4"_s);
+    m_up = namedButton(u"▲"_s, u"Command3"_s, frame);
+    m_down = namedButton(u"▼"_s, u"Command4"_s, frame);
     auto* moveLabel = new QLabel(u"移动"_s, frame);
     QFont moveFont = moveLabel->font();
     moveFont.setPointSizeF(10.5);
@@ -202,11 +204,9 @@ void frmItemSet::buildWindow()
 
     buildFormulaPage(formulaPage);
 
-    m_ok = new QPushButton(u"确 认"_s, this);
-    m_ok->setObjectName(u"Command1"_s);
+    m_ok = namedButton(u"确 认"_s, u"Command1"_s, this);
     m_ok->setDefault(true);
-    m_cancel = new QPushButton(u"取 消"_s, this);
-    m_cancel->setObjectName(u"Command2"_s);
+    m_cancel = namedButton(u"取 消"_s, u"Command2"_s, this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);
@@ -672,14 +672,10 @@ void frmItemSet::buildFormulaPage(QWidget* page)
     m_picker->setFont(pickerFont);
     m_picker->hide();
     m_picker->installEventFilter(this);
-    m_formulaAdd = new QPushButton(u"增 加"_s, listFrame);
-    m_formulaAdd->setObjectName(u"FormulaAdd"_s);
-    m_formulaDelete = new QPushButton(u"删 除"_s, listFrame);
-    m_formulaDelete->setObjectName(u"FormulaDel"_s);
-    m_formulaUp = new QPushButton(u"▲"_s, listFrame);
-    m_formulaUp->setObjectName(u"Command5"_s);
-    m_formulaDown = new QPushButton(u"▼"_s, listFrame);
-    m_formulaDown->setObjectName(u"Command7"_s);
+    m_formulaAdd = namedButton(u"增 加"_s, u"FormulaAdd"_s, listFrame);
+    m_formulaDelete = namedButton(u"删 除"_s, u"FormulaDel"_s, listFrame);
+    m_formulaUp = namedButton(u"▲"_s, u"Command5"_s, listFrame);
+    m_formulaDown = namedButton(u"▼"_s, u"Command7"_s, listFrame);
     for (QPushButton* b : {m_formulaAdd, m_formulaDelete})
         b->setFixedWidth(px(this, 780));
     for (QPushButton* b : {m_formulaUp, m_formulaDown})
@@ -709,10 +705,8 @@ void frmItemSet::buildFormulaPage(QWidget* page)
     m_formulaText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_formulaText->setTabChangesFocus(true);
     m_formulaText->installEventFilter(this);
-    m_wizard = new QPushButton(u"函数公式向导输入..."_s, m_definition);
-    m_wizard->setObjectName(u"cmdIn"_s);
-    m_formulaAccept = new QPushButton(u"公式确认"_s, m_definition);
-    m_formulaAccept->setObjectName(u"FormulaAccept"_s);
+    m_wizard = namedButton(u"函数公式向导输入..."_s, u"cmdIn"_s, m_definition);
+    m_formulaAccept = namedButton(u"公式确认"_s, u"FormulaAccept"_s, m_definition);
     m_wizard->setMinimumWidth(m_wizard->sizeHint().width());
     auto* definitionButtons = new QVBoxLayout;
     definitionButtons->addWidget(m_wizard);
