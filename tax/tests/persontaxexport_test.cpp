@@ -52,8 +52,9 @@ protected:
         e.addRow();
         const int row = int(e.rows().size()) - 1;
         for (qsizetype i = 0; i < e.fields().size(); ++i) {
-            if (e.fields()[i].field == field)
+            if (e.fields()[i].field == field) {
                 EXPECT_EQ(e.chooseEntry(row, int(i)), QString());
+            }
         }
         EXPECT_EQ(e.setItem(row, item), QString());
     }
@@ -334,9 +335,11 @@ class PersonTaxSchemaTest : public wj::test::DbTest
 
 TEST_P(PersonTaxSchemaTest, TheAccountGetsTheMappingAndTheTickOnce)
 {
-    for (const db::TableDef& t : suite::accountTables())
-        if (t.name == u"AccInformation"_s)
+    for (const db::TableDef& t : suite::accountTables()) {
+        if (t.name == u"AccInformation"_s) {
             ASSERT_TRUE(db().createTable(t));
+        }
+    }
     registerSchema();
     for (int run = 0; run < 2; ++run)
         ASSERT_OK(shell::accountMigrator(u"tax"_s).migrate(db()));

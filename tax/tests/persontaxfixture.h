@@ -30,9 +30,11 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_TRUE(db().createTable(personTaxSetTable()));
-        for (const db::TableDef& t : suite::accountTables())
-            if (t.name == u"AccInformation"_s)
+        for (const db::TableDef& t : suite::accountTables()) {
+            if (t.name == u"AccInformation"_s) {
                 ASSERT_TRUE(db().createTable(t));
+            }
+        }
         ASSERT_TRUE(db().execute(u"INSERT INTO AccInformation (cSysID, cName, cValue) VALUES ('WA', 'bTaxIn', 'True')"_s));
         person(u"001"_s, u"张三"_s, u"01"_s, u"5000"_s, {0, 0, 30});
         person(u"002"_s, u"李四"_s, u"02"_s, u"3000"_s, {0, 0, 0});

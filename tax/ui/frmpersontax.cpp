@@ -183,8 +183,8 @@ void frmPersonTax::fillGrid()
 void frmPersonTax::fillRow(int row)
 {
     const QSignalBlocker block(m_grid);
-    const TaxGridRow& data = m_logic->rows().at(row);
-    m_grid->setItem(row, 0, new QTableWidgetItem(data.item));
+    const TaxGridRow& shown = m_logic->rows().at(row);
+    m_grid->setItem(row, 0, new QTableWidgetItem(shown.item));
     auto* box = qobject_cast<QComboBox*>(m_grid->cellWidget(row, 1));
     if (!box) {
         box = new QComboBox(m_grid);
@@ -205,7 +205,7 @@ void frmPersonTax::fillRow(int row)
         });
     }
     const QSignalBlocker blockBox(box);
-    box->setCurrentIndex(box->findData(data.entry));
+    box->setCurrentIndex(box->findData(shown.entry));
 }
 
 void frmPersonTax::itemEdited(int row, int column)
