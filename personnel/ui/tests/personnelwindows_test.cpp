@@ -1,6 +1,7 @@
 #include "personnel/tests/personnelfixture.h"
 #include "personnel/ui/frmpersonitem.h"
 #include "personnel/ui/frmpsncz.h"
+#include "personnel/ui/frmimportreport.h"
 #include "personnel/ui/frmpsnrecord.h"
 #include "platform/text/gbktext.h"
 #include "platform/ui/calendardialog.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +32,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 namespace wj::personnel::test {
@@ -614,6 +618,60 @@ TEST_P(WindowTest, EmptyListShowsOneEmptyLine)
     list->Editpsn();
     list->Delpsn();
     EXPECT_FALSE(shown);
+}
+
+TEST_P(WindowTest, ExportThenImportWithARefusedLineShowsTheReport)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto list = openList();
+    m_messages.expectFile(ScriptedMessageService::Kind::SaveFile, dir.filePath(u"out.txt"_s));
+    m_messages.expect(u"人员档案导出完成"_s, Answer::Ok).withTitle(u"人员档案导出"_s).withIcon(ui::MessageService::Icon::Information);
+    list->DataOut();
+    ASSERT_TRUE(m_messages.verify());
+    QFile out(dir.filePath(u"out.txt"_s));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    QByteArray bytes = out.readAll();
+    out.close();
+    // A second person, and a line for a category that is not the open one.
+    bytes += text::toGbk(u"False,False,001,0006,钱六,01,工人,,,,,False,True,,,,\r\n"
+                         "False,False,002,0007,孙七,01,工人,,,,,False,True,,,,\r\n");
+    QFile in(dir.filePath(u"in.TXT"_s));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(bytes);
+    in.close();
+
+    m_gate.log.clear();
+    m_messages.expectFile(ScriptedMessageService::Kind::OpenFile, dir.filePath(u"in.csv"_s));
+    m_messages.expect(u"文件类型不正确,请重新选择！"_s, Answer::Ok).withTitle(u"人员档案导入"_s);
+    m_messages.expectFile(ScriptedMessageService::Kind::OpenFile, dir.filePath(u"in.TXT"_s));
+    m_messages.expect(u"人员档案导入过程完毕"_s, Answer::Ok).withTitle(u"人员档案导入"_s).withIcon(ui::MessageService::Icon::Information);
+    m_messages.expectDialog(u"frmImportReport"_s, [](QDialog& d) {
+        auto& report = dynamic_cast<frmImportReport&>(d);
+        EXPECT_EQ(report.windowTitle(), u"人员档案导入"_s);
+        EXPECT_EQ(report.grid()->rowCount(), 1);
+        EXPECT_EQ(report.grid()->item(0, 0)->text(), u"6"_s);
+        EXPECT_EQ(report.grid()->item(0, 1)->text(), u"人员 '孙七'的工资类别与当前账套工资类别不一致！\n本人员无法导入"_s);
+        report.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(report.grab().save(shotPath(u"import-report"_s)));
+        return 1;
+    });
+    list->DataIn();
+    ASSERT_TRUE(m_messages.verify());
+    EXPECT_EQ(m_gate.log, (QStringList{u"begin WA03013"_s, u"begin WA03011"_s, u"end WA03011"_s, u"end WA03013"_s}));
+    EXPECT_EQ(list->RS_Psn().count(), 4);
+}
+
+TEST_P(WindowTest, ImportIsDisabledInAClosedMonth)
+{
+    m_grade.iLastMonth = 3;
+    auto list = openList();
+    EXPECT_FALSE(list->button(u"In"_s)->isEnabled());
+    EXPECT_TRUE(list->button(u"out"_s)->isEnabled());
+    m_gate.log.clear();
+    list->DataIn();
+    EXPECT_TRUE(m_gate.log.isEmpty());
 }
 
 WJ_INSTANTIATE_DB_TEST(WindowTest);
