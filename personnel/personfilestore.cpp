@@ -187,7 +187,7 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
         if (!s->isValid())
             return logged(lcPersonnel(), Error::database(s->error()), u"preparing the import"_s);
 
-    return db::withTransaction(m_db, [&]() -> Status {
+    const Status written = db::withTransaction(m_db, [&]() -> Status {
         const int total = static_cast<int>(lines.size());
         constexpr int kChunk = 2000;
         for (int i = 0; i < total; ++i) {
@@ -230,6 +230,13 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
         }
         return {};
     });
+    // A large import changes the tables' size by orders: without fresh statistics PostgreSQL
+    // plans the next join of the two tables as if they were empty, and the list or the
+    // export then takes minutes. A failure here costs only speed.
+    if (written.ok() && lines.size() >= 1000)
+        for (const QString& table : {u"WA_psn"_s, u"WA_WjData"_s})
+            m_db.executeIgnoringErrors(u"ANALYZE "_s + table);
+    return written;
 }
 
 } // namespace wj::personnel
