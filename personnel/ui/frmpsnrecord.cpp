@@ -1,4 +1,6 @@
 #include "personnel/ui/frmpsnrecord.h"
+#include "personnel/batchadd.h"
+#include "personnel/ui/frmpsnmultisel.h"
 
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
@@ -367,6 +369,42 @@ void frmPsnrecord::Addpsn()
         return;
     Psnaddmode = true;
     runCard(CardMode::Add);
+    MFPsnGridlist();
+    Psnaddmode = false;
+    if (m_services.tasks)
+        m_services.tasks->TaskEnd(u"WA03013"_s);
+}
+
+void frmPsnrecord::BathchAddpsn()
+{
+    if (m_services.tasks && !m_services.tasks->TaskBegin(u"WA03013"_s))
+        return;
+    Psnaddmode = true;
+    BatchContext context;
+    context.category = m_services.grade->cWjGradeNum;
+    context.accYear = m_services.login->giAccYear;
+    context.month = m_services.login->giMonth;
+    context.psnLen = m_services.grade->iPsn_len;
+    context.depts = m_services.authList ? m_services.authList(true) : shell::AuthList::all();
+    BatchStore store(*m_services.db);
+    BatchAdd batch(store, context);
+    QString error;
+    const QList<Department> depts = m_store->departments(context.category, context.depts, &error);
+    const Result<QStringList> grades = store.gradeNames();
+    const Result<QString> phone = store.cellPhoneColumn();
+    if (!error.isEmpty() || !grades.ok() || !phone.ok()) {
+        if (error.isEmpty())
+            error = (!grades.ok() ? grades.error() : phone.error()).text();
+        MessageService::current().error(error, u"人员档案"_s);
+    } else {
+        frmPsnMultiSel dialog(batch, depts, grades.value(), phone.value(), context.psnLen, m_services.tasks, this);
+        MessageService::current().exec(dialog);
+        if (dialog.IsSel) {
+            const BatchAdd::Outcome outcome = batch.addChosen(dialog.rows(), dialog.CellPhone);
+            if (outcome.kind != BatchAdd::Outcome::Kind::Added)
+                MessageService::current().error(outcome.message(), u"人员档案"_s);
+        }
+    }
     MFPsnGridlist();
     Psnaddmode = false;
     if (m_services.tasks)

@@ -89,8 +89,8 @@ public:
 
     // Reads RS_Psn again and fills the grid; the load, which has just opened it, only fills.
     void MFPsnGridlist(bool requery = true);
-    // Batch addition: it arrives with the bulk work.
-    void BathchAddpsn() {}
+    // Batch addition of the suite's employees through "人员批量增加".
+    void BathchAddpsn();
     // The personnel text file: export of the month's persons and their import.
     void DataOut();
     void DataIn();

@@ -1,6 +1,7 @@
 #include "personnel/tests/personnelfixture.h"
 #include "personnel/ui/frmpersonitem.h"
 #include "personnel/ui/frmpsncz.h"
+#include "personnel/ui/frmpsnmultisel.h"
 #include "personnel/ui/frmimportreport.h"
 #include "personnel/ui/frmpsnrecord.h"
 #include "platform/text/gbktext.h"
@@ -537,6 +538,93 @@ TEST_P(WindowTest, EmployeePicker)
         return 0;
     };
     list->Editpsn();
+}
+
+TEST_P(WindowTest, BatchAdditionEditsChecksAndInsertsTheTickedEmployees)
+{
+    for (const db::TableDef& t : suite::accountTables())
+        if (t.name == u"personmsg"_s || t.name == u"Department"_s)
+            ASSERT_TRUE(db().createTable(t)) << db().lastError().toStdString();
+    auto list = openList();
+    const int before = list->RS_Psn().count();
+    m_gate.log.clear();
+    m_messages.expectDialog(u"frmPsnMultiSel"_s, [&](QDialog& d) -> int {
+        auto& dialog = static_cast<frmPsnMultiSel&>(d);
+        EXPECT_EQ(dialog.windowTitle(), u"人员批量增加"_s);
+        ui::FlexGrid* depts = dialog.MSGrid1();
+        ui::FlexGrid* grid = dialog.MSGrid2();
+        EXPECT_EQ(depts->rows(), 3);
+        EXPECT_EQ(depts->textMatrix(2, 1), u"销售部"_s);
+        // No additional field "手机号": no phone column.
+        EXPECT_TRUE(grid->isColumnHidden(6));
+        EXPECT_TRUE(grid->isColumnHidden(5));
+        EXPECT_TRUE(dialog.rows().isEmpty());
+
+        dialog.toggleDepartment(1);
+        dialog.toggleDepartment(2);
+        EXPECT_EQ(depts->textMatrix(1, 0), u"√"_s);
+        EXPECT_EQ(grid->rows(), 4);
+        if (grid->rows() != 4)
+            return 0;
+        EXPECT_EQ(grid->textMatrix(1, 2), u"00E1"_s);
+        EXPECT_EQ(grid->textMatrix(3, 3), u"郑三"_s);
+        EXPECT_EQ(grid->textMatrix(3, 4), u"工人"_s);
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(dialog.grab().save(shotPath(u"batch-add"_s)));
+
+        // The end-of-edit rules of the department, code and category columns.
+        dialog.endEdit(1, 4, u"临时工"_s);
+        EXPECT_EQ(grid->textMatrix(1, 4), u""_s);
+        dialog.endEdit(1, 4, u"干部"_s);
+        EXPECT_EQ(grid->textMatrix(1, 4), u"干部"_s);
+        dialog.endEdit(2, 2, u"12345"_s);
+        EXPECT_EQ(grid->textMatrix(2, 2), u"2345"_s);
+        dialog.endEdit(1, 1, u"无此部门"_s);
+        EXPECT_EQ(grid->textMatrix(1, 1), u"办公室"_s);
+        dialog.endEdit(3, 1, u"办公室"_s);
+        EXPECT_EQ(grid->textMatrix(3, 5), u"01"_s);
+        // Unticking 销售部 keeps the line moved to 办公室.
+        dialog.toggleDepartment(2);
+        EXPECT_EQ(grid->rows(), 3);
+        EXPECT_EQ(grid->textMatrix(2, 3), u"郑三"_s);
+
+        child<QPushButton>(dialog, u"cmdSelNone"_s)->click();
+        EXPECT_EQ(grid->textMatrix(1, 0), u""_s);
+        child<QPushButton>(dialog, u"cmdSelAll"_s)->click();
+        EXPECT_EQ(grid->textMatrix(2, 0), u"√"_s);
+
+        dialog.endEdit(2, 3, u""_s);
+        child<QPushButton>(dialog, u"cmdOK"_s)->click();
+        EXPECT_FALSE(dialog.IsSel);
+        dialog.endEdit(2, 3, u"O'Neil"_s);
+        child<QPushButton>(dialog, u"cmdOK"_s)->click();
+        EXPECT_TRUE(dialog.IsSel);
+        return dialog.result();
+    });
+    m_messages.expect(u"人员姓名不能为空"_s, Answer::Ok).withIcon(ui::MessageService::Icon::None);
+    list->BathchAddpsn();
+    ASSERT_TRUE(m_messages.verify());
+    EXPECT_EQ(m_gate.log, (QStringList{u"begin WA03013"_s, u"begin WA03011"_s, u"end WA03011"_s, u"begin WA03011"_s,
+                                       u"end WA03011"_s, u"end WA03013"_s}));
+    EXPECT_EQ(list->RS_Psn().count(), before + 2);
+    EXPECT_EQ(value(u"SELECT cPsn_Name || '/' || cDept_num || '/' || iPsnGrd_id FROM WA_psn WHERE cPsn_Num = '00E1'"_s)
+                  .toString(),
+              u"周一/01/2"_s);
+    EXPECT_EQ(value(u"SELECT cPsn_Name || '/' || cDept_Num FROM WA_WjData WHERE cPsn_Num = '00E3'"_s).toString(),
+              u"O'Neil/01"_s);
+
+    // 取消 writes nothing.
+    m_messages.expectDialog(u"frmPsnMultiSel"_s, [&](QDialog& d) -> int {
+        auto& dialog = static_cast<frmPsnMultiSel&>(d);
+        dialog.toggleDepartment(2);
+        child<QPushButton>(dialog, u"cmdCancel"_s)->click();
+        EXPECT_FALSE(dialog.IsSel);
+        return dialog.result();
+    });
+    list->BathchAddpsn();
+    ASSERT_TRUE(m_messages.verify());
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '00E2'"_s), 0);
 }
 
 TEST_P(WindowTest, DeleteAsksAndRefreshesTheList)
