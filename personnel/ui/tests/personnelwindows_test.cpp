@@ -1,5 +1,6 @@
 #include "personnel/tests/personnelfixture.h"
 #include "personnel/ui/frmpersonitem.h"
+#include "personnel/ui/frmdeppsnref.h"
 #include "personnel/ui/frmpsncz.h"
 #include "personnel/ui/frmpsnmultisel.h"
 #include "personnel/ui/frmimportreport.h"
@@ -36,6 +37,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTreeWidget>
 
 namespace wj::personnel::test {
 namespace {
@@ -625,6 +627,74 @@ TEST_P(WindowTest, BatchAdditionEditsChecksAndInsertsTheTickedEmployees)
     list->BathchAddpsn();
     ASSERT_TRUE(m_messages.verify());
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '00E2'"_s), 0);
+}
+
+// The picker's clicks by key: the node ticked at the end and what 确 定 takes.
+TEST(DepartmentPicker, ClicksTickOneNodeAndConfirmTakesIt)
+{
+    const QList<Department> depts{{u"01"_s, u"办公室"_s}, {u"02"_s, u"销售部"_s}, {u"03"_s, u"办公室"_s}};
+    const QList<setup::PersonCategory> grades{{1, u"工人"_s}, {2, u"干部"_s}};
+    struct Case
+    {
+        bool deps;
+        QStringList clicks;
+        QString ticked;   // empty: none
+        QString refusal;  // 确 定's message, empty when it closes
+        QString code;     // DepCode, or PsnGrdID as text
+        QString name;
+    };
+    const Case cases[] = {
+        {true, {u"K01"_s}, u"K01"_s, {}, u"01"_s, u"办公室"_s},
+        {true, {u"K01"_s, u"K01"_s}, {}, u"必须选中一个部门！"_s, {}, {}},
+        {true, {u"K02"_s, u"A"_s}, u"K02"_s, {}, u"02"_s, u"销售部"_s},
+        {true, {u"K01"_s, u"K03"_s}, u"K03"_s, {}, u"03"_s, u"办公室"_s},
+        {true, {u"A"_s}, {}, u"必须选中一个部门！"_s, {}, {}},
+        {false, {u"K1"_s, u"K2"_s}, u"K2"_s, {}, u"2"_s, u"干部"_s},
+        {false, {}, {}, u"必须选中一个人员类别！"_s, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const QString what = c.clicks.join(u' ');
+        ScriptedMessageService messages;
+        frmDepPsnRef picker(c.deps, u"演示单位"_s, depts, grades);
+        EXPECT_EQ(picker.Twv()->topLevelItem(0)->childCount(), c.deps ? 3 : 2);
+        for (const QString& key : c.clicks)
+            picker.nodeClick(picker.node(key));
+        QStringList ticked;
+        for (const QString& key : {u"K01"_s, u"K02"_s, u"K03"_s, u"K1"_s, u"K2"_s})
+            if (frmDepPsnRef::image(picker.node(key)) == frmDepPsnRef::Ticked)
+                ticked << key;
+        EXPECT_EQ(ticked.join(u' '), c.ticked) << what.toStdString();
+        if (!c.refusal.isEmpty())
+            messages.expect(c.refusal, Answer::Ok).withTitle(u"工资管理"_s).withIcon(ui::MessageService::Icon::Critical);
+        picker.cmdOK_Click();
+        EXPECT_TRUE(messages.verify()) << what.toStdString();
+        EXPECT_EQ(picker.ReturnValue, c.refusal.isEmpty()) << what.toStdString();
+        EXPECT_EQ(c.deps ? picker.DepCode : (picker.PsnGrdID ? QString::number(picker.PsnGrdID) : QString()), c.code)
+            << what.toStdString();
+        EXPECT_EQ(c.deps ? picker.DepName : picker.PsnGrdName, c.name) << what.toStdString();
+    }
+
+    // A double click confirms; without leaf departments only the root shows.
+    ScriptedMessageService messages;
+    frmDepPsnRef picker(true, u"演示单位"_s, depts, grades);
+    picker.nodeClick(picker.node(u"K02"_s));
+    Q_EMIT picker.Twv()->itemDoubleClicked(picker.node(u"K02"_s), 0);
+    EXPECT_TRUE(picker.ReturnValue);
+    EXPECT_EQ(picker.DepCode, u"02"_s);
+    frmDepPsnRef empty(true, u"演示单位"_s, {}, grades);
+    EXPECT_EQ(empty.Twv()->topLevelItemCount(), 1);
+    EXPECT_EQ(empty.Twv()->topLevelItem(0)->text(0), u"演示单位"_s);
+    EXPECT_EQ(empty.windowTitle(), u"部门名称参照"_s);
+    messages.expect(u"必须选中一个部门！"_s, Answer::Ok);
+    empty.cmdOK_Click();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(empty.ReturnValue);
+
+    frmDepPsnRef shot(true, u"演示单位"_s, depts, grades);
+    shot.nodeClick(shot.node(u"K02"_s));
+    shot.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(shot.grab().save(shotPath(u"dept-picker"_s)));
 }
 
 TEST_P(WindowTest, DeleteAsksAndRefreshesTheList)
