@@ -616,9 +616,12 @@ TEST_P(WindowTest, BatchAdditionEditsChecksAndInsertsTheTickedEmployees)
     EXPECT_EQ(value(u"SELECT cPsn_Name || '/' || cDept_Num FROM WA_WjData WHERE cPsn_Num = '00E3'"_s).toString(),
               u"O'Neil/01"_s);
 
-    // 取消 writes nothing.
+    // With an additional field "手机号" the phone column shows; 取消 writes nothing.
+    run(u"INSERT INTO WA_PsnMsg (iNum, cMsgName, iOrder) VALUES (3, '手机号', 3)"_s);
     m_messages.expectDialog(u"frmPsnMultiSel"_s, [&](QDialog& d) -> int {
         auto& dialog = static_cast<frmPsnMultiSel&>(d);
+        EXPECT_EQ(dialog.CellPhone, u"M3"_s);
+        EXPECT_FALSE(dialog.MSGrid2()->isColumnHidden(6));
         dialog.toggleDepartment(2);
         child<QPushButton>(dialog, u"cmdCancel"_s)->click();
         EXPECT_FALSE(dialog.IsSel);
