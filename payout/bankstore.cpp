@@ -314,7 +314,7 @@ Result<QHash<int, BankItem>> BankStore::categoryItems(const QString& grade)
 {
     const Result<db::Rows> rows = m_db.rows(
         u"SELECT WA_WjtblSet.iWjItem_id, WA_WjtblSet.cSetWjItemName, WA_WjtblSet.iSetWjItemStyle,"
-        " WA_WjtblSet.iSetWjItemLenth, WA_WjtblSet.iDecimal, WA_WjItem.iOrder"
+         " WA_WjtblSet.iSetWjItemLenth, WA_WjtblSet.iDecimal, WA_WjItem.iOrder, WA_WjtblSet.iSetWjItemProp"
         " FROM WA_WjItem INNER JOIN WA_WjtblSet ON WA_WjItem.iWjItem_id = WA_WjtblSet.iWjItem_id"
         " WHERE WA_WjItem.cWjGradeNum = ?"_s,
         {grade});
@@ -323,7 +323,7 @@ Result<QHash<int, BankItem>> BankStore::categoryItems(const QString& grade)
     QHash<int, BankItem> out;
     for (const auto& r : rows.value()) {
         BankItem i{r.value(0).toInt(), text(r.value(1)), r.value(2).toInt() == 0, r.value(3).toInt(),
-                   r.value(4).toInt(), r.value(5).toInt()};
+                   r.value(4).toInt(), r.value(5).toInt(), r.value(6).toInt() == 1};
         out.insert(i.id, i);
     }
     return out;
@@ -347,6 +347,15 @@ Result<int> BankStore::extraFieldNumber(const QString& name)
     if (!n.ok())
         return failed<int>(n.error(), u"reading the additional fields"_s);
     return n.value().isNull() ? 0 : n.value().toInt();
+}
+
+Result<int> BankStore::idCardField()
+{
+    const Result<db::Rows> rows =
+        m_db.rows(u"SELECT iNum FROM WA_PsnMsg WHERE cMsgName LIKE ? ORDER BY iNum"_s, {u"%身份证号%"_s});
+    if (!rows.ok())
+        return failed<int>(rows.error(), u"reading the additional fields"_s);
+    return rows->isEmpty() ? 0 : rows->first().value(0).toInt();
 }
 
 Result<QList<PayoutRow>> BankStore::payoutRows(const QString& grade, int month, int bankId,

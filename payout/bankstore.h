@@ -35,6 +35,7 @@ struct BankItem
     int length = 0;
     int decimals = 0;
     int order = 0;       // iOrder in the category
+    bool deduction = false; // iSetWjItemProp 1
 };
 
 // The month's pay-out rows of one bank: every listed person's payroll row with
@@ -93,6 +94,8 @@ public:
     Result<QSet<int>> extraFields();
     // The number of the additional field named name, 0 when there is none.
     Result<int> extraFieldNumber(const QString& name);
+    // The first additional field whose name holds "身份证号", 0 when there is none.
+    Result<int> idCardField();
 
     // The month's rows of the persons paid through bank bankId: active payroll
     // rows joined to the person file on category, number and name, the person's

@@ -67,6 +67,7 @@ void registerBankHooks(shell::WindowRegistry& registry, shell::ModuleRun& run)
             f.psnLen = m.grade().iPsn_len;
             f.noBankFormat = w.gbNoBankFormat();
             f.today = QDate::currentDate();
+            f.items = w.services().context.items;
             f.itemSize = [&m](const QString& name) -> std::optional<ItemSize> {
                 const shell::ItemInfo info = shell::GetItemInfo(m.model(), name);
                 if (info.iItemId == 0)

@@ -1,5 +1,7 @@
 #include "payout/ui/frmbankset.h"
 
+#include "payout/ui/frmrefsj_q.h"
+
 #include "platform/ui/messageservice.h"
 #include "shell/ui/windowhelpers.h"
 
@@ -16,6 +18,7 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace wj::payout {
@@ -36,6 +39,7 @@ public:
         QStringList entries; // a drop-down list
         int digits = 0;      // digits only, at most this many
         int maxLength = 0;   // characters
+        std::function<void(int row)> button; // a cell button opening a picker on the row
     };
     CellDelegate(QList<Rule> rules, QObject* parent)
         : QStyledItemDelegate(parent), m_rules(std::move(rules))
@@ -49,19 +53,42 @@ public:
             combo->addItems(rule.entries);
             return combo;
         }
+        QWidget* editor = nullptr;
         auto* edit = new QLineEdit(parent);
+        if (rule.button) {
+            // The picker writes the row itself: the editor closes without committing its text.
+            editor = new QWidget(parent);
+            editor->setAutoFillBackground(true);
+            auto* box = new QHBoxLayout(editor);
+            box->setContentsMargins(0, 0, 0, 0);
+            box->setSpacing(0);
+            edit->setParent(editor);
+            box->addWidget(edit, 1);
+            auto* more = new QToolButton(editor);
+            more->setObjectName(u"cmdRef"_s);
+            more->setText(u"…"_s);
+            box->addWidget(more);
+            editor->setFocusProxy(edit);
+            auto* self = const_cast<CellDelegate*>(this);
+            connect(more, &QToolButton::clicked, self, [self, editor, button = rule.button, row = index.row()] {
+                Q_EMIT self->closeEditor(editor, QAbstractItemDelegate::NoHint);
+                button(row);
+            });
+        }
         if (rule.digits > 0)
             edit->setValidator(new QRegularExpressionValidator(
                 QRegularExpression(u"\\d{0,%1}"_s.arg(rule.digits)), edit));
         if (rule.maxLength > 0)
             edit->setMaxLength(rule.maxLength);
         (void)option;
-        return edit;
+        return editor ? editor : edit;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         if (auto* combo = qobject_cast<QComboBox*>(editor))
             combo->setCurrentText(index.data().toString());
+        else if (auto* edit = lineEdit(editor))
+            edit->setText(index.data().toString());
         else
             QStyledItemDelegate::setEditorData(editor, index);
     }
@@ -69,13 +96,30 @@ public:
     {
         if (auto* combo = qobject_cast<QComboBox*>(editor))
             model->setData(index, combo->currentText());
+        else if (auto* edit = lineEdit(editor))
+            model->setData(index, edit->text());
         else
             QStyledItemDelegate::setModelData(editor, model, index);
+        if (m_committed)
+            m_committed(index);
     }
+    // Runs after an edit completes, as the grid's own rules do.
+    void onCommitted(std::function<void(const QModelIndex&)> f) { m_committed = std::move(f); }
 
 private:
+    static QLineEdit* lineEdit(QWidget* editor)
+    {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            return edit;
+        return editor->findChild<QLineEdit*>();
+    }
+
     QList<Rule> m_rules;
+    std::function<void(const QModelIndex&)> m_committed;
 };
+
+// The picked mark of a detail row: its content came from the picker.
+constexpr int kPickedRole = Qt::UserRole + 1;
 
 QString cell(const QStandardItemModel* m, int r, int c)
 {
@@ -115,9 +159,17 @@ void frmbankset::build()
     m_grid1 = new QTableView(this);
     m_grid1->setObjectName(u"sgrid1"_s);
     m_grid1->setModel(m_model1);
-    m_grid1->setItemDelegate(new CellDelegate(
-        {{{}, 0, 10}, {{bankformat::numeric(), bankformat::character()}, 0, 0}, {{}, 2, 0}, {{}, 1, 0}, {{}, 0, 20}},
-        m_grid1));
+    auto* delegate1 = new CellDelegate({{{}, 0, 10, {}},
+                                        {{bankformat::numeric(), bankformat::character()}, 0, 0, {}},
+                                        {{}, 2, 0, {}},
+                                        {{}, 1, 0, {}},
+                                        {{}, 0, 20, [this](int row) { pickSource(row); }}},
+                                       m_grid1);
+    delegate1->onCommitted([this](const QModelIndex& index) {
+        if (index.column() == 4)
+            sourceEdited(index.row());
+    });
+    m_grid1->setItemDelegate(delegate1);
     m_grid1->setDragDropMode(QAbstractItemView::InternalMove);
     m_grid1->verticalHeader()->setSectionsMovable(true);
     for (int c = 5; c < 9; ++c)
@@ -158,10 +210,10 @@ void frmbankset::build()
     m_grid2 = new QTableView(this);
     m_grid2->setObjectName(u"sgrid2"_s);
     m_grid2->setModel(m_model2);
-    m_grid2->setItemDelegate(new CellDelegate({{{}, 0, 20},
-                                               {{}, 2, 0},
-                                               {{u"不补位"_s, u"左补位"_s, u"右补位"_s}, 0, 0},
-                                               {{u"无补位符"_s, u"0"_s, u"空格"_s}, 0, 0}},
+    m_grid2->setItemDelegate(new CellDelegate({{{}, 0, 20, [this](int row) { pickLineContent(row); }},
+                                               {{}, 2, 0, {}},
+                                               {{u"不补位"_s, u"左补位"_s, u"右补位"_s}, 0, 0, {}},
+                                               {{u"无补位符"_s, u"0"_s, u"空格"_s}, 0, 0, {}}},
                                               m_grid2));
     m_grid2->setColumnHidden(4, true);
     m_grid2->setColumnHidden(5, true);
@@ -367,6 +419,85 @@ void frmbankset::deleteRow(QTableView* grid)
         return;
     }
     model->removeRow(row);
+}
+
+shell::AuthList frmbankset::visibleItems() const
+{
+    return m_services.items;
+}
+
+void frmbankset::pickSource(int row)
+{
+    const Result<QHash<int, BankItem>> items = m_services.store->categoryItems(m_services.grade);
+    const Result<int> idCard = m_services.store->idCardField();
+    bankref::DetailContext context;
+    context.items = items.ok() ? items.value() : QHash<int, BankItem>{};
+    context.psnLen = m_services.psnLen;
+    context.accountLen = accountLength();
+    context.idCardField = idCard.ok() ? idCard.value() : 0;
+    frmrefsj_q picker(bankref::detailEntries(context.items, visibleItems()), context, cell(m_model1, row, 1), this);
+    if (MessageService::current().exec(picker) == QDialog::Accepted && picker.choice())
+        applyDetailPick(row, *picker.choice());
+}
+
+void frmbankset::applyDetailPick(int row, const DetailPick& pick)
+{
+    if (row < 0 || row >= m_model1->rowCount())
+        return;
+    m_model1->setItem(row, 1, new QStandardItem(pick.type));
+    if (pick.type == bankformat::character())
+        m_model1->setItem(row, 3, new QStandardItem());
+    m_model1->setItem(row, 2, new QStandardItem(pick.length));
+    if (pick.dot)
+        m_model1->setItem(row, 3, new QStandardItem(*pick.dot));
+    m_model1->setItem(row, 5, new QStandardItem(pick.table));
+    m_model1->setItem(row, 6, new QStandardItem(pick.record));
+    m_model1->setItem(row, 7, new QStandardItem(pick.type));
+    auto* content = new QStandardItem(pick.content);
+    content->setData(true, kPickedRole);
+    m_model1->setItem(row, 4, content);
+    m_grid1->setFocus();
+    m_grid1->setCurrentIndex(m_model1->index(row, 4));
+    sourceEdited(row);
+}
+
+void frmbankset::sourceEdited(int row)
+{
+    QStandardItem* content = m_model1->item(row, 4);
+    const bool picked = content && content->data(kPickedRole).toBool();
+    if (content)
+        content->setData(QVariant(), kPickedRole);
+    if (!picked) {
+        // A typed text is a constant.
+        for (int c : {5, 6, 7})
+            m_model1->setItem(row, c, new QStandardItem());
+        m_model1->setItem(row, 1, new QStandardItem(bankformat::character()));
+    }
+    // A character column's decimals are 0, shown blank.
+    if (cell(m_model1, row, 1) == bankformat::character())
+        m_model1->setItem(row, 3, new QStandardItem());
+    else if (cell(m_model1, row, 3).isEmpty())
+        m_model1->setItem(row, 3, new QStandardItem(u"0"_s));
+}
+
+void frmbankset::pickLineContent(int row)
+{
+    const Result<QHash<int, BankItem>> items = m_services.store->categoryItems(m_services.grade);
+    frmrefsj_qt picker(bankref::lineEntries(items.ok() ? items.value() : QHash<int, BankItem>{}, visibleItems()),
+                       this);
+    if (MessageService::current().exec(picker) == QDialog::Accepted && picker.choice())
+        applyLinePick(row, *picker.choice());
+}
+
+void frmbankset::applyLinePick(int row, const LinePick& pick)
+{
+    if (row < 0 || row >= m_model2->rowCount())
+        return;
+    m_model2->setItem(row, 0, new QStandardItem(pick.content));
+    m_model2->setItem(row, 4, new QStandardItem(pick.table));
+    m_model2->setItem(row, 5, new QStandardItem(pick.record));
+    m_grid2->setFocus();
+    m_grid2->setCurrentIndex(m_model2->index(row, 0));
 }
 
 bool frmbankset::confirm()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "payout/bankformatform.h"
+#include "payout/bankref.h"
 #include "payout/bankstore.h"
+#include "shell/authlist.h"
 
 #include <QDate>
 #include <QDialog>
@@ -31,6 +33,7 @@ public:
         bool noBankFormat = false;      // gbNoBankFormat when opened
         QDate today;                    // the template's date
         std::function<std::optional<ItemSize>(const QString&)> itemSize; // GetItemInfo by name
+        shell::AuthList items = shell::AuthList::all(); // the items the pickers may list
     };
 
     explicit frmbankset(Services services, QWidget* parent = nullptr);
@@ -48,6 +51,14 @@ public:
     // "确认": the save in its steps; true when saved (the dialog is accepted).
     bool confirm();
 
+    // The "数据来源" cell button: frmrefsj_q on a detail row, its choice written
+    // into the row and the cell's edit completed.
+    void pickSource(int row);
+    void applyDetailPick(int row, const DetailPick& pick);
+    // The line grid's text button: frmrefsj_qt on a line row.
+    void pickLineContent(int row);
+    void applyLinePick(int row, const LinePick& pick);
+
 private:
     void build();
     void loadBank(int index);
@@ -56,6 +67,9 @@ private:
     int accountLength() const;
     void insertRow(QTableView* grid);
     void deleteRow(QTableView* grid);
+    // The rules of a completed "数据来源" edit: a picked reference or a typed constant.
+    void sourceEdited(int row);
+    shell::AuthList visibleItems() const;
 
     Services m_services;
     QList<BankName> m_names;

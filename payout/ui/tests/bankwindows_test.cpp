@@ -1,6 +1,7 @@
 #include "payout/tests/bankfixture.h"
 #include "payout/ui/frmbankset.h"
 #include "payout/ui/frmfileset.h"
+#include "payout/ui/frmrefsj_q.h"
 #include "payout/ui/frmyhmain_q.h"
 #include "platform/ui/flexgrid.h"
 #include "shell/loginstate.h"
@@ -12,6 +13,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableView>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -238,6 +243,135 @@ TEST_P(BankWindowTest, FormatDialogTemplateChecksAndSave)
     ASSERT_EQ(saved->marker.size(), 1);
     EXPECT_EQ(saved->marker[0].content, u"空格[1]"_s);
     EXPECT_EQ(saved->marker[0].locate, 2);
+}
+
+// Chooses caption in a picker's list and presses "确 认"; the dialog's result.
+template <typename Picker>
+int choose(QDialog& d, const QString& caption)
+{
+    auto& picker = dynamic_cast<Picker&>(d);
+    const QList<QListWidgetItem*> found = picker.LstCZ1()->findItems(caption, Qt::MatchExactly);
+    EXPECT_EQ(found.size(), 1) << caption.toStdString();
+    if (!found.isEmpty())
+        picker.LstCZ1()->setCurrentItem(found.first());
+    picker.confirm();
+    return picker.result();
+}
+
+TEST_P(BankWindowTest, PickersFillTheGridRows)
+{
+    exec(u"UPDATE WA_WjtblSet SET iSetWjItemProp = 1 WHERE cSetWjItemName = '备注'"_s);
+    frmbankset::Services f;
+    f.store = &store;
+    f.grade = u"001"_s;
+    f.psnLen = 6;
+    f.noBankFormat = true;
+    f.today = QDate(2026, 12, 14);
+    frmbankset dialog(f);
+    dialog.resize(640, 560);
+    dialog.load();
+
+    // 人员姓名 over the numeric 金额 row, through the cell button: the type question, then
+    // a character row of 16 with blank decimals and the person file's name column.
+    QTableView* grid = dialog.sgrid1();
+    grid->setCurrentIndex(grid->model()->index(3, 4));
+    grid->edit(grid->currentIndex());
+    auto* button = grid->findChild<QToolButton*>(u"cmdRef"_s);
+    ASSERT_NE(button, nullptr);
+    screenshot(dialog, u"frmbankset_source"_s);
+    QStringList listed;
+    messages.expectDialog(u"frmrefsj_q"_s, [&](QDialog& d) {
+        auto& picker = dynamic_cast<frmrefsj_q&>(d);
+        for (int i = 0; i < picker.LstCZ1()->count(); ++i)
+            listed << picker.LstCZ1()->item(i)->text();
+        picker.resize(260, 320);
+        screenshot(picker, u"frmrefsj_q"_s);
+        return choose<frmrefsj_q>(d, u"人员姓名"_s);
+    });
+    messages.expect(u"  数据类型不符转换吗 ？   "_s, Answer::Yes).withTitle(u"银行代发"_s);
+    button->click();
+    EXPECT_TRUE(messages.verify());
+    // Fixed items and the deduction 备注 are not listed; 奖金 is.
+    EXPECT_EQ(listed, (QStringList{u"人员编号"_s, u"人员姓名"_s, u"账号"_s, u"实发合计"_s, u"序号"_s,
+                                   u"身份证号"_s, u"奖金"_s}));
+    DetailRow r = dialog.detailRows().at(3);
+    EXPECT_EQ((QStringList{r.type, r.length, r.dot, r.content, r.table, r.record, r.refType}),
+              (QStringList{u"字符型"_s, u"16"_s, QString(), u"人员姓名"_s, u"WA_psn"_s, u"cPsn_Name"_s,
+                           u"字符型"_s}));
+
+    // 实发合计 on a new, empty row asks too (the empty type differs); No keeps the picker
+    // open and the row unchanged, Yes gives the item's length and decimals.
+    DetailRow added;
+    added.name = u"金额2"_s;
+    dialog.setDetailRows(dialog.detailRows() + QList<DetailRow>{added});
+    messages.expectDialog(u"frmrefsj_q"_s, [](QDialog& d) {
+        EXPECT_EQ(choose<frmrefsj_q>(d, u"实发合计"_s), 0);
+        EXPECT_FALSE(dynamic_cast<frmrefsj_q&>(d).choice().has_value());
+        EXPECT_EQ(choose<frmrefsj_q>(d, u"实发合计"_s), int(QDialog::Accepted));
+        return d.result();
+    });
+    messages.expect(u"  数据类型不符转换吗 ？   "_s, Answer::No);
+    messages.expect(u"  数据类型不符转换吗 ？   "_s, Answer::Yes);
+    dialog.pickSource(5);
+    EXPECT_TRUE(messages.verify());
+    r = dialog.detailRows().at(5);
+    EXPECT_EQ((QStringList{r.type, r.length, r.dot, r.table, r.record}),
+              (QStringList{u"数字型"_s, u"10"_s, u"2"_s, u"WA_WjData"_s, u"F_3"_s}));
+
+    // Without an ID-card field: the message, the picker stays open, then 取 消 leaves the row.
+    exec(u"DELETE FROM WA_PsnMsg"_s);
+    messages.expectDialog(u"frmrefsj_q"_s, [](QDialog& d) {
+        EXPECT_EQ(choose<frmrefsj_q>(d, u"身份证号"_s), 0);
+        d.reject();
+        return d.result();
+    });
+    messages.expect(u"系统尚未设置身份证号附加信息！"_s, Answer::Ok).withIcon(ui::MessageService::Icon::None);
+    dialog.pickSource(5);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(dialog.detailRows().at(5), r);
+
+    // A typed data source makes the row a constant character column.
+    grid->setCurrentIndex(grid->model()->index(5, 4));
+    grid->edit(grid->currentIndex());
+    auto* edit = grid->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->setText(u"ABC"_s);
+    grid->itemDelegate()->setModelData(edit->parentWidget(), grid->model(), grid->currentIndex());
+    r = dialog.detailRows().at(5);
+    EXPECT_EQ((QStringList{r.type, r.dot, r.content, r.table, r.record, r.refType}),
+              (QStringList{u"字符型"_s, QString(), u"ABC"_s, QString(), QString(), QString()}));
+
+    // The line grid: 空格 gives 空格[1] without a reference; width and fill stay.
+    dialog.setMarkerOption(1);
+    dialog.setLineRows({LineRow{u"合计人数"_s, u"4"_s, u"左补位"_s, u"0"_s, u"WA_psn"_s, u"cPsn_Num"_s}});
+    QStringList lineListed;
+    messages.expectDialog(u"frmrefsj_qt"_s, [&](QDialog& d) {
+        auto& picker = dynamic_cast<frmrefsj_qt&>(d);
+        for (int i = 0; i < picker.LstCZ1()->count(); ++i)
+            lineListed << picker.LstCZ1()->item(i)->text();
+        screenshot(picker, u"frmrefsj_qt"_s);
+        return choose<frmrefsj_qt>(d, u"空格"_s);
+    });
+    dialog.pickLineContent(0);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(lineListed,
+              (QStringList{u"空格"_s, u"逗号"_s, u"竖线"_s, u"合计人数"_s, u"实发合计"_s, u"奖金"_s}));
+    EXPECT_EQ(dialog.lineRows().at(0),
+              (LineRow{u"空格[1]"_s, u"4"_s, u"左补位"_s, u"0"_s, QString(), QString()}));
+
+    // The picked reference is what the save stores.
+    dialog.setMarkerOption(0);
+    messages.allowUnexpectedMessages(Answer::Ok);
+    messages.expect(u"   确认设置的银行文件格式？   "_s, Answer::Yes);
+    dialog.setDetailRows(dialog.detailRows().mid(0, 5));
+    ASSERT_TRUE(dialog.confirm());
+    const Result<QList<BankColumn>> saved = store.columns(u"001"_s, 1);
+    ASSERT_TRUE(saved.ok());
+    ASSERT_EQ(saved->size(), 5);
+    EXPECT_EQ(saved->at(3).record, u"cPsn_Name"_s);
+    EXPECT_EQ(saved->at(3).type, 1);
+    EXPECT_EQ(saved->at(3).length, 16);
+    EXPECT_EQ(saved->at(3).dot, 0);
 }
 
 WJ_INSTANTIATE_DB_TEST(BankWindowTest);
