@@ -154,4 +154,83 @@ int badBlankItem(const QList<LineRow>& rows)
     return -1;
 }
 
+void typeEdited(DetailRow& row, const QString& oldType, const Ask& ask)
+{
+    if (row.type == oldType)
+        return;
+    if (!row.table.isEmpty()) {
+        if (!ask(u"参照内容可能丢失，确认改变吗 ！"_s)) {
+            row.type = oldType;
+            return;
+        }
+        row.length.clear();
+        row.dot.clear();
+        row.content.clear();
+        row.table.clear();
+        row.record.clear();
+        row.refType.clear();
+    } else if (!row.content.isEmpty() && row.type == numeric()) {
+        if (!ask(u"数据来源内容可能丢失，确认改变吗 ！"_s)) {
+            row.type = oldType;
+            return;
+        }
+        row.content.clear();
+        row.dot = u"0"_s;
+    }
+    // A character column's decimals are 0, shown blank.
+    if (row.type == character())
+        row.dot.clear();
+    else if (row.dot.isEmpty())
+        row.dot = u"0"_s;
+}
+
+CellEdit lengthEdited(DetailRow& row)
+{
+    const int length = row.length.toInt();
+    if (length < 1) {
+        row.length = u"1"_s;
+        return {u"总长度不能为空或零！！ "_s, true};
+    }
+    if (row.type == numeric() && row.dot.toInt() >= length) {
+        row.dot = QString::number(length - 1);
+        return {u"总长度与小数位数不符 "_s, false};
+    }
+    return {};
+}
+
+CellEdit decimalsEdited(DetailRow& row)
+{
+    if (row.dot.isEmpty())
+        row.dot = u"0"_s;
+    const int dot = row.dot.toInt();
+    if (row.length.toInt() <= dot) {
+        row.length = QString::number(dot + 1);
+        return {u"总长度与小数位数不符 "_s, false};
+    }
+    return {};
+}
+
+void lineTextEdited(LineRow& row, const Ask& ask)
+{
+    if (row.table.isEmpty() || ask(u"保留该项的参照项内容！"_s))
+        return;
+    row.width.clear();
+    row.fill = u"无补位符"_s;
+    row.table.clear();
+    row.record.clear();
+    row.side = u"不补位"_s;
+}
+
+CellEdit lineSideEdited(LineRow& row)
+{
+    if (row.side == u"不补位"_s) {
+        row.width.clear();
+        row.fill = u"无补位符"_s;
+        return {};
+    }
+    if (row.width.isEmpty() || row.fill.isEmpty() || row.fill == u"无补位符"_s)
+        return {u"如果选择补位，就必须有数据位数和补位符！"_s, false};
+    return {};
+}
+
 } // namespace wj::payout::bankformat

@@ -79,6 +79,23 @@ inline QString warningText(const LengthWarning& w)
     return w.text + QStringLiteral("\n强制设置，格式化后数据可能错误 ！");
 }
 
+// The rules of a completed cell edit. ask puts a Yes/No question and answers Yes;
+// message is what to show (empty for nothing), with the row as it becomes.
+struct CellEdit
+{
+    QString message;
+    bool keepCursor = false; // the cursor stays in the edited cell
+};
+using Ask = std::function<bool(const QString&)>;
+// "数据类型" changed from oldType to row.type.
+void typeEdited(DetailRow& row, const QString& oldType, const Ask& ask);
+CellEdit lengthEdited(DetailRow& row);
+CellEdit decimalsEdited(DetailRow& row);
+// A line item's text typed over a reference.
+void lineTextEdited(LineRow& row, const Ask& ask);
+// "补位方向" chosen; the message is only shown, it changes nothing.
+CellEdit lineSideEdited(LineRow& row);
+
 // Step 5: the first line item whose blanks are not "空格[1]" to "空格[9]", or -1.
 int badBlankItem(const QList<LineRow>& rows);
 

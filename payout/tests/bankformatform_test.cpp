@@ -122,5 +122,79 @@ TEST(BankFormatFormTest, LineItemsAndCompleteness)
     EXPECT_EQ(columnsOf({r})[0].dot, 0);
 }
 
+TEST(BankFormatFormTest, DetailCellEditRules)
+{
+    QStringList asked;
+    const auto answer = [&](bool yes) {
+        return [&asked, yes](const QString& q) {
+            asked << q;
+            return yes;
+        };
+    };
+    const DetailRow ref{u"姓名"_s, character(), u"16"_s, {}, u"人员姓名"_s, u"WA_psn"_s, u"cPsn_Name"_s,
+                        character(), {}};
+
+    // A reference: No keeps the old type, Yes clears the row's reference and sizes.
+    DetailRow r = ref;
+    r.type = numeric();
+    typeEdited(r, character(), answer(false));
+    EXPECT_EQ(r, ref);
+    r.type = numeric();
+    typeEdited(r, character(), answer(true));
+    EXPECT_EQ(r, (DetailRow{u"姓名"_s, numeric(), {}, u"0"_s, {}, {}, {}, {}, {}}));
+    // A constant turning numeric: its text goes, decimals 0.
+    DetailRow constant{u"单位"_s, numeric(), u"10"_s, {}, u"1234"_s, {}, {}, {}, {}};
+    typeEdited(constant, character(), answer(true));
+    EXPECT_EQ(constant.content, QString());
+    EXPECT_EQ(constant.dot, u"0"_s);
+    // Back to character: decimals blank, no question without a text.
+    constant = DetailRow{u"单位"_s, character(), u"10"_s, u"2"_s, {}, {}, {}, {}, {}};
+    typeEdited(constant, numeric(), answer(false));
+    EXPECT_EQ(constant.dot, QString());
+    EXPECT_EQ(asked, (QStringList{u"参照内容可能丢失，确认改变吗 ！"_s, u"参照内容可能丢失，确认改变吗 ！"_s,
+                                  u"数据来源内容可能丢失，确认改变吗 ！"_s}));
+
+    struct Case
+    {
+        QString length, dot;  // before
+        bool lengthEdit;      // else the decimals were edited
+        QString wantLength, wantDot, message;
+    };
+    const Case cases[] = {
+        {u"5"_s, u"5"_s, true, u"5"_s, u"4"_s, u"总长度与小数位数不符 "_s},
+        {u""_s, u"0"_s, true, u"1"_s, u"0"_s, u"总长度不能为空或零！！ "_s},
+        {u"0"_s, u"0"_s, true, u"1"_s, u"0"_s, u"总长度不能为空或零！！ "_s},
+        {u"10"_s, u"2"_s, true, u"10"_s, u"2"_s, {}},
+        {u"10"_s, u""_s, false, u"10"_s, u"0"_s, {}},
+        {u"3"_s, u"3"_s, false, u"4"_s, u"3"_s, u"总长度与小数位数不符 "_s},
+    };
+    for (const Case& k : cases) {
+        DetailRow row{u"金额"_s, numeric(), k.length, k.dot, u"实发合计"_s, {}, {}, {}, {}};
+        const CellEdit e = k.lengthEdit ? lengthEdited(row) : decimalsEdited(row);
+        EXPECT_EQ((QStringList{row.length, row.dot, e.message}), (QStringList{k.wantLength, k.wantDot, k.message}))
+            << k.length.toStdString() << "/" << k.dot.toStdString();
+    }
+}
+
+TEST(BankFormatFormTest, LineCellEditRules)
+{
+    const LineRow ref{u"合计人数"_s, u"4"_s, u"左补位"_s, u"0"_s, u"WA_psn"_s, u"cPsn_Num"_s};
+    LineRow r = ref;
+    lineTextEdited(r, [](const QString&) { return true; });
+    EXPECT_EQ(r, ref);
+    lineTextEdited(r, [](const QString& q) { return q != u"保留该项的参照项内容！"_s; });
+    EXPECT_EQ(r, (LineRow{u"合计人数"_s, {}, u"不补位"_s, u"无补位符"_s, {}, {}}));
+
+    r = ref;
+    EXPECT_EQ(lineSideEdited(r).message, QString());
+    r.fill = u"无补位符"_s;
+    EXPECT_EQ(lineSideEdited(r).message, u"如果选择补位，就必须有数据位数和补位符！"_s);
+    EXPECT_EQ(r.width, u"4"_s); // the warning changes nothing
+    r.side = u"不补位"_s;
+    r.fill = u"空格"_s;
+    lineSideEdited(r);
+    EXPECT_EQ((QStringList{r.width, r.fill}), (QStringList{QString(), u"无补位符"_s}));
+}
+
 } // namespace
 } // namespace wj::payout::test

@@ -94,6 +94,7 @@ public:
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
+        const QString old = index.data().toString();
         if (auto* combo = qobject_cast<QComboBox*>(editor))
             model->setData(index, combo->currentText());
         else if (auto* edit = lineEdit(editor))
@@ -101,10 +102,10 @@ public:
         else
             QStyledItemDelegate::setModelData(editor, model, index);
         if (m_committed)
-            m_committed(index);
+            m_committed(index, old);
     }
-    // Runs after an edit completes, as the grid's own rules do.
-    void onCommitted(std::function<void(const QModelIndex&)> f) { m_committed = std::move(f); }
+    // Runs after an edit completes, with the cell's text before it: the grid's own rules.
+    void onCommitted(std::function<void(const QModelIndex&, const QString&)> f) { m_committed = std::move(f); }
 
 private:
     static QLineEdit* lineEdit(QWidget* editor)
@@ -115,7 +116,7 @@ private:
     }
 
     QList<Rule> m_rules;
-    std::function<void(const QModelIndex&)> m_committed;
+    std::function<void(const QModelIndex&, const QString&)> m_committed;
 };
 
 // The picked mark of a detail row: its content came from the picker.
@@ -165,10 +166,7 @@ void frmbankset::build()
                                         {{}, 1, 0, {}},
                                         {{}, 0, 20, [this](int row) { pickSource(row); }}},
                                        m_grid1);
-    delegate1->onCommitted([this](const QModelIndex& index) {
-        if (index.column() == 4)
-            sourceEdited(index.row());
-    });
+    delegate1->onCommitted([this](const QModelIndex& index, const QString& old) { detailEdited(index, old); });
     m_grid1->setItemDelegate(delegate1);
     m_grid1->setDragDropMode(QAbstractItemView::InternalMove);
     m_grid1->verticalHeader()->setSectionsMovable(true);
@@ -210,11 +208,13 @@ void frmbankset::build()
     m_grid2 = new QTableView(this);
     m_grid2->setObjectName(u"sgrid2"_s);
     m_grid2->setModel(m_model2);
-    m_grid2->setItemDelegate(new CellDelegate({{{}, 0, 20, [this](int row) { pickLineContent(row); }},
+    auto* delegate2 = new CellDelegate({{{}, 0, 20, [this](int row) { pickLineContent(row); }},
                                                {{}, 2, 0, {}},
                                                {{u"不补位"_s, u"左补位"_s, u"右补位"_s}, 0, 0, {}},
                                                {{u"无补位符"_s, u"0"_s, u"空格"_s}, 0, 0, {}}},
-                                              m_grid2));
+                                              m_grid2);
+    delegate2->onCommitted([this](const QModelIndex& index, const QString&) { lineEdited(index); });
+    m_grid2->setItemDelegate(delegate2);
     m_grid2->setColumnHidden(4, true);
     m_grid2->setColumnHidden(5, true);
     main->addWidget(m_grid2, 1);
@@ -478,6 +478,72 @@ void frmbankset::sourceEdited(int row)
         m_model1->setItem(row, 3, new QStandardItem());
     else if (cell(m_model1, row, 3).isEmpty())
         m_model1->setItem(row, 3, new QStandardItem(u"0"_s));
+}
+
+DetailRow frmbankset::detailRow(int r) const
+{
+    return {cell(m_model1, r, 0), cell(m_model1, r, 1), cell(m_model1, r, 2), cell(m_model1, r, 3),
+            cell(m_model1, r, 4), cell(m_model1, r, 5), cell(m_model1, r, 6), cell(m_model1, r, 7),
+            cell(m_model1, r, 8)};
+}
+
+void frmbankset::writeDetailRow(int r, const DetailRow& d)
+{
+    const bool text = d.type == bankformat::character();
+    const QStringList cells = {d.name, d.type, d.length, text ? QString() : d.dot, d.content,
+                               d.table, d.record, d.refType, d.width};
+    for (int c = 0; c < cells.size(); ++c)
+        m_model1->setData(m_model1->index(r, c), cells[c]);
+}
+
+void frmbankset::detailEdited(const QModelIndex& index, const QString& old)
+{
+    const int r = index.row();
+    if (index.column() == 4) {
+        sourceEdited(r);
+        return;
+    }
+    MessageService& ms = MessageService::current();
+    DetailRow row = detailRow(r);
+    bankformat::CellEdit edit;
+    if (index.column() == 1)
+        bankformat::typeEdited(row, old, [&](const QString& q) {
+            return ms.message(q, MessageService::Icon::Question, windowTitle(), MessageService::Buttons::YesNo) ==
+                   MessageService::Answer::Yes;
+        });
+    else if (index.column() == 2)
+        edit = bankformat::lengthEdited(row);
+    else if (index.column() == 3)
+        edit = bankformat::decimalsEdited(row);
+    else
+        return;
+    writeDetailRow(r, row);
+    if (!edit.message.isEmpty())
+        ms.message(edit.message, MessageService::Icon::Critical, kTitle);
+    if (edit.keepCursor)
+        m_grid1->setCurrentIndex(index);
+}
+
+void frmbankset::lineEdited(const QModelIndex& index)
+{
+    const int r = index.row();
+    MessageService& ms = MessageService::current();
+    LineRow row = lineRows().value(r);
+    bankformat::CellEdit edit;
+    if (index.column() == 0)
+        bankformat::lineTextEdited(row, [&](const QString& q) {
+            return ms.message(q, MessageService::Icon::Question, windowTitle(), MessageService::Buttons::YesNo) ==
+                   MessageService::Answer::Yes;
+        });
+    else if (index.column() == 2)
+        edit = bankformat::lineSideEdited(row);
+    else
+        return;
+    const QStringList cells = {row.content, row.width, row.side, row.fill, row.table, row.record};
+    for (int c = 0; c < cells.size(); ++c)
+        m_model2->setData(m_model2->index(r, c), cells[c]);
+    if (!edit.message.isEmpty())
+        ms.message(edit.message, MessageService::Icon::None, windowTitle(), MessageService::Buttons::YesNo);
 }
 
 void frmbankset::pickLineContent(int row)

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QComboBox;
+class QModelIndex;
 class QPushButton;
 class QRadioButton;
 class QStandardItemModel;
@@ -69,6 +70,11 @@ private:
     void deleteRow(QTableView* grid);
     // The rules of a completed "数据来源" edit: a picked reference or a typed constant.
     void sourceEdited(int row);
+    // The rules of a completed edit in either grid (old: the cell's text before it).
+    void detailEdited(const QModelIndex& index, const QString& old);
+    void lineEdited(const QModelIndex& index);
+    DetailRow detailRow(int modelRow) const;
+    void writeDetailRow(int modelRow, const DetailRow& row);
     shell::AuthList visibleItems() const;
 
     Services m_services;

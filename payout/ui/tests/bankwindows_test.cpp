@@ -341,6 +341,25 @@ TEST_P(BankWindowTest, PickersFillTheGridRows)
     EXPECT_EQ((QStringList{r.type, r.dot, r.content, r.table, r.record, r.refType}),
               (QStringList{u"字符型"_s, QString(), u"ABC"_s, QString(), QString(), QString()}));
 
+    // The grid's edits run the rules: a type change over the reference asks, No keeps it;
+    // a zero length says so and becomes 1.
+    grid->setCurrentIndex(grid->model()->index(3, 1));
+    grid->edit(grid->currentIndex());
+    auto* combo = grid->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentText(u"数字型"_s);
+    messages.expect(u"参照内容可能丢失，确认改变吗 ！"_s, Answer::No).withTitle(u"银行文件格式设置"_s);
+    grid->itemDelegate()->setModelData(combo, grid->model(), grid->currentIndex());
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(dialog.detailRows().at(3).type, u"字符型"_s);
+    EXPECT_EQ(dialog.detailRows().at(3).record, u"cPsn_Name"_s);
+    edit->setText(u"0"_s);
+    messages.expect(u"总长度不能为空或零！！ "_s, Answer::Ok).withIcon(ui::MessageService::Icon::Critical);
+    grid->itemDelegate()->setModelData(edit, grid->model(), grid->model()->index(3, 2));
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(dialog.detailRows().at(3).length, u"1"_s);
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(3, 2));
+
     // The line grid: 空格 gives 空格[1] without a reference; width and fill stay.
     dialog.setMarkerOption(1);
     dialog.setLineRows({LineRow{u"合计人数"_s, u"4"_s, u"左补位"_s, u"0"_s, u"WA_psn"_s, u"cPsn_Num"_s}});
@@ -370,7 +389,7 @@ TEST_P(BankWindowTest, PickersFillTheGridRows)
     ASSERT_EQ(saved->size(), 5);
     EXPECT_EQ(saved->at(3).record, u"cPsn_Name"_s);
     EXPECT_EQ(saved->at(3).type, 1);
-    EXPECT_EQ(saved->at(3).length, 16);
+    EXPECT_EQ(saved->at(3).length, 1); // as edited above
     EXPECT_EQ(saved->at(3).dot, 0);
 }
 
