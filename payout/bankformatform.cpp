@@ -1,5 +1,7 @@
 #include "payout/bankformatform.h"
 
+#include <algorithm>
+
 #include "platform/text/gbktext.h"
 
 #include <QRegularExpression>
@@ -100,11 +102,20 @@ QList<MarkerItem> itemsOf(const QList<LineRow>& rows, int locate)
 
 bool complete(const QList<DetailRow>& rows)
 {
-    for (const DetailRow& r : rows)
-        if (r.name.trimmed().isEmpty() || r.type.isEmpty() || r.length.trimmed().isEmpty() ||
-            r.content.trimmed().isEmpty())
-            return false;
-    return true;
+    return std::ranges::all_of(rows, [](const DetailRow& r) { return missingCell(r) < 0; });
+}
+
+int missingCell(const DetailRow& r)
+{
+    if (r.content.trimmed().isEmpty())
+        return 4;
+    if (r.length.trimmed().isEmpty())
+        return 2;
+    if (r.type.isEmpty())
+        return 1;
+    if (r.name.trimmed().isEmpty())
+        return 0;
+    return -1;
 }
 
 QList<LengthWarning> lengthWarnings(const QList<DetailRow>& rows, int psnLen, int accountLen,

@@ -63,6 +63,9 @@ QList<MarkerItem> itemsOf(const QList<LineRow>& rows, int locate);
 
 // Step 2: every row has a name, a type, a length and a data source.
 bool complete(const QList<DetailRow>& rows);
+// The cell a row may not be left without: the last empty one of name, type, length
+// and data source (grid columns 0, 1, 2, 4), or -1 when the row is complete.
+int missingCell(const DetailRow& row);
 
 // A length warning of step 3 on one row.
 struct LengthWarning

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -168,6 +169,19 @@ void frmbankset::build()
                                        m_grid1);
     delegate1->onCommitted([this](const QModelIndex& index, const QString& old) { detailEdited(index, old); });
     m_grid1->setItemDelegate(delegate1);
+    connect(m_grid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                // An incomplete row may not be left: back to its last empty cell.
+                if (m_filling || !previous.isValid() || current.row() == previous.row() ||
+                    previous.row() >= m_model1->rowCount())
+                    return;
+                const int missing = bankformat::missingCell(detailRow(previous.row()));
+                if (missing < 0)
+                    return;
+                m_filling = true;
+                m_grid1->setCurrentIndex(m_model1->index(previous.row(), missing));
+                m_filling = false;
+            });
     m_grid1->setDragDropMode(QAbstractItemView::InternalMove);
     m_grid1->verticalHeader()->setSectionsMovable(true);
     for (int c = 5; c < 9; ++c)
@@ -376,6 +390,7 @@ QList<LineRow> frmbankset::lineRows() const
 
 void frmbankset::setDetailRows(const QList<DetailRow>& rows)
 {
+    const QScopedValueRollback filling(m_filling, true);
     m_model1->setRowCount(0);
     m_model1->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
@@ -400,6 +415,14 @@ void frmbankset::insertRow(QTableView* grid)
 {
     auto* model = static_cast<QStandardItemModel*>(grid->model());
     const int at = grid->currentIndex().isValid() ? grid->currentIndex().row() + 1 : model->rowCount();
+    // A new row is not the way out of an incomplete one.
+    if (grid == m_grid1 && grid->currentIndex().isValid()) {
+        const int missing = bankformat::missingCell(detailRow(grid->currentIndex().row()));
+        if (missing >= 0) {
+            grid->setCurrentIndex(model->index(grid->currentIndex().row(), missing));
+            return;
+        }
+    }
     model->insertRow(at);
     grid->setCurrentIndex(model->index(at, 0));
 }
@@ -418,6 +441,7 @@ void frmbankset::deleteRow(QTableView* grid)
             model->setItem(0, c, new QStandardItem());
         return;
     }
+    const QScopedValueRollback filling(m_filling, true);
     model->removeRow(row);
 }
 

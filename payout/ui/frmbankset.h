@@ -82,6 +82,7 @@ private:
     QList<BankRow> m_banksStored;
     int m_current = -1;
     bool m_loading = false;
+    bool m_filling = false; // rows replaced or removed: no row is being left
 
     QComboBox* m_banks = nullptr;
     QRadioButton* m_options[3] = {};

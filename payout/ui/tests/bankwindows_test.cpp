@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 #include <QPlainTextEdit>
@@ -391,6 +392,31 @@ TEST_P(BankWindowTest, PickersFillTheGridRows)
     EXPECT_EQ(saved->at(3).type, 1);
     EXPECT_EQ(saved->at(3).length, 1); // as edited above
     EXPECT_EQ(saved->at(3).dot, 0);
+}
+
+TEST_P(BankWindowTest, AnIncompleteDetailRowCannotBeLeft)
+{
+    frmbankset::Services f;
+    f.store = &store;
+    f.grade = u"001"_s;
+    frmbankset dialog(f);
+    DetailRow open;
+    open.name = u"金额"_s;
+    open.type = u"数字型"_s;
+    open.content = u"实发合计"_s; // no length
+    const DetailRow done{u"账号"_s, u"字符型"_s, u"19"_s, {}, u"账号"_s, u"WA_psn"_s, u"cAccount"_s, {}, {}};
+    dialog.setDetailRows({open, done});
+    QTableView* grid = dialog.sgrid1();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(0, 2));
+    // Nor through a new row.
+    dialog.findChild<QPushButton*>(u"cmdInsertRow"_s)->click();
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    // A complete row may be left.
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    grid->setCurrentIndex(grid->model()->index(0, 4));
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(0, 4));
 }
 
 WJ_INSTANTIATE_DB_TEST(BankWindowTest);
