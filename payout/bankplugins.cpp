@@ -1,7 +1,7 @@
 #include "payout/bankplugins.h"
 
 #include "platform/core/log.h"
-#include "platform/core/pluginallowlist.h"
+#include "platform/core/allowlist.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -73,7 +73,7 @@ PluginRun BankFacatory(const QString& strfacadecls, const QString& folder, const
     PluginRun run;
     const Notice refused{u"银行代发插件“"_s + strfacadecls + u"”未登记或已被改动，不能调用！"_s,
                          Notice::Icon::Critical, kTitle};
-    const std::optional<QString> path = PluginAllowList::read(folder).verifiedPath(strfacadecls);
+    const std::optional<QString> path = AllowList::load(u"plugins.allow"_s, folder).verifiedPath(strfacadecls);
     if (!path) {
         run.notice = refused;
         return run;

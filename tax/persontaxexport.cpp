@@ -209,13 +209,13 @@ QString PersonTaxExport::checkSheet() const
     return {};
 }
 
-std::variant<QList<platform::AllowedProgram>, QString> PersonTaxExport::handOverPrograms(
-    const platform::AllowedProgramList& list)
+std::variant<QList<wj::AllowedProgram>, QString> PersonTaxExport::handOverPrograms(
+    const wj::AllowList& list)
 {
     const QString refusal = u"系统注册信息无导出的对象，无法导出！"_s;
     if (list.isEmpty())
         return refusal;
-    for (const platform::AllowedProgram& p : list.programs())
+    for (const wj::AllowedProgram& p : list.programs())
         if (!p.matches())
             return refusal;
     return list.programs();
@@ -297,7 +297,7 @@ QByteArray PersonTaxExport::xmlDocument(const QList<TaxExportRecord>& records) c
     return out;
 }
 
-HandOverOutcome PersonTaxExport::handOver(const platform::AllowedProgram& program)
+HandOverOutcome PersonTaxExport::handOver(const wj::AllowedProgram& program)
 {
     // The file may have changed since the menu was built.
     if (!program.matches())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/allowedprograms.h"
+#include "platform/core/allowlist.h"
 #include "platform/core/result.h"
 #include "tax/persontaxstore.h"
 
@@ -80,8 +80,8 @@ public:
 
     // The programs of the hand-over's menu, or the refusal text when the list
     // is empty or any entry is incomplete or no longer matches its hash.
-    static std::variant<QList<platform::AllowedProgram>, QString> handOverPrograms(
-        const platform::AllowedProgramList& list);
+    static std::variant<QList<wj::AllowedProgram>, QString> handOverPrograms(
+        const wj::AllowList& list);
 
     // The persons of the category with the mapped values (the export query).
     Result<QList<TaxExportRecord>> records(std::optional<bool> withZeroTax = std::nullopt,
@@ -90,7 +90,7 @@ public:
     QByteArray xmlDocument(const QList<TaxExportRecord>& records) const;
     // Writes the document privately, runs the program with its path as the only
     // argument and removes it when the program has ended. Exit code 0 is success.
-    HandOverOutcome handOver(const platform::AllowedProgram& program);
+    HandOverOutcome handOver(const wj::AllowedProgram& program);
 
     // The sheet's header: "人员编号" and the declaration items in grid order.
     QStringList sheetHeader() const;

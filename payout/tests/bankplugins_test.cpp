@@ -1,6 +1,6 @@
 #include "bankfixture.h"
 #include "payout/bankplugins.h"
-#include "platform/core/pluginallowlist.h"
+#include "platform/core/allowlist.h"
 
 #include <QDir>
 
@@ -77,7 +77,7 @@ TEST_P(BankPluginTest, OnlyAllowedUnchangedPluginsRunOnTheRowsTheOperatorSees)
     EXPECT_EQ(run.notice->text, refused);
     // Listed as it is: it runs on the rows of department 01 only.
     QFile::remove(QDir(folder.path()).filePath(u"plugins.allow"_s));
-    allow(folder.path(), u"testbank"_s, plugin, PluginAllowList::sha256Of(plugin));
+    allow(folder.path(), u"testbank"_s, plugin, AllowList::sha256Of(plugin));
     run = BankFacatory(u"testbank"_s, folder.path(), rows, ctx);
     EXPECT_FALSE(run.notice.has_value()) << run.notice->text.toStdString();
     ASSERT_TRUE(run.result.ok);

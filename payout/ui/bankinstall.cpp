@@ -1,7 +1,7 @@
 #include "payout/ui/bankinstall.h"
 
 #include "payout/bankstore.h"
-#include "platform/core/pluginallowlist.h"
+#include "platform/core/allowlist.h"
 #include "payout/ui/frmbankset.h"
 #include "payout/ui/frmfileset.h"
 #include "shell/grade.h"

@@ -1,4 +1,4 @@
-#include "platform/core/allowedprograms.h"
+#include "platform/core/allowlist.h"
 #include "tax/persontaxexport.h"
 #include "shell/accountschema.h"
 #include "tax/tests/persontaxfixture.h"
@@ -277,9 +277,9 @@ TEST(PersonTaxAllowList, OnlyCompleteMatchingProgramsAreOffered)
         {u"个税A\tprobe\t"_s + hash + u'\n', refusal},
     };
     for (const Case& c : cases) {
-        const auto got = PersonTaxExport::handOverPrograms(platform::AllowedProgramList::fromText(c.text));
+        const auto got = PersonTaxExport::handOverPrograms(wj::AllowList::fromText(c.text));
         if (c.refusal.isEmpty()) {
-            ASSERT_TRUE(std::holds_alternative<QList<platform::AllowedProgram>>(got)) << c.text.toStdString();
+            ASSERT_TRUE(std::holds_alternative<QList<wj::AllowedProgram>>(got)) << c.text.toStdString();
             EXPECT_EQ(std::get<0>(got).first().caption, u"个税A"_s);
         } else {
             ASSERT_TRUE(std::holds_alternative<QString>(got)) << c.text.toStdString();
@@ -288,12 +288,12 @@ TEST(PersonTaxAllowList, OnlyCompleteMatchingProgramsAreOffered)
     }
     // The file in the configuration folder.
     qputenv("WA_SYSCONF", dir.path().toUtf8());
-    EXPECT_TRUE(platform::AllowedProgramList::load(u"taxprograms.allow"_s).isEmpty());
+    EXPECT_TRUE(wj::AllowList::load(u"taxprograms.allow"_s).isEmpty());
     QFile list(dir.file(u"taxprograms.allow"_s));
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
     list.write((u"个税A\t"_s + probe + u'\t' + hash + u'\n').toUtf8());
     list.close();
-    EXPECT_EQ(platform::AllowedProgramList::load(u"taxprograms.allow"_s).programs().size(), 1);
+    EXPECT_EQ(wj::AllowList::load(u"taxprograms.allow"_s).programs().size(), 1);
     qunsetenv("WA_SYSCONF");
 }
 
@@ -302,7 +302,7 @@ TEST_P(PersonTaxExportTest, HandOverGivesTheProgramOnlyAPrivateFileThatGoesAway)
     PersonTaxExport& e = exporter();
     map(e, u"纳税额"_s, u"yTax"_s);
     TempDir dir;
-    platform::AllowedProgram program{u"个税A"_s, QStringLiteral(WJ_HANDOVER_PROBE), {}};
+    wj::AllowedProgram program{u"个税A"_s, QStringLiteral(WJ_HANDOVER_PROBE), {}};
     program.sha256 = sha256Of(program.path);
     const QString report = dir.file(u"report.txt"_s);
     qputenv("WJ_PROBE_OUT", report.toUtf8());

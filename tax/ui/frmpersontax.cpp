@@ -272,7 +272,7 @@ void frmPersonTax::exportXml()
         tell(*refusal);
         return;
     }
-    const QList<platform::AllowedProgram>& list = std::get<0>(programs);
+    const QList<wj::AllowedProgram>& list = std::get<0>(programs);
     QMenu menu(u"个税申报单位"_s, this);
     menu.setObjectName(u"PopMnu1"_s);
     for (qsizetype i = 0; i < list.size(); ++i)
@@ -288,7 +288,7 @@ void frmPersonTax::exportXml()
         runProgram(list[chosen]);
 }
 
-void frmPersonTax::runProgram(const platform::AllowedProgram& program)
+void frmPersonTax::runProgram(const wj::AllowedProgram& program)
 {
     tell(m_logic->handOver(program) == HandOverOutcome::Done ? u"导出完毕！"_s
                                                                : u"由于第三方软件提供服务出错， 导致导出失败！"_s);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/allowedprograms.h"
+#include "platform/core/allowlist.h"
 #include "tax/persontaxexport.h"
 
 #include <QDialog>
@@ -28,7 +28,7 @@ struct PersonTaxEnv
     // The persons of the withholding report's grid; unset: no person list.
     std::optional<QStringList> reportPersons;
     // The outside tax programs an administrator allowed.
-    platform::AllowedProgramList programs;
+    wj::AllowList programs;
     // Shows the program menu at a screen point and answers the chosen index, -1 for none.
     std::function<int(QMenu&, const QPoint&)> popMenu;
 };
@@ -61,7 +61,7 @@ public:
     void exportSheet();
     void moveRow(int by);
     // The hand-over of the program chosen in the menu.
-    void runProgram(const platform::AllowedProgram& program);
+    void runProgram(const wj::AllowedProgram& program);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

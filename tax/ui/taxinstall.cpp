@@ -129,7 +129,7 @@ void openReportWindow(TaxRun& run, shell::ModuleRun& moduleRun, bool foreign)
             // An empty report grid adds no person list.
             if (*opened && !(*opened)->gridNumbers().isEmpty())
                 exportEnv.reportPersons = (*opened)->gridNumbers();
-            exportEnv.programs = platform::AllowedProgramList::load(QStringLiteral("taxprograms.allow"));
+            exportEnv.programs = wj::AllowList::load(QStringLiteral("taxprograms.allow"));
             frmPersonTax dialog(std::move(exportEnv), *opened);
             ui::MessageService::current().exec(dialog);
         };

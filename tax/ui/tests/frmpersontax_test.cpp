@@ -40,7 +40,7 @@ protected:
         PersonTaxEnv env;
         env.store = store.get();
         env.context = {u"001"_s, Month, shell::AuthList::all(), shell::AuthList::all()};
-        env.programs = platform::AllowedProgramList::fromText(allowList);
+        env.programs = wj::AllowList::fromText(allowList);
         env.popMenu = [this](QMenu& menu, const QPoint&) {
             menuTitle = menu.title();
             return 0;
