@@ -154,8 +154,11 @@ bool ExprServer::CallExprServer(const QString& text, QVariant& value)
     if (const QVariant grade = data->value(u"iPsnGrd_id"_s); !grade.isNull() && grade.isValid())
         row.personCategoryId = grade.toInt();
     row.departmentCode = textOrNull(data->value(u"cDept_Num"_s));
+    // LSSJ finds the person in the other year by number and name.
+    row.personNumber = textOrNull(data->value(u"cPsn_Num"_s));
+    row.personName = textOrNull(data->value(u"cPsn_Name"_s));
 
-    const formula::Evaluation e = formula::evaluate(f, row);
+    const formula::Evaluation e = formula::evaluate(f, row, QDate::currentDate(), m_history);
     if (!e) {
         m_error = e.error;
         return false;
@@ -194,8 +197,16 @@ void ExprBridge::CreateExprObjects()
 {
     m_server = std::make_unique<ExprServer>();
     m_server->setHistoryRefused(m_refuseHistory);
+    m_server->setHistorySource(m_history);
     m_intf = std::make_unique<ExprIntf>();
     m_created = true;
+}
+
+void ExprBridge::setHistorySource(formula::HistorySource* history)
+{
+    m_history = history;
+    if (m_server)
+        m_server->setHistorySource(history);
 }
 
 QVariant ExprBridge::EvalFormula(const QString& formula, bool evaluate)

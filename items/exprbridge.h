@@ -16,6 +16,9 @@
 namespace wj::db {
 class SuiteDatabase;
 }
+namespace wj::formula {
+class HistorySource;
+}
 namespace wj::shell {
 struct Grade;
 struct LoginContext;
@@ -62,6 +65,9 @@ public:
     void EndCalc();
     // LSSJ reads another account year: meaningless in the month's own calculation.
     void setHistoryRefused(bool refused) { m_refuseHistory = refused; }
+    // Where LSSJ reads the other account year; the caller keeps and releases it.
+    // Without one an LSSJ call cannot be computed.
+    void setHistorySource(formula::HistorySource* history) { m_history = history; }
 
 private:
     void refuseHistory(const formula::Formula& f);
@@ -76,6 +82,7 @@ private:
     std::optional<QList<formula::ItemDef>> m_categoryItems;
     formula::FormulaContext m_context;
     bool m_refuseHistory = false;
+    formula::HistorySource* m_history = nullptr;
 };
 
 // The recordsets a formula reads; each one optional.
@@ -104,6 +111,9 @@ public:
     void CreateExprObjects();
     // Formulas naming LSSJ count as invalid (the item set-up's formulas).
     void setHistoryRefused(bool refused) { m_refuseHistory = refused; }
+    // LSSJ's source for the evaluations that follow (the data replace's); the
+    // caller keeps it and releases it after the last one.
+    void setHistorySource(formula::HistorySource* history);
     ExprServer* goExprServer() const { return m_server.get(); }
     ExprIntf* goExprIntf() const { return m_intf.get(); }
     bool gbExprCreated() const { return m_created; }
@@ -151,6 +161,7 @@ private:
     std::unique_ptr<ExprServer> m_server;
     std::unique_ptr<ExprIntf> m_intf;
     bool m_refuseHistory = false;
+    formula::HistorySource* m_history = nullptr;
     bool m_created = false;
     bool m_formulaErr = false;
     std::optional<QList<ItemRow>> m_windowItems;

@@ -56,4 +56,55 @@ std::unique_ptr<HistoryData> HistoryConnection::source(HistoryRights rights)
     return std::make_unique<HistoryData>(m_db, m_account, m_year, std::move(rights));
 }
 
+namespace {
+
+// The connection lives as long as the source read through it.
+class ConnectedHistory : public formula::HistorySource
+{
+public:
+    explicit ConnectedHistory(portal::PortalLogin& login)
+        : connection(login)
+    {}
+    std::optional<money::Currency> sum(const formula::HistoryQuery& query, const formula::PayrollRow& row,
+                                       formula::FormulaError* error) override
+    {
+        return data->sum(query, row, error);
+    }
+
+    HistoryConnection connection;
+    std::unique_ptr<HistoryData> data;
+};
+
+} // namespace
+
+HistoryOpener historyOpener(portal::PortalLogin& operatorLogin, HistoryRights rights)
+{
+    return [&operatorLogin, rights](const QString& account, int year,
+                                    QString* reason) -> std::unique_ptr<formula::HistorySource> {
+        auto source = std::make_unique<ConnectedHistory>(operatorLogin);
+        if (!source->connection.open(account, year, reason))
+            return nullptr;
+        source->data = source->connection.source(rights);
+        return source;
+    };
+}
+
+std::optional<money::Currency> HistoryOnDemand::sum(const formula::HistoryQuery& query,
+                                                    const formula::PayrollRow& row, formula::FormulaError* error)
+{
+    if (!m_tried) {
+        m_tried = true;
+        bool whole = false;
+        const int year = query.year.toInt(&whole);
+        if (m_open && whole)
+            m_source = m_open(query.account, year, &m_failure);
+    }
+    if (!m_source) {
+        if (error)
+            *error = {formula::ErrorKind::NotAvailable, -1, query.account};
+        return std::nullopt;
+    }
+    return m_source->sum(query, row, error);
+}
+
 } // namespace wj::items

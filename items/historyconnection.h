@@ -3,6 +3,7 @@
 #include "items/historydata.h"
 #include "platform/db/suitedatabase.h"
 
+#include <functional>
 #include <memory>
 
 namespace wj::portal {
@@ -40,6 +41,35 @@ private:
     db::SuiteDatabase m_db;
     QString m_account;
     int m_year = 0;
+};
+
+// Opens LSSJ's source over one account year: null, with the reason, when it
+// cannot be opened. The source owns what it opened and releases it when it goes.
+using HistoryOpener =
+    std::function<std::unique_ptr<formula::HistorySource>(const QString& account, int year, QString* reason)>;
+
+// The opener over the operator's own login: HistoryConnection and its HistoryData.
+HistoryOpener historyOpener(portal::PortalLogin& operatorLogin, HistoryRights rights = {});
+
+// LSSJ for a run over many rows: the account year the first call names is
+// opened then, once, and released with this object. When it cannot be opened
+// every call fails and failure() says why.
+class HistoryOnDemand : public formula::HistorySource
+{
+public:
+    explicit HistoryOnDemand(HistoryOpener open)
+        : m_open(std::move(open))
+    {}
+
+    std::optional<money::Currency> sum(const formula::HistoryQuery& query, const formula::PayrollRow& row,
+                                       formula::FormulaError* error) override;
+    QString failure() const { return m_failure; }
+
+private:
+    HistoryOpener m_open;
+    std::unique_ptr<formula::HistorySource> m_source;
+    bool m_tried = false;
+    QString m_failure;
 };
 
 } // namespace wj::items

@@ -129,7 +129,10 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
         return out;
     }
 
+    // Released when the replace ends, whatever way it ends.
+    items::HistoryOnDemand history(m_openHistory);
     items::ExprBridge bridge(m_db, m_grade, m_login);
+    bridge.setHistorySource(&history);
     bridge.CreateExprObjects();
     QString error;
     if (!bridge.OpenFormulaData(&error)) {
@@ -181,6 +184,10 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
         }
         const QVariant value = bridge.EvalFormula(expression, true);
         bridge.goExprServer()->EndCalc();
+        if (bridge.gbFormulaErr() && !history.failure().isEmpty()) {
+            out.message = history.failure();
+            return out;
+        }
         if (bridge.gbFormulaErr()) {
             out.message = kInvalid;
             out.errorIcon = false;

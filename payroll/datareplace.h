@@ -1,5 +1,6 @@
 #pragma once
 
+#include "items/historyconnection.h"
 #include "payroll/datafilter.h"
 
 #include <QString>
@@ -44,6 +45,11 @@ public:
     // confirm: the question before writing, true on Yes.
     Outcome replace(const Request& request, const std::function<bool(const QString&)>& confirm);
 
+    // Where an LSSJ call reads the other account year: opened at the first
+    // row that needs it and released when the replace ends. Unset: LSSJ cannot
+    // be computed and the expression is refused.
+    void setHistory(items::HistoryOpener open) { m_openHistory = std::move(open); }
+
     // The targets the dialog offers: the visible items but the six fixed ones.
     QStringList targets() const;
     static QString confirmQuestion();
@@ -53,6 +59,7 @@ private:
     const shell::Grade& m_grade;
     const shell::LoginContext& m_login;
     const ChangeWindowData& m_data;
+    items::HistoryOpener m_openHistory;
 };
 
 } // namespace wj::payroll

@@ -1,4 +1,6 @@
 #include "payroll/datareplace.h"
+#include "items/historydata.h"
+#include "testsupport/itemaccount.h"
 #include "payroll/tests/changewindowfixture.h"
 #include "testsupport/scriptedmessageservice.h" // prints QStrings in failures
 
@@ -42,11 +44,12 @@ protected:
     }
 
     DataReplace::Outcome run(const DataReplace::Request& request, const ChangeWindowRights& rights = {},
-                             bool yes = true)
+                             bool yes = true, items::HistoryOpener history = {})
     {
         ChangeWindowData data(db(), context(), rights);
         EXPECT_TRUE(data.OpenWindowData());
         DataReplace replace(db(), grade, login, data);
+        replace.setHistory(std::move(history));
         asked.clear();
         return replace.replace(request, [&](const QString& q) {
             asked << q;
@@ -152,6 +155,85 @@ TEST_P(DataReplaceTest, StopsWritingNothing)
     const DataReplace::Outcome out = run({u"奖金"_s, u"基本工资"_s, {}});
     EXPECT_EQ(out.SelState, 3);
     EXPECT_EQ(out.message, u"数据溢出 ! "_s);
+    EXPECT_EQ(bonuses(), untouched);
+}
+
+// The other account year is a database of its own: category 001 with 基本工资
+// in months 1 to 3.
+TEST_P(DataReplaceTest, LssjReadsTheOtherYearThroughTheSourceItOpensAndReleases)
+{
+    wj::test::ScratchDatabase priorScratch(GetParam());
+    ASSERT_TRUE(priorScratch.unavailable().isEmpty()) << priorScratch.unavailable().toStdString();
+    db::SuiteDatabase prior;
+    ASSERT_TRUE(priorScratch.open(prior));
+    wj::test::ItemAccount year(prior);
+    const int basic = year.number(u"基本工资"_s);
+    year.category(u"001"_s, {1, 2, 3, basic});
+    year.data(u"001"_s, u"0001"_s, 1, {{basic, 100}})
+        .data(u"001"_s, u"0001"_s, 2, {{basic, 200.5}})
+        .data(u"001"_s, u"0001"_s, 3, {{basic, 1000}}) // outside the months asked for
+        .data(u"001"_s, u"0002"_s, 1, {{basic, 10}})
+        .data(u"001"_s, u"0003"_s, 1, {{basic, 7}}); // a namesake: another person
+    ASSERT_TRUE(year.ok()) << year.error().toStdString();
+    for (const auto& [num, name] : {std::pair{u"0001"_s, u"张三"_s}, {u"0002"_s, u"李四"_s}, {u"0003"_s, u"别人"_s}})
+        ASSERT_TRUE(prior.execute(u"UPDATE WA_WjData SET cPsn_Name = ? WHERE cPsn_Num = ?"_s, {name, num}));
+
+    // The source the replace opens, telling when it goes.
+    struct Tracked : items::HistoryData
+    {
+        Tracked(db::SuiteDatabase& db, const QString& account, int year, bool* gone)
+            : HistoryData(db, account, year), gone(gone)
+        {}
+        ~Tracked() override { *gone = true; }
+        bool* gone;
+    };
+    QStringList opened;
+    bool released = false;
+    const items::HistoryOpener open = [&](const QString& account, int y, QString*) {
+        opened << account + u'/' + QString::number(y);
+        released = false;
+        return std::make_unique<Tracked>(prior, account, y, &released);
+    };
+    const QString call = u"LSSJ(001,2023,001,1,2,\"基本工资\")"_s;
+    DataReplace::Request request{u"奖金"_s, call, {}, true};
+    DataReplace::Outcome out = run(request, {}, true, open);
+    EXPECT_EQ(out.message, QString());
+    EXPECT_EQ(out.SelState, 1);
+    EXPECT_EQ(out.iReplCount, 4);
+    EXPECT_EQ(bonuses(), (QStringList{u"0001=300.5"_s, u"0002=10"_s, u"0003=0"_s, u"0008=0"_s}));
+    EXPECT_EQ(opened, QStringList{u"001/2023"_s}); // once for every row
+    EXPECT_TRUE(released);
+
+    // In an expression with other terms too.
+    request.expression = call + u"*2+基本工资"_s;
+    out = run(request, {}, true, open);
+    EXPECT_EQ(out.SelState, 1);
+    EXPECT_EQ(bonuses(), (QStringList{u"0001=1835.5"_s, u"0002=0"_s, u"0003=300"_s, u"0008=0"_s}));
+
+    // An account year that cannot be opened: its reason, nothing written.
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_"_s + QString::number(builder().itemId(u"奖金"_s))
+                             + u" = NULL"_s));
+    const QStringList untouched{u"0001=-"_s, u"0002=-"_s, u"0003=-"_s, u"0008=-"_s};
+    const QString reason = u"账套[001]2023年度没有会计期间。"_s;
+    request.expression = call;
+    out = run(request, {}, true, [&](const QString&, int, QString* why) -> std::unique_ptr<formula::HistorySource> {
+        *why = reason;
+        return nullptr;
+    });
+    EXPECT_EQ(out.message, reason);
+    EXPECT_EQ(out.SelState, 0);
+    EXPECT_EQ(out.iReplCount, 0);
+    EXPECT_EQ(bonuses(), untouched);
+    // Without a way to the other year the call cannot be computed.
+    out = run(request);
+    EXPECT_EQ(out.message, u"    非法的公式定义！    "_s);
+    EXPECT_EQ(bonuses(), untouched);
+    // Two calls stay refused before anything is opened.
+    opened.clear();
+    request.expression = call + u"+"_s + call;
+    out = run(request, {}, true, open);
+    EXPECT_EQ(out.message, u"    非法的公式定义！    "_s);
+    EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(bonuses(), untouched);
 }
 
