@@ -1,7 +1,9 @@
 #include "items/historyconnection.h"
 
+#include "platform/portal/calendar.h"
 #include "platform/portal/historyaccounts.h"
 #include "platform/portal/portallogin.h"
+#include "setup/datarights.h"
 
 namespace wj::items {
 
@@ -58,33 +60,54 @@ std::unique_ptr<HistoryData> HistoryConnection::source(HistoryRights rights)
 
 namespace {
 
-// The connection lives as long as the source read through it.
+// The connection lives as long as the source read through it. The operator's
+// data rights there are those of the category the call names, read from that
+// year when the call is first asked.
 class ConnectedHistory : public formula::HistorySource
 {
 public:
     explicit ConnectedHistory(portal::PortalLogin& login)
         : connection(login)
+        , m_login(login)
     {}
     std::optional<money::Currency> sum(const formula::HistoryQuery& query, const formula::PayrollRow& row,
                                        formula::FormulaError* error) override
     {
-        return data->sum(query, row, error);
+        if (!m_data) {
+            portal::PortalLogin* login = &m_login;
+            const QString account = connection.account();
+            const int year = connection.year();
+            setup::DataRights rights(connection.database(), m_login.UserId(), query.category,
+                                     [login, account, year](const QString& userId) {
+                                         return portal::sysdb::isSupervisor(login->SysDatabase(), account, year,
+                                                                            userId);
+                                     });
+            const shell::AuthList items = rights.GetAuthList(false);
+            const shell::AuthList departments = rights.GetAuthList(true);
+            HistoryRights answers;
+            answers.item = [items](int id) { return items.contains(id); };
+            answers.department = [departments](const QString& code) { return departments.contains(code); };
+            m_data = connection.source(std::move(answers));
+        }
+        return m_data->sum(query, row, error);
     }
 
     HistoryConnection connection;
-    std::unique_ptr<HistoryData> data;
+
+private:
+    portal::PortalLogin& m_login;
+    std::unique_ptr<HistoryData> m_data;
 };
 
 } // namespace
 
-HistoryOpener historyOpener(portal::PortalLogin& operatorLogin, HistoryRights rights)
+HistoryOpener historyOpener(portal::PortalLogin& operatorLogin)
 {
-    return [&operatorLogin, rights](const QString& account, int year,
-                                    QString* reason) -> std::unique_ptr<formula::HistorySource> {
+    return [&operatorLogin](const QString& account, int year,
+                            QString* reason) -> std::unique_ptr<formula::HistorySource> {
         auto source = std::make_unique<ConnectedHistory>(operatorLogin);
         if (!source->connection.open(account, year, reason))
             return nullptr;
-        source->data = source->connection.source(rights);
         return source;
     };
 }

@@ -48,8 +48,9 @@ private:
 using HistoryOpener =
     std::function<std::unique_ptr<formula::HistorySource>(const QString& account, int year, QString* reason)>;
 
-// The opener over the operator's own login: HistoryConnection and its HistoryData.
-HistoryOpener historyOpener(portal::PortalLogin& operatorLogin, HistoryRights rights = {});
+// The opener over the operator's own login: a HistoryConnection, and its
+// HistoryData limited to the operator's data rights in that year's category.
+HistoryOpener historyOpener(portal::PortalLogin& operatorLogin);
 
 // LSSJ for a run over many rows: the account year the first call names is
 // opened then, once, and released with this object. When it cannot be opened

@@ -2,6 +2,7 @@
 
 #include "payroll/calcengine.h"
 #include "payroll/cellwriter.h"
+#include "items/historyconnection.h"
 #include "payroll/changewindowdata.h"
 #include "payroll/payrollgridmodel.h"
 #include "shell/popuptargets.h"
@@ -81,6 +82,9 @@ public:
         // The function wizard of the data replace: the LSSJ call it built,
         // empty when cancelled. Unset: no wizard.
         std::function<QString()> functionWizard;
+        // Opens the other account year an LSSJ call of the data replace names,
+        // under the operator's login. Unset: LSSJ is refused there.
+        items::HistoryOpener openHistory;
         // The run's print, preview, export and margin services; unset: no printing.
         shell::PrintRun* print = nullptr;
     };

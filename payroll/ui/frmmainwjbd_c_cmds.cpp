@@ -414,6 +414,7 @@ void frmMainWjBD_c::DoReplace()
         return;
     }
     DataReplace replace(*m_services.db, *m_services.grade, *m_services.login, *m_data);
+    replace.setHistory(m_services.openHistory);
     frmDataReplace_c dialog(replace, *m_data, m_services.functionWizard, this);
     messages.exec(dialog);
     SelState = dialog.SelState;

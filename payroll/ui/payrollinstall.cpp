@@ -1,5 +1,8 @@
 #include "payroll/ui/payrollinstall.h"
 
+#include "items/historychooser.h"
+#include "items/historyconnection.h"
+#include "items/ui/frmxths.h"
 #include "payroll/pageedit.h"
 #include "payroll/ui/frmdatainput.h"
 #include "payroll/ui/frmmainwjbd_c.h"
@@ -10,7 +13,9 @@
 #include "shell/ui/taskcls.h"
 #include "shell/windowregistry.h"
 
+#include <QApplication>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
 
 #include <memory>
@@ -74,6 +79,21 @@ void installPayrollWindows()
                     return login->Task(portal::PortalLogin::TaskBegin, name);
                 };
                 s.releaseLock = [login](const QString& name) { login->Task(portal::PortalLogin::TaskEnd, name); };
+                s.openHistory = items::historyOpener(*login);
+                // "函 数": the historical-data window over a connection of its own,
+                // released when it closes; its call, empty when cancelled.
+                s.functionWizard = [login, r] {
+                    items::HistoryConnection connection(*login);
+                    items::HistoryChooser chooser(*login, connection, r->login().bizDate());
+                    QPlainTextEdit call;
+                    items::FrmXTHS wizard(chooser, &call, QApplication::activeWindow());
+                    wizard.load();
+                    if (QWidget* owner = QApplication::activeWindow())
+                        wizard.placeBelow(*owner);
+                    if (ui::MessageService::current().exec(wizard) != QDialog::Accepted)
+                        return QString();
+                    return call.toPlainText();
+                };
             }
             s.print = r->printRun();
             shell::MDIMain* main = r->mainWindow();
