@@ -81,7 +81,8 @@ protected:
         login.gcLocalCurName = u"人民币"_s;
     }
 
-    std::unique_ptr<frmMainWjBD_c> window(ChangeWindowRights rights = ChangeWindowRights::everything())
+    std::unique_ptr<frmMainWjBD_c> window(ChangeWindowRights rights = ChangeWindowRights::everything(),
+                                          const std::function<void(frmMainWjBD_c::Services&)>& adjust = {})
     {
         frmMainWjBD_c::Services s;
         s.db = &db();
@@ -95,6 +96,8 @@ protected:
         };
         s.releaseLock = [this](const QString& name) { locks << u"release "_s + name; };
         s.mainClosing = [this] { return mainClosing; };
+        if (adjust)
+            adjust(s);
         auto w = std::make_unique<frmMainWjBD_c>(std::move(s));
         w->resize(900, 400);
         EXPECT_TRUE(w->load());
@@ -490,6 +493,60 @@ TEST_P(ChangeCommandsTest, ReplaceRunsUnderItsLockAndAsksToRecalculate)
     EXPECT_EQ(w->SelState, 1);
     EXPECT_EQ(rent(), (QStringList{u"250"_s, u"80"_s, u"0"_s}));
     EXPECT_EQ(locks, (QStringList{u"take 1301"_s, u"take 1301"_s, u"release 1301"_s}));
+    messages.allowUnexpectedMessages(Answer::No);
+    w->close();
+}
+
+// "函 数" puts the wizard's LSSJ call into the expression, locked, and the
+// replace computes it from the history source the window's opener gives.
+TEST_P(ChangeCommandsTest, ReplaceTakesTheWizardsCallAndReadsItsYear)
+{
+    struct OtherYear : formula::HistorySource
+    {
+        std::optional<money::Currency> sum(const formula::HistoryQuery& q, const formula::PayrollRow& row,
+                                           formula::FormulaError*) override
+        {
+            *asked << q.account + u'/' + q.year + u' ' + q.item + u' ' + row.personNumber + row.personName;
+            return money::Currency::fromText(row.personNumber == u"0001"_s ? u"12.5"_s : u"0"_s);
+        }
+        QStringList* asked = nullptr;
+    };
+    QStringList opened;
+    QStringList asked;
+    const QString call = u"LSSJ(001,2023,001,1,2,\"基本工资\")"_s;
+    auto w = window(ChangeWindowRights::everything(), [&](frmMainWjBD_c::Services& s) {
+        s.functionWizard = [call] { return call; };
+        s.openHistory = [&](const QString& account, int year, QString*) -> std::unique_ptr<formula::HistorySource> {
+            opened << account + u'/' + QString::number(year);
+            auto made = std::make_unique<OtherYear>();
+            made->asked = &asked;
+            return made;
+        };
+    });
+    messages.expectDialog(u"frmDataReplace_c"_s, [&](QDialog& dialog) {
+        auto& d = static_cast<frmDataReplace_c&>(dialog);
+        auto* hs = d.findChild<QPushButton*>(u"cmdHS"_s);
+        EXPECT_TRUE(hs->isEnabled());
+        hs->click();
+        EXPECT_EQ(d.Text4()->toPlainText(), call);
+        EXPECT_TRUE(d.Text4()->isReadOnly());
+        d.Combo4()->setCurrentIndex(1); // 房租: a number target takes the quoted call
+        d.okClicked();
+        return d.result();
+    });
+    messages.expect(u"数据替换后将不可恢复。   \r是否继续？"_s, Answer::Yes);
+    messages.expect(u"3 条记录被替换，是否重新计算？"_s, Answer::No).withIcon(ui::MessageService::Icon::Question);
+    w->DoReplace();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(opened, QStringList{u"001/2023"_s});
+    EXPECT_EQ(asked, (QStringList{u"001/2023 基本工资 0001张三"_s, u"001/2023 基本工资 0002李四"_s,
+                                  u"001/2023 基本工资 0003王五"_s}));
+    QStringList rent;
+    for (const auto& r : db().rows(u"SELECT F_"_s + QString::number(builder->itemId(u"房租"_s))
+                                   + u" FROM WA_WjData ORDER BY cPsn_Num"_s)
+                             .valueOr())
+        rent << QString::number(r[0].toDouble());
+    EXPECT_EQ(rent, (QStringList{u"12.5"_s, u"0"_s, u"0"_s}));
     messages.allowUnexpectedMessages(Answer::No);
     w->close();
 }
