@@ -1,6 +1,10 @@
 #include "personnel/ui/personnelinstall.h"
 
+#include "personnel/ui/frmpsncopy.h"
 #include "personnel/ui/frmpsnrecord.h"
+#include "platform/ui/messageservice.h"
+#include "setup/datarights.h"
+#include "shell/portalports.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
 #include "shell/windowregistry.h"
@@ -59,6 +63,30 @@ void installPersonnelWindows()
             sub->setAttribute(Qt::WA_DeleteOnClose);
             sub->showMaximized();
             *open = window;
+        });
+        registry.add(shell::hooks::PersonCopy, [r] {
+            const shell::WindowRegistry& reg = r->mainWindow()->registry();
+            PsnCopyStore store(r->model());
+            frmpsncopy::Services s;
+            s.store = &store;
+            s.category = r->grade().cWjGradeNum;
+            s.month = r->login().giMonth;
+            s.openDepts = reg.has(shell::hooks::GetAuthList)
+                              ? reg.call(shell::hooks::GetAuthList, true).value_or(shell::AuthList::none())
+                              : shell::AuthList::all();
+            // The source persons are read under the operator's rights in their own category.
+            s.rightsOf = [r](const QString& category) {
+                setup::DataRights rights(r->model(), r->login().gcUserId, category,
+                                         [r](const QString& userId) { return r->services().IsAccManager(userId); });
+                return rights.GetAuthList(true);
+            };
+            {
+                frmpsncopy window(std::move(s), r->mainWindow());
+                if (window.load())
+                    ui::MessageService::current().exec(window);
+            }
+            if (shell::TaskGate* gate = r->taskGate())
+                gate->TaskEnd(QStringLiteral("WA0107"));
         });
         registry.add(shell::hooks::PersonnelListVisible, [open] { return *open && (*open)->FrmVisible; });
         registry.add(shell::hooks::RefreshPersonnelList, [open] {

@@ -1,6 +1,7 @@
 #include "personnel/tests/personnelfixture.h"
 #include "personnel/ui/frmpersonitem.h"
 #include "personnel/ui/frmdeppsnref.h"
+#include "personnel/ui/frmpsncopy.h"
 #include "personnel/ui/frmpsncz.h"
 #include "personnel/ui/frmpsnmultisel.h"
 #include "personnel/ui/frmimportreport.h"
@@ -833,6 +834,87 @@ TEST_P(WindowTest, ImportIsDisabledInAClosedMonth)
     m_gate.log.clear();
     list->DataIn();
     EXPECT_TRUE(m_gate.log.isEmpty());
+}
+
+TEST_P(WindowTest, CopyWindowChoosesByItsRowsAndAsksForAnExistingPerson)
+{
+    for (const db::TableDef& t : suite::accountTables())
+        if (t.name == u"Department"_s)
+            db().createTable(t);
+    auto& b = builder();
+    b.category(u"002"_s, u"临时工"_s).lastClosed(2025, 2).month(2025, 3);
+    b.department(u"01"_s, u"办公室"_s).department(u"02"_s, u"销售部"_s);
+    b.person(u"0001"_s, u"张三"_s, u"01"_s, 1);
+    b.person(u"0004"_s, u"赵四"_s, u"02"_s, 2);
+    b.person(u"0008"_s, u"吴八"_s, u"01"_s, 1);
+    ASSERT_TRUE(b.ok()) << b.error().toStdString();
+    PsnCopyStore store(db());
+    frmpsncopy::Services s;
+    s.store = &store;
+    s.category = u"001"_s;
+    s.month = 3;
+    frmpsncopy window(s);
+    ASSERT_TRUE(window.load());
+    EXPECT_EQ(window.windowTitle(), u"人员表结构复制"_s);
+    ASSERT_EQ(window.Combo1()->count(), 1);
+    EXPECT_EQ(window.Combo1()->itemText(0), u"002 临时工"_s);
+    QStringList fields;
+    for (int i = 0; i < window.Combo2(1)->count(); ++i)
+        fields << window.Combo2(1)->itemText(i);
+    EXPECT_EQ(fields, (QStringList{u"部门"_s, u"人员类别"_s, u"电话"_s, u"身份证号"_s}));
+    EXPECT_FALSE(window.Check1()->isChecked());
+    EXPECT_FALSE(window.connector(1)->isEnabled());
+
+    // A field list asks for the source category first.
+    m_messages.expect(u" 工资类别不能为空      "_s, Answer::Ok).withTitle(u"工资类别"_s);
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(window.Combo2(1), &focus);
+    // 确认 without a source category does nothing.
+    child<QPushButton>(window, u"cmdOK"_s)->click();
+    ASSERT_TRUE(m_messages.verify());
+
+    window.chooseSource(0);
+    window.chooseField(1, 0);
+    window.chooseOperator(1, u"="_s);
+    window.activateValue(1);
+    EXPECT_TRUE(window.deptList()->isVisibleTo(&window));
+    EXPECT_EQ(window.deptList()->geometry(), window.Text4(1)->geometry());
+    window.chooseValue(1, window.deptList()->findText(u"办公室"_s));
+    EXPECT_EQ(window.Text4(1)->text(), u"办公室"_s);
+    EXPECT_FALSE(window.deptList()->isVisibleTo(&window));
+    window.toggleConnector(2);
+    EXPECT_EQ(window.connector(2)->text(), u"或"_s);
+    window.chooseField(2, 1); // a field without operator and value counts for nothing
+    const CopyCondition condition = window.returnsql();
+    EXPECT_EQ(condition.source, u"002"_s);
+    ASSERT_TRUE(condition.term);
+    EXPECT_EQ(condition.term->value.toString(), u"01"_s);
+    EXPECT_FALSE(condition.term->inner);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(shotPath(u"copy"_s)));
+
+    m_messages.expect(u"   确认当前设置复制条件？   "_s, Answer::Yes).withTitle(u"人员信息复制"_s);
+    m_messages.expectDialog(u"frmpsncopyFM"_s, [&](QDialog& d) -> int {
+        auto& question = static_cast<frmpsncopyFM&>(d);
+        EXPECT_EQ(question.windowTitle(), u"人员信息复制"_s);
+        EXPECT_EQ(question.CopyFormat, CopyFormat::Cancel);
+        EXPECT_EQ(child<QLabel>(question, u"lblTitle"_s)->text(), u"人员编号：0001 已存在！！！"_s);
+        EXPECT_EQ(child<QLabel>(question, u"lblOldName"_s)->text(), u"张三"_s);
+        EXPECT_EQ(child<QLabel>(question, u"lblNewDept"_s)->text(), u"办公室"_s);
+        question.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(question.grab().save(shotPath(u"copy-question"_s)));
+        question.button(CopyFormat::All)->click();
+        return question.result();
+    });
+    m_messages.expect(u"2 条满足条件的数据被复制  "_s, Answer::Ok).withTitle(u"人员信息复制"_s);
+    child<QPushButton>(window, u"cmdOK"_s)->click();
+    EXPECT_TRUE(m_messages.verify());
+    EXPECT_EQ(window.CopyFormat, CopyFormat::All);
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cWjGradeNum = '001' AND cPsn_Num IN ('0001', '0008')"_s), 2);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cWjGradeNum = '001' AND cPsn_Num = '0004'"_s), 0);
 }
 
 WJ_INSTANTIATE_DB_TEST(WindowTest);
