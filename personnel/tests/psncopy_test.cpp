@@ -23,9 +23,6 @@ protected:
         PersonnelTest::SetUp();
         if (IsSkipped())
             return;
-        for (const db::TableDef& t : suite::accountTables())
-            if (t.name == u"Department"_s)
-                db().createTable(t);
         auto& b = builder();
         b.category(u"002"_s, u"临时工"_s).lastClosed(2025, 2).month(2025, 3);
         b.department(u"01"_s, u"办公室"_s).department(u"02"_s, u"销售部"_s).department(u"03"_s, u"仓库"_s);
