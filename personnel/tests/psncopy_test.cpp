@@ -226,6 +226,12 @@ TEST_P(PsnCopyTest, RefusalsAndRights)
     PsnCopy::Outcome out = copy(shell::AuthList::departments({u"03"_s})).run(condition({}), false, never, noNotes);
     EXPECT_EQ(out.kind, PsnCopy::Outcome::Kind::Copied); // 0005 is of a department 001 lacks
     EXPECT_EQ(out.copied, 0);
+    // Nor into departments of the open category outside them: 0004 is of 销售部.
+    out = PsnCopy(*m_store, CopyContext{u"001"_s, 3, shell::AuthList::departments({u"01"_s}), shell::AuthList::all()})
+              .run(condition({CopyRow{false, 2, u"="_s, u"A"_s}, CopyRow{}, CopyRow{}, CopyRow{}}), false, never,
+                   noNotes);
+    EXPECT_EQ(out.kind, PsnCopy::Outcome::Kind::Copied);
+    EXPECT_EQ(out.copied, 0);
     out = copy().run(condition({CopyRow{false, 0, u"="_s, u"仓库"_s}, CopyRow{}, CopyRow{}, CopyRow{}}), false, never,
                      noNotes);
     EXPECT_EQ(out.copied, 0);

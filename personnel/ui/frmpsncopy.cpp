@@ -4,7 +4,7 @@
 #include "shell/ui/windowhelpers.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -137,8 +137,10 @@ frmpsncopy::frmpsncopy(Services services, QWidget* parent)
     m_gradeList = new QComboBox(frame);
     m_gradeList->setObjectName(u"cmbGrade"_s);
     m_gradeList->hide();
-    for (QComboBox* list : {m_deptList, m_gradeList})
+    for (QComboBox* list : {m_deptList, m_gradeList}) {
+        list->installEventFilter(this);
         connect(list, &QComboBox::activated, this, [this](int index) { chooseValue(m_valueRow, index); });
+    }
 
     m_check = new QCheckBox(u"完全覆盖目标人员信息表"_s, this);
     m_check->setObjectName(u"Check1"_s);
@@ -327,6 +329,10 @@ int frmpsncopy::rowOf(QObject* widget) const
 
 bool frmpsncopy::eventFilter(QObject* watched, QEvent* event)
 {
+    // A value list hides when it loses the focus, but not to its own drop-down.
+    if ((watched == m_deptList || watched == m_gradeList) && event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        static_cast<QWidget*>(watched)->hide();
     const int row = rowOf(watched);
     if (row == 0)
         return QDialog::eventFilter(watched, event);
