@@ -82,26 +82,25 @@ Result<QList<QPair<QString, QString>>> PsnCopyStore::leafDepartments(const QStri
     return out;
 }
 
-Result<QList<QPair<int, QString>>> PsnCopyStore::grades()
+Result<QList<QPair<int, QString>>> PsnCopyStore::idNames(const QString& sql, const QString& what)
 {
-    const Result<db::Rows> rows = m_db.rows(u"SELECT iPsnGrd_id, cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s);
+    const Result<db::Rows> rows = m_db.rows(sql);
     if (!rows.ok())
-        return logged(lcPersonnel(), rows.error(), u"WA_grade"_s);
+        return logged(lcPersonnel(), rows.error(), what);
     QList<QPair<int, QString>> out;
     for (const QList<QVariant>& r : rows.value())
         out.append({r[0].toInt(), r[1].toString()});
     return out;
 }
 
+Result<QList<QPair<int, QString>>> PsnCopyStore::grades()
+{
+    return idNames(u"SELECT iPsnGrd_id, cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s, u"WA_grade"_s);
+}
+
 Result<QList<QPair<int, QString>>> PsnCopyStore::extraFields()
 {
-    const Result<db::Rows> rows = m_db.rows(u"SELECT iNum, cMsgName FROM WA_PsnMsg ORDER BY iOrder, iNum"_s);
-    if (!rows.ok())
-        return logged(lcPersonnel(), rows.error(), u"WA_PsnMsg"_s);
-    QList<QPair<int, QString>> out;
-    for (const QList<QVariant>& r : rows.value())
-        out.append({r[0].toInt(), r[1].toString()});
-    return out;
+    return idNames(u"SELECT iNum, cMsgName FROM WA_PsnMsg ORDER BY iOrder, iNum"_s, u"WA_PsnMsg"_s);
 }
 
 Result<bool> PsnCopyStore::sameNumberLength(const QString& open, const QString& source)

@@ -118,6 +118,8 @@ public:
     Status write(const QString& category, const CopyPerson& p, bool overwrite, bool hasMonthRow);
 
 private:
+    Result<QList<QPair<int, QString>>> idNames(const QString& sql, const QString& what);
+
     db::SuiteDatabase& m_db;
 };
 
