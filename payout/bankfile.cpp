@@ -269,6 +269,15 @@ std::optional<Notice> BankOutput::nameRefusal(const QList<BankColumn>& columns, 
     return std::nullopt;
 }
 
+std::optional<Notice> pathLengthRefusal(const QString& title, const QString& folder)
+{
+    if (text::ansiLen(title) > 20)
+        return notice(u"   文件名太长,传输无效   "_s, Icon::Critical, kBank);
+    if (text::ansiLen(folder) > 120)
+        return notice(u"   路径名太长,传输无效   "_s, Icon::Critical, kBank);
+    return std::nullopt;
+}
+
 std::optional<Notice> BankOutput::write(const QString& path) const
 {
     const BankLayout& layout = m_list.layout();
@@ -280,10 +289,8 @@ std::optional<Notice> BankOutput::write(const QString& path) const
     const QFileInfo info(path);
     const QString title = info.fileName();
     const QString folder = QDir::toNativeSeparators(info.absolutePath());
-    if (text::ansiLen(title) > 20)
-        return notice(u"   文件名太长,传输无效   "_s, Icon::Critical, kBank);
-    if (text::ansiLen(folder) > 120)
-        return notice(u"   路径名太长,传输无效   "_s, Icon::Critical, kBank);
+    if (std::optional<Notice> tooLong = pathLengthRefusal(title, folder))
+        return tooLong;
     const Notice badName = notice(u"   文件名不合法，不能输出文件。   "_s, Icon::Critical, kBank);
     QByteArray bytes;
     if (dbase) {

@@ -29,6 +29,10 @@ QByteArray bankTextBytes(const QStringList& lines);
 // A dBase III table of the list: one character field per layout column.
 std::optional<QByteArray> bankDbfBytes(const BankList& list, QString* error = nullptr);
 
+// The old file system's limits on a chosen file: a title over 20 bytes or a
+// folder over 120 bytes is refused with its message.
+std::optional<Notice> pathLengthRefusal(const QString& title, const QString& folder);
+
 // The disk output (BDataout) over a built list: the checks before the save
 // dialog, then the checks and the writing of the chosen file.
 class BankOutput

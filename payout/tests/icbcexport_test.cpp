@@ -1,0 +1,182 @@
+#include "bankfixture.h"
+#include "payout/icbcexport.h"
+#include "platform/text/gbktext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace wj::payout::test {
+namespace {
+
+money::Currency yuan(QStringView text)
+{
+    return money::Currency::fromText(text);
+}
+
+const QByteArray kConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
+<icbc>
+  <head><column name="currency">RMB</column><column name="sumflag">2</column></head>
+  <option><column name="money" max="50000"/><column name="recordcount" max="3"/></option>
+  <detail>
+    <column name="currency" src="sys" caption="币种" length="3" mandatory="0">RMB</column>
+    <column name="detailflag" src="sys" caption="明细标志" length="1" mandatory="0">1</column>
+    <column name="num" src="user" caption="报销号" length="10" mandatory="0">A01</column>
+    <column name="vouchernum" src="user" caption="单据张数" length="5" mandatory="1">2</column>
+    <column name="paybankname" src="user" caption="付款帐号开户行" length="30" mandatory="1">工行北京分行</column>
+    <column name="payeraccount" src="user" caption="付款帐号" length="20" mandatory="1">0200001</column>
+    <column name="payername" src="user" caption="付款帐号名称" length="30" mandatory="0">某公司</column>
+    <column name="receiverbankname" src="sys" caption="收款帐号开户行" length="30" mandatory="0">ignored</column>
+    <column name="remituse" src="user" caption="汇款用途" length="20" mandatory="0">工资</column>
+    <column name="memo" src="user" caption="备注信息" length="20" mandatory="0"></column>
+  </detail>
+</icbc>
+)";
+
+const QByteArray kCities = R"(<?xml version="1.0" encoding="UTF-8"?>
+<cities><detail>
+  <column citycode="0200" prov="北京" city="北京市"/>
+  <column citycode="1001" prov="上海" city="上海市"/>
+</detail></cities>
+)";
+
+class IcbcExportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(system.isValid() && user.isValid());
+        put(system.filePath(u"icbc.xml"_s), kConfig);
+        put(system.filePath(u"icbccitycode.xml"_s), kCities);
+    }
+    static void put(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir system;
+    QTemporaryDir user;
+    QDate day{2026, 12, 14};
+};
+
+TEST_F(IcbcExportTest, GoldenFileWithCitiesFenAndTotals)
+{
+    IcbcExport e(system.path(), user.path());
+    ASSERT_FALSE(e.load().has_value());
+    ASSERT_EQ(e.entries().size(), 7);
+    EXPECT_EQ(e.entries()[0].name, u"num"_s);
+    EXPECT_EQ(e.entries()[0].caption, u"报销号"_s);
+    EXPECT_EQ(e.entries()[0].length, 10);
+
+    const IcbcExport::Built b = e.build({{u"0200123456"_s, u"张三"_s, yuan(u"1234.505")},
+                                         {u"9999000"_s, u"李四"_s, yuan(u"0.1")}},
+                                        day);
+    ASSERT_FALSE(b.notice.has_value()) << b.notice->text.toStdString();
+    const QString expected = u"#总计信息\r\n"
+                             u"#注意：本文件中的金额均以分为单位！\r\n"
+                             u"#币种|日期|总计标志|总金额|总笔数|\r\n"
+                             u"RMB|20261214|2|123461|2|\r\n"
+                             u"#明细指令信息\r\n"
+                             u"#币种|日期|明细标志|顺序号|报销号|单据张数|付款帐号开户行|付款帐号|付款帐号名称|"
+                             u"收款帐号开户行|收款帐号省份|收款帐号地市|收款帐号地区码|收款帐号|收款帐号名称|金额|"
+                             u"汇款用途|备注信息|\r\n"
+                             u"RMB|20261214|1|1|A01|2|工行北京分行|0200001|某公司||北京|北京市|0200|0200123456|"
+                             u"张三|123451|工资||\r\n"
+                             u"RMB|20261214|1|2|A01|2|工行北京分行|0200001|某公司||||0000|9999000|李四|10|工资||\r\n"
+                             u"*\r\n"_s;
+    EXPECT_EQ(b.bytes, text::toGbk(expected));
+
+    const QString target = user.filePath(u"out.bxt"_s);
+    ASSERT_FALSE(e.write(target, b.bytes).has_value());
+    EXPECT_EQ(read(target), b.bytes);
+    EXPECT_EQ(e.saveDialog().name, u"工行代发文件"_s);
+    EXPECT_EQ(e.saveDialog().filter, u"bxt(定长文件) (*.bxt)"_s);
+}
+
+TEST_F(IcbcExportTest, RefusalsStopTheFile)
+{
+    struct Case
+    {
+        const char* entry;
+        QString text;
+        int payees;
+        QString pay;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"vouchernum", u""_s, 1, u"1"_s, u"   单据张数不能为空！   "_s},
+        {"vouchernum", u"两张"_s, 1, u"1"_s, u"   单据张数只能输入数字！   "_s},
+        {"payeraccount", u"02-00"_s, 1, u"1"_s, u"   付款帐号只能输入数字！   "_s},
+        {"paybankname", u"  "_s, 1, u"1"_s, u"   付款帐号开户行不能为空！   "_s},
+        {"num", u""_s, 1, u"50000.01"_s, u"   金额单笔不得超过50000！   "_s},
+        {"num", u""_s, 4, u"1"_s, u"   提交的文件中明细记录不能超过3笔！   "_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        IcbcExport e(system.path(), user.path());
+        ASSERT_FALSE(e.load().has_value());
+        e.setEntryText(QString::fromLatin1(c.entry), c.text);
+        const QList<IcbcPayee> payees(c.payees, IcbcPayee{u"0200"_s, u"王五"_s, yuan(c.pay)});
+        const IcbcExport::Built b = e.build(payees, day);
+        ASSERT_TRUE(b.notice.has_value());
+        EXPECT_EQ(b.notice->text, c.message);
+        EXPECT_EQ(b.notice->title, u"银行代发"_s);
+        EXPECT_EQ(b.notice->icon, Notice::Icon::Critical);
+        EXPECT_TRUE(b.bytes.isEmpty());
+    }
+    // 50000.00 exactly is still allowed.
+    IcbcExport e(system.path(), user.path());
+    ASSERT_FALSE(e.load().has_value());
+    EXPECT_FALSE(e.build({{u"0200"_s, u"王五"_s, yuan(u"50000")}}, day).notice.has_value());
+}
+
+TEST_F(IcbcExportTest, MissingFilesAndTheOperatorsOwnEntries)
+{
+    QTemporaryDir empty;
+    IcbcExport none(empty.path(), user.path());
+    ASSERT_TRUE(none.load().has_value());
+    EXPECT_EQ(none.load()->text, u"   银行代发配置XML文件“icbc.xml”未找到！   "_s);
+    EXPECT_TRUE(none.entries().isEmpty());
+
+    // Typed entries go to the operator's file; the shared one stays as it was.
+    IcbcExport e(system.path(), user.path());
+    ASSERT_FALSE(e.load().has_value());
+    e.setEntryText(u"memo"_s, u"十二月"_s);
+    ASSERT_FALSE(e.saveEntries().has_value());
+    EXPECT_EQ(read(system.filePath(u"icbc.xml"_s)), kConfig);
+    IcbcExport again(system.path(), user.path());
+    ASSERT_FALSE(again.load().has_value());
+    EXPECT_EQ(again.entries().last().text, u"十二月"_s);
+
+    ASSERT_TRUE(QFile::remove(system.filePath(u"icbccitycode.xml"_s)));
+    const IcbcExport::Built b = again.build({{u"0200"_s, u"王五"_s, yuan(u"1")}}, day);
+    ASSERT_TRUE(b.notice.has_value());
+    EXPECT_EQ(b.notice->text, u"   银行代发配置XML文件“icbccitycode.xml”未找到！   "_s);
+}
+
+TEST_F(IcbcExportTest, FailedWritesLeaveAnExistingFileAlone)
+{
+    IcbcExport e(system.path(), user.path());
+    ASSERT_FALSE(e.load().has_value());
+    const QString target = user.filePath(u"old.bxt"_s);
+    put(target, "old");
+    const QString longTitle = user.filePath(u"工行代发文件工行代发.bxt"_s); // 24 bytes
+    const std::optional<Notice> tooLong = e.write(longTitle, "new");
+    ASSERT_TRUE(tooLong.has_value());
+    EXPECT_EQ(tooLong->text, u"   文件名太长,传输无效   "_s);
+    const std::optional<Notice> bad = e.write(user.filePath(u"nofolder/x.bxt"_s), "new");
+    ASSERT_TRUE(bad.has_value());
+    EXPECT_EQ(bad->text, u"   文件名不合法，不能输出文件。   "_s);
+    EXPECT_EQ(read(target), "old");
+    EXPECT_EQ(QDir(user.path()).entryList(QDir::Files), QStringList{u"old.bxt"_s});
+}
+
+} // namespace
+} // namespace wj::payout::test
