@@ -1,4 +1,5 @@
 #include "payout/ui/frmyhmain_q.h"
+#include "payout/ui/shownotice.h"
 
 #include "payout/bankfile.h"
 #include "payout/bankplugins.h"
@@ -68,20 +69,6 @@ const Button kButtons[] = {
 // The buttons the file view disables.
 const int kDataButtons[] = {1, 2, 3, 5, 6, 7, 8, 9};
 
-MessageService::Icon iconOf(Notice::Icon icon)
-{
-    switch (icon) {
-    case Notice::Icon::None:
-        return MessageService::Icon::None;
-    case Notice::Icon::Information:
-        return MessageService::Icon::Information;
-    case Notice::Icon::Warning:
-        return MessageService::Icon::Warning;
-    case Notice::Icon::Critical:
-        return MessageService::Icon::Critical;
-    }
-    return MessageService::Icon::None;
-}
 
 } // namespace
 
@@ -279,7 +266,7 @@ void frmyhmain_q::showList()
 
 void frmyhmain_q::showNotice(const Notice& notice) const
 {
-    MessageService::current().message(notice.text, iconOf(notice.icon), notice.title);
+    payout::showNotice(notice);
 }
 
 void frmyhmain_q::BBankset()
