@@ -2,6 +2,7 @@
 
 #include "payout/bankfile.h"
 #include "platform/core/log.h"
+#include "platform/money/decimal.h"
 #include "platform/text/gbktext.h"
 
 #include <QDir>
@@ -53,6 +54,25 @@ struct City
 };
 
 } // namespace
+
+std::optional<QList<IcbcPayee>> icbcPayees(const BankPluginRows& rows)
+{
+    const qsizetype account = rows.columns.indexOf(u"caccount"_s);
+    const qsizetype name = rows.columns.indexOf(u"cPsn_Name"_s);
+    const qsizetype pay = rows.columns.indexOf(u"F_3"_s);
+    if (account < 0 || name < 0 || pay < 0)
+        return std::nullopt;
+    QList<IcbcPayee> out;
+    out.reserve(rows.rows.size());
+    for (const QVariantList& r : rows.rows) {
+        // An empty net pay is nothing to pay, as the list shows it.
+        const std::optional<money::Decimal> d =
+            r.value(pay).isNull() ? std::nullopt : money::Decimal::fromVariant(r.value(pay));
+        const money::Currency amount = d ? d->toCurrency().value_or(money::Currency()) : money::Currency();
+        out << IcbcPayee{r.value(account).toString(), r.value(name).toString(), amount};
+    }
+    return out;
+}
 
 IcbcExport::IcbcExport(QString systemFolder, QString userFolder)
     : m_systemFolder(std::move(systemFolder))

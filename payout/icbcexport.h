@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payout/banklist.h"
+#include "payout/bankplugin.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -19,6 +20,11 @@ struct IcbcPayee
     QString name;
     money::Currency pay;
 };
+
+// The payees of the pay-out rows handed to a bank's export: account, name and
+// net pay (item 3). Empty when the rows hold no net pay column, which happens
+// when the operator may not see that item.
+std::optional<QList<IcbcPayee>> icbcPayees(const BankPluginRows& rows);
 
 // The export of "工商银行"'s own pay-out file: fields ended by "|", amounts in
 // fen. The layout of its entries comes from "icbc.xml"; what the operator typed

@@ -46,6 +46,29 @@ TEST_F(IcbcExportTest, GoldenFileWithCitiesFenAndTotals)
     EXPECT_EQ(e.saveDialog().filter, u"bxt(定长文件) (*.bxt)"_s);
 }
 
+TEST(IcbcPayeesTest, PayeesFromThePayoutRows)
+{
+    BankPluginRows rows;
+    rows.columns = QStringList{u"cPsn_Num"_s, u"cPsn_Name"_s, u"cDept_Num"_s, u"caccount"_s, u"F_7"_s, u"F_3"_s};
+    rows.rows << QVariantList{u"0001"_s, u"张三"_s, u"01"_s, u"0200123"_s, 5.0, 1234.5}
+              << QVariantList{u"0002"_s, u"李四"_s, u"01"_s, u"1001"_s, 5.0, u"1000000.05"_s}
+              << QVariantList{u"0003"_s, u"王五"_s, u"02"_s, QString(), 5.0, QVariant()};
+    const std::optional<QList<IcbcPayee>> payees = icbcPayees(rows);
+    ASSERT_TRUE(payees.has_value());
+    ASSERT_EQ(payees->size(), 3);
+    EXPECT_EQ((*payees)[0].account, u"0200123"_s);
+    EXPECT_EQ((*payees)[0].name, u"张三"_s);
+    EXPECT_EQ((*payees)[0].pay, yuan(u"1234.5"));
+    EXPECT_EQ((*payees)[1].pay, yuan(u"1000000.05"));
+    EXPECT_EQ((*payees)[2].pay, money::Currency());
+
+    // Without the net pay (an item the operator may not see) there is nothing to export.
+    rows.columns.removeLast();
+    for (QVariantList& r : rows.rows)
+        r.removeLast();
+    EXPECT_FALSE(icbcPayees(rows).has_value());
+}
+
 TEST_F(IcbcExportTest, RefusalsStopTheFile)
 {
     struct Case
