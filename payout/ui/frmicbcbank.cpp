@@ -54,7 +54,11 @@ frmICBCBank::frmICBCBank(IcbcExport logic, QList<IcbcPayee> payees, QDate loginD
 bool frmICBCBank::load()
 {
     shell::CenterForm(this);
+    // A second load lays the rows out afresh rather than beside the old ones.
+    qDeleteAll(m_frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    m_boxes.clear();
     if (const std::optional<Notice> n = m_logic.load()) {
+        layOut();
         showNotice(*n);
         return false;
     }

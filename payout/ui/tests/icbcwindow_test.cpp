@@ -77,6 +77,9 @@ TEST_F(IcbcWindowTest, RowsFromTheConfigurationTypedEntriesAndTheSavedFile)
     // The typed entries come back in the next window; the shared file is untouched.
     auto again = window({});
     ASSERT_TRUE(again->load());
+    ASSERT_TRUE(again->load());
+    ASSERT_EQ(again->textBoxes().size(), 7);
+    EXPECT_EQ(again->frame()->findChildren<QLabel*>().size(), 7);
     EXPECT_EQ(again->textBoxes()[1]->text(), u"3"_s);
     EXPECT_EQ(read(system.filePath(u"icbc.xml"_s)), kConfig);
 }
