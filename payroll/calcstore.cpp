@@ -300,6 +300,12 @@ bool CalcStore::writeRows(const QList<CalcItem>& columns, const QStringList& per
                                            + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = b.k"_s);
     if (!update.isValid())
         return fail(update.error());
+    // The planner's first custom plans hash the whole month for every batch
+    // (it sees the batch's 5,000 keys); the generic plan probes the person
+    // index per key, a third of the cost. The setting ends with the run's
+    // transaction.
+    if (!m_db.execute(u"SET LOCAL plan_cache_mode = force_generic_plan"_s))
+        return fail(m_db.lastError());
     for (qsizetype start = 0; start < persons.size(); start += kWriteBatch) {
         const qsizetype end = std::min<qsizetype>(persons.size(), start + kWriteBatch);
         std::vector<QString> texts(static_cast<size_t>(columns.size() + 1), u"{"_s);
@@ -310,7 +316,12 @@ bool CalcStore::writeRows(const QList<CalcItem>& columns, const QStringList& per
             for (qsizetype c = 0; c < columns.size(); ++c) {
                 QString& t = texts[static_cast<size_t>(c + 1)];
                 t += sep;
-                appendArrayElement(t, value(r, int(c)));
+                const QVariant v = value(r, int(c));
+                // A number's text (digits, point, sign) needs no quoting.
+                if (columns[c].number && !v.isNull())
+                    t += v.toString();
+                else
+                    appendArrayElement(t, v);
             }
         }
         for (size_t i = 0; i < texts.size(); ++i) {
