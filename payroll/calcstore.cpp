@@ -284,25 +284,26 @@ bool CalcStore::writeRows(const QList<CalcItem>& columns, const QStringList& per
         return true;
     }
     // PostgreSQL: one UPDATE per batch joined to the batch's arrays; a numeric
-    // column is cast from the exact text of its value.
-    QStringList sets, names;
-    QString arrays = u"?::text[]"_s;
-    names << u"k"_s;
+    // column is cast from the exact text of its value. The arrays are unnested
+    // in the select list, in step: unnest() in FROM stores the whole batch
+    // (66 columns of 5,000 rows) in a tuplestore first, which spills past
+    // work_mem: half as much again a batch.
+    QStringList sets, unnested;
+    unnested << u"unnest(?::text[]) AS k"_s;
     for (qsizetype c = 0; c < columns.size(); ++c) {
         const QString v = u"v"_s + QString::number(c);
-        names << v;
-        arrays += u", ?::text[]"_s;
+        unnested << u"unnest(?::text[]) AS "_s + v;
         sets << db::ident::itemColumn(columns[c].id) + u" = "_s
                     + (columns[c].number ? QString(u"CAST(b."_s + v + u" AS numeric)"_s) : QString(u"b."_s + v));
     }
-    db::PreparedStatement update(m_db, u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) + u" FROM unnest("_s + arrays
-                                           + u") AS b("_s + names.join(u", "_s) + u") WHERE "_s
-                                           + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = b.k"_s);
+    db::PreparedStatement update(m_db, u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) + u" FROM (SELECT "_s
+                                           + unnested.join(u", "_s) + u") AS b WHERE "_s + activeMonthCondition()
+                                           + u" AND WA_WjData.cPsn_Num = b.k"_s);
     if (!update.isValid())
         return fail(update.error());
     // The planner's first custom plans hash the whole month for every batch
     // (it sees the batch's 5,000 keys); the generic plan probes the person
-    // index per key, a third of the cost. The setting ends with the run's
+    // index per key, about half the cost. The setting ends with the run's
     // transaction.
     if (!m_db.execute(u"SET LOCAL plan_cache_mode = force_generic_plan"_s))
         return fail(m_db.lastError());
