@@ -1,0 +1,118 @@
+#include "tax/ui/ratepaycommands.h"
+
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/gridhelpers.h"
+#include "platform/ui/messageservice.h"
+#include "tax/ratepaylocate.h"
+#include "tax/ui/frmopendir.h"
+#include "tax/ui/frmratepayfind.h"
+
+#include <QDir>
+#include <QTimer>
+
+namespace wj::tax {
+
+using namespace Qt::Literals::StringLiterals;
+using ui::MessageService;
+
+namespace {
+
+MessageService::Icon iconOf(DocMessage::Icon icon)
+{
+    switch (icon) {
+    case DocMessage::Icon::Information:
+        return MessageService::Icon::Information;
+    case DocMessage::Icon::Warning:
+        return MessageService::Icon::Warning;
+    case DocMessage::Icon::Critical:
+        return MessageService::Icon::Critical;
+    case DocMessage::Icon::None:
+        break;
+    }
+    return MessageService::Icon::None;
+}
+
+constexpr int kNumberColumn = 2;
+constexpr int kNameColumn = 3;
+
+} // namespace
+
+DocPrompts ratePayDocPrompts(QWidget* parent)
+{
+    DocPrompts p;
+    p.message = [](const DocMessage& m) { MessageService::current().message(m.text, iconOf(m.icon), m.title); };
+    p.saveFileName = [](const QString& proposed) {
+        return MessageService::current().saveFileName(u"另存为"_s, proposed, kDocFilter);
+    };
+    p.chooseFolder = [parent] {
+        frmOpenDir dialog(parent);
+        MessageService::current().exec(dialog);
+        return dialog.cRefAccPath;
+    };
+    return p;
+}
+
+QString ratePayTemplatePath(const QString& appPath)
+{
+    return QDir(appPath).filePath(kDeclarationTemplateName);
+}
+
+DocResult runRatePayExport(RatePayExport& exporter, const RatePayExportSettings& settings, const QString& focus,
+                           DocMode mode, const QString& templatePath, QWidget* parent)
+{
+    if (mode == DocMode::Single && focus.isEmpty()) {
+        MessageService::current().inform(kChoosePersonText);
+        return {DocOutcome::NoRecords, {}};
+    }
+    return exporter.run(settings, mode == DocMode::Single ? focus : QString(), mode, templatePath,
+                        ratePayDocPrompts(parent));
+}
+
+RatePayLocateRun::RatePayLocateRun(ui::FlexGrid& grid, QObject* parent)
+    : QObject(parent)
+    , m_grid(grid)
+{
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(u"TimerFind"_s);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(2);
+    connect(m_timer, &QTimer::timeout, this, &RatePayLocateRun::TimerFind_Timer);
+}
+
+void RatePayLocateRun::locate(RatePayLocate& logic, QWidget* dialogParent)
+{
+    m_timer->stop();
+    // The data rows lie between the header row and the totals row.
+    QStringList numbers;
+    QStringList names;
+    for (int r = 1; r < m_grid.rows() - 1; ++r) {
+        numbers << m_grid.textMatrix(r, kNumberColumn);
+        names << m_grid.textMatrix(r, kNameColumn);
+    }
+    frmRatePayFind dialog(logic, numbers, names, bFound, gLocateRows, dialogParent);
+    MessageService::current().exec(dialog);
+    if (bFound && !gLocateRows.isEmpty()) {
+        m_grid.setFocus();
+        m_pos = 0;
+        ui::LocateGridCell(m_grid, gLocateRows.first(), kNumberColumn);
+        if (gLocateRows.size() > 1)
+            m_timer->start();
+    }
+    bFound = false;
+}
+
+void RatePayLocateRun::TimerFind_Timer()
+{
+    m_timer->stop();
+    if (m_pos + 1 >= gLocateRows.size())
+        return;
+    if (!MessageService::current().ask(kNamesakesText, kReportTitle,
+                                       MessageService::Icon::Information))
+        return;
+    ++m_pos;
+    ui::LocateGridCell(m_grid, gLocateRows[m_pos], kNumberColumn);
+    if (m_pos + 1 < gLocateRows.size())
+        m_timer->start();
+}
+
+} // namespace wj::tax
