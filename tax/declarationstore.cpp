@@ -164,7 +164,7 @@ Result<DeclarationRows> DeclarationStore::build(const DeclarationQuery& q)
     for (int id : std::as_const(items))
         if (m_db.columnExists(u"WA_WjData"_s, db::ident::itemColumn(id)))
             present.insert(id);
-    const auto itemAlias = [](int id) { return u"i_"_s + QString::number(id); };
+    const auto itemAlias = [](int id) -> QString { return u"i_"_s + QString::number(id); };
 
     QVariantList values;
     // The person's active rows of the range; the latest gives department and person category.
