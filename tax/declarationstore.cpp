@@ -167,30 +167,21 @@ Result<DeclarationRows> DeclarationStore::build(const DeclarationQuery& q)
     const auto itemAlias = [](int id) -> QString { return u"i_"_s + QString::number(id); };
 
     QVariantList values;
-    // The person's active rows of the range; the latest gives department and person category.
-    QString act = u"act AS (SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, WA_WjData.iYear, "
-                  "WA_WjData.cDept_Num, WA_WjData.iPsnGrd_id, "
-                  "ROW_NUMBER() OVER (PARTITION BY WA_WjData.cPsn_Num ORDER BY WA_WjData.iMonth DESC) AS rn"_s;
+    // The person's active payroll rows of the range, and his tax rows of the range,
+    // each summed once. The tax sums are materialised, so that a planner without hash
+    // joins indexes one side rather than scanning it per row of the other.
+    QString pay = u"pay AS (SELECT cPsn_Num, MAX(iMonth) AS m"_s;
     for (int id : std::as_const(items))
         if (present.contains(id))
-            act += u", SUM(WA_WjData."_s + db::ident::itemColumn(id) + u") OVER (PARTITION BY WA_WjData.cPsn_Num) AS "_s +
-                   itemAlias(id);
-    const shell::BoundCondition rights = q.departments.condition(shell::AuthColumn::WjDataDept);
-    if (!rights.isEmpty()) {
-        act += u", CASE WHEN "_s + rights.sql + u" THEN 1 ELSE 0 END AS allowed"_s;
-        values += rights.values;
-    }
-    act += u" FROM WA_WjData INNER JOIN Department ON WA_WjData.cDept_Num = Department.cDepCode "
-           "INNER JOIN WA_grade ON WA_WjData.iPsnGrd_id = WA_grade.iPsnGrd_id "
-           "WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0 "
-           "AND WA_WjData.iMonth >= ? AND WA_WjData.iMonth <= ?)"_s;
-    values << q.grade << q.beginMonth << q.endMonth;
-
-    // The tax rows of the range, summed once per person.
-    const QString sds = u"sds AS (SELECT cPsn_Num, SUM(yIncom_sum) AS yIncom_sum, SUM(yOutlay) AS yOutlay, "
-                        "SUM(yIncomForTax) AS yIncomForTax, SUM(yTax) AS yTax, MAX(iRate_tax) AS iRate_tax "
-                        "FROM WA_SDS WHERE cWjGradeNum = ? AND iSD_month >= ? AND iSD_month <= ? GROUP BY cPsn_Num)"_s;
-    values << q.grade << q.beginMonth << q.endMonth;
+            pay += u", SUM("_s + db::ident::itemColumn(id) + u") AS "_s + itemAlias(id);
+    pay += u" FROM WA_WjData WHERE cWjGradeNum = ? AND bTFBZ = 0 AND bDCBZ = 0 AND iMonth >= ? AND iMonth <= ? "
+           "GROUP BY cPsn_Num)"_s;
+    QString tax = u"tax AS MATERIALIZED (SELECT cPsn_Num"_s;
+    for (const QString& c : kSums)
+        tax += u", SUM("_s + c + u") AS "_s + c;
+    tax += u", MAX(iRate_tax) AS iRate_tax FROM WA_SDS WHERE cWjGradeNum = ? AND iSD_month >= ? AND iSD_month <= ? "
+           "GROUP BY cPsn_Num)"_s;
+    values << q.grade << q.beginMonth << q.endMonth << q.grade << q.beginMonth << q.endMonth;
 
     QStringList psnFields;
     for (const DeclarationValue& v : q.values)
@@ -200,30 +191,35 @@ Result<DeclarationRows> DeclarationStore::build(const DeclarationQuery& q)
                 psnFields.append(col);
         }
 
-    QString p = u"p AS MATERIALIZED (SELECT WA_psn.cWjGradeNum, a.cPsn_Num, a.cPsn_Name, a.iYear, WA_grade.cPsnGrd, "
-                "Department.cDepName, WA_BankName.cBank_Name, WA_psn.dInTime, WA_psn.cMemo, WA_psn.dWjTFTime, "
-                "WA_psn.cAccount AS caccount, s.yIncom_sum, s.yOutlay, s.yIncomForTax, s.yTax, s.iRate_tax"_s;
+    // The latest active row gives name, year, department and person category.
+    QString p = u"p AS MATERIALIZED (SELECT WA_psn.cWjGradeNum, pay.cPsn_Num, WA_WjData.cPsn_Name, "
+                "WA_WjData.iYear, WA_grade.cPsnGrd, Department.cDepName, WA_BankName.cBank_Name, WA_psn.dInTime, "
+                "WA_psn.cMemo, WA_psn.dWjTFTime, WA_psn.cAccount AS caccount, tax.yIncom_sum, tax.yOutlay, "
+                "tax.yIncomForTax, tax.yTax, tax.iRate_tax"_s;
     for (const QString& col : std::as_const(psnFields))
         p += u", WA_psn."_s + col;
     for (int id : std::as_const(items))
-        p += present.contains(id) ? u", a."_s + itemAlias(id) : u", NULL AS "_s + itemAlias(id);
-    p += u" FROM act a INNER JOIN WA_psn ON WA_psn.cWjGradeNum = ? AND WA_psn.cPsn_Num = a.cPsn_Num "
-         "INNER JOIN sds s ON s.cPsn_Num = a.cPsn_Num "
-         "INNER JOIN Department ON a.cDept_Num = Department.cDepCode "
-         "INNER JOIN WA_grade ON a.iPsnGrd_id = WA_grade.iPsnGrd_id "
+        p += present.contains(id) ? u", pay."_s + itemAlias(id) : u", NULL AS "_s + itemAlias(id);
+    p += u" FROM tax INNER JOIN pay ON pay.cPsn_Num = tax.cPsn_Num "
+         "INNER JOIN WA_WjData ON WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = pay.m "
+         "AND WA_WjData.cPsn_Num = pay.cPsn_Num AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0 "
+         "INNER JOIN WA_psn ON WA_psn.cWjGradeNum = ? AND WA_psn.cPsn_Num = pay.cPsn_Num "
+         "INNER JOIN Department ON WA_WjData.cDept_Num = Department.cDepCode "
+         "INNER JOIN WA_grade ON WA_WjData.iPsnGrd_id = WA_grade.iPsnGrd_id "
          "LEFT JOIN WA_BankName ON WA_BankName.i_id = WA_psn.i_id "
-         "WHERE a.rn = 1 AND WA_psn.bTaxBz <> 0"_s;
-    values << q.grade;
-    if (!rights.isEmpty())
-        p += u" AND a.allowed = 1"_s;
+         "WHERE WA_psn.bTaxBz <> 0"_s;
+    values << q.grade << q.grade;
+    const shell::BoundCondition rights = q.departments.condition(shell::AuthColumn::WjDataDept);
+    p += rights.andClause();
+    values += rights.values;
     if (!q.filterTaxColumn.isEmpty()) {
         if (!taxAmountColumns().contains(q.filterTaxColumn))
             return Error::invalid(u"unknown tax amount"_s, q.filterTaxColumn);
-        p += u" AND s."_s + q.filterTaxColumn + u" >= ?"_s;
+        p += u" AND tax."_s + q.filterTaxColumn + u" >= ?"_s;
     } else if (present.contains(q.filterItemId)) {
-        p += u" AND a."_s + itemAlias(q.filterItemId) + u" >= ?"_s;
+        p += u" AND pay."_s + itemAlias(q.filterItemId) + u" >= ?"_s;
     } else {
-        p += u" AND 1 = 0"_s; // a Null sum never reaches the threshold
+        p += u" AND 1 = 0 AND 0 >= ?"_s; // a Null sum never reaches the threshold
     }
     p += u")"_s;
     values << q.threshold;
@@ -268,7 +264,7 @@ Result<DeclarationRows> DeclarationStore::build(const DeclarationQuery& q)
             break;
         }
     }
-    const QString sql = u"WITH "_s + act + u", "_s + sds + u", "_s + p + u" SELECT * FROM (SELECT "_s +
+    const QString sql = u"WITH "_s + pay + u", "_s + tax + u", "_s + p + u" SELECT * FROM (SELECT "_s +
                         personCols.join(u", "_s) + u" FROM p UNION ALL SELECT "_s + totalCols.join(u", "_s) +
                         u" FROM p) u ORDER BY k, sortnum"_s + m_db.dialect().codePointOrder();
     const Result<db::Rows> rows = m_db.rows(sql, values);
