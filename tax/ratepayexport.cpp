@@ -14,9 +14,6 @@ using money::Decimal;
 
 namespace {
 
-const QString kReportTitle = u"个人纳税所得申报表"_s;
-const QString kNoItemRight = u"此操作员没有访问此项目的权限！"_s;
-
 void tell(const DocPrompts& prompts, const QString& text, DocMessage::Icon icon = DocMessage::Icon::None,
           const QString& title = u"工资管理"_s)
 {
@@ -47,7 +44,7 @@ RatePayExport::RatePayExport(RatePayExportStore& store, RatePayExportContext con
     , m_context(std::move(context))
 {}
 
-Result<QList<RatePayRecord>> RatePayExport::records(const RatePayExportSettings& s, const QString& person)
+Result<QList<RatePayRecord>> RatePayExport::records(const DeclarationSettings& s, const QString& person)
 {
     RatePayExportQuery q;
     q.grade = m_context.grade;
@@ -61,12 +58,12 @@ Result<QList<RatePayRecord>> RatePayExport::records(const RatePayExportSettings&
     return m_store.records(q);
 }
 
-DocResult RatePayExport::run(const RatePayExportSettings& settings, const QString& person, DocMode mode,
+DocResult RatePayExport::run(const DeclarationSettings& settings, const QString& person, DocMode mode,
                              const QString& templatePath, const DocPrompts& prompts)
 {
-    for (const ExportAmountSource* a : {&settings.taxable, &settings.tax}) {
+    for (const DeclarationAmount* a : {&settings.taxable, &settings.tax}) {
         if (!a->taxRow && !m_context.items.contains(a->itemId)) {
-            tell(prompts, kNoItemRight, DocMessage::Icon::Warning, kReportTitle);
+            tell(prompts, kNoItemRightText, DocMessage::Icon::Warning, kDeclarationTitle);
             return {DocOutcome::Refused, {}};
         }
     }

@@ -2,6 +2,7 @@
 
 #include "platform/core/result.h"
 #include "shell/authlist.h"
+#include "tax/declarationsettings.h"
 #include "tax/ratepayexportstore.h"
 
 #include <QDate>
@@ -13,17 +14,6 @@
 #include <memory>
 
 namespace wj::tax {
-
-// The declaration's options the documents are written with: the report's range
-// and threshold, and its two amounts resolved to checked sources.
-struct RatePayExportSettings
-{
-    int beginMonth = 1;
-    int endMonth = 12;
-    qint64 threshold = 0;       // yuan
-    ExportAmountSource taxable; // bPayOne (C1)
-    ExportAmountSource tax;     // bPayTwo (C2)
-};
 
 // The open category and the operator's rights, taken when the report opened.
 struct RatePayExportContext
@@ -95,11 +85,11 @@ public:
 
     // RatePayExport: builds the export result (one person's when person is not
     // empty) and writes the documents of mode.
-    DocResult run(const RatePayExportSettings& settings, const QString& person, DocMode mode,
+    DocResult run(const DeclarationSettings& settings, const QString& person, DocMode mode,
                   const QString& templatePath, const DocPrompts& prompts);
 
     // The export result: one row per person over the range and threshold.
-    Result<QList<RatePayRecord>> records(const RatePayExportSettings& settings, const QString& person = {});
+    Result<QList<RatePayRecord>> records(const DeclarationSettings& settings, const QString& person = {});
 
     // ExportDocSingle / ExportDocBatch over a built result.
     DocResult exportSingle(const QList<RatePayRecord>& records, const QString& templatePath,

@@ -3,6 +3,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/serverinfo.h"
 #include "platform/db/suitedatabase.h"
+#include "tax/declarationstore.h"
 
 namespace wj::tax {
 
@@ -24,17 +25,11 @@ QString containsPattern(const QString& text)
 
 } // namespace
 
-const QStringList& RatePayExportStore::taxAmountColumns()
-{
-    static const QStringList columns{u"yIncom_sum"_s, u"yOutlay"_s, u"iRate_tax"_s, u"yIncomForTax"_s, u"yTax"_s};
-    return columns;
-}
-
 Result<QList<RatePayRecord>> RatePayExportStore::records(const RatePayExportQuery& q)
 {
     // The payroll side of an amount: the item's column of the active rows, or
     // nothing when the amount is a tax-row sum or the column does not exist.
-    const auto payrollColumn = [this](const ExportAmountSource& a) -> QString {
+    const auto payrollColumn = [this](const DeclarationAmount& a) -> QString {
         if (a.taxRow || a.itemId <= 0)
             return u"CAST(NULL AS numeric)"_s;
         const QString column = db::ident::itemColumn(a.itemId);
@@ -42,10 +37,10 @@ Result<QList<RatePayRecord>> RatePayExportStore::records(const RatePayExportQuer
     };
     // The amount in the result: the payroll sum, or the tax rows' sum of that
     // column (its highest value for the rate, as the report shows it).
-    const auto amount = [](const ExportAmountSource& a, const QString& payrollSum) -> Result<QString> {
+    const auto amount = [](const DeclarationAmount& a, const QString& payrollSum) -> Result<QString> {
         if (!a.taxRow)
             return payrollSum;
-        if (!taxAmountColumns().contains(a.column))
+        if (!DeclarationStore::taxAmountColumns().contains(a.column))
             return Error::invalid(u"unknown tax amount"_s, a.column);
         return QString(u"b."_s + a.column);
     };

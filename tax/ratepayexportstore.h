@@ -2,6 +2,7 @@
 
 #include "platform/core/result.h"
 #include "shell/authlist.h"
+#include "tax/declarationsettings.h"
 
 #include <QDate>
 #include <QList>
@@ -15,15 +16,6 @@ class SuiteDatabase;
 
 namespace wj::tax {
 
-// Where one of the export's two amounts comes from: a WA_SDS sum of the range
-// or a payroll item summed over the person's active rows of the range.
-struct ExportAmountSource
-{
-    bool taxRow = true;
-    QString column; // taxRow: one of RatePayExportStore::taxAmountColumns()
-    int itemId = 0; // a payroll item's id
-};
-
 // What the export reads: the category, the report's range and threshold, the
 // two amounts and the operator's departments.
 struct RatePayExportQuery
@@ -32,8 +24,10 @@ struct RatePayExportQuery
     int beginMonth = 1;
     int endMonth = 12;
     qint64 threshold = 0; // yuan; the taxable amount must reach it
-    ExportAmountSource taxable; // C1: compared with the threshold
-    ExportAmountSource tax;     // C2
+    // A WA_SDS sum of the range (its highest value for the rate) or a payroll
+    // item summed over the person's active rows of the range.
+    DeclarationAmount taxable; // C1: compared with the threshold
+    DeclarationAmount tax;     // C2
     shell::AuthList departments = shell::AuthList::all();
     QString person; // one person's number; empty for every person
 };
@@ -76,9 +70,6 @@ public:
     // month whose name contains name ("%", "_" and "\" taken literally).
     Result<QStringList> activeNumbersAnyMonth(const QString& grade, const QString& number);
     Result<QStringList> activeNumbersNameLike(const QString& grade, int month, const QString& name);
-
-    // The WA_SDS amounts an export amount may name.
-    static const QStringList& taxAmountColumns();
 
 private:
     db::SuiteDatabase& m_db;

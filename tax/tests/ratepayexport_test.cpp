@@ -96,26 +96,26 @@ protected:
 TEST_P(RatePayExportTest, OneRowPerPersonOverTheRangeAndThreshold)
 {
     const auto payroll = [this](qint64 threshold) {
-        RatePayExportSettings s = settings();
-        s.taxable = {false, {}, item};
+        DeclarationSettings s = settings();
+        s.taxable = payrollAmount(item);
         s.threshold = threshold;
         return s;
     };
     const auto withRange = [](int begin, int end, qint64 threshold) {
-        RatePayExportSettings s = settings();
+        DeclarationSettings s = settings();
         s.beginMonth = begin;
         s.endMonth = end;
         s.threshold = threshold;
         return s;
     };
-    RatePayExportSettings rate = settings();
-    rate.taxable = {true, u"iRate_tax"_s, 0};
+    DeclarationSettings rate = settings();
+    rate.taxable = {u"wa_sds.iRate_tax"_s, true, u"iRate_tax"_s, 0};
     rate.threshold = 25;
 
     struct Case
     {
         const char* what;
-        RatePayExportSettings settings;
+        DeclarationSettings settings;
         shell::AuthList depts;
         QString person;
         QList<Row> expected;
@@ -260,7 +260,7 @@ TEST_P(RatePayExportTest, NothingHappensWithoutRecordsAFolderOrTheRight)
     struct Case
     {
         const char* what;
-        RatePayExportSettings settings;
+        DeclarationSettings settings;
         DocMode mode;
         QString person;
         shell::AuthList items;
@@ -269,10 +269,10 @@ TEST_P(RatePayExportTest, NothingHappensWithoutRecordsAFolderOrTheRight)
         QStringList messages;
         int pickerShown;
     };
-    RatePayExportSettings high = settings();
+    DeclarationSettings high = settings();
     high.threshold = 100000000;
-    RatePayExportSettings payroll = settings();
-    payroll.tax = {false, {}, item};
+    DeclarationSettings payroll = settings();
+    payroll.tax = payrollAmount(item);
     const QString folder = dir.path();
     const QList<Case> cases = {
         // "没有记录可以导出!" comes before the folder picker is shown.
@@ -411,8 +411,9 @@ TEST_P(RatePayLocateTest, FindsPersonsOfTheDeclarationGrid)
             c.byName ? byName(c.local, c.typed, numbers, names) : byNumber(c.local, c.typed, numbers);
         EXPECT_EQ(o.rows, c.rows);
         EXPECT_EQ(o.message ? o.message->text : QString(), c.message);
-        if (o.message)
+        if (o.message) {
             EXPECT_EQ(o.message->title, u"个人纳税所得申报"_s);
+        }
     }
 }
 

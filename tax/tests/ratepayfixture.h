@@ -93,14 +93,14 @@ protected:
     }
 
     // The report's defaults: months 1 to 12, 12 万, 应纳税所得额 and 扣缴所得税额.
-    static RatePayExportSettings settings()
+    static DeclarationSettings settings()
     {
-        RatePayExportSettings s;
+        DeclarationSettings s;
         s.beginMonth = 1;
         s.endMonth = 12;
         s.threshold = 120000;
-        s.taxable = {true, u"yIncomForTax"_s, 0};
-        s.tax = {true, u"yTax"_s, 0};
+        s.taxable = {u"wa_sds.yIncomForTax"_s, true, u"yIncomForTax"_s, 0};
+        s.tax = {u"wa_sds.yTax"_s, true, u"yTax"_s, 0};
         return s;
     }
 
@@ -108,6 +108,13 @@ protected:
                                  shell::AuthList items = shell::AuthList::all()) const
     {
         return {u"001"_s, std::move(depts), std::move(items)};
+    }
+
+    // The payroll item of id as an amount setting.
+    static DeclarationAmount payrollAmount(int id)
+    {
+        const QString column = u"F_"_s + QString::number(id);
+        return {u"WA_WjData."_s + column, false, column, id};
     }
 
     std::unique_ptr<wj::test::PayrollMonthBuilder> builder;

@@ -3,9 +3,13 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/gridhelpers.h"
 #include "platform/ui/messageservice.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
 #include "tax/ratepaylocate.h"
+#include "tax/taxrule.h"
 #include "tax/ui/frmopendir.h"
 #include "tax/ui/frmratepayfind.h"
+#include "tax/ui/frmratepaying.h"
 
 #include <QDir>
 #include <QTimer>
@@ -57,21 +61,54 @@ QString ratePayTemplatePath(const QString& appPath)
     return QDir(appPath).filePath(kDeclarationTemplateName);
 }
 
-DocResult runRatePayExport(RatePayExport& exporter, const RatePayExportSettings& settings, const QString& focus,
-                           DocMode mode, const QString& templatePath, QWidget* parent)
+void wireDeclarationDocuments(DeclarationEnv& env)
 {
-    if (mode == DocMode::Single && focus.isEmpty()) {
-        MessageService::current().inform(kChoosePersonText);
-        return {DocOutcome::NoRecords, {}};
-    }
-    return exporter.run(settings, mode == DocMode::Single ? focus : QString(), mode, templatePath,
-                        ratePayDocPrompts(parent));
+    env.locate = locateInDeclaration;
+    env.declare = declareDocuments;
 }
 
-RatePayLocateRun::RatePayLocateRun(ui::FlexGrid& grid, QObject* parent)
+void declareDocuments(frmRatePaying& window, int mode)
+{
+    const DocMode docMode = mode == 0 ? DocMode::Single : DocMode::Batch;
+    if (docMode == DocMode::Single && window.strFocus.isEmpty()) {
+        MessageService::current().inform(kChoosePersonText);
+        return;
+    }
+    const DeclarationEnv& env = window.env();
+    const auto settings = DeclarationSettingsReader(window.store()).read(env.items);
+    if (const auto* refusal = std::get_if<DeclarationRefusal>(&settings)) {
+        const bool known = refusal->text == kNoItemRightText || refusal->text == kUnknownSettingText;
+        MessageService::current().message(refusal->text,
+                                          known ? MessageService::Icon::Warning : MessageService::Icon::Critical,
+                                          kDeclarationTitle);
+        return;
+    }
+    RatePayExportStore store(*env.db);
+    RatePayExport exporter(store, {env.grade->cWjGradeNum, env.departments, env.items});
+    exporter.run(std::get<DeclarationSettings>(settings), docMode == DocMode::Single ? window.strFocus : QString(),
+                 docMode, ratePayTemplatePath(env.login->gcAppPath), ratePayDocPrompts(&window));
+}
+
+void locateInDeclaration(frmRatePaying& window)
+{
+    auto* run = window.findChild<RatePayLocateRun*>();
+    if (!run)
+        run = new RatePayLocateRun(*window.grdSDS(), window.bFound, &window);
+    const DeclarationEnv& env = window.env();
+    RatePayExportStore store(*env.db);
+    WithholdingStore withholding(*env.db);
+    RatePayLocate locate(store, withholding,
+                         {env.grade->cWjGradeNum, env.login->giMonth,
+                          TaxRule::isLocalCurrency(env.grade->cMoney, env.login->gcLocalCurName)});
+    run->locate(locate, &window);
+}
+
+RatePayLocateRun::RatePayLocateRun(ui::FlexGrid& grid, bool& found, QObject* parent)
     : QObject(parent)
+    , bFound(found)
     , m_grid(grid)
 {
+    setObjectName(u"RatePayLocateRun"_s);
     m_timer = new QTimer(this);
     m_timer->setObjectName(u"TimerFind"_s);
     m_timer->setSingleShot(true);

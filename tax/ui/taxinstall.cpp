@@ -14,6 +14,7 @@
 #include "tax/ui/frmsdmain_f.h"
 #include "tax/ui/frmpersontax.h"
 #include "tax/ui/frmratepaying.h"
+#include "tax/ui/ratepaycommands.h"
 #include "platform/portal/portallogin.h"
 #include "tax/ui/frmsdsds_f.h"
 
@@ -183,8 +184,7 @@ void openDeclarationWindow(TaxRun& run, shell::ModuleRun& moduleRun)
             help->trigger();
     };
     env.parseDate = [m](const QString& text) { return m->services().ParseDate(text); };
-    // 定位 (env.locate) and 申报 (env.declare) are the declaration documents' person
-    // locate and export; they are wired here once those windows exist.
+    wireDeclarationDocuments(env);
     auto* window = new frmRatePaying(std::move(env));
     QMdiSubWindow* sub = main->addChildWindow(window);
     window->Wj_SDS();

@@ -1,13 +1,10 @@
 #include "platform/ui/flexgrid.h"
 #include "tax/ratepaylocate.h"
 #include "tax/tests/ratepayfixture.h"
-#include "tax/ui/frmopendir.h"
 #include "tax/ui/frmratepayfind.h"
 #include "tax/ui/ratepaycommands.h"
 #include "tax/withholdingstore.h"
 #include "testsupport/scriptedmessageservice.h"
-#include "testsupport/tempdir.h"
-#include "testsupport/zipfiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,8 +20,6 @@ namespace {
 using wj::test::ScriptedMessageService;
 using Answer = ScriptedMessageService::Answer;
 using Icon = ui::MessageService::Icon;
-
-const QString kTemplate = QString::fromUtf8(WJ_DECLARATION_TEMPLATE);
 
 void type(QWidget* w, const QString& text)
 {
@@ -59,7 +54,6 @@ protected:
 
     std::unique_ptr<WithholdingStore> withholding;
     std::unique_ptr<RatePayLocate> locate;
-    wj::test::TempDir dir;
 };
 
 TEST_P(RatePayCommandsTest, FindDialogTakesTenCharactersWhileTypingAndLooksUpTheDeclaration)
@@ -100,7 +94,8 @@ TEST_P(RatePayCommandsTest, LocateMovesToTheFirstFoundAndStepsThroughNamesakes)
     fillGrid(grid, {{u"1"_s, u"2024"_s, u"0001"_s, u"张三"_s},
                     {u"2"_s, u"2024"_s, u"0002"_s, u"李四"_s},
                     {u"3"_s, u"2024"_s, u"0007"_s, u"张三"_s}});
-    RatePayLocateRun run(grid);
+    bool found = false;
+    RatePayLocateRun run(grid, found);
 
     ScriptedMessageService messages;
     messages.expectDialog(u"frmRatePayFind"_s, [](QDialog& dialog) {
@@ -113,7 +108,7 @@ TEST_P(RatePayCommandsTest, LocateMovesToTheFirstFoundAndStepsThroughNamesakes)
     run.locate(*locate, nullptr);
     EXPECT_EQ(grid.row(), 1);
     EXPECT_EQ(grid.col(), 2);
-    EXPECT_FALSE(run.bFound);
+    EXPECT_FALSE(found);
     EXPECT_EQ(run.gLocateRows, (QList<int>{1, 3}));
     EXPECT_TRUE(run.timer()->isActive());
     EXPECT_EQ(run.timer()->interval(), 2);
@@ -132,50 +127,6 @@ TEST_P(RatePayCommandsTest, LocateMovesToTheFirstFoundAndStepsThroughNamesakes)
     run.locate(*locate, nullptr);
     EXPECT_EQ(grid.row(), 3);
     EXPECT_FALSE(run.timer()->isActive());
-    EXPECT_TRUE(messages.verify());
-}
-
-TEST_P(RatePayCommandsTest, ExportCommandsGoThroughTheMessagesAndTheFolderPicker)
-{
-    RatePayExport exporter(*store, context());
-    ScriptedMessageService messages;
-
-    // 单个申报 without a double-clicked person.
-    messages.expect(kChoosePersonText, Answer::Ok).withTitle(u"工资管理"_s).withIcon(Icon::Information);
-    runRatePayExport(exporter, settings(), {}, DocMode::Single, kTemplate, nullptr);
-    EXPECT_TRUE(messages.verify());
-
-    // The Save dialog proposes number and name; the template is beside the program.
-    EXPECT_EQ(ratePayTemplatePath(u"/opt/wa"_s), u"/opt/wa/申报表样式.docx"_s);
-    const QString single = dir.file(u"single.docx"_s);
-    messages.expectFile(ScriptedMessageService::Kind::SaveFile, single);
-    runRatePayExport(exporter, settings(), u"0001"_s, DocMode::Single, kTemplate, nullptr);
-    EXPECT_TRUE(messages.verify());
-    ASSERT_FALSE(messages.records().isEmpty());
-    EXPECT_EQ(messages.records().last().text, u"0001张三.docx"_s);
-    EXPECT_EQ(messages.records().last().filter, kDocFilter);
-    EXPECT_EQ(wj::test::docxBookmarkTexts(single).value(u"txt2"_s), u"张三"_s);
-
-    // Cancelling the folder picker does nothing more.
-    messages.expectDialog(u"frmOpenDir"_s, [](QDialog& dialog) {
-        EXPECT_TRUE(static_cast<frmOpenDir&>(dialog).cRefAccPath.isEmpty());
-        return int(QDialog::Rejected);
-    });
-    const DocResult cancelled = runRatePayExport(exporter, settings(), {}, DocMode::Batch, kTemplate, nullptr);
-    EXPECT_EQ(cancelled.outcome, DocOutcome::Cancelled);
-    EXPECT_TRUE(messages.verify());
-
-    // A folder chosen: every document, then the success message.
-    const QString folder = dir.file(u"batch"_s);
-    ASSERT_TRUE(QDir().mkpath(folder));
-    messages.expectDialog(u"frmOpenDir"_s, [folder](QDialog& dialog) {
-        static_cast<frmOpenDir&>(dialog).cRefAccPath = folder;
-        return int(QDialog::Accepted);
-    });
-    messages.expect(kDocsWrittenText, Answer::Ok).withIcon(Icon::None).withTitle(u"工资管理"_s);
-    const DocResult written = runRatePayExport(exporter, settings(), {}, DocMode::Batch, kTemplate, nullptr);
-    EXPECT_EQ(written.written.size(), 3);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
     EXPECT_TRUE(messages.verify());
 }
 
