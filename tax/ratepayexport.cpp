@@ -91,12 +91,7 @@ DocResult RatePayExport::exportSingle(const QList<RatePayRecord>& records, const
             prompts.saveFileName ? prompts.saveFileName(documentFileName(r.person, r.name)) : QString();
         if (chosen.isEmpty())
             continue; // the Save dialog was cancelled: nothing written for this person
-        if (!isFileFree(chosen)) {
-            tell(prompts, kDocInUseText);
-            result.outcome = DocOutcome::InUse;
-            return result;
-        }
-        if (!loadSource(templatePath, prompts, source, result) || !writeDocument(*source, r, chosen, prompts, result))
+        if (!writeDocument(r, chosen, templatePath, prompts, source, result))
             return result;
     }
     return result;
@@ -114,13 +109,7 @@ DocResult RatePayExport::exportBatch(const QList<RatePayRecord>& records, const 
     std::unique_ptr<Source> source;
     const QDir dir(folder);
     for (const RatePayRecord& r : records) {
-        const QString path = dir.filePath(documentFileName(r.person, r.name));
-        if (!isFileFree(path)) {
-            tell(prompts, kDocInUseText);
-            result.outcome = DocOutcome::InUse;
-            return result;
-        }
-        if (!loadSource(templatePath, prompts, source, result) || !writeDocument(*source, r, path, prompts, result))
+        if (!writeDocument(r, dir.filePath(documentFileName(r.person, r.name)), templatePath, prompts, source, result))
             return result;
     }
     tell(prompts, kDocsWrittenText);
@@ -150,10 +139,17 @@ bool RatePayExport::loadSource(const QString& templatePath, const DocPrompts& pr
     return true;
 }
 
-bool RatePayExport::writeDocument(const Source& source, const RatePayRecord& record, const QString& path,
-                                  const DocPrompts& prompts, DocResult& result)
+bool RatePayExport::writeDocument(const RatePayRecord& record, const QString& path, const QString& templatePath,
+                                  const DocPrompts& prompts, std::unique_ptr<Source>& source, DocResult& result)
 {
-    const Result<QByteArray> filled = source.document.fill(bookmarkValues(record, source.date));
+    if (!isFileFree(path)) {
+        tell(prompts, kDocInUseText);
+        result.outcome = DocOutcome::InUse;
+        return false;
+    }
+    if (!loadSource(templatePath, prompts, source, result))
+        return false;
+    const Result<QByteArray> filled = source->document.fill(bookmarkValues(record, source->date));
     if (!filled.ok()) {
         // A template without one of the nine bookmarks is a broken template.
         logged(lcTax(), filled.error(), u"filling the declaration template"_s);

@@ -113,9 +113,10 @@ private:
     // document; false after the failure's message was shown.
     bool loadSource(const QString& templatePath, const DocPrompts& prompts, std::unique_ptr<Source>& source,
                     DocResult& result);
-    // Fills and writes one document; false after the failure's message was shown.
-    static bool writeDocument(const Source& source, const RatePayRecord& record, const QString& path,
-                              const DocPrompts& prompts, DocResult& result);
+    // Checks that path is free, then fills and writes one document; false after
+    // the failure's message was shown.
+    bool writeDocument(const RatePayRecord& record, const QString& path, const QString& templatePath,
+                       const DocPrompts& prompts, std::unique_ptr<Source>& source, DocResult& result);
 
     RatePayExportStore& m_store;
     RatePayExportContext m_context;

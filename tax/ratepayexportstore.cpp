@@ -23,6 +23,17 @@ QString containsPattern(const QString& text)
     return out + u'%';
 }
 
+// The first column of the rows as texts.
+Result<QStringList> firstColumn(const Result<db::Rows>& rows)
+{
+    if (!rows.ok())
+        return rows.error();
+    QStringList out;
+    for (const QVariantList& r : *rows)
+        out << r.value(0).toString();
+    return out;
+}
+
 } // namespace
 
 Result<QList<RatePayRecord>> RatePayExportStore::records(const RatePayExportQuery& q)
@@ -108,30 +119,18 @@ Result<QDate> RatePayExportStore::serverDate()
 
 Result<QStringList> RatePayExportStore::activeNumbersAnyMonth(const QString& grade, const QString& number)
 {
-    const Result<db::Rows> rows =
+    return firstColumn(
         m_db.rows(u"SELECT DISTINCT cPsn_Num FROM WA_WjData WHERE cWjGradeNum = ? AND bDCBZ = 0 AND bTFBZ = 0 "
                   "AND cPsn_Num = ?"_s,
-                  {grade, number});
-    if (!rows.ok())
-        return rows.error();
-    QStringList out;
-    for (const QVariantList& r : *rows)
-        out << r.value(0).toString();
-    return out;
+                  {grade, number}));
 }
 
 Result<QStringList> RatePayExportStore::activeNumbersNameLike(const QString& grade, int month, const QString& name)
 {
-    const Result<db::Rows> rows = m_db.rows(
+    return firstColumn(m_db.rows(
         u"SELECT cPsn_Num FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? AND bDCBZ = 0 AND bTFBZ = 0 "
         "AND cPsn_Name LIKE ? ESCAPE '\\' ORDER BY cPsn_Num"_s,
-        {grade, month, containsPattern(name)});
-    if (!rows.ok())
-        return rows.error();
-    QStringList out;
-    for (const QVariantList& r : *rows)
-        out << r.value(0).toString();
-    return out;
+        {grade, month, containsPattern(name)}));
 }
 
 } // namespace wj::tax

@@ -588,27 +588,14 @@ void WithholdingWindow::locate()
     commitEdit();
     frmSDRY_f dialog(*this, this);
     MessageService::current().exec(dialog);
-    if (bFound && !gLocateRows.isEmpty()) {
-        m_grid->setFocus();
-        m_locatePos = 0;
-        ui::LocateGridCell(*m_grid, gLocateRows.first(), 2);
-        if (gLocateRows.size() > 1)
-            m_timer->start();
-    }
+    if (bFound)
+        showLocated(*m_grid, gLocateRows, 2, m_locatePos, *m_timer);
     bFound = false;
 }
 
 void WithholdingWindow::TimerSD_Timer()
 {
-    m_timer->stop();
-    if (m_locatePos + 1 >= gLocateRows.size())
-        return;
-    if (!MessageService::current().ask(kNamesakesText, kReportTitle, MessageService::Icon::Information))
-        return;
-    ++m_locatePos;
-    ui::LocateGridCell(*m_grid, gLocateRows[m_locatePos], 2);
-    if (m_locatePos + 1 < gLocateRows.size())
-        m_timer->start();
+    stepLocated(*m_grid, gLocateRows, 2, m_locatePos, *m_timer);
 }
 
 void WithholdingWindow::UnSelect()

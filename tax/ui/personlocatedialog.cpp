@@ -1,5 +1,7 @@
 #include "tax/ui/personlocatedialog.h"
 
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/gridhelpers.h"
 #include "platform/ui/messageservice.h"
 #include "shell/texthelpers.h"
 #include "shell/ui/windowhelpers.h"
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace wj::tax {
@@ -153,6 +156,30 @@ void PersonLocateDialog::cmdOK_Click()
     m_rows = o.rows;
     m_found = !o.rows.isEmpty();
     accept();
+}
+
+void showLocated(ui::FlexGrid& grid, const QList<int>& rows, int col, int& pos, QTimer& timer)
+{
+    if (rows.isEmpty())
+        return;
+    grid.setFocus();
+    pos = 0;
+    ui::LocateGridCell(grid, rows.first(), col);
+    if (rows.size() > 1)
+        timer.start();
+}
+
+void stepLocated(ui::FlexGrid& grid, const QList<int>& rows, int col, int& pos, QTimer& timer)
+{
+    timer.stop();
+    if (pos + 1 >= rows.size())
+        return;
+    if (!MessageService::current().ask(kNamesakesText, kReportTitle, MessageService::Icon::Information))
+        return;
+    ++pos;
+    ui::LocateGridCell(grid, rows[pos], col);
+    if (pos + 1 < rows.size())
+        timer.start();
 }
 
 } // namespace wj::tax

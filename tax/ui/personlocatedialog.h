@@ -7,8 +7,20 @@
 
 class QLineEdit;
 class QRadioButton;
+class QTimer;
+
+namespace wj::ui {
+class FlexGrid;
+}
 
 namespace wj::tax {
+
+// The report window's side of a locate, in grid column col: showLocated makes
+// the first row found current and, with namesakes, starts the window's timer;
+// each tick (stepLocated) asks "有其他姓名相同的人员，是否继续查找？" and moves
+// on while rows remain. pos is the row shown, kept by the window.
+void showLocated(ui::FlexGrid& grid, const QList<int>& rows, int col, int& pos, QTimer& timer);
+void stepLocated(ui::FlexGrid& grid, const QList<int>& rows, int col, int& pos, QTimer& timer);
 
 // "人员定位": the person-locate dialog of the tax reports. It finds persons by
 // number or by name through its searches and leaves the grid rows found in the

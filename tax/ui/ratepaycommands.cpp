@@ -1,7 +1,6 @@
 #include "tax/ui/ratepaycommands.h"
 
 #include "platform/ui/flexgrid.h"
-#include "platform/ui/gridhelpers.h"
 #include "platform/ui/messageservice.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
@@ -128,28 +127,14 @@ void RatePayLocateRun::locate(RatePayLocate& logic, QWidget* dialogParent)
     }
     frmRatePayFind dialog(logic, numbers, names, bFound, gLocateRows, dialogParent);
     MessageService::current().exec(dialog);
-    if (bFound && !gLocateRows.isEmpty()) {
-        m_grid.setFocus();
-        m_pos = 0;
-        ui::LocateGridCell(m_grid, gLocateRows.first(), kNumberColumn);
-        if (gLocateRows.size() > 1)
-            m_timer->start();
-    }
+    if (bFound)
+        showLocated(m_grid, gLocateRows, kNumberColumn, m_pos, *m_timer);
     bFound = false;
 }
 
 void RatePayLocateRun::TimerFind_Timer()
 {
-    m_timer->stop();
-    if (m_pos + 1 >= gLocateRows.size())
-        return;
-    if (!MessageService::current().ask(kNamesakesText, kReportTitle,
-                                       MessageService::Icon::Information))
-        return;
-    ++m_pos;
-    ui::LocateGridCell(m_grid, gLocateRows[m_pos], kNumberColumn);
-    if (m_pos + 1 < gLocateRows.size())
-        m_timer->start();
+    stepLocated(m_grid, gLocateRows, kNumberColumn, m_pos, *m_timer);
 }
 
 } // namespace wj::tax
