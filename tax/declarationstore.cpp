@@ -200,14 +200,15 @@ Result<DeclarationRows> DeclarationStore::build(const DeclarationQuery& q)
         p += u", WA_psn."_s + col;
     for (int id : std::as_const(items))
         p += present.contains(id) ? u", pay."_s + itemAlias(id) : u", NULL AS "_s + itemAlias(id);
-    p += u" FROM tax INNER JOIN pay ON pay.cPsn_Num = tax.cPsn_Num "
-         "INNER JOIN WA_WjData ON WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = pay.m "
+    // Joined in this order as written: a planner without statistics might otherwise
+    // walk every payroll row of the category and look the persons up from there.
+    p += u" FROM tax CROSS JOIN pay CROSS JOIN WA_WjData CROSS JOIN WA_psn CROSS JOIN Department "
+         "CROSS JOIN WA_grade LEFT JOIN WA_BankName ON WA_BankName.i_id = WA_psn.i_id "
+         "WHERE pay.cPsn_Num = tax.cPsn_Num AND WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = pay.m "
          "AND WA_WjData.cPsn_Num = pay.cPsn_Num AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0 "
-         "INNER JOIN WA_psn ON WA_psn.cWjGradeNum = ? AND WA_psn.cPsn_Num = pay.cPsn_Num "
-         "INNER JOIN Department ON WA_WjData.cDept_Num = Department.cDepCode "
-         "INNER JOIN WA_grade ON WA_WjData.iPsnGrd_id = WA_grade.iPsnGrd_id "
-         "LEFT JOIN WA_BankName ON WA_BankName.i_id = WA_psn.i_id "
-         "WHERE WA_psn.bTaxBz <> 0"_s;
+         "AND WA_psn.cWjGradeNum = ? AND WA_psn.cPsn_Num = pay.cPsn_Num "
+         "AND WA_WjData.cDept_Num = Department.cDepCode AND WA_WjData.iPsnGrd_id = WA_grade.iPsnGrd_id "
+         "AND WA_psn.bTaxBz <> 0"_s;
     values << q.grade << q.grade;
     const shell::BoundCondition rights = q.departments.condition(shell::AuthColumn::WjDataDept);
     p += rights.andClause();
