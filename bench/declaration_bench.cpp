@@ -30,16 +30,18 @@ QString copyToTheYear(wj::db::SuiteDatabase& db)
     for (int m = 1; m <= 12; ++m)
         if (m != kBuiltMonth)
             months << u"SELECT %1 AS n"_s.arg(m);
-    const QString copy = u"INSERT INTO WA_WjData ("_s + columns.join(u", "_s) + u") SELECT "_s + select.join(u", "_s) +
-                         u" FROM WA_WjData d CROSS JOIN ("_s + months.join(u" UNION ALL "_s) +
-                         u") m WHERE d.iMonth = "_s + QString::number(kBuiltMonth);
+    const QString copy = u"INSERT INTO WA_WjData ("_s + columns.join(u", "_s) + u") SELECT "_s +
+                         select.join(u", "_s) + u" FROM WA_WjData d CROSS JOIN ("_s +
+                         months.join(u" UNION ALL "_s) + u") m WHERE d.iMonth = "_s +
+                         QString::number(kBuiltMonth);
     if (!db.execute(copy))
         return db.lastError();
     // A tax row per person and month, the taxable amount the net pay.
-    if (!db.execute(u"INSERT INTO WA_SDS (cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iSD_month, iAccMonth, "
-                    "cSD_article, yIncom_sum, yOutlay, yIncomForTax, iRate_tax, ySSKCS, yTax) "
-                    "SELECT cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iMonth, iMonth, '工资', F_3 + 2000, 2000, F_3, "
-                    "CASE WHEN F_3 > 20000 THEN 25 ELSE 20 END, 375, F_3 * 0.2 - 375 FROM WA_WjData"_s))
+    if (!db.execute(
+            u"INSERT INTO WA_SDS (cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iSD_month, iAccMonth, "
+            "cSD_article, yIncom_sum, yOutlay, yIncomForTax, iRate_tax, ySSKCS, yTax) "
+            "SELECT cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iMonth, iMonth, '工资', F_3 + 2000, 2000, F_3, "
+            "CASE WHEN F_3 > 20000 THEN 25 ELSE 20 END, 375, F_3 * 0.2 - 375 FROM WA_WjData"_s))
         return db.lastError();
     // Statistics of the whole year, as a database that lived with its rows would have.
     if (!db.execute(u"ANALYZE"_s))
@@ -63,12 +65,14 @@ wj::test::BenchMonth& year(wj::db::Backend backend)
             !db.execute(u"UPDATE WA_WjData SET F_3 = 1500 + CAST(cPsn_Num AS INTEGER) % 30000"_s))
             return db.lastError();
         const QString item = u"F_"_s + QString::number(b.itemId(u"项目1"_s));
-        if (!db.execute(u"INSERT INTO WA_RatePayItems (RateID, RateName, RateTable, RateField, RateIsSum, RateAlign, "
-                        "RateDefault, RateCheck) VALUES (6, '部门名称', 'department', 'cdepname', '', '1', '0', '1'), "
-                        "(7, '税率', 'wa_sds', 'iRate_tax', '√', '7', '0', '1'), "
-                        "(8, '项目1', 'WA_WjData', ?, '√', '7', '0', '1'), "
-                        "(9, '备注', 'wa_psn', 'cMemo', '', '1', '0', '1')"_s,
-                        {item}))
+        if (!db.execute(
+                u"INSERT INTO WA_RatePayItems (RateID, RateName, RateTable, RateField, RateIsSum, RateAlign, "
+                "RateDefault, RateCheck) VALUES (6, '部门名称', 'department', 'cdepname', '', '1', '0', "
+                "'1'), "
+                "(7, '税率', 'wa_sds', 'iRate_tax', '√', '7', '0', '1'), "
+                "(8, '项目1', 'WA_WjData', ?, '√', '7', '0', '1'), "
+                "(9, '备注', 'wa_psn', 'cMemo', '', '1', '0', '1')"_s,
+                {item}))
             return db.lastError();
         return copyToTheYear(db);
     });
@@ -95,8 +99,14 @@ void declaration(benchmark::State& state, wj::db::Backend backend)
 
 } // namespace
 
-BENCHMARK_CAPTURE(declaration, sqlite, wj::db::Backend::Sqlite)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK_CAPTURE(declaration, postgres, wj::db::Backend::Postgres)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(declaration, sqlite, wj::db::Backend::Sqlite)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(declaration, postgres, wj::db::Backend::Postgres)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {

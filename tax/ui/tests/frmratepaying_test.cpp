@@ -2,8 +2,8 @@
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 #include "tax/tests/declarationfixture.h"
-#include "tax/ui/frmratepayitems.h"
 #include "tax/ui/frmratepaying.h"
+#include "tax/ui/frmratepayitems.h"
 #include "tax/ui/frmratepayset.h"
 #include "testsupport/scriptedmessageservice.h"
 
@@ -64,9 +64,9 @@ protected:
         filePerson(u"001"_s, u"张三"_s, u"01"_s);
         filePerson(u"003"_s, u"王五"_s, u"01"_s);
         ASSERT_TRUE(db().execute(u"UPDATE WA_psn SET cMemo = '外派' WHERE cPsn_Num = '001'"_s));
-        for (const auto& [num, name, dept] : {std::tuple{u"001"_s, u"张三"_s, u"01"_s},
-                                              std::tuple{u"002"_s, u"李四"_s, u"02"_s},
-                                              std::tuple{u"003"_s, u"王五"_s, u"01"_s}}) {
+        for (const auto& [num, name, dept] :
+             {std::tuple{u"001"_s, u"张三"_s, u"01"_s}, std::tuple{u"002"_s, u"李四"_s, u"02"_s},
+              std::tuple{u"003"_s, u"王五"_s, u"01"_s}}) {
             payrollRow(num, name, 1, dept);
             payrollRow(num, name, Month, dept);
         }
@@ -78,9 +78,10 @@ protected:
         ASSERT_TRUE(db().execute(u"UPDATE WA_SDS SET cPsn_Name = (SELECT cPsn_Name FROM WA_psn "
                                  "WHERE WA_psn.cPsn_Num = WA_SDS.cPsn_Num) WHERE iSD_month = ?"_s,
                                  {Month}));
-        ASSERT_TRUE(db().execute(u"INSERT INTO WA_RatePayItems (RateID, RateName, RateTable, RateField, RateIsSum, "
-                                 "RateAlign, RateDefault, RateCheck) VALUES (6, '部门名称', 'department', 'cdepname', "
-                                 "'', '1', '0', '1'), (7, '备注', 'wa_psn', 'cMemo', '', '1', '0', '1')"_s));
+        ASSERT_TRUE(db().execute(
+            u"INSERT INTO WA_RatePayItems (RateID, RateName, RateTable, RateField, RateIsSum, "
+            "RateAlign, RateDefault, RateCheck) VALUES (6, '部门名称', 'department', 'cdepname', "
+            "'', '1', '0', '1'), (7, '备注', 'wa_psn', 'cMemo', '', '1', '0', '1')"_s));
         setOption(u"bPayEnd"_s, u"4"_s);
     }
 
@@ -92,9 +93,15 @@ protected:
         env.grade = &grade;
         env.departments = depts;
         env.userName = u"demo"_s;
-        env.endTask = [this] { ++tasksEnded; };
-        env.restoreMenus = [this] { ++menusRestored; };
-        env.declare = [this](frmRatePaying& w, int mode) { declared << u"%1:%2"_s.arg(mode).arg(w.strFocus); };
+        env.endTask = [this] {
+            ++tasksEnded;
+        };
+        env.restoreMenus = [this] {
+            ++menusRestored;
+        };
+        env.declare = [this](frmRatePaying& w, int mode) {
+            declared << u"%1:%2"_s.arg(mode).arg(w.strFocus);
+        };
         auto w = std::make_unique<frmRatePaying>(std::move(env));
         w->resize(1000, 420);
         w->Wj_SDS();
@@ -122,14 +129,14 @@ TEST_P(RatePayingWindowTest, ShowsThePersonsAndTheTotalsRow)
     ScriptedMessageService messages;
     auto w = window();
     EXPECT_EQ(w->windowTitle(), u"纳税所得申报表-(工资类别：正式工)"_s);
-    EXPECT_EQ(w->headers(), (QStringList{u"序号"_s, u"税款所属期"_s, u"人员编号"_s, u"人员姓名"_s, u"应纳税所得额"_s,
-                                         u"扣缴所得税额"_s, u"部门名称"_s, u"备注"_s}));
+    EXPECT_EQ(w->headers(), (QStringList{u"序号"_s, u"税款所属期"_s, u"人员编号"_s, u"人员姓名"_s,
+                                         u"应纳税所得额"_s, u"扣缴所得税额"_s, u"部门名称"_s, u"备注"_s}));
     ASSERT_EQ(w->grdSDS()->rows(), 4);
     EXPECT_EQ(row(*w, 1), (QStringList{u"1"_s, u"2024"_s, u"001"_s, u"张三"_s, u"120000.00"_s, u"1000.00"_s,
                                        u"办公室"_s, u"外派"_s}));
     EXPECT_EQ(row(*w, 2).value(2), u"002"_s);
-    EXPECT_EQ(row(*w, 3), (QStringList{QString(), QString(), u"合计"_s, QString(), u"270000.00"_s, u"2234.50"_s,
-                                       QString(), QString()}));
+    EXPECT_EQ(row(*w, 3), (QStringList{QString(), QString(), u"合计"_s, QString(), u"270000.00"_s,
+                                       u"2234.50"_s, QString(), QString()}));
     EXPECT_EQ(w->lblNum()->text(), u"2"_s);
     EXPECT_EQ(w->txtZD()->text(), u"demo"_s);
     EXPECT_EQ(w->findChild<QLabel*>(u"lblDate"_s)->text(), u"2024年5月"_s);
@@ -140,8 +147,8 @@ TEST_P(RatePayingWindowTest, ShowsThePersonsAndTheTotalsRow)
     for (const QString& key : {u"Print"_s, u"Preview"_s, u"Export"_s, u"Modify"_s, u"Set"_s, u"locate"_s,
                                u"Declare"_s, u"help"_s, u"exit"_s})
         captions << w->button(key)->text();
-    EXPECT_EQ(captions, (QStringList{u"打印"_s, u"预览"_s, u"输出"_s, u"栏目"_s, u"设置"_s, u"定位"_s, u"申报"_s,
-                                     u"帮助"_s, u"退出"_s}));
+    EXPECT_EQ(captions, (QStringList{u"打印"_s, u"预览"_s, u"输出"_s, u"栏目"_s, u"设置"_s, u"定位"_s,
+                                     u"申报"_s, u"帮助"_s, u"退出"_s}));
     QStringList menu;
     for (QAction* a : w->declareMenu()->actions())
         menu << a->text();
@@ -179,8 +186,9 @@ TEST_P(RatePayingWindowTest, ADoubleClickChoosesThePersonAndStartsNoEdit)
     auto w = window();
     ui::FlexGrid* g = w->grdSDS();
     const QRect cell = g->visualRect(g->model()->index(1, 2));
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(cell.center()), g->viewport()->mapToGlobal(QPointF(cell.center())),
-                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(cell.center()),
+                    g->viewport()->mapToGlobal(QPointF(cell.center())), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
     QApplication::sendEvent(g->viewport(), &dbl);
     EXPECT_EQ(w->strFocus, u"002"_s);
     EXPECT_FALSE(w->isEditing());
@@ -205,8 +213,9 @@ TEST_P(RatePayingWindowTest, ARemarkTypedGoesToTheTaxRowOfTheBusinessMonth)
     keyClick(w->TxtAct(), Qt::Key_Return);
     EXPECT_FALSE(w->isEditing());
     EXPECT_EQ(g->textMatrix(2, remark), u"a出差"_s);
-    EXPECT_EQ(value(u"SELECT cRemark FROM WA_SDS WHERE cPsn_Num = '002' AND iSD_month = ?"_s, {Month}).toString(),
-              u"a出差"_s);
+    EXPECT_EQ(
+        value(u"SELECT cRemark FROM WA_SDS WHERE cPsn_Num = '002' AND iSD_month = ?"_s, {Month}).toString(),
+        u"a出差"_s);
     EXPECT_TRUE(value(u"SELECT cRemark FROM WA_SDS WHERE cPsn_Num = '002' AND iSD_month = 1"_s).isNull());
     // The totals row changes on the screen only.
     g->setRow(3);
