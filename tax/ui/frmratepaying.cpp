@@ -370,14 +370,22 @@ void frmRatePaying::refill()
             cells << t;
         return cells;
     });
+    // A refill may have fewer columns than the build before it.
     model.setColumnCount(cols);
-    model.setHeaderLabels(m_headers);
-    for (int i = 0; i < cols; ++i) {
-        if (i > 0)
-            model.setColumnAlignment(i, alignmentOf(m_aligns.value(i)));
-        m_grid->setColWidth(i, i == 0 ? 900 : 1500);
-    }
+    for (int i = 0; i < cols; ++i)
+        SetPayGridColumn(i, m_headers[i], i == 0 ? 900 : 1500, m_aligns.value(i));
+}
+
+void frmRatePaying::SetPayGridColumn(int col, const QString& title, int width, const QString& align)
+{
+    ui::GridModel& model = m_grid->gridModel();
+    if (model.columnCount() < col + 1)
+        model.setColumnCount(col + 1);
+    model.setHeaderLabel(col, title);
+    m_grid->setColWidth(col, width);
     m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    if (col != 0)
+        model.setColumnAlignment(col, alignmentOf(align));
 }
 
 bool frmRatePaying::moveColumn(int from, int to)

@@ -109,6 +109,9 @@ public:
     QStringList headers() const { return m_headers; }
     // Moves a column as a header drag does; columns 1 and 2 stay.
     bool moveColumn(int from, int to);
+    // One column of grdSDS: its title, width in twips and alignment code ("7", "1", "4";
+    // column 0 keeps its own); the grid grows to hold it.
+    void SetPayGridColumn(int col, const QString& title, int width, const QString& align);
     // A double click on a grid cell (flex-grid coordinates).
     void cellDoubleClicked(int row, int col);
 
