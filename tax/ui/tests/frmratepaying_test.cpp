@@ -1,6 +1,10 @@
+#include "platform/suite/suiteschema.h"
 #include "platform/ui/flexgrid.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
+#include "shell/notifier.h"
+#include "shell/printrun.h"
+#include "shell/tests/printdoubles.h"
 #include "tax/tests/declarationfixture.h"
 #include "tax/ui/frmratepaying.h"
 #include "tax/ui/frmratepayitems.h"
@@ -41,6 +45,22 @@ void screenshot(QWidget& w, const QString& name)
     if (!dir.isEmpty())
         w.grab().save(QDir(dir).filePath(name + u".png"_s));
 }
+
+// The window with a print control that records instead of printing.
+class PrintingRatePaying final : public frmRatePaying
+{
+public:
+    using frmRatePaying::frmRatePaying;
+    print::PrintControl& RTPrn1() override { return control; }
+    shell::test::ControlDouble control;
+};
+
+class Notes final : public shell::Notifier
+{
+public:
+    void notify(const QString& text, Icon, const QString&) override { texts << text; }
+    QStringList texts;
+};
 
 // 001 and 002 reach the threshold over January to April, 003 does not; the
 // business month has tax rows; the columns end with 部门名称 and 备注.
@@ -341,6 +361,51 @@ TEST_P(RatePayingWindowTest, TheColumnSettingsSaveAndRefillFromTheMarkedRows)
     EXPECT_EQ(w->txtZD()->text(), u"demo"_s);
     EXPECT_EQ(value(u"SELECT RateField FROM WA_RatePayItems WHERE RateID = 8"_s).toString(), u"iRate_tax"_s);
     screenshot(*w, u"frmRatePaying_refilled"_s);
+}
+
+TEST_P(RatePayingWindowTest, PrintPreviewAndOutputUseTable15AndThePreparer)
+{
+    for (const db::TableDef& t : suite::accountTables())
+        if (t.name == u"printex"_s) {
+            ASSERT_TRUE(db().createTable(t));
+        }
+    ASSERT_OK(shell::PrintStore::seedPrintex(db()));
+    db::SuiteDatabase temp;
+    ASSERT_TRUE(temp.open(u":memory:"_s));
+    Notes notes;
+    shell::PrintRun print(
+        db(), temp, notes,
+        [this] {
+            return shell::PrintRunInfo{login.gcOperator, u"演示单位"_s};
+        },
+        [] { return u"demo"_s; });
+    ScriptedMessageService messages;
+    messages.allowUnexpectedMessages(Answer::Cancel);
+    DeclarationEnv env;
+    env.db = &db();
+    env.login = &login;
+    env.grade = &grade;
+    env.userName = u"demo"_s;
+    env.print = &print;
+    PrintingRatePaying w(std::move(env));
+    w.Wj_SDS();
+    w.txtZD()->setText(u"王出纳"_s);
+    for (const QString& key : {u"Print"_s, u"Preview"_s, u"Export"_s}) {
+        SCOPED_TRACE(key.toStdString());
+        w.button(key)->trigger();
+        EXPECT_EQ(print.service.giPrnTableNum, 15);
+        const QList<shell::PrintHeaderRow> rows = shell::PrintStore::readHeaderRows(temp);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].strtop, u"工资打印标志"_s);
+        EXPECT_EQ(rows[0].psn, u"人数：2"_s);
+        EXPECT_EQ(rows[0].sdate, u"2024年5月"_s);
+        EXPECT_EQ(rows[0].dep, u"部门名称："_s);
+        EXPECT_TRUE(rows[0].p_n.contains(u"王出纳"_s)) << rows[0].p_n.toStdString();
+        // The operator is back after each print.
+        EXPECT_EQ(login.gcOperator, u"张会计"_s);
+    }
+    EXPECT_EQ(w.control.previews, 1);
+    EXPECT_FALSE(w.control.fileCalls.isEmpty());
 }
 
 WJ_INSTANTIATE_DB_TEST(RatePayingWindowTest);
