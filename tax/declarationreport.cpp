@@ -30,13 +30,15 @@ int extraFieldNumber(const QString& field)
 DeclarationMessage refusalMessage(const DeclarationRefusal& r)
 {
     const bool known = r.text == kNoItemRightText || r.text == kUnknownSettingText;
-    return {known ? DeclarationMessage::Icon::Warning : DeclarationMessage::Icon::Error, r.text, kDeclarationTitle};
+    return {known ? DeclarationMessage::Icon::Warning : DeclarationMessage::Icon::Error, r.text,
+            kDeclarationTitle};
 }
 
 } // namespace
 
 DeclarationReport::DeclarationReport(DeclarationStore& store, DeclarationContext context)
-    : m_store(store), m_context(std::move(context))
+    : m_store(store)
+    , m_context(std::move(context))
 {}
 
 QString DeclarationReport::resultName(const QString& field, int rateId)
@@ -124,7 +126,8 @@ DeclarationBuild DeclarationReport::Sds_Calc()
     const Result<bool> hasData = m_store.monthHasData(m_context.grade, m_context.month);
     if (!hasData.ok()) {
         out.outcome = DeclarationBuild::Outcome::Refused;
-        out.message = DeclarationMessage{DeclarationMessage::Icon::Error, hasData.error().text(), kDeclarationTitle};
+        out.message =
+            DeclarationMessage{DeclarationMessage::Icon::Error, hasData.error().text(), kDeclarationTitle};
         return out;
     }
     if (!*hasData) {
@@ -135,7 +138,8 @@ DeclarationBuild DeclarationReport::Sds_Calc()
     const Result<QList<RatePayItem>> items = m_store.ratePayItems();
     if (!items.ok()) {
         out.outcome = DeclarationBuild::Outcome::Refused;
-        out.message = DeclarationMessage{DeclarationMessage::Icon::Error, items.error().text(), kDeclarationTitle};
+        out.message =
+            DeclarationMessage{DeclarationMessage::Icon::Error, items.error().text(), kDeclarationTitle};
         return out;
     }
     QList<DeclarationColumn> columns;
@@ -164,15 +168,18 @@ DeclarationBuild DeclarationReport::InitHeaderPayRate(const QList<ItemsGridRow>&
     DeclarationBuild refused;
     refused.outcome = DeclarationBuild::Outcome::Refused;
     if (!items.ok()) {
-        refused.message = DeclarationMessage{DeclarationMessage::Icon::Error, items.error().text(), kDeclarationTitle};
+        refused.message =
+            DeclarationMessage{DeclarationMessage::Icon::Error, items.error().text(), kDeclarationTitle};
         return refused;
     }
-    const DeclarationValue v = taxable ? valueOf(taxable->field, taxable->isSum == kSumMark) : DeclarationValue{};
+    const DeclarationValue v =
+        taxable ? valueOf(taxable->field, taxable->isSum == kSumMark) : DeclarationValue{};
     if (v.kind == DeclarationValue::Kind::ItemSum) {
         filter.taxRow = false;
         filter.itemId = v.number;
         filter.column = db::ident::itemColumn(v.number);
-    } else if (v.kind == DeclarationValue::Kind::Fixed && DeclarationStore::taxAmountColumns().contains(v.fixed)) {
+    } else if (v.kind == DeclarationValue::Kind::Fixed &&
+               DeclarationStore::taxAmountColumns().contains(v.fixed)) {
         filter.taxRow = true;
         filter.column = v.fixed;
     } else {
@@ -211,7 +218,8 @@ DeclarationBuild DeclarationReport::build(QList<DeclarationColumn> columns,
     const Result<DeclarationRows> rows = m_store.build(q);
     if (!rows.ok()) {
         out.outcome = DeclarationBuild::Outcome::Refused;
-        out.message = DeclarationMessage{DeclarationMessage::Icon::Error, rows.error().text(), kDeclarationTitle};
+        out.message =
+            DeclarationMessage{DeclarationMessage::Icon::Error, rows.error().text(), kDeclarationTitle};
         return out;
     }
     out.beginMonth = s.beginMonth;
@@ -220,8 +228,10 @@ DeclarationBuild DeclarationReport::build(QList<DeclarationColumn> columns,
         QStringList cells;
         for (qsizetype i = 0; i < columns.size(); ++i) {
             const DeclarationColumn& c = columns[i];
-            const bool rate = c.value.kind == DeclarationValue::Kind::Fixed && c.value.fixed == u"iRate_tax"_s;
-            cells << (!c.filled || (totals && rate && !rateInTotals) ? QString() : cellText(values.value(i), c.summed));
+            const bool rate =
+                c.value.kind == DeclarationValue::Kind::Fixed && c.value.fixed == u"iRate_tax"_s;
+            cells << (!c.filled || (totals && rate && !rateInTotals) ? QString()
+                                                                     : cellText(values.value(i), c.summed));
         }
         return cells;
     };

@@ -25,14 +25,14 @@ struct DeclarationContext
 // column settings' grid.
 struct DeclarationColumn
 {
-    int rateId = 0;   // RateID, or the settings grid's 序号
-    QString title;    // RateName
-    QString table;    // RateTable
-    QString field;    // RateField
-    bool summed = false;     // RateIsSum "√"
-    QString align;           // "7" right, "1" left, "4" centred
-    bool filled = true;      // RateCheck "1"
-    DeclarationValue value;  // where its cells come from; Empty when nothing checked
+    int rateId = 0;         // RateID, or the settings grid's 序号
+    QString title;          // RateName
+    QString table;          // RateTable
+    QString field;          // RateField
+    bool summed = false;    // RateIsSum "√"
+    QString align;          // "7" right, "1" left, "4" centred
+    bool filled = true;     // RateCheck "1"
+    DeclarationValue value; // where its cells come from; Empty when nothing checked
 };
 
 struct DeclarationMessage
@@ -74,13 +74,13 @@ struct DeclarationBuild
 // A row of the column settings' grid as the refill reads it.
 struct ItemsGridRow
 {
-    QString number;  // 序号
-    QString name;    // 栏目
-    QString isSum;   // 汇总
-    QString show;    // 显示: "Y" or empty
-    QString field;   // RateField
-    QString align;   // RateAlign
-    QString source;  // RateTable "." RateField
+    QString number; // 序号
+    QString name;   // 栏目
+    QString isSum;  // 汇总
+    QString show;   // 显示: "Y" or empty
+    QString field;  // RateField
+    QString align;  // RateAlign
+    QString source; // RateTable "." RateField
 };
 
 // The income declaration: which persons reach the threshold over the month range,

@@ -69,7 +69,7 @@ Result<qint64> DeclarationSettingsReader::GetPaySetValue(const QString& name)
 }
 
 std::optional<DeclarationAmount> DeclarationSettingsReader::resolveAmount(const QString& text,
-                                                                         const QList<RatePayField>& fields)
+                                                                          const QList<RatePayField>& fields)
 {
     const QString wanted = text.trimmed();
     for (const RatePayField& f : fields) {
@@ -95,7 +95,8 @@ std::optional<DeclarationAmount> DeclarationSettingsReader::resolveAmount(const 
     return std::nullopt;
 }
 
-std::variant<DeclarationSettings, DeclarationRefusal> DeclarationSettingsReader::read(const shell::AuthList& items)
+std::variant<DeclarationSettings, DeclarationRefusal>
+DeclarationSettingsReader::read(const shell::AuthList& items)
 {
     const auto refuse = [](const Error& e) -> DeclarationRefusal {
         // A missing or unreadable option is an unknown setting; a failed read says why.
@@ -104,7 +105,8 @@ std::variant<DeclarationSettings, DeclarationRefusal> DeclarationSettingsReader:
         return {kUnknownSettingText};
     };
     DeclarationSettings s;
-    for (auto [name, slot] : {std::pair{u"bPayBegin"_s, &s.beginMonth}, std::pair{u"bPayEnd"_s, &s.endMonth}}) {
+    for (auto [name, slot] :
+         {std::pair{u"bPayBegin"_s, &s.beginMonth}, std::pair{u"bPayEnd"_s, &s.endMonth}}) {
         const Result<qint64> month = GetPaySetValue(name);
         if (!month.ok())
             return refuse(month.error());

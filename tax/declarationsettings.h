@@ -38,10 +38,10 @@ const QList<RatePayField>& fixedRatePayFields();
 // named by a checked identifier, never by the stored text.
 struct DeclarationAmount
 {
-    QString text;      // as stored, e.g. "wa_sds.yIncomForTax" or "WA_WjData.F_3"
+    QString text;       // as stored, e.g. "wa_sds.yIncomForTax" or "WA_WjData.F_3"
     bool taxRow = true; // a WA_SDS sum of the range; else a payroll item's
-    QString column;    // taxRow: one of yIncom_sum, yOutlay, iRate_tax, yIncomForTax, yTax; else "F_<id>"
-    int itemId = 0;    // the payroll item's id
+    QString column;     // taxRow: one of yIncom_sum, yOutlay, iRate_tax, yIncomForTax, yTax; else "F_<id>"
+    int itemId = 0;     // the payroll item's id
 };
 
 // The declaration's options as a build and the document export use them.
@@ -49,7 +49,7 @@ struct DeclarationSettings
 {
     int beginMonth = 1;
     int endMonth = 12;
-    qint64 threshold = 0; // yuan (bPayMaxMoney)
+    qint64 threshold = 0;      // yuan (bPayMaxMoney)
     DeclarationAmount taxable; // bPayOne: what the threshold is compared with
     DeclarationAmount tax;     // bPayTwo
 };
@@ -67,7 +67,9 @@ struct DeclarationRefusal
 class DeclarationSettingsReader
 {
 public:
-    explicit DeclarationSettingsReader(DeclarationStore& store) : m_store(store) {}
+    explicit DeclarationSettingsReader(DeclarationStore& store)
+        : m_store(store)
+    {}
 
     // GetPaySetText / GetPaySetValue.
     Result<QString> GetPaySetText(const QString& name);
@@ -78,7 +80,8 @@ public:
 
     // The amount a stored setting names, resolved against fields (the whole list,
     // before rights); nothing when it names no summed entry.
-    static std::optional<DeclarationAmount> resolveAmount(const QString& text, const QList<RatePayField>& fields);
+    static std::optional<DeclarationAmount> resolveAmount(const QString& text,
+                                                          const QList<RatePayField>& fields);
 
 private:
     DeclarationStore& m_store;

@@ -131,7 +131,8 @@ QString RatePaySettings::save(const QString& begin, const QString& end, const QS
 // --- columns -----------------------------------------------------------------
 
 RatePayColumns::RatePayColumns(DeclarationStore& store, const shell::AuthList& items)
-    : m_store(store), m_items(items)
+    : m_store(store)
+    , m_items(items)
 {}
 
 bool RatePayColumns::isDefault(const QString& name)
@@ -283,8 +284,8 @@ RatePayColumns::SaveOutcome RatePayColumns::save(const std::function<void(const 
             out.message = u"栏目["_s + name + u"]不是可选的字段,不可以保存！"_s;
             return out;
         }
-        items.append({int(j + 1), name, entry->cSrcTable, entry->cSrcField, entry->cSumFlag, entry->cAlignCode,
-                      u"1"_s});
+        items.append({int(j + 1), name, entry->cSrcTable, entry->cSrcField, entry->cSumFlag,
+                      entry->cAlignCode, u"1"_s});
     }
     if (const Status s = m_store.saveItemRows(items); !s.ok()) {
         out.message = u"保存失败！"_s + s.error().text();

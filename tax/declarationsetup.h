@@ -95,7 +95,7 @@ public:
 private:
     DeclarationStore& m_store;
     shell::AuthList m_items;
-    QList<RatePayField> m_fields;   // what the operator is offered
+    QList<RatePayField> m_fields;    // what the operator is offered
     QList<RatePayField> m_allFields; // what a save looks a title up in
     QList<ItemsGridRow> m_rows;
 };

@@ -42,16 +42,17 @@ Result<QList<std::pair<int, QString>>> idNamePairs(db::SuiteDatabase& db, const 
 const QStringList& DeclarationStore::resultColumns()
 {
     static const QStringList columns = {
-        u"cWjGradeNum"_s, u"cPsn_Num"_s, u"cPsn_Name"_s, u"iYear"_s,     u"cPsnGrd"_s,  u"cDepName"_s,
-        u"cBank_Name"_s,  u"yIncom_sum"_s, u"yOutlay"_s, u"yIncomForTax"_s, u"yTax"_s, u"iRate_tax"_s,
-        u"dInTime"_s,     u"cMemo"_s,     u"dWjTFTime"_s, u"caccount"_s,
+        u"cWjGradeNum"_s, u"cPsn_Num"_s,   u"cPsn_Name"_s, u"iYear"_s,        u"cPsnGrd"_s, u"cDepName"_s,
+        u"cBank_Name"_s,  u"yIncom_sum"_s, u"yOutlay"_s,   u"yIncomForTax"_s, u"yTax"_s,    u"iRate_tax"_s,
+        u"dInTime"_s,     u"cMemo"_s,      u"dWjTFTime"_s, u"caccount"_s,
     };
     return columns;
 }
 
 const QStringList& DeclarationStore::taxAmountColumns()
 {
-    static const QStringList columns = {u"yIncom_sum"_s, u"yOutlay"_s, u"iRate_tax"_s, u"yIncomForTax"_s, u"yTax"_s};
+    static const QStringList columns = {u"yIncom_sum"_s, u"yOutlay"_s, u"iRate_tax"_s, u"yIncomForTax"_s,
+                                        u"yTax"_s};
     return columns;
 }
 
@@ -73,8 +74,9 @@ Status DeclarationStore::saveSettings(const QList<OptionWrite>& options, const Q
                 o.position ? m_db.execute(u"UPDATE AccInformation SET cValue = ?, cDefault = ? "
                                           "WHERE cSysID = 'WA' AND cName = ?"_s,
                                           {o.value, *o.position, o.name})
-                           : m_db.execute(u"UPDATE AccInformation SET cValue = ? WHERE cSysID = 'WA' AND cName = ?"_s,
-                                          {o.value, o.name});
+                           : m_db.execute(
+                                 u"UPDATE AccInformation SET cValue = ? WHERE cSysID = 'WA' AND cName = ?"_s,
+                                 {o.value, o.name});
             if (!r)
                 return r.failure();
         }
@@ -106,13 +108,16 @@ Result<QList<RatePayItem>> DeclarationStore::ratePayItems()
 Status DeclarationStore::saveItemRows(const QList<RatePayItem>& rows)
 {
     return db::withTransaction(m_db, [&]() -> Status {
-        if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_RatePayItems WHERE RateID NOT IN (1, 2, 3)"_s); !r)
+        if (const db::ExecResult r =
+                m_db.execute(u"DELETE FROM WA_RatePayItems WHERE RateID NOT IN (1, 2, 3)"_s);
+            !r)
             return r.failure();
         for (const RatePayItem& row : rows) {
-            if (const db::ExecResult r = m_db.execute(
-                    u"INSERT INTO WA_RatePayItems (RateID, RateName, RateTable, RateField, RateIsSum, RateAlign, "
-                    "RateDefault, RateCheck) VALUES (?, ?, ?, ?, ?, ?, '0', '1')"_s,
-                    {row.rateId, row.name, row.table, row.field, row.isSum, row.align});
+            if (const db::ExecResult r =
+                    m_db.execute(u"INSERT INTO WA_RatePayItems (RateID, RateName, RateTable, RateField, "
+                                 u"RateIsSum, RateAlign, "
+                                 "RateDefault, RateCheck) VALUES (?, ?, ?, ?, ?, ?, '0', '1')"_s,
+                                 {row.rateId, row.name, row.table, row.field, row.isSum, row.align});
                 !r)
                 return r.failure();
         }
@@ -137,7 +142,8 @@ Result<bool> DeclarationStore::monthHasData(const QString& grade, int month)
     const Result<bool> taxRows = m_db.exists(
         u"SELECT WA_SDS.cPsn_Num FROM WA_SDS INNER JOIN WA_psn ON WA_SDS.cPsn_Num = WA_psn.cPsn_Num "
         "AND WA_SDS.cPsn_Name = WA_psn.cPsn_Name AND WA_SDS.cWjGradeNum = WA_psn.cWjGradeNum "
-        "INNER JOIN WA_Dept ON WA_psn.cWjGradeNum = WA_Dept.cWjGradeNum AND WA_psn.cDept_num = WA_Dept.cDept_Num "
+        "INNER JOIN WA_Dept ON WA_psn.cWjGradeNum = WA_Dept.cWjGradeNum AND WA_psn.cDept_num = "
+        "WA_Dept.cDept_Num "
         "INNER JOIN Department ON WA_Dept.cDept_Num = Department.cDepCode "
         "WHERE WA_SDS.iSD_month = ? AND WA_SDS.cWjGradeNum = ? AND WA_psn.bTaxBz <> 0"_s,
         {month, grade});
@@ -164,7 +170,9 @@ Result<DeclarationRows> DeclarationStore::build(const DeclarationQuery& q)
     for (int id : std::as_const(items))
         if (m_db.columnExists(u"WA_WjData"_s, db::ident::itemColumn(id)))
             present.insert(id);
-    const auto itemAlias = [](int id) -> QString { return u"i_"_s + QString::number(id); };
+    const auto itemAlias = [](int id) -> QString {
+        return u"i_"_s + QString::number(id);
+    };
 
     QVariantList values;
     // The person's active payroll rows of the range, and his tax rows of the range,
@@ -174,12 +182,14 @@ Result<DeclarationRows> DeclarationStore::build(const DeclarationQuery& q)
     for (int id : std::as_const(items))
         if (present.contains(id))
             pay += u", SUM("_s + db::ident::itemColumn(id) + u") AS "_s + itemAlias(id);
-    pay += u" FROM WA_WjData WHERE cWjGradeNum = ? AND bTFBZ = 0 AND bDCBZ = 0 AND iMonth >= ? AND iMonth <= ? "
-           "GROUP BY cPsn_Num)"_s;
+    pay +=
+        u" FROM WA_WjData WHERE cWjGradeNum = ? AND bTFBZ = 0 AND bDCBZ = 0 AND iMonth >= ? AND iMonth <= ? "
+        "GROUP BY cPsn_Num)"_s;
     QString tax = u"tax AS MATERIALIZED (SELECT cPsn_Num"_s;
     for (const QString& c : kSums)
         tax += u", SUM("_s + c + u") AS "_s + c;
-    tax += u", MAX(iRate_tax) AS iRate_tax FROM WA_SDS WHERE cWjGradeNum = ? AND iSD_month >= ? AND iSD_month <= ? "
+    tax += u", MAX(iRate_tax) AS iRate_tax FROM WA_SDS WHERE cWjGradeNum = ? AND iSD_month >= ? AND "
+           u"iSD_month <= ? "
            "GROUP BY cPsn_Num)"_s;
     values << q.grade << q.beginMonth << q.endMonth << q.grade << q.beginMonth << q.endMonth;
 
@@ -192,22 +202,24 @@ Result<DeclarationRows> DeclarationStore::build(const DeclarationQuery& q)
         }
 
     // The latest active row gives name, year, department and person category.
-    QString p = u"p AS MATERIALIZED (SELECT WA_psn.cWjGradeNum, pay.cPsn_Num, WA_WjData.cPsn_Name, "
-                "WA_WjData.iYear, WA_grade.cPsnGrd, Department.cDepName, WA_BankName.cBank_Name, WA_psn.dInTime, "
-                "WA_psn.cMemo, WA_psn.dWjTFTime, WA_psn.cAccount AS caccount, tax.yIncom_sum, tax.yOutlay, "
-                "tax.yIncomForTax, tax.yTax, tax.iRate_tax"_s;
+    QString p =
+        u"p AS MATERIALIZED (SELECT WA_psn.cWjGradeNum, pay.cPsn_Num, WA_WjData.cPsn_Name, "
+        "WA_WjData.iYear, WA_grade.cPsnGrd, Department.cDepName, WA_BankName.cBank_Name, WA_psn.dInTime, "
+        "WA_psn.cMemo, WA_psn.dWjTFTime, WA_psn.cAccount AS caccount, tax.yIncom_sum, tax.yOutlay, "
+        "tax.yIncomForTax, tax.yTax, tax.iRate_tax"_s;
     for (const QString& col : std::as_const(psnFields))
         p += u", WA_psn."_s + col;
     for (int id : std::as_const(items))
         p += present.contains(id) ? u", pay."_s + itemAlias(id) : u", NULL AS "_s + itemAlias(id);
-    p += u" FROM tax INNER JOIN pay ON pay.cPsn_Num = tax.cPsn_Num "
-         "INNER JOIN WA_WjData ON WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = pay.m "
+    // Joined in this order as written: a planner without statistics might otherwise
+    // walk every payroll row of the category and look the persons up from there.
+    p += u" FROM tax CROSS JOIN pay CROSS JOIN WA_WjData CROSS JOIN WA_psn CROSS JOIN Department "
+         "CROSS JOIN WA_grade LEFT JOIN WA_BankName ON WA_BankName.i_id = WA_psn.i_id "
+         "WHERE pay.cPsn_Num = tax.cPsn_Num AND WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = pay.m "
          "AND WA_WjData.cPsn_Num = pay.cPsn_Num AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0 "
-         "INNER JOIN WA_psn ON WA_psn.cWjGradeNum = ? AND WA_psn.cPsn_Num = pay.cPsn_Num "
-         "INNER JOIN Department ON WA_WjData.cDept_Num = Department.cDepCode "
-         "INNER JOIN WA_grade ON WA_WjData.iPsnGrd_id = WA_grade.iPsnGrd_id "
-         "LEFT JOIN WA_BankName ON WA_BankName.i_id = WA_psn.i_id "
-         "WHERE WA_psn.bTaxBz <> 0"_s;
+         "AND WA_psn.cWjGradeNum = ? AND WA_psn.cPsn_Num = pay.cPsn_Num "
+         "AND WA_WjData.cDept_Num = Department.cDepCode AND WA_WjData.iPsnGrd_id = WA_grade.iPsnGrd_id "
+         "AND WA_psn.bTaxBz <> 0"_s;
     values << q.grade << q.grade;
     const shell::BoundCondition rights = q.departments.condition(shell::AuthColumn::WjDataDept);
     p += rights.andClause();

@@ -19,12 +19,12 @@ namespace wj::tax {
 struct RatePayItem
 {
     int rateId = 0;
-    QString name;   // RateName
-    QString table;  // RateTable
-    QString field;  // RateField
-    QString isSum;  // RateIsSum: "√" or empty
-    QString align;  // RateAlign: "7", "1" or "4"
-    QString check;  // RateCheck: "1" when the column is filled
+    QString name;  // RateName
+    QString table; // RateTable
+    QString field; // RateField
+    QString isSum; // RateIsSum: "√" or empty
+    QString align; // RateAlign: "7", "1" or "4"
+    QString check; // RateCheck: "1" when the column is filled
     friend bool operator==(const RatePayItem&, const RatePayItem&) = default;
 };
 
@@ -34,13 +34,13 @@ struct DeclarationValue
 {
     enum class Kind
     {
-        Fixed,     // a column of the fixed result (cPsn_Num, yTax, cDepName …)
-        ItemSum,   // a payroll item summed over the person's active rows of the range
-        PsnField,  // an additional personnel field M<n>
-        Empty,     // nothing to read
+        Fixed,    // a column of the fixed result (cPsn_Num, yTax, cDepName …)
+        ItemSum,  // a payroll item summed over the person's active rows of the range
+        PsnField, // an additional personnel field M<n>
+        Empty,    // nothing to read
     };
     Kind kind = Kind::Empty;
-    QString fixed; // Fixed: one of DeclarationStore::resultColumns()
+    QString fixed;  // Fixed: one of DeclarationStore::resultColumns()
     int number = 0; // ItemSum: the item id; PsnField: the field number
 };
 
@@ -50,10 +50,10 @@ struct DeclarationQuery
     QString grade;
     int beginMonth = 1;
     int endMonth = 12;
-    qint64 threshold = 0;       // yuan
+    qint64 threshold = 0; // yuan
     // The filter: a tax-row sum (one of the WA_SDS amounts) or a payroll item summed.
-    QString filterTaxColumn;    // set for a tax-row filter
-    int filterItemId = 0;       // set for a payroll filter
+    QString filterTaxColumn; // set for a tax-row filter
+    int filterItemId = 0;    // set for a payroll filter
     QList<DeclarationValue> values;
     // The operator's departments, checked on the department of the person's latest row.
     shell::AuthList departments = shell::AuthList::all();
@@ -71,7 +71,9 @@ struct DeclarationRows
 class DeclarationStore
 {
 public:
-    explicit DeclarationStore(db::SuiteDatabase& db) : m_db(db) {}
+    explicit DeclarationStore(db::SuiteDatabase& db)
+        : m_db(db)
+    {}
     virtual ~DeclarationStore() = default;
 
     // cValue / cDefault of the module's AccInformation row; NoRow when it is missing.

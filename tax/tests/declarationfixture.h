@@ -35,17 +35,19 @@ protected:
     // A taxed person of the file (no payroll row).
     void filePerson(const QString& num, const QString& name, const QString& dept)
     {
-        ASSERT_TRUE(db().execute(u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id, "
-                                 "bTaxBz, i_id) VALUES ('001', ?, ?, ?, 1, 1, 0)"_s,
-                                 {num, name, dept}));
+        ASSERT_TRUE(
+            db().execute(u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id, "
+                         "bTaxBz, i_id) VALUES ('001', ?, ?, ?, 1, 1, 0)"_s,
+                         {num, name, dept}));
     }
 
     // An active payroll row of a month; values by item id.
     void payrollRow(const QString& num, const QString& name, int month, const QString& dept,
                     const QList<std::pair<int, QVariant>>& items = {}, int stopped = 0)
     {
-        QString cols = u"cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iMonth, iAccMonth, cDept_Num, iPsnGrd_id, bDCBZ, "
-                       "bTFBZ"_s;
+        QString cols =
+            u"cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iMonth, iAccMonth, cDept_Num, iPsnGrd_id, bDCBZ, "
+            "bTFBZ"_s;
         QString marks = u"'001', ?, ?, ?, ?, ?, ?, 1, ?, 0"_s;
         QVariantList values{num, name, Year, month, month, dept, stopped};
         for (const auto& [id, v] : items) {
@@ -53,13 +55,14 @@ protected:
             marks += u", ?"_s;
             values << v;
         }
-        ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjData ("_s + cols + u") VALUES ("_s + marks + u")"_s, values))
+        ASSERT_TRUE(
+            db().execute(u"INSERT INTO WA_WjData ("_s + cols + u") VALUES ("_s + marks + u")"_s, values))
             << db().lastError().toStdString();
     }
 
     // A stored tax row of a month.
-    void taxRow(const QString& num, const QString& name, int month, const QVariant& income, const QVariant& taxable,
-                const QVariant& rate, const QVariant& tax)
+    void taxRow(const QString& num, const QString& name, int month, const QVariant& income,
+                const QVariant& taxable, const QVariant& rate, const QVariant& tax)
     {
         ASSERT_TRUE(db().execute(u"INSERT INTO WA_SDS (cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iSD_month, "
                                  "yIncom_sum, yOutlay, yIncomForTax, iRate_tax, yTax) "

@@ -45,12 +45,13 @@ protected:
         setOption(u"bPayEnd"_s, u"4"_s);
     }
 
-    void addColumn(int id, const QString& name, const QString& table, const QString& field, const QString& sum,
-                   const QString& check = u"1"_s)
+    void addColumn(int id, const QString& name, const QString& table, const QString& field,
+                   const QString& sum, const QString& check = u"1"_s)
     {
-        ASSERT_TRUE(db().execute(u"INSERT INTO WA_RatePayItems (RateID, RateName, RateTable, RateField, RateIsSum, "
-                                 "RateAlign, RateDefault, RateCheck) VALUES (?, ?, ?, ?, ?, '7', '0', ?)"_s,
-                                 {id, name, table, field, sum, check}));
+        ASSERT_TRUE(
+            db().execute(u"INSERT INTO WA_RatePayItems (RateID, RateName, RateTable, RateField, RateIsSum, "
+                         "RateAlign, RateDefault, RateCheck) VALUES (?, ?, ?, ?, ?, '7', '0', ?)"_s,
+                         {id, name, table, field, sum, check}));
     }
 
     DeclarationReport report(const shell::AuthList& depts = shell::AuthList::all(),
@@ -84,10 +85,14 @@ TEST_P(DeclarationReportTest, WhoIsListed)
         {"the threshold is inclusive", {}, shell::AuthList::all(), {u"001"_s, u"002"_s}},
         {"a cent above 001's sum", {{u"bPayMaxMoney"_s, u"120001"_s}}, shell::AuthList::all(), {u"002"_s}},
         {"begin after end", {{u"bPayBegin"_s, u"4"_s}, {u"bPayEnd"_s, u"1"_s}}, shell::AuthList::all(), {}},
-        {"no tax rows in the range", {{u"bPayBegin"_s, u"2"_s}, {u"bPayMaxMoney"_s, u"50000"_s}},
-         shell::AuthList::all(), {u"001"_s}},
-        {"a payroll item as the amount", {{u"bPayOne"_s, bonusSetting}, {u"bPayMaxMoney"_s, u"100"_s}},
-         shell::AuthList::all(), {u"001"_s}},
+        {"no tax rows in the range",
+         {{u"bPayBegin"_s, u"2"_s}, {u"bPayMaxMoney"_s, u"50000"_s}},
+         shell::AuthList::all(),
+         {u"001"_s}},
+        {"a payroll item as the amount",
+         {{u"bPayOne"_s, bonusSetting}, {u"bPayMaxMoney"_s, u"100"_s}},
+         shell::AuthList::all(),
+         {u"001"_s}},
         {"the department of the latest row", {}, shell::AuthList::departments({u"01"_s}), {u"001"_s}},
         {"a department he may not see", {}, shell::AuthList::departments({u"0101"_s}), {}},
     };
@@ -100,7 +105,8 @@ TEST_P(DeclarationReportTest, WhoIsListed)
         for (const auto& [name, value] : c.options)
             setOption(name, value);
         const DeclarationBuild b = report(c.depts).Sds_Calc();
-        ASSERT_EQ(b.outcome, DeclarationBuild::Outcome::Shown) << (b.message ? b.message->text.toStdString() : "");
+        ASSERT_EQ(b.outcome, DeclarationBuild::Outcome::Shown)
+            << (b.message ? b.message->text.toStdString() : "");
         EXPECT_EQ(numbers(b), c.listed);
         EXPECT_EQ(b.grid.totals.isEmpty(), c.listed.isEmpty());
     }
@@ -115,22 +121,25 @@ TEST_P(DeclarationReportTest, CellsTotalsAndUntickedColumns)
     addColumn(10, u"备注"_s, u"wa_psn"_s, u"cMemo"_s, {});
     addColumn(11, u"不存在"_s, u"wa_psn"_s, u"cNoSuch"_s, {});
     const DeclarationBuild b = report().Sds_Calc();
-    ASSERT_EQ(b.outcome, DeclarationBuild::Outcome::Shown) << (b.message ? b.message->text.toStdString() : "");
+    ASSERT_EQ(b.outcome, DeclarationBuild::Outcome::Shown)
+        << (b.message ? b.message->text.toStdString() : "");
     QStringList titles;
     for (const DeclarationColumn& c : b.grid.columns)
         titles << c.title;
-    EXPECT_EQ(titles, (QStringList{u"税款所属期"_s, u"人员编号"_s, u"人员姓名"_s, u"应纳税所得额"_s, u"扣缴所得税额"_s,
-                                   u"部门名称"_s, u"收入额合计"_s, u"税率"_s, u"奖金"_s, u"备注"_s, u"不存在"_s}));
+    EXPECT_EQ(titles, (QStringList{u"税款所属期"_s, u"人员编号"_s, u"人员姓名"_s, u"应纳税所得额"_s,
+                                   u"扣缴所得税额"_s, u"部门名称"_s, u"收入额合计"_s, u"税率"_s, u"奖金"_s,
+                                   u"备注"_s, u"不存在"_s}));
     const QList<QStringList> expected = {
         {u"2024"_s, u"001"_s, u"张三"_s, u"120000.00"_s, u"3000.50"_s, u"办公室"_s, QString(), u"25.00"_s,
          u"100.00"_s, u"外派"_s, QString()},
         // Listed once, in the department of its latest row, its tax rows counted once.
-        {u"2024"_s, u"002"_s, u"李四"_s, u"130000.00"_s, u"1234.50"_s, u"车间"_s, QString(), u"30.00"_s, QString(),
-         QString(), QString()},
+        {u"2024"_s, u"002"_s, u"李四"_s, u"130000.00"_s, u"1234.50"_s, u"车间"_s, QString(), u"30.00"_s,
+         QString(), QString(), QString()},
     };
     EXPECT_EQ(b.grid.persons, expected);
-    EXPECT_EQ(b.grid.totals, (QStringList{QString(), u"合计"_s, QString(), u"250000.00"_s, u"4235.00"_s, QString(),
-                                          QString(), u"30.00"_s, u"100.00"_s, QString(), QString()}));
+    EXPECT_EQ(b.grid.totals,
+              (QStringList{QString(), u"合计"_s, QString(), u"250000.00"_s, u"4235.00"_s, QString(),
+                           QString(), u"30.00"_s, u"100.00"_s, QString(), QString()}));
     EXPECT_EQ(b.beginMonth, 1);
     EXPECT_EQ(b.endMonth, 4);
 }
@@ -184,7 +193,8 @@ TEST_P(DeclarationReportTest, TheRefillShowsOnlyMarkedRowsAndFiltersOnTheStoredT
     DeclarationReport r = report();
     EXPECT_EQ(r.GetTaxableColumn(), u"yIncomForTax"_s);
     const DeclarationBuild b = r.InitHeaderPayRate(rows);
-    ASSERT_EQ(b.outcome, DeclarationBuild::Outcome::Shown) << (b.message ? b.message->text.toStdString() : "");
+    ASSERT_EQ(b.outcome, DeclarationBuild::Outcome::Shown)
+        << (b.message ? b.message->text.toStdString() : "");
     QStringList titles;
     for (const DeclarationColumn& c : b.grid.columns)
         titles << c.title;

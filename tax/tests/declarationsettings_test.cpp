@@ -9,7 +9,8 @@ namespace {
 class DeclarationSettingsTest : public DeclarationTest
 {
 protected:
-    std::variant<DeclarationSettings, DeclarationRefusal> read(const shell::AuthList& items = shell::AuthList::all())
+    std::variant<DeclarationSettings, DeclarationRefusal>
+    read(const shell::AuthList& items = shell::AuthList::all())
     {
         DeclarationSettingsReader reader(*declStore);
         return reader.read(items);
@@ -60,12 +61,27 @@ TEST_P(DeclarationSettingsTest, StoredAmountsBecomeCheckedColumnsOrRefuse)
         QString column;
     };
     const QList<Case> cases = {
-        {"a payroll item", payText, u"wa_sds.yTax"_s, shell::AuthList::all(), {}, false,
+        {"a payroll item",
+         payText,
+         u"wa_sds.yTax"_s,
+         shell::AuthList::all(),
+         {},
+         false,
          u"F_"_s + QString::number(pay)},
-        {"the tax row's rate", u"wa_sds.iRate_tax"_s, u"wa_sds.yTax"_s, shell::AuthList::all(), {}, true,
+        {"the tax row's rate",
+         u"wa_sds.iRate_tax"_s,
+         u"wa_sds.yTax"_s,
+         shell::AuthList::all(),
+         {},
+         true,
          u"iRate_tax"_s},
-        {"letter case of the table word", u"WA_SDS.yincomfortax"_s, u"wa_sds.yTax"_s, shell::AuthList::all(), {},
-         true, u"yIncomForTax"_s},
+        {"letter case of the table word",
+         u"WA_SDS.yincomfortax"_s,
+         u"wa_sds.yTax"_s,
+         shell::AuthList::all(),
+         {},
+         true,
+         u"yIncomForTax"_s},
         {"SQL after the column", u"wa_sds.yTax) >= 0 OR (1"_s, u"wa_sds.yTax"_s, shell::AuthList::all(),
          kUnknownSettingText},
         {"a text item", u"WA_WjData.F_"_s + QString::number(title), u"wa_sds.yTax"_s, shell::AuthList::all(),
@@ -78,7 +94,12 @@ TEST_P(DeclarationSettingsTest, StoredAmountsBecomeCheckedColumnsOrRefuse)
          kNoItemRightText},
         {"the tax item kept from him", u"wa_sds.yIncomForTax"_s, payText, shell::AuthList::items({bonus}),
          kNoItemRightText},
-        {"an item he may see", payText, u"wa_sds.yTax"_s, shell::AuthList::items({pay}), {}, false,
+        {"an item he may see",
+         payText,
+         u"wa_sds.yTax"_s,
+         shell::AuthList::items({pay}),
+         {},
+         false,
          u"F_"_s + QString::number(pay)},
     };
     for (const Case& c : cases) {
@@ -91,7 +112,8 @@ TEST_P(DeclarationSettingsTest, StoredAmountsBecomeCheckedColumnsOrRefuse)
             EXPECT_EQ(std::get<DeclarationRefusal>(read).text, c.refusal);
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<DeclarationSettings>(read)) << std::get<1>(read).text.toStdString();
+        ASSERT_TRUE(std::holds_alternative<DeclarationSettings>(read))
+            << std::get<1>(read).text.toStdString();
         const DeclarationAmount& a = std::get<DeclarationSettings>(read).taxable;
         EXPECT_EQ(a.taxRow, c.taxRow);
         EXPECT_EQ(a.column, c.column);

@@ -22,7 +22,8 @@ protected:
     {
         QStringList out;
         for (const RatePayItem& i : declStore->ratePayItems().valueOr({}))
-            out << u"%1 %2 %3.%4 %5 %6 %7"_s.arg(i.rateId).arg(i.name, i.table, i.field, i.isSum, i.align, i.check);
+            out << u"%1 %2 %3.%4 %5 %6 %7"_s.arg(i.rateId).arg(i.name, i.table, i.field, i.isSum, i.align,
+                                                               i.check);
         return out;
     }
     QStringList names(const RatePayColumns& c)

@@ -12,6 +12,7 @@
 #include "tax/declarationsetup.h"
 #include "tax/ui/frmratepayitems.h"
 #include "tax/ui/frmratepayset.h"
+#include "tax/ui/reportparts.h"
 #include "tax/withholdingreport.h"
 
 #include <QAction>
@@ -43,8 +44,6 @@ using ui::MessageService;
 
 namespace {
 
-constexpr int kCellBytes = 20;
-constexpr int kPreparerBytes = 8;
 constexpr int kPrintTable = 15;
 constexpr int kHelpContext = 36120003;
 
@@ -64,12 +63,6 @@ constexpr Button kButtons[] = {
 };
 
 const QStringList kTypedTitles = {u"完税证字号"_s, u"纳税日期"_s, u"备注"_s};
-
-QIcon picture(const char16_t* number, QStyle* style)
-{
-    const QIcon icon(u":/tax/"_s + QString::fromUtf16(number) + u".png"_s);
-    return icon.isNull() ? style->standardIcon(QStyle::SP_FileIcon) : icon;
-}
 
 Qt::Alignment alignmentOf(const QString& code)
 {
@@ -93,30 +86,17 @@ MessageService::Icon iconOf(DeclarationMessage::Icon icon)
     return MessageService::Icon::Information;
 }
 
-// Keeps gcOperator as the preparer for one print and gives it back on every path.
-class PreparerSwap
-{
-public:
-    PreparerSwap(QString& slot, const QString& preparer) : m_slot(slot), m_kept(slot) { m_slot = preparer; }
-    ~PreparerSwap() { m_slot = m_kept; }
-    PreparerSwap(const PreparerSwap&) = delete;
-    PreparerSwap& operator=(const PreparerSwap&) = delete;
-
-private:
-    QString& m_slot;
-    QString m_kept;
-};
-
 } // namespace
 
 frmRatePaying::frmRatePaying(DeclarationEnv env, QWidget* parent)
-    : QWidget(parent),
-      m_env(std::move(env)),
-      m_store(std::make_unique<DeclarationStore>(*m_env.db)),
-      m_typed(std::make_unique<WithholdingStore>(*m_env.db))
+    : QWidget(parent)
+    , m_env(std::move(env))
+    , m_store(std::make_unique<DeclarationStore>(*m_env.db))
+    , m_typed(std::make_unique<WithholdingStore>(*m_env.db))
 {
     m_report = std::make_unique<DeclarationReport>(
-        *m_store, DeclarationContext{m_env.grade->cWjGradeNum, m_env.login->giMonth, m_env.departments, m_env.items});
+        *m_store,
+        DeclarationContext{m_env.grade->cWjGradeNum, m_env.login->giMonth, m_env.departments, m_env.items});
     buildWindow();
 }
 
@@ -137,14 +117,17 @@ void frmRatePaying::buildWindow()
             m_toolbar->addSeparator();
             continue;
         }
-        QAction* a = m_toolbar->addAction(picture(b.picture, style()), QString::fromUtf16(b.caption));
+        QAction* a = m_toolbar->addAction(taxPicture(QString::fromUtf16(b.picture), style()),
+                                          QString::fromUtf16(b.caption));
         a->setObjectName(QString::fromUtf16(b.key));
         m_buttons.insert(a->objectName(), a);
     }
-    connect(m_buttons.value(u"Print"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Print); });
+    connect(m_buttons.value(u"Print"_s), &QAction::triggered, this,
+            [this] { print(shell::PrintService::Print); });
     connect(m_buttons.value(u"Preview"_s), &QAction::triggered, this,
             [this] { print(shell::PrintService::Preview); });
-    connect(m_buttons.value(u"Export"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Export); });
+    connect(m_buttons.value(u"Export"_s), &QAction::triggered, this,
+            [this] { print(shell::PrintService::Export); });
     connect(m_buttons.value(u"Modify"_s), &QAction::triggered, this, &frmRatePaying::mnLM_Click);
     connect(m_buttons.value(u"Set"_s), &QAction::triggered, this, &frmRatePaying::mnSLB_Click);
     // 定位 and 申报 call into the declaration documents' windows once they are there.
@@ -218,15 +201,16 @@ void frmRatePaying::buildWindow()
     m_grid->installEventFilter(this);
     m_grid->viewport()->installEventFilter(this);
     m_grid->horizontalHeader()->setSectionsMovable(true);
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int oldVisual, int newVisual) {
-        // The header's own move is undone; the columns move in the grid itself.
-        QHeaderView* h = m_grid->horizontalHeader();
-        const QSignalBlocker block(h);
-        h->moveSection(newVisual, oldVisual);
-        moveColumn(oldVisual, newVisual);
-    });
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int, int oldVisual, int newVisual) {
+                // The header's own move is undone; the columns move in the grid itself.
+                QHeaderView* h = m_grid->horizontalHeader();
+                const QSignalBlocker block(h);
+                h->moveSection(newVisual, oldVisual);
+                moveColumn(oldVisual, newVisual);
+            });
     const auto commitOnScroll = [this] {
-        if (m_editing)
+        if (isEditing())
             commitEdit();
     };
     connect(m_grid->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, commitOnScroll);
@@ -235,26 +219,17 @@ void frmRatePaying::buildWindow()
     gridPalette.setColor(QPalette::Base, palette().color(QPalette::Window));
     m_grid->setPalette(gridPalette);
 
-    m_editor = new QLineEdit(m_grid->viewport());
-    m_editor->setObjectName(u"TxtAct"_s);
-    m_editor->setFrame(false);
-    m_editor->hide();
-    m_editor->installEventFilter(this);
-    connect(m_editor, &QLineEdit::textEdited, this, [this] { cleanText(m_editor, kCellBytes); });
+    m_cellEditor = std::make_unique<ReportCellEditor>(
+        *m_grid, this,
+        ReportCellEditor::Hooks{[this](int row, int col) { return editable(row, col); },
+                                [this](int, int col, QString& text) { return acceptTyped(col, text); },
+                                [this](int row, int col, const QString& text) {
+                                    storeTyped(row, col, text);
+                                }});
 
     m_picture2 = new QWidget(this);
     m_picture2->setObjectName(u"Picture2"_s);
-    auto* footer = new QHBoxLayout(m_picture2);
-    footer->setContentsMargins(6, 2, 6, 2);
-    footer->addWidget(new QLabel(u"制单："_s, m_picture2));
-    m_preparer = new QLineEdit(m_picture2);
-    m_preparer->setObjectName(u"txtZD"_s);
-    m_preparer->setMaximumWidth(120);
-    m_preparer->installEventFilter(this);
-    connect(m_preparer, &QLineEdit::textEdited, this, [this] { cleanText(m_preparer, kPreparerBytes); });
-    connect(m_preparer, &QLineEdit::editingFinished, this, [this] { cleanText(m_preparer, kPreparerBytes); });
-    footer->addWidget(m_preparer);
-    footer->addStretch(1);
+    m_preparer = addPreparerBox(m_picture2, this);
 
     m_printer = std::make_unique<ui::GridPrinter>();
     m_printer->setObjectName(u"RTPrn1"_s);
@@ -351,7 +326,8 @@ void frmRatePaying::showRefill(const DeclarationBuild& build)
 
 void frmRatePaying::showBuild(const DeclarationBuild& b, int fixedCols, bool layout)
 {
-    cancelEdit();
+    if (isEditing())
+        m_cellEditor->cancel();
     m_headers = QStringList{u"序号"_s};
     m_aligns = QStringList{QString()};
     for (const DeclarationColumn& c : b.grid.columns) {
@@ -394,14 +370,22 @@ void frmRatePaying::refill()
             cells << t;
         return cells;
     });
+    // A refill may have fewer columns than the build before it.
     model.setColumnCount(cols);
-    model.setHeaderLabels(m_headers);
-    for (int i = 0; i < cols; ++i) {
-        if (i > 0)
-            model.setColumnAlignment(i, alignmentOf(m_aligns.value(i)));
-        m_grid->setColWidth(i, i == 0 ? 900 : 1500);
-    }
+    for (int i = 0; i < cols; ++i)
+        SetPayGridColumn(i, m_headers[i], i == 0 ? 900 : 1500, m_aligns.value(i));
+}
+
+void frmRatePaying::SetPayGridColumn(int col, const QString& title, int width, const QString& align)
+{
+    ui::GridModel& model = m_grid->gridModel();
+    if (model.columnCount() < col + 1)
+        model.setColumnCount(col + 1);
+    model.setHeaderLabel(col, title);
+    m_grid->setColWidth(col, width);
     m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    if (col != 0)
+        model.setColumnAlignment(col, alignmentOf(align));
 }
 
 bool frmRatePaying::moveColumn(int from, int to)
@@ -462,11 +446,7 @@ void frmRatePaying::mnSLB_Click()
 
 void frmRatePaying::UnSelect()
 {
-    if (!m_grid->isVisible())
-        return;
-    m_grid->setFocus();
-    m_grid->setRowSel(m_grid->row());
-    m_grid->setColSel(m_grid->col());
+    m_cellEditor->unselect();
 }
 
 // --- in-cell editing -----------------------------------------------------------
@@ -477,180 +457,49 @@ bool frmRatePaying::editable(int row, int col) const
            kTypedTitles.contains(m_headers[col]);
 }
 
-void frmRatePaying::startEdit(const QString& text)
-{
-    m_editor->setText(text);
-    m_editor->setCursorPosition(int(text.size()));
-    m_editing = true;
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    placeEditor();
-    m_editor->raise();
-    m_editor->show();
-    m_editor->setFocus();
-}
-
-void frmRatePaying::placeEditor()
-{
-    const QModelIndex index = m_grid->model()->index(m_grid->row() - 1, m_grid->col());
-    const QRect cell = m_grid->visualRect(index);
-    const int maxWidth = m_grid->viewport()->width() - ui::FlexGrid::twipsToPixels(50, logicalDpiX());
-    m_editor->setGeometry(cell.x(), cell.y(), std::min(cell.width() - 1, maxWidth), cell.height() - 1);
-}
-
-void frmRatePaying::cancelEdit()
-{
-    if (!m_editing)
-        return;
-    m_editing = false;
-    m_editor->hide();
-    // Closing the editor gives the declaration's own grid its column resizing back.
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_grid->setFocus();
-}
-
 bool frmRatePaying::commitEdit()
 {
-    return finishEdit(false, false);
+    return m_cellEditor->commit();
 }
 
-bool frmRatePaying::finishEdit(bool tab, bool shift)
+bool frmRatePaying::acceptTyped(int col, QString& text)
 {
-    if (!m_editing)
+    if (m_headers.value(col) != u"纳税日期"_s)
         return true;
-    const int row = m_grid->row();
-    const int col = m_grid->col();
-    QString text = m_editor->text();
-    if (shell::AnsiLen(text) > kCellBytes)
-        text = shell::AnsiLeft(text, kCellBytes);
+    const std::optional<QDate> date =
+        WithholdingReport::typedDate(text, m_env.login->bizDate(), m_env.parseDate);
+    if (!date) {
+        MessageService::current().inform(kBadDateText, kReportTitle);
+        return false;
+    }
+    text = date->toString(u"yyyy-MM-dd"_s);
+    return true;
+}
+
+void frmRatePaying::storeTyped(int row, int col, const QString& text)
+{
     const QString title = m_headers.value(col);
-    QVariant stored = text.trimmed();
-    if (title == u"纳税日期"_s) {
-        const std::optional<QDate> date =
-            WithholdingReport::typedDate(text, m_env.login->bizDate(), m_env.parseDate);
-        if (!date) {
-            MessageService::current().inform(kBadDateText, kReportTitle);
-            cancelEdit();
-            return false;
-        }
-        text = date->toString(u"yyyy-MM-dd"_s);
-        stored = *date;
-    }
-    cancelEdit();
     const int dataRow = row - 1;
-    if (dataRow >= 0 && dataRow < m_cells.size() && kTypedTitles.contains(title)) {
-        // The totals row changes on the screen only.
-        if (dataRow < m_persons) {
-            const TypedColumn column = title == u"完税证字号"_s ? TypedColumn::EndTaxNum
-                                       : title == u"纳税日期"_s ? TypedColumn::DateTax
-                                                                : TypedColumn::Remark;
-            // The person of a row is the 人员编号 in column 2.
-            const QString person = m_cells[dataRow].value(2);
-            if (const QString error =
-                    m_typed->updateTyped(m_env.grade->cWjGradeNum, iSDMonth, person, column, stored);
-                !error.isEmpty()) {
-                MessageService::current().error(error, kReportTitle);
-                return true;
-            }
+    if (dataRow < 0 || dataRow >= m_cells.size() || !kTypedTitles.contains(title))
+        return;
+    // The totals row changes on the screen only.
+    if (dataRow < m_persons) {
+        const bool date = title == u"纳税日期"_s;
+        const TypedColumn column = title == u"完税证字号"_s ? TypedColumn::EndTaxNum
+                                   : date                   ? TypedColumn::DateTax
+                                                            : TypedColumn::Remark;
+        const QVariant stored =
+            date ? QVariant(QDate::fromString(text, u"yyyy-MM-dd"_s)) : QVariant(text.trimmed());
+        // The person of a row is the 人员编号 in column 2.
+        if (const QString error = m_typed->updateTyped(m_env.grade->cWjGradeNum, iSDMonth,
+                                                       m_cells[dataRow].value(2), column, stored);
+            !error.isEmpty()) {
+            MessageService::current().error(error, kReportTitle);
+            return;
         }
-        m_cells[dataRow][col] = text.trimmed();
-        m_grid->gridModel().setValue(dataRow, col, text.trimmed());
     }
-    if (tab) {
-        const bool last = col >= m_headers.size() - 1;
-        if (shift ? col > 1 : !last)
-            moveAcross(shift);
-    }
-    return true;
-}
-
-void frmRatePaying::moveAcross(bool left)
-{
-    const int col = m_grid->col();
-    if (left && col > 1)
-        m_grid->setCol(col - 1);
-    else if (!left && col < m_headers.size() - 1)
-        m_grid->setCol(col + 1);
-    UnSelect();
-}
-
-bool frmRatePaying::cleanText(QLineEdit* box, int limit)
-{
-    QString text = box->text();
-    for (const QChar c : refusedCharacters())
-        text.remove(c);
-    if (shell::AnsiLen(text) > limit)
-        text = shell::AnsiLeft(text, limit);
-    if (text == box->text())
-        return false;
-    const int pos = box->cursorPosition();
-    box->setText(text);
-    box->setCursorPosition(std::min(pos, int(text.size())));
-    return true;
-}
-
-bool frmRatePaying::gridKey(QKeyEvent* event)
-{
-    const int key = event->key();
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-        moveAcross(key == Qt::Key_Backtab || shift);
-        return true;
-    }
-    if (!editable(m_grid->row(), m_grid->col()))
-        return false;
-    if (key == Qt::Key_Escape)
-        return true;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        startEdit(m_grid->textMatrix(m_grid->row(), m_grid->col()));
-        return true;
-    }
-    const QString typed = event->text();
-    if (typed.isEmpty() || !typed.at(0).isPrint())
-        return false;
-    startEdit(typed == u" "_s ? QString() : typed);
-    return true;
-}
-
-bool frmRatePaying::editorKey(QKeyEvent* event)
-{
-    const int key = event->key();
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    switch (key) {
-    case Qt::Key_Escape:
-        cancelEdit();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        finishEdit(false, false);
-        return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        finishEdit(true, key == Qt::Key_Backtab || shift);
-        return true;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        if (finishEdit(false, false)) {
-            const int row = m_grid->row() + (key == Qt::Key_Up ? -1 : 1);
-            if (row >= 1 && row < m_grid->rows())
-                m_grid->setRow(row);
-        }
-        return true;
-    case Qt::Key_Backspace:
-        return false;
-    default:
-        break;
-    }
-    const QString typed = event->text();
-    if (typed.isEmpty() || !typed.at(0).isPrint())
-        return false;
-    if (shell::AnsiLen(m_editor->text()) >= kCellBytes && !m_editor->hasSelectedText()) {
-        // A key beyond the limit: the first 20 bytes are committed.
-        QApplication::beep();
-        m_editor->setText(shell::AnsiLeft(m_editor->text(), kCellBytes));
-        finishEdit(false, false);
-        return true;
-    }
-    return false;
+    m_cells[dataRow][col] = text.trimmed();
+    m_grid->gridModel().setValue(dataRow, col, text.trimmed());
 }
 
 bool frmRatePaying::eventFilter(QObject* watched, QEvent* event)
@@ -660,27 +509,17 @@ bool frmRatePaying::eventFilter(QObject* watched, QEvent* event)
         // The window sees keys before its controls.
         if (!key->text().isEmpty() && refusedCharacters().contains(key->text().at(0)))
             return true;
-        if (watched == m_editor)
-            return editorKey(key);
+        if (watched == m_cellEditor->editor())
+            return m_cellEditor->editorKey(key);
         if (watched == m_grid)
-            return gridKey(key);
-        if (watched == m_preparer) {
-            const QString typed = key->text();
-            const bool passes = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-                                key->key() == Qt::Key_Tab || key->key() == Qt::Key_Escape ||
-                                key->key() == Qt::Key_Backspace;
-            if (!passes && !typed.isEmpty() && typed.at(0).isPrint() && !m_preparer->hasSelectedText() &&
-                shell::AnsiLen(m_preparer->text()) >= kPreparerBytes) {
-                QApplication::beep();
-                m_preparer->setText(shell::AnsiLeft(m_preparer->text(), kPreparerBytes));
-                return true;
-            }
-        }
+            return m_cellEditor->gridKey(key);
+        if (watched == m_preparer)
+            return preparerKeyDropped(m_preparer, key);
     }
     if (watched == m_preparer && event->type() == QEvent::FocusIn)
         commitEdit();
     if (watched == m_grid->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress && m_editing)
+        if (event->type() == QEvent::MouseButtonPress && isEditing())
             commitEdit();
         if (event->type() == QEvent::MouseButtonDblClick) {
             // A double click chooses the person of the single declaration; it starts no edit.
@@ -697,8 +536,8 @@ bool frmRatePaying::eventFilter(QObject* watched, QEvent* event)
 void frmRatePaying::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_editing)
-        placeEditor();
+    if (isEditing())
+        m_cellEditor->place();
 }
 
 void frmRatePaying::closeEvent(QCloseEvent* event)

@@ -5,6 +5,7 @@
 #include "shell/ui/clschangetbr.h"
 #include "tax/declarationreport.h"
 #include "tax/declarationstore.h"
+#include "tax/ui/reportcelleditor.h"
 #include "tax/withholdingstore.h"
 
 #include <QDate>
@@ -77,7 +78,7 @@ public:
     // Shows a refill made by the column settings from their own grid.
     void showRefill(const DeclarationBuild& build);
 
-    void mnLM_Click(); // 栏目: the column settings
+    void mnLM_Click();  // 栏目: the column settings
     void mnSLB_Click(); // 设置: the settings dialog
     void UnSelect();
     void print(int mode);
@@ -99,15 +100,18 @@ public:
     const DeclarationEnv& env() const { return m_env; }
     ui::FlexGrid* grdSDS() const { return m_grid; }
     QLineEdit* txtZD() const { return m_preparer; }
-    QLineEdit* TxtAct() const { return m_editor; }
+    QLineEdit* TxtAct() const { return m_cellEditor->editor(); }
     QLabel* lblNum() const { return m_lblNum; }
     QAction* button(const QString& key) const { return m_buttons.value(key); }
     QMenu* declareMenu() const { return m_declareMenu; }
-    bool isEditing() const { return m_editing; }
+    bool isEditing() const { return m_cellEditor->isEditing(); }
     // The grid's header titles, 序号 first, in the order shown.
     QStringList headers() const { return m_headers; }
     // Moves a column as a header drag does; columns 1 and 2 stay.
     bool moveColumn(int from, int to);
+    // One column of grdSDS: its title, width in twips and alignment code ("7", "1", "4";
+    // column 0 keeps its own); the grid grows to hold it.
+    void SetPayGridColumn(int col, const QString& title, int width, const QString& align);
     // A double click on a grid cell (flex-grid coordinates).
     void cellDoubleClicked(int row, int col);
 
@@ -117,7 +121,7 @@ public:
     QString strFocus; // the text of the cell last double-clicked
     bool bFound = false;
 
-    static QString refusedCharacters() { return QStringLiteral("|,\"'"); }
+    static QString refusedCharacters() { return ReportCellEditor::refusedCharacters(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -131,14 +135,8 @@ private:
     void tell(const DeclarationMessage& m);
 
     bool editable(int row, int col) const;
-    void startEdit(const QString& text);
-    void placeEditor();
-    void cancelEdit();
-    bool finishEdit(bool tab, bool shift);
-    void moveAcross(bool left);
-    bool gridKey(QKeyEvent* event);
-    bool editorKey(QKeyEvent* event);
-    static bool cleanText(QLineEdit* box, int limit);
+    bool acceptTyped(int col, QString& text);
+    void storeTyped(int row, int col, const QString& text);
 
     DeclarationEnv m_env;
     std::unique_ptr<DeclarationStore> m_store;
@@ -164,12 +162,11 @@ private:
     QLabel* m_labName = nullptr;
     QLabel* m_lblNum = nullptr;
     ui::FlexGrid* m_grid = nullptr;
-    QLineEdit* m_editor = nullptr;
+    std::unique_ptr<ReportCellEditor> m_cellEditor;
     QLineEdit* m_preparer = nullptr;
     std::unique_ptr<ui::GridPrinter> m_printer;
     std::unique_ptr<ui::FlexGridAccess> m_gridAccess;
 
-    bool m_editing = false;
     bool m_closing = false;
 };
 

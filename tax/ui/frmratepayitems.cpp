@@ -2,6 +2,7 @@
 
 #include "platform/ui/messageservice.h"
 #include "tax/ui/frmratepaying.h"
+#include "tax/ui/reportparts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -46,21 +47,21 @@ struct Button
     const char16_t* picture;
 };
 
-constexpr Button kButtons[] = {
-    {u"Add", u"增加", u"323"}, {u"Delete", u"删除", u"326"}, {u"Save", u"保存", u"1145"}, {u"Exit", u"退出", u"1118"}};
-
-QIcon picture(const QString& number, QStyle* style)
-{
-    const QIcon icon(u":/tax/"_s + number + u".png"_s);
-    return icon.isNull() ? style->standardIcon(QStyle::SP_FileIcon) : icon;
-}
+constexpr Button kButtons[] = {{u"Add", u"增加", u"323"},
+                               {u"Delete", u"删除", u"326"},
+                               {u"Save", u"保存", u"1145"},
+                               {u"Exit", u"退出", u"1118"}};
 
 // The 栏目 cell: a drop-down of the field list's titles that also takes typing.
 class NameDelegate : public QStyledItemDelegate
 {
 public:
-    NameDelegate(RatePayColumns& logic, QObject* parent) : QStyledItemDelegate(parent), m_logic(logic) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    NameDelegate(RatePayColumns& logic, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_logic(logic)
+    {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
     {
         const QStringList choices = m_logic.choices(index.row());
         if (choices.isEmpty())
@@ -102,9 +103,9 @@ public:
 } // namespace
 
 frmRatePayItems::frmRatePayItems(frmRatePaying& report, QWidget* parent)
-    : QDialog(parent),
-      m_report(report),
-      m_logic(std::make_unique<RatePayColumns>(report.store(), report.env().items))
+    : QDialog(parent)
+    , m_report(report)
+    , m_logic(std::make_unique<RatePayColumns>(report.store(), report.env().items))
 {
     setObjectName(u"frmRatePayItems"_s);
     setWindowTitle(u"栏目设置"_s);
@@ -114,8 +115,8 @@ frmRatePayItems::frmRatePayItems(frmRatePaying& report, QWidget* parent)
     m_toolbar->setObjectName(u"Toolbar1"_s);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     for (const Button& b : kButtons) {
-        QAction* a =
-            m_toolbar->addAction(picture(QString::fromUtf16(b.picture), style()), QString::fromUtf16(b.caption));
+        QAction* a = m_toolbar->addAction(taxPicture(QString::fromUtf16(b.picture), style()),
+                                          QString::fromUtf16(b.caption));
         a->setObjectName(QString::fromUtf16(b.key));
         m_buttons.insert(a->objectName(), a);
     }
@@ -179,7 +180,8 @@ frmRatePayItems::frmRatePayItems(frmRatePaying& report, QWidget* parent)
     resize(twips(600 + 1500 + 1000 + 600) + 110, 380);
 
     if (const Status s = m_logic->load(); !s.ok())
-        MessageService::current().message(u"数据加载有误！"_s, MessageService::Icon::Information, windowTitle());
+        MessageService::current().message(u"数据加载有误！"_s, MessageService::Icon::Information,
+                                          windowTitle());
     fillGrid();
 }
 
@@ -272,8 +274,8 @@ void frmRatePayItems::moveRow(int by)
     if (row < 0 || row >= m_logic->rows().size() || RatePayColumns::isFixed(m_logic->rows()[row].name) ||
         m_logic->rows().size() == 3)
         return;
-    const std::optional<int> to = static_cast<ColumnsGrid*>(m_grid)->isEditing() ? std::nullopt
-                                                                                 : m_logic->move(row, by);
+    const std::optional<int> to =
+        static_cast<ColumnsGrid*>(m_grid)->isEditing() ? std::nullopt : m_logic->move(row, by);
     if (!to) {
         m_grid->setFocus();
         return;

@@ -18,9 +18,9 @@ using namespace Qt::Literals::StringLiterals;
 using ui::MessageService;
 
 frmRatePaySet::frmRatePaySet(frmRatePaying& report, QWidget* parent)
-    : QDialog(parent),
-      m_report(report),
-      m_logic(std::make_unique<RatePaySettings>(report.store(), report.env().items))
+    : QDialog(parent)
+    , m_report(report)
+    , m_logic(std::make_unique<RatePaySettings>(report.store(), report.env().items))
 {
     setObjectName(u"frmRatePaySet"_s);
     setWindowTitle(u"设置"_s);
@@ -135,8 +135,8 @@ void frmRatePaySet::maxEdited()
 
 void frmRatePaySet::cmdOk_Click()
 {
-    const QString refusal = m_logic->save(m_begin->text(), m_end->text(), m_max->text(), m_combo3->currentIndex(),
-                                          m_combo4->currentIndex());
+    const QString refusal = m_logic->save(m_begin->text(), m_end->text(), m_max->text(),
+                                          m_combo3->currentIndex(), m_combo4->currentIndex());
     if (refusal == kSameAmountsText) {
         MessageService::current().inform(refusal);
         return;

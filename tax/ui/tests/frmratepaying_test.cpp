@@ -1,9 +1,13 @@
+#include "platform/suite/suiteschema.h"
 #include "platform/ui/flexgrid.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
+#include "shell/notifier.h"
+#include "shell/printrun.h"
+#include "shell/tests/printdoubles.h"
 #include "tax/tests/declarationfixture.h"
-#include "tax/ui/frmratepayitems.h"
 #include "tax/ui/frmratepaying.h"
+#include "tax/ui/frmratepayitems.h"
 #include "tax/ui/frmratepayset.h"
 #include "testsupport/scriptedmessageservice.h"
 
@@ -42,6 +46,22 @@ void screenshot(QWidget& w, const QString& name)
         w.grab().save(QDir(dir).filePath(name + u".png"_s));
 }
 
+// The window with a print control that records instead of printing.
+class PrintingRatePaying final : public frmRatePaying
+{
+public:
+    using frmRatePaying::frmRatePaying;
+    print::PrintControl& RTPrn1() override { return control; }
+    shell::test::ControlDouble control;
+};
+
+class Notes final : public shell::Notifier
+{
+public:
+    void notify(const QString& text, Icon, const QString&) override { texts << text; }
+    QStringList texts;
+};
+
 // 001 and 002 reach the threshold over January to April, 003 does not; the
 // business month has tax rows; the columns end with 部门名称 and 备注.
 class RatePayingWindowTest : public DeclarationTest
@@ -64,9 +84,9 @@ protected:
         filePerson(u"001"_s, u"张三"_s, u"01"_s);
         filePerson(u"003"_s, u"王五"_s, u"01"_s);
         ASSERT_TRUE(db().execute(u"UPDATE WA_psn SET cMemo = '外派' WHERE cPsn_Num = '001'"_s));
-        for (const auto& [num, name, dept] : {std::tuple{u"001"_s, u"张三"_s, u"01"_s},
-                                              std::tuple{u"002"_s, u"李四"_s, u"02"_s},
-                                              std::tuple{u"003"_s, u"王五"_s, u"01"_s}}) {
+        for (const auto& [num, name, dept] :
+             {std::tuple{u"001"_s, u"张三"_s, u"01"_s}, std::tuple{u"002"_s, u"李四"_s, u"02"_s},
+              std::tuple{u"003"_s, u"王五"_s, u"01"_s}}) {
             payrollRow(num, name, 1, dept);
             payrollRow(num, name, Month, dept);
         }
@@ -78,9 +98,10 @@ protected:
         ASSERT_TRUE(db().execute(u"UPDATE WA_SDS SET cPsn_Name = (SELECT cPsn_Name FROM WA_psn "
                                  "WHERE WA_psn.cPsn_Num = WA_SDS.cPsn_Num) WHERE iSD_month = ?"_s,
                                  {Month}));
-        ASSERT_TRUE(db().execute(u"INSERT INTO WA_RatePayItems (RateID, RateName, RateTable, RateField, RateIsSum, "
-                                 "RateAlign, RateDefault, RateCheck) VALUES (6, '部门名称', 'department', 'cdepname', "
-                                 "'', '1', '0', '1'), (7, '备注', 'wa_psn', 'cMemo', '', '1', '0', '1')"_s));
+        ASSERT_TRUE(db().execute(
+            u"INSERT INTO WA_RatePayItems (RateID, RateName, RateTable, RateField, RateIsSum, "
+            "RateAlign, RateDefault, RateCheck) VALUES (6, '部门名称', 'department', 'cdepname', "
+            "'', '1', '0', '1'), (7, '备注', 'wa_psn', 'cMemo', '', '1', '0', '1')"_s));
         setOption(u"bPayEnd"_s, u"4"_s);
     }
 
@@ -92,9 +113,15 @@ protected:
         env.grade = &grade;
         env.departments = depts;
         env.userName = u"demo"_s;
-        env.endTask = [this] { ++tasksEnded; };
-        env.restoreMenus = [this] { ++menusRestored; };
-        env.declare = [this](frmRatePaying& w, int mode) { declared << u"%1:%2"_s.arg(mode).arg(w.strFocus); };
+        env.endTask = [this] {
+            ++tasksEnded;
+        };
+        env.restoreMenus = [this] {
+            ++menusRestored;
+        };
+        env.declare = [this](frmRatePaying& w, int mode) {
+            declared << u"%1:%2"_s.arg(mode).arg(w.strFocus);
+        };
         auto w = std::make_unique<frmRatePaying>(std::move(env));
         w->resize(1000, 420);
         w->Wj_SDS();
@@ -122,14 +149,14 @@ TEST_P(RatePayingWindowTest, ShowsThePersonsAndTheTotalsRow)
     ScriptedMessageService messages;
     auto w = window();
     EXPECT_EQ(w->windowTitle(), u"纳税所得申报表-(工资类别：正式工)"_s);
-    EXPECT_EQ(w->headers(), (QStringList{u"序号"_s, u"税款所属期"_s, u"人员编号"_s, u"人员姓名"_s, u"应纳税所得额"_s,
-                                         u"扣缴所得税额"_s, u"部门名称"_s, u"备注"_s}));
+    EXPECT_EQ(w->headers(), (QStringList{u"序号"_s, u"税款所属期"_s, u"人员编号"_s, u"人员姓名"_s,
+                                         u"应纳税所得额"_s, u"扣缴所得税额"_s, u"部门名称"_s, u"备注"_s}));
     ASSERT_EQ(w->grdSDS()->rows(), 4);
     EXPECT_EQ(row(*w, 1), (QStringList{u"1"_s, u"2024"_s, u"001"_s, u"张三"_s, u"120000.00"_s, u"1000.00"_s,
                                        u"办公室"_s, u"外派"_s}));
     EXPECT_EQ(row(*w, 2).value(2), u"002"_s);
-    EXPECT_EQ(row(*w, 3), (QStringList{QString(), QString(), u"合计"_s, QString(), u"270000.00"_s, u"2234.50"_s,
-                                       QString(), QString()}));
+    EXPECT_EQ(row(*w, 3), (QStringList{QString(), QString(), u"合计"_s, QString(), u"270000.00"_s,
+                                       u"2234.50"_s, QString(), QString()}));
     EXPECT_EQ(w->lblNum()->text(), u"2"_s);
     EXPECT_EQ(w->txtZD()->text(), u"demo"_s);
     EXPECT_EQ(w->findChild<QLabel*>(u"lblDate"_s)->text(), u"2024年5月"_s);
@@ -140,8 +167,8 @@ TEST_P(RatePayingWindowTest, ShowsThePersonsAndTheTotalsRow)
     for (const QString& key : {u"Print"_s, u"Preview"_s, u"Export"_s, u"Modify"_s, u"Set"_s, u"locate"_s,
                                u"Declare"_s, u"help"_s, u"exit"_s})
         captions << w->button(key)->text();
-    EXPECT_EQ(captions, (QStringList{u"打印"_s, u"预览"_s, u"输出"_s, u"栏目"_s, u"设置"_s, u"定位"_s, u"申报"_s,
-                                     u"帮助"_s, u"退出"_s}));
+    EXPECT_EQ(captions, (QStringList{u"打印"_s, u"预览"_s, u"输出"_s, u"栏目"_s, u"设置"_s, u"定位"_s,
+                                     u"申报"_s, u"帮助"_s, u"退出"_s}));
     QStringList menu;
     for (QAction* a : w->declareMenu()->actions())
         menu << a->text();
@@ -179,8 +206,9 @@ TEST_P(RatePayingWindowTest, ADoubleClickChoosesThePersonAndStartsNoEdit)
     auto w = window();
     ui::FlexGrid* g = w->grdSDS();
     const QRect cell = g->visualRect(g->model()->index(1, 2));
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(cell.center()), g->viewport()->mapToGlobal(QPointF(cell.center())),
-                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(cell.center()),
+                    g->viewport()->mapToGlobal(QPointF(cell.center())), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
     QApplication::sendEvent(g->viewport(), &dbl);
     EXPECT_EQ(w->strFocus, u"002"_s);
     EXPECT_FALSE(w->isEditing());
@@ -205,8 +233,9 @@ TEST_P(RatePayingWindowTest, ARemarkTypedGoesToTheTaxRowOfTheBusinessMonth)
     keyClick(w->TxtAct(), Qt::Key_Return);
     EXPECT_FALSE(w->isEditing());
     EXPECT_EQ(g->textMatrix(2, remark), u"a出差"_s);
-    EXPECT_EQ(value(u"SELECT cRemark FROM WA_SDS WHERE cPsn_Num = '002' AND iSD_month = ?"_s, {Month}).toString(),
-              u"a出差"_s);
+    EXPECT_EQ(
+        value(u"SELECT cRemark FROM WA_SDS WHERE cPsn_Num = '002' AND iSD_month = ?"_s, {Month}).toString(),
+        u"a出差"_s);
     EXPECT_TRUE(value(u"SELECT cRemark FROM WA_SDS WHERE cPsn_Num = '002' AND iSD_month = 1"_s).isNull());
     // The totals row changes on the screen only.
     g->setRow(3);
@@ -332,6 +361,51 @@ TEST_P(RatePayingWindowTest, TheColumnSettingsSaveAndRefillFromTheMarkedRows)
     EXPECT_EQ(w->txtZD()->text(), u"demo"_s);
     EXPECT_EQ(value(u"SELECT RateField FROM WA_RatePayItems WHERE RateID = 8"_s).toString(), u"iRate_tax"_s);
     screenshot(*w, u"frmRatePaying_refilled"_s);
+}
+
+TEST_P(RatePayingWindowTest, PrintPreviewAndOutputUseTable15AndThePreparer)
+{
+    for (const db::TableDef& t : suite::accountTables())
+        if (t.name == u"printex"_s) {
+            ASSERT_TRUE(db().createTable(t));
+        }
+    ASSERT_OK(shell::PrintStore::seedPrintex(db()));
+    db::SuiteDatabase temp;
+    ASSERT_TRUE(temp.open(u":memory:"_s));
+    Notes notes;
+    shell::PrintRun print(
+        db(), temp, notes,
+        [this] {
+            return shell::PrintRunInfo{login.gcOperator, u"演示单位"_s};
+        },
+        [] { return u"demo"_s; });
+    ScriptedMessageService messages;
+    messages.allowUnexpectedMessages(Answer::Cancel);
+    DeclarationEnv env;
+    env.db = &db();
+    env.login = &login;
+    env.grade = &grade;
+    env.userName = u"demo"_s;
+    env.print = &print;
+    PrintingRatePaying w(std::move(env));
+    w.Wj_SDS();
+    w.txtZD()->setText(u"王出纳"_s);
+    for (const QString& key : {u"Print"_s, u"Preview"_s, u"Export"_s}) {
+        SCOPED_TRACE(key.toStdString());
+        w.button(key)->trigger();
+        EXPECT_EQ(print.service.giPrnTableNum, 15);
+        const QList<shell::PrintHeaderRow> rows = shell::PrintStore::readHeaderRows(temp);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].strtop, u"工资打印标志"_s);
+        EXPECT_EQ(rows[0].psn, u"人数：2"_s);
+        EXPECT_EQ(rows[0].sdate, u"2024年5月"_s);
+        EXPECT_EQ(rows[0].dep, u"部门名称："_s);
+        EXPECT_TRUE(rows[0].p_n.contains(u"王出纳"_s)) << rows[0].p_n.toStdString();
+        // The operator is back after each print.
+        EXPECT_EQ(login.gcOperator, u"张会计"_s);
+    }
+    EXPECT_EQ(w.control.previews, 1);
+    EXPECT_FALSE(w.control.fileCalls.isEmpty());
 }
 
 WJ_INSTANTIATE_DB_TEST(RatePayingWindowTest);
