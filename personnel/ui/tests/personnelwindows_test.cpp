@@ -321,7 +321,8 @@ TEST_P(WindowTest, SavingTheLastPersonShowsTheFirstThenMovesOn)
 TEST_P(WindowTest, FilterThatNoLongerMatchesClosesTheCard)
 {
     auto list = openList();
-    list->RS_Psn().SqlPsnfilter.filter = {u"WA_psn.cPsn_Name = ?"_s, {u"李四"_s}};
+    list->RS_Psn().SqlPsnfilter.condition =
+        db::Condition::compare(u"WA_Psn.cpsn_name"_s, db::CompareOp::Equal, u"李四"_s);
     list->MFPsnGridlist();
     ASSERT_EQ(list->Label2()->text(), u"总人数：1"_s);
     int result = -1;
@@ -884,9 +885,8 @@ TEST_P(WindowTest, CopyWindowChoosesByItsRowsAndAsksForAnExistingPerson)
     window.chooseField(2, 1); // a field without operator and value counts for nothing
     const CopyCondition condition = window.returnsql();
     EXPECT_EQ(condition.source, u"002"_s);
-    ASSERT_TRUE(condition.term);
-    EXPECT_EQ(condition.term->value.toString(), u"01"_s);
-    EXPECT_FALSE(condition.term->inner);
+    ASSERT_EQ(condition.where.kind, db::Condition::Kind::Compare);
+    EXPECT_EQ(condition.where.value.toString(), u"01"_s);
     window.show();
     QApplication::processEvents();
     EXPECT_TRUE(window.grab().save(shotPath(u"copy"_s)));
