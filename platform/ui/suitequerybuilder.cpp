@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace wj::ui {
@@ -50,14 +51,25 @@ SuiteQueryBuilder::SuiteQueryBuilder(QWidget* parent, int rows)
         r.value = new QComboBox(this);
         r.value->setObjectName(u"cboValue_"_s + n);
         r.value->setEditable(true);
-        m_grid->addWidget(r.connector, i, 0);
-        m_grid->addWidget(r.field, i, 1);
-        m_grid->addWidget(r.op, i, 2);
-        m_grid->addWidget(r.value, i, 3);
+        // Row 0 is kept for the column labels.
+        m_grid->addWidget(r.connector, i + 1, 0);
+        m_grid->addWidget(r.field, i + 1, 1);
+        m_grid->addWidget(r.op, i + 1, 2);
+        m_grid->addWidget(r.value, i + 1, 3);
         connect(r.field, &QComboBox::activated, this, [this, i] { fieldChosen(i); });
         m_rows.append(r);
     }
     refillFieldLists();
+}
+
+void SuiteQueryBuilder::setColumnLabels(const QString& field, const QString& value)
+{
+    auto* fieldLabel = new QLabel(field, this);
+    fieldLabel->setObjectName(u"lblItem"_s);
+    auto* valueLabel = new QLabel(value, this);
+    valueLabel->setObjectName(u"lblValue"_s);
+    m_grid->addWidget(fieldLabel, 0, 1);
+    m_grid->addWidget(valueLabel, 0, 3);
 }
 
 void SuiteQueryBuilder::registerField(const QString& caption, bool shown, int kind, const QString& column)

@@ -43,6 +43,9 @@ public:
 
     db::Condition condition() const;
 
+    // Labels over the field and the value column (objectNames lblItem and lblValue).
+    void setColumnLabels(const QString& field, const QString& value);
+
     // The operators of a kind: all eight for typed values, = and <> for picked ones.
     static QStringList operators(int kind);
     static db::CompareOp compareOp(const QString& text);
