@@ -183,14 +183,13 @@ Result<DeclarationRows> DeclarationStore::build(const DeclarationQuery& q)
         if (present.contains(id))
             pay += u", SUM("_s + db::ident::itemColumn(id) + u") AS "_s + itemAlias(id);
     pay +=
-        u" FROM WA_WjData WHERE cWjGradeNum = ? AND bTFBZ = 0 AND bDCBZ = 0 AND iMonth >= ? AND iMonth <= ? "
-        "GROUP BY cPsn_Num)"_s;
+        u" FROM WA_WjData "
+        "WHERE cWjGradeNum = ? AND bTFBZ = 0 AND bDCBZ = 0 AND iMonth >= ? AND iMonth <= ? GROUP BY cPsn_Num)"_s;
     QString tax = u"tax AS MATERIALIZED (SELECT cPsn_Num"_s;
     for (const QString& c : kSums)
         tax += u", SUM("_s + c + u") AS "_s + c;
-    tax += u", MAX(iRate_tax) AS iRate_tax FROM WA_SDS WHERE cWjGradeNum = ? AND iSD_month >= ? AND "
-           u"iSD_month <= ? "
-           "GROUP BY cPsn_Num)"_s;
+    tax += u", MAX(iRate_tax) AS iRate_tax FROM WA_SDS "
+           "WHERE cWjGradeNum = ? AND iSD_month >= ? AND iSD_month <= ? GROUP BY cPsn_Num)"_s;
     values << q.grade << q.beginMonth << q.endMonth << q.grade << q.beginMonth << q.endMonth;
 
     QStringList psnFields;
