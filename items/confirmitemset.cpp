@@ -40,10 +40,15 @@ ColumnDef itemColumnDef(const QString& name, bool number, int decimals, int prec
 } // namespace
 
 ConfirmItemSet::ConfirmItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login)
+    : ConfirmItemSet(db, grade, itemSetMode(login))
+{
+}
+
+ConfirmItemSet::ConfirmItemSet(db::SuiteDatabase& db, const shell::Grade& grade, ItemSetMode mode)
     : m_db(db)
-    , m_mode(itemSetMode(login))
-    , m_category(login.gbGradeOpen ? grade.cWjGradeNum : u"000"_s)
-    , m_categoryOpen(login.gbGradeOpen)
+    , m_mode(mode)
+    , m_category(mode != ItemSetMode::MasterList ? grade.cWjGradeNum : u"000"_s)
+    , m_categoryOpen(mode != ItemSetMode::MasterList)
     , m_withholdsTax(grade.bMinus_tax)
     , m_ownWriter(std::make_unique<ItemWriter>(db))
     , m_writer(m_ownWriter.get())

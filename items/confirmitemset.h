@@ -16,6 +16,7 @@ struct ExecResult;
 namespace wj::shell {
 struct Grade;
 struct LoginContext;
+struct Session;
 }
 
 namespace wj::items {
@@ -52,6 +53,8 @@ struct ConfirmResult
 class ConfirmItemSet
 {
 public:
+    ConfirmItemSet(db::SuiteDatabase& db, const shell::Grade& grade, ItemSetMode mode);
+    // The mode taken from the run state of the pair.
     ConfirmItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login);
     ~ConfirmItemSet();
 

@@ -184,10 +184,10 @@ void ExprServer::EndCalc()
     m_context = formula::FormulaContext();
 }
 
-ExprBridge::ExprBridge(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login)
+ExprBridge::ExprBridge(db::SuiteDatabase& db, const shell::Grade& grade, const shell::Session& session)
     : m_db(db)
     , m_category(grade.cWjGradeNum)
-    , m_month(login.giMonth)
+    , m_month(session.giMonth)
 {
 }
 

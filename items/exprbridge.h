@@ -4,6 +4,8 @@
 #include "items/prompt.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/formula/formula.h"
+// Complete, so that callers holding the session with its run state can pass it.
+#include "shell/session.h"
 
 #include <QList>
 #include <QString>
@@ -19,11 +21,6 @@ class SuiteDatabase;
 namespace wj::formula {
 class HistorySource;
 }
-namespace wj::shell {
-struct Grade;
-struct LoginContext;
-}
-
 namespace wj::items {
 
 // What the expression server reads a formula's names and values from. The
@@ -100,7 +97,7 @@ struct FormulaSources
 class ExprBridge
 {
 public:
-    ExprBridge(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login);
+    ExprBridge(db::SuiteDatabase& db, const shell::Grade& grade, const shell::Session& session);
     ~ExprBridge();
     ExprBridge(const ExprBridge&) = delete;
     ExprBridge& operator=(const ExprBridge&) = delete;

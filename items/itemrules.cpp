@@ -53,11 +53,11 @@ const QString refusedWide = u"《》【】·（）、—！￥…“”；：？
 
 } // namespace
 
-ItemSetMode itemSetMode(const shell::LoginContext& login)
+ItemSetMode itemSetMode(const shell::RunState& state)
 {
-    if (!login.gbGradeOpen)
+    if (!state.gbGradeOpen)
         return ItemSetMode::MasterList;
-    return login.gbOnlyGrade ? ItemSetMode::SingleCategory : ItemSetMode::Category;
+    return state.gbOnlyGrade ? ItemSetMode::SingleCategory : ItemSetMode::Category;
 }
 
 QString typeText(ItemType type)

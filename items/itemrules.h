@@ -8,7 +8,7 @@
 #include <optional>
 
 namespace wj::shell {
-struct LoginContext;
+struct RunState;
 }
 
 namespace wj::items {
@@ -19,7 +19,8 @@ enum class ItemSetMode {
     SingleCategory, // the only category's items, which make up the item list
     Category,       // a category's choice among the items of the list
 };
-ItemSetMode itemSetMode(const shell::LoginContext& login);
+// From the run state: whether a category is open and whether it is the only one.
+ItemSetMode itemSetMode(const shell::RunState& state);
 inline bool isMasterMode(ItemSetMode m) { return m != ItemSetMode::Category; }
 
 // What an item holds: "数字" or "字符"; unset while a row is being entered.

@@ -42,13 +42,18 @@ ItemRow rowFromRecord(const db::SuiteRecordset& rs, bool nullDecimalsAsTwo)
 } // namespace
 
 ItemSet::ItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login)
+    : ItemSet(db, grade, login, itemSetMode(login))
+{
+}
+
+ItemSet::ItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const shell::Session& session, ItemSetMode mode)
     : m_db(db)
     , m_grade(grade)
-    , m_login(login)
-    , m_mode(itemSetMode(login))
-    , m_categoryOpen(login.gbGradeOpen)
-    , m_category(login.gbGradeOpen ? grade.cWjGradeNum : u"000"_s)
-    , m_bridge(std::make_unique<ExprBridge>(db, grade, login))
+    , m_session(session)
+    , m_mode(mode)
+    , m_categoryOpen(mode != ItemSetMode::MasterList)
+    , m_category(m_categoryOpen ? grade.cWjGradeNum : u"000"_s)
+    , m_bridge(std::make_unique<ExprBridge>(db, grade, session))
 {
     m_bridge->setHistoryRefused(true);
 }
@@ -457,7 +462,7 @@ bool ItemSet::checkFormula(const QString& text)
 
 ConfirmResult ItemSet::confirm(ItemWriter* writer)
 {
-    ConfirmItemSet confirmation(m_db, m_grade, m_login);
+    ConfirmItemSet confirmation(m_db, m_grade, m_mode);
     confirmation.setWriter(writer);
     ConfirmResult result;
     editRowsAndFormulas([&](QList<ItemRow>& rows, QList<FormulaRow>& formulas) {

@@ -42,6 +42,8 @@ struct CellEdit
 class ItemSet
 {
 public:
+    ItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const shell::Session& session, ItemSetMode mode);
+    // The mode taken from the run state of the pair.
     ItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login);
     ~ItemSet();
 
@@ -131,7 +133,7 @@ private:
 
     db::SuiteDatabase& m_db;
     const shell::Grade& m_grade;
-    const shell::LoginContext& m_login;
+    const shell::Session& m_session;
     ItemSetMode m_mode;
     bool m_categoryOpen;
     QString m_category;

@@ -53,10 +53,10 @@ bool EnsureOptionItems(db::SuiteDatabase& db, const QString& grade, const setup:
     return true;
 }
 
-bool ReapplyItems(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login,
-                  QString* error)
+bool ReapplyItems(db::SuiteDatabase& db, const shell::Grade& grade, const shell::Session& session,
+                  bool singleCategory, QString* error)
 {
-    ItemSet set(db, grade, login);
+    ItemSet set(db, grade, session, singleCategory ? ItemSetMode::SingleCategory : ItemSetMode::Category);
     if (!set.load(error))
         return false;
     const ConfirmResult result = set.confirm();
@@ -83,9 +83,9 @@ void registerOptionHooks()
                                 const setup::SeedOptions& options, QString* error) {
         return EnsureOptionItems(db, grade, options, error);
     };
-    hooks.reapplyItems = [](db::SuiteDatabase& db, const shell::Grade& grade,
-                            const shell::LoginContext& login, QString* error) {
-        return ReapplyItems(db, grade, login, error);
+    hooks.reapplyItems = [](db::SuiteDatabase& db, const shell::Grade& grade, const shell::Session& session,
+                            bool singleCategory, QString* error) {
+        return ReapplyItems(db, grade, session, singleCategory, error);
     };
 }
 

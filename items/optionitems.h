@@ -6,7 +6,7 @@
 
 namespace wj::shell {
 struct Grade;
-struct LoginContext;
+struct Session;
 } // namespace wj::shell
 
 namespace wj::items {
@@ -17,9 +17,10 @@ namespace wj::items {
 bool EnsureOptionItems(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options,
                        QString* error = nullptr);
 // The item set-up's confirmation over the category's items as that window
-// loads them, without a window: totals, columns and formulas follow grade.
-bool ReapplyItems(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login,
-                  QString* error = nullptr);
+// loads them with the category open, without a window: totals, columns and
+// formulas follow grade.
+bool ReapplyItems(db::SuiteDatabase& db, const shell::Grade& grade, const shell::Session& session,
+                  bool singleCategory, QString* error = nullptr);
 // Gives the options these two; run at start-up.
 void registerOptionHooks();
 

@@ -70,10 +70,11 @@ bool psnLenValid(const QString& text)
     return ok && length >= 1 && length <= 10;
 }
 
-AccountSetup::AccountSetup(db::SuiteDatabase& db, shell::LoginContext& login, shell::Grade& grade,
+AccountSetup::AccountSetup(db::SuiteDatabase& db, shell::Session& session, shell::RunState& state, shell::Grade& grade,
                            portal::PortalLogin& portal, portal::PortalServices& services, shell::Notifier& notifier)
     : m_db(db)
-    , m_login(login)
+    , m_session(session)
+    , m_state(state)
     , m_grade(grade)
     , m_portal(portal)
     , m_services(services)
@@ -101,7 +102,7 @@ AccountSetup::AccountSetup(db::SuiteDatabase& db, shell::LoginContext& login, sh
 QStringList AccountSetup::currencies()
 {
     QStringList list = m_services.FillCurrencyList();
-    const QString local = m_login.gcLocalCurName + u' ' + m_login.gcLocalCurCode;
+    const QString local = m_session.gcLocalCurName + u' ' + m_session.gcLocalCurCode;
     if (!local.trimmed().isEmpty())
         list.prepend(local);
     return list;
@@ -109,7 +110,7 @@ QStringList AccountSetup::currencies()
 
 QString AccountSetup::dayText() const
 {
-    return twoDigits(m_login.giBizDay);
+    return twoDigits(m_session.giBizDay);
 }
 
 QString AccountSetup::startQuestion(const QDate& start)
@@ -137,12 +138,7 @@ AccountSetup::Start AccountSetup::checkStart(const QString& monthItem, const QSt
                           u"工资管理系统"_s);
         return {StartCheck::AfterLogin, {}, day};
     }
-    m_login.giBizYear = date.year();
-    m_login.giBizMonth = date.month();
-    m_login.giBizDay = date.day();
-    m_login.giPeriod = period;
-    m_login.giAccYear = m_portal.AccYear().toInt();
-    m_login.giMonth = period;
+    m_session.moveBusinessDate(date, period, m_portal.AccYear().toInt());
     return {StartCheck::Accepted, date, day};
 }
 
@@ -155,7 +151,7 @@ Status AccountSetup::insertAccountRow(const QString& number, const QString& name
         "VALUES (?, ?, 0, ?, ?, 1, ?, 0, ?, ?, ?, ?, ?, ?)"_s,
         {number, name, choice.singleGrade ? 1 : 0, start, choice.currency.trimmed(), choice.withholdTax ? 1 : 0,
          choice.carrySmallChange ? 1 : 0, choice.carrySmallChange ? choice.roundingUnit : 0, choice.psnLen,
-         m_login.giPeriod - 1, m_login.giAccYear});
+         m_session.giPeriod - 1, m_session.giAccYear});
     return r;
 }
 
@@ -179,7 +175,7 @@ Status AccountSetup::writeRows(const AccountSetupChoice& choice, const QDate& st
             u"UPDATE AccInformation SET cValue = ? WHERE cSysID = 'WA' AND cName = 'dWAStartDate'"_s,
             {start.toString(u"yyyy-MM-dd"_s)});
         m_db.executeIgnoringErrors(u"UPDATE GL_mend SET bflag_WA = 1 WHERE iperiod <= ?"_s,
-                                   {m_login.giMonth - 1});
+                                   {m_session.giMonth - 1});
         return {};
     });
 }
@@ -194,14 +190,14 @@ bool AccountSetup::finish(const AccountSetupChoice& choice, const QDate& start)
     }
     // The portal's store is another database: told only once the account is there.
     // The account stays made when the portal cannot take the start; the operator is told.
-    if (!m_portal.Parameter(200, u"%1-%2-1"_s.arg(m_portal.AccYear()).arg(m_login.giMonth))) {
+    if (!m_portal.Parameter(200, u"%1-%2-1"_s.arg(m_portal.AccYear()).arg(m_session.giMonth))) {
         m_notifier.notify(m_portal.ErrText(), shell::Notifier::Icon::Warning, u"建立工资账"_s);
         m_portal.ClearError();
     }
-    if (!m_portal.Parameter(202, m_login.giMonth - 1))
+    if (!m_portal.Parameter(202, m_session.giMonth - 1))
         m_portal.ClearError();
     if (choice.singleGrade)
-        m_login.gbOnlyGrade = true;
+        m_state.gbOnlyGrade = true;
 
     // The record describes what is current now: the single category, or the account row.
     if (const std::optional<shell::AccountRow> row =

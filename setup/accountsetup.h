@@ -18,7 +18,8 @@ class PortalServices;
 namespace wj::shell {
 class Notifier;
 struct Grade;
-struct LoginContext;
+struct RunState;
+struct Session;
 } // namespace wj::shell
 
 namespace wj::setup {
@@ -69,8 +70,8 @@ public:
 
     // Reads where payroll may start: after every period the general ledger or
     // cost accounting has closed, and not before the login period.
-    AccountSetup(db::SuiteDatabase& db, shell::LoginContext& login, shell::Grade& grade, portal::PortalLogin& portal,
-                 portal::PortalServices& services, shell::Notifier& notifier);
+    AccountSetup(db::SuiteDatabase& db, shell::Session& session, shell::RunState& state, shell::Grade& grade,
+                 portal::PortalLogin& portal, portal::PortalServices& services, shell::Notifier& notifier);
 
     // The local currency first, then the others, each as "name code".
     QStringList currencies();
@@ -99,7 +100,9 @@ private:
                             const QDate& start);
 
     db::SuiteDatabase& m_db;
-    shell::LoginContext& m_login;
+    // A writer of the business date: the session is the run's own.
+    shell::Session& m_session;
+    shell::RunState& m_state;
     shell::Grade& m_grade;
     portal::PortalLogin& m_portal;
     portal::PortalServices& m_services;

@@ -28,6 +28,8 @@ class OperatorDirectory;
 struct CategoryEnv
 {
     db::SuiteDatabase* db = nullptr;
+    // The run's session and state as one: these commands open and close
+    // categories, so they write the run state; they only read the session.
     shell::LoginContext* login = nullptr;
     shell::Grade* grade = nullptr;
     shell::Notifier* notifier = nullptr;

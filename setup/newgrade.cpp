@@ -88,9 +88,9 @@ bool payrollClosedInLedger(db::SuiteDatabase& db, int period)
     return flag.isValid() && !flag.isNull() && flag.toInt() != 0;
 }
 
-QString startDateQuestion(const shell::LoginContext& login)
+QString startDateQuestion(const shell::Session& session)
 {
-    return u"是否以 "_s + login.bizDate().toString(u"yyyy-MM-dd"_s) + u" 为当前工资类别的启用日期？  "_s;
+    return u"是否以 "_s + session.bizDate().toString(u"yyyy-MM-dd"_s) + u" 为当前工资类别的启用日期？  "_s;
 }
 
 NewGradeOutcome CreateGrade(CategoryEnv& env, const QString& name, const QStringList& codes)

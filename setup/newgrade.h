@@ -8,7 +8,7 @@ class SuiteDatabase;
 }
 
 namespace wj::shell {
-struct LoginContext;
+struct Session;
 }
 
 namespace wj::setup {
@@ -25,7 +25,7 @@ bool hasDepartments(db::SuiteDatabase& db);
 // The ledger has closed the period for payroll (GL_mend.bflag_WA).
 bool payrollClosedInLedger(db::SuiteDatabase& db, int period);
 // "是否以 yyyy-mm-dd 为当前工资类别的启用日期？  " for the business date.
-QString startDateQuestion(const shell::LoginContext& login);
+QString startDateQuestion(const shell::Session& session);
 
 struct NewGradeOutcome
 {

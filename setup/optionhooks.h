@@ -7,7 +7,7 @@
 
 namespace wj::shell {
 struct Grade;
-struct LoginContext;
+struct Session;
 } // namespace wj::shell
 
 namespace wj::setup {
@@ -24,8 +24,8 @@ struct OptionItemHooks
         ensureFixedItems;
     // Applies the category's items as the item set-up's confirmation does
     // (totals, columns, formulas), for a category open with grade's settings.
-    std::function<bool(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login,
-                       QString* error)>
+    std::function<bool(db::SuiteDatabase& db, const shell::Grade& grade, const shell::Session& session,
+                       bool singleCategory, QString* error)>
         reapplyItems;
 };
 

@@ -209,9 +209,7 @@ bool Options::applyItems(const QString& category, const CategoryFlags& flags, QS
     grade.bInteger = flags.smallChange;
     grade.iInteger_DW = flags.smallChange ? flags.unit : 0;
     grade.bMinus_tax = flags.withholdTax;
-    shell::LoginContext login = *m_env.login;
-    login.gbGradeOpen = true;
-    return hooks.reapplyItems(*m_env.db, grade, login, error);
+    return hooks.reapplyItems(*m_env.db, grade, *m_env.login, m_env.login->gbOnlyGrade, error);
 }
 
 bool Options::write(QString* error)

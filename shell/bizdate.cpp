@@ -39,11 +39,12 @@ QString step(const QString& text, int by, int low, int high)
 
 } // namespace
 
-BizDateChange::BizDateChange(db::SuiteDatabase& db, LoginContext& login, const Grade& grade,
+BizDateChange::BizDateChange(db::SuiteDatabase& db, Session& session, RunState& state, const Grade& grade,
                              portal::PortalLogin& portal, portal::PortalServices& services,
                              const PeriodCalendar& calendar, Notifier& notifier)
     : m_db(db)
-    , m_login(login)
+    , m_session(session)
+    , m_state(state)
     , m_grade(grade)
     , m_portal(portal)
     , m_services(services)
@@ -54,17 +55,17 @@ BizDateChange::BizDateChange(db::SuiteDatabase& db, LoginContext& login, const G
 
 QString BizDateChange::yearText() const
 {
-    return QString::number(m_login.giBizYear);
+    return QString::number(m_session.giBizYear);
 }
 
 QString BizDateChange::monthText() const
 {
-    return QString::number(m_login.giBizMonth);
+    return QString::number(m_session.giBizMonth);
 }
 
 QString BizDateChange::dayText() const
 {
-    return QString::number(m_login.giBizDay);
+    return QString::number(m_session.giBizDay);
 }
 
 QString BizDateChange::processedMonthText(int lastMonth) const
@@ -76,7 +77,7 @@ QString BizDateChange::processedMonthText(int lastMonth) const
 
 QString BizDateChange::processedText()
 {
-    if (!m_login.gbGradeOpen)
+    if (!m_state.gbGradeOpen)
         return {};
     const std::optional<AccountRow> row = readAccountRow(m_db, m_grade.cWjGradeNum);
     if (!row)
@@ -107,8 +108,8 @@ BizDateChange::Outcome BizDateChange::confirm(const QString& year, const QString
     if (date > yearEnd || date < yearStart)
         return refuse(windowText(yearStart, yearEnd), Notifier::Icon::Critical);
 
-    if (m_login.gbGradeOpen) {
-        if (CheckBizMonthAhead(m_db, m_login, m_grade.cWjGradeNum, year, month, day, m_grade.iLastYear,
+    if (m_state.gbGradeOpen) {
+        if (CheckBizMonthAhead(m_db, m_session, m_grade.cWjGradeNum, year, month, day, m_grade.iLastYear,
                                m_grade.iLastMonth, m_calendar, m_notifier))
             return {false, Focus::Month};
         if (refusedByGrade(date))
@@ -152,20 +153,16 @@ bool BizDateChange::refusedByGrade(const QDate& date)
 
 void BizDateChange::accept(const QDate& date, bool gradeOpen)
 {
-    m_login.giBizYear = date.year();
-    m_login.giBizMonth = date.month();
-    m_login.giBizDay = date.day();
-    m_login.giPeriod = m_calendar.periodOfDate(date);
-    m_login.giMonth = m_login.giPeriod;
-    if (!gradeOpen)
-        m_login.giAccYear = m_portal.AccYear().toInt();
+    // With a category open the account year stays the category's.
+    m_session.moveBusinessDate(date, m_calendar.periodOfDate(date),
+                               gradeOpen ? m_session.giAccYear : m_portal.AccYear().toInt());
     if (m_setPanel)
-        m_setPanel(3, bizDatePanelText(m_login));
+        m_setPanel(3, bizDatePanelText(m_session));
     if (!gradeOpen)
         return;
     if (m_menus)
         m_menus->SetGradeMenus();
-    m_login.gbGradeChosen = false;
+    m_state.gbGradeChosen = false;
 }
 
 QString BizDateChange::stepYear(const QString& text, int by)

@@ -23,7 +23,8 @@ namespace wj::shell {
 
 class MenuStates;
 struct Grade;
-struct LoginContext;
+struct RunState;
+struct Session;
 struct PeriodCalendar;
 
 // The change of business date: keeps the date inside the accounting year, and
@@ -46,8 +47,8 @@ public:
         Focus focus = Focus::None;
     };
 
-    BizDateChange(db::SuiteDatabase& db, LoginContext& login, const Grade& grade, portal::PortalLogin& portal,
-                  portal::PortalServices& services, const PeriodCalendar& calendar, Notifier& notifier);
+    BizDateChange(db::SuiteDatabase& db, Session& session, RunState& state, const Grade& grade,
+                  portal::PortalLogin& portal, portal::PortalServices& services, const PeriodCalendar& calendar, Notifier& notifier);
 
     // Switched to the open-category state after a change with a category open.
     void setMenus(MenuStates* menus) { m_menus = menus; }
@@ -80,7 +81,9 @@ private:
     QString processedMonthText(int lastMonth) const;
 
     db::SuiteDatabase& m_db;
-    LoginContext& m_login;
+    // One of the writers of the business date: the session is the run's own.
+    Session& m_session;
+    RunState& m_state;
     const Grade& m_grade;
     portal::PortalLogin& m_portal;
     portal::PortalServices& m_services;

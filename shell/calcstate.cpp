@@ -100,7 +100,7 @@ bool CheckSumDone(db::SuiteDatabase& db, const QString& gradeNum, int month, Not
     return false;
 }
 
-bool CheckBizMonthAhead(db::SuiteDatabase& db, const LoginContext& login, const QString& gradeNum,
+bool CheckBizMonthAhead(db::SuiteDatabase& db, const Session& login, const QString& gradeNum,
                         const QString& year, const QString& month, const QString& day, int lastYear,
                         int lastMonth, const PeriodCalendar& calendar, Notifier& notifier)
 {

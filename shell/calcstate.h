@@ -15,7 +15,7 @@ class SuiteDatabase;
 namespace wj::shell {
 
 class Notifier;
-struct LoginContext;
+struct Session;
 struct PeriodCalendar;
 
 // WA_State: one row per category and month, keyed by both.
@@ -41,7 +41,7 @@ bool CheckSumDone(db::SuiteDatabase& db, const QString& gradeNum, int month, Not
 // than one period after the category's last closed month of lastYear. Only a
 // category that has payroll data is checked; the period is that of the month
 // and day in the accounting year.
-bool CheckBizMonthAhead(db::SuiteDatabase& db, const LoginContext& login, const QString& gradeNum,
+bool CheckBizMonthAhead(db::SuiteDatabase& db, const Session& login, const QString& gradeNum,
                         const QString& year, const QString& month, const QString& day, int lastYear,
                         int lastMonth, const PeriodCalendar& calendar, Notifier& notifier);
 

@@ -96,7 +96,7 @@ const QHash<QString, Route>& routes()
     return table;
 }
 
-bool isLocalCurrency(const Grade& grade, const LoginContext& login)
+bool isLocalCurrency(const Grade& grade, const Session& login)
 {
     return grade.cMoney.contains(login.gcLocalCurName, Qt::CaseInsensitive);
 }
@@ -108,9 +108,9 @@ bool isCategoryCommand(const QString& id)
 
 } // namespace
 
-Dispatcher::Dispatcher(MenuStates& menus, WindowRegistry& registry, LoginContext& login, Grade& grade,
+Dispatcher::Dispatcher(MenuStates& menus, WindowRegistry& registry, const Session& session, RunState& state, Grade& grade,
                        Notifier& notifier)
-    : m_menus(menus), m_registry(registry), m_login(login), m_grade(grade), m_notifier(notifier)
+    : m_menus(menus), m_registry(registry), m_session(session), m_state(state), m_grade(grade), m_notifier(notifier)
 {
 }
 
@@ -137,7 +137,7 @@ std::optional<int> Dispatcher::analysisKindOf(const QString& functionId)
 
 void Dispatcher::CallExec(const QString& functionId)
 {
-    if (m_login.gbDateBad)
+    if (m_state.gbDateBad)
         return;
     if (m_chooserOpen && m_chooserOpen())
         return;
@@ -281,12 +281,12 @@ void Dispatcher::notify(const QString& text, Icon icon, const QString& title)
 
 bool Dispatcher::localCurrency() const
 {
-    return isLocalCurrency(m_grade, m_login);
+    return isLocalCurrency(m_grade, m_session);
 }
 
 bool Dispatcher::singleGrade() const
 {
-    return m_login.gbOnlyGrade;
+    return m_state.gbOnlyGrade;
 }
 
 void Dispatcher::modal(const QString& task, Hook<void()> window)
@@ -353,7 +353,7 @@ void Dispatcher::mnuBNameSet()
 
 void Dispatcher::mnuItemSet()
 {
-    modal(m_login.gbGradeOpen ? u"WA0202"_s : u"WA0104"_s, hooks::ItemSetup);
+    modal(m_state.gbGradeOpen ? u"WA0202"_s : u"WA0104"_s, hooks::ItemSetup);
 }
 
 void Dispatcher::mnuAuthSet()
@@ -369,7 +369,7 @@ void Dispatcher::mnuMainTain()
 void Dispatcher::mnuDeptSel()
 {
     const bool single = singleGrade();
-    if (!single && m_login.gbGradeOpen) {
+    if (!single && m_state.gbGradeOpen) {
         modal(u"WA0201"_s, hooks::GradeDepartments);
         return;
     }
@@ -408,7 +408,7 @@ bool Dispatcher::jobAvailable(int job) const
 void Dispatcher::waitJob(int job)
 {
     if (!m_registry.call(hooks::WaitMessage, job))
-        runMessageJob(job, m_registry, m_login, m_grade, {});
+        runMessageJob(job, m_registry, m_session, m_grade, {});
 }
 
 void Dispatcher::mnuDataChange()
@@ -491,7 +491,7 @@ void Dispatcher::mnuPay()
     if (!jobAvailable(14) || !begin(u"WA04013"_s))
         return;
     m_registry.call(hooks::CheckCalcDone);
-    if (m_login.giAccYear >= m_grade.iLastYear && m_login.giMonth > m_grade.iLastMonth + 1) {
+    if (m_session.giAccYear >= m_grade.iLastYear && m_session.giMonth > m_grade.iLastMonth + 1) {
         notify(u"月份超前！当前月没有工资数据。"_s, Icon::Information, u"个人纳税所得申报表"_s);
         end(u"WA04013"_s);
         return;
@@ -501,7 +501,7 @@ void Dispatcher::mnuPay()
 
 void Dispatcher::mnuDataReceive()
 {
-    if (!m_db || !hasActivePayrollRows(*m_db, m_grade.cWjGradeNum, m_login.giMonth)) {
+    if (!m_db || !hasActivePayrollRows(*m_db, m_grade.cWjGradeNum, m_session.giMonth)) {
         notify(u"没有人员不能进行数据接口功能。"_s, Icon::Critical, kTitle);
         return;
     }
@@ -688,7 +688,7 @@ void Dispatcher::mnuDoSum()
         return;
     t->setToolbarButtonsEnabled(false);
     if (t->DoSum())
-        m_registry.call(hooks::SetSumFlag, m_login.giMonth, true);
+        m_registry.call(hooks::SetSumFlag, m_session.giMonth, true);
     t->setToolbarButtonsEnabled(true);
 }
 
@@ -697,7 +697,7 @@ void Dispatcher::mnuPageEdit()
     auto* change = target<PayrollChangeTarget>();
     if (!change || !m_registry.has(hooks::GetAuthList))
         return;
-    m_login.giPageEditMode = 2;
+    m_state.giPageEditMode = 2;
     m_pageEdit.currentRow = change->currentRow();
     const AuthList items = m_registry.call(hooks::GetAuthList, false).value_or(AuthList());
     const AuthList depts = m_registry.call(hooks::GetAuthList, true).value_or(AuthList());
@@ -880,7 +880,7 @@ QString messageJobText(int job)
     }
 }
 
-void runMessageJob(int job, const WindowRegistry& registry, const LoginContext& login, const Grade& grade,
+void runMessageJob(int job, const WindowRegistry& registry, const Session& login, const Grade& grade,
                    const std::function<void()>& closeMessage)
 {
     const auto close = [&closeMessage] {

@@ -18,7 +18,8 @@ class MenuStates;
 class PopupTarget;
 class TaskGate;
 struct Grade;
-struct LoginContext;
+struct RunState;
+struct Session;
 
 // The commands of the main window's menus and of the portal's function ids:
 // each checks what it needs, begins its task and opens its window through the
@@ -27,7 +28,8 @@ struct LoginContext;
 class Dispatcher
 {
 public:
-    Dispatcher(MenuStates& menus, WindowRegistry& registry, LoginContext& login, Grade& grade, Notifier& notifier);
+    Dispatcher(MenuStates& menus, WindowRegistry& registry, const Session& session, RunState& state, Grade& grade,
+               Notifier& notifier);
 
     // Without a gate no task can begin and no right is granted: nothing opens.
     void setTaskGate(TaskGate* gate) { m_tasks = gate; }
@@ -153,7 +155,8 @@ private:
 
     MenuStates& m_menus;
     WindowRegistry& m_registry;
-    LoginContext& m_login;
+    const Session& m_session;
+    RunState& m_state;
     Grade& m_grade;
     Notifier& m_notifier;
     TaskGate* m_tasks = nullptr;
@@ -167,7 +170,7 @@ private:
 QString messageJobText(int job);
 // What the wait message's timer does for a job: opens the job's window;
 // closeMessage is called before anything is shown modally after it.
-void runMessageJob(int job, const WindowRegistry& registry, const LoginContext& login, const Grade& grade,
+void runMessageJob(int job, const WindowRegistry& registry, const Session& login, const Grade& grade,
                    const std::function<void()>& closeMessage);
 
 } // namespace wj::shell

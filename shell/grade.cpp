@@ -16,12 +16,6 @@ QString Grade::currencyName() const
     return blank < 0 ? QString() : cMoney.left(blank);
 }
 
-Grade& currentGrade()
-{
-    static Grade grade;
-    return grade;
-}
-
 db::TableDef waAccountTable()
 {
     const auto flag = [](const QString& n) { return ColumnDef::of(n, ColumnType::Flag).withDefault(0); };
@@ -119,7 +113,7 @@ QString notStartedText(const QDate& start, int startPeriod)
            + QString::number(start.year()) + u" 年 "_s + QString::number(startPeriod) + u" 月"_s;
 }
 
-QString gradeOpenRefusal(const AccountRow& row, const LoginContext& login, const PeriodCalendar& calendar)
+QString gradeOpenRefusal(const AccountRow& row, const Session& login, const PeriodCalendar& calendar)
 {
     const Grade& g = row.grade;
     if (g.iLastMonth == 0 && login.giMonth > 1 && row.dStart_time.isValid()

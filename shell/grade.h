@@ -14,7 +14,7 @@ class SuiteDatabase;
 
 namespace wj::shell {
 
-struct LoginContext;
+struct Session;
 
 // The open payroll category; while none is open it holds the account row '000'.
 struct Grade
@@ -45,8 +45,6 @@ struct AccountRow
     bool bOpenClose = false;
 };
 
-Grade& currentGrade();
-
 // WA_account: one row per category and the account row '000'.
 db::TableDef waAccountTable();
 
@@ -75,7 +73,7 @@ struct PeriodCalendar
 
 // Why a category cannot be opened at the business date (the three date checks,
 // in their order), or an empty text when it can.
-QString gradeOpenRefusal(const AccountRow& row, const LoginContext& login, const PeriodCalendar& calendar);
+QString gradeOpenRefusal(const AccountRow& row, const Session& login, const PeriodCalendar& calendar);
 
 // The refusal "月份超前" of start-up and opening: period > last closed + 1 in the same year.
 QString monthAheadText(int lastMonth, const PeriodCalendar& calendar);

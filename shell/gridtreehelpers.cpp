@@ -88,12 +88,6 @@ QList<DeptTreeNode> deptTreeNodes(const db::SuiteRecordset& departments, const Q
     return nodes;
 }
 
-DeptChoice& deptChoice()
-{
-    static DeptChoice choice;
-    return choice;
-}
-
 bool IsDeptSelected(const QList<SelDept>& selected, const QString& code)
 {
     return std::any_of(selected.cbegin(), selected.cend(), [&](const SelDept& d) { return d.code == code; });

@@ -53,20 +53,18 @@ struct SelDept
     QString code;
 };
 
-// What the department pickers leave for their callers: the chosen departments
-// (gSelDepts; their count is giSelDeptCount), the last state of 选定下级部门
-// (gbSelSubDepts) and whether the picker was left without confirming (gbOptCancel).
+// What a department picker hands back to its caller: the chosen departments
+// (gSelDepts; their count is giSelDeptCount), the state of 选定下级部门 when it
+// was confirmed (gbSelSubDepts) and whether it was left without confirming
+// (gbOptCancel). Each picker has its own; nothing is shared between them.
 struct DeptChoice
 {
     QList<SelDept> gSelDepts;
     bool gbSelSubDepts = false;
-    bool gbOptCancel = false;
+    bool gbOptCancel = true;
 
     int giSelDeptCount() const { return static_cast<int>(gSelDepts.size()); }
 };
-
-// The run's one department choice; windows read and write it, logic gets it passed.
-DeptChoice& deptChoice();
 
 bool IsDeptSelected(const QList<SelDept>& selected, const QString& code);
 

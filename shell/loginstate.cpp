@@ -6,12 +6,6 @@
 
 namespace wj::shell {
 
-LoginContext& loginState()
-{
-    static LoginContext state;
-    return state;
-}
-
 QString cutAtNulAndTrim(const QString& raw)
 {
     const qsizetype nul = raw.indexOf(QChar(u'\0'));

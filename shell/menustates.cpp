@@ -44,8 +44,9 @@ const QHash<QString, QString>& portalIds()
 
 } // namespace
 
-MenuStates::MenuStates(MenuModel& model, const LoginContext& login, const Grade& grade, Notifier& notifier)
-    : m_model(model), m_login(login), m_grade(grade), m_notifier(notifier)
+MenuStates::MenuStates(MenuModel& model, const Session& session, const RunState& state, const Grade& grade,
+                       Notifier& notifier)
+    : m_model(model), m_session(session), m_state(state), m_grade(grade), m_notifier(notifier)
 {
 }
 
@@ -102,7 +103,7 @@ void MenuStates::setText(const QString& name, int number)
 
 bool MenuStates::monthOpen() const
 {
-    return m_grade.iLastMonth < m_login.giMonth;
+    return m_grade.iLastMonth < m_session.giMonth;
 }
 
 bool MenuStates::summaryCategory() const
@@ -137,7 +138,7 @@ void MenuStates::SetNoGradeMenus()
              u"mnuDataReceive", u"mnuPsnCopy"});
     enable({u"mnuGather"});
 
-    if (m_login.gbHasGrade)
+    if (m_state.gbHasGrade)
         disable({u"mnuMainTain"});
 
     disable({u"mnuTileHorizontal", u"mnuTileVertical", u"mnuCascade", u"mnuArrangeIcon"});
@@ -146,7 +147,7 @@ void MenuStates::SetNoGradeMenus()
 
 void MenuStates::SetGradeMenus()
 {
-    const bool single = m_login.gbOnlyGrade;
+    const bool single = m_state.gbOnlyGrade;
 
     if (!m_jkOpen) {
         enable({u"mnuOpen", u"mnuClose"});
@@ -231,7 +232,7 @@ void MenuStates::SetReportMenus(bool open)
 
     enable({u"mnuTableManager", u"mnuReport", u"MWjFxb", u"mnuPay", u"mnuPZFind"});
     if (!m_funcLocked && !m_jkOpen) {
-        const bool single = m_login.gbOnlyGrade;
+        const bool single = m_state.gbOnlyGrade;
         if (!single) {
             disable({u"mnuNew"});
             enable({u"mnuOpen", u"mnuClose"});

@@ -9,7 +9,8 @@ namespace wj::shell {
 class MenuModel;
 class MenuMirror;
 class Notifier;
-struct LoginContext;
+struct RunState;
+struct Session;
 struct Grade;
 
 // The four menu states of the module (no category, category open, business
@@ -18,7 +19,7 @@ struct Grade;
 class MenuStates
 {
 public:
-    MenuStates(MenuModel& model, const LoginContext& login, const Grade& grade, Notifier& notifier);
+    MenuStates(MenuModel& model, const Session& session, const RunState& state, const Grade& grade, Notifier& notifier);
 
     // Without a mirror (or with one that throws) the items still change.
     void setMirror(MenuMirror* mirror) { m_mirror = mirror; }
@@ -65,7 +66,8 @@ private:
     bool personnelListShown() const { return m_personnelListShown && m_personnelListShown(); }
 
     MenuModel& m_model;
-    const LoginContext& m_login;
+    const Session& m_session;
+    const RunState& m_state;
     const Grade& m_grade;
     Notifier& m_notifier;
     MenuMirror* m_mirror = nullptr;

@@ -20,7 +20,7 @@ QString operatorPanelText(const QString& operatorName, bool accountSupervisor)
     return u"操作员： "_s + operatorName + (accountSupervisor ? u"(账套主管)"_s : QString());
 }
 
-QString bizDatePanelText(const LoginContext& login)
+QString bizDatePanelText(const Session& login)
 {
     return u"业务日期： %1-%2-%3"_s.arg(login.giBizYear)
         .arg(login.giBizMonth, 2, 10, QChar(u'0'))

@@ -4,13 +4,13 @@
 
 namespace wj::shell {
 
-struct LoginContext;
+struct Session;
 struct Grade;
 
 // The three texts of the main window's status bar: account (with the open
 // category, when given), operator and business date.
 QString accountPanelText(const QString& accId, const QString& accName, const Grade* openCategory = nullptr);
 QString operatorPanelText(const QString& operatorName, bool accountSupervisor);
-QString bizDatePanelText(const LoginContext& login);
+QString bizDatePanelText(const Session& login);
 
 } // namespace wj::shell

@@ -65,7 +65,7 @@ void showPersonFilter(CashRun& c)
     s.context.cDepLevel = run.grade().cDepLevel;
     s.context.unitName = run.login().gcAccName;
     s.context.rights = c.rights;
-    s.context.selSubDepts = shell::deptChoice().gbSelSubDepts;
+    s.context.selSubDepts = run.state().gbSelSubDepts;
     s.context.tableFilter = &shell::payrollTableFilter();
     frmQuery dialog(std::move(s), run.mainWindow());
     dialog.load();

@@ -65,7 +65,7 @@ protected:
     {
         m_services.Terminate();
         EXPECT_TRUE(m_services.Init(*m_login, m_account));
-        m_setup = std::make_unique<AccountSetup>(m_account, ctx, grade, *m_login, m_services, notices);
+        m_setup = std::make_unique<AccountSetup>(m_account, ctx, ctx, grade, *m_login, m_services, notices);
         return *m_setup;
     }
     void closeLedger(const QString& column, int upTo)

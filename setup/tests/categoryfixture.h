@@ -160,7 +160,7 @@ protected:
     shell::MenuModel model;
     Notices notices;
     Mirror mirror;
-    shell::MenuStates menus{model, login, grade, notices};
+    shell::MenuStates menus{model, login, login, grade, notices};
     MonthCalendar calendar;
     CategoryEnv env;
     QList<QPair<int, QVariant>> parameters;

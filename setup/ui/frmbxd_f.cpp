@@ -110,10 +110,10 @@ QGroupBox* noteBox(QWidget* parent, const QString& name, const QString& text)
 
 } // namespace
 
-frmbXD_f::frmbXD_f(AccountSetup& setup, shell::LoginContext& login, QWidget* parent)
+frmbXD_f::frmbXD_f(AccountSetup& setup, shell::RunState& state, QWidget* parent)
     : QDialog(parent)
     , m_setup(setup)
-    , m_login(login)
+    , m_state(state)
 {
     setObjectName(u"frmbXD_f"_s);
     setWindowTitle(u"建立工资套"_s);
@@ -414,7 +414,7 @@ void frmbXD_f::cmdCancel_Click()
 void frmbXD_f::reject()
 {
     m_timer->stop();
-    m_login.gbStartOk = false;
+    m_state.gbStartOk = false;
     QDialog::reject();
 }
 
@@ -482,8 +482,9 @@ bool showAccountWizard(shell::ModuleRun& run)
     if (!run.portalLogin())
         return false;
     shell::MessageServiceNotifier notifier;
-    AccountSetup setup(run.model(), run.login(), run.grade(), *run.portalLogin(), run.services(), notifier);
-    frmbXD_f wizard(setup, run.login(), run.mainWindow());
+    AccountSetup setup(run.model(), run.sessionToRedate(), run.state(), run.grade(), *run.portalLogin(),
+                       run.services(), notifier);
+    frmbXD_f wizard(setup, run.state(), run.mainWindow());
     ui::MessageService::current().exec(wizard);
     return wizard.finished();
 }

@@ -16,7 +16,7 @@ class QTimer;
 
 namespace wj::shell {
 class ModuleRun;
-struct LoginContext;
+struct RunState;
 } // namespace wj::shell
 
 namespace wj::setup {
@@ -29,7 +29,7 @@ class frmbXD_f : public QDialog
     Q_OBJECT
 
 public:
-    frmbXD_f(AccountSetup& setup, shell::LoginContext& login, QWidget* parent = nullptr);
+    frmbXD_f(AccountSetup& setup, shell::RunState& state, QWidget* parent = nullptr);
 
     int page() const;
     // Finish wrote the account.
@@ -61,7 +61,7 @@ private:
     void stepPsnLen(int step);
 
     AccountSetup& m_setup;
-    shell::LoginContext& m_login;
+    shell::RunState& m_state;
     QStackedWidget* m_pages = nullptr;
     QList<QLabel*> m_steps;
     QRadioButton* m_single = nullptr;

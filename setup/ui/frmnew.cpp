@@ -123,7 +123,7 @@ frmNew::frmNew(CategoryEnv& env, QWidget* parent)
 
     shell::CenterForm(this);
     shell::setTreeImages(m_tree, shell::deptTreeImages());
-    m_chkSel->setChecked(shell::deptChoice().gbSelSubDepts);
+    m_chkSel->setChecked(m_env.login && m_env.login->gbSelSubDepts);
     m_binding = new DeptTreeBinding(m_tree, this);
     showPage(0);
     if (!m_env.db || !m_env.grade)
@@ -188,8 +188,9 @@ void frmNew::cmdCancel_Click()
 
 void frmNew::cmdFinish_Click()
 {
-    shell::DeptChoice& choice = shell::deptChoice();
+    shell::DeptChoice& choice = m_choice;
     choice.gbOptCancel = false;
+    choice.gbSelSubDepts = m_chkSel->isChecked();
     choice.gSelDepts = m_binding->picker().collectChoice(m_chkSel->isChecked());
     if (choice.gSelDepts.isEmpty()) {
         say(noDepartmentChosenText(), Icon::Information);

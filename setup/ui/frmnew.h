@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/gridtreehelpers.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -26,6 +28,8 @@ public:
     DeptTreeBinding& binding() { return *m_binding; }
     // The number created by "完成"; empty until then.
     QString createdNumber() const { return m_created; }
+    // The departments chosen for it; cancelled until "完成" was pressed.
+    const shell::DeptChoice& choice() const { return m_choice; }
 
     void cmdNext_Click();
     void cmdPrev_Click();
@@ -48,6 +52,7 @@ private:
     QPushButton* m_cancel = nullptr;
     DeptTreeBinding* m_binding = nullptr;
     QString m_created;
+    shell::DeptChoice m_choice;
 };
 
 } // namespace wj::setup

@@ -63,9 +63,8 @@ frmSelDepts::frmSelDepts(CategoryEnv& env, QWidget* parent)
     connect(m_cancel, &QPushButton::clicked, this, &frmSelDepts::cmdCancel_Click);
 
     shell::CenterForm(this);
-    shell::deptChoice().gbOptCancel = true;
     shell::setTreeImages(m_tree, shell::deptTreeImages());
-    m_chkSel->setChecked(shell::deptChoice().gbSelSubDepts);
+    m_chkSel->setChecked(m_env.login && m_env.login->gbSelSubDepts);
     m_binding = new DeptTreeBinding(m_tree, this);
     if (m_env.db && m_env.grade) {
         const db::SuiteRecordset departments = shell::DepartmentStore(*m_env.db).departmentsInCodeOrder();
@@ -80,8 +79,9 @@ frmSelDepts::frmSelDepts(CategoryEnv& env, QWidget* parent)
 
 void frmSelDepts::cmdOK_Click()
 {
-    shell::DeptChoice& choice = shell::deptChoice();
+    shell::DeptChoice& choice = m_choice;
     choice.gbOptCancel = false;
+    choice.gbSelSubDepts = m_chkSel->isChecked();
     choice.gSelDepts = m_binding->picker().collectChoice(m_chkSel->isChecked());
     if (choice.gSelDepts.isEmpty()) {
         say(u"请选择单位。 "_s, ui::MessageService::Icon::Information);
@@ -102,7 +102,7 @@ void frmSelDepts::cmdOK_Click()
 
 void frmSelDepts::cmdCancel_Click()
 {
-    shell::deptChoice().gbOptCancel = true;
+    m_choice.gbOptCancel = true;
     reject();
 }
 

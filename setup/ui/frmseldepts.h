@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/gridtreehelpers.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -15,7 +17,7 @@ struct CategoryEnv;
 // "部门设置": the departments of the open category. A department the
 // category's payroll data use stays; a superior stays while a sub-department
 // is ticked. "确认" replaces the category's departments with the ticked ones
-// and leaves them in the department choice.
+// and hands them back as its choice.
 class frmSelDepts : public QDialog
 {
     Q_OBJECT
@@ -24,6 +26,8 @@ public:
     explicit frmSelDepts(CategoryEnv& env, QWidget* parent = nullptr);
 
     DeptTreeBinding& binding() { return *m_binding; }
+    // What the operator chose; cancelled until 确认 has saved.
+    const shell::DeptChoice& choice() const { return m_choice; }
 
     void cmdOK_Click();
     void cmdCancel_Click();
@@ -36,6 +40,7 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     DeptTreeBinding* m_binding = nullptr;
+    shell::DeptChoice m_choice;
 };
 
 } // namespace wj::setup

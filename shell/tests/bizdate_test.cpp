@@ -54,7 +54,7 @@ protected:
         ctx.giPeriod = 3;
         ctx.giMonth = 3;
         menus.setMirror(&mirror);
-        m_change = std::make_unique<BizDateChange>(m_account, ctx, grade, *m_login, m_services, calendar, notices);
+        m_change = std::make_unique<BizDateChange>(m_account, ctx, ctx, grade, *m_login, m_services, calendar, notices);
         m_change->setMenus(&menus);
         m_change->setPanelWriter([this](int panel, const QString& text) { panels[panel] = text; });
     }
@@ -103,7 +103,7 @@ protected:
     MenuModel model;
     RecordingNotifier notices;
     RecordingMirror mirror;
-    MenuStates menus{model, ctx, grade, notices};
+    MenuStates menus{model, ctx, ctx, grade, notices};
     QMap<int, QString> panels;
     std::unique_ptr<BizDateChange> m_change;
 };

@@ -143,9 +143,9 @@ protected:
     RecordingNotifier notifier;
     RecordingMirror mirror;
     RecordingTaskGate gate;
-    MenuStates states{model, login, grade, notifier};
+    MenuStates states{model, login, login, grade, notifier};
     WindowRegistry registry;
-    Dispatcher dispatcher{states, registry, login, grade, notifier};
+    Dispatcher dispatcher{states, registry, login, login, grade, notifier};
     QStringList opened;
     bool personnelShown = false;
 };
@@ -389,7 +389,7 @@ TEST_P(DispatchTest, PreChecksRefuseWithTheirOwnMessage)
 TEST_P(DispatchTest, UnregisteredWindowsLeaveOnlyTheChecks)
 {
     WindowRegistry empty;
-    Dispatcher bare{states, empty, login, grade, notifier};
+    Dispatcher bare{states, empty, login, login, grade, notifier};
     bare.setTaskGate(&gate);
     bare.setDatabase(&db());
     for (const IdCase& c : idCases()) {

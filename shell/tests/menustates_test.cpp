@@ -40,7 +40,7 @@ protected:
     MenuModel model;
     RecordingNotifier notifier;
     RecordingMirror mirror;
-    MenuStates states{model, login, grade, notifier};
+    MenuStates states{model, login, login, grade, notifier};
 };
 
 enum class E { On, Off, Same };

@@ -36,7 +36,7 @@ int toPixels(double twips, int dpi)
 
 } // namespace
 
-ClsChangeTbr::ClsChangeTbr(LoginContext& login, MenuModel& menus) : m_login(login), m_menus(menus)
+ClsChangeTbr::ClsChangeTbr(RunState& state, MenuModel& menus) : m_state(state), m_menus(menus)
 {
 }
 
@@ -59,29 +59,29 @@ void ClsChangeTbr::setTicked(bool on)
 void ClsChangeTbr::InitTbr()
 {
     const bool captions = (m_db ? readToolbarCaptions(*m_db) : std::nullopt).value_or(true);
-    m_login.gbTbrText = captions;
+    m_state.gbTbrText = captions;
     setTicked(captions);
     m_stored = captions;
-    m_login.gLayout.iTbrOffset = toolbar::offsetFor(captions);
+    m_state.gLayout.iTbrOffset = toolbar::offsetFor(captions);
 }
 
 void ClsChangeTbr::UpdataChange()
 {
     // Without the account row nothing is stored and toolbars keep their captions.
     const bool captions = m_db && writeToolbarCaptions(*m_db, ticked()) ? ticked() : true;
-    m_login.gbTbrText = captions;
+    m_state.gbTbrText = captions;
     m_stored = captions;
 }
 
 void ClsChangeTbr::ResizeInit(QToolBar* toolbar)
 {
-    m_login.gLayout.iTbrOffset = toolbar::offsetFor(hasCaption(toolbar));
+    m_state.gLayout.iTbrOffset = toolbar::offsetFor(hasCaption(toolbar));
 }
 
 void ClsChangeTbr::MnuInit(QToolBar* toolbar)
 {
     const bool captions = hasCaption(toolbar);
-    m_login.gbTbrText = captions;
+    m_state.gbTbrText = captions;
     setTicked(captions);
 }
 
@@ -91,20 +91,20 @@ void ClsChangeTbr::ChangTbr(TbrWindow& form, QToolBar* toolbar, QWidget* grid, Q
         return;
     if (!now) {
         setTicked(m_stored);
-        m_login.gbTbrText = m_stored;
+        m_state.gbTbrText = m_stored;
     }
     const int dpi = toolbar->logicalDpiY();
     const int shift = toPixels(toolbar::kCaptionShift, dpi);
     const bool captions = hasCaption(toolbar);
     if (ticked() && !captions) {
-        m_login.gLayout.iTbrOffset = toolbar::kOffsetWithCaptions;
+        m_state.gLayout.iTbrOffset = toolbar::kOffsetWithCaptions;
         form.LoadTbrCap();
         showCaptions(toolbar);
         // A window being loaded lays itself out with the new offset.
         if (now)
             move(form, grid, extra, shift);
     } else if (!ticked() && captions) {
-        m_login.gLayout.iTbrOffset = toolbar::kOffsetWithoutCaptions;
+        m_state.gLayout.iTbrOffset = toolbar::kOffsetWithoutCaptions;
         move(form, grid, extra, -shift);
         clearCaptions(toolbar);
     }

@@ -12,7 +12,7 @@ class SuiteDatabase;
 namespace wj::shell {
 
 class MenuModel;
-struct LoginContext;
+struct RunState;
 
 // What a business window with a captioned toolbar offers the caption switch.
 class TbrWindow
@@ -28,12 +28,12 @@ public:
     virtual QList<QWidget*> tbrSideGrids() { return {}; }
 };
 
-// The one switch between captioned and plain toolbars: kept in the login
+// The one switch between captioned and plain toolbars: kept in the run state
 // record (gbTbrText) and the tick of mnuBigtbr, stored on the account row.
 class ClsChangeTbr
 {
 public:
-    ClsChangeTbr(LoginContext& login, MenuModel& menus);
+    ClsChangeTbr(RunState& state, MenuModel& menus);
 
     void setDatabase(db::SuiteDatabase* db) { m_db = db; }
 
@@ -54,7 +54,7 @@ private:
     static void clearCaptions(QToolBar* toolbar);
     static void showCaptions(QToolBar* toolbar);
 
-    LoginContext& m_login;
+    RunState& m_state;
     MenuModel& m_menus;
     db::SuiteDatabase* m_db = nullptr;
     bool m_stored = true;

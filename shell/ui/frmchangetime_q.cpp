@@ -204,8 +204,8 @@ void showChangeTime(ModuleRun& run)
         return;
     MDIMain* main = run.mainWindow();
     MessageServiceNotifier notifier;
-    BizDateChange change(run.model(), run.login(), run.grade(), *run.portalLogin(), run.services(), run.calendar(),
-                         notifier);
+    BizDateChange change(run.model(), run.sessionToRedate(), run.state(), run.grade(), *run.portalLogin(), run.services(),
+                         run.calendar(), notifier);
     if (main) {
         change.setMenus(&main->menus());
         change.setPanelWriter([main](int panel, const QString& text) { main->setPanelText(panel, text); });

@@ -44,9 +44,10 @@ const QString kSection = u"Settings/"_s;
 
 } // namespace
 
-MDIMain::MDIMain(LoginContext& login, Grade& grade, QWidget* parent)
-    : QMainWindow(parent), m_login(login), m_grade(grade), m_states(m_model, login, grade, m_notifier),
-      m_dispatcher(m_states, m_registry, login, grade, m_notifier), m_tbr(login, m_model)
+MDIMain::MDIMain(const Session& session, RunState& state, Grade& grade, QWidget* parent)
+    : QMainWindow(parent), m_session(session), m_state(state), m_grade(grade),
+      m_states(m_model, session, state, grade, m_notifier),
+      m_dispatcher(m_states, m_registry, session, state, grade, m_notifier), m_tbr(state, m_model)
 {
     setObjectName(u"MDIMain"_s);
 
@@ -190,7 +191,7 @@ void MDIMain::onAction(const QString& name)
     } else if (name == u"MnuStateBar"_s) {
         toggleStatusBar();
     } else if (name == u"mnuBigtbr"_s) {
-        m_model.setChecked(name, !m_login.gbTbrText);
+        m_model.setChecked(name, !m_state.gbTbrText);
         m_tbr.UpdataChange();
     } else {
         m_dispatcher.Run(name);
@@ -244,7 +245,7 @@ void MDIMain::showAbout()
 bool MDIMain::openHome()
 {
     const QString configured = userSettings()->value(kSection + u"HomePage"_s).toString();
-    return openHomePage(homePageAddress(configured, m_login.gcAppPath), m_openUrl);
+    return openHomePage(homePageAddress(configured, m_session.gcAppPath), m_openUrl);
 }
 
 void MDIMain::showWaitMessage(int job)
@@ -252,9 +253,9 @@ void MDIMain::showWaitMessage(int job)
     frmMessage message(
         job,
         [this, job](const std::function<void()>& closeMessage) {
-            runMessageJob(job, m_registry, m_login, m_grade, closeMessage);
+            runMessageJob(job, m_registry, m_session, m_grade, closeMessage);
         },
-        m_login.gcAppPath, this);
+        m_session.gcAppPath, this);
     ui::MessageService::current().exec(message);
 }
 
@@ -474,7 +475,7 @@ void MDIMain::fillWindowList()
 
 void MDIMain::showHelp()
 {
-    ShowHelpPage(m_login.gcAppPath, u"index"_s);
+    ShowHelpPage(m_session.gcAppPath, u"index"_s);
 }
 
 // --- placement and unload ------------------------------------------------------
@@ -565,7 +566,7 @@ bool MDIMain::Unload()
     }
     m_clock->stop();
     m_unloaded = true;
-    m_login.gbUnloaded = true;
+    m_state.gbUnloaded = true;
     hide();
     return true;
 }

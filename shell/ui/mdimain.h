@@ -30,7 +30,8 @@ namespace wj::shell {
 class MenuMirror;
 class TaskGate;
 struct Grade;
-struct LoginContext;
+struct RunState;
+struct Session;
 struct MenuEntry;
 
 // The module's frame: the business windows are its child windows, its menus
@@ -43,7 +44,7 @@ class MDIMain : public QMainWindow
 public:
     // Loads the window: menus with their texts, the stored placement and the
     // desktop switch. The window stays hidden until start-up shows it.
-    MDIMain(LoginContext& login, Grade& grade, QWidget* parent = nullptr);
+    MDIMain(const Session& session, RunState& state, Grade& grade, QWidget* parent = nullptr);
     ~MDIMain() override;
 
     void setMenuMirror(MenuMirror* mirror);
@@ -137,7 +138,8 @@ private:
     double xToTwips(int pixels) const;
     double yToTwips(int pixels) const;
 
-    LoginContext& m_login;
+    const Session& m_session;
+    RunState& m_state;
     Grade& m_grade;
     MenuModel m_model;
     MessageServiceNotifier m_notifier;

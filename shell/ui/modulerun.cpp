@@ -61,8 +61,7 @@ StartUpHooks& startUpHooks()
 }
 
 ModuleRun::ModuleRun()
-    : m_ctx(loginState())
-    , m_grade(currentGrade())
+    : m_grade(m_ctx.gGrade)
     , m_mirror(std::make_unique<ProxyMirror>(m_proxy))
     , m_calendar(std::make_unique<PortalCalendar>(m_services))
 {
@@ -138,10 +137,6 @@ bool ModuleRun::loginFromCommand(const QString& commandLine)
 
 void ModuleRun::fillLoginRecord()
 {
-    const QDate date = m_login->LoginDate();
-    m_ctx.giBizYear = date.year();
-    m_ctx.giBizMonth = date.month();
-    m_ctx.giBizDay = date.day();
     m_ctx.gcOperator = m_login->UserName();
     m_ctx.gcUserId = m_login->UserId();
     m_ctx.gcUserPwd.clear();
@@ -154,9 +149,7 @@ void ModuleRun::takeLogin()
     fillLoginRecord();
     m_services.Init(u"WA"_s, m_login->SysDatabase(), m_model, m_login->AccId(), m_login->AccYear().toInt(),
                     m_login->UserId(), m_login->LoginDate(), m_login->DbPassword());
-    m_ctx.giPeriod = m_login->LoginPeriod();
-    m_ctx.giAccYear = m_login->AccYear().toInt();
-    m_ctx.giMonth = m_login->LoginPeriod();
+    m_ctx.moveBusinessDate(m_login->LoginDate(), m_login->LoginPeriod(), m_login->AccYear().toInt());
     m_ctx.giSignTblId = GetSignTableId(m_model);
     readLocalCurrency();
 }
@@ -173,7 +166,7 @@ void ModuleRun::createMainWindow()
 {
     if (m_main)
         return;
-    auto* main = new MDIMain(m_ctx, m_grade);
+    auto* main = new MDIMain(m_ctx, m_ctx, m_grade);
     main->setMenuMirror(m_mirror.get());
     main->setDatabase(&m_model);
     main->setChooserOpen([this] { return m_chooserOpen; });

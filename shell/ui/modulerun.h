@@ -62,6 +62,12 @@ public:
     // The re-login command.
     void ReLogin();
 
+    // What the login decided, for logic; the run state, for windows and menus.
+    const Session& session() const { return m_ctx; }
+    RunState& state() { return m_ctx; }
+    // For the writers of the business date only (its change, the account wizard).
+    Session& sessionToRedate() { return m_ctx; }
+    // Both as one object, for windows that are handed the pair.
     LoginContext& login() { return m_ctx; }
     Grade& grade() { return m_grade; }
     portal::PortalLogin* portalLogin() { return m_login.get(); }
@@ -100,9 +106,11 @@ private:
     void unloadRun();
     void message(const QString& text, ui::MessageService::Icon icon, const QString& title, bool systemModal = false);
 
-    LoginContext& m_ctx;
+    // This run's session and state; a new run starts from a fresh one.
+    LoginContext m_ctx;
     // The login line as given, password included, until the login has used it.
     QString m_loginLine;
+    // The open category, part of the run state.
     Grade& m_grade;
     std::unique_ptr<portal::PortalLogin> m_login;
     std::function<std::unique_ptr<portal::PortalLogin>()> m_loginFactory;

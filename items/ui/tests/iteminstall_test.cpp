@@ -24,8 +24,6 @@ class ItemInstallTest : public wj::test::PortalTest
 
 TEST_P(ItemInstallTest, ThePortalCommandOpensTheItemSetUp)
 {
-    loginState() = LoginContext{};
-    currentGrade() = Grade{};
     startUpHooks() = StartUpHooks{};
     wj::items::installItemWindows();
     wj::db::SuiteDatabase account;

@@ -32,8 +32,6 @@ class CashListDemoTest : public test::PortalTest
 
 TEST_P(CashListDemoTest, OpensFromThePortalWithTheDenominationDialogOnTop)
 {
-    shell::loginState() = shell::LoginContext{};
-    shell::currentGrade() = shell::Grade{};
     shell::startUpHooks() = shell::StartUpHooks{};
     installCashWindows();
     db::SuiteDatabase account;

@@ -353,8 +353,6 @@ class ChangeWindowDemoTest : public test::PortalTest
 
 TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopening)
 {
-    shell::loginState() = shell::LoginContext{};
-    shell::currentGrade() = shell::Grade{};
     shell::startUpHooks() = shell::StartUpHooks{};
     installPayrollWindows();
     db::SuiteDatabase account;

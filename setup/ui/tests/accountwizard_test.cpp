@@ -43,7 +43,6 @@ using namespace wj::setup;
 using Answer = wj::ui::MessageService::Answer;
 using Buttons = wj::ui::MessageService::Buttons;
 using Icon = wj::ui::MessageService::Icon;
-using wj::shell::loginState;
 
 namespace {
 
@@ -72,8 +71,6 @@ protected:
         PortalTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        loginState() = wj::shell::LoginContext{};
-        wj::shell::currentGrade() = wj::shell::Grade{};
         wj::shell::startUpHooks() = wj::shell::StartUpHooks{};
         installCategoryWindows();
         installCategoryCommands();
@@ -120,7 +117,7 @@ protected:
         m_ctx.giBizDay = 15;
         m_ctx.gcLocalCurName = m_localName;
         m_ctx.gcLocalCurCode = m_localName.isEmpty() ? QString() : u"RMB"_s;
-        m_setup = std::make_unique<AccountSetup>(m_account, m_ctx, m_grade, *m_login, m_services, m_notifier);
+        m_setup = std::make_unique<AccountSetup>(m_account, m_ctx, m_ctx, m_grade, *m_login, m_services, m_notifier);
         return *m_setup;
     }
 
@@ -217,11 +214,11 @@ TEST_P(AccountWizardTest, NewAccountGoesThroughTheWizardIntoItsSingleCategory)
     EXPECT_EQ(systemParameter(202), u"2"_s);
 
     // Start-up went on into the single category.
-    const wj::shell::LoginContext& ctx = loginState();
+    const wj::shell::LoginContext& ctx = m_run->login();
     EXPECT_TRUE(ctx.gbStartOk);
     EXPECT_TRUE(ctx.gbOnlyGrade);
     EXPECT_TRUE(ctx.gbGradeOpen);
-    EXPECT_EQ(wj::shell::currentGrade().cWjGradeNum, u"001"_s);
+    EXPECT_EQ(m_run->grade().cWjGradeNum, u"001"_s);
     wj::shell::MDIMain* main = run().mainWindow();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->panelText(3), u"业务日期： 2024-03-15"_s);
@@ -257,7 +254,7 @@ TEST_P(AccountWizardTest, CancelStopsTheStartUp)
         return d.result();
     });
     EXPECT_FALSE(run().SetCommandLine(commandLine()));
-    EXPECT_FALSE(loginState().gbStartOk);
+    EXPECT_FALSE(m_run->login().gbStartOk);
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_account"_s), 0);
     EXPECT_TRUE(messages.verify());
 }
@@ -314,9 +311,9 @@ TEST_P(AccountWizardTest, MultipleCategoriesAfterASingleDeclinedWriteNoFirstCate
     const QMap<QString, int> rows = rowsOf(u"001"_s);
     EXPECT_EQ(rows.value(u"wa_state"_s), 12) << "'001' is seeded for the first category";
     EXPECT_EQ(rows.value(u"wa_wjitem"_s), 3);
-    EXPECT_FALSE(loginState().gbOnlyGrade);
-    EXPECT_FALSE(loginState().gbGradeOpen);
-    EXPECT_EQ(wj::shell::currentGrade().cWjGradeNum, u"000"_s);
+    EXPECT_FALSE(m_run->login().gbOnlyGrade);
+    EXPECT_FALSE(m_run->login().gbGradeOpen);
+    EXPECT_EQ(m_run->grade().cWjGradeNum, u"000"_s);
 }
 
 TEST_P(AccountWizardTest, PagesStepThroughTheirControls)

@@ -205,10 +205,8 @@ TEST_P(CategoryWindowsTest, CategoryDepartmentsKeepTheUsedOnesAndTheSuperiors)
         u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('001', '03'), ('001', '0301')"_s));
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cDept_Num, iMonth) "
                              "VALUES ('001', '0001', '0301', 3)"_s));
-    wj::shell::deptChoice() = {};
-
     frmSelDepts dialog(env);
-    EXPECT_TRUE(wj::shell::deptChoice().gbOptCancel);
+    EXPECT_TRUE(dialog.choice().gbOptCancel);
     EXPECT_EQ(ticked(dialog), (QStringList{u"03"_s, u"0301"_s}));
     messages.expect(u"'一车间'已经被使用，不能取消选择。"_s, Answer::Ok)
         .withIcon(Icon::Critical)
@@ -222,11 +220,11 @@ TEST_P(CategoryWindowsTest, CategoryDepartmentsKeepTheUsedOnesAndTheSuperiors)
 
     child<QPushButton>(dialog, u"cmdOK"_s)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_FALSE(wj::shell::deptChoice().gbOptCancel);
+    EXPECT_FALSE(dialog.choice().gbOptCancel);
     EXPECT_EQ(wj::shell::gradeDeptCodes(db(), u"001"_s),
               (QStringList{u"03"_s, u"0301"_s, u"04"_s, u"0402"_s}));
-    ASSERT_EQ(wj::shell::deptChoice().giSelDeptCount(), 4);
-    EXPECT_EQ(wj::shell::deptChoice().gSelDepts[3].name, u"华北销售处"_s);
+    ASSERT_EQ(dialog.choice().giSelDeptCount(), 4);
+    EXPECT_EQ(dialog.choice().gSelDepts[3].name, u"华北销售处"_s);
 
     // Nothing ticked: refused, nothing written.
     ASSERT_TRUE(db().execute(u"DELETE FROM WA_Dept"_s));
@@ -237,7 +235,49 @@ TEST_P(CategoryWindowsTest, CategoryDepartmentsKeepTheUsedOnesAndTheSuperiors)
     EXPECT_NE(empty.result(), QDialog::Accepted);
     EXPECT_TRUE(wj::shell::gradeDeptCodes(db(), u"001"_s).isEmpty());
     child<QPushButton>(empty, u"cmdCancel"_s)->click();
-    EXPECT_TRUE(wj::shell::deptChoice().gbOptCancel);
+    EXPECT_TRUE(empty.choice().gbOptCancel);
+    EXPECT_TRUE(messages.verify());
+}
+
+// Each picker hands its own choice back: 选定下级部门 starts as the run state
+// says, the wizard's choice is the departments it wrote, and a picker opened
+// afterwards starts cancelled with nothing chosen, whatever the one before chose.
+TEST_P(CategoryWindowsTest, EachDepartmentPickerHandsBackItsOwnChoice)
+{
+    const struct
+    {
+        bool subDepts;
+        QString name;
+        QString dept;
+    } cases[] = {{false, u"一厂"_s, u"03"_s}, {true, u"二厂"_s, u"04"_s}};
+    for (const auto& [subDepts, name, dept] : cases) {
+        SCOPED_TRACE(subDepts ? "sub-departments ticked" : "sub-departments not ticked");
+        ReturnToAccountRow(env);
+        login.gbSelSubDepts = subDepts;
+
+        frmNew wizard(env);
+        EXPECT_TRUE(wizard.choice().gbOptCancel);
+        EXPECT_EQ(child<QCheckBox>(wizard, u"chkSel"_s)->isChecked(), subDepts);
+        fillWizard(wizard, name, {dept});
+        ASSERT_EQ(wizard.result(), QDialog::Accepted) << messages.lastText().toStdString();
+        const wj::shell::DeptChoice made = wizard.choice();
+        EXPECT_FALSE(made.gbOptCancel);
+        EXPECT_EQ(made.gbSelSubDepts, subDepts);
+        QStringList codes;
+        for (const wj::shell::SelDept& d : made.gSelDepts)
+            codes << d.code;
+        codes.sort();
+        EXPECT_EQ(codes, wj::shell::gradeDeptCodes(db(), wizard.createdNumber()));
+        EXPECT_TRUE(codes.contains(dept));
+
+        frmSelDepts next(env);
+        EXPECT_TRUE(next.choice().gbOptCancel);
+        EXPECT_TRUE(next.choice().gSelDepts.isEmpty());
+        EXPECT_EQ(child<QCheckBox>(next, u"chkSel"_s)->isChecked(), subDepts);
+        child<QPushButton>(next, u"cmdCancel"_s)->click();
+        EXPECT_TRUE(next.choice().gbOptCancel);
+        EXPECT_EQ(wizard.choice().giSelDeptCount(), made.giSelDeptCount()) << "the wizard's choice stays its own";
+    }
     EXPECT_TRUE(messages.verify());
 }
 

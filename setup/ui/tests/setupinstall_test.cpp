@@ -1,6 +1,7 @@
 #include "platform/portal/portallogin.h"
 #include "platform/suite/demodata.h"
 #include "setup/categoryenv.h"
+#include "setup/ui/frmseldepts.h"
 #include "setup/ui/setupinstall.h"
 #include "shell/accountschema.h"
 #include "shell/grade.h"
@@ -54,8 +55,6 @@ protected:
         PortalTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        loginState() = LoginContext{};
-        currentGrade() = Grade{};
         startUpHooks() = StartUpHooks{};
         wj::setup::installCategoryWindows();
         auto login = loginAt(u"setup"_s, u"sup"_s);
@@ -100,8 +99,8 @@ TEST_P(SetupInstallTest, StartUpOpensACategoryThroughTheChooserAndTheMainWindowR
         return chooser.result();
     });
     ASSERT_TRUE(m_run->SetCommandLine(commandLine())) << messages.lastText().toStdString();
-    EXPECT_TRUE(loginState().gbGradeOpen);
-    EXPECT_EQ(currentGrade().cWjGradeNum, u"001"_s);
+    EXPECT_TRUE(m_run->login().gbGradeOpen);
+    EXPECT_EQ(m_run->grade().cWjGradeNum, u"001"_s);
     MDIMain* main = m_run->mainWindow();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->windowTitle(), u"工资"_s);
@@ -109,12 +108,15 @@ TEST_P(SetupInstallTest, StartUpOpensACategoryThroughTheChooserAndTheMainWindowR
     EXPECT_FALSE(main->menuModel().isEnabled(u"mnuNew"_s));
     EXPECT_EQ(&wj::setup::categoryEnv(*m_run), &wj::setup::categoryEnv(*m_run)) << "one environment per run";
 
-    messages.expectDialog(u"frmSelDepts"_s, [](QDialog& dialog) {
+    DeptChoice choice;
+    choice.gbOptCancel = false;
+    messages.expectDialog(u"frmSelDepts"_s, [&choice](QDialog& dialog) {
         dialog.findChild<QPushButton*>(u"cmdCancel"_s)->click();
+        choice = dynamic_cast<wj::setup::frmSelDepts&>(dialog).choice();
         return dialog.result();
     });
     EXPECT_TRUE(main->registry().call(hooks::GradeDepartments));
-    EXPECT_TRUE(deptChoice().gbOptCancel);
+    EXPECT_TRUE(choice.gbOptCancel);
     EXPECT_TRUE(messages.verify());
 }
 
@@ -130,7 +132,7 @@ TEST_P(SetupInstallTest, EachSettingsWindowOpensFromItsCommandUnderItsTask)
     ASSERT_TRUE(m_run->SetCommandLine(commandLine())) << messages.lastText().toStdString();
     MDIMain* main = m_run->mainWindow();
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(loginState().gbGradeOpen);
+    ASSERT_TRUE(m_run->login().gbGradeOpen);
     TaskLog tasks;
     main->setTaskGate(&tasks);
 

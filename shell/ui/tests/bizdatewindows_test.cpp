@@ -53,7 +53,7 @@ protected:
         ctx.giAccYear = 2024;
         ctx.giPeriod = 3;
         ctx.giMonth = 3;
-        m_change = std::make_unique<BizDateChange>(m_account, ctx, grade, *m_login, m_services, calendar, notifier);
+        m_change = std::make_unique<BizDateChange>(m_account, ctx, ctx, grade, *m_login, m_services, calendar, notifier);
         m_change->setPanelWriter([this](int panel, const QString& text) { panels[panel] = text; });
     }
     void TearDown() override

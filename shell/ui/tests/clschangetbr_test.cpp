@@ -81,7 +81,7 @@ WJ_INSTANTIATE_DB_TEST(ClsChangeTbrTest);
 TEST_P(ClsChangeTbrTest, CaptionsSwitchBothWaysAndAreRememberedOnTheAccountRow)
 {
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_account (cWjGradeNum, bBank) VALUES ('000', 1)"_s));
-    MDIMain main(login, grade);
+    MDIMain main(login, login, grade);
     main.setDatabase(&db());
     ClsChangeTbr& tbr = main.toolbarCaptions();
     QAction* item = main.menuAction(u"mnuBigtbr"_s);
@@ -152,7 +152,7 @@ TEST_P(ClsChangeTbrTest, CaptionsSwitchBothWaysAndAreRememberedOnTheAccountRow)
 
 TEST_P(ClsChangeTbrTest, WithoutTheAccountRowToolbarsKeepTheirCaptions)
 {
-    MDIMain main(login, grade);
+    MDIMain main(login, login, grade);
     main.setDatabase(&db());
     ClsChangeTbr& tbr = main.toolbarCaptions();
     tbr.InitTbr();
@@ -188,7 +188,7 @@ TEST_P(ClsChangeTbrTest, TheCashListKeepsItsGridsAsHighAsEachOther)
         QWidget* side2;
     };
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_account (cWjGradeNum, bBank) VALUES ('000', 1)"_s));
-    MDIMain main(login, grade);
+    MDIMain main(login, login, grade);
     main.setDatabase(&db());
     ClsChangeTbr& tbr = main.toolbarCaptions();
     tbr.InitTbr();

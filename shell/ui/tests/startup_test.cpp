@@ -2,7 +2,9 @@
 #include "platform/portal/portallogin.h"
 #include "platform/suite/demodata.h"
 #include "shell/accountschema.h"
+#include "shell/bizdate.h"
 #include "shell/ui/mdimain.h"
+#include "shell/ui/messagenotifier.h"
 #include "shell/ui/modulerun.h"
 #include "shell/tests/printdoubles.h"
 #include "platform/ui/flexgrid.h"
@@ -36,8 +38,6 @@ public:
         PortalTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        loginState() = LoginContext{};
-        currentGrade() = Grade{};
         startUpHooks() = StartUpHooks{};
         auto login = loginAt(u"setup"_s, u"sup"_s);
         ASSERT_TRUE(login);
@@ -108,8 +108,8 @@ TEST_P(StartUpTest, EachStopShowsItsMessageInOrder)
         e.withTitle(c.title);
         const bool wrongPassword = std::string(c.what) == "failed login";
         EXPECT_FALSE(run().SetCommandLine(commandLine(wrongPassword ? u"wrong"_s : u"sup-pw"_s)));
-        EXPECT_FALSE(loginState().gbStartOk);
-        EXPECT_EQ(loginState().gbDateBad, std::string(c.what) == "login before the payroll start");
+        EXPECT_FALSE(run().login().gbStartOk);
+        EXPECT_EQ(run().login().gbDateBad, std::string(c.what) == "login before the payroll start");
     }
 }
 
@@ -119,7 +119,7 @@ TEST_P(StartUpTest, MalformedCommandLineShowsTheLoginMessage)
     messages.expect(wj::test::containsText(u"   "_s), Answer::Ok).withIcon(Icon::Critical).withTitle(u"工资管理"_s);
     EXPECT_FALSE(run().SetCommandLine(u"-L{001\t2024\tsup}"_s));
     EXPECT_TRUE(messages.lastText().endsWith(u"   "_s));
-    EXPECT_EQ(loginState().gcCommandLine, u"-L"_s) << "a malformed line may hold a password anywhere";
+    EXPECT_EQ(run().login().gcCommandLine, u"-L"_s) << "a malformed line may hold a password anywhere";
 }
 
 TEST_P(StartUpTest, CancelledWizardStopsWithTheLoginUp)
@@ -138,17 +138,46 @@ TEST_P(StartUpTest, CancelledWizardStopsWithTheLoginUp)
     EXPECT_TRUE(run().portalLogin()->Task(wj::portal::PortalLogin::TaskBegin, u"WA0001"_s));
 }
 
+// Session and run state belong to one run: a new run starts with neither the
+// login nor the open category nor the flags of the run before it.
+TEST_P(StartUpTest, ANewRunStartsFromAFreshSessionAndState)
+{
+    addAccountRow(u"000"_s, true, QDate(2024, 1, 1), 0);
+    addAccountRow(u"001"_s, true, QDate(2024, 1, 1), 2);
+    wj::test::ScriptedMessageService messages;
+    ASSERT_TRUE(run().SetCommandLine(commandLine())) << messages.lastText().toStdString();
+    const QString firstTag = run().session().gcSessionTag;
+    ASSERT_TRUE(run().state().gbGradeOpen);
+    ASSERT_TRUE(run().LogOff());
+
+    m_runPtr = std::make_unique<ModuleRun>();
+    m_runPtr->setTempFolder(m_temp.path());
+    EXPECT_TRUE(run().session().gcSessionTag.isEmpty());
+    EXPECT_TRUE(run().session().gcOperator.isEmpty());
+    EXPECT_EQ(run().session().giMonth, 0);
+    EXPECT_FALSE(run().state().gbGradeOpen);
+    EXPECT_FALSE(run().state().gbUnloaded);
+    EXPECT_TRUE(run().state().gcAccName.isEmpty());
+    EXPECT_EQ(run().grade().cWjGradeNum, u"000"_s);
+
+    ASSERT_TRUE(run().SetCommandLine(commandLine())) << messages.lastText().toStdString();
+    EXPECT_FALSE(run().session().gcSessionTag.isEmpty());
+    EXPECT_NE(run().session().gcSessionTag, firstTag);
+    EXPECT_EQ(run().session().giMonth, 3);
+    EXPECT_TRUE(run().state().gbGradeOpen);
+}
+
 TEST_P(StartUpTest, SingleCategoryOpensAndLogOffEndsTheRun)
 {
     addAccountRow(u"000"_s, true, QDate(2024, 1, 1), 0);
     addAccountRow(u"001"_s, true, QDate(2024, 1, 1), 2);
     wj::test::ScriptedMessageService messages;
     ASSERT_TRUE(run().SetCommandLine(commandLine())) << messages.lastText().toStdString();
-    const LoginContext& ctx = loginState();
+    const LoginContext& ctx = run().login();
     EXPECT_TRUE(ctx.gbOnlyGrade);
     EXPECT_TRUE(ctx.gbGradeOpen);
-    EXPECT_EQ(currentGrade().cWjGradeNum, u"001"_s);
-    EXPECT_EQ(currentGrade().cDepLevel, u"22   "_s);
+    EXPECT_EQ(run().grade().cWjGradeNum, u"001"_s);
+    EXPECT_EQ(run().grade().cDepLevel, u"22   "_s);
     EXPECT_EQ(ctx.gcAccName, u"测试单位"_s);
     EXPECT_EQ(ctx.giMonth, 3);
     EXPECT_EQ(ctx.giAccYear, 2024);
@@ -166,7 +195,7 @@ TEST_P(StartUpTest, SingleCategoryOpensAndLogOffEndsTheRun)
     EXPECT_TRUE(QFile::exists(tempFile));
     EXPECT_TRUE(run().LogOff());
     EXPECT_FALSE(QFile::exists(tempFile));
-    EXPECT_TRUE(loginState().gbUnloaded);
+    EXPECT_TRUE(run().login().gbUnloaded);
 }
 
 // A business window in front of the main window, as the print service sees it.
@@ -225,8 +254,8 @@ TEST_P(StartUpTest, MultipleCategoriesShowTheChooser)
     wj::test::ScriptedMessageService messages;
     ASSERT_TRUE(run().SetCommandLine(commandLine()));
     EXPECT_TRUE(chooserUp);
-    EXPECT_FALSE(loginState().gbOnlyGrade);
-    EXPECT_TRUE(loginState().gbHasGrade);
+    EXPECT_FALSE(run().login().gbOnlyGrade);
+    EXPECT_TRUE(run().login().gbHasGrade);
     EXPECT_TRUE(run().mainWindow()->menuModel().isVisible(u"mnuNew"_s));
 }
 
@@ -265,20 +294,43 @@ TEST_P(ReLoginTest, TakesTheNewDateAndAsksAgainForOneBeforeTheStart)
     addAccountRow(u"001"_s, true, QDate(2024, 2, 1), 3);
     wj::test::ScriptedMessageService messages;
     ASSERT_TRUE(run().SetCommandLine(commandLine()));
-    const QString tag = loginState().gcSessionTag;
+    const QString tag = run().login().gcSessionTag;
 
     // A date before the payroll start is refused and the dialog comes again.
     messages.expect(u"登录日期不能超前工资管理系统启用日期,请重新登录！"_s, Answer::Ok).withTitle(u"工资"_s);
     answerDialogWith({u"2024-01-20"_s, u"2024-04-10"_s});
     run().ReLogin();
     EXPECT_EQ(m_shown, 2);
-    EXPECT_EQ(loginState().giMonth, 4);
-    EXPECT_EQ(loginState().giBizDay, 10);
-    EXPECT_EQ(loginState().gcSessionTag, tag);
-    EXPECT_FALSE(loginState().gbDateBad);
-    EXPECT_TRUE(loginState().gbGradeOpen);
+    EXPECT_EQ(run().login().giMonth, 4);
+    EXPECT_EQ(run().login().giBizDay, 10);
+    EXPECT_EQ(run().login().gcSessionTag, tag);
+    EXPECT_FALSE(run().login().gbDateBad);
+    EXPECT_TRUE(run().login().gbGradeOpen);
     EXPECT_EQ(run().mainWindow()->panelText(3), u"业务日期： 2024-04-10"_s);
     EXPECT_EQ(run().mainWindow()->menuModel().text(u"mnuDeptSel"_s), u"部门设置"_s);
+}
+
+// Logic keeps the run's session by reference: what it holds from before a
+// re-login shows the new login's date and period afterwards.
+TEST_P(ReLoginTest, WhatLogicHoldsSeesTheNewLogin)
+{
+    addAccountRow(u"000"_s, true, QDate(2024, 2, 1), 0);
+    addAccountRow(u"001"_s, true, QDate(2024, 2, 1), 3);
+    wj::test::ScriptedMessageService messages;
+    ASSERT_TRUE(run().SetCommandLine(commandLine()));
+    const Session& held = run().session();
+    MessageServiceNotifier notifier;
+    BizDateChange change(run().model(), run().sessionToRedate(), run().state(), run().grade(), *run().portalLogin(),
+                         run().services(), run().calendar(), notifier);
+    EXPECT_EQ(change.monthText(), u"3"_s);
+
+    answerDialogWith({u"2024-04-10"_s});
+    run().ReLogin();
+    EXPECT_EQ(held.bizDate(), QDate(2024, 4, 10));
+    EXPECT_EQ(held.giPeriod, 4);
+    EXPECT_EQ(held.giMonth, 4);
+    EXPECT_EQ(change.monthText(), u"4"_s);
+    EXPECT_EQ(change.dayText(), u"10"_s);
 }
 
 TEST_P(ReLoginTest, CancelledDialogChangesNothing)
@@ -291,7 +343,7 @@ TEST_P(ReLoginTest, CancelledDialogChangesNothing)
     answerDialogWith({});
     run().ReLogin();
     EXPECT_EQ(m_shown, 1);
-    EXPECT_EQ(loginState().giMonth, 3);
+    EXPECT_EQ(run().login().giMonth, 3);
     EXPECT_TRUE(run().portalLogin()->isLoggedIn());
     EXPECT_EQ(run().mainWindow()->windowTitle(), u"工资"_s);
 }

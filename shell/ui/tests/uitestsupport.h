@@ -61,7 +61,7 @@ class MainWindowTest : public ::testing::Test
 protected:
     std::unique_ptr<MDIMain> makeMain()
     {
-        auto main = std::make_unique<MDIMain>(login, grade);
+        auto main = std::make_unique<MDIMain>(login, login, grade);
         main->setTaskGate(&gate);
         main->setMenuMirror(&mirror);
         return main;
