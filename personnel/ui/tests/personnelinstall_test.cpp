@@ -25,8 +25,6 @@ class PersonnelInstallTest : public test::PortalTest
 
 TEST_P(PersonnelInstallTest, PersonCopyOpensTheCopyWindowAndEndsItsTask)
 {
-    shell::loginState() = shell::LoginContext{};
-    shell::currentGrade() = shell::Grade{};
     shell::startUpHooks() = shell::StartUpHooks{};
     installPersonnelWindows();
     db::SuiteDatabase account;
