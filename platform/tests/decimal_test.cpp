@@ -102,29 +102,7 @@ TEST(DecimalTest, RoundsHalfAwayFromZeroAndTruncatesTowardZero)
         {"0.015", 2, "0.02", "0.01"},       {"25.5", 0, "26", "25"},          {"-25.5", 0, "-26", "-25"},
         {"1234.56", -1, "1230", "1230"},    {"1235", -1, "1240", "1230"},     {"0.4", 0, "0", "0"},
         {"9.999", 2, "10", "9.99"},         {"12.3", 4, "12.3", "12.3"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(str(dec(c.value).round(c.decimals)), c.rounded) << c.value << " " << c.decimals;
-        EXPECT_EQ(str(dec(c.value).truncate(c.decimals)), c.truncated) << c.value << " " << c.decimals;
-    }
-    EXPECT_EQ(dec("1234.5").toString(2), u"1234.50"_s);
-    EXPECT_EQ(dec("-0.004").toString(2), u"0.00"_s);
-    EXPECT_EQ(dec("0.0000001").toString(), u"0.0000001"_s);
-}
-
-// Coefficients that fit 64 bits take shorter ways than longer ones: both sides
-// of that border (2^64 = 18446744073709551616) and of 18 and 36 digits give
-// the same exact results.
-TEST(DecimalTest, GivesTheSameResultsOnBothSidesOfSixtyFourBits)
-{
-    struct Case
-    {
-        const char* value;
-        int decimals;
-        const char* rounded;
-        const char* truncated;
-    };
-    const Case cases[] = {
+        // Both sides of 2^64 (18446744073709551616), where the ways differ.
         {"18446744073709551.615", 2, "18446744073709551.62", "18446744073709551.61"},
         {"18446744073709551.616", 2, "18446744073709551.62", "18446744073709551.61"},
         {"-18446744073709551.625", 2, "-18446744073709551.63", "-18446744073709551.62"},
@@ -137,6 +115,16 @@ TEST(DecimalTest, GivesTheSameResultsOnBothSidesOfSixtyFourBits)
         EXPECT_EQ(str(dec(c.value).round(c.decimals)), c.rounded) << c.value << " " << c.decimals;
         EXPECT_EQ(str(dec(c.value).truncate(c.decimals)), c.truncated) << c.value << " " << c.decimals;
     }
+    EXPECT_EQ(dec("1234.5").toString(2), u"1234.50"_s);
+    EXPECT_EQ(dec("-0.004").toString(2), u"0.00"_s);
+    EXPECT_EQ(dec("0.0000001").toString(), u"0.0000001"_s);
+}
+
+// Coefficients that fit 64 bits take shorter ways than longer ones: both sides
+// of that border (2^64 = 18446744073709551616) and of 18 and 36 digits give
+// the same exact results (rounding and truncating: in the table above).
+TEST(DecimalTest, GivesTheSameResultsOnBothSidesOfSixtyFourBits)
+{
     const std::pair<const char*, int> digits[] = {
         {"0.5", 0},   {"9", 1}, {"10", 2}, {"9999999999999999999", 19}, {"10000000000000000000", 20},
         {"18446744073709551615", 20}, {"18446744073709551616", 20}, {"-123456789012345678901.5", 21},
