@@ -489,10 +489,9 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
     const qsizetype blockRows = m_db.isSqlite() ? 1024 : expected;
     RowTable table(layout);
     table.reserve(std::min(blockRows, expected));
+    // Made with the first block to write: on PostgreSQL its plan setting
+    // must not reach the month's read.
     std::optional<CalcStore::RowWriter> writer;
-    writer.emplace(store, written);
-    if (!writer->isValid())
-        return databaseFailure(writer->error());
 
     const int width = table.width();
     std::vector<Decimal> numbers(static_cast<size_t>(width));
@@ -657,7 +656,14 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
         if (rows > 0 && !failure && !writeFailed) {
             const auto key = [&](qsizetype r) -> const CalcRowKey& { return table.key(r); };
             const auto cell = [&](qsizetype r, int c) { return table.stored(r, writtenSlots[c]); };
-            writeFailed = !writer->write(rows, key, cell, &error);
+            if (!writer)
+                writer.emplace(store, written);
+            if (!writer->isValid()) {
+                error = writer->error();
+                writeFailed = true;
+            } else {
+                writeFailed = !writer->write(rows, key, cell, &error);
+            }
         }
         table.clear();
     };
