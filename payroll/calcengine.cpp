@@ -489,9 +489,16 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
     const qsizetype blockRows = m_db.isSqlite() ? 1024 : expected;
     RowTable table(layout);
     table.reserve(std::min(blockRows, expected));
-    // Made with the first block to write: on PostgreSQL its plan setting
-    // must not reach the month's read.
+    // On SQLite made before the month's read: its trigger switch, flipped
+    // while the read runs, would end the read. On PostgreSQL made with the
+    // first block to write, after the read: its plan setting must not reach
+    // the read's own prepared query.
     std::optional<CalcStore::RowWriter> writer;
+    if (m_db.isSqlite()) {
+        writer.emplace(store, written);
+        if (!writer->isValid())
+            return databaseFailure(writer->error());
+    }
 
     const int width = table.width();
     std::vector<Decimal> numbers(static_cast<size_t>(width));

@@ -273,6 +273,12 @@ bool CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool 
             key.rowId = reader.value(rowIdAt).toLongLong();
         sink(std::move(key), cells);
     }
+    // A read that stops on an error is no end of the rows.
+    if (!reader.error().isEmpty()) {
+        if (error)
+            *error = reader.error();
+        return false;
+    }
     return true;
 }
 
