@@ -96,60 +96,6 @@ formula::FormulaContext contextOf(const QList<CalcItem>& items, const QList<std:
     return formula::FormulaContext(defs, cats, deps);
 }
 
-// A stored amount as a whole number of its column's smallest unit. SQLite
-// hands a double: when it is plainly such a whole number once scaled (well
-// under 10^12 units and within a quarter unit of one), its 15-digit decimal
-// form, which is what it means, rounds to that same number, so the text round
-// trip is left out; anything else goes the exact way.
-std::optional<qint64> unscaledOf(const QVariant& v, int scale)
-{
-    static constexpr double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
-    if (scale >= 0 && scale <= 12) {
-        if (v.typeId() == QMetaType::Double) {
-            const double y = v.toDouble() * powers[scale];
-            if (std::fabs(y) < 1e12) {
-                const double whole = std::nearbyint(y);
-                if (std::fabs(y - whole) < 0.25)
-                    return qint64(whole);
-            }
-        } else if (v.typeId() == QMetaType::QString) {
-            // PostgreSQL's numeric text: plain digits with no more decimals
-            // than the column are read as they stand.
-            const QString text = v.toString();
-            const QChar* c = text.constData();
-            const QChar* end = c + text.size();
-            const bool negative = c != end && *c == u'-';
-            if (negative)
-                ++c;
-            qint64 n = 0;
-            int digits = 0, decimals = -1;
-            for (; c != end && digits <= 17; ++c) {
-                if (*c == u'.' && decimals < 0) {
-                    decimals = 0;
-                    continue;
-                }
-                if (c->unicode() < u'0' || c->unicode() > u'9')
-                    break;
-                n = n * 10 + (c->unicode() - u'0');
-                ++digits;
-                if (decimals >= 0)
-                    ++decimals;
-            }
-            decimals = std::max(decimals, 0);
-            if (c == end && digits > 0 && digits <= 17 && decimals <= scale && digits - decimals + scale <= 17) {
-                n *= qint64(powers[scale - decimals]);
-                return negative ? -n : n;
-            }
-        } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
-            const qint64 n = v.toLongLong();
-            if (n > -1000000 && n < 1000000)
-                return n * qint64(powers[scale]);
-        }
-    }
-    const std::optional<Decimal> d = Decimal::fromVariant(v);
-    return d ? d->round(scale).unscaled(scale) : std::nullopt;
-}
-
 // The rows of a run held compactly: each number as its column stores it (a
 // whole number of the item's smallest unit), each text as a string.
 class RowTable
@@ -174,29 +120,37 @@ public:
         m_texts.reserve(size_t(rows) * size_t(m_textWidth));
     }
     qsizetype rowCount() const { return m_keys.size(); }
+    // Empties the table for the next block of rows; its room stays.
+    void clear()
+    {
+        m_keys.clear();
+        m_values.clear();
+        m_null.clear();
+        m_texts.clear();
+    }
     const CalcRowKey& key(qsizetype r) const { return m_keys[r]; }
 
     // False when a stored number does not fit its column (only SQLite can hold one).
-    bool append(CalcRowKey&& key, const QVariant* values)
+    bool append(CalcRowKey&& key, const CalcRowCells& cells)
     {
         m_keys.append(std::move(key));
+        const size_t base = m_values.size();
+        m_values.resize(base + size_t(m_width));
+        m_null.resize(base + size_t(m_width));
+        qint64* values = m_values.data() + base;
+        unsigned char* nulls = m_null.data() + base;
         bool ok = true;
         for (int s = 0; s < m_width; ++s) {
-            const QVariant& v = values[s];
-            const bool null = !v.isValid() || v.isNull();
-            m_null.push_back(null ? 1 : 0);
-            if (!m_items[s].number) {
-                m_values.push_back(0);
-                m_texts.push_back(null ? QString(u""_s) : v.toString());
+            if (m_textAt[size_t(s)] >= 0) {
+                const bool null = cells.isNull(s);
+                nulls[s] = null ? 1 : 0;
+                m_texts.push_back(null ? QString(u""_s) : cells.text(s));
                 continue;
             }
-            if (null) {
-                m_values.push_back(0);
-                continue;
-            }
-            const std::optional<qint64> c = unscaledOf(v, m_scale[size_t(s)]);
-            ok = ok && c.has_value();
-            m_values.push_back(c.value_or(0));
+            const db::RowReader::Amount a = cells.amount(s, m_scale[size_t(s)]);
+            nulls[s] = a.state == db::RowReader::Amount::State::Null ? 1 : 0;
+            values[s] = a.units;
+            ok = ok && a.state != db::RowReader::Amount::State::Unreadable;
         }
         return ok;
     }
@@ -206,7 +160,7 @@ public:
     {
         const size_t base = size_t(r) * size_t(m_width);
         for (int s = 0; s < m_width; ++s) {
-            if (m_items[s].number)
+            if (m_textAt[size_t(s)] < 0)
                 numbers[size_t(s)] = Decimal::fromUnscaled(m_values[base + size_t(s)], m_scale[size_t(s)]);
             else
                 texts[size_t(s)] = m_texts[textAt(r, s)];
@@ -259,24 +213,14 @@ public:
     }
     qint64 unscaled(qsizetype r, int s) const { return m_values[size_t(r) * size_t(m_width) + size_t(s)]; }
 
-    // What the write-back binds: Null, the text, or the number: for SQLite the
-    // double nearest to it (a whole number below 2^53 divided by a power of
-    // ten is rounded once, correctly), otherwise its exact decimal text.
-    QVariant stored(qsizetype r, int s, bool asDouble) const
+    // What the write-back stores.
+    CalcCell stored(qsizetype r, int s) const
     {
         if (isNull(r, s))
-            return QVariant();
-        const size_t at = size_t(r) * size_t(m_width) + size_t(s);
-        if (!m_items[s].number)
-            return m_texts[textAt(r, s)];
-        constexpr qint64 exact = qint64(1) << 53;
-        const qint64 c = m_values[at];
-        if (asDouble && c < exact && c > -exact) {
-            static constexpr double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
-                                                1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-            return double(c) / powers[m_scale[size_t(s)]];
-        }
-        return number(r, s).toString(m_scale[size_t(s)]);
+            return {};
+        if (m_textAt[size_t(s)] >= 0)
+            return {CalcCell::Kind::Text, 0, m_texts[textAt(r, s)]};
+        return {CalcCell::Kind::Number, unscaled(r, s), {}};
     }
 
 private:
@@ -515,23 +459,47 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
         }
     }
 
+    // Written back is only what the run computes: the zeroed totals and the
+    // formulas' items, never an input it merely read.
+    const int gross = slotOf.value(GrossPay), deductions = slotOf.value(Deductions), net = slotOf.value(NetPay),
+              kept = slotOf.value(ChangeKept), carried = slotOf.value(ChangeCarried), tax = slotOf.value(WithheldTax);
+    QList<CalcItem> written;
+    QList<int> writtenSlots;
+    auto write = [&](int slot) {
+        if (slot >= 0 && !writtenSlots.contains(slot)) {
+            writtenSlots << slot;
+            written << layout[slot];
+        }
+    };
+    for (int s : {gross, deductions, net, kept, tax})
+        write(s);
+    for (const RunFormula& f : run)
+        write(f.slot);
+
     // The rows: every item of the layout, with the tax flags when tax is withheld.
     QList<int> columns;
     for (const CalcItem& i : layout)
         columns << i.id;
+    const qsizetype expected = std::max<qsizetype>(1, store.rowCount(rowSet).value_or(1));
+    // SQLite's rows are computed and written back block by block while the
+    // month is read: a block stays in the processor's cache, where a table of
+    // the whole month (50 MB at 100,000 rows of 66 items) cost as much in
+    // fresh pages as the formulas. PostgreSQL's driver holds its result
+    // apart, so the month is read first and written in the store's batches.
+    const qsizetype blockRows = m_db.isSqlite() ? 1024 : expected;
     RowTable table(layout);
-    if (const std::optional<qsizetype> expected = store.rowCount(rowSet))
-        table.reserve(*expected);
-    bool unreadable = false;
-    if (!store.readRows(
-            rowSet, columns, switches->withholdsTax,
-            [&](CalcRowKey&& key, const QVariant* values) { unreadable |= !table.append(std::move(key), values); },
-            &error))
-        return databaseFailure(error);
-    if (unreadable && !failure)
-        failure.keep({1, 1, false, false});
+    table.reserve(std::min(blockRows, expected));
+    // On SQLite made before the month's read: its trigger switch, flipped
+    // while the read runs, would end the read. On PostgreSQL made with the
+    // first block to write, after the read: its plan setting must not reach
+    // the read's own prepared query.
+    std::optional<CalcStore::RowWriter> writer;
+    if (m_db.isSqlite()) {
+        writer.emplace(store, written);
+        if (!writer->isValid())
+            return databaseFailure(writer->error());
+    }
 
-    const qsizetype rows = table.rowCount();
     const int width = table.width();
     std::vector<Decimal> numbers(static_cast<size_t>(width));
     std::vector<QString> texts(static_cast<size_t>(width));
@@ -539,17 +507,16 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
     slotRow.numbers = numbers.data();
     slotRow.texts = texts.data();
     const QDate today = m_settings.today;
-    const int gross = slotOf.value(GrossPay), deductions = slotOf.value(Deductions), net = slotOf.value(NetPay),
-              kept = slotOf.value(ChangeKept), carried = slotOf.value(ChangeCarried), tax = slotOf.value(WithheldTax);
     const bool carry = switches->carriesSmallChange;
+    const int taxOrder = formulaCount + 1;
+    const int unit = switches->smallChangeUnit;
+    const bool smallChange = carry && unit >= 1 && unit <= 3;
+    const int taxBaseSlot = taxBase ? slotOf.value(*taxBase, -1) : -1;
+    // A stored number that does not fit its column fails the run as its first
+    // formula, unless a formula that does not check already does.
+    const bool formulaInvalid = bool(failure);
+    bool unreadable = false;
 
-    auto prepare = [&](qsizetype r) {
-        table.load(r, numbers, texts);
-        const CalcRowKey& k = table.key(r);
-        slotRow.personCategoryId = k.grade;
-        slotRow.hasDepartment = !k.department.isNull();
-        slotRow.departmentCode = k.department;
-    };
     // One formula on one row; false when it cannot be computed or stored.
     auto apply = [&](qsizetype r, const RunFormula& f) {
         if (f.empty) {
@@ -583,36 +550,40 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
         return table.storeText(r, f.slot, t, texts);
     };
 
-    // Formulas, row by row: a row's failure is the formula where it stopped;
-    // the run's is the first in calculation order, as the statements met it.
-    for (qsizetype r = 0; r < rows; ++r) {
-        prepare(r);
+    // The run's steps on one row: the formulas in calculation order, then the
+    // tax, the second run of items 2 and 3 and small change. A row's failure is
+    // the step where it stopped; the run's is the first in the run's statement
+    // order (formulas 1..n, the tax, items 2 and 3, small change), as the
+    // statements met it: once a formula failed, the rows that follow are
+    // computed only as far as the formulas before it, and none gets its tax.
+    auto load = [&](qsizetype r) -> const CalcRowKey& {
+        table.load(r, numbers, texts);
+        const CalcRowKey& k = table.key(r);
+        slotRow.personCategoryId = k.grade;
+        slotRow.hasDepartment = !k.department.isNull();
+        slotRow.departmentCode = k.department;
+        return k;
+    };
+    auto formulasOf = [&](qsizetype r) {
+        load(r);
         for (int z : {gross, deductions, net, kept, tax})
             table.storeNumber(r, z, Decimal(), numbers);
-        const int stopAt = failure ? failure.order - 1 : formulaCount;
-        for (int i = 0; i < std::min(stopAt, formulaCount); ++i) {
+        const int stopAt = failure ? std::min(failure.order - 1, formulaCount) : formulaCount;
+        for (int i = 0; i < stopAt; ++i) {
             if (!apply(r, run[size_t(i)])) {
                 failure.keep({i + 1, i + 1, false, false});
-                break;
+                return;
             }
         }
-        if (rows > 0 && (r % 1024 == 0 || r + 1 == rows))
-            progress(int(50 * (r + 1) / rows));
-    }
-    if (failure)
-        return failedFormula(failure.shown, failure.unknownFunction);
-
-    // Tax, the second run of items 2 and 3, small change.
-    const int taxOrder = formulaCount + 1;
-    const int unit = switches->smallChangeUnit;
-    const bool smallChange = carry && unit >= 1 && unit <= 3;
-    for (qsizetype r = 0; r < rows; ++r) {
-        prepare(r);
+    };
+    auto taxOf = [&](qsizetype r) {
+        if (failure && failure.order <= taxOrder)
+            return;
+        const CalcRowKey& k = load(r);
         if (switches->withholdsTax) {
-            const CalcRowKey& k = table.key(r);
             if (k.taxed) {
-                const int baseSlot = taxBase ? slotOf.value(*taxBase, -1) : -1;
-                const Decimal base = baseSlot >= 0 && layout[baseSlot].number ? numbers[size_t(baseSlot)] : Decimal();
+                const Decimal base =
+                    taxBaseSlot >= 0 && layout[taxBaseSlot].number ? numbers[size_t(taxBaseSlot)] : Decimal();
                 std::optional<Decimal> t;
                 try {
                     t = taxRule.tax(base, k.foreign);
@@ -620,21 +591,17 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
                 }
                 if (!t || !table.storeNumber(r, tax, *t, numbers)) {
                     failure.keep({taxOrder, taxOrder, false, true});
-                    continue;
+                    return;
                 }
             }
-            bool rerunOk = true;
             int order = taxOrder;
             for (int i : {lastOfDeductions, lastOfNet}) {
                 ++order;
                 if (i >= 0 && !apply(r, run[size_t(i)])) {
                     failure.keep({order, i + 1, false, false});
-                    rerunOk = false;
-                    break;
+                    return;
                 }
             }
-            if (!rerunOk)
-                continue;
         }
         if (smallChange) {
             // x = net pay + last month's small change; the whole units of x stay
@@ -655,55 +622,92 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
             if (!ok)
                 failure.keep({taxOrder + 3, taxOrder, false, false});
         }
-        if (rows > 0 && (r % 1024 == 0 || r + 1 == rows))
-            progress(50 + int(50 * (r + 1) / rows));
-    }
+    };
+
+    // Each number item the category lists, by its largest and smallest value
+    // over the rows of the run.
+    std::vector<qint64> highest(size_t(listed), 0), lowest(size_t(listed), 0);
+    qsizetype done = 0;
+    bool writeFailed = false;
+    // Progress: the first half for the formulas, the second for the tax. The
+    // blocks before the last take their formulas' share below the half; the
+    // last block (the whole month on PostgreSQL) reaches it and gives the tax
+    // its half.
+    auto flush = [&](bool last) {
+        const qsizetype rows = table.rowCount();
+        for (qsizetype r = 0; r < rows; ++r) {
+            formulasOf(r);
+            if (r % 1024 == 0 || r + 1 == rows)
+                progress(int(std::min<qsizetype>(49, 50 * (done + r + 1) / expected)));
+        }
+        if (last)
+            progress(50);
+        for (qsizetype r = 0; r < rows; ++r) {
+            taxOf(r);
+            if (last && (r % 1024 == 0 || r + 1 == rows))
+                progress(50 + int(50 * (r + 1) / rows));
+        }
+        done += rows;
+        for (qsizetype s = 0; s < listed; ++s) {
+            if (!layout[s].number)
+                continue;
+            qint64& high = highest[size_t(s)];
+            qint64& low = lowest[size_t(s)];
+            for (qsizetype r = 0; r < rows; ++r) {
+                const qint64 v = table.unscaled(r, int(s));
+                high = std::max(high, v);
+                low = std::min(low, v);
+            }
+        }
+        // Once the run failed nothing more is written: it is rolled back.
+        if (rows > 0 && !failure && !writeFailed) {
+            const auto key = [&](qsizetype r) -> const CalcRowKey& { return table.key(r); };
+            const auto cell = [&](qsizetype r, int c) { return table.stored(r, writtenSlots[c]); };
+            if (!writer)
+                writer.emplace(store, written);
+            if (!writer->isValid()) {
+                error = writer->error();
+                writeFailed = true;
+            } else {
+                writeFailed = !writer->write(rows, key, cell, &error);
+            }
+        }
+        table.clear();
+    };
+    if (!store.readRows(
+            rowSet, columns, switches->withholdsTax,
+            [&](CalcRowKey&& key, const CalcRowCells& cells) {
+                if (!table.append(std::move(key), cells) && !formulaInvalid && !unreadable) {
+                    unreadable = true;
+                    failure.keep({1, 1, false, false});
+                }
+                if (table.rowCount() >= blockRows)
+                    flush(false);
+            },
+            &error))
+        return databaseFailure(error);
+    if (!writeFailed)
+        flush(true);
+    writer.reset();
+    if (writeFailed)
+        return databaseFailure(error);
     if (failure) {
         if (failure.taxOverflow)
             return refused(CalcMessage::Icon::Error, kModuleTitle,
                            u"[代扣税]数据溢出。"_s + u'\r' + u"请执行数据检查功能！"_s);
-        return failedFormula(failure.shown, false);
+        return failedFormula(failure.shown, failure.unknownFunction);
     }
 
-    // Overflow: every number item the category lists, by its largest and
-    // smallest value over the rows of the run.
-    for (qsizetype s = 0; s < listed; ++s) {
+    // Overflow: every number item the category lists against its width.
+    for (qsizetype s = 0; s < listed && done > 0; ++s) {
         const CalcItem& item = layout[s];
-        if (!item.number || rows == 0)
+        if (!item.number)
             continue;
         const std::optional<qint64> limit = itemLimit(item.length, item.decimals).unscaled(item.decimals);
-        qint64 high = 0, low = 0;
-        for (qsizetype r = 0; r < rows; ++r) {
-            const qint64 v = table.unscaled(r, int(s));
-            high = std::max(high, v);
-            low = std::min(low, v);
-        }
-        if (!limit || high > *limit || low < -*limit)
+        if (!limit || highest[size_t(s)] > *limit || lowest[size_t(s)] < -*limit)
             return {false, overflowMessage(item.name, category == u"998"_s)};
     }
 
-    // Write back only what the run computes: the zeroed totals and the
-    // formulas' items, never an input it merely read.
-    QList<CalcItem> written;
-    QList<int> writtenSlots;
-    auto write = [&](int slot) {
-        if (slot >= 0 && !writtenSlots.contains(slot)) {
-            writtenSlots << slot;
-            written << layout[slot];
-        }
-    };
-    for (int s : {gross, deductions, net, kept, tax})
-        write(s);
-    for (const RunFormula& f : run)
-        write(f.slot);
-    QStringList persons;
-    persons.reserve(rows);
-    for (qsizetype r = 0; r < rows; ++r)
-        persons << table.key(r).person;
-    const bool sqlite = m_db.isSqlite();
-    const auto cell = [&](qsizetype r, int c) { return table.stored(r, writtenSlots[c], sqlite); };
-    if (!store.writeRows(written, persons, cell, &error))
-        return databaseFailure(error);
     if (setFlag && !shell::SetCalcFlag(m_db, category, month, true))
         return databaseFailure(m_db.lastError());
     if (const Status committed = transaction.commit(); !committed.ok())

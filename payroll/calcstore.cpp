@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace wj::payroll {
 
 using namespace Qt::Literals::StringLiterals;
@@ -42,6 +44,14 @@ void appendArrayElement(QString& out, const QVariant& value)
     }
     out += u'"';
 }
+
+// A number of units of 10^-decimals as its exact text ("1234.50").
+QString numberText(qint64 units, int decimals)
+{
+    return Decimal::fromUnscaled(units, decimals).toString(decimals);
+}
+
+constexpr qint64 kExactInDouble = qint64(1) << 53;
 
 } // namespace
 
@@ -173,9 +183,27 @@ bool CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool 
 {
     QString sql = u"SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, WA_WjData.iPsnGrd_id, WA_WjData.cDept_Num"_s;
     // A person taxed when a person-file entry of the category, number and name
-    // says so; duplicates of an entry count once.
-    if (withTaxFlags)
-        sql += u", coalesce(p.taxed, 0), coalesce(p.foreignFlag, 0)"_s;
+    // says so; duplicates of an entry count once. The flags come as one
+    // number: 1 taxed, 2 taxed as a foreigner. SQLite looks each row's entries
+    // up through the person index (grouping the whole person file for a join
+    // costs it more); PostgreSQL joins the grouped file.
+    const bool lookUp = withTaxFlags && m_db.isSqlite();
+    const QString flags = u"max(CASE WHEN bTaxBz <> 0 THEN 1 ELSE 0 END) + "
+                          "2 * max(CASE WHEN bTaxBz <> 0 AND bForeign <> 0 THEN 1 ELSE 0 END)"_s;
+    QVariantList params;
+    if (lookUp) {
+        sql += u", coalesce((SELECT "_s + flags
+               + u" FROM WA_psn WHERE WA_psn.cWjGradeNum = ? AND WA_psn.cPsn_Num = WA_WjData.cPsn_Num AND "
+                 "WA_psn.cPsn_Name = WA_WjData.cPsn_Name), 0)"_s;
+        params << m_category;
+    } else if (withTaxFlags) {
+        sql += u", coalesce(p.flags, 0)"_s;
+    }
+    // SQLite's write-back finds each row again by its rowid, not through the
+    // person index: the same row, as the run holds the database from its
+    // first read to its commit.
+    if (m_db.isSqlite())
+        sql += u", WA_WjData.rowid"_s;
     for (int id : itemIds)
         sql += u", WA_WjData."_s + db::ident::itemColumn(id);
     sql += u" FROM WA_WjData"_s;
@@ -196,12 +224,10 @@ bool CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool 
             marks << u"?"_s;
         inList = u" IN ("_s + marks.join(u", "_s) + u')';
     }
-    QVariantList params;
-    if (withTaxFlags) {
+    if (withTaxFlags && !lookUp) {
         // Only the listed persons' entries are grouped: one person's run must
         // not pass over the whole person file.
-        sql += u" LEFT JOIN (SELECT cPsn_Num, cPsn_Name, max(CASE WHEN bTaxBz <> 0 THEN 1 ELSE 0 END) AS taxed, "
-               "max(CASE WHEN bTaxBz <> 0 AND bForeign <> 0 THEN 1 ELSE 0 END) AS foreignFlag FROM WA_psn "
+        sql += u" LEFT JOIN (SELECT cPsn_Num, cPsn_Name, "_s + flags + u" AS flags FROM WA_psn "
                "WHERE cWjGradeNum = ?"_s
                + (listed ? u" AND cPsn_Num"_s + inList : QString())
                + u" GROUP BY cPsn_Num, cPsn_Name) p ON p.cPsn_Num = WA_WjData.cPsn_Num "
@@ -225,8 +251,9 @@ bool CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool 
             *error = reader.error();
         return false;
     }
-    const int first = withTaxFlags ? 6 : 4;
-    std::vector<QVariant> values(static_cast<size_t>(itemIds.size()));
+    const int rowIdAt = withTaxFlags ? 5 : 4;
+    const int first = rowIdAt + (m_db.isSqlite() ? 1 : 0);
+    const CalcRowCells cells(reader, first);
     while (reader.next()) {
         CalcRowKey key;
         key.person = reader.value(0).toString();
@@ -238,50 +265,54 @@ bool CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool 
         if (const QVariant d = reader.value(3); !d.isNull())
             key.department = d.toString();
         if (withTaxFlags) {
-            key.taxed = reader.value(4).toInt() != 0;
-            key.foreign = reader.value(5).toInt() != 0;
+            const int f = reader.value(4).toInt();
+            key.taxed = (f & 1) != 0;
+            key.foreign = (f & 2) != 0;
         }
-        for (qsizetype i = 0; i < itemIds.size(); ++i)
-            values[static_cast<size_t>(i)] = reader.value(first + int(i));
-        sink(std::move(key), values.data());
+        if (first > rowIdAt)
+            key.rowId = reader.value(rowIdAt).toLongLong();
+        sink(std::move(key), cells);
+    }
+    // A read that stops on an error is no end of the rows.
+    if (!reader.error().isEmpty()) {
+        if (error)
+            *error = reader.error();
+        return false;
     }
     return true;
 }
 
-bool CalcStore::writeRows(const QList<CalcItem>& columns, const QStringList& persons, const CellValue& value,
-                          QString* error) const
+CalcStore::RowWriter::RowWriter(const CalcStore& store, const QList<CalcItem>& columns)
+    : m_store(store)
+    , m_columns(columns)
 {
-    auto fail = [&](const QString& reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
-    if (columns.isEmpty() || persons.isEmpty())
-        return true;
-    if (m_db.isSqlite()) {
+    db::SuiteDatabase& db = store.m_db;
+    if (columns.isEmpty())
+        return;
+    if (db.isSqlite()) {
         // Every number comes rounded to its column and checked against its
         // precision: the rounding triggers, fired per column and row, would
         // only cost (most of the write-back at 100,000 rows).
-        const db::RoundedWrites rounded(m_db, u"WA_WjData"_s);
+        m_rounded = std::make_unique<db::RoundedWrites>(db, u"WA_WjData"_s);
         QStringList sets;
         for (const CalcItem& c : columns)
             sets << db::ident::itemColumn(c.id) + u" = ?"_s;
-        db::PreparedStatement update(m_db, u"UPDATE WA_WjData SET "_s + sets.join(u", "_s)
-                                               + u" WHERE "_s + activeMonthCondition()
-                                               + u" AND WA_WjData.cPsn_Num = ?"_s);
-        if (!update.isValid())
-            return fail(update.error());
-        const int n = int(columns.size());
-        for (qsizetype r = 0; r < persons.size(); ++r) {
-            for (int c = 0; c < n; ++c)
-                update.bind(c, value(r, c));
-            update.bind(n, m_category);
-            update.bind(n + 1, m_month);
-            update.bind(n + 2, persons[r]);
-            if (const db::ExecResult res = update.exec(); !res)
-                return fail(res.error);
+        m_update = std::make_unique<db::PreparedStatement>(db, u"UPDATE WA_WjData SET "_s + sets.join(u", "_s)
+                                                                   + u" WHERE WA_WjData.rowid = ? AND "_s
+                                                                   + activeMonthCondition()
+                                                                   + u" AND WA_WjData.cPsn_Num = ?"_s);
+        if (!m_update->isValid()) {
+            m_error = m_update->error();
+            return;
         }
-        return true;
+        static constexpr double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+                                            1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+        for (const CalcItem& c : columns)
+            m_scales.push_back(powers[std::clamp(c.decimals, 0, 18)]);
+        const int n = int(columns.size());
+        m_update->bind(n + 1, store.m_category);
+        m_update->bind(n + 2, store.m_month);
+        return;
     }
     // PostgreSQL: one UPDATE per batch joined to the batch's arrays; a numeric
     // column is cast from the exact text of its value. The arrays are unnested
@@ -296,41 +327,98 @@ bool CalcStore::writeRows(const QList<CalcItem>& columns, const QStringList& per
         sets << db::ident::itemColumn(columns[c].id) + u" = "_s
                     + (columns[c].number ? QString(u"CAST(b."_s + v + u" AS numeric)"_s) : QString(u"b."_s + v));
     }
-    db::PreparedStatement update(m_db, u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) + u" FROM (SELECT "_s
-                                           + unnested.join(u", "_s) + u") AS b WHERE "_s + activeMonthCondition()
-                                           + u" AND WA_WjData.cPsn_Num = b.k"_s);
-    if (!update.isValid())
-        return fail(update.error());
+    m_update = std::make_unique<db::PreparedStatement>(db, u"UPDATE WA_WjData SET "_s + sets.join(u", "_s)
+                                                               + u" FROM (SELECT "_s + unnested.join(u", "_s)
+                                                               + u") AS b WHERE "_s + activeMonthCondition()
+                                                               + u" AND WA_WjData.cPsn_Num = b.k"_s);
+    if (!m_update->isValid()) {
+        m_error = m_update->error();
+        return;
+    }
     // The planner's first custom plans hash the whole month for every batch
     // (it sees the batch's 5,000 keys); the generic plan probes the person
     // index per key, about half the cost. The setting ends with the run's
     // transaction.
-    if (!m_db.execute(u"SET LOCAL plan_cache_mode = force_generic_plan"_s))
-        return fail(m_db.lastError());
-    for (qsizetype start = 0; start < persons.size(); start += kWriteBatch) {
-        const qsizetype end = std::min<qsizetype>(persons.size(), start + kWriteBatch);
-        std::vector<QString> texts(static_cast<size_t>(columns.size() + 1), u"{"_s);
+    if (!db.execute(u"SET LOCAL plan_cache_mode = force_generic_plan"_s))
+        m_error = db.lastError();
+}
+
+CalcStore::RowWriter::~RowWriter()
+{
+    // The statement goes before the guard that it was prepared under.
+    m_update.reset();
+    m_rounded.reset();
+}
+
+bool CalcStore::RowWriter::write(qsizetype rows, const RowKeyOf& key, const CellValue& value, QString* error)
+{
+    auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (!isValid())
+        return fail(m_error);
+    if (m_columns.isEmpty() || rows == 0)
+        return true;
+    const int n = int(m_columns.size());
+    if (m_store.m_db.isSqlite()) {
+        db::PreparedStatement& update = *m_update;
+        for (qsizetype r = 0; r < rows; ++r) {
+            for (int c = 0; c < n; ++c) {
+                const CalcCell cell = value(r, c);
+                switch (cell.kind) {
+                case CalcCell::Kind::Null:
+                    update.bindNull(c);
+                    break;
+                case CalcCell::Kind::Text:
+                    update.bindText(c, cell.text);
+                    break;
+                case CalcCell::Kind::Number:
+                    // The double nearest to the decimal: a whole number below
+                    // 2^53 divided by a power of ten is rounded once, correctly.
+                    if (cell.units < kExactInDouble && cell.units > -kExactInDouble)
+                        update.bindDouble(c, double(cell.units) / m_scales[size_t(c)]);
+                    else
+                        update.bindText(c, numberText(cell.units, m_columns[c].decimals));
+                    break;
+                }
+            }
+            const CalcRowKey& k = key(r);
+            update.bindInt64(n, k.rowId);
+            update.bindText(n + 3, k.person);
+            if (const db::ExecResult res = update.exec(); !res)
+                return fail(res.error);
+        }
+        return true;
+    }
+    db::PreparedStatement& update = *m_update;
+    for (qsizetype start = 0; start < rows; start += kWriteBatch) {
+        const qsizetype end = std::min<qsizetype>(rows, start + kWriteBatch);
+        std::vector<QString> texts(static_cast<size_t>(n + 1), u"{"_s);
         for (qsizetype r = start; r < end; ++r) {
             const QString sep = r == start ? QString() : u","_s;
             texts[0] += sep;
-            appendArrayElement(texts[0], persons[r]);
-            for (qsizetype c = 0; c < columns.size(); ++c) {
+            appendArrayElement(texts[0], key(r).person);
+            for (int c = 0; c < n; ++c) {
                 QString& t = texts[static_cast<size_t>(c + 1)];
                 t += sep;
-                const QVariant v = value(r, int(c));
+                const CalcCell cell = value(r, c);
                 // A number's text (digits, point, sign) needs no quoting.
-                if (columns[c].number && !v.isNull())
-                    t += v.toString();
+                if (cell.kind == CalcCell::Kind::Number)
+                    t += numberText(cell.units, m_columns[c].decimals);
+                else if (cell.kind == CalcCell::Kind::Text)
+                    appendArrayElement(t, cell.text);
                 else
-                    appendArrayElement(t, v);
+                    appendArrayElement(t, QVariant());
             }
         }
         for (size_t i = 0; i < texts.size(); ++i) {
             texts[i] += u'}';
             update.bind(int(i), texts[i]);
         }
-        update.bind(int(texts.size()), m_category);
-        update.bind(int(texts.size()) + 1, m_month);
+        update.bind(int(texts.size()), m_store.m_category);
+        update.bind(int(texts.size()) + 1, m_store.m_month);
         if (const db::ExecResult res = update.exec(); !res)
             return fail(res.error);
     }

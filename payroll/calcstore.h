@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payroll/gridquery.h"
+#include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/money/decimal.h"
 
@@ -10,6 +11,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -54,8 +56,7 @@ struct CalcRowSet
     QStringList persons;
 };
 
-// One active row of the month as read for a run. Values stand in the order of
-// the items asked for; a Null value is an invalid QVariant... left to the caller.
+// Who one active row of the month is, as read for a run.
 struct CalcRowKey
 {
     QString person;
@@ -64,6 +65,40 @@ struct CalcRowKey
     QString department; // null: none
     bool taxed = false;
     bool foreign = false;
+    qint64 rowId = 0; // SQLite's rowid, by which the write-back finds the row again
+};
+
+// One row's item cells as read for a run, by position in the columns asked for.
+class CalcRowCells
+{
+public:
+    CalcRowCells(const db::RowReader& reader, int first)
+        : m_reader(reader)
+        , m_first(first)
+    {}
+    bool isNull(int i) const { return m_reader.isNull(m_first + i); }
+    // A number as a whole count of its column's unit (see RowReader::amount).
+    db::RowReader::Amount amount(int i, int decimals) const { return m_reader.amount(m_first + i, decimals); }
+    QString text(int i) const { return m_reader.value(m_first + i).toString(); }
+
+private:
+    const db::RowReader& m_reader;
+    int m_first = 0;
+};
+
+// One cell of a write-back: Null, a number as a whole count of its column's
+// smallest unit (the column's decimals), or a text.
+struct CalcCell
+{
+    enum class Kind
+    {
+        Null,
+        Number,
+        Text
+    };
+    Kind kind = Kind::Null;
+    qint64 units = 0;
+    QString text;
 };
 
 // The SQL of the calculation: what a run reads, its write-back and its checks.
@@ -92,17 +127,34 @@ public:
     // when unknown.
     std::optional<qsizetype> rowCount(const CalcRowSet& set) const;
     // Reads the rows of the set with the given item columns; for each row the
-    // key and the values in column order (invalid for Null).
-    using RowSink = std::function<void(CalcRowKey&&, const QVariant* values)>;
+    // key and its cells, by position in the columns asked for.
+    using RowSink = std::function<void(CalcRowKey&&, const CalcRowCells&)>;
     bool readRows(const CalcRowSet& set, const QList<int>& itemIds, bool withTaxFlags, const RowSink& sink,
                   QString* error) const;
 
-    // Writes the given item columns of each person's active row: value(r, c)
-    // is column c of persons[r], Null as an invalid QVariant, a number as its
-    // exact decimal text (or, on SQLite, the double nearest to it).
-    using CellValue = std::function<QVariant(qsizetype row, int column)>;
-    bool writeRows(const QList<CalcItem>& columns, const QStringList& persons, const CellValue& value,
-                   QString* error) const;
+    // The write-back of a run: the given item columns of each person's active
+    // row, prepared once and fed the rows block by block inside the run's
+    // transaction. Drop it before anything else writes on the connection.
+    using CellValue = std::function<CalcCell(qsizetype row, int column)>;
+    class RowWriter
+    {
+    public:
+        RowWriter(const CalcStore& store, const QList<CalcItem>& columns);
+        ~RowWriter();
+        bool isValid() const { return m_error.isEmpty(); }
+        QString error() const { return m_error; }
+        // value(r, c) is column c of the row of key(r).
+        using RowKeyOf = std::function<const CalcRowKey&(qsizetype row)>;
+        bool write(qsizetype rows, const RowKeyOf& key, const CellValue& value, QString* error);
+
+    private:
+        const CalcStore& m_store;
+        QList<CalcItem> m_columns;
+        std::unique_ptr<db::RoundedWrites> m_rounded;
+        std::unique_ptr<db::PreparedStatement> m_update;
+        std::vector<double> m_scales;
+        QString m_error;
+    };
 
     // The largest and smallest value of a number item over the month's active
     // rows (0 for none), for the overflow check of a category computed elsewhere.

@@ -190,6 +190,58 @@ TEST_P(CalcScenarioTest, ProgressGivesTheFirstHalfToFormulasAndTheSecondToTax)
     EXPECT_EQ(seen.last(), 100);
 }
 
+// SQLite's month is computed and written back in blocks of rows while it is
+// read: every block gets its values, and a failure in the last block leaves
+// the blocks already written as they were, as one transaction.
+TEST_P(CalcScenarioTest, AMonthOfSeveralBlocksIsStoredWholeOrNotAtAll)
+{
+    constexpr int persons = 2100; // more than two blocks
+    for (const bool lastFails : {false, true}) {
+        SCOPED_TRACE(lastFails ? "last person divides by 0" : "all computed");
+        QByteArray json = R"({"category": "001", "year": 2024, "month": 5,
+            "departments": [{"code": "01", "name": "办公室"}], "personCategories": [{"id": 1, "name": "干部"}],
+            "taxWithheld": false, "smallChange": false, "smallChangeUnit": 0,
+            "items": [{"id": 7, "name": "基本工资", "type": "number", "length": 10, "decimals": 2, "prop": 0},
+                      {"id": 8, "name": "人数", "type": "number", "length": 10, "decimals": 2, "prop": 2}],
+            "formulas": [{"item": 1, "text": "基本工资"}, {"item": 2, "text": "0"}, {"item": 3, "text": "基本工资/人数"}],
+            "persons": [)";
+        for (int i = 1; i <= persons; ++i) {
+            const int count = lastFails && i == persons ? 0 : 2;
+            json += (i > 1 ? "," : "") + QStringLiteral(R"({"number": "P%1", "name": "P%1", "dept": "01", "category": 1,
+                "values": {"基本工资": %2, "人数": %3, "应发合计": "11.11"}})")
+                                             .arg(i, 4, 10, QChar(u'0'))
+                                             .arg(i)
+                                             .arg(count)
+                                             .toUtf8();
+        }
+        json += "]}";
+        QString error;
+        std::optional<CalcScenario> scenario = CalcScenario::fromJson(json, &error);
+        ASSERT_TRUE(scenario) << str(error);
+        scenario->today = QDate(2024, 5, 20);
+        wj::test::ScratchDatabase scratch(GetParam());
+        db::SuiteDatabase database;
+        tax::registerCalculationSchema();
+        ASSERT_TRUE(scratch.open(database) && loadScenario(database, *scenario, &error)) << str(error);
+        const ScenarioOutcome out = runScenario(database, *scenario, CalcMode::Month);
+        EXPECT_EQ(out.ok, !lastFails);
+        EXPECT_EQ(str(out.message), lastFails ? "计算异常[第3条公式被终止]" : "");
+        // 应发合计 = 基本工资 and 实发合计 = 基本工资/2 on every row, or the preset
+        // 11.11 and 0 on every row.
+        const auto count = [&](const QString& condition) {
+            return database.scalar(u"SELECT count(*) FROM WA_WjData WHERE iMonth = 5 AND "_s + condition)
+                .valueOr(-1)
+                .toInt();
+        };
+        if (lastFails) {
+            EXPECT_EQ(count(u"F_1 = 11.11 AND F_3 = 0"_s), persons);
+        } else {
+            EXPECT_EQ(count(u"F_1 = F_7 AND F_3 * 2 = F_7"_s), persons);
+            EXPECT_EQ(count(u"F_1 = 11.11"_s), 0);
+        }
+    }
+}
+
 TEST_P(CalcScenarioTest, OverflowOfASummaryIsCheckedOverTheStoredMonth)
 {
     LoadedScenario loaded(GetParam(), u"e-overflow"_s);

@@ -5,7 +5,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "platform/money/decimal.h"
+
 #include <sqlite3.h>
+
+#include <cmath>
 
 namespace wj::db {
 
@@ -54,6 +58,46 @@ void PreparedStatement::bind(int index, const QVariant& value)
         return;
     if (m_native)
         bindNative(index + 1, value);
+    else
+        m_query->bindValue(index, value);
+}
+
+void PreparedStatement::bindNull(int index)
+{
+    if (!m_valid)
+        return;
+    if (m_native)
+        sqlite3_bind_null(m_native, index + 1);
+    else
+        m_query->bindValue(index, QVariant());
+}
+
+void PreparedStatement::bindDouble(int index, double value)
+{
+    if (!m_valid)
+        return;
+    if (m_native)
+        sqlite3_bind_double(m_native, index + 1, value);
+    else
+        m_query->bindValue(index, value);
+}
+
+void PreparedStatement::bindInt64(int index, qint64 value)
+{
+    if (!m_valid)
+        return;
+    if (m_native)
+        sqlite3_bind_int64(m_native, index + 1, value);
+    else
+        m_query->bindValue(index, value);
+}
+
+void PreparedStatement::bindText(int index, const QString& value)
+{
+    if (!m_valid)
+        return;
+    if (m_native)
+        sqlite3_bind_text16(m_native, index + 1, value.utf16(), int(value.size() * 2), SQLITE_TRANSIENT);
     else
         m_query->bindValue(index, value);
 }
@@ -267,9 +311,150 @@ QVariant RowReader::value(int column) const
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
                                    sqlite3_column_bytes(statement, column)));
     default: {
-        const void* text = sqlite3_column_text16(statement, column);
-        return QVariant(QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(statement, column) / 2));
+        // The database holds UTF-8: Qt's conversion spares SQLite's own into
+        // a buffer of its allocation for every text cell.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
     }
+    }
+}
+
+bool RowReader::isNull(int column) const
+{
+    if (!m_native)
+        return m_query->isNull(column);
+    return sqlite3_column_type(m_native->m_native, column) == SQLITE_NULL;
+}
+
+namespace {
+
+constexpr double kDoublePowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+constexpr qint64 kIntPowers[] = {1,
+                                 10,
+                                 100,
+                                 1000,
+                                 10000,
+                                 100000,
+                                 1000000,
+                                 10000000,
+                                 100000000,
+                                 1000000000,
+                                 10000000000,
+                                 100000000000,
+                                 1000000000000};
+constexpr int kFastDecimals = 12;
+
+using Amount = RowReader::Amount;
+
+Amount amountOf(const std::optional<money::Decimal>& d, int decimals)
+{
+    if (!d)
+        return {Amount::State::Unreadable, 0};
+    try {
+        if (const std::optional<qint64> units = d->round(decimals).unscaled(decimals))
+            return {Amount::State::Value, *units};
+    } catch (const money::DecimalError&) {
+    }
+    return {Amount::State::Unreadable, 0};
+}
+
+// A double plainly a whole number of units once scaled (well under 10^12 units
+// and within a quarter unit of one): its 15-digit decimal form, which is what
+// it means, rounds to that same number, so the text round trip is left out.
+Amount amountOfDouble(double value, int decimals)
+{
+    if (decimals >= 0 && decimals <= kFastDecimals) {
+        const double y = value * kDoublePowers[decimals];
+        if (std::fabs(y) < 1e12) {
+            const double whole = std::nearbyint(y);
+            if (std::fabs(y - whole) < 0.25)
+                return {Amount::State::Value, qint64(whole)};
+        }
+    }
+    return amountOf(money::Decimal::fromDouble(value), decimals);
+}
+
+Amount amountOfInteger(qint64 value, int decimals)
+{
+    qint64 units = 0;
+    if (decimals >= 0 && decimals <= kFastDecimals && !__builtin_mul_overflow(value, kIntPowers[decimals], &units))
+        return {Amount::State::Value, units};
+    return amountOf(money::Decimal::fromInt(value), decimals);
+}
+
+// Numeric text: plain digits with no more decimals than the column are read
+// as they stand, anything else the exact way.
+template <class Char>
+Amount amountOfText(const Char* c, const Char* end, int decimals)
+{
+    const Char* const begin = c;
+    const bool negative = c != end && *c == '-';
+    if (negative)
+        ++c;
+    qint64 n = 0;
+    int digits = 0, places = -1;
+    for (; c != end && digits <= 17; ++c) {
+        if (*c == '.' && places < 0) {
+            places = 0;
+            continue;
+        }
+        if (*c < '0' || *c > '9')
+            break;
+        n = n * 10 + (*c - '0');
+        ++digits;
+        if (places >= 0)
+            ++places;
+    }
+    places = std::max(places, 0);
+    if (c == end && digits > 0 && digits <= 17 && decimals >= 0 && decimals <= kFastDecimals && places <= decimals
+        && digits - places + decimals <= 17) {
+        n *= kIntPowers[decimals - places];
+        return {Amount::State::Value, negative ? -n : n};
+    }
+    QString text;
+    if constexpr (sizeof(Char) == 1)
+        text = QString::fromUtf8(reinterpret_cast<const char*>(begin), end - begin);
+    else
+        text = QString(reinterpret_cast<const QChar*>(begin), end - begin);
+    return amountOf(money::Decimal::fromText(text), decimals);
+}
+
+} // namespace
+
+RowReader::Amount RowReader::amount(int column, int decimals) const
+{
+    if (!m_native) {
+        const QVariant v = m_query->value(column);
+        if (!v.isValid() || v.isNull())
+            return {Amount::State::Null, 0};
+        switch (v.typeId()) {
+        case QMetaType::Double:
+            return amountOfDouble(v.toDouble(), decimals);
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return amountOfInteger(v.toLongLong(), decimals);
+        case QMetaType::QString: {
+            const QString text = v.toString();
+            return amountOfText(text.utf16(), text.utf16() + text.size(), decimals);
+        }
+        default:
+            return amountOf(money::Decimal::fromVariant(v), decimals);
+        }
+    }
+    sqlite3_stmt* statement = m_native->m_native;
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return {Amount::State::Null, 0};
+    case SQLITE_INTEGER:
+        return amountOfInteger(sqlite3_column_int64(statement, column), decimals);
+    case SQLITE_FLOAT:
+        return amountOfDouble(sqlite3_column_double(statement, column), decimals);
+    case SQLITE_TEXT: {
+        const auto* text = sqlite3_column_text(statement, column);
+        return amountOfText(text, text + sqlite3_column_bytes(statement, column), decimals);
+    }
+    default:
+        return {Amount::State::Unreadable, 0};
     }
 }
 

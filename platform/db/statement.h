@@ -30,6 +30,11 @@ public:
     QString error() const { return m_error; }
 
     void bind(int index, const QVariant& value);
+    // The same without a QVariant, for loops that bind millions of values.
+    void bindNull(int index);
+    void bindDouble(int index, double value);
+    void bindInt64(int index, qint64 value);
+    void bindText(int index, const QString& value);
     // Runs with the values bound since the last run.
     ExecResult exec();
     ExecResult exec(const QVariantList& values);
@@ -92,6 +97,26 @@ public:
 
     bool next();
     QVariant value(int column) const;
+    bool isNull(int column) const;
+
+    // A number read as the whole count of a column's smallest unit: a
+    // numeric(18, decimals) value rounded half away from zero to its decimals
+    // (1234.5 with 2 decimals: 123450). SQLite's REAL is read as its 15-digit
+    // decimal form, PostgreSQL's numeric as its text, both without a QVariant
+    // or a text round trip for the common case: the month's calculation reads
+    // millions of cells so.
+    struct Amount
+    {
+        enum class State
+        {
+            Null,
+            Value,
+            Unreadable // not a number, or out of the range of 64 bits
+        };
+        State state = State::Null;
+        qint64 units = 0;
+    };
+    Amount amount(int column, int decimals) const;
 
 private:
     std::unique_ptr<QSqlQuery> m_query;

@@ -354,6 +354,262 @@ QString numberText(const Decimal& value)
 
 } // namespace detail
 
+namespace {
+
+enum StepOp
+{
+    PushNumber, // arg: node
+    PushItem,   // arg: slot
+    NegateTop,
+    AddTop,
+    SubtractTop,
+    MultiplyTop,
+    DivideTop,
+    CompareTop,       // arg: node (its operator)
+    CompareCategory,  // arg: node
+    CompareDepartment, // arg: node
+    AndJump,          // arg: where to go on with false when the left side is false
+    OrJump,           // arg: where to go on with true when the left side is true
+    Truth,            // the top as 1 or 0
+    JumpIfZero,       // arg: step
+    Jump,             // arg: step
+    AbsTop,
+    IntTop,
+    RoundTop,   // round(x)
+    RoundPlaces // round(x, places)
+};
+
+// Deep enough for any payroll formula; a deeper one keeps the tree.
+constexpr int MaxStackDepth = 32;
+
+// A stack slot left unset until written: zeroing the whole stack for every
+// row would cost more than most formulas.
+union StackSlot
+{
+    StackSlot() {}
+    Decimal value;
+};
+
+Decimal truth(bool b)
+{
+    return Decimal::fromInt(b ? 1 : 0);
+}
+
+} // namespace
+
+bool CompiledFormula::flatten(int i, int depth)
+{
+    const std::vector<Node>& nodes = m_formula.nodes();
+    const Node& n = nodes[static_cast<size_t>(i)];
+    auto emit = [&](int op, int arg = 0) { m_steps.push_back({op, arg}); };
+    auto pushed = [&](int d) {
+        m_depth = std::max(m_depth, d);
+        return d <= MaxStackDepth;
+    };
+    // A condition is a comparison, and/or, or a number (true when not 0).
+    auto condition = [&](int c) {
+        const ValueType t = nodes[static_cast<size_t>(c)].type;
+        return (t == ValueType::Boolean || t == ValueType::Number) && flatten(c, depth);
+    };
+    const auto& args = n.children;
+    switch (n.kind) {
+    case NodeKind::Number:
+        emit(PushNumber, i);
+        return pushed(depth + 1);
+    case NodeKind::Item:
+        if (n.type != ValueType::Number)
+            return false;
+        emit(PushItem, m_slotOfNode[static_cast<size_t>(i)]);
+        return pushed(depth + 1);
+    case NodeKind::Negate:
+        if (!flatten(args[0], depth))
+            return false;
+        emit(NegateTop);
+        return true;
+    case NodeKind::Add:
+    case NodeKind::Subtract:
+    case NodeKind::Multiply:
+    case NodeKind::Divide:
+        if (!flatten(args[0], depth) || !flatten(args[1], depth + 1))
+            return false;
+        emit(n.kind == NodeKind::Add        ? AddTop
+             : n.kind == NodeKind::Subtract ? SubtractTop
+             : n.kind == NodeKind::Multiply ? MultiplyTop
+                                            : DivideTop);
+        return true;
+    case NodeKind::Compare:
+        if (nodes[static_cast<size_t>(args[0])].type != ValueType::Number
+            || nodes[static_cast<size_t>(args[1])].type != ValueType::Number)
+            return false;
+        if (!flatten(args[0], depth) || !flatten(args[1], depth + 1))
+            return false;
+        emit(CompareTop, i);
+        return true;
+    case NodeKind::And:
+    case NodeKind::Or: {
+        if (!condition(args[0]))
+            return false;
+        const size_t jump = m_steps.size();
+        emit(n.kind == NodeKind::And ? AndJump : OrJump);
+        if (!condition(args[1]))
+            return false;
+        emit(Truth);
+        m_steps[jump].arg = int(m_steps.size());
+        return true;
+    }
+    case NodeKind::CategoryCompare:
+        emit(CompareCategory, i);
+        return pushed(depth + 1);
+    case NodeKind::DepartmentCompare:
+        emit(CompareDepartment, i);
+        return pushed(depth + 1);
+    case NodeKind::Call:
+        switch (n.function) {
+        case Function::Abs:
+        case Function::Int:
+            if (!flatten(args[0], depth))
+                return false;
+            emit(n.function == Function::Abs ? AbsTop : IntTop);
+            return true;
+        case Function::Round:
+            if (!flatten(args[0], depth) || (args.size() > 1 && !flatten(args[1], depth + 1)))
+                return false;
+            emit(args.size() > 1 ? RoundPlaces : RoundTop);
+            return true;
+        case Function::Iff: {
+            if (n.type != ValueType::Number || !condition(args[0]))
+                return false;
+            const size_t toElse = m_steps.size();
+            emit(JumpIfZero);
+            if (!flatten(args[1], depth))
+                return false;
+            const size_t toEnd = m_steps.size();
+            emit(Jump);
+            m_steps[toElse].arg = int(m_steps.size());
+            if (!flatten(args[2], depth))
+                return false;
+            m_steps[toEnd].arg = int(m_steps.size());
+            return true;
+        }
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
+// The steps' value, as the tree would give it; false wherever the tree
+// would fail (it then says how).
+bool CompiledFormula::runSteps(const SlotRow& row, Decimal& out) const
+{
+    const std::vector<Node>& nodes = m_formula.nodes();
+    StackSlot stack[MaxStackDepth];
+    int top = -1; // the topmost value
+    try {
+        for (size_t pc = 0; pc < m_steps.size();) {
+            const Step& s = m_steps[pc++];
+            switch (s.op) {
+            case PushNumber:
+                stack[++top].value = nodes[static_cast<size_t>(s.arg)].number;
+                break;
+            case PushItem:
+                stack[++top].value = row.numbers[s.arg];
+                break;
+            case NegateTop:
+                stack[top].value = -stack[top].value;
+                break;
+            case AddTop:
+            case SubtractTop:
+            case MultiplyTop:
+            case DivideTop: {
+                const Decimal& a = stack[top - 1].value;
+                const Decimal& b = stack[top].value;
+                std::optional<Decimal> r;
+                if (s.op == AddTop)
+                    r = a.checkedAdd(b);
+                else if (s.op == SubtractTop)
+                    r = a.checkedSub(b);
+                else if (s.op == MultiplyTop)
+                    r = a.checkedMul(b);
+                else if (!b.isZero())
+                    r = a.checkedDiv(b);
+                if (!r)
+                    return false;
+                stack[--top].value = *r;
+                break;
+            }
+            case CompareTop: {
+                const bool b = compared(nodes[static_cast<size_t>(s.arg)].op, stack[top - 1].value, stack[top].value);
+                stack[--top].value = truth(b);
+                break;
+            }
+            case CompareCategory: {
+                const Node& n = nodes[static_cast<size_t>(s.arg)];
+                stack[++top].value = truth(row.personCategoryId && compared(n.op, *row.personCategoryId, n.id));
+                break;
+            }
+            case CompareDepartment: {
+                const Node& n = nodes[static_cast<size_t>(s.arg)];
+                stack[++top].value = truth(
+                    row.hasDepartment && comparedOrder(n.op, detail::compareCodePoints(row.departmentCode, n.code)));
+                break;
+            }
+            case AndJump:
+            case OrJump: {
+                const bool left = !stack[top].value.isZero();
+                if (left == (s.op == OrJump)) {
+                    stack[top].value = truth(left);
+                    pc = static_cast<size_t>(s.arg);
+                } else {
+                    --top;
+                }
+                break;
+            }
+            case Truth:
+                stack[top].value = truth(!stack[top].value.isZero());
+                break;
+            case JumpIfZero:
+                if (stack[top--].value.isZero())
+                    pc = static_cast<size_t>(s.arg);
+                break;
+            case Jump:
+                pc = static_cast<size_t>(s.arg);
+                break;
+            case AbsTop:
+                stack[top].value = stack[top].value.abs();
+                break;
+            case IntTop: {
+                const Decimal x = stack[top].value;
+                const Decimal whole = x.truncate(0);
+                if (x.isNegative() && whole != x) {
+                    const std::optional<Decimal> below = whole.checkedSub(Decimal::fromInt(1));
+                    if (!below)
+                        return false;
+                    stack[top].value = *below;
+                } else {
+                    stack[top].value = whole;
+                }
+                break;
+            }
+            case RoundTop:
+                stack[top].value = stack[top].value.round(0);
+                break;
+            case RoundPlaces: {
+                const qint64 places = std::clamp<qint64>(detail::wholeUnits(stack[top].value), 0, MaxRoundPlaces);
+                --top;
+                stack[top].value = stack[top].value.round(int(places));
+                break;
+            }
+            }
+        }
+    } catch (const money::DecimalError&) {
+        return false;
+    }
+    out = stack[0].value;
+    return true;
+}
+
 std::optional<CompiledFormula> CompiledFormula::compile(const Formula& formula, const std::function<int(int)>& slotOf,
                                                        FormulaError* error)
 {
@@ -379,11 +635,20 @@ std::optional<CompiledFormula> CompiledFormula::compile(const Formula& formula, 
             return refuse({ErrorKind::UnknownName, n.position, n.text});
         out.m_slotOfNode[i] = slot;
     }
+    if (formula.type() == ValueType::Number && !out.flatten(formula.root(), 0)) {
+        out.m_steps.clear();
+        out.m_depth = 0;
+    }
     return out;
 }
 
 Evaluation CompiledFormula::evaluate(const SlotRow& row, const QDate& today) const
 {
+    if (!m_steps.empty()) {
+        Decimal value;
+        if (runSteps(row, value))
+            return Evaluation{Value::number(value), {}};
+    }
     const SlottedRow access(row, m_slotOfNode);
     return evaluated<SlottedRow>(m_formula.nodes(), m_formula.root(), access, today);
 }

@@ -117,8 +117,23 @@ public:
     Evaluation evaluate(const SlotRow& row, const QDate& today) const;
 
 private:
+    // A number formula flattened into steps over a stack of decimals: the
+    // month's calculation runs millions of them, where walking the tree with
+    // its values of any type costs more than the arithmetic. Empty when the
+    // formula uses anything else (texts, dates, sqr, exp); the tree serves
+    // those, and every failure, so that errors read as the evaluator's.
+    struct Step
+    {
+        int op = 0;
+        int arg = 0; // a node, a slot or the step to go on at
+    };
+    bool flatten(int node, int depth);
+    bool runSteps(const SlotRow& row, Decimal& out) const;
+
     Formula m_formula;
     std::vector<int> m_slotOfNode; // -1 for nodes that read no item
+    std::vector<Step> m_steps;
+    int m_depth = 0;
 };
 
 } // namespace wj::formula

@@ -32,10 +32,28 @@ Int128 absOf(Int128 v)
     return v < 0 ? -v : v;
 }
 
+constexpr std::array<quint64, 20> makePowers64()
+{
+    std::array<quint64, 20> p{};
+    p[0] = 1;
+    for (size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 10;
+    return p;
+}
+constexpr auto Pow10x64 = makePowers64();
+
 int digitsOf(Int128 v)
 {
     v = absOf(v);
-    // Binary search: the first power of ten above v. Runs for every operation.
+    // Runs for many operations: a value of 64 bits counts its digits from its
+    // bit length, anything longer by a binary search.
+    if (v <= static_cast<Int128>(std::numeric_limits<quint64>::max())) {
+        const quint64 x = static_cast<quint64>(v);
+        if (x == 0)
+            return 0;
+        const int t = ((64 - __builtin_clzll(x)) * 1233) >> 12;
+        return t + (x >= Pow10x64[static_cast<size_t>(t)] ? 1 : 0);
+    }
     int lo = 0, hi = Int128Digits + 1;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
@@ -47,6 +65,24 @@ int digitsOf(Int128 v)
     return lo;
 }
 
+// Most values of a payroll fit 64 bits, where a division is one instruction
+// rather than a call into the 128-bit runtime.
+constexpr Int128 Max64 = std::numeric_limits<quint64>::max();
+constexpr int Digits64 = 19; // 10^19 < 2^64
+
+// n / d with its remainder, where the quotient is known to fit 64 bits.
+quint64 divideWide(unsigned __int128 n, quint64 d, quint64& quotient)
+{
+#if defined(__x86_64__)
+    quint64 remainder;
+    asm("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(static_cast<quint64>(n)), "d"(static_cast<quint64>(n >> 64)), "rm"(d));
+    return remainder;
+#else
+    quotient = static_cast<quint64>(n / d);
+    return static_cast<quint64>(n % d);
+#endif
+}
+
 // v / 10^k, half away from zero; 0 when k runs past every digit.
 Int128 dropDigits(Int128 v, int k)
 {
@@ -54,11 +90,21 @@ Int128 dropDigits(Int128 v, int k)
         return v;
     if (k > Int128Digits)
         return 0;
-    const Int128 d = Pow10[static_cast<size_t>(k)];
     const Int128 a = absOf(v);
-    Int128 q = a / d;
-    if (a % d >= d / 2)
-        ++q;
+    Int128 q;
+    if (a <= Max64 && k <= Digits64) {
+        const quint64 a64 = static_cast<quint64>(a);
+        const quint64 d64 = static_cast<quint64>(Pow10[static_cast<size_t>(k)]);
+        quint64 q64 = a64 / d64;
+        if (a64 % d64 >= d64 / 2)
+            ++q64;
+        q = q64;
+    } else {
+        const Int128 d = Pow10[static_cast<size_t>(k)];
+        q = a / d;
+        if (a % d >= d / 2)
+            ++q;
+    }
     return v < 0 ? -q : q;
 }
 
@@ -68,6 +114,11 @@ Int128 truncateDigits(Int128 v, int k)
         return v;
     if (k > Int128Digits)
         return 0;
+    const Int128 a = absOf(v);
+    if (a <= Max64 && k <= Digits64) {
+        const Int128 q = static_cast<quint64>(a) / static_cast<quint64>(Pow10[static_cast<size_t>(k)]);
+        return v < 0 ? -q : q;
+    }
     return v / Pow10[static_cast<size_t>(k)];
 }
 
@@ -97,6 +148,9 @@ DecimalError::DecimalError(Kind kind)
 
 std::optional<Decimal> Decimal::make(Int128 coeff, int scale)
 {
+    // Within every limit already: the common case, without counting digits.
+    if (scale >= 0 && scale <= MaxScale && absOf(coeff) < Pow10[MaxDigits])
+        return coeff == 0 ? Decimal() : Decimal(coeff, scale);
     // A rounding may carry into one more digit (9.99… → 10.0…), hence the loop.
     while (digitsOf(coeff) > MaxDigits || scale > MaxScale) {
         const int k = std::max(digitsOf(coeff) - MaxDigits, scale - MaxScale);
@@ -235,9 +289,18 @@ std::optional<Decimal> Decimal::checkedAdd(const Decimal& other) const
     int sa = m_scale;
     int sb = other.m_scale;
     if (sa != sb) {
+        const bool aCoarse = sa < sb;
+        const int shift = aCoarse ? sb - sa : sa - sb;
+        // The coarser one brought to the finer scale with room to spare: exact.
+        if (shift < Int128Digits - 1 && absOf(aCoarse ? a : b) < Pow10[static_cast<size_t>(Int128Digits - 1 - shift)]) {
+            if (aCoarse)
+                a *= Pow10[static_cast<size_t>(shift)];
+            else
+                b *= Pow10[static_cast<size_t>(shift)];
+            return make(a + b, aCoarse ? sb : sa);
+        }
         // Bring the coarser one to the finer scale as far as 37 digits allow,
         // and round the finer one to what is left.
-        const bool aCoarse = sa < sb;
         Int128& coarse = aCoarse ? a : b;
         Int128& fine = aCoarse ? b : a;
         int& sc = aCoarse ? sa : sb;
@@ -262,9 +325,12 @@ std::optional<Decimal> Decimal::checkedMul(const Decimal& other) const
     Int128 b = other.m_coeff;
     int sa = m_scale;
     int sb = other.m_scale;
+    constexpr int Room = Int128Digits - 1;
+    // Two factors below 10^18 multiply exactly: nothing to cut.
+    if (absOf(a) < Pow10[Room / 2] && absOf(b) < Pow10[Room / 2])
+        return make(a * b, sa + sb);
     const int da = digitsOf(a);
     const int db = digitsOf(b);
-    constexpr int Room = Int128Digits - 1;
     if (da + db > Room) {
         if (da > Room / 2 && db > Room / 2) {
             cutTo(a, sa, Room / 2);
@@ -286,17 +352,36 @@ std::optional<Decimal> Decimal::checkedDiv(const Decimal& other) const
         return Decimal();
     const bool negative = (m_coeff < 0) != (other.m_coeff < 0);
     const Int128 divisor = absOf(other.m_coeff);
-    Int128 q = absOf(m_coeff) / divisor;
-    Int128 r = absOf(m_coeff) % divisor;
+    Int128 q = 0;
     int extra = 0;
     // Digits of r * 10^k stay below 10^37 with k up to this.
     const int chunk = std::max(1, Int128Digits - 1 - digitsOf(divisor));
-    while (r != 0 && digitsOf(q) <= DivisionDigits && extra <= MaxScale + Int128Digits) {
-        const int k = std::min(chunk, DivisionDigits + 1 - digitsOf(q));
-        const Int128 shifted = r * Pow10[static_cast<size_t>(k)];
-        q = q * Pow10[static_cast<size_t>(k)] + shifted / divisor;
-        r = shifted % divisor;
-        extra += k;
+    if (absOf(m_coeff) <= Max64 && divisor <= Max64) {
+        // The same long division in 64 bits: each step's quotient is below
+        // 10^19, so one 128-by-64-bit division gives it with its remainder.
+        const quint64 d = static_cast<quint64>(divisor);
+        const quint64 a = static_cast<quint64>(absOf(m_coeff));
+        quint64 q64 = a / d;
+        quint64 r64 = a % d;
+        while (r64 != 0 && digitsOf(q64) <= DivisionDigits && extra <= MaxScale + Int128Digits) {
+            const int k = std::min(chunk, DivisionDigits + 1 - digitsOf(q64));
+            const quint64 p = Pow10x64[static_cast<size_t>(k)];
+            quint64 part = 0;
+            r64 = divideWide(static_cast<unsigned __int128>(r64) * p, d, part);
+            q64 = q64 * p + part;
+            extra += k;
+        }
+        q = q64;
+    } else {
+        q = absOf(m_coeff) / divisor;
+        Int128 r = absOf(m_coeff) % divisor;
+        while (r != 0 && digitsOf(q) <= DivisionDigits && extra <= MaxScale + Int128Digits) {
+            const int k = std::min(chunk, DivisionDigits + 1 - digitsOf(q));
+            const Int128 shifted = r * Pow10[static_cast<size_t>(k)];
+            q = q * Pow10[static_cast<size_t>(k)] + shifted / divisor;
+            r = shifted % divisor;
+            extra += k;
+        }
     }
     int scale = extra + m_scale - other.m_scale;
     // Only the first dropped digit decides a half-away-from-zero rounding.

@@ -102,6 +102,14 @@ TEST(DecimalTest, RoundsHalfAwayFromZeroAndTruncatesTowardZero)
         {"0.015", 2, "0.02", "0.01"},       {"25.5", 0, "26", "25"},          {"-25.5", 0, "-26", "-25"},
         {"1234.56", -1, "1230", "1230"},    {"1235", -1, "1240", "1230"},     {"0.4", 0, "0", "0"},
         {"9.999", 2, "10", "9.99"},         {"12.3", 4, "12.3", "12.3"},
+        // Both sides of 2^64 (18446744073709551616), where the ways differ.
+        {"18446744073709551.615", 2, "18446744073709551.62", "18446744073709551.61"},
+        {"18446744073709551.616", 2, "18446744073709551.62", "18446744073709551.61"},
+        {"-18446744073709551.625", 2, "-18446744073709551.63", "-18446744073709551.62"},
+        {"-9999999999999999999.5", 0, "-10000000000000000000", "-9999999999999999999"},
+        {"999999999999999999.95", 1, "1000000000000000000", "999999999999999999.9"},
+        {"0.1844674407370955161", 18, "0.184467440737095516", "0.184467440737095516"},
+        {"0.18446744073709551625", 19, "0.1844674407370955163", "0.1844674407370955162"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(str(dec(c.value).round(c.decimals)), c.rounded) << c.value << " " << c.decimals;
@@ -110,6 +118,36 @@ TEST(DecimalTest, RoundsHalfAwayFromZeroAndTruncatesTowardZero)
     EXPECT_EQ(dec("1234.5").toString(2), u"1234.50"_s);
     EXPECT_EQ(dec("-0.004").toString(2), u"0.00"_s);
     EXPECT_EQ(dec("0.0000001").toString(), u"0.0000001"_s);
+}
+
+// Coefficients that fit 64 bits take shorter ways than longer ones: both sides
+// of that border (2^64 = 18446744073709551616) and of 18 and 36 digits give
+// the same exact results (rounding and truncating: in the table above).
+TEST(DecimalTest, GivesTheSameResultsOnBothSidesOfSixtyFourBits)
+{
+    const std::pair<const char*, int> digits[] = {
+        {"0.5", 0},   {"9", 1}, {"10", 2}, {"9999999999999999999", 19}, {"10000000000000000000", 20},
+        {"18446744073709551615", 20}, {"18446744073709551616", 20}, {"-123456789012345678901.5", 21},
+    };
+    for (const auto& [value, n] : digits)
+        EXPECT_EQ(dec(value).integerDigits(), n) << value;
+    // Sums of different scales: exact while 37 digits hold both, rounded beyond.
+    EXPECT_EQ(str(dec("1") + dec("0.00000000000000000000000000000000001")), "1.00000000000000000000000000000000001");
+    EXPECT_EQ(str(dec("1") + dec("0.000000000000000000000000000000000001")), "1");
+    EXPECT_EQ(str(dec("12.5") - dec("0.125")), "12.375");
+    EXPECT_EQ(str(dec("-0.125") + dec("12")), "11.875");
+    // Products of two 18-digit factors are exact; longer ones too where they fit.
+    EXPECT_EQ(str(dec("999999999999999999") * dec("999999999999999999")), "999999999999999998000000000000000001");
+    EXPECT_EQ(str(dec("-0.999999999999999999") * dec("1000000000000000000")), "-999999999999999999");
+    EXPECT_EQ(str(dec("0.5") * dec("0")), "0");
+    // Quotients: 18 significant digits, half away from zero, on either side.
+    EXPECT_EQ(str(dec("18446744073709551615") / dec("18446744073709551614")), "1");
+    // (no more than 36 decimals: 17 of the digits remain)
+    EXPECT_EQ(str(dec("1") / dec("18446744073709551615")), "0.000000000000000000054210108624275222");
+    EXPECT_EQ(str(dec("-5") / dec("0.18446744073709551615")), "-27.1050543121376109");
+    EXPECT_EQ(str(dec("18446744073709551615") / dec("3")), "6148914691236517205");
+    EXPECT_EQ(str(dec("18446744073709551618") / dec("3")), "6148914691236517206");
+    EXPECT_EQ(str(dec("2") / dec("-18446744073709551616")), "-0.000000000000000000108420217248550443");
 }
 
 TEST(DecimalTest, ComparesByValueWhateverTheScale)

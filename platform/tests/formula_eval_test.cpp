@@ -226,4 +226,76 @@ TEST(FormulaEvaluate, CompiledFormulasReadSlotsAndAgreeWithTheEvaluator)
     EXPECT_EQ(zero->evaluate(slots, Today).error.kind, ErrorKind::DivisionByZero);
 }
 
+// Number formulas run as flattened steps: every construct they take, on rows
+// with and without department, category and values, gives what the tree
+// gives, failures included with their kind and place.
+TEST(FormulaEvaluate, CompiledNumberFormulasAgreeWithTheTreeOnEveryConstruct)
+{
+    const FormulaContext context = testdata::category();
+    // Slots by id: 基本工资 7, 岗位工资 8, 奖金 9, 扣款 13, 天数 14, 备注 11.
+    const QList<int> ids = {7, 8, 9, 13, 14, 11};
+    const auto slotOf = [&](int id) { return int(ids.indexOf(id)); };
+    struct Row
+    {
+        const char* values[5]; // 基本工资, 岗位工资, 奖金, 扣款, 天数; nullptr: Null
+        std::optional<int> category;
+        QString department;
+    };
+    const Row rows[] = {
+        {{"5000", "-1234.565", "0.5", "0", "20.5"}, 2, u"0201"_s},
+        {{"-2.5", nullptr, "999999999999999999", "3", "0"}, std::nullopt, QString()},
+        {{"1666.67", "0.005", "-0.5", "-7", "21.75"}, 3, u"0101"_s},
+    };
+    const char16_t* formulas[] = {
+        u"天数/21.75*基本工资",
+        u"-基本工资+岗位工资*2-奖金/4",
+        u"iff(人员类别=\"工人\",200,基本工资*0.1)",
+        u"iff(人员类别<>\"工人\" and 部门=\"办公室\",1,iff(部门>\"销售一部\" or 扣款<0,2,3))",
+        u"iff(扣款=0 or 基本工资/扣款>1, 1, 0)",
+        u"iff(扣款<>0 and 基本工资/扣款>1, 1, 0)",
+        u"iff(基本工资, 奖金, 岗位工资)",
+        u"iff(基本工资>=岗位工资 and 奖金<=扣款 or 天数<>0, abs(岗位工资), int(岗位工资))",
+        u"round(岗位工资, 2)+round(奖金)+round(基本工资/3, 天数/10)+round(岗位工资, -1)",
+        u"int(奖金)-int(-奖金)+abs(-扣款)",
+        u"基本工资/扣款",
+        u"奖金*奖金*奖金",
+        u"round(奖金*奖金, 40)",
+        u"((((基本工资+1)*2+3)*4+5)*6+7)/((扣款+1)*(天数+2))",
+        u"len(备注)+基本工资",
+        u"day()+基本工资",
+    };
+    for (const Row& r : rows) {
+        wj::money::Decimal numbers[6];
+        PayrollRow tree;
+        for (int c = 0; c < 5; ++c) {
+            if (r.values[c]) {
+                numbers[c] = *wj::money::Decimal::fromText(QString::fromLatin1(r.values[c]));
+                tree.items.insert(ids[c], QString::fromLatin1(r.values[c]));
+            }
+        }
+        const QString texts[6] = {{}, {}, {}, {}, {}, u"病假"_s};
+        tree.items.insert(11, texts[5]);
+        tree.personCategoryId = r.category;
+        tree.departmentCode = r.department;
+        SlotRow slots;
+        slots.numbers = numbers;
+        slots.texts = texts;
+        slots.personCategoryId = r.category;
+        slots.hasDepartment = !r.department.isNull();
+        slots.departmentCode = r.department;
+        for (const char16_t* text : formulas) {
+            SCOPED_TRACE(str(text) + " on " + r.values[0]);
+            const Formula f = Formula::check(q(text), context);
+            ASSERT_TRUE(f.isValid()) << str(f.error().describe());
+            const auto compiled = CompiledFormula::compile(f, slotOf);
+            ASSERT_TRUE(compiled);
+            const Evaluation fast = compiled->evaluate(slots, Today);
+            const Evaluation slow = evaluate(f, tree, Today);
+            EXPECT_EQ(exact(fast), exact(slow));
+            EXPECT_EQ(fast.error.kind, slow.error.kind);
+            EXPECT_EQ(fast.error.position, slow.error.position);
+        }
+    }
+}
+
 } // namespace

@@ -110,6 +110,59 @@ TEST_P(StatementTest, RoundedWritesLeaveOutOnlyTheKitsRoundingAndOnlyWhileTheyLa
         EXPECT_GE(db().scalar(u"SELECT count(*) FROM h_seen WHERE k = 'c'"_s).valueOr(0).toInt(), 1);
 }
 
+// Amounts come as whole counts of a column's unit however each database
+// holds them: SQLite's REAL by its 15-digit form, integers, text, more
+// decimals than the column (rounded half away from zero), Null, and what is no
+// number or does not fit 64 bits.
+TEST_P(StatementTest, AmountsAreReadAsWholeUnitsOfTheirColumn)
+{
+    ASSERT_TRUE(db().execute(u"CREATE TABLE a (k integer, v numeric(18,6), t varchar(40))"_s));
+    const QVariantList values[] = {
+        {1, 1234.56, u"1234.56"_s},
+        {2, -0.005, u"-0.005"_s},
+        {3, 0.1 + 0.2, u"7"_s},
+        {4, 123456789012.345678, u"123456789012.345678"_s},
+        {5, QVariant(), u"1e2"_s},
+        {6, 2.675, u"abc"_s},
+        {7, 42, u"99999999999999999999"_s},
+    };
+    for (const QVariantList& v : values)
+        ASSERT_TRUE(db().execute(u"INSERT INTO a (k, v, t) VALUES (?, ?, ?)"_s, v)) << db().lastError().toStdString();
+    using State = wj::db::RowReader::Amount::State;
+    struct Expected
+    {
+        State state;
+        qint64 units;
+    };
+    const auto shown = [](const wj::db::RowReader::Amount& a) {
+        return a.state == State::Null ? std::string("null")
+               : a.state == State::Unreadable ? std::string("unreadable")
+                                              : std::to_string(a.units);
+    };
+    // Column v with 2 decimals, column t (text) with 2 decimals.
+    const std::pair<std::string, std::string> expected[] = {
+        {"123456", "123456"},
+        {"-1", "-1"},
+        {"30", "700"},
+        {"12345678901235", "12345678901235"},
+        {"null", "10000"},
+        {"268", "unreadable"},
+        {"4200", "unreadable"},
+    };
+    wj::db::RowReader reader(db(), u"SELECT k, v, t FROM a ORDER BY k"_s);
+    ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+    int row = 0;
+    while (reader.next()) {
+        ASSERT_LT(row, 7);
+        SCOPED_TRACE(row + 1);
+        EXPECT_EQ(shown(reader.amount(1, 2)), expected[row].first);
+        EXPECT_EQ(shown(reader.amount(2, 2)), expected[row].second);
+        EXPECT_EQ(reader.isNull(1), row == 4);
+        ++row;
+    }
+    EXPECT_EQ(row, 7);
+}
+
 WJ_INSTANTIATE_DB_TEST(StatementTest);
 
 } // namespace
