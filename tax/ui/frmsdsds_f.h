@@ -135,8 +135,10 @@ public:
     int dataRows() const { return static_cast<int>(m_rows.size()); }
     QStringList gridNumbers() const;
     QStringList gridNames() const;
-    // The column choice's rebuild: every row of the month with the chosen columns.
-    void rebuildColumns();
+    // The column choice's rebuild: every row of the month with the chosen columns. Each
+    // step reports its progress: the columns 0, 50, 100; the rows 0, 100 (the grid takes
+    // them at once); the totals column by column after the first.
+    void rebuildColumns(const std::function<void(int)>& progress = {});
     // Moves a column by grid index, as a header drag does; column 0 and 1 stay.
     bool moveColumn(int from, int to);
 
@@ -166,6 +168,14 @@ private:
     bool editorKey(QKeyEvent* event);
     bool finishEdit(bool tab, bool shift);
     void moveAcross(bool left);
+    // Scrolls the current cell into view, so that the edit box laid over it is seen.
+    void showCurrentCell();
+    // A press on the toolbar or one of its buttons: the caption tick and, on the right
+    // button, its pop-up menu; then the toolbar takes the chosen form.
+    void toolbarPressed(Qt::MouseButton button, const QPoint& globalPos);
+    bool isToolbarPart(QObject* watched) const;
+    // A left press on the header at x: commits a pending edit and starts a column drag.
+    void headerPressed(int x);
     // Drops the refused characters and cuts to limit bytes.
     static bool cleanText(QLineEdit* box, int limit);
 
@@ -199,6 +209,7 @@ private:
     std::unique_ptr<ui::FlexGridAccess> m_gridAccess;
 
     bool m_editing = false;
+    bool m_dragging = false; // a header press started a column drag
     bool m_shift = false;
     int m_locatePos = 0;
     bool m_closing = false;
