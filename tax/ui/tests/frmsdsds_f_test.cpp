@@ -2,9 +2,9 @@
 #include "platform/ui/flexgrid.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
-#include "shell/notifier.h"
 #include "shell/printrun.h"
 #include "shell/tests/printdoubles.h"
+#include "shell/tests/shelldoubles.h"
 #include "shell/ui/clschangetbr.h"
 #include "shell/ui/mdimain.h"
 #include "tax/tests/withholdingfixture.h"
@@ -185,13 +185,6 @@ void answerPopup(QStringList& shown, const QString& entry)
         menu->close();
     });
 }
-
-class Notes final : public shell::Notifier
-{
-public:
-    void notify(const QString& text, Icon, const QString&) override { texts << text; }
-    QStringList texts;
-};
 
 // The rate table with a print control that records instead of printing.
 class RateTableUnderTest final : public frmSDSLB_f
@@ -601,7 +594,7 @@ TEST_P(WithholdingWindowTest, TheRateTablePreviewsItsBracketsAsPrintTableEightee
     ASSERT_TRUE(shell::PrintStore::seedPrintex(db()).ok());
     db::SuiteDatabase temp;
     ASSERT_TRUE(temp.open(u":memory:"_s));
-    Notes notes;
+    shell::test::RecordingNotifier notes;
     shell::PrintRun run(
         db(), temp, notes,
         [] {
@@ -630,7 +623,7 @@ TEST_P(WithholdingWindowTest, TheRateTablePreviewsItsBracketsAsPrintTableEightee
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(title, u"级次"_s);
     EXPECT_EQ(bracket, (QStringList{u"1"_s, u"0.00"_s, u"500.00"_s, u"5.00"_s, u"0.00"_s}));
-    EXPECT_TRUE(notes.texts.isEmpty()) << notes.texts.join(u'|').toStdString();
+    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.value(0).text.toStdString();
     const QList<shell::PrintHeaderRow> rows = shell::PrintStore::readHeaderRows(temp);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].str1, u"个人所得税扣缴申报表——税率表"_s);
