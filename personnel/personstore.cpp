@@ -47,9 +47,50 @@ const QString kFromList =
     u" FROM WA_WjData INNER JOIN Department ON WA_WjData.cDept_Num = Department.cDepCode"
     " INNER JOIN WA_psn ON WA_psn.cPsn_Num = WA_WjData.cPsn_Num AND WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum"
     " AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name"
-    " INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id"_s;
+    " INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = "_s;
 
 } // namespace
+
+std::optional<db::ConditionColumn> PersonStore::filterColumn(const QString& column)
+{
+    static const QList<QPair<QString, QString>> kFixed{
+        {u"cDepName"_s, u"Department.cDepName"_s},
+        {u"WA_Psn.cpsn_num"_s, u"WA_psn.cPsn_Num"_s},
+        {u"WA_Psn.cpsn_name"_s, u"WA_psn.cPsn_Name"_s},
+        {u"cPsnGrd"_s, u"WA_grade.cPsnGrd"_s},
+    };
+    for (const auto& [key, sql] : kFixed)
+        if (column.compare(key, Qt::CaseInsensitive) == 0)
+            return db::ConditionColumn{sql, db::ConditionColumn::Type::Text};
+    if (column.startsWith(u"WA_Psn."_s, Qt::CaseInsensitive))
+        if (const int n = db::ident::extraFieldOfColumn(column.mid(7)))
+            return db::ConditionColumn{u"WA_psn."_s + db::ident::extraFieldColumn(n), db::ConditionColumn::Type::Text};
+    return std::nullopt;
+}
+
+Result<PersonStore::MonthSelection> PersonStore::monthSelection(const ListQuery& query, bool forReplace)
+{
+    // The filtered list and the replace take the person category from the month
+    // row, the unfiltered list from WA_psn.
+    const bool monthGrade = forReplace || !query.condition.isEmpty();
+    MonthSelection out;
+    out.from = kFromList + (monthGrade ? u"WA_WjData.iPsnGrd_id"_s : u"WA_psn.iPsnGrd_id"_s)
+               + u" WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ?"_s;
+    out.values = {query.category, query.month};
+    if (forReplace)
+        out.from += u" AND (WA_WjData.bDCBZ IS NULL OR WA_WjData.bDCBZ <> 1)"_s;
+    const shell::BoundCondition rights = query.depts.condition(shell::AuthColumn::WjDataDept);
+    out.from += rights.andClause();
+    out.values += rights.values;
+    const Result<db::BoundSql> where = db::resolveCondition(query.condition, &PersonStore::filterColumn);
+    if (!where.ok())
+        return where.error();
+    if (!where->isEmpty()) {
+        out.from += u" AND ("_s + where->sql + u')';
+        out.values += where->values;
+    }
+    return out;
+}
 
 bool PersonStore::fail(QString* error)
 {
@@ -64,13 +105,16 @@ bool PersonStore::list(const ListQuery& query, QList<PersonRow>* rows, QString* 
                        const std::function<void(int, int)>& progress)
 {
     rows->clear();
-    QString from = kFromList + u" WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ?"_s;
-    QVariantList params{query.category, query.month};
-    const shell::BoundCondition rights = query.depts.condition(shell::AuthColumn::WjDataDept);
-    from += rights.andClause();
-    params += rights.values;
-    from += query.filter.andClause();
-    params += query.filter.values;
+    const Result<MonthSelection> selection = monthSelection(query, false);
+    if (!selection.ok()) {
+        m_error = selection.error().text();
+        qCWarning(lcPersonnel) << m_error;
+        if (error)
+            *error = m_error;
+        return false;
+    }
+    const QString& from = selection->from;
+    const QVariantList& params = selection->values;
     QString sql = u"SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name, Department.cDepName, WA_grade.cPsnGrd, "
                   "WA_psn.cAccount, WA_psn.bForeign, WA_psn.bTaxBz, WA_WjData.bDCBZ, WA_WjData.bTFBZ, "
                   "WA_psn.dInTime, WA_WjData.cDept_Num"_s;
@@ -81,7 +125,8 @@ bool PersonStore::list(const ListQuery& query, QList<PersonRow>* rows, QString* 
     // lets SQLite walk the month by its (category, month, number) index in
     // order, instead of by department with a fetch of every wide row out of
     // order (a large part of the first screen's time at 100,000 persons).
-    sql += u" ORDER BY WA_WjData.cPsn_Num, WA_psn.cDept_num"_s;
+    sql += query.condition.isEmpty() ? u" ORDER BY WA_WjData.cPsn_Num, WA_psn.cDept_num"_s
+                                     : u" ORDER BY WA_WjData.cPsn_Num"_s;
 
     // Read row by row straight into the list: no copy of the month's values
     // as a recordset first (half the allocations of the first screen).

@@ -98,6 +98,23 @@ public:
 
     QString lastError() const { return m_error; }
 
+    // The columns the filter and the replace name: "cDepName" (the month row's
+    // department), "WA_Psn.cpsn_num", "WA_Psn.cpsn_name", "cPsnGrd" and
+    // "WA_Psn.M<n>", in any letter case; nothing else.
+    static std::optional<db::ConditionColumn> filterColumn(const QString& column);
+
+    // The FROM and WHERE of the month's listed persons as the query describes them
+    // (category, month, the operator's departments, the filter), with their values.
+    struct MonthSelection
+    {
+        QString from;
+        QVariantList values;
+    };
+    // The replace's selection leaves out the persons transferred out and, like a
+    // filtered list, takes the person category from the month row. A column the
+    // filter names that is not one of filterColumn's is refused.
+    Result<MonthSelection> monthSelection(const ListQuery& query, bool forReplace);
+
 private:
     QString itemColumnsOf(const QString& category, bool* ok);
     bool fail(QString* error);

@@ -123,10 +123,11 @@ TEST_P(PersonListTest, AnOperatorSeesTheDepartmentsHeMay)
 TEST_P(PersonListTest, FilterIsABoundCondition)
 {
     Opened o = open(listContext());
-    o.list->SqlPsnfilter.filter = {u"WA_psn.cPsn_Name = ?"_s, {u"李四' OR '1'='1"_s}};
+    const QString name = u"WA_Psn.cpsn_name"_s;
+    o.list->SqlPsnfilter.condition = db::Condition::compare(name, db::CompareOp::Equal, u"李四' OR '1'='1"_s);
     ASSERT_TRUE(o.list->open());
     EXPECT_TRUE(o.list->isEmpty());
-    o.list->SqlPsnfilter.filter = {u"WA_psn.cPsn_Name = ?"_s, {u"李四"_s}};
+    o.list->SqlPsnfilter.condition = db::Condition::compare(name, db::CompareOp::Equal, u"李四"_s);
     ASSERT_TRUE(o.list->open());
     EXPECT_EQ(o.list->count(), 1);
 }

@@ -8,6 +8,7 @@
 #include "tax/taxstore.h"
 #include "tax/withholdingreport.h"
 #include "tax/withholdingstore.h"
+#include "tax/ui/reportcelleditor.h"
 
 #include <QDate>
 #include <QHash>
@@ -120,21 +121,21 @@ public:
 
     // Ends a pending edit as Enter would; false when the typed date was refused.
     bool commitEdit();
-    bool isEditing() const { return m_editing; }
+    bool isEditing() const { return m_cellEditor->isEditing(); }
 
     bool isForeign() const { return m_foreign; }
     TaxReportParams* params() const { return m_env.params; }
     WithholdingReport& report() { return *m_report; }
     ui::FlexGrid* grdSDS() const { return m_grid; }
-    QLineEdit* TxtAct() const { return m_editor; }
+    QLineEdit* TxtAct() const { return m_cellEditor->editor(); }
     QLineEdit* txtZD() const { return m_preparer; }
     QTimer* TimerSD() const { return m_timer; }
     QAction* button(const QString& key) const { return m_buttons.value(key); }
     const QList<ReportColumn>& columns() const { return m_columns; }
     // The grid's data rows (the totals row not among them).
     int dataRows() const { return static_cast<int>(m_rows.size()); }
-    QStringList gridNumbers() const;
-    QStringList gridNames() const;
+    QStringList gridNumbers() const { return m_rows.numbers(); }
+    QStringList gridNames() const { return m_rows.names(); }
     // The column choice's rebuild: every row of the month with the chosen columns. Each
     // step reports its progress: the columns 0, 50, 100; the rows 0, 100 (the grid takes
     // them at once); the totals column by column after the first.
@@ -142,7 +143,7 @@ public:
     // Moves a column by grid index, as a header drag does; column 0 and 1 stay.
     bool moveColumn(int from, int to);
 
-    static QString refusedCharacters() { return QStringLiteral("|,\"'"); }
+    static QString refusedCharacters() { return ReportCellEditor::refusedCharacters(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -153,7 +154,7 @@ protected:
 private:
     void buildWindow();
     void applyResult(const CalcResult& result);
-    void showRows(QList<WithholdingRow> rows);
+    void showRows(ReportRows rows);
     void resetGrid();
     void refill();
     void setCount(int n);
@@ -161,23 +162,15 @@ private:
     CalcRequest request() const;
 
     bool editable(int row, int col) const;
-    void startEdit(const QString& text);
-    void placeEditor();
-    void cancelEdit();
-    bool gridKey(QKeyEvent* event);
-    bool editorKey(QKeyEvent* event);
-    bool finishEdit(bool tab, bool shift);
-    void moveAcross(bool left);
-    // Scrolls the current cell into view, so that the edit box laid over it is seen.
-    void showCurrentCell();
+    bool acceptTyped(int col, QString& text);
+    void storeTyped(int row, int col, const QString& text);
     // A press on the toolbar or one of its buttons: the caption tick and, on the right
     // button, its pop-up menu; then the toolbar takes the chosen form.
     void toolbarPressed(Qt::MouseButton button, const QPoint& globalPos);
     bool isToolbarPart(QObject* watched) const;
-    // A left press on the header at x: commits a pending edit and starts a column drag.
+    // A left press on the header at x away from a column's edge starts a column drag
+    // (the cell editor has committed a pending edit by then).
     void headerPressed(int x);
-    // Drops the refused characters and cuts to limit bytes.
-    static bool cleanText(QLineEdit* box, int limit);
 
     WithholdingEnv m_env;
     bool m_foreign = false;
@@ -187,7 +180,7 @@ private:
     bool m_filterOpen = false;
 
     QList<ReportColumn> m_columns;
-    QList<WithholdingRow> m_rows;
+    ReportRows m_rows;
     QStringList m_totals; // the totals row as shown, by column
 
     QToolBar* m_toolbar = nullptr;
@@ -202,15 +195,13 @@ private:
     QLabel* m_lblNum = nullptr;
     QLabel* m_lblWBm = nullptr;
     ui::FlexGrid* m_grid = nullptr;
-    QLineEdit* m_editor = nullptr;
+    std::unique_ptr<ReportCellEditor> m_cellEditor;
     QLineEdit* m_preparer = nullptr;
     QTimer* m_timer = nullptr;
     std::unique_ptr<ui::GridPrinter> m_printer;
     std::unique_ptr<ui::FlexGridAccess> m_gridAccess;
 
-    bool m_editing = false;
     bool m_dragging = false; // a header press started a column drag
-    bool m_shift = false;
     int m_locatePos = 0;
     bool m_closing = false;
 };
