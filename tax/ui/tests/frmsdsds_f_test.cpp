@@ -589,8 +589,9 @@ TEST_P(WithholdingWindowTest, TheEditBoxFollowsTheCurrentCellAndAHeaderPressComm
 TEST_P(WithholdingWindowTest, TheRateTablePreviewsItsBracketsAsPrintTableEighteen)
 {
     for (const db::TableDef& t : suite::accountTables())
-        if (t.name == u"printex"_s)
+        if (t.name == u"printex"_s) {
             ASSERT_TRUE(db().createTable(t));
+        }
     ASSERT_TRUE(shell::PrintStore::seedPrintex(db()).ok());
     db::SuiteDatabase temp;
     ASSERT_TRUE(temp.open(u":memory:"_s));
@@ -645,8 +646,9 @@ TEST_P(WithholdingWindowTest, TheColumnChoiceStepsItsProgressBar)
         QObject::connect(bar, &QProgressBar::valueChanged, &d, [&, bar, idle](int v) {
             steps << v;
             grown = grown && bar->isVisibleTo(&d) && d.height() > idle;
-            if (steps.size() == 2)
+            if (steps.size() == 2) {
                 EXPECT_TRUE(d.grab().save(QDir::temp().filePath(u"frmSDLM_f_busy.png"_s)));
+            }
         });
         dialog.lstKX()->item(2)->setCheckState(Qt::Checked);
         dialog.CmdOK_Click();
