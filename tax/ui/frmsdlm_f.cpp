@@ -105,11 +105,8 @@ void frmSDLM_f::CmdOK_Click()
         return;
     }
     setBusy(true);
-    m_progress->setValue(0);
     params->mcTitleStr = choice;
-    m_progress->setValue(50);
-    m_window.rebuildColumns();
-    m_progress->setValue(100);
+    m_window.rebuildColumns([this](int percent) { m_progress->setValue(percent); });
     setBusy(false);
     accept();
 }

@@ -29,6 +29,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -153,6 +155,7 @@ void WithholdingWindow::buildWindow()
 
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(u"Picture1"_s);
+    m_picture1->setAutoFillBackground(true);
     auto* band = new QVBoxLayout(m_picture1);
     band->setContentsMargins(6, 2, 6, 2);
     m_title = new QLabel(m_foreign ? u"外币个人所得税扣缴申报表"_s : u"个人所得税扣缴申报表"_s, m_picture1);
@@ -200,6 +203,7 @@ void WithholdingWindow::buildWindow()
     m_grid->installEventFilter(this);
     m_grid->viewport()->installEventFilter(this);
     m_grid->horizontalHeader()->setSectionsMovable(true);
+    m_grid->horizontalHeader()->viewport()->installEventFilter(this);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionMoved, this,
             [this](int logical, int oldVisual, int newVisual) {
                 // Undo the header's own move; the columns move in the grid itself.
@@ -248,6 +252,12 @@ void WithholdingWindow::buildWindow()
     layout->addWidget(m_picture1);
     layout->addWidget(m_grid, 1);
     layout->addWidget(m_picture2);
+
+    // A press anywhere on the toolbar, buttons included, refreshes the caption tick.
+    m_toolbar->installEventFilter(this);
+    for (QAction* a : m_toolbar->actions())
+        if (QWidget* b = m_toolbar->widgetForAction(a))
+            b->installEventFilter(this);
 }
 
 void WithholdingWindow::LoadTbrCap()
@@ -281,6 +291,9 @@ print::GridAccess* WithholdingWindow::printGrid()
 void WithholdingWindow::Wj_SDS()
 {
     LoadTbrCap();
+    QPalette band = m_picture1->palette();
+    band.setBrush(QPalette::Window, QBrush(QPixmap(u":/tax/6666.png"_s)));
+    m_picture1->setPalette(band);
     m_date->setText(u"%1年%2月"_s.arg(m_env.login->giBizYear).arg(m_env.login->giBizMonth));
     bFound = false;
     m_timer->stop();
@@ -436,11 +449,29 @@ void WithholdingWindow::refill()
         ui::FlexGrid::twipsToPixels(m_env.login->gLayout.iRowHeight, logicalDpiY()));
 }
 
-void WithholdingWindow::rebuildColumns()
+void WithholdingWindow::rebuildColumns(const std::function<void(int)>& progress)
 {
+    const auto step = [&progress](int percent) {
+        if (progress)
+            progress(percent);
+    };
+    step(0);
+    m_columns = m_report->columns({});
+    step(50);
     m_columns = m_report->columns(m_env.params ? m_env.params->mcTitleStr : QString());
+    step(100);
+    step(0);
     m_rows = m_report->monthRows();
-    m_totals = m_report->totals(m_rows, m_columns);
+    step(100);
+    m_totals.clear();
+    if (!m_rows.isEmpty()) {
+        const auto last = static_cast<int>(m_columns.size()) - 1;
+        for (int i = 0; i <= last; ++i) {
+            m_totals << m_report->totals(m_rows, {m_columns[i]}).value(0);
+            if (i > 0)
+                step(i * 100 / last);
+        }
+    }
     refill();
     setCount(static_cast<int>(m_rows.size()));
     if (!m_rows.isEmpty()) {
@@ -514,6 +545,7 @@ void WithholdingWindow::mnSLB_Click()
     env.recompute = [this] {
         recompute();
     };
+    env.print = m_env.print ? &m_env.print->service : nullptr;
     if (m_env.openRateTable) {
         m_env.openRateTable(env);
         return;
@@ -609,8 +641,60 @@ void WithholdingWindow::storeTyped(int row, int col, const QString& text)
     }
 }
 
+void WithholdingWindow::headerPressed(int x)
+{
+    const QHeaderView* header = m_grid->horizontalHeader();
+    const int section = header->logicalIndexAt(x);
+    // A press on a column's edge resizes it.
+    const int grip = header->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, header);
+    const int start = header->sectionViewportPosition(section);
+    if (section <= 1 || x - start < grip || start + header->sectionSize(section) - x <= grip)
+        return;
+    // The dragged column shows the grid's drag picture until the button is let go.
+    m_dragging = true;
+    m_grid->horizontalHeader()->viewport()->setCursor(QCursor(QPixmap(u":/tax/111.png"_s), 16, 16));
+}
+
+bool WithholdingWindow::isToolbarPart(QObject* watched) const
+{
+    return watched == m_toolbar || (watched && watched->parent() == m_toolbar && watched->isWidgetType());
+}
+
+void WithholdingWindow::toolbarPressed(Qt::MouseButton button, const QPoint& globalPos)
+{
+    if (!m_env.main)
+        return;
+    shell::ClsChangeTbr& tbr = m_env.main->toolbarCaptions();
+    tbr.MnuInit(m_toolbar);
+    if (button == Qt::RightButton)
+        m_env.main->showPopup(u"popper9"_s, this, globalPos);
+    tbr.ChangTbr(*this, m_toolbar, m_grid, nullptr, true);
+    // The band and the grid follow the toolbar's new height at once.
+    m_toolbar->updateGeometry();
+    layout()->activate();
+}
+
 bool WithholdingWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (isToolbarPart(watched)) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            toolbarPressed(mouse->button(), mouse->globalPosition().toPoint());
+            return mouse->button() == Qt::RightButton;
+        }
+        // The toolbar's menu came with the press; the window's own is not for it.
+        if (event->type() == QEvent::ContextMenu)
+            return true;
+    }
+    if (watched == m_grid->horizontalHeader()->viewport()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
+            headerPressed(mouse->position().toPoint().x());
+        if (event->type() == QEvent::MouseButtonRelease && m_dragging) {
+            m_dragging = false;
+            m_grid->horizontalHeader()->viewport()->unsetCursor();
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         // The window sees keys before its controls.

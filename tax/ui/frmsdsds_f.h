@@ -136,8 +136,10 @@ public:
     int dataRows() const { return static_cast<int>(m_rows.size()); }
     QStringList gridNumbers() const { return m_rows.numbers(); }
     QStringList gridNames() const { return m_rows.names(); }
-    // The column choice's rebuild: every row of the month with the chosen columns.
-    void rebuildColumns();
+    // The column choice's rebuild: every row of the month with the chosen columns. Each
+    // step reports its progress: the columns 0, 50, 100; the rows 0, 100 (the grid takes
+    // them at once); the totals column by column after the first.
+    void rebuildColumns(const std::function<void(int)>& progress = {});
     // Moves a column by grid index, as a header drag does; column 0 and 1 stay.
     bool moveColumn(int from, int to);
 
@@ -162,6 +164,13 @@ private:
     bool editable(int row, int col) const;
     bool acceptTyped(int col, QString& text);
     void storeTyped(int row, int col, const QString& text);
+    // A press on the toolbar or one of its buttons: the caption tick and, on the right
+    // button, its pop-up menu; then the toolbar takes the chosen form.
+    void toolbarPressed(Qt::MouseButton button, const QPoint& globalPos);
+    bool isToolbarPart(QObject* watched) const;
+    // A left press on the header at x away from a column's edge starts a column drag
+    // (the cell editor has committed a pending edit by then).
+    void headerPressed(int x);
 
     WithholdingEnv m_env;
     bool m_foreign = false;
@@ -192,6 +201,7 @@ private:
     std::unique_ptr<ui::GridPrinter> m_printer;
     std::unique_ptr<ui::FlexGridAccess> m_gridAccess;
 
+    bool m_dragging = false; // a header press started a column drag
     int m_locatePos = 0;
     bool m_closing = false;
 };

@@ -1,6 +1,8 @@
 #include "tax/ui/frmsdslb_f.h"
 
+#include "platform/ui/gridprinter.h"
 #include "platform/ui/messageservice.h"
+#include "platform/ui/tablewidgetaccess.h"
 #include "shell/texthelpers.h"
 #include "shell/ui/frmchangetime_q.h"
 #include "tax/monthrate.h"
@@ -127,6 +129,9 @@ frmSDSLB_f::frmSDSLB_f(RateTableEnv env, QWidget* parent)
                             | QAbstractItemView::EditKeyPressed);
     m_grid->setItemDelegate(new CellDelegate(this, keys));
     m_grid->installEventFilter(this);
+    m_access = std::make_unique<ui::TableWidgetAccess>(*m_grid);
+    m_printer = std::make_unique<ui::GridPrinter>();
+    m_printer->setObjectName(u"RTPrn1"_s);
 
     auto* frame = new QGroupBox(u"计算公式"_s, this);
     auto* cmdAdd = new QPushButton(u"增加"_s, frame);
@@ -321,11 +326,29 @@ void frmSDSLB_f::cmdDel_Click()
         showRows(all, static_cast<int>(all.size()) - 1, 2);
 }
 
+frmSDSLB_f::~frmSDSLB_f() = default;
+
+print::PrintControl& frmSDSLB_f::RTPrn1()
+{
+    return *m_printer;
+}
+
+print::GridAccess* frmSDSLB_f::printGrid()
+{
+    return m_access.get();
+}
+
 void frmSDSLB_f::cmdPrt_Click()
 {
-    if (m_env.printPreview)
-        m_env.printPreview(*m_grid, u"个人所得税扣缴申报表——税率表"_s, u"附加费用："_s + m_extra->text() + u" 元"_s,
-                           u"基数："_s + m_base->text() + u" 元"_s);
+    if (!m_env.print)
+        return;
+    shell::PrnHead& head = m_env.print->gPrnHead;
+    head = shell::PrnHead{};
+    head.cTitle = u"个人所得税扣缴申报表——税率表"_s;
+    head.cStr2 = u"附加费用："_s + m_extra->text() + u" 元"_s;
+    head.cStr3 = u"基数："_s + m_base->text() + u" 元"_s;
+    head.cFlag = u"工资打印标志"_s;
+    m_env.print->PrintGrid(*this, *m_access, 18, shell::PrintService::Preview);
 }
 
 void frmSDSLB_f::setBusy(bool busy)

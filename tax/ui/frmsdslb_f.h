@@ -1,11 +1,13 @@
 #pragma once
 
+#include "shell/printservice.h"
 #include "tax/ratetable.h"
 #include "tax/taxmonth.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QLineEdit;
 class QProgressBar;
@@ -15,6 +17,10 @@ class QTableWidget;
 namespace wj::shell {
 class UpDown;
 }
+namespace wj::ui {
+class GridPrinter;
+class TableWidgetAccess;
+} // namespace wj::ui
 
 namespace wj::tax {
 
@@ -28,18 +34,26 @@ struct RateTableEnv
     int lastMonth = 0;
     TaxReportParams* params = nullptr;
     std::function<void()> recompute;
-    // The print service's preview of print table 18, with its three header lines.
-    std::function<void(QTableWidget& grid, const QString& title, const QString& line2, const QString& line3)>
-        printPreview;
+    // The run's print service: 打印 previews the brackets as print table 18.
+    shell::PrintService* print = nullptr;
 };
 
 // "个人所得税申报表——税率表": the category's brackets and its two deductions.
-class frmSDSLB_f : public QDialog
+class frmSDSLB_f : public QDialog, public shell::PrintableWindow
 {
     Q_OBJECT
 
 public:
     explicit frmSDSLB_f(RateTableEnv env, QWidget* parent = nullptr);
+    ~frmSDSLB_f() override;
+
+    // shell::PrintableWindow
+    QString windowName() const override { return objectName(); }
+    QString caption() const override { return windowTitle(); }
+    bool isMdiChild() const override { return false; }
+    QObject* previewOwner() override { return this; }
+    print::PrintControl& RTPrn1() override;
+    print::GridAccess* printGrid() override;
 
     void cmdAdd_Click();
     void cmdDel_Click();
@@ -69,6 +83,8 @@ private:
     shell::UpDown* m_extraUpDown = nullptr;
     QPushButton* m_delete = nullptr;
     QProgressBar* m_progress = nullptr;
+    std::unique_ptr<ui::GridPrinter> m_printer;
+    std::unique_ptr<ui::TableWidgetAccess> m_access;
 };
 
 } // namespace wj::tax

@@ -7,10 +7,25 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 namespace wj::tax {
 
 using namespace Qt::Literals::StringLiterals;
+
+class ReportCellEditor::Watcher final : public QObject
+{
+public:
+    explicit Watcher(ReportCellEditor& owner)
+        : m_owner(owner)
+    {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override { return m_owner.gridEvent(watched, event); }
+
+private:
+    ReportCellEditor& m_owner;
+};
 
 ReportCellEditor::ReportCellEditor(ui::FlexGrid& grid, QObject* keyFilter, Hooks hooks)
     : m_grid(grid)
@@ -23,10 +38,30 @@ ReportCellEditor::ReportCellEditor(ui::FlexGrid& grid, QObject* keyFilter, Hooks
     if (keyFilter)
         m_editor->installEventFilter(keyFilter);
     QObject::connect(m_editor, &QLineEdit::textEdited, m_editor, [this] { cleanText(m_editor, kCellBytes); });
+    // A filter that is deleted leaves the watched widgets' filter lists by itself.
+    m_watcher = std::make_unique<Watcher>(*this);
+    m_grid.viewport()->installEventFilter(m_watcher.get());
+    m_grid.horizontalHeader()->viewport()->installEventFilter(m_watcher.get());
+}
+
+ReportCellEditor::~ReportCellEditor() = default;
+
+bool ReportCellEditor::gridEvent(QObject* watched, QEvent* event)
+{
+    if (!m_editing)
+        return false;
+    if (watched == m_grid.viewport() && event->type() == QEvent::Resize)
+        place();
+    if (watched == m_grid.horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        commit();
+    return false;
 }
 
 void ReportCellEditor::start(const QString& text)
 {
+    // Scrolled before the editing flag is set: this scroll commits nothing.
+    showCurrentCell();
     m_editor->setText(text);
     m_editor->setCursorPosition(int(text.size()));
     m_editing = true;
@@ -48,6 +83,9 @@ void ReportCellEditor::place()
 void ReportCellEditor::close()
 {
     m_editing = false;
+    // The grid takes the focus before the box goes: a focused box that is hidden hands
+    // the focus on as a Tab would, and the grid would move its current cell.
+    m_grid.setFocus();
     m_editor->hide();
     m_grid.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 }
@@ -55,7 +93,6 @@ void ReportCellEditor::close()
 void ReportCellEditor::cancel()
 {
     close();
-    m_grid.setFocus();
 }
 
 bool ReportCellEditor::finish(bool tab, bool shift)
@@ -90,7 +127,15 @@ void ReportCellEditor::moveAcross(bool left)
         m_grid.setCol(col - 1);
     else if (!left && col < m_grid.cols() - 1)
         m_grid.setCol(col + 1);
+    showCurrentCell();
     unselect();
+}
+
+void ReportCellEditor::showCurrentCell()
+{
+    const QModelIndex index = m_grid.model()->index(m_grid.row() - 1, m_grid.col());
+    if (index.isValid())
+        m_grid.scrollTo(index);
 }
 
 void ReportCellEditor::unselect()
@@ -161,8 +206,10 @@ bool ReportCellEditor::editorKey(QKeyEvent* event)
     case Qt::Key_Down:
         if (finish(false, false)) {
             const int row = m_grid.row() + (key == Qt::Key_Up ? -1 : 1);
-            if (row >= 1 && row < m_grid.rows())
+            if (row >= 1 && row < m_grid.rows()) {
                 m_grid.setRow(row);
+                showCurrentCell();
+            }
         }
         return true;
     case Qt::Key_Backspace:

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
+class QEvent;
 class QKeyEvent;
 class QLineEdit;
 
@@ -17,7 +19,9 @@ namespace wj::tax {
 // current cell, started by Enter or a typed character, ended by Enter, Tab, Shift-Tab,
 // the arrow keys or Esc, at most 20 bytes. The window decides which cells take an
 // edit, checks a typed text and stores it; its event filter hands the keys of the
-// grid and of the editor to gridKey and editorKey.
+// grid and of the editor to gridKey and editorKey. The editor itself watches the grid:
+// the box follows its cell when the grid changes size, and a press on the column
+// header commits a pending edit (before the header starts a resize or a drag).
 class ReportCellEditor
 {
 public:
@@ -33,6 +37,9 @@ public:
 
     // keyFilter sees the editor's keys first (the window's refused characters).
     ReportCellEditor(ui::FlexGrid& grid, QObject* keyFilter, Hooks hooks);
+    ~ReportCellEditor();
+    ReportCellEditor(const ReportCellEditor&) = delete;
+    ReportCellEditor& operator=(const ReportCellEditor&) = delete;
 
     QLineEdit* editor() const { return m_editor; }
     bool isEditing() const { return m_editing; }
@@ -48,6 +55,8 @@ public:
     void moveAcross(bool left);
     // Collapses the selection to the current cell.
     void unselect();
+    // Scrolls the current cell into view, so that a box laid over it is seen.
+    void showCurrentCell();
 
     bool gridKey(QKeyEvent* event);
     bool editorKey(QKeyEvent* event);
@@ -60,12 +69,15 @@ public:
     static constexpr int kCellBytes = 20;
 
 private:
+    class Watcher;
     void close();
+    bool gridEvent(QObject* watched, QEvent* event);
 
     ui::FlexGrid& m_grid;
     Hooks m_hooks;
     QLineEdit* m_editor = nullptr;
     bool m_editing = false;
+    std::unique_ptr<QObject> m_watcher; // the grid's viewport and header report to it
 };
 
 } // namespace wj::tax

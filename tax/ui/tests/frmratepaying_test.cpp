@@ -249,6 +249,50 @@ TEST_P(RatePayingWindowTest, ARemarkTypedGoesToTheTaxRowOfTheBusinessMonth)
     EXPECT_FALSE(w->isEditing());
 }
 
+// The declaration window shares the withholding window's cell editor: the box comes
+// with its cell into view, Enter leaves the current cell where it was, and a press on
+// the header commits.
+TEST_P(RatePayingWindowTest, TheEditBoxFollowsItsCellAndAHeaderPressCommits)
+{
+    ScriptedMessageService messages;
+    auto w = window();
+    w->resize(360, 300);
+    w->activateWindow();
+    QApplication::processEvents(); // the box gets a real focus
+    ui::FlexGrid* g = w->grdSDS();
+    const int remark = int(w->headers().indexOf(u"备注"_s));
+    const QModelIndex cell = g->model()->index(1, remark);
+    g->setRow(2);
+    g->setCol(remark);
+    g->setFocus();
+    ASSERT_FALSE(g->viewport()->rect().contains(g->visualRect(cell)));
+    keyClick(g, Qt::Key_X, u"x"_s);
+    ASSERT_TRUE(w->isEditing());
+    EXPECT_TRUE(g->viewport()->rect().contains(g->visualRect(cell)));
+    EXPECT_EQ(w->TxtAct()->geometry(), g->visualRect(cell).adjusted(0, 0, -1, -1));
+    ASSERT_TRUE(w->TxtAct()->hasFocus());
+    screenshot(*w, u"frmRatePaying_editing"_s);
+    keyClick(w->TxtAct(), Qt::Key_Return);
+    EXPECT_FALSE(w->isEditing());
+    EXPECT_EQ(g->row(), 2);
+    EXPECT_EQ(g->col(), remark);
+    EXPECT_TRUE(g->hasFocus());
+
+    keyClick(g, Qt::Key_Y, u"y"_s);
+    ASSERT_TRUE(w->isEditing());
+    QHeaderView* header = g->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(remark) + header->sectionSize(remark) / 2, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), header->viewport()->mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &press);
+    EXPECT_FALSE(w->isEditing());
+    EXPECT_FALSE(w->TxtAct()->isVisible());
+    EXPECT_EQ(g->textMatrix(2, remark), u"y"_s);
+    EXPECT_EQ(
+        value(u"SELECT cRemark FROM WA_SDS WHERE cPsn_Num = '002' AND iSD_month = ?"_s, {Month}).toString(),
+        u"y"_s);
+}
+
 TEST_P(RatePayingWindowTest, ColumnsMoveExceptTheFirstTwoAfter序号)
 {
     ScriptedMessageService messages;

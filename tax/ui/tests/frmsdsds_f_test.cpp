@@ -1,6 +1,12 @@
+#include "platform/suite/suiteschema.h"
 #include "platform/ui/flexgrid.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
+#include "shell/printrun.h"
+#include "shell/tests/printdoubles.h"
+#include "shell/tests/shelldoubles.h"
+#include "shell/ui/clschangetbr.h"
+#include "shell/ui/mdimain.h"
 #include "tax/tests/withholdingfixture.h"
 #include "tax/ui/frmsdlm_f.h"
 #include "tax/ui/frmsdry_f.h"
@@ -8,6 +14,7 @@
 #include "tax/ui/frmsdsgl_x.h"
 #include "tax/ui/frmsdslb_f.h"
 #include "testsupport/scriptedmessageservice.h"
+#include "testsupport/tempdir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,12 +22,19 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSettings>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -99,7 +113,11 @@ protected:
         env.openRateTable = [this](RateTableEnv& e) {
             ++rateTables;
             rateRecompute = e.recompute;
+            if (onRateTable)
+                onRateTable(e);
         };
+        env.main = mainWindow;
+        env.print = printRun;
         std::unique_ptr<WithholdingWindow> w;
         if (foreign)
             w = std::make_unique<frmSDSDSWB_f>(std::move(env));
@@ -141,6 +159,40 @@ protected:
     int tasksEnded = 0;
     int rateTables = 0;
     std::function<void()> rateRecompute;
+    std::function<void(RateTableEnv&)> onRateTable;
+    shell::MDIMain* mainWindow = nullptr;
+    shell::PrintRun* printRun = nullptr;
+};
+
+void press(QWidget* w, QPoint pos, Qt::MouseButton button, QEvent::Type type = QEvent::MouseButtonPress)
+{
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button,
+                  type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// Answers the next pop-up menu: notes its name and triggers the named entry.
+void answerPopup(QStringList& shown, const QString& entry)
+{
+    QTimer::singleShot(0, [&shown, entry] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        shown << menu->objectName();
+        for (QAction* a : menu->actions())
+            if (a->objectName() == entry)
+                a->trigger();
+        menu->close();
+    });
+}
+
+// The rate table with a print control that records instead of printing.
+class RateTableUnderTest final : public frmSDSLB_f
+{
+public:
+    using frmSDSLB_f::frmSDSLB_f;
+    print::PrintControl& RTPrn1() override { return control; }
+    shell::test::ControlDouble control;
 };
 
 TEST_P(WithholdingWindowTest, ShowsTheReportWithTotalsAndCount)
@@ -159,6 +211,8 @@ TEST_P(WithholdingWindowTest, ShowsTheReportWithTotalsAndCount)
     EXPECT_EQ(w->findChild<QLabel*>(u"lblDate"_s)->text(), u"2024年5月"_s);
     EXPECT_EQ(w->button(u"Export1"_s)->text(), u"导出"_s);
     EXPECT_EQ(w->txtZD()->text(), u"张会计"_s);
+    // The header band's background picture.
+    EXPECT_EQ(w->Picture1()->palette().brush(QPalette::Window).texture().size(), QSize(16, 160));
     EXPECT_TRUE(w->grab().save(QDir::temp().filePath(u"frmSDSDS_f.png"_s)));
 }
 
@@ -424,6 +478,192 @@ TEST_P(WithholdingWindowTest, TheFilterListsAndStaysOpenWhenNothingMatches)
     EXPECT_EQ(w->dataRows(), 2);
     EXPECT_EQ(w->findChild<QLabel*>(u"labName"_s)->text(), u"办公室"_s);
     EXPECT_EQ(w->findChild<QLabel*>(u"lblNum"_s)->text(), u"2"_s);
+}
+
+TEST_P(WithholdingWindowTest, ToolbarPressesSwitchItsCaptionsThroughTheTick)
+{
+    wj::test::TempDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    ASSERT_TRUE(db().createTable(shell::waAccountTable()));
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_account (cWjGradeNum, bBank) VALUES ('000', 1)"_s));
+    shell::MDIMain main(login, grade);
+    main.setDatabase(&db());
+    main.toolbarCaptions().InitTbr();
+    mainWindow = &main;
+    auto w = window();
+    auto* bar = w->findChild<QToolBar*>(u"Toolbar1"_s);
+    ASSERT_TRUE(shell::ClsChangeTbr::hasCaption(bar));
+    const int gridTop = w->grdSDS()->y();
+
+    // A right press on a button shows the tick's menu; unticked, the captions go.
+    QStringList shown;
+    answerPopup(shown, u"mnuBigtbr"_s);
+    press(bar->widgetForAction(w->button(u"Print"_s)), {5, 5}, Qt::RightButton);
+    EXPECT_EQ(shown, QStringList{u"popper9"_s});
+    EXPECT_FALSE(shell::ClsChangeTbr::hasCaption(bar));
+    EXPECT_FALSE(login.gbTbrText);
+    EXPECT_EQ(login.gLayout.iTbrOffset, 2105);
+    EXPECT_EQ(value(u"SELECT bBank FROM WA_account"_s).toInt(), 0);
+    EXPECT_LT(w->grdSDS()->y(), gridTop);
+    EXPECT_TRUE(w->grab().save(QDir::temp().filePath(u"frmSDSDS_f_plain.png"_s)));
+
+    // The toolbar's context menu event brings no other menu; a left press changes nothing.
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, {5, 5}, bar->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(bar, &menuEvent);
+    press(bar, {2, 2}, Qt::LeftButton);
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_FALSE(shell::ClsChangeTbr::hasCaption(bar));
+
+    // Ticked again on the toolbar itself: the captions come back from LoadTbrCap.
+    answerPopup(shown, u"mnuBigtbr"_s);
+    press(bar, {2, 2}, Qt::RightButton);
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(w->button(u"Print"_s)->text(), u"打印"_s);
+    EXPECT_EQ(w->button(u"exit"_s)->text(), u"退出"_s);
+    EXPECT_EQ(login.gLayout.iTbrOffset, 2300);
+    EXPECT_EQ(w->grdSDS()->y(), gridTop);
+    w->close();
+}
+
+TEST_P(WithholdingWindowTest, TheEditBoxFollowsTheCurrentCellAndAHeaderPressCommits)
+{
+    params.mcTitleStr = u"02"_s;
+    auto w = window();
+    w->resize(520, 400);
+    w->activateWindow();
+    QApplication::processEvents(); // the box gets a real focus
+    ui::FlexGrid* g = w->grdSDS();
+    const int remark = column(*w, u"备注"_s);
+    const QModelIndex cell = g->model()->index(0, remark);
+    g->setRow(1);
+    g->setCol(1);
+    ASSERT_FALSE(g->viewport()->rect().contains(g->visualRect(cell)));
+
+    // Tab walks into the hidden columns and brings each into view.
+    for (int col = 1; col < remark; ++col)
+        keyClick(g, Qt::Key_Tab);
+    ASSERT_EQ(g->col(), remark);
+    EXPECT_TRUE(g->viewport()->rect().contains(g->visualRect(cell)));
+    keyClicks(g, u"r"_s);
+    ASSERT_TRUE(w->isEditing());
+    EXPECT_TRUE(w->TxtAct()->isVisible());
+    EXPECT_EQ(w->TxtAct()->geometry(), g->visualRect(cell).adjusted(0, 0, -1, -1));
+    ASSERT_TRUE(w->TxtAct()->hasFocus());
+    EXPECT_TRUE(w->grab().save(QDir::temp().filePath(u"frmSDSDS_f_editing.png"_s)));
+    // Enter commits and the current cell stays where it was.
+    keyClick(w->TxtAct(), Qt::Key_Return);
+    EXPECT_FALSE(w->isEditing());
+    EXPECT_EQ(g->row(), 1);
+    EXPECT_EQ(g->col(), remark);
+    EXPECT_EQ(stored(u"cRemark"_s, u"0001"_s).toString(), u"r"_s);
+
+    // Up and Down commit and keep the new current cell in view.
+    g->verticalHeader()->setDefaultSectionSize(200);
+    QApplication::processEvents();
+    keyClicks(g, u"t"_s);
+    keyClick(w->TxtAct(), Qt::Key_Down);
+    keyClick(w->TxtAct(), Qt::Key_Down);
+    EXPECT_EQ(stored(u"cRemark"_s, u"0001"_s).toString(), u"t"_s);
+    EXPECT_EQ(g->row(), 3);
+    EXPECT_TRUE(g->viewport()->rect().intersects(g->visualRect(g->model()->index(2, remark))));
+
+    // A left press on a header cell commits and drags that column with the drag picture.
+    keyClicks(g, u"s"_s);
+    ASSERT_TRUE(w->isEditing());
+    QHeaderView* header = g->horizontalHeader();
+    const int x = header->sectionViewportPosition(remark - 1) + header->sectionSize(remark - 1) / 2;
+    press(header->viewport(), {x, 5}, Qt::LeftButton);
+    EXPECT_FALSE(w->isEditing());
+    EXPECT_EQ(stored(u"cRemark"_s, u"0003"_s).toString(), u"s"_s);
+    EXPECT_EQ(header->viewport()->cursor().pixmap().size(), QSize(32, 32));
+    press(header->viewport(), {x, 5}, Qt::LeftButton, QEvent::MouseButtonRelease);
+    EXPECT_EQ(header->viewport()->cursor().shape(), Qt::ArrowCursor);
+    // Column 1 is not dragged.
+    g->horizontalScrollBar()->setValue(0);
+    const int name = header->sectionViewportPosition(1) + header->sectionSize(1) / 2;
+    press(header->viewport(), {name, 5}, Qt::LeftButton);
+    EXPECT_EQ(header->viewport()->cursor().shape(), Qt::ArrowCursor);
+    press(header->viewport(), {name, 5}, Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+
+TEST_P(WithholdingWindowTest, TheRateTablePreviewsItsBracketsAsPrintTableEighteen)
+{
+    for (const db::TableDef& t : suite::accountTables())
+        if (t.name == u"printex"_s) {
+            ASSERT_TRUE(db().createTable(t));
+        }
+    ASSERT_TRUE(shell::PrintStore::seedPrintex(db()).ok());
+    db::SuiteDatabase temp;
+    ASSERT_TRUE(temp.open(u":memory:"_s));
+    shell::test::RecordingNotifier notes;
+    shell::PrintRun run(
+        db(), temp, notes,
+        [] {
+            return shell::PrintRunInfo{u"张会计"_s, u"演示单位"_s};
+        },
+        [] { return u"demo"_s; });
+    printRun = &run;
+    auto w = window();
+    int previews = -1;
+    QString title;
+    QStringList bracket;
+    QString base;
+    onRateTable = [&](RateTableEnv& e) {
+        RateTableUnderTest dialog(std::move(e), w.get());
+        dialog.cmdPrt_Click();
+        previews = dialog.control.previews;
+        EXPECT_EQ(dialog.control.parent, &dialog);
+        if (const print::GridAccess* g = dialog.control.objrtpBodyGrid) {
+            title = g->textMatrix(0, 0);
+            for (int c = 0; c < g->cols(); ++c)
+                bracket << g->textMatrix(1, c);
+        }
+        base = dialog.findChild<QLineEdit*>(u"txtJS"_s)->text();
+    };
+    w->mnSLB_Click();
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(title, u"级次"_s);
+    EXPECT_EQ(bracket, (QStringList{u"1"_s, u"0.00"_s, u"500.00"_s, u"5.00"_s, u"0.00"_s}));
+    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.value(0).text.toStdString();
+    const QList<shell::PrintHeaderRow> rows = shell::PrintStore::readHeaderRows(temp);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].str1, u"个人所得税扣缴申报表——税率表"_s);
+    EXPECT_TRUE(rows[0].str2.startsWith(u"附加费用："_s));
+    EXPECT_EQ(rows[0].str3, u"基数："_s + base + u" 元"_s);
+    EXPECT_EQ(rows[0].strtop, u"工资打印标志"_s);
+    w->close();
+}
+
+TEST_P(WithholdingWindowTest, TheColumnChoiceStepsItsProgressBar)
+{
+    auto w = window();
+    QList<int> steps;
+    bool grown = true;
+    messages.expectDialog(u"frmSDLM_f"_s, [&](QDialog& d) {
+        auto& dialog = static_cast<frmSDLM_f&>(d);
+        auto* bar = d.findChild<QProgressBar*>(u"pbLM"_s);
+        const int idle = d.height();
+        QObject::connect(bar, &QProgressBar::valueChanged, &d, [&, bar, idle](int v) {
+            steps << v;
+            grown = grown && bar->isVisibleTo(&d) && d.height() > idle;
+            if (steps.size() == 2) {
+                EXPECT_TRUE(d.grab().save(QDir::temp().filePath(u"frmSDLM_f_busy.png"_s)));
+            }
+        });
+        dialog.lstKX()->item(2)->setCheckState(Qt::Checked);
+        dialog.CmdOK_Click();
+        EXPECT_FALSE(bar->isVisibleTo(&d));
+        EXPECT_EQ(d.height(), idle);
+        EXPECT_TRUE(d.grab().save(QDir::temp().filePath(u"frmSDLM_f_done.png"_s)));
+        return dialog.result();
+    });
+    w->mnLM_Click();
+    EXPECT_TRUE(messages.verify());
+    // Columns 0, 50, 100; rows 0, 100; the totals of columns 1 to 10 of eleven.
+    EXPECT_EQ(steps, (QList<int>{0, 50, 100, 0, 100, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+    EXPECT_TRUE(grown) << "the bar shows in the taller window while the rebuild runs";
+    EXPECT_EQ(w->grdSDS()->textMatrix(4, 1), u"合计"_s);
+    EXPECT_EQ(w->grdSDS()->textMatrix(4, 4), u"19,499.70"_s);
 }
 
 WJ_INSTANTIATE_DB_TEST(WithholdingWindowTest);
