@@ -174,14 +174,18 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
 
     // Prepared before the transaction and freed after it: PostgreSQL refuses to free a
     // statement inside a transaction that a failure has aborted.
-    // New persons go in blocks of rows, one round trip per block.
-    db::MultiRowInsert addPsn(m_db, u"WA_psn"_s, psnCols);
-    db::MultiRowInsert addData(m_db, u"WA_WjData"_s, dataCols);
     db::PreparedStatement setPsn(
         m_db, u"UPDATE WA_psn SET "_s + psnSets + u" WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s);
     db::PreparedStatement setData(
         m_db, u"UPDATE WA_WjData SET cPreDeptNum = ?, cDept_Num = ?, iAccMonth = ?, iPsnGrd_id = ?, bDCBZ = ?,"
               " bTFBZ = ? WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ? AND iYear = ? AND iMonth = ?"_s);
+    // New persons go in blocks of rows, one round trip per block.
+    db::MultiRowInsert addPsn(m_db, u"WA_psn"_s, psnCols);
+    // A new month row's amounts are all 0, exact in every column: SQLite's rounding
+    // triggers, one per item and row, would change nothing. Prepared last, so that
+    // only this statement skips them, and dropped before the guard.
+    db::RoundedWrites exactAmounts(m_db, u"WA_WjData"_s);
+    db::MultiRowInsert addData(m_db, u"WA_WjData"_s, dataCols);
     for (const db::MultiRowInsert* s : {&addPsn, &addData})
         if (!s->isValid())
             return logged(lcPersonnel(), Error::database(s->error()), u"preparing the import"_s);
