@@ -64,8 +64,9 @@ TEST_P(MultiRowInsertTest, WritesEveryRowInBlocksAndTheRestOneByOne)
                                     i % 3 == 2 ? QString() : QDate(2025, 1, i + 1).toString(Qt::ISODate),
                                     i % 3 == 2 ? u"null"_s : QString::number(i + 0.13, 'f', 2)}
                             .join(u'|');
-            if (block == 3 && i == 5)
+            if (block == 3 && i == 5) {
                 EXPECT_EQ(stored().size(), 6) << "a full block is written at once";
+            }
         }
         ASSERT_TRUE(insert.flush().ok);
         EXPECT_EQ(stored(), expected) << "block " << block;
