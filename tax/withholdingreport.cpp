@@ -1,6 +1,7 @@
 #include "tax/withholdingreport.h"
 
 #include "shell/texthelpers.h"
+#include "tax/personlocate.h"
 #include "tax/taxrule.h"
 #include "tax/taxstore.h"
 
@@ -211,7 +212,7 @@ CalcResult WithholdingReport::build(const TaxReportParams& params, const CalcReq
     return out;
 }
 
-QList<WithholdingRow> WithholdingReport::monthRows()
+ReportRows WithholdingReport::monthRows()
 {
     StoredRowsQuery q;
     q.grade = m_context.grade;
@@ -343,23 +344,17 @@ QString WithholdingReport::format(ReportField field, const QVariant& v) const
     }
 }
 
-QStringList WithholdingReport::totals(const QList<WithholdingRow>& rows,
-                                      const QList<ReportColumn>& columns) const
+QStringList WithholdingReport::totals(const ReportRows& rows, const QList<ReportColumn>& columns) const
 {
     QStringList out;
     if (rows.isEmpty())
         return out;
     const WithholdingRow& last = rows.constLast();
     const QVariantList lastValues = values(last, columns);
-    const auto sum = [&rows](Decimal WithholdingRow::*member) {
-        Decimal s;
-        for (const WithholdingRow& w : rows)
-            s += w.*member;
-        return s;
-    };
+    const RowTotals& sums = rows.totals();
     const int decimals = m_foreign ? 2 : m_item.decimals;
-    const auto total = [&](Decimal WithholdingRow::*member, int places) {
-        const QString plain = sum(member).toString();
+    const auto total = [&](const Decimal& sum, int places) {
+        const QString plain = sum.toString();
         return (m_foreign ? shell::FormatDecimal(plain, places) : shell::FormatAmount(plain, places))
             .toString();
     };
@@ -375,22 +370,22 @@ QStringList WithholdingReport::totals(const QList<WithholdingRow>& rows,
             out << format(columns[i].field, lastValues[i]);
             break;
         case ReportField::Income:
-            out << total(&WithholdingRow::income, decimals);
+            out << total(sums.income, decimals);
             break;
         case ReportField::Outlay:
-            out << total(&WithholdingRow::outlay, decimals);
+            out << total(sums.outlay, decimals);
             break;
         case ReportField::Taxable:
-            out << total(&WithholdingRow::taxable, decimals);
+            out << total(sums.taxable, decimals);
             break;
         case ReportField::Tax:
-            out << total(&WithholdingRow::tax, m_item.decimals);
+            out << total(sums.tax, m_item.decimals);
             break;
         case ReportField::IncomeWB:
-            out << total(&WithholdingRow::incomeWB, 2);
+            out << total(sums.incomeWB, 2);
             break;
         case ReportField::TaxWB:
-            out << total(&WithholdingRow::taxWB, m_item.decimals);
+            out << total(sums.taxWB, m_item.decimals);
             break;
         default:
             out << QString();
@@ -400,64 +395,19 @@ QStringList WithholdingReport::totals(const QList<WithholdingRow>& rows,
     return out;
 }
 
-namespace {
-
-// The empty and over-long texts of the locate's two boxes.
-std::optional<ReportMessage> locateRefusal(const QString& text, const QString& what, int limit)
-{
-    if (text.isEmpty())
-        return information(what + u"不能为空！"_s);
-    if (shell::AnsiLen(text) > limit)
-        return information(what + u"超过了"_s + QString::number(limit) + u"位！"_s);
-    return std::nullopt;
-}
-
-} // namespace
-
 LocateOutcome WithholdingReport::locateByNumber(const QString& number, const QStringList& gridNumbers)
 {
-    LocateOutcome out;
-    const QString n = number.trimmed();
-    if ((out.message = locateRefusal(n, u"人员编号"_s, 10)))
-        return out;
-    const QStringList found = m_store.activeNumbers(m_context.grade, m_context.month, n);
-    if (found.isEmpty()) {
-        out.message = information(u"没有编号为 "_s + n + u" 的人"_s);
-        return out;
-    }
-    const qsizetype at = gridNumbers.indexOf(found.first());
-    if (at < 0) {
-        out.message = information(u"所得税申报表中未找到编号为 "_s + n + u" 的人"_s);
-        return out;
-    }
-    out.rows << static_cast<int>(at + 1);
-    return out;
+    return personlocate::byNumber(
+        number, [this](const QString& n) { return m_store.activeNumbers(m_context.grade, m_context.month, n); },
+        gridNumbers, kReportTitle);
 }
 
 LocateOutcome WithholdingReport::locateByName(const QString& name, const QStringList& gridNumbers,
                                               const QStringList& gridNames)
 {
-    LocateOutcome out;
-    const QString n = name.trimmed();
-    if ((out.message = locateRefusal(n, u"人员姓名"_s, 50)))
-        return out;
-    const QStringList found = m_store.activeNumbersByName(m_context.grade, m_context.month, n);
-    if (found.isEmpty()) {
-        out.message = information(u"没有姓名为 "_s + n + u" 的人"_s);
-        return out;
-    }
-    if (found.size() == 1) {
-        const qsizetype at = gridNumbers.indexOf(found.first());
-        if (at >= 0)
-            out.rows << static_cast<int>(at + 1);
-    } else {
-        for (qsizetype i = 0; i < gridNames.size(); ++i)
-            if (gridNames[i].trimmed() == n)
-                out.rows << static_cast<int>(i + 1);
-    }
-    if (out.rows.isEmpty())
-        out.message = information(u"所得税申报表中未找到姓名为 "_s + n + u" 的人"_s);
-    return out;
+    return personlocate::byName(
+        name, [this](const QString& n) { return m_store.activeNumbersByName(m_context.grade, m_context.month, n); },
+        gridNumbers, gridNames, kReportTitle);
 }
 
 std::optional<QDate> WithholdingReport::typedDate(const QString& text, const QDate& fallback,

@@ -1,14 +1,14 @@
 #include "tax/withholdingstore.h"
 
 #include "platform/core/log.h"
+#include "platform/db/bulkinsert.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/storedvalues.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
-
-#include <memory>
+#include "tax/withholdingrows.h"
 
 namespace wj::tax {
 
@@ -30,74 +30,160 @@ QVariant amount(const Decimal& d)
 
 } // namespace
 
-QList<WithholdingRow> WithholdingStore::storedRows(const StoredRowsQuery& q)
+namespace {
+
+const QString kRowColumns =
+    u"WA_SDS.cPsn_Num, WA_SDS.cPsn_Name, WA_SDS.iSD_month, WA_SDS.cSD_article, WA_SDS.yIncom_sum, "
+    "WA_SDS.yOutlay, WA_SDS.yIncomForTax, WA_SDS.iRate_tax, WA_SDS.ySSKCS, WA_SDS.yTax, WA_SDS.cMoney_name, "
+    "WA_SDS.yIncom_sum_WB, WA_SDS.iRate_WB, WA_SDS.yTax_WB, WA_SDS.cEndTax_num, WA_SDS.dDate_tax, "
+    "WA_SDS.cRemark"_s;
+
+WithholdingRow rowOf(const db::RowReader& r)
 {
-    const QString order = m_db.dialect().codePointOrder();
-    QString sql =
-        u"SELECT WA_SDS.cPsn_Num, WA_SDS.cPsn_Name, WA_SDS.iSD_month, WA_SDS.cSD_article, WA_SDS.yIncom_sum, "
-        "WA_SDS.yOutlay, WA_SDS.yIncomForTax, WA_SDS.iRate_tax, WA_SDS.ySSKCS, WA_SDS.yTax, "
-        "WA_SDS.cMoney_name, "
-        "WA_SDS.yIncom_sum_WB, WA_SDS.iRate_WB, WA_SDS.yTax_WB, WA_SDS.cEndTax_num, WA_SDS.dDate_tax, "
-        "WA_SDS.cRemark FROM WA_SDS INNER JOIN WA_psn ON WA_SDS.cPsn_Num = WA_psn.cPsn_Num "
-        "AND WA_SDS.cPsn_Name = WA_psn.cPsn_Name AND WA_SDS.cWjGradeNum = WA_psn.cWjGradeNum "_s;
-    QVariantList values;
-    if (!q.wholeMonth)
-        sql += u"INNER JOIN WA_Dept ON WA_psn.cWjGradeNum = WA_Dept.cWjGradeNum "
-               "AND WA_psn.cDept_num = WA_Dept.cDept_Num "
-               "INNER JOIN Department ON WA_Dept.cDept_Num = Department.cDepCode "_s;
-    sql += u"WHERE WA_SDS.iSD_month = ? AND WA_SDS.cWjGradeNum = ?"_s;
-    values << q.month << q.grade;
+    WithholdingRow w;
+    w.person = r.value(0).toString();
+    w.name = r.value(1).toString();
+    w.month = r.value(2).toInt();
+    w.article = r.value(3).toString();
+    w.income = decimalOf(r.value(4));
+    w.outlay = decimalOf(r.value(5));
+    w.taxable = decimalOf(r.value(6));
+    w.rate = decimalOf(r.value(7));
+    w.quick = decimalOf(r.value(8));
+    w.tax = decimalOf(r.value(9));
+    w.moneyName = r.value(10).toString();
+    w.incomeWB = decimalOf(r.value(11));
+    w.rateWB = decimalOf(r.value(12));
+    w.taxWB = decimalOf(r.value(13));
+    w.endTaxNum = r.value(14).toString().trimmed();
+    w.dateTax = db::storedDate(r.value(15));
+    w.remark = r.value(16).toString().trimmed();
+    return w;
+}
+
+// The amount columns summed by the report, each stored with four decimals: summed
+// as whole ten-thousandths, exact on both backends (SQLite holds doubles).
+const QString kSummed[] = {u"yIncom_sum"_s, u"yOutlay"_s, u"yIncomForTax"_s,
+                           u"yTax"_s,       u"yIncom_sum_WB"_s, u"yTax_WB"_s};
+constexpr int kSummedScale = 4;
+
+} // namespace
+
+std::optional<QString> WithholdingStore::storedFrom(const StoredRowsQuery& q, QVariantList* values)
+{
+    QString sql = u" FROM WA_SDS INNER JOIN WA_psn ON WA_SDS.cPsn_Num = WA_psn.cPsn_Num "
+                  "AND WA_SDS.cPsn_Name = WA_psn.cPsn_Name AND WA_SDS.cWjGradeNum = WA_psn.cWjGradeNum "
+                  "WHERE WA_SDS.iSD_month = ? AND WA_SDS.cWjGradeNum = ?"_s;
+    *values << q.month << q.grade;
     if (!q.wholeMonth) {
+        // Persons of the category's departments that the suite knows. The few
+        // codes are read first and bound: joined to the month's rows instead,
+        // PostgreSQL misjudges the (number, name) join as one row and looks
+        // each department up twice per person.
+        const QList<DepartmentEntry> depts = departments(q.grade);
+        if (!m_error.isEmpty())
+            return std::nullopt;
+        QStringList marks;
+        for (const DepartmentEntry& d : depts) {
+            marks << u"?"_s;
+            *values << d.code;
+        }
+        sql += marks.isEmpty() ? u" AND 1 = 0"_s : u" AND WA_psn.cDept_num IN ("_s + marks.join(u", "_s) + u')';
         // Some rows store -1 for a taxed person.
         sql += u" AND WA_psn.bTaxBz <> 0"_s;
         if (q.checkOnly)
             sql += u" AND WA_SDS.yIncom_sum > WA_SDS.yOutlay"_s;
         if (q.deptPrefix) {
             // A prefix compared as text: no character of it is a wildcard.
-            sql += u" AND substr(WA_Dept.cDept_Num, 1, length(?)) = ?"_s;
-            values << *q.deptPrefix << *q.deptPrefix;
+            sql += u" AND substr(WA_psn.cDept_num, 1, length(?)) = ?"_s;
+            *values << *q.deptPrefix << *q.deptPrefix;
         }
         if (q.rate) {
             sql += u" AND WA_SDS.iRate_tax = ?"_s;
-            values << amount(q.rate->round(2));
+            *values << amount(q.rate->round(2));
         }
     }
     const shell::BoundCondition rights = q.rights.condition(shell::AuthColumn::PsnDept);
     sql += rights.andClause();
-    values += rights.values;
+    *values += rights.values;
+    return sql;
+}
+
+ReportRows WithholdingStore::storedRows(const StoredRowsQuery& q)
+{
+    m_error.clear();
+    const QString order = m_db.dialect().codePointOrder();
+    QVariantList values;
+    const std::optional<QString> where = storedFrom(q, &values);
+    if (!where)
+        return {};
+    const QString& from = *where;
+
+    // The persons in the report's order: the rows themselves are read a page at
+    // a time when shown.
+    QString keys = u"SELECT WA_SDS.cPsn_Num, WA_SDS.cPsn_Name"_s + from;
     if (q.foreign)
-        sql += (q.wholeMonth ? u" ORDER BY WA_psn.cDept_num"_s : u" ORDER BY WA_Dept.cDept_Num"_s) + order +
-               u", WA_psn.cPsn_Num"_s + order;
+        keys += u" ORDER BY WA_psn.cDept_num"_s + order + u", WA_psn.cPsn_Num"_s + order;
     else
         // The stored row's number equals the person's by the join; ordered by it,
         // SQLite reads the month in its key's order and sorts nothing.
-        sql += u" ORDER BY WA_SDS.cPsn_Num"_s + order;
-
-    const db::SuiteRecordset rs = m_db.openRecordset(sql, values);
-    m_error = m_db.lastError();
-    QList<WithholdingRow> out;
-    out.reserve(rs.RecordCount());
-    for (const QVariantList& r : rs.rows()) {
-        WithholdingRow w;
-        w.person = r[0].toString();
-        w.name = r[1].toString();
-        w.month = r[2].toInt();
-        w.article = r[3].toString();
-        w.income = decimalOf(r[4]);
-        w.outlay = decimalOf(r[5]);
-        w.taxable = decimalOf(r[6]);
-        w.rate = decimalOf(r[7]);
-        w.quick = decimalOf(r[8]);
-        w.tax = decimalOf(r[9]);
-        w.moneyName = r[10].toString();
-        w.incomeWB = decimalOf(r[11]);
-        w.rateWB = decimalOf(r[12]);
-        w.taxWB = decimalOf(r[13]);
-        w.endTaxNum = r[14].toString().trimmed();
-        w.dateTax = db::storedDate(r[15]);
-        w.remark = r[16].toString().trimmed();
-        out.append(std::move(w));
+        keys += u" ORDER BY WA_SDS.cPsn_Num"_s + order;
+    QStringList numbers;
+    QStringList names;
+    {
+        db::RowReader r(m_db, keys, values);
+        while (r.next()) {
+            numbers << r.value(0).toString();
+            names << r.value(1).toString();
+        }
+        if (!r.error().isEmpty()) {
+            m_error = r.error();
+            return {};
+        }
     }
+    RowTotals totals;
+    if (!numbers.isEmpty()) {
+        QStringList sums;
+        for (const QString& column : kSummed)
+            sums << u"sum(CAST(round(WA_SDS."_s + column + u" * 10000) AS BIGINT))"_s;
+        db::RowReader r(m_db, u"SELECT "_s + sums.join(u", "_s) + from, values);
+        if (!r.next()) {
+            m_error = r.error().isEmpty() ? u"no totals"_s : r.error();
+            return {};
+        }
+        const Decimal unit = Decimal::fromUnscaled(1, kSummedScale);
+        Decimal* const targets[] = {&totals.income, &totals.outlay, &totals.taxable,
+                                    &totals.tax,    &totals.incomeWB, &totals.taxWB};
+        for (int i = 0; i < 6; ++i)
+            *targets[i] = decimalOf(r.value(i)) * unit;
+    }
+    const QString grade = q.grade;
+    const int month = q.month;
+    return ReportRows(std::move(numbers), std::move(names), totals,
+                      [this, grade, month](const QStringList& persons) { return rowsOf(grade, month, persons); });
+}
+
+QList<WithholdingRow> WithholdingStore::rowsOf(const QString& grade, int month, const QStringList& persons)
+{
+    QList<WithholdingRow> out;
+    if (persons.isEmpty())
+        return out;
+    QVariantList values{grade, month};
+    QStringList marks;
+    for (const QString& p : persons) {
+        marks << u"?"_s;
+        values << p;
+    }
+    db::RowReader r(m_db,
+                    u"SELECT "_s + kRowColumns + u" FROM WA_SDS WHERE WA_SDS.cWjGradeNum = ? AND "
+                                                   "WA_SDS.iSD_month = ? AND WA_SDS.cPsn_Num IN ("_s +
+                        marks.join(u", "_s) + u')',
+                    values);
+    out.reserve(persons.size());
+    while (r.next())
+        out.append(rowOf(r));
+    if (!r.error().isEmpty())
+        qCWarning(lcTax) << "withholding report rows not read:" << r.error();
     return out;
 }
 
@@ -155,21 +241,24 @@ QList<PayrollIncome> WithholdingStore::payrollIncomes(const IncomeColumns& c)
         "WHERE WA_WjData.iMonth = ? AND WA_psn.bTaxBz <> 0 AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0 "
         "AND WA_WjData.cWjGradeNum = ? ORDER BY WA_psn.cPsn_Num"_s +
         m_db.dialect().codePointOrder();
-    const db::SuiteRecordset rs = m_db.openRecordset(sql, {c.month, c.grade});
-    m_error = m_db.lastError();
+    // Read forward row by row: no copy of the month as a recordset first.
+    db::RowReader r(m_db, sql, {c.month, c.grade});
+    m_error = r.error();
     QList<PayrollIncome> out;
-    out.reserve(rs.RecordCount());
-    for (const QVariantList& r : rs.rows()) {
+    while (r.next()) {
         PayrollIncome p;
-        p.person = r[0].toString();
-        p.name = r[1].toString();
-        p.foreignFlag = !r[2].isNull() && r[2].toInt() != 0;
+        p.person = r.value(0).toString();
+        p.name = r.value(1).toString();
+        const QVariant foreignFlag = r.value(2);
+        p.foreignFlag = !foreignFlag.isNull() && foreignFlag.toInt() != 0;
         for (qsizetype i = 0; i < columns.size(); ++i) {
-            const Decimal v = decimalOf(r[3 + i]);
+            const Decimal v = decimalOf(r.value(3 + static_cast<int>(i)));
             p.amount = signs[i] > 0 ? p.amount + v : p.amount - v;
         }
         out.append(std::move(p));
     }
+    if (m_error.isEmpty())
+        m_error = r.error();
     return out;
 }
 
@@ -190,47 +279,43 @@ WithholdingItem WithholdingStore::withholdingItem()
 QString WithholdingStore::insertRows(const QString& grade, int accYear, int period, const QList<WithholdingRow>& rows,
                                      bool foreign)
 {
-    QString head = u"INSERT INTO WA_SDS (cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iSD_month, iAccMonth, cSD_article, "
-                   "yIncom_sum, yOutlay, yIncomForTax, iRate_tax, ySSKCS, yTax"_s;
-    head += foreign ? u", cMoney_name, yIncom_sum_WB, iRate_WB, yTax_WB) VALUES "_s : u") VALUES "_s;
-    const QString marks = foreign ? u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s
-                                  : u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
-    // PostgreSQL takes a block of rows per statement: far fewer round trips than
-    // one per person. SQLite takes one row per run of one prepared statement: its
-    // driver looks up every bound value's placeholder by position, which grows
-    // with the square of the values in a statement (seconds at 100,000 persons
-    // in blocks of 200), while a run costs no round trip.
-    const bool oneByOne = m_db.isSqlite();
-    const qsizetype block = oneByOne ? 1 : 200;
+    using Kind = db::BulkColumn::Kind;
+    QList<db::BulkColumn> columns{{u"cWjGradeNum"_s, Kind::Text},  {u"cPsn_Num"_s, Kind::Text},
+                                  {u"cPsn_Name"_s, Kind::Text},    {u"iYear"_s, Kind::Number},
+                                  {u"iSD_month"_s, Kind::Number},  {u"iAccMonth"_s, Kind::Number},
+                                  {u"cSD_article"_s, Kind::Text},  {u"yIncom_sum"_s, Kind::Number},
+                                  {u"yOutlay"_s, Kind::Number},    {u"yIncomForTax"_s, Kind::Number},
+                                  {u"iRate_tax"_s, Kind::Number},  {u"ySSKCS"_s, Kind::Number},
+                                  {u"yTax"_s, Kind::Number}};
+    if (foreign)
+        columns << db::BulkColumn{u"cMoney_name"_s, Kind::Text} << db::BulkColumn{u"yIncom_sum_WB"_s, Kind::Number}
+                << db::BulkColumn{u"iRate_WB"_s, Kind::Number} << db::BulkColumn{u"yTax_WB"_s, Kind::Number};
     const Status done = db::withTransaction(m_db, [&]() -> Status {
-        std::unique_ptr<db::PreparedStatement> single;
-        if (oneByOne) {
-            single = std::make_unique<db::PreparedStatement>(m_db, head + marks);
-            if (!single->isValid())
-                return Error::database(single->error());
-        }
-        for (qsizetype first = 0; first < rows.size(); first += block) {
-            const qsizetype n = std::min(block, rows.size() - first);
-            QStringList blocks;
-            QVariantList v;
-            v.reserve(n * (foreign ? 17 : 13));
-            for (qsizetype i = first; i < first + n; ++i) {
-                const WithholdingRow& w = rows[i];
-                blocks << marks;
-                v << grade << w.person << w.name << accYear << w.month << period << w.article << amount(w.income)
-                  << amount(w.outlay) << amount(w.taxable) << amount(w.rate) << amount(w.quick) << amount(w.tax);
-                if (foreign)
-                    v << w.moneyName << amount(w.incomeWB) << amount(w.rateWB) << amount(w.taxWB);
-            }
-            const db::ExecResult r = single ? single->exec(v) : m_db.execute(head + blocks.join(u", "_s), v);
-            if (!r)
+        db::BulkInsert insert(m_db, u"WA_SDS"_s, columns);
+        if (!insert.isValid())
+            return Error::database(insert.error());
+        QVariantList v;
+        for (const WithholdingRow& w : rows) {
+            v.clear();
+            v << grade << w.person << w.name << accYear << w.month << period << w.article << amount(w.income)
+              << amount(w.outlay) << amount(w.taxable) << amount(w.rate) << amount(w.quick) << amount(w.tax);
+            if (foreign)
+                v << w.moneyName << amount(w.incomeWB) << amount(w.rateWB) << amount(w.taxWB);
+            if (const db::ExecResult r = insert.add(v); !r)
                 return r.failure();
         }
-        return {};
+        return insert.finish();
     });
-    if (!done.ok())
+    if (!done.ok()) {
         qCWarning(lcTax) << "withholding report not stored:" << done.error().text();
-    return done.ok() ? QString() : done.error().text();
+        return done.error().text();
+    }
+    // A month's report changes the table's size by orders: without fresh
+    // statistics PostgreSQL joins the stored rows as if there were none, row
+    // by row (seconds at 100,000 persons). A failure here costs only speed.
+    if (rows.size() >= 1000 && !m_db.isSqlite())
+        m_db.executeIgnoringErrors(u"ANALYZE WA_SDS"_s);
+    return {};
 }
 
 QString WithholdingStore::deleteMonth(const QString& grade, int month)
