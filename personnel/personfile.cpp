@@ -195,8 +195,8 @@ public:
             m_numbers.insert(w.number.toLower());
             m_month.insert(key, static_cast<int>(m_ref.monthPersons.size()));
             m_bankIds.insert(key, w.bankId.isNull() ? 0 : w.bankId.toInt());
-            m_ref.monthPersons.append(now);
             countAccount(now, 1);
+            m_ref.monthPersons.append(std::move(now));
             return w;
         }
 
@@ -432,6 +432,7 @@ ImportOutcome PersonFile::importBytes(const QString& path, const QByteArray& byt
     }
     Judge judge(m_context, ref.value());
     QList<FileWrite> writes;
+    writes.reserve(total);
     const int needed = fieldCount();
     constexpr int kChunk = 2000;
     QString why;

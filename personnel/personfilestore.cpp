@@ -1,8 +1,8 @@
 #include "personnel/personfilestore.h"
 
 #include "platform/core/log.h"
+#include "platform/db/bulkinsert.h"
 #include "platform/db/identifiers.h"
-#include "platform/db/multirowinsert.h"
 #include "platform/db/statement.h"
 #include "platform/db/storedvalues.h"
 #include "platform/db/suitedatabase.h"
@@ -149,23 +149,33 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
     QSet<QString> present;
     for (const db::ColumnInfo& c : m_db.columns(u"WA_WjData"_s))
         present.insert(c.name.toLower());
-    QStringList itemCols;
+    QList<db::BulkColumn> itemCols;
     QVariantList itemValues;
     for (const QList<QVariant>& item : items.value()) {
         const QString col = db::ident::itemColumn(item[0].toInt());
         if (!present.contains(col.toLower()))
             continue;
-        itemCols << col;
-        itemValues << (item[1].toInt() == 0 ? QVariant(0) : QVariant(u""_s));
+        const bool amount = item[1].toInt() == 0;
+        itemCols << db::BulkColumn{col, amount ? db::BulkColumn::Kind::Number : db::BulkColumn::Kind::Text};
+        itemValues << (amount ? QVariant(0) : QVariant(u""_s));
     }
 
-    QStringList psnCols{u"cWjGradeNum"_s, u"cPsn_Num"_s, u"cPsn_Name"_s, u"cDept_num"_s, u"iPsnGrd_id"_s,
-                        u"cAccount"_s,    u"dInTime"_s,  u"dWjTFTime"_s, u"cMemo"_s,     u"bForeign"_s,
-                        u"bTaxBz"_s,      u"i_id"_s,     u"iPsnMove"_s};
-    psnCols += extraCols;
-    QStringList dataCols{u"cWjGradeNum"_s, u"cPsn_Num"_s, u"cPsn_Name"_s, u"cPreDeptNum"_s,
-                         u"cDept_Num"_s,   u"iYear"_s,    u"iAccMonth"_s, u"iMonth"_s,
-                         u"iPsnGrd_id"_s,  u"bDCBZ"_s,    u"bTFBZ"_s};
+    using Kind = db::BulkColumn::Kind;
+    QList<db::BulkColumn> psnCols{{u"cWjGradeNum"_s, Kind::Text}, {u"cPsn_Num"_s, Kind::Text},
+                                  {u"cPsn_Name"_s, Kind::Text},   {u"cDept_num"_s, Kind::Text},
+                                  {u"iPsnGrd_id"_s, Kind::Number}, {u"cAccount"_s, Kind::Text},
+                                  {u"dInTime"_s, Kind::Date},     {u"dWjTFTime"_s, Kind::Date},
+                                  {u"cMemo"_s, Kind::Text},       {u"bForeign"_s, Kind::Number},
+                                  {u"bTaxBz"_s, Kind::Number},    {u"i_id"_s, Kind::Number},
+                                  {u"iPsnMove"_s, Kind::Number}};
+    for (const QString& c : extraCols)
+        psnCols << db::BulkColumn{c, Kind::Text};
+    QList<db::BulkColumn> dataCols{{u"cWjGradeNum"_s, Kind::Text}, {u"cPsn_Num"_s, Kind::Text},
+                                   {u"cPsn_Name"_s, Kind::Text},   {u"cPreDeptNum"_s, Kind::Text},
+                                   {u"cDept_Num"_s, Kind::Text},   {u"iYear"_s, Kind::Number},
+                                   {u"iAccMonth"_s, Kind::Number}, {u"iMonth"_s, Kind::Number},
+                                   {u"iPsnGrd_id"_s, Kind::Number}, {u"bDCBZ"_s, Kind::Number},
+                                   {u"bTFBZ"_s, Kind::Number}};
     dataCols += itemCols;
     QString psnSets = u"cDept_num = ?, iPsnGrd_id = ?, cAccount = ?, dInTime = ?, dWjTFTime = ?, cMemo = ?,"
                       " bForeign = ?, bTaxBz = ?, i_id = ?, iPsnMove = ?"_s;
@@ -174,15 +184,19 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
 
     // Prepared before the transaction and freed after it: PostgreSQL refuses to free a
     // statement inside a transaction that a failure has aborted.
-    // New persons go in blocks of rows, one round trip per block.
-    db::MultiRowInsert addPsn(m_db, u"WA_psn"_s, psnCols);
-    db::MultiRowInsert addData(m_db, u"WA_WjData"_s, dataCols);
     db::PreparedStatement setPsn(
         m_db, u"UPDATE WA_psn SET "_s + psnSets + u" WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s);
     db::PreparedStatement setData(
         m_db, u"UPDATE WA_WjData SET cPreDeptNum = ?, cDept_Num = ?, iAccMonth = ?, iPsnGrd_id = ?, bDCBZ = ?,"
               " bTFBZ = ? WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ? AND iYear = ? AND iMonth = ?"_s);
-    for (const db::MultiRowInsert* s : {&addPsn, &addData})
+    // New persons go in batches: few round trips on PostgreSQL.
+    db::BulkInsert addPsn(m_db, u"WA_psn"_s, psnCols);
+    // A new month row's amounts are all 0, exact in every column: SQLite's rounding
+    // triggers, one per item and row, would change nothing. Prepared last, so that
+    // only this statement skips them, and dropped before the guard.
+    db::RoundedWrites exactAmounts(m_db, u"WA_WjData"_s);
+    db::BulkInsert addData(m_db, u"WA_WjData"_s, dataCols);
+    for (const db::BulkInsert* s : {&addPsn, &addData})
         if (!s->isValid())
             return logged(lcPersonnel(), Error::database(s->error()), u"preparing the import"_s);
     for (const db::PreparedStatement* s : {&setPsn, &setData})
@@ -218,9 +232,9 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
                     return failure(r, u"adding an imported person's month row"_s);
             } else {
                 // A person added earlier in the file must be in the tables before he is overwritten.
-                if (const db::ExecResult r = addPsn.flush(); !r)
+                if (const db::ExecResult r = addPsn.finish(); !r)
                     return failure(r, u"adding an imported person"_s);
-                if (const db::ExecResult r = addData.flush(); !r)
+                if (const db::ExecResult r = addData.finish(); !r)
                     return failure(r, u"adding an imported person's month row"_s);
                 psn << scope.category << w.number << w.name;
                 if (const db::ExecResult r = setPsn.exec(psn); !r)
@@ -235,9 +249,9 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
             if (progress && ((i + 1) % kChunk == 0 || i + 1 == total))
                 progress(i + 1, total);
         }
-        if (const db::ExecResult r = addPsn.flush(); !r)
+        if (const db::ExecResult r = addPsn.finish(); !r)
             return failure(r, u"adding an imported person"_s);
-        if (const db::ExecResult r = addData.flush(); !r)
+        if (const db::ExecResult r = addData.finish(); !r)
             return failure(r, u"adding an imported person's month row"_s);
         return {};
     });

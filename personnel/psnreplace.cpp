@@ -79,7 +79,7 @@ PsnReplace::Outcome PsnReplace::run(const Request& request, const std::function<
     // 1
     if (!confirm() || request.entries.isEmpty() || request.entry < 0 ||
         request.entry >= request.entries.size())
-        return {Kind::Cancelled};
+        return {Kind::Cancelled, {}, 0};
     const ReplaceEntry& entry = request.entries[request.entry];
 
     // 2, 3
@@ -90,9 +90,9 @@ PsnReplace::Outcome PsnReplace::run(const Request& request, const std::function<
     query.condition = request.condition;
     const Result<int> found = m_store.count(query);
     if (!found.ok())
-        return {Kind::BadCondition, found.error().text()};
+        return {Kind::BadCondition, found.error().text(), 0};
     if (found.value() == 0)
-        return {Kind::NoPerson};
+        return {Kind::NoPerson, {}, 0};
 
     // 4
     const QString yesNo = u"替换内容请输入“是”或“否”！"_s;
@@ -102,7 +102,7 @@ PsnReplace::Outcome PsnReplace::run(const Request& request, const std::function<
     case ReplaceTarget::Taxed:
     case ReplaceTarget::Stopped: {
         if (request.text != u"是"_s && request.text != u"否"_s)
-            return {Kind::BadValue, yesNo};
+            return {Kind::BadValue, yesNo, 0};
         const bool yes = request.text == u"是"_s;
         // 中方人员 "是" is a person who is not foreign.
         value = entry.target == ReplaceTarget::Foreign ? (yes ? 0 : 1) : (yes ? 1 : 0);
@@ -111,32 +111,32 @@ PsnReplace::Outcome PsnReplace::run(const Request& request, const std::function<
     case ReplaceTarget::InTime: {
         const QDate d = portal::parseDateText(request.text);
         if (!d.isValid() || d < QDate(1900, 1, 1) || d > m_context.bizDate)
-            return {Kind::BadValue, u"输入的日期无效！"_s};
+            return {Kind::BadValue, u"输入的日期无效！"_s, 0};
         value = d;
         break;
     }
     case ReplaceTarget::Extra:
         // SQLite would store a longer text; refused alike on both backends.
         if (request.text.size() > kExtraFieldLength)
-            return {Kind::Failed};
+            return {Kind::Failed, {}, 0};
         value = request.text;
         break;
     case ReplaceTarget::Dept:
         // Never an empty department code.
         if (request.pickedDept.isEmpty())
-            return {Kind::BadValue, u"必须选中一个部门！"_s};
+            return {Kind::BadValue, u"必须选中一个部门！"_s, 0};
         value = request.pickedDept;
         break;
     case ReplaceTarget::Grade:
         if (request.pickedGrade <= 0)
-            return {Kind::BadValue, u"必须选中一个人员类别！"_s};
+            return {Kind::BadValue, u"必须选中一个人员类别！"_s, 0};
         value = request.pickedGrade;
         break;
     }
 
     // 5, 6
     if (tasks && !tasks->TaskBegin(u"WA03011"_s))
-        return {Kind::TaskRefused};
+        return {Kind::TaskRefused, {}, 0};
     const Status written = m_store.write(query, entry.target, entry.extraNo, value);
     if (tasks)
         tasks->TaskEnd(u"WA03011"_s);

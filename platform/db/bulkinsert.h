@@ -56,7 +56,9 @@ public:
 
     // One row, a value per column; may write the rows gathered so far.
     ExecResult add(const QVariantList& values);
-    // Writes the rows still gathered. Call it before the transaction commits.
+    // Writes the rows still gathered. Call it before the transaction commits,
+    // and before a statement that must see them (an UPDATE of a row added
+    // earlier); add() may go on after it.
     ExecResult finish();
 
 private:

@@ -79,30 +79,61 @@ TEST_P(BulkInsertTest, EveryValueArrivesAsGivenAcrossBatches)
                                      u"5|NULL|1|2025-02-28"_s}));
 }
 
-// A clash in a later batch fails with the database's class of error, and the
-// transaction that held the insert keeps nothing of the batches before it.
+// A clash in a later batch, with a row already there or with a row of the same
+// batch, fails with the database's class of error, and the transaction that held
+// the insert keeps nothing of the batches before it.
 TEST_P(BulkInsertTest, AFailingBatchReportsTheDatabasesReasonAndLeavesNothingAfterRollback)
 {
     ASSERT_TRUE(db().execute(u"INSERT INTO b (k, t) VALUES (4, 'there')"_s));
-    wj::db::ExecResult failure;
-    {
-        wj::db::Transaction tx(db());
-        BulkInsert insert(db(), u"b"_s, columns, 2);
-        for (int k = 1; k <= 5 && failure.errorClass == wj::db::ErrorClass::None; ++k)
-            if (const wj::db::ExecResult r = insert.add({k, u"x"_s, 1, QDate(2024, 1, 1)}); !r)
-                failure = r;
-        if (failure.errorClass == wj::db::ErrorClass::None)
-            failure = insert.finish();
+    for (const QList<int>& keys : {QList<int>{1, 2, 3, 4, 5}, QList<int>{1, 2, 3, 3}}) {
+        SCOPED_TRACE(keys.size());
+        wj::db::ExecResult failure;
+        {
+            wj::db::Transaction tx(db());
+            BulkInsert insert(db(), u"b"_s, columns, 2);
+            for (const int k : keys) {
+                if (const wj::db::ExecResult r = insert.add({k, u"x"_s, 1, QDate(2024, 1, 1)}); !r) {
+                    failure = r;
+                    break;
+                }
+            }
+            if (failure.errorClass == wj::db::ErrorClass::None)
+                failure = insert.finish();
+        }
+        EXPECT_FALSE(failure);
+        EXPECT_EQ(failure.errorClass, wj::db::ErrorClass::UniqueViolation) << failure.error.toStdString();
+        EXPECT_EQ(stored(), QStringList{u"4|there|<null>|<null>"_s});
     }
-    EXPECT_FALSE(failure);
-    EXPECT_EQ(failure.errorClass, wj::db::ErrorClass::UniqueViolation) << failure.error.toStdString();
-    EXPECT_EQ(stored(), QStringList{u"4|there|<null>|<null>"_s});
+}
+
+// A full batch goes out at once; finish() part way writes the rest, so that a
+// statement after it sees every row added so far, and adding goes on.
+TEST_P(BulkInsertTest, FinishPartWayLetsALaterStatementSeeTheRowsAndAddingGoesOn)
+{
+    wj::db::Transaction tx(db());
+    BulkInsert insert(db(), u"b"_s, columns, 3);
+    ASSERT_TRUE(insert.isValid()) << insert.error().toStdString();
+    for (int k = 1; k <= 3; ++k)
+        ASSERT_TRUE(insert.add({k, u"t"_s, k, QDate(2024, 1, k)}));
+    EXPECT_EQ(stored().size(), 3) << "a full batch is written without finish()";
+    ASSERT_TRUE(insert.add({4, u"t"_s, 4, QDate(2024, 1, 4)}));
+    ASSERT_TRUE(insert.finish());
+    const wj::db::ExecResult update = db().execute(u"UPDATE b SET t = ? WHERE k = ?"_s, {u"changed"_s, 4});
+    ASSERT_TRUE(update) << update.error.toStdString();
+    EXPECT_EQ(update.rowsAffected, 1);
+    ASSERT_TRUE(insert.add({5, u"it's ?"_s, QVariant(QMetaType::fromType<double>()), QDate(2024, 1, 5)}));
+    ASSERT_TRUE(insert.finish());
+    EXPECT_TRUE(insert.finish()) << "nothing left is no failure";
+    ASSERT_TRUE(tx.commit().ok());
+    EXPECT_EQ(stored(), (QStringList{u"1|t|1|2024-01-01"_s, u"2|t|2|2024-01-02"_s, u"3|t|3|2024-01-03"_s,
+                                     u"4|changed|4|2024-01-04"_s, u"5|it's ?|<null>|2024-01-05"_s}));
 }
 
 TEST_P(BulkInsertTest, NamesAndRowsOfTheWrongShapeAreRefused)
 {
     EXPECT_FALSE(BulkInsert(db(), u"b; DROP TABLE b"_s, columns).isValid());
     EXPECT_FALSE(BulkInsert(db(), u"b"_s, {{u"k) VALUES (1); --"_s, Kind::Number}}).isValid());
+    EXPECT_FALSE(BulkInsert(db(), u"none"_s, columns).isValid()) << "a table that is not there";
     BulkInsert insert(db(), u"b"_s, columns);
     ASSERT_TRUE(insert.isValid());
     EXPECT_FALSE(insert.add({1, u"short"_s}));

@@ -756,7 +756,13 @@ TEST_P(WindowTest, LocateFindsEveryPersonAndClosesOnAToolbarPress)
     EXPECT_EQ(shell::findRows(access, {{2, u"王五"_s}}), QList<int>{3});
     EXPECT_EQ(shell::findRows(access, {{1, u"0002"_s}}), QList<int>{2});
     list->button(u"help"_s)->setEnabled(true);
+    // 筛选 closes the locate dialog before its own dialog opens.
+    m_messages.expectDialog(u"frmPsnfilter"_s, [](QDialog&) {
+        EXPECT_FALSE(shell::gbLocateOpen());
+        return int(QDialog::Rejected);
+    });
     list->button(u"filter"_s)->trigger();
+    EXPECT_TRUE(m_messages.verify());
     EXPECT_FALSE(shell::gbLocateOpen());
 }
 
