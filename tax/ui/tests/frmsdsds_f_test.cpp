@@ -486,7 +486,7 @@ TEST_P(WithholdingWindowTest, ToolbarPressesSwitchItsCaptionsThroughTheTick)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     ASSERT_TRUE(db().createTable(shell::waAccountTable()));
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_account (cWjGradeNum, bBank) VALUES ('000', 1)"_s));
-    shell::MDIMain main(login, grade);
+    shell::MDIMain main(login, login, grade);
     main.setDatabase(&db());
     main.toolbarCaptions().InitTbr();
     mainWindow = &main;
