@@ -31,6 +31,10 @@ wj::test::BenchMonth& month(wj::db::Backend backend)
         if (!db.execute(u"UPDATE WA_psn SET bTaxBz = 1"_s) ||
             !db.execute(u"UPDATE WA_WjData SET F_3 = 1500 + CAST(cPsn_Num AS INTEGER) % 30000"_s))
             return db.lastError();
+        // The builder's statistics predate the flags set just above (every
+        // person taxed): PostgreSQL would plan the month's read for none.
+        if (!db.isSqlite() && !db.execute(u"ANALYZE"_s))
+            return db.lastError();
         return {};
     });
 }

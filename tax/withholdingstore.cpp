@@ -1,14 +1,13 @@
 #include "tax/withholdingstore.h"
 
 #include "platform/core/log.h"
+#include "platform/db/bulkinsert.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/storedvalues.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
-
-#include <memory>
 
 namespace wj::tax {
 
@@ -155,21 +154,24 @@ QList<PayrollIncome> WithholdingStore::payrollIncomes(const IncomeColumns& c)
         "WHERE WA_WjData.iMonth = ? AND WA_psn.bTaxBz <> 0 AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0 "
         "AND WA_WjData.cWjGradeNum = ? ORDER BY WA_psn.cPsn_Num"_s +
         m_db.dialect().codePointOrder();
-    const db::SuiteRecordset rs = m_db.openRecordset(sql, {c.month, c.grade});
-    m_error = m_db.lastError();
+    // Read forward row by row: no copy of the month as a recordset first.
+    db::RowReader r(m_db, sql, {c.month, c.grade});
+    m_error = r.error();
     QList<PayrollIncome> out;
-    out.reserve(rs.RecordCount());
-    for (const QVariantList& r : rs.rows()) {
+    while (r.next()) {
         PayrollIncome p;
-        p.person = r[0].toString();
-        p.name = r[1].toString();
-        p.foreignFlag = !r[2].isNull() && r[2].toInt() != 0;
+        p.person = r.value(0).toString();
+        p.name = r.value(1).toString();
+        const QVariant foreignFlag = r.value(2);
+        p.foreignFlag = !foreignFlag.isNull() && foreignFlag.toInt() != 0;
         for (qsizetype i = 0; i < columns.size(); ++i) {
-            const Decimal v = decimalOf(r[3 + i]);
+            const Decimal v = decimalOf(r.value(3 + static_cast<int>(i)));
             p.amount = signs[i] > 0 ? p.amount + v : p.amount - v;
         }
         out.append(std::move(p));
     }
+    if (m_error.isEmpty())
+        m_error = r.error();
     return out;
 }
 
@@ -190,47 +192,43 @@ WithholdingItem WithholdingStore::withholdingItem()
 QString WithholdingStore::insertRows(const QString& grade, int accYear, int period, const QList<WithholdingRow>& rows,
                                      bool foreign)
 {
-    QString head = u"INSERT INTO WA_SDS (cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iSD_month, iAccMonth, cSD_article, "
-                   "yIncom_sum, yOutlay, yIncomForTax, iRate_tax, ySSKCS, yTax"_s;
-    head += foreign ? u", cMoney_name, yIncom_sum_WB, iRate_WB, yTax_WB) VALUES "_s : u") VALUES "_s;
-    const QString marks = foreign ? u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s
-                                  : u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
-    // PostgreSQL takes a block of rows per statement: far fewer round trips than
-    // one per person. SQLite takes one row per run of one prepared statement: its
-    // driver looks up every bound value's placeholder by position, which grows
-    // with the square of the values in a statement (seconds at 100,000 persons
-    // in blocks of 200), while a run costs no round trip.
-    const bool oneByOne = m_db.isSqlite();
-    const qsizetype block = oneByOne ? 1 : 200;
+    using Kind = db::BulkColumn::Kind;
+    QList<db::BulkColumn> columns{{u"cWjGradeNum"_s, Kind::Text},  {u"cPsn_Num"_s, Kind::Text},
+                                  {u"cPsn_Name"_s, Kind::Text},    {u"iYear"_s, Kind::Number},
+                                  {u"iSD_month"_s, Kind::Number},  {u"iAccMonth"_s, Kind::Number},
+                                  {u"cSD_article"_s, Kind::Text},  {u"yIncom_sum"_s, Kind::Number},
+                                  {u"yOutlay"_s, Kind::Number},    {u"yIncomForTax"_s, Kind::Number},
+                                  {u"iRate_tax"_s, Kind::Number},  {u"ySSKCS"_s, Kind::Number},
+                                  {u"yTax"_s, Kind::Number}};
+    if (foreign)
+        columns << db::BulkColumn{u"cMoney_name"_s, Kind::Text} << db::BulkColumn{u"yIncom_sum_WB"_s, Kind::Number}
+                << db::BulkColumn{u"iRate_WB"_s, Kind::Number} << db::BulkColumn{u"yTax_WB"_s, Kind::Number};
     const Status done = db::withTransaction(m_db, [&]() -> Status {
-        std::unique_ptr<db::PreparedStatement> single;
-        if (oneByOne) {
-            single = std::make_unique<db::PreparedStatement>(m_db, head + marks);
-            if (!single->isValid())
-                return Error::database(single->error());
-        }
-        for (qsizetype first = 0; first < rows.size(); first += block) {
-            const qsizetype n = std::min(block, rows.size() - first);
-            QStringList blocks;
-            QVariantList v;
-            v.reserve(n * (foreign ? 17 : 13));
-            for (qsizetype i = first; i < first + n; ++i) {
-                const WithholdingRow& w = rows[i];
-                blocks << marks;
-                v << grade << w.person << w.name << accYear << w.month << period << w.article << amount(w.income)
-                  << amount(w.outlay) << amount(w.taxable) << amount(w.rate) << amount(w.quick) << amount(w.tax);
-                if (foreign)
-                    v << w.moneyName << amount(w.incomeWB) << amount(w.rateWB) << amount(w.taxWB);
-            }
-            const db::ExecResult r = single ? single->exec(v) : m_db.execute(head + blocks.join(u", "_s), v);
-            if (!r)
+        db::BulkInsert insert(m_db, u"WA_SDS"_s, columns);
+        if (!insert.isValid())
+            return Error::database(insert.error());
+        QVariantList v;
+        for (const WithholdingRow& w : rows) {
+            v.clear();
+            v << grade << w.person << w.name << accYear << w.month << period << w.article << amount(w.income)
+              << amount(w.outlay) << amount(w.taxable) << amount(w.rate) << amount(w.quick) << amount(w.tax);
+            if (foreign)
+                v << w.moneyName << amount(w.incomeWB) << amount(w.rateWB) << amount(w.taxWB);
+            if (const db::ExecResult r = insert.add(v); !r)
                 return r.failure();
         }
-        return {};
+        return insert.finish();
     });
-    if (!done.ok())
+    if (!done.ok()) {
         qCWarning(lcTax) << "withholding report not stored:" << done.error().text();
-    return done.ok() ? QString() : done.error().text();
+        return done.error().text();
+    }
+    // A month's report changes the table's size by orders: without fresh
+    // statistics PostgreSQL joins the stored rows as if there were none, row
+    // by row (seconds at 100,000 persons). A failure here costs only speed.
+    if (rows.size() >= 1000 && !m_db.isSqlite())
+        m_db.executeIgnoringErrors(u"ANALYZE WA_SDS"_s);
+    return {};
 }
 
 QString WithholdingStore::deleteMonth(const QString& grade, int month)

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/db/suitedatabase.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace wj::db {
+
+class PreparedStatement;
+
+// A column of a bulk insert and how PostgreSQL reads its values.
+struct BulkColumn
+{
+    enum class Kind
+    {
+        Text,
+        Number, // integer or numeric: the value's decimal text
+        Date    // a QDate, or ISO text
+    };
+    QString name;
+    Kind kind = Kind::Text;
+};
+
+// Many rows into one table, for a write of thousands of rows inside one
+// transaction. SQLite runs one prepared single-row INSERT per row (no round
+// trip; its Qt driver binds a many-valued statement in quadratic time).
+// PostgreSQL gets one INSERT per batch of rows, each column as one array
+// unnested in step: a round trip and a short statement per batch, where a
+// block of VALUES rows costs the parse and plan of thousands of parameters.
+// Values go in bound, column by column in the order given; table and column
+// names must be plain identifiers from the caller's fixed lists.
+class BulkInsert
+{
+public:
+    static constexpr int kDefaultBatch = 10000;
+
+    BulkInsert(SuiteDatabase& db, const QString& table, const QList<BulkColumn>& columns,
+               int batch = kDefaultBatch);
+    ~BulkInsert();
+    BulkInsert(const BulkInsert&) = delete;
+    BulkInsert& operator=(const BulkInsert&) = delete;
+
+    // False when the statement could not be made; error() says why.
+    bool isValid() const { return m_valid; }
+    QString error() const { return m_error; }
+
+    // One row, a value per column; may write the rows gathered so far.
+    ExecResult add(const QVariantList& values);
+    // Writes the rows still gathered. Call it before the transaction commits.
+    ExecResult finish();
+
+private:
+    ExecResult failed(const QString& why) const;
+    ExecResult flush();
+
+    SuiteDatabase& m_db;
+    QList<BulkColumn> m_columns;
+    int m_batch = kDefaultBatch;
+    std::unique_ptr<PreparedStatement> m_statement;
+    // PostgreSQL: each column's array literal, rows gathered.
+    std::vector<QString> m_arrays;
+    int m_pending = 0;
+    bool m_valid = false;
+    QString m_error;
+};
+
+} // namespace wj::db
