@@ -211,7 +211,7 @@ CalcResult WithholdingReport::build(const TaxReportParams& params, const CalcReq
     return out;
 }
 
-QList<WithholdingRow> WithholdingReport::monthRows()
+ReportRows WithholdingReport::monthRows()
 {
     StoredRowsQuery q;
     q.grade = m_context.grade;
@@ -343,23 +343,17 @@ QString WithholdingReport::format(ReportField field, const QVariant& v) const
     }
 }
 
-QStringList WithholdingReport::totals(const QList<WithholdingRow>& rows,
-                                      const QList<ReportColumn>& columns) const
+QStringList WithholdingReport::totals(const ReportRows& rows, const QList<ReportColumn>& columns) const
 {
     QStringList out;
     if (rows.isEmpty())
         return out;
     const WithholdingRow& last = rows.constLast();
     const QVariantList lastValues = values(last, columns);
-    const auto sum = [&rows](Decimal WithholdingRow::*member) {
-        Decimal s;
-        for (const WithholdingRow& w : rows)
-            s += w.*member;
-        return s;
-    };
+    const RowTotals& sums = rows.totals();
     const int decimals = m_foreign ? 2 : m_item.decimals;
-    const auto total = [&](Decimal WithholdingRow::*member, int places) {
-        const QString plain = sum(member).toString();
+    const auto total = [&](const Decimal& sum, int places) {
+        const QString plain = sum.toString();
         return (m_foreign ? shell::FormatDecimal(plain, places) : shell::FormatAmount(plain, places))
             .toString();
     };
@@ -375,22 +369,22 @@ QStringList WithholdingReport::totals(const QList<WithholdingRow>& rows,
             out << format(columns[i].field, lastValues[i]);
             break;
         case ReportField::Income:
-            out << total(&WithholdingRow::income, decimals);
+            out << total(sums.income, decimals);
             break;
         case ReportField::Outlay:
-            out << total(&WithholdingRow::outlay, decimals);
+            out << total(sums.outlay, decimals);
             break;
         case ReportField::Taxable:
-            out << total(&WithholdingRow::taxable, decimals);
+            out << total(sums.taxable, decimals);
             break;
         case ReportField::Tax:
-            out << total(&WithholdingRow::tax, m_item.decimals);
+            out << total(sums.tax, m_item.decimals);
             break;
         case ReportField::IncomeWB:
-            out << total(&WithholdingRow::incomeWB, 2);
+            out << total(sums.incomeWB, 2);
             break;
         case ReportField::TaxWB:
-            out << total(&WithholdingRow::taxWB, m_item.decimals);
+            out << total(sums.taxWB, m_item.decimals);
             break;
         default:
             out << QString();

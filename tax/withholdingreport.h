@@ -3,6 +3,7 @@
 #include "platform/money/decimal.h"
 #include "shell/authlist.h"
 #include "tax/taxmonth.h"
+#include "tax/withholdingrows.h"
 #include "tax/withholdingstore.h"
 
 #include <QDate>
@@ -97,7 +98,7 @@ struct CalcResult
         Reset // the header row alone
     };
     Grid grid = Grid::Show;
-    QList<WithholdingRow> rows;
+    ReportRows rows;
     std::optional<ReportMessage> message;
     bool disableLocate = false;      // 定位 and 过滤 of the local window
     bool clearCount = false;         // with Keep: the count label emptied
@@ -129,7 +130,7 @@ public:
     // The rate table's recompute: the month's rows deleted, then a new build.
     CalcResult recompute(const TaxReportParams& params, const CalcRequest& request);
     // The column choice: every row of the month the operator may see, in the report's order.
-    QList<WithholdingRow> monthRows();
+    ReportRows monthRows();
 
     // The standard columns and then the chosen optional ones ("0".."2" in the text).
     QList<ReportColumn> columns(const QString& titleStr) const;
@@ -138,7 +139,7 @@ public:
     // How a raw value of a column is shown.
     QString format(ReportField field, const QVariant& value) const;
     // The totals row's texts, by column.
-    QStringList totals(const QList<WithholdingRow>& rows, const QList<ReportColumn>& columns) const;
+    QStringList totals(const ReportRows& rows, const QList<ReportColumn>& columns) const;
 
     // Person locate, over the persons of the grid's data rows (totals row excluded).
     LocateOutcome locateByNumber(const QString& number, const QStringList& gridNumbers);

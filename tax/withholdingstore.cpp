@@ -8,6 +8,7 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
+#include "tax/withholdingrows.h"
 
 namespace wj::tax {
 
@@ -29,74 +30,160 @@ QVariant amount(const Decimal& d)
 
 } // namespace
 
-QList<WithholdingRow> WithholdingStore::storedRows(const StoredRowsQuery& q)
+namespace {
+
+const QString kRowColumns =
+    u"WA_SDS.cPsn_Num, WA_SDS.cPsn_Name, WA_SDS.iSD_month, WA_SDS.cSD_article, WA_SDS.yIncom_sum, "
+    "WA_SDS.yOutlay, WA_SDS.yIncomForTax, WA_SDS.iRate_tax, WA_SDS.ySSKCS, WA_SDS.yTax, WA_SDS.cMoney_name, "
+    "WA_SDS.yIncom_sum_WB, WA_SDS.iRate_WB, WA_SDS.yTax_WB, WA_SDS.cEndTax_num, WA_SDS.dDate_tax, "
+    "WA_SDS.cRemark"_s;
+
+WithholdingRow rowOf(const db::RowReader& r)
 {
-    const QString order = m_db.dialect().codePointOrder();
-    QString sql =
-        u"SELECT WA_SDS.cPsn_Num, WA_SDS.cPsn_Name, WA_SDS.iSD_month, WA_SDS.cSD_article, WA_SDS.yIncom_sum, "
-        "WA_SDS.yOutlay, WA_SDS.yIncomForTax, WA_SDS.iRate_tax, WA_SDS.ySSKCS, WA_SDS.yTax, "
-        "WA_SDS.cMoney_name, "
-        "WA_SDS.yIncom_sum_WB, WA_SDS.iRate_WB, WA_SDS.yTax_WB, WA_SDS.cEndTax_num, WA_SDS.dDate_tax, "
-        "WA_SDS.cRemark FROM WA_SDS INNER JOIN WA_psn ON WA_SDS.cPsn_Num = WA_psn.cPsn_Num "
-        "AND WA_SDS.cPsn_Name = WA_psn.cPsn_Name AND WA_SDS.cWjGradeNum = WA_psn.cWjGradeNum "_s;
-    QVariantList values;
-    if (!q.wholeMonth)
-        sql += u"INNER JOIN WA_Dept ON WA_psn.cWjGradeNum = WA_Dept.cWjGradeNum "
-               "AND WA_psn.cDept_num = WA_Dept.cDept_Num "
-               "INNER JOIN Department ON WA_Dept.cDept_Num = Department.cDepCode "_s;
-    sql += u"WHERE WA_SDS.iSD_month = ? AND WA_SDS.cWjGradeNum = ?"_s;
-    values << q.month << q.grade;
+    WithholdingRow w;
+    w.person = r.value(0).toString();
+    w.name = r.value(1).toString();
+    w.month = r.value(2).toInt();
+    w.article = r.value(3).toString();
+    w.income = decimalOf(r.value(4));
+    w.outlay = decimalOf(r.value(5));
+    w.taxable = decimalOf(r.value(6));
+    w.rate = decimalOf(r.value(7));
+    w.quick = decimalOf(r.value(8));
+    w.tax = decimalOf(r.value(9));
+    w.moneyName = r.value(10).toString();
+    w.incomeWB = decimalOf(r.value(11));
+    w.rateWB = decimalOf(r.value(12));
+    w.taxWB = decimalOf(r.value(13));
+    w.endTaxNum = r.value(14).toString().trimmed();
+    w.dateTax = db::storedDate(r.value(15));
+    w.remark = r.value(16).toString().trimmed();
+    return w;
+}
+
+// The amount columns summed by the report, each stored with four decimals: summed
+// as whole ten-thousandths, exact on both backends (SQLite holds doubles).
+const QString kSummed[] = {u"yIncom_sum"_s, u"yOutlay"_s, u"yIncomForTax"_s,
+                           u"yTax"_s,       u"yIncom_sum_WB"_s, u"yTax_WB"_s};
+constexpr int kSummedScale = 4;
+
+} // namespace
+
+std::optional<QString> WithholdingStore::storedFrom(const StoredRowsQuery& q, QVariantList* values)
+{
+    QString sql = u" FROM WA_SDS INNER JOIN WA_psn ON WA_SDS.cPsn_Num = WA_psn.cPsn_Num "
+                  "AND WA_SDS.cPsn_Name = WA_psn.cPsn_Name AND WA_SDS.cWjGradeNum = WA_psn.cWjGradeNum "
+                  "WHERE WA_SDS.iSD_month = ? AND WA_SDS.cWjGradeNum = ?"_s;
+    *values << q.month << q.grade;
     if (!q.wholeMonth) {
+        // Persons of the category's departments that the suite knows. The few
+        // codes are read first and bound: joined to the month's rows instead,
+        // PostgreSQL misjudges the (number, name) join as one row and looks
+        // each department up twice per person.
+        const QList<DepartmentEntry> depts = departments(q.grade);
+        if (!m_error.isEmpty())
+            return std::nullopt;
+        QStringList marks;
+        for (const DepartmentEntry& d : depts) {
+            marks << u"?"_s;
+            *values << d.code;
+        }
+        sql += marks.isEmpty() ? u" AND 1 = 0"_s : u" AND WA_psn.cDept_num IN ("_s + marks.join(u", "_s) + u')';
         // Some rows store -1 for a taxed person.
         sql += u" AND WA_psn.bTaxBz <> 0"_s;
         if (q.checkOnly)
             sql += u" AND WA_SDS.yIncom_sum > WA_SDS.yOutlay"_s;
         if (q.deptPrefix) {
             // A prefix compared as text: no character of it is a wildcard.
-            sql += u" AND substr(WA_Dept.cDept_Num, 1, length(?)) = ?"_s;
-            values << *q.deptPrefix << *q.deptPrefix;
+            sql += u" AND substr(WA_psn.cDept_num, 1, length(?)) = ?"_s;
+            *values << *q.deptPrefix << *q.deptPrefix;
         }
         if (q.rate) {
             sql += u" AND WA_SDS.iRate_tax = ?"_s;
-            values << amount(q.rate->round(2));
+            *values << amount(q.rate->round(2));
         }
     }
     const shell::BoundCondition rights = q.rights.condition(shell::AuthColumn::PsnDept);
     sql += rights.andClause();
-    values += rights.values;
+    *values += rights.values;
+    return sql;
+}
+
+ReportRows WithholdingStore::storedRows(const StoredRowsQuery& q)
+{
+    m_error.clear();
+    const QString order = m_db.dialect().codePointOrder();
+    QVariantList values;
+    const std::optional<QString> where = storedFrom(q, &values);
+    if (!where)
+        return {};
+    const QString& from = *where;
+
+    // The persons in the report's order: the rows themselves are read a page at
+    // a time when shown.
+    QString keys = u"SELECT WA_SDS.cPsn_Num, WA_SDS.cPsn_Name"_s + from;
     if (q.foreign)
-        sql += (q.wholeMonth ? u" ORDER BY WA_psn.cDept_num"_s : u" ORDER BY WA_Dept.cDept_Num"_s) + order +
-               u", WA_psn.cPsn_Num"_s + order;
+        keys += u" ORDER BY WA_psn.cDept_num"_s + order + u", WA_psn.cPsn_Num"_s + order;
     else
         // The stored row's number equals the person's by the join; ordered by it,
         // SQLite reads the month in its key's order and sorts nothing.
-        sql += u" ORDER BY WA_SDS.cPsn_Num"_s + order;
-
-    const db::SuiteRecordset rs = m_db.openRecordset(sql, values);
-    m_error = m_db.lastError();
-    QList<WithholdingRow> out;
-    out.reserve(rs.RecordCount());
-    for (const QVariantList& r : rs.rows()) {
-        WithholdingRow w;
-        w.person = r[0].toString();
-        w.name = r[1].toString();
-        w.month = r[2].toInt();
-        w.article = r[3].toString();
-        w.income = decimalOf(r[4]);
-        w.outlay = decimalOf(r[5]);
-        w.taxable = decimalOf(r[6]);
-        w.rate = decimalOf(r[7]);
-        w.quick = decimalOf(r[8]);
-        w.tax = decimalOf(r[9]);
-        w.moneyName = r[10].toString();
-        w.incomeWB = decimalOf(r[11]);
-        w.rateWB = decimalOf(r[12]);
-        w.taxWB = decimalOf(r[13]);
-        w.endTaxNum = r[14].toString().trimmed();
-        w.dateTax = db::storedDate(r[15]);
-        w.remark = r[16].toString().trimmed();
-        out.append(std::move(w));
+        keys += u" ORDER BY WA_SDS.cPsn_Num"_s + order;
+    QStringList numbers;
+    QStringList names;
+    {
+        db::RowReader r(m_db, keys, values);
+        while (r.next()) {
+            numbers << r.value(0).toString();
+            names << r.value(1).toString();
+        }
+        if (!r.error().isEmpty()) {
+            m_error = r.error();
+            return {};
+        }
     }
+    RowTotals totals;
+    if (!numbers.isEmpty()) {
+        QStringList sums;
+        for (const QString& column : kSummed)
+            sums << u"sum(CAST(round(WA_SDS."_s + column + u" * 10000) AS BIGINT))"_s;
+        db::RowReader r(m_db, u"SELECT "_s + sums.join(u", "_s) + from, values);
+        if (!r.next()) {
+            m_error = r.error().isEmpty() ? u"no totals"_s : r.error();
+            return {};
+        }
+        const Decimal unit = Decimal::fromUnscaled(1, kSummedScale);
+        Decimal* const targets[] = {&totals.income, &totals.outlay, &totals.taxable,
+                                    &totals.tax,    &totals.incomeWB, &totals.taxWB};
+        for (int i = 0; i < 6; ++i)
+            *targets[i] = decimalOf(r.value(i)) * unit;
+    }
+    const QString grade = q.grade;
+    const int month = q.month;
+    return ReportRows(std::move(numbers), std::move(names), totals,
+                      [this, grade, month](const QStringList& persons) { return rowsOf(grade, month, persons); });
+}
+
+QList<WithholdingRow> WithholdingStore::rowsOf(const QString& grade, int month, const QStringList& persons)
+{
+    QList<WithholdingRow> out;
+    if (persons.isEmpty())
+        return out;
+    QVariantList values{grade, month};
+    QStringList marks;
+    for (const QString& p : persons) {
+        marks << u"?"_s;
+        values << p;
+    }
+    db::RowReader r(m_db,
+                    u"SELECT "_s + kRowColumns + u" FROM WA_SDS WHERE WA_SDS.cWjGradeNum = ? AND "
+                                                   "WA_SDS.iSD_month = ? AND WA_SDS.cPsn_Num IN ("_s +
+                        marks.join(u", "_s) + u')',
+                    values);
+    out.reserve(persons.size());
+    while (r.next())
+        out.append(rowOf(r));
+    if (!r.error().isEmpty())
+        qCWarning(lcTax) << "withholding report rows not read:" << r.error();
     return out;
 }
 

@@ -14,6 +14,8 @@ class SuiteDatabase;
 
 namespace wj::tax {
 
+class ReportRows;
+
 // One WA_SDS row as the withholding report shows it.
 struct WithholdingRow
 {
@@ -104,7 +106,11 @@ public:
     {}
     virtual ~WithholdingStore() = default;
 
-    QList<WithholdingRow> storedRows(const StoredRowsQuery& q);
+    // The rows the query shows, in the report's order, with the sums of their
+    // amounts: each row's values are read with its page when first asked for.
+    ReportRows storedRows(const StoredRowsQuery& q);
+    // The month's stored rows of these persons, in any order.
+    QList<WithholdingRow> rowsOf(const QString& grade, int month, const QStringList& persons);
     // Whether the month has any stored row, whoever may see it.
     bool hasMonthRows(const QString& grade, int month);
     QList<PayrollIncome> payrollIncomes(const IncomeColumns& c);
@@ -133,6 +139,8 @@ public:
     QString lastError() const { return m_error; }
 
 private:
+    // FROM and WHERE of the rows the query shows; their values appended.
+    std::optional<QString> storedFrom(const StoredRowsQuery& q, QVariantList* values);
     bool categoryHasItem(const QString& grade, int itemId);
     QStringList activeBy(const QString& column, const QString& grade, int month, const QString& value);
 

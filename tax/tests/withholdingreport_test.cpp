@@ -1,5 +1,9 @@
 #include "tax/tests/withholdingfixture.h"
 
+#include "platform/db/statement.h"
+
+#include <QHash>
+
 #include <gtest/gtest.h>
 
 namespace wj::tax::test {
@@ -354,6 +358,74 @@ TEST_P(WithholdingReportTest, AnOperatorSeesOnlyTheirDepartmentsWhileTheReportHo
     EXPECT_TRUE(none.rows.isEmpty());
     EXPECT_FALSE(none.built);
     EXPECT_EQ(storedCount(), 2);
+}
+
+// More persons than fit a page: each row read when asked for, in any order of
+// asking, is the stored row at its place in either report's order; the totals
+// are the rows' sums; a row removed after opening shows its person only; a
+// value typed into a row stays with every copy.
+TEST_P(WithholdingReportTest, AMonthOfSeveralPagesReadsEachRowAtItsPlace)
+{
+    const int n = 2 * static_cast<int>(ReportRows::kPage) + 50;
+    builder->persons(n); // departments 01, 0101, 02 by number modulo 3
+    ASSERT_TRUE(builder->ok()) << builder->error().toStdString();
+    ASSERT_TRUE(db().execute(u"UPDATE WA_psn SET bTaxBz = 1"_s));
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_3 = 1500 + CAST(cPsn_Num AS INTEGER) * 7.31"_s));
+    WithholdingReport& r = report(context());
+    const CalcResult built = r.calc(params, {});
+    ASSERT_TRUE(built.built);
+    ASSERT_EQ(built.rows.size(), n);
+    EXPECT_FALSE(built.rows.isRead(ReportRows::kPage));
+
+    QHash<QString, std::pair<Decimal, Decimal>> stored; // income and tax by person
+    Decimal income;
+    Decimal tax;
+    {
+        db::RowReader reader(db(), u"SELECT cPsn_Num, yIncom_sum, yTax FROM WA_SDS"_s);
+        while (reader.next()) {
+            const Decimal i = *Decimal::fromVariant(reader.value(1));
+            const Decimal t = *Decimal::fromVariant(reader.value(2));
+            stored.insert(reader.value(0).toString(), {i, t});
+            income += i;
+            tax += t;
+        }
+    }
+    ASSERT_EQ(stored.size(), n);
+    EXPECT_EQ(built.rows.totals().income, income);
+    EXPECT_EQ(built.rows.totals().tax, tax);
+    for (int i = n - 1; i >= 0; --i) { // the last page first
+        const QString number = QString::number(i + 1).rightJustified(6, u'0');
+        const WithholdingRow& w = built.rows[i];
+        ASSERT_EQ(w.person, number);
+        EXPECT_EQ(w.name, u"员工"_s + QString::number(i + 1));
+        EXPECT_EQ(w.income, stored.value(number).first) << number.toStdString();
+        EXPECT_EQ(w.tax, stored.value(number).second) << number.toStdString();
+    }
+
+    // The foreign order: department, then number.
+    StoredRowsQuery q;
+    q.grade = u"001"_s;
+    q.month = Month;
+    q.foreign = true;
+    const ReportRows byDept = store->storedRows(q);
+    QStringList expected;
+    for (int dept = 0; dept < 3; ++dept)
+        for (int i = 1; i <= n; ++i)
+            if (i % 3 == dept)
+                expected << QString::number(i).rightJustified(6, u'0');
+    ASSERT_EQ(byDept.numbers(), expected);
+    const qsizetype removed = ReportRows::kPage + 1;
+    ASSERT_TRUE(db().execute(u"DELETE FROM WA_SDS WHERE cPsn_Num = ?"_s, {expected[removed]}));
+    for (qsizetype i = 0; i < byDept.size(); ++i) {
+        const WithholdingRow& w = byDept.at(i);
+        ASSERT_EQ(w.person, expected[i]);
+        EXPECT_EQ(w.tax, i == removed ? Decimal() : stored.value(expected[i]).second) << i;
+    }
+    EXPECT_EQ(byDept.at(removed).name, byDept.names()[removed]);
+
+    ReportRows copy = built.rows;
+    copy.edit(n - 1).remark = u"已缴"_s;
+    EXPECT_EQ(built.rows.at(n - 1).remark, u"已缴"_s);
 }
 
 TEST_P(WithholdingReportTest, LocateFindsPersonsOfTheGridOnly)

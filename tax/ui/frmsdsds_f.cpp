@@ -407,13 +407,13 @@ void WithholdingWindow::applyResult(const CalcResult& result)
 void WithholdingWindow::resetGrid()
 {
     m_columns = m_report->columns(m_env.params ? m_env.params->mcTitleStr : QString());
-    m_rows.clear();
+    m_rows = ReportRows();
     m_totals.clear();
     refill();
     setCount(0);
 }
 
-void WithholdingWindow::showRows(QList<WithholdingRow> rows)
+void WithholdingWindow::showRows(ReportRows rows)
 {
     m_columns = m_report->columns(m_env.params ? m_env.params->mcTitleStr : QString());
     m_rows = std::move(rows);
@@ -500,22 +500,6 @@ bool WithholdingWindow::moveColumn(int from, int to)
     refill();
     m_grid->setUpdatesEnabled(true);
     return true;
-}
-
-QStringList WithholdingWindow::gridNumbers() const
-{
-    QStringList out;
-    for (const WithholdingRow& w : m_rows)
-        out << w.person;
-    return out;
-}
-
-QStringList WithholdingWindow::gridNames() const
-{
-    QStringList out;
-    for (const WithholdingRow& w : m_rows)
-        out << w.name;
-    return out;
 }
 
 void WithholdingWindow::CheckOnly_Click()
@@ -690,7 +674,7 @@ bool WithholdingWindow::finishEdit(bool tab, bool shift)
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     const int dataRow = row - 1;
     if (dataRow >= 0 && dataRow < m_rows.size() && isTypedField(field)) {
-        WithholdingRow& w = m_rows[dataRow];
+        WithholdingRow& w = m_rows.edit(dataRow);
         const TypedColumn column = field == ReportField::EndTaxNum ? TypedColumn::EndTaxNum
                                    : field == ReportField::DateTax ? TypedColumn::DateTax
                                                                    : TypedColumn::Remark;

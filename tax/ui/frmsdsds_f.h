@@ -133,8 +133,8 @@ public:
     const QList<ReportColumn>& columns() const { return m_columns; }
     // The grid's data rows (the totals row not among them).
     int dataRows() const { return static_cast<int>(m_rows.size()); }
-    QStringList gridNumbers() const;
-    QStringList gridNames() const;
+    QStringList gridNumbers() const { return m_rows.numbers(); }
+    QStringList gridNames() const { return m_rows.names(); }
     // The column choice's rebuild: every row of the month with the chosen columns.
     void rebuildColumns();
     // Moves a column by grid index, as a header drag does; column 0 and 1 stay.
@@ -151,7 +151,7 @@ protected:
 private:
     void buildWindow();
     void applyResult(const CalcResult& result);
-    void showRows(QList<WithholdingRow> rows);
+    void showRows(ReportRows rows);
     void resetGrid();
     void refill();
     void setCount(int n);
@@ -177,7 +177,7 @@ private:
     bool m_filterOpen = false;
 
     QList<ReportColumn> m_columns;
-    QList<WithholdingRow> m_rows;
+    ReportRows m_rows;
     QStringList m_totals; // the totals row as shown, by column
 
     QToolBar* m_toolbar = nullptr;
