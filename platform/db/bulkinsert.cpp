@@ -24,21 +24,24 @@ QString arrayType(BulkColumn::Kind kind)
     return u"text[]"_s;
 }
 
-// An element of a PostgreSQL array literal: NULL, or the value's text quoted
-// with \ and " escaped, so that no text can end the element or the array.
 void appendElement(QString& out, const QVariant& value, BulkColumn::Kind kind)
+{
+    if (kind == BulkColumn::Kind::Number && value.typeId() == QMetaType::Bool && !value.isNull())
+        appendArrayElement(out, value.toBool() ? 1 : 0);
+    else
+        appendArrayElement(out, value);
+}
+
+} // namespace
+
+void appendArrayElement(QString& out, const QVariant& value)
 {
     if (!value.isValid() || value.isNull()) {
         out += u"NULL"_s;
         return;
     }
-    QString text;
-    if (value.typeId() == QMetaType::QDate)
-        text = value.toDate().toString(Qt::ISODate);
-    else if (kind == BulkColumn::Kind::Number && value.typeId() == QMetaType::Bool)
-        text = value.toBool() ? u"1"_s : u"0"_s;
-    else
-        text = value.toString();
+    const QString text =
+        value.typeId() == QMetaType::QDate ? value.toDate().toString(Qt::ISODate) : value.toString();
     out += u'"';
     for (const QChar c : text) {
         if (c == u'"' || c == u'\\')
@@ -47,8 +50,6 @@ void appendElement(QString& out, const QVariant& value, BulkColumn::Kind kind)
     }
     out += u'"';
 }
-
-} // namespace
 
 BulkInsert::BulkInsert(SuiteDatabase& db, const QString& table, const QList<BulkColumn>& columns, int batch)
     : m_db(db)

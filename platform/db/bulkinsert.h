@@ -13,6 +13,11 @@ namespace wj::db {
 
 class PreparedStatement;
 
+// Appends an element of a PostgreSQL array literal: NULL, or the value's text
+// (a date as yyyy-MM-dd) quoted with \ and " escaped, so that no text can end
+// the element or the array.
+void appendArrayElement(QString& out, const QVariant& value);
+
 // A column of a bulk insert and how PostgreSQL reads its values.
 struct BulkColumn
 {
