@@ -1,5 +1,6 @@
 #include "payroll/datafilter.h"
 
+#include "platform/db/condition.h"
 #include "platform/db/identifiers.h"
 
 namespace wj::payroll {
@@ -11,14 +12,7 @@ namespace {
 // A prefix pattern whose own characters match themselves.
 QString prefixPattern(const QString& value)
 {
-    QString out;
-    out.reserve(value.size() + 1);
-    for (const QChar c : value) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            out += u'\\';
-        out += c;
-    }
-    return out + u'%';
+    return db::likeLiteral(value) + u'%';
 }
 
 QString likeTerm(const QString& column, const QString& op)

@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/multirowinsert.h"
 #include "platform/db/statement.h"
 #include "platform/db/storedvalues.h"
 #include "platform/db/suitedatabase.h"
@@ -158,7 +159,6 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
         itemValues << (item[1].toInt() == 0 ? QVariant(0) : QVariant(u""_s));
     }
 
-    const auto marks = [](qsizetype n) -> QString { return u"?"_s + u", ?"_s.repeated(n - 1); };
     QStringList psnCols{u"cWjGradeNum"_s, u"cPsn_Num"_s, u"cPsn_Name"_s, u"cDept_num"_s, u"iPsnGrd_id"_s,
                         u"cAccount"_s,    u"dInTime"_s,  u"dWjTFTime"_s, u"cMemo"_s,     u"bForeign"_s,
                         u"bTaxBz"_s,      u"i_id"_s,     u"iPsnMove"_s};
@@ -174,16 +174,18 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
 
     // Prepared before the transaction and freed after it: PostgreSQL refuses to free a
     // statement inside a transaction that a failure has aborted.
-    db::PreparedStatement addPsn(m_db, u"INSERT INTO WA_psn ("_s + psnCols.join(u", "_s) + u") VALUES ("_s
-                                           + marks(psnCols.size()) + u')');
-    db::PreparedStatement addData(m_db, u"INSERT INTO WA_WjData ("_s + dataCols.join(u", "_s) + u") VALUES ("_s
-                                            + marks(dataCols.size()) + u')');
+    // New persons go in blocks of rows, one round trip per block.
+    db::MultiRowInsert addPsn(m_db, u"WA_psn"_s, psnCols);
+    db::MultiRowInsert addData(m_db, u"WA_WjData"_s, dataCols);
     db::PreparedStatement setPsn(
         m_db, u"UPDATE WA_psn SET "_s + psnSets + u" WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s);
     db::PreparedStatement setData(
         m_db, u"UPDATE WA_WjData SET cPreDeptNum = ?, cDept_Num = ?, iAccMonth = ?, iPsnGrd_id = ?, bDCBZ = ?,"
               " bTFBZ = ? WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ? AND iYear = ? AND iMonth = ?"_s);
-    for (const db::PreparedStatement* s : {&addPsn, &addData, &setPsn, &setData})
+    for (const db::MultiRowInsert* s : {&addPsn, &addData})
+        if (!s->isValid())
+            return logged(lcPersonnel(), Error::database(s->error()), u"preparing the import"_s);
+    for (const db::PreparedStatement* s : {&setPsn, &setData})
         if (!s->isValid())
             return logged(lcPersonnel(), Error::database(s->error()), u"preparing the import"_s);
 
@@ -206,15 +208,20 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
                 psn << textOrNull(w.extras.value(k));
             if (w.add) {
                 psn = QVariantList{scope.category, w.number, w.name} + psn;
-                if (const db::ExecResult r = addPsn.exec(psn); !r)
+                if (const db::ExecResult r = addPsn.add(psn); !r)
                     return failure(r, u"adding an imported person"_s);
                 QVariantList data{scope.category, w.number,    w.name,    w.deptCode,
                                   w.deptCode,     scope.accYear, scope.period, scope.month,
                                   w.gradeId,      w.transferred ? 1 : 0, w.stopped ? 1 : 0};
                 data += itemValues;
-                if (const db::ExecResult r = addData.exec(data); !r)
+                if (const db::ExecResult r = addData.add(data); !r)
                     return failure(r, u"adding an imported person's month row"_s);
             } else {
+                // A person added earlier in the file must be in the tables before he is overwritten.
+                if (const db::ExecResult r = addPsn.flush(); !r)
+                    return failure(r, u"adding an imported person"_s);
+                if (const db::ExecResult r = addData.flush(); !r)
+                    return failure(r, u"adding an imported person's month row"_s);
                 psn << scope.category << w.number << w.name;
                 if (const db::ExecResult r = setPsn.exec(psn); !r)
                     return failure(r, u"overwriting an imported person"_s);
@@ -228,6 +235,10 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
             if (progress && ((i + 1) % kChunk == 0 || i + 1 == total))
                 progress(i + 1, total);
         }
+        if (const db::ExecResult r = addPsn.flush(); !r)
+            return failure(r, u"adding an imported person"_s);
+        if (const db::ExecResult r = addData.flush(); !r)
+            return failure(r, u"adding an imported person's month row"_s);
         return {};
     });
     // A large import changes the tables' size by orders: without fresh statistics PostgreSQL

@@ -73,6 +73,28 @@ bool PersonList::open(QString* error, const std::function<void(int, int)>& progr
     return true;
 }
 
+bool PersonList::applyFilter(const db::Condition& condition, QString* error)
+{
+    ListQuery query = SqlPsnall;
+    query.condition = condition;
+    PagedRows<PersonRow> rows;
+    if (!m_store.list(query, &rows, &m_error)) {
+        if (error)
+            *error = m_error;
+        return false;
+    }
+    SqlPsnfilter = std::move(query);
+    m_rows = std::move(rows);
+    m_pos = m_rows.isEmpty() ? -1 : 0;
+    return true;
+}
+
+bool PersonList::clearFilter(QString* error)
+{
+    SqlPsnfilter = SqlPsnall;
+    return open(error);
+}
+
 void PersonList::setPosition(int pos)
 {
     m_pos = m_rows.isEmpty() ? -1 : std::clamp(pos, 0, count() - 1);

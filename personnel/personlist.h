@@ -60,6 +60,13 @@ public:
     // Opens RS_Psn from SqlPsnfilter; progress as PersonStore::list.
     bool open(QString* error = nullptr, const std::function<void(int, int)>& progress = {});
 
+    // 确认 of "数据筛选": SqlPsnall when the condition is empty, else the
+    // filtered query; RS_Psn is opened from it and it becomes SqlPsnfilter.
+    // When it cannot be opened both stay as they were and false comes back.
+    bool applyFilter(const db::Condition& condition, QString* error = nullptr);
+    // After a replace: SqlPsnfilter and RS_Psn from SqlPsnall.
+    bool clearFilter(QString* error = nullptr);
+
     // RS_Psn: every person's line, its columns read with its page when first asked for.
     const PagedRows<PersonRow>& rows() const { return m_rows; }
     int count() const { return static_cast<int>(m_rows.size()); }

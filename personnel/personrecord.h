@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/condition.h"
 #include "shell/authlist.h"
 
 #include <QDate>
@@ -75,8 +76,11 @@ struct ListQuery
     QString category;
     int month = 0;
     shell::AuthList depts = shell::AuthList::all();
-    // A condition over the columns of WA_psn and WA_WjData, its values bound.
-    shell::BoundCondition filter;
+    // The filter (frmPsnfilter) over the builder's columns (see PersonStore::
+    // filterColumn); empty for the unfiltered list. A filtered list takes the
+    // person category from the month row and orders by number (then name and
+    // department only to keep its pages in place).
+    db::Condition condition;
     // The additional fields' numbers, in list order.
     QList<int> extraFields;
 };

@@ -47,9 +47,50 @@ const QString kFromList =
     u" FROM WA_WjData INNER JOIN Department ON WA_WjData.cDept_Num = Department.cDepCode"
     " INNER JOIN WA_psn ON WA_psn.cPsn_Num = WA_WjData.cPsn_Num AND WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum"
     " AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name"
-    " INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id"_s;
+    " INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = "_s;
 
 } // namespace
+
+std::optional<db::ConditionColumn> PersonStore::filterColumn(const QString& column)
+{
+    static const QList<QPair<QString, QString>> kFixed{
+        {u"cDepName"_s, u"Department.cDepName"_s},
+        {u"WA_Psn.cpsn_num"_s, u"WA_psn.cPsn_Num"_s},
+        {u"WA_Psn.cpsn_name"_s, u"WA_psn.cPsn_Name"_s},
+        {u"cPsnGrd"_s, u"WA_grade.cPsnGrd"_s},
+    };
+    for (const auto& [key, sql] : kFixed)
+        if (column.compare(key, Qt::CaseInsensitive) == 0)
+            return db::ConditionColumn{sql, db::ConditionColumn::Type::Text};
+    if (column.startsWith(u"WA_Psn."_s, Qt::CaseInsensitive))
+        if (const int n = db::ident::extraFieldOfColumn(column.mid(7)))
+            return db::ConditionColumn{u"WA_psn."_s + db::ident::extraFieldColumn(n), db::ConditionColumn::Type::Text};
+    return std::nullopt;
+}
+
+Result<PersonStore::MonthSelection> PersonStore::monthSelection(const ListQuery& query, bool forReplace)
+{
+    // The filtered list and the replace take the person category from the month
+    // row, the unfiltered list from WA_psn.
+    const bool monthGrade = forReplace || !query.condition.isEmpty();
+    MonthSelection out;
+    out.from = kFromList + (monthGrade ? u"WA_WjData.iPsnGrd_id"_s : u"WA_psn.iPsnGrd_id"_s)
+               + u" WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ?"_s;
+    out.values = {query.category, query.month};
+    if (forReplace)
+        out.from += u" AND (WA_WjData.bDCBZ IS NULL OR WA_WjData.bDCBZ <> 1)"_s;
+    const shell::BoundCondition rights = query.depts.condition(shell::AuthColumn::WjDataDept);
+    out.from += rights.andClause();
+    out.values += rights.values;
+    const Result<db::BoundSql> where = db::resolveCondition(query.condition, &PersonStore::filterColumn);
+    if (!where.ok())
+        return where.error();
+    if (!where->isEmpty()) {
+        out.from += u" AND ("_s + where->sql + u')';
+        out.values += where->values;
+    }
+    return out;
+}
 
 bool PersonStore::fail(QString* error)
 {
@@ -65,9 +106,15 @@ namespace {
 // The list's order. The payroll row's number equals the person's by the join;
 // ordering by it lets SQLite walk the month by its (category, month, number)
 // index in order, instead of by department with a fetch of every wide row out
-// of order. The name settles the order of a number kept twice, so that a page
+// of order. A filtered list orders by number, the unfiltered one then by the
+// file's department. After these the name, and for the filtered list the
+// file's department, settle the order of a number kept twice, so that a page
 // read later finds the rows where the first reading put them.
-const QString kListOrder = u" ORDER BY WA_WjData.cPsn_Num, WA_psn.cDept_num, WA_psn.cPsn_Name"_s;
+QString listOrder(const ListQuery& query)
+{
+    return query.condition.isEmpty() ? u" ORDER BY WA_WjData.cPsn_Num, WA_psn.cDept_num, WA_psn.cPsn_Name"_s
+                                     : u" ORDER BY WA_WjData.cPsn_Num, WA_psn.cPsn_Name, WA_psn.cDept_num"_s;
+}
 
 } // namespace
 
@@ -75,13 +122,17 @@ bool PersonStore::list(const ListQuery& query, PagedRows<PersonRow>* rows, QStri
                        const std::function<void(int, int)>& progress)
 {
     *rows = PagedRows<PersonRow>();
-    QString from = kFromList + u" WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ?"_s;
-    QVariantList params{query.category, query.month};
-    const shell::BoundCondition rights = query.depts.condition(shell::AuthColumn::WjDataDept);
-    from += rights.andClause();
-    params += rights.values;
-    from += query.filter.andClause();
-    params += query.filter.values;
+    const Result<MonthSelection> selection = monthSelection(query, false);
+    if (!selection.ok()) {
+        m_error = selection.error().text();
+        qCWarning(lcPersonnel) << m_error;
+        if (error)
+            *error = m_error;
+        return false;
+    }
+    const QString& from = selection->from;
+    const QVariantList& params = selection->values;
+    const QString order = listOrder(query);
 
     int total = 0;
     if (progress) {
@@ -95,7 +146,7 @@ bool PersonStore::list(const ListQuery& query, PagedRows<PersonRow>* rows, QStri
     // its page when the grid or the card first needs them.
     QStringList numbers;
     {
-        db::RowReader r(m_db, u"SELECT WA_WjData.cPsn_Num"_s + from + kListOrder, params);
+        db::RowReader r(m_db, u"SELECT WA_WjData.cPsn_Num"_s + from + order, params);
         constexpr int kChunk = 2000;
         while (r.next()) {
             numbers << r.value(0).toString();
@@ -120,14 +171,16 @@ bool PersonStore::list(const ListQuery& query, PagedRows<PersonRow>* rows, QStri
     db::SuiteDatabase* db = &m_db;
     *rows = PagedRows<PersonRow>(
         numbers.size(),
-        [db, select = QString(select + from), params, numbers, extraCount](qsizetype first, qsizetype count) {
-            return listPage(*db, select, params, numbers, first, count, extraCount);
+        [db, select = QString(select + from), order, params, numbers, extraCount](qsizetype first,
+                                                                                   qsizetype count) {
+            return listPage(*db, select, order, params, numbers, first, count, extraCount);
         },
         kListPage);
     return true;
 }
 
-QList<PersonRow> PersonStore::listPage(db::SuiteDatabase& db, const QString& select, const QVariantList& params,
+QList<PersonRow> PersonStore::listPage(db::SuiteDatabase& db, const QString& select, const QString& order,
+                                       const QVariantList& params,
                                        const QStringList& numbers, qsizetype first, qsizetype count,
                                        int extraCount)
 {
@@ -143,7 +196,7 @@ QList<PersonRow> PersonStore::listPage(db::SuiteDatabase& db, const QString& sel
     qsizetype skip = 0;
     for (qsizetype k = first - 1; k >= 0 && numbers[k] == numbers[first]; --k)
         ++skip;
-    db::RowReader r(db, select + u" AND WA_WjData.cPsn_Num IN ("_s + marks.join(u", "_s) + u')' + kListOrder,
+    db::RowReader r(db, select + u" AND WA_WjData.cPsn_Num IN ("_s + marks.join(u", "_s) + u')' + order,
                     values);
     QList<PersonRow> out;
     out.reserve(count);

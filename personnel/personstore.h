@@ -58,8 +58,8 @@ public:
 
     db::SuiteDatabase& database() { return m_db; }
 
-    // The persons the query describes, ordered by number and then by the file's
-    // department: their numbers are read at once, each line's columns with its
+    // The persons the query describes, ordered by number, then (unfiltered) by the
+    // file's department, then by name: their numbers are read at once, each line's columns with its
     // page when first asked for. progress(done, total) runs once per chunk of
     // rows read.
     bool list(const ListQuery& query, PagedRows<PersonRow>* rows, QString* error = nullptr,
@@ -103,9 +103,27 @@ public:
 
     QString lastError() const { return m_error; }
 
+    // The columns the filter and the replace name: "cDepName" (the month row's
+    // department), "WA_Psn.cpsn_num", "WA_Psn.cpsn_name", "cPsnGrd" and
+    // "WA_Psn.M<n>", in any letter case; nothing else.
+    static std::optional<db::ConditionColumn> filterColumn(const QString& column);
+
+    // The FROM and WHERE of the month's listed persons as the query describes them
+    // (category, month, the operator's departments, the filter), with their values.
+    struct MonthSelection
+    {
+        QString from;
+        QVariantList values;
+    };
+    // The replace's selection leaves out the persons transferred out and, like a
+    // filtered list, takes the person category from the month row. A column the
+    // filter names that is not one of filterColumn's is refused.
+    Result<MonthSelection> monthSelection(const ListQuery& query, bool forReplace);
+
 private:
     // Lines first … first + count − 1 of a list whose numbers are known.
-    static QList<PersonRow> listPage(db::SuiteDatabase& db, const QString& select, const QVariantList& params,
+    static QList<PersonRow> listPage(db::SuiteDatabase& db, const QString& select, const QString& order,
+                                     const QVariantList& params,
                                      const QStringList& numbers, qsizetype first, qsizetype count, int extraCount);
     QString itemColumnsOf(const QString& category, bool* ok);
     bool fail(QString* error);

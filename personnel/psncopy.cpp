@@ -1,5 +1,7 @@
 #include "personnel/psncopy.h"
 
+#include "platform/db/identifiers.h"
+
 #include <QSet>
 
 namespace wj::personnel {
@@ -12,36 +14,37 @@ CopyCondition copyCondition(const QString& sourceEntry, const QList<CopyField>& 
 {
     CopyCondition out;
     out.source = sourceEntry.left(3);
-    std::shared_ptr<CopyTerm> built;
+    db::Condition built;
     bool orBelow = false; // the connector of the nearest complete row below
     for (int k = 3; k >= 0; --k) {
         const CopyRow& row = rows[k];
         if (!row.complete() || row.field >= fields.size())
             continue;
         const CopyField& field = fields[row.field];
-        auto term = std::make_shared<CopyTerm>();
-        term->notEqual = row.op == u"<>"_s;
+        const db::CompareOp op = row.op == u"<>"_s ? db::CompareOp::NotEqual : db::CompareOp::Equal;
+        db::Condition term;
         if (field.kind == 1) {
-            term->column = CopyTerm::Column::Dept;
             if (!deptCodes.contains(row.value))
                 out.matchesNone = true;
-            term->value = deptCodes.value(row.value);
+            term = db::Condition::compare(u"WA_psn.cDept_num"_s, op, deptCodes.value(row.value));
         } else if (field.kind == 2) {
-            term->column = CopyTerm::Column::Grade;
             if (!gradeIds.contains(row.value))
                 out.matchesNone = true;
-            term->value = gradeIds.value(row.value);
+            term = db::Condition::compare(u"WA_psn.iPsnGrd_id"_s, op, gradeIds.value(row.value));
         } else {
-            term->column = CopyTerm::Column::Extra;
-            term->extraNo = field.extraNo;
-            term->value = row.value;
+            const QString column = u"WA_psn."_s + db::ident::extraFieldColumn(field.extraNo);
+            term = db::Condition::compare(column, op, row.value);
+            // An additional field that is empty or Null also differs from the value.
+            if (op == db::CompareOp::NotEqual)
+                term = db::Condition::any({term, db::Condition::compare(column, db::CompareOp::IsEmpty, {})});
         }
-        term->orInner = orBelow;
-        term->inner = built;
+        // The row's term encloses the terms of the complete rows below it.
+        if (!built.isEmpty())
+            term = orBelow ? db::Condition::any({term, built}) : db::Condition::all({term, built});
         built = term;
         orBelow = k > 0 && row.orConnector;
     }
-    out.term = built;
+    out.where = built;
     return out;
 }
 

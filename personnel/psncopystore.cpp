@@ -19,35 +19,19 @@ QString marks(qsizetype n)
     return n <= 0 ? QString() : u"?"_s + u", ?"_s.repeated(n - 1);
 }
 
-// The term's text with its values in placeholder order.
-void render(const CopyTerm& t, QString& sql, QVariantList& values)
+// The columns a copy condition may name.
+std::optional<db::ConditionColumn> copyColumn(const QString& column)
 {
-    QString column;
-    switch (t.column) {
-    case CopyTerm::Column::Dept:
-        column = u"WA_psn.cDept_num"_s;
-        break;
-    case CopyTerm::Column::Grade:
-        column = u"WA_psn.iPsnGrd_id"_s;
-        break;
-    case CopyTerm::Column::Extra:
-        column = u"WA_psn."_s + db::ident::extraFieldColumn(t.extraNo);
-        break;
+    if (column == u"WA_psn.cDept_num"_s)
+        return db::ConditionColumn{column, db::ConditionColumn::Type::Text};
+    if (column == u"WA_psn.iPsnGrd_id"_s)
+        return db::ConditionColumn{column, db::ConditionColumn::Type::Number};
+    if (column.startsWith(u"WA_psn."_s)) {
+        if (const int n = db::ident::extraFieldOfColumn(column.mid(7)))
+            return db::ConditionColumn{u"WA_psn."_s + db::ident::extraFieldColumn(n), db::ConditionColumn::Type::Text};
     }
-    const QString op = t.notEqual ? u" <> ?"_s : u" = ?"_s;
-    // An additional field that is empty or Null also differs from the value.
-    if (t.column == CopyTerm::Column::Extra && t.notEqual)
-        sql += u"(("_s + column + op + u" OR coalesce("_s + column + u", '') = '')"_s;
-    else
-        sql += u'(' + column + op;
-    values << t.value;
-    if (t.inner) {
-        sql += t.orInner ? u" OR "_s : u" AND "_s;
-        render(*t.inner, sql, values);
-    }
-    sql += u')';
+    return std::nullopt;
 }
-
 
 } // namespace
 
@@ -137,9 +121,12 @@ Result<QList<CopyPerson>> PsnCopyStore::persons(const CopyCondition& condition, 
            " WHERE (WA_WjData.bDCBZ IS NULL OR WA_WjData.bDCBZ <> 1) AND WA_WjData.iMonth = ?"
            " AND WA_psn.cWjGradeNum = ?"_s;
     QVariantList values{month, condition.source};
-    if (condition.term) {
-        sql += u" AND "_s;
-        render(*condition.term, sql, values);
+    const Result<db::BoundSql> where = db::resolveCondition(condition.where, copyColumn);
+    if (!where.ok())
+        return logged(lcPersonnel(), where.error(), u"the copy's condition"_s);
+    if (!where->isEmpty()) {
+        sql += u" AND ("_s + where->sql + u')';
+        values += where->values;
     }
     const shell::BoundCondition allowed = rights.condition(shell::AuthColumn::WjDataDept);
     sql += allowed.andClause() + u" ORDER BY WA_WjData.cPsn_Num"_s;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/result.h"
+#include "platform/db/condition.h"
 #include "shell/authlist.h"
 
 #include <QHash>
@@ -8,8 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-#include <memory>
 
 namespace wj::db {
 class SuiteDatabase;
@@ -36,28 +35,12 @@ struct CopyRow
     bool complete() const { return field >= 0 && !op.isEmpty() && !value.isEmpty(); }
 };
 
-// A complete row's term, enclosing the terms of the complete rows below it.
-struct CopyTerm
-{
-    enum class Column
-    {
-        Dept,
-        Grade,
-        Extra
-    };
-    Column column = Column::Dept;
-    int extraNo = 0;
-    bool notEqual = false;
-    QVariant value; // the department code, the category id or the typed text
-    bool orInner = false;
-    std::shared_ptr<CopyTerm> inner;
-};
-
-// Which source persons the copy takes: the source category and the rows' terms.
+// Which source persons the copy takes: the source category and the rows' terms
+// over the columns "WA_psn.cDept_num", "WA_psn.iPsnGrd_id" and "WA_psn.M<n>".
 struct CopyCondition
 {
     QString source;
-    std::shared_ptr<CopyTerm> term;
+    db::Condition where;
     bool matchesNone = false; // a chosen name is gone
 };
 

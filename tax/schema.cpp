@@ -103,6 +103,21 @@ db::TableDef personTaxSetTable()
         .key({u"i_id"_s});
 }
 
+db::TableDef ratePayItemsTable()
+{
+    return TableDef(u"WA_RatePayItems"_s)
+        .col(ColumnDef::of(u"RateID"_s, ColumnType::Int).required())
+        .col(ColumnDef::text(u"RateName"_s, 60).required())
+        .col(ColumnDef::text(u"RateTable"_s, 30))
+        .col(ColumnDef::text(u"RateField"_s, 30))
+        .col(ColumnDef::text(u"RateIsSum"_s, 2))
+        .col(ColumnDef::text(u"RateAlign"_s, 2))
+        .col(ColumnDef::text(u"RateDefault"_s, 2))
+        .col(ColumnDef::text(u"RateCheck"_s, 2))
+        .key({u"RateID"_s})
+        .index(u"ux_wa_ratepayitems_name"_s, {u"RateName"_s}, true);
+}
+
 QList<TableDef> taxTables()
 {
     return {parametersTable(),
@@ -137,6 +152,38 @@ Status addPersonTaxMapping(db::SuiteDatabase& db)
     return setup::insertMissingRows(db, u"AccInformation"_s, {u"cSysID"_s, u"cName"_s, u"cCaption"_s, u"cValue"_s}, 2,
                                     {{u"WA"_s, u"bTaxIn"_s, u"导出时，包含税率为0的人员工资"_s, u"True"_s}});
 }
+
+} // namespace
+
+Status addDeclarationConfig(db::SuiteDatabase& db)
+{
+    if (const db::ExecResult r = db.createTable(ratePayItemsTable(), true); !r.ok)
+        return r.failure().withMessage(u"WA_RatePayItems"_s);
+    // The three fixed columns first; the two amounts are the field list's entries of those names.
+    if (Status s = setup::insertMissingRows(
+            db, u"WA_RatePayItems"_s,
+            {u"RateID"_s, u"RateName"_s, u"RateTable"_s, u"RateField"_s, u"RateIsSum"_s, u"RateAlign"_s,
+             u"RateDefault"_s, u"RateCheck"_s},
+            1,
+            {{1, u"税款所属期"_s, u"WA_WjData"_s, u"iYear"_s, QString(), u"4"_s, u"0"_s, u"1"_s},
+             {2, u"人员编号"_s, u"WA_WjData"_s, u"cPsn_Num"_s, QString(), u"1"_s, u"0"_s, u"1"_s},
+             {3, u"人员姓名"_s, u"WA_WjData"_s, u"cPsn_Name"_s, QString(), u"1"_s, u"0"_s, u"1"_s},
+             {4, u"应纳税所得额"_s, u"wa_sds"_s, u"yIncomForTax"_s, u"√"_s, u"1"_s, u"0"_s, u"1"_s},
+             {5, u"扣缴所得税额"_s, u"wa_sds"_s, u"yTax"_s, u"√"_s, u"1"_s, u"0"_s, u"1"_s}});
+        !s.ok())
+        return s;
+    if (!db.tableExists(u"AccInformation"_s))
+        return {};
+    return setup::insertMissingRows(
+        db, u"AccInformation"_s, {u"cSysID"_s, u"cName"_s, u"cCaption"_s, u"cValue"_s, u"cDefault"_s}, 2,
+        {{u"WA"_s, u"bPayBegin"_s, u"申报表起始月份"_s, u"1"_s, QString()},
+         {u"WA"_s, u"bPayEnd"_s, u"申报表终止月份"_s, u"12"_s, QString()},
+         {u"WA"_s, u"bPayMaxMoney"_s, u"申报表应纳税所得额下限"_s, u"120000"_s, QString()},
+         {u"WA"_s, u"bPayOne"_s, u"申报表应纳税所得额项目"_s, u"wa_sds.yIncomForTax"_s, u"3"_s},
+         {u"WA"_s, u"bPayTwo"_s, u"申报表税额项目"_s, u"wa_sds.yTax"_s, u"4"_s}});
+}
+
+namespace {
 
 // The tables as the first step made them.
 QList<TableDef> firstTaxTables()
@@ -178,7 +225,8 @@ void registerSchema()
     shell::accountMigrator(u"tax"_s)
         .tables(1, u"tax parameters and brackets"_s, firstTaxTables())
         .step(2, u"withholding report, one bracket per level"_s, addWithholdingAndUniqueLevels)
-        .step(3, u"tax export mapping"_s, addPersonTaxMapping);
+        .step(3, u"tax export mapping"_s, addPersonTaxMapping)
+        .step(4, u"income declaration columns and options"_s, addDeclarationConfig);
 }
 
 void registerSeeders()

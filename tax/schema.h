@@ -24,6 +24,12 @@ QList<db::TableDef> taxTables();
 db::TableDef withholdingTable();
 // The tax exports' mapping of declaration items to fields, one for every category.
 db::TableDef personTaxSetTable();
+// The income declaration's columns, one list for the whole account.
+db::TableDef ratePayItemsTable();
+
+// The declaration's column list and its five options with the rows a new account
+// starts with; rows already there stay as they are.
+Status addDeclarationConfig(db::SuiteDatabase& db);
 
 // Decimals of a stored exchange rate (WA_currency.iFlat, WA_SDS.iRate_WB).
 inline constexpr int kRateDecimals = 6;

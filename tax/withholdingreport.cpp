@@ -1,6 +1,7 @@
 #include "tax/withholdingreport.h"
 
 #include "shell/texthelpers.h"
+#include "tax/personlocate.h"
 #include "tax/taxrule.h"
 #include "tax/taxstore.h"
 
@@ -394,64 +395,19 @@ QStringList WithholdingReport::totals(const ReportRows& rows, const QList<Report
     return out;
 }
 
-namespace {
-
-// The empty and over-long texts of the locate's two boxes.
-std::optional<ReportMessage> locateRefusal(const QString& text, const QString& what, int limit)
-{
-    if (text.isEmpty())
-        return information(what + u"不能为空！"_s);
-    if (shell::AnsiLen(text) > limit)
-        return information(what + u"超过了"_s + QString::number(limit) + u"位！"_s);
-    return std::nullopt;
-}
-
-} // namespace
-
 LocateOutcome WithholdingReport::locateByNumber(const QString& number, const QStringList& gridNumbers)
 {
-    LocateOutcome out;
-    const QString n = number.trimmed();
-    if ((out.message = locateRefusal(n, u"人员编号"_s, 10)))
-        return out;
-    const QStringList found = m_store.activeNumbers(m_context.grade, m_context.month, n);
-    if (found.isEmpty()) {
-        out.message = information(u"没有编号为 "_s + n + u" 的人"_s);
-        return out;
-    }
-    const qsizetype at = gridNumbers.indexOf(found.first());
-    if (at < 0) {
-        out.message = information(u"所得税申报表中未找到编号为 "_s + n + u" 的人"_s);
-        return out;
-    }
-    out.rows << static_cast<int>(at + 1);
-    return out;
+    return personlocate::byNumber(
+        number, [this](const QString& n) { return m_store.activeNumbers(m_context.grade, m_context.month, n); },
+        gridNumbers, kReportTitle);
 }
 
 LocateOutcome WithholdingReport::locateByName(const QString& name, const QStringList& gridNumbers,
                                               const QStringList& gridNames)
 {
-    LocateOutcome out;
-    const QString n = name.trimmed();
-    if ((out.message = locateRefusal(n, u"人员姓名"_s, 50)))
-        return out;
-    const QStringList found = m_store.activeNumbersByName(m_context.grade, m_context.month, n);
-    if (found.isEmpty()) {
-        out.message = information(u"没有姓名为 "_s + n + u" 的人"_s);
-        return out;
-    }
-    if (found.size() == 1) {
-        const qsizetype at = gridNumbers.indexOf(found.first());
-        if (at >= 0)
-            out.rows << static_cast<int>(at + 1);
-    } else {
-        for (qsizetype i = 0; i < gridNames.size(); ++i)
-            if (gridNames[i].trimmed() == n)
-                out.rows << static_cast<int>(i + 1);
-    }
-    if (out.rows.isEmpty())
-        out.message = information(u"所得税申报表中未找到姓名为 "_s + n + u" 的人"_s);
-    return out;
+    return personlocate::byName(
+        name, [this](const QString& n) { return m_store.activeNumbersByName(m_context.grade, m_context.month, n); },
+        gridNumbers, gridNames, kReportTitle);
 }
 
 std::optional<QDate> WithholdingReport::typedDate(const QString& text, const QDate& fallback,

@@ -143,22 +143,34 @@ TEST_P(PersonListTest, LinesReadPageByPageKeepTheirPlacesAcrossAPagesEnd)
     run(u"UPDATE WA_psn SET cAccount = 'second' WHERE cPsn_Num = ? AND cDept_num = ?"_s, {split, other});
     expected.insert(page, split);
 
-    const Opened o = open(listContext());
-    ASSERT_EQ(o.list->count(), expected.size());
-    for (qsizetype line = expected.size() - 1; line >= 0; --line)
-        ASSERT_EQ(o.list->rows()[line].number, expected[line]) << line;
-    EXPECT_EQ(o.model->data(o.model->index(page - 1, 4)).toString(), ownFirst ? QString() : u"second"_s);
-    EXPECT_EQ(o.model->data(o.model->index(page, 4)).toString(), ownFirst ? u"second"_s : QString());
-    EXPECT_EQ(o.model->data(o.model->index(page, 2)).toString(), name);
+    // Unfiltered, and filtered by a condition every person meets (its own order).
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "filtered" : "unfiltered");
+        const Opened o = open(listContext());
+        if (filtered) {
+            QString error;
+            ASSERT_TRUE(o.list->applyFilter(
+                db::Condition::compare(u"WA_Psn.cpsn_num"_s, db::CompareOp::GreaterOrEqual, u"0"_s), &error))
+                << error.toStdString();
+            o.model->setRows(o.list->rows());
+        }
+        ASSERT_EQ(o.list->count(), expected.size());
+        for (qsizetype line = expected.size() - 1; line >= 0; --line)
+            ASSERT_EQ(o.list->rows()[line].number, expected[line]) << line;
+        EXPECT_EQ(o.model->data(o.model->index(page - 1, 4)).toString(), ownFirst ? QString() : u"second"_s);
+        EXPECT_EQ(o.model->data(o.model->index(page, 4)).toString(), ownFirst ? u"second"_s : QString());
+        EXPECT_EQ(o.model->data(o.model->index(page, 2)).toString(), name);
+    }
 }
 
 TEST_P(PersonListTest, FilterIsABoundCondition)
 {
     Opened o = open(listContext());
-    o.list->SqlPsnfilter.filter = {u"WA_psn.cPsn_Name = ?"_s, {u"李四' OR '1'='1"_s}};
+    const QString name = u"WA_Psn.cpsn_name"_s;
+    o.list->SqlPsnfilter.condition = db::Condition::compare(name, db::CompareOp::Equal, u"李四' OR '1'='1"_s);
     ASSERT_TRUE(o.list->open());
     EXPECT_TRUE(o.list->isEmpty());
-    o.list->SqlPsnfilter.filter = {u"WA_psn.cPsn_Name = ?"_s, {u"李四"_s}};
+    o.list->SqlPsnfilter.condition = db::Condition::compare(name, db::CompareOp::Equal, u"李四"_s);
     ASSERT_TRUE(o.list->open());
     EXPECT_EQ(o.list->count(), 1);
 }

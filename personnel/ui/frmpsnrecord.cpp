@@ -1,6 +1,9 @@
 #include "personnel/ui/frmpsnrecord.h"
 #include "personnel/batchadd.h"
+#include "personnel/ui/frmpsnfilter.h"
 #include "personnel/ui/frmpsnmultisel.h"
+#include "personnel/ui/frmpsnreplace.h"
+#include "setup/personcategorystore.h"
 
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
@@ -121,6 +124,8 @@ void frmPsnrecord::buildWindow()
         del->setEnabled(!m_list->readOnly());
     });
     connect(m_buttons[u"locate"_s], &QAction::triggered, this, &frmPsnrecord::locate);
+    connect(m_buttons[u"replace"_s], &QAction::triggered, this, &frmPsnrecord::replaceData);
+    connect(m_buttons[u"filter"_s], &QAction::triggered, this, &frmPsnrecord::filterList);
     connect(m_buttons[u"help"_s], &QAction::triggered, this,
             [this] { shell::ShowHelpPage(m_services.login->gcAppPath, u"36020100"_s); });
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
@@ -457,6 +462,79 @@ void frmPsnrecord::Delpsn()
     case PersonList::DeleteOutcome::TaskRefused:
         return;
     }
+}
+
+bool frmPsnrecord::builderSources(BuilderSources* sources)
+{
+    QString error;
+    sources->fields = builderFields(m_list->fields());
+    const QList<Department> depts = m_store->departments(m_list->context().category, m_list->context().depts, &error);
+    QList<setup::PersonCategory> grades;
+    if (error.isEmpty())
+        grades = setup::PersonCategoryStore(*m_services.db).read(&error);
+    if (!error.isEmpty()) {
+        MessageService::current().message(error, MessageService::Icon::Critical, u"人员档案"_s);
+        return false;
+    }
+    for (const Department& d : depts)
+        sources->departments << d.name;
+    for (const setup::PersonCategory& g : grades)
+        sources->grades << g.name;
+    return true;
+}
+
+void frmPsnrecord::filterList()
+{
+    BuilderSources sources;
+    if (!builderSources(&sources))
+        return;
+    frmPsnfilter dialog(*m_list, sources, m_services.login->gcAppPath, this);
+    if (MessageService::current().exec(dialog) != QDialog::Accepted)
+        return;
+    MFPsnGridlist(false);
+    activateWindow();
+    m_grid->setFocus();
+}
+
+void frmPsnrecord::replaceData()
+{
+    if (m_services.tasks && !m_services.tasks->TaskBegin(u"WA03013"_s))
+        return;
+    frmPsnreplace::Services s;
+    if (builderSources(&s.sources)) {
+        QString error;
+        s.departments = m_store->departments(m_list->context().category, m_list->context().depts, &error);
+        if (error.isEmpty())
+            s.grades = setup::PersonCategoryStore(*m_services.db).read(&error);
+        if (!error.isEmpty()) {
+            MessageService::current().message(error, MessageService::Icon::Critical, u"人员档案"_s);
+        } else {
+            PsnReplaceStore store(*m_services.db);
+            ReplaceContext context;
+            context.category = m_list->context().category;
+            context.month = m_list->context().month;
+            context.bizDate = m_services.login->bizDate();
+            context.depts = m_list->context().depts;
+            PsnReplace replace(store, context);
+            s.replace = &replace;
+            s.entries = replaceEntries(m_list->fields());
+            s.accountName = m_services.login->gcAccName;
+            s.tasks = m_services.tasks;
+            s.appPath = m_services.login->gcAppPath;
+            frmPsnreplace dialog(std::move(s), this);
+            MessageService::current().exec(dialog);
+            if (dialog.replaced()) {
+                // The replace may have moved persons out of any filter: everyone again.
+                if (!m_list->clearFilter(&error))
+                    MessageService::current().message(error, MessageService::Icon::Critical, u"人员档案"_s);
+                MFPsnGridlist(false);
+                activateWindow();
+                m_grid->setFocus();
+            }
+        }
+    }
+    if (m_services.tasks)
+        m_services.tasks->TaskEnd(u"WA03013"_s);
 }
 
 void frmPsnrecord::printList(int mode)

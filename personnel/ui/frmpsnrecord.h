@@ -34,6 +34,8 @@ struct PrintRun;
 
 namespace wj::personnel {
 
+struct BuilderSources;
+
 // "人员档案": the open category's persons of the business month, added, changed,
 // viewed, deleted, printed and located. The hub of the personnel file: the card and
 // the bulk dialogs read its RS_Psn and queries.
@@ -95,6 +97,10 @@ public:
     void DataOut();
     void DataIn();
     void locate();
+    // 筛选: "数据筛选" over the list.
+    void filterList();
+    // 替换: "数据替换" under "WA03013"; after a replace the list shows everyone.
+    void replaceData();
     // Print (1), preview (2) or export (3) of the grid.
     void printList(int mode);
 
@@ -129,6 +135,8 @@ private:
     int runCard(CardMode mode);
     frmpersonitem::Services cardServices() const;
     bool fail(const QString& reason);
+    // The builders' fields and value lists; false after showing a database failure.
+    bool builderSources(BuilderSources* sources);
 
     Services m_services;
 

@@ -57,4 +57,18 @@ int itemIdOfColumn(const QString& column)
     return id > 0 ? id : 0;
 }
 
+int extraFieldOfColumn(const QString& column)
+{
+    if (!column.startsWith(u'M', Qt::CaseInsensitive))
+        return 0;
+    const QStringView digits = QStringView(column).mid(1);
+    if (digits.isEmpty() || digits.size() > 3 || digits.front() == u'0')
+        return 0;
+    for (QChar c : digits)
+        if (c < u'0' || c > u'9')
+            return 0;
+    const int n = digits.toInt();
+    return n <= 100 ? n : 0;
+}
+
 } // namespace wj::db::ident

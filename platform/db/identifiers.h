@@ -18,5 +18,7 @@ QString extraFieldColumn(int fieldNo);
 bool isPlainIdentifier(const QString& name);
 // The item id of "F_<id>" / "FG_<id>" (case-insensitive), 0 when the text is not such a name.
 int itemIdOfColumn(const QString& column);
+// The field number 1..100 of "M<n>" (case-insensitive), 0 when the text is not such a name.
+int extraFieldOfColumn(const QString& column);
 
 } // namespace wj::db::ident

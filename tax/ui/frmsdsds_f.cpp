@@ -1,4 +1,5 @@
 #include "tax/ui/frmsdsds_f.h"
+#include "tax/ui/reportparts.h"
 
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
@@ -48,8 +49,6 @@ using ui::MessageService;
 
 namespace {
 
-constexpr int kCellBytes = 20;
-constexpr int kPreparerBytes = 8;
 constexpr int kLocalPrintTable = 15;
 constexpr int kForeignPrintTable = 14;
 
@@ -68,31 +67,6 @@ constexpr Button kButtons[] = {
     {nullptr, nullptr, nullptr},         {u"locate", u"定位", u"309"},  {u"filter", u"过滤", u"1120"},
     {u"Export1", u"导出", u"365", true}, {nullptr, nullptr, nullptr},   {u"help", u"帮助", u"396"},
     {u"exit", u"退出", u"1118"},
-};
-
-QIcon picture(const char16_t* number, QStyle* style)
-{
-    const QIcon icon(u":/tax/"_s + QString::fromUtf16(number) + u".png"_s);
-    return icon.isNull() ? style->standardIcon(QStyle::SP_FileIcon) : icon;
-}
-
-// Keeps gcOperator as the preparer for one print and gives it back on every path.
-class PreparerSwap
-{
-public:
-    PreparerSwap(QString& slot, const QString& preparer)
-        : m_slot(slot)
-        , m_kept(slot)
-    {
-        m_slot = preparer;
-    }
-    ~PreparerSwap() { m_slot = m_kept; }
-    PreparerSwap(const PreparerSwap&) = delete;
-    PreparerSwap& operator=(const PreparerSwap&) = delete;
-
-private:
-    QString& m_slot;
-    QString m_kept;
 };
 
 int printTable(bool foreign)
@@ -148,7 +122,7 @@ void WithholdingWindow::buildWindow()
             m_toolbar->addSeparator();
             continue;
         }
-        QAction* a = m_toolbar->addAction(picture(b.picture, style()), QString::fromUtf16(b.caption));
+        QAction* a = m_toolbar->addAction(taxPicture(QString::fromUtf16(b.picture), style()), QString::fromUtf16(b.caption));
         a->setObjectName(QString::fromUtf16(b.key));
         m_buttons.insert(a->objectName(), a);
     }
@@ -236,7 +210,7 @@ void WithholdingWindow::buildWindow()
                 moveColumn(oldVisual, newVisual);
             });
     auto cancelOnScroll = [this] {
-        if (m_editing)
+        if (isEditing())
             commitEdit();
     };
     connect(m_grid->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, cancelOnScroll);
@@ -247,26 +221,15 @@ void WithholdingWindow::buildWindow()
         gridPalette.setColor(QPalette::HighlightedText, palette().color(QPalette::Window));
     m_grid->setPalette(gridPalette);
 
-    m_editor = new QLineEdit(m_grid->viewport());
-    m_editor->setObjectName(u"TxtAct"_s);
-    m_editor->setFrame(false);
-    m_editor->hide();
-    m_editor->installEventFilter(this);
-    connect(m_editor, &QLineEdit::textEdited, this, [this] { cleanText(m_editor, kCellBytes); });
+    m_cellEditor = std::make_unique<ReportCellEditor>(
+        *m_grid, this,
+        ReportCellEditor::Hooks{[this](int row, int col) { return editable(row, col); },
+                                [this](int, int col, QString& text) { return acceptTyped(col, text); },
+                                [this](int row, int col, const QString& text) { storeTyped(row, col, text); }});
 
     m_picture2 = new QWidget(this);
     m_picture2->setObjectName(u"Picture2"_s);
-    auto* footer = new QHBoxLayout(m_picture2);
-    footer->setContentsMargins(6, 2, 6, 2);
-    footer->addWidget(new QLabel(u"制单："_s, m_picture2));
-    m_preparer = new QLineEdit(m_picture2);
-    m_preparer->setObjectName(u"txtZD"_s);
-    m_preparer->setMaximumWidth(120);
-    m_preparer->installEventFilter(this);
-    connect(m_preparer, &QLineEdit::textEdited, this, [this] { cleanText(m_preparer, kPreparerBytes); });
-    connect(m_preparer, &QLineEdit::editingFinished, this, [this] { cleanText(m_preparer, kPreparerBytes); });
-    footer->addWidget(m_preparer);
-    footer->addStretch(1);
+    m_preparer = addPreparerBox(m_picture2, this);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(u"TimerSD"_s);
@@ -572,37 +535,19 @@ void WithholdingWindow::locate()
     commitEdit();
     frmSDRY_f dialog(*this, this);
     MessageService::current().exec(dialog);
-    if (bFound && !gLocateRows.isEmpty()) {
-        m_grid->setFocus();
-        m_locatePos = 0;
-        ui::LocateGridCell(*m_grid, gLocateRows.first(), 2);
-        if (gLocateRows.size() > 1)
-            m_timer->start();
-    }
+    if (bFound)
+        showLocated(*m_grid, gLocateRows, 2, m_locatePos, *m_timer);
     bFound = false;
 }
 
 void WithholdingWindow::TimerSD_Timer()
 {
-    m_timer->stop();
-    if (m_locatePos + 1 >= gLocateRows.size())
-        return;
-    if (!MessageService::current().ask(kNamesakesText, kReportTitle, MessageService::Icon::Information))
-        return;
-    ++m_locatePos;
-    ui::LocateGridCell(*m_grid, gLocateRows[m_locatePos], 2);
-    if (m_locatePos + 1 < gLocateRows.size())
-        m_timer->start();
+    stepLocated(*m_grid, gLocateRows, 2, m_locatePos, *m_timer);
 }
 
 void WithholdingWindow::UnSelect()
 {
-    if (!m_grid->isVisible())
-        return;
-    m_grid->setFocus();
-    // The selection shrinks to the current cell.
-    m_grid->setRowSel(m_grid->row());
-    m_grid->setColSel(m_grid->col());
+    m_cellEditor->unselect();
 }
 
 // --- in-cell editing -----------------------------------------------------------
@@ -613,65 +558,31 @@ bool WithholdingWindow::editable(int row, int col) const
            isTypedField(m_columns[col].field);
 }
 
-void WithholdingWindow::startEdit(const QString& text)
-{
-    m_editor->setText(text);
-    m_editor->setCursorPosition(static_cast<int>(text.size()));
-    m_editing = true;
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    placeEditor();
-    m_editor->raise();
-    m_editor->show();
-    m_editor->setFocus();
-}
-
-void WithholdingWindow::placeEditor()
-{
-    const QModelIndex index = m_grid->model()->index(m_grid->row() - 1, m_grid->col());
-    const QRect cell = m_grid->visualRect(index);
-    const int maxWidth = m_grid->viewport()->width() - ui::FlexGrid::twipsToPixels(50, logicalDpiX());
-    m_editor->setGeometry(cell.x(), cell.y(), std::min(cell.width() - 1, maxWidth), cell.height() - 1);
-}
-
-void WithholdingWindow::cancelEdit()
-{
-    m_editing = false;
-    m_editor->hide();
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_grid->setFocus();
-}
-
 bool WithholdingWindow::commitEdit()
 {
-    return finishEdit(false, false);
+    return m_cellEditor->commit();
 }
 
-bool WithholdingWindow::finishEdit(bool tab, bool shift)
+bool WithholdingWindow::acceptTyped(int col, QString& text)
 {
-    if (!m_editing)
+    if (m_columns.value(col).field != ReportField::DateTax)
         return true;
-    const int row = m_grid->row();
-    const int col = m_grid->col();
-    QString text = m_editor->text();
-    if (shell::AnsiLen(text) > kCellBytes)
-        text = shell::AnsiLeft(text, kCellBytes);
-    const ReportField field = m_columns.value(col).field;
-    QVariant stored = text.trimmed();
-    if (field == ReportField::DateTax) {
-        // An empty date is the business date here, today in the foreign window.
-        const QDate fallback = m_foreign ? m_env.today() : m_env.login->bizDate();
-        const std::optional<QDate> date = WithholdingReport::typedDate(text, fallback, m_env.parseDate);
-        if (!date) {
-            MessageService::current().inform(kBadDateText, kReportTitle);
-            cancelEdit();
-            return false;
-        }
-        text = date->toString(u"yyyy-MM-dd"_s);
-        stored = *date;
+    // An empty date is the business date here, today in the foreign window.
+    const QDate fallback = m_foreign ? m_env.today() : m_env.login->bizDate();
+    const std::optional<QDate> date = WithholdingReport::typedDate(text, fallback, m_env.parseDate);
+    if (!date) {
+        MessageService::current().inform(kBadDateText, kReportTitle);
+        return false;
     }
-    m_editing = false;
-    m_editor->hide();
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    text = date->toString(u"yyyy-MM-dd"_s);
+    return true;
+}
+
+void WithholdingWindow::storeTyped(int row, int col, const QString& text)
+{
+    const ReportField field = m_columns.value(col).field;
+    const QVariant stored =
+        field == ReportField::DateTax ? QVariant(QDate::fromString(text, u"yyyy-MM-dd"_s)) : QVariant(text.trimmed());
     const int dataRow = row - 1;
     if (dataRow >= 0 && dataRow < m_rows.size() && isTypedField(field)) {
         WithholdingRow& w = m_rows.edit(dataRow);
@@ -696,105 +607,6 @@ bool WithholdingWindow::finishEdit(bool tab, bool shift)
         m_totals[col] = text;
         m_grid->gridModel().setValue(dataRow, col, text);
     }
-    m_grid->setFocus();
-    if (tab) {
-        const bool last = col >= m_columns.size() - 1;
-        if (shift ? col > 1 : !last)
-            moveAcross(shift);
-    }
-    return true;
-}
-
-void WithholdingWindow::moveAcross(bool left)
-{
-    const int col = m_grid->col();
-    if (left && col > 1)
-        m_grid->setCol(col - 1);
-    else if (!left && col < m_columns.size() - 1)
-        m_grid->setCol(col + 1);
-    UnSelect();
-}
-
-bool WithholdingWindow::cleanText(QLineEdit* box, int limit)
-{
-    QString text = box->text();
-    for (const QChar c : refusedCharacters())
-        text.remove(c);
-    if (shell::AnsiLen(text) > limit)
-        text = shell::AnsiLeft(text, limit);
-    if (text == box->text())
-        return false;
-    const int pos = box->cursorPosition();
-    box->setText(text);
-    box->setCursorPosition(std::min(pos, static_cast<int>(text.size())));
-    return true;
-}
-
-bool WithholdingWindow::gridKey(QKeyEvent* event)
-{
-    const int key = event->key();
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-        m_editing = false;
-        moveAcross(key == Qt::Key_Backtab || shift);
-        return true;
-    }
-    if (!editable(m_grid->row(), m_grid->col()))
-        return false;
-    m_shift = shift;
-    if (key == Qt::Key_Escape)
-        return true;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        startEdit(m_grid->textMatrix(m_grid->row(), m_grid->col()));
-        return true;
-    }
-    const QString typed = event->text();
-    if (typed.isEmpty() || !typed.at(0).isPrint())
-        return false;
-    startEdit(typed == u" "_s ? QString() : typed);
-    return true;
-}
-
-bool WithholdingWindow::editorKey(QKeyEvent* event)
-{
-    const int key = event->key();
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    switch (key) {
-    case Qt::Key_Escape:
-        cancelEdit();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        finishEdit(false, false);
-        return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        finishEdit(true, key == Qt::Key_Backtab || shift);
-        return true;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        if (finishEdit(false, false)) {
-            const int row = m_grid->row() + (key == Qt::Key_Up ? -1 : 1);
-            if (row >= 1 && row < m_grid->rows())
-                m_grid->setRow(row);
-        }
-        return true;
-    case Qt::Key_Backspace:
-        return false;
-    default:
-        break;
-    }
-    const QString typed = event->text();
-    if (typed.isEmpty() || !typed.at(0).isPrint())
-        return false;
-    if (shell::AnsiLen(m_editor->text()) >= kCellBytes && !m_editor->hasSelectedText()) {
-        // A key beyond the limit: the first 20 bytes are committed.
-        QApplication::beep();
-        m_editor->setText(shell::AnsiLeft(m_editor->text(), kCellBytes));
-        finishEdit(false, false);
-        return true;
-    }
-    return false;
 }
 
 bool WithholdingWindow::eventFilter(QObject* watched, QEvent* event)
@@ -804,28 +616,21 @@ bool WithholdingWindow::eventFilter(QObject* watched, QEvent* event)
         // The window sees keys before its controls.
         if (!key->text().isEmpty() && refusedCharacters().contains(key->text().at(0)))
             return true;
-        if (watched == m_editor)
-            return editorKey(key);
+        if (watched == m_cellEditor->editor())
+            return m_cellEditor->editorKey(key);
         if (watched == m_grid)
-            return gridKey(key);
-        if (watched == m_preparer) {
-            const QString typed = key->text();
-            if (!typed.isEmpty() && typed.at(0).isPrint() && !m_preparer->hasSelectedText() &&
-                shell::AnsiLen(m_preparer->text()) >= kPreparerBytes) {
-                QApplication::beep();
-                m_preparer->setText(shell::AnsiLeft(m_preparer->text(), kPreparerBytes));
-                return true;
-            }
-        }
+            return m_cellEditor->gridKey(key);
+        if (watched == m_preparer)
+            return preparerKeyDropped(m_preparer, key);
     }
     if (watched == m_preparer && event->type() == QEvent::FocusIn)
         commitEdit();
     if (watched == m_grid->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress && m_editing)
+        if (event->type() == QEvent::MouseButtonPress && isEditing())
             commitEdit();
         if (event->type() == QEvent::MouseButtonDblClick) {
             if (editable(m_grid->row(), m_grid->col())) {
-                startEdit(m_grid->textMatrix(m_grid->row(), m_grid->col()));
+                m_cellEditor->start(m_grid->textMatrix(m_grid->row(), m_grid->col()));
                 return true;
             }
         }
@@ -840,8 +645,8 @@ bool WithholdingWindow::eventFilter(QObject* watched, QEvent* event)
 void WithholdingWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_editing)
-        placeEditor();
+    if (isEditing())
+        m_cellEditor->place();
 }
 
 void WithholdingWindow::contextMenuEvent(QContextMenuEvent* event)

@@ -8,6 +8,7 @@
 #include "tax/taxstore.h"
 #include "tax/withholdingreport.h"
 #include "tax/withholdingstore.h"
+#include "tax/ui/reportcelleditor.h"
 
 #include <QDate>
 #include <QHash>
@@ -120,13 +121,13 @@ public:
 
     // Ends a pending edit as Enter would; false when the typed date was refused.
     bool commitEdit();
-    bool isEditing() const { return m_editing; }
+    bool isEditing() const { return m_cellEditor->isEditing(); }
 
     bool isForeign() const { return m_foreign; }
     TaxReportParams* params() const { return m_env.params; }
     WithholdingReport& report() { return *m_report; }
     ui::FlexGrid* grdSDS() const { return m_grid; }
-    QLineEdit* TxtAct() const { return m_editor; }
+    QLineEdit* TxtAct() const { return m_cellEditor->editor(); }
     QLineEdit* txtZD() const { return m_preparer; }
     QTimer* TimerSD() const { return m_timer; }
     QAction* button(const QString& key) const { return m_buttons.value(key); }
@@ -140,7 +141,7 @@ public:
     // Moves a column by grid index, as a header drag does; column 0 and 1 stay.
     bool moveColumn(int from, int to);
 
-    static QString refusedCharacters() { return QStringLiteral("|,\"'"); }
+    static QString refusedCharacters() { return ReportCellEditor::refusedCharacters(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -159,15 +160,8 @@ private:
     CalcRequest request() const;
 
     bool editable(int row, int col) const;
-    void startEdit(const QString& text);
-    void placeEditor();
-    void cancelEdit();
-    bool gridKey(QKeyEvent* event);
-    bool editorKey(QKeyEvent* event);
-    bool finishEdit(bool tab, bool shift);
-    void moveAcross(bool left);
-    // Drops the refused characters and cuts to limit bytes.
-    static bool cleanText(QLineEdit* box, int limit);
+    bool acceptTyped(int col, QString& text);
+    void storeTyped(int row, int col, const QString& text);
 
     WithholdingEnv m_env;
     bool m_foreign = false;
@@ -192,14 +186,12 @@ private:
     QLabel* m_lblNum = nullptr;
     QLabel* m_lblWBm = nullptr;
     ui::FlexGrid* m_grid = nullptr;
-    QLineEdit* m_editor = nullptr;
+    std::unique_ptr<ReportCellEditor> m_cellEditor;
     QLineEdit* m_preparer = nullptr;
     QTimer* m_timer = nullptr;
     std::unique_ptr<ui::GridPrinter> m_printer;
     std::unique_ptr<ui::FlexGridAccess> m_gridAccess;
 
-    bool m_editing = false;
-    bool m_shift = false;
     int m_locatePos = 0;
     bool m_closing = false;
 };

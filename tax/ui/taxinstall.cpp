@@ -13,6 +13,9 @@
 #include "tax/ui/frmsdhl_f.h"
 #include "tax/ui/frmsdmain_f.h"
 #include "tax/ui/frmpersontax.h"
+#include "tax/ui/frmratepaying.h"
+#include "tax/ui/ratepaycommands.h"
+#include "platform/portal/portallogin.h"
 #include "tax/ui/frmsdsds_f.h"
 
 #include <QAction>
@@ -143,6 +146,52 @@ void openReportWindow(TaxRun& run, shell::ModuleRun& moduleRun, bool foreign)
     sub->showMaximized();
 }
 
+// The income declaration: one at a time, maximised in the main window's child
+// area, with the operator's departments and items taken as it opens.
+void openDeclarationWindow(TaxRun& run, shell::ModuleRun& moduleRun)
+{
+    static QPointer<frmRatePaying> open;
+    shell::MDIMain* main = moduleRun.mainWindow();
+    if (open) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget()))
+            main->mdiArea()->setActiveSubWindow(sub);
+        return;
+    }
+    DeclarationEnv env;
+    env.db = run.db;
+    env.login = run.login;
+    env.grade = run.grade;
+    const shell::WindowRegistry& registry = main->registry();
+    const auto rights = [&registry](bool departments) {
+        return registry.has(shell::hooks::GetAuthList)
+                   ? registry.call(shell::hooks::GetAuthList, departments).value_or(shell::AuthList::none())
+                   : shell::AuthList::all();
+    };
+    env.departments = rights(true);
+    env.items = rights(false);
+    if (portal::PortalLogin* login = moduleRun.portalLogin())
+        env.userName = login->UserName();
+    env.main = main;
+    env.print = moduleRun.printRun();
+    shell::ModuleRun* m = &moduleRun;
+    env.endTask = [m] {
+        if (shell::TaskGate* gate = m->taskGate())
+            gate->TaskEnd(QStringLiteral("WA04013"));
+    };
+    env.restoreMenus = run.restoreMenus;
+    env.openHelp = [main] {
+        if (QAction* help = main->menuAction(QStringLiteral("mnuML")))
+            help->trigger();
+    };
+    env.parseDate = [m](const QString& text) { return m->services().ParseDate(text); };
+    wireDeclarationDocuments(env);
+    auto* window = new frmRatePaying(std::move(env));
+    QMdiSubWindow* sub = main->addChildWindow(window);
+    window->Wj_SDS();
+    open = window;
+    sub->showMaximized();
+}
+
 } // namespace
 
 void registerTaxHooks(shell::WindowRegistry& registry, TaxRun& run)
@@ -201,6 +250,7 @@ void installTaxWindows()
         registerTaxHooks(main->registry(), run);
         main->registry().add(shell::hooks::TaxReport, [m] { openReportWindow(run, *m, false); });
         main->registry().add(shell::hooks::TaxReportForeign, [m] { openReportWindow(run, *m, true); });
+        main->registry().add(shell::hooks::Declaration, [m] { openDeclarationWindow(run, *m); });
     });
 }
 

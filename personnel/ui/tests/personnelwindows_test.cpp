@@ -3,7 +3,10 @@
 #include "personnel/ui/frmdeppsnref.h"
 #include "personnel/ui/frmpsncopy.h"
 #include "personnel/ui/frmpsncz.h"
+#include "personnel/ui/frmpsnfilter.h"
 #include "personnel/ui/frmpsnmultisel.h"
+#include "personnel/ui/frmpsnreplace.h"
+#include "platform/ui/suitequerybuilder.h"
 #include "personnel/ui/frmimportreport.h"
 #include "personnel/ui/frmpsnrecord.h"
 #include "platform/text/gbktext.h"
@@ -321,7 +324,8 @@ TEST_P(WindowTest, SavingTheLastPersonShowsTheFirstThenMovesOn)
 TEST_P(WindowTest, FilterThatNoLongerMatchesClosesTheCard)
 {
     auto list = openList();
-    list->RS_Psn().SqlPsnfilter.filter = {u"WA_psn.cPsn_Name = ?"_s, {u"李四"_s}};
+    list->RS_Psn().SqlPsnfilter.condition =
+        db::Condition::compare(u"WA_Psn.cpsn_name"_s, db::CompareOp::Equal, u"李四"_s);
     list->MFPsnGridlist();
     ASSERT_EQ(list->Label2()->text(), u"总人数：1"_s);
     int result = -1;
@@ -752,7 +756,10 @@ TEST_P(WindowTest, LocateFindsEveryPersonAndClosesOnAToolbarPress)
     EXPECT_EQ(shell::findRows(access, {{2, u"王五"_s}}), QList<int>{3});
     EXPECT_EQ(shell::findRows(access, {{1, u"0002"_s}}), QList<int>{2});
     list->button(u"help"_s)->setEnabled(true);
+    // The filter's dialog, refused: the press alone closes the locate.
+    m_messages.expectDialog(u"frmPsnfilter"_s, [](QDialog&) -> int { return QDialog::Rejected; });
     list->button(u"filter"_s)->trigger();
+    EXPECT_TRUE(m_messages.verify());
     EXPECT_FALSE(shell::gbLocateOpen());
 }
 
@@ -884,9 +891,8 @@ TEST_P(WindowTest, CopyWindowChoosesByItsRowsAndAsksForAnExistingPerson)
     window.chooseField(2, 1); // a field without operator and value counts for nothing
     const CopyCondition condition = window.returnsql();
     EXPECT_EQ(condition.source, u"002"_s);
-    ASSERT_TRUE(condition.term);
-    EXPECT_EQ(condition.term->value.toString(), u"01"_s);
-    EXPECT_FALSE(condition.term->inner);
+    ASSERT_EQ(condition.where.kind, db::Condition::Kind::Compare);
+    EXPECT_EQ(condition.where.value.toString(), u"01"_s);
     window.show();
     QApplication::processEvents();
     EXPECT_TRUE(window.grab().save(shotPath(u"copy"_s)));
@@ -912,6 +918,157 @@ TEST_P(WindowTest, CopyWindowChoosesByItsRowsAndAsksForAnExistingPerson)
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cWjGradeNum = '001' AND cPsn_Num IN ('0001', '0008')"_s), 2);
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cWjGradeNum = '001' AND cPsn_Num = '0004'"_s), 0);
+}
+
+TEST_P(WindowTest, FilterDialogRestrictsTheListAndKeepsItWhenRefused)
+{
+    auto list = openList();
+    ASSERT_EQ(list->Label2()->text(), u"总人数：3"_s);
+    m_messages.expectDialog(u"frmPsnfilter"_s, [&](QDialog& d) -> int {
+        auto& dialog = static_cast<frmPsnfilter&>(d);
+        EXPECT_EQ(dialog.windowTitle(), u"数据筛选"_s);
+        EXPECT_TRUE(dialog.cancelButton()->isDefault());
+        EXPECT_FALSE(dialog.okButton()->isDefault());
+        EXPECT_TRUE(child<QLabel>(dialog, u"lblNote"_s));
+        EXPECT_EQ(child<QLabel>(dialog, u"lblNote"_s)->text(), u"说明：所有选项为空为选择全部人员"_s);
+        EXPECT_EQ(child<QLabel>(dialog, u"lblItem"_s)->text(), u"项目："_s);
+        EXPECT_EQ(child<QLabel>(dialog, u"lblValue"_s)->text(), u"值："_s);
+        ui::SuiteQueryBuilder* b = dialog.builder();
+        QStringList fields;
+        for (int i = 1; i < b->fieldBox(0)->count(); ++i)
+            fields << b->fieldBox(0)->itemText(i);
+        EXPECT_EQ(fields, (QStringList{u"部门"_s, u"人员编号"_s, u"人员姓名"_s, u"人员类别"_s, u"身份证号"_s,
+                                       u"电话"_s}));
+        b->setRow(0, {}, u"部门"_s, u"="_s, u"办公室"_s);
+        EXPECT_EQ(b->valueBox(0)->count(), 2);
+        b->setRow(1, u"且"_s, u"人员姓名"_s, u"<>"_s, u"王五"_s);
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(dialog.grab().save(shotPath(u"filter"_s)));
+
+        // A list query that cannot be opened is refused; the dialog and the list stay.
+        run(u"ALTER TABLE WA_grade RENAME TO WA_grade_gone"_s);
+        m_messages.expect(u"输入的筛选条件非法，请修改！"_s, Answer::Ok)
+            .withTitle(u"数据筛选"_s)
+            .withIcon(ui::MessageService::Icon::Critical);
+        dialog.okButton()->click();
+        EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+        EXPECT_EQ(list->Label2()->text(), u"总人数：3"_s);
+        EXPECT_TRUE(list->RS_Psn().SqlPsnfilter.condition.isEmpty());
+        run(u"ALTER TABLE WA_grade_gone RENAME TO WA_grade"_s);
+        dialog.okButton()->click();
+        return dialog.result();
+    });
+    list->button(u"filter"_s)->trigger();
+    ASSERT_TRUE(m_messages.verify());
+    EXPECT_EQ(list->Label2()->text(), u"总人数：1"_s);
+    EXPECT_EQ(column(*list, 2), QStringList{u"张三"_s});
+
+    // Every row empty shows everyone again.
+    m_messages.expectDialog(u"frmPsnfilter"_s, [](QDialog& d) -> int {
+        static_cast<frmPsnfilter&>(d).okButton()->click();
+        return d.result();
+    });
+    list->filterList();
+    ASSERT_TRUE(m_messages.verify());
+    EXPECT_EQ(list->Label2()->text(), u"总人数：3"_s);
+}
+
+TEST_P(WindowTest, ReplaceDialogWithItsPickerAndTheListUnfilteredAfterwards)
+{
+    auto list = openList();
+    ASSERT_TRUE(list->RS_Psn().applyFilter(
+        db::Condition::compare(u"WA_Psn.cpsn_name"_s, db::CompareOp::Equal, u"李四"_s, true)));
+    list->MFPsnGridlist(false);
+    ASSERT_EQ(list->Label2()->text(), u"总人数：1"_s);
+
+    m_messages.expectDialog(u"frmPsnreplace"_s, [&](QDialog& d) -> int {
+        auto& dialog = static_cast<frmPsnreplace&>(d);
+        EXPECT_EQ(dialog.windowTitle(), u"数据替换"_s);
+        EXPECT_TRUE(child<QPushButton>(dialog, u"cmdCancel"_s)->isDefault());
+        QStringList entries;
+        for (int i = 0; i < dialog.fieldList()->count(); ++i)
+            entries << dialog.fieldList()->itemText(i);
+        EXPECT_EQ(entries, (QStringList{u"中方人员"_s, u"是否计税"_s, u"进入日期"_s, u"电话"_s, u"身份证号"_s,
+                                        u"部门"_s, u"人员类别"_s, u"工资停发"_s}));
+        EXPECT_EQ(dialog.fieldList()->currentIndex(), 0);
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(dialog.pickerButton()->isVisible());
+
+        // ", ' and | are refused as typed; the rest goes in.
+        ReplaceValueEdit* box = dialog.valueBox();
+        box->setFocus();
+        for (const QChar c : u"是'\"|"_s) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(box, &key);
+        }
+        EXPECT_EQ(box->toPlainText(), u"是"_s);
+
+        // 部门: the box is emptied, the picker shows at its right edge.
+        dialog.chooseEntry(5);
+        EXPECT_TRUE(box->toPlainText().isEmpty());
+        EXPECT_TRUE(dialog.pickerButton()->isVisible());
+        EXPECT_EQ(dialog.pickerButton()->geometry().right(), box->geometry().right());
+        EXPECT_EQ(dialog.pickerButton()->geometry().top(), box->geometry().top());
+        // Nothing picked yet.
+        m_messages.expect(u"数据替换后不可恢复，确认吗！"_s, Answer::Ok)
+            .withTitle(u"数据接口"_s)
+            .withButtons(ui::MessageService::Buttons::OkCancel);
+        m_messages.expect(u"必须选中一个部门！"_s, Answer::Ok)
+            .withTitle(u"数据替换"_s)
+            .withIcon(ui::MessageService::Icon::Critical);
+        dialog.okButton()->click();
+        EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+
+        m_messages.expectDialog(u"frmDepPsnRef"_s, [](QDialog& p) -> int {
+            auto& picker = static_cast<frmDepPsnRef&>(p);
+            EXPECT_TRUE(picker.IsDepRef);
+            EXPECT_EQ(picker.Twv()->topLevelItem(0)->childCount(), 2);
+            picker.nodeClick(picker.node(u"K02"_s));
+            picker.cmdOK_Click();
+            return picker.result();
+        });
+        dialog.cmdRef_Click();
+        EXPECT_EQ(box->toPlainText(), u"销售部"_s);
+        EXPECT_EQ(dialog.pickedDept(), u"02"_s);
+        // The person category picker; its 取 消 leaves what was picked before.
+        dialog.chooseEntry(6);
+        m_messages.expectDialog(u"frmDepPsnRef"_s, [](QDialog& p) -> int {
+            auto& picker = static_cast<frmDepPsnRef&>(p);
+            EXPECT_FALSE(picker.IsDepRef);
+            EXPECT_EQ(picker.Twv()->topLevelItem(0)->childCount(), 2);
+            return int(QDialog::Rejected);
+        });
+        dialog.cmdRef_Click();
+        EXPECT_TRUE(box->toPlainText().isEmpty());
+        EXPECT_EQ(dialog.pickedGrade(), 0);
+        dialog.chooseEntry(5);
+        box->setPlainText(u"销售部"_s);
+
+        dialog.builder()->setRow(0, {}, u"人员编号"_s, u"="_s, u"0001"_s);
+        QApplication::processEvents();
+        EXPECT_TRUE(dialog.grab().save(shotPath(u"replace"_s)));
+        m_messages.expect(u"数据替换后不可恢复，确认吗！"_s, Answer::Ok);
+        dialog.okButton()->click();
+        return dialog.result();
+    });
+    m_gate.log.clear();
+    list->button(u"replace"_s)->trigger();
+    ASSERT_TRUE(m_messages.verify());
+    EXPECT_EQ(m_gate.log, (QStringList{u"begin WA03013"_s, u"begin WA03011"_s, u"end WA03011"_s,
+                                       u"end WA03013"_s}));
+    EXPECT_EQ(value(u"SELECT cDept_Num FROM WA_WjData WHERE cPsn_Num = '0001' AND iMonth = 3"_s).toString(), u"02"_s);
+    EXPECT_EQ(value(u"SELECT cDept_num FROM WA_psn WHERE cPsn_Num = '0001'"_s).toString(), u"02"_s);
+    // Everyone again, although a filter was in force.
+    EXPECT_TRUE(list->RS_Psn().SqlPsnfilter.condition.isEmpty());
+    EXPECT_EQ(list->Label2()->text(), u"总人数：3"_s);
+    EXPECT_EQ(column(*list, 0), (QStringList{u"销售部"_s, u"销售部"_s, u"办公室"_s}));
+
+    // A refused "WA03013" opens nothing.
+    m_gate.refused << u"WA03013"_s;
+    list->replaceData();
+    EXPECT_TRUE(m_messages.verify());
 }
 
 WJ_INSTANTIATE_DB_TEST(WindowTest);

@@ -1,0 +1,119 @@
+// The income declaration over twelve months of 100,000 taxed persons: the month
+// check, the options, the one statement and every cell's text, on SQLite and,
+// when WJ_TEST_PG names a server, on PostgreSQL.
+#include "platform/db/suitedatabase.h"
+#include "platform/suite/suiteschema.h"
+#include "tax/declarationreport.h"
+#include "tax/schema.h"
+#include "testsupport/benchmonth.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kPersons = 100000;
+constexpr int kBuiltMonth = 3; // the month the builder fills; the others are copies of it
+
+QString copyToTheYear(wj::db::SuiteDatabase& db)
+{
+    QStringList columns;
+    QStringList select;
+    for (const auto& c : db.columns(u"WA_WjData"_s)) {
+        columns << c.name;
+        const QString lower = c.name.toLower();
+        select << (lower == u"imonth"_s || lower == u"iaccmonth"_s ? u"m.n"_s : u"d."_s + c.name);
+    }
+    QStringList months;
+    for (int m = 1; m <= 12; ++m)
+        if (m != kBuiltMonth)
+            months << u"SELECT %1 AS n"_s.arg(m);
+    const QString copy = u"INSERT INTO WA_WjData ("_s + columns.join(u", "_s) + u") SELECT "_s +
+                         select.join(u", "_s) + u" FROM WA_WjData d CROSS JOIN ("_s +
+                         months.join(u" UNION ALL "_s) + u") m WHERE d.iMonth = "_s +
+                         QString::number(kBuiltMonth);
+    if (!db.execute(copy))
+        return db.lastError();
+    // A tax row per person and month, the taxable amount the net pay.
+    if (!db.execute(
+            u"INSERT INTO WA_SDS (cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iSD_month, iAccMonth, "
+            "cSD_article, yIncom_sum, yOutlay, yIncomForTax, iRate_tax, ySSKCS, yTax) "
+            "SELECT cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iMonth, iMonth, '工资', F_3 + 2000, 2000, F_3, "
+            "CASE WHEN F_3 > 20000 THEN 25 ELSE 20 END, 375, F_3 * 0.2 - 375 FROM WA_WjData"_s))
+        return db.lastError();
+    // Statistics of the whole year, as a database that lived with its rows would have.
+    if (!db.execute(u"ANALYZE"_s))
+        return db.lastError();
+    return {};
+}
+
+wj::test::BenchMonth& year(wj::db::Backend backend)
+{
+    return wj::test::benchMonth(backend, [](wj::test::PayrollMonthBuilder& b) -> QString {
+        wj::test::numberedDepartments(b, 20).personCategory(1, u"工人"_s).numbers(1).persons(kPersons);
+        if (!b.ok())
+            return b.error();
+        wj::db::SuiteDatabase& db = b.database();
+        for (const wj::db::TableDef& t : wj::suite::accountTables())
+            if (t.name == u"AccInformation"_s && !db.createTable(t))
+                return db.lastError();
+        if (const wj::Status s = wj::tax::addDeclarationConfig(db); !s.ok())
+            return s.error().text();
+        if (!db.execute(u"UPDATE WA_psn SET bTaxBz = 1, cMemo = '备注'"_s) ||
+            !db.execute(u"UPDATE WA_WjData SET F_3 = 1500 + CAST(cPsn_Num AS INTEGER) % 30000"_s))
+            return db.lastError();
+        const QString item = u"F_"_s + QString::number(b.itemId(u"项目1"_s));
+        if (!db.execute(
+                u"INSERT INTO WA_RatePayItems (RateID, RateName, RateTable, RateField, RateIsSum, RateAlign, "
+                "RateDefault, RateCheck) VALUES (6, '部门名称', 'department', 'cdepname', '', '1', '0', "
+                "'1'), "
+                "(7, '税率', 'wa_sds', 'iRate_tax', '√', '7', '0', '1'), "
+                "(8, '项目1', 'WA_WjData', ?, '√', '7', '0', '1'), "
+                "(9, '备注', 'wa_psn', 'cMemo', '', '1', '0', '1')"_s,
+                {item}))
+            return db.lastError();
+        return copyToTheYear(db);
+    });
+}
+
+void declaration(benchmark::State& state, wj::db::Backend backend)
+{
+    wj::test::BenchMonth& m = year(backend);
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    wj::tax::DeclarationStore store(m.db);
+    for (auto _ : state) {
+        wj::tax::DeclarationReport report(store, {u"001"_s, kBuiltMonth});
+        const wj::tax::DeclarationBuild b = report.Sds_Calc();
+        if (b.message) {
+            state.SkipWithError(b.message->text.toStdString().c_str());
+            return;
+        }
+        state.counters["persons"] = static_cast<double>(b.grid.persons.size());
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(declaration, sqlite, wj::db::Backend::Sqlite)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(declaration, postgres, wj::db::Backend::Postgres)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    wj::test::releaseBenchMonths();
+    return 0;
+}

@@ -1,0 +1,93 @@
+#include "personnel/psnreplacestore.h"
+
+#include "personnel/personstore.h"
+#include "platform/core/log.h"
+#include "platform/db/identifiers.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
+
+namespace wj::personnel {
+
+using namespace Qt::Literals::StringLiterals;
+
+Result<int> PsnReplaceStore::count(const ListQuery& query)
+{
+    PersonStore persons(m_db);
+    const Result<PersonStore::MonthSelection> selection = persons.monthSelection(query, true);
+    if (!selection.ok())
+        return logged(lcPersonnel(), selection.error(), u"the replace's condition"_s);
+    const Result<QVariant> n = m_db.scalar(u"SELECT COUNT(*)"_s + selection->from, selection->values);
+    if (!n.ok())
+        return logged(lcPersonnel(), n.error(), u"the persons to replace"_s);
+    return n->toInt();
+}
+
+Status PsnReplaceStore::write(const ListQuery& query, ReplaceTarget target, int extraNo,
+                              const QVariant& value)
+{
+    PersonStore persons(m_db);
+    const Result<PersonStore::MonthSelection> selection = persons.monthSelection(query, true);
+    if (!selection.ok())
+        return logged(lcPersonnel(), selection.error(), u"the replace's condition"_s);
+
+    QString psnColumn;
+    QString monthColumn;
+    switch (target) {
+    case ReplaceTarget::Foreign:
+        psnColumn = u"bForeign"_s;
+        break;
+    case ReplaceTarget::Taxed:
+        psnColumn = u"bTaxBz"_s;
+        break;
+    case ReplaceTarget::InTime:
+        psnColumn = u"dInTime"_s;
+        break;
+    case ReplaceTarget::Extra:
+        if (extraNo < 1 || extraNo > 100)
+            return Error::invalid(u"no such additional field"_s, QString::number(extraNo));
+        psnColumn = db::ident::extraFieldColumn(extraNo);
+        break;
+    case ReplaceTarget::Dept:
+        psnColumn = u"cDept_num"_s;
+        monthColumn = u"cDept_Num"_s;
+        break;
+    case ReplaceTarget::Grade:
+        psnColumn = u"iPsnGrd_id"_s;
+        monthColumn = u"iPsnGrd_id"_s;
+        break;
+    case ReplaceTarget::Stopped:
+        monthColumn = u"bTFBZ"_s;
+        break;
+    }
+
+    // Each statement picks its rows from the state before it ran; WA_psn goes
+    // first because none of its written columns is one the condition reads,
+    // while the month row's department and category are.
+    const Status written = db::withTransaction(m_db, [&]() -> Status {
+        if (!psnColumn.isEmpty()) {
+            const QString sql = u"UPDATE WA_psn SET "_s + psnColumn +
+                                u" = ? WHERE cWjGradeNum = ? AND (cPsn_Num, cPsn_Name) IN"
+                                " (SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name"_s +
+                                selection->from + u')';
+            if (Status s = m_db.execute(sql, QVariantList{value, query.category} + selection->values);
+                !s.ok())
+                return s;
+        }
+        if (!monthColumn.isEmpty()) {
+            const QString sql = u"UPDATE WA_WjData SET "_s + monthColumn +
+                                u" = ? WHERE cWjGradeNum = ? AND iMonth = ? AND (cPsn_Num, cPsn_Name) IN"
+                                " (SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s +
+                                selection->from + u')';
+            if (Status s =
+                    m_db.execute(sql, QVariantList{value, query.category, query.month} + selection->values);
+                !s.ok())
+                return s;
+        }
+        return {};
+    });
+    if (!written.ok())
+        return logged(lcPersonnel(), written.error(), u"the replace"_s);
+    return written;
+}
+
+} // namespace wj::personnel
