@@ -62,7 +62,7 @@ bool PersonList::refreshFields(QString* error)
 
 bool PersonList::open(QString* error, const std::function<void(int, int)>& progress)
 {
-    QList<PersonRow> rows;
+    PagedRows<PersonRow> rows;
     if (!m_store.list(SqlPsnfilter, &rows, &m_error, progress)) {
         if (error)
             *error = m_error;
@@ -77,7 +77,7 @@ bool PersonList::applyFilter(const db::Condition& condition, QString* error)
 {
     ListQuery query = SqlPsnall;
     query.condition = condition;
-    QList<PersonRow> rows;
+    PagedRows<PersonRow> rows;
     if (!m_store.list(query, &rows, &m_error)) {
         if (error)
             *error = m_error;
@@ -188,7 +188,7 @@ void PersonListModel::setFields(const QStringList& fieldNames)
     endResetModel();
 }
 
-void PersonListModel::setRows(const QList<PersonRow>& rows)
+void PersonListModel::setRows(const PagedRows<PersonRow>& rows)
 {
     beginResetModel();
     m_rows = rows;
@@ -230,7 +230,7 @@ const PersonRow* PersonListModel::rowAt(int row) const
 {
     const int stored = static_cast<int>(m_rows.size());
     if (row < stored)
-        return &m_rows[row];
+        return &m_rows.at(row);
     row -= stored;
     return row < m_provisional.size() ? &m_provisional[row] : nullptr;
 }

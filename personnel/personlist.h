@@ -67,8 +67,8 @@ public:
     // After a replace: SqlPsnfilter and RS_Psn from SqlPsnall.
     bool clearFilter(QString* error = nullptr);
 
-    // RS_Psn.
-    const QList<PersonRow>& rows() const { return m_rows; }
+    // RS_Psn: every person's line, its columns read with its page when first asked for.
+    const PagedRows<PersonRow>& rows() const { return m_rows; }
     int count() const { return static_cast<int>(m_rows.size()); }
     bool isEmpty() const { return m_rows.isEmpty(); }
     int position() const { return m_pos; }
@@ -104,7 +104,7 @@ private:
     PersonStore& m_store;
     ListContext m_context;
     QList<setup::ExtraField> m_fields;
-    QList<PersonRow> m_rows;
+    PagedRows<PersonRow> m_rows;
     int m_pos = -1;
     QString m_error;
 };
@@ -120,7 +120,7 @@ public:
     // The header of 9 + n columns and the rows.
     void setFields(const QStringList& fieldNames);
     // A copy (shared until the list reads again), so that RS_Psn may be reopened under it.
-    void setRows(const QList<PersonRow>& rows);
+    void setRows(const PagedRows<PersonRow>& rows);
     // Adds a line at once (a new person of the card).
     void appendProvisional(const PersonRow& row);
     // Lines shown: persons and provisional lines; the empty list counts none.
@@ -140,7 +140,7 @@ public:
 private:
     const PersonRow* rowAt(int row) const;
 
-    QList<PersonRow> m_rows;
+    PagedRows<PersonRow> m_rows;
     QList<PersonRow> m_provisional;
     QStringList m_fieldNames;
 };

@@ -78,7 +78,8 @@ struct ListQuery
     shell::AuthList depts = shell::AuthList::all();
     // The filter (frmPsnfilter) over the builder's columns (see PersonStore::
     // filterColumn); empty for the unfiltered list. A filtered list takes the
-    // person category from the month row and orders by number alone.
+    // person category from the month row and orders by number (then name and
+    // department only to keep its pages in place).
     db::Condition condition;
     // The additional fields' numbers, in list order.
     QList<int> extraFields;

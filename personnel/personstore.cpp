@@ -101,10 +101,27 @@ bool PersonStore::fail(QString* error)
     return false;
 }
 
-bool PersonStore::list(const ListQuery& query, QList<PersonRow>* rows, QString* error,
+namespace {
+
+// The list's order. The payroll row's number equals the person's by the join;
+// ordering by it lets SQLite walk the month by its (category, month, number)
+// index in order, instead of by department with a fetch of every wide row out
+// of order. A filtered list orders by number, the unfiltered one then by the
+// file's department. After these the name, and for the filtered list the
+// file's department, settle the order of a number kept twice, so that a page
+// read later finds the rows where the first reading put them.
+QString listOrder(const ListQuery& query)
+{
+    return query.condition.isEmpty() ? u" ORDER BY WA_WjData.cPsn_Num, WA_psn.cDept_num, WA_psn.cPsn_Name"_s
+                                     : u" ORDER BY WA_WjData.cPsn_Num, WA_psn.cPsn_Name, WA_psn.cDept_num"_s;
+}
+
+} // namespace
+
+bool PersonStore::list(const ListQuery& query, PagedRows<PersonRow>* rows, QString* error,
                        const std::function<void(int, int)>& progress)
 {
-    rows->clear();
+    *rows = PagedRows<PersonRow>();
     const Result<MonthSelection> selection = monthSelection(query, false);
     if (!selection.ok()) {
         m_error = selection.error().text();
@@ -115,22 +132,8 @@ bool PersonStore::list(const ListQuery& query, QList<PersonRow>* rows, QString* 
     }
     const QString& from = selection->from;
     const QVariantList& params = selection->values;
-    QString sql = u"SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name, Department.cDepName, WA_grade.cPsnGrd, "
-                  "WA_psn.cAccount, WA_psn.bForeign, WA_psn.bTaxBz, WA_WjData.bDCBZ, WA_WjData.bTFBZ, "
-                  "WA_psn.dInTime, WA_WjData.cDept_Num"_s;
-    for (int n : query.extraFields)
-        sql += u", WA_psn."_s + db::ident::extraFieldColumn(n);
-    sql += from;
-    // The payroll row's number equals the person's by the join; ordering by it
-    // lets SQLite walk the month by its (category, month, number) index in
-    // order, instead of by department with a fetch of every wide row out of
-    // order (a large part of the first screen's time at 100,000 persons).
-    sql += query.condition.isEmpty() ? u" ORDER BY WA_WjData.cPsn_Num, WA_psn.cDept_num"_s
-                                     : u" ORDER BY WA_WjData.cPsn_Num"_s;
+    const QString order = listOrder(query);
 
-    // Read row by row straight into the list: no copy of the month's values
-    // as a recordset first (half the allocations of the first screen).
-    const int extraCount = static_cast<int>(query.extraFields.size());
     int total = 0;
     if (progress) {
         // The progress steps towards the whole, counted first.
@@ -139,16 +142,69 @@ bool PersonStore::list(const ListQuery& query, QList<PersonRow>* rows, QString* 
             return fail(error);
         total = counted.value().toInt();
     }
-    db::RowReader r(m_db, sql, params);
-    if (!r.isValid()) {
-        m_error = r.error();
-        qCWarning(lcPersonnel) << m_error;
-        if (error)
-            *error = m_error;
-        return false;
+    // The persons' numbers in the list's order: a line's columns are read with
+    // its page when the grid or the card first needs them.
+    QStringList numbers;
+    {
+        db::RowReader r(m_db, u"SELECT WA_WjData.cPsn_Num"_s + from + order, params);
+        constexpr int kChunk = 2000;
+        while (r.next()) {
+            numbers << r.value(0).toString();
+            const int done = static_cast<int>(numbers.size());
+            if (progress && (done % kChunk == 0 || done == total))
+                progress(done, std::max(total, done));
+        }
+        if (!r.error().isEmpty()) {
+            m_error = r.error();
+            qCWarning(lcPersonnel) << m_error;
+            if (error)
+                *error = m_error;
+            return false;
+        }
     }
-    constexpr int kChunk = 2000;
-    while (r.next()) {
+    QString select = u"SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name, Department.cDepName, WA_grade.cPsnGrd, "
+                     "WA_psn.cAccount, WA_psn.bForeign, WA_psn.bTaxBz, WA_WjData.bDCBZ, WA_WjData.bTFBZ, "
+                     "WA_psn.dInTime, WA_WjData.cDept_Num"_s;
+    for (int n : query.extraFields)
+        select += u", WA_psn."_s + db::ident::extraFieldColumn(n);
+    const int extraCount = static_cast<int>(query.extraFields.size());
+    db::SuiteDatabase* db = &m_db;
+    *rows = PagedRows<PersonRow>(
+        numbers.size(),
+        [db, select = QString(select + from), order, params, numbers, extraCount](qsizetype first,
+                                                                                   qsizetype count) {
+            return listPage(*db, select, order, params, numbers, first, count, extraCount);
+        },
+        kListPage);
+    return true;
+}
+
+QList<PersonRow> PersonStore::listPage(db::SuiteDatabase& db, const QString& select, const QString& order,
+                                       const QVariantList& params,
+                                       const QStringList& numbers, qsizetype first, qsizetype count,
+                                       int extraCount)
+{
+    // The page's numbers, each once (a number kept twice is listed on adjacent lines).
+    QVariantList values = params;
+    QStringList marks;
+    for (qsizetype k = first; k < first + count; ++k)
+        if (k == first || numbers[k] != numbers[k - 1]) {
+            marks << u"?"_s;
+            values << numbers[k];
+        }
+    // Lines before the page with its first number come first in the answer.
+    qsizetype skip = 0;
+    for (qsizetype k = first - 1; k >= 0 && numbers[k] == numbers[first]; --k)
+        ++skip;
+    db::RowReader r(db, select + u" AND WA_WjData.cPsn_Num IN ("_s + marks.join(u", "_s) + u')' + order,
+                    values);
+    QList<PersonRow> out;
+    out.reserve(count);
+    while (out.size() < count && r.next()) {
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
         PersonRow row;
         row.number = r.value(0).toString();
         row.name = r.value(1).toString();
@@ -164,12 +220,11 @@ bool PersonStore::list(const ListQuery& query, QList<PersonRow>* rows, QString* 
         row.extras.reserve(extraCount);
         for (int k = 0; k < extraCount; ++k)
             row.extras << r.value(11 + k).toString();
-        rows->append(std::move(row));
-        const int done = static_cast<int>(rows->size());
-        if (progress && (done % kChunk == 0 || done == total))
-            progress(done, std::max(total, done));
+        out.append(std::move(row));
     }
-    return true;
+    if (!r.error().isEmpty())
+        qCWarning(lcPersonnel) << "personnel list page not read:" << r.error();
+    return out;
 }
 
 std::optional<PersonRecord> PersonStore::read(const QString& category, int month, const QString& number,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "personnel/personrecord.h"
+#include "platform/core/pagedrows.h"
 #include "platform/core/result.h"
 
 #include <QList>
@@ -57,10 +58,14 @@ public:
 
     db::SuiteDatabase& database() { return m_db; }
 
-    // The persons the query describes, ordered by number and then by the file's
-    // department. progress(done, total) runs once per chunk of rows converted.
-    bool list(const ListQuery& query, QList<PersonRow>* rows, QString* error = nullptr,
+    // The persons the query describes, ordered by number, then (unfiltered) by the
+    // file's department, then by name: their numbers are read at once, each line's columns with its
+    // page when first asked for. progress(done, total) runs once per chunk of
+    // rows read.
+    bool list(const ListQuery& query, PagedRows<PersonRow>* rows, QString* error = nullptr,
               const std::function<void(int done, int total)>& progress = {});
+    // Lines read a page at a time.
+    static constexpr qsizetype kListPage = 500;
 
     // One person's whole record by key: category, business month, number and name.
     std::optional<PersonRecord> read(const QString& category, int month, const QString& number,
@@ -116,6 +121,10 @@ public:
     Result<MonthSelection> monthSelection(const ListQuery& query, bool forReplace);
 
 private:
+    // Lines first … first + count − 1 of a list whose numbers are known.
+    static QList<PersonRow> listPage(db::SuiteDatabase& db, const QString& select, const QString& order,
+                                     const QVariantList& params,
+                                     const QStringList& numbers, qsizetype first, qsizetype count, int extraCount);
     QString itemColumnsOf(const QString& category, bool* ok);
     bool fail(QString* error);
 

@@ -120,6 +120,49 @@ TEST_P(PersonListTest, AnOperatorSeesTheDepartmentsHeMay)
     EXPECT_EQ(o.list->count(), 3);
 }
 
+// More persons than a page, one of them kept twice in the person file (two
+// lines) right across the first page's end: each line read later, the last
+// page first, is the line the list's order puts there.
+TEST_P(PersonListTest, LinesReadPageByPageKeepTheirPlacesAcrossAPagesEnd)
+{
+    const int page = static_cast<int>(PersonStore::kListPage);
+    builder().persons(page + 20); // "000001" … in departments 01 and 02 by turns
+    QStringList expected{u"0001"_s, u"0002"_s, u"0003"_s};
+    for (int i = 1; i <= page + 20; ++i)
+        expected << QString::number(i).rightJustified(6, u'0');
+    std::sort(expected.begin(), expected.end()); // digits: by code point, as the list orders them
+    // The person on the first page's last line gets a second line, from an entry
+    // in the other department (lines of one number go by the entry's department).
+    const QString split = expected[page - 1];
+    const int i = split.toInt();
+    const QString name = u"员工"_s + QString::number(i);
+    const bool ownFirst = i % 2 == 0; // his own entry is in 01
+    const QString other = ownFirst ? u"02"_s : u"01"_s;
+    builder().duplicateEntry(split, name, other, 1);
+    ASSERT_TRUE(builder().ok()) << builder().error().toStdString();
+    run(u"UPDATE WA_psn SET cAccount = 'second' WHERE cPsn_Num = ? AND cDept_num = ?"_s, {split, other});
+    expected.insert(page, split);
+
+    // Unfiltered, and filtered by a condition every person meets (its own order).
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "filtered" : "unfiltered");
+        const Opened o = open(listContext());
+        if (filtered) {
+            QString error;
+            ASSERT_TRUE(o.list->applyFilter(
+                db::Condition::compare(u"WA_Psn.cpsn_num"_s, db::CompareOp::GreaterOrEqual, u"0"_s), &error))
+                << error.toStdString();
+            o.model->setRows(o.list->rows());
+        }
+        ASSERT_EQ(o.list->count(), expected.size());
+        for (qsizetype line = expected.size() - 1; line >= 0; --line)
+            ASSERT_EQ(o.list->rows()[line].number, expected[line]) << line;
+        EXPECT_EQ(o.model->data(o.model->index(page - 1, 4)).toString(), ownFirst ? QString() : u"second"_s);
+        EXPECT_EQ(o.model->data(o.model->index(page, 4)).toString(), ownFirst ? u"second"_s : QString());
+        EXPECT_EQ(o.model->data(o.model->index(page, 2)).toString(), name);
+    }
+}
+
 TEST_P(PersonListTest, FilterIsABoundCondition)
 {
     Opened o = open(listContext());
