@@ -1,6 +1,7 @@
 #include "payroll/calcstore.h"
 
 #include "payroll/monthrows.h"
+#include "platform/db/bulkinsert.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/suiterecordset.h"
@@ -27,23 +28,6 @@ std::optional<T> failed(const QString& reason, QString* error)
 // Rows a PostgreSQL write-back sends in one statement: each column travels as
 // one array, so a batch costs one round trip however many items it sets.
 constexpr int kWriteBatch = 5000;
-
-// An element of a PostgreSQL array literal: quoted, with \ and " escaped.
-void appendArrayElement(QString& out, const QVariant& value)
-{
-    if (!value.isValid() || value.isNull()) {
-        out += u"NULL"_s;
-        return;
-    }
-    out += u'"';
-    const QString text = value.toString();
-    for (const QChar c : text) {
-        if (c == u'"' || c == u'\\')
-            out += u'\\';
-        out += c;
-    }
-    out += u'"';
-}
 
 // A number of units of 10^-decimals as its exact text ("1234.50").
 QString numberText(qint64 units, int decimals)
@@ -399,7 +383,7 @@ bool CalcStore::RowWriter::write(qsizetype rows, const RowKeyOf& key, const Cell
         for (qsizetype r = start; r < end; ++r) {
             const QString sep = r == start ? QString() : u","_s;
             texts[0] += sep;
-            appendArrayElement(texts[0], key(r).person);
+            db::appendArrayElement(texts[0], key(r).person);
             for (int c = 0; c < n; ++c) {
                 QString& t = texts[static_cast<size_t>(c + 1)];
                 t += sep;
@@ -408,9 +392,9 @@ bool CalcStore::RowWriter::write(qsizetype rows, const RowKeyOf& key, const Cell
                 if (cell.kind == CalcCell::Kind::Number)
                     t += numberText(cell.units, m_columns[c].decimals);
                 else if (cell.kind == CalcCell::Kind::Text)
-                    appendArrayElement(t, cell.text);
+                    db::appendArrayElement(t, cell.text);
                 else
-                    appendArrayElement(t, QVariant());
+                    db::appendArrayElement(t, QVariant());
             }
         }
         for (size_t i = 0; i < texts.size(); ++i) {
