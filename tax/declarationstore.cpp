@@ -278,7 +278,16 @@ Result<DeclarationRows> DeclarationStore::build(const DeclarationQuery& q)
     const QString sql = u"WITH "_s + pay + u", "_s + tax + u", "_s + p + u" SELECT * FROM (SELECT "_s +
                         personCols.join(u", "_s) + u" FROM p UNION ALL SELECT "_s + totalCols.join(u", "_s) +
                         u" FROM p) u ORDER BY k, sortnum"_s + m_db.dialect().codePointOrder();
-    const Result<db::Rows> rows = m_db.rows(sql, values);
+    // Twelve months of a large category group about a million payroll rows; with
+    // PostgreSQL's default working memory that grouping spills to disk (100,000
+    // persons: 5.6 s against 4.3 s). The setting ends with this transaction.
+    const auto read = [&]() -> Result<db::Rows> {
+        if (!m_db.isSqlite())
+            if (const db::ExecResult r = m_db.execute(u"SET LOCAL work_mem = '64MB'"_s); !r)
+                return r.failure();
+        return m_db.rows(sql, values);
+    };
+    const Result<db::Rows> rows = m_db.isSqlite() ? read() : db::withTransaction(m_db, read);
     if (!rows.ok())
         return rows.error();
     DeclarationRows out;
