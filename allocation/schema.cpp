@@ -3,9 +3,7 @@
 #include "platform/db/suitedatabase.h"
 #include "setup/schema.h"
 #include "setup/seeding.h"
-#include "shell/accountschema.h"
-
-#include <utility>
+#include "shell/moduleregistries.h"
 
 namespace wj::allocation {
 
@@ -69,19 +67,16 @@ TableDef allocationRowsTable()
         .index(u"ix_wa_wjft_grade"_s, {u"cWjGradeNum"_s, u"iYear"_s, u"iMonth"_s, u"iJT_id"_s});
 }
 
-void registerSchema()
+void registerSchema(shell::ModuleRegistries& registries)
 {
-    static bool done = false;
-    if (std::exchange(done, true))
-        return;
-    shell::accountMigrator(u"allocation"_s)
+    registries.accountMigrator(u"allocation"_s)
         .tables(1, u"fund composition"_s, allocationTables())
         .tables(2, u"allocation rows"_s, {allocationRowsTable()});
 }
 
-void registerSeeders()
+void registerSeeders(shell::ModuleRegistries& registries)
 {
-    setup::registerCategorySeeder(u"allocation"_s, seedCategoryFunds);
+    registries.addCategorySeeder(u"allocation"_s, seedCategoryFunds);
 }
 
 } // namespace wj::allocation

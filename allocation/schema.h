@@ -10,9 +10,10 @@ namespace wj::db {
 class SuiteDatabase;
 }
 
-namespace wj::setup {
+namespace wj::shell {
+class ModuleRegistries;
 struct SeedOptions;
-}
+} // namespace wj::shell
 
 namespace wj::allocation {
 
@@ -24,12 +25,12 @@ QList<db::TableDef> allocationTables();
 db::TableDef allocationRowsTable();
 // A new category's fund types 1 to 4 each add up the net pay (item 3); only
 // the rows the category lacks are written.
-Status seedCategoryFunds(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options);
+Status seedCategoryFunds(db::SuiteDatabase& db, const QString& grade, const shell::SeedOptions& options);
 
-// Adds these tables to the module's account schema; once.
-void registerSchema();
+// Adds these tables to the module's account schema.
+void registerSchema(shell::ModuleRegistries& registries);
 
 // Puts seedCategoryFunds among the seeders of a new category.
-void registerSeeders();
+void registerSeeders(shell::ModuleRegistries& registries);
 
 } // namespace wj::allocation

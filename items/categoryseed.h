@@ -16,12 +16,10 @@ namespace wj::items {
 // added. Creates the item tables when the account has none yet.
 Status seedCategoryItems(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options);
 
-// Puts seedCategoryItems among the seeders of a new category. Kept in the
-// header so that only the module's start-up, which links the set-up library,
-// needs the registry.
-inline void registerSeeders()
+// Puts seedCategoryItems among the seeders of a new category.
+inline void registerSeeders(shell::ModuleRegistries& registries)
 {
-    setup::registerCategorySeeder(QStringLiteral("items"), seedCategoryItems);
+    registries.addCategorySeeder(QStringLiteral("items"), seedCategoryItems);
 }
 
 } // namespace wj::items

@@ -5,10 +5,9 @@
 #include "items/schema.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
-#include "setup/optionhooks.h"
-#include "setup/storehelpers.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
+#include "shell/moduleregistries.h"
 
 namespace wj::items {
 
@@ -16,17 +15,16 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-bool ensureColumn(db::SuiteDatabase& db, const QString& table, const QString& column, QString* error)
+Status ensureColumn(db::SuiteDatabase& db, const QString& table, const QString& column)
 {
-    return db.columnExists(table, column) ||
-           db.addColumn(table, db::ColumnDef::amount(column, 2).withDefault(0)) ||
-           setup::storeFailed(db, error);
+    if (db.columnExists(table, column))
+        return {};
+    return db.addColumn(table, db::ColumnDef::amount(column, 2).withDefault(0));
 }
 
 } // namespace
 
-bool EnsureOptionItems(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options,
-                       QString* error)
+Status EnsureOptionItems(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options)
 {
     QList<int> wanted;
     if (options.carrySmallChange)
@@ -34,59 +32,53 @@ bool EnsureOptionItems(db::SuiteDatabase& db, const QString& grade, const setup:
     if (options.withholdTax)
         wanted << 6;
     for (const int id : wanted) {
-        if (!ensureColumn(db, u"WA_WjData"_s, db::ident::itemColumn(id), error) ||
-            !ensureColumn(db, u"WA_WjHZB"_s, db::ident::itemGroupColumn(id), error))
-            return false;
+        if (Status s = ensureColumn(db, u"WA_WjData"_s, db::ident::itemColumn(id)); !s.ok())
+            return s;
+        if (Status s = ensureColumn(db, u"WA_WjHZB"_s, db::ident::itemGroupColumn(id)); !s.ok())
+            return s;
         const Result<bool> there =
             db.exists(u"SELECT 1 FROM WA_WjItem WHERE cWjGradeNum = ? AND iWjItem_id = ?"_s, {grade, id});
         if (!there.ok())
-            return setup::storeFailed(db, error);
+            return there.error();
         if (there.value())
             continue;
         const Result<QVariant> count = db.scalar(u"SELECT count(*) FROM WA_WjItem WHERE cWjGradeNum = ?"_s, {grade});
         if (!count.ok())
-            return setup::storeFailed(db, error);
-        if (!db.execute(u"INSERT INTO WA_WjItem (cWjGradeNum, iWjItem_id, iOrder) VALUES (?, ?, ?)"_s,
-                        {grade, id, count->toInt() + 1}))
-            return setup::storeFailed(db, error);
+            return count.error();
+        if (Status s =
+                db.execute(u"INSERT INTO WA_WjItem (cWjGradeNum, iWjItem_id, iOrder) VALUES (?, ?, ?)"_s,
+                           {grade, id, count->toInt() + 1});
+            !s.ok())
+            return s;
     }
-    return true;
+    return {};
 }
 
-bool ReapplyItems(db::SuiteDatabase& db, const shell::Grade& grade, const shell::Session& session,
-                  bool singleCategory, QString* error)
+Status ReapplyItems(db::SuiteDatabase& db, const shell::Grade& grade, const shell::Session& session,
+                    bool singleCategory)
 {
     ItemSet set(db, grade, session, singleCategory ? ItemSetMode::SingleCategory : ItemSetMode::Category);
-    if (!set.load(error))
-        return false;
+    QString loadError;
+    if (!set.load(&loadError))
+        return Error::database(loadError);
     const ConfirmResult result = set.confirm();
     switch (result.status) {
     case ConfirmResult::Status::Unchanged:
     case ConfirmResult::Status::Saved:
-        return true;
+        return {};
     case ConfirmResult::Status::Refused:
-        if (error)
-            *error = result.refusal.text;
-        return false;
+        return Error{ErrorKind::Refused, result.refusal.text, {}};
     case ConfirmResult::Status::Failed:
-        if (error)
-            *error = result.error;
-        return false;
+        return Error::database(result.error);
     }
-    return false;
+    return Error{ErrorKind::Other, {}, {}};
 }
 
-void registerOptionHooks()
+void registerOptionHooks(shell::ModuleRegistries& registries)
 {
-    setup::OptionItemHooks& hooks = setup::optionItemHooks();
-    hooks.ensureFixedItems = [](db::SuiteDatabase& db, const QString& grade,
-                                const setup::SeedOptions& options, QString* error) {
-        return EnsureOptionItems(db, grade, options, error);
-    };
-    hooks.reapplyItems = [](db::SuiteDatabase& db, const shell::Grade& grade, const shell::Session& session,
-                            bool singleCategory, QString* error) {
-        return ReapplyItems(db, grade, session, singleCategory, error);
-    };
+    shell::OptionItemHooks& hooks = registries.optionItems();
+    hooks.ensureFixedItems = EnsureOptionItems;
+    hooks.reapplyItems = ReapplyItems;
 }
 
 } // namespace wj::items

@@ -4,9 +4,7 @@
 #include "platform/db/migrator.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
-#include "shell/accountschema.h"
-
-#include <utility>
+#include "shell/moduleregistries.h"
 
 namespace wj::items {
 
@@ -192,13 +190,11 @@ db::Migrator itemsMigrator()
     return m;
 }
 
-void registerSchema()
+void registerSchema(shell::ModuleRegistries& registries)
 {
-    static bool done = false;
-    if (std::exchange(done, true))
-        return;
-    shell::accountMigrator(u"items"_s)
-        .step(1, u"payroll items and payroll tables"_s, [](db::SuiteDatabase& db) { return createItemTables(db); });
+    registries.accountMigrator(u"items"_s)
+        .step(1, u"payroll items and payroll tables"_s,
+              [](db::SuiteDatabase& db) { return createItemTables(db); });
 }
 
 } // namespace wj::items

@@ -11,6 +11,10 @@ class SuiteDatabase;
 class Migrator;
 }
 
+namespace wj::shell {
+class ModuleRegistries;
+}
+
 namespace wj::items {
 
 // An item the account holds from its start; the module itself never inserts
@@ -36,8 +40,8 @@ QList<db::TableDef> itemTables();
 // the suggested names, all in one transaction. Safe to run again.
 Status createItemTables(db::SuiteDatabase& db);
 
-// Adds the item tables to the module's account schema; once.
-void registerSchema();
+// Adds the item tables to the module's account schema.
+void registerSchema(shell::ModuleRegistries& registries);
 
 // The same as an ordered schema step of the component "items".
 db::Migrator itemsMigrator();

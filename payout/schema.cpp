@@ -3,9 +3,7 @@
 #include "platform/db/suitedatabase.h"
 #include "setup/schema.h"
 #include "setup/seeding.h"
-#include "shell/accountschema.h"
-
-#include <utility>
+#include "shell/moduleregistries.h"
 
 namespace wj::payout {
 
@@ -105,19 +103,16 @@ QList<TableDef> bankFormatTables()
     };
 }
 
-void registerSchema()
+void registerSchema(shell::ModuleRegistries& registries)
 {
-    static bool done = false;
-    if (std::exchange(done, true))
-        return;
-    shell::accountMigrator(u"payout"_s)
+    registries.accountMigrator(u"payout"_s)
         .tables(1, u"cash denominations"_s, payoutTables())
         .tables(2, u"bank file formats"_s, bankFormatTables());
 }
 
-void registerSeeders()
+void registerSeeders(shell::ModuleRegistries& registries)
 {
-    setup::registerCategorySeeder(u"payout"_s, seedCategoryDenominations);
+    registries.addCategorySeeder(u"payout"_s, seedCategoryDenominations);
 }
 
 } // namespace wj::payout

@@ -10,9 +10,10 @@ namespace wj::db {
 class SuiteDatabase;
 }
 
-namespace wj::setup {
+namespace wj::shell {
+class ModuleRegistries;
 struct SeedOptions;
-}
+} // namespace wj::shell
 
 namespace wj::payout {
 
@@ -25,12 +26,12 @@ QList<db::TableDef> payoutTables();
 QList<db::TableDef> bankFormatTables();
 // A new category uses all thirteen denominations; only the rows it lacks are written.
 Status seedCategoryDenominations(db::SuiteDatabase& db, const QString& grade,
-                                 const setup::SeedOptions& options);
+                                 const shell::SeedOptions& options);
 
-// Adds these tables to the module's account schema; once.
-void registerSchema();
+// Adds these tables to the module's account schema.
+void registerSchema(shell::ModuleRegistries& registries);
 
 // Puts seedCategoryDenominations among the seeders of a new category.
-void registerSeeders();
+void registerSeeders(shell::ModuleRegistries& registries);
 
 } // namespace wj::payout

@@ -9,13 +9,12 @@
 #include "platform/suite/suiteschema.h"
 #include "setup/schema.h"
 #include "setup/seeding.h"
-#include "shell/accountschema.h"
+#include "shell/moduleregistries.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <algorithm>
 
 namespace wj::payroll {
@@ -178,7 +177,8 @@ std::optional<CalcScenario> CalcScenario::fromJson(const QByteArray& json, QStri
     return s;
 }
 
-bool loadScenario(db::SuiteDatabase& db, const CalcScenario& s, QString* error)
+bool loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& registries, const CalcScenario& s,
+                  QString* error)
 {
     auto fail = [&](const QString& what) {
         if (error)
@@ -191,7 +191,7 @@ bool loadScenario(db::SuiteDatabase& db, const CalcScenario& s, QString* error)
             suiteTables << t;
     if (const Status made = setup::ensureTables(db, suiteTables); !made.ok())
         return fail(made.error().text());
-    if (const Status migrated = shell::migrateAccountDatabase(db); !migrated.ok())
+    if (const Status migrated = registries.migrateAccountDatabase(db); !migrated.ok())
         return fail(migrated.error().text());
 
     db::Transaction transaction(db);
@@ -209,7 +209,8 @@ bool loadScenario(db::SuiteDatabase& db, const CalcScenario& s, QString* error)
               {s.category, QString(u"类别"_s + s.category), currency, s.taxWithheld ? 1 : 0, s.smallChange ? 1 : 0,
                s.smallChangeUnit, s.month - 1, s.year}))
         return false;
-    if (const Status seeded = setup::SeedGrade(db, s.category, {s.taxWithheld, s.smallChange}); !seeded.ok())
+    if (const Status seeded = setup::SeedGrade(db, registries, s.category, {s.taxWithheld, s.smallChange});
+        !seeded.ok())
         return fail(seeded.error().text());
 
     for (const auto& [id, name] : s.personCategories) {

@@ -15,6 +15,10 @@ namespace wj::db {
 class SuiteDatabase;
 }
 
+namespace wj::shell {
+class ModuleRegistries;
+}
+
 namespace wj::payroll {
 
 // How a scenario is calculated: the whole month, one person at a time (every
@@ -93,10 +97,12 @@ struct CalcScenario
     static QString localCurrencyName() { return QStringLiteral("人民币"); }
 };
 
-// Creates the account's tables through the migrators registered at start-up
-// and writes the scenario's category, items with their columns, formulas,
-// persons, month rows, tax tables and rate. False, with the reason, on failure.
-bool loadScenario(db::SuiteDatabase& db, const CalcScenario& scenario, QString* error);
+// Creates the account's tables through the migrators of registries, seeds the
+// category with their seeders and writes the scenario's category, items with
+// their columns, formulas, persons, month rows, tax tables and rate. False,
+// with the reason, on failure.
+bool loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& registries,
+                  const CalcScenario& scenario, QString* error);
 
 struct ScenarioOutcome
 {

@@ -1,9 +1,7 @@
 #include "payroll/schema.h"
 
 #include "setup/schema.h"
-#include "shell/accountschema.h"
-
-#include <utility>
+#include "shell/moduleregistries.h"
 
 namespace wj::payroll {
 
@@ -41,13 +39,11 @@ Status createPayrollTables(db::SuiteDatabase& db)
     return setup::createTables(db, payrollTables());
 }
 
-void registerSchema()
+void registerSchema(shell::ModuleRegistries& registries)
 {
-    static bool done = false;
-    if (std::exchange(done, true))
-        return;
-    shell::accountMigrator(u"payroll"_s).step(1, u"sort order and item filters of the payroll-change window"_s,
-                                              [](db::SuiteDatabase& db) { return createPayrollTables(db); });
+    registries.accountMigrator(u"payroll"_s)
+        .step(1, u"sort order and item filters of the payroll-change window"_s,
+              [](db::SuiteDatabase& db) { return createPayrollTables(db); });
 }
 
 } // namespace wj::payroll

@@ -10,6 +10,10 @@ namespace wj::db {
 class SuiteDatabase;
 }
 
+namespace wj::shell {
+class ModuleRegistries;
+}
+
 namespace wj::payroll {
 
 // The tables the payroll-change window reads when it opens: the remembered
@@ -20,7 +24,7 @@ QList<db::TableDef> payrollTables();
 
 Status createPayrollTables(db::SuiteDatabase& db);
 
-// Adds these tables to the module's account schema; once.
-void registerSchema();
+// Adds these tables to the module's account schema.
+void registerSchema(shell::ModuleRegistries& registries);
 
 } // namespace wj::payroll

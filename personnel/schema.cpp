@@ -1,9 +1,7 @@
 #include "personnel/schema.h"
 
 #include "platform/db/suitedatabase.h"
-#include "shell/accountschema.h"
-
-#include <utility>
+#include "shell/moduleregistries.h"
 
 namespace wj::personnel {
 
@@ -14,13 +12,11 @@ Status createPersonnelIndexes(db::SuiteDatabase& db)
     return db.execute(u"CREATE INDEX IF NOT EXISTS ix_wa_wjdata_grade_psn ON WA_WjData (cWjGradeNum, cPsn_Num)"_s);
 }
 
-void registerSchema()
+void registerSchema(shell::ModuleRegistries& registries)
 {
-    static bool done = false;
-    if (std::exchange(done, true))
-        return;
-    shell::accountMigrator(u"personnel"_s).step(1, u"payroll rows of a person in any month"_s,
-                                                [](db::SuiteDatabase& db) { return createPersonnelIndexes(db); });
+    registries.accountMigrator(u"personnel"_s)
+        .step(1, u"payroll rows of a person in any month"_s,
+              [](db::SuiteDatabase& db) { return createPersonnelIndexes(db); });
 }
 
 } // namespace wj::personnel

@@ -6,6 +6,10 @@ namespace wj::db {
 class SuiteDatabase;
 }
 
+namespace wj::shell {
+class ModuleRegistries;
+}
+
 namespace wj::personnel {
 
 // The index the number checks of the card and of the deletion use: a person's
@@ -13,6 +17,6 @@ namespace wj::personnel {
 Status createPersonnelIndexes(db::SuiteDatabase& db);
 
 // Registers the schema step of the personnel file with the account migrator.
-void registerSchema();
+void registerSchema(shell::ModuleRegistries& registries);
 
 } // namespace wj::personnel

@@ -70,8 +70,9 @@ bool psnLenValid(const QString& text)
     return ok && length >= 1 && length <= 10;
 }
 
-AccountSetup::AccountSetup(db::SuiteDatabase& db, shell::Session& session, shell::RunState& state, shell::Grade& grade,
-                           portal::PortalLogin& portal, portal::PortalServices& services, shell::Notifier& notifier)
+AccountSetup::AccountSetup(db::SuiteDatabase& db, shell::Session& session, shell::RunState& state,
+                           shell::Grade& grade, portal::PortalLogin& portal, portal::PortalServices& services,
+                           shell::Notifier& notifier, const shell::ModuleRegistries& registries)
     : m_db(db)
     , m_session(session)
     , m_state(state)
@@ -79,6 +80,7 @@ AccountSetup::AccountSetup(db::SuiteDatabase& db, shell::Session& session, shell
     , m_portal(portal)
     , m_services(services)
     , m_notifier(notifier)
+    , m_registries(registries)
 {
     const int lastClosed = std::max({LastClosedPeriod(m_db, u"GL"_s), LastClosedPeriod(m_db, u"CA"_s),
                                      m_portal.LoginPeriod() - 1});
@@ -168,7 +170,9 @@ Status AccountSetup::writeRows(const AccountSetupChoice& choice, const QDate& st
                 !s.ok())
                 return s;
         // '001' is seeded in either mode, so that the first category finds its rows.
-        if (Status s = SeedGrade(m_db, kSingleGrade, {choice.withholdTax, choice.carrySmallChange}); !s.ok())
+        if (Status s =
+                SeedGrade(m_db, m_registries, kSingleGrade, {choice.withholdTax, choice.carrySmallChange});
+            !s.ok())
             return s;
         // The suite's copy of the start and the ledger's flags follow when they can.
         m_db.executeIgnoringErrors(

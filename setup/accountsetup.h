@@ -16,6 +16,7 @@ class PortalServices;
 } // namespace wj::portal
 
 namespace wj::shell {
+class ModuleRegistries;
 class Notifier;
 struct Grade;
 struct RunState;
@@ -70,8 +71,10 @@ public:
 
     // Reads where payroll may start: after every period the general ledger or
     // cost accounting has closed, and not before the login period.
+    // Category '001' is seeded by the seeders of registries.
     AccountSetup(db::SuiteDatabase& db, shell::Session& session, shell::RunState& state, shell::Grade& grade,
-                 portal::PortalLogin& portal, portal::PortalServices& services, shell::Notifier& notifier);
+                 portal::PortalLogin& portal, portal::PortalServices& services, shell::Notifier& notifier,
+                 const shell::ModuleRegistries& registries);
 
     // The local currency first, then the others, each as "name code".
     QStringList currencies();
@@ -107,6 +110,7 @@ private:
     portal::PortalLogin& m_portal;
     portal::PortalServices& m_services;
     shell::Notifier& m_notifier;
+    const shell::ModuleRegistries& m_registries;
     QDate m_earliest;
     QStringList m_months;
 };

@@ -10,6 +10,7 @@ class SuiteDatabase;
 
 namespace wj::shell {
 class MenuStates;
+class ModuleRegistries;
 class Notifier;
 class TaskGate;
 struct Grade;
@@ -34,6 +35,9 @@ struct CategoryEnv
     shell::Grade* grade = nullptr;
     shell::Notifier* notifier = nullptr;
     const shell::PeriodCalendar* calendar = nullptr;
+    // The run's registries: the seeders of a new category, the option-item hooks.
+    // Without them a category gets its calculation state and no seeder's rows.
+    const shell::ModuleRegistries* registries = nullptr;
 
     // The main window's menu states; without them no menu changes.
     shell::MenuStates* menus = nullptr;

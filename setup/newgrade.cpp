@@ -51,7 +51,9 @@ Status writeGrade(CategoryEnv& env, const QString& number, const QString& name, 
             return r;
         if (Status s = replaceCategoryDepts(db, number, codes); !s.ok())
             return s;
-        return SeedGrade(db, number, {t.bMinus_tax, t.bInteger});
+        const shell::ModuleRegistries noSeeders;
+        return SeedGrade(db, env.registries ? *env.registries : noSeeders, number,
+                         {t.bMinus_tax, t.bInteger});
     });
 }
 

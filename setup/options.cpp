@@ -3,12 +3,12 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "setup/categoryenv.h"
-#include "setup/optionhooks.h"
 #include "shell/calcstate.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 #include "shell/menumodel.h"
 #include "shell/menustates.h"
+#include "shell/moduleregistries.h"
 #include "shell/stringtable.h"
 
 namespace wj::setup {
@@ -188,10 +188,16 @@ bool Options::referenceRate(int row, const Ask& ask, const Reference& reference)
 
 bool Options::applyItems(const QString& category, const CategoryFlags& flags, QString* error)
 {
-    const OptionItemHooks& hooks = optionItemHooks();
-    if (hooks.ensureFixedItems &&
-        !hooks.ensureFixedItems(*m_env.db, category, {flags.withholdTax, flags.smallChange}, error))
-        return false;
+    // Without the run's registries (a test that leaves them out) the items are not touched.
+    const shell::OptionItemHooks hooks =
+        m_env.registries ? m_env.registries->optionItems() : shell::OptionItemHooks{};
+    if (hooks.ensureFixedItems)
+        if (const Status s =
+                hooks.ensureFixedItems(*m_env.db, category, {flags.withholdTax, flags.smallChange});
+            !s.ok()) {
+            *error = s.error().text();
+            return false;
+        }
     if (flags.withholdTax && !m_store.appendTaxToDeductions(category)) {
         *error = m_store.lastError();
         return false;
@@ -209,7 +215,12 @@ bool Options::applyItems(const QString& category, const CategoryFlags& flags, QS
     grade.bInteger = flags.smallChange;
     grade.iInteger_DW = flags.smallChange ? flags.unit : 0;
     grade.bMinus_tax = flags.withholdTax;
-    return hooks.reapplyItems(*m_env.db, grade, *m_env.login, m_env.login->gbOnlyGrade, error);
+    if (const Status s = hooks.reapplyItems(*m_env.db, grade, *m_env.login, m_env.login->gbOnlyGrade);
+        !s.ok()) {
+        *error = s.error().text();
+        return false;
+    }
+    return true;
 }
 
 bool Options::write(QString* error)

@@ -3,17 +3,10 @@
 #include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
-#include "setup/optionhooks.h"
 
 namespace wj::setup {
 
 using namespace Qt::Literals::StringLiterals;
-
-OptionItemHooks& optionItemHooks()
-{
-    static OptionItemHooks hooks;
-    return hooks;
-}
 
 QStringList OptionsStore::scope(const QString& openCategory)
 {

@@ -2,11 +2,9 @@
 
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
-#include "shell/accountschema.h"
 #include "shell/calcstate.h"
 #include "shell/grade.h"
-
-#include <utility>
+#include "shell/moduleregistries.h"
 
 namespace wj::setup {
 
@@ -99,13 +97,10 @@ Status createSetupTables(db::SuiteDatabase& db)
     return createTables(db, setupTables());
 }
 
-void registerSchema()
+void registerSchema(shell::ModuleRegistries& registries)
 {
-    static bool done = false;
-    if (std::exchange(done, true))
-        return;
     // WA_account is the shell's: it exists before any category does.
-    shell::accountMigrator(u"setup"_s)
+    registries.accountMigrator(u"setup"_s)
         .tables(1, u"category departments and calculation state"_s, {waDeptTable(), shell::calcStateTable()})
         .tables(2, u"operator data rights"_s, {waAuthTable(), waAuthorityTable()})
         .tables(3, u"additional fields, bank names and exchange rates"_s, settingsTables());

@@ -10,6 +10,10 @@ namespace wj::db {
 class SuiteDatabase;
 }
 
+namespace wj::shell {
+class ModuleRegistries;
+}
+
 namespace wj::setup {
 
 // WA_Dept: the departments of each category, one row per category and department.
@@ -39,7 +43,7 @@ Status ensureTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables);
 // ensureTables in a transaction of its own: all of them or none.
 Status createTables(db::SuiteDatabase& db, const QList<db::TableDef>& tables);
 
-// Adds the category and rights tables to the module's account schema; once.
-void registerSchema();
+// Adds the category and rights tables to the module's account schema.
+void registerSchema(shell::ModuleRegistries& registries);
 
 } // namespace wj::setup

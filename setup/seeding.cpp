@@ -12,43 +12,8 @@ namespace wj::setup {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-using Entry = std::pair<QString, CategorySeeder>;
-
-QList<Entry>& seeders()
-{
-    static QList<Entry> list;
-    return list;
-}
-
-} // namespace
-
-void registerCategorySeeder(const QString& name, CategorySeeder seeder)
-{
-    for (Entry& e : seeders()) {
-        if (e.first == name) {
-            e.second = std::move(seeder);
-            return;
-        }
-    }
-    seeders().append({name, std::move(seeder)});
-}
-
-void unregisterCategorySeeder(const QString& name)
-{
-    seeders().removeIf([&](const Entry& e) { return e.first == name; });
-}
-
-QStringList categorySeederNames()
-{
-    QStringList names;
-    for (const Entry& e : seeders())
-        names << e.first;
-    return names;
-}
-
-Status SeedGrade(db::SuiteDatabase& db, const QString& grade, const SeedOptions& options)
+Status SeedGrade(db::SuiteDatabase& db, const shell::ModuleRegistries& registries, const QString& grade,
+                 const SeedOptions& options)
 {
     return db::withTransaction(db, [&]() -> Status {
         if (Status s = ensureTables(db, setupTables()); !s.ok())
@@ -56,8 +21,8 @@ Status SeedGrade(db::SuiteDatabase& db, const QString& grade, const SeedOptions&
         if (Status s = shell::seedCalcState(db, grade); !s.ok())
             return s;
         // A copy: a seeder that registers another must not disturb this walk.
-        const QList<Entry> list = seeders();
-        for (const Entry& e : list) {
+        const QList<std::pair<QString, CategorySeeder>> list = registries.categorySeeders();
+        for (const auto& e : list) {
             if (!e.second)
                 return Error::invalid(e.first + u": no seeder"_s);
             if (Status s = e.second(db, grade, options); !s.ok())

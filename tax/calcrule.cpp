@@ -27,15 +27,15 @@ void registerCalculationRule()
     });
 }
 
-void registerCalculationSchema()
+void registerCalculationSchema(shell::ModuleRegistries& registries)
 {
-    shell::registerShellSchema();
-    setup::registerSchema();
-    items::registerSchema();
-    payroll::registerSchema();
-    registerSchema();
-    items::registerSeeders();
-    registerSeeders();
+    shell::registerShellSchema(registries);
+    setup::registerSchema(registries);
+    items::registerSchema(registries);
+    payroll::registerSchema(registries);
+    registerSchema(registries);
+    items::registerSeeders(registries);
+    registerSeeders(registries);
     registerCalculationRule();
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+namespace wj::shell {
+class ModuleRegistries;
+}
+
 namespace wj::tax {
 
 // Lets the month's calculation build the income-tax rule of a category and
@@ -7,7 +11,7 @@ namespace wj::tax {
 void registerCalculationRule();
 
 // The account tables and category seeders the calculation reads, and the rule,
-// for a program or test that calculates without the module's windows; once.
-void registerCalculationSchema();
+// for a program or test that calculates without the module's windows.
+void registerCalculationSchema(shell::ModuleRegistries& registries);
 
 } // namespace wj::tax

@@ -3,9 +3,7 @@
 #include "platform/db/suitedatabase.h"
 #include "setup/schema.h"
 #include "setup/seeding.h"
-#include "shell/accountschema.h"
-
-#include <utility>
+#include "shell/moduleregistries.h"
 
 namespace wj::tax {
 
@@ -217,21 +215,18 @@ Status seedCategoryTax(db::SuiteDatabase& db, const QString& grade, const setup:
         {u"cWjGradeNum"_s, u"iSL_id"_s, u"yMin_level"_s, u"yMax_level"_s, u"iSL"_s, u"ySSKCS"_s}, 2, rows);
 }
 
-void registerSchema()
+void registerSchema(shell::ModuleRegistries& registries)
 {
-    static bool done = false;
-    if (std::exchange(done, true))
-        return;
-    shell::accountMigrator(u"tax"_s)
+    registries.accountMigrator(u"tax"_s)
         .tables(1, u"tax parameters and brackets"_s, firstTaxTables())
         .step(2, u"withholding report, one bracket per level"_s, addWithholdingAndUniqueLevels)
         .step(3, u"tax export mapping"_s, addPersonTaxMapping)
         .step(4, u"income declaration columns and options"_s, addDeclarationConfig);
 }
 
-void registerSeeders()
+void registerSeeders(shell::ModuleRegistries& registries)
 {
-    setup::registerCategorySeeder(u"tax"_s, seedCategoryTax);
+    registries.addCategorySeeder(u"tax"_s, seedCategoryTax);
 }
 
 } // namespace wj::tax

@@ -10,9 +10,10 @@ namespace wj::db {
 class SuiteDatabase;
 }
 
-namespace wj::setup {
+namespace wj::shell {
+class ModuleRegistries;
 struct SeedOptions;
-}
+} // namespace wj::shell
 
 namespace wj::tax {
 
@@ -38,12 +39,12 @@ Status createTaxTables(db::SuiteDatabase& db);
 
 // A new category's tax parameters ("工资" on item 3, deductions 2000 and 2800)
 // and its nine brackets; only what the category lacks.
-Status seedCategoryTax(db::SuiteDatabase& db, const QString& grade, const setup::SeedOptions& options);
+Status seedCategoryTax(db::SuiteDatabase& db, const QString& grade, const shell::SeedOptions& options);
 
-// Adds these tables to the module's account schema; once.
-void registerSchema();
+// Adds these tables to the module's account schema.
+void registerSchema(shell::ModuleRegistries& registries);
 
 // Puts seedCategoryTax among the seeders of a new category.
-void registerSeeders();
+void registerSeeders(shell::ModuleRegistries& registries);
 
 } // namespace wj::tax

@@ -37,7 +37,7 @@ clsProductFacade::clsProductFacade()
 {
     // The login object of this module asks through its own dialog.
     wj::portal::installLoginDialog();
-    wj::registerModule();
+    wj::registerModule(d->run.registries());
 }
 
 clsProductFacade::~clsProductFacade() = default;

@@ -15,21 +15,17 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        wj::allocation::registerSeeders();
+        wj::allocation::registerSeeders(registries);
     }
-    void TearDown() override
-    {
-        wj::setup::unregisterCategorySeeder(u"allocation"_s);
-        DbTest::TearDown();
-    }
+    wj::shell::ModuleRegistries registries;
 };
 
 TEST_P(FundSeedTest, EachOfTheFourFundTypesAddsUpTheNetPayOnce)
 {
     QString error;
-    ASSERT_OK(wj::setup::SeedGrade(db(), u"001"_s, {}));
-    ASSERT_OK(wj::setup::SeedGrade(db(), u"001"_s, {true, false}));
-    ASSERT_OK(wj::setup::SeedGrade(db(), u"002"_s, {}));
+    ASSERT_OK(wj::setup::SeedGrade(db(), registries, u"001"_s, {}));
+    ASSERT_OK(wj::setup::SeedGrade(db(), registries, u"001"_s, {true, false}));
+    ASSERT_OK(wj::setup::SeedGrade(db(), registries, u"002"_s, {}));
 
     const wj::db::SuiteRecordset rs = db().openRecordset(
         u"SELECT iJT_ID, iPlusMinus, iWjItem_id FROM WA_FT_Sum WHERE cWjGradeNum = '001' ORDER BY iJT_ID"_s);

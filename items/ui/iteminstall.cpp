@@ -1,6 +1,5 @@
 #include "items/ui/iteminstall.h"
 
-#include "items/optionitems.h"
 #include "items/ui/frmitemset.h"
 #include "platform/ui/messageservice.h"
 #include "shell/ui/mdimain.h"
@@ -8,10 +7,9 @@
 
 namespace wj::items {
 
-void installItemWindows()
+void installItemWindows(shell::ModuleRegistries& registries)
 {
-    registerOptionHooks();
-    shell::startUpHooks().mainWindowReady.push_back([](shell::ModuleRun& run) {
+    registries.startUp().whenMainWindowReady(QStringLiteral("items"), [](shell::ModuleRun& run) {
         shell::ModuleRun* r = &run;
         run.mainWindow()->registry().add(shell::hooks::ItemSetup, [r] {
             frmItemSet window(r->model(), r->grade(), r->login(), r->mainWindow());

@@ -15,24 +15,20 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        wj::payout::registerSeeders();
+        wj::payout::registerSeeders(registries);
     }
-    void TearDown() override
-    {
-        wj::setup::unregisterCategorySeeder(u"payout"_s);
-        DbTest::TearDown();
-    }
+    wj::shell::ModuleRegistries registries;
 };
 
 TEST_P(DenominationSeedTest, ANewCategoryUsesAllThirteenDenominationsAndKeepsItsChoice)
 {
     QString error;
-    ASSERT_OK(wj::setup::SeedGrade(db(), u"001"_s, {}));
+    ASSERT_OK(wj::setup::SeedGrade(db(), registries, u"001"_s, {}));
     // The operator leaves out the coins; seeding again must not undo that nor add rows.
     ASSERT_TRUE(
         db().execute(u"UPDATE WA_SelectMoney SET bSave = 0 WHERE cWjGradeNum = '001' AND iMoney > 10"_s));
     ASSERT_TRUE(db().execute(u"DELETE FROM WA_SelectMoney WHERE cWjGradeNum = '001' AND iMoney = 2"_s));
-    ASSERT_OK(wj::setup::SeedGrade(db(), u"001"_s, {true, true}));
+    ASSERT_OK(wj::setup::SeedGrade(db(), registries, u"001"_s, {true, true}));
 
     const wj::db::SuiteRecordset rs = db().openRecordset(
         u"SELECT iMoney, bSave FROM WA_SelectMoney WHERE cWjGradeNum = '001' ORDER BY iMoney"_s);

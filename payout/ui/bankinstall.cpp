@@ -97,10 +97,11 @@ void registerBankHooks(shell::WindowRegistry& registry, shell::ModuleRun& run)
     });
 }
 
-void installBankWindows()
+void installBankWindows(shell::ModuleRegistries& registries)
 {
-    shell::startUpHooks().mainWindowReady.push_back(
-        [](shell::ModuleRun& run) { registerBankHooks(run.mainWindow()->registry(), run); });
+    registries.startUp().whenMainWindowReady(QStringLiteral("bank files"), [](shell::ModuleRun& run) {
+        registerBankHooks(run.mainWindow()->registry(), run);
+    });
 }
 
 } // namespace wj::payout

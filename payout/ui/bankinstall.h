@@ -1,6 +1,7 @@
 #pragma once
 
 namespace wj::shell {
+class ModuleRegistries;
 class ModuleRun;
 class WindowRegistry;
 }
@@ -11,6 +12,6 @@ namespace wj::payout {
 void registerBankHooks(shell::WindowRegistry& registry, shell::ModuleRun& run);
 
 // Installs registerBankHooks for every main window the module makes.
-void installBankWindows();
+void installBankWindows(shell::ModuleRegistries& registries);
 
 } // namespace wj::payout

@@ -111,9 +111,9 @@ void registerCashHooks(shell::WindowRegistry& registry, shell::ModuleRun& run, C
     registry.add(shell::hooks::Denominations, [c] { showDenominations(*c); });
 }
 
-void installCashWindows()
+void installCashWindows(shell::ModuleRegistries& registries)
 {
-    shell::startUpHooks().mainWindowReady.push_back([](shell::ModuleRun& run) {
+    registries.startUp().whenMainWindowReady(QStringLiteral("cash"), [](shell::ModuleRun& run) {
         // The state outlives the windows and the main window: it is the module's.
         static CashState state;
         registerCashHooks(run.mainWindow()->registry(), run, state);

@@ -1,6 +1,7 @@
 #pragma once
 
 namespace wj::shell {
+class ModuleRegistries;
 class ModuleRun;
 class WindowRegistry;
 }
@@ -14,6 +15,6 @@ struct CashState;
 void registerCashHooks(shell::WindowRegistry& registry, shell::ModuleRun& run, CashState& state);
 
 // Installs registerCashHooks for every main window the module makes.
-void installCashWindows();
+void installCashWindows(shell::ModuleRegistries& registries);
 
 } // namespace wj::payout

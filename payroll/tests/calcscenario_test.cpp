@@ -2,13 +2,13 @@
 #include "payroll/calcscenario.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
+#include "shell/moduleregistries.h"
 #include "tax/calcrule.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/tempdir.h"
 
 #include <QDir>
 #include <QFile>
-
 #include <gtest/gtest.h>
 
 namespace wj::payroll::test {
@@ -39,7 +39,8 @@ public:
     LoadedScenario(db::Backend backend, const QString& name)
         : m_scratch(backend)
     {
-        tax::registerCalculationSchema();
+        shell::ModuleRegistries registries;
+        tax::registerCalculationSchema(registries);
         QString error;
         const std::optional<CalcScenario> s = CalcScenario::fromJson(readData(name + u".json"_s), &error);
         if (!s) {
@@ -48,7 +49,7 @@ public:
         }
         m_scenario = *s;
         m_scenario.today = QDate(2024, 5, 20);
-        if (!m_scratch.open(m_db) || !loadScenario(m_db, m_scenario, &error))
+        if (!m_scratch.open(m_db) || !loadScenario(m_db, registries, m_scenario, &error))
             m_error = name + u": "_s + (error.isEmpty() ? m_db.lastError() : error);
     }
     QString error() const { return m_error; }
@@ -221,8 +222,10 @@ TEST_P(CalcScenarioTest, AMonthOfSeveralBlocksIsStoredWholeOrNotAtAll)
         scenario->today = QDate(2024, 5, 20);
         wj::test::ScratchDatabase scratch(GetParam());
         db::SuiteDatabase database;
-        tax::registerCalculationSchema();
-        ASSERT_TRUE(scratch.open(database) && loadScenario(database, *scenario, &error)) << str(error);
+        shell::ModuleRegistries registries;
+        tax::registerCalculationSchema(registries);
+        ASSERT_TRUE(scratch.open(database) && loadScenario(database, registries, *scenario, &error))
+            << str(error);
         const ScenarioOutcome out = runScenario(database, *scenario, CalcMode::Month);
         EXPECT_EQ(out.ok, !lastFails);
         EXPECT_EQ(str(out.message), lastFails ? "计算异常[第3条公式被终止]" : "");

@@ -49,9 +49,9 @@ ChangeWindowRights operatorRights(shell::ModuleRun& run)
 
 } // namespace
 
-void installPayrollWindows()
+void installPayrollWindows(shell::ModuleRegistries& registries)
 {
-    shell::startUpHooks().mainWindowReady.push_back([](shell::ModuleRun& run) {
+    registries.startUp().whenMainWindowReady(QStringLiteral("payroll"), [](shell::ModuleRun& run) {
         shell::ModuleRun* r = &run;
         auto open = std::make_shared<QPointer<frmMainWjBD_c>>();
         run.mainWindow()->registry().add(shell::hooks::PayrollChange, [r, open] {

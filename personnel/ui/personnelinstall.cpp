@@ -17,9 +17,9 @@
 
 namespace wj::personnel {
 
-void installPersonnelWindows()
+void installPersonnelWindows(shell::ModuleRegistries& registries)
 {
-    shell::startUpHooks().mainWindowReady.push_back([](shell::ModuleRun& run) {
+    registries.startUp().whenMainWindowReady(QStringLiteral("personnel"), [](shell::ModuleRun& run) {
         shell::ModuleRun* r = &run;
         auto open = std::make_shared<QPointer<frmPsnrecord>>();
         auto lock = std::make_shared<std::unique_ptr<PortalSaveLock>>();

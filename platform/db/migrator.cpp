@@ -24,6 +24,13 @@ static const TableDef& versionTable()
 
 Migrator& Migrator::step(int version, QString name, Step apply)
 {
+    // A version names one step: declaring it again (a subsystem registered twice)
+    // replaces the step instead of running it twice.
+    for (Entry& e : m_steps)
+        if (e.version == version) {
+            e = {version, std::move(name), std::move(apply)};
+            return *this;
+        }
     m_steps.append({version, std::move(name), std::move(apply)});
     return *this;
 }

@@ -21,6 +21,7 @@ public:
 
     explicit Migrator(QString component) : m_component(std::move(component)) {}
 
+    // A step declared again under its version replaces the earlier one.
     Migrator& step(int version, QString name, Step apply);
     // A step that creates tables (if they do not exist yet) with their indexes.
     Migrator& tables(int version, QString name, QList<TableDef> tables);

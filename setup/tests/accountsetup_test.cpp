@@ -7,9 +7,9 @@
 #include "shell/accountschema.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
-#include "testsupport/portalfixture.h"
-
+#include "shell/moduleregistries.h"
 #include "shell/tests/demoaccount.h"
+#include "testsupport/portalfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +65,12 @@ protected:
     {
         m_services.Terminate();
         EXPECT_TRUE(m_services.Init(*m_login, m_account));
-        m_setup = std::make_unique<AccountSetup>(m_account, ctx, ctx, grade, *m_login, m_services, notices);
+        m_setup = std::make_unique<AccountSetup>(m_account, ctx, ctx, grade, *m_login, m_services, notices,
+                                                 registries);
         return *m_setup;
     }
+    // No subsystem's seeders: '001' gets its calculation state only.
+    wj::shell::ModuleRegistries registries;
     void closeLedger(const QString& column, int upTo)
     {
         ASSERT_TRUE(m_account.execute(u"UPDATE GL_mend SET "_s + column + u" = 1 WHERE iperiod <= ?"_s, {upTo}));

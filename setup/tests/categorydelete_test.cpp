@@ -27,7 +27,7 @@ protected:
         addAccountRow(u"002"_s, u"二厂"_s, 4);
         addAccountRow(u"999"_s, u"演示"_s, 5);
         for (const QString& g : {u"001"_s, u"002"_s})
-            ASSERT_OK(SeedGrade(db(), g, {}));
+            ASSERT_OK(SeedGrade(db(), wj::shell::ModuleRegistries{}, g, {}));
         run(u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('001', '01'), ('001', '02'), ('002', '01')"_s);
         run(u"CREATE TABLE WA_WjData (cWjGradeNum varchar(3), cPsn_Num varchar(10), iMonth integer)"_s);
         run(u"INSERT INTO WA_WjData VALUES ('001', '0001', 3), ('001', '0002', 3), ('002', '0001', 3)"_s);

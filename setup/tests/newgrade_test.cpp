@@ -53,13 +53,12 @@ protected:
         TestSeeder::failAfterFirst = false;
         TestSeeder::driverFails = false;
         TestSeeder::runs = 0;
-        registerCategorySeeder(u"test"_s, &TestSeeder::seed);
+        registries.addCategorySeeder(u"test"_s, &TestSeeder::seed);
+        env.registries = &registries;
     }
-    void TearDown() override
-    {
-        unregisterCategorySeeder(u"test"_s);
-        CategoryTest::TearDown();
-    }
+
+    // The run's registries, as the new-category path reaches them.
+    wj::shell::ModuleRegistries registries;
 
     QMap<QString, int> seedRows(const QString& number)
     {
@@ -163,9 +162,30 @@ TEST_P(NewGradeTest, SeedingTwiceAddsNothing)
     ASSERT_EQ(seeded.value(u"wa_state"_s), 12);
     ASSERT_EQ(seeded.value(u"wa_testseed"_s), 3);
     QString error;
-    ASSERT_OK(SeedGrade(db(), u"001"_s, {true, true}));
+    ASSERT_OK(SeedGrade(db(), registries, u"001"_s, {true, true}));
     EXPECT_EQ(seedRows(u"001"_s), seeded);
     EXPECT_EQ(TestSeeder::runs, 2) << "each registered seeder runs once per seeding";
+}
+
+TEST_P(NewGradeTest, ASeederRunsOnlyFromTheRegistriesItWasRegisteredInAndOnceUnderItsName)
+{
+    // Another run's registries, without the test seeder: seeding through them
+    // writes the calculation state and nothing of the seeder.
+    const wj::shell::ModuleRegistries other;
+    ASSERT_OK(SeedGrade(db(), other, u"001"_s, {true, true}));
+    EXPECT_EQ(TestSeeder::runs, 0);
+    EXPECT_EQ(seedRows(u"001"_s).value(u"wa_state"_s), 12);
+    EXPECT_FALSE(db().tableExists(u"WA_TestSeed"_s));
+
+    // Registered again under its name, the seeder keeps one place and runs once.
+    registries.addCategorySeeder(
+        u"other"_s, [](wj::db::SuiteDatabase&, const QString&, const SeedOptions&) { return wj::Status{}; });
+    registries.addCategorySeeder(u"test"_s, &TestSeeder::seed);
+    EXPECT_EQ(registries.categorySeederNames(), (QStringList{u"test"_s, u"other"_s}));
+    ASSERT_OK(SeedGrade(db(), registries, u"001"_s, {true, true}));
+    EXPECT_EQ(TestSeeder::runs, 1);
+    EXPECT_EQ(seedRows(u"001"_s).value(u"wa_testseed"_s), 3);
+    EXPECT_TRUE(other.categorySeederNames().isEmpty());
 }
 
 TEST_P(NewGradeTest, AFailingSeederLeavesNoCategoryBehind)

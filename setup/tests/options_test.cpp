@@ -1,8 +1,8 @@
 #include "items/optionitems.h"
 #include "platform/db/identifiers.h"
-#include "setup/optionhooks.h"
 #include "setup/options.h"
 #include "setup/tests/settingsfixture.h"
+#include "shell/moduleregistries.h"
 #include "shell/stringtable.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,8 @@ protected:
         SettingsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        wj::items::registerOptionHooks();
+        wj::items::registerOptionHooks(registries);
+        env.registries = &registries;
         exec(u"INSERT INTO WA_WjtblSet (cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, "
              "iSetWjItemProp, iWjNum) VALUES ('基本工资', 0, 10, 2, 0, 7)"_s);
         basic =
@@ -51,11 +52,7 @@ protected:
             return name == u"美元"_s ? 7 + month / 10.0 : 0;
         };
     }
-    void TearDown() override
-    {
-        optionItemHooks() = {};
-        SettingsTest::TearDown();
-    }
+    wj::shell::ModuleRegistries registries;
 
     // Opens the category as the run does.
     void open(const QString& n)

@@ -85,9 +85,10 @@ void registerCategoryCommands(shell::ModuleRun& run)
     });
 }
 
-void installCategoryCommands()
+void installCategoryCommands(shell::ModuleRegistries& registries)
 {
-    shell::StartUpHooks& hooks = shell::startUpHooks();
+    // Wrapping twice is harmless: registerCategoryCommands does nothing the second time.
+    shell::StartUpHooks& hooks = registries.startUp();
     hooks.accountWizard = [](shell::ModuleRun& run) {
         registerCategoryCommands(run);
         return showAccountWizard(run);

@@ -3,6 +3,7 @@
 #include "setup/categorycommands.h"
 
 namespace wj::shell {
+class ModuleRegistries;
 class ModuleRun;
 }
 
@@ -21,6 +22,6 @@ void registerCategoryCommands(shell::ModuleRun& run);
 // re-login register the commands above before it shows its first window.
 // Wraps the chooser and the single category's hook that are in place, so it
 // comes after the category windows are installed.
-void installCategoryCommands();
+void installCategoryCommands(shell::ModuleRegistries& registries);
 
 } // namespace wj::setup

@@ -483,7 +483,7 @@ bool showAccountWizard(shell::ModuleRun& run)
         return false;
     shell::MessageServiceNotifier notifier;
     AccountSetup setup(run.model(), run.sessionToRedate(), run.state(), run.grade(), *run.portalLogin(),
-                       run.services(), notifier);
+                       run.services(), notifier, run.registries());
     frmbXD_f wizard(setup, run.state(), run.mainWindow());
     ui::MessageService::current().exec(wizard);
     return wizard.finished();

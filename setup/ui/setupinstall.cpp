@@ -47,6 +47,7 @@ void fill(CategoryEnv& env, shell::ModuleRun& run, shell::Notifier& notifier,
     env.grade = &run.grade();
     env.notifier = &notifier;
     env.calendar = &run.calendar();
+    env.registries = &run.registries();
     env.tasks = run.taskGate();
     shell::MDIMain* main = run.mainWindow();
     if (main) {
@@ -121,10 +122,10 @@ CategoryEnv& categoryEnv(shell::ModuleRun& run)
     return holder->env;
 }
 
-void installCategoryWindows()
+void installCategoryWindows(shell::ModuleRegistries& registries)
 {
-    registerSchema();
-    shell::StartUpHooks& hooks = shell::startUpHooks();
+    registerSchema(registries);
+    shell::StartUpHooks& hooks = registries.startUp();
     hooks.chooser = [](shell::ModuleRun& run) {
         showChooser(categoryEnv(run), run.mainWindow());
     };

@@ -54,17 +54,12 @@ bool openNotebook(portal::SuiteNotebook& notebook, portal::PortalLogin& login)
 
 } // namespace
 
-StartUpHooks& startUpHooks()
-{
-    static StartUpHooks hooks;
-    return hooks;
-}
-
 ModuleRun::ModuleRun()
     : m_grade(m_ctx.gGrade)
     , m_mirror(std::make_unique<ProxyMirror>(m_proxy))
     , m_calendar(std::make_unique<PortalCalendar>(m_services))
 {
+    registerShellSchema(m_registries);
 }
 
 ModuleRun::~ModuleRun()
@@ -183,8 +178,11 @@ void ModuleRun::createMainWindow()
     main->registry().add(hooks::Calculator, [this] { m_calculator.Show(m_main); });
     m_main = main;
     createPrintRun();
-    for (const auto& ready : startUpHooks().mainWindowReady)
-        ready(*this);
+    // A copy: a hook that registers another must not disturb this walk.
+    const auto readyHooks = m_registries.startUp().mainWindowReady;
+    for (const auto& [name, ready] : readyHooks)
+        if (ready)
+            ready(*this);
 }
 
 void ModuleRun::createPrintRun()
@@ -263,8 +261,7 @@ bool ModuleRun::StartUp()
     }
 
     // 10: the module's own tables, created or brought up to date.
-    registerShellSchema();
-    if (const Status migrated = migrateAccountDatabase(m_model); !migrated.ok()) {
+    if (const Status migrated = m_registries.migrateAccountDatabase(m_model); !migrated.ok()) {
         message(migrated.error().text(), Icon::Critical, u"工资管理"_s);
         return stop(true);
     }
@@ -304,7 +301,8 @@ bool ModuleRun::StartUp()
         if (!m_tasks->TaskBegin(u"WA0001"_s))
             return stop(true);
         m_main->activateWindow();
-        const bool finished = startUpHooks().accountWizard && startUpHooks().accountWizard(*this);
+        const bool finished =
+            m_registries.startUp().accountWizard && m_registries.startUp().accountWizard(*this);
         m_tasks->TaskEnd(u"WA0001"_s);
         if (!finished || !m_ctx.gbStartOk) {
             m_ctx.gbStartOk = false;
@@ -340,10 +338,10 @@ bool ModuleRun::StartUp()
 
 void ModuleRun::runChooser()
 {
-    if (!startUpHooks().chooser)
+    if (!m_registries.startUp().chooser)
         return;
     m_chooserOpen = true;
-    startUpHooks().chooser(*this);
+    m_registries.startUp().chooser(*this);
     m_chooserOpen = false;
 }
 
@@ -372,8 +370,8 @@ bool ModuleRun::openSingleCategory(bool relogin)
     m_ctx.giLastMonth = g.iLastMonth;
     m_ctx.giLastYear = g.iLastYear;
     m_ctx.gcAccName = m_login->AccName();
-    if (startUpHooks().fillSingleGradeDepts)
-        startUpHooks().fillSingleGradeDepts(*this);
+    if (m_registries.startUp().fillSingleGradeDepts)
+        m_registries.startUp().fillSingleGradeDepts(*this);
     m_main->menus().SetGradeMenus();
     m_main->menus().ShowCategoryCommands(false);
     m_main->setWindowTitle(u"工资"_s);
@@ -439,8 +437,7 @@ void ModuleRun::ReLogin()
         message(m_model.lastError(), Icon::Critical, u"工资管理"_s);
         return;
     }
-    registerShellSchema();
-    if (const Status migrated = migrateAccountDatabase(m_model); !migrated.ok()) {
+    if (const Status migrated = m_registries.migrateAccountDatabase(m_model); !migrated.ok()) {
         message(migrated.error().text(), Icon::Critical, u"工资管理"_s);
         return;
     }
@@ -463,7 +460,8 @@ void ModuleRun::ReLogin()
             m_login->ExitLogin();
             return;
         }
-        const bool finished = startUpHooks().accountWizard && startUpHooks().accountWizard(*this);
+        const bool finished =
+            m_registries.startUp().accountWizard && m_registries.startUp().accountWizard(*this);
         m_tasks->TaskEnd(u"WA0001"_s);
         // Without an account there is nothing to choose from: a cancelled wizard ends the re-login.
         if (!finished)

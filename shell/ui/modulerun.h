@@ -6,13 +6,13 @@
 #include "platform/ui/messageservice.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
-#include "shell/printrun.h"
+#include "shell/moduleregistries.h"
 #include "shell/portalports.h"
+#include "shell/printrun.h"
 #include "shell/tempdatabase.h"
 
 #include <QPointer>
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,21 +26,6 @@ namespace wj::shell {
 class MDIMain;
 class ModuleRun;
 class TaskCls;
-
-// Windows of the set-up subsystem that start-up shows; registered when the
-// module starts, so that start-up does not depend on them.
-struct StartUpHooks
-{
-    // The account set-up wizard, modal; false when the operator cancelled it.
-    std::function<bool(ModuleRun&)> accountWizard;
-    // The open-or-create chooser, modal.
-    std::function<void(ModuleRun&)> chooser;
-    // Gives the single category every department.
-    std::function<void(ModuleRun&)> fillSingleGradeDepts;
-    // Each runs once the main window exists: subsystems register their windows with it.
-    std::vector<std::function<void(ModuleRun&)>> mainWindowReady;
-};
-StartUpHooks& startUpHooks();
 
 // One loaded module: the login, the account database, the run's temporary
 // database, the portal services and the main window, from start-up to log-off.
@@ -61,6 +46,11 @@ public:
     bool LogOff();
     // The re-login command.
     void ReLogin();
+
+    // What the subsystems registered for this run: migrators, seeders, start-up
+    // windows and option-item hooks. The shell's own tables are in it from the start.
+    ModuleRegistries& registries() { return m_registries; }
+    const ModuleRegistries& registries() const { return m_registries; }
 
     // What the login decided, for logic; the run state, for windows and menus.
     const Session& session() const { return m_ctx; }
@@ -106,6 +96,7 @@ private:
     void unloadRun();
     void message(const QString& text, ui::MessageService::Icon icon, const QString& title, bool systemModal = false);
 
+    ModuleRegistries m_registries;
     // This run's session and state; a new run starts from a fresh one.
     LoginContext m_ctx;
     // The login line as given, password included, until the login has used it.

@@ -1,4 +1,4 @@
-#include "shell/accountschema.h"
+#include "shell/moduleregistries.h"
 #include "tax/tests/declarationfixture.h"
 
 #include <gtest/gtest.h>
@@ -185,9 +185,10 @@ TEST_P(DeclarationSchemaTest, AnExistingAccountGetsTheOptionsAndColumnsOnceKeepi
         }
     ASSERT_TRUE(db().execute(
         u"INSERT INTO AccInformation (cSysID, cName, cValue) VALUES ('WA', 'bPayBegin', '3')"_s));
-    registerSchema();
+    shell::ModuleRegistries registries;
+    registerSchema(registries);
     for (int run = 0; run < 2; ++run)
-        ASSERT_OK(shell::accountMigrator(u"tax"_s).migrate(db()));
+        ASSERT_OK(registries.accountMigrator(u"tax"_s).migrate(db()));
     const Result<db::Rows> rows = db().rows(
         u"SELECT cName, cValue, cDefault FROM AccInformation WHERE cName LIKE 'bPay%' ORDER BY cName"_s);
     ASSERT_TRUE(rows.ok());

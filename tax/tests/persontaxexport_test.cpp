@@ -1,6 +1,6 @@
 #include "platform/core/allowlist.h"
+#include "shell/moduleregistries.h"
 #include "tax/persontaxexport.h"
-#include "shell/accountschema.h"
 #include "tax/tests/persontaxfixture.h"
 #include "testsupport/resultassert.h"
 #include "testsupport/tempdir.h"
@@ -9,7 +9,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -340,9 +339,10 @@ TEST_P(PersonTaxSchemaTest, TheAccountGetsTheMappingAndTheTickOnce)
             ASSERT_TRUE(db().createTable(t));
         }
     }
-    registerSchema();
+    shell::ModuleRegistries registries;
+    registerSchema(registries);
     for (int run = 0; run < 2; ++run)
-        ASSERT_OK(shell::accountMigrator(u"tax"_s).migrate(db()));
+        ASSERT_OK(registries.accountMigrator(u"tax"_s).migrate(db()));
     EXPECT_TRUE(db().tableExists(u"wa_PersonTaxSet"_s));
     PersonTaxStore store(db());
     EXPECT_TRUE(store.checkTax().valueOr(false));

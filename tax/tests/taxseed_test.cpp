@@ -16,13 +16,9 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        wj::tax::registerSeeders();
+        wj::tax::registerSeeders(registries);
     }
-    void TearDown() override
-    {
-        wj::setup::unregisterCategorySeeder(u"tax"_s);
-        DbTest::TearDown();
-    }
+    wj::shell::ModuleRegistries registries;
     QList<QVariantList> rows(const QString& sql)
     {
         const wj::db::SuiteRecordset rs = db().openRecordset(sql);
@@ -40,9 +36,9 @@ protected:
 TEST_P(TaxSeedTest, ANewCategoryHasItsParametersAndNineBracketsOnce)
 {
     QString error;
-    ASSERT_OK(wj::setup::SeedGrade(db(), u"001"_s, {false, false}));
-    ASSERT_OK(wj::setup::SeedGrade(db(), u"001"_s, {true, true}));
-    ASSERT_OK(wj::setup::SeedGrade(db(), u"002"_s, {}));
+    ASSERT_OK(wj::setup::SeedGrade(db(), registries, u"001"_s, {false, false}));
+    ASSERT_OK(wj::setup::SeedGrade(db(), registries, u"001"_s, {true, true}));
+    ASSERT_OK(wj::setup::SeedGrade(db(), registries, u"002"_s, {}));
 
     const wj::db::SuiteRecordset p = db().openRecordset(
         u"SELECT cSD_article, iWjItem_id, yOutlay, yOutPluslay, cUser_num FROM WA_SDS_p WHERE cWjGradeNum = '001'"_s);

@@ -218,9 +218,9 @@ void registerTaxHooks(shell::WindowRegistry& registry, TaxRun& run)
     });
 }
 
-void installTaxWindows()
+void installTaxWindows(shell::ModuleRegistries& registries)
 {
-    shell::startUpHooks().mainWindowReady.push_back([](shell::ModuleRun& moduleRun) {
+    registries.startUp().whenMainWindowReady(QStringLiteral("tax"), [](shell::ModuleRun& moduleRun) {
         static TaxRun run;
         run = TaxRun{};
         run.db = &moduleRun.model();

@@ -9,6 +9,7 @@ namespace wj::db {
 class SuiteDatabase;
 }
 namespace wj::shell {
+class ModuleRegistries;
 class WindowRegistry;
 struct Grade;
 struct LoginContext;
@@ -53,6 +54,6 @@ struct TaxRun
 void registerTaxHooks(shell::WindowRegistry& registry, TaxRun& run);
 
 // At start-up, once the main window exists.
-void installTaxWindows();
+void installTaxWindows(shell::ModuleRegistries& registries);
 
 } // namespace wj::tax

@@ -6,12 +6,12 @@
 // 2 for an unreadable scenario or a wrong command line.
 #include "payroll/calcscenario.h"
 #include "platform/db/suitedatabase.h"
+#include "shell/moduleregistries.h"
 #include "tax/calcrule.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-
 #include <cstdio>
 
 namespace {
@@ -75,11 +75,12 @@ int main(int argc, char* argv[])
         scenario->today = today;
     }
 
-    wj::tax::registerCalculationSchema();
+    wj::shell::ModuleRegistries registries;
+    wj::tax::registerCalculationSchema(registries);
     wj::db::SuiteDatabase db;
     if (!db.open(parser.value(dbOption)))
         return fail(1, u"wjcalc: "_s + db.lastError());
-    if (!wj::payroll::loadScenario(db, *scenario, &error))
+    if (!wj::payroll::loadScenario(db, registries, *scenario, &error))
         return fail(1, u"wjcalc: "_s + error);
     const wj::payroll::ScenarioOutcome out = wj::payroll::runScenario(db, *scenario, mode);
     print(stdout, out.csv);

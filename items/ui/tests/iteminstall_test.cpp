@@ -24,8 +24,6 @@ class ItemInstallTest : public wj::test::PortalTest
 
 TEST_P(ItemInstallTest, ThePortalCommandOpensTheItemSetUp)
 {
-    startUpHooks() = StartUpHooks{};
-    wj::items::installItemWindows();
     wj::db::SuiteDatabase account;
     {
         auto login = loginAt(u"setup"_s, u"sup"_s);
@@ -43,6 +41,7 @@ TEST_P(ItemInstallTest, ThePortalCommandOpensTheItemSetUp)
     wj::test::TempDir temp;
     ModuleRun run;
     run.setTempFolder(temp.path());
+    wj::items::installItemWindows(run.registries());
     wj::test::ScriptedMessageService messages;
     ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
 

@@ -32,8 +32,6 @@ class CashListDemoTest : public test::PortalTest
 
 TEST_P(CashListDemoTest, OpensFromThePortalWithTheDenominationDialogOnTop)
 {
-    shell::startUpHooks() = shell::StartUpHooks{};
-    installCashWindows();
     db::SuiteDatabase account;
     {
         auto login = loginAt(u"setup"_s, u"sup"_s);
@@ -56,6 +54,7 @@ TEST_P(CashListDemoTest, OpensFromThePortalWithTheDenominationDialogOnTop)
     test::TempDir temp;
     shell::ModuleRun run;
     run.setTempFolder(temp.path());
+    installCashWindows(run.registries());
     test::ScriptedMessageService messages;
     ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
     run.mainWindow()->resize(1000, 600);

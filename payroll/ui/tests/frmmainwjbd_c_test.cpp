@@ -353,8 +353,6 @@ class ChangeWindowDemoTest : public test::PortalTest
 
 TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopening)
 {
-    shell::startUpHooks() = shell::StartUpHooks{};
-    installPayrollWindows();
     db::SuiteDatabase account;
     {
         auto login = loginAt(u"setup"_s, u"sup"_s);
@@ -377,6 +375,7 @@ TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopeni
     test::TempDir temp;
     shell::ModuleRun run;
     run.setTempFolder(temp.path());
+    installPayrollWindows(run.registries());
     test::ScriptedMessageService messages;
     ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
     const auto openWindow = [&]() -> frmMainWjBD_c* {

@@ -25,8 +25,6 @@ class PersonnelInstallTest : public test::PortalTest
 
 TEST_P(PersonnelInstallTest, PersonCopyOpensTheCopyWindowAndEndsItsTask)
 {
-    shell::startUpHooks() = shell::StartUpHooks{};
-    installPersonnelWindows();
     db::SuiteDatabase account;
     {
         auto login = loginAt(u"setup"_s, u"sup"_s);
@@ -46,16 +44,17 @@ TEST_P(PersonnelInstallTest, PersonCopyOpensTheCopyWindowAndEndsItsTask)
                         {QDate(2024, 1, 1)}));
     ASSERT_TRUE(b.ok()) << b.error().toStdString();
 
+    test::TempDir temp;
+    shell::ModuleRun run;
+    run.setTempFolder(temp.path());
+    installPersonnelWindows(run.registries());
     // Several categories: the chooser opens 001, as the operator would.
-    shell::startUpHooks().chooser = [](shell::ModuleRun& r) {
+    run.registries().startUp().chooser = [](shell::ModuleRun& r) {
         const std::optional<shell::AccountRow> row = shell::readAccountRow(r.model(), u"001"_s);
         ASSERT_TRUE(row);
         r.grade() = row->grade;
         r.grade().cWjGradeNum = u"001"_s;
     };
-    test::TempDir temp;
-    shell::ModuleRun run;
-    run.setTempFolder(temp.path());
     test::ScriptedMessageService messages;
     ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
     // The command begins the task before it calls the hook.

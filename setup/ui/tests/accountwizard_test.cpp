@@ -71,20 +71,20 @@ protected:
         PortalTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        wj::shell::startUpHooks() = wj::shell::StartUpHooks{};
-        installCategoryWindows();
-        installCategoryCommands();
-        wj::items::registerSeeders();
-        wj::tax::registerSeeders();
-        wj::payout::registerSeeders();
-        wj::allocation::registerSeeders();
+        m_run = std::make_unique<wj::shell::ModuleRun>();
+        m_run->setTempFolder(m_temp.path());
+        wj::shell::ModuleRegistries& registries = m_run->registries();
+        installCategoryWindows(registries);
+        installCategoryCommands(registries);
+        wj::items::registerSeeders(registries);
+        wj::tax::registerSeeders(registries);
+        wj::payout::registerSeeders(registries);
+        wj::allocation::registerSeeders(registries);
 
         auto login = loginAt(u"setup"_s, u"sup"_s);
         ASSERT_TRUE(login);
-        ASSERT_TRUE(wj::test::openDemoAccount(*login, m_account));
+        ASSERT_TRUE(wj::test::openDemoAccount(*login, m_account, &registries));
         login->ExitLogin();
-        m_run = std::make_unique<wj::shell::ModuleRun>();
-        m_run->setTempFolder(m_temp.path());
     }
     void TearDown() override
     {
@@ -94,9 +94,6 @@ protected:
         m_setup.reset();
         m_services.Terminate();
         m_login.reset();
-        for (const QString& name : {u"items"_s, u"tax"_s, u"payout"_s, u"allocation"_s})
-            unregisterCategorySeeder(name);
-        wj::shell::startUpHooks() = wj::shell::StartUpHooks{};
         m_account.close();
         PortalTest::TearDown();
     }
@@ -117,7 +114,8 @@ protected:
         m_ctx.giBizDay = 15;
         m_ctx.gcLocalCurName = m_localName;
         m_ctx.gcLocalCurCode = m_localName.isEmpty() ? QString() : u"RMB"_s;
-        m_setup = std::make_unique<AccountSetup>(m_account, m_ctx, m_ctx, m_grade, *m_login, m_services, m_notifier);
+        m_setup = std::make_unique<AccountSetup>(m_account, m_ctx, m_ctx, m_grade, *m_login, m_services,
+                                                 m_notifier, m_run->registries());
         return *m_setup;
     }
 

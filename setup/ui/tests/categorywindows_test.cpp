@@ -41,24 +41,20 @@ protected:
     void SetUp() override
     {
         CategoryTest::SetUp();
-        wj::items::registerSeeders();
-        wj::tax::registerSeeders();
-        wj::payout::registerSeeders();
-        wj::allocation::registerSeeders();
+        wj::items::registerSeeders(registries);
+        wj::tax::registerSeeders(registries);
+        wj::payout::registerSeeders(registries);
+        wj::allocation::registerSeeders(registries);
         if (IsSkipped() || HasFatalFailure())
             return;
+        env.registries = &registries;
         env.notifier = &messageNotifier;
         env.changeBusinessDate = [this] {
             ++dateChanges;
         };
         ASSERT_OK(wj::items::createItemTables(db()));
     }
-    void TearDown() override
-    {
-        for (const QString& name : {u"items"_s, u"tax"_s, u"payout"_s, u"allocation"_s})
-            unregisterCategorySeeder(name);
-        CategoryTest::TearDown();
-    }
+    wj::shell::ModuleRegistries registries;
 
     template<class W> static W* child(QWidget& window, const QString& name)
     {

@@ -1,5 +1,4 @@
 #include "items/schema.h"
-#include "testsupport/resultassert.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/portal/portalservices.h"
 #include "setup/authority.h"
@@ -7,7 +6,9 @@
 #include "setup/ui/frmauthority.h"
 #include "shell/tests/demoaccount.h"
 #include "shell/ui/windowhelpers.h"
+#include "testsupport/accountregistries.h"
 #include "testsupport/portalfixture.h"
+#include "testsupport/resultassert.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QAction>
@@ -74,8 +75,8 @@ protected:
         ok(admin().grantRights(u"op1"_s, u"001"_s, 2024, {u"WA0302"_s}));
         ok(admin().grantRights(u"op2"_s, u"001"_s, 2024, {u"WA0303"_s}));
         m_login = loginAt(u"PC-A"_s, u"sup"_s);
-        registerSchema();
-        ASSERT_TRUE(wj::test::openDemoAccount(*m_login, m_account));
+        const wj::shell::ModuleRegistries registries = wj::test::accountRegistries();
+        ASSERT_TRUE(wj::test::openDemoAccount(*m_login, m_account, &registries));
         ASSERT_OK(wj::items::createItemTables(m_account));
         run(u"UPDATE AccInformation SET cValue = '2222' WHERE cName = 'cDepLevel'"_s);
         run(u"INSERT INTO Department (cDepCode, cDepName, iDepGrade, bDepEnd) VALUES "

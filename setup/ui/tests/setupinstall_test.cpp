@@ -55,11 +55,12 @@ protected:
         PortalTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        startUpHooks() = StartUpHooks{};
-        wj::setup::installCategoryWindows();
+        m_run = std::make_unique<ModuleRun>();
+        m_run->setTempFolder(m_temp.path());
+        wj::setup::installCategoryWindows(m_run->registries());
         auto login = loginAt(u"setup"_s, u"sup"_s);
         ASSERT_TRUE(login);
-        ASSERT_TRUE(wj::test::openDemoAccount(*login, m_account));
+        ASSERT_TRUE(wj::test::openDemoAccount(*login, m_account, &m_run->registries()));
         login->ExitLogin();
         for (const auto& [num, name, last] :
              {std::tuple{u"000"_s, u"原始数据"_s, 0}, {u"001"_s, u"一厂"_s, 2}})
@@ -70,8 +71,6 @@ protected:
                                   {num, name, QDate(2024, 1, 1), last}));
         ASSERT_TRUE(
             m_account.execute(u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('001', '02')"_s));
-        m_run = std::make_unique<ModuleRun>();
-        m_run->setTempFolder(m_temp.path());
     }
     void TearDown() override
     {
@@ -79,7 +78,6 @@ protected:
             m_run->LogOff();
         m_run.reset();
         m_account.close();
-        startUpHooks() = StartUpHooks{};
         PortalTest::TearDown();
     }
     QString commandLine() const { return u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'; }

@@ -1,14 +1,16 @@
+#include "platform/db/migrator.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/portal/portallogin.h"
 #include "platform/suite/demodata.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/flexgridaccess.h"
 #include "shell/accountschema.h"
 #include "shell/bizdate.h"
+#include "shell/tests/demoaccount.h"
+#include "shell/tests/printdoubles.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/messagenotifier.h"
 #include "shell/ui/modulerun.h"
-#include "shell/tests/printdoubles.h"
-#include "platform/ui/flexgrid.h"
-#include "platform/ui/flexgridaccess.h"
 #include "testsupport/portalfixture.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
@@ -17,9 +19,6 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-
-#include "shell/tests/demoaccount.h"
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -38,7 +37,6 @@ public:
         PortalTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        startUpHooks() = StartUpHooks{};
         auto login = loginAt(u"setup"_s, u"sup"_s);
         ASSERT_TRUE(login);
         ASSERT_TRUE(wj::test::openDemoAccount(*login, m_account));
@@ -125,7 +123,7 @@ TEST_P(StartUpTest, MalformedCommandLineShowsTheLoginMessage)
 TEST_P(StartUpTest, CancelledWizardStopsWithTheLoginUp)
 {
     bool asked = false;
-    startUpHooks().accountWizard = [&](ModuleRun&) {
+    run().registries().startUp().accountWizard = [&](ModuleRun&) {
         asked = true;
         return false;
     };
@@ -165,6 +163,40 @@ TEST_P(StartUpTest, ANewRunStartsFromAFreshSessionAndState)
     EXPECT_NE(run().session().gcSessionTag, firstTag);
     EXPECT_EQ(run().session().giMonth, 3);
     EXPECT_TRUE(run().state().gbGradeOpen);
+}
+
+// What one run registered is migrated and called by that run alone; registered
+// twice into it, it is migrated and called once.
+TEST_P(StartUpTest, EachRunMigratesAndStartsThroughItsOwnRegistries)
+{
+    addAccountRow(u"000"_s, true, QDate(2024, 1, 1), 0);
+    addAccountRow(u"001"_s, true, QDate(2024, 1, 1), 2);
+    auto second = std::make_unique<ModuleRun>();
+    second->setTempFolder(m_temp.path());
+    int readyCalls = 0;
+    for (int twice = 0; twice < 2; ++twice) {
+        second->registries()
+            .accountMigrator(u"probe"_s)
+            .tables(1, u"probe table"_s,
+                    {wj::db::TableDef(u"WA_Probe"_s).col(wj::db::ColumnDef::text(u"cNote"_s, 10))});
+        second->registries().startUp().whenMainWindowReady(u"probe"_s, [&](ModuleRun&) { ++readyCalls; });
+    }
+    const auto probeTableThere = [this] {
+        return m_account.scalar(u"SELECT count(*) FROM WA_Probe"_s).ok();
+    };
+
+    wj::test::ScriptedMessageService messages;
+    ASSERT_TRUE(run().SetCommandLine(commandLine())) << messages.lastText().toStdString();
+    EXPECT_FALSE(probeTableThere());
+    EXPECT_EQ(readyCalls, 0);
+    EXPECT_GT(wj::db::Migrator::currentVersion(m_account, u"shell"_s), 0) << "the run's own tables";
+    ASSERT_TRUE(run().LogOff());
+
+    m_runPtr = std::move(second);
+    ASSERT_TRUE(run().SetCommandLine(commandLine())) << messages.lastText().toStdString();
+    EXPECT_TRUE(probeTableThere());
+    EXPECT_EQ(wj::db::Migrator::currentVersion(m_account, u"probe"_s), 1);
+    EXPECT_EQ(readyCalls, 1);
 }
 
 TEST_P(StartUpTest, SingleCategoryOpensAndLogOffEndsTheRun)
@@ -250,7 +282,9 @@ TEST_P(StartUpTest, MultipleCategoriesShowTheChooser)
     addAccountRow(u"001"_s, false, QDate(2024, 1, 1), 2);
     addAccountRow(u"002"_s, false, QDate(2024, 1, 1), 2);
     bool chooserUp = false;
-    startUpHooks().chooser = [&](ModuleRun& run) { chooserUp = run.chooserOpen(); };
+    run().registries().startUp().chooser = [&](ModuleRun& run) {
+        chooserUp = run.chooserOpen();
+    };
     wj::test::ScriptedMessageService messages;
     ASSERT_TRUE(run().SetCommandLine(commandLine()));
     EXPECT_TRUE(chooserUp);
@@ -353,7 +387,9 @@ TEST_P(ReLoginTest, ACancelledWizardEndsTheReLoginWithoutTheChooser)
     addAccountRow(u"000"_s, false, QDate(2024, 1, 1), 0);
     addAccountRow(u"001"_s, false, QDate(2024, 1, 1), 2);
     int choosers = 0;
-    startUpHooks().chooser = [&](ModuleRun&) { ++choosers; };
+    run().registries().startUp().chooser = [&](ModuleRun&) {
+        ++choosers;
+    };
     wj::test::ScriptedMessageService messages;
     ASSERT_TRUE(run().SetCommandLine(commandLine()));
     ASSERT_EQ(choosers, 1);
@@ -361,7 +397,7 @@ TEST_P(ReLoginTest, ACancelledWizardEndsTheReLoginWithoutTheChooser)
     // Meanwhile the account lost its rows: the re-login offers the wizard, which is cancelled.
     ASSERT_TRUE(m_account.execute(u"DELETE FROM WA_account"_s));
     int wizards = 0;
-    startUpHooks().accountWizard = [&](ModuleRun&) {
+    run().registries().startUp().accountWizard = [&](ModuleRun&) {
         ++wizards;
         return false;
     };
