@@ -1,15 +1,11 @@
 #include "tax/ui/frmsdsds_f.h"
-#include "tax/ui/reportparts.h"
 
 #include "platform/ui/flexgrid.h"
-#include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridhelpers.h"
-#include "platform/ui/gridprinter.h"
 #include "platform/ui/messageservice.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 #include "shell/printrun.h"
-#include "shell/texthelpers.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/windowhelpers.h"
 #include "tax/ratetable.h"
@@ -19,29 +15,16 @@
 #include "tax/ui/frmsdslb_f.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
-#include <QVBoxLayout>
-
-// The toolbar's pictures live in the static library's resources.
-static void initReportResources()
-{
-    Q_INIT_RESOURCE(tax);
-}
 
 namespace wj::tax {
 
@@ -56,9 +39,7 @@ constexpr int kForeignPrintTable = 14;
 
 struct Button
 {
-    const char16_t* key; // nullptr: a separator
-    const char16_t* caption;
-    const char16_t* picture; // the resource picture's number
+    ReportButton button;
     bool localOnly = false;
 };
 
@@ -84,10 +65,9 @@ bool isTypedField(ReportField f)
 } // namespace
 
 WithholdingWindow::WithholdingWindow(WithholdingEnv env, bool foreign, QWidget* parent)
-    : QWidget(parent)
+    : TaxReportWindow(*env.db, printTable(foreign), parent)
     , m_env(std::move(env))
     , m_foreign(foreign)
-    , m_store(std::make_unique<WithholdingStore>(*m_env.db))
     , m_taxStore(std::make_unique<TaxStore>(*m_env.db))
 {
     ReportContext c;
@@ -101,7 +81,7 @@ WithholdingWindow::WithholdingWindow(WithholdingEnv env, bool foreign, QWidget* 
     c.withholds = m_env.grade->bMinus_tax;
     c.smallChange = m_env.grade->bInteger;
     c.rights = m_env.rights;
-    m_report = std::make_unique<WithholdingReport>(*m_store, *m_taxStore, std::move(c), foreign);
+    m_report = std::make_unique<WithholdingReport>(typedStore(), *m_taxStore, std::move(c), foreign);
     buildWindow();
 }
 
@@ -109,31 +89,15 @@ WithholdingWindow::~WithholdingWindow() = default;
 
 void WithholdingWindow::buildWindow()
 {
-    initReportResources();
     setObjectName(m_foreign ? u"frmSDSDSWB_f"_s : u"frmSDSDS_f"_s);
     setWindowTitle((m_foreign ? u"扣缴个人所得税——外币"_s : u"个人所得税"_s) + u"-(工资类别："_s +
                    m_env.grade->cWjGradeName + u')');
 
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"Toolbar1"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (const Button& b : kButtons) {
-        if (b.localOnly && m_foreign)
-            continue;
-        if (!b.key) {
-            m_toolbar->addSeparator();
-            continue;
-        }
-        QAction* a = m_toolbar->addAction(taxPicture(QString::fromUtf16(b.picture), style()), QString::fromUtf16(b.caption));
-        a->setObjectName(QString::fromUtf16(b.key));
-        m_buttons.insert(a->objectName(), a);
-    }
-    connect(m_buttons.value(u"Print"_s), &QAction::triggered, this,
-            [this] { print(shell::PrintService::Print); });
-    connect(m_buttons.value(u"Preview"_s), &QAction::triggered, this,
-            [this] { print(shell::PrintService::Preview); });
-    connect(m_buttons.value(u"Export"_s), &QAction::triggered, this,
-            [this] { print(shell::PrintService::Export); });
+    QList<ReportButton> buttons;
+    for (const Button& b : kButtons)
+        if (!b.localOnly || !m_foreign)
+            buttons << b.button;
+    buildToolbar(buttons);
     connect(m_buttons.value(u"Modify"_s), &QAction::triggered, this, &WithholdingWindow::mnLM_Click);
     connect(m_buttons.value(u"Rate"_s), &QAction::triggered, this, &WithholdingWindow::mnSLB_Click);
     connect(m_buttons.value(u"locate"_s), &QAction::triggered, this, &WithholdingWindow::locate);
@@ -144,96 +108,31 @@ void WithholdingWindow::buildWindow()
             if (m_env.openExport)
                 m_env.openExport();
         });
-    connect(m_buttons.value(u"help"_s), &QAction::triggered, this, [this] {
-        if (m_env.openHelp)
-            m_env.openHelp();
-    });
-    connect(m_buttons.value(u"exit"_s), &QAction::triggered, this, [this] {
-        commitEdit();
-        close();
-    });
 
-    m_picture1 = new QWidget(this);
-    m_picture1->setObjectName(u"Picture1"_s);
+    QHBoxLayout* line = buildBand(m_foreign ? u"外币个人所得税扣缴申报表"_s : u"个人所得税扣缴申报表"_s);
     m_picture1->setAutoFillBackground(true);
-    auto* band = new QVBoxLayout(m_picture1);
-    band->setContentsMargins(6, 2, 6, 2);
-    m_title = new QLabel(m_foreign ? u"外币个人所得税扣缴申报表"_s : u"个人所得税扣缴申报表"_s, m_picture1);
-    m_title->setObjectName(u"lblTitle"_s);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(15);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
-    m_title->setAlignment(Qt::AlignCenter);
-    m_date = new QLabel(m_picture1);
-    m_date->setObjectName(u"lblDate"_s);
-    m_date->setAlignment(Qt::AlignCenter);
-    auto* line = new QHBoxLayout;
     m_checkOnly = new QCheckBox(u"只显示需要纳税人员"_s, m_picture1);
     m_checkOnly->setObjectName(u"CheckOnly"_s);
-    m_labDept = new QLabel(u"部门名称："_s, m_picture1);
-    m_labDept->setObjectName(u"labDept"_s);
-    m_labName = new QLabel(m_picture1);
-    m_labName->setObjectName(u"labName"_s);
-    m_lblNum = new QLabel(m_picture1);
-    m_lblNum->setObjectName(u"lblNum"_s);
-    m_lblNum->setMinimumWidth(60);
-    line->addWidget(m_checkOnly);
-    line->addSpacing(20);
-    line->addWidget(m_labDept);
-    line->addWidget(m_labName);
-    line->addStretch(1);
+    line->insertWidget(0, m_checkOnly);
+    line->insertSpacing(1, 20);
     if (m_foreign) {
-        line->addWidget(new QLabel(u"外币名称："_s, m_picture1));
+        // The currency stands before the head count and its caption.
+        int at = line->indexOf(m_lblNum) - 1;
+        line->insertWidget(at++, new QLabel(u"外币名称："_s, m_picture1));
         m_lblWBm = new QLabel(m_picture1);
         m_lblWBm->setObjectName(u"lblWBm"_s);
-        line->addWidget(m_lblWBm);
-        line->addSpacing(20);
+        line->insertWidget(at++, m_lblWBm);
+        line->insertSpacing(at, 20);
     }
-    line->addWidget(new QLabel(u"总人数："_s, m_picture1));
-    line->addWidget(m_lblNum);
-    band->addWidget(m_title);
-    band->addWidget(m_date);
-    band->addLayout(line);
     connect(m_checkOnly, &QCheckBox::clicked, this, &WithholdingWindow::CheckOnly_Click);
 
-    m_grid = new ui::FlexGrid(this);
-    m_grid->setObjectName(u"grdSDS"_s);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->installEventFilter(this);
-    m_grid->viewport()->installEventFilter(this);
-    m_grid->horizontalHeader()->setSectionsMovable(true);
+    buildGrid();
     m_grid->horizontalHeader()->viewport()->installEventFilter(this);
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionMoved, this,
-            [this](int logical, int oldVisual, int newVisual) {
-                // Undo the header's own move; the columns move in the grid itself.
-                QHeaderView* h = m_grid->horizontalHeader();
-                const QSignalBlocker block(h);
-                h->moveSection(newVisual, oldVisual);
-                Q_UNUSED(logical);
-                moveColumn(oldVisual, newVisual);
-            });
-    auto cancelOnScroll = [this] {
-        if (isEditing())
-            commitEdit();
-    };
-    connect(m_grid->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, cancelOnScroll);
-    connect(m_grid->verticalScrollBar(), &QAbstractSlider::valueChanged, this, cancelOnScroll);
-    QPalette gridPalette = m_grid->palette();
-    gridPalette.setColor(QPalette::Base, palette().color(QPalette::Window));
-    if (!m_foreign)
+    if (!m_foreign) {
+        QPalette gridPalette = m_grid->palette();
         gridPalette.setColor(QPalette::HighlightedText, palette().color(QPalette::Window));
-    m_grid->setPalette(gridPalette);
-
-    m_cellEditor = std::make_unique<ReportCellEditor>(
-        *m_grid, this,
-        ReportCellEditor::Hooks{[this](int row, int col) { return editable(row, col); },
-                                [this](int, int col, QString& text) { return acceptTyped(col, text); },
-                                [this](int row, int col, const QString& text) { storeTyped(row, col, text); }});
-
-    m_picture2 = new QWidget(this);
-    m_picture2->setObjectName(u"Picture2"_s);
-    m_preparer = addPreparerBox(m_picture2, this);
+        m_grid->setPalette(gridPalette);
+    }
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(u"TimerSD"_s);
@@ -241,17 +140,7 @@ void WithholdingWindow::buildWindow()
     m_timer->setInterval(2);
     connect(m_timer, &QTimer::timeout, this, &WithholdingWindow::TimerSD_Timer);
 
-    m_printer = std::make_unique<ui::GridPrinter>();
-    m_printer->setObjectName(u"RTPrn1"_s);
-    m_gridAccess = std::make_unique<ui::FlexGridAccess>(*m_grid);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_toolbar);
-    layout->addWidget(m_picture1);
-    layout->addWidget(m_grid, 1);
-    layout->addWidget(m_picture2);
+    buildFrame();
 
     // A press anywhere on the toolbar, buttons included, refreshes the caption tick.
     m_toolbar->installEventFilter(this);
@@ -260,49 +149,18 @@ void WithholdingWindow::buildWindow()
             b->installEventFilter(this);
 }
 
-void WithholdingWindow::LoadTbrCap()
-{
-    for (const Button& b : kButtons)
-        if (b.key)
-            if (QAction* a = m_buttons.value(QString::fromUtf16(b.key)))
-                a->setText(QString::fromUtf16(b.caption));
-}
-
-bool WithholdingWindow::isMdiChild() const
-{
-    return qobject_cast<QMdiSubWindow*>(parentWidget()) != nullptr;
-}
-
-QObject* WithholdingWindow::previewOwner()
-{
-    return m_env.main ? static_cast<QObject*>(m_env.main) : this;
-}
-
-print::PrintControl& WithholdingWindow::RTPrn1()
-{
-    return *m_printer;
-}
-
-print::GridAccess* WithholdingWindow::printGrid()
-{
-    return m_gridAccess.get();
-}
-
 void WithholdingWindow::Wj_SDS()
 {
     LoadTbrCap();
     QPalette band = m_picture1->palette();
     band.setBrush(QPalette::Window, QBrush(QPixmap(u":/tax/6666.png"_s)));
     m_picture1->setPalette(band);
-    m_date->setText(u"%1年%2月"_s.arg(m_env.login->giBizYear).arg(m_env.login->giBizMonth));
+    showBusinessMonth();
     bFound = false;
     m_timer->stop();
     m_preparer->setText(m_env.params ? m_env.params->mcUserName : QString());
     Sds_Calc();
-    if (m_env.main)
-        m_env.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid);
-    if (m_env.print)
-        m_env.print->margins.MarginInit(*m_printer, printTable(m_foreign));
+    finishOpening();
 }
 
 CalcRequest WithholdingWindow::request() const
@@ -396,12 +254,8 @@ void WithholdingWindow::showRows(ReportRows rows)
     m_totals = m_report->totals(m_rows, m_columns);
     refill();
     setCount(static_cast<int>(m_rows.size()));
-    if (!m_rows.isEmpty()) {
-        m_grid->setRow(1);
-        m_grid->setCol(1);
-        m_grid->setRowSel(m_grid->rows() - 1);
-        m_grid->setColSel(1);
-    }
+    if (!m_rows.isEmpty())
+        selectDataRows();
 }
 
 void WithholdingWindow::setCount(int n)
@@ -444,9 +298,7 @@ void WithholdingWindow::refill()
         for (int i = 0; i < m_columns.size(); ++i)
             if (m_columns[i].field == ReportField::Name)
                 model.setAlignment(static_cast<int>(m_rows.size()), i, Qt::AlignCenter);
-    m_grid->setRowHeight(0, m_env.login->gLayout.iTitleRowHeight);
-    m_grid->verticalHeader()->setDefaultSectionSize(
-        ui::FlexGrid::twipsToPixels(m_env.login->gLayout.iRowHeight, logicalDpiY()));
+    applyRowHeights();
 }
 
 void WithholdingWindow::rebuildColumns(const std::function<void(int)>& progress)
@@ -474,12 +326,8 @@ void WithholdingWindow::rebuildColumns(const std::function<void(int)>& progress)
     }
     refill();
     setCount(static_cast<int>(m_rows.size()));
-    if (!m_rows.isEmpty()) {
-        m_grid->setRow(1);
-        m_grid->setCol(1);
-        m_grid->setRowSel(m_grid->rows() - 1);
-        m_grid->setColSel(1);
-    }
+    if (!m_rows.isEmpty())
+        selectDataRows();
 }
 
 bool WithholdingWindow::moveColumn(int from, int to)
@@ -504,24 +352,13 @@ void WithholdingWindow::CheckOnly_Click()
 
 // --- commands ----------------------------------------------------------------
 
-void WithholdingWindow::print(int mode)
+void WithholdingWindow::completePrintHead(shell::PrnHead& head) const
 {
-    commitEdit();
-    if (!m_env.print)
-        return;
-    shell::PrintService& service = m_env.print->service;
-    shell::PrnHead& head = service.gPrnHead;
-    head = shell::PrnHead{};
-    head.cFlag = u"工资打印标志"_s;
-    head.cTitle = m_title->text();
-    head.cDept = m_labDept->isVisible() ? m_labDept->text() + m_labName->text() : QString();
-    head.cPsnAmt = u"人数："_s + m_lblNum->text();
-    head.cDate = m_date->text();
+    // The department prints only while a filter shows one.
+    if (!m_labDept->isVisible())
+        head.cDept.clear();
     if (m_foreign)
         head.cStr3 = u"外币名称："_s + (m_lblWBm ? m_lblWBm->text() : QString());
-    const PreparerSwap swap(m_env.login->gcOperator, m_preparer->text().trimmed());
-    service.giPrnTableNum = printTable(m_foreign);
-    service.PrintGrid(*this, *m_gridAccess, printTable(m_foreign), mode);
 }
 
 void WithholdingWindow::mnLM_Click()
@@ -577,11 +414,6 @@ void WithholdingWindow::TimerSD_Timer()
     stepLocated(*m_grid, gLocateRows, 2, m_locatePos, *m_timer);
 }
 
-void WithholdingWindow::UnSelect()
-{
-    m_cellEditor->unselect();
-}
-
 // --- in-cell editing -----------------------------------------------------------
 
 bool WithholdingWindow::editable(int row, int col) const
@@ -590,24 +422,12 @@ bool WithholdingWindow::editable(int row, int col) const
            isTypedField(m_columns[col].field);
 }
 
-bool WithholdingWindow::commitEdit()
-{
-    return m_cellEditor->commit();
-}
-
 bool WithholdingWindow::acceptTyped(int col, QString& text)
 {
     if (m_columns.value(col).field != ReportField::DateTax)
         return true;
     // An empty date is the business date here, today in the foreign window.
-    const QDate fallback = m_foreign ? m_env.today() : m_env.login->bizDate();
-    const std::optional<QDate> date = WithholdingReport::typedDate(text, fallback, m_env.parseDate);
-    if (!date) {
-        MessageService::current().inform(kBadDateText, kReportTitle);
-        return false;
-    }
-    text = date->toString(u"yyyy-MM-dd"_s);
-    return true;
+    return acceptTypedDate(text, m_foreign ? m_env.today() : m_env.login->bizDate());
 }
 
 void WithholdingWindow::storeTyped(int row, int col, const QString& text)
@@ -622,7 +442,7 @@ void WithholdingWindow::storeTyped(int row, int col, const QString& text)
                                    : field == ReportField::DateTax ? TypedColumn::DateTax
                                                                    : TypedColumn::Remark;
         if (const QString error =
-                m_store->updateTyped(m_env.grade->cWjGradeNum, iSDMonth, w.person, column, stored);
+                typedStore().updateTyped(m_env.grade->cWjGradeNum, iSDMonth, w.person, column, stored);
             !error.isEmpty()) {
             MessageService::current().error(error, kReportTitle);
         } else if (field == ReportField::EndTaxNum) {
@@ -695,74 +515,25 @@ bool WithholdingWindow::eventFilter(QObject* watched, QEvent* event)
             m_grid->horizontalHeader()->viewport()->unsetCursor();
         }
     }
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        // The window sees keys before its controls.
-        if (!key->text().isEmpty() && refusedCharacters().contains(key->text().at(0)))
-            return true;
-        if (watched == m_cellEditor->editor())
-            return m_cellEditor->editorKey(key);
-        if (watched == m_grid)
-            return m_cellEditor->gridKey(key);
-        if (watched == m_preparer)
-            return preparerKeyDropped(m_preparer, key);
+    if (watched == m_grid->viewport() && event->type() == QEvent::ContextMenu) {
+        contextMenuEvent(static_cast<QContextMenuEvent*>(event));
+        return true;
     }
-    if (watched == m_preparer && event->type() == QEvent::FocusIn)
-        commitEdit();
-    if (watched == m_grid->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress && isEditing())
-            commitEdit();
-        if (event->type() == QEvent::MouseButtonDblClick) {
-            if (editable(m_grid->row(), m_grid->col())) {
-                m_cellEditor->start(m_grid->textMatrix(m_grid->row(), m_grid->col()));
-                return true;
-            }
-        }
-        if (event->type() == QEvent::ContextMenu) {
-            contextMenuEvent(static_cast<QContextMenuEvent*>(event));
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    return TaxReportWindow::eventFilter(watched, event);
 }
 
-void WithholdingWindow::resizeEvent(QResizeEvent* event)
+bool WithholdingWindow::gridDoubleClicked(const QMouseEvent&)
 {
-    QWidget::resizeEvent(event);
-    if (isEditing())
-        m_cellEditor->place();
+    if (!editable(m_grid->row(), m_grid->col()))
+        return false;
+    m_cellEditor->start(m_grid->textMatrix(m_grid->row(), m_grid->col()));
+    return true;
 }
 
 void WithholdingWindow::contextMenuEvent(QContextMenuEvent* event)
 {
     if (m_env.main)
         m_env.main->showPopup(u"popper3"_s, this, event->globalPos());
-}
-
-void WithholdingWindow::closeEvent(QCloseEvent* event)
-{
-    if (m_closing) {
-        event->accept();
-        return;
-    }
-    commitEdit();
-    m_closing = true;
-    // 1: the preparer must be the operator.
-    if (m_preparer->text().trimmed() != m_env.login->gcOperator) {
-        MessageService::current().inform(kPreparerText, kReportTitle);
-        m_preparer->setText(m_env.login->gcOperator);
-    }
-    // 2-4
-    if (const QString error = m_store->markPreparer(m_env.grade->cWjGradeNum); !error.isEmpty())
-        MessageService::current().error(error, kReportTitle);
-    if (m_env.restoreMenus)
-        m_env.restoreMenus();
-    if (m_env.endTask)
-        m_env.endTask();
-    if (m_env.print)
-        m_env.print->margins.MarginSave(*m_printer, printTable(m_foreign));
-    // 5: the parameters dialog is modal and gone by now; its members live on in the run.
-    event->accept();
 }
 
 } // namespace wj::tax

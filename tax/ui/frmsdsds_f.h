@@ -2,69 +2,36 @@
 
 #include "shell/authlist.h"
 #include "shell/popuptargets.h"
-#include "shell/printservice.h"
-#include "shell/ui/clschangetbr.h"
 #include "tax/taxmonth.h"
 #include "tax/taxstore.h"
+#include "tax/ui/taxreportwindow.h"
 #include "tax/withholdingreport.h"
-#include "tax/withholdingstore.h"
-#include "tax/ui/reportcelleditor.h"
 
 #include <QDate>
-#include <QHash>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QAction;
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QTimer;
-class QToolBar;
-
-namespace wj::db {
-class SuiteDatabase;
-}
-namespace wj::ui {
-class FlexGrid;
-class FlexGridAccess;
-class GridPrinter;
-} // namespace wj::ui
-namespace wj::shell {
-class MDIMain;
-struct Grade;
-struct LoginContext;
-struct PrintRun;
-} // namespace wj::shell
 
 namespace wj::tax {
 
 struct RateTableEnv;
 
-// What a withholding report window works with.
-struct WithholdingEnv
+// What a withholding report window works with; its task is "WA0304".
+struct WithholdingEnv : TaxReportEnv
 {
-    db::SuiteDatabase* db = nullptr;
-    shell::LoginContext* login = nullptr;
-    const shell::Grade* grade = nullptr;
     // The report's parameters of the window's currency, kept for the run.
     TaxReportParams* params = nullptr;
     // The operator's departments, taken when the window opens.
     shell::AuthList rights = shell::AuthList::all();
-    shell::MDIMain* main = nullptr;     // pop-up menus and help; absent in tests
-    shell::PrintRun* print = nullptr;   // print service and margins; absent in tests
-    std::function<void()> askRate;      // the rate dialog, shown modally
-    std::function<void()> endTask;      // TaskCls.TaskEnd "WA0304"
-    std::function<void()> restoreMenus; // SetGradeMenus
-    std::function<void()> openHelp;
+    std::function<void()> askRate; // the rate dialog, shown modally
     // The tax export (导出); nothing until it is there.
     std::function<void()> openExport;
     // The rate table, shown modally with its recompute.
     std::function<void(RateTableEnv&)> openRateTable;
-    // PortalServices.ParseDate; unset: ISO dates only.
-    std::function<QDate(const QString&)> parseDate;
     std::function<QDate()> today = [] {
         return QDate::currentDate();
     };
@@ -72,10 +39,7 @@ struct WithholdingEnv
 
 // "个人所得税" / "扣缴个人所得税——外币": the business month's withholding report
 // of the open category in a grid, with three columns typed into the stored report.
-class WithholdingWindow : public QWidget,
-                          public shell::TaxReportTarget,
-                          public shell::TbrWindow,
-                          public shell::PrintableWindow
+class WithholdingWindow : public TaxReportWindow, public shell::TaxReportTarget
 {
     Q_OBJECT
 
@@ -93,44 +57,22 @@ public:
     // The rate table's recompute: the month's rows deleted, the grid emptied, built anew.
     void recompute();
 
-    int iSDMonth = 0;
-    bool bFound = false;
     QList<int> gLocateRows; // grid rows found by the locate
 
     // shell::TaxReportTarget
     void mnLM_Click() override;
     void mnSLB_Click() override;
-    // shell::TbrWindow
-    void LoadTbrCap() override;
-    QWidget* Picture1() override { return m_picture1; }
-    // shell::PrintableWindow
-    QString windowName() const override { return objectName(); }
-    QString caption() const override { return windowTitle(); }
-    bool isMdiChild() const override;
-    QObject* previewOwner() override;
-    print::PrintControl& RTPrn1() override;
-    print::GridAccess* printGrid() override;
 
     // Commands of the toolbar and the window.
-    void print(int mode);
     void locate();
     void filter();
-    void UnSelect();
     void TimerSD_Timer();
     void CheckOnly_Click();
-
-    // Ends a pending edit as Enter would; false when the typed date was refused.
-    bool commitEdit();
-    bool isEditing() const { return m_cellEditor->isEditing(); }
 
     bool isForeign() const { return m_foreign; }
     TaxReportParams* params() const { return m_env.params; }
     WithholdingReport& report() { return *m_report; }
-    ui::FlexGrid* grdSDS() const { return m_grid; }
-    QLineEdit* TxtAct() const { return m_cellEditor->editor(); }
-    QLineEdit* txtZD() const { return m_preparer; }
     QTimer* TimerSD() const { return m_timer; }
-    QAction* button(const QString& key) const { return m_buttons.value(key); }
     const QList<ReportColumn>& columns() const { return m_columns; }
     // The grid's data rows (the totals row not among them).
     int dataRows() const { return static_cast<int>(m_rows.size()); }
@@ -141,14 +83,16 @@ public:
     // them at once); the totals column by column after the first.
     void rebuildColumns(const std::function<void(int)>& progress = {});
     // Moves a column by grid index, as a header drag does; column 0 and 1 stay.
-    bool moveColumn(int from, int to);
-
-    static QString refusedCharacters() { return ReportCellEditor::refusedCharacters(); }
+    bool moveColumn(int from, int to) override;
 
 protected:
+    const TaxReportEnv& reportEnv() const override { return m_env; }
+    bool editable(int row, int col) const override;
+    bool acceptTyped(int col, QString& text) override;
+    void storeTyped(int row, int col, const QString& text) override;
+    bool gridDoubleClicked(const QMouseEvent& event) override;
+    void completePrintHead(shell::PrnHead& head) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -161,9 +105,6 @@ private:
     void showMessage(const ReportMessage& m);
     CalcRequest request() const;
 
-    bool editable(int row, int col) const;
-    bool acceptTyped(int col, QString& text);
-    void storeTyped(int row, int col, const QString& text);
     // A press on the toolbar or one of its buttons: the caption tick and, on the right
     // button, its pop-up menu; then the toolbar takes the chosen form.
     void toolbarPressed(Qt::MouseButton button, const QPoint& globalPos);
@@ -174,7 +115,6 @@ private:
 
     WithholdingEnv m_env;
     bool m_foreign = false;
-    std::unique_ptr<WithholdingStore> m_store;
     std::unique_ptr<TaxStore> m_taxStore;
     std::unique_ptr<WithholdingReport> m_report;
     bool m_filterOpen = false;
@@ -183,27 +123,12 @@ private:
     ReportRows m_rows;
     QStringList m_totals; // the totals row as shown, by column
 
-    QToolBar* m_toolbar = nullptr;
-    QHash<QString, QAction*> m_buttons;
-    QWidget* m_picture1 = nullptr;
-    QWidget* m_picture2 = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_date = nullptr;
     QCheckBox* m_checkOnly = nullptr;
-    QLabel* m_labDept = nullptr;
-    QLabel* m_labName = nullptr;
-    QLabel* m_lblNum = nullptr;
     QLabel* m_lblWBm = nullptr;
-    ui::FlexGrid* m_grid = nullptr;
-    std::unique_ptr<ReportCellEditor> m_cellEditor;
-    QLineEdit* m_preparer = nullptr;
     QTimer* m_timer = nullptr;
-    std::unique_ptr<ui::GridPrinter> m_printer;
-    std::unique_ptr<ui::FlexGridAccess> m_gridAccess;
 
     bool m_dragging = false; // a header press started a column drag
     int m_locatePos = 0;
-    bool m_closing = false;
 };
 
 // The local-currency window.
