@@ -1,6 +1,7 @@
 #include "tax/ui/frmpersontax.h"
 
 #include "platform/ui/messageservice.h"
+#include "tax/ui/reportparts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -35,23 +36,10 @@ constexpr int twips(int t)
     return t / 15;
 }
 
-struct Button
-{
-    const char16_t* key;
-    const char16_t* caption;
-    const char16_t* picture;
-};
-
-constexpr Button kButtons[] = {
+constexpr ReportButton kButtons[] = {
     {u"Add", u"增加", u"323"},    {u"Delete", u"删除", u"326"}, {u"Save", u"保存", u"1145"},
     {u"Export", u"导出", u"365"}, {u"out", u"输出", u"307"},    {u"Exit", u"退出", u"1118"},
 };
-
-QIcon picture(const QString& number, QStyle* style)
-{
-    const QIcon icon(u":/tax/"_s + number + u".png"_s);
-    return icon.isNull() ? style->standardIcon(QStyle::SP_FileIcon) : icon;
-}
 
 // The declaration item: typed in, at most 60 characters.
 class ItemDelegate : public QStyledItemDelegate
@@ -84,14 +72,7 @@ frmPersonTax::frmPersonTax(PersonTaxEnv env, QWidget* parent)
     setWindowTitle(u"个人所得税申报项目导出"_s);
     setModal(true);
 
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"Toolbar1"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (const Button& b : kButtons) {
-        QAction* a = m_toolbar->addAction(picture(QString::fromUtf16(b.picture), style()), QString::fromUtf16(b.caption));
-        a->setObjectName(QString::fromUtf16(b.key));
-        m_buttons.insert(a->objectName(), a);
-    }
+    m_toolbar = addButtonBar(this, kButtons, m_buttons);
     connect(m_buttons.value(u"Add"_s), &QAction::triggered, this, &frmPersonTax::addRow);
     connect(m_buttons.value(u"Delete"_s), &QAction::triggered, this, &frmPersonTax::deleteRow);
     connect(m_buttons.value(u"Save"_s), &QAction::triggered, this, &frmPersonTax::save);
@@ -113,9 +94,9 @@ frmPersonTax::frmPersonTax(PersonTaxEnv env, QWidget* parent)
     m_grid->setItemDelegateForColumn(0, new ItemDelegate(m_grid));
     connect(m_grid, &QTableWidget::cellChanged, this, &frmPersonTax::itemEdited);
 
-    m_up = new QPushButton(picture(u"1219"_s, style()), QString(), this);
+    m_up = new QPushButton(taxPicture(u"1219"_s, style()), QString(), this);
     m_up->setObjectName(u"cmdUp"_s);
-    m_down = new QPushButton(picture(u"1221"_s, style()), QString(), this);
+    m_down = new QPushButton(taxPicture(u"1221"_s, style()), QString(), this);
     m_down->setObjectName(u"cmdDown"_s);
     connect(m_up, &QPushButton::clicked, this, [this] { moveRow(-1); });
     connect(m_down, &QPushButton::clicked, this, [this] { moveRow(1); });

@@ -81,7 +81,7 @@ void frmRatePaying::buildWindow()
     setWindowTitle(u"纳税所得申报表-(工资类别："_s + m_env.grade->cWjGradeName + u')');
     setProperty("helpContextId", kHelpContext);
 
-    buildToolbar(QList<ReportButton>(std::begin(kButtons), std::end(kButtons)));
+    buildToolbar(kButtons);
     connect(m_buttons.value(u"Modify"_s), &QAction::triggered, this, &frmRatePaying::mnLM_Click);
     connect(m_buttons.value(u"Set"_s), &QAction::triggered, this, &frmRatePaying::mnSLB_Click);
     // 定位 and 申报 call into the declaration documents' windows once they are there.

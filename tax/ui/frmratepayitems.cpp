@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolBar>
@@ -40,17 +39,10 @@ enum Column
     ColCount
 };
 
-struct Button
-{
-    const char16_t* key;
-    const char16_t* caption;
-    const char16_t* picture;
-};
-
-constexpr Button kButtons[] = {{u"Add", u"增加", u"323"},
-                               {u"Delete", u"删除", u"326"},
-                               {u"Save", u"保存", u"1145"},
-                               {u"Exit", u"退出", u"1118"}};
+constexpr ReportButton kButtons[] = {{u"Add", u"增加", u"323"},
+                                     {u"Delete", u"删除", u"326"},
+                                     {u"Save", u"保存", u"1145"},
+                                     {u"Exit", u"退出", u"1118"}};
 
 // The 栏目 cell: a drop-down of the field list's titles that also takes typing.
 class NameDelegate : public QStyledItemDelegate
@@ -111,15 +103,7 @@ frmRatePayItems::frmRatePayItems(frmRatePaying& report, QWidget* parent)
     setWindowTitle(u"栏目设置"_s);
     setModal(true);
 
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"Toolbar1"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (const Button& b : kButtons) {
-        QAction* a = m_toolbar->addAction(taxPicture(QString::fromUtf16(b.picture), style()),
-                                          QString::fromUtf16(b.caption));
-        a->setObjectName(QString::fromUtf16(b.key));
-        m_buttons.insert(a->objectName(), a);
-    }
+    m_toolbar = addButtonBar(this, kButtons, m_buttons);
     connect(m_buttons.value(u"Add"_s), &QAction::triggered, this, &frmRatePayItems::addRow);
     connect(m_buttons.value(u"Delete"_s), &QAction::triggered, this, &frmRatePayItems::deleteRow);
     connect(m_buttons.value(u"Save"_s), &QAction::triggered, this, &frmRatePayItems::SaveItemRows);

@@ -93,10 +93,10 @@ void WithholdingWindow::buildWindow()
     setWindowTitle((m_foreign ? u"扣缴个人所得税——外币"_s : u"个人所得税"_s) + u"-(工资类别："_s +
                    m_env.grade->cWjGradeName + u')');
 
-    QList<ReportButton> buttons;
+    std::vector<ReportButton> buttons;
     for (const Button& b : kButtons)
         if (!b.localOnly || !m_foreign)
-            buttons << b.button;
+            buttons.push_back(b.button);
     buildToolbar(buttons);
     connect(m_buttons.value(u"Modify"_s), &QAction::triggered, this, &WithholdingWindow::mnLM_Click);
     connect(m_buttons.value(u"Rate"_s), &QAction::triggered, this, &WithholdingWindow::mnSLB_Click);

@@ -3,12 +3,14 @@
 #include "shell/texthelpers.h"
 #include "tax/ui/reportcelleditor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QToolBar>
 
 namespace wj::tax {
 
@@ -22,6 +24,25 @@ QIcon taxPicture(const QString& number, QStyle* style)
 {
     const QIcon icon(u":/tax/"_s + number + u".png"_s);
     return icon.isNull() ? style->standardIcon(QStyle::SP_FileIcon) : icon;
+}
+
+QToolBar* addButtonBar(QWidget* owner, std::span<const ReportButton> buttons,
+                       QHash<QString, QAction*>& actions)
+{
+    auto* toolbar = new QToolBar(owner);
+    toolbar->setObjectName(u"Toolbar1"_s);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    for (const ReportButton& b : buttons) {
+        if (!b.key) {
+            toolbar->addSeparator();
+            continue;
+        }
+        QAction* a = toolbar->addAction(taxPicture(QString::fromUtf16(b.picture), owner->style()),
+                                        QString::fromUtf16(b.caption));
+        a->setObjectName(QString::fromUtf16(b.key));
+        actions.insert(a->objectName(), a);
+    }
+    return toolbar;
 }
 
 QLineEdit* addPreparerBox(QWidget* strip, QObject* filter)

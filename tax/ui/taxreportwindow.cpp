@@ -45,22 +45,10 @@ TaxReportWindow::TaxReportWindow(db::SuiteDatabase& db, int printTable, QWidget*
 
 TaxReportWindow::~TaxReportWindow() = default;
 
-void TaxReportWindow::buildToolbar(const QList<ReportButton>& buttons)
+void TaxReportWindow::buildToolbar(std::span<const ReportButton> buttons)
 {
-    m_toolButtons = buttons;
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"Toolbar1"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (const ReportButton& b : buttons) {
-        if (!b.key) {
-            m_toolbar->addSeparator();
-            continue;
-        }
-        QAction* a = m_toolbar->addAction(taxPicture(QString::fromUtf16(b.picture), style()),
-                                          QString::fromUtf16(b.caption));
-        a->setObjectName(QString::fromUtf16(b.key));
-        m_buttons.insert(a->objectName(), a);
-    }
+    m_toolButtons.assign(buttons.begin(), buttons.end());
+    m_toolbar = addButtonBar(this, buttons, m_buttons);
     connect(m_buttons.value(u"Print"_s), &QAction::triggered, this,
             [this] { print(shell::PrintService::Print); });
     connect(m_buttons.value(u"Preview"_s), &QAction::triggered, this,

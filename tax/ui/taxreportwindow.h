@@ -3,14 +3,16 @@
 #include "shell/printservice.h"
 #include "shell/ui/clschangetbr.h"
 #include "tax/ui/reportcelleditor.h"
+#include "tax/ui/reportparts.h"
 #include "tax/withholdingstore.h"
 
 #include <QDate>
 #include <QHash>
-#include <QList>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 class QAction;
 class QHBoxLayout;
@@ -50,14 +52,6 @@ struct TaxReportEnv
     std::function<void()> openHelp;
     // PortalServices.ParseDate; unset: ISO dates only.
     std::function<QDate(const QString&)> parseDate;
-};
-
-// A toolbar button of a tax report window, by position.
-struct ReportButton
-{
-    const char16_t* key; // nullptr: a separator
-    const char16_t* caption;
-    const char16_t* picture; // the resource picture's number
 };
 
 // What the withholding report and the income declaration have alike: a captioned
@@ -115,7 +109,7 @@ protected:
     virtual void completePrintHead(shell::PrnHead& head) const;
 
     // The toolbar with its buttons; 打印, 预览, 输出, 帮助 and 退出 are wired here.
-    void buildToolbar(const QList<ReportButton>& buttons);
+    void buildToolbar(std::span<const ReportButton> buttons);
     // The band under the toolbar; returns its bottom line (department left, head
     // count right) for the window's own parts.
     QHBoxLayout* buildBand(const QString& title);
@@ -157,7 +151,7 @@ protected:
 private:
     std::unique_ptr<WithholdingStore> m_typedStore;
     int m_printTable = 0;
-    QList<ReportButton> m_toolButtons;
+    std::vector<ReportButton> m_toolButtons;
     std::unique_ptr<ui::GridPrinter> m_printer;
     std::unique_ptr<ui::FlexGridAccess> m_gridAccess;
     bool m_closing = false;
