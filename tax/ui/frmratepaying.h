@@ -38,7 +38,7 @@ public:
     ~frmRatePaying() override;
 
     // The wait message's job 14: prepares the window and builds the report once.
-    void Wj_SDS();
+    void Wj_SDS() override;
     // Builds the report from the stored columns (also the settings dialog's OK).
     void Sds_Calc();
     // Shows a refill made by the column settings from their own grid.

@@ -48,7 +48,7 @@ public:
     ~WithholdingWindow() override;
 
     // Wj_SDS / Wj_SDSWB: prepares and fills the window.
-    void Wj_SDS();
+    void Wj_SDS() override;
     // Sds_Calc / Sds_CalcWB: true only when a filter or the taxable-only option found nothing.
     bool Sds_Calc(std::optional<QString> dept = std::nullopt,
                   std::optional<money::Decimal> rate = std::nullopt);

@@ -85,32 +85,34 @@ Decimal runRateDialog(TaxRun& run, bool show)
     return run.miRate;
 }
 
-// The withholding report window of a currency: one at a time, maximised in the
-// main window's child area, with the operator's departments taken as it opens.
-void openReportWindow(TaxRun& run, shell::ModuleRun& moduleRun, bool foreign)
+// The operator's departments (or items) from the rights service; every one
+// when no rights service is there.
+shell::AuthList operatorRights(const shell::WindowRegistry& registry, bool departments)
 {
-    static QPointer<WithholdingWindow> open[2];
-    QPointer<WithholdingWindow>& slot = open[foreign ? 1 : 0];
+    return registry.has(shell::hooks::GetAuthList)
+               ? registry.call(shell::hooks::GetAuthList, departments).value_or(shell::AuthList::none())
+               : shell::AuthList::all();
+}
+
+// A tax report window is open once: opening it again brings the open one forward.
+bool raiseOpen(QWidget* open, shell::MDIMain* main)
+{
+    if (!open)
+        return false;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget()))
+        main->mdiArea()->setActiveSubWindow(sub);
+    return true;
+}
+
+// What both report windows take from the run and the main window.
+void shareRun(TaxReportEnv& env, TaxRun& run, shell::ModuleRun& moduleRun)
+{
     shell::MDIMain* main = moduleRun.mainWindow();
-    if (slot) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(slot->parentWidget()))
-            main->mdiArea()->setActiveSubWindow(sub);
-        return;
-    }
-    WithholdingEnv env;
     env.db = run.db;
     env.login = run.login;
     env.grade = run.grade;
-    env.params = foreign ? &run.foreignParams : &run.localParams;
-    const shell::WindowRegistry& registry = main->registry();
-    env.rights = registry.has(shell::hooks::GetAuthList)
-                     ? registry.call(shell::hooks::GetAuthList, true).value_or(shell::AuthList::none())
-                     : shell::AuthList::all();
     env.main = main;
     env.print = moduleRun.printRun();
-    TaxRun* r = &run;
-    env.askRate = [r] { runRateDialog(*r, true); };
-    env.endTask = run.endTask;
     env.restoreMenus = run.restoreMenus;
     env.openHelp = [main] {
         if (QAction* help = main->menuAction(QStringLiteral("mnuML")))
@@ -118,13 +120,37 @@ void openReportWindow(TaxRun& run, shell::ModuleRun& moduleRun, bool foreign)
     };
     shell::ModuleRun* m = &moduleRun;
     env.parseDate = [m](const QString& text) { return m->services().ParseDate(text); };
+}
+
+// Fills a new report window and shows it maximised in the main window's child area.
+void showOpened(TaxReportWindow* window, shell::MDIMain* main)
+{
+    QMdiSubWindow* sub = main->addChildWindow(window);
+    window->Wj_SDS();
+    sub->showMaximized();
+}
+
+// The withholding report window of a currency: one at a time, maximised in the
+// main window's child area, with the operator's departments taken as it opens.
+void openReportWindow(TaxRun& run, shell::ModuleRun& moduleRun, bool foreign)
+{
+    static QPointer<WithholdingWindow> open[2];
+    QPointer<WithholdingWindow>& slot = open[foreign ? 1 : 0];
+    shell::MDIMain* main = moduleRun.mainWindow();
+    if (raiseOpen(slot, main))
+        return;
+    WithholdingEnv env;
+    shareRun(env, run, moduleRun);
+    env.params = foreign ? &run.foreignParams : &run.localParams;
+    const shell::WindowRegistry& registry = main->registry();
+    env.rights = operatorRights(registry, true);
+    TaxRun* r = &run;
+    env.askRate = [r] { runRateDialog(*r, true); };
+    env.endTask = run.endTask;
     // 导出: the tax exports over the report grid's persons, with the rights taken now.
     auto opened = std::make_shared<QPointer<WithholdingWindow>>();
     if (!foreign) {
-        const shell::AuthList items = registry.has(shell::hooks::GetAuthList)
-                                          ? registry.call(shell::hooks::GetAuthList, false).value_or(shell::AuthList::none())
-                                          : shell::AuthList::all();
-        env.openExport = [r, opened, departments = env.rights, items] {
+        env.openExport = [r, opened, departments = env.rights, items = operatorRights(registry, false)] {
             PersonTaxStore store(*r->db);
             PersonTaxEnv exportEnv;
             exportEnv.store = &store;
@@ -140,10 +166,8 @@ void openReportWindow(TaxRun& run, shell::ModuleRun& moduleRun, bool foreign)
     WithholdingWindow* window = foreign ? static_cast<WithholdingWindow*>(new frmSDSDSWB_f(std::move(env)))
                                         : new frmSDSDS_f(std::move(env));
     *opened = window;
-    QMdiSubWindow* sub = main->addChildWindow(window);
-    window->Wj_SDS();
     slot = window;
-    sub->showMaximized();
+    showOpened(window, main);
 }
 
 // The income declaration: one at a time, maximised in the main window's child
@@ -152,44 +176,24 @@ void openDeclarationWindow(TaxRun& run, shell::ModuleRun& moduleRun)
 {
     static QPointer<frmRatePaying> open;
     shell::MDIMain* main = moduleRun.mainWindow();
-    if (open) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget()))
-            main->mdiArea()->setActiveSubWindow(sub);
+    if (raiseOpen(open, main))
         return;
-    }
     DeclarationEnv env;
-    env.db = run.db;
-    env.login = run.login;
-    env.grade = run.grade;
+    shareRun(env, run, moduleRun);
     const shell::WindowRegistry& registry = main->registry();
-    const auto rights = [&registry](bool departments) {
-        return registry.has(shell::hooks::GetAuthList)
-                   ? registry.call(shell::hooks::GetAuthList, departments).value_or(shell::AuthList::none())
-                   : shell::AuthList::all();
-    };
-    env.departments = rights(true);
-    env.items = rights(false);
+    env.departments = operatorRights(registry, true);
+    env.items = operatorRights(registry, false);
     if (portal::PortalLogin* login = moduleRun.portalLogin())
         env.userName = login->UserName();
-    env.main = main;
-    env.print = moduleRun.printRun();
     shell::ModuleRun* m = &moduleRun;
     env.endTask = [m] {
         if (shell::TaskGate* gate = m->taskGate())
             gate->TaskEnd(QStringLiteral("WA04013"));
     };
-    env.restoreMenus = run.restoreMenus;
-    env.openHelp = [main] {
-        if (QAction* help = main->menuAction(QStringLiteral("mnuML")))
-            help->trigger();
-    };
-    env.parseDate = [m](const QString& text) { return m->services().ParseDate(text); };
     wireDeclarationDocuments(env);
     auto* window = new frmRatePaying(std::move(env));
-    QMdiSubWindow* sub = main->addChildWindow(window);
-    window->Wj_SDS();
     open = window;
-    sub->showMaximized();
+    showOpened(window, main);
 }
 
 } // namespace

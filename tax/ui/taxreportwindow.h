@@ -69,6 +69,9 @@ public:
     int iSDMonth = 0;
     bool bFound = false;
 
+    // Prepares and fills the window as it opens.
+    virtual void Wj_SDS() = 0;
+
     // Ends a pending edit as Enter would; false when the typed text was refused.
     bool commitEdit();
     void UnSelect();

@@ -1,0 +1,94 @@
+#include "shell/tests/demoaccount.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/modulerun.h"
+#include "shell/windowregistry.h"
+#include "tax/schema.h"
+#include "tax/ui/frmratepaying.h"
+#include "tax/ui/taxinstall.h"
+#include "testsupport/payrollmonthbuilder.h"
+#include "testsupport/portalfixture.h"
+#include "testsupport/scriptedmessageservice.h"
+#include "testsupport/tempdir.h"
+
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <gtest/gtest.h>
+
+namespace wj::tax {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+class TaxInstallTest : public test::PortalTest
+{
+};
+
+// The declaration's command opens one window in the main window's child area,
+// maximised, over the run's login and category; asked again while it is open,
+// it brings that window forward instead of opening a second one.
+TEST_P(TaxInstallTest, TheDeclarationOpensOnceAndComesForwardWhenAskedAgain)
+{
+    db::SuiteDatabase account;
+    {
+        auto login = loginAt(u"setup"_s, u"sup"_s);
+        ASSERT_TRUE(test::openDemoAccount(*login, account));
+        login->ExitLogin();
+    }
+    test::PayrollMonthBuilder b(account);
+    ASSERT_TRUE(account.execute(
+        u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, bOnlyWjGrade, dStart_time, cMoney, iPsn_len, "
+        "iLastMonth, iLastYear) VALUES ('000', '原始数据', 1, ?, '人民币 RMB', 4, 0, 2024)"_s,
+        {QDate(2024, 1, 1)}));
+    b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
+    b.department(u"0101"_s, u"财务科"_s).personCategory(1, u"职员"_s);
+    b.person(u"0001"_s, u"王小明"_s, u"0101"_s, 1);
+    ASSERT_TRUE(b.ok()) << b.error().toStdString();
+    ASSERT_OK(createTaxTables(account));
+    ASSERT_OK(addDeclarationConfig(account));
+
+    test::TempDir temp;
+    shell::ModuleRun run;
+    run.setTempFolder(temp.path());
+    installTaxWindows(run.registries());
+    test::ScriptedMessageService messages;
+    messages.allowUnexpectedMessages(ui::MessageService::Answer::Ok);
+    ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+    shell::MDIMain* main = run.mainWindow();
+    main->resize(1000, 600);
+    main->show();
+    QMdiArea* area = main->mdiArea();
+
+    main->registry().call(shell::hooks::Declaration);
+    const auto opened = main->findChildren<frmRatePaying*>();
+    ASSERT_EQ(opened.size(), 1);
+    frmRatePaying* w = opened.first();
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_TRUE(sub->isMaximized());
+    EXPECT_EQ(w->windowTitle(), u"纳税所得申报表-(工资类别：测试单位)"_s);
+    EXPECT_EQ(w->env().main, main);
+    EXPECT_EQ(w->env().db, &run.model());
+
+    // Another child window in front; the command brings the declaration back.
+    auto* other = area->addSubWindow(new QWidget);
+    other->show();
+    area->setActiveSubWindow(other);
+    ASSERT_NE(area->activeSubWindow(), sub);
+    main->registry().call(shell::hooks::Declaration);
+    EXPECT_EQ(main->findChildren<frmRatePaying*>().size(), 1);
+    EXPECT_EQ(area->activeSubWindow(), sub);
+
+    // Once closed, the command opens a new one.
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(main->findChildren<frmRatePaying*>().isEmpty());
+    main->registry().call(shell::hooks::Declaration);
+    EXPECT_EQ(main->findChildren<frmRatePaying*>().size(), 1);
+    EXPECT_TRUE(run.LogOff());
+}
+
+WJ_INSTANTIATE_DB_TEST(TaxInstallTest);
+
+} // namespace
+} // namespace wj::tax
