@@ -283,19 +283,12 @@ void frmRatePaying::storeTyped(int row, int col, const QString& text)
         return;
     // The totals row changes on the screen only.
     if (dataRow < m_persons) {
-        const bool date = title == u"纳税日期"_s;
         const TypedColumn column = title == u"完税证字号"_s ? TypedColumn::EndTaxNum
-                                   : date                   ? TypedColumn::DateTax
+                                   : title == u"纳税日期"_s ? TypedColumn::DateTax
                                                             : TypedColumn::Remark;
-        const QVariant stored =
-            date ? QVariant(QDate::fromString(text, u"yyyy-MM-dd"_s)) : QVariant(text.trimmed());
         // The person of a row is the 人员编号 in column 2.
-        if (const QString error = typedStore().updateTyped(m_env.grade->cWjGradeNum, iSDMonth,
-                                                           m_cells[dataRow].value(2), column, stored);
-            !error.isEmpty()) {
-            MessageService::current().error(error, kReportTitle);
+        if (!storeTypedText(m_cells[dataRow].value(2), column, text))
             return;
-        }
     }
     m_cells[dataRow][col] = text.trimmed();
     m_grid->gridModel().setValue(dataRow, col, text.trimmed());

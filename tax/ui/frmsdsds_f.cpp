@@ -433,24 +433,19 @@ bool WithholdingWindow::acceptTyped(int col, QString& text)
 void WithholdingWindow::storeTyped(int row, int col, const QString& text)
 {
     const ReportField field = m_columns.value(col).field;
-    const QVariant stored =
-        field == ReportField::DateTax ? QVariant(QDate::fromString(text, u"yyyy-MM-dd"_s)) : QVariant(text.trimmed());
     const int dataRow = row - 1;
     if (dataRow >= 0 && dataRow < m_rows.size() && isTypedField(field)) {
         WithholdingRow& w = m_rows.edit(dataRow);
         const TypedColumn column = field == ReportField::EndTaxNum ? TypedColumn::EndTaxNum
                                    : field == ReportField::DateTax ? TypedColumn::DateTax
                                                                    : TypedColumn::Remark;
-        if (const QString error =
-                typedStore().updateTyped(m_env.grade->cWjGradeNum, iSDMonth, w.person, column, stored);
-            !error.isEmpty()) {
-            MessageService::current().error(error, kReportTitle);
-        } else if (field == ReportField::EndTaxNum) {
-            w.endTaxNum = stored.toString();
-        } else if (field == ReportField::Remark) {
-            w.remark = stored.toString();
-        } else {
-            w.dateTax = stored.toDate();
+        if (const std::optional<QVariant> stored = storeTypedText(w.person, column, text)) {
+            if (field == ReportField::EndTaxNum)
+                w.endTaxNum = stored->toString();
+            else if (field == ReportField::Remark)
+                w.remark = stored->toString();
+            else
+                w.dateTax = stored->toDate();
         }
         m_grid->gridModel().setValue(
             dataRow, col, field == ReportField::DateTax ? QVariant(w.dateTax) : QVariant(text.trimmed()));

@@ -234,6 +234,21 @@ bool TaxReportWindow::acceptTypedDate(QString& text, const QDate& fallback) cons
     return true;
 }
 
+std::optional<QVariant> TaxReportWindow::storeTypedText(const QString& person, TypedColumn column,
+                                                        const QString& text)
+{
+    const QVariant stored = column == TypedColumn::DateTax
+                                ? QVariant(QDate::fromString(text, u"yyyy-MM-dd"_s))
+                                : QVariant(text.trimmed());
+    if (const QString error =
+            m_typedStore->updateTyped(reportEnv().grade->cWjGradeNum, iSDMonth, person, column, stored);
+        !error.isEmpty()) {
+        MessageService::current().error(error, kReportTitle);
+        return std::nullopt;
+    }
+    return stored;
+}
+
 void TaxReportWindow::completePrintHead(shell::PrnHead&) const {}
 
 void TaxReportWindow::print(int mode)

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -127,6 +128,10 @@ protected:
     // A date typed into the date column: empty is fallback; false (with a message)
     // when it is no date.
     bool acceptTypedDate(QString& text, const QDate& fallback) const;
+    // Stores a typed text in a person's typed column of the month: the date column
+    // the date the check left (yyyy-MM-dd), the others the trimmed text. The stored
+    // value; nothing, the store's message shown, when the store refused it.
+    std::optional<QVariant> storeTypedText(const QString& person, TypedColumn column, const QString& text);
     // Selects every data row from column 1, as a fresh build leaves the grid.
     void selectDataRows();
     void applyRowHeights();
