@@ -249,6 +249,27 @@ TEST_P(RatePayingWindowTest, ARemarkTypedGoesToTheTaxRowOfTheBusinessMonth)
     EXPECT_FALSE(w->isEditing());
 }
 
+TEST_P(RatePayingWindowTest, ARemarkTheStoreRefusesLeavesTheCellAsItWasWithTheStoresMessage)
+{
+    ScriptedMessageService messages;
+    auto w = window();
+    ui::FlexGrid* g = w->grdSDS();
+    const int remark = int(w->headers().indexOf(u"备注"_s));
+    const QString shown = g->textMatrix(1, remark);
+    ASSERT_TRUE(db().execute(u"ALTER TABLE WA_SDS RENAME TO WA_SDS_kept"_s));
+    messages.expect(::testing::_, Answer::Ok).withTitle(kReportTitle).withIcon(Icon::Critical);
+    g->setRow(1);
+    g->setCol(remark);
+    g->setFocus();
+    keyClick(g, Qt::Key_A, u"a"_s);
+    ASSERT_TRUE(w->isEditing());
+    keyClick(w->TxtAct(), Qt::Key_Return);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(w->isEditing());
+    EXPECT_EQ(g->textMatrix(1, remark), shown);
+    ASSERT_TRUE(db().execute(u"ALTER TABLE WA_SDS_kept RENAME TO WA_SDS"_s));
+}
+
 // The declaration window shares the withholding window's cell editor: the box comes
 // with its cell into view, Enter leaves the current cell where it was, and a press on
 // the header commits.
