@@ -4,13 +4,6 @@
 
 namespace wj::setup {
 
-bool storeFailed(db::SuiteDatabase& db, QString* error)
-{
-    if (error)
-        *error = db.lastError();
-    return false;
-}
-
 Result<QList<std::pair<int, QString>>> readNumberedNames(db::SuiteDatabase& db, const QString& select)
 {
     const Result<db::Rows> rows = db.rows(select);
