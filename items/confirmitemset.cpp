@@ -3,6 +3,7 @@
 #include "items/deleteitem.h"
 #include "items/itemwriter.h"
 #include "items/totals.h"
+#include "platform/core/log.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/suitedatabase.h"
@@ -95,9 +96,11 @@ ConfirmResult ConfirmItemSet::run(QList<ItemRow>& rows, QList<FormulaRow>& formu
         return result;
 
     const QList<ItemRow> rowsBefore = rows;
-    if (!write(rows, formulas, result.itemChange, m_categoryOpen && result.formulaChange, &result.error)) {
+    if (const Status written = write(rows, formulas, result.itemChange, m_categoryOpen && result.formulaChange);
+        !written.ok()) {
         rows = rowsBefore;
         result.status = ConfirmResult::Status::Failed;
+        result.error = logged(lcItems(), written.error(), u"confirming the items of "_s + m_category).text();
         return result;
     }
     result.status = ConfirmResult::Status::Saved;
@@ -204,47 +207,28 @@ bool ConfirmItemSet::checkFormulas(const QList<FormulaRow>& formulas, ConfirmRes
     return true;
 }
 
-bool ConfirmItemSet::failed(QString* error) const
+Status ConfirmItemSet::write(QList<ItemRow>& rows, const QList<FormulaRow>& formulas, bool itemChange,
+                             bool formulaChange)
 {
-    if (error && error->isEmpty())
-        *error = m_db.lastError();
-    return false;
+    return db::withTransaction(m_db, [&]() -> Status {
+        if (isMasterMode(m_mode) && itemChange) {
+            if (Status s = DropDeletedItems(*m_writer, rows, m_categoryOpen ? m_category : QString()); !s.ok())
+                return s;
+            if (Status s = saveMasterItems(rows); !s.ok())
+                return s;
+            if (Status s = renumberItems(rows); !s.ok())
+                return s;
+        }
+        if (m_mode != ItemSetMode::MasterList)
+            if (Status s = writeCategoryItems(rows); !s.ok())
+                return s;
+        if (formulaChange)
+            return SaveFormulas(formulas);
+        return {};
+    });
 }
 
-bool ConfirmItemSet::done(const db::ExecResult& r, QString* error) const
-{
-    if (r.ok)
-        return true;
-    if (error && error->isEmpty())
-        *error = r.error;
-    return false;
-}
-
-bool ConfirmItemSet::write(QList<ItemRow>& rows, const QList<FormulaRow>& formulas, bool itemChange,
-                           bool formulaChange, QString* error)
-{
-    db::Transaction tx(m_db);
-    if (!tx.active())
-        return failed(error);
-    if (isMasterMode(m_mode) && itemChange) {
-        if (!DropDeletedItems(*m_writer, rows, m_categoryOpen ? m_category : QString(), error))
-            return failed(error);
-        if (!saveMasterItems(rows, error) || !renumberItems(rows, error))
-            return failed(error);
-    }
-    if (m_mode != ItemSetMode::MasterList && !writeCategoryItems(rows, error))
-        return failed(error);
-    if (formulaChange && !SaveFormulas(formulas, error))
-        return failed(error);
-    if (const Status committed = tx.commit(); !committed.ok()) {
-        if (error && error->isEmpty())
-            *error = committed.error().detail;
-        return false;
-    }
-    return true;
-}
-
-bool ConfirmItemSet::saveMasterItems(QList<ItemRow>& rows, QString* error)
+Status ConfirmItemSet::saveMasterItems(QList<ItemRow>& rows)
 {
     struct Stored
     {
@@ -253,15 +237,12 @@ bool ConfirmItemSet::saveMasterItems(QList<ItemRow>& rows, QString* error)
         QVariant decimals;
     };
     QHash<int, Stored> stored;
-    db::SuiteRecordset rs =
-        m_db.openRecordset(u"SELECT iWjItem_id, cSetWjItemName, iSetWjItemStyle, iDecimal FROM WA_WjtblSet"_s);
-    if (!rs.isOpen()) {
-        if (error)
-            *error = rs.error();
-        return false;
-    }
-    for (; !rs.Eof(); rs.MoveNext())
-        stored.insert(rs.value(0).toInt(), {rs.value(1).toString(), rs.value(2).toInt(), rs.value(3)});
+    const Result<db::Rows> items =
+        m_db.rows(u"SELECT iWjItem_id, cSetWjItemName, iSetWjItemStyle, iDecimal FROM WA_WjtblSet"_s);
+    if (!items.ok())
+        return items.error();
+    for (const QVariantList& item : *items)
+        stored.insert(item.value(0).toInt(), {item.value(1).toString(), item.value(2).toInt(), item.value(3)});
 
     // Row by row in grid order: renames, new items, altered decimals.
     QList<int> existing;
@@ -269,36 +250,40 @@ bool ConfirmItemSet::saveMasterItems(QList<ItemRow>& rows, QString* error)
         ItemRow& row = rows[i];
         const auto it = stored.constFind(row.id);
         if (it == stored.constEnd()) {
-            if (!row.name.isEmpty() && !addItem(row, error))
-                return false;
+            if (!row.name.isEmpty())
+                if (Status added = addItem(row); !added.ok())
+                    return added;
             continue;
         }
         existing << i;
         const int id = it.key();
         if (row.name != it->name) {
             row.name = shell::AnsiLeft(row.name, 20);
-            if (!done(m_writer->execute(u"UPDATE WA_WjtblSet SET cSetWjItemName = ? WHERE iWjItem_id = ?"_s,
-                                   {row.name, id}), error))
-                return false;
+            if (const db::ExecResult r = m_writer->execute(
+                    u"UPDATE WA_WjtblSet SET cSetWjItemName = ? WHERE iWjItem_id = ?"_s, {row.name, id});
+                !r)
+                return r;
         }
         if (it->style == 0) {
             const int decimals = row.decimals.value_or(0);
-            if ((it->decimals.isNull() || it->decimals.toInt() != decimals) && !alterDecimals(id, decimals, error))
-                return false;
+            if (it->decimals.isNull() || it->decimals.toInt() != decimals)
+                if (Status altered = alterDecimals(id, decimals); !altered.ok())
+                    return altered;
         }
     }
     for (int i : existing) {
         const ItemRow& row = rows[i];
-        if (!done(m_writer->execute(u"UPDATE WA_WjtblSet SET iSetWjItemStyle = ?, iSetWjItemLenth = ?, iDecimal = ?, "
-                               "iSetWjItemProp = ? WHERE iWjItem_id = ?"_s,
-                               {styleCode(row.type), row.length, row.decimals.value_or(0), propCode(row.prop),
-                                row.id}), error))
-            return false;
+        if (const db::ExecResult r = m_writer->execute(
+                u"UPDATE WA_WjtblSet SET iSetWjItemStyle = ?, iSetWjItemLenth = ?, iDecimal = ?, "
+                "iSetWjItemProp = ? WHERE iWjItem_id = ?"_s,
+                {styleCode(row.type), row.length, row.decimals.value_or(0), propCode(row.prop), row.id});
+            !r)
+            return r;
     }
-    return true;
+    return {};
 }
 
-bool ConfirmItemSet::addItem(ItemRow& row, QString* error)
+Status ConfirmItemSet::addItem(ItemRow& row)
 {
     row.name = shell::AnsiLeft(row.name, 20);
     const bool number = row.type != ItemType::Text;
@@ -311,18 +296,21 @@ bool ConfirmItemSet::addItem(ItemRow& row, QString* error)
         u"iSetWjItemProp) "
         "VALUES (?, ?, ?, ?, ?)"_s,
         {row.name, number ? 0 : 1, length == 0 ? 1 : length, decimals, propCode(row.prop)}, u"iWjItem_id"_s);
-    const int id = key.valueOr().toInt();
-    if (id <= 0) {
-        if (error && error->isEmpty())
-            *error = key.ok() ? u"WA_WjtblSet: no id for "_s + row.name : key.error().detail;
-        return false;
-    }
-    if (!done(m_writer->addColumn(u"WA_WjData"_s, itemColumnDef(db::ident::itemColumn(id), number, decimals)), error)
-        || !done(m_writer->addColumn(u"WA_WjHZB"_s, itemColumnDef(db::ident::itemGroupColumn(id), number, decimals)),
-                 error))
-        return false;
+    if (!key.ok())
+        return key.error();
+    const int id = key->toInt();
+    if (id <= 0)
+        return Error::database(u"WA_WjtblSet: no id for "_s + row.name);
+    if (const db::ExecResult r =
+            m_writer->addColumn(u"WA_WjData"_s, itemColumnDef(db::ident::itemColumn(id), number, decimals));
+        !r)
+        return r;
+    if (const db::ExecResult r =
+            m_writer->addColumn(u"WA_WjHZB"_s, itemColumnDef(db::ident::itemGroupColumn(id), number, decimals));
+        !r)
+        return r;
     row.id = id;
-    return true;
+    return {};
 }
 
 int ConfirmItemSet::precisionFor(int id, int decimals)
@@ -332,68 +320,82 @@ int ConfirmItemSet::precisionFor(int id, int decimals)
     const auto measure = [&](const QString& table, const QString& column) {
         if (!m_db.columnExists(table, column))
             return;
-        db::SuiteRecordset rs =
-            m_db.openRecordset(u"SELECT max("_s + column + u"), min("_s + column + u") FROM "_s + table);
-        if (rs.isOpen() && !rs.Eof())
-            widest = std::max({widest, integerChars(rs.value(0)), integerChars(rs.value(1))});
+        const Result<db::Rows> range =
+            m_db.rows(u"SELECT max("_s + column + u"), min("_s + column + u") FROM "_s + table);
+        // Unmeasured, the column gets the least precision; a value that no longer
+        // fits makes the ALTER itself fail.
+        if (!range.ok())
+            logged(lcItems(), range.error(), u"the widest value of "_s + column);
+        else if (!range->isEmpty())
+            widest = std::max({widest, integerChars(range->first().value(0)), integerChars(range->first().value(1))});
     };
     measure(u"WA_WjData"_s, db::ident::itemColumn(id));
     measure(u"WA_WjHZB"_s, db::ident::itemGroupColumn(id));
     return std::max(18, widest + decimals);
 }
 
-bool ConfirmItemSet::alterDecimals(int id, int decimals, QString* error)
+Status ConfirmItemSet::alterDecimals(int id, int decimals)
 {
     const int precision = precisionFor(id, decimals);
-    const auto alter = [&](const QString& table, const QString& column) {
+    const auto alter = [&](const QString& table, const QString& column) -> Status {
         const QList<db::ColumnInfo> cols = m_db.columns(table);
         const auto c = std::find_if(cols.begin(), cols.end(), [&](const db::ColumnInfo& info) {
             return info.name.compare(column, Qt::CaseInsensitive) == 0;
         });
         if (c == cols.end())
-            return done(m_writer->addColumn(table, itemColumnDef(column, true, decimals, precision)), error);
+            return m_writer->addColumn(table, itemColumnDef(column, true, decimals, precision));
         if (c->isNumeric && c->scale == decimals && c->precision == precision)
-            return true;
-        return done(m_writer->alterColumn(table, ColumnDef::amount(column, decimals, precision)), error);
+            return {};
+        return m_writer->alterColumn(table, ColumnDef::amount(column, decimals, precision));
     };
-    return alter(u"WA_WjData"_s, db::ident::itemColumn(id)) && alter(u"WA_WjHZB"_s, db::ident::itemGroupColumn(id));
+    if (Status s = alter(u"WA_WjData"_s, db::ident::itemColumn(id)); !s.ok())
+        return s;
+    return alter(u"WA_WjHZB"_s, db::ident::itemGroupColumn(id));
 }
 
-bool ConfirmItemSet::renumberItems(const QList<ItemRow>& rows, QString* error)
+Status ConfirmItemSet::renumberItems(const QList<ItemRow>& rows)
 {
     for (int i = 0; i < rows.size(); ++i)
         if (const int id = rows[i].id)
-            if (!done(m_writer->execute(u"UPDATE WA_WjtblSet SET iWjNum = ? WHERE iWjItem_id = ?"_s, {i + 1, id}), error))
-                return false;
-    return true;
+            if (const db::ExecResult r =
+                    m_writer->execute(u"UPDATE WA_WjtblSet SET iWjNum = ? WHERE iWjItem_id = ?"_s, {i + 1, id});
+                !r)
+                return r;
+    return {};
 }
 
-bool ConfirmItemSet::writeCategoryItems(const QList<ItemRow>& rows, QString* error)
+Status ConfirmItemSet::writeCategoryItems(const QList<ItemRow>& rows)
 {
-    if (!done(m_writer->execute(u"DELETE FROM WA_WjItem WHERE cWjGradeNum = ?"_s, {m_category}), error))
-        return false;
+    if (const db::ExecResult r = m_writer->execute(u"DELETE FROM WA_WjItem WHERE cWjGradeNum = ?"_s, {m_category}); !r)
+        return r;
     int order = 0;
     for (const ItemRow& row : rows) {
         const int id = row.id;
         if (id == 0)
             continue;
-        if (!done(m_writer->execute(u"INSERT INTO WA_WjItem (cWjGradeNum, iWjItem_id, iOrder) VALUES (?, ?, ?)"_s,
-                               {m_category, id, ++order}), error))
-            return false;
+        if (const db::ExecResult r = m_writer->execute(
+                u"INSERT INTO WA_WjItem (cWjGradeNum, iWjItem_id, iOrder) VALUES (?, ?, ?)"_s, {m_category, id, ++order});
+            !r)
+            return r;
     }
-    return true;
+    return {};
 }
 
-bool ConfirmItemSet::SaveFormulas(const QList<FormulaRow>& formulas, QString* error)
+Status ConfirmItemSet::SaveFormulas(const QList<FormulaRow>& formulas)
 {
+    // Without the ids no formula could be written back: the category's formulas
+    // would be deleted and none stored.
+    const Result<db::Rows> items =
+        m_db.rows(u"SELECT iWjItem_id, cSetWjItemName FROM WA_WjtblSet ORDER BY iWjNum"_s);
+    if (!items.ok())
+        return items.error();
     QHash<QString, int> idOfName;
-    db::SuiteRecordset rs = m_db.openRecordset(u"SELECT iWjItem_id, cSetWjItemName FROM WA_WjtblSet ORDER BY iWjNum"_s);
-    for (; rs.isOpen() && !rs.Eof(); rs.MoveNext())
-        if (const QString key = rs.value(1).toString().toLower(); !idOfName.contains(key))
-            idOfName.insert(key, rs.value(0).toInt());
+    for (const QVariantList& item : *items)
+        if (const QString key = item.value(1).toString().toLower(); !idOfName.contains(key))
+            idOfName.insert(key, item.value(0).toInt());
 
-    if (!done(m_writer->execute(u"DELETE FROM WA_Formula WHERE cWjGradeNum = ?"_s, {m_category}), error))
-        return false;
+    if (const db::ExecResult r = m_writer->execute(u"DELETE FROM WA_Formula WHERE cWjGradeNum = ?"_s, {m_category}); !r)
+        return r;
     for (int i = 0; i < formulas.size(); ++i) {
         const FormulaRow& f = formulas[i];
         if ((f.formula.isEmpty() && !isSystemFixedName(f.name)) || tooLong(f.formula))
@@ -401,12 +403,13 @@ bool ConfirmItemSet::SaveFormulas(const QList<FormulaRow>& formulas, QString* er
         const auto it = idOfName.constFind(f.name.toLower());
         if (it == idOfName.constEnd())
             continue;
-        if (!done(m_writer->execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) "
-                               "VALUES (?, ?, ?, ?)"_s,
-                               {m_category, it.value(), f.formula, i}), error))
-            return false;
+        if (const db::ExecResult r = m_writer->execute(
+                u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) VALUES (?, ?, ?, ?)"_s,
+                {m_category, it.value(), f.formula, i});
+            !r)
+            return r;
     }
-    return true;
+    return {};
 }
 
 } // namespace wj::items

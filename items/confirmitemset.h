@@ -2,6 +2,7 @@
 
 #include "items/itemrules.h"
 #include "items/prompt.h"
+#include "platform/core/result.h"
 
 #include <QList>
 #include <QString>
@@ -11,7 +12,6 @@
 
 namespace wj::db {
 class SuiteDatabase;
-struct ExecResult;
 }
 namespace wj::shell {
 struct Grade;
@@ -75,17 +75,14 @@ private:
     bool formulasUnchanged(QList<FormulaRow>& formulas);
     bool checkNames(QList<ItemRow>& rows, ConfirmResult& result) const;
     bool checkFormulas(const QList<FormulaRow>& formulas, ConfirmResult& result) const;
-    bool write(QList<ItemRow>& rows, const QList<FormulaRow>& formulas, bool itemChange, bool formulaChange,
-               QString* error);
-    bool saveMasterItems(QList<ItemRow>& rows, QString* error);
-    bool addItem(ItemRow& row, QString* error);
-    bool alterDecimals(int id, int decimals, QString* error);
+    wj::Status write(QList<ItemRow>& rows, const QList<FormulaRow>& formulas, bool itemChange, bool formulaChange);
+    wj::Status saveMasterItems(QList<ItemRow>& rows);
+    wj::Status addItem(ItemRow& row);
+    wj::Status alterDecimals(int id, int decimals);
     int precisionFor(int id, int decimals);
-    bool renumberItems(const QList<ItemRow>& rows, QString* error);
-    bool writeCategoryItems(const QList<ItemRow>& rows, QString* error);
-    bool SaveFormulas(const QList<FormulaRow>& formulas, QString* error);
-    bool failed(QString* error) const;
-    bool done(const db::ExecResult& r, QString* error) const;
+    wj::Status renumberItems(const QList<ItemRow>& rows);
+    wj::Status writeCategoryItems(const QList<ItemRow>& rows);
+    wj::Status SaveFormulas(const QList<FormulaRow>& formulas);
 
     db::SuiteDatabase& m_db;
     ItemSetMode m_mode;

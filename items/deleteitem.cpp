@@ -4,7 +4,6 @@
 #include "items/itemwriter.h"
 #include "items/replaceword.h"
 #include "platform/db/identifiers.h"
-#include "platform/db/suiterecordset.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 
@@ -47,11 +46,11 @@ QSet<QString> columnNames(db::SuiteDatabase& db, const QString& table)
     return names;
 }
 
-bool removeReportColumns(ItemWriter& writer, const QString& name, const QString& openCategory, QString* error)
+Status removeReportColumns(ItemWriter& writer, const QString& name, const QString& openCategory)
 {
     db::SuiteDatabase& db = writer.database();
     if (!db.tableExists(u"WA_WjBItemTitle"_s))
-        return true;
+        return {};
     QString sql = u"SELECT DISTINCT cWjGradeNum, cExpression FROM WA_WjBItemTitle "
                   "WHERE lower(cExpression) LIKE lower(?) ESCAPE '\\'"_s;
     QVariantList params{likeContaining(name)};
@@ -59,25 +58,19 @@ bool removeReportColumns(ItemWriter& writer, const QString& name, const QString&
         sql += u" AND cWjGradeNum = ?"_s;
         params << openCategory;
     }
-    db::SuiteRecordset rs = db.openRecordset(sql, params);
-    if (!rs.isOpen()) {
-        if (error)
-            *error = rs.error();
-        return false;
-    }
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const QString expression = rs.value(1).toString();
+    const Result<db::Rows> columns = db.rows(sql, params);
+    if (!columns.ok())
+        return columns.error();
+    for (const QVariantList& row : *columns) {
+        const QString expression = row.value(1).toString();
         if (!containsWord(expression, name))
             continue;
-        const db::ExecResult r = writer.execute(
-            u"DELETE FROM WA_WjBItemTitle WHERE cWjGradeNum = ? AND cExpression = ?"_s, {rs.value(0), expression});
-        if (!r) {
-            if (error)
-                *error = r.error;
-            return false;
-        }
+        if (const db::ExecResult r = writer.execute(
+                u"DELETE FROM WA_WjBItemTitle WHERE cWjGradeNum = ? AND cExpression = ?"_s, {row.value(0), expression});
+            !r)
+            return r;
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -119,44 +112,38 @@ void removeItemRow(QList<ItemRow>& rows, int row, QList<FormulaRow>& formulas, Q
     rows.removeAt(row);
 }
 
-bool DropDeletedItems(ItemWriter& writer, const QList<ItemRow>& rows, const QString& openCategory,
-                      QString* error)
+Status DropDeletedItems(ItemWriter& writer, const QList<ItemRow>& rows, const QString& openCategory)
 {
     db::SuiteDatabase& db = writer.database();
-    const auto failed = [&](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
     QSet<int> kept;
     for (const ItemRow& r : rows)
         if (const int id = r.id)
             kept.insert(id);
-    db::SuiteRecordset items =
-        db.openRecordset(u"SELECT iWjItem_id, cSetWjItemName FROM WA_WjtblSet ORDER BY iWjItem_id"_s);
-    if (!items.isOpen())
-        return failed(items.error());
+    const Result<db::Rows> items =
+        db.rows(u"SELECT iWjItem_id, cSetWjItemName FROM WA_WjtblSet ORDER BY iWjItem_id"_s);
+    if (!items.ok())
+        return items.error();
     const QSet<QString> dataColumns = columnNames(db, u"WA_WjData"_s);
     const QSet<QString> summaryColumns = columnNames(db, u"WA_WjHZB"_s);
     const QString category = openCategory.isEmpty() ? u"000"_s : openCategory;
-    for (; !items.Eof(); items.MoveNext()) {
-        const int id = items.value(0).toInt();
-        const QString name = items.value(1).toString();
+    for (const QVariantList& item : *items) {
+        const int id = item.value(0).toInt();
+        const QString name = item.value(1).toString();
         if (id <= 6 || kept.contains(id))
             continue;
         dropIgnoringErrors(writer, dataColumns, u"WA_WjData"_s, db::ident::itemColumn(id));
         dropIgnoringErrors(writer, summaryColumns, u"WA_WjHZB"_s, db::ident::itemGroupColumn(id));
-        if (!removeReportColumns(writer, name, openCategory, error))
-            return false;
+        if (Status removed = removeReportColumns(writer, name, openCategory); !removed.ok())
+            return removed;
         if (const db::ExecResult r = writer.execute(
                 u"DELETE FROM WA_WjItem WHERE (cWjGradeNum = '000' OR cWjGradeNum = ?) AND iWjItem_id = ?"_s,
                 {category, id});
             !r)
-            return failed(r.error);
+            return r;
         if (const db::ExecResult r = writer.execute(u"DELETE FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {id}); !r)
-            return failed(r.error);
+            return r;
     }
-    return true;
+    return {};
 }
 
 } // namespace wj::items

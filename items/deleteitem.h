@@ -2,6 +2,7 @@
 
 #include "items/itemrules.h"
 #include "items/prompt.h"
+#include "platform/core/result.h"
 
 #include <QList>
 #include <QString>
@@ -36,7 +37,6 @@ void removeItemRow(QList<ItemRow>& rows, int row, QList<FormulaRow>& formulas, Q
 // holds loses its data columns (errors ignored, each in a savepoint), the
 // payroll-table columns whose expression names it as a whole word in the categories
 // concerned (the open one, or all with none open), its category rows and its master row.
-bool DropDeletedItems(ItemWriter& writer, const QList<ItemRow>& rows, const QString& openCategory,
-                      QString* error);
+Status DropDeletedItems(ItemWriter& writer, const QList<ItemRow>& rows, const QString& openCategory);
 
 } // namespace wj::items

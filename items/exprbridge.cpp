@@ -247,14 +247,12 @@ QVariant ExprBridge::EvalFormula(const QString& formula, bool evaluate, const Fo
     return m_formulaErr ? QVariant() : value;
 }
 
-bool ExprBridge::open(db::SuiteRecordset& rs, const QString& sql, const QVariantList& params, QString* error)
+Status ExprBridge::open(db::SuiteRecordset& rs, const QString& sql, const QVariantList& params)
 {
     rs = m_db.openRecordset(sql, params);
     if (rs.isOpen())
-        return true;
-    if (error)
-        *error = rs.error().isEmpty() ? m_db.lastError() : rs.error();
-    return false;
+        return {};
+    return Error::database(rs.error().isEmpty() ? m_db.lastError() : rs.error());
 }
 
 void ExprBridge::closeFormulaData()
@@ -288,79 +286,76 @@ QString ExprBridge::DataFieldList()
     return (first + rest).join(u',');
 }
 
-bool ExprBridge::OpenFormulaData(QString* error)
+Status ExprBridge::OpenFormulaData()
 {
     m_windowItems.reset();
     m_item.Close();
-    if (!open(m_item, categoryItemsSql, {m_category}, error))
-        return false;
+    if (Status s = open(m_item, categoryItemsSql, {m_category}); !s.ok())
+        return s;
     const QString fields = DataFieldList();
-    if (fields.isEmpty()) {
-        if (error)
-            *error = m_db.lastError();
-        return false;
-    }
+    if (fields.isEmpty())
+        return Error::database(m_db.lastError());
     // Only the first row is looked at: the others are not read at all.
-    if (!open(m_data,
-              m_db.dialect().limit(u"SELECT "_s + fields + u" FROM WA_WjData WHERE cWjGradeNum = ?"_s, 1),
-              {m_category}, error))
-        return false;
+    if (Status s = open(m_data, m_db.dialect().limit(u"SELECT "_s + fields + u" FROM WA_WjData WHERE cWjGradeNum = ?"_s, 1),
+                        {m_category});
+        !s.ok())
+        return s;
     m_data.MoveFirst();
     const QVariant psnNum = m_data.Eof() ? QVariant(QString()) : m_data[u"cPsn_Num"_s];
-    if (!open(m_psn, u"SELECT * FROM WA_psn WHERE cPsn_Num = ? AND cWjGradeNum = ?"_s, {psnNum, m_category}, error))
-        return false;
+    if (Status s = open(m_psn, u"SELECT * FROM WA_psn WHERE cPsn_Num = ? AND cWjGradeNum = ?"_s, {psnNum, m_category});
+        !s.ok())
+        return s;
     return openRowContext(u"SELECT * FROM WA_Dept INNER JOIN Department ON WA_Dept.cDept_Num = Department.cDepCode "
                           "WHERE WA_Dept.cWjGradeNum = ? AND WA_Dept.cDept_Num = ?"_s,
-                          {m_category}, error);
+                          {m_category});
 }
 
-bool ExprBridge::OpenFormulaData(const QList<ItemRow>& windowItems, QString* error)
+Status ExprBridge::OpenFormulaData(const QList<ItemRow>& windowItems)
 {
-    const bool opened = OpenFormulaData(error);
+    Status opened = OpenFormulaData();
     m_windowItems = windowItems;
     return opened;
 }
 
-bool ExprBridge::OpenPsnFormulaData(const QString& psnNum, QString* error)
+Status ExprBridge::OpenPsnFormulaData(const QString& psnNum)
 {
     m_windowItems.reset();
     const QString fields = DataFieldList();
-    if (fields.isEmpty()) {
-        if (error)
-            *error = m_db.lastError();
-        return false;
-    }
-    if (!open(m_data,
-              u"SELECT "_s + fields + u" FROM WA_WjData WHERE iMonth = ? AND cWjGradeNum = ? AND cPsn_Num = ?"_s,
-              {m_month, m_category, psnNum}, error))
-        return false;
-    if (!open(m_item, categoryItemsSql, {m_category}, error))
-        return false;
+    if (fields.isEmpty())
+        return Error::database(m_db.lastError());
+    if (Status s = open(m_data,
+                        u"SELECT "_s + fields + u" FROM WA_WjData WHERE iMonth = ? AND cWjGradeNum = ? AND cPsn_Num = ?"_s,
+                        {m_month, m_category, psnNum});
+        !s.ok())
+        return s;
+    if (Status s = open(m_item, categoryItemsSql, {m_category}); !s.ok())
+        return s;
     const bool row = !m_data.Eof();
     // A namesake of another category is another person.
-    if (!open(m_psn, u"SELECT * FROM WA_psn WHERE cPsn_Num = ? AND cPsn_Name = ? AND cWjGradeNum = ?"_s,
-              {row ? m_data[u"cPsn_Num"_s] : QVariant(QString()), row ? m_data[u"cPsn_Name"_s] : QVariant(QString()),
-               m_category},
-              error))
-        return false;
+    if (Status s = open(m_psn, u"SELECT * FROM WA_psn WHERE cPsn_Num = ? AND cPsn_Name = ? AND cWjGradeNum = ?"_s,
+                        {row ? m_data[u"cPsn_Num"_s] : QVariant(QString()),
+                         row ? m_data[u"cPsn_Name"_s] : QVariant(QString()), m_category});
+        !s.ok())
+        return s;
     return openRowContext(u"SELECT Department.* FROM WA_Dept INNER JOIN Department ON WA_Dept.cDept_Num = "
                           "Department.cDepCode WHERE WA_Dept.cWjGradeNum = ? AND WA_Dept.cDept_Num = ?"_s,
-                          {m_category}, error);
+                          {m_category});
 }
 
 // The department and the person category of the current data row; none without a row.
-bool ExprBridge::openRowContext(const QString& deptSql, QVariantList deptParams, QString* error)
+Status ExprBridge::openRowContext(const QString& deptSql, QVariantList deptParams)
 {
     const bool row = m_data.isOpen() && !m_data.Eof();
     const QVariant grade = row ? m_data[u"iPsnGrd_id"_s] : QVariant();
-    if (!open(m_grade, u"SELECT * FROM WA_grade WHERE iPsnGrd_id = ?"_s,
-              {grade.isNull() ? QVariant(QMetaType::fromType<int>()) : grade}, error))
-        return false;
+    if (Status s = open(m_grade, u"SELECT * FROM WA_grade WHERE iPsnGrd_id = ?"_s,
+                        {grade.isNull() ? QVariant(QMetaType::fromType<int>()) : grade});
+        !s.ok())
+        return s;
     m_dept.Close();
     if (!m_db.tableExists(u"WA_Dept"_s) || !m_db.tableExists(u"Department"_s))
-        return true;
+        return {};
     deptParams << (row ? QVariant(textOrNull(m_data[u"cDept_Num"_s])) : QVariant(QString()));
-    return open(m_dept, deptSql, deptParams, error);
+    return open(m_dept, deptSql, deptParams);
 }
 
 int ParseTextValue(const QString&, QVariant&)

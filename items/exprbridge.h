@@ -2,6 +2,7 @@
 
 #include "items/itemrules.h"
 #include "items/prompt.h"
+#include "platform/core/result.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/formula/formula.h"
 // Complete, so that callers holding the session with its run state can pass it.
@@ -126,14 +127,14 @@ public:
 
     // What a check sees: the open category's items, or the window's rows when
     // given, and one payroll row of the category with its person, department and
-    // person category. A category without payroll rows still checks. False when
-    // a statement fails.
-    bool OpenFormulaData(QString* error = nullptr);
-    bool OpenFormulaData(const QList<ItemRow>& windowItems, QString* error = nullptr);
+    // person category. A category without payroll rows still checks. An error,
+    // with the database's reason, when a statement fails.
+    Status OpenFormulaData();
+    Status OpenFormulaData(const QList<ItemRow>& windowItems);
     // The person's row of the business month in the open category, with the
     // category's items. A person without that row leaves grsWjData empty, and
-    // evaluating it fails. False when a statement fails.
-    bool OpenPsnFormulaData(const QString& psnNum, QString* error = nullptr);
+    // evaluating it fails. An error when a statement fails.
+    Status OpenPsnFormulaData(const QString& psnNum);
 
     db::SuiteRecordset& grsWjData() { return m_data; }
     db::SuiteRecordset& grsItem() { return m_item; }
@@ -148,8 +149,8 @@ public:
     QString DataFieldList();
 
 private:
-    bool openRowContext(const QString& deptCondition, QVariantList deptParams, QString* error);
-    bool open(db::SuiteRecordset& rs, const QString& sql, const QVariantList& params, QString* error);
+    Status openRowContext(const QString& deptCondition, QVariantList deptParams);
+    Status open(db::SuiteRecordset& rs, const QString& sql, const QVariantList& params);
 
     db::SuiteDatabase& m_db;
     QString m_category;

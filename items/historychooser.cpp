@@ -2,6 +2,7 @@
 
 #include "items/historyconnection.h"
 #include "items/historydata.h"
+#include "platform/core/log.h"
 #include "platform/portal/historyaccounts.h"
 #include "platform/portal/portallogin.h"
 
@@ -140,7 +141,10 @@ void HistoryChooser::InitParameter(int level)
 
 bool HistoryChooser::logIn()
 {
-    m_loggedIn = m_connection.open(m_accounts[m_account], m_years[m_year], &m_failure);
+    const Status opened = m_connection.open(m_accounts[m_account], m_years[m_year]);
+    m_loggedIn = opened.ok();
+    if (!m_loggedIn)
+        m_failure = logged(lcItems(), opened.error(), u"logging in to another account year"_s).text();
     return m_loggedIn;
 }
 

@@ -1,5 +1,6 @@
 #include "items/historyconnection.h"
 
+#include "platform/core/log.h"
 #include "platform/portal/calendar.h"
 #include "platform/portal/historyaccounts.h"
 #include "platform/portal/portallogin.h"
@@ -19,28 +20,23 @@ HistoryConnection::~HistoryConnection()
     release();
 }
 
-bool HistoryConnection::open(const QString& account, int year, QString* reason)
+Status HistoryConnection::open(const QString& account, int year)
 {
     release();
-    const auto refuse = [reason](const QString& why) {
-        if (reason)
-            *reason = why;
-        return false;
-    };
     // A year without a period 12 logs in on the first day of its last period.
     const QDate date = portal::sysdb::lastPeriodBegin(m_operator.SysDatabase(), account, year);
     if (!date.isValid())
-        return refuse(u"账套[%1]%2年度没有会计期间。"_s.arg(account).arg(year));
+        return Error{ErrorKind::Refused, u"账套[%1]%2年度没有会计期间。"_s.arg(account).arg(year), {}};
     portal::PortalLogin second;
     if (!second.LoginAs(m_operator, u"DP"_s, account, QString::number(year), date.toString(Qt::ISODate)))
-        return refuse(second.ErrText());
+        return Error{ErrorKind::Refused, second.ErrText(), {}};
     const QString connection = second.ConnectString();
     second.ExitLogin();
     if (!m_db.open(connection))
-        return refuse(m_db.lastError());
+        return Error::database(m_db.lastError());
     m_account = account;
     m_year = year;
-    return true;
+    return {};
 }
 
 void HistoryConnection::release()
@@ -103,12 +99,11 @@ private:
 
 HistoryOpener historyOpener(portal::PortalLogin& operatorLogin)
 {
-    return [&operatorLogin](const QString& account, int year,
-                            QString* reason) -> std::unique_ptr<formula::HistorySource> {
+    return [&operatorLogin](const QString& account, int year) -> Result<std::unique_ptr<formula::HistorySource>> {
         auto source = std::make_unique<ConnectedHistory>(operatorLogin);
-        if (!source->connection.open(account, year, reason))
-            return nullptr;
-        return source;
+        if (Status opened = source->connection.open(account, year); !opened.ok())
+            return opened.error();
+        return std::unique_ptr<formula::HistorySource>(std::move(source));
     };
 }
 
@@ -119,8 +114,13 @@ std::optional<money::Currency> HistoryOnDemand::sum(const formula::HistoryQuery&
         m_tried = true;
         bool whole = false;
         const int year = query.year.toInt(&whole);
-        if (m_open && whole)
-            m_source = m_open(query.account, year, &m_failure);
+        if (m_open && whole) {
+            Result<std::unique_ptr<formula::HistorySource>> opened = m_open(query.account, year);
+            if (opened.ok())
+                m_source = std::move(opened).value();
+            else
+                m_failure = logged(lcItems(), opened.error(), u"opening account year "_s + query.account).text();
+        }
     }
     if (!m_source) {
         if (error)

@@ -25,8 +25,8 @@ public:
 
     // Logs in to the account year (subsystem "DP") on the first day of its last
     // period, opens its database and ends the login again. On failure the
-    // connection is closed and reason holds the portal's or the database's words.
-    bool open(const QString& account, int year, QString* reason = nullptr);
+    // connection is closed: a refusal in the portal's words, or the database's reason.
+    Status open(const QString& account, int year);
     void release();
     bool isOpen() const { return m_db.isOpen(); }
 
@@ -43,10 +43,10 @@ private:
     int m_year = 0;
 };
 
-// Opens LSSJ's source over one account year: null, with the reason, when it
-// cannot be opened. The source owns what it opened and releases it when it goes.
+// Opens LSSJ's source over one account year, or says why it cannot be opened.
+// The source owns what it opened and releases it when it goes.
 using HistoryOpener =
-    std::function<std::unique_ptr<formula::HistorySource>(const QString& account, int year, QString* reason)>;
+    std::function<Result<std::unique_ptr<formula::HistorySource>>(const QString& account, int year)>;
 
 // The opener over the operator's own login: a HistoryConnection, and its
 // HistoryData limited to the operator's data rights in that year's category.

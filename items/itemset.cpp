@@ -4,6 +4,7 @@
 #include "items/itemwriter.h"
 #include "items/renameitem.h"
 #include "items/totals.h"
+#include "platform/core/log.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/suitedatabase.h"
 #include "shell/grade.h"
@@ -83,32 +84,31 @@ void ItemSet::editRowsAndFormulas(const std::function<void(QList<ItemRow>&, QLis
     m_formulas.setRows(formulas);
 }
 
-bool ItemSet::load(QString* error)
+Status ItemSet::load()
 {
     m_picks.clear();
     m_formulas.setRows({});
     m_probe = std::make_unique<ItemDataProbe>(m_db, m_categoryOpen ? m_category : QString());
-    if (!loadRows() || !loadReferenceNames()) {
-        if (error)
-            *error = m_db.lastError();
-        return false;
-    }
+    if (Status s = loadRows(); !s.ok())
+        return s;
+    if (Status s = loadReferenceNames(); !s.ok())
+        return s;
     if (m_categoryOpen) {
         QList<FormulaRow> formulas = loadFormulaList(m_db, m_category);
-        const bool stored =
-            m_db.exists(u"SELECT 1 FROM WA_Formula WHERE cWjGradeNum = ?"_s, {m_category}).valueOr(false);
+        const bool stored = answerOr(m_db.exists(u"SELECT 1 FROM WA_Formula WHERE cWjGradeNum = ?"_s, {m_category}),
+                                     false, lcItems(), u"stored formulas"_s);
         // The category grid is a different one: the master grid then holds no rows to add up.
         const QList<ItemRow> none;
         DefaultTotalFormulas(formulas, m_mode == ItemSetMode::Category ? none : rows(), stored,
                              m_mode == ItemSetMode::SingleCategory);
         m_formulas.setRows(formulas);
-        m_formulaPageEnabled =
-            m_db.exists(u"SELECT 1 FROM WA_psn WHERE cWjGradeNum = ?"_s, {m_category}).valueOr(false);
+        m_formulaPageEnabled = answerOr(m_db.exists(u"SELECT 1 FROM WA_psn WHERE cWjGradeNum = ?"_s, {m_category}),
+                                        false, lcItems(), u"persons of the category"_s);
     }
-    return true;
+    return {};
 }
 
-bool ItemSet::loadRows()
+Status ItemSet::loadRows()
 {
     const QString columns = u"SELECT WA_WjtblSet.iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, "
                             "iDecimal, iSetWjItemProp FROM "_s;
@@ -121,38 +121,38 @@ bool ItemSet::loadRows()
             : m_db.openRecordset(columns + u"WA_WjtblSet ORDER BY iWjNum, WA_WjtblSet.iWjItem_id"_s);
     if (!rs.isOpen()) {
         m_rows.setRows({});
-        return false;
+        return Error::database(rs.error().isEmpty() ? m_db.lastError() : rs.error());
     }
     QList<ItemRow> rows;
     for (; !rs.Eof(); rs.MoveNext())
         rows.append(rowFromRecord(rs, isMasterMode(m_mode)));
     m_rows.setRows(rows);
-    return true;
+    return {};
 }
 
-bool ItemSet::loadReferenceNames()
+Status ItemSet::loadReferenceNames()
 {
     m_referenceNames.clear();
     if (isMasterMode(m_mode)) {
-        db::SuiteRecordset rs = m_db.openRecordset(u"SELECT iNum, cWjItemName FROM WA_WjNameList ORDER BY iNum"_s);
-        if (!rs.isOpen())
-            return false;
-        for (; !rs.Eof(); rs.MoveNext())
-            m_referenceNames << rs.value(1).toString();
-        return true;
+        const Result<db::Rows> names = m_db.rows(u"SELECT iNum, cWjItemName FROM WA_WjNameList ORDER BY iNum"_s);
+        if (!names.ok())
+            return names.error();
+        for (const QVariantList& row : *names)
+            m_referenceNames << row.value(1).toString();
+        return {};
     }
-    db::SuiteRecordset rs = m_db.openRecordset(
-        u"SELECT iWjItem_id, cSetWjItemName FROM WA_WjtblSet ORDER BY iWjNum, iWjItem_id"_s);
-    if (!rs.isOpen())
-        return false;
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const int id = rs.value(0).toInt();
-        const QString name = rs.value(1).toString();
+    const Result<db::Rows> items =
+        m_db.rows(u"SELECT iWjItem_id, cSetWjItemName FROM WA_WjtblSet ORDER BY iWjNum, iWjItem_id"_s);
+    if (!items.ok())
+        return items.error();
+    for (const QVariantList& row : *items) {
+        const int id = row.value(0).toInt();
+        const QString name = row.value(1).toString();
         if (id <= 3 || name == u"代扣税"_s || name.contains(u"扣零"_s))
             continue;
         m_referenceNames << name;
     }
-    return true;
+    return {};
 }
 
 bool ItemSet::isHiddenName(const QString& name) const
@@ -451,7 +451,10 @@ bool ItemSet::checkFormula(const QString& text)
     if (text.trimmed().isEmpty())
         return true;
     bool valid = false;
-    if (m_bridge->OpenFormulaData(rows())) {
+    // Unreadable data refuses the formula as one that cannot be checked.
+    if (const Status opened = m_bridge->OpenFormulaData(rows()); !opened.ok()) {
+        logged(lcItems(), opened.error(), u"opening the formula data"_s);
+    } else {
         m_bridge->EvalFormula(text, false);
         valid = !m_bridge->gbFormulaErr();
     }
@@ -482,7 +485,10 @@ ConfirmResult ItemSet::runConfirmation(ConfirmItemSet& confirmation, QList<ItemR
     confirmation.setFormulaCheck([&](const QString& formula) {
         if (!opened) {
             opened = true;
-            readable = m_bridge->OpenFormulaData(rows);
+            const Status data = m_bridge->OpenFormulaData(rows);
+            readable = data.ok();
+            if (!readable)
+                logged(lcItems(), data.error(), u"opening the formula data"_s);
         }
         if (!readable)
             return false;

@@ -54,7 +54,7 @@ public:
     QString category() const { return m_category; }
 
     // Reads the items, the reference names and, with a category open, its formulas.
-    bool load(QString* error = nullptr);
+    Status load();
 
     const QList<ItemRow>& rows() const { return m_rows.rows(); }
     const QList<FormulaRow>& formulas() const { return m_formulas.rows(); }
@@ -124,8 +124,8 @@ public:
 private:
     void editRowsAndFormulas(const std::function<void(QList<ItemRow>&, QList<FormulaRow>&)>& change);
     ConfirmResult runConfirmation(ConfirmItemSet& confirmation, QList<ItemRow>& rows, QList<FormulaRow>& formulas);
-    bool loadRows();
-    bool loadReferenceNames();
+    Status loadRows();
+    Status loadReferenceNames();
     bool hasData(int row);
     // The row takes the name, trimmed, when it is valid and borne by no other row;
     // otherwise its name is left empty.

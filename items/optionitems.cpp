@@ -58,9 +58,8 @@ Status ReapplyItems(db::SuiteDatabase& db, const shell::Grade& grade, const shel
                     bool singleCategory)
 {
     ItemSet set(db, grade, session, singleCategory ? ItemSetMode::SingleCategory : ItemSetMode::Category);
-    QString loadError;
-    if (!set.load(&loadError))
-        return Error::database(loadError);
+    if (Status loaded = set.load(); !loaded.ok())
+        return loaded;
     const ConfirmResult result = set.confirm();
     switch (result.status) {
     case ConfirmResult::Status::Unchanged:

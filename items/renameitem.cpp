@@ -3,7 +3,7 @@
 #include "items/itemdata.h"
 #include "items/itemwriter.h"
 #include "items/replaceword.h"
-#include "platform/db/suiterecordset.h"
+#include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "shell/texthelpers.h"
@@ -16,33 +16,27 @@ namespace {
 
 // Rewrites each distinct text of table.column that may name the item; texts compare
 // exactly, so every row holding the same text gets the same rewrite.
-bool rewriteTexts(ItemWriter& writer, const QString& table, const QString& column, const QString& oldName,
-                  const QString& newName, QString* error)
+Status rewriteTexts(ItemWriter& writer, const QString& table, const QString& column, const QString& oldName,
+                    const QString& newName)
 {
     db::SuiteDatabase& db = writer.database();
-    db::SuiteRecordset rs = db.openRecordset(u"SELECT DISTINCT "_s + column + u" FROM "_s + table + u" WHERE lower("_s
-                                                 + column + u") LIKE lower(?) ESCAPE '\\'"_s,
-                                             {likeContaining(oldName)});
-    if (!rs.isOpen()) {
-        if (error)
-            *error = rs.error();
-        return false;
-    }
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const QString text = rs.value(0).toString();
+    const Result<db::Rows> texts =
+        db.rows(u"SELECT DISTINCT "_s + column + u" FROM "_s + table + u" WHERE lower("_s + column
+                    + u") LIKE lower(?) ESCAPE '\\'"_s,
+                {likeContaining(oldName)});
+    if (!texts.ok())
+        return texts.error();
+    for (const QVariantList& row : *texts) {
+        const QString text = row.value(0).toString();
         const QString rewritten = ReplaceWord(text, oldName, newName);
         if (rewritten == text)
             continue;
-        const db::ExecResult r =
-            writer.execute(u"UPDATE "_s + table + u" SET "_s + column + u" = ? WHERE "_s + column + u" = ?"_s,
-                           {rewritten, text});
-        if (!r) {
-            if (error)
-                *error = r.error;
-            return false;
-        }
+        if (const db::ExecResult r = writer.execute(
+                u"UPDATE "_s + table + u" SET "_s + column + u" = ? WHERE "_s + column + u" = ?"_s, {rewritten, text});
+            !r)
+            return r;
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -79,41 +73,27 @@ Prompt renameRefusal(db::SuiteDatabase& db, const QList<ItemRow>& rows, QString&
     for (const ItemRow& row : rows)
         if (row.name.compare(newName, Qt::CaseInsensitive) == 0)
             return Prompt::plain(u"  不能使用已有的工资项目名称  "_s);
-    if (db.exists(u"SELECT 1 FROM WA_WjtblSet WHERE lower(cSetWjItemName) = lower(?)"_s, {newName})
-            .valueOr(false))
+    // Unanswered, the rename goes ahead: the name is no item's any more either way.
+    if (answerOr(db.exists(u"SELECT 1 FROM WA_WjtblSet WHERE lower(cSetWjItemName) = lower(?)"_s, {newName}), false,
+                 lcItems(), u"names of deleted items"_s))
         return Prompt::plain(u"确认退出设置后才能使用刚删除的工资项目名称  "_s);
     return {};
 }
 
-bool RenameItem(ItemWriter& writer, const QString& oldName, const QString& newName, QString* error)
+Status RenameItem(ItemWriter& writer, const QString& oldName, const QString& newName)
 {
     db::SuiteDatabase& db = writer.database();
-    const auto failed = [&] {
-        if (error && error->isEmpty())
-            *error = db.lastError();
-        return false;
-    };
-    db::Transaction tx(db);
-    if (!tx.active())
-        return failed();
-    if (!rewriteTexts(writer, u"WA_Formula"_s, u"cWjItemFormula"_s, oldName, newName, error))
-        return failed();
-    if (const db::ExecResult r =
-            writer.execute(u"UPDATE WA_WjtblSet SET cSetWjItemName = ? WHERE cSetWjItemName = ?"_s, {newName, oldName});
-        !r) {
-        if (error)
-            *error = r.error;
-        return false;
-    }
-    if (db.tableExists(u"WA_WjBItemTitle"_s)
-        && !rewriteTexts(writer, u"WA_WjBItemTitle"_s, u"cExpression"_s, oldName, newName, error))
-        return failed();
-    if (const Status committed = tx.commit(); !committed.ok()) {
-        if (error && error->isEmpty())
-            *error = committed.error().detail;
-        return false;
-    }
-    return true;
+    return db::withTransaction(db, [&]() -> Status {
+        if (Status s = rewriteTexts(writer, u"WA_Formula"_s, u"cWjItemFormula"_s, oldName, newName); !s.ok())
+            return s;
+        if (const db::ExecResult r = writer.execute(
+                u"UPDATE WA_WjtblSet SET cSetWjItemName = ? WHERE cSetWjItemName = ?"_s, {newName, oldName});
+            !r)
+            return r;
+        if (db.tableExists(u"WA_WjBItemTitle"_s))
+            return rewriteTexts(writer, u"WA_WjBItemTitle"_s, u"cExpression"_s, oldName, newName);
+        return {};
+    });
 }
 
 void renameInWindow(QList<ItemRow>& rows, int row, QList<FormulaRow>& formulas, const QString& oldName,

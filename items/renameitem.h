@@ -2,6 +2,7 @@
 
 #include "items/itemrules.h"
 #include "items/prompt.h"
+#include "platform/core/result.h"
 
 #include <QList>
 #include <QString>
@@ -27,7 +28,7 @@ Prompt renameRefusal(db::SuiteDatabase& db, const QList<ItemRow>& rows, QString&
 // Writes the new name into the item list and rewrites every category's formulas
 // and every payroll-table expression that names the item, in any letter case,
 // as a whole word; all in one transaction.
-bool RenameItem(ItemWriter& writer, const QString& oldName, const QString& newName, QString* error = nullptr);
+Status RenameItem(ItemWriter& writer, const QString& oldName, const QString& newName);
 
 // The item set-up's own copies: the grid row and the formula list.
 void renameInWindow(QList<ItemRow>& rows, int row, QList<FormulaRow>& formulas, const QString& oldName,

@@ -4,6 +4,7 @@
 #include "items/replaceword.h"
 #include "payroll/changewindowdata.h"
 #include "payroll/monthrows.h"
+#include "platform/core/log.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
@@ -134,9 +135,8 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
     items::ExprBridge bridge(m_db, m_grade, m_login);
     bridge.setHistorySource(&history);
     bridge.CreateExprObjects();
-    QString error;
-    if (!bridge.OpenFormulaData(&error)) {
-        out.message = error;
+    if (const Status opened = bridge.OpenFormulaData(); !opened.ok()) {
+        out.message = logged(lcPayroll(), opened.error(), u"opening the formula data"_s).text();
         return out;
     }
     bridge.EvalFormula(expression, false);
@@ -178,8 +178,8 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
     const Decimal limit = widthLimit(*target);
     for (qsizetype i = 0; i < rows.value().size(); ++i) {
         const QString person = rows.value()[i][0].toString();
-        if (!bridge.OpenPsnFormulaData(person, &error)) {
-            out.message = error;
+        if (const Status opened = bridge.OpenPsnFormulaData(person); !opened.ok()) {
+            out.message = logged(lcPayroll(), opened.error(), u"opening the formula data of a person"_s).text();
             return out;
         }
         const QVariant value = bridge.EvalFormula(expression, true);

@@ -57,18 +57,20 @@ bool PersonCard::open(QString* error)
             *error = why;
         return false;
     }
-    m_grades = setup::PersonCategoryStore(m_store.database()).read(&why);
-    if (!why.isEmpty()) {
+    const Result<QList<setup::PersonCategory>> grades = setup::PersonCategoryStore(m_store.database()).read();
+    if (!grades.ok()) {
         if (error)
-            *error = why;
+            *error = grades.error().text();
         return false;
     }
-    const QList<setup::Bank> banks = setup::BankStore(m_store.database()).read(&why);
-    if (!why.isEmpty()) {
+    m_grades = grades.value();
+    const Result<QList<setup::Bank>> read = setup::BankStore(m_store.database()).read();
+    if (!read.ok()) {
         if (error)
-            *error = why;
+            *error = read.error().text();
         return false;
     }
+    const QList<setup::Bank>& banks = read.value();
     m_banks.clear();
     m_carry.clear();
     for (const setup::Bank& b : banks)
@@ -76,12 +78,13 @@ bool PersonCard::open(QString* error)
             m_banks.append(b);
             m_carry.insert(b.name, Carry{});
         }
-    m_fields = setup::ExtraFieldStore(m_store.database()).read(&why);
-    if (!why.isEmpty()) {
+    const Result<QList<setup::ExtraField>> fields = setup::ExtraFieldStore(m_store.database()).read();
+    if (!fields.ok()) {
         if (error)
-            *error = why;
+            *error = fields.error().text();
         return false;
     }
+    m_fields = fields.value();
     return true;
 }
 

@@ -44,14 +44,14 @@ bool PersonList::prepare(QString* error)
 
 bool PersonList::refreshFields(QString* error)
 {
-    QString why;
-    m_fields = setup::ExtraFieldStore(m_store.database()).read(&why);
-    if (!why.isEmpty()) {
-        m_error = why;
+    const Result<QList<setup::ExtraField>> fields = setup::ExtraFieldStore(m_store.database()).read();
+    if (!fields.ok()) {
+        m_error = fields.error().text();
         if (error)
-            *error = why;
+            *error = m_error;
         return false;
     }
+    m_fields = fields.value();
     QList<int> numbers;
     for (const setup::ExtraField& f : m_fields)
         numbers << f.number;

@@ -1,5 +1,6 @@
 #include "setup/banknamelist.h"
 
+#include "platform/core/log.h"
 #include "shell/texthelpers.h"
 
 namespace wj::setup {
@@ -34,7 +35,11 @@ void BankNameList::load()
     m_deletedCarryNames.clear();
     m_highestId = 0;
     m_notice = {};
-    for (const Bank& b : m_store.read()) {
+    // An unreadable list starts like an empty one; the log keeps why.
+    const Result<QList<Bank>> banks = m_store.read();
+    if (!banks.ok())
+        logged(lcSetup(), banks.error(), u"reading the banks"_s);
+    for (const Bank& b : banks.valueOr()) {
         m_entries.append({b, QString::number(b.length), b.name, m_store.GetBankDispLen(b.name), false});
         m_highestId = qMax(m_highestId, b.id);
     }
@@ -248,9 +253,9 @@ bool BankNameList::finish()
     }
     change.deletedIds = m_deletedIds;
     change.deletedCarryNames = m_deletedCarryNames;
-    QString error;
-    if (!m_store.save(change, &error)) {
-        m_notice = Notice::saveFailed(u"银行名称保存失败："_s, error, title());
+    if (const Status saved = m_store.save(change); !saved.ok()) {
+        logged(lcSetup(), saved.error(), u"saving the banks"_s);
+        m_notice = Notice::saveFailed(u"银行名称保存失败："_s, saved.error().text(), title());
         return false;
     }
     return true;

@@ -2,9 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
-#include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
-#include "setup/storehelpers.h"
 
 namespace wj::setup {
 
@@ -17,22 +15,14 @@ const QString kCarryCaption = u"带出长度"_s;
 
 } // namespace
 
-bool BankStore::exec(const QString& sql, const QVariantList& params, QString* error)
+Result<QList<Bank>> BankStore::read()
 {
-    return m_db.execute(sql, params) || storeFailed(m_db, error);
-}
-
-QList<Bank> BankStore::read(QString* error)
-{
+    const Result<db::Rows> rows =
+        m_db.rows(u"SELECT i_id, cBank_Name, bAccLen, iNum_Len FROM WA_BankName WHERE i_id > 0 ORDER BY i_id"_s);
+    if (!rows.ok())
+        return rows.error();
     QList<Bank> out;
-    const db::SuiteRecordset rs = m_db.openRecordset(
-        u"SELECT i_id, cBank_Name, bAccLen, iNum_Len FROM WA_BankName WHERE i_id > 0 ORDER BY i_id"_s);
-    if (!rs.isOpen()) {
-        if (error)
-            *error = m_db.lastError();
-        return out;
-    }
-    for (const QVariantList& row : rs.rows())
+    for (const QVariantList& row : *rows)
         out.append({row.value(0).toInt(), row.value(1).toString().trimmed(), row.value(2).toInt() != 0,
                     row.value(3).toInt()});
     return out;
@@ -55,87 +45,102 @@ QString BankStore::GetBankDispLen(const QString& name)
     return v.isNull() || !v.isValid() ? u"0"_s : v.toString();
 }
 
-bool BankStore::SaveBankDispLen(const QString& name, const QString& length, QString* error)
+Status BankStore::SaveBankDispLen(const QString& name, const QString& length)
 {
     const Result<bool> stored = m_db.exists(
         u"SELECT 1 FROM AccInformation WHERE cSysID = ? AND cName = ? AND cCaption = ?"_s,
         {kSystem, name, kCarryCaption});
     if (!stored.ok())
-        return storeFailed(m_db, error);
+        return stored.error();
     if (stored.value())
-        return exec(
+        return m_db.execute(
             u"UPDATE AccInformation SET cDefault = ? WHERE cSysID = ? AND cName = ? AND cCaption = ?"_s,
-            {length, kSystem, name, kCarryCaption}, error);
+            {length, kSystem, name, kCarryCaption});
     // The next cID: the highest of the system's that reads as a whole number, plus one.
     qlonglong highest = 0;
-    const db::SuiteRecordset rs =
-        m_db.openRecordset(u"SELECT cID FROM AccInformation WHERE cSysID = ?"_s, {kSystem});
-    if (!rs.isOpen())
-        return storeFailed(m_db, error);
-    for (const QVariantList& row : rs.rows()) {
+    const Result<db::Rows> ids = m_db.rows(u"SELECT cID FROM AccInformation WHERE cSysID = ?"_s, {kSystem});
+    if (!ids.ok())
+        return ids.error();
+    for (const QVariantList& row : *ids) {
         bool ok = false;
         const qlonglong n = row.value(0).toString().trimmed().toLongLong(&ok);
         if (ok && n > highest)
             highest = n;
     }
-    return exec(
+    return m_db.execute(
         u"INSERT INTO AccInformation (cSysID, cID, cName, cCaption, cType, cValue, cDefault, bVisible, "
         "bEnable) VALUES (?, ?, ?, ?, 'long', NULL, ?, 0, 0)"_s,
-        {kSystem, QString::number(highest + 1), name, kCarryCaption, length}, error);
+        {kSystem, QString::number(highest + 1), name, kCarryCaption, length});
 }
 
-bool BankStore::DeleteBankDispLen(const QString& name, QString* error)
+Status BankStore::DeleteBankDispLen(const QString& name)
 {
-    return exec(u"DELETE FROM AccInformation WHERE cSysID = ? AND cCaption = ? AND cName = ?"_s,
-                {kSystem, kCarryCaption, name}, error);
+    return m_db.execute(u"DELETE FROM AccInformation WHERE cSysID = ? AND cCaption = ? AND cName = ?"_s,
+                        {kSystem, kCarryCaption, name});
 }
 
-bool BankStore::save(const BankListChange& change, QString* error)
+Status BankStore::save(const BankListChange& change)
 {
     // The bank file formats belong to the pay-out subsystem: only those the account has.
     QStringList formatTables;
     for (const QString& table : {u"WA_Bank"_s, u"WA_Bank_Set"_s, u"WA_BankPar"_s, u"WA_BankTop"_s})
         if (m_db.tableExists(table))
             formatTables << table;
-    db::Transaction tx(m_db);
-    if (!tx.active())
-        return storeFailed(m_db, error);
-    // Deleted banks go first, so that a remaining bank may take a deleted one's name.
-    for (const int id : change.deletedIds) {
-        for (const QString& table : formatTables)
-            if (!exec(u"DELETE FROM "_s + table + u" WHERE i_id = ?"_s, {id}, error))
-                return false;
-        if (!exec(u"UPDATE WA_psn SET cAccount = '', i_id = 0 WHERE i_id = ?"_s, {id}, error) ||
-            !exec(u"DELETE FROM WA_BankName WHERE i_id = ?"_s, {id}, error))
-            return false;
-    }
-    for (const QString& name : change.deletedCarryNames)
-        if (!DeleteBankDispLen(name, error))
-            return false;
-    for (const BankListChange::Entry& e : change.entries) {
-        const Bank& b = e.bank;
-        const QVariantList values = {b.name, b.fixedLength ? 1 : 0, b.length, b.id};
-        const Result<bool> stored = m_db.exists(u"SELECT 1 FROM WA_BankName WHERE i_id = ?"_s, {b.id});
-        if (!stored.ok())
-            return storeFailed(m_db, error);
-        if (!stored.value()) {
-            if (!exec(u"INSERT INTO WA_BankName (cBank_Name, bAccLen, iNum_Len, i_id) VALUES (?, ?, ?, ?)"_s,
-                      values, error))
-                return false;
-        } else if (!exec(u"UPDATE WA_BankName SET cBank_Name = ?, bAccLen = ?, iNum_Len = ? WHERE i_id = ?"_s,
-                         values, error) ||
-                   (formatTables.contains(u"WA_Bank"_s) &&
-                    !exec(u"UPDATE WA_Bank SET cBank_Name = ? WHERE i_id = ?"_s, {b.name, b.id}, error))) {
-            return false;
+    return db::withTransaction(m_db, [&]() -> Status {
+        // Deleted banks go first, so that a remaining bank may take a deleted one's name.
+        for (const int id : change.deletedIds) {
+            for (const QString& table : formatTables)
+                if (const db::ExecResult r = m_db.execute(u"DELETE FROM "_s + table + u" WHERE i_id = ?"_s, {id}); !r)
+                    return r;
+            if (const db::ExecResult r =
+                    m_db.execute(u"UPDATE WA_psn SET cAccount = '', i_id = 0 WHERE i_id = ?"_s, {id});
+                !r)
+                return r;
+            if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_BankName WHERE i_id = ?"_s, {id}); !r)
+                return r;
         }
-        if (!e.storedName.isEmpty() && e.storedName != b.name &&
-            !exec(u"UPDATE AccInformation SET cName = ? WHERE cSysID = ? AND cCaption = ? AND cName = ?"_s,
-                  {b.name, kSystem, kCarryCaption, e.storedName}, error))
-            return false;
-        if (!e.carry.isEmpty() && !SaveBankDispLen(b.name, e.carry, error))
-            return false;
+        for (const QString& name : change.deletedCarryNames)
+            if (Status removed = DeleteBankDispLen(name); !removed.ok())
+                return removed;
+        for (const BankListChange::Entry& e : change.entries)
+            if (Status saved = saveEntry(e, formatTables.contains(u"WA_Bank"_s)); !saved.ok())
+                return saved;
+        return {};
+    });
+}
+
+Status BankStore::saveEntry(const BankListChange::Entry& e, bool renameInFormats)
+{
+    const Bank& b = e.bank;
+    const QVariantList values = {b.name, b.fixedLength ? 1 : 0, b.length, b.id};
+    const Result<bool> stored = m_db.exists(u"SELECT 1 FROM WA_BankName WHERE i_id = ?"_s, {b.id});
+    if (!stored.ok())
+        return stored.error();
+    if (!stored.value()) {
+        if (const db::ExecResult r = m_db.execute(
+                u"INSERT INTO WA_BankName (cBank_Name, bAccLen, iNum_Len, i_id) VALUES (?, ?, ?, ?)"_s, values);
+            !r)
+            return r;
+    } else {
+        if (const db::ExecResult r = m_db.execute(
+                u"UPDATE WA_BankName SET cBank_Name = ?, bAccLen = ?, iNum_Len = ? WHERE i_id = ?"_s, values);
+            !r)
+            return r;
+        if (renameInFormats)
+            if (const db::ExecResult r =
+                    m_db.execute(u"UPDATE WA_Bank SET cBank_Name = ? WHERE i_id = ?"_s, {b.name, b.id});
+                !r)
+                return r;
     }
-    return tx.commit().ok() || storeFailed(m_db, error);
+    if (!e.storedName.isEmpty() && e.storedName != b.name)
+        if (const db::ExecResult r = m_db.execute(
+                u"UPDATE AccInformation SET cName = ? WHERE cSysID = ? AND cCaption = ? AND cName = ?"_s,
+                {b.name, kSystem, kCarryCaption, e.storedName});
+            !r)
+            return r;
+    if (!e.carry.isEmpty())
+        return SaveBankDispLen(b.name, e.carry);
+    return {};
 }
 
 } // namespace wj::setup

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/result.h"
+
 #include <QList>
 #include <QString>
 
@@ -42,23 +44,24 @@ public:
     {}
 
     // The banks in id order: the reader of the person card.
-    QList<Bank> read(QString* error = nullptr);
+    Result<QList<Bank>> read();
     // A person of any category has the bank.
     bool inUse(int id);
 
     // The carry length as text; "0" without a row or value.
     QString GetBankDispLen(const QString& name);
-    bool SaveBankDispLen(const QString& name, const QString& length, QString* error = nullptr);
-    bool DeleteBankDispLen(const QString& name, QString* error = nullptr);
+    Status SaveBankDispLen(const QString& name, const QString& length);
+    Status DeleteBankDispLen(const QString& name);
 
     // Writes the window's list in one transaction: rows added or updated (a
     // rename renames the bank in WA_Bank of every category and carries its
     // carry row along), the carry lengths, and for each deleted bank its format
     // rows of every category, its persons' bank and account, and its row.
-    bool save(const BankListChange& change, QString* error = nullptr);
+    Status save(const BankListChange& change);
 
 private:
-    bool exec(const QString& sql, const QVariantList& params, QString* error);
+    // One added or updated bank, with its carry row.
+    Status saveEntry(const BankListChange::Entry& entry, bool renameInFormats);
 
     db::SuiteDatabase& m_db;
 };

@@ -1,5 +1,7 @@
 #include "setup/extrafieldlist.h"
 
+#include "platform/core/log.h"
+
 namespace wj::setup {
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,7 +18,11 @@ ExtraFieldList::ExtraFieldList(db::SuiteDatabase& db)
 
 void ExtraFieldList::load()
 {
-    m_entries = m_store.read();
+    // An unreadable list shows empty; the log keeps why.
+    const Result<QList<ExtraField>> read = m_store.read();
+    if (!read.ok())
+        logged(lcSetup(), read.error(), u"reading the extra fields"_s);
+    m_entries = read.valueOr();
     m_notice = {};
     m_new = false;
     m_current = -1;
@@ -216,9 +222,9 @@ bool ExtraFieldList::finish()
 {
     if (!CheckCurrentEntry())
         return false;
-    QString error;
-    if (!m_store.save(m_entries, &error)) {
-        m_notice = Notice::saveFailed(u"附加信息保存失败："_s, error, title());
+    if (const Status saved = m_store.save(m_entries); !saved.ok()) {
+        logged(lcSetup(), saved.error(), u"saving the extra fields"_s);
+        m_notice = Notice::saveFailed(u"附加信息保存失败："_s, saved.error().text(), title());
         return false;
     }
     return true;

@@ -21,18 +21,23 @@ constexpr int kValueLength = 200;
 
 } // namespace
 
-QList<ExtraField> ExtraFieldStore::read(QString* error)
+Result<QList<ExtraField>> ExtraFieldStore::read()
 {
+    const auto rows = readNumberedNames(m_db, u"SELECT iNum, cMsgName FROM WA_PsnMsg ORDER BY iOrder, iNum"_s);
+    if (!rows.ok())
+        return rows.error();
     QList<ExtraField> out;
-    for (const auto& [number, name] :
-         readNumberedNames(m_db, u"SELECT iNum, cMsgName FROM WA_PsnMsg ORDER BY iOrder, iNum"_s, error))
+    for (const auto& [number, name] : *rows)
         out.append({number, name});
     return out;
 }
 
 ExtraField ExtraFieldStore::findByName(const QString& part)
 {
-    for (const ExtraField& f : read())
+    const Result<QList<ExtraField>> fields = read();
+    if (!fields.ok())
+        logged(lcSetup(), fields.error(), u"looking up an extra field"_s);
+    for (const ExtraField& f : fields.valueOr())
         if (f.name.contains(part))
             return f;
     return {};
@@ -48,33 +53,35 @@ bool ExtraFieldStore::hasValue(int number)
                     true, lcSetup(), u"values of an extra field"_s);
 }
 
-bool ExtraFieldStore::save(const QList<ExtraField>& fields, QString* error)
+Status ExtraFieldStore::save(const QList<ExtraField>& fields)
 {
-    db::Transaction tx(m_db);
-    if (!tx.active())
-        return storeFailed(m_db, error);
-    if (!m_db.execute(u"DELETE FROM WA_PsnMsg"_s))
-        return storeFailed(m_db, error);
-    // SQLite declares no length that limits a value: only a declared length
-    // other than the value length needs the widening.
-    QHash<QString, int> lengths;
-    for (const db::ColumnInfo& c : m_db.columns(u"WA_psn"_s))
-        lengths.insert(c.name.toLower(), c.length);
-    int order = 1;
-    for (const ExtraField& f : fields) {
-        const QString name = f.name.trimmed();
-        if (name.isEmpty() || f.number < 1 || f.number > kMaxFields)
-            continue;
-        const QString column = db::ident::extraFieldColumn(f.number);
-        if (!m_db.execute(u"INSERT INTO WA_PsnMsg (iNum, cMsgName, iMsgType, iOrder) VALUES (?, ?, ?, ?)"_s,
-                          {f.number, name, kFieldType, order}))
-            return storeFailed(m_db, error);
-        if (!m_db.isSqlite() && lengths.value(column.toLower(), kValueLength) != kValueLength &&
-            !m_db.alterColumn(u"WA_psn"_s, db::ColumnDef::text(column, kValueLength)))
-            return storeFailed(m_db, error);
-        ++order;
-    }
-    return tx.commit().ok() || storeFailed(m_db, error);
+    return db::withTransaction(m_db, [&]() -> Status {
+        if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_PsnMsg"_s); !r)
+            return r;
+        // SQLite declares no length that limits a value: only a declared length
+        // other than the value length needs the widening.
+        QHash<QString, int> lengths;
+        for (const db::ColumnInfo& c : m_db.columns(u"WA_psn"_s))
+            lengths.insert(c.name.toLower(), c.length);
+        int order = 1;
+        for (const ExtraField& f : fields) {
+            const QString name = f.name.trimmed();
+            if (name.isEmpty() || f.number < 1 || f.number > kMaxFields)
+                continue;
+            const QString column = db::ident::extraFieldColumn(f.number);
+            if (const db::ExecResult r = m_db.execute(
+                    u"INSERT INTO WA_PsnMsg (iNum, cMsgName, iMsgType, iOrder) VALUES (?, ?, ?, ?)"_s,
+                    {f.number, name, kFieldType, order});
+                !r)
+                return r;
+            if (!m_db.isSqlite() && lengths.value(column.toLower(), kValueLength) != kValueLength)
+                if (const db::ExecResult r = m_db.alterColumn(u"WA_psn"_s, db::ColumnDef::text(column, kValueLength));
+                    !r)
+                    return r;
+            ++order;
+        }
+        return {};
+    });
 }
 
 } // namespace wj::setup

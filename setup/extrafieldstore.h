@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/result.h"
+
 #include <QList>
 #include <QString>
 
@@ -26,18 +28,18 @@ public:
 
     // The fields in display order (iOrder): the reader of the person card, the
     // personnel list, the text file, the filter and the copy of persons.
-    QList<ExtraField> read(QString* error = nullptr);
+    Result<QList<ExtraField>> read();
     // The first field whose name contains the text, as the bank settings look
-    // for "身份证号"; number 0 when there is none.
+    // for "身份证号"; number 0 when there is none or the list cannot be read.
     ExtraField findByName(const QString& part);
     // Some person of any category has a value in the field: not Null and not
     // blank after trimming.
     bool hasValue(int number);
     // Rewrites the list in one transaction: the named fields in the order given,
     // with consecutive orders from 1; each field's column widened to
-    // varchar(200) where it is declared otherwise. False, with the database's
-    // reason, leaves the stored list as it was.
-    bool save(const QList<ExtraField>& fields, QString* error = nullptr);
+    // varchar(200) where it is declared otherwise. A failure, with the
+    // database's reason, leaves the stored list as it was.
+    Status save(const QList<ExtraField>& fields);
 
 private:
     db::SuiteDatabase& m_db;

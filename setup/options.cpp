@@ -1,5 +1,6 @@
 #include "setup/options.h"
 
+#include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "setup/categoryenv.h"
@@ -186,77 +187,61 @@ bool Options::referenceRate(int row, const Ask& ask, const Reference& reference)
     return true;
 }
 
-bool Options::applyItems(const QString& category, const CategoryFlags& flags, QString* error)
+Status Options::applyItems(const QString& category, const CategoryFlags& flags)
 {
     // Without the run's registries (a test that leaves them out) the items are not touched.
     const shell::OptionItemHooks hooks =
         m_env.registries ? m_env.registries->optionItems() : shell::OptionItemHooks{};
     if (hooks.ensureFixedItems)
-        if (const Status s =
-                hooks.ensureFixedItems(*m_env.db, category, {flags.withholdTax, flags.smallChange});
-            !s.ok()) {
-            *error = s.error().text();
-            return false;
-        }
-    if (flags.withholdTax && !m_store.appendTaxToDeductions(category)) {
-        *error = m_store.lastError();
-        return false;
-    }
+        if (Status s = hooks.ensureFixedItems(*m_env.db, category, {flags.withholdTax, flags.smallChange}); !s.ok())
+            return s;
+    if (flags.withholdTax && !m_store.appendTaxToDeductions(category))
+        return Error::database(m_store.lastError());
     if (!hooks.reapplyItems || !m_env.login)
-        return true;
+        return {};
     std::optional<shell::AccountRow> row = shell::readAccountRow(*m_env.db, category);
-    if (!row) {
-        *error = m_store.lastError();
-        return false;
-    }
+    if (!row)
+        return Error::database(m_store.lastError());
     // The category as it will be open after the save.
     shell::Grade grade = row->grade;
     grade.cWjGradeNum = category;
     grade.bInteger = flags.smallChange;
     grade.iInteger_DW = flags.smallChange ? flags.unit : 0;
     grade.bMinus_tax = flags.withholdTax;
-    if (const Status s = hooks.reapplyItems(*m_env.db, grade, *m_env.login, m_env.login->gbOnlyGrade);
-        !s.ok()) {
-        *error = s.error().text();
-        return false;
-    }
-    return true;
+    return hooks.reapplyItems(*m_env.db, grade, *m_env.login, m_env.login->gbOnlyGrade);
 }
 
-bool Options::write(QString* error)
+Status Options::write()
 {
     db::SuiteDatabase& db = *m_env.db;
-    const auto failed = [&] {
-        *error = db.lastError();
-        return false;
-    };
-    db::Transaction tx(db);
-    if (!tx.active())
-        return failed();
-    CategoryFlags flags{smallChange, smallChange ? unit : 0, withholdTax,
-                        m_lengthEnabled ? psnLen.trimmed().toInt() : 0};
-    const QStringList scope = m_store.scope(categoryOpen() ? number() : QString());
-    for (const QString& category : scope)
-        if (!m_store.writeFlags(category, flags))
+    const auto failed = [&] { return Error::database(db.lastError()); };
+    return db::withTransaction(db, [&]() -> Status {
+        CategoryFlags flags{smallChange, smallChange ? unit : 0, withholdTax,
+                            m_lengthEnabled ? psnLen.trimmed().toInt() : 0};
+        const QStringList scope = m_store.scope(categoryOpen() ? number() : QString());
+        for (const QString& category : scope)
+            if (!m_store.writeFlags(category, flags))
+                return failed();
+        if (single != m_wasSingle && !m_store.writeSingleMode(single))
             return failed();
-    if (single != m_wasSingle && !m_store.writeSingleMode(single))
-        return failed();
-    QList<std::pair<QString, double>> values;
-    for (const RateRow& r : rates)
-        values.append({r.month, rateValue(r.rate)});
-    if (!m_store.writeRates(number(), values) || !m_store.writeCurrency(number(), currency))
-        return failed();
-    const shell::LoginContext& login = *m_env.login;
-    if (number() != kAccountRow && m_env.accountYear() == login.giLastYear &&
-        login.giMonth == login.giLastMonth + 1 &&
-        (!shell::SetCalcFlag(db, number(), login.giMonth, false) ||
-         !shell::SetSumFlag(db, number(), login.giMonth, false)))
-        return failed();
-    // The account row holds no payroll data, and each summary rebuilds the items of '998'.
-    for (const QString& category : scope)
-        if (category != kAccountRow && category != kSummary && !applyItems(category, flags, error))
-            return false;
-    return tx.commit().ok() || failed();
+        QList<std::pair<QString, double>> values;
+        for (const RateRow& r : rates)
+            values.append({r.month, rateValue(r.rate)});
+        if (!m_store.writeRates(number(), values) || !m_store.writeCurrency(number(), currency))
+            return failed();
+        const shell::LoginContext& login = *m_env.login;
+        if (number() != kAccountRow && m_env.accountYear() == login.giLastYear &&
+            login.giMonth == login.giLastMonth + 1 &&
+            (!shell::SetCalcFlag(db, number(), login.giMonth, false) ||
+             !shell::SetSumFlag(db, number(), login.giMonth, false)))
+            return failed();
+        // The account row holds no payroll data, and each summary rebuilds the items of '998'.
+        for (const QString& category : scope)
+            if (category != kAccountRow && category != kSummary)
+                if (Status applied = applyItems(category, flags); !applied.ok())
+                    return applied;
+        return {};
+    });
 }
 
 Options::Save Options::save(const Ask& ask)
@@ -274,9 +259,9 @@ Options::Save Options::save(const Ask& ask)
     if (!categoryOpen() &&
         (!ask || !ask(u"系统将统一各工资类别的参数为当前状态。 \r\n是否继续？"_s, u"工资管理"_s)))
         return Save::Declined;
-    QString error;
-    if (!write(&error)) {
-        m_notice = Notice::saveFailed(u"选项保存失败："_s, error, title());
+    if (const Status written = write(); !written.ok()) {
+        m_notice = Notice::saveFailed(u"选项保存失败："_s,
+                                      logged(lcSetup(), written.error(), u"saving the options"_s).text(), title());
         return Save::Failed;
     }
     afterCommit();

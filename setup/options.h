@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "setup/optionsstore.h"
 #include "setup/setupnotice.h"
 
@@ -98,8 +99,8 @@ private:
     bool localCurrency() const;
     bool hasPersons();
     bool ratesInRange(bool setToOne);
-    bool write(QString* error);
-    bool applyItems(const QString& category, const CategoryFlags& flags, QString* error);
+    Status write();
+    Status applyItems(const QString& category, const CategoryFlags& flags);
     void afterCommit();
 
     CategoryEnv& m_env;

@@ -1,5 +1,6 @@
 #include "setup/personcategorylist.h"
 
+#include "platform/core/log.h"
 #include "shell/texthelpers.h"
 
 namespace wj::setup {
@@ -23,7 +24,11 @@ bool PersonCategoryList::isRefused(QChar c)
 
 void PersonCategoryList::load()
 {
-    m_entries = m_store.read();
+    // An unreadable list shows empty; the log keeps why.
+    const Result<QList<PersonCategory>> read = m_store.read();
+    if (!read.ok())
+        logged(lcSetup(), read.error(), u"reading the person categories"_s);
+    m_entries = read.valueOr();
     m_mode = Mode::None;
     m_current = m_entries.isEmpty() ? -1 : 0;
     m_box = m_entries.isEmpty() ? QString() : m_entries.first().name;
@@ -67,9 +72,10 @@ bool PersonCategoryList::checkName(const QString& name, int exceptId)
     return true;
 }
 
-PersonCategoryList::Leave PersonCategoryList::failure(const QString& reason)
+PersonCategoryList::Leave PersonCategoryList::failure(const Error& error)
 {
-    m_notice = Notice::saveFailed(u"人员类别保存失败："_s, reason, title());
+    logged(lcSetup(), error, u"saving a person category"_s);
+    m_notice = Notice::saveFailed(u"人员类别保存失败："_s, error.text(), title());
     const int keep = m_current;
     load();
     select(qMin(keep, int(m_entries.size()) - 1));
@@ -87,11 +93,10 @@ PersonCategoryList::Leave PersonCategoryList::leaveBox(const QString& text)
             return Leave::Nothing;
         if (!checkName(name, 0))
             return Leave::Refused;
-        QString error;
-        const int id = m_store.add(name, &error);
-        if (id == 0)
-            return failure(error);
-        m_entries.append({id, name});
+        const Result<int> id = m_store.add(name);
+        if (!id.ok())
+            return failure(id.error());
+        m_entries.append({*id, name});
         m_current = int(m_entries.size()) - 1;
         m_box = name;
         outcome = Leave::Saved;
@@ -104,9 +109,8 @@ PersonCategoryList::Leave PersonCategoryList::leaveBox(const QString& text)
                 m_box = entry.name;
                 return Leave::Refused;
             }
-            QString error;
-            if (!m_store.rename(entry.id, name, &error))
-                return failure(error);
+            if (const Status renamed = m_store.rename(entry.id, name); !renamed.ok())
+                return failure(renamed.error());
             entry.name = name;
             m_box = name;
             outcome = Leave::Saved;
@@ -122,9 +126,8 @@ bool PersonCategoryList::removeCurrent()
     m_notice = {};
     if (!m_canDelete || m_current < 0)
         return false;
-    QString error;
-    if (!m_store.remove(m_entries.at(m_current).id, &error)) {
-        failure(error);
+    if (const Status removed = m_store.remove(m_entries.at(m_current).id); !removed.ok()) {
+        failure(removed.error());
         return false;
     }
     m_entries.removeAt(m_current);

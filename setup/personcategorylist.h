@@ -58,7 +58,7 @@ public:
 private:
     bool checkName(const QString& name, int exceptId);
     void refreshDelete();
-    Leave failure(const QString& reason);
+    Leave failure(const Error& error);
 
     PersonCategoryStore m_store;
     QList<PersonCategory> m_entries;

@@ -8,11 +8,13 @@ namespace wj::setup {
 
 using namespace Qt::Literals::StringLiterals;
 
-QList<PersonCategory> PersonCategoryStore::read(QString* error)
+Result<QList<PersonCategory>> PersonCategoryStore::read()
 {
+    const auto rows = readNumberedNames(m_db, u"SELECT iPsnGrd_id, cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s);
+    if (!rows.ok())
+        return rows.error();
     QList<PersonCategory> out;
-    for (const auto& [id, name] :
-         readNumberedNames(m_db, u"SELECT iPsnGrd_id, cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s, error))
+    for (const auto& [id, name] : *rows)
         out.append({id, name});
     return out;
 }
@@ -37,30 +39,27 @@ bool PersonCategoryStore::nameTaken(const QString& name, int exceptId)
                     true, lcSetup(), u"person category name"_s);
 }
 
-int PersonCategoryStore::add(const QString& name, QString* error)
+Result<int> PersonCategoryStore::add(const QString& name)
 {
     const Result<QVariant> highest = m_db.scalar(u"SELECT max(iPsnGrd_id) FROM WA_grade"_s);
-    if (!highest.ok()) {
-        storeFailed(m_db, error);
-        return 0;
-    }
+    if (!highest.ok())
+        return highest.error();
     const int id = highest->isNull() ? 1 : highest->toInt() + 1;
-    if (!m_db.execute(u"INSERT INTO WA_grade (iPsnGrd_id, cPsnGrd) VALUES (?, ?)"_s, {id, name.trimmed()})) {
-        storeFailed(m_db, error);
-        return 0;
-    }
+    if (const db::ExecResult r =
+            m_db.execute(u"INSERT INTO WA_grade (iPsnGrd_id, cPsnGrd) VALUES (?, ?)"_s, {id, name.trimmed()});
+        !r)
+        return r.failure();
     return id;
 }
 
-bool PersonCategoryStore::rename(int id, const QString& name, QString* error)
+Status PersonCategoryStore::rename(int id, const QString& name)
 {
-    return m_db.execute(u"UPDATE WA_grade SET cPsnGrd = ? WHERE iPsnGrd_id = ?"_s, {name.trimmed(), id}) ||
-           storeFailed(m_db, error);
+    return m_db.execute(u"UPDATE WA_grade SET cPsnGrd = ? WHERE iPsnGrd_id = ?"_s, {name.trimmed(), id});
 }
 
-bool PersonCategoryStore::remove(int id, QString* error)
+Status PersonCategoryStore::remove(int id)
 {
-    return m_db.execute(u"DELETE FROM WA_grade WHERE iPsnGrd_id = ?"_s, {id}) || storeFailed(m_db, error);
+    return m_db.execute(u"DELETE FROM WA_grade WHERE iPsnGrd_id = ?"_s, {id});
 }
 
 } // namespace wj::setup

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/result.h"
+
 #include <QList>
 #include <QString>
 
@@ -17,8 +19,8 @@ struct PersonCategory
 };
 
 // The SQL of the person categories. Every write stands alone: the dialog writes
-// each add, rename and delete at once. A failure returns false with the
-// database's reason in *error.
+// each add, rename and delete at once. A failure keeps the database's reason
+// in the error's detail.
 class PersonCategoryStore
 {
 public:
@@ -27,16 +29,16 @@ public:
     {}
 
     // Every person category in id order; the reader of the person card and lists.
-    QList<PersonCategory> read(QString* error = nullptr);
+    Result<QList<PersonCategory>> read();
     // A person, a payroll data row, a summary row or an allocation row refers to
     // the category, in any payroll category and month.
     bool inUse(int id);
     // A category other than exceptId has this name, without regard to letter case.
     bool nameTaken(const QString& name, int exceptId = 0);
-    // Adds a category with the highest id + 1 (1 for the first); its id, 0 on failure.
-    int add(const QString& name, QString* error = nullptr);
-    bool rename(int id, const QString& name, QString* error = nullptr);
-    bool remove(int id, QString* error = nullptr);
+    // Adds a category with the highest id + 1 (1 for the first) and answers its id.
+    Result<int> add(const QString& name);
+    Status rename(int id, const QString& name);
+    Status remove(int id);
 
 private:
     db::SuiteDatabase& m_db;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/result.h"
+
 #include <QList>
 #include <QString>
 #include <utility>
@@ -10,11 +12,7 @@ class SuiteDatabase;
 
 namespace wj::setup {
 
-// Keeps the database's reason of the last failure in *error; always false.
-bool storeFailed(db::SuiteDatabase& db, QString* error);
-// The (whole number, trimmed text) rows of a two-column SELECT; empty, with
-// the reason, when it failed.
-QList<std::pair<int, QString>> readNumberedNames(db::SuiteDatabase& db, const QString& select,
-                                                 QString* error);
+// The (whole number, trimmed text) rows of a two-column SELECT, or why it failed.
+Result<QList<std::pair<int, QString>>> readNumberedNames(db::SuiteDatabase& db, const QString& select);
 
 } // namespace wj::setup

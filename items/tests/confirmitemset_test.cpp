@@ -5,6 +5,7 @@
 #include "items/totals.h"
 #include "platform/db/suiterecordset.h"
 #include "testsupport/dbfixture.h"
+#include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST_P(ConfirmTest, NewItemsGetColumnsOfTheirTypeNamedAfterTheIdTheDatabaseGave)
     account().data(u"001"_s, u"001"_s, 5, {{basic, 1000}}).data(u"001"_s, u"002"_s, 5, {{basic, 2000}});
     SetUpMode s = SetUpMode::masterList();
     ItemSet set(db(), s.grade, s.login);
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     set.editRows([](QList<ItemRow>& rows) {
         rows << fresh(u"奖金"_s, ItemType::Number, 8, 3, ItemProp::Addition)
              << fresh(u"备注"_s, ItemType::Text, 5, std::nullopt, ItemProp::Other);
@@ -127,7 +128,7 @@ TEST_P(ConfirmTest, AfterTheHighestItemWasDeletedANewItemsValuesLandInItsOwnColu
     const int bonus = account().number(u"奖金"_s);
     SetUpMode s = SetUpMode::masterList();
     ItemSet set(db(), s.grade, s.login);
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     const int row = int(set.rows().size()) - 1;
     ASSERT_EQ(set.rows()[row].name, u"奖金"_s);
     ASSERT_FALSE(set.checkDelete(row).refused);
@@ -135,7 +136,7 @@ TEST_P(ConfirmTest, AfterTheHighestItemWasDeletedANewItemsValuesLandInItsOwnColu
     ASSERT_EQ(set.confirm().status, Status::Saved);
     EXPECT_FALSE(db().columnExists(u"WA_WjData"_s, u"F_"_s + QString::number(bonus)));
 
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     set.editRows([](QList<ItemRow>& rows) { rows << fresh(u"津贴"_s, ItemType::Number, 8, 2, ItemProp::Addition); });
     ASSERT_EQ(set.confirm().status, Status::Saved);
     const int allowance = idOf(u"津贴"_s);
@@ -182,7 +183,7 @@ TEST_P(ConfirmTest, ChangedDecimalsWidenTheColumnsForTheWidestStoredValue)
     }
     SetUpMode s = SetUpMode::masterList();
     ItemSet set(db(), s.grade, s.login);
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     for (int i = 0; i < int(std::size(cases)); ++i) {
         ASSERT_TRUE(std::any_of(set.rows().cbegin(), set.rows().cend(), [&](const ItemRow& r) { return r.id == ids[i]; }));
         set.editRows([&](QList<ItemRow>& grid) {
@@ -221,7 +222,7 @@ TEST_P(ConfirmTest, AFailureAnywhereLeavesItemsColumnsAndRowsAsTheyWere)
     account().data(u"001"_s, u"001"_s, 5, {{basic, 123.45}});
     SetUpMode s = SetUpMode::masterList();
     ItemSet set(db(), s.grade, s.login);
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     const QString before = snapshot();
     ASSERT_FALSE(before.isEmpty());
 
@@ -272,7 +273,7 @@ TEST_P(ConfirmTest, AnUnchangedWindowWritesNothing)
         SCOPED_TRACE(int(itemSetMode(s.login)));
         s.grade.bMinus_tax = true; // a withheld-tax row without withholding is always a change
         ItemSet set(db(), s.grade, s.login);
-        ASSERT_TRUE(set.load());
+        ASSERT_OK(set.load());
         RecordingWriter writer(db());
         const ConfirmResult r = set.confirm(&writer);
         EXPECT_EQ(r.status, Status::Unchanged);
@@ -291,7 +292,7 @@ TEST_P(ConfirmTest, AWithheldTaxRowWithoutWithholdingIsAlwaysAChange)
             SCOPED_TRACE(testing::Message() << int(itemSetMode(s.login)) << " tax " << tax);
             s.grade.bMinus_tax = tax;
             ItemSet set(db(), s.grade, s.login);
-            ASSERT_TRUE(set.load());
+            ASSERT_OK(set.load());
             ASSERT_TRUE(std::any_of(set.rows().cbegin(), set.rows().cend(),
                                     [](const ItemRow& r) { return r.name == u"代扣税"_s; }));
             const ConfirmResult r = set.confirm();
@@ -323,7 +324,7 @@ TEST_P(ConfirmTest, ConfusingOrInvalidNamesAreRefusedBeforeAnythingIsWritten)
     SetUpMode s = SetUpMode::masterList();
     ItemSet set(db(), s.grade, s.login);
     for (const Case& c : cases) {
-        ASSERT_TRUE(set.load());
+        ASSERT_OK(set.load());
         const QString before = snapshot();
         const int newRow = int(set.rows().size());
         set.editRows([&](QList<ItemRow>& rows) { rows << fresh(c.name, ItemType::Number, 8, 2, ItemProp::Addition); });
@@ -365,7 +366,7 @@ TEST_P(ConfirmTest, ANameIsStoredOnlyWhenTheFormulasReadItAsOneName)
         SCOPED_TRACE(c.name.toStdString());
         SetUpMode s = SetUpMode::single(u"001"_s);
         ItemSet set(db(), s.grade, s.login);
-        ASSERT_TRUE(set.load());
+        ASSERT_OK(set.load());
         const int newRow = int(set.rows().size());
         set.editRows([&](QList<ItemRow>& rows) { rows << fresh(c.name, ItemType::Number, 8, 2, ItemProp::Addition); });
         if (c.legal)
@@ -392,7 +393,7 @@ TEST_P(ConfirmTest, ANameIsStoredOnlyWhenTheFormulasReadItAsOneName)
     // Every formula the category keeps is one the checker reads.
     SetUpMode s = SetUpMode::single(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     const QList<FormulaRow> stored = loadFormulaList(db(), u"001"_s);
     EXPECT_EQ(stored.size(), 6);
     for (const FormulaRow& f : stored)
@@ -407,7 +408,7 @@ TEST_P(ConfirmTest, SingleCategoryKeepsTheMasterListAndTheCategoryInGridOrder)
     account().category(u"001"_s, {1, 2, 3, basic, rent});
     SetUpMode s = SetUpMode::single(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     EXPECT_EQ(set.formulas().size(), 3) << "a category without formulas starts with the three totals";
     set.editRows([](QList<ItemRow>& rows) { rows.insert(3, fresh(u"奖金"_s, ItemType::Number, 8, 2, ItemProp::Addition)); });
     set.moveRow(int(set.rows().size()) - 1, -1); // 房租 above 基本工资
@@ -443,7 +444,7 @@ TEST_P(ConfirmTest, ACategoryTakesItemsFromTheListAndItsTotalsFollow)
         SetUpMode s = SetUpMode::category(u"001"_s);
         s.grade.bMinus_tax = tax;
         ItemSet set(db(), s.grade, s.login);
-        ASSERT_TRUE(set.load());
+        ASSERT_OK(set.load());
         EXPECT_FALSE(set.referenceNames().contains(u"代扣税"_s));
         EXPECT_FALSE(set.referenceNames().contains(u"应发合计"_s));
         if (!tax) {
@@ -476,7 +477,7 @@ TEST_P(ConfirmTest, AFormulaOf400BytesIsRefusedAndNothingIsWritten)
     // 0: 12.5 KB of brackets, which once overflowed the checker's stack.
     for (int bytes : {400, 399, 0}) {
         ItemSet set(db(), s.grade, s.login);
-        ASSERT_TRUE(set.load());
+        ASSERT_OK(set.load());
         // "基本工资*1" is 10 bytes; blanks fill up to the length wanted.
         const QString text = bytes ? QString(u"基本工资*1"_s + QString(bytes - 10, u' '))
                                    : QString(u"("_s.repeated(6237) + u'1' + u")"_s.repeated(6237));
@@ -509,7 +510,7 @@ TEST_P(ConfirmTest, ARebuiltTotalTooLongToStoreIsToldAndLeftOutWhileTheRestIsSav
     account().formula(u"001"_s, 1, names.first(), 0).formula(u"001"_s, 2, QString(), 1).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 2);
     SetUpMode s = SetUpMode::single(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     set.moveRow(int(set.rows().size()) - 1, -1); // a mere reordering
     set.editFormulas([&](QList<FormulaRow>& formulas) { formulas.append({names.first(), u"100"_s}); });
     const ConfirmResult r = set.confirm();
@@ -560,7 +561,7 @@ TEST_P(ConfirmTest, AnInvalidFormulaStopsTheConfirmationWithOrWithoutPayrollRows
             SCOPED_TRACE(QString::fromUtf16(c.post).toStdString());
             SetUpMode s = SetUpMode::category(u"001"_s);
             ItemSet set(db(), s.grade, s.login);
-            ASSERT_TRUE(set.load());
+            ASSERT_OK(set.load());
             const int row = set.addRow(int(set.rows().size()) - 1);
             ASSERT_TRUE(set.referencePicked(row, u"奖金"_s).isEmpty());
             set.editFormulas([&](QList<FormulaRow>& formulas) {
@@ -612,6 +613,38 @@ TEST(RebuildTotalFormulas, AddsUpTheGridWithTheTaxOnlyWhileItIsWithheld)
     EXPECT_EQ(fresh, (QList<FormulaRow>{{u"应发合计"_s, u"基本工资+奖金"_s},
                                         {u"扣款合计"_s, u"房租+水电+代扣税"_s},
                                         {u"实发合计"_s, u"应发合计-扣款合计"_s}}));
+}
+
+// The formulas are written back by the ids of their items: when those cannot be
+// read, the category's formulas must stay as they were and the confirmation fail,
+// not delete them all and report them saved.
+TEST_P(ConfirmTest, FormulasWhoseItemIdsCannotBeReadAreKeptAndTheFailureTold)
+{
+    const int basic = account().number(u"基本工资"_s);
+    const int bonus = account().number(u"奖金"_s);
+    account().category(u"001"_s, {1, 2, 3, basic, bonus});
+    account()
+        .formula(u"001"_s, 1, u"基本工资+奖金"_s, 0)
+        .formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 1)
+        .formula(u"001"_s, bonus, u"基本工资*0.1"_s, 2);
+    ASSERT_TRUE(account().ok()) << account().error().toStdString();
+    const QList<FormulaRow> stored = loadFormulaList(db(), u"001"_s);
+    ASSERT_EQ(stored.size(), 3);
+
+    QList<ItemRow> rows = account().rowsOf({1, 2, 3, basic, bonus});
+    QList<FormulaRow> formulas = stored;
+    formulas[2].formula = u"基本工资*0.2"_s;
+    // The item list loses the column the ids are read in order of.
+    ASSERT_TRUE(db().executeDdl(u"WA_WjtblSet"_s, u"ALTER TABLE WA_WjtblSet RENAME COLUMN iWjNum TO iWjNumGone"_s));
+
+    const SetUpMode s = SetUpMode::category(u"001"_s);
+    ConfirmItemSet confirmation(db(), s.grade, ItemSetMode::Category);
+    wj::test::LogCapture log;
+    const ConfirmResult r = confirmation.run(rows, formulas);
+    EXPECT_EQ(r.status, Status::Failed);
+    EXPECT_TRUE(r.error.contains(u"iWjNum"_s, Qt::CaseInsensitive)) << r.error.toStdString();
+    EXPECT_TRUE(log.contains(u"wj.items"_s, u"iWjNum"_s)) << log.dump();
+    EXPECT_EQ(loadFormulaList(db(), u"001"_s), stored);
 }
 
 WJ_INSTANTIATE_DB_TEST(ConfirmTest);

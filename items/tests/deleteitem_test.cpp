@@ -192,8 +192,7 @@ TEST_P(DeleteTest, DroppingAnItemRemovesOnlyWhatNamesIt)
     const QList<ItemRow> rows = account().rowsOf({1, 2, 3, 6, basic, extra});
     ItemWriter writer(db());
     wj::db::Transaction tx(db());
-    QString error;
-    ASSERT_TRUE(DropDeletedItems(writer, rows, u"001"_s, &error)) << error.toStdString();
+    ASSERT_OK(DropDeletedItems(writer, rows, u"001"_s));
     ASSERT_OK(tx.commit());
 
     EXPECT_FALSE(db().exists(u"SELECT 1 FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {bonus}).valueOr(false));
@@ -219,7 +218,7 @@ TEST_P(DeleteTest, DroppingAnItemRemovesOnlyWhatNamesIt)
     // Dropping again finds the columns gone and still succeeds.
     wj::db::Transaction again(db());
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjtblSet (cSetWjItemName, iSetWjItemStyle) VALUES ('孤项', 0)"_s));
-    EXPECT_TRUE(DropDeletedItems(writer, rows, u"001"_s, &error)) << error.toStdString();
+    EXPECT_OK(DropDeletedItems(writer, rows, u"001"_s));
     EXPECT_FALSE(db().exists(u"SELECT 1 FROM WA_WjtblSet WHERE cSetWjItemName = '孤项'"_s).valueOr(false));
 }
 

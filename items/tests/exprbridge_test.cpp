@@ -82,7 +82,7 @@ TEST_P(ExprBridgeTest, ChecksSeeTheWindowsItemsAndTheCategorysNamesWithOrWithout
             account().data(u"001"_s, u"0001"_s, 5, {{basic, 100}});
         const QStringList tablesBefore = db().tables();
         ExprBridge bridge(db(), session.grade, session.login);
-        ASSERT_TRUE(bridge.OpenFormulaData(window));
+        ASSERT_OK(bridge.OpenFormulaData(window));
         EXPECT_EQ(bridge.grsWjData().RecordCount(), withRow ? 1 : 0);
         for (const auto& c : cases) {
             const QString text = QString::fromUtf16(c.formula);
@@ -100,7 +100,7 @@ TEST_P(ExprBridgeTest, ChecksSeeTheWindowsItemsAndTheCategorysNamesWithOrWithout
         bridge.closeFormulaData();
 
         // Without the window's rows the category's stored items are all there is.
-        ASSERT_TRUE(bridge.OpenFormulaData());
+        ASSERT_OK(bridge.OpenFormulaData());
         bridge.EvalFormula(u"奖金+1"_s, false);
         EXPECT_TRUE(bridge.gbFormulaErr());
         bridge.EvalFormula(u"基本工资+扣款"_s, false);
@@ -118,7 +118,7 @@ TEST_P(ExprBridgeTest, ACheckSeesTheFirstRowWithItsPersonAndDepartmentOfTheCateg
     // Category '002' uses the same department and has a person of the same number.
     account().department(u"002"_s, u"0101"_s, u"销售一部"_s).person(u"002"_s, u"0001"_s, u"某0001"_s, 1);
     ExprBridge bridge(db(), session.grade, session.login);
-    ASSERT_TRUE(bridge.OpenFormulaData());
+    ASSERT_OK(bridge.OpenFormulaData());
     ASSERT_EQ(bridge.grsPsn().RecordCount(), 1);
     EXPECT_EQ(bridge.grsPsn()[u"cWjGradeNum"_s].toString(), u"001"_s);
     ASSERT_EQ(bridge.grsDept().RecordCount(), 1);
@@ -144,7 +144,7 @@ TEST_P(ExprBridgeTest, EvaluatesThePersonsRowOfTheBusinessMonthInTheOpenCategory
     QList<Prompt> shown;
     ExprBridge bridge(db(), session.grade, session.login);
     bridge.setPromptSink([&](const Prompt& p) { shown << p; });
-    ASSERT_TRUE(bridge.OpenPsnFormulaData(u"0001"_s));
+    ASSERT_OK(bridge.OpenPsnFormulaData(u"0001"_s));
     ASSERT_EQ(bridge.grsWjData().RecordCount(), 1);
     ASSERT_EQ(bridge.grsPsn().RecordCount(), 1) << "the namesake of '002' stays out";
     EXPECT_EQ(bridge.grsPsn()[u"cWjGradeNum"_s].toString(), u"001"_s);
@@ -189,7 +189,7 @@ TEST_P(ExprBridgeTest, EvaluatesThePersonsRowOfTheBusinessMonthInTheOpenCategory
     EXPECT_FALSE(bridge.gbFormulaErr());
 
     // Nobody of that number in the business month: there is nothing to evaluate.
-    ASSERT_TRUE(bridge.OpenPsnFormulaData(u"0009"_s));
+    ASSERT_OK(bridge.OpenPsnFormulaData(u"0009"_s));
     shown.clear();
     EXPECT_FALSE(bridge.EvalFormula(u"基本工资"_s, true).isValid());
     EXPECT_TRUE(bridge.gbFormulaErr());
@@ -207,10 +207,10 @@ TEST_P(ExprBridgeTest, DivisionByZeroFailsInTheBridgeAndInTheUpdateAlike)
     ExprBridge bridge(db(), session.grade, session.login);
     int messages = 0;
     bridge.setPromptSink([&](const Prompt&) { ++messages; });
-    ASSERT_TRUE(bridge.OpenPsnFormulaData(u"0001"_s));
+    ASSERT_OK(bridge.OpenPsnFormulaData(u"0001"_s));
     const QVariant first = bridge.EvalFormula(text, true);
     EXPECT_EQ(first.value<wj::money::Decimal>(), *wj::money::Decimal::fromText(u"751"));
-    ASSERT_TRUE(bridge.OpenPsnFormulaData(u"0002"_s));
+    ASSERT_OK(bridge.OpenPsnFormulaData(u"0002"_s));
     EXPECT_FALSE(bridge.EvalFormula(text, true).isValid());
     EXPECT_TRUE(bridge.gbFormulaErr());
     EXPECT_EQ(messages, 1);

@@ -58,7 +58,7 @@ TEST_P(FormulaPageTest, ANewCategoryShowsTheThreeTotalsWhichFollowTheGridAndStay
         SetUpMode s = SetUpMode::category(u"001"_s);
         s.grade.bMinus_tax = tax;
         ItemSet set(db(), s.grade, s.login);
-        ASSERT_TRUE(set.load());
+        ASSERT_OK(set.load());
         FormulaPage page(set);
         Prompt refusal;
         ASSERT_EQ(page.prepare(&refusal), -1) << refusal.text.toStdString();
@@ -90,7 +90,7 @@ TEST_P(FormulaPageTest, NewRowsGoAboveTheTotalsAndTakeTheirNameFromThePicker)
     account().formula(u"001"_s, 2, QString(), 2).formula(u"001"_s, 3, u"应发合计-扣款合计"_s, 3);
     SetUpMode s = SetUpMode::category(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     FormulaPage page(set);
     Prompt refusal;
     ASSERT_EQ(page.prepare(&refusal), -1);
@@ -149,7 +149,7 @@ TEST_P(FormulaPageTest, AFormulaIsCheckedOverTheWindowsItemsAndOnlyAValidOneIsTa
     account().department(u"001"_s, u"0101"_s, u"销售一部"_s).department(u"002"_s, u"0201"_s, u"办公室"_s);
     SetUpMode s = SetUpMode::category(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     // 津贴 picked into the category a moment ago.
     const int row = set.addRow(int(set.rows().size()) - 1);
     ASSERT_TRUE(set.referencePicked(row, u"津贴"_s).isEmpty());

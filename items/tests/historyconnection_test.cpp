@@ -10,6 +10,7 @@ using wj::items::HistoryConnection;
 using wj::items::HistoryOnDemand;
 using wj::items::historyOpener;
 using wj::formula::ErrorKind;
+using wj::Status;
 
 namespace {
 
@@ -21,8 +22,7 @@ TEST_P(HistoryConnectionTest, OpensAnotherYearUnderTheOperatorsOwnLogin)
 {
     auto sup = loginAt(u"PC-A"_s, u"sup"_s, u"2025"_s);
     HistoryConnection history(*sup);
-    QString reason;
-    ASSERT_TRUE(history.open(u"001"_s, 2024, &reason)) << reason.toStdString();
+    ASSERT_OK(history.open(u"001"_s, 2024));
     EXPECT_TRUE(history.isOpen());
     EXPECT_EQ(history.account(), u"001"_s);
     EXPECT_EQ(history.year(), 2024);
@@ -42,13 +42,14 @@ TEST_P(HistoryConnectionTest, AYearHeMayNotEnterIsRefusedWithThePortalsReason)
 {
     auto clerk = loginAt(u"PC-A"_s);
     HistoryConnection history(*clerk);
-    ASSERT_TRUE(history.open(u"001"_s, 2024));
-    QString reason;
-    EXPECT_FALSE(history.open(u"002"_s, 2024, &reason));
-    EXPECT_FALSE(reason.isEmpty());
+    ASSERT_OK(history.open(u"001"_s, 2024));
+    const Status otherAccount = history.open(u"002"_s, 2024);
+    EXPECT_FALSE(otherAccount.ok());
+    EXPECT_FALSE(otherAccount.error().text().isEmpty());
     EXPECT_FALSE(history.isOpen());
-    EXPECT_FALSE(history.open(u"001"_s, 2030, &reason));
-    EXPECT_FALSE(reason.isEmpty());
+    const Status noPeriods = history.open(u"001"_s, 2030);
+    EXPECT_FALSE(noPeriods.ok());
+    EXPECT_FALSE(noPeriods.error().text().isEmpty());
 }
 
 // What the data replace reads LSSJ through: the year opened under the operator's

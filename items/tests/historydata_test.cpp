@@ -155,7 +155,7 @@ TEST_P(HistoryDataTest, TheItemSetUpRefusesFormulasNamingIt)
 {
     SetUpMode s = SetUpMode::category(u"002"_s);
     ItemSet set(db(), s.grade, s.login);
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     EXPECT_TRUE(set.checkFormula(u"基本工资*2"_s));
     EXPECT_FALSE(set.checkFormula(u"基本工资+LSSJ(001,2005,002,1,3,\"基本工资\")"_s));
     EXPECT_TRUE(set.checkFormula(u"iff(备注=\"LSSJ(\",1,2)"_s));

@@ -46,7 +46,7 @@ TEST_P(ItemSetTest, EachModeLoadsItsRowsReferencesAndFormulaPage)
     {
         SetUpMode s = SetUpMode::masterList();
         ItemSet set(db(), s.grade, s.login);
-        ASSERT_TRUE(set.load());
+        ASSERT_OK(set.load());
         QStringList names;
         for (const ItemRow& r : set.rows())
             names << r.name;
@@ -63,7 +63,7 @@ TEST_P(ItemSetTest, EachModeLoadsItsRowsReferencesAndFormulaPage)
             account().person(u"001"_s, u"0001"_s, u"张三"_s);
         SetUpMode s = SetUpMode::category(u"001"_s);
         ItemSet set(db(), s.grade, s.login);
-        ASSERT_TRUE(set.load());
+        ASSERT_OK(set.load());
         EXPECT_EQ(set.rows().size(), 8);
         EXPECT_FALSE(set.rows()[rowOf(set, u"基本工资"_s)].decimals.has_value()) << "as stored in category mode";
         EXPECT_EQ(set.referenceNames(), (QStringList{u"基本工资"_s, u"奖金"_s, u"备注"_s}));
@@ -72,7 +72,7 @@ TEST_P(ItemSetTest, EachModeLoadsItsRowsReferencesAndFormulaPage)
     }
     SetUpMode s = SetUpMode::single(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     EXPECT_EQ(set.rows()[rowOf(set, u"基本工资"_s)].decimals, std::optional<int>(2))
         << "a Null counts as 2 in the master modes";
 }
@@ -95,7 +95,7 @@ TEST_P(ItemSetTest, HiddenRowsFollowTheCategorysTaxAndSmallChange)
         s.grade.bMinus_tax = c.tax;
         s.grade.iInteger_DW = c.unit;
         ItemSet set(db(), s.grade, s.login);
-        ASSERT_TRUE(set.load());
+        ASSERT_OK(set.load());
         QStringList hidden;
         for (int i = 0; i < set.rows().size(); ++i)
             if (set.isHidden(i))
@@ -111,7 +111,7 @@ TEST_P(ItemSetTest, CellEditingFollowsTheItemAndItsData)
     SetUpMode s = SetUpMode::masterList();
     s.grade.bMinus_tax = true;
     ItemSet set(db(), s.grade, s.login);
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     set.editRows([](QList<ItemRow>& rows) { rows << ItemRow{QString(), ItemType::Number, 8, 0, ItemProp::Unset, 0}; });
     const int fresh = int(set.rows().size()) - 1;
     const int net = rowOf(set, u"实发合计"_s);
@@ -179,7 +179,7 @@ TEST_P(ItemSetTest, EditorsKeepTheRowConsistent)
 {
     SetUpMode s = SetUpMode::masterList();
     ItemSet set(db(), s.grade, s.login);
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     const int r = set.addRow(int(set.rows().size()) - 1);
     EXPECT_EQ(set.rows()[r], (ItemRow{QString(), ItemType::Number, 8, 0, ItemProp::Unset, 0}));
 
@@ -229,7 +229,7 @@ TEST_P(ItemSetTest, AddingRefusesAnIncompleteRowFirst)
 {
     SetUpMode s = SetUpMode::category(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     struct Case
     {
         ItemRow row;
@@ -264,7 +264,7 @@ TEST_P(ItemSetTest, ReferenceNamesFillOnlyRowsBeingEntered)
     {
         SetUpMode s = SetUpMode::category(u"001"_s);
         ItemSet set(db(), s.grade, s.login);
-        ASSERT_TRUE(set.load());
+        ASSERT_OK(set.load());
         const int r = set.addRow(int(set.rows().size()) - 1);
         EXPECT_TRUE(set.referencePicked(r, u"奖金"_s).isEmpty());
         EXPECT_EQ(set.rows()[r], (ItemRow{u"奖金"_s, ItemType::Number, 5, 2, ItemProp::Addition, bonus}));
@@ -277,7 +277,7 @@ TEST_P(ItemSetTest, ReferenceNamesFillOnlyRowsBeingEntered)
     }
     SetUpMode s = SetUpMode::masterList();
     ItemSet set(db(), s.grade, s.login);
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     const int r = set.addRow(int(set.rows().size()) - 1);
     EXPECT_TRUE(set.referencePicked(r, u"岗位工资"_s).isEmpty());
     EXPECT_EQ(set.rows()[r].name, u"岗位工资"_s);
@@ -300,7 +300,7 @@ TEST_P(ItemSetTest, TheFormulaPageOpensOnlyOnValidNames)
 {
     SetUpMode s = SetUpMode::single(u"001"_s);
     ItemSet set(db(), s.grade, s.login);
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     set.editRows([](QList<ItemRow>& rows) {
         rows << ItemRow{u"基本工资"_s, ItemType::Number, 8, 2, ItemProp::Addition, 0}
              << ItemRow{u"未完成"_s, ItemType::Number, 0, 2, ItemProp::Unset, 0};
@@ -319,7 +319,7 @@ TEST_P(ItemSetTest, TheRowModelShowsTheGridsTextsAndTellsViewsOnlyWhatChanged)
 {
     SetUpMode s = SetUpMode::masterList();
     ItemSet set(db(), s.grade, s.login);
-    ASSERT_TRUE(set.load());
+    ASSERT_OK(set.load());
     ItemTableModel& model = set.rowModel();
     const auto texts = [&](int row) {
         QStringList cells;

@@ -115,8 +115,7 @@ TEST_P(RenameTest, RewritesFormulasOfEveryCategoryAndPayrollTableExpressions)
     ASSERT_TRUE(account().ok()) << account().error().toStdString();
 
     ItemWriter writer(db());
-    QString error;
-    ASSERT_TRUE(RenameItem(writer, u"奖金"_s, u"奖励"_s, &error)) << error.toStdString();
+    ASSERT_OK(RenameItem(writer, u"奖金"_s, u"奖励"_s));
     EXPECT_EQ(loadFormulaList(db(), u"001"_s),
               (QList<FormulaRow>{{u"应发合计"_s, u"基本工资+奖励"_s}, {u"奖金2"_s, u"奖金2+1"_s}}));
     EXPECT_EQ(loadFormulaList(db(), u"002"_s),
@@ -137,7 +136,7 @@ TEST_P(RenameTest, RewritesFormulasOfEveryCategoryAndPayrollTableExpressions)
     // Names of other letter case are found too.
     const int pay = account().number(u"Pay"_s);
     account().category(u"003"_s, {1, pay}).formula(u"003"_s, 1, u"PAY+pay*2"_s, 0);
-    ASSERT_TRUE(RenameItem(writer, u"Pay"_s, u"Wage"_s, &error)) << error.toStdString();
+    ASSERT_OK(RenameItem(writer, u"Pay"_s, u"Wage"_s));
     EXPECT_EQ(loadFormulaList(db(), u"003"_s).first().formula, u"Wage+Wage*2"_s);
 }
 
@@ -148,9 +147,9 @@ TEST_P(RenameTest, AFailedRenameChangesNothingAndTheWindowFollowsASuccessfulOne)
     for (const QString& step : {u"UPDATE WA_Formula"_s, u"UPDATE WA_WjtblSet"_s, u"UPDATE WA_WjBItemTitle"_s}) {
         RecordingWriter writer(db());
         writer.arm(step);
-        QString error;
-        EXPECT_FALSE(RenameItem(writer, u"奖金"_s, u"奖励"_s, &error)) << step.toStdString();
-        EXPECT_FALSE(error.isEmpty());
+        const wj::Status renamed = RenameItem(writer, u"奖金"_s, u"奖励"_s);
+        EXPECT_FALSE(renamed.ok()) << step.toStdString();
+        EXPECT_FALSE(renamed.error().detail.isEmpty());
         EXPECT_EQ(loadFormulaList(db(), u"001"_s).first().formula, u"基本工资+奖金"_s);
         EXPECT_TRUE(db().exists(u"SELECT 1 FROM WA_WjtblSet WHERE cSetWjItemName = '奖金'"_s).valueOr(false));
         EXPECT_TRUE(

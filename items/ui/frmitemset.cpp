@@ -5,6 +5,7 @@
 #include "shell/loginstate.h"
 #include "items/exprbridge.h"
 #include "items/ui/frmrename_c.h"
+#include "platform/core/log.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/messageservice.h"
 
@@ -251,9 +252,10 @@ void frmItemSet::connectItemPage()
 
 bool frmItemSet::load()
 {
-    QString error;
-    if (!m_set->load(&error)) {
-        Message::current().message(u"工资项目读取失败。\n"_s + error, Message::Icon::Warning, u"工资项目设置"_s);
+    if (const Status loaded = m_set->load(); !loaded.ok()) {
+        Message::current().message(
+            u"工资项目读取失败。\n"_s + logged(lcItems(), loaded.error(), u"reading the items"_s).text(),
+            Message::Icon::Warning, u"工资项目设置"_s);
         return false;
     }
     const bool category = m_set->mode() == ItemSetMode::Category;

@@ -2,6 +2,7 @@
 
 #include "items/itemwriter.h"
 #include "items/renameitem.h"
+#include "platform/core/log.h"
 #include "platform/ui/messageservice.h"
 
 #include <QApplication>
@@ -87,9 +88,9 @@ void frmRename_c::Command1_Click()
     }
     const QString oldName = m_oldName->text();
     ItemWriter writer(m_db);
-    QString error;
-    if (!RenameItem(writer, oldName, name, &error)) {
-        ui::MessageService::current().message(u"工资项目重命名失败，未作任何修改。\n"_s + error,
+    if (const Status renamed = RenameItem(writer, oldName, name); !renamed.ok()) {
+        logged(lcItems(), renamed.error(), u"renaming an item"_s);
+        ui::MessageService::current().message(u"工资项目重命名失败，未作任何修改。\n"_s + renamed.error().text(),
                                               ui::MessageService::Icon::Warning, u"重新命名"_s);
         return;
     }

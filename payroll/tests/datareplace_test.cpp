@@ -189,10 +189,11 @@ TEST_P(DataReplaceTest, LssjReadsTheOtherYearThroughTheSourceItOpensAndReleases)
     };
     QStringList opened;
     bool released = false;
-    const items::HistoryOpener open = [&](const QString& account, int y, QString*) {
+    const items::HistoryOpener open = [&](const QString& account,
+                                          int y) -> Result<std::unique_ptr<formula::HistorySource>> {
         opened << account + u'/' + QString::number(y);
         released = false;
-        return std::make_unique<Tracked>(prior, account, y, &released);
+        return std::unique_ptr<formula::HistorySource>(std::make_unique<Tracked>(prior, account, y, &released));
     };
     const QString call = u"LSSJ(001,2023,001,1,2,\"基本工资\")"_s;
     DataReplace::Request request{u"奖金"_s, call, {}, true};
@@ -216,9 +217,8 @@ TEST_P(DataReplaceTest, LssjReadsTheOtherYearThroughTheSourceItOpensAndReleases)
     const QStringList untouched{u"0001=-"_s, u"0002=-"_s, u"0003=-"_s, u"0008=-"_s};
     const QString reason = u"账套[001]2023年度没有会计期间。"_s;
     request.expression = call;
-    out = run(request, {}, true, [&](const QString&, int, QString* why) -> std::unique_ptr<formula::HistorySource> {
-        *why = reason;
-        return nullptr;
+    out = run(request, {}, true, [&](const QString&, int) -> Result<std::unique_ptr<formula::HistorySource>> {
+        return Error{ErrorKind::Refused, reason, {}};
     });
     EXPECT_EQ(out.message, reason);
     EXPECT_EQ(out.SelState, 0);

@@ -2,6 +2,7 @@
 #include "personnel/tests/personnelfixture.h"
 #include "platform/db/storedvalues.h"
 #include "shell/portalports.h"
+#include "testsupport/resultassert.h"
 
 namespace wj::personnel::test {
 namespace {
@@ -41,6 +42,12 @@ private:
 class FilterReplaceTest : public PersonnelTest
 {
 protected:
+    QList<setup::ExtraField> extraFields()
+    {
+        const Result<QList<setup::ExtraField>> fields = setup::ExtraFieldStore(db()).read();
+        EXPECT_OK(fields);
+        return fields.valueOr();
+    }
     QStringList numbers(const PersonList& list)
     {
         QStringList out;
@@ -68,7 +75,7 @@ protected:
         c.depts = depts;
         PsnReplace r(m_replaceStore, c);
         PsnReplace::Request request;
-        request.entries = replaceEntries(setup::ExtraFieldStore(db()).read());
+        request.entries = replaceEntries(extraFields());
         for (int i = 0; i < request.entries.size(); ++i)
             if (request.entries[i].caption == entry)
                 request.entry = i;
@@ -117,7 +124,7 @@ protected:
 
 TEST_P(FilterReplaceTest, BuilderFieldsAndReplaceEntriesInTheirOrder)
 {
-    const QList<setup::ExtraField> fields = setup::ExtraFieldStore(db()).read();
+    const QList<setup::ExtraField> fields = extraFields();
     QStringList builder;
     for (const BuilderField& f : builderFields(fields))
         builder << f.caption + u'|' + QString::number(f.kind) + u'|' + f.column;
@@ -288,7 +295,7 @@ TEST_P(FilterReplaceTest, ReplaceKeepsToTheConditionAndTheOperatorsDepartments)
     Tasks refusing(u"WA03011"_s);
     ReplaceContext c{u"001"_s, 3, QDate(2025, 3, 20)};
     PsnReplace r(m_replaceStore, c);
-    PsnReplace::Request request{replaceEntries(setup::ExtraFieldStore(db()).read()), 7, u"是"_s};
+    PsnReplace::Request request{replaceEntries(extraFields()), 7, u"是"_s};
     EXPECT_EQ(r.run(
                    request, [] { return true; }, &refusing)
                   .kind,

@@ -3,6 +3,7 @@
 #include "personnel/ui/frmpsnfilter.h"
 #include "personnel/ui/frmpsnmultisel.h"
 #include "personnel/ui/frmpsnreplace.h"
+#include "platform/core/log.h"
 #include "setup/personcategorystore.h"
 
 #include "platform/ui/flexgrid.h"
@@ -42,6 +43,15 @@ using namespace Qt::Literals::StringLiterals;
 using ui::MessageService;
 
 namespace {
+
+// The person categories for the filter and the replace; the reason shown, and logged, when unreadable.
+QList<setup::PersonCategory> personCategories(db::SuiteDatabase& db, QString* error)
+{
+    const Result<QList<setup::PersonCategory>> grades = setup::PersonCategoryStore(db).read();
+    if (!grades.ok())
+        *error = logged(lcPersonnel(), grades.error(), u"reading the person categories"_s).text();
+    return grades.valueOr();
+}
 
 struct Button
 {
@@ -471,7 +481,7 @@ bool frmPsnrecord::builderSources(BuilderSources* sources)
     const QList<Department> depts = m_store->departments(m_list->context().category, m_list->context().depts, &error);
     QList<setup::PersonCategory> grades;
     if (error.isEmpty())
-        grades = setup::PersonCategoryStore(*m_services.db).read(&error);
+        grades = personCategories(*m_services.db, &error);
     if (!error.isEmpty()) {
         MessageService::current().message(error, MessageService::Icon::Critical, u"人员档案"_s);
         return false;
@@ -505,7 +515,7 @@ void frmPsnrecord::replaceData()
         QString error;
         s.departments = m_store->departments(m_list->context().category, m_list->context().depts, &error);
         if (error.isEmpty())
-            s.grades = setup::PersonCategoryStore(*m_services.db).read(&error);
+            s.grades = personCategories(*m_services.db, &error);
         if (!error.isEmpty()) {
             MessageService::current().message(error, MessageService::Icon::Critical, u"人员档案"_s);
         } else {

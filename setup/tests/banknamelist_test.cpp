@@ -20,7 +20,7 @@ protected:
         addBank(1, u"工商银行"_s, 19);
         addBank(2, u"建设银行"_s, 16);
         BankStore store(db());
-        ASSERT_TRUE(store.SaveBankDispLen(u"工商银行"_s, u"6"_s));
+        ASSERT_OK(store.SaveBankDispLen(u"工商银行"_s, u"6"_s));
     }
     void addBank(int id, const QString& name, int length)
     {
@@ -234,12 +234,12 @@ TEST_P(BankNameTest, CarryRowsTakeTheNextNumericId)
     exec(u"INSERT INTO AccInformation (cSysID, cID, cName) VALUES ('WA', '41', 'x'), ('WA', 'abc', 'y'), "
          "('GL', '99', 'z')"_s);
     BankStore store(db());
-    ASSERT_TRUE(store.SaveBankDispLen(u"建设银行"_s, u"4"_s));
+    ASSERT_OK(store.SaveBankDispLen(u"建设银行"_s, u"4"_s));
     EXPECT_EQ(db().scalar(u"SELECT cID FROM AccInformation WHERE cName = ?"_s, {u"建设银行"_s}).valueOr().toString(),
               u"42"_s);
-    ASSERT_TRUE(store.SaveBankDispLen(u"建设银行"_s, u"5"_s));
+    ASSERT_OK(store.SaveBankDispLen(u"建设银行"_s, u"5"_s));
     EXPECT_EQ(store.GetBankDispLen(u"建设银行"_s), u"5"_s);
-    ASSERT_TRUE(store.DeleteBankDispLen(u"建设银行"_s));
+    ASSERT_OK(store.DeleteBankDispLen(u"建设银行"_s));
     EXPECT_EQ(store.GetBankDispLen(u"建设银行"_s), u"0"_s);
 }
 

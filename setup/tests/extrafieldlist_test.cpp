@@ -1,5 +1,6 @@
 #include "setup/extrafieldlist.h"
 #include "setup/tests/settingsfixture.h"
+#include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -173,11 +174,27 @@ TEST_P(ExtraFieldTest, AFailingSaveKeepsTheStoredList)
     ExtraFieldList list(db());
     list.load();
     list.moveDown();
+    wj::test::LogCapture log;
     EXPECT_FALSE(list.finish());
     EXPECT_TRUE(list.notice().text.startsWith(u"附加信息保存失败：\n"_s));
     EXPECT_TRUE(list.notice().text.contains(u"refused by test"_s));
+    EXPECT_TRUE(log.contains(u"wj.setup"_s, u"refused by test"_s)) << log.dump();
     EXPECT_EQ(stored(), (Fields{{1, u"性别"_s}, {2, u"学历"_s}}));
     EXPECT_EQ(list.entries().size(), 2);
+}
+
+// An unreadable list opens empty, as before, but no longer without a word: the
+// reason is in the log.
+TEST_P(ExtraFieldTest, AnUnreadableListOpensEmptyAndLogsWhy)
+{
+    addFields({{1, u"性别"_s}});
+    exec(u"DROP TABLE WA_PsnMsg"_s);
+    ExtraFieldList list(db());
+    wj::test::LogCapture log;
+    list.load();
+    EXPECT_TRUE(list.entries().isEmpty());
+    EXPECT_TRUE(list.notice().isEmpty());
+    EXPECT_TRUE(log.contains(u"wj.setup"_s, u"WA_PsnMsg"_s)) << log.dump();
 }
 
 TEST_P(ExtraFieldTest, SavingWidensANarrowerValueColumn)

@@ -516,11 +516,11 @@ TEST_P(ChangeCommandsTest, ReplaceTakesTheWizardsCallAndReadsItsYear)
     const QString call = u"LSSJ(001,2023,001,1,2,\"基本工资\")"_s;
     auto w = window(ChangeWindowRights::everything(), [&](frmMainWjBD_c::Services& s) {
         s.functionWizard = [call] { return call; };
-        s.openHistory = [&](const QString& account, int year, QString*) -> std::unique_ptr<formula::HistorySource> {
+        s.openHistory = [&](const QString& account, int year) -> Result<std::unique_ptr<formula::HistorySource>> {
             opened << account + u'/' + QString::number(year);
             auto made = std::make_unique<OtherYear>();
             made->asked = &asked;
-            return made;
+            return std::unique_ptr<formula::HistorySource>(std::move(made));
         };
     });
     messages.expectDialog(u"frmDataReplace_c"_s, [&](QDialog& dialog) {
