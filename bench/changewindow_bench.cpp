@@ -48,14 +48,16 @@ void firstScreen(benchmark::State& state, wj::db::Backend backend, const QString
     c.lastYear = 2024;
     for (auto _ : state) {
         wj::payroll::ChangeWindowData data(m.db, c);
-        QString error;
-        if (!data.OpenWindowData(&error) || !data.CompleteMonthRows(&error)) {
-            state.SkipWithError(error.toStdString().c_str());
+        wj::Status s = data.OpenWindowData();
+        if (s.ok())
+            s = data.CompleteMonthRows();
+        if (!s.ok()) {
+            state.SkipWithError(s.error().text().toStdString().c_str());
             return;
         }
         wj::payroll::PayrollGridModel model(m.db);
-        if (!model.open(data.gridQuery(), &error)) {
-            state.SkipWithError(error.toStdString().c_str());
+        if (const wj::Status read = model.open(data.gridQuery()); !read.ok()) {
+            state.SkipWithError(read.error().text().toStdString().c_str());
             return;
         }
         qsizetype chars = 0;

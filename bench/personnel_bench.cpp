@@ -106,11 +106,17 @@ void saveAndReopen(benchmark::State& state, wj::db::Backend backend)
     Run run;
     wj::personnel::PersonStore store(c.db);
     wj::personnel::PersonList list(store, wj::personnel::ListContext::of(run.login, run.grade));
-    list.prepare();
-    list.open();
     wj::personnel::PersonCard card(store, wj::personnel::CardContext::of(run.login, run.grade),
                                    wj::personnel::CardMode::Edit);
-    card.open();
+    wj::Status ready = list.prepare();
+    if (ready.ok())
+        ready = list.open();
+    if (ready.ok())
+        ready = card.open();
+    if (!ready.ok()) {
+        state.SkipWithError(ready.error().text().toStdString().c_str());
+        return;
+    }
     struct NoLock final : wj::personnel::SaveLock
     {
         bool take() override { return true; }
@@ -124,7 +130,7 @@ void saveAndReopen(benchmark::State& state, wj::db::Backend backend)
     int k = 0;
     for (auto _ : state) {
         e.memo = QString::number(++k);
-        if (!card.save(e, lock, e.number, e.name).saved || !list.open()) {
+        if (!card.save(e, lock, e.number, e.name).saved || !list.open().ok()) {
             state.SkipWithError("save");
             return;
         }

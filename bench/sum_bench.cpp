@@ -69,9 +69,8 @@ void summing(benchmark::State& state, wj::db::Backend backend)
         return;
     }
     wj::payroll::ChangeWindowData data(m.db, context());
-    QString error;
-    if (!data.OpenWindowData(&error)) {
-        state.SkipWithError(error.toStdString().c_str());
+    if (const wj::Status opened = data.OpenWindowData(); !opened.ok()) {
+        state.SkipWithError(opened.error().text().toStdString().c_str());
         return;
     }
     for (auto _ : state) {

@@ -170,13 +170,9 @@ QByteArray bankTextBytes(const QStringList& lines)
     return out;
 }
 
-std::optional<QByteArray> bankDbfBytes(const BankList& list, QString* error)
+Result<QByteArray> bankDbfBytes(const BankList& list)
 {
-    const auto fail = [&](const QString& why) -> std::optional<QByteArray> {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
+    const auto fail = [](const QString& why) { return Error{ErrorKind::Io, {}, why}; };
     // shapelib writes to a file: a private folder in the operator's cache, removed afterwards.
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (!QDir().mkpath(cache))
@@ -296,13 +292,12 @@ std::optional<Notice> BankOutput::write(const QString& path) const
     if (dbase) {
         if (title.size() > 8)
             return notice(u"DBF文件名太长,传输无效   "_s, Icon::Critical, kBank);
-        QString why;
-        const std::optional<QByteArray> dbf = bankDbfBytes(m_list, &why);
-        if (!dbf) {
-            qCWarning(lcPayout) << "dBase bank file:" << why;
+        Result<QByteArray> dbf = bankDbfBytes(m_list);
+        if (!dbf.ok()) {
+            qCWarning(lcPayout) << "dBase bank file:" << dbf.error().text();
             return badName;
         }
-        bytes = *dbf;
+        bytes = std::move(dbf).value();
     } else {
         const std::optional<QStringList> lines = WriteBankText(m_list);
         if (!lines)

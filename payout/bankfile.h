@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payout/banklist.h"
+#include "platform/core/result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,7 +28,7 @@ std::optional<QStringList> WriteBankText(const BankList& list);
 // The lines as the file holds them: GBK, each ending in CR LF.
 QByteArray bankTextBytes(const QStringList& lines);
 // A dBase III table of the list: one character field per layout column.
-std::optional<QByteArray> bankDbfBytes(const BankList& list, QString* error = nullptr);
+Result<QByteArray> bankDbfBytes(const BankList& list);
 
 // The old file system's limits on a chosen file: a title over 20 bytes or a
 // folder over 120 bytes is refused with its message.

@@ -1,6 +1,7 @@
 #include "payroll/calcengine.h"
 
 #include "payroll/monthrows.h"
+#include "platform/core/log.h"
 #include "platform/db/transaction.h"
 #include "platform/formula/evaluator.h"
 #include "platform/text/gbktext.h"
@@ -42,6 +43,12 @@ CalcResult failedFormula(int index, bool unknownFunction)
 CalcResult databaseFailure(const QString& reason)
 {
     return refused(CalcMessage::Icon::Error, kModuleTitle, u"计算异常["_s + reason + u']');
+}
+
+CalcResult databaseFailure(const Error& error)
+{
+    qCWarning(lcPayroll).noquote() << "calculation stopped:" << error.text();
+    return databaseFailure(error.text());
 }
 
 CalcMessage overflowMessage(const QString& name, bool summary)
@@ -288,12 +295,12 @@ CalcResult CalcEngine::CalculateRows(const QStringList& persons)
     return run(CalcRowSet{CalcRowSet::Kind::Persons, persons}, true);
 }
 
-CalcEngine::Defaults CalcEngine::MakeDefaultFormulas(QString* error)
+Result<CalcEngine::Defaults> CalcEngine::MakeDefaultFormulas()
 {
     CalcStore store(m_db, m_settings.category, m_settings.month);
-    const std::optional<QList<CalcItem>> items = store.items(error);
-    if (!items)
-        return Defaults::Failed;
+    const Result<QList<CalcItem>> items = store.items();
+    if (!items.ok())
+        return items.error();
     static const QStringList totals = {u"上月扣零"_s, u"本月扣零"_s, u"应发合计"_s, u"扣款合计"_s, u"实发合计"_s};
     QStringList additions, deductions;
     for (const CalcItem& i : *items) {
@@ -310,24 +317,24 @@ CalcEngine::Defaults CalcEngine::MakeDefaultFormulas(QString* error)
     const QString minus = deductions.join(u'+');
     if (text::ansiLen(plus) >= 256 || text::ansiLen(minus) >= 256)
         return Defaults::TooLong;
-    if (!store.addFormulas({{GrossPay, plus}, {Deductions, minus}, {NetPay, u"应发合计-扣款合计"_s}}, error))
-        return Defaults::Failed;
+    if (const Status added = store.addFormulas({{GrossPay, plus}, {Deductions, minus}, {NetPay, u"应发合计-扣款合计"_s}});
+        !added.ok())
+        return added.error();
     return Defaults::Stored;
 }
 
 std::optional<CalcMessage> CalcEngine::CheckItemOverflow(db::SuiteDatabase& db, const QString& category, int month)
 {
     CalcStore store(db, category, month);
-    QString error;
-    const std::optional<QList<CalcItem>> items = store.items(&error);
-    if (!items)
-        return CalcMessage{CalcMessage::Icon::Error, kModuleTitle, u"计算异常["_s + error + u']'};
+    const Result<QList<CalcItem>> items = store.items();
+    if (!items.ok())
+        return databaseFailure(items.error()).message;
     for (const CalcItem& i : *items) {
         if (!i.number)
             continue;
-        const auto extremes = store.extremes(i.id, &error);
-        if (!extremes)
-            return CalcMessage{CalcMessage::Icon::Error, kModuleTitle, u"计算异常["_s + error + u']'};
+        const auto extremes = store.extremes(i.id);
+        if (!extremes.ok())
+            return databaseFailure(extremes.error()).message;
         const Decimal limit = itemLimit(i.length, i.decimals);
         if (extremes->first > limit || extremes->second < -limit)
             return overflowMessage(i.name, category == u"998"_s);
@@ -347,35 +354,35 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
 
     db::Transaction transaction(m_db);
     if (!transaction.active())
-        return databaseFailure(transaction.beginError().text());
+        return databaseFailure(transaction.beginError());
 
-    QString error;
-    const std::optional<CalcSwitches> switches = store.switches(&error);
-    if (!switches)
-        return databaseFailure(error);
-    std::optional<QList<CalcItem>> items = store.items(&error);
-    if (!items)
-        return databaseFailure(error);
+    const Result<CalcSwitches> switches = store.switches();
+    if (!switches.ok())
+        return databaseFailure(switches.error());
+    const Result<QList<CalcItem>> items = store.items();
+    if (!items.ok())
+        return databaseFailure(items.error());
     if (items->isEmpty())
         return refused(CalcMessage::Icon::Warning, kChangeTitle, u"请确认设置的工资项目！"_s);
 
-    std::optional<QList<CalcFormula>> formulas = store.formulas(&error);
-    if (!formulas)
-        return databaseFailure(error);
+    Result<QList<CalcFormula>> formulas = store.formulas();
+    if (!formulas.ok())
+        return databaseFailure(formulas.error());
     if (formulas->isEmpty()) {
-        switch (MakeDefaultFormulas(&error)) {
+        const Result<Defaults> defaults = MakeDefaultFormulas();
+        if (!defaults.ok())
+            return databaseFailure(defaults.error());
+        switch (*defaults) {
         case Defaults::Stored:
             break;
         case Defaults::NoItems:
             return refused(CalcMessage::Icon::Information, kModuleTitle, u"请先进行项目设置！"_s);
         case Defaults::TooLong:
             return refused(CalcMessage::Icon::Warning, kChangeTitle, u"计算异常[请确认计算公式] ！"_s);
-        case Defaults::Failed:
-            return databaseFailure(error);
         }
-        formulas = store.formulas(&error);
-        if (!formulas)
-            return databaseFailure(error);
+        formulas = store.formulas();
+        if (!formulas.ok())
+            return databaseFailure(formulas.error());
     }
 
     // The fixed items' columns exist in every account; a category that does
@@ -404,22 +411,22 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
         if (!taxRule.refusal.isEmpty() || !taxRule.tax)
             return refused(CalcMessage::Icon::Error, kModuleTitle,
                            taxRule.refusal.isEmpty() ? u"税率表未设置，不能计算个人所得税！"_s : taxRule.refusal);
-        bool readFailed = false;
-        taxBase = store.taxBaseItem(&error, &readFailed);
-        if (readFailed)
-            return databaseFailure(error);
+        const Result<std::optional<int>> base = store.taxBaseItem();
+        if (!base.ok())
+            return databaseFailure(base.error());
+        taxBase = *base;
     }
 
     QList<std::pair<int, QString>> grades;
     QList<std::pair<QString, QString>> departments;
-    if (auto g = store.personCategories(&error))
+    if (auto g = store.personCategories(); g.ok())
         grades = *g;
     else
-        return databaseFailure(error);
-    if (auto d = store.leafDepartments(&error))
+        return databaseFailure(g.error());
+    if (auto d = store.leafDepartments(); d.ok())
         departments = *d;
     else
-        return databaseFailure(error);
+        return databaseFailure(d.error());
 
     // Check and compile every formula once.
     const formula::FormulaContext context = contextOf(layout, grades, departments);
@@ -497,7 +504,7 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
     if (m_db.isSqlite()) {
         writer.emplace(store, written);
         if (!writer->isValid())
-            return databaseFailure(writer->error());
+            return databaseFailure(Error::database(writer->error()));
     }
 
     const int width = table.width();
@@ -629,6 +636,7 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
     std::vector<qint64> highest(size_t(listed), 0), lowest(size_t(listed), 0);
     qsizetype done = 0;
     bool writeFailed = false;
+    Error writeError;
     // Progress: the first half for the formulas, the second for the tax. The
     // blocks before the last take their formulas' share below the half; the
     // last block (the whole month on PostgreSQL) reaches it and gives the tax
@@ -666,31 +674,32 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
             if (!writer)
                 writer.emplace(store, written);
             if (!writer->isValid()) {
-                error = writer->error();
+                writeError = Error::database(writer->error());
                 writeFailed = true;
-            } else {
-                writeFailed = !writer->write(rows, key, cell, &error);
+            } else if (Status w = writer->write(rows, key, cell); !w.ok()) {
+                writeError = w.error();
+                writeFailed = true;
             }
         }
         table.clear();
     };
-    if (!store.readRows(
-            rowSet, columns, switches->withholdsTax,
-            [&](CalcRowKey&& key, const CalcRowCells& cells) {
-                if (!table.append(std::move(key), cells) && !formulaInvalid && !unreadable) {
-                    unreadable = true;
-                    failure.keep({1, 1, false, false});
-                }
-                if (table.rowCount() >= blockRows)
-                    flush(false);
-            },
-            &error))
-        return databaseFailure(error);
+    if (const Status read = store.readRows(rowSet, columns, switches->withholdsTax,
+                                           [&](CalcRowKey&& key, const CalcRowCells& cells) {
+                                               if (!table.append(std::move(key), cells) && !formulaInvalid
+                                                   && !unreadable) {
+                                                   unreadable = true;
+                                                   failure.keep({1, 1, false, false});
+                                               }
+                                               if (table.rowCount() >= blockRows)
+                                                   flush(false);
+                                           });
+        !read.ok())
+        return databaseFailure(read.error());
     if (!writeFailed)
         flush(true);
     writer.reset();
     if (writeFailed)
-        return databaseFailure(error);
+        return databaseFailure(writeError);
     if (failure) {
         if (failure.taxOverflow)
             return refused(CalcMessage::Icon::Error, kModuleTitle,
@@ -709,9 +718,9 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
     }
 
     if (setFlag && !shell::SetCalcFlag(m_db, category, month, true))
-        return databaseFailure(m_db.lastError());
+        return databaseFailure(Error::database(m_db.lastError()));
     if (const Status committed = transaction.commit(); !committed.ok())
-        return databaseFailure(committed.error().text());
+        return databaseFailure(committed.error());
     progress(100);
     return {true, std::nullopt};
 }

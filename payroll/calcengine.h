@@ -76,10 +76,10 @@ public:
         Stored,
         NoItems, // neither additions nor deductions
         TooLong, // a sum of 256 bytes or more
-        Failed,  // the database refused; see the error text
     };
-    // The three default formulas of the totals, in the caller's transaction.
-    Defaults MakeDefaultFormulas(QString* error = nullptr);
+    // The three default formulas of the totals, in the caller's transaction;
+    // an Error when the database refused.
+    Result<Defaults> MakeDefaultFormulas();
 
     // The overflow check of a category's month computed elsewhere (the
     // category summary '998'): each number item by its largest and smallest

@@ -177,30 +177,26 @@ std::optional<CalcScenario> CalcScenario::fromJson(const QByteArray& json, QStri
     return s;
 }
 
-bool loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& registries, const CalcScenario& s,
-                  QString* error)
+Status loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& registries, const CalcScenario& s)
 {
-    auto fail = [&](const QString& what) {
-        if (error)
-            *error = what;
-        return false;
-    };
     QList<db::TableDef> suiteTables;
     for (const db::TableDef& t : suite::accountTables())
         if (t.name == u"Department"_s)
             suiteTables << t;
     if (const Status made = setup::ensureTables(db, suiteTables); !made.ok())
-        return fail(made.error().text());
+        return made.error();
     if (const Status migrated = registries.migrateAccountDatabase(db); !migrated.ok())
-        return fail(migrated.error().text());
+        return migrated.error();
 
     db::Transaction transaction(db);
     if (!transaction.active())
-        return fail(transaction.beginError().text());
+        return transaction.beginError();
+    // The statement's head says which of the many inserts failed.
+    Error failed;
     auto exec = [&](const QString& sql, const QVariantList& params) {
         const db::ExecResult r = db.execute(sql, params);
-        if (!r && error)
-            *error = sql.left(120) + u": "_s + r.error;
+        if (!r)
+            failed = r.failure().withMessage(sql.left(120));
         return bool(r);
     };
     const QString currency = s.localCurrency ? CalcScenario::localCurrencyName() : kForeignCurrency;
@@ -208,22 +204,22 @@ bool loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& registri
               "iLastMonth, iLastYear) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
               {s.category, QString(u"类别"_s + s.category), currency, s.taxWithheld ? 1 : 0, s.smallChange ? 1 : 0,
                s.smallChangeUnit, s.month - 1, s.year}))
-        return false;
+        return failed;
     if (const Status seeded = setup::SeedGrade(db, registries, s.category, {s.taxWithheld, s.smallChange});
         !seeded.ok())
-        return fail(seeded.error().text());
+        return seeded.error();
 
     for (const auto& [id, name] : s.personCategories) {
         if (!exec(u"DELETE FROM WA_grade WHERE iPsnGrd_id = ?"_s, {id})
             || !exec(u"INSERT INTO WA_grade (iPsnGrd_id, cPsnGrd) VALUES (?, ?)"_s, {id, name}))
-            return false;
+            return failed;
     }
     for (const auto& [code, name] : s.departments) {
         if (!exec(u"DELETE FROM Department WHERE cDepCode = ?"_s, {code})
             || !exec(u"INSERT INTO Department (cDepCode, cDepName, iDepGrade, bDepEnd) VALUES (?, ?, 1, 1)"_s,
                      {code, name})
             || !exec(u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES (?, ?)"_s, {s.category, code}))
-            return false;
+            return failed;
     }
 
     QHash<QString, std::pair<int, bool>> itemByName; // name → id, number
@@ -232,13 +228,13 @@ bool loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& registri
     const Result<QVariant> lastOrder = db.scalar(u"SELECT max(iOrder) FROM WA_WjItem WHERE cWjGradeNum = ?"_s,
                                                  {s.category});
     if (!lastOrder.ok())
-        return fail(lastOrder.error().text());
+        return lastOrder.error();
     int order = lastOrder.value().toInt();
     for (const CalcScenario::Item& item : s.items) {
         if (!exec(u"INSERT INTO WA_WjtblSet (iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, "
                   "iSetWjItemProp, iWjNum) VALUES (?, ?, ?, ?, ?, ?, 0)"_s,
                   {item.id, item.name, item.number ? 0 : 1, item.length, item.decimals, item.prop}))
-            return false;
+            return failed;
         const QString column = db::ident::itemColumn(item.id);
         const db::ColumnDef data = item.number ? db::ColumnDef::amount(column, item.decimals)
                                                : db::ColumnDef::text(column, 20);
@@ -246,19 +242,19 @@ bool loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& registri
                                         ? db::ColumnDef::amount(db::ident::itemGroupColumn(item.id), item.decimals)
                                         : db::ColumnDef::text(db::ident::itemGroupColumn(item.id), 20);
         if (const db::ExecResult r = db.addColumn(u"WA_WjData"_s, data); !r)
-            return fail(u"WA_WjData: "_s + r.error);
+            return r.failure().withMessage(u"WA_WjData"_s);
         if (const db::ExecResult r = db.addColumn(u"WA_WjHZB"_s, group); !r)
-            return fail(u"WA_WjHZB: "_s + r.error);
+            return r.failure().withMessage(u"WA_WjHZB"_s);
         if (!exec(u"INSERT INTO WA_WjItem (cWjGradeNum, iWjItem_id, iOrder) VALUES (?, ?, ?)"_s,
                   {s.category, item.id, ++order}))
-            return false;
+            return failed;
         itemByName.insert(item.name, {item.id, item.number});
     }
     int formulaNum = 0;
     for (const CalcScenario::Formula& f : s.formulas) {
         if (!exec(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) VALUES (?, ?, ?, ?)"_s,
                   {s.category, f.item, f.text, formulaNum++}))
-            return false;
+            return failed;
     }
 
     if (s.taxGiven) {
@@ -266,32 +262,32 @@ bool loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& registri
             || !exec(u"INSERT INTO WA_SDS_p (cWjGradeNum, cSD_article, iWjItem_id, yOutlay, yOutPluslay) "
                      "VALUES (?, ?, ?, ?, ?)"_s,
                      {s.category, u"工资"_s, s.taxBaseItem, s.deduction.toString(), s.extraDeduction.toString()}))
-            return false;
+            return failed;
     }
     if (s.brackets) {
         if (!exec(u"DELETE FROM WA_SDS_SL WHERE cWjGradeNum = ?"_s, {s.category}))
-            return false;
+            return failed;
         int level = 0;
         for (const CalcScenario::Bracket& b : *s.brackets) {
             if (!exec(u"INSERT INTO WA_SDS_SL (cWjGradeNum, iSL_id, yMin_level, yMax_level, iSL, ySSKCS) "
                       "VALUES (?, ?, ?, ?, ?, ?)"_s,
                       {s.category, ++level, b.lower.toString(), b.upper.toString(), b.rate.toString(),
                        b.quick.toString()}))
-                return false;
+                return failed;
         }
     }
     if (!s.localCurrency && s.rate) {
         const QString date = QString::number(s.year) + u'.' + QString::number(s.month).rightJustified(2, u'0');
         if (!exec(u"INSERT INTO WA_currency (cWjGradeNum, cHLDate, iFlat) VALUES (?, ?, ?)"_s,
                   {s.category, date, s.rate->toString()}))
-            return false;
+            return failed;
     }
 
     for (const CalcScenario::Person& p : s.persons) {
         if (!exec(u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id, bTaxBz, bForeign) "
                   "VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
                   {s.category, p.number, p.name, p.dept, p.category, p.taxed ? 1 : 0, p.foreign ? 1 : 0}))
-            return false;
+            return failed;
         QString columns = u"cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iPsnGrd_id, iYear, iMonth, iAccMonth, "
                           "bTFBZ, bDCBZ"_s;
         QString marks = u"?, ?, ?, ?, ?, ?, ?, ?, ?, ?"_s;
@@ -304,10 +300,10 @@ bool loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& registri
                 values.insert(id, u"0"_s);
         for (const auto& [name, value] : p.values) {
             if (!itemByName.contains(name))
-                return fail(u"person "_s + p.number + u": no item "_s + name);
+                return Error::invalid(u"person "_s + p.number + u": no item "_s + name);
             const auto [id, number] = itemByName.value(name);
             if (number && value.isValid() && !Decimal::fromText(value.toString()))
-                return fail(u"person "_s + p.number + u": "_s + name + u" is no number"_s);
+                return Error::invalid(u"person "_s + p.number + u": "_s + name + u" is no number"_s);
             values.insert(id, value);
         }
         QList<int> ids = values.keys();
@@ -318,19 +314,23 @@ bool loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& registri
             params << values.value(id);
         }
         if (!exec(u"INSERT INTO WA_WjData ("_s + columns + u") VALUES ("_s + marks + u')', params))
-            return false;
+            return failed;
     }
     if (const Status committed = transaction.commit(); !committed.ok())
-        return fail(committed.error().text());
-    return true;
+        return committed.error();
+    return {};
 }
 
 QString scenarioCsv(db::SuiteDatabase& db, const CalcScenario& s, QString* error)
 {
     CalcStore store(db, s.category, s.month);
-    std::optional<QList<CalcItem>> items = store.items(error);
-    if (!items)
+    Result<QList<CalcItem>> read = store.items();
+    if (!read.ok()) {
+        if (error)
+            *error = read.error().text();
         return {};
+    }
+    QList<CalcItem>* items = &read.value();
     std::sort(items->begin(), items->end(), [](const CalcItem& a, const CalcItem& b) { return a.id < b.id; });
     QStringList header{u"人员编号"_s};
     QString columns = u"cPsn_Num"_s;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/money/decimal.h"
 
 #include <QByteArray>
@@ -99,10 +100,9 @@ struct CalcScenario
 
 // Creates the account's tables through the migrators of registries, seeds the
 // category with their seeders and writes the scenario's category, items with
-// their columns, formulas, persons, month rows, tax tables and rate. False,
-// with the reason, on failure.
-bool loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& registries,
-                  const CalcScenario& scenario, QString* error);
+// their columns, formulas, persons, month rows, tax tables and rate; the
+// reason on failure.
+Status loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& registries, const CalcScenario& scenario);
 
 struct ScenarioOutcome
 {

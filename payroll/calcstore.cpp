@@ -17,14 +17,6 @@ using money::Decimal;
 
 namespace {
 
-template <class T>
-std::optional<T> failed(const QString& reason, QString* error)
-{
-    if (error)
-        *error = reason;
-    return std::nullopt;
-}
-
 // Rows a PostgreSQL write-back sends in one statement: each column travels as
 // one array, so a batch costs one round trip however many items it sets.
 constexpr int kWriteBatch = 5000;
@@ -46,14 +38,14 @@ CalcStore::CalcStore(db::SuiteDatabase& db, QString category, int month)
 {
 }
 
-std::optional<CalcSwitches> CalcStore::switches(QString* error) const
+Result<CalcSwitches> CalcStore::switches() const
 {
     const db::SuiteRecordset rs = m_db.openRecordset(
         u"SELECT bMinus_tax, bInteger, iInteger_DW, cMoney FROM WA_account WHERE cWjGradeNum = ?"_s, {m_category});
     if (!rs.isOpen())
-        return failed<CalcSwitches>(rs.error(), error);
+        return Error::database(rs.error());
     if (rs.RecordCount() == 0)
-        return failed<CalcSwitches>(u"no category "_s + m_category, error);
+        return Error::noRow(u"no category "_s + m_category);
     CalcSwitches s;
     s.withholdsTax = rs.valueAt(0, 0).toInt() != 0;
     s.carriesSmallChange = rs.valueAt(0, 1).toInt() != 0;
@@ -62,7 +54,7 @@ std::optional<CalcSwitches> CalcStore::switches(QString* error) const
     return s;
 }
 
-std::optional<QList<CalcItem>> CalcStore::items(QString* error) const
+Result<QList<CalcItem>> CalcStore::items() const
 {
     const db::SuiteRecordset rs = m_db.openRecordset(
         u"SELECT WA_WjtblSet.iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, "
@@ -70,7 +62,7 @@ std::optional<QList<CalcItem>> CalcStore::items(QString* error) const
         "WHERE WA_WjItem.cWjGradeNum = ? ORDER BY WA_WjItem.iOrder, WA_WjItem.iWjItem_id"_s,
         {m_category});
     if (!rs.isOpen())
-        return failed<QList<CalcItem>>(rs.error(), error);
+        return Error::database(rs.error());
     QList<CalcItem> out;
     for (const QList<QVariant>& r : rs.rows()) {
         const bool number = r[2].toInt() == 0;
@@ -80,31 +72,31 @@ std::optional<QList<CalcItem>> CalcStore::items(QString* error) const
     return out;
 }
 
-std::optional<QList<CalcFormula>> CalcStore::formulas(QString* error) const
+Result<QList<CalcFormula>> CalcStore::formulas() const
 {
     const db::SuiteRecordset rs = m_db.openRecordset(
         u"SELECT iWjItem_id, cWjItemFormula FROM WA_Formula WHERE cWjGradeNum = ? ORDER BY iFormulaNum"_s,
         {m_category});
     if (!rs.isOpen())
-        return failed<QList<CalcFormula>>(rs.error(), error);
+        return Error::database(rs.error());
     QList<CalcFormula> out;
     for (const QList<QVariant>& r : rs.rows())
         out.append({r[0].toInt(), r[1].toString()});
     return out;
 }
 
-std::optional<QList<std::pair<int, QString>>> CalcStore::personCategories(QString* error) const
+Result<QList<std::pair<int, QString>>> CalcStore::personCategories() const
 {
     const db::SuiteRecordset rs = m_db.openRecordset(u"SELECT iPsnGrd_id, cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s);
     if (!rs.isOpen())
-        return failed<QList<std::pair<int, QString>>>(rs.error(), error);
+        return Error::database(rs.error());
     QList<std::pair<int, QString>> out;
     for (const QList<QVariant>& r : rs.rows())
         out.append({r[0].toInt(), r[1].toString()});
     return out;
 }
 
-std::optional<QList<std::pair<QString, QString>>> CalcStore::leafDepartments(QString* error) const
+Result<QList<std::pair<QString, QString>>> CalcStore::leafDepartments() const
 {
     const db::SuiteRecordset rs = m_db.openRecordset(
         u"SELECT Department.cDepCode, Department.cDepName FROM Department INNER JOIN WA_Dept ON "
@@ -112,43 +104,37 @@ std::optional<QList<std::pair<QString, QString>>> CalcStore::leafDepartments(QSt
         "ORDER BY Department.cDepCode"_s,
         {m_category});
     if (!rs.isOpen())
-        return failed<QList<std::pair<QString, QString>>>(rs.error(), error);
+        return Error::database(rs.error());
     QList<std::pair<QString, QString>> out;
     for (const QList<QVariant>& r : rs.rows())
         out.append({r[0].toString(), r[1].toString()});
     return out;
 }
 
-std::optional<int> CalcStore::taxBaseItem(QString* error, bool* failedOut) const
+Result<std::optional<int>> CalcStore::taxBaseItem() const
 {
-    *failedOut = false;
     if (!m_db.tableExists(u"WA_SDS_p"_s))
-        return std::nullopt;
+        return std::optional<int>();
     const db::SuiteRecordset rs =
         m_db.openRecordset(u"SELECT iWjItem_id FROM WA_SDS_p WHERE cWjGradeNum = ?"_s, {m_category});
-    if (!rs.isOpen()) {
-        *failedOut = true;
-        return failed<int>(rs.error(), error);
-    }
+    if (!rs.isOpen())
+        return Error::database(rs.error());
     if (rs.RecordCount() == 0 || rs.valueAt(0, 0).isNull())
-        return std::nullopt;
-    return rs.valueAt(0, 0).toInt();
+        return std::optional<int>();
+    return std::optional<int>(rs.valueAt(0, 0).toInt());
 }
 
-bool CalcStore::addFormulas(const QList<CalcFormula>& formulas, QString* error) const
+Status CalcStore::addFormulas(const QList<CalcFormula>& formulas) const
 {
     int order = 0;
     for (const CalcFormula& f : formulas) {
         const db::ExecResult r = m_db.execute(
             u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) VALUES (?, ?, ?, ?)"_s,
             {m_category, f.itemId, f.text, order++});
-        if (!r) {
-            if (error)
-                *error = r.error;
-            return false;
-        }
+        if (!r)
+            return Error::database(r.error);
     }
-    return true;
+    return {};
 }
 
 std::optional<qsizetype> CalcStore::rowCount(const CalcRowSet& set) const
@@ -162,8 +148,8 @@ std::optional<qsizetype> CalcStore::rowCount(const CalcRowSet& set) const
     return qsizetype(reader.value(0).toLongLong());
 }
 
-bool CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool withTaxFlags, const RowSink& sink,
-                         QString* error) const
+Status CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool withTaxFlags,
+                           const RowSink& sink) const
 {
     QString sql = u"SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, WA_WjData.iPsnGrd_id, WA_WjData.cDept_Num"_s;
     // A person taxed when a person-file entry of the category, number and name
@@ -200,7 +186,7 @@ bool CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool 
         picked = QSet<QString>(set.persons.cbegin(), set.persons.cend());
     const bool listed = set.kind != CalcRowSet::Kind::Month && !pick;
     if (listed && set.persons.isEmpty())
-        return true;
+        return {};
     QString inList;
     if (listed) {
         QStringList marks;
@@ -230,11 +216,8 @@ bool CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool 
     }
     sql += u" ORDER BY WA_WjData.cPsn_Num"_s;
     db::RowReader reader(m_db, sql, params);
-    if (!reader.isValid()) {
-        if (error)
-            *error = reader.error();
-        return false;
-    }
+    if (!reader.isValid())
+        return Error::database(reader.error());
     const int rowIdAt = withTaxFlags ? 5 : 4;
     const int first = rowIdAt + (m_db.isSqlite() ? 1 : 0);
     const CalcRowCells cells(reader, first);
@@ -258,12 +241,9 @@ bool CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, bool 
         sink(std::move(key), cells);
     }
     // A read that stops on an error is no end of the rows.
-    if (!reader.error().isEmpty()) {
-        if (error)
-            *error = reader.error();
-        return false;
-    }
-    return true;
+    if (!reader.error().isEmpty())
+        return Error::database(reader.error());
+    return {};
 }
 
 CalcStore::RowWriter::RowWriter(const CalcStore& store, const QList<CalcItem>& columns)
@@ -334,17 +314,12 @@ CalcStore::RowWriter::~RowWriter()
     m_rounded.reset();
 }
 
-bool CalcStore::RowWriter::write(qsizetype rows, const RowKeyOf& key, const CellValue& value, QString* error)
+Status CalcStore::RowWriter::write(qsizetype rows, const RowKeyOf& key, const CellValue& value)
 {
-    auto fail = [&](const QString& reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
     if (!isValid())
-        return fail(m_error);
+        return Error::database(m_error);
     if (m_columns.isEmpty() || rows == 0)
-        return true;
+        return {};
     const int n = int(m_columns.size());
     if (m_store.m_db.isSqlite()) {
         db::PreparedStatement& update = *m_update;
@@ -372,9 +347,9 @@ bool CalcStore::RowWriter::write(qsizetype rows, const RowKeyOf& key, const Cell
             update.bindInt64(n, k.rowId);
             update.bindText(n + 3, k.person);
             if (const db::ExecResult res = update.exec(); !res)
-                return fail(res.error);
+                return Error::database(res.error);
         }
-        return true;
+        return {};
     }
     db::PreparedStatement& update = *m_update;
     for (qsizetype start = 0; start < rows; start += kWriteBatch) {
@@ -404,12 +379,12 @@ bool CalcStore::RowWriter::write(qsizetype rows, const RowKeyOf& key, const Cell
         update.bind(int(texts.size()), m_store.m_category);
         update.bind(int(texts.size()) + 1, m_store.m_month);
         if (const db::ExecResult res = update.exec(); !res)
-            return fail(res.error);
+            return Error::database(res.error);
     }
-    return true;
+    return {};
 }
 
-std::optional<std::pair<Decimal, Decimal>> CalcStore::extremes(int itemId, QString* error) const
+Result<std::pair<Decimal, Decimal>> CalcStore::extremes(int itemId) const
 {
     const QString column = u"WA_WjData."_s + db::ident::itemColumn(itemId);
     db::RowReader reader(m_db,
@@ -417,7 +392,7 @@ std::optional<std::pair<Decimal, Decimal>> CalcStore::extremes(int itemId, QStri
                              + activeMonthCondition(),
                          {m_category, m_month});
     if (!reader.isValid() || !reader.next())
-        return failed<std::pair<Decimal, Decimal>>(reader.error(), error);
+        return Error::database(reader.error());
     return std::pair{Decimal::fromVariant(reader.value(0)).value_or(Decimal()),
                      Decimal::fromVariant(reader.value(1)).value_or(Decimal())};
 }
@@ -433,19 +408,18 @@ bool CalcStore::hasMonthRate() const
         .valueOr(false);
 }
 
-std::optional<QStringList> CalcStore::gridPersons(const GridQuery& query, QString* error) const
+Result<QStringList> CalcStore::gridPersons(const GridQuery& query) const
 {
     db::RowReader reader(m_db, query.keysSql(), query.whereParams());
     if (!reader.isValid())
-        return failed<QStringList>(reader.error(), error);
+        return Error::database(reader.error());
     QStringList out;
     while (reader.next())
         out << reader.value(0).toString();
     return out;
 }
 
-std::optional<QVariantList> CalcStore::personValues(const QString& person, const QList<int>& itemIds,
-                                                    QString* error) const
+Result<QVariantList> CalcStore::personValues(const QString& person, const QList<int>& itemIds) const
 {
     QStringList columns;
     for (int id : itemIds)
@@ -456,8 +430,10 @@ std::optional<QVariantList> CalcStore::personValues(const QString& person, const
                          u"SELECT "_s + columns.join(u", "_s) + u" FROM WA_WjData WHERE "_s + activeMonthCondition()
                              + u" AND WA_WjData.cPsn_Num = ?"_s,
                          {m_category, m_month, person});
-    if (!reader.isValid() || !reader.next())
-        return failed<QVariantList>(reader.error(), error);
+    if (!reader.isValid())
+        return Error::database(reader.error());
+    if (!reader.next())
+        return reader.error().isEmpty() ? Error::noRow() : Error::database(reader.error());
     QVariantList out;
     for (int c = 0; c < columns.size(); ++c)
         out << reader.value(c);

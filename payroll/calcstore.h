@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payroll/gridquery.h"
+#include "platform/core/result.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/money/decimal.h"
@@ -102,7 +103,7 @@ struct CalcCell
 };
 
 // The SQL of the calculation: what a run reads, its write-back and its checks.
-// Failures come back as nothing (or false) with the database's reason in *error.
+// Failures come back as an Error whose detail is the database's reason.
 class CalcStore
 {
 public:
@@ -110,18 +111,18 @@ public:
 
     db::SuiteDatabase& database() const { return m_db; }
 
-    std::optional<CalcSwitches> switches(QString* error) const;
+    Result<CalcSwitches> switches() const;
     // The category's items in its item order (iOrder), fixed items included.
-    std::optional<QList<CalcItem>> items(QString* error) const;
+    Result<QList<CalcItem>> items() const;
     // In calculation order; an empty value is an empty text.
-    std::optional<QList<CalcFormula>> formulas(QString* error) const;
-    std::optional<QList<std::pair<int, QString>>> personCategories(QString* error) const;
+    Result<QList<CalcFormula>> formulas() const;
+    Result<QList<std::pair<int, QString>>> personCategories() const;
     // The category's leaf departments (code, name) in ascending code.
-    std::optional<QList<std::pair<QString, QString>>> leafDepartments(QString* error) const;
+    Result<QList<std::pair<QString, QString>>> leafDepartments() const;
     // iWjItem_id of the category's tax parameters; nothing without a row.
-    std::optional<int> taxBaseItem(QString* error, bool* failed) const;
+    Result<std::optional<int>> taxBaseItem() const;
     // Adds the formula rows (item, text) numbered from 0.
-    bool addFormulas(const QList<CalcFormula>& formulas, QString* error) const;
+    Status addFormulas(const QList<CalcFormula>& formulas) const;
 
     // How many rows the set has, to make room before reading them; nothing
     // when unknown.
@@ -129,8 +130,7 @@ public:
     // Reads the rows of the set with the given item columns; for each row the
     // key and its cells, by position in the columns asked for.
     using RowSink = std::function<void(CalcRowKey&&, const CalcRowCells&)>;
-    bool readRows(const CalcRowSet& set, const QList<int>& itemIds, bool withTaxFlags, const RowSink& sink,
-                  QString* error) const;
+    Status readRows(const CalcRowSet& set, const QList<int>& itemIds, bool withTaxFlags, const RowSink& sink) const;
 
     // The write-back of a run: the given item columns of each person's active
     // row, prepared once and fed the rows block by block inside the run's
@@ -145,7 +145,7 @@ public:
         QString error() const { return m_error; }
         // value(r, c) is column c of the row of key(r).
         using RowKeyOf = std::function<const CalcRowKey&(qsizetype row)>;
-        bool write(qsizetype rows, const RowKeyOf& key, const CellValue& value, QString* error);
+        Status write(qsizetype rows, const RowKeyOf& key, const CellValue& value);
 
     private:
         const CalcStore& m_store;
@@ -158,15 +158,15 @@ public:
 
     // The largest and smallest value of a number item over the month's active
     // rows (0 for none), for the overflow check of a category computed elsewhere.
-    std::optional<std::pair<money::Decimal, money::Decimal>> extremes(int itemId, QString* error) const;
+    Result<std::pair<money::Decimal, money::Decimal>> extremes(int itemId) const;
 
     // Whether the month has a rate above 0 in WA_currency (cHLDate ends in the month).
     bool hasMonthRate() const;
     // The person numbers of a grid query's rows, in its order.
-    std::optional<QStringList> gridPersons(const GridQuery& query, QString* error) const;
-    // The person's active row: the values of the given item columns, in order.
-    std::optional<QVariantList> personValues(const QString& person, const QList<int>& itemIds,
-                                             QString* error) const;
+    Result<QStringList> gridPersons(const GridQuery& query) const;
+    // The person's active row: the values of the given item columns, in order;
+    // NoRow without one.
+    Result<QVariantList> personValues(const QString& person, const QList<int>& itemIds) const;
 
 private:
     db::SuiteDatabase& m_db;

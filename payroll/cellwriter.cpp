@@ -2,12 +2,32 @@
 
 #include "payroll/cellinput.h"
 #include "payroll/monthrows.h"
+#include "platform/core/log.h"
 #include "platform/money/numberformat.h"
 #include "platform/text/gbktext.h"
 
 namespace wj::payroll {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The lock decider speaks the kit's classes of failure.
+db::ErrorClass errorClassOf(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::Busy:
+        return db::ErrorClass::Busy;
+    case ErrorKind::UniqueViolation:
+        return db::ErrorClass::UniqueViolation;
+    case ErrorKind::RowConflict:
+        return db::ErrorClass::RowConflict;
+    default:
+        return db::ErrorClass::Other;
+    }
+}
+
+} // namespace
 
 CellWriter::CellWriter(const ChangeWindowData& data, RetryDecider retry)
     : m_data(data)
@@ -33,14 +53,14 @@ CellWriter::Result CellWriter::check(const ChangeItem*& item, const QString& ite
     if (isFixedItemId(item->id) || item->isNumber() != number)
         return {Outcome::Refused, {}};
     for (;;) {
-        QString error;
-        db::ErrorClass errorClass = db::ErrorClass::None;
-        const std::optional<QString> dept = m_data.store().activeRowDepartment(person, &error, &errorClass);
-        if (!error.isEmpty()) {
-            if (m_retry && m_retry(errorClass, error))
+        const wj::Result<std::optional<QString>> found = m_data.store().activeRowDepartment(person);
+        if (!found.ok()) {
+            const QString& reason = found.error().detail;
+            if (m_retry && m_retry(errorClassOf(found.error().kind), reason))
                 continue;
-            return {Outcome::Abandoned, error};
+            return {Outcome::Abandoned, reason};
         }
+        const std::optional<QString>& dept = *found;
         if (!dept)
             return {Outcome::Saved, {}};
         if (!m_data.rights().mayEdit(*dept, item->id))
@@ -99,8 +119,11 @@ double CellWriter::SavedNumberValue(const QString& itemName, const QString& pers
     const ChangeItem* item = m_data.itemByName(itemName);
     if (!item)
         return 0;
-    QString error;
-    return m_data.store().readItem(item->id, person, &error).toDouble();
+    const wj::Result<QVariant> stored = m_data.store().readItem(item->id, person);
+    // The cell then shows 0, as for a missing row; the reason goes to the log.
+    if (!stored.ok())
+        qCWarning(lcPayroll).noquote() << "stored value of" << itemName << "not read:" << stored.error().text();
+    return stored.valueOr().toDouble();
 }
 
 } // namespace wj::payroll

@@ -24,22 +24,22 @@ ChangeWindowData::ChangeWindowData(db::SuiteDatabase& db, ChangeWindowContext co
 {
 }
 
-bool ChangeWindowData::OpenWindowData(QString* error)
+Status ChangeWindowData::OpenWindowData()
 {
-    const auto items = m_store.items(error);
-    if (!items)
-        return false;
-    const auto formulas = m_store.formulas(error);
-    if (!formulas)
-        return false;
-    const auto departments = m_store.departments(error);
-    if (!departments)
-        return false;
-    const auto grades = m_store.personCategories(error);
-    if (!grades)
-        return false;
-    if (!readCounts(error))
-        return false;
+    const auto items = m_store.items();
+    if (!items.ok())
+        return items.error();
+    const auto formulas = m_store.formulas();
+    if (!formulas.ok())
+        return formulas.error();
+    const auto departments = m_store.departments();
+    if (!departments.ok())
+        return departments.error();
+    const auto grades = m_store.personCategories();
+    if (!grades.ok())
+        return grades.error();
+    if (const Status counted = readCounts(); !counted.ok())
+        return counted;
 
     m_items = *items;
     m_formulas = *formulas;
@@ -59,7 +59,7 @@ bool ChangeWindowData::OpenWindowData(QString* error)
         if (const ChangeItem* item = itemById(*taxId))
             m_taxItem = item->name;
     m_storedOrder = m_store.storedOrder();
-    return true;
+    return {};
 }
 
 const ChangeItem* ChangeWindowData::itemByName(const QString& name) const
@@ -108,23 +108,23 @@ QString ChangeWindowData::widthMessage()
     return u"  工资项目宽度超长。  "_s;
 }
 
-bool ChangeWindowData::readCounts(QString* error)
+Status ChangeWindowData::readCounts()
 {
-    const auto rows = m_store.activeRowCount(error);
-    if (!rows)
-        return false;
-    const auto persons = m_store.personRowCount(error);
-    if (!persons)
-        return false;
+    const auto rows = m_store.activeRowCount();
+    if (!rows.ok())
+        return rows.error();
+    const auto persons = m_store.personRowCount();
+    if (!persons.ok())
+        return persons.error();
     m_numofwj = *rows;
     m_numOfPsn = *persons;
-    return true;
+    return {};
 }
 
-bool ChangeWindowData::CompleteMonthRows(QString* /*error*/)
+Status ChangeWindowData::CompleteMonthRows()
 {
     // Nothing is rewritten, so the counts read at opening still hold.
-    return true;
+    return {};
 }
 
 QList<std::pair<QString, bool>> ChangeWindowData::commandStates() const

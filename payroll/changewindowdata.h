@@ -27,9 +27,9 @@ public:
                      ChangeWindowRights rights = ChangeWindowRights::everything());
 
     // Reads the category's items, formulas, departments, person categories, the
-    // counts, the tax-base item and the remembered order. False with the
-    // database's reason when a read failed.
-    bool OpenWindowData(QString* error = nullptr);
+    // counts, the tax-base item and the remembered order; the database's
+    // reason when a read failed.
+    Status OpenWindowData();
 
     const ChangeWindowContext& context() const { return m_context; }
     const ChangeWindowRights& rights() const { return m_rights; }
@@ -85,7 +85,7 @@ public:
     // do then flips a row between the two entries at every opening: it writes
     // nothing, and neither the account row nor the last closed month is touched.
     // Kept as the load step it is, so that the load reads in its order.
-    bool CompleteMonthRows(QString* error = nullptr);
+    Status CompleteMonthRows();
 
     // The window's commands enabled by its mode: in view mode none of them; in
     // edit mode all, the page edit ("mnuPageEdit", "DataInput") only with
@@ -103,7 +103,7 @@ public:
     QStringList filterNames() const { return m_store.filterNames(); }
 
 private:
-    bool readCounts(QString* error);
+    Status readCounts();
 
     ChangeWindowStore m_store;
     ChangeWindowContext m_context;

@@ -9,25 +9,13 @@ namespace wj::payroll {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-template <class T>
-std::optional<T> failed(const db::SuiteRecordset& rs, QString* error)
-{
-    if (error)
-        *error = rs.error();
-    return std::nullopt;
-}
-
-} // namespace
-
 ChangeWindowStore::ChangeWindowStore(db::SuiteDatabase& db, ChangeWindowContext context)
     : m_db(db)
     , m_context(std::move(context))
 {
 }
 
-std::optional<QList<ChangeItem>> ChangeWindowStore::items(QString* error) const
+Result<QList<ChangeItem>> ChangeWindowStore::items() const
 {
     QString sql = u"SELECT WA_WjtblSet.iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, "
                   "iSetWjItemProp, iWjNum FROM WA_WjItem INNER JOIN WA_WjtblSet ON WA_WjItem.iWjItem_id = "
@@ -40,7 +28,7 @@ std::optional<QList<ChangeItem>> ChangeWindowStore::items(QString* error) const
     sql += u" ORDER BY WA_WjItem.iOrder, WA_WjItem.iWjItem_id"_s;
     const db::SuiteRecordset rs = m_db.openRecordset(sql, params);
     if (!rs.isOpen())
-        return failed<QList<ChangeItem>>(rs, error);
+        return Error::database(rs.error());
     QList<ChangeItem> out;
     out.reserve(rs.RecordCount());
     for (const QList<QVariant>& r : rs.rows())
@@ -49,21 +37,21 @@ std::optional<QList<ChangeItem>> ChangeWindowStore::items(QString* error) const
     return out;
 }
 
-std::optional<QList<FormulaRow>> ChangeWindowStore::formulas(QString* error) const
+Result<QList<FormulaRow>> ChangeWindowStore::formulas() const
 {
     const db::SuiteRecordset rs = m_db.openRecordset(
         u"SELECT iWjItem_id, cWjItemFormula, iFormulaNum FROM WA_Formula WHERE cWjGradeNum = ? "
         "ORDER BY iFormulaNum"_s,
         {m_context.category});
     if (!rs.isOpen())
-        return failed<QList<FormulaRow>>(rs, error);
+        return Error::database(rs.error());
     QList<FormulaRow> out;
     for (const QList<QVariant>& r : rs.rows())
         out.append({r[0].toInt(), r[1].toString(), r[2].toInt()});
     return out;
 }
 
-std::optional<QList<DepartmentRow>> ChangeWindowStore::departments(QString* error) const
+Result<QList<DepartmentRow>> ChangeWindowStore::departments() const
 {
     const db::SuiteRecordset rs = m_db.openRecordset(
         u"SELECT Department.cDepCode, Department.cDepName, Department.bDepEnd, Department.iDepGrade FROM WA_Dept "
@@ -71,44 +59,43 @@ std::optional<QList<DepartmentRow>> ChangeWindowStore::departments(QString* erro
         "ORDER BY Department.cDepCode"_s,
         {m_context.category});
     if (!rs.isOpen())
-        return failed<QList<DepartmentRow>>(rs, error);
+        return Error::database(rs.error());
     QList<DepartmentRow> out;
     for (const QList<QVariant>& r : rs.rows())
         out.append({r[0].toString(), r[1].toString(), r[2].toInt() != 0, r[3].toInt()});
     return out;
 }
 
-std::optional<QList<PersonCategoryRow>> ChangeWindowStore::personCategories(QString* error) const
+Result<QList<PersonCategoryRow>> ChangeWindowStore::personCategories() const
 {
     const db::SuiteRecordset rs =
         m_db.openRecordset(u"SELECT iPsnGrd_id, cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s);
     if (!rs.isOpen())
-        return failed<QList<PersonCategoryRow>>(rs, error);
+        return Error::database(rs.error());
     QList<PersonCategoryRow> out;
     for (const QList<QVariant>& r : rs.rows())
         out.append({r[0].toInt(), r[1].toString()});
     return out;
 }
 
-std::optional<int> ChangeWindowStore::count(const QString& sql, QString* error) const
+Result<int> ChangeWindowStore::count(const QString& sql) const
 {
     const db::SuiteRecordset rs = m_db.openRecordset(sql, {m_context.category, m_context.month});
     if (!rs.isOpen() || rs.RecordCount() != 1)
-        return failed<int>(rs, error);
+        return Error::database(rs.error());
     return rs.valueAt(0, 0).toInt();
 }
 
-std::optional<int> ChangeWindowStore::activeRowCount(QString* error) const
+Result<int> ChangeWindowStore::activeRowCount() const
 {
-    return count(u"SELECT count(*) FROM WA_WjData WHERE "_s + activeMonthCondition(), error);
+    return count(u"SELECT count(*) FROM WA_WjData WHERE "_s + activeMonthCondition());
 }
 
-std::optional<int> ChangeWindowStore::personRowCount(QString* error) const
+Result<int> ChangeWindowStore::personRowCount() const
 {
     return count(u"SELECT count(*) FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
                  "AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum WHERE "_s
-                     + activeMonthCondition(),
-                 error);
+                     + activeMonthCondition());
 }
 
 std::optional<int> ChangeWindowStore::taxBaseItemId() const
@@ -162,23 +149,16 @@ bool ChangeWindowStore::isTaxedPerson(const QString& person) const
         != 0;
 }
 
-std::optional<QString> ChangeWindowStore::activeRowDepartment(const QString& person, QString* error,
-                                                              db::ErrorClass* errorClass) const
+Result<std::optional<QString>> ChangeWindowStore::activeRowDepartment(const QString& person) const
 {
-    const db::SuiteRecordset rs =
-        m_db.openRecordset(u"SELECT cDept_Num FROM WA_WjData WHERE "_s + activeMonthCondition()
-                               + u" AND WA_WjData.cPsn_Num = ?"_s,
-                           {m_context.category, m_context.month, person});
-    if (!rs.isOpen()) {
-        if (error)
-            *error = rs.error();
-        if (errorClass)
-            *errorClass = m_db.lastErrorClass();
-        return std::nullopt;
-    }
-    if (rs.RecordCount() == 0)
-        return std::nullopt;
-    return rs.valueAt(0, 0).toString();
+    const Result<db::Rows> rows = m_db.rows(u"SELECT cDept_Num FROM WA_WjData WHERE "_s + activeMonthCondition()
+                                                + u" AND WA_WjData.cPsn_Num = ?"_s,
+                                            {m_context.category, m_context.month, person});
+    if (!rows.ok())
+        return rows.error();
+    if (rows->isEmpty())
+        return std::optional<QString>();
+    return std::optional<QString>(rows->first().value(0).toString());
 }
 
 db::ExecResult ChangeWindowStore::writeItem(int itemId, const QString& person, const QVariant& value) const
@@ -188,19 +168,16 @@ db::ExecResult ChangeWindowStore::writeItem(int itemId, const QString& person, c
                         {value, m_context.category, m_context.month, person});
 }
 
-QVariant ChangeWindowStore::readItem(int itemId, const QString& person, QString* error) const
+Result<QVariant> ChangeWindowStore::readItem(int itemId, const QString& person) const
 {
     const db::SuiteRecordset rs =
         m_db.openRecordset(u"SELECT "_s + db::ident::itemColumn(itemId) + u" FROM WA_WjData WHERE "_s
                                + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = ?"_s,
                            {m_context.category, m_context.month, person});
-    if (!rs.isOpen()) {
-        if (error)
-            *error = rs.error();
-        return {};
-    }
+    if (!rs.isOpen())
+        return Error::database(rs.error());
     if (rs.RecordCount() == 0)
-        return {};
+        return QVariant();
     return rs.valueAt(0, 0);
 }
 

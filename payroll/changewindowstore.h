@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payroll/changecontext.h"
+#include "platform/core/result.h"
 #include "platform/db/suitedatabase.h"
 
 #include <QList>
@@ -35,7 +36,7 @@ struct PersonCategoryRow
 
 // The SQL of the payroll-change window: what it reads when it opens and the
 // one-cell reads and writes of the month's active rows. Failures come back as
-// nothing (or false) with the database's reason in *error.
+// an Error whose detail is the database's reason.
 class ChangeWindowStore
 {
 public:
@@ -46,17 +47,17 @@ public:
 
     // tblitem: the category's items in iOrder, without 6 when tax is not
     // withheld and without 4 and 5 when small change is not carried.
-    std::optional<QList<ChangeItem>> items(QString* error) const;
+    Result<QList<ChangeItem>> items() const;
     // tblformula: the category's formulas in calculation order.
-    std::optional<QList<FormulaRow>> formulas(QString* error) const;
+    Result<QList<FormulaRow>> formulas() const;
     // tbldept: the category's departments.
-    std::optional<QList<DepartmentRow>> departments(QString* error) const;
+    Result<QList<DepartmentRow>> departments() const;
     // tblgrd: every person category.
-    std::optional<QList<PersonCategoryRow>> personCategories(QString* error) const;
+    Result<QList<PersonCategoryRow>> personCategories() const;
     // numofwj: the month's active rows.
-    std::optional<int> activeRowCount(QString* error) const;
+    Result<int> activeRowCount() const;
     // NumOfPsn: person-file entries joined to those rows.
-    std::optional<int> personRowCount(QString* error) const;
+    Result<int> personRowCount() const;
     // The item the category's tax parameters name as tax base; none without a row.
     std::optional<int> taxBaseItemId() const;
     // cValue of the remembered order, empty when there is none.
@@ -69,16 +70,15 @@ public:
     bool isTaxedPerson(const QString& person) const;
 
     // The department code of the person's active row; nothing when the person
-    // has no active row this month.
-    std::optional<QString> activeRowDepartment(const QString& person, QString* error,
-                                               db::ErrorClass* errorClass = nullptr) const;
+    // has no active row this month. A failure's kind says whether it was busy.
+    Result<std::optional<QString>> activeRowDepartment(const QString& person) const;
     // One item of the person's active row.
     db::ExecResult writeItem(int itemId, const QString& person, const QVariant& value) const;
     // The stored value; an invalid QVariant when the row is missing.
-    QVariant readItem(int itemId, const QString& person, QString* error) const;
+    Result<QVariant> readItem(int itemId, const QString& person) const;
 
 private:
-    std::optional<int> count(const QString& sql, QString* error) const;
+    Result<int> count(const QString& sql) const;
 
     db::SuiteDatabase& m_db;
     ChangeWindowContext m_context;

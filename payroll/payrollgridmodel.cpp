@@ -46,7 +46,7 @@ void PayrollGridModel::clear()
     endResetModel();
 }
 
-bool PayrollGridModel::open(const GridQuery& query, QString* error)
+Status PayrollGridModel::open(const GridQuery& query)
 {
     beginResetModel();
     m_query = query;
@@ -60,9 +60,7 @@ bool PayrollGridModel::open(const GridQuery& query, QString* error)
     if (!keys.isOpen()) {
         m_error = keys.error();
         endResetModel();
-        if (error)
-            *error = m_error;
-        return false;
+        return Error::database(m_error);
     }
 
     const auto& raw = keys.rows();
@@ -133,9 +131,9 @@ bool PayrollGridModel::open(const GridQuery& query, QString* error)
     m_pagesLoaded = QList<bool>((n + kPageSize - 1) / kPageSize, false);
     const bool ok = m_rows.isEmpty() || loadPage(0);
     endResetModel();
-    if (!ok && error)
-        *error = m_error;
-    return ok;
+    if (!ok)
+        return Error::database(m_error);
+    return {};
 }
 
 bool PayrollGridModel::loadPage(int page) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payroll/gridquery.h"
+#include "platform/core/result.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -36,9 +37,9 @@ public:
 
     explicit PayrollGridModel(db::SuiteDatabase& db, QObject* parent = nullptr);
 
-    // Reads the keys in order and the first page. False with the database's
-    // reason; the model is then empty.
-    bool open(const GridQuery& query, QString* error = nullptr);
+    // Reads the keys in order and the first page; on the database's reason
+    // the model is empty.
+    Status open(const GridQuery& query);
     void clear();
     const GridQuery& query() const { return m_query; }
 

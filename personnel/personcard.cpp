@@ -48,28 +48,19 @@ PersonCard::PersonCard(PersonStore& store, CardContext context, CardMode mode)
     , m_mode(mode)
 {}
 
-bool PersonCard::open(QString* error)
+Status PersonCard::open()
 {
-    QString why;
-    m_depts = m_store.departments(m_context.category, m_context.depts, &why);
-    if (!why.isEmpty()) {
-        if (error)
-            *error = why;
-        return false;
-    }
+    const Result<QList<Department>> depts = m_store.departments(m_context.category, m_context.depts);
+    if (!depts.ok())
+        return depts.error();
+    m_depts = *depts;
     const Result<QList<setup::PersonCategory>> grades = setup::PersonCategoryStore(m_store.database()).read();
-    if (!grades.ok()) {
-        if (error)
-            *error = grades.error().text();
-        return false;
-    }
+    if (!grades.ok())
+        return grades.error();
     m_grades = grades.value();
     const Result<QList<setup::Bank>> read = setup::BankStore(m_store.database()).read();
-    if (!read.ok()) {
-        if (error)
-            *error = read.error().text();
-        return false;
-    }
+    if (!read.ok())
+        return read.error();
     const QList<setup::Bank>& banks = read.value();
     m_banks.clear();
     m_carry.clear();
@@ -79,13 +70,10 @@ bool PersonCard::open(QString* error)
             m_carry.insert(b.name, Carry{});
         }
     const Result<QList<setup::ExtraField>> fields = setup::ExtraFieldStore(m_store.database()).read();
-    if (!fields.ok()) {
-        if (error)
-            *error = fields.error().text();
-        return false;
-    }
+    if (!fields.ok())
+        return fields.error();
     m_fields = fields.value();
-    return true;
+    return {};
 }
 
 std::optional<setup::Bank> PersonCard::bank(const QString& name) const
@@ -141,9 +129,10 @@ std::optional<CardMessage> PersonCard::check(const CardEntry& e, const QString& 
             return cardError(u"  银行账号长度不够    "_s, CardField::Account);
         // Also for an empty account: two persons of a bank then cannot both leave it empty.
         if (b) {
-            const std::optional<bool> shared =
+            // A question that cannot be asked stops the save; the store has logged why.
+            const Result<bool> shared =
                 m_store.accountShared(m_context.category, account, b->id, add ? QString() : number);
-            if (!shared)
+            if (!shared.ok())
                 return silent;
             if (*shared)
                 return cardError(add ? u"  同一银行账号不允许相同    "_s : u"    同一银行账号不允许相同    "_s,
@@ -151,14 +140,14 @@ std::optional<CardMessage> PersonCard::check(const CardEntry& e, const QString& 
         }
     }
     if (add) {
-        const std::optional<bool> used = m_store.numberUsed(m_context.category, number);
-        if (!used)
+        const Result<bool> used = m_store.numberUsed(m_context.category, number);
+        if (!used.ok())
             return silent;
         if (*used)
             return cardError(u"  人员编号不允许重复    "_s, CardField::Number);
     } else if (storedName.trimmed() != name) {
-        const std::optional<bool> used = m_store.numberNameUsed(m_context.category, number, name);
-        if (!used)
+        const Result<bool> used = m_store.numberNameUsed(m_context.category, number, name);
+        if (!used.ok())
             return silent;
         if (*used)
             return cardError(u"  系统不允许人员编号，人员姓名同时重复    "_s, CardField::Name);

@@ -120,8 +120,8 @@ public:
     PersonCard(PersonStore& store, CardContext context, CardMode mode);
 
     // Reads the departments (RS_Dept), person categories, banks and additional
-    // fields; false with the database's reason.
-    bool open(QString* error = nullptr);
+    // fields; the database's reason when one cannot be read.
+    Status open();
 
     const CardContext& context() const { return m_context; }
     CardMode mode() const { return m_mode; }

@@ -30,26 +30,24 @@ bool PersonList::readOnly() const
     return !(m_context.lastMonth < m_context.month && m_context.category != u"998"_s);
 }
 
-bool PersonList::prepare(QString* error)
+Status PersonList::prepare()
 {
     SqlPsnall = ListQuery{};
     SqlPsnall.category = m_context.category;
     SqlPsnall.month = m_context.month;
     SqlPsnall.depts = m_context.depts;
-    if (!refreshFields(error))
-        return false;
+    if (Status fields = refreshFields(); !fields.ok())
+        return fields;
     SqlPsnfilter = SqlPsnall;
-    return true;
+    return {};
 }
 
-bool PersonList::refreshFields(QString* error)
+Status PersonList::refreshFields()
 {
     const Result<QList<setup::ExtraField>> fields = setup::ExtraFieldStore(m_store.database()).read();
     if (!fields.ok()) {
         m_error = fields.error().text();
-        if (error)
-            *error = m_error;
-        return false;
+        return fields.error();
     }
     m_fields = fields.value();
     QList<int> numbers;
@@ -57,42 +55,40 @@ bool PersonList::refreshFields(QString* error)
         numbers << f.number;
     SqlPsnall.extraFields = numbers;
     SqlPsnfilter.extraFields = numbers;
-    return true;
+    return {};
 }
 
-bool PersonList::open(QString* error, const std::function<void(int, int)>& progress)
+Status PersonList::open(const std::function<void(int, int)>& progress)
 {
-    PagedRows<PersonRow> rows;
-    if (!m_store.list(SqlPsnfilter, &rows, &m_error, progress)) {
-        if (error)
-            *error = m_error;
-        return false;
+    Result<PagedRows<PersonRow>> rows = m_store.list(SqlPsnfilter, progress);
+    if (!rows.ok()) {
+        m_error = rows.error().text();
+        return rows.error();
     }
-    m_rows = std::move(rows);
+    m_rows = std::move(rows).value();
     m_pos = m_rows.isEmpty() ? -1 : 0;
-    return true;
+    return {};
 }
 
-bool PersonList::applyFilter(const db::Condition& condition, QString* error)
+Status PersonList::applyFilter(const db::Condition& condition)
 {
     ListQuery query = SqlPsnall;
     query.condition = condition;
-    PagedRows<PersonRow> rows;
-    if (!m_store.list(query, &rows, &m_error)) {
-        if (error)
-            *error = m_error;
-        return false;
+    Result<PagedRows<PersonRow>> rows = m_store.list(query);
+    if (!rows.ok()) {
+        m_error = rows.error().text();
+        return rows.error();
     }
     SqlPsnfilter = std::move(query);
-    m_rows = std::move(rows);
+    m_rows = std::move(rows).value();
     m_pos = m_rows.isEmpty() ? -1 : 0;
-    return true;
+    return {};
 }
 
-bool PersonList::clearFilter(QString* error)
+Status PersonList::clearFilter()
 {
     SqlPsnfilter = SqlPsnall;
-    return open(error);
+    return open();
 }
 
 void PersonList::setPosition(int pos)
@@ -114,9 +110,9 @@ PersonList::DeleteOutcome PersonList::deletePerson(int line, const std::function
     if (!askYes())
         return DeleteOutcome::Declined;
     const PersonRow person = m_rows[index];
-    const std::optional<bool> data = m_store.hasPayrollData(m_context.category, person.number);
-    if (!data) {
-        m_error = m_store.lastError();
+    const Result<bool> data = m_store.hasPayrollData(m_context.category, person.number);
+    if (!data.ok()) {
+        m_error = data.error().text();
         return DeleteOutcome::Failed;
     }
     if (*data)
@@ -130,15 +126,17 @@ PersonList::DeleteOutcome PersonList::deletePerson(int line, const std::function
             return DeleteOutcome::TaskRefused;
         }
     }
-    const bool removed = m_store.remove(m_context.category, person.number, person.name, &m_error);
+    const Status removed = m_store.remove(m_context.category, person.number, person.name);
     if (tasks) {
         tasks->TaskEnd(u"WA03012"_s);
         tasks->TaskBegin(u"WA0301"_s);
     }
-    if (!removed)
+    if (!removed.ok()) {
+        m_error = removed.error().text();
         return DeleteOutcome::Failed;
+    }
     const int keep = index;
-    if (!open(&m_error))
+    if (!open().ok())
         return DeleteOutcome::Failed;
     setPosition(keep);
     return DeleteOutcome::Deleted;

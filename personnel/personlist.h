@@ -49,23 +49,23 @@ public:
     bool readOnly() const;
 
     // Reads the additional fields and builds SqlPsnall and SqlPsnfilter.
-    bool prepare(QString* error = nullptr);
+    Status prepare();
     // Reads the additional fields again and puts them into both queries (RefreshPsnGrid).
-    bool refreshFields(QString* error = nullptr);
+    Status refreshFields();
     const QList<setup::ExtraField>& fields() const { return m_fields; }
 
     ListQuery SqlPsnall;
     ListQuery SqlPsnfilter;
 
     // Opens RS_Psn from SqlPsnfilter; progress as PersonStore::list.
-    bool open(QString* error = nullptr, const std::function<void(int, int)>& progress = {});
+    Status open(const std::function<void(int, int)>& progress = {});
 
     // 确认 of "数据筛选": SqlPsnall when the condition is empty, else the
     // filtered query; RS_Psn is opened from it and it becomes SqlPsnfilter.
-    // When it cannot be opened both stay as they were and false comes back.
-    bool applyFilter(const db::Condition& condition, QString* error = nullptr);
+    // When it cannot be opened both stay as they were and the reason comes back.
+    Status applyFilter(const db::Condition& condition);
     // After a replace: SqlPsnfilter and RS_Psn from SqlPsnall.
-    bool clearFilter(QString* error = nullptr);
+    Status clearFilter();
 
     // RS_Psn: every person's line, its columns read with its page when first asked for.
     const PagedRows<PersonRow>& rows() const { return m_rows; }

@@ -92,13 +92,11 @@ Result<PersonStore::MonthSelection> PersonStore::monthSelection(const ListQuery&
     return out;
 }
 
-bool PersonStore::fail(QString* error)
+Error PersonStore::fail()
 {
-    m_error = m_db.lastError();
-    qCWarning(lcPersonnel) << m_error;
-    if (error)
-        *error = m_error;
-    return false;
+    const QString reason = m_db.lastError();
+    qCWarning(lcPersonnel) << reason;
+    return Error::database(reason);
 }
 
 namespace {
@@ -118,17 +116,12 @@ QString listOrder(const ListQuery& query)
 
 } // namespace
 
-bool PersonStore::list(const ListQuery& query, PagedRows<PersonRow>* rows, QString* error,
-                       const std::function<void(int, int)>& progress)
+Result<PagedRows<PersonRow>> PersonStore::list(const ListQuery& query, const std::function<void(int, int)>& progress)
 {
-    *rows = PagedRows<PersonRow>();
     const Result<MonthSelection> selection = monthSelection(query, false);
     if (!selection.ok()) {
-        m_error = selection.error().text();
-        qCWarning(lcPersonnel) << m_error;
-        if (error)
-            *error = m_error;
-        return false;
+        qCWarning(lcPersonnel) << selection.error().text();
+        return selection.error();
     }
     const QString& from = selection->from;
     const QVariantList& params = selection->values;
@@ -139,7 +132,7 @@ bool PersonStore::list(const ListQuery& query, PagedRows<PersonRow>* rows, QStri
         // The progress steps towards the whole, counted first.
         const Result<QVariant> counted = m_db.scalar(u"SELECT COUNT(*)"_s + from, params);
         if (!counted.ok())
-            return fail(error);
+            return fail();
         total = counted.value().toInt();
     }
     // The persons' numbers in the list's order: a line's columns are read with
@@ -155,11 +148,8 @@ bool PersonStore::list(const ListQuery& query, PagedRows<PersonRow>* rows, QStri
                 progress(done, std::max(total, done));
         }
         if (!r.error().isEmpty()) {
-            m_error = r.error();
-            qCWarning(lcPersonnel) << m_error;
-            if (error)
-                *error = m_error;
-            return false;
+            qCWarning(lcPersonnel) << r.error();
+            return Error::database(r.error());
         }
     }
     QString select = u"SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name, Department.cDepName, WA_grade.cPsnGrd, "
@@ -169,14 +159,13 @@ bool PersonStore::list(const ListQuery& query, PagedRows<PersonRow>* rows, QStri
         select += u", WA_psn."_s + db::ident::extraFieldColumn(n);
     const int extraCount = static_cast<int>(query.extraFields.size());
     db::SuiteDatabase* db = &m_db;
-    *rows = PagedRows<PersonRow>(
+    return PagedRows<PersonRow>(
         numbers.size(),
         [db, select = QString(select + from), order, params, numbers, extraCount](qsizetype first,
                                                                                    qsizetype count) {
             return listPage(*db, select, order, params, numbers, first, count, extraCount);
         },
         kListPage);
-    return true;
 }
 
 QList<PersonRow> PersonStore::listPage(db::SuiteDatabase& db, const QString& select, const QString& order,
@@ -227,8 +216,8 @@ QList<PersonRow> PersonStore::listPage(db::SuiteDatabase& db, const QString& sel
     return out;
 }
 
-std::optional<PersonRecord> PersonStore::read(const QString& category, int month, const QString& number,
-                                              const QString& name, QString* error)
+Result<PersonRecord> PersonStore::read(const QString& category, int month, const QString& number,
+                                       const QString& name)
 {
     QString sql = u"SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name, WA_WjData.cDept_Num, WA_psn.iPsnGrd_id, "
                   "WA_psn.cAccount, WA_psn.i_id, WA_psn.dInTime, WA_psn.dWjTFTime, WA_psn.cMemo, "
@@ -241,16 +230,10 @@ std::optional<PersonRecord> PersonStore::read(const QString& category, int month
            " WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND WA_psn.cPsn_Num = ?"
            " AND WA_psn.cPsn_Name = ?"_s;
     const db::SuiteRecordset rs = m_db.openRecordset(sql, {category, month, number, name});
-    if (!rs.isOpen()) {
-        fail(error);
-        return std::nullopt;
-    }
-    if (rs.RecordCount() == 0) {
-        m_error.clear();
-        if (error)
-            error->clear();
-        return std::nullopt;
-    }
+    if (!rs.isOpen())
+        return fail();
+    if (rs.RecordCount() == 0)
+        return Error::noRow();
     const QList<QVariant>& r = rs.rows().first();
     PersonRecord p;
     p.number = r[0].toString();
@@ -274,7 +257,7 @@ std::optional<PersonRecord> PersonStore::read(const QString& category, int month
     return p;
 }
 
-QList<Department> PersonStore::departments(const QString& category, const shell::AuthList& rights, QString* error)
+Result<QList<Department>> PersonStore::departments(const QString& category, const shell::AuthList& rights)
 {
     QList<Department> out;
     const shell::BoundCondition allowed = rights.condition(shell::AuthColumn::DepartmentCode);
@@ -283,16 +266,14 @@ QList<Department> PersonStore::departments(const QString& category, const shell:
         " ON Department.cDepCode = WA_Dept.cDept_Num WHERE Department.bDepEnd <> 0 AND WA_Dept.cWjGradeNum = ?"_s
             + allowed.andClause() + u" ORDER BY Department.cDepCode"_s,
         QVariantList{category} + allowed.values);
-    if (!rs.isOpen()) {
-        fail(error);
-        return out;
-    }
+    if (!rs.isOpen())
+        return fail();
     for (const QList<QVariant>& r : rs.rows())
         out.append({r[0].toString(), r[1].toString()});
     return out;
 }
 
-std::optional<bool> PersonStore::accountShared(const QString& category, const QString& account, int bankId,
+Result<bool> PersonStore::accountShared(const QString& category, const QString& account, int bankId,
                                                const QString& exceptNumber)
 {
     // The latest row of each person decides: a person transferred out gives his account free.
@@ -307,35 +288,29 @@ std::optional<bool> PersonStore::accountShared(const QString& category, const QS
            " AND w.cPsn_Num = WA_psn.cPsn_Num AND w.bDCBZ = 0 AND w.iMonth = (SELECT max(m.iMonth)"
            " FROM WA_WjData m WHERE m.cWjGradeNum = WA_psn.cWjGradeNum AND m.cPsn_Num = WA_psn.cPsn_Num)))"_s;
     const db::SuiteRecordset rs = m_db.openRecordset(sql, params);
-    if (!rs.isOpen()) {
-        fail(nullptr);
-        return std::nullopt;
-    }
+    if (!rs.isOpen())
+        return fail();
     return rs.RecordCount() > 0;
 }
 
-std::optional<bool> PersonStore::numberUsed(const QString& category, const QString& number)
+Result<bool> PersonStore::numberUsed(const QString& category, const QString& number)
 {
     const db::SuiteRecordset rs = m_db.openRecordset(
         u"SELECT 1 WHERE EXISTS (SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND lower(cPsn_Num) = lower(?))"_s,
         {category, number});
-    if (!rs.isOpen()) {
-        fail(nullptr);
-        return std::nullopt;
-    }
+    if (!rs.isOpen())
+        return fail();
     return rs.RecordCount() > 0;
 }
 
-std::optional<bool> PersonStore::numberNameUsed(const QString& category, const QString& number, const QString& name)
+Result<bool> PersonStore::numberNameUsed(const QString& category, const QString& number, const QString& name)
 {
     const db::SuiteRecordset rs =
         m_db.openRecordset(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ?"
                            " AND lower(cPsn_Num) = lower(?) AND cPsn_Name = ?)"_s,
                            {category, number, name});
-    if (!rs.isOpen()) {
-        fail(nullptr);
-        return std::nullopt;
-    }
+    if (!rs.isOpen())
+        return fail();
     return rs.RecordCount() > 0;
 }
 
@@ -356,15 +331,14 @@ SaveOutcome PersonStore::save(const PersonSave& s)
 {
     const PersonRecord& p = s.person;
     const auto failed = [this] {
-        m_error = m_db.lastError();
-        qCWarning(lcPersonnel) << "person save:" << m_error;
-        return SaveOutcome{SaveOutcome::Kind::Failed, m_error};
+        const QString reason = m_db.lastError();
+        qCWarning(lcPersonnel) << "person save:" << reason;
+        return SaveOutcome{SaveOutcome::Kind::Failed, reason};
     };
 
     db::Transaction tx(m_db);
     if (!tx.active()) {
-        m_error = tx.beginError().text();
-        return {SaveOutcome::Kind::Failed, m_error};
+        return {SaveOutcome::Kind::Failed, tx.beginError().text()};
     }
 
     QStringList extraCols;
@@ -376,8 +350,8 @@ SaveOutcome PersonStore::save(const PersonSave& s)
 
     if (s.add) {
         // Checked again under the lock: another workstation may have saved the number meanwhile.
-        const std::optional<bool> used = numberUsed(s.category, p.number);
-        if (!used)
+        const Result<bool> used = numberUsed(s.category, p.number);
+        if (!used.ok())
             return failed();
         if (*used)
             return {SaveOutcome::Kind::Duplicate, {}};
@@ -462,8 +436,7 @@ SaveOutcome PersonStore::save(const PersonSave& s)
         }
     }
     if (const Status committed = tx.commit(); !committed.ok()) {
-        m_error = committed.error().text();
-        return {SaveOutcome::Kind::Failed, m_error};
+        return {SaveOutcome::Kind::Failed, committed.error().text()};
     }
     return {SaveOutcome::Kind::Saved, {}};
 }
@@ -491,14 +464,12 @@ QString PersonStore::itemColumnsOf(const QString& category, bool* ok)
     return tests.join(u" OR "_s);
 }
 
-std::optional<bool> PersonStore::hasPayrollData(const QString& category, const QString& number)
+Result<bool> PersonStore::hasPayrollData(const QString& category, const QString& number)
 {
     bool ok = false;
     const QString tests = itemColumnsOf(category, &ok);
-    if (!ok) {
-        fail(nullptr);
-        return std::nullopt;
-    }
+    if (!ok)
+        return fail();
     if (tests.isEmpty())
         return false;
     // A Null value fails every test: it is no payroll data.
@@ -506,14 +477,12 @@ std::optional<bool> PersonStore::hasPayrollData(const QString& category, const Q
         m_db.openRecordset(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ?"
                            " AND ("_s + tests + u"))"_s,
                            {category, number});
-    if (!rs.isOpen()) {
-        fail(nullptr);
-        return std::nullopt;
-    }
+    if (!rs.isOpen())
+        return fail();
     return rs.RecordCount() > 0;
 }
 
-bool PersonStore::remove(const QString& category, const QString& number, const QString& name, QString* error)
+Status PersonStore::remove(const QString& category, const QString& number, const QString& name)
 {
     const Status removed = db::withTransaction(m_db, [&]() -> Status {
         if (const Status s = m_db.execute(
@@ -525,22 +494,17 @@ bool PersonStore::remove(const QString& category, const QString& number, const Q
                             {category, number, name});
     });
     if (removed.ok())
-        return true;
-    m_error = logged(lcPersonnel(), removed.error(), u"deleting a person"_s).text();
-    if (error)
-        *error = m_error;
-    return false;
+        return {};
+    return logged(lcPersonnel(), removed.error(), u"deleting a person"_s);
 }
 
-QList<Employee> PersonStore::employees(QString* error)
+Result<QList<Employee>> PersonStore::employees()
 {
     QList<Employee> out;
     const db::SuiteRecordset rs =
         m_db.openRecordset(u"SELECT cPersonCode, cPersonName, cDepCode FROM person ORDER BY cPersonCode"_s);
-    if (!rs.isOpen()) {
-        fail(error);
-        return out;
-    }
+    if (!rs.isOpen())
+        return fail();
     for (const QList<QVariant>& r : rs.rows())
         out.append({r[0].toString(), r[1].toString(), r[2].toString()});
     return out;

@@ -62,27 +62,26 @@ public:
     // file's department, then by name: their numbers are read at once, each line's columns with its
     // page when first asked for. progress(done, total) runs once per chunk of
     // rows read.
-    bool list(const ListQuery& query, PagedRows<PersonRow>* rows, QString* error = nullptr,
-              const std::function<void(int done, int total)>& progress = {});
+    Result<PagedRows<PersonRow>> list(const ListQuery& query,
+                                      const std::function<void(int done, int total)>& progress = {});
     // Lines read a page at a time.
     static constexpr qsizetype kListPage = 500;
 
-    // One person's whole record by key: category, business month, number and name.
-    std::optional<PersonRecord> read(const QString& category, int month, const QString& number,
-                                     const QString& name, QString* error = nullptr);
+    // One person's whole record by key: category, business month, number and
+    // name; NoRow when there is none.
+    Result<PersonRecord> read(const QString& category, int month, const QString& number, const QString& name);
 
     // The category's leaf departments that the operator may see, by code (RS_Dept).
-    QList<Department> departments(const QString& category, const shell::AuthList& rights,
-                                  QString* error = nullptr);
+    Result<QList<Department>> departments(const QString& category, const shell::AuthList& rights);
 
     // Step 4 of the checks: persons of the category with this account and bank (other
     // than exceptNumber, when given) whose latest payroll row is not transferred out.
-    std::optional<bool> accountShared(const QString& category, const QString& account, int bankId,
-                                      const QString& exceptNumber);
+    Result<bool> accountShared(const QString& category, const QString& account, int bankId,
+                               const QString& exceptNumber);
     // A payroll row of the category, in any month, has this number (in any letter case).
-    std::optional<bool> numberUsed(const QString& category, const QString& number);
+    Result<bool> numberUsed(const QString& category, const QString& number);
     // A payroll row of the category has this number and exactly this name.
-    std::optional<bool> numberNameUsed(const QString& category, const QString& number, const QString& name);
+    Result<bool> numberNameUsed(const QString& category, const QString& number, const QString& name);
     // A row of the month with this number that is not transferred out.
     Result<bool> activeNumberInMonth(const QString& category, const QString& number, int month);
     // Any row of the category with this number that is not transferred out.
@@ -93,15 +92,13 @@ public:
 
     // A payroll row of the person (any month, by number) holds a value in one of the
     // category's items: a number not 0 or a text not empty. One EXISTS, nothing read.
-    std::optional<bool> hasPayrollData(const QString& category, const QString& number);
+    Result<bool> hasPayrollData(const QString& category, const QString& number);
     // Deletes every payroll row of the person and then the person, in one transaction.
-    bool remove(const QString& category, const QString& number, const QString& name, QString* error = nullptr);
+    Status remove(const QString& category, const QString& number, const QString& name);
 
     // The suite's employee list.
-    QList<Employee> employees(QString* error = nullptr);
+    Result<QList<Employee>> employees();
     bool hasEmployees();
-
-    QString lastError() const { return m_error; }
 
     // The columns the filter and the replace name: "cDepName" (the month row's
     // department), "WA_Psn.cpsn_num", "WA_Psn.cpsn_name", "cPsnGrd" and
@@ -126,10 +123,10 @@ private:
                                      const QVariantList& params,
                                      const QStringList& numbers, qsizetype first, qsizetype count, int extraCount);
     QString itemColumnsOf(const QString& category, bool* ok);
-    bool fail(QString* error);
+    // The connection's last failure, logged.
+    Error fail();
 
     db::SuiteDatabase& m_db;
-    QString m_error;
 };
 
 } // namespace wj::personnel

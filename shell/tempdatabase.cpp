@@ -31,15 +31,12 @@ static void removeFiles(const QString& path)
         QFile::remove(path + suffix);
 }
 
-bool RunTempDatabase::create(const QString& sessionTag, const QString& folder, QString* error)
+Status RunTempDatabase::create(const QString& sessionTag, const QString& folder)
 {
     closeAndDelete();
     const QString dir = folder.isEmpty() ? defaultFolder() : folder;
-    if (!QDir().mkpath(dir)) {
-        if (error)
-            *error = u"cannot create "_s + dir;
-        return false;
-    }
+    if (!QDir().mkpath(dir))
+        return Error{ErrorKind::Io, u"cannot create "_s + dir, {}};
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_path = QDir(dir).filePath(fileName(sessionTag));
     removeFiles(m_path);
@@ -47,19 +44,16 @@ bool RunTempDatabase::create(const QString& sessionTag, const QString& folder, Q
         // Made by us first, so that it is private from its first byte.
         QFile f(m_path);
         if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
-            if (error)
-                *error = f.errorString();
             m_path.clear();
-            return false;
+            return Error{ErrorKind::Io, {}, f.errorString()};
         }
     }
     if (!m_db.open(m_path) || !CreateDynTemplet(m_db)) {
-        if (error)
-            *error = m_db.lastError();
+        Error e = Error::database(m_db.lastError());
         closeAndDelete();
-        return false;
+        return e;
     }
-    return true;
+    return {};
 }
 
 void RunTempDatabase::closeAndDelete()

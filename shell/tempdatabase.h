@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/db/suitedatabase.h"
 
 #include <QString>
@@ -18,7 +19,7 @@ public:
     RunTempDatabase& operator=(const RunTempDatabase&) = delete;
 
     // folder empty: the per-user cache folder.
-    bool create(const QString& sessionTag, const QString& folder = QString(), QString* error = nullptr);
+    Status create(const QString& sessionTag, const QString& folder = QString());
     void closeAndDelete();
 
     static QString fileName(const QString& sessionTag);

@@ -37,15 +37,15 @@ RateTable RateTableStore::load(const QString& grade)
     return t;
 }
 
-bool RateTableStore::insertBracket(const QString& grade, int level, const BracketRow& row, QString* error)
+Status RateTableStore::insertBracket(const QString& grade, int level, const BracketRow& row)
 {
     const auto v = [](const QString& cell) { return RateTableLogic::valueOf(cell).toString(); };
     const db::ExecResult r = m_db.execute(
         u"INSERT INTO WA_SDS_SL (cWjGradeNum, iSL_id, yMin_level, yMax_level, iSL, ySSKCS) VALUES (?, ?, ?, ?, ?, ?)"_s,
         {grade, level, v(row.lower), v(row.upper), v(row.rate), v(row.quick)});
     if (!r)
-        *error = r.error;
-    return bool(r);
+        return Error::database(r.error);
+    return {};
 }
 
 QString RateTableStore::save(const QString& grade, const QList<BracketRow>& rows, const Decimal& base,
@@ -56,10 +56,9 @@ QString RateTableStore::save(const QString& grade, const QList<BracketRow>& rows
         return tx.beginError().detail;
     if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_SDS_SL WHERE cWjGradeNum = ?"_s, {grade}); !r)
         return r.error;
-    QString error;
     for (qsizetype i = 0; i < rows.size(); ++i)
-        if (!insertBracket(grade, static_cast<int>(i + 1), rows[i], &error))
-            return error;
+        if (const Status inserted = insertBracket(grade, static_cast<int>(i + 1), rows[i]); !inserted.ok())
+            return inserted.error().detail;
     if (const db::ExecResult r =
             m_db.execute(u"UPDATE WA_SDS_p SET yOutlay = ?, yOutPluslay = ? WHERE cWjGradeNum = ?"_s,
                          {base.round(2).toString(), extra.round(2).toString(), grade});

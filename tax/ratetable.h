@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/money/decimal.h"
 
 #include <QList>
@@ -48,7 +49,7 @@ public:
 
 protected:
     // One bracket's insert; a test double makes it fail half-way.
-    virtual bool insertBracket(const QString& grade, int level, const BracketRow& row, QString* error);
+    virtual Status insertBracket(const QString& grade, int level, const BracketRow& row);
 
 private:
     db::SuiteDatabase& m_db;

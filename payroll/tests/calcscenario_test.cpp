@@ -49,8 +49,12 @@ public:
         }
         m_scenario = *s;
         m_scenario.today = QDate(2024, 5, 20);
-        if (!m_scratch.open(m_db) || !loadScenario(m_db, registries, m_scenario, &error))
-            m_error = name + u": "_s + (error.isEmpty() ? m_db.lastError() : error);
+        if (!m_scratch.open(m_db)) {
+            m_error = name + u": "_s + m_db.lastError();
+            return;
+        }
+        if (const Status loaded = loadScenario(m_db, registries, m_scenario); !loaded.ok())
+            m_error = name + u": "_s + loaded.error().text();
     }
     QString error() const { return m_error; }
     bool skipped() const { return m_scratch.mustSkip(); }
@@ -224,8 +228,9 @@ TEST_P(CalcScenarioTest, AMonthOfSeveralBlocksIsStoredWholeOrNotAtAll)
         db::SuiteDatabase database;
         shell::ModuleRegistries registries;
         tax::registerCalculationSchema(registries);
-        ASSERT_TRUE(scratch.open(database) && loadScenario(database, registries, *scenario, &error))
-            << str(error);
+        ASSERT_TRUE(scratch.open(database)) << str(database.lastError());
+        const Status loaded = loadScenario(database, registries, *scenario);
+        ASSERT_TRUE(loaded.ok()) << str(loaded.error().text());
         const ScenarioOutcome out = runScenario(database, *scenario, CalcMode::Month);
         EXPECT_EQ(out.ok, !lastFails);
         EXPECT_EQ(str(out.message), lastFails ? "计算异常[第3条公式被终止]" : "");

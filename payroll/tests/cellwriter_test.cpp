@@ -3,6 +3,7 @@
 
 #include "platform/db/identifiers.h"
 #include "platform/db/transaction.h"
+#include "testsupport/logcapture.h"
 
 namespace wj::payroll::test {
 namespace {
@@ -22,7 +23,7 @@ protected:
 TEST_P(CellWriterTest, WritesNumbersWithTheItemsDecimalsAndTextsCutToTwentyBytes)
 {
     ChangeWindowData data(db(), context());
-    ASSERT_TRUE(data.OpenWindowData());
+    ASSERT_TRUE(data.OpenWindowData().ok());
     CellWriter writer(data);
     EXPECT_TRUE(writer.SaveNumberValue(u"基本工资"_s, u"1,234.5"_s, u"0003"_s).saved());
     EXPECT_DOUBLE_EQ(stored(u"基本工资"_s, u"0003"_s).toDouble(), 1234.5);
@@ -48,6 +49,19 @@ TEST_P(CellWriterTest, WritesNumbersWithTheItemsDecimalsAndTextsCutToTwentyBytes
     EXPECT_TRUE(writer.SaveNumberValue(u"基本工资"_s, u"99"_s, u"0004"_s).saved());
     EXPECT_TRUE(stored(u"基本工资"_s, u"0004"_s).toDouble() == 0);
     EXPECT_EQ(writer.SavedNumberValue(u"基本工资"_s, u"0004"_s), 0.0);
+}
+
+TEST_P(CellWriterTest, AStoredValueThatCannotBeReadIsLogged)
+{
+    ChangeWindowData data(db(), context());
+    ASSERT_TRUE(data.OpenWindowData().ok());
+    const CellWriter writer(data);
+    ASSERT_TRUE(db().execute(u"ALTER TABLE WA_WjData RENAME TO WA_WjDataAway"_s));
+    wj::test::LogCapture log;
+    // The cell shows 0 as for a missing row, and the reason is not lost.
+    EXPECT_EQ(writer.SavedNumberValue(u"基本工资"_s, u"0003"_s), 0.0);
+    EXPECT_TRUE(log.contains(u"wj.payroll"_s, u"基本工资"_s)) << log.dump();
+    EXPECT_TRUE(log.contains(u"wj.payroll"_s, u"WA_WjData"_s)) << log.dump();
 }
 
 TEST_P(CellWriterTest, RefusesWithoutWriting)
@@ -80,7 +94,7 @@ TEST_P(CellWriterTest, RefusesWithoutWriting)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChangeWindowData data(db(), c.context, c.rights);
-        ASSERT_TRUE(data.OpenWindowData());
+        ASSERT_TRUE(data.OpenWindowData().ok());
         const QVariant before = stored(c.item, c.person);
         const CellWriter::Result r = CellWriter(data).SaveNumberValue(c.item, c.value, c.person);
         EXPECT_EQ(r.outcome, CellWriter::Outcome::Refused);
@@ -88,7 +102,7 @@ TEST_P(CellWriterTest, RefusesWithoutWriting)
         EXPECT_EQ(stored(c.item, c.person), before);
     }
     ChangeWindowData data(db(), context());
-    ASSERT_TRUE(data.OpenWindowData());
+    ASSERT_TRUE(data.OpenWindowData().ok());
     const CellWriter::Result r = CellWriter(data).SaveTextValue(u"备注"_s, u"it's"_s, u"0001"_s);
     EXPECT_EQ(r.message, u" 输入内容包含非法字符 ! "_s);
     EXPECT_TRUE(stored(u"备注"_s, u"0001"_s).toString().isEmpty());
@@ -107,7 +121,7 @@ TEST_P(CellWriterTest, ARowLockedElsewhereIsRetriedUntilTheOperatorGivesUp)
     ASSERT_TRUE(other.execute(u"UPDATE WA_WjData SET cPreDeptNum = '01' WHERE cPsn_Num = '0001'"_s));
 
     ChangeWindowData data(db(), context());
-    ASSERT_TRUE(data.OpenWindowData());
+    ASSERT_TRUE(data.OpenWindowData().ok());
     QList<db::ErrorClass> asked;
     CellWriter writer(data, [&asked](db::ErrorClass cls, const QString&) {
         asked << cls;

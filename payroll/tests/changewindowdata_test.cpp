@@ -186,14 +186,14 @@ TEST_P(ChangeWindowDataTest, CompleteMonthRowsWritesNothing)
     ChangeWindowContext ctx = context();
     ctx.lastMonth = 1;
     ChangeWindowData data(db(), ctx);
-    ASSERT_TRUE(data.OpenWindowData());
+    ASSERT_TRUE(data.OpenWindowData().ok());
     EXPECT_GT(data.NumOfPsn(), data.numofwj() - 1); // the twice-entered person joins twice
-    ASSERT_TRUE(data.CompleteMonthRows());
+    ASSERT_TRUE(data.CompleteMonthRows().ok());
     EXPECT_EQ(snapshot(rows), rowsBefore);
     EXPECT_EQ(snapshot(account), accountBefore);
     // Both entries show, as the join gives them.
     PayrollGridModel model(db());
-    ASSERT_TRUE(model.open(data.gridQuery()));
+    ASSERT_TRUE(model.open(data.gridQuery()).ok());
     EXPECT_EQ(column(model, 0), (QStringList{u"0001"_s, u"0001"_s, u"0002"_s, u"0003"_s}));
     EXPECT_EQ(column(model, 3), (QStringList{u"工人"_s, u"干部"_s, u"干部"_s, u"工人"_s}));
 }
@@ -203,11 +203,11 @@ TEST_P(ChangeWindowDataTest, ReadsTheTaxBaseItemAndChecksItemWidths)
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_SDS_p (cWjGradeNum, cSD_article, iWjItem_id) VALUES ('001', '工资', ?)"_s,
                              {builder().itemId(u"基本工资"_s)}));
     ChangeWindowData data(db(), context());
-    ASSERT_TRUE(data.OpenWindowData());
+    ASSERT_TRUE(data.OpenWindowData().ok());
     EXPECT_EQ(data.CountTaxItem(), u"基本工资"_s);
     EXPECT_TRUE(data.CheckItemWidths());
     builder().number(u"超长"_s, 2, 17);
-    ASSERT_TRUE(data.OpenWindowData());
+    ASSERT_TRUE(data.OpenWindowData().ok());
     EXPECT_FALSE(data.CheckItemWidths());
     EXPECT_EQ(ChangeWindowData::widthMessage(), u"  工资项目宽度超长。  "_s);
 }
@@ -216,9 +216,9 @@ TEST_P(ChangeWindowDataTest, AFailedReadReportsTheDatabasesReason)
 {
     ASSERT_TRUE(db().dropTable(u"WA_grade"_s));
     ChangeWindowData data(db(), context());
-    QString error;
-    EXPECT_FALSE(data.OpenWindowData(&error));
-    EXPECT_FALSE(error.isEmpty());
+    const Status opened = data.OpenWindowData();
+    EXPECT_FALSE(opened.ok());
+    EXPECT_FALSE(opened.error().detail.isEmpty());
 }
 
 TEST_P(ChangeWindowDataTest, PagesRowsAsTheyAreAskedFor)

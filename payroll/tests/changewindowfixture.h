@@ -61,10 +61,11 @@ protected:
     {
         Opened o;
         o.data = std::make_unique<ChangeWindowData>(db(), c, rights);
-        QString error;
-        EXPECT_TRUE(o.data->OpenWindowData(&error)) << error.toStdString();
+        const Status opened = o.data->OpenWindowData();
+        EXPECT_TRUE(opened.ok()) << opened.error().text().toStdString();
         o.model = std::make_unique<PayrollGridModel>(db());
-        EXPECT_TRUE(o.model->open(o.data->gridQuery(), &error)) << error.toStdString();
+        const Status read = o.model->open(o.data->gridQuery());
+        EXPECT_TRUE(read.ok()) << read.error().text().toStdString();
         return o;
     }
     Opened open() { return open(context()); }

@@ -57,8 +57,8 @@ TEST_P(DataFilterTest, MatchesTheRowsOfEachCondition)
             continue;
         }
         PayrollGridModel model(db());
-        QString error;
-        ASSERT_TRUE(model.open(o.data->gridQuery(cond), &error)) << error.toStdString();
+        const Status read = model.open(o.data->gridQuery(cond));
+        ASSERT_TRUE(read.ok()) << read.error().text().toStdString();
         EXPECT_EQ(column(model, 0), c.persons);
     }
 }

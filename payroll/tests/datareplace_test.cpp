@@ -47,7 +47,7 @@ protected:
                              bool yes = true, items::HistoryOpener history = {})
     {
         ChangeWindowData data(db(), context(), rights);
-        EXPECT_TRUE(data.OpenWindowData());
+        EXPECT_TRUE(data.OpenWindowData().ok());
         DataReplace replace(db(), grade, login, data);
         replace.setHistory(std::move(history));
         asked.clear();

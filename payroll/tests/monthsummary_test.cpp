@@ -44,7 +44,7 @@ TEST_P(MonthSummaryTest, OneRowPerDepartmentAndPersonCategoryOfTheActiveRows)
                                  "VALUES ('001', '77', 1, 5, 2024, ?)"_s,
                                  {month}));
     ChangeWindowData data(db(), context());
-    ASSERT_TRUE(data.OpenWindowData());
+    ASSERT_TRUE(data.OpenWindowData().ok());
     shell::test::RecordingTaskGate tasks;
     MonthSummary sum(db(), context(), &tasks);
     EXPECT_EQ(sum.DoSum(data.items()), MonthSummary::Outcome::Summed) << sum.error().toStdString();
@@ -79,7 +79,7 @@ TEST_P(MonthSummaryTest, KeepsTheOldSummaryWhenItCannotSum)
                              "VALUES ('001', '77', 1, 5, 2024, ?)"_s,
                              {4}));
     ChangeWindowData data(db(), context());
-    ASSERT_TRUE(data.OpenWindowData());
+    ASSERT_TRUE(data.OpenWindowData().ok());
     const QStringList before3 = summaryLines(db(), builder(), 3);
 
     // A month without rows.

@@ -22,7 +22,7 @@ TEST_P(PageEditTest, SavesOnlyChangedColumnsUnderTheLockAndClearsTheCalculatedFl
 {
     ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
     ChangeWindowData data(db(), context());
-    ASSERT_TRUE(data.OpenWindowData());
+    ASSERT_TRUE(data.OpenWindowData().ok());
     PageEdit edit(db(), context(), data.items(), ChangeWindowRights::everything(), 2);
     ASSERT_TRUE(edit.load(u"0001"_s));
     EXPECT_EQ(edit.page().name, u"张三"_s);
@@ -83,7 +83,7 @@ TEST_P(PageEditTest, SavesOnlyChangedColumnsUnderTheLockAndClearsTheCalculatedFl
 TEST_P(PageEditTest, ShowsWhatTheOperatorMaySeeAndIsReadOnlyWhereItMust)
 {
     ChangeWindowData data(db(), context());
-    ASSERT_TRUE(data.OpenWindowData());
+    ASSERT_TRUE(data.OpenWindowData().ok());
     // Without 实发合计 and 天数, only department 01.
     const ChangeWindowRights rights =
         ChangeWindowRights::only({1, 2, builder().itemId(u"基本工资"_s), builder().itemId(u"备注"_s)}, {u"01"_s});

@@ -8,6 +8,7 @@
 #include "platform/ui/messageservice.h"
 #include "shell/grade.h"
 #include "shell/locatestore.h"
+#include "platform/core/log.h"
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
 #include "shell/texthelpers.h"
@@ -251,6 +252,18 @@ void frmMainWjBD_c::LoadTbrCap()
             m_buttons.value(QString::fromUtf16(b.key))->setText(QString::fromUtf16(b.caption));
 }
 
+void frmMainWjBD_c::showFailure(const Error& error)
+{
+    qCWarning(lcPayroll).noquote() << "payroll change window:" << error.text();
+    MessageService::current().message(error.text(), MessageService::Icon::Critical);
+}
+
+bool frmMainWjBD_c::fail(const Error& error)
+{
+    qCWarning(lcPayroll).noquote() << "payroll change window not opened:" << error.text();
+    return fail(error.text());
+}
+
 bool frmMainWjBD_c::fail(const QString& reason)
 {
     MessageService::current().message(reason, MessageService::Icon::Critical);
@@ -268,24 +281,23 @@ bool frmMainWjBD_c::load()
         if (w->focusPolicy() & Qt::TabFocus)
             w->setFocusPolicy(Qt::ClickFocus);
 
-    QString error;
-    if (!m_data->OpenWindowData(&error))
-        return fail(error);
+    if (const Status opened = m_data->OpenWindowData(); !opened.ok())
+        return fail(opened.error());
     shell::CenterForm(this);
     setCounts();
     setState(u"当前状态：查询"_s);
     m_panels[4]->setText(u"状态"_s + (IsViewData() ? u"[ 浏览 ]"_s : u"[ 修改 ]"_s));
     if (!IsViewData()) {
-        if (!m_data->CompleteMonthRows(&error))
-            return fail(error);
+        if (const Status completed = m_data->CompleteMonthRows(); !completed.ok())
+            return fail(completed.error());
         setCounts();
     }
 
     m_query = m_data->gridQuery(tmpStr);
     if (m_data->emptyClosedMonth())
         MessageService::current().message(ChangeWindowData::emptyMonthMessage(), MessageService::Icon::Information);
-    if (!m_model->open(m_query, &error))
-        return fail(error);
+    if (const Status opened = m_model->open(m_query); !opened.ok())
+        return fail(opened.error());
 
     FillFilterCombo();
     LayoutGrid(1);

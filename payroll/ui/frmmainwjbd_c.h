@@ -205,6 +205,9 @@ private:
     void setCounts();
     void applyCommandStates();
     bool fail(const QString& reason);
+    bool fail(const Error& error);
+    // A read of the window's data failed: the database's reason shown and logged.
+    static void showFailure(const Error& error);
 
     // The calculation.
     CalcEngine::Settings calcSettings();

@@ -8,6 +8,7 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/messageservice.h"
 #include "shell/grade.h"
+#include "platform/core/log.h"
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
 #include "shell/ui/mdimain.h"
@@ -161,9 +162,8 @@ bool frmMainWjBD_c::DoRecalculateFunc(bool checkMode)
 
 void frmMainWjBD_c::reloadGrid()
 {
-    QString error;
-    if (!m_data->OpenWindowData(&error)) {
-        MessageService::current().message(error, MessageService::Icon::Critical);
+    if (const Status opened = m_data->OpenWindowData(); !opened.ok()) {
+        showFailure(opened.error());
         return;
     }
     const QString current = u"当前人数："_s + QString::number(m_data->numofwj());
@@ -175,8 +175,8 @@ void frmMainWjBD_c::reloadGrid()
     m_query.setOrder(order);
     const int row = m_grid->row();
     const int col = m_grid->col();
-    if (!m_model->open(m_query, &error))
-        MessageService::current().message(error, MessageService::Icon::Critical);
+    if (const Status opened = m_model->open(m_query); !opened.ok())
+        showFailure(opened.error());
     if (m_model->rowCount() > 0) {
         const bool keep = m_suppress;
         m_suppress = true;
@@ -253,16 +253,19 @@ bool frmMainWjBD_c::DoCheckCalculate()
     // Every row of the grid's query under its filter, also those the
     // operator's department rights keep from the grid.
     ChangeWindowData all(*m_services.db, m_data->context(), ChangeWindowRights::everything());
-    QString error;
-    std::optional<QStringList> persons;
-    if (all.OpenWindowData(&error))
-        persons = CalcStore(*m_services.db, m_data->context().category, m_data->context().month)
-                      .gridPersons(all.gridQuery(tmpStr), &error);
+    Result<QStringList> persons = [&]() -> Result<QStringList> {
+        if (const Status opened = all.OpenWindowData(); !opened.ok())
+            return opened.error();
+        return CalcStore(*m_services.db, m_data->context().category, m_data->context().month)
+            .gridPersons(all.gridQuery(tmpStr));
+    }();
     CalcResult result;
-    if (!persons) {
-        result = {false, CalcMessage{CalcMessage::Icon::Error, MessageService::defaultTitle(), error}};
+    if (!persons.ok()) {
+        qCWarning(lcPayroll).noquote() << "data check: rows not read:" << persons.error().text();
+        result = {false,
+                  CalcMessage{CalcMessage::Icon::Error, MessageService::defaultTitle(), persons.error().text()}};
     } else {
-        persons->removeDuplicates();
+        persons.value().removeDuplicates();
         result = CalcEngine(*m_services.db, calcSettings()).CalculateRows(*persons);
     }
     if (result.message)
@@ -284,12 +287,14 @@ void frmMainWjBD_c::refreshRow(const QString& person, int row)
             columns << c;
         }
     }
-    QString error;
-    const std::optional<QVariantList> values =
-        CalcStore(*m_services.db, m_data->context().category, m_data->context().month)
-            .personValues(person, ids, &error);
-    if (!values)
+    const Result<QVariantList> values =
+        CalcStore(*m_services.db, m_data->context().category, m_data->context().month).personValues(person, ids);
+    // The row keeps what it showed; a read that failed is no reason to stop.
+    if (!values.ok()) {
+        if (!values.is(ErrorKind::NoRow))
+            qCWarning(lcPayroll).noquote() << "row of" << person << "not read again:" << values.error().text();
         return;
+    }
     for (qsizetype i = 0; i < columns.size(); ++i)
         m_model->setValue(row - 1, columns[i], (*values)[i]);
 }

@@ -16,6 +16,7 @@
 #include "platform/ui/messageservice.h"
 #include "shell/calcstate.h"
 #include "shell/grade.h"
+#include "platform/core/log.h"
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
 #include "shell/printrun.h"
@@ -213,9 +214,8 @@ void frmMainWjBD_c::DoSort(const QString& field, int mode)
     // collation, ties by person number); the stored text is only ever parsed.
     m_query.setOrder(order);
     const int col = m_grid->col();
-    QString error;
-    if (!m_model->open(m_query, &error))
-        MessageService::current().message(error, MessageService::Icon::Critical);
+    if (const Status opened = m_model->open(m_query); !opened.ok())
+        showFailure(opened.error());
     else if (const Status s = m_data->store().storeOrder(order.stored()); !s.ok())
         MessageService::current().message(s.error().text(), MessageService::Icon::Critical);
     if (m_model->rowCount() > 0) {
@@ -304,14 +304,18 @@ bool frmMainWjBD_c::applyDataFilter(const shell::CondSql& filter)
 {
     GridQuery query = m_data->gridQuery(filter);
     query.setOrder(m_query.order());
-    QString error;
-    if (!m_model->open(query, &error)) {
-        MessageService::current().message(error, MessageService::Icon::Critical);
-        m_model->open(m_query);
+    const auto reopen = [&] {
+        // The grid falls back to the rows it showed; should they be gone too, it stays empty.
+        if (const Status back = m_model->open(m_query); !back.ok())
+            qCWarning(lcPayroll).noquote() << "payroll change window: rows not read again:" << back.error().text();
+    };
+    if (const Status opened = m_model->open(query); !opened.ok()) {
+        showFailure(opened.error());
+        reopen();
         return false;
     }
     if (m_model->rowCount() == 0) {
-        m_model->open(m_query);
+        reopen();
         return false;
     }
     m_query = std::move(query);
@@ -460,9 +464,8 @@ void frmMainWjBD_c::DoItemSetFunc()
     bool again = false;
     if (dialog.load() && messages.exec(dialog) == QDialog::Accepted) {
         SelState = 1;
-        QString error;
-        if (!m_data->OpenWindowData(&error))
-            messages.message(error, MessageService::Icon::Critical);
+        if (const Status opened = m_data->OpenWindowData(); !opened.ok())
+            showFailure(opened.error());
         setCounts();
         if (dialog.bItemChange) {
             // Items came or went: the grid is built anew.
@@ -470,8 +473,8 @@ void frmMainWjBD_c::DoItemSetFunc()
             const GridOrder order = m_query.order();
             m_query = m_data->gridQuery(tmpStr);
             m_query.setOrder(order);
-            if (!m_model->open(m_query, &error))
-                messages.message(error, MessageService::Icon::Critical);
+            if (const Status opened = m_model->open(m_query); !opened.ok())
+                showFailure(opened.error());
             LayoutGrid(1);
             const QSignalBlocker quiet(m_filters);
             m_filters->setCurrentIndex(0);

@@ -7,6 +7,7 @@
 #include "payroll/ui/frmdatainput.h"
 #include "payroll/ui/frmmainwjbd_c.h"
 #include "platform/ui/messageservice.h"
+#include "platform/core/log.h"
 #include "platform/portal/portallogin.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
@@ -113,9 +114,11 @@ void installPayrollWindows(shell::ModuleRegistries& registries)
         // The person card's page: that person alone, read-only, without the change window.
         run.mainWindow()->registry().add(shell::hooks::PersonPageEdit, [r](const shell::PersonPageEditRequest& request) {
             ChangeWindowData data(r->model(), ChangeWindowContext::of(r->grade(), r->login()));
-            QString error;
-            if (!data.OpenWindowData(&error))
+            // The page simply does not open; the reason goes to the log.
+            if (const Status opened = data.OpenWindowData(); !opened.ok()) {
+                qCWarning(lcPayroll).noquote() << "person's page: payroll data not read:" << opened.error().text();
                 return;
+            }
             ChangeWindowRights rights = ChangeWindowRights::everything();
             if (!request.fieldItem.isAll()) {
                 rights.allItems = false;

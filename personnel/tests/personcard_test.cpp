@@ -114,7 +114,7 @@ TEST_P(CardCheckTest, ChecksOfConfirmInOrder)
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.label);
         PersonCard card(store, cardContext(), c.mode);
-        ASSERT_TRUE(card.open());
+        ASSERT_TRUE(card.open().ok());
         CardEntry e = newEntry();
         c.change(e);
         const std::optional<CardMessage> m = card.check(e, c.storedName);
@@ -135,7 +135,7 @@ TEST_P(CardCheckTest, NumberChecksIgnoreLetterCase)
     run(u"UPDATE WA_WjData SET cPsn_Num = 'AB01' WHERE cPsn_Num = '0009'"_s);
     PersonStore store(db());
     PersonCard card(store, cardContext(), CardMode::Add);
-    ASSERT_TRUE(card.open());
+    ASSERT_TRUE(card.open().ok());
     CardEntry e = newEntry();
     e.number = u"ab01"_s;
     const std::optional<CardMessage> m = card.check(e);
@@ -150,7 +150,7 @@ protected:
                                 const QString& name = {})
     {
         PersonCard card(m_store, cardContext(), mode);
-        EXPECT_TRUE(card.open());
+        EXPECT_TRUE(card.open().ok());
         return card.save(e, m_lock, number, name);
     }
     CardEntry edited()
@@ -283,7 +283,7 @@ TEST_P(CardSaveTest, RefusedLockWritesNothing)
 {
     FakeLock busy(false);
     PersonCard card(m_store, cardContext(), CardMode::Add);
-    ASSERT_TRUE(card.open());
+    ASSERT_TRUE(card.open().ok());
     const PersonCard::SaveResult r = card.save(newEntry(), busy);
     EXPECT_FALSE(r.saved);
     ASSERT_TRUE(r.message);
@@ -296,7 +296,7 @@ TEST_P(CardSaveTest, RefusedLockWritesNothing)
 TEST_P(CardSaveTest, NumberSavedElsewhereSinceTheCheckIsRefusedUnderTheLock)
 {
     PersonCard card(m_store, cardContext(), CardMode::Add);
-    ASSERT_TRUE(card.open());
+    ASSERT_TRUE(card.open().ok());
     const CardEntry e = newEntry();
     ASSERT_FALSE(card.check(e));
     run(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, iMonth) VALUES ('001', '0005', '别人', 3)"_s);
@@ -313,7 +313,7 @@ TEST_P(CardSaveTest, DepartmentOutsideTheOperatorsRightsIsRefused)
     CardContext c = cardContext();
     c.depts = shell::AuthList::departments({u"01"_s});
     PersonCard card(m_store, c, CardMode::Add);
-    ASSERT_TRUE(card.open());
+    ASSERT_TRUE(card.open().ok());
     ASSERT_EQ(card.departments().size(), 1);
     const PersonCard::SaveResult r = card.save(newEntry(), m_lock); // department 02
     EXPECT_FALSE(r.saved);
@@ -384,7 +384,7 @@ TEST_P(CardSaveTest, TwelveAdditionalFieldsAreWrittenAndEmptiedToNull)
 TEST_P(CardSaveTest, BankChoiceCutsAndCarries)
 {
     PersonCard card(m_store, cardContext(), CardMode::Add);
-    ASSERT_TRUE(card.open());
+    ASSERT_TRUE(card.open().ok());
     ASSERT_TRUE(db().execute(u"INSERT INTO AccInformation (cSysID, cID, cCaption, cName, cDefault)"
                              " VALUES ('WA', '90', '带出长度', '建设银行', '4')"_s))
         << db().lastError().toStdString();
@@ -413,14 +413,14 @@ TEST_P(CardSaveTest, BankChoiceCutsAndCarries)
     EXPECT_FALSE(card.bank(u"无银行"_s));
 
     // A new opening starts fresh.
-    ASSERT_TRUE(card.open());
+    ASSERT_TRUE(card.open().ok());
     EXPECT_TRUE(card.carryFresh(u"建设银行"_s));
 }
 
 TEST_P(CardSaveTest, UntickingTransferredOutWhileTheNumberIsInUse)
 {
     PersonCard card(m_store, cardContext(), CardMode::Edit);
-    ASSERT_TRUE(card.open());
+    ASSERT_TRUE(card.open().ok());
     EXPECT_FALSE(card.untickTransferred(u"0003"_s));
     run(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, iMonth, bDCBZ) VALUES ('001', '0003', '新王五', 3, 0)"_s);
     const std::optional<CardMessage> m = card.untickTransferred(u"0003"_s);
@@ -432,7 +432,7 @@ TEST_P(CardSaveTest, UntickingTransferredOutWhileTheNumberIsInUse)
 TEST_P(CardSaveTest, PageEditChecks)
 {
     PersonCard card(m_store, cardContext(), CardMode::Edit);
-    ASSERT_TRUE(card.open());
+    ASSERT_TRUE(card.open().ok());
     const std::optional<CardMessage> nobody = card.pageEditPerson(u"0003"_s);
     ASSERT_TRUE(nobody);
     EXPECT_EQ(nobody->text, u"没有人员不能进入数据档案。"_s);

@@ -18,9 +18,10 @@ protected:
     {
         Opened o;
         o.list = std::make_unique<PersonList>(m_store, c);
-        QString error;
-        EXPECT_TRUE(o.list->prepare(&error)) << error.toStdString();
-        EXPECT_TRUE(o.list->open(&error)) << error.toStdString();
+        const Status prepared = o.list->prepare();
+        EXPECT_TRUE(prepared.ok()) << prepared.error().text().toStdString();
+        const Status opened = o.list->open();
+        EXPECT_TRUE(opened.ok()) << opened.error().text().toStdString();
         o.model = std::make_unique<PersonListModel>();
         QStringList names;
         for (const setup::ExtraField& f : o.list->fields())
@@ -148,10 +149,9 @@ TEST_P(PersonListTest, LinesReadPageByPageKeepTheirPlacesAcrossAPagesEnd)
         SCOPED_TRACE(filtered ? "filtered" : "unfiltered");
         const Opened o = open(listContext());
         if (filtered) {
-            QString error;
-            ASSERT_TRUE(o.list->applyFilter(
-                db::Condition::compare(u"WA_Psn.cpsn_num"_s, db::CompareOp::GreaterOrEqual, u"0"_s), &error))
-                << error.toStdString();
+            const Status filtered = o.list->applyFilter(
+                db::Condition::compare(u"WA_Psn.cpsn_num"_s, db::CompareOp::GreaterOrEqual, u"0"_s));
+            ASSERT_TRUE(filtered.ok()) << filtered.error().text().toStdString();
             o.model->setRows(o.list->rows());
         }
         ASSERT_EQ(o.list->count(), expected.size());
@@ -168,10 +168,10 @@ TEST_P(PersonListTest, FilterIsABoundCondition)
     Opened o = open(listContext());
     const QString name = u"WA_Psn.cpsn_name"_s;
     o.list->SqlPsnfilter.condition = db::Condition::compare(name, db::CompareOp::Equal, u"李四' OR '1'='1"_s);
-    ASSERT_TRUE(o.list->open());
+    ASSERT_TRUE(o.list->open().ok());
     EXPECT_TRUE(o.list->isEmpty());
     o.list->SqlPsnfilter.condition = db::Condition::compare(name, db::CompareOp::Equal, u"李四"_s);
-    ASSERT_TRUE(o.list->open());
+    ASSERT_TRUE(o.list->open().ok());
     EXPECT_EQ(o.list->count(), 1);
 }
 
@@ -179,8 +179,8 @@ TEST_P(PersonListTest, RefreshTakesTheNewFieldOrder)
 {
     Opened o = open(listContext());
     run(u"UPDATE WA_PsnMsg SET iOrder = 3 - iOrder"_s);
-    ASSERT_TRUE(o.list->refreshFields());
-    ASSERT_TRUE(o.list->open());
+    ASSERT_TRUE(o.list->refreshFields().ok());
+    ASSERT_TRUE(o.list->open().ok());
     QStringList names;
     for (const setup::ExtraField& f : o.list->fields())
         names << f.name;

@@ -60,8 +60,8 @@ protected:
         ListContext c = listContext();
         c.depts = depts;
         auto list = std::make_unique<PersonList>(m_persons, c);
-        EXPECT_TRUE(list->prepare());
-        EXPECT_TRUE(list->open());
+        EXPECT_TRUE(list->prepare().ok());
+        EXPECT_TRUE(list->open().ok());
         return list;
     }
     PsnReplace::Outcome replace(const QString& entry, const QString& text, const Condition& condition = {},
@@ -164,28 +164,28 @@ TEST_P(FilterReplaceTest, FilterSelectsLiterallyAndKeepsTheListWhenRefused)
          {u"0002"_s, u"0003"_s}},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(list->applyFilter(c.condition)) << c.what;
+        ASSERT_TRUE(list->applyFilter(c.condition).ok()) << c.what;
         EXPECT_EQ(numbers(*list), c.persons) << c.what;
         EXPECT_EQ(list->SqlPsnfilter.condition, c.condition) << c.what;
     }
 
     // A column the filter may not name: refused, the list and its query stay.
-    ASSERT_TRUE(list->applyFilter(cmp(u"cDepName"_s, CompareOp::Equal, u"销售部"_s)));
+    ASSERT_TRUE(list->applyFilter(cmp(u"cDepName"_s, CompareOp::Equal, u"销售部"_s)).ok());
     const Condition kept = list->SqlPsnfilter.condition;
-    QString error;
-    EXPECT_FALSE(list->applyFilter(cmp(u"WA_psn.cAccount"_s, CompareOp::Equal, u"1"_s), &error));
-    EXPECT_FALSE(error.isEmpty());
+    const Status refused = list->applyFilter(cmp(u"WA_psn.cAccount"_s, CompareOp::Equal, u"1"_s));
+    EXPECT_FALSE(refused.ok());
+    EXPECT_FALSE(refused.error().text().isEmpty());
     EXPECT_EQ(numbers(*list), QStringList{u"0002"_s});
     EXPECT_EQ(list->SqlPsnfilter.condition, kept);
     // The filter stays for every reopening until it is cleared.
-    ASSERT_TRUE(list->open());
+    ASSERT_TRUE(list->open().ok());
     EXPECT_EQ(numbers(*list), QStringList{u"0002"_s});
-    ASSERT_TRUE(list->clearFilter());
+    ASSERT_TRUE(list->clearFilter().ok());
     EXPECT_EQ(numbers(*list), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s}));
 
     // Only the operator's departments.
     auto limited = openList(shell::AuthList::departments({u"02"_s}));
-    ASSERT_TRUE(limited->applyFilter(cmp(u"cDepName"_s, CompareOp::Equal, u"办公室"_s)));
+    ASSERT_TRUE(limited->applyFilter(cmp(u"cDepName"_s, CompareOp::Equal, u"办公室"_s)).ok());
     EXPECT_TRUE(limited->isEmpty());
 }
 
@@ -277,7 +277,7 @@ TEST_P(FilterReplaceTest, ReplaceKeepsToTheConditionAndTheOperatorsDepartments)
     o = replace(u"人员类别"_s, u"干部"_s, cmp(u"WA_Psn.cpsn_num"_s, CompareOp::Equal, u"0001"_s), {}, 2);
     ASSERT_EQ(o.kind, K::Replaced);
     auto list = openList();
-    ASSERT_TRUE(list->applyFilter(cmp(u"cPsnGrd"_s, CompareOp::Equal, u"干部"_s)));
+    ASSERT_TRUE(list->applyFilter(cmp(u"cPsnGrd"_s, CompareOp::Equal, u"干部"_s)).ok());
     EXPECT_EQ(numbers(*list), (QStringList{u"0001"_s, u"0002"_s}));
 
     // Before anything is written: Cancel, no person, a column the filter may not name, a refused task.

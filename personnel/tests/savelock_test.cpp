@@ -38,7 +38,7 @@ protected:
         c.psnLen = 4;
         PersonStore store(db());
         PersonCard card(store, c, CardMode::Add);
-        EXPECT_TRUE(card.open());
+        EXPECT_TRUE(card.open().ok());
         CardEntry e;
         e.number = u"0001"_s;
         e.name = u"张三"_s;

@@ -2,6 +2,7 @@
 
 #include "personnel/ui/fieldvalidator.h"
 #include "personnel/ui/frmpsncz.h"
+#include "platform/core/log.h"
 #include "platform/portal/calendar.h"
 #include "platform/text/gbktext.h"
 #include "platform/ui/calendardialog.h"
@@ -304,9 +305,9 @@ void frmpersonitem::buildWindow()
 bool frmpersonitem::PsnitemInit()
 {
     if (!m_loaded) {
-        QString error;
-        if (!m_card->open(&error)) {
-            MessageService::current().message(error, MessageService::Icon::Critical, kTitle);
+        if (const Status opened = m_card->open(); !opened.ok()) {
+            MessageService::current().message(logged(lcPersonnel(), opened.error(), u"opening the person card"_s).text(),
+                                              MessageService::Icon::Critical, kTitle);
             return false;
         }
     }
@@ -445,13 +446,13 @@ void frmpersonitem::Loadpsnmsg()
     const PersonRow* row = list.current();
     if (!row)
         return;
-    QString error;
-    const std::optional<PersonRecord> p = m_services.store->read(m_services.context.category,
-                                                                 m_services.context.month, row->number, row->name,
-                                                                 &error);
-    if (!p) {
-        if (!error.isEmpty())
-            MessageService::current().message(error, MessageService::Icon::Critical, kTitle);
+    const Result<PersonRecord> p =
+        m_services.store->read(m_services.context.category, m_services.context.month, row->number, row->name);
+    if (!p.ok()) {
+        // A person without a row in the month shows nothing; a failed read says why.
+        if (!p.is(ErrorKind::NoRow))
+            MessageService::current().message(logged(lcPersonnel(), p.error(), u"reading a person"_s).text(),
+                                              MessageService::Icon::Critical, kTitle);
         return;
     }
     m_storedNumber = p->number;
@@ -628,9 +629,9 @@ void frmpersonitem::Updatapsnmsg()
 
     PersonList& list = m_host.personList();
     const int remembered = list.position() + 1;
-    QString error;
-    if (!list.open(&error)) {
-        MessageService::current().message(PersonCard::saveFailedText() + u'\n' + error,
+    if (const Status opened = list.open(); !opened.ok()) {
+        MessageService::current().message(PersonCard::saveFailedText() + u'\n'
+                                              + logged(lcPersonnel(), opened.error(), u"reading the list again"_s).text(),
                                           MessageService::Icon::Warning, u"工资管理"_s);
         Loadpsnmsg();
         return;
@@ -816,7 +817,11 @@ void frmpersonitem::pickEmployee()
 {
     if (!m_services.store->hasEmployees())
         return;
-    frmPsnCZ picker(m_card->departments(), m_services.store->employees(), this);
+    const Result<QList<Employee>> employees = m_services.store->employees();
+    // The picker then offers no one; the reason goes to the log.
+    if (!employees.ok())
+        logged(lcPersonnel(), employees.error(), u"reading the employee list"_s);
+    frmPsnCZ picker(m_card->departments(), employees.valueOr(), this);
     if (MessageService::current().exec(picker) != QDialog::Accepted)
         return;
     m_name->setText(picker.chosenName());

@@ -1,6 +1,7 @@
 #include "personnel/ui/frmpsnfilter.h"
 
 #include "personnel/personlist.h"
+#include "platform/core/log.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/suitequerybuilder.h"
 #include "shell/ui/windowhelpers.h"
@@ -76,8 +77,8 @@ frmPsnfilter::frmPsnfilter(PersonList& list, const BuilderSources& sources, cons
 
 void frmPsnfilter::cmdOK_Click()
 {
-    QString error;
-    if (!m_list.applyFilter(m_builder->condition(), &error)) {
+    if (const Status applied = m_list.applyFilter(m_builder->condition()); !applied.ok()) {
+        logged(lcPersonnel(), applied.error(), u"filtering the personnel list"_s);
         MessageService::current().message(u"输入的筛选条件非法，请修改！"_s, MessageService::Icon::Critical,
                                           u"数据筛选"_s, MessageService::Buttons::Ok, 0, true);
         return;

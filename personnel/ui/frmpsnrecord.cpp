@@ -6,6 +6,7 @@
 #include "platform/core/log.h"
 #include "setup/personcategorystore.h"
 
+#include "platform/core/log.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
@@ -233,9 +234,11 @@ bool frmPsnrecord::load()
         m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid, nullptr, false);
     }
     // 4
-    QString error;
-    if (!m_list->prepare(&error) || !m_list->open(&error))
-        return fail(error);
+    Status opened = m_list->prepare();
+    if (opened.ok())
+        opened = m_list->open();
+    if (!opened.ok())
+        return fail(logged(lcPersonnel(), opened.error(), u"opening the personnel list"_s).text());
     // 5, 7
     layoutGrid();
     MFPsnGridlist(false);
@@ -296,11 +299,14 @@ void frmPsnrecord::MFPsnGridlist(bool requery)
         }
         progress->setValue(static_cast<int>(100.0 / total * done));
     };
-    QString error;
     const int keep = m_list->position();
-    if (requery && !m_list->open(&error, m_list->count() > 5000 ? step : std::function<void(int, int)>{})) {
-        MessageService::current().message(error, MessageService::Icon::Critical, u"人员档案"_s);
-        return;
+    if (requery) {
+        if (const Status opened = m_list->open(m_list->count() > 5000 ? step : std::function<void(int, int)>{});
+            !opened.ok()) {
+            MessageService::current().message(logged(lcPersonnel(), opened.error(), u"reading the list"_s).text(),
+                                              MessageService::Icon::Critical, u"人员档案"_s);
+            return;
+        }
     }
     m_list->setPosition(keep);
     m_model->setRows(m_list->rows());
@@ -311,9 +317,9 @@ void frmPsnrecord::RefreshPsnGrid()
 {
     if (!FrmVisible)
         return;
-    QString error;
-    if (!m_list->refreshFields(&error)) {
-        MessageService::current().message(error, MessageService::Icon::Critical, u"人员档案"_s);
+    if (const Status fields = m_list->refreshFields(); !fields.ok()) {
+        MessageService::current().message(logged(lcPersonnel(), fields.error(), u"reading the fields"_s).text(),
+                                          MessageService::Icon::Critical, u"人员档案"_s);
         return;
     }
     layoutGrid();
@@ -403,8 +409,9 @@ void frmPsnrecord::BathchAddpsn()
     context.depts = m_services.authList ? m_services.authList(true) : shell::AuthList::all();
     BatchStore store(*m_services.db);
     BatchAdd batch(store, context);
-    QString error;
-    const QList<Department> depts = m_store->departments(context.category, context.depts, &error);
+    const Result<QList<Department>> deptsRead = m_store->departments(context.category, context.depts);
+    QString error = deptsRead.ok() ? QString() : deptsRead.error().text();
+    const QList<Department> depts = deptsRead.valueOr();
     const Result<QStringList> grades = store.gradeNames();
     const Result<QString> phone = store.cellPhoneColumn();
     if (!error.isEmpty() || !grades.ok() || !phone.ok()) {
@@ -476,9 +483,10 @@ void frmPsnrecord::Delpsn()
 
 bool frmPsnrecord::builderSources(BuilderSources* sources)
 {
-    QString error;
     sources->fields = builderFields(m_list->fields());
-    const QList<Department> depts = m_store->departments(m_list->context().category, m_list->context().depts, &error);
+    const Result<QList<Department>> deptsRead = m_store->departments(m_list->context().category, m_list->context().depts);
+    QString error = deptsRead.ok() ? QString() : deptsRead.error().text();
+    const QList<Department> depts = deptsRead.valueOr();
     QList<setup::PersonCategory> grades;
     if (error.isEmpty())
         grades = personCategories(*m_services.db, &error);
@@ -512,8 +520,10 @@ void frmPsnrecord::replaceData()
         return;
     frmPsnreplace::Services s;
     if (builderSources(&s.sources)) {
-        QString error;
-        s.departments = m_store->departments(m_list->context().category, m_list->context().depts, &error);
+        const Result<QList<Department>> deptsRead =
+            m_store->departments(m_list->context().category, m_list->context().depts);
+        QString error = deptsRead.ok() ? QString() : deptsRead.error().text();
+        s.departments = deptsRead.valueOr();
         if (error.isEmpty())
             s.grades = personCategories(*m_services.db, &error);
         if (!error.isEmpty()) {
@@ -535,8 +545,10 @@ void frmPsnrecord::replaceData()
             MessageService::current().exec(dialog);
             if (dialog.replaced()) {
                 // The replace may have moved persons out of any filter: everyone again.
-                if (!m_list->clearFilter(&error))
-                    MessageService::current().message(error, MessageService::Icon::Critical, u"人员档案"_s);
+                if (const Status all = m_list->clearFilter(); !all.ok())
+                    MessageService::current().message(
+                        logged(lcPersonnel(), all.error(), u"reading the list after the replace"_s).text(),
+                        MessageService::Icon::Critical, u"人员档案"_s);
                 MFPsnGridlist(false);
                 activateWindow();
                 m_grid->setFocus();

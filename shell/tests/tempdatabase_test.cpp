@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
+using wj::Status;
 using wj::shell::RunTempDatabase;
 
 TEST(RunTempDatabase, IsPrivateReplacesAnOldFileAndGoesAtTheEnd)
@@ -20,8 +21,8 @@ TEST(RunTempDatabase, IsPrivateReplacesAnOldFileAndGoesAtTheEnd)
     }
     {
         RunTempDatabase temp;
-        QString error;
-        ASSERT_TRUE(temp.create(u"42"_s, dir.path(), &error)) << error.toStdString();
+        const Status made = temp.create(u"42"_s, dir.path());
+        ASSERT_TRUE(made.ok()) << made.error().text().toStdString();
         EXPECT_EQ(temp.path(), path);
         EXPECT_TRUE(temp.db().tableExists(u"DynTemplet"_s));
         EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
@@ -29,7 +30,7 @@ TEST(RunTempDatabase, IsPrivateReplacesAnOldFileAndGoesAtTheEnd)
         ASSERT_TRUE(temp.db().execute(u"INSERT INTO DynTemplet (iType) VALUES (1)"_s));
 
         RunTempDatabase second;
-        ASSERT_TRUE(second.create(u"43"_s, dir.path()));
+        ASSERT_TRUE(second.create(u"43"_s, dir.path()).ok());
         EXPECT_NE(second.path(), temp.path());
         temp.closeAndDelete();
         EXPECT_FALSE(QFile::exists(path));

@@ -1,5 +1,6 @@
 #include "shell/ui/modulerun.h"
 
+#include "platform/core/log.h"
 #include "platform/portal/portallogin.h"
 #include "platform/portal/ui/suitecalculator.h"
 #include "platform/portal/ui/suitenotebook.h"
@@ -280,9 +281,9 @@ bool ModuleRun::StartUp()
     AccountStore(m_model).pointSignTableReport();
 
     // 14: the run's own temporary database.
-    QString tempError;
-    if (!m_temp.create(m_ctx.gcSessionTag, m_tempFolder, &tempError)) {
-        message(tempError, Icon::Critical, u"工资管理"_s);
+    if (const Status temp = m_temp.create(m_ctx.gcSessionTag, m_tempFolder); !temp.ok()) {
+        qCWarning(lcShell).noquote() << "run's temporary database not made:" << temp.error().text();
+        message(temp.error().text(), Icon::Critical, u"工资管理"_s);
         return stop(true);
     }
 

@@ -80,8 +80,8 @@ int main(int argc, char* argv[])
     wj::db::SuiteDatabase db;
     if (!db.open(parser.value(dbOption)))
         return fail(1, u"wjcalc: "_s + db.lastError());
-    if (!wj::payroll::loadScenario(db, registries, *scenario, &error))
-        return fail(1, u"wjcalc: "_s + error);
+    if (const wj::Status loaded = wj::payroll::loadScenario(db, registries, *scenario); !loaded.ok())
+        return fail(1, u"wjcalc: "_s + loaded.error().text());
     const wj::payroll::ScenarioOutcome out = wj::payroll::runScenario(db, *scenario, mode);
     print(stdout, out.csv);
     if (!out.ok)

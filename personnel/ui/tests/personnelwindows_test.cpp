@@ -981,7 +981,7 @@ TEST_P(WindowTest, ReplaceDialogWithItsPickerAndTheListUnfilteredAfterwards)
 {
     auto list = openList();
     ASSERT_TRUE(list->RS_Psn().applyFilter(
-        db::Condition::compare(u"WA_Psn.cpsn_name"_s, db::CompareOp::Equal, u"李四"_s, true)));
+        db::Condition::compare(u"WA_Psn.cpsn_name"_s, db::CompareOp::Equal, u"李四"_s, true)).ok());
     list->MFPsnGridlist(false);
     ASSERT_EQ(list->Label2()->text(), u"总人数：1"_s);
 

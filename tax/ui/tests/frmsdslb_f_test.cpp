@@ -16,6 +16,8 @@ using wj::money::Decimal;
 using wj::test::ScriptedMessageService;
 using Answer = ScriptedMessageService::Answer;
 using namespace wj::tax;
+using wj::Error;
+using wj::Status;
 
 namespace {
 
@@ -27,13 +29,11 @@ public:
     int failAt = 0;
 
 protected:
-    bool insertBracket(const QString& grade, int level, const BracketRow& row, QString* error) override
+    Status insertBracket(const QString& grade, int level, const BracketRow& row) override
     {
-        if (level == failAt) {
-            *error = u"disk full"_s;
-            return false;
-        }
-        return RateTableStore::insertBracket(grade, level, row, error);
+        if (level == failAt)
+            return Error::database(u"disk full"_s);
+        return RateTableStore::insertBracket(grade, level, row);
     }
 };
 
