@@ -447,8 +447,11 @@ void WithholdingWindow::storeTyped(int row, int col, const QString& text)
             else
                 w.dateTax = stored->toDate();
         }
-        m_grid->gridModel().setValue(
-            dataRow, col, field == ReportField::DateTax ? QVariant(w.dateTax) : QVariant(text.trimmed()));
+        // A refused value leaves the cell showing what is stored.
+        const QVariant shown = field == ReportField::DateTax     ? QVariant(w.dateTax)
+                               : field == ReportField::EndTaxNum ? QVariant(w.endTaxNum)
+                                                                 : QVariant(w.remark);
+        m_grid->gridModel().setValue(dataRow, col, shown);
     } else if (dataRow == m_rows.size() && col < m_totals.size()) {
         // The totals row changes on the screen only.
         m_totals[col] = text;

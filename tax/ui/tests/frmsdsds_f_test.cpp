@@ -40,6 +40,7 @@
 using namespace Qt::Literals::StringLiterals;
 using wj::test::ScriptedMessageService;
 using Answer = ScriptedMessageService::Answer;
+using Icon = wj::ui::MessageService::Icon;
 
 namespace wj::tax::test {
 namespace {
@@ -245,6 +246,22 @@ TEST_P(WithholdingWindowTest, RefusedCharactersAreNeitherTypedNorPasted)
     w->txtZD()->setFocus();
     keyClicks(w->txtZD(), u"'"_s);
     EXPECT_EQ(w->txtZD()->text(), u"张会计"_s);
+}
+
+TEST_P(WithholdingWindowTest, ATextTheStoreRefusesLeavesTheCellAsItWasWithTheStoresMessage)
+{
+    params.mcTitleStr = u"2"_s;
+    auto w = window();
+    const int remark = column(*w, u"备注"_s);
+    const QString shown = w->grdSDS()->textMatrix(1, remark);
+    ASSERT_TRUE(db().execute(u"ALTER TABLE WA_SDS RENAME TO WA_SDS_kept"_s));
+    type(*w, 1, remark, u"abc"_s);
+    messages.expect(::testing::_, Answer::Ok).withTitle(kReportTitle).withIcon(Icon::Critical);
+    keyClick(w->TxtAct(), Qt::Key_Return);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(w->isEditing());
+    EXPECT_EQ(w->grdSDS()->textMatrix(1, remark), shown);
+    ASSERT_TRUE(db().execute(u"ALTER TABLE WA_SDS_kept RENAME TO WA_SDS"_s));
 }
 
 TEST_P(WithholdingWindowTest, TypedDatesFollowTheDateRules)
