@@ -20,7 +20,4 @@ struct PayrollTableFilter
     }
 };
 
-// The run's one filter, like the department pickers' choice.
-PayrollTableFilter& payrollTableFilter();
-
 } // namespace wj::shell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/grade.h"
+#include "shell/payrolltablefilter.h"
 
 #include <QDate>
 #include <QString>
@@ -104,6 +105,8 @@ struct RunState
     int giLastMonth = 0;
     int giLastYear = 0;
     bool gbLocalCur = false;
+    // The run's one department filter of the signature-sheet and pay-slip windows.
+    PayrollTableFilter tableFilter;
 };
 
 // The session and the run state as one object, as the run owns them. Windows

@@ -7,7 +7,6 @@
 #include "payout/ui/frmquery.h"
 #include "platform/ui/messageservice.h"
 #include "shell/gridtreehelpers.h"
-#include "shell/payrolltablefilter.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
 #include "shell/windowregistry.h"
@@ -66,7 +65,7 @@ void showPersonFilter(CashRun& c)
     s.context.unitName = run.login().gcAccName;
     s.context.rights = c.rights;
     s.context.selSubDepts = run.state().gbSelSubDepts;
-    s.context.tableFilter = &shell::payrollTableFilter();
+    s.context.tableFilter = &run.state().tableFilter;
     frmQuery dialog(std::move(s), run.mainWindow());
     dialog.load();
     ui::MessageService::current().exec(dialog);
