@@ -120,6 +120,7 @@ public:
     void reserve(qsizetype lines)
     {
         m_writes.reserve(lines);
+        m_added.reserve(lines);
         m_seen.reserve(m_seen.size() + lines);
         m_numbers.reserve(m_numbers.size() + lines);
     }

@@ -40,13 +40,20 @@ void appendArrayElement(QString& out, const QVariant& value)
         out += u"NULL"_s;
         return;
     }
-    const QString text =
-        value.typeId() == QMetaType::QDate ? value.toDate().toString(Qt::ISODate) : value.toString();
+    appendArrayText(out, value.typeId() == QMetaType::QDate ? value.toDate().toString(Qt::ISODate) : value.toString());
+}
+
+void appendArrayText(QString& out, QStringView text)
+{
     out += u'"';
-    for (const QChar c : text) {
-        if (c == u'"' || c == u'\\')
-            out += u'\\';
-        out += c;
+    if (!text.contains(u'"') && !text.contains(u'\\')) {
+        out += text;
+    } else {
+        for (const QChar c : text) {
+            if (c == u'"' || c == u'\\')
+                out += u'\\';
+            out += c;
+        }
     }
     out += u'"';
 }
@@ -79,6 +86,7 @@ BulkInsert::BulkInsert(SuiteDatabase& db, const QString& table, const QList<Bulk
     m_statement = std::make_unique<PreparedStatement>(db, sql);
     m_valid = m_statement->isValid();
     m_error = m_statement->error();
+    m_rowSet.assign(static_cast<size_t>(columns.size()), false);
     if (!db.isSqlite())
         m_arrays.assign(static_cast<size_t>(columns.size()), QString());
 }
@@ -106,6 +114,108 @@ ExecResult BulkInsert::add(const QVariantList& values)
         array += m_pending == 0 ? u'{' : u',';
         appendElement(array, values[c], m_columns[c].kind);
     }
+    ++m_pending;
+    if (m_pending >= m_batch)
+        return flush();
+    ExecResult r;
+    r.ok = true;
+    return r;
+}
+
+bool BulkInsert::take(int column)
+{
+    if (!m_valid || column < 0 || column >= m_columns.size() || m_rowSet[static_cast<size_t>(column)]) {
+        m_misplaced = true;
+        return false;
+    }
+    m_rowSet[static_cast<size_t>(column)] = true;
+    ++m_set;
+    return true;
+}
+
+QString& BulkInsert::element(int column)
+{
+    QString& array = m_arrays[static_cast<size_t>(column)];
+    array += m_pending == 0 ? u'{' : u',';
+    return array;
+}
+
+void BulkInsert::setText(int column, QStringView value)
+{
+    if (!take(column))
+        return;
+    if (m_db.isSqlite()) {
+        m_statement->bindText(column, value);
+        return;
+    }
+    appendArrayText(element(column), value);
+}
+
+void BulkInsert::setInt(int column, qint64 value)
+{
+    if (!take(column))
+        return;
+    if (m_db.isSqlite())
+        m_statement->bindInt64(column, value);
+    else
+        element(column) += QString::number(value);
+}
+
+void BulkInsert::setDate(int column, const QDate& value)
+{
+    if (!value.isValid()) {
+        setNull(column);
+        return;
+    }
+    // As a QDate binds through a QVariant: its ISO text, written here for the years of
+    // four digits, where Qt's own formatting costs more than the row's insert.
+    const int year = value.year();
+    if (year < 1 || year > 9999) {
+        setText(column, value.toString(Qt::ISODate));
+        return;
+    }
+    char16_t text[10];
+    const auto put = [&](int at, int number, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, number /= 10)
+            text[i] = char16_t(u'0' + number % 10);
+    };
+    put(0, year, 4);
+    text[4] = u'-';
+    put(5, value.month(), 2);
+    text[7] = u'-';
+    put(8, value.day(), 2);
+    setText(column, QStringView(text, 10));
+}
+
+void BulkInsert::setNull(int column)
+{
+    if (!take(column))
+        return;
+    if (m_db.isSqlite())
+        m_statement->bindNull(column);
+    else
+        element(column) += u"NULL"_s;
+}
+
+ExecResult BulkInsert::addRow()
+{
+    if (!m_valid)
+        return failed(m_error);
+    const int set = m_set;
+    const bool misplaced = m_misplaced;
+    m_set = 0;
+    m_misplaced = false;
+    std::fill(m_rowSet.begin(), m_rowSet.end(), false);
+    // A column left out would shift PostgreSQL's arrays against each other, or on
+    // SQLite keep the row before's value: the rows gathered can no longer be trusted.
+    if (misplaced || set != m_columns.size()) {
+        m_valid = false;
+        m_error = misplaced ? u"bulk insert: a column set twice or out of range"_s
+                            : u"bulk insert: %1 values set for %2 columns"_s.arg(set).arg(m_columns.size());
+        return failed(m_error);
+    }
+    if (m_db.isSqlite())
+        return m_statement->exec();
     ++m_pending;
     if (m_pending >= m_batch)
         return flush();

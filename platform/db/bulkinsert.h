@@ -2,6 +2,7 @@
 
 #include "platform/db/suitedatabase.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -17,6 +18,8 @@ class PreparedStatement;
 // (a date as yyyy-MM-dd) quoted with \ and " escaped, so that no text can end
 // the element or the array.
 void appendArrayElement(QString& out, const QVariant& value);
+// The same for a text known not to be Null.
+void appendArrayText(QString& out, QStringView text);
 
 // A column of a bulk insert and how PostgreSQL reads its values.
 struct BulkColumn
@@ -56,6 +59,16 @@ public:
 
     // One row, a value per column; may write the rows gathered so far.
     ExecResult add(const QVariantList& values);
+
+    // The same row value by value, without a QVariant, for writes of a hundred
+    // thousand rows: set every column once, by its place in the column list,
+    // then addRow(). Text is stored as given, the empty text included; a date
+    // that is not valid, and setNull(), store Null.
+    void setText(int column, QStringView value);
+    void setInt(int column, qint64 value);
+    void setDate(int column, const QDate& value);
+    void setNull(int column);
+    ExecResult addRow();
     // Writes the rows still gathered. Call it before the transaction commits,
     // and before a statement that must see them (an UPDATE of a row added
     // earlier); add() may go on after it.
@@ -64,6 +77,10 @@ public:
 private:
     ExecResult failed(const QString& why) const;
     ExecResult flush();
+    // Marks the column set for this row; false when it cannot be.
+    bool take(int column);
+    // PostgreSQL: the column's array with the separator before this row's element.
+    QString& element(int column);
 
     SuiteDatabase& m_db;
     QList<BulkColumn> m_columns;
@@ -72,6 +89,9 @@ private:
     // PostgreSQL: each column's array literal, rows gathered.
     std::vector<QString> m_arrays;
     int m_pending = 0;
+    std::vector<bool> m_rowSet; // the columns set for the row being built
+    int m_set = 0;
+    bool m_misplaced = false; // a column set twice or out of range
     bool m_valid = false;
     QString m_error;
 };
