@@ -179,15 +179,14 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
     QSet<QString> present;
     for (const db::ColumnInfo& c : m_db.columns(u"WA_WjData"_s))
         present.insert(c.name.toLower());
-    QList<db::BulkColumn> itemCols;
-    QList<bool> itemAmounts; // else a text item
+    QList<db::BulkColumn> itemCols; // the same on every row
     for (const QList<QVariant>& item : items.value()) {
         const QString col = db::ident::itemColumn(item[0].toInt());
         if (!present.contains(col.toLower()))
             continue;
         const bool amount = item[1].toInt() == 0;
-        itemCols << db::BulkColumn{col, amount ? db::BulkColumn::Kind::Number : db::BulkColumn::Kind::Text};
-        itemAmounts << amount;
+        itemCols << (amount ? db::BulkColumn{col, db::BulkColumn::Kind::Number, QVariant(0)}
+                            : db::BulkColumn{col, db::BulkColumn::Kind::Text, QVariant(u""_s)});
     }
 
     using Kind = db::BulkColumn::Kind;
@@ -258,12 +257,6 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
                 addData.setInt(c++, w.gradeId);
                 addData.setInt(c++, w.transferred ? 1 : 0);
                 addData.setInt(c++, w.stopped ? 1 : 0);
-                for (const bool amount : itemAmounts) {
-                    if (amount)
-                        addData.setInt(c++, 0);
-                    else
-                        addData.setText(c++, u"");
-                }
                 if (const db::ExecResult r = addData.addRow(); !r)
                     return failure(r, u"adding an imported person's month row"_s);
             } else {

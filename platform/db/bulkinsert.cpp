@@ -11,25 +11,30 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString arrayType(BulkColumn::Kind kind)
+QString scalarType(BulkColumn::Kind kind)
 {
     switch (kind) {
     case BulkColumn::Kind::Number:
-        return u"numeric[]"_s;
+        return u"numeric"_s;
     case BulkColumn::Kind::Date:
-        return u"date[]"_s;
+        return u"date"_s;
     case BulkColumn::Kind::Text:
         break;
     }
-    return u"text[]"_s;
+    return u"text"_s;
+}
+
+// A value as PostgreSQL reads it for its kind: a truth value of a number column is 1 or 0.
+QVariant scalarValue(const QVariant& value, BulkColumn::Kind kind)
+{
+    if (kind == BulkColumn::Kind::Number && value.typeId() == QMetaType::Bool && !value.isNull())
+        return value.toBool() ? 1 : 0;
+    return value;
 }
 
 void appendElement(QString& out, const QVariant& value, BulkColumn::Kind kind)
 {
-    if (kind == BulkColumn::Kind::Number && value.typeId() == QMetaType::Bool && !value.isNull())
-        appendArrayElement(out, value.toBool() ? 1 : 0);
-    else
-        appendArrayElement(out, value);
+    appendArrayElement(out, scalarValue(value, kind));
 }
 
 } // namespace
@@ -75,7 +80,18 @@ BulkInsert::BulkInsert(SuiteDatabase& db, const QString& table, const QList<Bulk
             return;
         }
         names << c.name;
-        values << (db.isSqlite() ? u"?"_s : u"unnest(?::"_s + arrayType(c.kind) + u')');
+        if (db.isSqlite())
+            values << u"?"_s;
+        else if (c.same)
+            values << u"?::"_s + scalarType(c.kind); // a scalar beside the arrays repeats on every row
+        else
+            values << u"unnest(?::"_s + scalarType(c.kind) + u"[])"_s;
+        if (!c.same)
+            ++m_perRow;
+    }
+    if (m_perRow == 0) {
+        m_error = u"bulk insert: no column is set by row"_s;
+        return;
     }
     QString sql = u"INSERT INTO "_s + table + u" ("_s + names.join(u", "_s) + u") "_s;
     // Several set-returning calls in one select list expand in step, row by row.
@@ -86,6 +102,10 @@ BulkInsert::BulkInsert(SuiteDatabase& db, const QString& table, const QList<Bulk
     m_statement = std::make_unique<PreparedStatement>(db, sql);
     m_valid = m_statement->isValid();
     m_error = m_statement->error();
+    // Both drivers keep a value bound until it is bound again.
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].same)
+            m_statement->bind(c, db.isSqlite() ? *columns[c].same : scalarValue(*columns[c].same, columns[c].kind));
     m_rowSet.assign(static_cast<size_t>(columns.size()), false);
     if (!db.isSqlite())
         m_arrays.assign(static_cast<size_t>(columns.size()), QString());
@@ -105,14 +125,21 @@ ExecResult BulkInsert::add(const QVariantList& values)
 {
     if (!m_valid)
         return failed(m_error);
-    if (values.size() != m_columns.size())
-        return failed(u"bulk insert: %1 values for %2 columns"_s.arg(values.size()).arg(m_columns.size()));
-    if (m_db.isSqlite())
-        return m_statement->exec(values);
+    if (values.size() != m_perRow)
+        return failed(u"bulk insert: %1 values for %2 columns"_s.arg(values.size()).arg(m_perRow));
+    qsizetype v = 0;
+    if (m_db.isSqlite()) {
+        for (int c = 0; c < m_columns.size(); ++c)
+            if (!m_columns[c].same)
+                m_statement->bind(c, values[v++]);
+        return m_statement->exec();
+    }
     for (qsizetype c = 0; c < m_columns.size(); ++c) {
+        if (m_columns[c].same)
+            continue;
         QString& array = m_arrays[static_cast<size_t>(c)];
         array += m_pending == 0 ? u'{' : u',';
-        appendElement(array, values[c], m_columns[c].kind);
+        appendElement(array, values[v++], m_columns[c].kind);
     }
     ++m_pending;
     if (m_pending >= m_batch)
@@ -124,7 +151,8 @@ ExecResult BulkInsert::add(const QVariantList& values)
 
 bool BulkInsert::take(int column)
 {
-    if (!m_valid || column < 0 || column >= m_columns.size() || m_rowSet[static_cast<size_t>(column)]) {
+    if (!m_valid || column < 0 || column >= m_columns.size() || m_rowSet[static_cast<size_t>(column)]
+        || m_columns[column].same) {
         m_misplaced = true;
         return false;
     }
@@ -208,10 +236,10 @@ ExecResult BulkInsert::addRow()
     std::fill(m_rowSet.begin(), m_rowSet.end(), false);
     // A column left out would shift PostgreSQL's arrays against each other, or on
     // SQLite keep the row before's value: the rows gathered can no longer be trusted.
-    if (misplaced || set != m_columns.size()) {
+    if (misplaced || set != m_perRow) {
         m_valid = false;
-        m_error = misplaced ? u"bulk insert: a column set twice or out of range"_s
-                            : u"bulk insert: %1 values set for %2 columns"_s.arg(set).arg(m_columns.size());
+        m_error = misplaced ? u"bulk insert: a column set twice, out of range or of the same value"_s
+                            : u"bulk insert: %1 values set for %2 columns"_s.arg(set).arg(m_perRow);
         return failed(m_error);
     }
     if (m_db.isSqlite())
@@ -239,6 +267,8 @@ ExecResult BulkInsert::finish()
 ExecResult BulkInsert::flush()
 {
     for (size_t c = 0; c < m_arrays.size(); ++c) {
+        if (m_columns[static_cast<qsizetype>(c)].same)
+            continue;
         m_arrays[c] += u'}';
         m_statement->bind(static_cast<int>(c), m_arrays[c]);
     }

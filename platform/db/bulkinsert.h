@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace wj::db {
@@ -32,6 +33,9 @@ struct BulkColumn
     };
     QString name;
     Kind kind = Kind::Text;
+    // A value every row gets, bound once for the whole insert rather than row by row
+    // (the rows leave the column out): a column default that must be written.
+    std::optional<QVariant> same = std::nullopt;
 };
 
 // Many rows into one table, for a write of thousands of rows inside one
@@ -57,12 +61,13 @@ public:
     bool isValid() const { return m_valid; }
     QString error() const { return m_error; }
 
-    // One row, a value per column; may write the rows gathered so far.
+    // One row, a value per column that has no same value, in the order given; may write
+    // the rows gathered so far.
     ExecResult add(const QVariantList& values);
 
     // The same row value by value, without a QVariant, for writes of a hundred
-    // thousand rows: set every column once, by its place in the column list,
-    // then addRow(). Text is stored as given, the empty text included; a date
+    // thousand rows: set every column without a same value once, by its place in
+    // the column list, then addRow(). Text is stored as given, the empty text included; a date
     // that is not valid, and setNull(), store Null.
     void setText(int column, QStringView value);
     void setInt(int column, qint64 value);
@@ -91,6 +96,7 @@ private:
     int m_pending = 0;
     std::vector<bool> m_rowSet; // the columns set for the row being built
     int m_set = 0;
+    int m_perRow = 0; // the columns a row sets: those without a same value
     bool m_misplaced = false; // a column set twice or out of range
     bool m_valid = false;
     QString m_error;

@@ -163,6 +163,41 @@ TEST_P(BulkInsertTest, ARowSetWrongIsRefusedAndTheInsertStaysRefused)
     }
 }
 
+// Columns of the same value on every row are left out of the rows: the empty text
+// stays the empty text, a truth value in a number column is 1, across batches and
+// whether a row comes as a list or value by value. A row setting such a column is
+// refused, and an insert of nothing but such columns cannot be made.
+TEST_P(BulkInsertTest, ColumnsOfTheSameValueReachEveryRow)
+{
+    const QList<BulkColumn> some{{u"k"_s, Kind::Number},
+                                 {u"t"_s, Kind::Text, QVariant(u""_s)},
+                                 {u"v"_s, Kind::Number, QVariant(true)},
+                                 {u"d"_s, Kind::Date}};
+    {
+        wj::db::Transaction tx(db());
+        BulkInsert insert(db(), u"b"_s, some, 2);
+        ASSERT_TRUE(insert.isValid()) << insert.error().toStdString();
+        ASSERT_TRUE(insert.add({1, QDate(2024, 1, 1)}));
+        for (int k = 2; k <= 3; ++k) {
+            insert.setInt(0, k);
+            insert.setDate(3, QDate(2024, 1, k));
+            ASSERT_TRUE(insert.addRow()) << insert.error().toStdString();
+        }
+        ASSERT_TRUE(insert.finish());
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    EXPECT_EQ(stored(), (QStringList{u"1||1|2024-01-01"_s, u"2||1|2024-01-02"_s, u"3||1|2024-01-03"_s}));
+
+    BulkInsert wrong(db(), u"b"_s, some);
+    wrong.setInt(0, 4);
+    wrong.setText(1, u"not here");
+    wrong.setDate(3, QDate(2024, 1, 4));
+    EXPECT_FALSE(wrong.addRow());
+    EXPECT_FALSE(wrong.add({5, u"x"_s, 1, QDate(2024, 1, 5)})) << "a value for every column";
+    EXPECT_FALSE(BulkInsert(db(), u"b"_s, {{u"t"_s, Kind::Text, QVariant(u"x"_s)}}).isValid());
+    EXPECT_EQ(stored().size(), 3);
+}
+
 // A clash in a later batch, with a row already there or with a row of the same
 // batch, fails with the database's class of error, and the transaction that held
 // the insert keeps nothing of the batches before it.
