@@ -523,13 +523,23 @@ ImportOutcome PersonFile::importBytes(const QString& path, const QByteArray& byt
 
     // Every field of the file is a view of this one decoded text (see fieldText): it must
     // stay unchanged until the writes are done.
-    QString content = text::decodeTextFile(bytes);
+    const QString content = text::decodeTextFile(bytes);
     // Lines end in CR LF; a lone LF or CR ends one too, as a line reader would take it.
-    content.replace(u"\r\n"_s, u"\n"_s);
-    content.replace(u'\r', u'\n');
-    QList<QStringView> lines = QStringView(content).split(u'\n');
-    if (content.endsWith(u'\n'))
-        lines.removeLast();
+    QList<QStringView> lines;
+    lines.reserve(content.size() / 64 + 1);
+    const QStringView all(content);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QChar c = all[i];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines.append(all.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < all.size() || lines.isEmpty())
+        lines.append(all.sliced(start));
 
     int dateLine = -1;
     for (int i = 0; i < lines.size(); ++i)
