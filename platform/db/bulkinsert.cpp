@@ -5,6 +5,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 namespace wj::db {
 
 using namespace Qt::Literals::StringLiterals;
@@ -94,18 +96,34 @@ BulkInsert::BulkInsert(SuiteDatabase& db, const QString& table, const QList<Bulk
         return;
     }
     QString sql = u"INSERT INTO "_s + table + u" ("_s + names.join(u", "_s) + u") "_s;
-    // Several set-returning calls in one select list expand in step, row by row.
-    if (db.isSqlite())
-        sql += u"VALUES ("_s + values.join(u", "_s) + u')';
-    else
+    if (db.isSqlite()) {
+        // Rows of VALUES, each with a last value that says whether it is taken: a short
+        // last batch runs the same statement with the rows it lacks switched off.
+        m_sqliteRows = std::clamp(kSqliteParameters / int(columns.size() + 1), 1, std::min(m_batch, kSqliteRows));
+        const QString row = u"("_s + values.join(u", "_s) + u", ?)"_s;
+        QStringList picked;
+        for (int c = 1; c <= columns.size(); ++c)
+            picked << u"column"_s + QString::number(c);
+        sql += u"SELECT "_s + picked.join(u", "_s) + u" FROM (VALUES "_s
+               + QStringList(m_sqliteRows, row).join(u", "_s) + u") WHERE column"_s
+               + QString::number(columns.size() + 1) + u" = 1"_s;
+    } else {
+        // Several set-returning calls in one select list expand in step, row by row.
         sql += u"SELECT "_s + values.join(u", "_s);
+    }
     m_statement = std::make_unique<PreparedStatement>(db, sql);
     m_valid = m_statement->isValid();
     m_error = m_statement->error();
     // Both drivers keep a value bound until it is bound again.
-    for (int c = 0; c < columns.size(); ++c)
-        if (columns[c].same)
-            m_statement->bind(c, db.isSqlite() ? *columns[c].same : scalarValue(*columns[c].same, columns[c].kind));
+    for (int c = 0; c < columns.size(); ++c) {
+        if (!columns[c].same)
+            continue;
+        if (!db.isSqlite())
+            m_statement->bind(c, scalarValue(*columns[c].same, columns[c].kind));
+        else
+            for (int r = 0; r < m_sqliteRows; ++r)
+                m_statement->bind(sqliteParameter(r, c), *columns[c].same);
+    }
     m_rowSet.assign(static_cast<size_t>(columns.size()), false);
     if (!db.isSqlite())
         m_arrays.assign(static_cast<size_t>(columns.size()), QString());
@@ -131,8 +149,8 @@ ExecResult BulkInsert::add(const QVariantList& values)
     if (m_db.isSqlite()) {
         for (int c = 0; c < m_columns.size(); ++c)
             if (!m_columns[c].same)
-                m_statement->bind(c, values[v++]);
-        return m_statement->exec();
+                m_statement->bind(sqliteParameter(m_pending, c), values[v++]);
+        return rowDone();
     }
     for (qsizetype c = 0; c < m_columns.size(); ++c) {
         if (m_columns[c].same)
@@ -141,12 +159,7 @@ ExecResult BulkInsert::add(const QVariantList& values)
         array += m_pending == 0 ? u'{' : u',';
         appendElement(array, values[v++], m_columns[c].kind);
     }
-    ++m_pending;
-    if (m_pending >= m_batch)
-        return flush();
-    ExecResult r;
-    r.ok = true;
-    return r;
+    return rowDone();
 }
 
 bool BulkInsert::take(int column)
@@ -173,7 +186,7 @@ void BulkInsert::setText(int column, QStringView value)
     if (!take(column))
         return;
     if (m_db.isSqlite()) {
-        m_statement->bindText(column, value);
+        m_statement->bindText(sqliteParameter(m_pending, column), value);
         return;
     }
     appendArrayText(element(column), value);
@@ -184,7 +197,7 @@ void BulkInsert::setInt(int column, qint64 value)
     if (!take(column))
         return;
     if (m_db.isSqlite())
-        m_statement->bindInt64(column, value);
+        m_statement->bindInt64(sqliteParameter(m_pending, column), value);
     else
         element(column) += QString::number(value);
 }
@@ -220,7 +233,7 @@ void BulkInsert::setNull(int column)
     if (!take(column))
         return;
     if (m_db.isSqlite())
-        m_statement->bindNull(column);
+        m_statement->bindNull(sqliteParameter(m_pending, column));
     else
         element(column) += u"NULL"_s;
 }
@@ -242,10 +255,15 @@ ExecResult BulkInsert::addRow()
                             : u"bulk insert: %1 values set for %2 columns"_s.arg(set).arg(m_perRow);
         return failed(m_error);
     }
+    return rowDone();
+}
+
+ExecResult BulkInsert::rowDone()
+{
     if (m_db.isSqlite())
-        return m_statement->exec();
+        m_statement->bindInt64(sqliteParameter(m_pending, int(m_columns.size())), 1);
     ++m_pending;
-    if (m_pending >= m_batch)
+    if (m_pending >= (m_db.isSqlite() ? m_sqliteRows : m_batch))
         return flush();
     ExecResult r;
     r.ok = true;
@@ -256,7 +274,7 @@ ExecResult BulkInsert::finish()
 {
     if (!m_valid)
         return failed(m_error);
-    if (m_db.isSqlite() || m_pending == 0) {
+    if (m_pending == 0) {
         ExecResult r;
         r.ok = true;
         return r;
@@ -266,6 +284,16 @@ ExecResult BulkInsert::finish()
 
 ExecResult BulkInsert::flush()
 {
+    if (m_db.isSqlite()) {
+        for (int r = m_pending; r < m_sqliteRows; ++r)
+            m_statement->bindInt64(sqliteParameter(r, int(m_columns.size())), 0);
+        const int rows = m_pending;
+        m_pending = 0;
+        ExecResult result = m_statement->exec();
+        if (result && result.rowsAffected != rows && result.rowsAffected >= 0)
+            return failed(u"bulk insert: %1 rows written of %2"_s.arg(result.rowsAffected).arg(rows));
+        return result;
+    }
     for (size_t c = 0; c < m_arrays.size(); ++c) {
         if (m_columns[static_cast<qsizetype>(c)].same)
             continue;

@@ -39,8 +39,9 @@ struct BulkColumn
 };
 
 // Many rows into one table, for a write of thousands of rows inside one
-// transaction. SQLite runs one prepared single-row INSERT per row (no round
-// trip; its Qt driver binds a many-valued statement in quadratic time).
+// transaction. SQLite takes up to 64 rows a statement, bound straight to the
+// library (its Qt driver binds a many-valued statement in quadratic time): the
+// statement's own start and end cost more than a row's insert.
 // PostgreSQL gets one INSERT per batch of rows, each column as one array
 // unnested in step: a round trip and a short statement per batch, where a
 // block of VALUES rows costs the parse and plan of thousands of parameters.
@@ -80,8 +81,17 @@ public:
     ExecResult finish();
 
 private:
+    // SQLite: rows a statement takes at most, within the parameters every build allows.
+    static constexpr int kSqliteRows = 64;
+    static constexpr int kSqliteParameters = 999;
+
     ExecResult failed(const QString& why) const;
     ExecResult flush();
+    // Counts the row just set; writes the rows gathered when they fill a batch.
+    ExecResult rowDone();
+    // SQLite: the parameter of a column in a row of the statement; after the columns
+    // comes the row's flag.
+    int sqliteParameter(int row, int column) const { return row * (int(m_columns.size()) + 1) + column; }
     // Marks the column set for this row; false when it cannot be.
     bool take(int column);
     // PostgreSQL: the column's array with the separator before this row's element.
@@ -94,6 +104,7 @@ private:
     // PostgreSQL: each column's array literal, rows gathered.
     std::vector<QString> m_arrays;
     int m_pending = 0;
+    int m_sqliteRows = 1; // rows of one SQLite statement
     std::vector<bool> m_rowSet; // the columns set for the row being built
     int m_set = 0;
     int m_perRow = 0; // the columns a row sets: those without a same value
