@@ -21,7 +21,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kPersons = 100000;
+// WJ_BENCH_PERSONS makes the file smaller, for a run under a profiler.
+const int kPersons = qEnvironmentVariableIsSet("WJ_BENCH_PERSONS") ? qEnvironmentVariableIntValue("WJ_BENCH_PERSONS")
+                                                                     : 100000;
 constexpr int kFields = 10;
 
 struct Category

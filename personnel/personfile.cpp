@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
+#include <QVarLengthArray>
 
 namespace wj::personnel {
 
@@ -33,14 +34,23 @@ QString moveText(const QVariant& v)
     return v.isNull() ? QString() : QString::number(v.toInt());
 }
 
-QString personKey(const QString& number, const QString& name)
+QString personKey(QStringView number, QStringView name)
 {
-    return number.toLower() + QChar(0x1f) + name;
+    return number.toString().toLower() + QChar(0x1f) + name;
 }
 
-QString accountKey(const QString& account, int bankId)
+// A field of the file as a text over the file's decoded buffer, not a copy of it: a line
+// keeps most of its fields, and a copy each would cost more than judging them. The
+// buffer outlives every write made of it; an empty field is the null text a split gives.
+QString fieldText(QStringView field)
 {
-    return account + QChar(0x1f) + QString::number(bankId);
+    return field.isEmpty() ? QString() : QString::fromRawData(field.data(), field.size());
+}
+
+// "True" as the export writes it.
+bool isTrue(QStringView field)
+{
+    return field == u"True";
 }
 
 // The refusal of one line in the file's form.
@@ -49,8 +59,42 @@ QString refusal(const QString& name, const QString& check)
     return u"人员 '"_s + name + u"'的"_s + check + kCrLf + u"本人员无法导入"_s;
 }
 
+// A date of the file. The export's own form is read directly; anything else goes
+// through the general forms, which give the same date for the export's form.
+QDate fileDate(QStringView text)
+{
+    if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
+        const auto digits = [&](int from, int count) {
+            int n = 0;
+            for (int i = from; i < from + count; ++i) {
+                const char16_t c = text[i].unicode();
+                if (c < u'0' || c > u'9')
+                    return -1;
+                n = n * 10 + (c - u'0');
+            }
+            return n;
+        };
+        const int y = digits(0, 4);
+        const int m = digits(5, 2);
+        const int d = digits(8, 2);
+        if (y >= 0 && m >= 0 && d >= 0) {
+            const QDate date(y, m, d);
+            if (date.isValid())
+                return date;
+        }
+    }
+    const QString whole = text.toString();
+    for (const QString& form : {u"yyyy-MM-dd"_s, u"yyyy-M-d"_s, u"yyyy/M/d"_s, u"yyyy/MM/dd"_s}) {
+        const QDate d = QDate::fromString(whole, form);
+        if (d.isValid())
+            return d;
+    }
+    return {};
+}
+
 // The person lists of the category as the line-by-line run would see them after
-// the lines accepted so far.
+// the lines accepted so far. A person added by the file is kept as his write and
+// becomes a full record only when a later line of the file names him again.
 class Judge
 {
 public:
@@ -58,32 +102,46 @@ public:
         : m_context(context)
         , m_ref(std::move(ref))
     {
+        m_monthCount = m_ref.monthPersons.size();
+        m_seen.reserve(m_ref.persons.size());
+        for (const auto& [number, name] : m_ref.persons) {
+            m_seen.insert(personKey(number, name), Seen{});
+            m_numbers.insert(number.toLower());
+        }
         for (int i = 0; i < m_ref.monthPersons.size(); ++i) {
             const FilePerson& p = m_ref.monthPersons[i];
-            m_month.insert(personKey(p.number, p.name), i);
-            countAccount(p, 1);
-        }
-        for (const auto& [number, name] : m_ref.persons) {
-            m_persons.insert(personKey(number, name));
-            m_numbers.insert(number.toLower());
+            m_seen[personKey(p.number, p.name)].month = i;
+            countAccount(p, m_ref.banks.value(p.bankName).id, 1);
         }
         for (const QString& d : m_ref.leafDepartments)
             m_depts.insert(d);
     }
 
-    // One line's fields: the write it asks for, or a refusal in *why (nothing to
-    // write and no refusal: an update without differences, or a No).
-    std::optional<FileWrite> line(const QStringList& f, const PersonFile::Ask& ask, QString* why)
+    void reserve(qsizetype lines)
+    {
+        m_writes.reserve(lines);
+        m_added.reserve(lines);
+        m_seen.reserve(m_seen.size() + lines);
+        m_numbers.reserve(m_numbers.size() + lines);
+    }
+
+    QList<FileWrite> takeWrites() { return std::move(m_writes); }
+    bool lastAdded() const { return m_writes.constLast().add; }
+
+    // One line's fields: true when it asks for a write (appended to the writes), else a
+    // refusal in *why (nothing to write and no refusal: an update without differences,
+    // or a No).
+    bool line(const QStringView* f, const PersonFile::Ask& ask, QString* why)
     {
         why->clear();
         FileWrite w;
-        const QString name = f[4];
+        const QString name = fieldText(f[4]);
         const auto refuse = [&](const QString& check) {
             *why = refusal(name, check);
-            return std::nullopt;
+            return false;
         };
-        w.transferred = f[0] == u"True"_s;
-        w.stopped = f[1] == u"True"_s;
+        w.transferred = isTrue(f[0]);
+        w.stopped = isTrue(f[1]);
         if (f[2] != m_context.category)
             return refuse(u"工资类别与当前账套工资类别不一致！"_s);
         if (text::ansiLen(f[3]) != m_context.psnLen)
@@ -91,57 +149,63 @@ public:
         const int nameLen = text::ansiLen(name);
         if (nameLen < 1 || nameLen > 50)
             return refuse(u"人员姓名为空或数据超长！"_s);
-        w.number = f[3];
+        w.number = fieldText(f[3]);
         w.name = name;
         const QString key = personKey(w.number, w.name);
-        w.add = !m_persons.contains(key);
-        if (w.add && !m_ref.monthPersons.isEmpty() && m_numbers.contains(w.number.toLower())) {
+        const auto seen = m_seen.constFind(key);
+        w.add = seen == m_seen.cend();
+        const QString lowerNumber = w.add ? w.number.toLower() : QString();
+        if (w.add && m_monthCount > 0 && m_numbers.contains(lowerNumber)) {
             *why = u"人员 '"_s + name + u"'的人员编号'"_s + w.number + u"'在本账套中已被有效人员使用"_s + kCrLf
                    + u"本人员无法导入"_s;
-            return std::nullopt;
+            return false;
         }
-        const int listed = m_month.value(key, -1);
+        const Seen listed = w.add ? Seen{} : *seen;
 
+        const QString dept = fieldText(f[5]);
         if (m_depts.isEmpty())
             return refuse(u" 请首先设置部门！ "_s);
-        if (!m_depts.contains(f[5]))
+        if (!m_depts.contains(dept))
             return refuse(u" 部门数据不合法！ "_s);
-        if (!m_context.depts.contains(f[5])
-            || (listed >= 0 && !m_context.depts.contains(m_ref.monthPersons[listed].monthDeptCode)))
+        if (!m_context.depts.contains(dept) || (listed.listed() && !m_context.depts.contains(monthDeptOf(listed))))
             return refuse(u"此操作员没有访问此部门的权限！"_s);
-        w.deptCode = f[5];
+        w.deptCode = dept;
 
         if (m_ref.grades.isEmpty())
             return refuse(u" 请首先设置人员类别！ "_s);
-        if (!m_ref.grades.contains(f[6]))
+        const QString gradeName = fieldText(f[6]);
+        const auto grade = m_ref.grades.constFind(gradeName);
+        if (grade == m_ref.grades.cend())
             return refuse(u" 人员类别数据不合法！ "_s);
-        w.gradeId = m_ref.grades.value(f[6]);
+        w.gradeId = grade.value();
 
-        w.account = f[7];
+        w.account = fieldText(f[7]);
+        int bankId = 0;
         if (!w.account.isEmpty()) {
             if (f[13].isEmpty())
                 return refuse(u" 银行名称不可为空！ "_s);
             if (m_ref.bankRows == 0)
                 return refuse(u" 请首先设置银行！ "_s);
-            if (!m_ref.banks.contains(f[13]))
-                return refuse(u" 银行‘"_s + f[13] + u"’不存在，请先设置。 "_s);
-            const FileBank bank = m_ref.banks.value(f[13]);
-            if (bank.fixedLength && text::ansiLen(w.account) > bank.length)
+            const auto bank = m_ref.banks.constFind(fieldText(f[13]));
+            if (bank == m_ref.banks.cend())
+                return refuse(u" 银行‘"_s + fieldText(f[13]) + u"’不存在，请先设置。 "_s);
+            if (bank->fixedLength && text::ansiLen(w.account) > bank->length)
                 return refuse(u" 帐号数据超长！ "_s);
-            if (w.add && m_accounts.value(accountKey(w.account, bank.id)) > 0)
+            if (w.add && m_accounts.value({w.account, bank->id}) > 0)
                 return refuse(u" 同一银行账号不允许相同！"_s);
-            w.bankId = bank.id;
+            bankId = bank->id;
+            w.bankId = bankId;
         } else {
             w.bankId = QVariant(QMetaType::fromType<int>());
         }
 
         if (!f[8].isEmpty()) {
-            w.inTime = PersonFile::readDate(f[8]);
+            w.inTime = fileDate(f[8]);
             if (!w.inTime.isValid())
                 return refuse(QString());
         }
         if (!f[9].isEmpty()) {
-            w.outTime = PersonFile::readDate(f[9]);
+            w.outTime = fileDate(f[9]);
             if (!w.outTime.isValid())
                 return refuse(QString());
             if (w.inTime.isValid() && w.outTime < w.inTime)
@@ -149,9 +213,9 @@ public:
         }
         if (text::ansiLen(f[10]) > 128)
             return refuse(u"备注数据超长！"_s);
-        w.memo = f[10];
-        w.foreign = f[11] == u"True"_s;
-        w.taxed = f[12] == u"True"_s;
+        w.memo = fieldText(f[10]);
+        w.foreign = isTrue(f[11]);
+        w.taxed = isTrue(f[12]);
         if (!f[14].isEmpty()) {
             bool ok = false;
             const int move = f[14].toInt(&ok);
@@ -164,13 +228,30 @@ public:
             w.psnMove = QVariant(QMetaType::fromType<int>());
         }
         const int extraCount = static_cast<int>(m_context.extraFields.size());
+        w.extras.reserve(extraCount);
         for (int k = 0; k < extraCount; ++k) {
-            const QString& v = f[PersonFile::kFixedFields + k];
+            const QStringView v = f[PersonFile::kFixedFields + k];
             if (text::ansiLen(v) > 200)
                 return refuse(u"附加信息数据超长！"_s);
-            w.extras << v;
+            w.extras << fieldText(v);
+        }
+        const QString bankName = w.account.isEmpty() ? QString() : fieldText(f[13]);
+
+        if (w.add) {
+            m_numbers.insert(lowerNumber);
+            m_seen.insert(key, Seen{-1, int(m_writes.size())});
+            ++m_monthCount;
+            if (!w.transferred && !w.account.isEmpty())
+                m_accounts[{w.account, bankId}] += 1;
+            m_added.append({gradeName, bankName});
+            m_writes.append(std::move(w));
+            return true;
         }
 
+        if (!listed.listed()) {
+            *why = u"人员编号："_s + w.number + u"，姓名："_s + w.name + u" 已被调出，不能导入。   "_s;
+            return false;
+        }
         FilePerson now;
         now.transferred = w.transferred;
         now.stopped = w.stopped;
@@ -179,48 +260,94 @@ public:
         now.name = w.name;
         now.deptCode = w.deptCode;
         now.monthDeptCode = w.deptCode;
-        now.gradeName = f[6];
+        now.gradeName = gradeName;
         now.account = w.account;
         now.inTime = w.inTime;
         now.outTime = w.outTime;
         now.memo = w.memo;
         now.foreign = w.foreign;
         now.taxed = w.taxed;
-        now.bankName = w.account.isEmpty() ? QString() : f[13];
+        now.bankName = bankName;
         now.psnMove = w.psnMove.isNull() ? QVariant() : w.psnMove;
         now.extras = w.extras;
 
-        if (w.add) {
-            m_persons.insert(key);
-            m_numbers.insert(w.number.toLower());
-            m_month.insert(key, static_cast<int>(m_ref.monthPersons.size()));
-            m_bankIds.insert(key, w.bankId.isNull() ? 0 : w.bankId.toInt());
-            countAccount(now, 1);
-            m_ref.monthPersons.append(std::move(now));
-            return w;
-        }
-
-        if (listed < 0) {
-            *why = u"人员编号："_s + w.number + u"，姓名："_s + w.name + u" 已被调出，不能导入。   "_s;
-            return std::nullopt;
-        }
-        FilePerson& old = m_ref.monthPersons[listed];
+        Seen& entry = m_seen[key];
+        FilePerson& old = monthPerson(entry);
         const QString differences = differencesOf(old, now);
         if (differences.isEmpty())
-            return std::nullopt;
+            return false;
         const QString question = u"人员编号："_s + w.number + u"，姓名："_s + w.name
                                  + u" 在本账套当前工资类别中已经存在   "_s + kCrLf + u"变更字段如下所示:"_s + kCrLf
                                  + kCrLf + differences + kCrLf + u"是否覆盖?"_s;
         if (!ask(question))
-            return std::nullopt;
-        countAccount(old, -1);
-        m_bankIds.insert(key, w.bankId.isNull() ? 0 : w.bankId.toInt());
-        old = now;
-        countAccount(old, 1);
-        return w;
+            return false;
+        countAccount(old, bankOf(entry, old), -1);
+        entry.bankId = bankId;
+        old = std::move(now);
+        countAccount(old, bankId, 1);
+        m_writes.append(std::move(w));
+        return true;
     }
 
 private:
+    // A person of the category: his month row among the month persons, or the write
+    // that added him in this file, and the bank his account counts under once a line
+    // of the file has set it (-1: his bank's name says).
+    struct Seen
+    {
+        int month = -1;
+        int added = -1;
+        int bankId = -1;
+        bool listed() const { return month >= 0 || added >= 0; }
+    };
+    struct AddedNames
+    {
+        QString gradeName;
+        QString bankName;
+    };
+
+    QString monthDeptOf(const Seen& s) const
+    {
+        return s.added >= 0 ? m_writes[s.added].deptCode : m_ref.monthPersons[s.month].monthDeptCode;
+    }
+
+    int bankOf(const Seen& s, const FilePerson& p) const
+    {
+        return s.bankId >= 0 ? s.bankId : m_ref.banks.value(p.bankName).id;
+    }
+
+    // The full record of a listed person; one added by this file is made from his write.
+    FilePerson& monthPerson(Seen& s)
+    {
+        if (s.added >= 0) {
+            const FileWrite& w = m_writes[s.added];
+            const AddedNames& names = m_added[s.added];
+            FilePerson p;
+            p.transferred = w.transferred;
+            p.stopped = w.stopped;
+            p.category = m_context.category;
+            p.number = w.number;
+            p.name = w.name;
+            p.deptCode = w.deptCode;
+            p.monthDeptCode = w.deptCode;
+            p.gradeName = names.gradeName;
+            p.account = w.account;
+            p.inTime = w.inTime;
+            p.outTime = w.outTime;
+            p.memo = w.memo;
+            p.foreign = w.foreign;
+            p.taxed = w.taxed;
+            p.bankName = names.bankName;
+            p.psnMove = w.psnMove.isNull() ? QVariant() : w.psnMove;
+            p.extras = w.extras;
+            s.bankId = w.bankId.isNull() ? 0 : w.bankId.toInt();
+            s.month = static_cast<int>(m_ref.monthPersons.size());
+            s.added = -1;
+            m_ref.monthPersons.append(std::move(p));
+        }
+        return m_ref.monthPersons[s.month];
+    }
+
     QString differencesOf(const FilePerson& old, const FilePerson& now) const
     {
         QString out;
@@ -250,24 +377,22 @@ private:
     }
 
     // Active persons (not transferred out) holding an account with a bank.
-    void countAccount(const FilePerson& p, int delta)
+    void countAccount(const FilePerson& p, int bankId, int delta)
     {
         if (p.transferred || p.account.isEmpty())
             return;
-        const int bankId = m_bankIds.contains(personKey(p.number, p.name))
-                               ? m_bankIds.value(personKey(p.number, p.name))
-                               : m_ref.banks.value(p.bankName).id;
-        m_accounts[accountKey(p.account, bankId)] += delta;
+        m_accounts[{p.account, bankId}] += delta;
     }
 
     const FileContext& m_context;
     FileReference m_ref;
-    QHash<QString, int> m_month;
-    QSet<QString> m_persons;
+    qsizetype m_monthCount = 0; // month persons, those added by the file among them
+    QHash<QString, Seen> m_seen;
     QSet<QString> m_numbers;
     QSet<QString> m_depts;
-    QHash<QString, int> m_accounts;
-    QHash<QString, int> m_bankIds; // banks of lines accepted in this file, by person
+    QHash<QPair<QString, int>, int> m_accounts;
+    QList<FileWrite> m_writes;
+    QList<AddedNames> m_added; // by write, meaningful for the added ones
 };
 
 } // namespace
@@ -316,12 +441,7 @@ QString PersonFile::exportLine(const FilePerson& p)
 
 QDate PersonFile::readDate(const QString& text)
 {
-    for (const QString& form : {u"yyyy-MM-dd"_s, u"yyyy-M-d"_s, u"yyyy/M/d"_s, u"yyyy/MM/dd"_s}) {
-        const QDate d = QDate::fromString(text, form);
-        if (d.isValid())
-            return d;
-    }
-    return {};
+    return fileDate(text);
 }
 
 bool PersonFile::acceptedName(const QString& path)
@@ -401,13 +521,25 @@ ImportOutcome PersonFile::importBytes(const QString& path, const QByteArray& byt
     if (bytes.isEmpty())
         return refuse(u"文本文件 '"_s + path + u"' 内容为空，无法完成导入！"_s);
 
-    QString content = text::decodeTextFile(bytes);
+    // Every field of the file is a view of this one decoded text (see fieldText): it must
+    // stay unchanged until the writes are done.
+    const QString content = text::decodeTextFile(bytes);
     // Lines end in CR LF; a lone LF or CR ends one too, as a line reader would take it.
-    content.replace(u"\r\n"_s, u"\n"_s);
-    content.replace(u'\r', u'\n');
-    QStringList lines = content.split(u'\n');
-    if (content.endsWith(u'\n'))
-        lines.removeLast();
+    QList<QStringView> lines;
+    lines.reserve(content.size() / 64 + 1);
+    const QStringView all(content);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QChar c = all[i];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines.append(all.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < all.size() || lines.isEmpty())
+        lines.append(all.sliced(start));
 
     int dateLine = -1;
     for (int i = 0; i < lines.size(); ++i)
@@ -417,7 +549,7 @@ ImportOutcome PersonFile::importBytes(const QString& path, const QByteArray& byt
         }
     if (dateLine < 0)
         return refuse(u"数据源格式不正确,无法完成导入！"_s);
-    const QDate date = readDate(lines[dateLine].trimmed());
+    const QDate date = fileDate(lines[dateLine].trimmed());
     if (!date.isValid() || !m_context.periodOfDate || m_context.periodOfDate(date) != m_context.month)
         return refuse(u"数据源导出的会计月与当前账套登录会计月不一致,无法完成导入！"_s);
 
@@ -431,24 +563,29 @@ ImportOutcome PersonFile::importBytes(const QString& path, const QByteArray& byt
         return out;
     }
     Judge judge(m_context, ref.value());
-    QList<FileWrite> writes;
-    writes.reserve(total);
+    judge.reserve(total);
     const int needed = fieldCount();
     constexpr int kChunk = 2000;
     QString why;
+    QVarLengthArray<QStringView, 64> fields;
     for (int i = 0; i < total; ++i) {
-        const QString line = lines[i].trimmed();
+        const QStringView line = lines[i].trimmed();
         if (!line.isEmpty() && i != dateLine) {
-            QStringList fields = line.split(u',');
+            fields.clear();
+            for (qsizetype from = 0;;) {
+                const qsizetype comma = line.indexOf(u',', from);
+                fields.append(line.sliced(from, (comma < 0 ? line.size() : comma) - from));
+                if (comma < 0)
+                    break;
+                from = comma + 1;
+            }
             if (fields.size() < needed) {
                 out.report.append({i + 1, u"字段个数少于"_s + QString::number(needed) + u"个，本行无法导入"_s});
             } else {
-                fields.resize(needed);
-                for (QString& f : fields)
-                    f = f.trimmed();
-                if (std::optional<FileWrite> w = judge.line(fields, askOverwrite, &why)) {
-                    (w->add ? out.added : out.updated) += 1;
-                    writes.append(std::move(*w));
+                for (int k = 0; k < needed; ++k)
+                    fields[k] = fields[k].trimmed();
+                if (judge.line(fields.constData(), askOverwrite, &why)) {
+                    (judge.lastAdded() ? out.added : out.updated) += 1;
                 } else if (!why.isEmpty()) {
                     out.report.append({i + 1, why});
                 }
@@ -458,6 +595,7 @@ ImportOutcome PersonFile::importBytes(const QString& path, const QByteArray& byt
             progress(i + 1, 2 * total);
     }
 
+    const QList<FileWrite> writes = judge.takeWrites();
     const int writeCount = static_cast<int>(writes.size());
     const Status written = m_store.write(scope(), writes, [&](int done, int) {
         if (progress)

@@ -31,6 +31,36 @@ QVariant dateOrNull(const QDate& date)
     return date.isValid() ? QVariant(date) : QVariant(QMetaType::fromType<QDate>());
 }
 
+// The columns of WA_psn after number and name, from column c on, as the update binds
+// them: an empty text and a missing date or bank are Null.
+void setPersonColumns(db::BulkInsert& insert, int c, const FileWrite& w, int extraCount)
+{
+    const auto setTextOrNull = [&](const QString& text) {
+        if (text.isEmpty())
+            insert.setNull(c++);
+        else
+            insert.setText(c++, text);
+    };
+    const auto intOrNull = [&](const QVariant& v) {
+        if (v.isNull())
+            insert.setNull(c++);
+        else
+            insert.setInt(c++, v.toInt());
+    };
+    insert.setText(c++, w.deptCode);
+    insert.setInt(c++, w.gradeId);
+    setTextOrNull(w.account);
+    insert.setDate(c++, w.inTime);
+    insert.setDate(c++, w.outTime);
+    setTextOrNull(w.memo);
+    insert.setInt(c++, w.foreign ? 1 : 0);
+    insert.setInt(c++, w.taxed ? 1 : 0);
+    intOrNull(w.bankId);
+    intOrNull(w.psnMove);
+    for (int k = 0; k < extraCount; ++k)
+        setTextOrNull(w.extras.value(k));
+}
+
 Error failure(const db::ExecResult& r, const QString& what)
 {
     return logged(lcPersonnel(), r.failure(), what);
@@ -149,15 +179,14 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
     QSet<QString> present;
     for (const db::ColumnInfo& c : m_db.columns(u"WA_WjData"_s))
         present.insert(c.name.toLower());
-    QList<db::BulkColumn> itemCols;
-    QVariantList itemValues;
+    QList<db::BulkColumn> itemCols; // the same on every row
     for (const QList<QVariant>& item : items.value()) {
         const QString col = db::ident::itemColumn(item[0].toInt());
         if (!present.contains(col.toLower()))
             continue;
         const bool amount = item[1].toInt() == 0;
-        itemCols << db::BulkColumn{col, amount ? db::BulkColumn::Kind::Number : db::BulkColumn::Kind::Text};
-        itemValues << (amount ? QVariant(0) : QVariant(u""_s));
+        itemCols << (amount ? db::BulkColumn{col, db::BulkColumn::Kind::Number, QVariant(0)}
+                            : db::BulkColumn{col, db::BulkColumn::Kind::Text, QVariant(u""_s)});
     }
 
     using Kind = db::BulkColumn::Kind;
@@ -208,27 +237,27 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
         constexpr int kChunk = 2000;
         for (int i = 0; i < total; ++i) {
             const FileWrite& w = lines[i];
-            QVariantList psn{w.deptCode,
-                             w.gradeId,
-                             textOrNull(w.account),
-                             dateOrNull(w.inTime),
-                             dateOrNull(w.outTime),
-                             textOrNull(w.memo),
-                             w.foreign ? 1 : 0,
-                             w.taxed ? 1 : 0,
-                             w.bankId,
-                             w.psnMove};
-            for (int k = 0; k < extraCols.size(); ++k)
-                psn << textOrNull(w.extras.value(k));
             if (w.add) {
-                psn = QVariantList{scope.category, w.number, w.name} + psn;
-                if (const db::ExecResult r = addPsn.add(psn); !r)
+                int c = 0;
+                addPsn.setText(c++, scope.category);
+                addPsn.setText(c++, w.number);
+                addPsn.setText(c++, w.name);
+                setPersonColumns(addPsn, c, w, static_cast<int>(extraCols.size()));
+                if (const db::ExecResult r = addPsn.addRow(); !r)
                     return failure(r, u"adding an imported person"_s);
-                QVariantList data{scope.category, w.number,    w.name,    w.deptCode,
-                                  w.deptCode,     scope.accYear, scope.period, scope.month,
-                                  w.gradeId,      w.transferred ? 1 : 0, w.stopped ? 1 : 0};
-                data += itemValues;
-                if (const db::ExecResult r = addData.add(data); !r)
+                c = 0;
+                addData.setText(c++, scope.category);
+                addData.setText(c++, w.number);
+                addData.setText(c++, w.name);
+                addData.setText(c++, w.deptCode);
+                addData.setText(c++, w.deptCode);
+                addData.setInt(c++, scope.accYear);
+                addData.setInt(c++, scope.period);
+                addData.setInt(c++, scope.month);
+                addData.setInt(c++, w.gradeId);
+                addData.setInt(c++, w.transferred ? 1 : 0);
+                addData.setInt(c++, w.stopped ? 1 : 0);
+                if (const db::ExecResult r = addData.addRow(); !r)
                     return failure(r, u"adding an imported person's month row"_s);
             } else {
                 // A person added earlier in the file must be in the tables before he is overwritten.
@@ -236,6 +265,18 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
                     return failure(r, u"adding an imported person"_s);
                 if (const db::ExecResult r = addData.finish(); !r)
                     return failure(r, u"adding an imported person's month row"_s);
+                QVariantList psn{w.deptCode,
+                                 w.gradeId,
+                                 textOrNull(w.account),
+                                 dateOrNull(w.inTime),
+                                 dateOrNull(w.outTime),
+                                 textOrNull(w.memo),
+                                 w.foreign ? 1 : 0,
+                                 w.taxed ? 1 : 0,
+                                 w.bankId,
+                                 w.psnMove};
+                for (int k = 0; k < extraCols.size(); ++k)
+                    psn << textOrNull(w.extras.value(k));
                 psn << scope.category << w.number << w.name;
                 if (const db::ExecResult r = setPsn.exec(psn); !r)
                     return failure(r, u"overwriting an imported person"_s);

@@ -382,4 +382,21 @@ TEST_P(PersonFileTest, FailedWriteLeavesTheCategoryAsItWas)
 
 WJ_INSTANTIATE_DB_TEST(PersonFileTest);
 
+// The file's dates in each accepted form, and texts that look like the export's form
+// but are no date.
+TEST(PersonFileDates, EachFormIsReadAndNoDateIsInvalid)
+{
+    const QList<QPair<QString, QDate>> cases{
+        {u"2024-03-05"_s, QDate(2024, 3, 5)}, {u"2024-3-5"_s, QDate(2024, 3, 5)},
+        {u"2024/3/5"_s, QDate(2024, 3, 5)},   {u"2024/03/05"_s, QDate(2024, 3, 5)},
+        {u"2024-12-31"_s, QDate(2024, 12, 31)}, {u"0099-01-02"_s, QDate(99, 1, 2)},
+        {u"2024-02-30"_s, QDate()},           {u"2024-13-01"_s, QDate()},
+        {u"2024-00-10"_s, QDate()},           {u"0000-01-01"_s, QDate()},
+        {u"20x4-03-05"_s, QDate()},          
+        {u"2024.03.05"_s, QDate()},           {u""_s, QDate()},
+    };
+    for (const auto& [text, date] : cases)
+        EXPECT_EQ(PersonFile::readDate(text), date) << text.toStdString();
+}
+
 } // namespace wj::personnel::test

@@ -5,31 +5,38 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 namespace wj::db {
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString arrayType(BulkColumn::Kind kind)
+QString scalarType(BulkColumn::Kind kind)
 {
     switch (kind) {
     case BulkColumn::Kind::Number:
-        return u"numeric[]"_s;
+        return u"numeric"_s;
     case BulkColumn::Kind::Date:
-        return u"date[]"_s;
+        return u"date"_s;
     case BulkColumn::Kind::Text:
         break;
     }
-    return u"text[]"_s;
+    return u"text"_s;
+}
+
+// A value as PostgreSQL reads it for its kind: a truth value of a number column is 1 or 0.
+QVariant scalarValue(const QVariant& value, BulkColumn::Kind kind)
+{
+    if (kind == BulkColumn::Kind::Number && value.typeId() == QMetaType::Bool && !value.isNull())
+        return value.toBool() ? 1 : 0;
+    return value;
 }
 
 void appendElement(QString& out, const QVariant& value, BulkColumn::Kind kind)
 {
-    if (kind == BulkColumn::Kind::Number && value.typeId() == QMetaType::Bool && !value.isNull())
-        appendArrayElement(out, value.toBool() ? 1 : 0);
-    else
-        appendArrayElement(out, value);
+    appendArrayElement(out, scalarValue(value, kind));
 }
 
 } // namespace
@@ -40,13 +47,20 @@ void appendArrayElement(QString& out, const QVariant& value)
         out += u"NULL"_s;
         return;
     }
-    const QString text =
-        value.typeId() == QMetaType::QDate ? value.toDate().toString(Qt::ISODate) : value.toString();
+    appendArrayText(out, value.typeId() == QMetaType::QDate ? value.toDate().toString(Qt::ISODate) : value.toString());
+}
+
+void appendArrayText(QString& out, QStringView text)
+{
     out += u'"';
-    for (const QChar c : text) {
-        if (c == u'"' || c == u'\\')
-            out += u'\\';
-        out += c;
+    if (!text.contains(u'"') && !text.contains(u'\\')) {
+        out += text;
+    } else {
+        for (const QChar c : text) {
+            if (c == u'"' || c == u'\\')
+                out += u'\\';
+            out += c;
+        }
     }
     out += u'"';
 }
@@ -68,17 +82,49 @@ BulkInsert::BulkInsert(SuiteDatabase& db, const QString& table, const QList<Bulk
             return;
         }
         names << c.name;
-        values << (db.isSqlite() ? u"?"_s : u"unnest(?::"_s + arrayType(c.kind) + u')');
+        if (db.isSqlite())
+            values << u"?"_s;
+        else if (c.same)
+            values << u"?::"_s + scalarType(c.kind); // a scalar beside the arrays repeats on every row
+        else
+            values << u"unnest(?::"_s + scalarType(c.kind) + u"[])"_s;
+        if (!c.same)
+            ++m_perRow;
+    }
+    if (m_perRow == 0) {
+        m_error = u"bulk insert: no column is set by row"_s;
+        return;
     }
     QString sql = u"INSERT INTO "_s + table + u" ("_s + names.join(u", "_s) + u") "_s;
-    // Several set-returning calls in one select list expand in step, row by row.
-    if (db.isSqlite())
-        sql += u"VALUES ("_s + values.join(u", "_s) + u')';
-    else
+    if (db.isSqlite()) {
+        // Rows of VALUES, each with a last value that says whether it is taken: a short
+        // last batch runs the same statement with the rows it lacks switched off.
+        m_sqliteRows = std::clamp(kSqliteParameters / int(columns.size() + 1), 1, std::min(m_batch, kSqliteRows));
+        const QString row = u"("_s + values.join(u", "_s) + u", ?)"_s;
+        QStringList picked;
+        for (int c = 1; c <= columns.size(); ++c)
+            picked << u"column"_s + QString::number(c);
+        sql += u"SELECT "_s + picked.join(u", "_s) + u" FROM (VALUES "_s
+               + QStringList(m_sqliteRows, row).join(u", "_s) + u") WHERE column"_s
+               + QString::number(columns.size() + 1) + u" = 1"_s;
+    } else {
+        // Several set-returning calls in one select list expand in step, row by row.
         sql += u"SELECT "_s + values.join(u", "_s);
+    }
     m_statement = std::make_unique<PreparedStatement>(db, sql);
     m_valid = m_statement->isValid();
     m_error = m_statement->error();
+    // Both drivers keep a value bound until it is bound again.
+    for (int c = 0; c < columns.size(); ++c) {
+        if (!columns[c].same)
+            continue;
+        if (!db.isSqlite())
+            m_statement->bind(c, scalarValue(*columns[c].same, columns[c].kind));
+        else
+            for (int r = 0; r < m_sqliteRows; ++r)
+                m_statement->bind(sqliteParameter(r, c), *columns[c].same);
+    }
+    m_rowSet.assign(static_cast<size_t>(columns.size()), false);
     if (!db.isSqlite())
         m_arrays.assign(static_cast<size_t>(columns.size()), QString());
 }
@@ -97,17 +143,127 @@ ExecResult BulkInsert::add(const QVariantList& values)
 {
     if (!m_valid)
         return failed(m_error);
-    if (values.size() != m_columns.size())
-        return failed(u"bulk insert: %1 values for %2 columns"_s.arg(values.size()).arg(m_columns.size()));
-    if (m_db.isSqlite())
-        return m_statement->exec(values);
+    if (values.size() != m_perRow)
+        return failed(u"bulk insert: %1 values for %2 columns"_s.arg(values.size()).arg(m_perRow));
+    qsizetype v = 0;
+    if (m_db.isSqlite()) {
+        for (int c = 0; c < m_columns.size(); ++c)
+            if (!m_columns[c].same)
+                m_statement->bind(sqliteParameter(m_pending, c), values[v++]);
+        return rowDone();
+    }
     for (qsizetype c = 0; c < m_columns.size(); ++c) {
+        if (m_columns[c].same)
+            continue;
         QString& array = m_arrays[static_cast<size_t>(c)];
         array += m_pending == 0 ? u'{' : u',';
-        appendElement(array, values[c], m_columns[c].kind);
+        appendElement(array, values[v++], m_columns[c].kind);
     }
+    return rowDone();
+}
+
+bool BulkInsert::take(int column)
+{
+    if (!m_valid || column < 0 || column >= m_columns.size() || m_rowSet[static_cast<size_t>(column)]
+        || m_columns[column].same) {
+        m_misplaced = true;
+        return false;
+    }
+    m_rowSet[static_cast<size_t>(column)] = true;
+    ++m_set;
+    return true;
+}
+
+QString& BulkInsert::element(int column)
+{
+    QString& array = m_arrays[static_cast<size_t>(column)];
+    array += m_pending == 0 ? u'{' : u',';
+    return array;
+}
+
+void BulkInsert::setText(int column, QStringView value)
+{
+    if (!take(column))
+        return;
+    if (m_db.isSqlite()) {
+        m_statement->bindText(sqliteParameter(m_pending, column), value);
+        return;
+    }
+    appendArrayText(element(column), value);
+}
+
+void BulkInsert::setInt(int column, qint64 value)
+{
+    if (!take(column))
+        return;
+    if (m_db.isSqlite())
+        m_statement->bindInt64(sqliteParameter(m_pending, column), value);
+    else
+        element(column) += QString::number(value);
+}
+
+void BulkInsert::setDate(int column, const QDate& value)
+{
+    if (!value.isValid()) {
+        setNull(column);
+        return;
+    }
+    // As a QDate binds through a QVariant: its ISO text, written here for the years of
+    // four digits, where Qt's own formatting costs more than the row's insert.
+    const int year = value.year();
+    if (year < 1 || year > 9999) {
+        setText(column, value.toString(Qt::ISODate));
+        return;
+    }
+    char16_t text[10];
+    const auto put = [&](int at, int number, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, number /= 10)
+            text[i] = char16_t(u'0' + number % 10);
+    };
+    put(0, year, 4);
+    text[4] = u'-';
+    put(5, value.month(), 2);
+    text[7] = u'-';
+    put(8, value.day(), 2);
+    setText(column, QStringView(text, 10));
+}
+
+void BulkInsert::setNull(int column)
+{
+    if (!take(column))
+        return;
+    if (m_db.isSqlite())
+        m_statement->bindNull(sqliteParameter(m_pending, column));
+    else
+        element(column) += u"NULL"_s;
+}
+
+ExecResult BulkInsert::addRow()
+{
+    if (!m_valid)
+        return failed(m_error);
+    const int set = m_set;
+    const bool misplaced = m_misplaced;
+    m_set = 0;
+    m_misplaced = false;
+    std::fill(m_rowSet.begin(), m_rowSet.end(), false);
+    // A column left out would shift PostgreSQL's arrays against each other, or on
+    // SQLite keep the row before's value: the rows gathered can no longer be trusted.
+    if (misplaced || set != m_perRow) {
+        m_valid = false;
+        m_error = misplaced ? u"bulk insert: a column set twice, out of range or of the same value"_s
+                            : u"bulk insert: %1 values set for %2 columns"_s.arg(set).arg(m_perRow);
+        return failed(m_error);
+    }
+    return rowDone();
+}
+
+ExecResult BulkInsert::rowDone()
+{
+    if (m_db.isSqlite())
+        m_statement->bindInt64(sqliteParameter(m_pending, int(m_columns.size())), 1);
     ++m_pending;
-    if (m_pending >= m_batch)
+    if (m_pending >= (m_db.isSqlite() ? m_sqliteRows : m_batch))
         return flush();
     ExecResult r;
     r.ok = true;
@@ -118,7 +274,7 @@ ExecResult BulkInsert::finish()
 {
     if (!m_valid)
         return failed(m_error);
-    if (m_db.isSqlite() || m_pending == 0) {
+    if (m_pending == 0) {
         ExecResult r;
         r.ok = true;
         return r;
@@ -128,7 +284,19 @@ ExecResult BulkInsert::finish()
 
 ExecResult BulkInsert::flush()
 {
+    if (m_db.isSqlite()) {
+        for (int r = m_pending; r < m_sqliteRows; ++r)
+            m_statement->bindInt64(sqliteParameter(r, int(m_columns.size())), 0);
+        const int rows = m_pending;
+        m_pending = 0;
+        ExecResult result = m_statement->exec();
+        if (result && result.rowsAffected != rows && result.rowsAffected >= 0)
+            return failed(u"bulk insert: %1 rows written of %2"_s.arg(result.rowsAffected).arg(rows));
+        return result;
+    }
     for (size_t c = 0; c < m_arrays.size(); ++c) {
+        if (m_columns[static_cast<qsizetype>(c)].same)
+            continue;
         m_arrays[c] += u'}';
         m_statement->bind(static_cast<int>(c), m_arrays[c]);
     }

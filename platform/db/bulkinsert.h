@@ -2,11 +2,13 @@
 
 #include "platform/db/suitedatabase.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace wj::db {
@@ -17,6 +19,8 @@ class PreparedStatement;
 // (a date as yyyy-MM-dd) quoted with \ and " escaped, so that no text can end
 // the element or the array.
 void appendArrayElement(QString& out, const QVariant& value);
+// The same for a text known not to be Null.
+void appendArrayText(QString& out, QStringView text);
 
 // A column of a bulk insert and how PostgreSQL reads its values.
 struct BulkColumn
@@ -29,11 +33,15 @@ struct BulkColumn
     };
     QString name;
     Kind kind = Kind::Text;
+    // A value every row gets, bound once for the whole insert rather than row by row
+    // (the rows leave the column out): a column default that must be written.
+    std::optional<QVariant> same = std::nullopt;
 };
 
 // Many rows into one table, for a write of thousands of rows inside one
-// transaction. SQLite runs one prepared single-row INSERT per row (no round
-// trip; its Qt driver binds a many-valued statement in quadratic time).
+// transaction. SQLite takes up to 64 rows a statement, bound straight to the
+// library (its Qt driver binds a many-valued statement in quadratic time): the
+// statement's own start and end cost more than a row's insert.
 // PostgreSQL gets one INSERT per batch of rows, each column as one array
 // unnested in step: a round trip and a short statement per batch, where a
 // block of VALUES rows costs the parse and plan of thousands of parameters.
@@ -54,16 +62,40 @@ public:
     bool isValid() const { return m_valid; }
     QString error() const { return m_error; }
 
-    // One row, a value per column; may write the rows gathered so far.
+    // One row, a value per column that has no same value, in the order given; may write
+    // the rows gathered so far.
     ExecResult add(const QVariantList& values);
+
+    // The same row value by value, without a QVariant, for writes of a hundred
+    // thousand rows: set every column without a same value once, by its place in
+    // the column list, then addRow(). Text is stored as given, the empty text included; a date
+    // that is not valid, and setNull(), store Null.
+    void setText(int column, QStringView value);
+    void setInt(int column, qint64 value);
+    void setDate(int column, const QDate& value);
+    void setNull(int column);
+    ExecResult addRow();
     // Writes the rows still gathered. Call it before the transaction commits,
     // and before a statement that must see them (an UPDATE of a row added
     // earlier); add() may go on after it.
     ExecResult finish();
 
 private:
+    // SQLite: rows a statement takes at most, within the parameters every build allows.
+    static constexpr int kSqliteRows = 64;
+    static constexpr int kSqliteParameters = 999;
+
     ExecResult failed(const QString& why) const;
     ExecResult flush();
+    // Counts the row just set; writes the rows gathered when they fill a batch.
+    ExecResult rowDone();
+    // SQLite: the parameter of a column in a row of the statement; after the columns
+    // comes the row's flag.
+    int sqliteParameter(int row, int column) const { return row * (int(m_columns.size()) + 1) + column; }
+    // Marks the column set for this row; false when it cannot be.
+    bool take(int column);
+    // PostgreSQL: the column's array with the separator before this row's element.
+    QString& element(int column);
 
     SuiteDatabase& m_db;
     QList<BulkColumn> m_columns;
@@ -72,6 +104,11 @@ private:
     // PostgreSQL: each column's array literal, rows gathered.
     std::vector<QString> m_arrays;
     int m_pending = 0;
+    int m_sqliteRows = 1; // rows of one SQLite statement
+    std::vector<bool> m_rowSet; // the columns set for the row being built
+    int m_set = 0;
+    int m_perRow = 0; // the columns a row sets: those without a same value
+    bool m_misplaced = false; // a column set twice or out of range
     bool m_valid = false;
     QString m_error;
 };

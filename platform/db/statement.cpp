@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringEncoder>
 
 #include "platform/money/decimal.h"
 
@@ -92,14 +93,27 @@ void PreparedStatement::bindInt64(int index, qint64 value)
         m_query->bindValue(index, value);
 }
 
-void PreparedStatement::bindText(int index, const QString& value)
+void PreparedStatement::bindText(int index, QStringView value)
 {
     if (!m_valid)
         return;
-    if (m_native)
-        sqlite3_bind_text16(m_native, index + 1, value.utf16(), int(value.size() * 2), SQLITE_TRANSIENT);
-    else
-        m_query->bindValue(index, value);
+    if (!m_native) {
+        m_query->bindValue(index, value.toString());
+        return;
+    }
+    // The database's own encoding, in a buffer kept for the parameter: SQLite neither
+    // copies it nor converts it from UTF-16 on every row.
+    if (index < 0 || index >= sqlite3_bind_parameter_count(m_native))
+        return;
+    if (m_texts.empty())
+        m_texts.resize(static_cast<size_t>(sqlite3_bind_parameter_count(m_native)));
+    QByteArray& buffer = m_texts[static_cast<size_t>(index)];
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    buffer.resize(toUtf8.requiredSpace(value.size()));
+    char* end = toUtf8.appendToBuffer(buffer.data(), value);
+    buffer.resize(end - buffer.constData());
+    // data() of an empty buffer is "", never null: a null pointer would bind Null.
+    sqlite3_bind_text(m_native, index + 1, buffer.constData(), int(buffer.size()), SQLITE_STATIC);
 }
 
 // As Qt's SQLite driver binds: Null, whole numbers, doubles, bytes as a blob,

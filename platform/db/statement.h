@@ -2,10 +2,12 @@
 
 #include "platform/db/suitedatabase.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
+#include <vector>
 
 class QSqlQuery;
 struct sqlite3_stmt;
@@ -34,7 +36,8 @@ public:
     void bindNull(int index);
     void bindDouble(int index, double value);
     void bindInt64(int index, qint64 value);
-    void bindText(int index, const QString& value);
+    // A view: the text need not end in a null nor outlive the call.
+    void bindText(int index, QStringView value);
     // Runs with the values bound since the last run.
     ExecResult exec();
     ExecResult exec(const QVariantList& values);
@@ -51,6 +54,9 @@ private:
     SuiteDatabase& m_db;
     std::unique_ptr<QSqlQuery> m_query;
     sqlite3_stmt* m_native = nullptr;
+    // SQLite: each parameter's last text as UTF-8, bound without a copy; it stays
+    // until the parameter's next text or the statement's end.
+    std::vector<QByteArray> m_texts;
     bool m_valid = false;
     QString m_error;
 };

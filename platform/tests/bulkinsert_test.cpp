@@ -6,6 +6,8 @@
 
 #include <QDate>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,6 +79,123 @@ TEST_P(BulkInsertTest, EveryValueArrivesAsGivenAcrossBatches)
                                      u"3||<null>|2024-12-31"_s,
                                      u"4|<null>|7|1900-01-01"_s,
                                      u"5|NULL|1|2025-02-28"_s}));
+}
+
+// The same rows set value by value: texts that could end an array element or the
+// array, the empty text apart from Null, dates at the ends of the four-digit years
+// and outside them, across full batches and a short last one.
+TEST_P(BulkInsertTest, RowsSetValueByValueArriveAsGivenAcrossBatches)
+{
+    struct Row
+    {
+        int k;
+        QString t; // "<null>": Null
+        qint64 v;
+        QDate d;
+    };
+    const QList<Row> rows{
+        {1, u"a \"quoted\", {braced}"_s, 1234, QDate(2024, 3, 5)},
+        {2, u"back\\slash"_s, -5, QDate()},
+        {3, u""_s, 0, QDate(1, 1, 1)},
+        {4, u"<null>"_s, 7, QDate(9999, 12, 31)},
+        {5, u"工资 NULL"_s, 1, QDate(1900, 2, 28)},
+    };
+    {
+        wj::db::Transaction tx(db());
+        BulkInsert insert(db(), u"b"_s, columns, 2);
+        ASSERT_TRUE(insert.isValid()) << insert.error().toStdString();
+        for (const Row& r : rows) {
+            insert.setInt(0, r.k);
+            if (r.t == u"<null>"_s)
+                insert.setNull(1);
+            else
+                insert.setText(1, r.t);
+            insert.setInt(2, r.v);
+            insert.setDate(3, r.d);
+            ASSERT_TRUE(insert.addRow()) << insert.error().toStdString();
+        }
+        const wj::db::ExecResult done = insert.finish();
+        ASSERT_TRUE(done) << done.error.toStdString();
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    EXPECT_EQ(stored(), (QStringList{u"1|a \"quoted\", {braced}|1234|2024-03-05"_s,
+                                     u"2|back\\slash|-5|<null>"_s,
+                                     u"3||0|0001-01-01"_s,
+                                     u"4|<null>|7|9999-12-31"_s,
+                                     u"5|工资 NULL|1|1900-02-28"_s}));
+}
+
+// A row with a column left out, set twice or out of range is refused, and so is
+// everything after it: the rows would no longer line up with their columns.
+TEST_P(BulkInsertTest, ARowSetWrongIsRefusedAndTheInsertStaysRefused)
+{
+    const QList<std::function<void(BulkInsert&)>> wrongRows{
+        [](BulkInsert& in) {
+            in.setInt(0, 1);
+            in.setText(1, u"no v, no d");
+        },
+        [](BulkInsert& in) {
+            in.setInt(0, 1);
+            in.setText(1, u"t twice");
+            in.setText(1, u"again");
+            in.setInt(2, 1);
+        },
+        [](BulkInsert& in) {
+            in.setInt(0, 1);
+            in.setText(1, u"t");
+            in.setInt(2, 1);
+            in.setNull(3);
+            in.setNull(4);
+        },
+    };
+    for (const auto& wrong : wrongRows) {
+        BulkInsert insert(db(), u"b"_s, columns);
+        ASSERT_TRUE(insert.isValid());
+        wrong(insert);
+        EXPECT_FALSE(insert.addRow());
+        insert.setInt(0, 2);
+        insert.setText(1, u"good");
+        insert.setInt(2, 2);
+        insert.setNull(3);
+        EXPECT_FALSE(insert.addRow()) << "a good row after a wrong one";
+        EXPECT_FALSE(insert.finish());
+        EXPECT_TRUE(stored().isEmpty());
+    }
+}
+
+// Columns of the same value on every row are left out of the rows: the empty text
+// stays the empty text, a truth value in a number column is 1, across batches and
+// whether a row comes as a list or value by value. A row setting such a column is
+// refused, and an insert of nothing but such columns cannot be made.
+TEST_P(BulkInsertTest, ColumnsOfTheSameValueReachEveryRow)
+{
+    const QList<BulkColumn> some{{u"k"_s, Kind::Number},
+                                 {u"t"_s, Kind::Text, QVariant(u""_s)},
+                                 {u"v"_s, Kind::Number, QVariant(true)},
+                                 {u"d"_s, Kind::Date}};
+    {
+        wj::db::Transaction tx(db());
+        BulkInsert insert(db(), u"b"_s, some, 2);
+        ASSERT_TRUE(insert.isValid()) << insert.error().toStdString();
+        ASSERT_TRUE(insert.add({1, QDate(2024, 1, 1)}));
+        for (int k = 2; k <= 3; ++k) {
+            insert.setInt(0, k);
+            insert.setDate(3, QDate(2024, 1, k));
+            ASSERT_TRUE(insert.addRow()) << insert.error().toStdString();
+        }
+        ASSERT_TRUE(insert.finish());
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    EXPECT_EQ(stored(), (QStringList{u"1||1|2024-01-01"_s, u"2||1|2024-01-02"_s, u"3||1|2024-01-03"_s}));
+
+    BulkInsert wrong(db(), u"b"_s, some);
+    wrong.setInt(0, 4);
+    wrong.setText(1, u"not here");
+    wrong.setDate(3, QDate(2024, 1, 4));
+    EXPECT_FALSE(wrong.addRow());
+    EXPECT_FALSE(wrong.add({5, u"x"_s, 1, QDate(2024, 1, 5)})) << "a value for every column";
+    EXPECT_FALSE(BulkInsert(db(), u"b"_s, {{u"t"_s, Kind::Text, QVariant(u"x"_s)}}).isValid());
+    EXPECT_EQ(stored().size(), 3);
 }
 
 // A clash in a later batch, with a row already there or with a row of the same

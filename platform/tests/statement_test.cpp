@@ -49,6 +49,33 @@ TEST_P(StatementTest, APreparedStatementRunsAgainWithNewValuesInsideOneTransacti
     EXPECT_EQ(seen, (QStringList{u"0="_s + big, u"1="_s + big, u"2=-0.5"_s}));
 }
 
+// A text is bound from a view: a slice of a longer text with no null after it, the
+// empty text (stored as such, not as Null), a text longer than the one bound to the
+// same place before, and a text that is not ASCII all arrive as given, each row its own.
+TEST_P(StatementTest, TextsBoundFromViewsArriveAsGivenRowByRow)
+{
+    const QString longer = u"工资ab,1234"_s; // the column's 10 characters
+    const QList<QStringView> texts{QStringView(longer).first(4), QStringView(u""), QStringView(longer),
+                                   QStringView(longer).sliced(2, 2), QStringView(u"")};
+    {
+        wj::db::Transaction tx(db());
+        wj::db::PreparedStatement insert(db(), u"INSERT INTO t (k, v) VALUES (?, ?)"_s);
+        ASSERT_TRUE(insert.isValid()) << insert.error().toStdString();
+        for (int i = 0; i < texts.size(); ++i) {
+            insert.bindText(0, texts[i]);
+            insert.bindInt64(1, i);
+            ASSERT_TRUE(insert.exec());
+        }
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    wj::db::RowReader reader(db(), u"SELECT k, v FROM t ORDER BY v"_s);
+    ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+    QStringList seen;
+    while (reader.next())
+        seen << (reader.isNull(0) ? u"<null>"_s : u'[' + reader.value(0).toString() + u']');
+    EXPECT_EQ(seen, (QStringList{u"[工资ab]"_s, u"[]"_s, u"[工资ab,1234]"_s, u"[ab]"_s, u"[]"_s}));
+}
+
 TEST_P(StatementTest, FailuresKeepTheDriversReason)
 {
     wj::db::PreparedStatement bad(db(), u"UPDATE nowhere SET v = ?"_s);
