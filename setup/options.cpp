@@ -70,7 +70,10 @@ bool Options::localCurrency() const
 
 bool Options::hasPersons()
 {
-    return m_store.hasPersons(m_store.scope(categoryOpen() ? number() : QString()));
+    const Result<QStringList> scope = m_store.scope(categoryOpen() ? number() : QString());
+    if (!scope.ok())
+        logged(lcSetup(), scope.error(), u"categories of the options"_s);
+    return m_store.hasPersons(scope.valueOr());
 }
 
 void Options::load()
@@ -87,8 +90,10 @@ void Options::load()
     if (m_wasSingle) {
         m_modeEnabled = m_store.hasDepartments();
     } else {
-        const QStringList rows = m_store.accountRows();
-        m_modeEnabled = rows.size() == 2 && rows.at(1) == u"001"_s;
+        const Result<QStringList> rows = m_store.accountRows();
+        if (!rows.ok())
+            logged(lcSetup(), rows.error(), u"categories of the account"_s);
+        m_modeEnabled = rows.ok() && rows->size() == 2 && rows->at(1) == u"001"_s;
     }
 
     m_currencies = m_portal.currencies ? m_portal.currencies() : QStringList();
@@ -98,7 +103,10 @@ void Options::load()
     m_currencyEnabled = true;
 
     const int year = m_env.accountYear();
-    const QMap<QString, QVariant> stored = m_store.rates(number());
+    const Result<QMap<QString, QVariant>> read = m_store.rates(number());
+    if (!read.ok())
+        logged(lcSetup(), read.error(), u"exchange rates of the category"_s);
+    const QMap<QString, QVariant> stored = read.valueOr();
     const QString name = currency.section(u' ', 0, 0);
     rates.clear();
     for (int month = 1; month <= 12; ++month) {
@@ -195,13 +203,14 @@ Status Options::applyItems(const QString& category, const CategoryFlags& flags)
     if (hooks.ensureFixedItems)
         if (Status s = hooks.ensureFixedItems(*m_env.db, category, {flags.withholdTax, flags.smallChange}); !s.ok())
             return s;
-    if (flags.withholdTax && !m_store.appendTaxToDeductions(category))
-        return Error::database(m_store.lastError());
+    if (flags.withholdTax)
+        if (Status s = m_store.appendTaxToDeductions(category); !s.ok())
+            return s;
     if (!hooks.reapplyItems || !m_env.login)
         return {};
     std::optional<shell::AccountRow> row = shell::readAccountRow(*m_env.db, category);
     if (!row)
-        return Error::database(m_store.lastError());
+        return Error::database(m_env.db->lastError());
     // The category as it will be open after the save.
     shell::Grade grade = row->grade;
     grade.cWjGradeNum = category;
@@ -218,17 +227,22 @@ Status Options::write()
     return db::withTransaction(db, [&]() -> Status {
         CategoryFlags flags{smallChange, smallChange ? unit : 0, withholdTax,
                             m_lengthEnabled ? psnLen.trimmed().toInt() : 0};
-        const QStringList scope = m_store.scope(categoryOpen() ? number() : QString());
-        for (const QString& category : scope)
-            if (!m_store.writeFlags(category, flags))
-                return failed();
-        if (single != m_wasSingle && !m_store.writeSingleMode(single))
-            return failed();
+        const Result<QStringList> scope = m_store.scope(categoryOpen() ? number() : QString());
+        if (!scope.ok())
+            return scope.error();
+        for (const QString& category : *scope)
+            if (Status s = m_store.writeFlags(category, flags); !s.ok())
+                return s;
+        if (single != m_wasSingle)
+            if (Status s = m_store.writeSingleMode(single); !s.ok())
+                return s;
         QList<std::pair<QString, double>> values;
         for (const RateRow& r : rates)
             values.append({r.month, rateValue(r.rate)});
-        if (!m_store.writeRates(number(), values) || !m_store.writeCurrency(number(), currency))
-            return failed();
+        if (Status s = m_store.writeRates(number(), values); !s.ok())
+            return s;
+        if (Status s = m_store.writeCurrency(number(), currency); !s.ok())
+            return s;
         const shell::LoginContext& login = *m_env.login;
         if (number() != kAccountRow && m_env.accountYear() == login.giLastYear &&
             login.giMonth == login.giLastMonth + 1 &&
@@ -236,7 +250,7 @@ Status Options::write()
              !shell::SetSumFlag(db, number(), login.giMonth, false)))
             return failed();
         // The account row holds no payroll data, and each summary rebuilds the items of '998'.
-        for (const QString& category : scope)
+        for (const QString& category : *scope)
             if (category != kAccountRow && category != kSummary)
                 if (Status applied = applyItems(category, flags); !applied.ok())
                     return applied;

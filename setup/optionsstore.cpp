@@ -2,29 +2,32 @@
 
 #include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
-#include "platform/db/suiterecordset.h"
 
 namespace wj::setup {
 
 using namespace Qt::Literals::StringLiterals;
 
-QStringList OptionsStore::scope(const QString& openCategory)
+Result<QStringList> OptionsStore::scope(const QString& openCategory)
 {
     if (!openCategory.isEmpty())
-        return {openCategory};
+        return QStringList{openCategory};
+    const Result<QStringList> rows = accountRows();
+    if (!rows.ok())
+        return rows.error();
     QStringList out;
-    for (const QString& n : accountRows())
+    for (const QString& n : *rows)
         if (n != u"999"_s)
             out << n;
     return out;
 }
 
-QStringList OptionsStore::accountRows()
+Result<QStringList> OptionsStore::accountRows()
 {
+    const Result<db::Rows> rows = m_db.rows(u"SELECT cWjGradeNum FROM WA_account ORDER BY cWjGradeNum"_s);
+    if (!rows.ok())
+        return rows.error();
     QStringList out;
-    const db::SuiteRecordset rs =
-        m_db.openRecordset(u"SELECT cWjGradeNum FROM WA_account ORDER BY cWjGradeNum"_s);
-    for (const QVariantList& row : rs.rows())
+    for (const QVariantList& row : *rows)
         out << row.value(0).toString().trimmed();
     return out;
 }
@@ -44,17 +47,19 @@ bool OptionsStore::hasDepartments()
                     u"departments"_s);
 }
 
-QMap<QString, QVariant> OptionsStore::rates(const QString& category)
+Result<QMap<QString, QVariant>> OptionsStore::rates(const QString& category)
 {
+    const Result<db::Rows> rows =
+        m_db.rows(u"SELECT cHLDate, iFlat FROM WA_currency WHERE cWjGradeNum = ?"_s, {category});
+    if (!rows.ok())
+        return rows.error();
     QMap<QString, QVariant> out;
-    const db::SuiteRecordset rs =
-        m_db.openRecordset(u"SELECT cHLDate, iFlat FROM WA_currency WHERE cWjGradeNum = ?"_s, {category});
-    for (const QVariantList& row : rs.rows())
+    for (const QVariantList& row : *rows)
         out.insert(row.value(0).toString().trimmed(), row.value(1));
     return out;
 }
 
-bool OptionsStore::writeFlags(const QString& category, const CategoryFlags& flags)
+Status OptionsStore::writeFlags(const QString& category, const CategoryFlags& flags)
 {
     QString sql = u"UPDATE WA_account SET bInteger = ?, iInteger_DW = ?, bMinus_tax = ?"_s;
     QVariantList params = {flags.smallChange ? 1 : 0, flags.smallChange ? flags.unit : 0,
@@ -64,43 +69,38 @@ bool OptionsStore::writeFlags(const QString& category, const CategoryFlags& flag
         params << flags.psnLen;
     }
     params << category;
-    return bool(m_db.execute(sql + u" WHERE cWjGradeNum = ?"_s, params));
+    return m_db.execute(sql + u" WHERE cWjGradeNum = ?"_s, params);
 }
 
-bool OptionsStore::appendTaxToDeductions(const QString& category)
+Status OptionsStore::appendTaxToDeductions(const QString& category)
 {
     const QString tax = u"代扣税"_s;
     const QString sql = u"UPDATE WA_Formula SET cWjItemFormula = cWjItemFormula || ?"
                         " WHERE cWjGradeNum = ? AND iWjItem_id = 2 AND cWjItemFormula NOT LIKE ?"_s;
-    return bool(m_db.execute(sql, {QString(u"+"_s + tax), category, QString(u"%"_s + tax + u"%"_s)}));
+    return m_db.execute(sql, {QString(u"+"_s + tax), category, QString(u"%"_s + tax + u"%"_s)});
 }
 
-bool OptionsStore::writeSingleMode(bool single)
+Status OptionsStore::writeSingleMode(bool single)
 {
-    return bool(m_db.execute(u"UPDATE WA_account SET bOnlyWjGrade = ? WHERE cWjGradeNum = '000'"_s,
-                             {single ? 1 : 0}));
+    return m_db.execute(u"UPDATE WA_account SET bOnlyWjGrade = ? WHERE cWjGradeNum = '000'"_s,
+                         {single ? 1 : 0});
 }
 
-bool OptionsStore::writeRates(const QString& category, const QList<std::pair<QString, double>>& rates)
+Status OptionsStore::writeRates(const QString& category, const QList<std::pair<QString, double>>& rates)
 {
-    if (!m_db.execute(u"DELETE FROM WA_currency WHERE cWjGradeNum = ?"_s, {category}))
-        return false;
+    if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_currency WHERE cWjGradeNum = ?"_s, {category}); !r)
+        return r;
     for (const auto& [month, rate] : rates)
-        if (!m_db.execute(u"INSERT INTO WA_currency (cWjGradeNum, cHLDate, iFlat) VALUES (?, ?, ?)"_s,
-                          {category, month, rate}))
-            return false;
-    return true;
+        if (const db::ExecResult r = m_db.execute(
+                u"INSERT INTO WA_currency (cWjGradeNum, cHLDate, iFlat) VALUES (?, ?, ?)"_s, {category, month, rate});
+            !r)
+            return r;
+    return {};
 }
 
-bool OptionsStore::writeCurrency(const QString& category, const QString& currency)
+Status OptionsStore::writeCurrency(const QString& category, const QString& currency)
 {
-    return bool(
-        m_db.execute(u"UPDATE WA_account SET cMoney = ? WHERE cWjGradeNum = ?"_s, {currency, category}));
-}
-
-QString OptionsStore::lastError() const
-{
-    return m_db.lastError();
+    return m_db.execute(u"UPDATE WA_account SET cMoney = ? WHERE cWjGradeNum = ?"_s, {currency, category});
 }
 
 } // namespace wj::setup

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/result.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -29,24 +31,22 @@ public:
     {}
 
     // The rows a save touches: the open category, or every row but '999'.
-    QStringList scope(const QString& openCategory);
+    Result<QStringList> scope(const QString& openCategory);
     // Some category of the list has a person.
     bool hasPersons(const QStringList& categories);
     bool hasDepartments();
     // The numbers of WA_account in order.
-    QStringList accountRows();
+    Result<QStringList> accountRows();
     // cHLDate → iFlat of a category.
-    QMap<QString, QVariant> rates(const QString& category);
+    Result<QMap<QString, QVariant>> rates(const QString& category);
 
-    bool writeFlags(const QString& category, const CategoryFlags& flags);
+    Status writeFlags(const QString& category, const CategoryFlags& flags);
     // Appends "+代扣税" to the formula of item 2 unless it holds 代扣税 already.
-    bool appendTaxToDeductions(const QString& category);
-    bool writeSingleMode(bool single);
+    Status appendTaxToDeductions(const QString& category);
+    Status writeSingleMode(bool single);
     // Replaces the category's rates: (cHLDate, rate) in grid order.
-    bool writeRates(const QString& category, const QList<std::pair<QString, double>>& rates);
-    bool writeCurrency(const QString& category, const QString& currency);
-
-    QString lastError() const;
+    Status writeRates(const QString& category, const QList<std::pair<QString, double>>& rates);
+    Status writeCurrency(const QString& category, const QString& currency);
 
 private:
     db::SuiteDatabase& m_db;
