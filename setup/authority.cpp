@@ -1,5 +1,6 @@
 #include "setup/authority.h"
 
+#include "platform/core/log.h"
 #include "platform/portal/portalservices.h"
 #include "shell/grade.h"
 #include "shell/lookups.h"
@@ -9,6 +10,19 @@
 namespace wj::setup {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// What the window lists; a list it could not read shows empty, as an account
+// without any does, and the reason goes to the log.
+template<typename T> T listed(const Result<T>& read, const QString& doing)
+{
+    if (!read.ok())
+        logged(lcSetup(), read.error(), doing);
+    return read.valueOr();
+}
+
+} // namespace
 
 bool PortalOperatorDirectory::isAccManager(const QString& userId)
 {
@@ -46,7 +60,7 @@ void AuthorityEditor::load()
             continue;
         m_operators.append(o);
     }
-    m_categories = m_store.categories();
+    m_categories = listed(m_store.categories(), u"categories for the data rights"_s);
     show(m_operators.isEmpty() ? QString() : m_operators.first().userId,
          m_categories.isEmpty() ? QString() : m_categories.first().number);
 }
@@ -60,12 +74,12 @@ void AuthorityEditor::show(const QString& userId, const QString& grade)
 {
     m_user = userId;
     m_grade = grade;
-    m_stored = m_store.storedRights(grade, userId);
+    m_stored = listed(m_store.storedRights(grade, userId), u"an operator's data rights"_s);
     m_admin = m_stored.gradeAdmin;
 
     // A category without departments or items shows none: a tree left from
     // another category would be saved as this one's rights.
-    const QList<AuthDept> depts = m_store.gradeDepartments(grade);
+    const QList<AuthDept> depts = listed(m_store.gradeDepartments(grade), u"departments of a category"_s);
     QSet<QString> codes;
     for (const AuthDept& d : depts)
         codes.insert(d.code);
@@ -77,7 +91,7 @@ void AuthorityEditor::show(const QString& userId, const QString& grade)
             parent.clear();
         m_nodes.append({d.code, d.name, parent});
     }
-    m_items = m_store.gradeItems(grade);
+    m_items = listed(m_store.gradeItems(grade), u"items of a category"_s);
 
     m_granted.clear();
     for (const QString& code : m_stored.deptCodes)
@@ -188,8 +202,8 @@ StoredRights AuthorityEditor::shown() const
 bool AuthorityEditor::save()
 {
     const StoredRights s = shown();
-    if (!m_store.saveRights(m_grade, m_user, s)) {
-        m_error = m_store.lastError();
+    if (const Status saved = m_store.saveRights(m_grade, m_user, s); !saved.ok()) {
+        m_error = logged(lcSetup(), saved.error(), u"saving an operator's data rights"_s).text();
         return false;
     }
     m_error.clear();

@@ -1,5 +1,6 @@
 #include "setup/datarights.h"
 
+#include "platform/core/log.h"
 #include "setup/categoryenv.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
@@ -26,22 +27,23 @@ void DataRights::load()
         m_depts = m_items = AuthList::all();
         return;
     }
-    const std::optional<bool> admin = m_store.gradeAdmin(m_grade, m_userId);
-    if (!m_store.lastError().isEmpty()) {
-        m_error = m_store.lastError();
+    const Result<std::optional<bool>> admin = m_store.gradeAdmin(m_grade, m_userId);
+    if (!admin.ok()) {
+        m_error = logged(lcSetup(), admin.error(), u"reading the operator's data rights"_s).text();
         return;
     }
     // The rights rows count only beside the operator's WA_Auth row, which every save writes.
-    if (!admin)
+    if (!admin->has_value())
         return;
-    if (*admin) {
+    if (**admin) {
         m_depts = m_items = AuthList::all();
         return;
     }
-    const std::optional<QStringList> depts = m_store.authCodes(m_grade, m_userId, AuthKind::Department);
-    const std::optional<QStringList> items = m_store.authCodes(m_grade, m_userId, AuthKind::Item);
-    if (!depts || !items) {
-        m_error = m_store.lastError();
+    const Result<QStringList> depts = m_store.authCodes(m_grade, m_userId, AuthKind::Department);
+    const Result<QStringList> items = m_store.authCodes(m_grade, m_userId, AuthKind::Item);
+    if (!depts.ok() || !items.ok()) {
+        m_error = logged(lcSetup(), (depts.ok() ? items : depts).error(), u"reading the operator's data rights"_s)
+                      .text();
         return;
     }
     m_depts = AuthList::departments(*depts);
@@ -59,7 +61,7 @@ bool DataRights::HasItemRight(const QString& itemName)
     load();
     if (m_items.isAll())
         return true;
-    const int id = m_store.itemIdByName(itemName);
+    const int id = itemId(itemName);
     return id != 0 && m_items.contains(id);
 }
 
@@ -70,12 +72,25 @@ bool DataRights::IsAccManager(const QString& userId) const
 
 bool DataRights::IsGradeAdmin(const QString& userId)
 {
-    return IsAccManager(userId) || m_store.gradeAdmin(m_grade, userId).value_or(false);
+    if (IsAccManager(userId))
+        return true;
+    const Result<std::optional<bool>> admin = m_store.gradeAdmin(m_grade, userId);
+    if (!admin.ok())
+        logged(lcSetup(), admin.error(), u"asking whether an operator administers the category"_s);
+    return admin.valueOr().value_or(false);
+}
+
+int DataRights::itemId(const QString& itemName)
+{
+    const Result<int> id = m_store.itemIdByName(itemName);
+    if (!id.ok())
+        logged(lcSetup(), id.error(), u"looking up an item by name"_s);
+    return id.valueOr(0);
 }
 
 bool DataRights::ItemInAuth(const QString& itemName, const AuthList& list)
 {
-    const int id = m_store.itemIdByName(itemName);
+    const int id = itemId(itemName);
     return id != 0 && list.contains(id);
 }
 

@@ -68,6 +68,8 @@ public:
 
 private:
     void load();
+    // The item's id, 0 when there is none or it could not be read.
+    int itemId(const QString& itemName);
 
     RightsStore m_store;
     QString m_userId;

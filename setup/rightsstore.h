@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/result.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,8 +48,8 @@ struct StoredRights
 };
 
 // The operators' data rights in the account database: WA_Auth, WA_Authority and
-// what the rights window lists beside them. Failures leave the driver's reason
-// in lastError(); user ids, codes and names are always bound.
+// what the rights window lists beside them. Failures keep the driver's reason
+// in the Error; user ids, codes and names are always bound.
 class RightsStore
 {
 public:
@@ -59,37 +61,34 @@ public:
     RightsStore& operator=(const RightsStore&) = delete;
 
     db::SuiteDatabase& database() { return m_db; }
-    QString lastError() const { return m_error; }
 
-    // BgrdAdmin of the operator's WA_Auth row in the category; nothing without a row or on failure.
-    std::optional<bool> gradeAdmin(const QString& grade, const QString& userId);
-    // The operator's codes of one kind in the category, in code order; nothing on failure.
-    std::optional<QStringList> authCodes(const QString& grade, const QString& userId, AuthKind kind);
+    // BgrdAdmin of the operator's WA_Auth row in the category; nothing without a row.
+    Result<std::optional<bool>> gradeAdmin(const QString& grade, const QString& userId);
+    // The operator's codes of one kind in the category, in code order.
+    Result<QStringList> authCodes(const QString& grade, const QString& userId, AuthKind kind);
     // The id of the account's item of that name, compared without regard to case; 0 when none.
-    int itemIdByName(const QString& itemName);
+    Result<int> itemIdByName(const QString& itemName);
 
     // The categories the rights window offers: every one but '000' and '998', by number.
-    QList<AuthGrade> categories();
+    Result<QList<AuthGrade>> categories();
     // The category's departments (Department rows listed in WA_Dept), by code.
-    QList<AuthDept> gradeDepartments(const QString& grade);
+    Result<QList<AuthDept>> gradeDepartments(const QString& grade);
     // The category's items with their names, by id.
-    QList<AuthItem> gradeItems(const QString& grade);
+    Result<QList<AuthItem>> gradeItems(const QString& grade);
     // The stored rights of an operator in a category (codes that are no whole
-    // number are skipped for items).
-    StoredRights storedRights(const QString& grade, const QString& userId);
+    // number are skipped for items); none without a WA_Auth row.
+    Result<StoredRights> storedRights(const QString& grade, const QString& userId);
 
-    // Replaces the operator's rights in the category in one transaction: false
-    // (and nothing changed) when any statement fails.
-    bool saveRights(const QString& grade, const QString& userId, const StoredRights& rights);
+    // Replaces the operator's rights in the category in one transaction: the
+    // failure (and nothing changed) when any statement fails.
+    Status saveRights(const QString& grade, const QString& userId, const StoredRights& rights);
 
 protected:
     // One WA_Authority row; a seam for tests that make a write fail.
-    virtual bool insertRight(const QString& grade, const QString& userId, AuthKind kind, const QString& code);
-    bool fail();
+    virtual Status insertRight(const QString& grade, const QString& userId, AuthKind kind, const QString& code);
 
 private:
     db::SuiteDatabase& m_db;
-    QString m_error;
 };
 
 // Item codes as ids; codes that are no whole number are skipped.

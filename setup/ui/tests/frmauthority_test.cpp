@@ -39,12 +39,10 @@ public:
     {}
 
 protected:
-    bool insertRight(const QString& grade, const QString& userId, AuthKind kind, const QString& code) override
+    wj::Status insertRight(const QString& grade, const QString& userId, AuthKind kind, const QString& code) override
     {
-        if (++m_calls >= m_failAt) {
-            database().execute(u"INSERT INTO WA_no_such_table VALUES (1)"_s);
-            return false;
-        }
+        if (++m_calls >= m_failAt)
+            return database().execute(u"INSERT INTO WA_no_such_table VALUES (1)"_s);
         return RightsStore::insertRight(grade, userId, kind, code);
     }
 
@@ -295,7 +293,7 @@ TEST_P(AuthorityWindowTest, GrantsDownAndUpAndTakesBackOnlyLeavesOfTheGrant)
 
 TEST_P(AuthorityWindowTest, TheAdministratorBoxShowsAllAndClearingItRestoresTheStoredMarks)
 {
-    ASSERT_TRUE(m_store.saveRights(u"001"_s, u"clerk"_s, {false, {u"01"_s, u"04"_s}, {2}}));
+    ASSERT_TRUE(m_store.saveRights(u"001"_s, u"clerk"_s, {false, {u"01"_s, u"04"_s}, {2}}).ok());
     open();
     EXPECT_EQ(granted(), (QStringList{u"01"_s, u"04"_s}));
     action(u"Update"_s)->trigger();
@@ -390,7 +388,7 @@ TEST_P(AuthorityWindowTest, AnOperatorWithARunningTaskCannotBeEdited)
 
 TEST_P(AuthorityWindowTest, AFailedSaveWritesNothingAndKeepsEditing)
 {
-    ASSERT_TRUE(m_store.saveRights(u"001"_s, u"clerk"_s, {false, {u"01"_s}, {7}}));
+    ASSERT_TRUE(m_store.saveRights(u"001"_s, u"clerk"_s, {false, {u"01"_s}, {7}}).ok());
     FailingStore failing(m_account, 2);
     open(u"sup"_s, &failing);
     action(u"Update"_s)->trigger();
@@ -488,7 +486,7 @@ TEST_P(AuthorityWindowTest, OfTwoAdministratorsSavingOneOperatorTheLastSaveWins)
 
 TEST_P(AuthorityWindowTest, ScreenshotInEditMode)
 {
-    ASSERT_TRUE(m_store.saveRights(u"001"_s, u"clerk"_s, {false, {u"03"_s, u"0301"_s}, {1, 7}}));
+    ASSERT_TRUE(m_store.saveRights(u"001"_s, u"clerk"_s, {false, {u"03"_s, u"0301"_s}, {1, 7}}).ok());
     open();
     action(u"Update"_s)->trigger();
     click(u"030101"_s);
