@@ -1,5 +1,7 @@
 #include "tax/sdscalc.h"
 
+#include "platform/core/log.h"
+
 namespace wj::tax {
 
 PersonTax Sds_CalcPsn(TaxStore& store, const TaxRuleInput& input, const QString& person,
@@ -12,8 +14,11 @@ PersonTax Sds_CalcPsn(TaxStore& store, const TaxRuleInput& input, const QString&
     }
     if (!loaded.rule)
         return {loaded.refusal, {}};
-    const bool foreign = store.foreignFlag(input.grade, input.month, person);
-    return {{}, loaded.rule->compute(amount, foreign).tax};
+    // A flag that cannot be read counts as not set, as a person without a row does.
+    const Result<bool> foreign = store.foreignFlag(input.grade, input.month, person);
+    if (!foreign.ok())
+        logged(lcTax(), foreign.error(), QStringLiteral("reading a person's foreign flag"));
+    return {{}, loaded.rule->compute(amount, foreign.valueOr(false)).tax};
 }
 
 } // namespace wj::tax

@@ -48,7 +48,10 @@ TaxMonthView TaxMonthLogic::open(TaxMonthStore& store, db::SuiteDatabase& db, co
     TaxMonthView view;
     view.items = store.offeredItems(c.grade);
     TaxStore taxStore(db);
-    const std::optional<TaxParameters> p = taxStore.parameters(c.grade);
+    const Result<std::optional<TaxParameters>> read = taxStore.parameters(c.grade);
+    if (!read.ok())
+        logged(lcTax(), read.error(), u"reading the tax parameters"_s);
+    const std::optional<TaxParameters> p = read.valueOr();
     if (p) {
         for (qsizetype i = 0; i < view.items.size(); ++i)
             if (view.items[i].id == p->itemId)

@@ -1,8 +1,11 @@
 #include "tax/taxrule.h"
 
+#include "platform/core/log.h"
+
 namespace wj::tax {
 
 using money::Decimal;
+using namespace Qt::Literals::StringLiterals;
 
 bool TaxRule::isLocalCurrency(const QString& currencyText, const QString& localCurName)
 {
@@ -11,20 +14,31 @@ bool TaxRule::isLocalCurrency(const QString& currencyText, const QString& localC
 
 TaxRule::Loaded TaxRule::load(TaxStore& store, const TaxRuleInput& input)
 {
-    const std::optional<TaxParameters> params = store.parameters(input.grade);
-    QList<Bracket> brackets = store.brackets(input.grade);
-    if (!params || brackets.isEmpty())
+    // A rule that cannot be read is refused as one that is not set; the reason goes to the log.
+    const Result<std::optional<TaxParameters>> params = store.parameters(input.grade);
+    if (!params.ok())
+        logged(lcTax(), params.error(), u"reading the tax parameters"_s);
+    Result<QList<Bracket>> brackets = store.brackets(input.grade);
+    if (!brackets.ok())
+        logged(lcTax(), brackets.error(), u"reading the tax brackets"_s);
+    if (!params.ok() || !params->has_value() || !brackets.ok() || brackets->isEmpty())
         return {std::nullopt, kNoBracketsText};
     std::optional<Decimal> rate;
     if (!isLocalCurrency(input.currencyText, input.localCurName)) {
-        const std::optional<QVariant> stored = store.monthRate(input.grade, input.month);
-        if (stored)
-            rate = Decimal::fromVariant(*stored);
+        const Result<std::optional<QVariant>> stored = store.monthRate(input.grade, input.month);
+        if (!stored.ok())
+            logged(lcTax(), stored.error(), u"reading the month's exchange rate"_s);
+        else if (stored->has_value())
+            rate = Decimal::fromVariant(**stored);
         // 0 is what the options dialog stores for "none entered".
         if (!rate || rate->signum() <= 0)
             return {std::nullopt, kNoRateText};
     }
-    return {TaxRule(std::move(brackets), params->outlay, params->outPluslay, store.withholdingDecimals(), rate,
+    const Result<int> decimals = store.withholdingDecimals();
+    if (!decimals.ok())
+        logged(lcTax(), decimals.error(), u"reading the decimals of the withheld tax"_s);
+    const TaxParameters& p = **params;
+    return {TaxRule(std::move(brackets).value(), p.outlay, p.outPluslay, decimals.valueOr(2), rate,
                     input.rateMultiply),
             {}};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/money/decimal.h"
 
 #include <QList>
@@ -42,22 +43,19 @@ public:
     {}
 
     // Nothing when the category has no parameters row.
-    std::optional<TaxParameters> parameters(const QString& grade);
+    Result<std::optional<TaxParameters>> parameters(const QString& grade);
     // In level order (iSL_id).
-    QList<Bracket> brackets(const QString& grade);
+    Result<QList<Bracket>> brackets(const QString& grade);
     // Decimals of the item 代扣税; 2 when it has none.
-    int withholdingDecimals();
+    Result<int> withholdingDecimals();
     // bForeign of the person's active row of the month; false without a row or for Null.
-    bool foreignFlag(const QString& grade, int month, const QString& person);
+    Result<bool> foreignFlag(const QString& grade, int month, const QString& person);
     // iFlat of the month's WA_currency row (found by the last two characters of
     // cHLDate); nothing without a row or for Null.
-    std::optional<QVariant> monthRate(const QString& grade, int month);
-
-    QString lastError() const { return m_error; }
+    Result<std::optional<QVariant>> monthRate(const QString& grade, int month);
 
 private:
     db::SuiteDatabase& m_db;
-    QString m_error;
 };
 
 // "MM" of a month, as cHLDate ends.

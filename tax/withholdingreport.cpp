@@ -1,5 +1,6 @@
 #include "tax/withholdingreport.h"
 
+#include "platform/core/log.h"
 #include "shell/texthelpers.h"
 #include "tax/personlocate.h"
 #include "tax/taxrule.h"
@@ -147,10 +148,13 @@ CalcResult WithholdingReport::build(const TaxReportParams& params, const CalcReq
     }
     const TaxRule& rule = *loaded.rule;
     Decimal rateWB;
-    if (m_foreign)
-        rateWB =
-            Decimal::fromVariant(m_taxStore.monthRate(m_context.grade, m_context.month).value_or(QVariant()))
-                .value_or(Decimal());
+    if (m_foreign) {
+        // The rule above has just read the same rate; a failure now is logged and shows no rate.
+        const Result<std::optional<QVariant>> stored = m_taxStore.monthRate(m_context.grade, m_context.month);
+        if (!stored.ok())
+            logged(lcTax(), stored.error(), u"reading the month's exchange rate"_s);
+        rateWB = Decimal::fromVariant(stored.valueOr().value_or(QVariant())).value_or(Decimal());
+    }
     const int decimals = m_item.decimals;
 
     QList<WithholdingRow> rows;

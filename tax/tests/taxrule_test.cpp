@@ -1,4 +1,5 @@
 #include "tax/taxrule.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/resultassert.h"
 #include "tax/tests/taxfixture.h"
 
@@ -85,6 +86,19 @@ TEST_P(TaxRuleTest, RefusesWithoutBracketsOrParameters)
     EXPECT_EQ(load().refusal, kNoBracketsText);
 }
 
+// A rule the database cannot read is refused with the same words as a rule
+// not set, and the tax subsystem's log says what it was reading and why.
+TEST_P(TaxRuleTest, AnUnreadableRuleIsRefusedAndLoggedWithTheReason)
+{
+    ASSERT_TRUE(db().execute(u"DROP TABLE WA_SDS_SL"_s));
+    wj::test::LogCapture log;
+    const TaxRule::Loaded loaded = load();
+    EXPECT_FALSE(loaded.rule);
+    EXPECT_EQ(loaded.refusal, kNoBracketsText);
+    EXPECT_TRUE(log.contains(u"wj.tax"_s, u"tax brackets"_s)) << log.dump();
+    EXPECT_TRUE(log.contains(u"wj.tax"_s, u"WA_SDS_SL"_s)) << log.dump();
+}
+
 TEST_P(TaxRuleTest, ForeignCurrencyConvertsWithTheMonthsRate)
 {
     EXPECT_EQ(load(u"美元 USD"_s).refusal, kNoRateText);
@@ -109,11 +123,11 @@ TEST_P(TaxRuleTest, ForeignFlagComesFromTheActiveRowOfTheMonth)
     addPerson(u"003"_s, true, true);
     addPerson(u"004"_s, false, false, QVariant(QMetaType::fromType<int>()));
     TaxStore store(db());
-    EXPECT_TRUE(store.foreignFlag(u"001"_s, Month, u"001"_s));
-    EXPECT_FALSE(store.foreignFlag(u"001"_s, Month, u"002"_s));
-    EXPECT_FALSE(store.foreignFlag(u"001"_s, Month, u"003"_s)) << "pay stopped: no active row";
-    EXPECT_FALSE(store.foreignFlag(u"001"_s, Month, u"004"_s)) << "Null";
-    EXPECT_FALSE(store.foreignFlag(u"001"_s, Month + 1, u"001"_s));
+    EXPECT_TRUE(store.foreignFlag(u"001"_s, Month, u"001"_s).valueOr(false));
+    EXPECT_FALSE(store.foreignFlag(u"001"_s, Month, u"002"_s).valueOr(true));
+    EXPECT_FALSE(store.foreignFlag(u"001"_s, Month, u"003"_s).valueOr(true)) << "pay stopped: no active row";
+    EXPECT_FALSE(store.foreignFlag(u"001"_s, Month, u"004"_s).valueOr(true)) << "Null";
+    EXPECT_FALSE(store.foreignFlag(u"001"_s, Month + 1, u"001"_s).valueOr(true));
 }
 
 WJ_INSTANTIATE_DB_TEST(TaxRuleTest);

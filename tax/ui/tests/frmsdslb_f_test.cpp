@@ -56,7 +56,7 @@ protected:
     QList<QVariantList> stored()
     {
         QList<QVariantList> out;
-        for (const Bracket& b : TaxStore(db()).brackets(u"001"_s))
+        for (const Bracket& b : TaxStore(db()).brackets(u"001"_s).valueOr())
             out.append({b.lower.toString(), b.upper.toString(), b.rate.toString(), b.quickDeduction.toString()});
         return out;
     }
@@ -149,7 +149,7 @@ TEST_P(RateTableTest, OneBracketSavesWithUpperLimitZeroAndNoKeepsTheReport)
     EXPECT_EQ(reportRows(), 1);
     EXPECT_EQ(recomputed, 0);
     EXPECT_EQ(params.myOutlay, Decimal::fromInt(3500));
-    EXPECT_EQ(TaxStore(db()).parameters(u"001"_s)->outlay, Decimal::fromInt(3500));
+    EXPECT_EQ(TaxStore(db()).parameters(u"001"_s).valueOr()->outlay, Decimal::fromInt(3500));
 }
 
 TEST_P(RateTableTest, YesDeletesTheMonthsReportAndAClosedMonthOnlySaves)
@@ -197,7 +197,7 @@ TEST_P(RateTableTest, ASaveFailingHalfWayLeavesBracketsAndDeductionsAsTheyWere)
     EXPECT_NE(d->result(), QDialog::Accepted);
     EXPECT_EQ(cell(*d, 2, 3), u"16.00"_s) << "the edits stay";
     EXPECT_EQ(stored(), before);
-    EXPECT_EQ(TaxStore(db()).parameters(u"001"_s)->outlay, Decimal::fromInt(2000));
+    EXPECT_EQ(TaxStore(db()).parameters(u"001"_s).valueOr()->outlay, Decimal::fromInt(2000));
     EXPECT_EQ(params.myOutlay, Decimal());
 }
 
