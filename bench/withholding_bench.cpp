@@ -91,7 +91,7 @@ void openStored(benchmark::State& state, wj::db::Backend backend)
     }
     wj::tax::WithholdingStore store(m.db);
     wj::tax::TaxStore taxStore(m.db);
-    if (!store.hasMonthRows(u"001"_s, 3)) {
+    if (!store.hasMonthRows(u"001"_s, 3).valueOr(false)) {
         wj::tax::WithholdingReport first(store, taxStore, context(), false);
         first.calc(params(), {});
     }

@@ -35,7 +35,7 @@ LocateOutcome RatePayLocate::byNumber(const QString& number, const QStringList& 
         number,
         [this](const QString& n) {
             return m_context.localCurrency ? orNobody(m_store.activeNumbersAnyMonth(m_context.grade, n))
-                                           : m_withholding.activeNumbers(m_context.grade, m_context.month, n);
+                                           : orNobody(m_withholding.activeNumbers(m_context.grade, m_context.month, n));
         },
         gridNumbers, kRatePayLocateTitle);
 }
@@ -48,7 +48,7 @@ LocateOutcome RatePayLocate::byName(const QString& name, const QStringList& grid
         [this](const QString& n) {
             return m_context.localCurrency
                        ? orNobody(m_store.activeNumbersNameLike(m_context.grade, m_context.month, n))
-                       : m_withholding.activeNumbersByName(m_context.grade, m_context.month, n);
+                       : orNobody(m_withholding.activeNumbersByName(m_context.grade, m_context.month, n));
         },
         gridNumbers, gridNames, kRatePayLocateTitle);
 }

@@ -23,6 +23,20 @@ ReportMessage failure(const QString& reason)
     return {ReportMessage::Icon::Error, reason, kReportTitle};
 }
 
+// The database's reason as the report shows it, logged with what was being done.
+ReportMessage failure(const Error& error, const QString& doing)
+{
+    return failure(logged(lcTax(), error, doing).text());
+}
+
+// What a read that failed leaves: nothing, with the reason in the log.
+template<typename T> T valueOrLogged(const Result<T>& read, const QString& doing)
+{
+    if (!read.ok())
+        logged(lcTax(), read.error(), doing);
+    return read.valueOr();
+}
+
 QString decimalText(const QVariant& v)
 {
     if (v.metaType() == QMetaType::fromType<Decimal>())
@@ -47,7 +61,7 @@ WithholdingReport::WithholdingReport(WithholdingStore& store, TaxStore& taxStore
     , m_taxStore(taxStore)
     , m_context(std::move(context))
     , m_foreign(foreign)
-    , m_item(store.withholdingItem())
+    , m_item(valueOrLogged(store.withholdingItem(), u"reading the withheld tax item"_s))
 {}
 
 StoredRowsQuery WithholdingReport::query(const CalcRequest& request) const
@@ -67,15 +81,17 @@ CalcResult WithholdingReport::calc(const TaxReportParams& params, const CalcRequ
 {
     CalcResult out;
     const bool filtered = request.dept.has_value() || request.rate.has_value();
-    out.rows = m_store.storedRows(query(request));
-    if (const QString error = m_store.lastError(); !error.isEmpty()) {
+    Result<ReportRows> rows = m_store.storedRows(query(request));
+    if (!rows.ok()) {
         out.grid = CalcResult::Grid::Reset;
-        out.message = failure(error);
+        out.message = failure(rows.error(), u"reading the withholding report"_s);
         return out;
     }
+    out.rows = std::move(rows).value();
     if (!out.rows.isEmpty()) {
         if (request.dept)
-            out.deptName = m_store.departmentName(*request.dept).value_or(QString());
+            out.deptName =
+                valueOrLogged(m_store.departmentName(*request.dept), u"reading a department's name"_s).value_or(QString());
         return out;
     }
     if (filtered) {
@@ -93,21 +109,23 @@ CalcResult WithholdingReport::calc(const TaxReportParams& params, const CalcRequ
     }
     // Stored rows the operator may not see (or of persons no longer taxed) are
     // still the month's report: it is not built a second time over them.
-    if (m_store.hasMonthRows(m_context.grade, m_context.month))
-        return out;
-    if (const QString error = m_store.lastError(); !error.isEmpty()) {
-        out.message = failure(error);
+    // A failure says why and builds nothing: a second build over rows there is worse than none.
+    const Result<bool> stored = m_store.hasMonthRows(m_context.grade, m_context.month);
+    if (!stored.ok()) {
+        out.message = failure(stored.error(), u"looking for the month's withholding rows"_s);
         return out;
     }
+    if (*stored)
+        return out;
     return build(params, request);
 }
 
 CalcResult WithholdingReport::recompute(const TaxReportParams& params, const CalcRequest& request)
 {
-    if (const QString error = m_store.deleteMonth(m_context.grade, m_context.month); !error.isEmpty()) {
+    if (const Status deleted = m_store.deleteMonth(m_context.grade, m_context.month); !deleted.ok()) {
         CalcResult out;
         out.grid = CalcResult::Grid::Keep;
-        out.message = failure(error);
+        out.message = failure(deleted.error(), u"deleting the month's withholding rows"_s);
         return out;
     }
     return calc(params, request);
@@ -126,11 +144,12 @@ CalcResult WithholdingReport::build(const TaxReportParams& params, const CalcReq
     columns.itemId = params.miItemId;
     columns.withholds = m_context.withholds;
     columns.smallChange = m_context.smallChange;
-    const QList<PayrollIncome> incomes = m_store.payrollIncomes(columns);
-    if (const QString error = m_store.lastError(); !error.isEmpty()) {
-        out.message = failure(error);
+    const Result<QList<PayrollIncome>> read = m_store.payrollIncomes(columns);
+    if (!read.ok()) {
+        out.message = failure(read.error(), u"reading the month's incomes"_s);
         return out;
     }
+    const QList<PayrollIncome>& incomes = *read;
     if (incomes.isEmpty()) {
         out.message = information(kNoPayrollText);
         out.disableLocate = !m_foreign;
@@ -200,19 +219,21 @@ CalcResult WithholdingReport::build(const TaxReportParams& params, const CalcReq
         }
         rows.append(std::move(w));
     }
-    if (const QString error =
+    if (const Status inserted =
             m_store.insertRows(m_context.grade, m_context.accYear, m_context.period, rows, m_foreign);
-        !error.isEmpty()) {
-        out.message = failure(error);
+        !inserted.ok()) {
+        out.message = failure(inserted.error(), u"storing the withholding report"_s);
         return out;
     }
     out.built = true;
     out.grid = CalcResult::Grid::Show;
-    out.rows = m_store.storedRows(query(request));
-    if (const QString error = m_store.lastError(); !error.isEmpty()) {
+    Result<ReportRows> shown = m_store.storedRows(query(request));
+    if (!shown.ok()) {
         out.grid = CalcResult::Grid::Reset;
-        out.message = failure(error);
+        out.message = failure(shown.error(), u"reading the withholding report"_s);
+        return out;
     }
+    out.rows = std::move(shown).value();
     return out;
 }
 
@@ -224,7 +245,12 @@ ReportRows WithholdingReport::monthRows()
     q.foreign = m_foreign;
     q.rights = m_context.rights;
     q.wholeMonth = true;
-    return m_store.storedRows(q);
+    Result<ReportRows> rows = m_store.storedRows(q);
+    if (!rows.ok()) {
+        logged(lcTax(), rows.error(), u"reading the month's withholding rows"_s);
+        return {};
+    }
+    return std::move(rows).value();
 }
 
 QList<ReportColumn> WithholdingReport::columns(const QString& titleStr) const
@@ -402,7 +428,9 @@ QStringList WithholdingReport::totals(const ReportRows& rows, const QList<Report
 LocateOutcome WithholdingReport::locateByNumber(const QString& number, const QStringList& gridNumbers)
 {
     return personlocate::byNumber(
-        number, [this](const QString& n) { return m_store.activeNumbers(m_context.grade, m_context.month, n); },
+        number, [this](const QString& n) {
+            return valueOrLogged(m_store.activeNumbers(m_context.grade, m_context.month, n), u"locating a person"_s);
+        },
         gridNumbers, kReportTitle);
 }
 
@@ -410,7 +438,10 @@ LocateOutcome WithholdingReport::locateByName(const QString& name, const QString
                                               const QStringList& gridNames)
 {
     return personlocate::byName(
-        name, [this](const QString& n) { return m_store.activeNumbersByName(m_context.grade, m_context.month, n); },
+        name, [this](const QString& n) {
+            return valueOrLogged(m_store.activeNumbersByName(m_context.grade, m_context.month, n),
+                                 u"locating a person"_s);
+        },
         gridNumbers, gridNames, kReportTitle);
 }
 

@@ -6,7 +6,6 @@
 #include "platform/db/statement.h"
 #include "platform/db/storedvalues.h"
 #include "platform/db/suitedatabase.h"
-#include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
 #include "tax/withholdingrows.h"
 
@@ -69,7 +68,7 @@ constexpr int kSummedScale = 4;
 
 } // namespace
 
-std::optional<QString> WithholdingStore::storedFrom(const StoredRowsQuery& q, QVariantList* values)
+Result<QString> WithholdingStore::storedFrom(const StoredRowsQuery& q, QVariantList* values)
 {
     QString sql = u" FROM WA_SDS INNER JOIN WA_psn ON WA_SDS.cPsn_Num = WA_psn.cPsn_Num "
                   "AND WA_SDS.cPsn_Name = WA_psn.cPsn_Name AND WA_SDS.cWjGradeNum = WA_psn.cWjGradeNum "
@@ -80,11 +79,11 @@ std::optional<QString> WithholdingStore::storedFrom(const StoredRowsQuery& q, QV
         // codes are read first and bound: joined to the month's rows instead,
         // PostgreSQL misjudges the (number, name) join as one row and looks
         // each department up twice per person.
-        const QList<DepartmentEntry> depts = departments(q.grade);
-        if (!m_error.isEmpty())
-            return std::nullopt;
+        const Result<QList<DepartmentEntry>> depts = departments(q.grade);
+        if (!depts.ok())
+            return depts.error();
         QStringList marks;
-        for (const DepartmentEntry& d : depts) {
+        for (const DepartmentEntry& d : *depts) {
             marks << u"?"_s;
             *values << d.code;
         }
@@ -109,14 +108,13 @@ std::optional<QString> WithholdingStore::storedFrom(const StoredRowsQuery& q, QV
     return sql;
 }
 
-ReportRows WithholdingStore::storedRows(const StoredRowsQuery& q)
+Result<ReportRows> WithholdingStore::storedRows(const StoredRowsQuery& q)
 {
-    m_error.clear();
     const QString order = m_db.dialect().codePointOrder();
     QVariantList values;
-    const std::optional<QString> where = storedFrom(q, &values);
-    if (!where)
-        return {};
+    const Result<QString> where = storedFrom(q, &values);
+    if (!where.ok())
+        return where.error();
     const QString& from = *where;
 
     // The persons in the report's order: the rows themselves are read a page at
@@ -136,10 +134,8 @@ ReportRows WithholdingStore::storedRows(const StoredRowsQuery& q)
             numbers << r.value(0).toString();
             names << r.value(1).toString();
         }
-        if (!r.error().isEmpty()) {
-            m_error = r.error();
-            return {};
-        }
+        if (!r.error().isEmpty())
+            return Error::database(r.error());
     }
     RowTotals totals;
     if (!numbers.isEmpty()) {
@@ -147,10 +143,8 @@ ReportRows WithholdingStore::storedRows(const StoredRowsQuery& q)
         for (const QString& column : kSummed)
             sums << u"sum(CAST(round(WA_SDS."_s + column + u" * 10000) AS BIGINT))"_s;
         db::RowReader r(m_db, u"SELECT "_s + sums.join(u", "_s) + from, values);
-        if (!r.next()) {
-            m_error = r.error().isEmpty() ? u"no totals"_s : r.error();
-            return {};
-        }
+        if (!r.next())
+            return Error::database(r.error().isEmpty() ? u"no totals"_s : r.error());
         const Decimal unit = Decimal::fromUnscaled(1, kSummedScale);
         Decimal* const targets[] = {&totals.income, &totals.outlay, &totals.taxable,
                                     &totals.tax,    &totals.incomeWB, &totals.taxWB};
@@ -187,13 +181,9 @@ QList<WithholdingRow> WithholdingStore::rowsOf(const QString& grade, int month, 
     return out;
 }
 
-bool WithholdingStore::hasMonthRows(const QString& grade, int month)
+Result<bool> WithholdingStore::hasMonthRows(const QString& grade, int month)
 {
-    const Result<bool> found =
-        m_db.exists(u"SELECT cPsn_Num FROM WA_SDS WHERE iSD_month = ? AND cWjGradeNum = ?"_s, {month, grade});
-    m_error = found.ok() ? QString() : found.error().text();
-    // A failure counts as rows there: a second build over them is worse than none.
-    return found.ok() ? found.value() : true;
+    return m_db.exists(u"SELECT cPsn_Num FROM WA_SDS WHERE iSD_month = ? AND cWjGradeNum = ?"_s, {month, grade});
 }
 
 bool WithholdingStore::categoryHasItem(const QString& grade, int itemId)
@@ -204,7 +194,7 @@ bool WithholdingStore::categoryHasItem(const QString& grade, int itemId)
            m_db.columnExists(u"WA_WjData"_s, db::ident::itemColumn(itemId));
 }
 
-QList<PayrollIncome> WithholdingStore::payrollIncomes(const IncomeColumns& c)
+Result<QList<PayrollIncome>> WithholdingStore::payrollIncomes(const IncomeColumns& c)
 {
     // Added columns and subtracted ones; an item the category lacks counts as 0.
     QList<int> plus;
@@ -243,7 +233,8 @@ QList<PayrollIncome> WithholdingStore::payrollIncomes(const IncomeColumns& c)
         m_db.dialect().codePointOrder();
     // Read forward row by row: no copy of the month as a recordset first.
     db::RowReader r(m_db, sql, {c.month, c.grade});
-    m_error = r.error();
+    if (!r.error().isEmpty())
+        return Error::database(r.error());
     QList<PayrollIncome> out;
     while (r.next()) {
         PayrollIncome p;
@@ -257,27 +248,29 @@ QList<PayrollIncome> WithholdingStore::payrollIncomes(const IncomeColumns& c)
         }
         out.append(std::move(p));
     }
-    if (m_error.isEmpty())
-        m_error = r.error();
+    if (!r.error().isEmpty())
+        return Error::database(r.error());
     return out;
 }
 
-WithholdingItem WithholdingStore::withholdingItem()
+Result<WithholdingItem> WithholdingStore::withholdingItem()
 {
-    const db::SuiteRecordset rs = m_db.openRecordset(
+    const Result<db::Rows> rows = m_db.rows(
         u"SELECT iSetWjItemLenth, iDecimal FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {u"代扣税"_s});
-    m_error = m_db.lastError();
+    if (!rows.ok())
+        return rows.error();
     WithholdingItem item;
-    if (rs.RecordCount() == 0)
+    if (rows->isEmpty())
         return item;
+    const QVariantList& r = rows->first();
     item.exists = true;
-    item.length = rs.value(0).toInt();
-    item.decimals = rs.value(1).isNull() ? 2 : rs.value(1).toInt();
+    item.length = r.value(0).toInt();
+    item.decimals = r.value(1).isNull() ? 2 : r.value(1).toInt();
     return item;
 }
 
-QString WithholdingStore::insertRows(const QString& grade, int accYear, int period, const QList<WithholdingRow>& rows,
-                                     bool foreign)
+Status WithholdingStore::insertRows(const QString& grade, int accYear, int period, const QList<WithholdingRow>& rows,
+                                    bool foreign)
 {
     using Kind = db::BulkColumn::Kind;
     QList<db::BulkColumn> columns{{u"cWjGradeNum"_s, Kind::Text},  {u"cPsn_Num"_s, Kind::Text},
@@ -306,10 +299,8 @@ QString WithholdingStore::insertRows(const QString& grade, int accYear, int peri
         }
         return insert.finish();
     });
-    if (!done.ok()) {
-        qCWarning(lcTax) << "withholding report not stored:" << done.error().text();
-        return done.error().text();
-    }
+    if (!done.ok())
+        return done;
     // A month's report changes the table's size by orders: without fresh
     // statistics PostgreSQL joins the stored rows as if there were none, row
     // by row (seconds at 100,000 persons). A failure here costs only speed.
@@ -318,15 +309,13 @@ QString WithholdingStore::insertRows(const QString& grade, int accYear, int peri
     return {};
 }
 
-QString WithholdingStore::deleteMonth(const QString& grade, int month)
+Status WithholdingStore::deleteMonth(const QString& grade, int month)
 {
-    const db::ExecResult r =
-        m_db.execute(u"DELETE FROM WA_SDS WHERE iSD_month = ? AND cWjGradeNum = ?"_s, {month, grade});
-    return r ? QString() : r.error;
+    return m_db.execute(u"DELETE FROM WA_SDS WHERE iSD_month = ? AND cWjGradeNum = ?"_s, {month, grade});
 }
 
-QString WithholdingStore::updateTyped(const QString& grade, int month, const QString& person,
-                                      TypedColumn column, const QVariant& value)
+Status WithholdingStore::updateTyped(const QString& grade, int month, const QString& person,
+                                     TypedColumn column, const QVariant& value)
 {
     QString name;
     switch (column) {
@@ -340,76 +329,77 @@ QString WithholdingStore::updateTyped(const QString& grade, int month, const QSt
         name = u"cRemark"_s;
         break;
     }
-    const db::ExecResult r = m_db.execute(
+    return m_db.execute(
         u"UPDATE WA_SDS SET "_s + name + u" = ? WHERE cPsn_Num = ? AND iSD_month = ? AND cWjGradeNum = ?"_s,
         {value, person, month, grade});
-    return r ? QString() : r.error;
 }
 
-QString WithholdingStore::markPreparer(const QString& grade)
+Status WithholdingStore::markPreparer(const QString& grade)
 {
-    const db::ExecResult r =
-        m_db.execute(u"UPDATE WA_SDS_p SET cUser_num = ? WHERE cWjGradeNum = ?"_s, {u"0"_s, grade});
-    return r ? QString() : r.error;
+    return m_db.execute(u"UPDATE WA_SDS_p SET cUser_num = ? WHERE cWjGradeNum = ?"_s, {u"0"_s, grade});
 }
 
-std::optional<QString> WithholdingStore::departmentName(const QString& code)
+Result<std::optional<QString>> WithholdingStore::departmentName(const QString& code)
 {
-    const db::SuiteRecordset rs =
-        m_db.openRecordset(u"SELECT cDepCode, cDepName FROM Department WHERE cDepCode = ?"_s, {code});
-    m_error = m_db.lastError();
-    if (rs.RecordCount() == 0)
-        return std::nullopt;
-    return rs.value(1).toString();
+    const Result<db::Rows> rows =
+        m_db.rows(u"SELECT cDepCode, cDepName FROM Department WHERE cDepCode = ?"_s, {code});
+    if (!rows.ok())
+        return rows.error();
+    if (rows->isEmpty())
+        return std::optional<QString>();
+    return std::optional<QString>(rows->first().value(1).toString());
 }
 
-QList<DepartmentEntry> WithholdingStore::departments(const QString& grade)
+Result<QList<DepartmentEntry>> WithholdingStore::departments(const QString& grade)
 {
-    const db::SuiteRecordset rs = m_db.openRecordset(
+    const Result<db::Rows> rows = m_db.rows(
         u"SELECT Department.cDepCode, Department.cDepName FROM WA_Dept INNER JOIN Department "
         "ON WA_Dept.cDept_Num = Department.cDepCode WHERE WA_Dept.cWjGradeNum = ? ORDER BY Department.cDepCode"_s +
             m_db.dialect().codePointOrder(),
         {grade});
-    m_error = m_db.lastError();
+    if (!rows.ok())
+        return rows.error();
     QList<DepartmentEntry> out;
-    for (const QVariantList& r : rs.rows())
+    for (const QVariantList& r : *rows)
         out.append({r[0].toString(), r[1].toString()});
     return out;
 }
 
-QList<Decimal> WithholdingStore::bracketRates(const QString& grade)
+Result<QList<Decimal>> WithholdingStore::bracketRates(const QString& grade)
 {
-    const db::SuiteRecordset rs =
-        m_db.openRecordset(u"SELECT iSL FROM WA_SDS_SL WHERE cWjGradeNum = ? ORDER BY iSL_id"_s, {grade});
-    m_error = m_db.lastError();
+    const Result<db::Rows> rows =
+        m_db.rows(u"SELECT iSL FROM WA_SDS_SL WHERE cWjGradeNum = ? ORDER BY iSL_id"_s, {grade});
+    if (!rows.ok())
+        return rows.error();
     QList<Decimal> out;
-    for (const QVariantList& r : rs.rows())
+    for (const QVariantList& r : *rows)
         out.append(decimalOf(r[0]));
     return out;
 }
 
-QStringList WithholdingStore::activeNumbers(const QString& grade, int month, const QString& number)
+Result<QStringList> WithholdingStore::activeNumbers(const QString& grade, int month, const QString& number)
 {
     return activeBy(u"cPsn_Num"_s, grade, month, number);
 }
 
-QStringList WithholdingStore::activeNumbersByName(const QString& grade, int month, const QString& name)
+Result<QStringList> WithholdingStore::activeNumbersByName(const QString& grade, int month, const QString& name)
 {
     return activeBy(u"cPsn_Name"_s, grade, month, name);
 }
 
-QStringList WithholdingStore::activeBy(const QString& column, const QString& grade, int month,
-                                       const QString& value)
+Result<QStringList> WithholdingStore::activeBy(const QString& column, const QString& grade, int month,
+                                               const QString& value)
 {
     // column is one of the two fixed names above.
-    const db::SuiteRecordset rs = m_db.openRecordset(
+    const Result<db::Rows> rows = m_db.rows(
         u"SELECT WA_WjData.cPsn_Num FROM WA_WjData WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? "
         "AND WA_WjData.bDCBZ = 0 AND WA_WjData.bTFBZ = 0 AND WA_WjData."_s +
             column + u" = ?"_s,
         {grade, month, value});
-    m_error = m_db.lastError();
+    if (!rows.ok())
+        return rows.error();
     QStringList out;
-    for (const QVariantList& r : rs.rows())
+    for (const QVariantList& r : *rows)
         out << r[0].toString();
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/money/decimal.h"
 #include "shell/authlist.h"
 
@@ -108,44 +109,42 @@ public:
 
     // The rows the query shows, in the report's order, with the sums of their
     // amounts: each row's values are read with its page when first asked for.
-    ReportRows storedRows(const StoredRowsQuery& q);
-    // The month's stored rows of these persons, in any order.
+    Result<ReportRows> storedRows(const StoredRowsQuery& q);
+    // The month's stored rows of these persons, in any order; a failure is
+    // logged and shows the page empty.
     QList<WithholdingRow> rowsOf(const QString& grade, int month, const QStringList& persons);
     // Whether the month has any stored row, whoever may see it.
-    bool hasMonthRows(const QString& grade, int month);
-    QList<PayrollIncome> payrollIncomes(const IncomeColumns& c);
-    WithholdingItem withholdingItem();
+    Result<bool> hasMonthRows(const QString& grade, int month);
+    Result<QList<PayrollIncome>> payrollIncomes(const IncomeColumns& c);
+    Result<WithholdingItem> withholdingItem();
 
-    // Inserts the rows of a build in one transaction, all or nothing. Empty on
-    // success, else the database's reason.
-    QString insertRows(const QString& grade, int accYear, int period, const QList<WithholdingRow>& rows,
-                       bool foreign);
-    QString deleteMonth(const QString& grade, int month);
-    QString updateTyped(const QString& grade, int month, const QString& person, TypedColumn column,
-                        const QVariant& value);
+    // Inserts the rows of a build in one transaction, all or nothing.
+    Status insertRows(const QString& grade, int accYear, int period, const QList<WithholdingRow>& rows,
+                      bool foreign);
+    Status deleteMonth(const QString& grade, int month);
+    Status updateTyped(const QString& grade, int month, const QString& person, TypedColumn column,
+                       const QVariant& value);
     // cUser_num '0' of the category's WA_SDS_p row.
-    QString markPreparer(const QString& grade);
+    Status markPreparer(const QString& grade);
 
-    std::optional<QString> departmentName(const QString& code);
-    QList<DepartmentEntry> departments(const QString& grade);
+    // Nothing when no department has the code.
+    Result<std::optional<QString>> departmentName(const QString& code);
+    Result<QList<DepartmentEntry>> departments(const QString& grade);
     // iSL of each bracket in level order.
-    QList<money::Decimal> bracketRates(const QString& grade);
+    Result<QList<money::Decimal>> bracketRates(const QString& grade);
 
     // The locate's persons with an active row of the month: numbers, or
     // (number, name) pairs of a name.
-    QStringList activeNumbers(const QString& grade, int month, const QString& number);
-    QStringList activeNumbersByName(const QString& grade, int month, const QString& name);
-
-    QString lastError() const { return m_error; }
+    Result<QStringList> activeNumbers(const QString& grade, int month, const QString& number);
+    Result<QStringList> activeNumbersByName(const QString& grade, int month, const QString& name);
 
 private:
     // FROM and WHERE of the rows the query shows; their values appended.
-    std::optional<QString> storedFrom(const StoredRowsQuery& q, QVariantList* values);
+    Result<QString> storedFrom(const StoredRowsQuery& q, QVariantList* values);
     bool categoryHasItem(const QString& grade, int itemId);
-    QStringList activeBy(const QString& column, const QString& grade, int month, const QString& value);
+    Result<QStringList> activeBy(const QString& column, const QString& grade, int month, const QString& value);
 
     db::SuiteDatabase& m_db;
-    QString m_error;
 };
 
 } // namespace wj::tax

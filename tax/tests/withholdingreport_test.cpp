@@ -407,7 +407,7 @@ TEST_P(WithholdingReportTest, AMonthOfSeveralPagesReadsEachRowAtItsPlace)
     q.grade = u"001"_s;
     q.month = Month;
     q.foreign = true;
-    const ReportRows byDept = store->storedRows(q);
+    const ReportRows byDept = store->storedRows(q).valueOr();
     QStringList expected;
     for (int dept = 0; dept < 3; ++dept)
         for (int i = 1; i <= n; ++i)

@@ -1,5 +1,6 @@
 #include "tax/ui/frmsdsgl_x.h"
 
+#include "platform/core/log.h"
 #include "shell/texthelpers.h"
 #include "shell/ui/windowhelpers.h"
 #include "tax/ui/frmsdsds_f.h"
@@ -47,10 +48,17 @@ frmSDSGL_x::frmSDSGL_x(WithholdingWindow& window, QWidget* parent)
 
     WithholdingStore& store = m_window.report().store();
     const QString grade = m_window.report().context().grade;
-    m_departments = store.departments(grade);
+    // A list that cannot be read is offered empty; the reason goes to the log.
+    const Result<QList<DepartmentEntry>> departments = store.departments(grade);
+    if (!departments.ok())
+        logged(lcTax(), departments.error(), u"departments of the filter"_s);
+    m_departments = departments.valueOr();
     for (const DepartmentEntry& d : m_departments)
         m_dept->addItem(d.name);
-    m_rate->addItems(rateEntries(store.bracketRates(grade)));
+    const Result<QList<money::Decimal>> rates = store.bracketRates(grade);
+    if (!rates.ok())
+        logged(lcTax(), rates.error(), u"tax rates of the filter"_s);
+    m_rate->addItems(rateEntries(rates.valueOr()));
     m_dept->setCurrentIndex(m_departments.isEmpty() ? -1 : 0);
     m_rate->setCurrentIndex(m_rate->count() > 1 ? 1 : 0);
 

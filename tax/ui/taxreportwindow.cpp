@@ -1,5 +1,6 @@
 #include "tax/ui/taxreportwindow.h"
 
+#include "platform/core/log.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
@@ -240,10 +241,11 @@ std::optional<QVariant> TaxReportWindow::storeTypedText(const QString& person, T
     const QVariant stored = column == TypedColumn::DateTax
                                 ? QVariant(QDate::fromString(text, u"yyyy-MM-dd"_s))
                                 : QVariant(text.trimmed());
-    if (const QString error =
+    if (const Status written =
             m_typedStore->updateTyped(reportEnv().grade->cWjGradeNum, iSDMonth, person, column, stored);
-        !error.isEmpty()) {
-        MessageService::current().error(error, kReportTitle);
+        !written.ok()) {
+        MessageService::current().error(logged(lcTax(), written.error(), u"storing a typed text"_s).text(),
+                                        kReportTitle);
         return std::nullopt;
     }
     return stored;
@@ -318,8 +320,9 @@ void TaxReportWindow::closeEvent(QCloseEvent* event)
         MessageService::current().inform(kPreparerText, kReportTitle);
         m_preparer->setText(env.login->gcOperator);
     }
-    if (const QString error = m_typedStore->markPreparer(env.grade->cWjGradeNum); !error.isEmpty())
-        MessageService::current().error(error, kReportTitle);
+    if (const Status marked = m_typedStore->markPreparer(env.grade->cWjGradeNum); !marked.ok())
+        MessageService::current().error(logged(lcTax(), marked.error(), u"marking the preparer"_s).text(),
+                                        kReportTitle);
     if (env.restoreMenus)
         env.restoreMenus();
     if (env.endTask)
