@@ -1,5 +1,6 @@
 #include "categoryfixture.h"
 #include "setup/datarights.h"
+#include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,24 @@ TEST_P(DataRightsTest, ADatabaseFailureListsNothingAndSaysWhy)
     EXPECT_FALSE(rights.mayEdit(u"01"_s, {}));
     EXPECT_FALSE(rights.lastError().isEmpty());
     EXPECT_EQ(rightsOf(u"sup"_s).GetAuthList(true), AuthList::all()) << "the portal's answer needs no table";
+}
+
+// Item and administrator questions the database cannot answer say no, and the
+// setup log says what was asked and why it failed.
+TEST_P(DataRightsTest, AnUnanswerableItemOrAdministratorQuestionSaysNoAndIsLogged)
+{
+    run(u"DROP TABLE WA_WjtblSet"_s);
+    {
+        wj::test::LogCapture log;
+        EXPECT_FALSE(rightsOf(u"clerk"_s).HasItemRight(u"Bonus"_s));
+        EXPECT_TRUE(log.contains(u"wj.setup"_s, u"looking up an item by name"_s)) << log.dump();
+        EXPECT_TRUE(log.contains(u"wj.setup"_s, u"WA_WjtblSet"_s)) << log.dump();
+    }
+    run(u"DROP TABLE WA_Auth"_s);
+    wj::test::LogCapture log;
+    EXPECT_FALSE(rightsOf(u"clerk"_s).IsGradeAdmin(u"adm"_s));
+    EXPECT_TRUE(log.contains(u"wj.setup"_s, u"administers the category"_s)) << log.dump();
+    EXPECT_TRUE(log.contains(u"wj.setup"_s, u"WA_Auth"_s)) << log.dump();
 }
 
 WJ_INSTANTIATE_DB_TEST(DataRightsTest);
