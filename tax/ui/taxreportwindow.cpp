@@ -1,5 +1,6 @@
 #include "tax/ui/taxreportwindow.h"
 
+#include "platform/core/log.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
@@ -194,7 +195,8 @@ void TaxReportWindow::finishOpening()
     if (env.main)
         env.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid);
     if (env.print)
-        env.print->margins.MarginInit(*m_printer, m_printTable);
+        if (const Status margins = env.print->margins.MarginInit(*m_printer, m_printTable); !margins.ok())
+            logged(lcTax(), margins.error(), u"reading the print margins"_s);
 }
 
 void TaxReportWindow::selectDataRows()
@@ -325,7 +327,8 @@ void TaxReportWindow::closeEvent(QCloseEvent* event)
     if (env.endTask)
         env.endTask();
     if (env.print)
-        env.print->margins.MarginSave(*m_printer, m_printTable);
+        if (const Status margins = env.print->margins.MarginSave(*m_printer, m_printTable); !margins.ok())
+            logged(lcTax(), margins.error(), u"saving the print margins"_s);
     // Dialogs opened from the window are modal and gone by now.
     event->accept();
 }
