@@ -1,7 +1,6 @@
 #include "items/locatestore.h"
 
 #include "platform/db/suitedatabase.h"
-#include "platform/db/suiterecordset.h"
 
 #include <QSet>
 
@@ -20,76 +19,67 @@ bool allowed(const DeptRights& rights, const QString& code)
 }
 } // namespace
 
-bool LocateStore::fail()
+Result<QList<LocateDept>> LocateStore::departments(const QString& category, const DeptRights& rights)
 {
-    m_error = m_db.lastError();
-    return false;
-}
-
-bool LocateStore::departments(const QString& category, const DeptRights& rights, QList<LocateDept>& out)
-{
-    out.clear();
-    db::SuiteRecordset rs = m_db.openRecordset(
+    const Result<db::Rows> rows = m_db.rows(
         u"SELECT Department.cDepCode, Department.cDepName FROM WA_Dept INNER JOIN Department "
         "ON WA_Dept.cDept_Num = Department.cDepCode WHERE WA_Dept.cWjGradeNum = ? AND Department.bDepEnd <> 0 "
         "ORDER BY Department.cDepCode"_s,
         {category});
-    if (!rs.isOpen())
-        return fail();
-    for (const QList<QVariant>& r : rs.rows())
+    if (!rows.ok())
+        return rows.error();
+    QList<LocateDept> out;
+    for (const QList<QVariant>& r : *rows)
         if (allowed(rights, r[0].toString()))
             out.append({r[0].toString(), r[1].toString()});
-    return true;
+    return out;
 }
 
-bool LocateStore::personCategories(QStringList& out)
+Result<QStringList> LocateStore::personCategories()
 {
-    out.clear();
-    db::SuiteRecordset rs = m_db.openRecordset(u"SELECT cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s);
-    if (!rs.isOpen())
-        return fail();
-    for (const QList<QVariant>& r : rs.rows())
+    const Result<db::Rows> rows = m_db.rows(u"SELECT cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s);
+    if (!rows.ok())
+        return rows.error();
+    QStringList out;
+    for (const QList<QVariant>& r : *rows)
         out.append(r[0].toString());
-    return true;
+    return out;
 }
 
-bool LocateStore::hasActiveRows(const QString& category, int month, bool& any)
+Result<bool> LocateStore::hasActiveRows(const QString& category, int month)
 {
-    const Result<bool> found = m_db.exists(u"SELECT 1 FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
-                      "AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum "
-                      "AND WA_WjData.cDept_Num = WA_psn.cDept_num WHERE WA_WjData.cWjGradeNum = ? "
-                      "AND WA_WjData.iMonth = ? AND WA_WjData.bDCBZ = 0 AND WA_WjData.bTFBZ = 0"_s,
-                      {category, month});
-    any = found.valueOr(false);
-    return found.ok() || fail();
+    return m_db.exists(u"SELECT 1 FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
+                       "AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum "
+                       "AND WA_WjData.cDept_Num = WA_psn.cDept_num WHERE WA_WjData.cWjGradeNum = ? "
+                       "AND WA_WjData.iMonth = ? AND WA_WjData.bDCBZ = 0 AND WA_WjData.bTFBZ = 0"_s,
+                       {category, month});
 }
 
-bool LocateStore::persons(const QString& category, int month, const QString& deptCode, bool allPersons,
-                          const DeptRights& rights, QList<LocatePerson>& out)
+Result<QList<LocatePerson>> LocateStore::persons(const QString& category, int month, const QString& deptCode,
+                                                 bool allPersons, const DeptRights& rights)
 {
-    out.clear();
     // Sub-departments by code prefix, compared here rather than with LIKE: a code may
     // hold "%" or "_".
-    db::SuiteRecordset depts
-        = m_db.openRecordset(u"SELECT cDept_Num FROM WA_Dept WHERE cWjGradeNum = ?"_s, {category});
-    if (!depts.isOpen())
-        return fail();
+    const Result<db::Rows> depts = m_db.rows(u"SELECT cDept_Num FROM WA_Dept WHERE cWjGradeNum = ?"_s, {category});
+    if (!depts.ok())
+        return depts.error();
     QSet<QString> inside;
-    for (const QList<QVariant>& r : depts.rows()) {
+    for (const QList<QVariant>& r : *depts) {
         const QString code = r[0].toString();
         if (code.startsWith(deptCode) && allowed(rights, code))
             inside.insert(code);
     }
-    db::SuiteRecordset rs = m_db.openRecordset(
+    const Result<db::Rows> rows = m_db.rows(
         u"SELECT cPsn_Num, cPsn_Name, cDept_Num FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ?"_s
             + (allPersons ? QString() : u" AND bDCBZ = 0 AND bTFBZ = 0"_s) + u" ORDER BY cPsn_Num"_s,
         {category, month});
-    if (!rs.isOpen())
-        return fail();
-    for (const QList<QVariant>& r : rs.rows())
+    if (!rows.ok())
+        return rows.error();
+    QList<LocatePerson> out;
+    for (const QList<QVariant>& r : *rows)
         if (inside.contains(r[2].toString()))
             out.append({r[0].toString(), r[1].toString()});
-    return true;
+    return out;
 }
 
 } // namespace wj::items

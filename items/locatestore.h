@@ -16,20 +16,14 @@ public:
         : m_db(db)
     {}
 
-    QString lastError() const override { return m_error; }
-
-    bool departments(const QString& category, const shell::DeptRights& rights,
-                     QList<shell::LocateDept>& out) override;
-    bool personCategories(QStringList& out) override;
-    bool hasActiveRows(const QString& category, int month, bool& any) override;
-    bool persons(const QString& category, int month, const QString& deptCode, bool allPersons,
-                 const shell::DeptRights& rights, QList<shell::LocatePerson>& out) override;
+    Result<QList<shell::LocateDept>> departments(const QString& category, const shell::DeptRights& rights) override;
+    Result<QStringList> personCategories() override;
+    Result<bool> hasActiveRows(const QString& category, int month) override;
+    Result<QList<shell::LocatePerson>> persons(const QString& category, int month, const QString& deptCode,
+                                               bool allPersons, const shell::DeptRights& rights) override;
 
 private:
-    bool fail();
-
     db::SuiteDatabase& m_db;
-    QString m_error;
 };
 
 } // namespace wj::items

@@ -44,12 +44,12 @@ GridLayouts::GridLayouts(LayoutStore& store, Notifier& notifier, std::function<Q
 {
 }
 
-bool GridLayouts::RowColInit(int number, const QString& category, print::GridAccess& grid, bool useKept)
+Status GridLayouts::RowColInit(int number, const QString& category, print::GridAccess& grid, bool useKept)
 {
-    std::optional<std::pair<int, int>> heights;
-    if (!m_store.readHeights(key(number, category), heights))
-        return false;
-    const auto [body, header] = heights.value_or(std::pair{defaultBody, defaultHeader});
+    const Result<std::optional<std::pair<int, int>>> heights = m_store.readHeights(key(number, category));
+    if (!heights.ok())
+        return heights.error();
+    const auto [body, header] = heights->value_or(std::pair{defaultBody, defaultHeader});
     for (int r = 1; r < grid.rows(); ++r)
         grid.setRowHeight(r, body);
     grid.setRowHeight(0, header);
@@ -58,21 +58,21 @@ bool GridLayouts::RowColInit(int number, const QString& category, print::GridAcc
         const int n = std::min(int(gColWidths.size()), grid.cols());
         for (int c = 0; c < n; ++c)
             grid.setColWidth(c, gColWidths[c]);
-        return true;
+        return {};
     }
-    QList<std::pair<int, int>> widths;
-    if (!m_store.readWidths(key(number, category), widths))
-        return false;
-    for (const auto& [col, width] : widths) {
+    const Result<QList<std::pair<int, int>>> widths = m_store.readWidths(key(number, category));
+    if (!widths.ok())
+        return widths.error();
+    for (const auto& [col, width] : *widths) {
         if (col >= grid.cols())
             break;
         if (col >= 0)
             grid.setColWidth(col, width);
     }
-    return true;
+    return {};
 }
 
-bool GridLayouts::RowColSave(int number, const QString& category, const print::GridAccess& grid, bool saveWidths)
+Status GridLayouts::RowColSave(int number, const QString& category, const print::GridAccess& grid, bool saveWidths)
 {
     int body = defaultBody;
     if (grid.rows() > 1) {
@@ -113,7 +113,7 @@ void GridLayouts::RowColSet(print::GridAccess& grid, const RowColDialog& dialog)
         grid.setRowHeight(r, body);
 }
 
-bool GridLayouts::RowColClose(const print::GridAccess& grid, int counter, int number, const QString& category)
+Status GridLayouts::RowColClose(const print::GridAccess& grid, int counter, int number, const QString& category)
 {
     return RowColSave(number, category, grid, counter != 0 ? m_isSaveColWidth : true);
 }

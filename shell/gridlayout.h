@@ -50,23 +50,22 @@ public:
 
     // Stored or default heights (300 body, 600 header), then the stored widths up to
     // the first column the grid lacks, or with useKept the kept widths up to the
-    // narrower of array and grid. False on a database failure (the grid is left as far
-    // as it got).
-    bool RowColInit(int number, const QString& category, print::GridAccess& grid, bool useKept);
+    // narrower of array and grid. A database failure is answered (the grid is left as
+    // far as it got).
+    Status RowColInit(int number, const QString& category, print::GridAccess& grid, bool useKept);
     // Stores heights and, with saveWidths, every column's width, in one transaction. A body
-    // height of 0 is never stored (300 instead). Errors stay unshown; false on failure.
-    bool RowColSave(int number, const QString& category, const print::GridAccess& grid, bool saveWidths);
+    // height of 0 is never stored (300 instead). Errors stay unshown: the failure is answered.
+    Status RowColSave(int number, const QString& category, const print::GridAccess& grid, bool saveWidths);
     // Asks the dialog for the heights and applies them; stores nothing. "没有数据不能设置行高！"
     // when the grid has no current row. The dialog's "保存列宽" choice is kept for RowColClose.
     void RowColSet(print::GridAccess& grid, const RowColDialog& dialog);
     // From a window's close: saves the layout with the widths unless the window used
     // RowColSet (counter not 0) and the last choice cleared "保存列宽".
-    bool RowColClose(const print::GridAccess& grid, int counter, int number, const QString& category);
+    Status RowColClose(const print::GridAccess& grid, int counter, int number, const QString& category);
     // The grid's widths into the array; the default width (-1) is kept as 1000.
     static void ColWidthKeep(const print::GridAccess& grid, QList<int>& widths);
 
     bool isSaveColWidth() const { return m_isSaveColWidth; }
-    QString lastError() const { return m_store.lastError(); }
 
 private:
     LayoutKey key(int number, const QString& category) const { return {category, m_userId(), number}; }

@@ -1,7 +1,6 @@
 #include "shell/layoutstore.h"
 
 #include "platform/db/suitedatabase.h"
-#include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
 
 namespace wj::shell {
@@ -41,70 +40,65 @@ QList<db::TableDef> LayoutStore::tables()
     };
 }
 
-bool LayoutStore::fail()
+Result<std::optional<std::pair<int, int>>> LayoutStore::readHeights(const LayoutKey& key)
 {
-    m_error = m_db.lastError();
-    return false;
+    const Result<db::Rows> rows
+        = m_db.rows(u"SELECT cRHeight, cTitleRHeight FROM WA_tblRCsetP"_s + keyWhere, keyValues(key));
+    if (!rows.ok())
+        return rows.error();
+    std::optional<std::pair<int, int>> heights;
+    if (!rows->isEmpty())
+        heights = std::pair{rows->first().value(0).toInt(), rows->first().value(1).toInt()};
+    return heights;
 }
 
-bool LayoutStore::readHeights(const LayoutKey& key, std::optional<std::pair<int, int>>& heights)
+Result<QList<std::pair<int, int>>> LayoutStore::readWidths(const LayoutKey& key)
 {
-    heights.reset();
-    db::SuiteRecordset rs
-        = m_db.openRecordset(u"SELECT cRHeight, cTitleRHeight FROM WA_tblRCsetP"_s + keyWhere, keyValues(key));
-    if (!rs.isOpen())
-        return fail();
-    if (rs.RecordCount() > 0)
-        heights = std::pair{rs.value(0).toInt(), rs.value(1).toInt()};
-    return true;
-}
-
-bool LayoutStore::readWidths(const LayoutKey& key, QList<std::pair<int, int>>& widths)
-{
-    widths.clear();
-    db::SuiteRecordset rs = m_db.openRecordset(
-        u"SELECT cCNum, cCWidth FROM WA_tblRCsetM"_s + keyWhere + u" ORDER BY cCNum"_s, keyValues(key));
-    if (!rs.isOpen())
-        return fail();
-    for (const QList<QVariant>& r : rs.rows())
+    const Result<db::Rows> rows
+        = m_db.rows(u"SELECT cCNum, cCWidth FROM WA_tblRCsetM"_s + keyWhere + u" ORDER BY cCNum"_s, keyValues(key));
+    if (!rows.ok())
+        return rows.error();
+    QList<std::pair<int, int>> widths;
+    for (const QList<QVariant>& r : *rows)
         widths.append({r[0].toInt(), r[1].toInt()});
-    return true;
+    return widths;
 }
 
-bool LayoutStore::save(const LayoutKey& key, const QString& name, int body, int header,
-                       const std::optional<QList<int>>& widths)
+Status LayoutStore::save(const LayoutKey& key, const QString& name, int body, int header,
+                         const std::optional<QList<int>>& widths)
 {
-    db::Transaction tx(m_db);
-    if (!tx.active())
-        return fail();
-    const db::ExecResult updated = m_db.execute(
-        u"UPDATE WA_tblRCsetP SET cRHeight = ?, cTitleRHeight = ?"_s + keyWhere,
-        QVariantList{body, header} + keyValues(key));
-    if (!updated)
-        return fail();
-    if (updated.rowsAffected == 0
-        && !m_db.execute(u"INSERT INTO WA_tblRCsetP (cWjGradeNum, cUserId, ctblNum, ctblName, cRHeight, "
-                         "cTitleRHeight) VALUES (?, ?, ?, ?, ?, ?)"_s,
-                         {key.category, key.userId, key.number, name, body, header}))
-        return fail();
-    if (widths) {
-        if (!m_db.execute(u"DELETE FROM WA_tblRCsetM"_s + keyWhere, keyValues(key)))
-            return fail();
+    return db::withTransaction(m_db, [&]() -> Status {
+        const db::ExecResult updated = m_db.execute(u"UPDATE WA_tblRCsetP SET cRHeight = ?, cTitleRHeight = ?"_s
+                                                        + keyWhere,
+                                                    QVariantList{body, header} + keyValues(key));
+        if (!updated)
+            return updated;
+        if (updated.rowsAffected == 0)
+            if (const db::ExecResult r
+                = m_db.execute(u"INSERT INTO WA_tblRCsetP (cWjGradeNum, cUserId, ctblNum, ctblName, cRHeight, "
+                               "cTitleRHeight) VALUES (?, ?, ?, ?, ?, ?)"_s,
+                               {key.category, key.userId, key.number, name, body, header});
+                !r)
+                return r;
+        if (!widths)
+            return {};
+        if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_tblRCsetM"_s + keyWhere, keyValues(key)); !r)
+            return r;
         for (int i = 0; i < widths->size(); ++i)
-            if (!m_db.execute(u"INSERT INTO WA_tblRCsetM (cWjGradeNum, cUserId, ctblNum, cCNum, cCWidth) "
-                              "VALUES (?, ?, ?, ?, ?)"_s,
-                              {key.category, key.userId, key.number, i, widths->at(i)}))
-                return fail();
-    }
-    return tx.commit().ok() || fail();
+            if (const db::ExecResult r
+                = m_db.execute(u"INSERT INTO WA_tblRCsetM (cWjGradeNum, cUserId, ctblNum, cCNum, cCWidth) "
+                               "VALUES (?, ?, ?, ?, ?)"_s,
+                               {key.category, key.userId, key.number, i, widths->at(i)});
+                !r)
+                return r;
+        return {};
+    });
 }
 
-bool LayoutStore::resetWidths(const QString& category, int number)
+Status LayoutStore::resetWidths(const QString& category, int number)
 {
-    if (!m_db.execute(u"UPDATE WA_tblRCsetM SET cCWidth = 1500 WHERE cWjGradeNum = ? AND ctblNum = ?"_s,
-                      {category, number}))
-        return fail();
-    return true;
+    return m_db.execute(u"UPDATE WA_tblRCsetM SET cCWidth = 1500 WHERE cWjGradeNum = ? AND ctblNum = ?"_s,
+                        {category, number});
 }
 
 } // namespace wj::shell

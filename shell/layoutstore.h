@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/db/schema.h"
 
 #include <QList>
@@ -30,23 +31,18 @@ public:
 
     static QList<db::TableDef> tables();
 
-    QString lastError() const { return m_error; }
-
     // Body and header heights in twips; nothing when no layout is stored.
-    bool readHeights(const LayoutKey& key, std::optional<std::pair<int, int>>& heights);
+    Result<std::optional<std::pair<int, int>>> readHeights(const LayoutKey& key);
     // (column, width) pairs by column.
-    bool readWidths(const LayoutKey& key, QList<std::pair<int, int>>& widths);
+    Result<QList<std::pair<int, int>>> readWidths(const LayoutKey& key);
     // Stores the heights and, when given, replaces the widths; all or nothing.
-    bool save(const LayoutKey& key, const QString& name, int body, int header,
-              const std::optional<QList<int>>& widths);
+    Status save(const LayoutKey& key, const QString& name, int body, int header,
+                const std::optional<QList<int>>& widths);
     // Regenerating a payroll table: every operator's stored widths of the layout become 1500.
-    bool resetWidths(const QString& category, int number);
+    Status resetWidths(const QString& category, int number);
 
 private:
-    bool fail();
-
     db::SuiteDatabase& m_db;
-    QString m_error;
 };
 
 } // namespace wj::shell

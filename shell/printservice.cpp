@@ -1,5 +1,6 @@
 #include "shell/printservice.h"
 
+#include "platform/core/log.h"
 #include "platform/text/gbktext.h"
 #include "shell/notifier.h"
 
@@ -119,12 +120,13 @@ void PrintService::PrintGrid(PrintableWindow& window, print::GridAccess& grid, i
 
     int width = 2;
     int height = 2;
-    std::optional<PrintexRow> found;
-    if (!m_store.readPrintex(tableNum, found)) {
-        m_error = m_store.lastError();
-        qCWarning(lcPrint) << "printex" << tableNum << m_error;
+    const Result<std::optional<PrintexRow>> read = m_store.readPrintex(tableNum);
+    if (!read.ok()) {
+        m_error = logged(lcPrint(), read.error(), u"reading the print settings of table "_s + QString::number(tableNum))
+                      .text();
         return;
     }
+    const std::optional<PrintexRow>& found = *read;
     if (!found) {
         message(u"打印设置中没有第"_s + QString::number(tableNum) + u"号表！"_s, int(Notifier::Icon::Warning),
                 u"工资管理"_s);
@@ -132,9 +134,9 @@ void PrintService::PrintGrid(PrintableWindow& window, print::GridAccess& grid, i
     }
     PrintexRow row = *found;
 
-    if (!m_store.writeHeaderRow(headerRow(window.windowName()), gPrnHead.cFlag == flagAppend)) {
-        m_error = m_store.lastError();
-        qCWarning(lcPrint) << "header row" << m_error;
+    if (const Status written = m_store.writeHeaderRow(headerRow(window.windowName()), gPrnHead.cFlag == flagAppend);
+        !written.ok()) {
+        m_error = logged(lcPrint(), written.error(), u"writing the print header row"_s).text();
         return;
     }
     gPrnHead.cPsnAmt.clear();
@@ -281,17 +283,18 @@ void PrintService::saveSetup(int tableNum, PrintexRow& row, int result, int widt
     const QString paperText = QString::number(paperCode);
     if (row.cpapertype != paperText || paperCode == print::paper::Custom) {
         const bool custom = paperCode == print::paper::Custom;
-        if (!m_store.savePaper(tableNum, paperText, custom ? QVariant(width) : QVariant(),
-                               custom ? QVariant(height) : QVariant()))
-            qCWarning(lcPrint) << "paper" << tableNum << m_store.lastError();
+        if (const Status saved = m_store.savePaper(tableNum, paperText, custom ? QVariant(width) : QVariant(),
+                                                   custom ? QVariant(height) : QVariant());
+            !saved.ok())
+            logged(lcPrint(), saved.error(), u"saving the paper of table "_s + QString::number(tableNum));
         row.cpapertype = paperText;
     }
     // Rounded as the old division of whole numbers did: to the nearest, halves to even.
     const int orientation = int(std::nearbyint(double(result) / code::OrientationFactor));
     if (orientation != (row.landscape() ? 1 : 0)) {
         const QString text = QString::number(orientation);
-        if (!m_store.saveOrientation(tableNum, text))
-            qCWarning(lcPrint) << "orientation" << tableNum << m_store.lastError();
+        if (const Status saved = m_store.saveOrientation(tableNum, text); !saved.ok())
+            logged(lcPrint(), saved.error(), u"saving the orientation of table "_s + QString::number(tableNum));
         row.borientation = text;
     }
 }

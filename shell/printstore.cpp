@@ -27,75 +27,59 @@ bool PrintexRow::landscape() const
     return o == u"1"_s || o == u"-1"_s || o == u"true"_s;
 }
 
-bool PrintStore::fail(db::SuiteDatabase& db)
+Result<std::optional<PrintexRow>> PrintStore::readPrintex(int tableNum)
 {
-    m_error = db.lastError();
-    return false;
-}
-
-bool PrintStore::readPrintex(int tableNum, std::optional<PrintexRow>& row)
-{
-    row.reset();
-    db::SuiteRecordset rs = m_account.openRecordset(
+    const Result<db::Rows> rows = m_account.rows(
         u"SELECT ititleres, crespathhead, crespathtail, cpapertype, iselfdefwidth, iselfdefheight, borientation, "
         "ileftmargin, irightmargin, iTopmargin, iBottommargin FROM printex"_s
             + printexWhere,
         {tableNum});
-    if (!rs.isOpen())
-        return fail(m_account);
-    if (rs.RecordCount() == 0)
-        return true;
+    if (!rows.ok())
+        return rows.error();
+    if (rows->isEmpty())
+        return std::optional<PrintexRow>();
+    const QList<QVariant>& v = rows->first();
     PrintexRow r;
-    r.ititleres = rs.value(0).toInt();
-    r.crespathhead = textOf(rs.value(1));
-    r.crespathtail = textOf(rs.value(2));
-    r.cpapertype = textOf(rs.value(3));
-    r.iselfdefwidth = rs.value(4);
-    r.iselfdefheight = rs.value(5);
-    r.borientation = textOf(rs.value(6));
-    r.ileftmargin = rs.value(7);
-    r.irightmargin = rs.value(8);
-    r.iTopmargin = rs.value(9);
-    r.iBottommargin = rs.value(10);
-    row = r;
-    return true;
+    r.ititleres = v.value(0).toInt();
+    r.crespathhead = textOf(v.value(1));
+    r.crespathtail = textOf(v.value(2));
+    r.cpapertype = textOf(v.value(3));
+    r.iselfdefwidth = v.value(4);
+    r.iselfdefheight = v.value(5);
+    r.borientation = textOf(v.value(6));
+    r.ileftmargin = v.value(7);
+    r.irightmargin = v.value(8);
+    r.iTopmargin = v.value(9);
+    r.iBottommargin = v.value(10);
+    return std::optional<PrintexRow>(r);
 }
 
-bool PrintStore::savePaper(int tableNum, const QString& paperType, const QVariant& width, const QVariant& height)
+Status PrintStore::savePaper(int tableNum, const QString& paperType, const QVariant& width, const QVariant& height)
 {
     const QVariant nullInt(QMetaType::fromType<int>());
-    if (!m_account.execute(u"UPDATE printex SET cpapertype = ?, iselfdefwidth = ?, iselfdefheight = ?"_s + printexWhere,
-                           {paperType, width.isValid() ? width : nullInt, height.isValid() ? height : nullInt,
-                            tableNum}))
-        return fail(m_account);
-    return true;
+    return m_account.execute(u"UPDATE printex SET cpapertype = ?, iselfdefwidth = ?, iselfdefheight = ?"_s + printexWhere,
+                             {paperType, width.isValid() ? width : nullInt, height.isValid() ? height : nullInt,
+                              tableNum});
 }
 
-bool PrintStore::saveOrientation(int tableNum, const QString& orientation)
+Status PrintStore::saveOrientation(int tableNum, const QString& orientation)
 {
-    if (!m_account.execute(u"UPDATE printex SET borientation = ?"_s + printexWhere, {orientation, tableNum}))
-        return fail(m_account);
-    return true;
+    return m_account.execute(u"UPDATE printex SET borientation = ?"_s + printexWhere, {orientation, tableNum});
 }
 
-bool PrintStore::saveMargins(int tableNum, const Margins& m)
+Status PrintStore::saveMargins(int tableNum, const Margins& m)
 {
-    db::Transaction tx(m_account);
-    if (!tx.active())
-        return fail(m_account);
-    const QVariantList values{m.left, m.right, m.top, m.bottom, tableNum};
-    const db::ExecResult r = m_account.execute(
-        u"UPDATE printex SET ileftmargin = ?, irightmargin = ?, iTopmargin = ?, iBottommargin = ?"_s + printexWhere,
-        values);
-    if (!r)
-        return fail(m_account);
-    if (r.rowsAffected == 0
-        && !m_account.execute(u"INSERT INTO printex (csystemname, ntablenum, ititleres, cpapertype, borientation, "
-                              "ileftmargin, irightmargin, iTopmargin, iBottommargin) "
-                              "VALUES ('WA', ?, 2, '9', '0', ?, ?, ?, ?)"_s,
-                              {tableNum, m.left, m.right, m.top, m.bottom}))
-        return fail(m_account);
-    return tx.commit().ok() || fail(m_account);
+    return db::withTransaction(m_account, [&]() -> Status {
+        const db::ExecResult r = m_account.execute(
+            u"UPDATE printex SET ileftmargin = ?, irightmargin = ?, iTopmargin = ?, iBottommargin = ?"_s + printexWhere,
+            {m.left, m.right, m.top, m.bottom, tableNum});
+        if (!r || r.rowsAffected != 0)
+            return r;
+        return m_account.execute(u"INSERT INTO printex (csystemname, ntablenum, ititleres, cpapertype, borientation, "
+                                 "ileftmargin, irightmargin, iTopmargin, iBottommargin) "
+                                 "VALUES ('WA', ?, 2, '9', '0', ?, ?, ?, ?)"_s,
+                                 {tableNum, m.left, m.right, m.top, m.bottom});
+    });
 }
 
 Status PrintStore::seedPrintex(db::SuiteDatabase& account)
@@ -116,28 +100,28 @@ Status PrintStore::seedPrintex(db::SuiteDatabase& account)
     return {};
 }
 
-bool PrintStore::writeHeaderRow(const PrintHeaderRow& row, bool append)
+Status PrintStore::writeHeaderRow(const PrintHeaderRow& row, bool append)
 {
-    db::Transaction tx(m_temp);
-    if (!tx.active())
-        return fail(m_temp);
-    if (!m_temp.execute(u"CREATE TABLE IF NOT EXISTS print (seq INTEGER, dep VARCHAR(255), psn VARCHAR(255), "
-                        "dw VARCHAR(255), m VARCHAR(255), p_n VARCHAR(255), p_date VARCHAR(255), sdate VARCHAR(255), "
-                        "str1 VARCHAR(255), str2 VARCHAR(255), str3 VARCHAR(255), str4 VARCHAR(255), "
-                        "strtop VARCHAR(255))"_s))
-        return fail(m_temp);
-    if (!append && !m_temp.execute(u"DELETE FROM print"_s))
-        return fail(m_temp);
-    const Result<QVariant> next = m_temp.scalar(u"SELECT coalesce(max(seq), 0) + 1 FROM print"_s);
-    if (!next.ok())
-        return fail(m_temp);
-    const int seq = next.value().toInt();
-    if (!m_temp.execute(u"INSERT INTO print (seq, dep, psn, dw, m, p_n, p_date, sdate, str1, str2, str3, str4, strtop) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                        {seq, row.dep, row.psn, row.dw, row.m, row.p_n, row.p_date, row.sdate, row.str1, row.str2,
-                         row.str3, row.str4, row.strtop}))
-        return fail(m_temp);
-    return tx.commit().ok() || fail(m_temp);
+    return db::withTransaction(m_temp, [&]() -> Status {
+        if (const db::ExecResult r = m_temp.execute(
+                u"CREATE TABLE IF NOT EXISTS print (seq INTEGER, dep VARCHAR(255), psn VARCHAR(255), "
+                "dw VARCHAR(255), m VARCHAR(255), p_n VARCHAR(255), p_date VARCHAR(255), sdate VARCHAR(255), "
+                "str1 VARCHAR(255), str2 VARCHAR(255), str3 VARCHAR(255), str4 VARCHAR(255), "
+                "strtop VARCHAR(255))"_s);
+            !r)
+            return r;
+        if (!append)
+            if (const db::ExecResult r = m_temp.execute(u"DELETE FROM print"_s); !r)
+                return r;
+        const Result<QVariant> next = m_temp.scalar(u"SELECT coalesce(max(seq), 0) + 1 FROM print"_s);
+        if (!next.ok())
+            return next.error();
+        return m_temp.execute(
+            u"INSERT INTO print (seq, dep, psn, dw, m, p_n, p_date, sdate, str1, str2, str3, str4, strtop) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+            {next.value().toInt(), row.dep, row.psn, row.dw, row.m, row.p_n, row.p_date, row.sdate, row.str1,
+             row.str2, row.str3, row.str4, row.strtop});
+    });
 }
 
 QList<PrintHeaderRow> PrintStore::readHeaderRows(db::SuiteDatabase& temp)

@@ -51,28 +51,26 @@ struct PrintHeaderRow
 
 // SQL of the print service and the margins: printex in the account database, the
 // header rows in the run's temporary database, and the payroll item lookup of exports.
-// Every failure keeps the driver's text in lastError().
+// A failure answers the driver's text.
 class PrintStore
 {
 public:
     // temp may be the account database itself when a run has no temporary one.
     PrintStore(db::SuiteDatabase& account, db::SuiteDatabase& temp) : m_account(account), m_temp(temp) {}
 
-    QString lastError() const { return m_error; }
-
-    // false on a database failure; row stays empty when there is no row.
-    bool readPrintex(int tableNum, std::optional<PrintexRow>& row);
+    // Nothing when the number has no row.
+    Result<std::optional<PrintexRow>> readPrintex(int tableNum);
     // The paper code and the own size (Null unless the paper is 256).
-    bool savePaper(int tableNum, const QString& paperType, const QVariant& width, const QVariant& height);
-    bool saveOrientation(int tableNum, const QString& orientation);
+    Status savePaper(int tableNum, const QString& paperType, const QVariant& width, const QVariant& height);
+    Status saveOrientation(int tableNum, const QString& orientation);
     // Inserts the row with the seed values when the number has none.
-    bool saveMargins(int tableNum, const Margins& margins);
+    Status saveMargins(int tableNum, const Margins& margins);
     // Adds the seed row (ititleres 2, paper "9", orientation "0", margins Null) for each
     // number from 1 to 40 that lacks one.
     static Status seedPrintex(db::SuiteDatabase& account);
 
     // Replaces the rows of table print by this one, or adds it when append is true.
-    bool writeHeaderRow(const PrintHeaderRow& row, bool append);
+    Status writeHeaderRow(const PrintHeaderRow& row, bool append);
     // The rows of table print, oldest first (for tests and the control's templates).
     static QList<PrintHeaderRow> readHeaderRows(db::SuiteDatabase& temp);
 
@@ -80,11 +78,8 @@ public:
     bool isNumericItem(const QString& header);
 
 private:
-    bool fail(db::SuiteDatabase& db);
-
     db::SuiteDatabase& m_account;
     db::SuiteDatabase& m_temp;
-    QString m_error;
 };
 
 } // namespace wj::shell

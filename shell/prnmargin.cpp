@@ -4,19 +4,20 @@
 
 namespace wj::shell {
 
-bool PrnMarginCls::MarginInit(print::PrintControl& control, int tableNum)
+Status PrnMarginCls::MarginInit(print::PrintControl& control, int tableNum)
 {
-    std::optional<PrintexRow> row;
-    if (!m_store.readPrintex(tableNum, row))
-        return false;
+    const Result<std::optional<PrintexRow>> found = m_store.readPrintex(tableNum);
+    if (!found.ok())
+        return found.error();
+    const std::optional<PrintexRow>& row = *found;
     if (!row || row->ileftmargin.isNull())
-        return true;
+        return {};
     control.rtpSetMargin(row->ileftmargin.toInt(), row->iTopmargin.toInt(), row->irightmargin.toInt(),
                          row->iBottommargin.toInt());
-    return true;
+    return {};
 }
 
-bool PrnMarginCls::MarginSave(print::PrintControl& control, int tableNum)
+Status PrnMarginCls::MarginSave(print::PrintControl& control, int tableNum)
 {
     Margins m;
     control.rtpGetMargin(m.left, m.top, m.right, m.bottom);

@@ -18,13 +18,11 @@ public:
 
     // From a window's load: hands the stored margins to its control. A number whose
     // margins were never saved (or that has no row) leaves the control's own; a Null
-    // right, top or bottom margin reads as 0. False on a database failure.
-    bool MarginInit(print::PrintControl& control, int tableNum);
+    // right, top or bottom margin reads as 0. A database failure is answered.
+    Status MarginInit(print::PrintControl& control, int tableNum);
     // From a window's close: stores the control's margins, adding the row with the seed
-    // values when the number has none. False on a database failure.
-    bool MarginSave(print::PrintControl& control, int tableNum);
-
-    QString lastError() const { return m_store.lastError(); }
+    // values when the number has none.
+    Status MarginSave(print::PrintControl& control, int tableNum);
 
 private:
     PrintStore& m_store;

@@ -1,5 +1,6 @@
 #include "payout/ui/frmfq_x.h"
 
+#include "platform/core/log.h"
 #include "payout/ui/listgrid.h"
 #include "payout/ui/updown.h"
 #include "platform/ui/flexgrid.h"
@@ -198,7 +199,8 @@ void frmfq_x::Inital()
         m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grids[0], m_tabs);
     relayout();
     if (m_services.print) {
-        m_services.print->margins.MarginInit(RTPrn1(), kPrintTable);
+        if (const Status margins = m_services.print->margins.MarginInit(RTPrn1(), kPrintTable); !margins.ok())
+            logged(lcPayout(), margins.error(), u"reading the print margins"_s);
         m_services.print->service.giPrnTableNum = kPrintTable;
     }
 }
@@ -476,7 +478,8 @@ void frmfq_x::closeEvent(QCloseEvent* event)
         m_services.tasks->TaskEnd(u"WA0303"_s);
     m_taskHeld = false;
     if (m_services.print)
-        m_services.print->margins.MarginSave(RTPrn1(), kPrintTable);
+        if (const Status margins = m_services.print->margins.MarginSave(RTPrn1(), kPrintTable); !margins.ok())
+            logged(lcPayout(), margins.error(), u"saving the print margins"_s);
     QWidget::closeEvent(event);
 }
 

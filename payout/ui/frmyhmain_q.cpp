@@ -2,6 +2,7 @@
 #include "payout/ui/shownotice.h"
 
 #include "payout/bankfile.h"
+#include "platform/core/log.h"
 #include "payout/bankplugins.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
@@ -163,7 +164,8 @@ void frmyhmain_q::buildWindow()
     if (m_services.main)
         m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid, nullptr);
     if (m_services.print) {
-        m_services.print->margins.MarginInit(RTPrn1(), kPrintTable);
+        if (const Status margins = m_services.print->margins.MarginInit(RTPrn1(), kPrintTable); !margins.ok())
+            logged(lcPayout(), margins.error(), u"reading the print margins"_s);
         m_services.print->service.giPrnTableNum = kPrintTable;
     }
 }
@@ -515,7 +517,8 @@ void frmyhmain_q::closeEvent(QCloseEvent* event)
         m_services.tasks->TaskEnd(u"WA0305"_s);
     m_taskHeld = false;
     if (m_services.print)
-        m_services.print->margins.MarginSave(RTPrn1(), kPrintTable);
+        if (const Status margins = m_services.print->margins.MarginSave(RTPrn1(), kPrintTable); !margins.ok())
+            logged(lcPayout(), margins.error(), u"saving the print margins"_s);
     QWidget::closeEvent(event);
 }
 

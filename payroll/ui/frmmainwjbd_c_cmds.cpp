@@ -76,7 +76,8 @@ print::PrintControl& frmMainWjBD_c::RTPrn1()
         m_printer = std::make_unique<ui::GridPrinter>();
         m_printer->setObjectName(u"RTPrn1"_s);
         if (m_services.print)
-            m_services.print->margins.MarginInit(*m_printer, 3);
+            if (const Status margins = m_services.print->margins.MarginInit(*m_printer, 3); !margins.ok())
+                logged(lcPayroll(), margins.error(), u"reading the print margins"_s);
     }
     return *m_printer;
 }
@@ -585,7 +586,8 @@ bool frmMainWjBD_c::closing()
         m_services.tasks->TaskEnd(u"WA0302"_s);
     m_taskHeld = false;
     if (m_services.print && m_printer)
-        m_services.print->margins.MarginSave(*m_printer, 3);
+        if (const Status margins = m_services.print->margins.MarginSave(*m_printer, 3); !margins.ok())
+            logged(lcPayroll(), margins.error(), u"saving the print margins"_s);
     return true;
 }
 

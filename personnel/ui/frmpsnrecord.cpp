@@ -245,7 +245,8 @@ bool frmPsnrecord::load()
     // 8
     FrmVisible = true;
     if (m_services.print)
-        m_services.print->margins.MarginInit(RTPrn1(), kPrintTable);
+        if (const Status margins = m_services.print->margins.MarginInit(RTPrn1(), kPrintTable); !margins.ok())
+            logged(lcPersonnel(), margins.error(), u"reading the print margins"_s);
     // 9
     setWindowTitle(windowTitle() + u"-(工资类别："_s + m_services.grade->cWjGradeNum + u' '
                    + m_services.grade->cWjGradeName + u')');
@@ -655,7 +656,8 @@ void frmPsnrecord::closeEvent(QCloseEvent* event)
     m_taskHeld = false;
     FrmVisible = false;
     if (m_services.print)
-        m_services.print->margins.MarginSave(RTPrn1(), kPrintTable);
+        if (const Status margins = m_services.print->margins.MarginSave(RTPrn1(), kPrintTable); !margins.ok())
+            logged(lcPersonnel(), margins.error(), u"saving the print margins"_s);
     QWidget::closeEvent(event);
 }
 

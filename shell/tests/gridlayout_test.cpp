@@ -4,6 +4,7 @@
 #include "shelldoubles.h"
 #include "printdoubles.h"
 #include "testsupport/dbfixture.h"
+#include "testsupport/resultassert.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST_P(GridLayoutTest, DefaultsWithoutAStoredLayout)
 {
     TableGrid g = grid(3, 2);
     g.m_widths = {700, 800};
-    ASSERT_TRUE(m_layouts->RowColInit(1, u"001"_s, g, false));
+    ASSERT_OK(m_layouts->RowColInit(1, u"001"_s, g, false));
     EXPECT_EQ(g.m_heights, (QList<int>{600, 300, 300}));
     EXPECT_EQ(g.m_widths, (QList<int>{700, 800}));
 }
@@ -67,18 +68,18 @@ TEST_P(GridLayoutTest, SavedLayoutComesBackAndWiderStoresStopAtTheGrid)
     TableGrid wide = grid(3, 4);
     wide.m_heights = {500, 400, 400};
     wide.m_widths = {1000, 1100, 1200, 1300};
-    ASSERT_TRUE(m_layouts->RowColSave(4, u"001"_s, wide, true));
+    ASSERT_OK(m_layouts->RowColSave(4, u"001"_s, wide, true));
     EXPECT_EQ(storedHeights(4), (QVariantList{400, 500, u"部门工资汇总"_s}));
 
     TableGrid narrow = grid(2, 2);
-    ASSERT_TRUE(m_layouts->RowColInit(4, u"001"_s, narrow, false));
+    ASSERT_OK(m_layouts->RowColInit(4, u"001"_s, narrow, false));
     EXPECT_EQ(narrow.m_widths, (QList<int>{1000, 1100}));
     EXPECT_EQ(narrow.m_heights, (QList<int>{500, 400}));
 
     // Saving again replaces the widths and updates the heights.
     wide.m_widths = {10, 20, 30, 40};
     wide.m_heights = {600, 350, 350};
-    ASSERT_TRUE(m_layouts->RowColSave(4, u"001"_s, wide, true));
+    ASSERT_OK(m_layouts->RowColSave(4, u"001"_s, wide, true));
     EXPECT_EQ(storedWidths(4), (QList<int>{10, 20, 30, 40}));
     EXPECT_EQ(storedHeights(4).mid(0, 2), (QVariantList{350, 600}));
 }
@@ -100,7 +101,7 @@ TEST_P(GridLayoutTest, BodyHeightRules)
     for (const Case& c : cases) {
         TableGrid g = grid(int(c.heights.size()), 2);
         g.m_heights = c.heights;
-        ASSERT_TRUE(m_layouts->RowColSave(c.number, u"001"_s, g, false));
+        ASSERT_OK(m_layouts->RowColSave(c.number, u"001"_s, g, false));
         EXPECT_EQ(storedHeights(c.number).value(0), c.stored) << c.number;
     }
 }
@@ -109,12 +110,12 @@ TEST_P(GridLayoutTest, CloseStoresWidthsUnlessTheDialogClearedThem)
 {
     TableGrid g = grid(3, 2);
     g.m_widths = {900, 950};
-    ASSERT_TRUE(m_layouts->RowColClose(g, 0, 2, u"001"_s));
+    ASSERT_OK(m_layouts->RowColClose(g, 0, 2, u"001"_s));
     EXPECT_EQ(storedWidths(2), (QList<int>{900, 950}));
 
     m_layouts->RowColSet(g, [](int, int) { return RowColChoice{10, 20, false}; });
     g.m_widths = {111, 222};
-    ASSERT_TRUE(m_layouts->RowColClose(g, 1, 2, u"001"_s));
+    ASSERT_OK(m_layouts->RowColClose(g, 1, 2, u"001"_s));
     EXPECT_EQ(storedWidths(2), (QList<int>{900, 950}));
     EXPECT_EQ(storedHeights(2).mid(0, 2), (QVariantList{567, 1134}));
 }
@@ -160,21 +161,21 @@ TEST_P(GridLayoutTest, KeptWidths)
     // A kept array wider than the grid, and one narrower.
     m_layouts->gColWidths = {11, 22, 33, 44};
     TableGrid two = grid(2, 2);
-    ASSERT_TRUE(m_layouts->RowColInit(1, u"001"_s, two, true));
+    ASSERT_OK(m_layouts->RowColInit(1, u"001"_s, two, true));
     EXPECT_EQ(two.m_widths, (QList<int>{11, 22}));
     m_layouts->gColWidths = {77};
-    ASSERT_TRUE(m_layouts->RowColInit(1, u"001"_s, two, true));
+    ASSERT_OK(m_layouts->RowColInit(1, u"001"_s, two, true));
     EXPECT_EQ(two.m_widths, (QList<int>{77, 22}));
 }
 
 TEST_P(GridLayoutTest, RegenerationResetsEveryOperatorsWidths)
 {
     TableGrid g = grid(2, 2);
-    ASSERT_TRUE(m_layouts->RowColSave(6, u"001"_s, g, true));
+    ASSERT_OK(m_layouts->RowColSave(6, u"001"_s, g, true));
     GridLayouts other(*m_store, m_notes, u"boss"_s);
-    ASSERT_TRUE(other.RowColSave(6, u"001"_s, g, true));
-    ASSERT_TRUE(m_layouts->RowColSave(7, u"001"_s, g, true));
-    ASSERT_TRUE(m_store->resetWidths(u"001"_s, 6));
+    ASSERT_OK(other.RowColSave(6, u"001"_s, g, true));
+    ASSERT_OK(m_layouts->RowColSave(7, u"001"_s, g, true));
+    ASSERT_OK(m_store->resetWidths(u"001"_s, 6));
     EXPECT_EQ(storedWidths(6), (QList<int>{1500, 1500}));
     EXPECT_EQ(storedWidths(6, u"boss"_s), (QList<int>{1500, 1500}));
     EXPECT_EQ(storedWidths(7), (QList<int>{1200, 1200}));
@@ -183,11 +184,11 @@ TEST_P(GridLayoutTest, RegenerationResetsEveryOperatorsWidths)
 TEST_P(GridLayoutTest, FailedSaveLeavesNoHalfLayout)
 {
     TableGrid g = grid(2, 2);
-    ASSERT_TRUE(m_layouts->RowColSave(5, u"001"_s, g, true));
+    ASSERT_OK(m_layouts->RowColSave(5, u"001"_s, g, true));
     // The widths cannot be written: the heights written before them must go too.
     ASSERT_TRUE(db().dropTable(u"WA_tblRCsetM"_s));
     g.m_heights = {999, 888};
-    EXPECT_FALSE(m_layouts->RowColSave(5, u"001"_s, g, true));
+    EXPECT_FALSE(m_layouts->RowColSave(5, u"001"_s, g, true).ok());
     EXPECT_EQ(storedHeights(5).mid(0, 2), (QVariantList{300, 300}));
 }
 

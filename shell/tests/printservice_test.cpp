@@ -464,11 +464,11 @@ TEST_P(MarginTest, StoredMarginsReachTheControl)
     addRow(5);
     PrnMarginCls margins(*m_store);
     ControlDouble c;
-    ASSERT_TRUE(margins.MarginInit(c, 5));
+    ASSERT_OK(margins.MarginInit(c, 5));
     EXPECT_EQ(c.margins, (QList<int>{7, 8, 9, 10}));
 
     ASSERT_TRUE(db().execute(u"UPDATE printex SET ileftmargin = 12, irightmargin = 14 WHERE ntablenum = 5"_s));
-    ASSERT_TRUE(margins.MarginInit(c, 5));
+    ASSERT_OK(margins.MarginInit(c, 5));
     EXPECT_EQ(c.margins, (QList<int>{12, 0, 14, 0}));
 }
 
@@ -480,15 +480,15 @@ TEST_P(MarginTest, LastWindowClosedWinsAndMissingRowIsAdded)
     ControlDouble second;
     first.margins = {1, 2, 3, 4};
     second.margins = {5, 6, 7, 8};
-    ASSERT_TRUE(margins.MarginSave(first, 5));
-    ASSERT_TRUE(margins.MarginSave(second, 5));
+    ASSERT_OK(margins.MarginSave(first, 5));
+    ASSERT_OK(margins.MarginSave(second, 5));
     EXPECT_EQ(printex(5, u"ileftmargin, iTopmargin, irightmargin, iBottommargin"_s), (QVariantList{5, 6, 7, 8}));
 
-    ASSERT_TRUE(margins.MarginSave(first, 33));
+    ASSERT_OK(margins.MarginSave(first, 33));
     EXPECT_EQ(printex(33, u"ititleres, cpapertype, borientation, ileftmargin, iBottommargin"_s),
               (QVariantList{2, u"9"_s, u"0"_s, 1, 4}));
     ControlDouble next;
-    ASSERT_TRUE(margins.MarginInit(next, 33));
+    ASSERT_OK(margins.MarginInit(next, 33));
     EXPECT_EQ(next.margins, (QList<int>{1, 2, 3, 4}));
 }
 

@@ -1,5 +1,6 @@
 #include "shell/ui/frmpersonlocate_c.h"
 
+#include "platform/core/log.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridhelpers.h"
@@ -56,6 +57,14 @@ QComboBox* list(QWidget* parent, const QString& name, bool editable = false)
 void message(const QString& text, const QString& title = ui::MessageService::defaultTitle())
 {
     ui::MessageService::current().message(text, Icon::Information, title, ui::MessageService::Buttons::Ok, 0, true);
+}
+
+// A list, or nothing when it could not be read (the reason logged).
+template<typename T> T listed(const Result<T>& read, const QString& doing)
+{
+    if (!read.ok())
+        logged(lcShell(), read.error(), doing);
+    return read.valueOr();
 }
 
 } // namespace
@@ -195,12 +204,17 @@ void frmPersonLocate_c::Form_Load()
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().topLeft());
 
+    // A list the database cannot give stays empty, as the dialog has always shown it;
+    // the reason goes to the log.
     QStringList categories;
     bool anyRows = false;
+    m_depts.clear();
     if (m_source.store) {
-        m_source.store->departments(m_source.category, m_source.rights, m_depts);
-        m_source.store->personCategories(categories);
-        m_source.store->hasActiveRows(m_source.category, m_source.month, anyRows);
+        m_depts = listed(m_source.store->departments(m_source.category, m_source.rights),
+                         u"reading the locate dialog's departments"_s);
+        categories = listed(m_source.store->personCategories(), u"reading the person categories"_s);
+        anyRows = answerOr(m_source.store->hasActiveRows(m_source.category, m_source.month), false, lcShell(),
+                           u"looking for the month's payroll rows"_s);
     }
     m_byPerson->setChecked(true);
     if (!m_depts.isEmpty() && anyRows) {
@@ -262,12 +276,14 @@ void frmPersonLocate_c::refillPersons(int deptIndex)
             break;
         }
     QList<LocatePerson> persons;
-    if (m_source.store && !code.isEmpty()
-        && m_source.store->persons(m_source.category, m_source.month, code, m_allPersons, m_source.rights, persons))
-        for (const LocatePerson& p : persons) {
-            m_psnNum->addItem(p.number);
-            m_psnName->addItem(p.name);
-        }
+    if (m_source.store && !code.isEmpty())
+        persons = listed(m_source.store->persons(m_source.category, m_source.month, code, m_allPersons,
+                                                 m_source.rights),
+                         u"reading the department's persons"_s);
+    for (const LocatePerson& p : persons) {
+        m_psnNum->addItem(p.number);
+        m_psnName->addItem(p.name);
+    }
     m_psnName->setCurrentIndex(-1);
     m_psnNum->setCurrentIndex(-1);
 }

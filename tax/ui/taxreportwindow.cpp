@@ -195,7 +195,8 @@ void TaxReportWindow::finishOpening()
     if (env.main)
         env.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid);
     if (env.print)
-        env.print->margins.MarginInit(*m_printer, m_printTable);
+        if (const Status margins = env.print->margins.MarginInit(*m_printer, m_printTable); !margins.ok())
+            logged(lcTax(), margins.error(), u"reading the print margins"_s);
 }
 
 void TaxReportWindow::selectDataRows()
@@ -328,7 +329,8 @@ void TaxReportWindow::closeEvent(QCloseEvent* event)
     if (env.endTask)
         env.endTask();
     if (env.print)
-        env.print->margins.MarginSave(*m_printer, m_printTable);
+        if (const Status margins = env.print->margins.MarginSave(*m_printer, m_printTable); !margins.ok())
+            logged(lcTax(), margins.error(), u"saving the print margins"_s);
     // Dialogs opened from the window are modal and gone by now.
     event->accept();
 }

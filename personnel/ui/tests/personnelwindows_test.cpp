@@ -20,6 +20,7 @@
 #include "shell/printrun.h"
 #include "shell/tests/printdoubles.h"
 #include "shell/ui/frmpersonlocate_c.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QAction>
@@ -745,6 +746,19 @@ TEST_P(WindowTest, PrintPreviewAndExportHandTheHeader)
     list->close();
     auto again = openList();
     EXPECT_EQ(again->control.margins, (QList<int>{11, 12, 13, 14}));
+}
+
+TEST_P(WindowTest, MarginsTheDatabaseRefusesLeaveTheListWorkingAndAreLogged)
+{
+    ASSERT_TRUE(db().dropTable(u"printex"_s));
+    wj::test::LogCapture log;
+    auto list = openList();
+    list->control.margins = {11, 12, 13, 14};
+    EXPECT_TRUE(log.contains(u"wj.personnel"_s, u"reading the print margins"_s)) << log.dump();
+    list->close();
+    EXPECT_TRUE(log.contains(u"wj.personnel"_s, u"saving the print margins"_s)) << log.dump();
+    EXPECT_TRUE(log.contains(u"wj.personnel"_s, u"printex"_s)) << log.dump();
+    EXPECT_FALSE(list->FrmVisible);
 }
 
 TEST_P(WindowTest, LocateFindsEveryPersonAndClosesOnAToolbarPress)

@@ -6,6 +6,7 @@
 #include "shell/ui/frmpersonlocate_c.h"
 #include "shell/ui/frmsetrowcol.h"
 #include "testsupport/dbfixture.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QCheckBox>
@@ -210,6 +211,23 @@ TEST_P(PersonLocateWindowTest, ListsHoldOnlyDepartmentsWithinRights)
     EXPECT_EQ(items(child<QComboBox>(d, u"cboPsnName"_s)), QStringList{u"李四"_s});
     d->refillPersons(0);
     EXPECT_EQ(items(child<QComboBox>(d, u"cboPsnNum"_s)), (QStringList{u"0001"_s, u"0002"_s}));
+    EXPECT_TRUE(script.verify());
+}
+
+TEST_P(PersonLocateWindowTest, ListTheDatabaseRefusesStaysEmptyAndItsReasonIsLogged)
+{
+    ScriptedMessageService script;
+    ASSERT_TRUE(db().execute(u"DROP TABLE WA_grade"_s));
+    wj::test::LogCapture log;
+    frmPersonLocate_c* d = ShowPsnLocate(m_grid, u"3214"_s, source());
+    EXPECT_TRUE(items(child<QComboBox>(d, u"cboDeptGrade"_s)).isEmpty());
+    EXPECT_EQ(items(child<QComboBox>(d, u"cboPsnDept"_s)), (QStringList{u"会计科"_s, u"销售部"_s, u"保密部"_s}));
+    EXPECT_TRUE(log.contains(u"wj.shell"_s, u"wa_grade"_s)) << log.dump();
+
+    ASSERT_TRUE(db().execute(u"DROP TABLE WA_WjData"_s));
+    d->refillPersons(0);
+    EXPECT_TRUE(items(child<QComboBox>(d, u"cboPsnName"_s)).isEmpty());
+    EXPECT_TRUE(log.contains(u"wj.shell"_s, u"wa_wjdata"_s)) << log.dump();
     EXPECT_TRUE(script.verify());
 }
 
