@@ -7,6 +7,8 @@
 #include "shell/moduleregistries.h"
 #include "testsupport/resultassert.h"
 
+#include <QDate>
+
 #include <gtest/gtest.h>
 
 namespace wj::test {
@@ -26,6 +28,23 @@ inline ::testing::AssertionResult openDemoAccount(portal::PortalLogin& login, db
     shell::ModuleRegistries shellOnly;
     shell::registerShellSchema(shellOnly);
     return isOk(shellOnly.migrateAccountDatabase(account));
+}
+
+// The demo account opened through login, which then logs off, with the payroll
+// account's own row ('000', started 2024-01-01, 4-digit person numbers): where
+// the tests that start the module from the portal begin.
+inline ::testing::AssertionResult openDemoPayrollAccount(portal::PortalLogin& login, db::SuiteDatabase& account)
+{
+    if (::testing::AssertionResult opened = openDemoAccount(login, account); !opened)
+        return opened;
+    login.ExitLogin();
+    if (!account.execute(
+            QStringLiteral("INSERT INTO WA_account (cWjGradeNum, cWjGradeName, bOnlyWjGrade, dStart_time, cMoney, "
+                           "iPsn_len, iLastMonth, iLastYear) "
+                           "VALUES ('000', '原始数据', 1, ?, '人民币 RMB', 4, 0, 2024)"),
+            {QDate(2024, 1, 1)}))
+        return ::testing::AssertionFailure() << account.lastError().toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace wj::test

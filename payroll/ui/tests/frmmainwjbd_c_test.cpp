@@ -354,16 +354,8 @@ class ChangeWindowDemoTest : public test::PortalTest
 TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopening)
 {
     db::SuiteDatabase account;
-    {
-        auto login = loginAt(u"setup"_s, u"sup"_s);
-        ASSERT_TRUE(test::openDemoAccount(*login, account));
-        login->ExitLogin();
-    }
+    ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
     test::PayrollMonthBuilder b(account);
-    ASSERT_TRUE(account.execute(
-        u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, bOnlyWjGrade, dStart_time, cMoney, iPsn_len, "
-        "iLastMonth, iLastYear) VALUES ('000', '原始数据', 1, ?, '人民币 RMB', 4, 0, 2024)"_s,
-        {QDate(2024, 1, 1)}));
     b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
     ASSERT_TRUE(account.execute(u"UPDATE WA_account SET dStart_time = ?, iPsn_len = 4 WHERE cWjGradeNum = '001'"_s,
                                 {QDate(2024, 1, 1)}));

@@ -26,15 +26,7 @@ class PersonnelInstallTest : public test::PortalTest
 TEST_P(PersonnelInstallTest, PersonCopyOpensTheCopyWindowAndEndsItsTask)
 {
     db::SuiteDatabase account;
-    {
-        auto login = loginAt(u"setup"_s, u"sup"_s);
-        ASSERT_TRUE(test::openDemoAccount(*login, account));
-        login->ExitLogin();
-    }
-    ASSERT_TRUE(account.execute(
-        u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, bOnlyWjGrade, dStart_time, cMoney, iPsn_len, "
-        "iLastMonth, iLastYear) VALUES ('000', '原始数据', 1, ?, '人民币 RMB', 4, 0, 2024)"_s,
-        {QDate(2024, 1, 1)}));
+    ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
     // The open category 001 and a source 002 whose month is still open.
     test::PayrollMonthBuilder b(account);
     b.category(u"002"_s, u"临时工"_s).month(2024, 3).lastClosed(2024, 2);

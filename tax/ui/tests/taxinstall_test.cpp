@@ -30,16 +30,8 @@ class TaxInstallTest : public test::PortalTest
 TEST_P(TaxInstallTest, TheDeclarationOpensOnceAndComesForwardWhenAskedAgain)
 {
     db::SuiteDatabase account;
-    {
-        auto login = loginAt(u"setup"_s, u"sup"_s);
-        ASSERT_TRUE(test::openDemoAccount(*login, account));
-        login->ExitLogin();
-    }
+    ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
     test::PayrollMonthBuilder b(account);
-    ASSERT_TRUE(account.execute(
-        u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, bOnlyWjGrade, dStart_time, cMoney, iPsn_len, "
-        "iLastMonth, iLastYear) VALUES ('000', '原始数据', 1, ?, '人民币 RMB', 4, 0, 2024)"_s,
-        {QDate(2024, 1, 1)}));
     b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
     b.department(u"0101"_s, u"财务科"_s).personCategory(1, u"职员"_s);
     b.person(u"0001"_s, u"王小明"_s, u"0101"_s, 1);
