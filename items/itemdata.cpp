@@ -1,6 +1,7 @@
 #include "items/itemdata.h"
 
 #include "platform/core/log.h"
+#include "platform/db/condition.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 
@@ -17,9 +18,7 @@ constexpr int fixedDataColumns = 11;
 
 QString likeContaining(const QString& text)
 {
-    QString escaped = text;
-    escaped.replace(u'\\', u"\\\\"_s).replace(u'%', u"\\%"_s).replace(u'_', u"\\_"_s);
-    return u'%' + escaped + u'%';
+    return u'%' + db::likeLiteral(text) + u'%';
 }
 
 ItemDataProbe::ItemDataProbe(db::SuiteDatabase& db, QString category)

@@ -1,5 +1,6 @@
 #include "tax/ratepayexportstore.h"
 
+#include "platform/db/condition.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/serverinfo.h"
 #include "platform/db/suitedatabase.h"
@@ -10,18 +11,6 @@ namespace wj::tax {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// A literal LIKE pattern for "contains text", with '\' as the escape.
-QString containsPattern(const QString& text)
-{
-    QString out = u"%"_s;
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            out += u'\\';
-        out += c;
-    }
-    return out + u'%';
-}
 
 // The first column of the rows as texts.
 Result<QStringList> firstColumn(const Result<db::Rows>& rows)
@@ -130,7 +119,7 @@ Result<QStringList> RatePayExportStore::activeNumbersNameLike(const QString& gra
     return firstColumn(m_db.rows(
         u"SELECT cPsn_Num FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? AND bDCBZ = 0 AND bTFBZ = 0 "
         "AND cPsn_Name LIKE ? ESCAPE '\\' ORDER BY cPsn_Num"_s,
-        {grade, month, containsPattern(name)}));
+        {grade, month, QString(u'%' + db::likeLiteral(name) + u'%')}));
 }
 
 } // namespace wj::tax
