@@ -134,6 +134,11 @@ PsnCopy::Outcome PsnCopy::run(const CopyCondition& condition, bool overwriteAll,
         if (!existing.ok())
             return failed(existing.error());
         const CopyExisting& e = existing.value();
+        // A person of the open category the operator may not see is left out like one of a
+        // foreign department: neither named in a question nor written over.
+        if (e.found && (!m_context.openDepts.contains(e.deptCode)
+                        || (e.hasMonthRow && !m_context.openDepts.contains(e.monthDeptCode))))
+            continue;
         if (e.found) {
             const bool sameName = e.name == p.name();
             if (!sameName || format != CopyFormat::All) {

@@ -210,7 +210,7 @@ Result<CopyExisting> PsnCopyStore::existing(const QString& category, const QStri
 {
     CopyExisting out;
     const Result<db::Rows> psn = m_db.rows(
-        u"SELECT WA_psn.cPsn_Name, Department.cDepName FROM WA_psn LEFT JOIN Department"
+        u"SELECT WA_psn.cPsn_Name, Department.cDepName, WA_psn.cDept_num FROM WA_psn LEFT JOIN Department"
         " ON Department.cDepCode = WA_psn.cDept_num WHERE WA_psn.cWjGradeNum = ? AND WA_psn.cPsn_Num = ?"_s,
         {category, number});
     if (!psn.ok())
@@ -220,8 +220,9 @@ Result<CopyExisting> PsnCopyStore::existing(const QString& category, const QStri
     out.found = true;
     out.name = psn.value().first()[0].toString();
     out.deptName = psn.value().first()[1].toString();
+    out.deptCode = psn.value().first()[2].toString();
     const Result<db::Rows> row = m_db.rows(
-        u"SELECT WA_WjData.cPsn_Name, Department.cDepName FROM WA_WjData LEFT JOIN Department"
+        u"SELECT WA_WjData.cPsn_Name, Department.cDepName, WA_WjData.cDept_Num FROM WA_WjData LEFT JOIN Department"
         " ON Department.cDepCode = WA_WjData.cDept_Num WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.cPsn_Num = ?"
         " AND WA_WjData.iMonth = ?"_s,
         {category, number, month});
@@ -230,6 +231,7 @@ Result<CopyExisting> PsnCopyStore::existing(const QString& category, const QStri
     if (!row.value().isEmpty()) {
         out.hasMonthRow = true;
         out.deptName = row.value().first()[1].toString();
+        out.monthDeptCode = row.value().first()[2].toString();
     }
     return out;
 }

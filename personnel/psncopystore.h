@@ -70,6 +70,8 @@ struct CopyExisting
     QString name;
     QString deptName; // of his month row, or of his WA_psn row without one
     bool hasMonthRow = false;
+    QString deptCode;      // WA_psn.cDept_num
+    QString monthDeptCode; // of his month row; empty without one
 };
 
 // The SQL of the copy.

@@ -246,6 +246,55 @@ TEST_P(PsnCopyTest, RefusalsAndRights)
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cWjGradeNum = '001'"_s), before);
 }
 
+// The open category's 0001 is moved to 销售部, which the operator may not see: the copy
+// neither names him in a question nor writes over him, whatever is ticked or answered.
+TEST_P(PsnCopyTest, APersonOfTheOpenCategoryOutsideTheRightsIsLeftAlone)
+{
+    run(u"UPDATE WA_psn SET cDept_num = '02' WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s);
+    run(u"UPDATE WA_WjData SET cDept_Num = '02' WHERE cWjGradeNum = '001' AND cPsn_Num = '0001' AND iMonth = 3"_s);
+    const struct
+    {
+        const char* what;
+        bool overwriteAll;
+        QString name; // of 001's 0001
+    } cases[] = {
+        {"完全覆盖 ticked, the same name", true, u"张三"_s},
+        {"another name, which would be asked about", false, u"张大"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db().begin().ok());
+        run(u"UPDATE WA_psn SET cPsn_Name = ? WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s, {c.name});
+        run(u"UPDATE WA_WjData SET cPsn_Name = ? WHERE cWjGradeNum = '001' AND cPsn_Num = '0001' AND iMonth = 3"_s,
+            {c.name});
+        const auto rowsOf0001 = [&] {
+            return value(u"SELECT WA_psn.cPsn_Name || '/' || WA_psn.cDept_num || '/' || coalesce(WA_psn.M2, '<null>')"
+                         " || '/' || WA_WjData.cPsn_Name || '/' || WA_WjData.cDept_Num FROM WA_psn INNER JOIN WA_WjData"
+                         " ON WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum AND WA_WjData.cPsn_Num = WA_psn.cPsn_Num"
+                         " AND WA_WjData.iMonth = 3 WHERE WA_psn.cWjGradeNum = '001' AND WA_psn.cPsn_Num = '0001'"_s)
+                .toString();
+        };
+        const QString before = rowsOf0001();
+        ASSERT_EQ(before, c.name + u"/02/555/"_s + c.name + u"/02"_s);
+        QStringList asked;
+        const PsnCopy::Outcome out =
+            PsnCopy(*m_store,
+                    CopyContext{u"001"_s, 3, shell::AuthList::departments({u"01"_s}), shell::AuthList::all()})
+                .run(
+                    condition({}), c.overwriteAll,
+                    [&](const CopyQuestion& q) {
+                        asked << q.number + u' ' + q.existingName + u' ' + q.existingDept;
+                        return CopyFormat::Confirm;
+                    },
+                    [](const QString&) {});
+        ASSERT_EQ(out.kind, PsnCopy::Outcome::Kind::Copied) << out.reason.toStdString();
+        EXPECT_EQ(out.copied, 1) << "吴八 of 办公室 is copied";
+        EXPECT_EQ(asked, QStringList{}) << "no question names him";
+        EXPECT_EQ(rowsOf0001(), before) << "nothing written over him";
+        ASSERT_TRUE(db().rollback().ok());
+    }
+}
+
 WJ_INSTANTIATE_DB_TEST(PsnCopyTest);
 
 } // namespace wj::personnel::test
