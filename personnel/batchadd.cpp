@@ -1,10 +1,12 @@
 #include "personnel/batchadd.h"
 
+#include "personnel/personstore.h"
 #include "platform/core/log.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/text/gbktext.h"
+#include "setup/datarights.h"
 
 namespace wj::personnel {
 
@@ -84,6 +86,11 @@ Result<QSet<QString>> BatchStore::numbers(const QString& category)
     return out;
 }
 
+Result<QSet<QString>> BatchStore::departments(const QString& category, const shell::AuthList& rights)
+{
+    return PersonStore(m_db).departmentCodes(category, rights);
+}
+
 Status BatchStore::insert(const BatchContext& c, const BatchRow& row, int gradeId, const QString& phoneColumn)
 {
     return db::withTransaction(m_db, [&]() -> Status {
@@ -152,13 +159,19 @@ void BatchAdd::removeDepartment(QList<BatchRow>& rows, const QString& deptName)
 
 Result<QString> BatchAdd::check(const QList<BatchRow>& rows)
 {
-    const Result<QSet<QString>> existing = m_store.numbers(m_context.category);
-    if (!existing.ok())
-        return existing.error();
+    const Result<QSet<QString>> stored = m_store.numbers(m_context.category);
+    if (!stored.ok())
+        return stored.error();
+    const Result<QSet<QString>> depts = m_store.departments(m_context.category, m_context.depts);
+    if (!depts.ok())
+        return depts.error();
+    QSet<QString> existing;
+    for (const QString& n : stored.value())
+        existing.insert(n.toLower());
     QHash<QString, int> ticked;
     for (const BatchRow& r : rows)
         if (r.ticked)
-            ticked[r.code] += 1;
+            ticked[r.code.toLower()] += 1;
     for (const BatchRow& r : rows) {
         if (!r.ticked)
             continue;
@@ -168,9 +181,12 @@ Result<QString> BatchAdd::check(const QList<BatchRow>& rows)
             return u"人员姓名不能为空"_s;
         if (r.grade.isEmpty())
             return u"人员类别不能为空"_s;
-        if (existing.value().contains(r.code))
+        // Employees come by department name: a namesake department elsewhere brings its own code.
+        if (!depts.value().contains(r.deptCode))
+            return setup::DataRights::refusalText();
+        if (existing.contains(r.code.toLower()))
             return u"待加入的人员编码与已存在的相同工资类别的人员编码重复"_s;
-        if (ticked.value(r.code) > 1)
+        if (ticked.value(r.code.toLower()) > 1)
             return u"待加入的人员编码不能有重复"_s;
     }
     return QString();
@@ -181,6 +197,8 @@ QString BatchAdd::Outcome::message() const
     switch (kind) {
     case Kind::Added:
         return {};
+    case Kind::Refused:
+        return setup::DataRights::refusalText();
     case Kind::Duplicate:
         return u" 人员编号不允许重复,请选择其他人员"_s;
     case Kind::Failed:
@@ -192,8 +210,20 @@ QString BatchAdd::Outcome::message() const
 BatchAdd::Outcome BatchAdd::addChosen(const QList<BatchRow>& rows, const QString& phoneColumn)
 {
     Outcome out;
+    const auto written = [](const BatchRow& r) { return r.ticked && !r.grade.isEmpty(); };
+    const Result<QSet<QString>> depts = m_store.departments(m_context.category, m_context.depts);
+    if (!depts.ok()) {
+        out.kind = Outcome::Kind::Failed;
+        out.reason = depts.error().text();
+        return out;
+    }
+    for (const BatchRow& r : rows)
+        if (written(r) && !depts.value().contains(r.deptCode)) {
+            out.kind = Outcome::Kind::Refused;
+            return out;
+        }
     for (const BatchRow& r : rows) {
-        if (!r.ticked || r.grade.isEmpty())
+        if (!written(r))
             continue;
         BatchRow row = r;
         row.code = ConvertPsnCode(r.code, m_context.psnLen);

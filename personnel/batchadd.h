@@ -57,6 +57,8 @@ public:
     Result<QList<BatchRow>> employeesOf(const QString& deptName);
     // The numbers of the category's persons (WA_psn).
     Result<QSet<QString>> numbers(const QString& category);
+    // The codes of the category's leaf departments within the rights.
+    Result<QSet<QString>> departments(const QString& category, const shell::AuthList& rights);
     // The person's WA_psn and WA_WjData rows in one transaction.
     Status insert(const BatchContext& context, const BatchRow& row, int gradeId, const QString& phoneColumn);
 
@@ -77,6 +79,7 @@ public:
     // RemoveDeptEmployees.
     static void removeDepartment(QList<BatchRow>& rows, const QString& deptName);
     // The first refusal of "确定" for the ticked lines from the top, or empty when all pass.
+    // Numbers are compared without regard to letter case, as the card and the import do.
     Result<QString> check(const QList<BatchRow>& rows);
 
     struct Outcome
@@ -84,6 +87,7 @@ public:
         enum class Kind
         {
             Added,
+            Refused,   // a line's department outside the rights or the category: nothing written
             Duplicate, // " 人员编号不允许重复,请选择其他人员"
             Failed,    // "导入人员有误，请检查数据是否有误，再进行导入！"
         };
@@ -93,7 +97,8 @@ public:
         QString message() const;
     };
     // AddChosenPersons: every ticked line with a person category, person by person;
-    // the first failure stops, the persons written before stay.
+    // the first failure stops, the persons written before stay. Every line's department
+    // is tested before the first is written.
     Outcome addChosen(const QList<BatchRow>& rows, const QString& phoneColumn);
 
 private:

@@ -273,6 +273,17 @@ Result<QList<Department>> PersonStore::departments(const QString& category, cons
     return out;
 }
 
+Result<QSet<QString>> PersonStore::departmentCodes(const QString& category, const shell::AuthList& rights)
+{
+    const Result<QList<Department>> depts = departments(category, rights);
+    if (!depts.ok())
+        return depts.error();
+    QSet<QString> out;
+    for (const Department& d : depts.value())
+        out.insert(d.code);
+    return out;
+}
+
 Result<bool> PersonStore::accountShared(const QString& category, const QString& account, int bankId,
                                                const QString& exceptNumber)
 {

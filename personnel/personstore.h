@@ -5,6 +5,7 @@
 #include "platform/core/result.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -73,6 +74,8 @@ public:
 
     // The category's leaf departments that the operator may see, by code (RS_Dept).
     Result<QList<Department>> departments(const QString& category, const shell::AuthList& rights);
+    // Their codes: the departments a write may put a person in.
+    Result<QSet<QString>> departmentCodes(const QString& category, const shell::AuthList& rights);
 
     // Step 4 of the checks: persons of the category with this account and bank (other
     // than exceptNumber, when given) whose latest payroll row is not transferred out.

@@ -73,6 +73,8 @@ TEST_P(BatchAddTest, DepartmentEmployeesComeTickedWithConvertedCodes)
 
 TEST_P(BatchAddTest, ConfirmChecksInOrder)
 {
+    run(u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id)"
+        " VALUES ('001', 'A009', '郑九', '01', 1)"_s);
     BatchAdd batch(*m_store, context());
     const BatchRow good{true, u"办公室"_s, u"0101"_s, u"周一"_s, u"工人"_s, u"01"_s, {}};
     struct Case
@@ -90,6 +92,12 @@ TEST_P(BatchAddTest, ConfirmChecksInOrder)
         {"number of the category", [](QList<BatchRow>& r) { r[1].code = u"0002"_s; },
          u"待加入的人员编码与已存在的相同工资类别的人员编码重复"_s},
         {"two ticked lines alike", [](QList<BatchRow>& r) { r[1].code = u"0101"_s; }, u"待加入的人员编码不能有重复"_s},
+        {"two ticked lines alike but for letter case",
+         [](QList<BatchRow>& r) { r[0].code = u"A101"_s, r[1].code = u"a101"_s; }, u"待加入的人员编码不能有重复"_s},
+        {"a number of the category in another letter case", [](QList<BatchRow>& r) { r[1].code = u"a009"_s; },
+         u"待加入的人员编码与已存在的相同工资类别的人员编码重复"_s},
+        {"a department the category does not have", [](QList<BatchRow>& r) { r[1].deptCode = u"09"_s; },
+         u"没有该部门或项目的数据权限，不能修改！"_s},
         {"an unticked line is not checked", [](QList<BatchRow>& r) {
              r[1].ticked = false;
              r[1].code.clear();
@@ -134,6 +142,55 @@ TEST_P(BatchAddTest, InsertsTheTickedLinesWithTheirDefaults)
                   .replace(u".00"_s, u""_s)
                   .replace(u".0"_s, u""_s),
               u"2025/3/3/0/0/0//1"_s);
+}
+
+// Employees come by department name: a namesake department outside the category brings
+// its own people, with its own code. Every line's department must be one of the category
+// the operator may see, tested by 确定 and again before anything is written.
+TEST_P(BatchAddTest, OnlyDepartmentsOfTheCategoryWithinTheRightsAreWritten)
+{
+    run(u"INSERT INTO Department (cDepCode, cDepName, iDepGrade, bDepEnd) VALUES ('09', '办公室', 1, 1)"_s);
+    run(u"INSERT INTO person (cPersonCode, cPersonName, cDepCode) VALUES ('E0901', '郑九', '09')"_s);
+    const QString refusal = u"没有该部门或项目的数据权限，不能修改！"_s;
+    using K = BatchAdd::Outcome::Kind;
+    const struct
+    {
+        const char* what;
+        shell::AuthList rights;
+        QStringList departments; // ticked, in order
+        QString checked;         // what 确定 says
+        K kind;
+        QStringList written;
+    } cases[] = {
+        {"the namesake's employee", shell::AuthList::all(), {u"办公室"_s}, refusal, K::Refused, {}},
+        {"a department of the category outside the rights", shell::AuthList::departments({u"02"_s}),
+         {u"销售部"_s, u"办公室"_s}, refusal, K::Refused, {}},
+        {"within the rights", shell::AuthList::departments({u"02"_s}), {u"销售部"_s}, u""_s, K::Added,
+         {u"0201"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchContext ctx = context();
+        ctx.depts = c.rights;
+        BatchAdd batch(*m_store, ctx);
+        QList<BatchRow> rows;
+        for (const QString& d : c.departments)
+            rows += batch.employees(d).valueOr();
+        const Result<QString> checked = batch.check(rows);
+        ASSERT_TRUE(checked.ok());
+        EXPECT_EQ(checked.value(), c.checked);
+        const BatchAdd::Outcome out = batch.addChosen(rows, {});
+        EXPECT_EQ(out.kind, c.kind);
+        if (c.kind == K::Refused)
+            EXPECT_EQ(out.message(), refusal);
+        const Result<db::Rows> psn = db().rows(u"SELECT cPsn_Num FROM WA_psn WHERE cPsn_Num IN ('0101', '0102',"
+                                               " '0201', '0901') ORDER BY cPsn_Num"_s);
+        QStringList written;
+        for (const QList<QVariant>& r : psn.valueOr())
+            written << r[0].toString();
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjData WHERE cPsn_Num IN ('0101', '0102', '0901')"_s), 0);
+    }
 }
 
 TEST_P(BatchAddTest, WithoutPhoneFieldNoPhoneColumnIsWritten)
