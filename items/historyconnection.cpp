@@ -6,6 +6,8 @@
 #include "platform/portal/portallogin.h"
 #include "setup/datarights.h"
 
+#include <map>
+
 namespace wj::items {
 
 using namespace Qt::Literals::StringLiterals;
@@ -58,7 +60,8 @@ namespace {
 
 // The connection lives as long as the source read through it. The operator's
 // data rights there are those of the category the call names, read from that
-// year when the call is first asked.
+// year when a call first names it: one evaluation may name several categories,
+// and each is answered under its own rights.
 class ConnectedHistory : public formula::HistorySource
 {
 public:
@@ -69,7 +72,8 @@ public:
     std::optional<money::Currency> sum(const formula::HistoryQuery& query, const formula::PayrollRow& row,
                                        formula::FormulaError* error) override
     {
-        if (!m_data) {
+        std::unique_ptr<HistoryData>& data = m_data[query.category];
+        if (!data) {
             portal::PortalLogin* login = &m_login;
             const QString account = connection.account();
             const int year = connection.year();
@@ -83,16 +87,16 @@ public:
             HistoryRights answers;
             answers.item = [items](int id) { return items.contains(id); };
             answers.department = [departments](const QString& code) { return departments.contains(code); };
-            m_data = connection.source(std::move(answers));
+            data = connection.source(std::move(answers));
         }
-        return m_data->sum(query, row, error);
+        return data->sum(query, row, error);
     }
 
     HistoryConnection connection;
 
 private:
     portal::PortalLogin& m_login;
-    std::unique_ptr<HistoryData> m_data;
+    std::map<QString, std::unique_ptr<HistoryData>> m_data; // by category
 };
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "items/historyconnection.h"
 #include "platform/db/suitedatabase.h"
+#include "setup/schema.h"
 #include "testsupport/itemaccount.h"
 #include "testsupport/portalfixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 using wj::items::HistoryConnection;
@@ -16,6 +19,18 @@ namespace {
 
 class HistoryConnectionTest : public wj::test::PortalTest
 {
+protected:
+    // Builds in the account year 001/2024 as its master, who then logs out again.
+    void buildYear2024(const std::function<void(wj::db::SuiteDatabase&, wj::test::ItemAccount&)>& build)
+    {
+        auto setup = loginAt(u"SETUP"_s, u"sup"_s, u"2024"_s);
+        wj::db::SuiteDatabase accountDb;
+        ASSERT_TRUE(accountDb.open(setup->ConnectString())) << accountDb.lastError().toStdString();
+        wj::test::ItemAccount a(accountDb);
+        build(accountDb, a);
+        ASSERT_TRUE(a.ok()) << a.error().toStdString();
+        setup->ExitLogin();
+    }
 };
 
 TEST_P(HistoryConnectionTest, OpensAnotherYearUnderTheOperatorsOwnLogin)
@@ -56,18 +71,13 @@ TEST_P(HistoryConnectionTest, AYearHeMayNotEnterIsRefusedWithThePortalsReason)
 // login at the first call, its data limited to his rights there.
 TEST_P(HistoryConnectionTest, TheOpenerReadsTheYearWithinTheOperatorsRightsThere)
 {
-    {
-        auto setup = loginAt(u"SETUP"_s, u"sup"_s, u"2024"_s);
-        wj::db::SuiteDatabase accountDb;
-        ASSERT_TRUE(accountDb.open(setup->ConnectString())) << accountDb.lastError().toStdString();
-        wj::test::ItemAccount a(accountDb);
+    buildYear2024([](wj::db::SuiteDatabase&, wj::test::ItemAccount& a) {
         const int basic = a.number(u"基本工资"_s);
         a.category(u"002"_s, {1, 2, 3, basic});
         for (int month : {1, 2, 3, 5})
             a.data(u"002"_s, u"0001"_s, month, {{basic, 100 * month}});
-        ASSERT_TRUE(a.ok()) << a.error().toStdString();
-        setup->ExitLogin();
-    }
+    });
+    ASSERT_FALSE(HasFatalFailure());
     wj::formula::HistoryQuery q{u"001"_s, u"2024"_s, u"002"_s, 1, 3, u"基本工资"_s};
     wj::formula::PayrollRow row;
     row.personNumber = u"0001"_s;
@@ -96,6 +106,48 @@ TEST_P(HistoryConnectionTest, TheOpenerReadsTheYearWithinTheOperatorsRightsThere
     EXPECT_EQ(error.kind, ErrorKind::NotAvailable);
     EXPECT_FALSE(refused.failure().isEmpty());
     EXPECT_FALSE(refused.sum(q, row, &error));
+}
+
+// One evaluation may name several categories of the year: each call is answered under
+// the rights the operator holds in the category it names, not in the first one named.
+TEST_P(HistoryConnectionTest, EachCategoryIsReadUnderItsOwnRights)
+{
+    buildYear2024([](wj::db::SuiteDatabase& accountDb, wj::test::ItemAccount& a) {
+        const int basic = a.number(u"基本工资"_s);
+        for (const QString& category : {u"002"_s, u"003"_s}) {
+            a.category(category, {1, 2, 3, basic});
+            a.data(category, u"0001"_s, 1, {{basic, category == u"002"_s ? 200 : 300}});
+        }
+        ASSERT_OK(wj::setup::createSetupTables(accountDb));
+        // clerk administers 003 and holds no rights in 002.
+        ASSERT_TRUE(accountDb.execute(
+            u"INSERT INTO WA_Auth (CWjGradeNum, Iuserid, BgrdAdmin) VALUES ('003', 'clerk', 1)"_s))
+            << accountDb.lastError().toStdString();
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    wj::formula::PayrollRow row;
+    row.personNumber = u"0001"_s;
+    row.personName = u"某0001"_s;
+    const auto query = [](const QString& category) {
+        return wj::formula::HistoryQuery{u"001"_s, u"2024"_s, category, 1, 1, u"基本工资"_s};
+    };
+    auto clerk = loginAt(u"PC-B"_s);
+
+    wj::formula::FormulaError alone;
+    HistoryOnDemand first(historyOpener(*clerk));
+    ASSERT_FALSE(first.sum(query(u"002"_s), row, &alone));
+    ASSERT_EQ(alone.kind, ErrorKind::UnknownName);
+
+    HistoryOnDemand evaluation(historyOpener(*clerk));
+    wj::formula::FormulaError error;
+    const auto administered = evaluation.sum(query(u"003"_s), row, &error);
+    ASSERT_TRUE(administered) << error.describe().toStdString();
+    EXPECT_EQ(administered->toString(2), u"300.00"_s);
+    error = {};
+    EXPECT_FALSE(evaluation.sum(query(u"002"_s), row, &error)) << "002 is read under 002's rights";
+    EXPECT_EQ(error.kind, alone.kind);
+    // And back: 003 is still answered under its own.
+    EXPECT_TRUE(evaluation.sum(query(u"003"_s), row, &error));
 }
 
 WJ_INSTANTIATE_DB_TEST(HistoryConnectionTest);
