@@ -2,6 +2,7 @@
 
 #include "platform/db/identifiers.h"
 #include "platform/portal/calendar.h"
+#include "setup/datarights.h"
 #include "shell/portalports.h"
 
 namespace wj::personnel {
@@ -121,12 +122,19 @@ PsnReplace::Outcome PsnReplace::run(const Request& request, const std::function<
             return {Kind::Failed, {}, 0};
         value = request.text;
         break;
-    case ReplaceTarget::Dept:
+    case ReplaceTarget::Dept: {
         // Never an empty department code.
         if (request.pickedDept.isEmpty())
             return {Kind::BadValue, u"必须选中一个部门！"_s, 0};
+        // The picker lists only these; the save does not take its word for it.
+        const Result<QSet<QString>> depts = m_store.departments(m_context.category, m_context.depts);
+        if (!depts.ok())
+            return {Kind::Failed, depts.error().text(), 0};
+        if (!depts.value().contains(request.pickedDept))
+            return {Kind::BadValue, setup::DataRights::refusalText(), 0};
         value = request.pickedDept;
         break;
+    }
     case ReplaceTarget::Grade:
         if (request.pickedGrade <= 0)
             return {Kind::BadValue, u"必须选中一个人员类别！"_s, 0};

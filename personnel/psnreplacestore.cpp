@@ -22,6 +22,11 @@ Result<int> PsnReplaceStore::count(const ListQuery& query)
     return n->toInt();
 }
 
+Result<QSet<QString>> PsnReplaceStore::departments(const QString& category, const shell::AuthList& rights)
+{
+    return PersonStore(m_db).departmentCodes(category, rights);
+}
+
 Status PsnReplaceStore::write(const ListQuery& query, ReplaceTarget target, int extraNo,
                               const QVariant& value)
 {

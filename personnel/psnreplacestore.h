@@ -3,6 +3,7 @@
 #include "personnel/personrecord.h"
 #include "platform/core/result.h"
 
+#include <QSet>
 #include <QVariant>
 
 namespace wj::db {
@@ -36,6 +37,8 @@ public:
     // How many persons the replace would change. Invalid for a column the
     // filter may not name, Database for a failing statement.
     Result<int> count(const ListQuery& query);
+    // The codes of the category's leaf departments within the rights: what 部门 may write.
+    Result<QSet<QString>> departments(const QString& category, const shell::AuthList& rights);
     // One UPDATE per table, WA_psn first, in one transaction: all of them or nothing.
     Status write(const ListQuery& query, ReplaceTarget target, int extraNo, const QVariant& value);
 

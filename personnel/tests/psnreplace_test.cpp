@@ -303,6 +303,41 @@ TEST_P(FilterReplaceTest, ReplaceKeepsToTheConditionAndTheOperatorsDepartments)
     EXPECT_EQ(written(u"0001"_s), before);
 }
 
+// The picker lists the category's departments the operator may see; the replace tests the
+// picked code again before it writes.
+TEST_P(FilterReplaceTest, APickedDepartmentIsTestedAgainstTheRightsAtSave)
+{
+    using K = PsnReplace::Outcome::Kind;
+    run(u"INSERT INTO Department (cDepCode, cDepName, iDepGrade, bDepEnd) VALUES ('09', '外部', 1, 1)"_s);
+    const QString refusal = u"没有该部门或项目的数据权限，不能修改！"_s;
+    const struct
+    {
+        const char* what;
+        QString picked;
+        shell::AuthList rights;
+        K kind;
+        QString message;
+    } cases[] = {
+        {"a department of the category outside the rights", u"02"_s, shell::AuthList::departments({u"01"_s}),
+         K::BadValue, refusal},
+        {"a department the category does not have", u"09"_s, shell::AuthList::all(), K::BadValue, refusal},
+        {"a department within the rights", u"01"_s, shell::AuthList::departments({u"01"_s}), K::Replaced, {}},
+    };
+    const QStringList before2 = written(u"0002"_s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tasks.log.clear();
+        run(u"UPDATE WA_psn SET cDept_num = '01' WHERE cPsn_Num = '0001'"_s);
+        const QStringList before1 = written(u"0001"_s);
+        const PsnReplace::Outcome o = replace(u"部门"_s, u"办公室"_s, {}, c.picked, 0, c.rights);
+        EXPECT_EQ(o.kind, c.kind);
+        EXPECT_EQ(o.message(), c.message);
+        EXPECT_EQ(written(u"0001"_s), before1);
+        EXPECT_EQ(written(u"0002"_s), before2) << "销售部's person is never written";
+        EXPECT_EQ(tasks.log.isEmpty(), c.kind != K::Replaced);
+    }
+}
+
 TEST_P(FilterReplaceTest, AFailureHalfWayWritesNothing)
 {
     refuse(u"UPDATE"_s, u"WA_WjData"_s);
