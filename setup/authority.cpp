@@ -106,6 +106,8 @@ void AuthorityEditor::show(const QString& userId, const QString& grade)
 
 AuthorityEditor::UpdateOutcome AuthorityEditor::update()
 {
+    if (!canEdit())
+        return UpdateOutcome::NoOperator;
     if (m_directory.hasRunningTask(m_user))
         return UpdateOutcome::InUse;
     m_edit = true;
@@ -201,6 +203,9 @@ StoredRights AuthorityEditor::shown() const
 
 bool AuthorityEditor::save()
 {
+    // Only what Update opened: never rights of an empty operator id or category.
+    if (!m_edit)
+        return false;
     const StoredRights s = shown();
     if (const Status saved = m_store.saveRights(m_grade, m_user, s); !saved.ok()) {
         m_error = logged(lcSetup(), saved.error(), u"saving an operator's data rights"_s).text();

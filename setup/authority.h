@@ -91,9 +91,12 @@ public:
     enum class UpdateOutcome
     {
         Editing,
-        InUse
+        InUse,
+        NoOperator // no operator or no category is shown: there is nobody's rights to edit
     };
-    // Enters edit mode unless the operator has a run open somewhere.
+    // An operator and a category are shown: there are rights to edit.
+    bool canEdit() const { return !m_user.isEmpty() && !m_grade.isEmpty(); }
+    // Enters edit mode unless there is nobody to edit or the operator has a run open somewhere.
     UpdateOutcome update();
     static QString inUseText();
 
@@ -108,7 +111,7 @@ public:
 
     // Writes the shown rights of the current operator and category in one
     // transaction and returns to query mode; on failure nothing is written, edit
-    // mode stays and saveFailureText() tells why.
+    // mode stays and saveFailureText() tells why. Outside edit mode nothing is written.
     bool save();
     static QString savedText();
     QString saveFailureText() const;

@@ -275,6 +275,7 @@ void frmAuthority::refreshMode()
     m_state->setText(edit ? u"当前状态：修改..."_s : u"当前状态：查询..."_s);
     m_save->setEnabled(edit);
     m_admin->setEnabled(edit);
+    m_update->setEnabled(m_editor.canEdit());
 }
 
 bool frmAuthority::saveNow()
@@ -363,9 +364,14 @@ void frmAuthority::Save_Click()
 
 void frmAuthority::Update_Click()
 {
-    if (m_editor.update() == AuthorityEditor::UpdateOutcome::InUse) {
+    switch (m_editor.update()) {
+    case AuthorityEditor::UpdateOutcome::InUse:
         Message::current().message(AuthorityEditor::inUseText(), Message::Icon::Warning, kTitle);
         return;
+    case AuthorityEditor::UpdateOutcome::NoOperator:
+        return;
+    case AuthorityEditor::UpdateOutcome::Editing:
+        break;
     }
     refreshMode();
 }

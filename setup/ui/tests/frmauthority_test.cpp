@@ -484,6 +484,48 @@ TEST_P(AuthorityWindowTest, OfTwoAdministratorsSavingOneOperatorTheLastSaveWins)
     EXPECT_TRUE(stored(u"clerk"_s, 1).isEmpty());
 }
 
+// Without an operator (or a category) in the lists there is nobody's rights to edit:
+// "Update" is off, and the editor refuses it, so no rights are written for an empty id.
+TEST_P(AuthorityWindowTest, WithNoOperatorOrNoCategoryNothingCanBeEdited)
+{
+    struct NoOperators : OperatorDirectory
+    {
+        bool isAccManager(const QString&) override { return true; }
+        QList<Operator> payrollOperators() override { return {}; }
+        bool hasRunningTask(const QString&) override { return false; }
+    } none;
+    const struct
+    {
+        const char* what;
+        OperatorDirectory* directory;
+        bool categories;
+    } cases[] = {
+        {"no operator", &none, true},
+        {"no category", &m_directory, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.categories)
+            run(u"DELETE FROM WA_account"_s);
+        m_window = std::make_unique<frmAuthority>(m_store, *c.directory, u"sup"_s, m_login->AccName(), QString());
+        EXPECT_FALSE(action(u"Update"_s)->isEnabled());
+        AuthorityEditor& editor = m_window->editor();
+        EXPECT_EQ(editor.update(), AuthorityEditor::UpdateOutcome::NoOperator);
+        EXPECT_FALSE(editor.editMode());
+        EXPECT_FALSE(editor.save());
+        EXPECT_EQ(rows(u"SELECT Iuserid, CWjGradeNum FROM WA_Auth"_s).size(), 0);
+        EXPECT_EQ(rows(u"SELECT Iuserid, CWjGradeNum FROM WA_Authority"_s).size(), 0);
+        EXPECT_EQ(state(), u"当前状态：查询..."_s);
+        if (c.directory == &none) {
+            m_window->show();
+            const QString file =
+                QDir::temp().filePath(u"frmauthority-nooperator-%1.png"_s.arg(isSqlite() ? u"sqlite"_s : u"pg"_s));
+            EXPECT_TRUE(m_window->grab().save(file));
+        }
+    }
+    EXPECT_TRUE(m_messages.records().isEmpty());
+}
+
 TEST_P(AuthorityWindowTest, ScreenshotInEditMode)
 {
     ASSERT_TRUE(m_store.saveRights(u"001"_s, u"clerk"_s, {false, {u"03"_s, u"0301"_s}, {1, 7}}).ok());
