@@ -105,12 +105,15 @@ public:
         m_monthCount = m_ref.monthPersons.size();
         m_seen.reserve(m_ref.persons.size());
         for (const auto& [number, name] : m_ref.persons) {
-            m_seen.insert(personKey(number, name), Seen{});
+            m_seen.insert(personKey(number, name), Seen{.number = number});
             m_numbers.insert(number.toLower());
         }
         for (int i = 0; i < m_ref.monthPersons.size(); ++i) {
             const FilePerson& p = m_ref.monthPersons[i];
-            m_seen[personKey(p.number, p.name)].month = i;
+            Seen& seen = m_seen[personKey(p.number, p.name)];
+            seen.month = i;
+            if (seen.number.isEmpty())
+                seen.number = p.number;
             countAccount(p, m_ref.banks.value(p.bankName).id, 1);
         }
         for (const QString& d : m_ref.leafDepartments)
@@ -161,6 +164,9 @@ public:
             return false;
         }
         const Seen listed = w.add ? Seen{} : *seen;
+        // The person judged is written under his number as stored, whatever its letter case in the file.
+        if (!w.add)
+            w.number = listed.number;
 
         const QString dept = fieldText(f[5]);
         if (m_depts.isEmpty())
@@ -239,12 +245,11 @@ public:
 
         if (w.add) {
             m_numbers.insert(lowerNumber);
-            m_seen.insert(key, Seen{-1, int(m_writes.size())});
+            m_seen.insert(key, Seen{.added = int(m_writes.size()), .number = w.number});
             ++m_monthCount;
             if (!w.transferred && !w.account.isEmpty())
                 m_accounts[{w.account, bankId}] += 1;
-            m_added.append({gradeName, bankName});
-            m_writes.append(std::move(w));
+            append(std::move(w), {gradeName, bankName});
             return true;
         }
 
@@ -285,19 +290,20 @@ public:
         entry.bankId = bankId;
         old = std::move(now);
         countAccount(old, bankId, 1);
-        m_writes.append(std::move(w));
+        append(std::move(w), {});
         return true;
     }
 
 private:
     // A person of the category: his month row among the month persons, or the write
-    // that added him in this file, and the bank his account counts under once a line
-    // of the file has set it (-1: his bank's name says).
+    // that added him in this file, the bank his account counts under once a line
+    // of the file has set it (-1: his bank's name says), and his number as stored.
     struct Seen
     {
         int month = -1;
         int added = -1;
         int bankId = -1;
+        QString number;
         bool listed() const { return month >= 0 || added >= 0; }
     };
     struct AddedNames
@@ -305,6 +311,13 @@ private:
         QString gradeName;
         QString bankName;
     };
+
+    // Every write with its names, so that a write's index finds its own names.
+    void append(FileWrite&& w, AddedNames names)
+    {
+        m_writes.append(std::move(w));
+        m_added.append(std::move(names));
+    }
 
     QString monthDeptOf(const Seen& s) const
     {
@@ -392,7 +405,7 @@ private:
     QSet<QString> m_depts;
     QHash<QPair<QString, int>, int> m_accounts;
     QList<FileWrite> m_writes;
-    QList<AddedNames> m_added; // by write, meaningful for the added ones
+    QList<AddedNames> m_added; // in step with m_writes, meaningful for the added ones
 };
 
 } // namespace

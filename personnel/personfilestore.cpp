@@ -278,14 +278,23 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
                 for (int k = 0; k < extraCols.size(); ++k)
                     psn << textOrNull(w.extras.value(k));
                 psn << scope.category << w.number << w.name;
-                if (const db::ExecResult r = setPsn.exec(psn); !r)
-                    return failure(r, u"overwriting an imported person"_s);
-                if (const db::ExecResult r = setData.exec({w.deptCode, w.deptCode, scope.period, w.gradeId,
+                const db::ExecResult person = setPsn.exec(psn);
+                if (!person)
+                    return failure(person, u"overwriting an imported person"_s);
+                const db::ExecResult month = setData.exec({w.deptCode, w.deptCode, scope.period, w.gradeId,
                                                            w.transferred ? 1 : 0, w.stopped ? 1 : 0,
                                                            scope.category, w.number, w.name, scope.accYear,
                                                            scope.month});
-                    !r)
-                    return failure(r, u"overwriting an imported person's month row"_s);
+                if (!month)
+                    return failure(month, u"overwriting an imported person's month row"_s);
+                // An overwrite that finds no row would be counted done with nothing written.
+                if (person.rowsAffected < 1 || month.rowsAffected < 1)
+                    return logged(lcPersonnel(),
+                                  Error{ErrorKind::RowConflict,
+                                        u"人员编号："_s + w.number + u"，姓名："_s + w.name
+                                            + u" 的档案没有找到，本次导入没有写入任何数据。"_s,
+                                        {}},
+                                  u"overwriting an imported person"_s);
             }
             if (progress && ((i + 1) % kChunk == 0 || i + 1 == total))
                 progress(i + 1, total);

@@ -1,6 +1,7 @@
 #include "personnel/personfile.h"
 #include "personnel/tests/personnelfixture.h"
 #include "platform/text/gbktext.h"
+#include "testsupport/tempdir.h"
 
 #include <QDir>
 #include <QFile>
@@ -378,6 +379,112 @@ TEST_P(PersonFileTest, FailedWriteLeavesTheCategoryAsItWas)
     EXPECT_EQ(in.kind, ImportOutcome::Kind::Failed);
     EXPECT_TRUE(in.text.contains(u"injected failure"_s)) << in.text.toStdString();
     EXPECT_EQ(snapshot(), before);
+}
+
+// A line names a stored person in another letter case: the update is written under his
+// stored number. An update that finds no row to write (the person went while the question
+// was up) fails the whole import instead of being reported done.
+TEST_P(PersonFileTest, AnUpdateIsWrittenUnderTheStoredNumberOrFails)
+{
+    builder().person(u"A001"_s, u"钱七"_s, u"01"_s, 1);
+    ASSERT_TRUE(builder().ok()) << builder().error().toStdString();
+    QStringList update = newLine();
+    update[3] = u"a001"_s;
+    update[4] = u"钱七"_s;
+    update[5] = u"01"_s;
+    update[6] = u"工人"_s;
+    update[10] = u"改"_s;
+    update[15] = update[16] = u""_s;
+    const QStringList added = newLine(); // 0005 孙五
+    const QByteArray bytes = "2025-03-20\r\n" + text::toGbk(update.join(u',')) + "\r\n"
+                             + text::toGbk(added.join(u',')) + "\r\n";
+    const struct
+    {
+        const char* what;
+        bool goneMeanwhile;
+        ImportOutcome::Kind kind;
+        QString stored; // A001's memo in WA_psn, then his month row's department
+    } cases[] = {
+        {"the stored number is written", false, ImportOutcome::Kind::Done, u"改/01"_s},
+        {"a person gone meanwhile fails the import", true, ImportOutcome::Kind::Failed, u""_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db().begin().ok());
+        questions.clear();
+        const ImportOutcome in =
+            PersonFile(*m_store, context()).importBytes(path(u"p.txt"_s), bytes, [&](const QString& q) {
+                questions << q;
+                if (c.goneMeanwhile)
+                    run(u"DELETE FROM WA_psn WHERE cPsn_Num = 'A001'"_s);
+                return true;
+            });
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_TRUE(questions[0].startsWith(u"人员编号：A001，姓名：钱七 在本账套当前工资类别中已经存在"_s))
+            << questions[0].toStdString();
+        EXPECT_EQ(in.kind, c.kind) << in.text.toStdString();
+        if (c.kind == ImportOutcome::Kind::Done) {
+            EXPECT_EQ(in.updated, 1);
+            EXPECT_EQ(in.added, 1);
+            EXPECT_EQ(value(u"SELECT WA_psn.cMemo || '/' || WA_WjData.cDept_Num FROM WA_psn INNER JOIN WA_WjData"
+                            " ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num AND WA_WjData.iMonth = 3"
+                            " WHERE WA_psn.cPsn_Num = 'A001'"_s)
+                          .toString(),
+                      c.stored);
+            EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE lower(cPsn_Num) = 'a001'"_s), 1);
+        } else {
+            EXPECT_EQ(in.text, u"人员编号：A001，姓名：钱七 的档案没有找到，本次导入没有写入任何数据。"_s);
+            EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0005'"_s), 0) << "nothing written";
+        }
+        ASSERT_TRUE(db().rollback().ok());
+    }
+}
+
+// Files found by fuzzing: an update answered Yes before added persons once put the added
+// persons' names out of step with their lines, so that a later line of an added person
+// was compared with another's names, or read past the list and crashed.
+TEST_P(PersonFileTest, AddedPersonsNamedAgainAfterAnUpdateAreComparedWithTheirOwnLine)
+{
+    const struct
+    {
+        const char* file;
+        QStringList asked; // a line each question holds besides the memo of 0001
+        QString stored;    // number/category/memo of 0001, 0005 and 0006
+    } cases[] = {
+        {"update-then-new-twice.txt", {}, u"0001/1/改 0005/2/"_s},
+        {"update-then-new-names-crossed.txt", {u"人员类别:     原值=工人;    导入值=干部\r\n"_s},
+         u"0001/1/改 0005/2/ 0006/2/"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(db().begin().ok());
+        questions.clear();
+        const ImportOutcome in = PersonFile(*m_store, context())
+                                     .importFile(wj::test::testData(u"personnel"_s, u"import/"_s + QString::fromUtf8(c.file)),
+                                                 [this](const QString& q) {
+                                                     questions << q;
+                                                     return true;
+                                                 });
+        ASSERT_EQ(in.kind, ImportOutcome::Kind::Done) << in.text.toStdString();
+        EXPECT_EQ(in.report, QList<ReportLine>{}) << show(in.report);
+        ASSERT_EQ(questions.size(), 1 + c.asked.size());
+        EXPECT_TRUE(questions[0].contains(u"备注:         原值=[空];    导入值=改\r\n"_s));
+        for (qsizetype i = 0; i < c.asked.size(); ++i)
+            EXPECT_TRUE(questions[i + 1].contains(c.asked[i])) << questions[i + 1].toStdString();
+        QStringList stored;
+        const Result<db::Rows> rows =
+            db().rows(u"SELECT WA_psn.cPsn_Num, WA_psn.iPsnGrd_id, coalesce(WA_psn.cMemo, ''), WA_WjData.iPsnGrd_id"
+                      " FROM WA_psn INNER JOIN WA_WjData ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num"
+                      " AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name AND WA_WjData.iMonth = 3"
+                      " WHERE WA_psn.cPsn_Num IN ('0001', '0005', '0006') ORDER BY WA_psn.cPsn_Num"_s);
+        ASSERT_TRUE(rows.ok());
+        for (const QList<QVariant>& r : rows.value()) {
+            EXPECT_EQ(r[1].toInt(), r[3].toInt()) << "the month row's category too";
+            stored << r[0].toString() + u'/' + r[1].toString() + u'/' + r[2].toString();
+        }
+        EXPECT_EQ(stored.join(u' '), c.stored);
+        ASSERT_TRUE(db().rollback().ok());
+    }
 }
 
 WJ_INSTANTIATE_DB_TEST(PersonFileTest);
