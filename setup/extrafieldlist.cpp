@@ -75,7 +75,7 @@ void ExtraFieldList::removeEntry(int index)
 bool ExtraFieldList::CheckCurrentEntry()
 {
     m_notice = {};
-    if (m_entries.size() <= 1 || m_current < 0)
+    if (m_entries.isEmpty() || m_current < 0)
         return true;
     if (usedElsewhere(m_current)) {
         m_notice = Notice::error(u"已有 '"_s + m_box + u"' ，请指定另一附加信息名。"_s, title());
@@ -83,12 +83,16 @@ bool ExtraFieldList::CheckCurrentEntry()
     }
     if (!m_entries.at(m_current).name.isEmpty() || !m_box.isEmpty())
         return true;
+    // An emptied name deletes the field at the save, the only one too: not while its column holds values.
     if (!m_new && m_store.hasValue(m_entries.at(m_current).number)) {
         m_notice = Notice::error(u"'"_s + m_remembered + u"'已经被使用，不能删除。"_s, title());
         m_entries[m_current].name = m_remembered;
         m_box = m_remembered;
         return false;
     }
+    // A lone blank entry stays in the list; the save leaves it out.
+    if (m_entries.size() == 1)
+        return true;
     removeEntry(m_current);
     if (!m_entries.isEmpty())
         selectEntry(0);

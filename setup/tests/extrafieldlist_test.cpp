@@ -113,6 +113,40 @@ TEST_P(ExtraFieldTest, AFieldWithAValueAnywhereCannotGo)
     EXPECT_EQ(stored(), (Fields{{2, u"学历"_s}}));
 }
 
+// The only field is no exception: emptying its name does not delete it while its column
+// holds a value, so that no later field takes its number with the old values.
+TEST_P(ExtraFieldTest, TheOnlyFieldWithAValueCannotGoByEmptyingItsName)
+{
+    const struct
+    {
+        const char* what;
+        QString value;
+        bool finished;
+        Fields stored;
+    } cases[] = {
+        {"with a value", u"大学"_s, false, {{1, u"学历"_s}}},
+        {"without a value", u"  "_s, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(u"DELETE FROM WA_PsnMsg"_s);
+        exec(u"DELETE FROM WA_psn"_s);
+        addFields({{1, u"学历"_s}});
+        setValue(u"001"_s, 1, c.value);
+        ExtraFieldList list(db());
+        list.load();
+        list.textChanged(QString());
+        EXPECT_EQ(list.finish(), c.finished);
+        if (!c.finished) {
+            EXPECT_EQ(list.notice().text, u"'学历'已经被使用，不能删除。"_s);
+            EXPECT_EQ(list.notice().title, u"初始设置"_s);
+            EXPECT_EQ(list.entries().at(0).name, u"学历"_s);
+            EXPECT_EQ(list.boxText(), u"学历"_s);
+        }
+        EXPECT_EQ(stored(), c.stored);
+    }
+}
+
 TEST_P(ExtraFieldTest, DuplicateAndBlankEntries)
 {
     addFields({{1, u"性别"_s}, {2, u"学历"_s}});
