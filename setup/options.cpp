@@ -12,6 +12,8 @@
 #include "shell/moduleregistries.h"
 #include "shell/stringtable.h"
 
+#include <QRegularExpression>
+
 namespace wj::setup {
 
 using namespace Qt::Literals::StringLiterals;
@@ -21,12 +23,20 @@ namespace {
 const QString kAccountRow = u"000"_s;
 const QString kSummary = u"998"_s;
 
-double rateValue(const QString& text)
-{
-    return text.trimmed().toDouble();
-}
+// Digits with an optional point, or thousands commas between groups of three before it.
+const QRegularExpression kRateText(u"^(?:\\d+|\\d{1,3}(?:,\\d{3})+)(?:\\.\\d*)?$|^\\.\\d+$"_s);
 
 } // namespace
+
+std::optional<double> rateNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0.0;
+    if (!kRateText.match(t).hasMatch())
+        return std::nullopt;
+    return QString(t).remove(u',').toDouble();
+}
 
 QString rateText(const QVariant& stored)
 {
@@ -147,10 +157,22 @@ bool Options::lengthLeave()
     return false;
 }
 
+bool Options::ratesValid()
+{
+    for (const RateRow& row : rates) {
+        const std::optional<double> rate = rateNumber(row.rate);
+        if (!rate || (!row.rate.trimmed().isEmpty() && *rate <= 0)) {
+            m_notice = Notice::error(u"月份 "_s + row.month + u" 的汇率必须是大于零的数值，请重新输入。"_s, title());
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Options::ratesInRange(bool setToOne)
 {
     for (RateRow& row : rates)
-        if (rateValue(row.rate) > kMaxRate) {
+        if (rateNumber(row.rate).value_or(0) > kMaxRate) {
             m_notice = Notice::error(u" 输入的汇率超界，请重新输入。 "_s, title());
             row.rate = setToOne ? u"1"_s : QString();
             return false;
@@ -238,7 +260,7 @@ Status Options::write()
                 return s;
         QList<std::pair<QString, double>> values;
         for (const RateRow& r : rates)
-            values.append({r.month, rateValue(r.rate)});
+            values.append({r.month, rateNumber(r.rate).value_or(0)});
         if (Status s = m_store.writeRates(number(), values); !s.ok())
             return s;
         if (Status s = m_store.writeCurrency(number(), currency); !s.ok())
@@ -266,7 +288,7 @@ Options::Save Options::save(const Ask& ask)
         m_refusedTab = ParamsTab;
         return Save::Refused;
     }
-    if (!ratesInRange(true)) {
+    if (!ratesValid() || !ratesInRange(true)) {
         m_refusedTab = RatesTab;
         return Save::Refused;
     }

@@ -98,6 +98,8 @@ private:
     QString number() const;
     bool localCurrency() const;
     bool hasPersons();
+    // Every rate is empty (none) or a number above 0; else the notice names the month.
+    bool ratesValid();
     bool ratesInRange(bool setToOne);
     Status write();
     Status applyItems(const QString& category, const CategoryFlags& flags);
@@ -118,5 +120,8 @@ private:
 
 // A stored rate as the grid shows it: empty for none or 0, "0.5" for a half.
 QString rateText(const QVariant& stored);
+// A rate as typed: 0 for an empty text (none), thousands commas between groups of
+// three allowed ("1,234.5"); nothing for a text that is no such number ("abc", "-5", "7,1").
+std::optional<double> rateNumber(const QString& text);
 
 } // namespace wj::setup

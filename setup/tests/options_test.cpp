@@ -226,6 +226,49 @@ TEST_P(OptionsTest, RatesAreCheckedBeforeAnythingIsWritten)
     }
 }
 
+// A rate is a number above 0, thousands commas allowed; anything else is refused naming
+// the month, and nothing at all is written.
+TEST_P(OptionsTest, ARateThatIsNoPositiveNumberIsRefusedNamingItsMonth)
+{
+    exec(u"UPDATE WA_account SET cMoney = '美元 USD' WHERE cWjGradeNum = '001'"_s);
+    open(u"001"_s);
+    const QString refused = u"月份 2005.07 的汇率必须是大于零的数值，请重新输入。"_s;
+    const struct
+    {
+        QString typed;
+        QString stored; // the July row; empty when refused
+    } cases[] = {
+        {u"abc"_s, {}},          {u"-5"_s, {}},         {u"0"_s, {}},
+        {u"7,1"_s, {}},          {u"1,2345.5"_s, {}},   {u"1,234.5"_s, u"2005.07=1234.5"_s},
+        {u" 7.25 "_s, u"2005.07=7.25"_s}, {u"1,234,567.5"_s, u"2005.07=1234567.5"_s},
+        {u""_s, u"2005.07=0"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        exec(u"DELETE FROM WA_currency"_s);
+        exec(u"INSERT INTO WA_currency (cWjGradeNum, cHLDate, iFlat) VALUES ('001', '2005.07', 7)"_s);
+        const QString flagsBefore = flags(u"001"_s);
+        Options options(env, portal);
+        options.load();
+        options.withholdTax = !options.withholdTax;
+        options.rates[6].rate = c.typed;
+        const Save outcome = options.save(nullptr);
+        if (!c.stored.isEmpty()) {
+            EXPECT_EQ(outcome, Save::Saved);
+            EXPECT_EQ(storedRates(u"001"_s).value(6), c.stored);
+            continue;
+        }
+        EXPECT_EQ(outcome, Save::Refused);
+        EXPECT_EQ(options.notice().text, refused);
+        EXPECT_EQ(options.notice().icon, wj::shell::Notifier::Icon::Critical);
+        EXPECT_EQ(options.notice().title, u"参数修改"_s);
+        EXPECT_EQ(options.refusedTab(), Options::RatesTab);
+        EXPECT_EQ(options.rates.at(6).rate, c.typed) << "the text stays to be corrected";
+        EXPECT_EQ(storedRates(u"001"_s), QStringList{u"2005.07=7"_s});
+        EXPECT_EQ(flags(u"001"_s), flagsBefore);
+    }
+}
+
 TEST_P(OptionsTest, RatesAreShownAsStoredOrFromThePortal)
 {
     open(u"001"_s);

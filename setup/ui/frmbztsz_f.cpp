@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -33,6 +36,21 @@ QLabel* note(const QString& text, QWidget* parent)
     label->setWordWrap(true);
     return label;
 }
+
+// A rate cell takes digits, one point and thousands commas; the save judges the number.
+class RateDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* edit = new QLineEdit(parent);
+        edit->setObjectName(u"txtRate"_s);
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9,]*\\.?[0-9]*"_s), edit));
+        return edit;
+    }
+};
 
 } // namespace
 
@@ -123,6 +141,10 @@ frmbztsz_f::frmbztsz_f(CategoryEnv& env, Options::Portal portal, Options::Refere
     m_rates->verticalHeader()->hide();
     m_rates->setColumnWidth(0, 1000 / 15);
     m_rates->setColumnWidth(1, 1600 / 15);
+    m_rates->setItemDelegateForColumn(1, new RateDelegate(m_rates));
+    // Both columns in sight: the note beside the grid wraps into what is left.
+    m_rates->setMinimumWidth(m_rates->columnWidth(0) + m_rates->columnWidth(1)
+                             + m_rates->verticalScrollBar()->sizeHint().width() + 2 * m_rates->frameWidth());
     auto* l3 = new QGridLayout(page3);
     l3->addWidget(note(u"币名："_s, page3), 0, 0);
     l3->addWidget(m_currency, 0, 1);

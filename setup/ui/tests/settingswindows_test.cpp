@@ -1,14 +1,19 @@
 #include "setup/tests/settingsfixture.h"
 #include "setup/ui/frmaddmsg.h"
 #include "setup/ui/frmbanknameset.h"
+#include "setup/ui/frmbztsz_f.h"
+#include "shell/grade.h"
 #include "setup/ui/frmgrade_x.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QKeyEvent>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -135,6 +140,51 @@ TEST_P(SettingsWindowsTest, BankNamesTakeTwentyBytesWithoutRefusedCharacters)
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(texts(u"SELECT cBank_Name FROM WA_BankName"_s), QStringList{u"工行"_s});
     EXPECT_EQ(ints(u"SELECT iNum_Len FROM WA_BankName"_s), QList<int>{12});
+}
+
+// The options' rate cells take digits, a point and thousands commas only; a rate of 0
+// is refused at 确定 naming its month, and nothing is written.
+TEST_P(SettingsWindowsTest, OptionRatesAreTypedAsNumbers)
+{
+    const auto row = wj::shell::readAccountRow(db(), u"000"_s);
+    ASSERT_TRUE(row);
+    grade = row->grade;
+    grade.cWjGradeNum = u"000"_s;
+    frmbztsz_f window(env, {}, {});
+    child<QTabWidget>(window, u"SSTab1"_s)->setCurrentIndex(Options::RatesTab);
+    auto* grid = child<QTableWidget>(window, u"grdRate"_s);
+    const auto type = [&](int row, const QString& text) {
+        grid->setCurrentCell(row, 1);
+        grid->editItem(grid->item(row, 1));
+        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(row, 1)));
+        EXPECT_NE(editor, nullptr);
+        if (editor)
+            EXPECT_EQ(editor->objectName(), u"txtRate"_s);
+        if (!editor)
+            return QString();
+        editor->clear();
+        keyClicks(editor, text);
+        return editor->text();
+    };
+    EXPECT_EQ(type(0, u"a-1,234.5x.6"_s), u"1,234.56"_s);
+    window.show();
+    const QString file =
+        QDir::temp().filePath(u"frmbztsz_f-rates-%1.png"_s.arg(isSqlite() ? u"sqlite"_s : u"pg"_s));
+    EXPECT_TRUE(window.grab().save(file));
+    EXPECT_EQ(type(1, u"0"_s), u"0"_s);
+    messages.expect(u"月份 2005.02 的汇率必须是大于零的数值，请重新输入。"_s, Answer::Ok)
+        .withIcon(Icon::Critical)
+        .withTitle(u"参数修改"_s);
+    window.cmdOK_Click();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_currency"_s), 0);
+
+    type(1, u""_s);
+    messages.expect(wj::test::containsText(u"是否继续？"_s), Answer::Yes);
+    window.cmdOK_Click();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(texts(u"SELECT iFlat FROM WA_currency WHERE cHLDate = '2005.01'"_s).value(0).toDouble(), 1234.56);
 }
 
 WJ_INSTANTIATE_DB_TEST(SettingsWindowsTest);
