@@ -7,6 +7,7 @@
 #include "platform/db/storedvalues.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "payroll/monthrows.h"
 #include "tax/withholdingrows.h"
 
 namespace wj::tax {
@@ -222,15 +223,19 @@ Result<QList<PayrollIncome>> WithholdingStore::payrollIncomes(const IncomeColumn
             columns << u"WA_WjData."_s + db::ident::itemColumn(id);
             signs << -1;
         }
-    QString sql = u"SELECT WA_WjData.cPsn_Num, WA_psn.cPsn_Name, WA_psn.bForeign"_s;
-    for (const QString& col : columns)
-        sql += u", "_s + col;
-    sql +=
-        u" FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
-        "AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum "
-        "WHERE WA_WjData.iMonth = ? AND WA_psn.bTaxBz <> 0 AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0 "
-        "AND WA_WjData.cWjGradeNum = ? ORDER BY WA_psn.cPsn_Num"_s +
-        m_db.dialect().codePointOrder();
+    // A person entered twice in the person file is one person with one tax row:
+    // his entries count together, as in the calculation.
+    QString sql = u"SELECT cPsn_Num, cPsn_Name, flags"_s;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        sql += u", c"_s + QString::number(i);
+    sql += u" FROM (SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, (SELECT "_s + payroll::personTaxFlags() +
+           u" FROM WA_psn WHERE WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum AND WA_psn.cPsn_Num = "
+           "WA_WjData.cPsn_Num AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name) AS flags"_s;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        sql += u", "_s + columns[i] + u" AS c"_s + QString::number(i);
+    sql += u" FROM WA_WjData WHERE WA_WjData.iMonth = ? AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0 "
+           "AND WA_WjData.cWjGradeNum = ?) m WHERE flags > 0 ORDER BY cPsn_Num"_s +
+           m_db.dialect().codePointOrder();
     // Read forward row by row: no copy of the month as a recordset first.
     db::RowReader r(m_db, sql, {c.month, c.grade});
     if (!r.error().isEmpty())
@@ -240,8 +245,7 @@ Result<QList<PayrollIncome>> WithholdingStore::payrollIncomes(const IncomeColumn
         PayrollIncome p;
         p.person = r.value(0).toString();
         p.name = r.value(1).toString();
-        const QVariant foreignFlag = r.value(2);
-        p.foreignFlag = !foreignFlag.isNull() && foreignFlag.toInt() != 0;
+        p.foreignFlag = (r.value(2).toInt() & 2) != 0;
         for (qsizetype i = 0; i < columns.size(); ++i) {
             const Decimal v = decimalOf(r.value(3 + static_cast<int>(i)));
             p.amount = signs[i] > 0 ? p.amount + v : p.amount - v;

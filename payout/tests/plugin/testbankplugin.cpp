@@ -1,7 +1,14 @@
 // A bank plug-in for the tests: writes the rows it was handed, one line each.
 #include "payout/bankplugin.h"
 
+#include <QFileInfo>
 #include <QObject>
+
+#include <dlfcn.h>
+
+namespace {
+void whereAmI() {}
+} // namespace
 
 class TestBankPlugin : public QObject, public wj::payout::BankPlugin
 {
@@ -14,6 +21,15 @@ public:
                                          const wj::payout::BankPluginContext& context) override
     {
         wj::payout::BankPluginResult r;
+        if (context.bankCode == QStringLiteral("where")) {
+            // The file this code was loaded from, and who may read it.
+            Dl_info info{};
+            dladdr(reinterpret_cast<void*>(&whereAmI), &info);
+            const QString path = QString::fromLocal8Bit(info.dli_fname);
+            r.ok = true;
+            r.file = (path + u'|' + QString::number(int(QFileInfo(path).permissions()), 16)).toUtf8();
+            return r;
+        }
         if (context.bankCode == QStringLiteral("cib")) {
             r.message = QStringLiteral("兴业银行的文件暂不支持");
             return r;
