@@ -71,9 +71,11 @@ constexpr int kSummedScale = 4;
 
 Result<QString> WithholdingStore::storedFrom(const StoredRowsQuery& q, QVariantList* values)
 {
-    QString sql = u" FROM WA_SDS INNER JOIN WA_psn ON WA_SDS.cPsn_Num = WA_psn.cPsn_Num "
-                  "AND WA_SDS.cPsn_Name = WA_psn.cPsn_Name AND WA_SDS.cWjGradeNum = WA_psn.cWjGradeNum "
-                  "WHERE WA_SDS.iSD_month = ? AND WA_SDS.cWjGradeNum = ?"_s;
+    // The person's entries are asked about, not joined: a person entered twice
+    // in the person file still has one row here.
+    QString sql = u" FROM WA_SDS WHERE WA_SDS.iSD_month = ? AND WA_SDS.cWjGradeNum = ? AND EXISTS (SELECT 1 FROM "
+                  "WA_psn WHERE WA_SDS.cPsn_Num = WA_psn.cPsn_Num AND WA_SDS.cPsn_Name = WA_psn.cPsn_Name AND "
+                  "WA_SDS.cWjGradeNum = WA_psn.cWjGradeNum"_s;
     *values << q.month << q.grade;
     if (!q.wholeMonth) {
         // Persons of the category's departments that the suite knows. The few
@@ -106,7 +108,7 @@ Result<QString> WithholdingStore::storedFrom(const StoredRowsQuery& q, QVariantL
     const shell::BoundCondition rights = q.rights.condition(shell::AuthColumn::PsnDept);
     sql += rights.andClause();
     *values += rights.values;
-    return sql;
+    return QString(sql + u')');
 }
 
 Result<ReportRows> WithholdingStore::storedRows(const StoredRowsQuery& q)
@@ -122,7 +124,10 @@ Result<ReportRows> WithholdingStore::storedRows(const StoredRowsQuery& q)
     // a time when shown.
     QString keys = u"SELECT WA_SDS.cPsn_Num, WA_SDS.cPsn_Name"_s + from;
     if (q.foreign)
-        keys += u" ORDER BY WA_psn.cDept_num"_s + order + u", WA_psn.cPsn_Num"_s + order;
+        keys += u" ORDER BY (SELECT min(WA_psn.cDept_num"_s + order +
+                u") FROM WA_psn WHERE WA_psn.cWjGradeNum = WA_SDS.cWjGradeNum AND WA_psn.cPsn_Num = "
+                "WA_SDS.cPsn_Num AND WA_psn.cPsn_Name = WA_SDS.cPsn_Name)"_s +
+                order + u", WA_SDS.cPsn_Num"_s + order;
     else
         // The stored row's number equals the person's by the join; ordered by it,
         // SQLite reads the month in its key's order and sorts nothing.

@@ -109,13 +109,21 @@ TEST_P(BankPluginTest, APluginRunsFromAPrivateCopyOfTheCheckedBytes)
     ctx.bankCode = u"where"_s;
     const PluginRun run = BankFacatory(u"testbank"_s, folder.path(), {}, ctx, copies.path());
     ASSERT_TRUE(run.result.ok) << (run.notice ? run.notice->text.toStdString() : "");
-    const QStringList where = QString::fromUtf8(run.result.file).split(u'|');
-    ASSERT_EQ(where.size(), 2);
-    EXPECT_EQ(QFileInfo(where[0]).absolutePath(), QFileInfo(copies.path()).absoluteFilePath()) << where[0].toStdString();
-    EXPECT_NE(where[0], plugin);
-    EXPECT_EQ(where[1].toInt(nullptr, 16), int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser));
-    EXPECT_FALSE(QFile::exists(where[0]));
+    const QString loadedFrom = QString::fromLocal8Bit(run.result.file);
+    EXPECT_EQ(QFileInfo(loadedFrom).absolutePath(), QFileInfo(copies.path()).absoluteFilePath())
+        << loadedFrom.toStdString();
+    EXPECT_NE(loadedFrom, plugin);
+    EXPECT_FALSE(QFile::exists(loadedFrom));
     EXPECT_TRUE(QDir(copies.path()).isEmpty(QDir::Files | QDir::Hidden));
+    // Such a copy is the operator's own from its first byte.
+    const std::optional<QString> copy =
+        AllowList::load(u"plugins.allow"_s, folder.path()).verifiedCopy(u"testbank"_s, copies.path());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(QFileInfo(*copy).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                                                 QFile::WriteOther | QFile::ExeGroup | QFile::ExeOther),
+              QFile::Permissions());
+    EXPECT_EQ(AllowList::sha256Of(*copy), AllowList::sha256Of(plugin));
+    EXPECT_TRUE(QFile::remove(*copy));
 
     // A listed file changed since it was listed: nothing copied, nothing run.
     QTemporaryDir swapped;

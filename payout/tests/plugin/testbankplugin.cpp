@@ -1,7 +1,6 @@
 // A bank plug-in for the tests: writes the rows it was handed, one line each.
 #include "payout/bankplugin.h"
 
-#include <QFileInfo>
 #include <QObject>
 
 #include <dlfcn.h>
@@ -22,12 +21,11 @@ public:
     {
         wj::payout::BankPluginResult r;
         if (context.bankCode == QStringLiteral("where")) {
-            // The file this code was loaded from, and who may read it.
+            // The file this code was loaded from.
             Dl_info info{};
             dladdr(reinterpret_cast<void*>(&whereAmI), &info);
-            const QString path = QString::fromLocal8Bit(info.dli_fname);
             r.ok = true;
-            r.file = (path + u'|' + QString::number(int(QFileInfo(path).permissions()), 16)).toUtf8();
+            r.file = QByteArray(info.dli_fname);
             return r;
         }
         if (context.bankCode == QStringLiteral("cib")) {
