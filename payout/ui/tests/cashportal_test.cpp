@@ -137,22 +137,18 @@ TEST_P(CashListDemoTest, TheMainWindowsPreviewServesTheWindowInFront)
     shell::MDIMain* main = run.mainWindow();
     main->resize(1000, 600);
     main->show();
-    messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
-        static_cast<shell::frmMessage&>(d).t1_Timer();
-        return int(QDialog::Accepted);
-    });
-    messages.expectDialog(u"frmfqpme_x"_s, [](QDialog& d) {
-        static_cast<frmfqpme_x&>(d).confirm();
-        return d.result();
-    });
-    run.CallFunction(u"WA0303"_s);
     run.CallFunction(u"WA0305"_s);
     ASSERT_TRUE(messages.verify());
     auto* bankList = main->findChild<frmyhmain_q*>();
-    auto* cashList = main->findChild<frmfq_x*>();
-    ASSERT_TRUE(bankList && cashList);
+    ASSERT_TRUE(bankList);
     QMdiArea* area = main->mdiArea();
-    ASSERT_EQ(area->currentSubWindow(), bankList->parentWidget());
+    // A window in front that does not print: nothing happens.
+    QMdiSubWindow* plain = area->addSubWindow(new QWidget);
+    plain->show();
+    area->setActiveSubWindow(plain);
+    main->menuAction(u"mnuPreview"_s)->trigger();
+    EXPECT_TRUE(messages.verify());
+    area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(bankList->parentWidget()));
 
     QImage shot;
     messages.expectDialog(u"rtpPrintPreview"_s, [&](QDialog& dialog) {
@@ -172,8 +168,21 @@ TEST_P(CashListDemoTest, TheMainWindowsPreviewServesTheWindowInFront)
     QDir().mkpath(folder);
     EXPECT_TRUE(shot.save(folder + u"/main-preview-bank-list.png"_s));
 
-    // The cash list in front: its own print header.
-    area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(cashList->parentWidget()));
+    // The cash list in front (the two functions exclude each other): its own print header.
+    bankList->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
+        static_cast<shell::frmMessage&>(d).t1_Timer();
+        return int(QDialog::Accepted);
+    });
+    messages.expectDialog(u"frmfqpme_x"_s, [](QDialog& d) {
+        static_cast<frmfqpme_x&>(d).confirm();
+        return d.result();
+    });
+    run.CallFunction(u"WA0303"_s);
+    auto* cashList = main->findChild<frmfq_x*>();
+    ASSERT_TRUE(cashList);
+    ASSERT_EQ(area->currentSubWindow(), cashList->parentWidget());
     messages.expectDialog(u"rtpPrintPreview"_s, [](QDialog&) { return int(QDialog::Accepted); });
     main->menuAction(u"mnuPreview"_s)->trigger();
     EXPECT_TRUE(messages.verify());
