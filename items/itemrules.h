@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 namespace wj::shell {
@@ -71,6 +72,16 @@ QString propText(ItemProp prop);          // empty while unset
 ItemProp propOfText(const QString& text); // empty unset, an unknown text 其它
 ItemProp propOfCode(int code);            // 0 增项, 1 减项, any other code 其它
 int propCode(ItemProp prop);              // 增项 0, 减项 1, anything else 2
+
+// The widths the item set-up takes: a number item 2 to 16 long with at most
+// length - 2 decimals (6 at most), a character item 1 to 20 long.
+inline constexpr int kLongestNumberItem = 16;
+inline constexpr int kLongestTextItem = 20;
+inline constexpr int kMostItemDecimals = 6;
+inline int mostDecimalsOf(int length)
+{
+    return length >= 2 ? std::min(length - 2, kMostItemDecimals) : 0;
+}
 
 // 应发合计, 扣款合计, 实发合计.
 bool isSystemFixedName(const QString& name);

@@ -210,10 +210,10 @@ CellEdit ItemSet::beginCellEdit(int row, int col)
                 edit.minimum = std::max(2, r.length);
             else if (r.decimals && *r.decimals >= 0)
                 edit.minimum = *r.decimals + 2;
-            edit.maximum = 16;
+            edit.maximum = kLongestNumberItem;
         } else {
             edit.minimum = 1;
-            edit.maximum = 20;
+            edit.maximum = kLongestTextItem;
         }
         break;
     }
@@ -223,7 +223,7 @@ CellEdit ItemSet::beginCellEdit(int row, int col)
         edit.editor = CellEdit::Editor::NumberBox;
         edit.text = ItemTableModel::text(r, ColDecimals);
         edit.minimum = 0;
-        edit.maximum = r.length >= 2 ? std::min(r.length - 2, 6) : 0;
+        edit.maximum = mostDecimalsOf(r.length);
         break;
     case ColProp:
         if (isFixedAttributeName(r.name)) {
@@ -291,8 +291,8 @@ void ItemSet::typeChosen(int row, ItemType type, bool typed)
             r.prop = ItemProp::Other;
         } else if (r.length < 4) {
             r.length = 8;
-        } else if (r.length > 16) {
-            r.length = 16;
+        } else if (r.length > kLongestNumberItem) {
+            r.length = kLongestNumberItem;
         }
         r.type = type;
     });

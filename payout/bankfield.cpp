@@ -1,5 +1,6 @@
 #include "payout/bankfield.h"
 
+#include "platform/money/decimal.h"
 #include "platform/text/gbktext.h"
 
 #include <algorithm>
@@ -68,10 +69,6 @@ std::optional<Currency> numberOf(const RawCell& v)
     return ok ? std::optional<Currency>(n) : std::nullopt;
 }
 
-Currency roundedTo(Currency v, int d)
-{
-    return d >= 4 ? v : v.round(d);
-}
 
 // Puts text into the places of the layout from the right; commas stay, places
 // left over become blanks, characters left over stay in front.
@@ -130,8 +127,10 @@ std::optional<Currency> readBack(QString s, int d, bool pointWritten)
 
 bool sameNumber(const QString& field, Currency value, int d, bool pointWritten)
 {
+    // Compared as decimals: rounded at the ends of the range, an amount no longer
+    // fits a Currency, and it then fits no field either.
     const std::optional<Currency> back = readBack(field, d, pointWritten);
-    return back && *back == roundedTo(value, d);
+    return back && money::Decimal::fromCurrency(*back) == money::Decimal::fromCurrency(value).round(std::min(d, 4));
 }
 
 QString filled(const QString& value, int w, QChar fill, bool after)

@@ -116,11 +116,11 @@ QString markerSumText(Currency sum, const BankMethod& method)
     if (method.dot)
         return fixedText(sum, 2, false, 0);
     // The amount in fen: exact, as sums of amounts of at most four decimals are.
+    // The magnitude is taken unsigned: the lowest amount has no positive twin.
     const qint64 fen100 = sum.raw(); // ten-thousandths of a yuan = hundredths of a fen
-    QString t = QString::number(fen100 / 100);
-    if (const qint64 rest = (fen100 < 0 ? -fen100 : fen100) % 100; rest != 0) {
-        if (fen100 < 0 && fen100 / 100 == 0)
-            t = u"-0"_s;
+    const quint64 magnitude = fen100 < 0 ? quint64(0) - quint64(fen100) : quint64(fen100);
+    QString t = (fen100 < 0 ? u"-"_s : QString()) + QString::number(magnitude / 100);
+    if (const quint64 rest = magnitude % 100; rest != 0) {
         QString frac = QString::number(rest).rightJustified(2, u'0');
         while (frac.endsWith(u'0'))
             frac.chop(1);

@@ -7,6 +7,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QPluginLoader>
+#include <QStandardPaths>
 
 namespace wj::payout {
 
@@ -67,24 +68,34 @@ BankPluginRows pluginRows(const BankList& list)
     return out;
 }
 
+QString pluginCopyFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/plugins"_s;
+}
+
 PluginRun BankFacatory(const QString& strfacadecls, const QString& folder, const BankPluginRows& rows,
-                       const BankPluginContext& context)
+                       const BankPluginContext& context, const QString& copyFolder)
 {
     PluginRun run;
     const Notice refused{u"银行代发插件“"_s + strfacadecls + u"”未登记或已被改动，不能调用！"_s,
                          Notice::Icon::Critical, kTitle};
-    const std::optional<QString> path = AllowList::load(u"plugins.allow"_s, folder).verifiedPath(strfacadecls);
-    if (!path) {
+    // Hashing the listed file and then loading it by its path would load
+    // whatever stands there by then: the checked bytes are loaded from a copy of our own.
+    const std::optional<QString> copy =
+        AllowList::load(u"plugins.allow"_s, folder).verifiedCopy(strfacadecls, copyFolder);
+    if (!copy) {
         run.notice = refused;
         return run;
     }
-    QPluginLoader loader(*path);
+    QPluginLoader loader(*copy);
     auto* plugin = qobject_cast<BankPlugin*>(loader.instance());
+    QFile::remove(*copy);
     if (!plugin) {
         qCWarning(lcPayout) << "bank plug-in" << strfacadecls << "did not load:" << loader.errorString();
         run.notice = refused;
         return run;
     }
+    // Not unloaded: the result may hold texts that live in the plug-in's own memory.
     run.result = plugin->Execute(rows, context);
     if (!run.result.ok)
         run.notice = Notice{run.result.message, Notice::Icon::Critical, kTitle};

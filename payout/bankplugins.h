@@ -23,15 +23,19 @@ BankConfigChoice readBankConfig(const QString& folder, const QString& bankCode);
 // columns the list read, which are only items the operator may see.
 BankPluginRows pluginRows(const BankList& list);
 
+// The user's cache folder for the copies of plug-ins being loaded.
+QString pluginCopyFolder();
+
 // Loads the allowed plug-in name from folder's allow list and runs it. A name
 // not listed, a changed file or a failed load gives the refusal notice and
-// nothing is loaded.
+// nothing is loaded. What is loaded is a private copy in copyFolder whose own
+// bytes were checked, removed once loaded.
 struct PluginRun
 {
     std::optional<Notice> notice;
     BankPluginResult result;
 };
 PluginRun BankFacatory(const QString& strfacadecls, const QString& folder, const BankPluginRows& rows,
-                       const BankPluginContext& context);
+                       const BankPluginContext& context, const QString& copyFolder = pluginCopyFolder());
 
 } // namespace wj::payout

@@ -202,8 +202,12 @@ Result<QList<CashDept>> CashStore::departments(const QString& grade)
     return out;
 }
 
-Result<QList<FilterPerson>> CashStore::filterPersons(const QString& grade, int month)
+Result<QList<FilterPerson>> CashStore::filterPersons(const QString& grade, int month,
+                                                     const shell::AuthList& rights)
 {
+    // The tree takes departments by prefix, so a sub-department taken back from
+    // the operator must already be missing here.
+    const shell::BoundCondition inRights = rights.condition(shell::AuthColumn::PsnDept);
     const QString sql =
         u"SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name, WA_psn.cAccount, Department.cDepCode, Department.cDepName,"
         " WA_grade.cPsnGrd"
@@ -212,8 +216,10 @@ Result<QList<FilterPerson>> CashStore::filterPersons(const QString& grade, int m
         " INNER JOIN Department ON WA_psn.cDept_num = Department.cDepCode)"
         " LEFT OUTER JOIN WA_grade ON WA_psn.iPsnGrd_id = WA_grade.iPsnGrd_id"
         " WHERE WA_psn.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND "_s +
-        payroll::activeRowCondition();
-    const Result<db::Rows> rows = m_db.rows(sql, {grade, month});
+        payroll::activeRowCondition() + inRights.andClause();
+    QVariantList params{grade, month};
+    params += inRights.values;
+    const Result<db::Rows> rows = m_db.rows(sql, params);
     if (!rows.ok())
         return failed<QList<FilterPerson>>(rows.error(), u"reading the persons of the filter"_s);
     QList<FilterPerson> out;

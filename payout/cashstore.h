@@ -73,8 +73,9 @@ public:
     // The category's departments in code order (code point order on both backends).
     virtual Result<QList<CashDept>> departments(const QString& grade);
     // The business month's persons for the person filter, department from the
-    // personnel file, in department then number order.
-    virtual Result<QList<FilterPerson>> filterPersons(const QString& grade, int month);
+    // personnel file and within the rights, in department then number order.
+    virtual Result<QList<FilterPerson>> filterPersons(const QString& grade, int month,
+                                                      const shell::AuthList& rights);
 
 private:
     db::SuiteDatabase& m_db;

@@ -63,7 +63,7 @@ PersonFilter::Outcome PersonFilter::load()
     }
     if (m_context.tableFilter)
         m_context.tableFilter->setFieldDept(m_context.rights);
-    Result<QList<FilterPerson>> persons = m_store.filterPersons(m_context.grade, m_context.giMonth);
+    Result<QList<FilterPerson>> persons = m_store.filterPersons(m_context.grade, m_context.giMonth, m_context.rights);
     if (!persons.ok()) {
         m_error = persons.error().text();
         m_nodes.clear();

@@ -268,13 +268,16 @@ std::function<shell::MonthTaxRule()> taxRuleFor(db::SuiteDatabase& db, const Tax
     return [&db, request] { return registeredTaxRule()(db, request); };
 }
 
-Decimal itemLimit(int length, int decimals)
+std::optional<Decimal> itemLimit(int length, int decimals)
 {
+    constexpr int kMostDigits = 18;
+    if (decimals < 0 || decimals > kMostDigits || length - 1 > kMostDigits)
+        return std::nullopt;
     const int nines = std::max(0, length - 1 - decimals);
-    Decimal limit = Decimal::fromInt(1);
+    qint64 whole = 1;
     for (int i = 0; i < nines; ++i)
-        limit = limit * Decimal::fromInt(10);
-    return limit - Decimal::fromUnscaled(1, decimals);
+        whole *= 10;
+    return Decimal::fromInt(whole) - Decimal::fromUnscaled(1, decimals);
 }
 
 CalcEngine::CalcEngine(db::SuiteDatabase& db, Settings settings)
@@ -335,8 +338,8 @@ std::optional<CalcMessage> CalcEngine::CheckItemOverflow(db::SuiteDatabase& db, 
         const auto extremes = store.extremes(i.id);
         if (!extremes.ok())
             return databaseFailure(extremes.error()).message;
-        const Decimal limit = itemLimit(i.length, i.decimals);
-        if (extremes->first > limit || extremes->second < -limit)
+        const std::optional<Decimal> limit = itemLimit(i.length, i.decimals);
+        if (!limit || extremes->first > *limit || extremes->second < -*limit)
             return overflowMessage(i.name, category == u"998"_s);
     }
     return std::nullopt;
@@ -400,6 +403,10 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
         }
     }
     const qsizetype listed = items->size();
+    // A stored width the run cannot count in is that item's overflow, before anything is written.
+    for (qsizetype s = 0; s < listed; ++s)
+        if (layout[s].number && !itemLimit(layout[s].length, layout[s].decimals))
+            return {false, overflowMessage(layout[s].name, category == u"998"_s)};
 
     // The tax rule first: a refusal leaves everything as it was.
     shell::MonthTaxRule taxRule;
@@ -712,7 +719,7 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
         const CalcItem& item = layout[s];
         if (!item.number)
             continue;
-        const std::optional<qint64> limit = itemLimit(item.length, item.decimals).unscaled(item.decimals);
+        const std::optional<qint64> limit = itemLimit(item.length, item.decimals)->unscaled(item.decimals);
         if (!limit || highest[size_t(s)] > *limit || lowest[size_t(s)] < -*limit)
             return {false, overflowMessage(item.name, category == u"998"_s)};
     }

@@ -110,7 +110,9 @@ void setTaxRuleFactory(TaxRuleFactory factory);
 std::function<shell::MonthTaxRule()> taxRuleFor(db::SuiteDatabase& db, const TaxRuleRequest& request);
 
 // The limit of a number item: (length − 1 − decimals) nines, then decimals nines
-// after the point (length 10 with 2 decimals: 9999999.99).
-money::Decimal itemLimit(int length, int decimals);
+// after the point (length 10 with 2 decimals: 9999999.99). Nothing for a length
+// or decimals the calculation cannot hold: it counts an item's extremes in whole
+// units of its last decimal, 18 digits at most.
+std::optional<money::Decimal> itemLimit(int length, int decimals);
 
 } // namespace wj::payroll

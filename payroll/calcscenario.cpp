@@ -1,5 +1,6 @@
 #include "payroll/calcscenario.h"
 
+#include "items/itemrules.h"
 #include "payroll/calcengine.h"
 #include "payroll/calcstore.h"
 #include "platform/db/identifiers.h"
@@ -15,7 +16,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace wj::payroll {
 
@@ -43,6 +46,9 @@ std::optional<Decimal> decimalOf(const QJsonValue& v)
     return std::nullopt;
 }
 
+// Reads the scenario's keys by their type: a value of another type is an
+// unreadable scenario, never read as 0 or empty. The first fault is kept,
+// named by where it stands ("person D1: category").
 class Reader
 {
 public:
@@ -62,6 +68,56 @@ public:
         if (!d)
             fail(what + u": not a number"_s);
         return d.value_or(Decimal());
+    }
+    QString text(const QJsonObject& o, const QString& key, const QString& where, const QString& absent = {})
+    {
+        const QJsonValue v = o.value(key);
+        if (v.isUndefined())
+            return absent;
+        if (!v.isString())
+            fail(where + key + u": a text expected"_s);
+        return v.toString();
+    }
+    int whole(const QJsonObject& o, const QString& key, const QString& where, int absent = 0)
+    {
+        const QJsonValue v = o.value(key);
+        if (v.isUndefined())
+            return absent;
+        const double d = v.toDouble();
+        if (!v.isDouble() || d != std::trunc(d) || std::abs(d) > 1e9) {
+            fail(where + key + u": a whole number expected"_s);
+            return absent;
+        }
+        return int(d);
+    }
+    bool flag(const QJsonObject& o, const QString& key, const QString& where, bool absent = false)
+    {
+        const QJsonValue v = o.value(key);
+        if (v.isUndefined())
+            return absent;
+        if (!v.isBool())
+            fail(where + key + u": true or false expected"_s);
+        return v.toBool(absent);
+    }
+    QJsonObject object(const QJsonObject& o, const QString& key, const QString& where)
+    {
+        const QJsonValue v = o.value(key);
+        if (!v.isUndefined() && !v.isObject())
+            fail(where + key + u": an object expected"_s);
+        return v.toObject();
+    }
+    QJsonObject object(const QJsonValue& v, const QString& where)
+    {
+        if (!v.isObject())
+            fail(where + u": an object expected"_s);
+        return v.toObject();
+    }
+    QJsonArray list(const QJsonObject& o, const QString& key, const QString& where)
+    {
+        const QJsonValue v = o.value(key);
+        if (!v.isUndefined() && !v.isArray())
+            fail(where + key + u": a list expected"_s);
+        return v.toArray();
     }
 
 private:
@@ -92,50 +148,87 @@ std::optional<CalcScenario> CalcScenario::fromJson(const QByteArray& json, QStri
     const QJsonObject o = doc.object();
     Reader r(error);
     CalcScenario s;
-    s.category = o.value(u"category"_s).toString(u"001"_s);
-    s.year = o.value(u"year"_s).toInt();
-    s.month = o.value(u"month"_s).toInt();
+    s.category = r.text(o, u"category"_s, {}, u"001"_s);
+    s.year = r.whole(o, u"year"_s, {});
+    s.month = r.whole(o, u"month"_s, {});
     if (s.year <= 0 || s.month < 1 || s.month > 12)
         r.fail(u"year and month (1 to 12) are required"_s);
-    s.taxWithheld = o.value(u"taxWithheld"_s).toBool();
-    s.smallChange = o.value(u"smallChange"_s).toBool();
-    s.smallChangeUnit = o.value(u"smallChangeUnit"_s).toInt();
-    const QJsonObject currency = o.value(u"currency"_s).toObject();
-    s.localCurrency = currency.value(u"local"_s).toBool(true);
-    s.rateMultiply = currency.value(u"rateMultiply"_s).toBool();
+    s.taxWithheld = r.flag(o, u"taxWithheld"_s, {});
+    s.smallChange = r.flag(o, u"smallChange"_s, {});
+    s.smallChangeUnit = r.whole(o, u"smallChangeUnit"_s, {});
+    const QJsonObject currency = r.object(o, u"currency"_s, {});
+    s.localCurrency = r.flag(currency, u"local"_s, u"currency."_s, true);
+    s.rateMultiply = r.flag(currency, u"rateMultiply"_s, u"currency."_s);
     if (currency.contains(u"rate"_s))
         s.rate = r.number(currency.value(u"rate"_s), u"currency.rate"_s);
-    for (const QJsonValue& d : o.value(u"departments"_s).toArray())
-        s.departments.append({d[u"code"_s].toString(), d[u"name"_s].toString()});
-    for (const QJsonValue& c : o.value(u"personCategories"_s).toArray())
-        s.personCategories.append({c[u"id"_s].toInt(), c[u"name"_s].toString()});
-    for (const QJsonValue& v : o.value(u"items"_s).toArray()) {
+    for (const QJsonValue& v : r.list(o, u"departments"_s, {})) {
+        const QJsonObject d = r.object(v, u"departments"_s);
+        s.departments.append({r.text(d, u"code"_s, u"departments: "_s), r.text(d, u"name"_s, u"departments: "_s)});
+    }
+    for (const QJsonValue& v : r.list(o, u"personCategories"_s, {})) {
+        const QJsonObject c = r.object(v, u"personCategories"_s);
+        s.personCategories.append(
+            {r.whole(c, u"id"_s, u"personCategories: "_s), r.text(c, u"name"_s, u"personCategories: "_s)});
+    }
+    // Item ids and names a formula, the tax base or a person's value may name.
+    QSet<int> itemIds;
+    QHash<QString, bool> itemNumbers;
+    for (int id = 1; id <= 6; ++id) {
+        itemIds.insert(id);
+        itemNumbers.insert(fixedItemNames()[id - 1], true);
+    }
+    for (const QJsonValue& v : r.list(o, u"items"_s, {})) {
+        const QJsonObject i = r.object(v, u"items"_s);
         Item item;
-        item.id = v[u"id"_s].toInt();
-        item.name = v[u"name"_s].toString();
-        item.number = v[u"type"_s].toString(u"number"_s) != u"text"_s;
-        item.length = v[u"length"_s].toInt(item.number ? 10 : 20);
-        item.decimals = item.number ? v[u"decimals"_s].toInt(2) : 0;
-        item.prop = v[u"prop"_s].toInt(2);
+        item.id = r.whole(i, u"id"_s, u"items: "_s);
+        item.name = r.text(i, u"name"_s, u"items: "_s);
+        const QString where = u"item "_s + item.name + u": "_s;
+        const QString type = r.text(i, u"type"_s, where, u"number"_s);
+        if (type != u"number"_s && type != u"text"_s)
+            r.fail(where + u"type is number or text"_s);
+        item.number = type == u"number"_s;
+        item.length = r.whole(i, u"length"_s, where, item.number ? 10 : 20);
+        item.decimals = item.number ? r.whole(i, u"decimals"_s, where, 2) : 0;
+        item.prop = r.whole(i, u"prop"_s, where, 2);
         if (item.id <= 6 || item.name.isEmpty())
             r.fail(u"item ids are above 6 and items are named"_s);
-        if (item.decimals < 0 || item.decimals > 6)
-            r.fail(u"decimals of "_s + item.name + u" are 0 to 6"_s);
+        if (itemIds.contains(item.id) || itemNumbers.contains(item.name))
+            r.fail(where + u"id "_s + QString::number(item.id) + u" or name given twice"_s);
+        // What the item set-up would take.
+        if (item.number && (item.length < 2 || item.length > items::kLongestNumberItem))
+            r.fail(where + u"length "_s + QString::number(item.length) + u": a number item is 2 to "_s +
+                   QString::number(items::kLongestNumberItem) + u" long"_s);
+        else if (!item.number && (item.length < 1 || item.length > items::kLongestTextItem))
+            r.fail(where + u"length "_s + QString::number(item.length) + u": a text item is 1 to "_s +
+                   QString::number(items::kLongestTextItem) + u" long"_s);
+        else if (item.number && (item.decimals < 0 || item.decimals > items::mostDecimalsOf(item.length)))
+            r.fail(where + u"decimals "_s + QString::number(item.decimals) + u": 0 to "_s +
+                   QString::number(items::mostDecimalsOf(item.length)) + u" at length "_s +
+                   QString::number(item.length));
+        itemIds.insert(item.id);
+        itemNumbers.insert(item.name, item.number);
         s.items.append(item);
     }
-    for (const QJsonValue& v : o.value(u"formulas"_s).toArray())
-        s.formulas.append({v[u"item"_s].toInt(), v[u"text"_s].toString()});
+    for (const QJsonValue& v : r.list(o, u"formulas"_s, {})) {
+        const QJsonObject f = r.object(v, u"formulas"_s);
+        const Formula formula{r.whole(f, u"item"_s, u"formulas: "_s), r.text(f, u"text"_s, u"formulas: "_s)};
+        if (!itemIds.contains(formula.item))
+            r.fail(u"formulas: item "_s + QString::number(formula.item) + u" is not among the items"_s);
+        s.formulas.append(formula);
+    }
     if (o.contains(u"tax"_s)) {
-        const QJsonObject t = o.value(u"tax"_s).toObject();
+        const QJsonObject t = r.object(o, u"tax"_s, {});
         s.taxGiven = true;
-        s.taxBaseItem = t.value(u"baseItem"_s).toInt(3);
+        s.taxBaseItem = r.whole(t, u"baseItem"_s, u"tax."_s, 3);
+        if (!itemIds.contains(s.taxBaseItem))
+            r.fail(u"tax.baseItem "_s + QString::number(s.taxBaseItem) + u" is not among the items"_s);
         if (t.contains(u"deduction"_s))
             s.deduction = r.number(t.value(u"deduction"_s), u"tax.deduction"_s);
         if (t.contains(u"extraDeduction"_s))
             s.extraDeduction = r.number(t.value(u"extraDeduction"_s), u"tax.extraDeduction"_s);
         if (t.contains(u"brackets"_s)) {
             QList<Bracket> brackets;
-            for (const QJsonValue& b : t.value(u"brackets"_s).toArray()) {
+            for (const QJsonValue& b : r.list(t, u"brackets"_s, u"tax."_s)) {
                 const QJsonArray a = b.toArray();
                 if (a.size() != 4)
                     r.fail(u"a bracket is [min, max, rate, quick]"_s);
@@ -145,30 +238,49 @@ std::optional<CalcScenario> CalcScenario::fromJson(const QByteArray& json, QStri
             s.brackets = brackets;
         }
     }
-    for (const QJsonValue& v : o.value(u"persons"_s).toArray()) {
+    QSet<QString> deptCodes;
+    for (const auto& [code, name] : std::as_const(s.departments))
+        deptCodes.insert(code);
+    QSet<int> categoryIds;
+    for (const auto& [id, name] : std::as_const(s.personCategories))
+        categoryIds.insert(id);
+    QSet<QString> numbers;
+    for (const QJsonValue& v : r.list(o, u"persons"_s, {})) {
+        const QJsonObject po = r.object(v, u"persons"_s);
         Person p;
-        p.number = v[u"number"_s].toString();
-        p.name = v[u"name"_s].toString(p.number);
-        p.dept = v[u"dept"_s].toString();
-        p.category = v[u"category"_s].toInt();
-        p.taxed = v[u"taxed"_s].toBool(true);
-        p.foreign = v[u"foreign"_s].toBool();
-        p.stopped = v[u"stopped"_s].toBool();
-        p.transferred = v[u"transferred"_s].toBool();
+        p.number = r.text(po, u"number"_s, u"persons: "_s);
         if (p.number.isEmpty())
             r.fail(u"every person has a number"_s);
-        const QJsonObject values = v[u"values"_s].toObject();
+        const QString where = u"person "_s + p.number + u": "_s;
+        if (numbers.contains(p.number))
+            r.fail(where + u"number given twice"_s);
+        numbers.insert(p.number);
+        p.name = r.text(po, u"name"_s, where, p.number);
+        p.dept = r.text(po, u"dept"_s, where);
+        if (!deptCodes.contains(p.dept))
+            r.fail(where + u"dept "_s + p.dept + u" is not among the departments"_s);
+        p.category = r.whole(po, u"category"_s, where);
+        if (!categoryIds.contains(p.category))
+            r.fail(where + u"category "_s + QString::number(p.category) + u" is not among the personCategories"_s);
+        p.taxed = r.flag(po, u"taxed"_s, where, true);
+        p.foreign = r.flag(po, u"foreign"_s, where);
+        p.stopped = r.flag(po, u"stopped"_s, where);
+        p.transferred = r.flag(po, u"transferred"_s, where);
+        const QJsonObject values = r.object(po, u"values"_s, where);
         for (auto it = values.begin(); it != values.end(); ++it) {
             const QJsonValue value = it.value();
-            if (value.isNull()) {
+            const auto item = itemNumbers.constFind(it.key());
+            if (item == itemNumbers.cend())
+                r.fail(where + u"values: no item "_s + it.key());
+            else if (value.isNull())
                 p.values.append({it.key(), QVariant()});
-            } else if (value.isDouble()) {
-                p.values.append({it.key(), r.number(value, it.key()).toString()});
-            } else if (value.isString()) {
+            else if (*item && (value.isDouble() || value.isString()))
+                p.values.append({it.key(), r.number(value, where + u"values: "_s + it.key()).toString()});
+            else if (!*item && value.isString())
                 p.values.append({it.key(), value.toString()});
-            } else {
-                r.fail(u"the value of "_s + it.key() + u" is a number, a text or null"_s);
-            }
+            else
+                r.fail(where + u"values: "_s + it.key() +
+                       (*item ? u": a number or null expected"_s : u": a text or null expected"_s));
         }
         s.persons.append(p);
     }
@@ -299,12 +411,10 @@ Status loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& regist
             if (isNumber)
                 values.insert(id, u"0"_s);
         for (const auto& [name, value] : p.values) {
-            if (!itemByName.contains(name))
+            const auto found = itemByName.constFind(name);
+            if (found == itemByName.cend())
                 return Error::invalid(u"person "_s + p.number + u": no item "_s + name);
-            const auto [id, number] = itemByName.value(name);
-            if (number && value.isValid() && !Decimal::fromText(value.toString()))
-                return Error::invalid(u"person "_s + p.number + u": "_s + name + u" is no number"_s);
-            values.insert(id, value);
+            values.insert(found->first, value);
         }
         QList<int> ids = values.keys();
         std::sort(ids.begin(), ids.end());

@@ -158,8 +158,7 @@ Status CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, boo
     // up through the person index (grouping the whole person file for a join
     // costs it more); PostgreSQL joins the grouped file.
     const bool lookUp = withTaxFlags && m_db.isSqlite();
-    const QString flags = u"max(CASE WHEN bTaxBz <> 0 THEN 1 ELSE 0 END) + "
-                          "2 * max(CASE WHEN bTaxBz <> 0 AND bForeign <> 0 THEN 1 ELSE 0 END)"_s;
+    const QString flags = personTaxFlags();
     QVariantList params;
     if (lookUp) {
         sql += u", coalesce((SELECT "_s + flags

@@ -1,6 +1,6 @@
 #include "payroll/cellinput.h"
 
-#include "platform/money/numberformat.h"
+#include "platform/money/decimal.h"
 #include "platform/text/gbktext.h"
 #include "shell/texthelpers.h"
 
@@ -115,6 +115,16 @@ NumberParts parse(const QString& text)
     return p;
 }
 
+// The parsed digits as the exact decimal they spell; 0 for none.
+money::Decimal exactValue(const NumberParts& p)
+{
+    if (!p.any)
+        return {};
+    const QString plain = (p.negative ? u"-"_s : QString()) + (p.integer.isEmpty() ? u"0"_s : p.integer) + u'.'
+        + (p.fraction.isEmpty() ? u"0"_s : p.fraction);
+    return money::Decimal::fromText(plain).value_or(money::Decimal());
+}
+
 } // namespace
 
 double leadingNumber(const QString& text)
@@ -136,17 +146,19 @@ std::optional<QString> storedNumber(const QString& editorText, int length, int d
     const int integerRoom = decimals > 0 ? length - decimals : length - 1;
     if (integer.size() > integerRoom || p.fraction.size() > decimals)
         return std::nullopt;
-    const double v = leadingNumber(editorText);
-    if (v == 0)
+    // From the digits, not through a double: sixteen digits are more than a
+    // double holds ("12345678901234.56" would come back as "…4.60").
+    const money::Decimal v = exactValue(p);
+    if (v.isZero())
         return u"0"_s;
-    return money::formatDecimalText(v, decimals, false);
+    return v.toString(decimals);
 }
 
 bool sameValue(const QString& a, const QString& b, bool isNumber)
 {
     if (!isNumber)
         return a.trimmed() == b.trimmed();
-    return leadingNumber(a) == leadingNumber(b);
+    return exactValue(parse(a)) == exactValue(parse(b));
 }
 
 bool hasIllegalCharacter(const QString& text)

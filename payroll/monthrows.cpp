@@ -16,6 +16,12 @@ QString activeMonthCondition()
     return u"WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND "_s + activeRowCondition();
 }
 
+QString personTaxFlags()
+{
+    return u"max(CASE WHEN bTaxBz <> 0 THEN 1 ELSE 0 END) + "
+           "2 * max(CASE WHEN bTaxBz <> 0 AND bForeign <> 0 THEN 1 ELSE 0 END)"_s;
+}
+
 bool categoryListsItem(int itemId, bool withholdsTax, bool carriesSmallChange)
 {
     if (itemId == WithheldTax)

@@ -16,6 +16,11 @@ QString activeRowCondition();
 // category then month.
 QString activeMonthCondition();
 
+// Over a person's entries in the person file (WA_psn rows of one category,
+// number and name): 1 when one of them is taxed, plus 2 when a taxed one is a
+// foreigner. An aggregate, so that a person entered twice counts once.
+QString personTaxFlags();
+
 // The six items every account holds; ids above 6 are the categories' own.
 enum FixedItemId : int {
     GrossPay = 1,      // 应发合计

@@ -3,6 +3,7 @@
 #include "payroll/monthrows.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
 #include "platform/money/decimal.h"
 #include "shell/calcstate.h"
 #include "shell/texthelpers.h"
@@ -160,19 +161,25 @@ PageEdit::Saved PageEdit::save(const QStringList& texts, const Lock& lock)
     if (lock.take && !lock.take())
         return Saved::LockRefused;
     params << m_context.category << m_context.month << m_page.number << m_page.name;
-    const db::ExecResult r = m_db.execute(u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) + u" WHERE "_s
-                                              + activeMonthCondition()
-                                              + u" AND WA_WjData.cPsn_Num = ? AND WA_WjData.cPsn_Name = ?"_s,
-                                          params);
-    bool ok = r.ok;
-    if (!ok)
-        m_error = r.error;
-    else
-        ok = shell::SetCalcFlag(m_db, m_context.category, m_context.month, false);
+    // The page and the cleared calculated flag go together: a month that is not
+    // flagged for recalculation must not hold a page changed since.
+    const Status written = db::withTransaction(m_db, [&]() -> Status {
+        if (const db::ExecResult r = m_db.execute(u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) + u" WHERE "_s
+                                                      + activeMonthCondition()
+                                                      + u" AND WA_WjData.cPsn_Num = ? AND WA_WjData.cPsn_Name = ?"_s,
+                                                  params);
+            !r)
+            return r.failure();
+        if (!shell::SetCalcFlag(m_db, m_context.category, m_context.month, false))
+            return Error::database(m_db.lastError());
+        return {};
+    });
     if (lock.release)
         lock.release();
-    if (!ok)
+    if (!written.ok()) {
+        m_error = written.error().text();
         return Saved::Failed;
+    }
     const QString number = m_page.number;
     const QString name = m_page.name;
     load(number, name);

@@ -90,6 +90,13 @@ public:
     // Fields behind the grid columns; a window that answers them exports them typed
     // (the payroll-change window).
     virtual std::optional<QList<ExportField>> exportFields() const { return std::nullopt; }
+    // The main window's 打印, 预览 and 输出 (mode 1, 2, 3) while this window is in
+    // front: what its own print buttons do. A window without them answers false.
+    virtual bool printFromMain(int mode)
+    {
+        Q_UNUSED(mode);
+        return false;
+    }
 };
 
 // Run values the header row and the messages need.

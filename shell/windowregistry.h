@@ -144,6 +144,8 @@ inline constexpr Hook<void()> DeleteGrade{u"mnuRelease_Click"};
 inline constexpr Hook<void()> MonthEnd{u"mnuMonthHandle_Click"};
 inline constexpr Hook<void()> ReverseMonthEnd{u"mnuReSettle_Click"};
 inline constexpr Hook<void()> PageSetup{u"mnuPageSetup_Click"};
+// 打印 (1), 预览 (2), 输出 (3) of the business or report window in front.
+inline constexpr Hook<void(int)> PrintActiveWindow{u"mnuPrint_Click"};
 
 // Personnel list (modeless) and what other commands ask of it.
 inline constexpr Hook<void()> PersonnelList{u"frmPsnrecord"};

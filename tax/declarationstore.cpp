@@ -56,6 +56,12 @@ const QStringList& DeclarationStore::taxAmountColumns()
     return columns;
 }
 
+QString DeclarationStore::reachesThreshold(const db::SuiteDatabase& db, const QString& sum)
+{
+    constexpr int kMostDecimals = 6; // of a number item; tax amounts have two
+    return db.dialect().roundAmount(sum, kMostDecimals) + u" >= ?"_s;
+}
+
 Result<QString> DeclarationStore::GetPaySetText(const QString& name)
 {
     return optionText(m_db, u"cValue"_s, name);
@@ -200,9 +206,18 @@ Result<DeclarationRows> DeclarationStore::build(const DeclarationQuery& q)
                 psnFields.append(col);
         }
 
+    // A person entered twice in the person file is one row with his sums counted
+    // once: his taxed entries are grouped, each column taking its greatest value.
+    QString psn = u"psn AS MATERIALIZED (SELECT cPsn_Num, MAX(i_id) AS i_id, MAX(dInTime) AS dInTime, "
+                  "MAX(cMemo) AS cMemo, MAX(dWjTFTime) AS dWjTFTime, MAX(cAccount) AS cAccount"_s;
+    for (const QString& col : std::as_const(psnFields))
+        psn += u", MAX("_s + col + u") AS "_s + col;
+    psn += u" FROM WA_psn WHERE cWjGradeNum = ? AND bTaxBz <> 0 GROUP BY cPsn_Num)"_s;
+    values << q.grade;
+
     // The latest active row gives name, year, department and person category.
     QString p =
-        u"p AS MATERIALIZED (SELECT WA_psn.cWjGradeNum, pay.cPsn_Num, WA_WjData.cPsn_Name, "
+        u"p AS MATERIALIZED (SELECT WA_WjData.cWjGradeNum, pay.cPsn_Num, WA_WjData.cPsn_Name, "
         "WA_WjData.iYear, WA_grade.cPsnGrd, Department.cDepName, WA_BankName.cBank_Name, WA_psn.dInTime, "
         "WA_psn.cMemo, WA_psn.dWjTFTime, WA_psn.cAccount AS caccount, tax.yIncom_sum, tax.yOutlay, "
         "tax.yIncomForTax, tax.yTax, tax.iRate_tax"_s;
@@ -212,23 +227,22 @@ Result<DeclarationRows> DeclarationStore::build(const DeclarationQuery& q)
         p += present.contains(id) ? u", pay."_s + itemAlias(id) : u", NULL AS "_s + itemAlias(id);
     // Joined in this order as written: a planner without statistics might otherwise
     // walk every payroll row of the category and look the persons up from there.
-    p += u" FROM tax CROSS JOIN pay CROSS JOIN WA_WjData CROSS JOIN WA_psn CROSS JOIN Department "
+    p += u" FROM tax CROSS JOIN pay CROSS JOIN WA_WjData CROSS JOIN psn AS WA_psn CROSS JOIN Department "
          "CROSS JOIN WA_grade LEFT JOIN WA_BankName ON WA_BankName.i_id = WA_psn.i_id "
          "WHERE pay.cPsn_Num = tax.cPsn_Num AND WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = pay.m "
          "AND WA_WjData.cPsn_Num = pay.cPsn_Num AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0 "
-         "AND WA_psn.cWjGradeNum = ? AND WA_psn.cPsn_Num = pay.cPsn_Num "
-         "AND WA_WjData.cDept_Num = Department.cDepCode AND WA_WjData.iPsnGrd_id = WA_grade.iPsnGrd_id "
-         "AND WA_psn.bTaxBz <> 0"_s;
-    values << q.grade << q.grade;
+         "AND WA_psn.cPsn_Num = pay.cPsn_Num "
+         "AND WA_WjData.cDept_Num = Department.cDepCode AND WA_WjData.iPsnGrd_id = WA_grade.iPsnGrd_id"_s;
+    values << q.grade;
     const shell::BoundCondition rights = q.departments.condition(shell::AuthColumn::WjDataDept);
     p += rights.andClause();
     values += rights.values;
     if (!q.filterTaxColumn.isEmpty()) {
         if (!taxAmountColumns().contains(q.filterTaxColumn))
             return Error::invalid(u"unknown tax amount"_s, q.filterTaxColumn);
-        p += u" AND tax."_s + q.filterTaxColumn + u" >= ?"_s;
+        p += u" AND "_s + reachesThreshold(m_db, u"tax."_s + q.filterTaxColumn);
     } else if (present.contains(q.filterItemId)) {
-        p += u" AND pay."_s + itemAlias(q.filterItemId) + u" >= ?"_s;
+        p += u" AND "_s + reachesThreshold(m_db, u"pay."_s + itemAlias(q.filterItemId));
     } else {
         p += u" AND 1 = 0 AND 0 >= ?"_s; // a Null sum never reaches the threshold
     }
@@ -275,7 +289,7 @@ Result<DeclarationRows> DeclarationStore::build(const DeclarationQuery& q)
             break;
         }
     }
-    const QString sql = u"WITH "_s + pay + u", "_s + tax + u", "_s + p + u" SELECT * FROM (SELECT "_s +
+    const QString sql = u"WITH "_s + pay + u", "_s + tax + u", "_s + psn + u", "_s + p + u" SELECT * FROM (SELECT "_s +
                         personCols.join(u", "_s) + u" FROM p UNION ALL SELECT "_s + totalCols.join(u", "_s) +
                         u" FROM p) u ORDER BY k, sortnum"_s + m_db.dialect().codePointOrder();
     // Twelve months of a large category group about a million payroll rows; with

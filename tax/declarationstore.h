@@ -119,6 +119,10 @@ public:
     static const QStringList& resultColumns();
     // The WA_SDS amounts a filter may name.
     static const QStringList& taxAmountColumns();
+    // "<sum> >= ?" for the threshold. The sum is rounded to the most decimals an
+    // amount holds first: SQLite adds doubles, and four amounts making exactly
+    // 120000.00 add up to 119999.99999999999 there.
+    static QString reachesThreshold(const db::SuiteDatabase& db, const QString& sum);
 
 protected:
     db::SuiteDatabase& m_db;

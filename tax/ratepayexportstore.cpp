@@ -67,7 +67,7 @@ Result<QList<RatePayRecord>> RatePayExportStore::records(const RatePayExportQuer
         " JOIN b ON b.cPsn_Num = a.cPsn_Num"
         " WHERE EXISTS (SELECT 1 FROM WA_psn WHERE WA_psn.cWjGradeNum = ? AND WA_psn.cPsn_Num = a.cPsn_Num"
         " AND WA_psn.bTaxBz <> 0) AND "_s +
-        *one + u" >= ?"_s;
+        DeclarationStore::reachesThreshold(m_db, *one);
     QVariantList values{q.grade, q.beginMonth, q.endMonth, q.grade, q.beginMonth, q.endMonth,
                         q.grade, q.grade,      q.threshold};
     const shell::BoundCondition rights = q.departments.condition(shell::AuthColumn::WjDataDept);

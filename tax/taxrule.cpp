@@ -80,8 +80,14 @@ TaxOutcome TaxRule::compute(const Decimal& amount, bool foreignFlag) const
     out.quickDeduction = bracket.quickDeduction;
     out.localTax = out.taxable * m_fractions[found] - bracket.quickDeduction;
     Decimal tax = out.localTax;
-    if (m_rate)
-        tax = m_rateMultiply ? tax / *m_rate : tax * *m_rate;
+    if (m_rate && m_rateMultiply) {
+        tax = tax / *m_rate;
+    } else if (m_rate) {
+        // ((A / r - D) * f - Q) * r is (A - D * r) * f - Q * r: the same tax
+        // without the quotient, whose last digit would turn an exact half cent
+        // into ...4999 and round it down.
+        tax = (amount - out.deduction * *m_rate) * m_fractions[found] - bracket.quickDeduction * *m_rate;
+    }
     out.tax = tax.round(m_decimals);
     return out;
 }

@@ -7,6 +7,7 @@
 #include "platform/db/storedvalues.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "payroll/monthrows.h"
 #include "tax/withholdingrows.h"
 
 namespace wj::tax {
@@ -70,9 +71,11 @@ constexpr int kSummedScale = 4;
 
 Result<QString> WithholdingStore::storedFrom(const StoredRowsQuery& q, QVariantList* values)
 {
-    QString sql = u" FROM WA_SDS INNER JOIN WA_psn ON WA_SDS.cPsn_Num = WA_psn.cPsn_Num "
-                  "AND WA_SDS.cPsn_Name = WA_psn.cPsn_Name AND WA_SDS.cWjGradeNum = WA_psn.cWjGradeNum "
-                  "WHERE WA_SDS.iSD_month = ? AND WA_SDS.cWjGradeNum = ?"_s;
+    // The person's entries are asked about, not joined: a person entered twice
+    // in the person file still has one row here.
+    QString sql = u" FROM WA_SDS WHERE WA_SDS.iSD_month = ? AND WA_SDS.cWjGradeNum = ? AND EXISTS (SELECT 1 FROM "
+                  "WA_psn WHERE WA_SDS.cPsn_Num = WA_psn.cPsn_Num AND WA_SDS.cPsn_Name = WA_psn.cPsn_Name AND "
+                  "WA_SDS.cWjGradeNum = WA_psn.cWjGradeNum"_s;
     *values << q.month << q.grade;
     if (!q.wholeMonth) {
         // Persons of the category's departments that the suite knows. The few
@@ -105,7 +108,7 @@ Result<QString> WithholdingStore::storedFrom(const StoredRowsQuery& q, QVariantL
     const shell::BoundCondition rights = q.rights.condition(shell::AuthColumn::PsnDept);
     sql += rights.andClause();
     *values += rights.values;
-    return sql;
+    return QString(sql + u')');
 }
 
 Result<ReportRows> WithholdingStore::storedRows(const StoredRowsQuery& q)
@@ -121,7 +124,10 @@ Result<ReportRows> WithholdingStore::storedRows(const StoredRowsQuery& q)
     // a time when shown.
     QString keys = u"SELECT WA_SDS.cPsn_Num, WA_SDS.cPsn_Name"_s + from;
     if (q.foreign)
-        keys += u" ORDER BY WA_psn.cDept_num"_s + order + u", WA_psn.cPsn_Num"_s + order;
+        keys += u" ORDER BY (SELECT min(WA_psn.cDept_num"_s + order +
+                u") FROM WA_psn WHERE WA_psn.cWjGradeNum = WA_SDS.cWjGradeNum AND WA_psn.cPsn_Num = "
+                "WA_SDS.cPsn_Num AND WA_psn.cPsn_Name = WA_SDS.cPsn_Name)"_s +
+                order + u", WA_SDS.cPsn_Num"_s + order;
     else
         // The stored row's number equals the person's by the join; ordered by it,
         // SQLite reads the month in its key's order and sorts nothing.
@@ -222,15 +228,19 @@ Result<QList<PayrollIncome>> WithholdingStore::payrollIncomes(const IncomeColumn
             columns << u"WA_WjData."_s + db::ident::itemColumn(id);
             signs << -1;
         }
-    QString sql = u"SELECT WA_WjData.cPsn_Num, WA_psn.cPsn_Name, WA_psn.bForeign"_s;
-    for (const QString& col : columns)
-        sql += u", "_s + col;
-    sql +=
-        u" FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
-        "AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum "
-        "WHERE WA_WjData.iMonth = ? AND WA_psn.bTaxBz <> 0 AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0 "
-        "AND WA_WjData.cWjGradeNum = ? ORDER BY WA_psn.cPsn_Num"_s +
-        m_db.dialect().codePointOrder();
+    // A person entered twice in the person file is one person with one tax row:
+    // his entries count together, as in the calculation.
+    QString sql = u"SELECT cPsn_Num, cPsn_Name, flags"_s;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        sql += u", c"_s + QString::number(i);
+    sql += u" FROM (SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, (SELECT "_s + payroll::personTaxFlags() +
+           u" FROM WA_psn WHERE WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum AND WA_psn.cPsn_Num = "
+           "WA_WjData.cPsn_Num AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name) AS flags"_s;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        sql += u", "_s + columns[i] + u" AS c"_s + QString::number(i);
+    sql += u" FROM WA_WjData WHERE WA_WjData.iMonth = ? AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0 "
+           "AND WA_WjData.cWjGradeNum = ?) m WHERE flags > 0 ORDER BY cPsn_Num"_s +
+           m_db.dialect().codePointOrder();
     // Read forward row by row: no copy of the month as a recordset first.
     db::RowReader r(m_db, sql, {c.month, c.grade});
     if (!r.error().isEmpty())
@@ -240,8 +250,7 @@ Result<QList<PayrollIncome>> WithholdingStore::payrollIncomes(const IncomeColumn
         PayrollIncome p;
         p.person = r.value(0).toString();
         p.name = r.value(1).toString();
-        const QVariant foreignFlag = r.value(2);
-        p.foreignFlag = !foreignFlag.isNull() && foreignFlag.toInt() != 0;
+        p.foreignFlag = (r.value(2).toInt() & 2) != 0;
         for (qsizetype i = 0; i < columns.size(); ++i) {
             const Decimal v = decimalOf(r.value(3 + static_cast<int>(i)));
             p.amount = signs[i] > 0 ? p.amount + v : p.amount - v;

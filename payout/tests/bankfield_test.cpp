@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace wj::payout::test {
 namespace {
 
@@ -154,6 +156,38 @@ TEST(BankFieldTest, CellsBecomeTheTextsTheBankFileCarries)
         expected.replace(u'␣', u' ');
         EXPECT_EQ(cell.text.toStdString(), expected.toStdString());
         EXPECT_EQ(cell.fits, c.fits);
+    }
+}
+
+// The ends of the amount range, rounded to fewer decimals, lie outside it: in a
+// field too short they are refused like any amount that does not fit.
+TEST(BankFieldTest, TheEndsOfTheAmountRangeAreRefusedInAShortField)
+{
+    const Currency top = Currency::fromRaw(std::numeric_limits<qint64>::max());
+    const Currency bottom = Currency::fromRaw(std::numeric_limits<qint64>::min());
+    const std::optional<BankMethod> none;
+    const struct
+    {
+        const char* what;
+        std::optional<BankMethod> method;
+        BankColumn column;
+        RawCell value;
+        const char* text;
+    } cases[] = {
+        {"top, no method, 0 decimals", none, numeric(8, 0), RawCell::ofNumber(top), "922337203685478."},
+        {"bottom, no method, 1 decimal", none, numeric(8, 1), RawCell::ofNumber(bottom), "-922337203685477.6"},
+        {"top, point written", numbers(false, 0, false, true), numeric(8, 1), RawCell::ofNumber(top),
+         "922337203685477.6"},
+        {"bottom, zero filled", numbers(true, 0, false, false), numeric(8, 0), RawCell::ofNumber(bottom),
+         "-922337203685478."},
+        {"top as a text", numbers(false, 0, true, true), numeric(8, 0),
+         RawCell::ofText(u"922337203685477.5807"_s), "922,337,203,685,478."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FieldRules::Cell cell = FieldRules(c.method, 0).format(c.column, c.value);
+        EXPECT_FALSE(cell.fits);
+        EXPECT_EQ(cell.text.toStdString(), c.text);
     }
 }
 

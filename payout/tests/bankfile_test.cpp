@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <limits>
+
 #include <shapefil.h>
 
 namespace wj::payout::test {
@@ -34,6 +36,13 @@ TEST(BankMarkerTest, SumsAndFilledItems)
                 {"0", point, ".00"},              {"-1234567.5", grouping, "-1,234,567.50"}};
     for (const auto& c : sums)
         EXPECT_EQ(markerSumText(amount(c.sum), c.method).toStdString(), c.text) << c.sum;
+    // The ends of the range in fen, the lowest one included; a part of a fen below zero.
+    EXPECT_EQ(markerSumText(Currency::fromRaw(std::numeric_limits<qint64>::min()), fen).toStdString(),
+              "-92233720368547758.08");
+    EXPECT_EQ(markerSumText(Currency::fromRaw(std::numeric_limits<qint64>::max()), fen).toStdString(),
+              "92233720368547758.07");
+    EXPECT_EQ(markerSumText(amount("-0.005"), fen).toStdString(), "-0.5");
+    EXPECT_EQ(markerSumText(amount("-12.3456"), fen).toStdString(), "-1234.56");
 
     const struct
     {

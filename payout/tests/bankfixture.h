@@ -21,6 +21,22 @@ namespace wj::payout::test {
 
 using namespace Qt::Literals::StringLiterals;
 
+// A layout column: a constant when it names no table.
+inline BankColumn bankColumn(const QString& name, int type, int length, int dot, const QString& content,
+                             const QString& table = {}, const QString& record = {})
+{
+    BankColumn c;
+    c.name = name;
+    c.type = type;
+    c.length = length;
+    c.dot = dot;
+    c.content = content;
+    c.single = table.isEmpty();
+    c.table = table;
+    c.record = record;
+    return c;
+}
+
 // Category 001 "工资类别一", month 3 of 2024; banks 1 工商银行 (accounts of 19)
 // and 2 建设银行; departments 01 and 02; item 奖金 (a number) and 备注 (a text).
 class BankTest : public wj::test::DbTest
@@ -66,16 +82,7 @@ protected:
     static BankColumn col(const QString& name, int type, int length, int dot, const QString& content,
                           const QString& table = {}, const QString& record = {})
     {
-        BankColumn c;
-        c.name = name;
-        c.type = type;
-        c.length = length;
-        c.dot = dot;
-        c.content = content;
-        c.single = table.isEmpty();
-        c.table = table;
-        c.record = record;
-        return c;
+        return bankColumn(name, type, length, dot, content, table, record);
     }
 
     // 人员编号 (4), 姓名 (6), 账号 (8), 金额 (10.2 of 实发合计).

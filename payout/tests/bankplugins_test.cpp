@@ -3,6 +3,8 @@
 #include "platform/core/allowlist.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace wj::payout::test {
 namespace {
@@ -63,6 +65,7 @@ TEST_P(BankPluginTest, OnlyAllowedUnchangedPluginsRunOnTheRowsTheOperatorSees)
     ctx.month = 3;
 
     QTemporaryDir folder;
+    QTemporaryDir copies;
     const QString plugin = QString::fromUtf8(WJ_TEST_BANK_PLUGIN);
     const QString refused = u"银行代发插件“testbank”未登记或已被改动，不能调用！"_s;
     // Not listed.
@@ -78,7 +81,7 @@ TEST_P(BankPluginTest, OnlyAllowedUnchangedPluginsRunOnTheRowsTheOperatorSees)
     // Listed as it is: it runs on the rows of department 01 only.
     QFile::remove(QDir(folder.path()).filePath(u"plugins.allow"_s));
     allow(folder.path(), u"testbank"_s, plugin, AllowList::sha256Of(plugin));
-    run = BankFacatory(u"testbank"_s, folder.path(), rows, ctx);
+    run = BankFacatory(u"testbank"_s, folder.path(), rows, ctx, copies.path());
     EXPECT_FALSE(run.notice.has_value()) << run.notice->text.toStdString();
     ASSERT_TRUE(run.result.ok);
     const QStringList lines = QString::fromUtf8(run.result.file).split(u'\n', Qt::SkipEmptyParts);
@@ -91,6 +94,50 @@ TEST_P(BankPluginTest, OnlyAllowedUnchangedPluginsRunOnTheRowsTheOperatorSees)
     run = BankFacatory(u"testbank"_s, folder.path(), rows, ctx);
     ASSERT_TRUE(run.notice.has_value());
     EXPECT_EQ(run.notice->text, u"兴业银行的文件暂不支持"_s);
+}
+
+// The checked bytes are what runs: the plug-in is loaded from a private copy
+// that was hashed itself, not from the listed path, which may have changed
+// since it was hashed; the copy is gone afterwards.
+TEST_P(BankPluginTest, APluginRunsFromAPrivateCopyOfTheCheckedBytes)
+{
+    QTemporaryDir folder;
+    QTemporaryDir copies;
+    const QString plugin = QString::fromUtf8(WJ_TEST_BANK_PLUGIN);
+    allow(folder.path(), u"testbank"_s, plugin, AllowList::sha256Of(plugin));
+    BankPluginContext ctx;
+    ctx.bankCode = u"where"_s;
+    const PluginRun run = BankFacatory(u"testbank"_s, folder.path(), {}, ctx, copies.path());
+    ASSERT_TRUE(run.result.ok) << (run.notice ? run.notice->text.toStdString() : "");
+    const QString loadedFrom = QString::fromLocal8Bit(run.result.file);
+    EXPECT_EQ(QFileInfo(loadedFrom).absolutePath(), QFileInfo(copies.path()).absoluteFilePath())
+        << loadedFrom.toStdString();
+    EXPECT_NE(loadedFrom, plugin);
+    EXPECT_FALSE(QFile::exists(loadedFrom));
+    EXPECT_TRUE(QDir(copies.path()).isEmpty(QDir::Files | QDir::Hidden));
+    // Such a copy is the operator's own from its first byte.
+    const std::optional<QString> copy =
+        AllowList::load(u"plugins.allow"_s, folder.path()).verifiedCopy(u"testbank"_s, copies.path());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(QFileInfo(*copy).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                                                 QFile::WriteOther | QFile::ExeGroup | QFile::ExeOther),
+              QFile::Permissions());
+    EXPECT_EQ(AllowList::sha256Of(*copy), AllowList::sha256Of(plugin));
+    EXPECT_TRUE(QFile::remove(*copy));
+
+    // A listed file changed since it was listed: nothing copied, nothing run.
+    QTemporaryDir swapped;
+    const QString changed = swapped.filePath(u"libtestbankplugin.so"_s);
+    ASSERT_TRUE(QFile::copy(plugin, changed));
+    {
+        QFile f(changed);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("x");
+    }
+    QFile::remove(QDir(folder.path()).filePath(u"plugins.allow"_s));
+    allow(folder.path(), u"testbank"_s, changed, AllowList::sha256Of(plugin));
+    EXPECT_TRUE(BankFacatory(u"testbank"_s, folder.path(), {}, ctx, copies.path()).notice.has_value());
+    EXPECT_TRUE(QDir(copies.path()).isEmpty(QDir::Files | QDir::Hidden));
 }
 
 WJ_INSTANTIATE_DB_TEST(BankPluginTest);

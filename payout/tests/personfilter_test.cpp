@@ -111,6 +111,24 @@ TEST_P(PersonFilterTest, RightsShapeTheTreeAndNoRightsLeaveItEmpty)
     EXPECT_EQ(tables.paySlipDept, shell::AuthList::all());
 }
 
+TEST_P(PersonFilterTest, ASubDepartmentTakenBackShowsNoneOfItsPersons)
+{
+    // 010101 lies under 0101 but is not in the rights: neither the tree nor a
+    // click on 0101 may bring out 王五 and his account.
+    ASSERT_TRUE(db().execute(u"UPDATE WA_psn SET cAccount = '6333' WHERE cPsn_Num = '003'"_s));
+    PersonFilterContext c = filterContext();
+    c.rights = shell::AuthList::departments({u"0101"_s, u"02"_s});
+    auto f = open(c);
+    ASSERT_EQ(loaded, PersonFilter::Outcome::Loaded) << f->lastError().toStdString();
+    EXPECT_EQ(listed(*f), (QStringList{u"002"_s, u"005"_s}));
+    f->setSelSubDepts(true);
+    f->clickNode(u"d0101"_s);
+    f->clickNode(u"d0101"_s);
+    EXPECT_EQ(listed(*f), (QStringList{u"005"_s, u"002"_s}));
+    for (const FilterRow& r : f->rows())
+        EXPECT_NE(r.account, u"6333"_s);
+}
+
 TEST_P(PersonFilterTest, ClickingANodeTicksUntickOrTrimsItsSubtree)
 {
     auto f = open(filterContext());

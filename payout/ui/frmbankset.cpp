@@ -5,6 +5,7 @@
 #include "platform/ui/messageservice.h"
 #include "shell/ui/windowhelpers.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
@@ -21,6 +22,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace wj::payout {
 
@@ -169,6 +172,12 @@ void frmbankset::build()
                                        m_grid1);
     delegate1->onCommitted([this](const QModelIndex& index, const QString& old) { detailEdited(index, old); });
     m_grid1->setItemDelegate(delegate1);
+    // An edit given up with Esc leaves nothing refused behind.
+    connect(delegate1, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::RevertModelCache)
+                    m_detailRefused = false;
+            });
     connect(m_grid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
                 // An incomplete row may not be left: back to its last empty cell.
@@ -231,6 +240,7 @@ void frmbankset::build()
     m_grid2->setItemDelegate(delegate2);
     m_grid2->setColumnHidden(4, true);
     m_grid2->setColumnHidden(5, true);
+    m_grid2->installEventFilter(this);
     main->addWidget(m_grid2, 1);
     auto* colButtons = new QHBoxLayout;
     m_insertCol = new QPushButton(u"插入列"_s, this);
@@ -265,6 +275,12 @@ void frmbankset::build()
         // While the template is shown the combo only chooses the bank to save under.
         if (m_services.noBankFormat) {
             m_current = index;
+            return;
+        }
+        // A detail edit that cannot be completed keeps the bank it belongs to.
+        if (!completeEdit(m_grid1)) {
+            const QScopedValueRollback loading(m_loading, true);
+            m_banks->setCurrentIndex(m_current);
             return;
         }
         loadBank(index);
@@ -520,8 +536,35 @@ void frmbankset::writeDetailRow(int r, const DetailRow& d)
         m_model1->setData(m_model1->index(r, c), cells[c]);
 }
 
+bool frmbankset::completeEdit(QTableView* grid)
+{
+    const QModelIndex at = grid->currentIndex();
+    if (QWidget* editor = at.isValid() ? grid->indexWidget(at) : nullptr) {
+        QAbstractItemDelegate* delegate = grid->itemDelegate();
+        Q_EMIT delegate->commitData(editor);
+        Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    // Only the detail grid's rules refuse a value.
+    return grid != m_grid1 || !std::exchange(m_detailRefused, false);
+}
+
+bool frmbankset::eventFilter(QObject* watched, QEvent* event)
+{
+    // The line grid is not entered while the detail edit just left was refused.
+    if (watched == m_grid2 && event->type() == QEvent::FocusIn && std::exchange(m_detailRefused, false)) {
+        if (m_services.beep)
+            m_services.beep();
+        else
+            QApplication::beep();
+        m_grid1->setFocus();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void frmbankset::detailEdited(const QModelIndex& index, const QString& old)
 {
+    m_detailRefused = false;
     const int r = index.row();
     if (index.column() == 4) {
         sourceEdited(r);
@@ -544,8 +587,10 @@ void frmbankset::detailEdited(const QModelIndex& index, const QString& old)
     writeDetailRow(r, row);
     if (!edit.message.isEmpty())
         ms.message(edit.message, MessageService::Icon::Critical, kTitle);
-    if (edit.keepCursor)
+    if (edit.keepCursor) {
+        m_detailRefused = true;
         m_grid1->setCurrentIndex(index);
+    }
 }
 
 void frmbankset::lineEdited(const QModelIndex& index)
@@ -593,6 +638,11 @@ void frmbankset::applyLinePick(int row, const LinePick& pick)
 bool frmbankset::confirm()
 {
     MessageService& ms = MessageService::current();
+    for (QTableView* grid : {m_grid1, m_grid2})
+        if (!completeEdit(grid)) {
+            grid->setFocus();
+            return false;
+        }
     const QList<DetailRow> rows = detailRows();
     if (rows.isEmpty() || !bankformat::complete(rows)) {
         ms.message(u" 请输入银行格式表格中信息  ！"_s, MessageService::Icon::Critical, kTitle);

@@ -35,6 +35,8 @@ public:
         QDate today;                    // the template's date
         std::function<std::optional<ItemSize>(const QString&)> itemSize; // GetItemInfo by name
         shell::AuthList items = shell::AuthList::all(); // the items the pickers may list
+        // The beep when a grid may not take the focus; unset: the system's.
+        std::function<void()> beep;
     };
 
     explicit frmbankset(Services services, QWidget* parent = nullptr);
@@ -68,6 +70,11 @@ private:
     int accountLength() const;
     void insertRow(QTableView* grid);
     void deleteRow(QTableView* grid);
+    // Completes the grid's open cell edit, if any: false when its rules refused
+    // the value (the cell then keeps the cursor), now or in the completion that
+    // just moved the focus away.
+    bool completeEdit(QTableView* grid);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The rules of a completed "数据来源" edit: a picked reference or a typed constant.
     void sourceEdited(int row);
     // The rules of a completed edit in either grid (old: the cell's text before it).
@@ -83,6 +90,7 @@ private:
     int m_current = -1;
     bool m_loading = false;
     bool m_filling = false; // rows replaced or removed: no row is being left
+    bool m_detailRefused = false; // the last completed detail edit was refused
 
     QComboBox* m_banks = nullptr;
     QRadioButton* m_options[3] = {};

@@ -99,6 +99,11 @@ public:
     QObject* previewOwner() override;
     print::PrintControl& RTPrn1() override;
     print::GridAccess* printGrid() override;
+    bool printFromMain(int mode) override
+    {
+        print(mode);
+        return true;
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -97,6 +97,11 @@ public:
     QObject* previewOwner() override;
     print::PrintControl& RTPrn1() override;
     print::GridAccess* printGrid() override;
+    bool printFromMain(int mode) override
+    {
+        print(mode);
+        return true;
+    }
     void fillPrintHead(shell::PrnHead& head) const;
 
 protected:

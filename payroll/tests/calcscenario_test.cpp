@@ -132,6 +132,8 @@ TEST_P(CalcScenarioTest, ForeignCurrencyTaxConvertedBackOnce)
 {
     expectScenario(u"d"_s);
     expectScenario(u"d-divide"_s);
+    // Dividing by 7: the tax is exactly 100.035 and 100.105.
+    expectScenario(u"d-halfcent"_s);
 }
 
 TEST_P(CalcScenarioTest, FailuresLeaveTheMonthAsItWasAndSayWhy)
@@ -259,6 +261,88 @@ TEST_P(CalcScenarioTest, OverflowOfASummaryIsCheckedOverTheStoredMonth)
     const auto message = CalcEngine::CheckItemOverflow(loaded.db(), u"001"_s, 5);
     ASSERT_TRUE(message);
     EXPECT_EQ(str(message->text), "工资项目[加班费]数据溢出。\r请检查计算公式！");
+}
+
+// One readable scenario and, for each fault, the text that brings it in and
+// the reason given: a value of the wrong type, a reference to nothing the
+// scenario defines, a person twice, a width the item set-up refuses.
+// A width stored by an older set-up or by hand that the run cannot count in:
+// refused as that item's overflow in every mode, the month as it was.
+TEST_P(CalcScenarioTest, AStoredWidthTheRunCannotHoldIsThatItemsOverflow)
+{
+    for (int length : {20, 37, 100}) {
+        for (CalcMode mode : {CalcMode::Month, CalcMode::Person, CalcMode::Check}) {
+            SCOPED_TRACE(std::to_string(length) + " / " + modeName(mode));
+            LoadedScenario loaded(GetParam(), u"b"_s);
+            ASSERT_TRUE(loaded.error().isEmpty()) << str(loaded.error());
+            ASSERT_TRUE(loaded.db().execute(u"UPDATE WA_WjtblSet SET iSetWjItemLenth = ? WHERE iWjItem_id = 8"_s,
+                                            {length}));
+            const QString before = scenarioCsv(loaded.db(), loaded.scenario());
+            const ScenarioOutcome out = runScenario(loaded.db(), loaded.scenario(), mode);
+            EXPECT_FALSE(out.ok);
+            EXPECT_EQ(str(out.message), "工资项目[房租]数据溢出。\r请检查计算公式！");
+            EXPECT_EQ(str(out.csv), str(before));
+            EXPECT_FALSE(loaded.calculatedFlag());
+            const auto checked = CalcEngine::CheckItemOverflow(loaded.db(), u"001"_s, 5);
+            ASSERT_TRUE(checked);
+            EXPECT_EQ(str(checked->text), "工资项目[房租]数据溢出。\r请检查计算公式！");
+        }
+    }
+}
+
+TEST(CalcScenarioJson, WrongTypesUnknownReferencesAndRefusedWidthsAreUnreadable)
+{
+    const QByteArray good =
+        R"({"year": 2024, "month": 5, "departments": [{"code": "01", "name": "办公室"}],
+            "personCategories": [{"id": 1, "name": "工人"}],
+            "items": [{"id": 7, "name": "奖金", "length": 16, "decimals": 6}, {"id": 8, "name": "备注", "type": "text"}],
+            "formulas": [{"item": 1, "text": "奖金"}], "tax": {"baseItem": 7},
+            "persons": [{"number": "P1", "dept": "01", "category": 1, "values": {"奖金": "12.5", "备注": "x"}},
+                        {"number": "P2", "dept": "01", "category": 1, "taxed": false}]})";
+    QString error;
+    ASSERT_TRUE(CalcScenario::fromJson(good, &error)) << str(error);
+
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"("P1", "dept": "01", "category": 1)", R"("P1", "dept": "01", "category": "工人")",
+         "person P1: category: a whole number expected"},
+        {R"("P1", "dept": "01", "category": 1)", R"("P1", "dept": "01", "category": 1.5)",
+         "person P1: category: a whole number expected"},
+        {R"("taxed": false)", R"("taxed": 0)", "person P2: taxed: true or false expected"},
+        {R"("month": 5)", R"("month": "5")", "month: a whole number expected"},
+        {R"("奖金": "12.5")", R"("奖金": true)", "person P1: values: 奖金: a number or null expected"},
+        {R"("奖金": "12.5")", R"("奖金": "12,5")", "person P1: values: 奖金: not a number"},
+        {R"("备注": "x")", R"("备注": 3)", "person P1: values: 备注: a text or null expected"},
+        {R"("备注": "x")", R"("加班": 3)", "person P1: values: no item 加班"},
+        {R"("P2", "dept": "01")", R"("P2", "dept": "02")", "person P2: dept 02 is not among the departments"},
+        {R"("P2", "dept": "01", "category": 1)", R"("P2", "dept": "01", "category": 2)",
+         "person P2: category 2 is not among the personCategories"},
+        {R"("number": "P2")", R"("number": "P1")", "person P1: number given twice"},
+        {R"({"item": 1,)", R"({"item": 9,)", "formulas: item 9 is not among the items"},
+        {R"("baseItem": 7)", R"("baseItem": 9)", "tax.baseItem 9 is not among the items"},
+        {R"("id": 8, "name": "备注")", R"("id": 7, "name": "备注")", "item 备注: id 7 or name given twice"},
+        {R"("length": 16, "decimals": 6)", R"("length": 37, "decimals": 2)",
+         "item 奖金: length 37: a number item is 2 to 16 long"},
+        {R"("length": 16, "decimals": 6)", R"("length": 17, "decimals": 2)",
+         "item 奖金: length 17: a number item is 2 to 16 long"},
+        {R"("length": 16, "decimals": 6)", R"("length": 6, "decimals": 5)", "item 奖金: decimals 5: 0 to 4 at length 6"},
+        {R"("type": "text")", R"("type": "text", "length": 21)", "item 备注: length 21: a text item is 1 to 20 long"},
+        {R"("type": "text")", R"("type": "date")", "item 备注: type is number or text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        QByteArray bad = good;
+        ASSERT_TRUE(bad.contains(c.from));
+        bad.replace(c.from, c.to);
+        error.clear();
+        EXPECT_FALSE(CalcScenario::fromJson(bad, &error));
+        EXPECT_EQ(str(error), c.reason);
+    }
 }
 
 TEST(CalcScenarioJson, UnreadableScenariosAreRefusedWithAReason)

@@ -101,6 +101,12 @@ TEST(CellInputTest, StoredNumberRoundsAndRefusesWhatTheFilterWouldNotLetThrough)
     EXPECT_EQ(storedNumber(u"123456789"_s, 10, 2), std::nullopt);
     EXPECT_EQ(storedNumber(u"1.234"_s, 10, 2), std::nullopt);
     EXPECT_EQ(storedNumber(u"1.5"_s, 4, 0), std::nullopt);
+    // The widest entry keeps every digit it was typed with.
+    EXPECT_EQ(storedNumber(u"12345678901234.56"_s, 16, 2), u"12345678901234.56"_s);
+    EXPECT_EQ(storedNumber(u"-9,999,999,999.999999"_s, 16, 6), u"-9999999999.999999"_s);
+    EXPECT_EQ(storedNumber(u"999999999999999"_s, 16, 0), u"999999999999999"_s);
+    EXPECT_FALSE(sameValue(u"12345678901234.56"_s, u"12345678901234.57"_s, true));
+    EXPECT_FALSE(sameValue(u"9999999999.999999"_s, u"9999999999.999998"_s, true));
     EXPECT_TRUE(sameValue(u"1,234.50"_s, u"1234.5"_s, true));
     EXPECT_FALSE(sameValue(u"1,234.50"_s, u"1234.51"_s, true));
     EXPECT_TRUE(sameValue(u" 病假"_s, u"病假 "_s, false));

@@ -80,6 +80,26 @@ TEST_P(PageEditTest, SavesOnlyChangedColumnsUnderTheLockAndClearsTheCalculatedFl
     EXPECT_EQ(PageEdit::numberEntry(u".5"_s, 2), std::nullopt);
 }
 
+TEST_P(PageEditTest, APageWhoseFlagCannotBeClearedIsNotWritten)
+{
+    ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
+    ChangeWindowData data(db(), context());
+    ASSERT_TRUE(data.OpenWindowData().ok());
+    PageEdit edit(db(), context(), data.items(), ChangeWindowRights::everything(), 2);
+    ASSERT_TRUE(edit.load(u"0001"_s));
+    ASSERT_TRUE(db().execute(u"DROP TABLE WA_State"_s));
+    int released = 0;
+    const PageEdit::Lock lock{[] { return true; }, [&] { ++released; }};
+    EXPECT_EQ(edit.save({u"99"_s, u"3"_s, u"病假"_s}, lock), PageEdit::Saved::Failed);
+    EXPECT_TRUE(edit.error().contains(u"WA_State"_s, Qt::CaseInsensitive)) << edit.error().toStdString();
+    EXPECT_EQ(released, 1);
+    const QString pay = u"F_"_s + QString::number(builder().itemId(u"基本工资"_s));
+    const QString note = u"F_"_s + QString::number(builder().itemId(u"备注"_s));
+    EXPECT_EQ(db().scalar(u"SELECT "_s + pay + u" FROM WA_WjData WHERE cPsn_Num = '0001'"_s).valueOr().toDouble(),
+              1234.5);
+    EXPECT_TRUE(db().scalar(u"SELECT "_s + note + u" FROM WA_WjData WHERE cPsn_Num = '0001'"_s).valueOr().isNull());
+}
+
 TEST_P(PageEditTest, ShowsWhatTheOperatorMaySeeAndIsReadOnlyWhereItMust)
 {
     ChangeWindowData data(db(), context());

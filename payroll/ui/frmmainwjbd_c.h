@@ -72,9 +72,9 @@ public:
         // Whether 动态计算 is ticked; unset: the main window's menu item says.
         std::function<bool()> dynamicCalculation;
         // The portal's function locks ("1301" replace, "1501" closing sum):
-        // take answers false without a word when another run holds the lock.
-        // Unset: no other run exists and every lock is granted.
-        std::function<bool(const QString&)> takeLock;
+        // take answers the portal's refusal, with its text, when another run
+        // holds the lock. Unset: no other run exists and every lock is granted.
+        std::function<Status(const QString&)> takeLock;
         std::function<void(const QString&)> releaseLock;
         // Whether the main window is closing (the change window then refuses
         // to close in edit mode); unset: it is not.
@@ -161,6 +161,11 @@ public:
     QObject* previewOwner() override;
     print::PrintControl& RTPrn1() override;
     print::GridAccess* printGrid() override;
+    bool printFromMain(int mode) override
+    {
+        printCommand(mode);
+        return true;
+    }
     // Rebuilds the month's summary; true only when it summed (the caller then
     // marks the month summed).
     bool DoSum() override;
@@ -199,7 +204,7 @@ private:
     void beforeCommand();
     // The closing steps; false when the window stays open.
     bool closing();
-    bool takeLock(const QString& name);
+    Status takeLock(const QString& name);
     void releaseLock(const QString& name);
     void setState(const QString& state);
     void setCounts();

@@ -125,9 +125,11 @@ void frmMainWjBD_c::DoLocate()
     setState(u"当前状态：查询"_s);
 }
 
-bool frmMainWjBD_c::takeLock(const QString& name)
+Status frmMainWjBD_c::takeLock(const QString& name)
 {
-    return !m_services.takeLock || m_services.takeLock(name);
+    if (!m_services.takeLock)
+        return {};
+    return m_services.takeLock(name);
 }
 
 void frmMainWjBD_c::releaseLock(const QString& name)
@@ -384,7 +386,7 @@ bool frmMainWjBD_c::ShowPageEdit(int currentRow)
         m_grid->setRow(r);
         m_suppress = keep;
     };
-    const PageEdit::Lock lock{[this] { return takeLock(u"SYSLOCK11"_s); }, [this] { releaseLock(u"SYSLOCK11"_s); }};
+    const PageEdit::Lock lock{[this] { return takeLock(u"SYSLOCK11"_s).ok(); }, [this] { releaseLock(u"SYSLOCK11"_s); }};
     frmDataInput dialog(edit, m_services.grade->cWjGradeName, lock, std::move(walk), row, this);
     MessageService::current().exec(dialog);
     reloadGrid();
@@ -404,8 +406,11 @@ void frmMainWjBD_c::DoReplace()
         messages.message(u"  无工资数据，不能数据替换  "_s, MessageService::Icon::Information);
         return;
     }
-    if (!takeLock(u"1301"_s)) {
-        messages.message(u"本功能需在退出其它功能后才可运行！  "_s, MessageService::Icon::Warning);
+    // The portal says who holds the function; its own words where it gives none.
+    if (const Status lock = takeLock(u"1301"_s); !lock.ok()) {
+        const QString reason = lock.error().text();
+        messages.message(reason.isEmpty() ? u"本功能需在退出其它功能后才可运行！  "_s : reason,
+                         MessageService::Icon::Warning);
         return;
     }
     const int left = m_grid->col();
@@ -550,7 +555,7 @@ bool frmMainWjBD_c::closing()
                     m_calculated = true;
                 }
                 if (!m_summed) {
-                    if (takeLock(u"1501"_s)) {
+                    if (takeLock(u"1501"_s).ok()) {
                         if (DoSum())
                             shell::SetSumFlag(*m_services.db, category, month, true);
                         releaseLock(u"1501"_s);

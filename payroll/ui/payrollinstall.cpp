@@ -74,10 +74,12 @@ void installPayrollWindows(shell::ModuleRegistries& registries)
                 };
             if (registry->has(shell::hooks::ShowExchangeRate))
                 s.showRateDialog = [registry] { registry->call(shell::hooks::ShowExchangeRate); };
-            // Function locks are the portal's named locks, taken without a word.
+            // Function locks are the portal's named locks; a refusal keeps its words.
             if (portal::PortalLogin* login = r->portalLogin()) {
-                s.takeLock = [login](const QString& name) {
-                    return login->Task(portal::PortalLogin::TaskBegin, name);
+                s.takeLock = [login](const QString& name) -> Status {
+                    if (login->Task(portal::PortalLogin::TaskBegin, name))
+                        return {};
+                    return Error{ErrorKind::Refused, login->ErrText(), {}};
                 };
                 s.releaseLock = [login](const QString& name) { login->Task(portal::PortalLogin::TaskEnd, name); };
                 s.openHistory = items::historyOpener(*login);

@@ -250,20 +250,6 @@ bool frmPsnrecord::load()
     // 9
     setWindowTitle(windowTitle() + u"-(工资类别："_s + m_services.grade->cWjGradeNum + u' '
                    + m_services.grade->cWjGradeName + u')');
-    if (m_services.main) {
-        // The main window's print menus print this grid as the toolbar does, while it is in front.
-        const auto forward = [this](const QString& menu, int mode) {
-            if (QAction* item = m_services.main->menuAction(menu))
-                connect(item, &QAction::triggered, this, [this, mode] {
-                    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
-                    if (sub && m_services.main->mdiArea()->activeSubWindow() == sub)
-                        printList(mode);
-                });
-        };
-        forward(u"mnuPrint"_s, shell::PrintService::Print);
-        forward(u"mnuPreview"_s, shell::PrintService::Preview);
-        forward(u"mnuTrans"_s, shell::PrintService::Export);
-    }
     return true;
 }
 

@@ -115,6 +115,11 @@ public:
     QObject* previewOwner() override;
     print::PrintControl& RTPrn1() override;
     print::GridAccess* printGrid() override;
+    bool printFromMain(int mode) override
+    {
+        printList(mode);
+        return true;
+    }
 
     // CardHost
     PersonList& personList() override { return *m_list; }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace wj {
 
@@ -76,6 +77,26 @@ std::optional<QString> AllowList::verifiedPath(const QString& name) const
     if (!p || !p->matches())
         return std::nullopt;
     return p->path;
+}
+
+std::optional<QString> AllowList::verifiedCopy(const QString& name, const QString& folder) const
+{
+    const AllowedProgram* p = find(name);
+    if (!p || !p->complete() || !QDir().mkpath(folder))
+        return std::nullopt;
+    QFile source(p->path);
+    if (!source.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString suffix = QFileInfo(p->path).completeSuffix();
+    QTemporaryFile copy(QDir(folder).filePath(u"verified-XXXXXX"_s + (suffix.isEmpty() ? QString() : u'.' + suffix)));
+    // QTemporaryFile makes the file 0600 before it writes a byte.
+    if (!copy.open() || copy.write(source.readAll()) != source.size() || !copy.flush())
+        return std::nullopt;
+    copy.close();
+    if (sha256Of(copy.fileName()).compare(p->sha256, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    copy.setAutoRemove(false);
+    return copy.fileName();
 }
 
 QString AllowList::sha256Of(const QString& path)

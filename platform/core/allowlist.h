@@ -48,6 +48,12 @@ public:
     const AllowedProgram* find(const QString& name) const;
     // The path of name when it is listed and its file has the listed hash.
     std::optional<QString> verifiedPath(const QString& name) const;
+    // For what is loaded into this process: name's file copied into a file of
+    // our own in folder (owner read and write only, same suffix), and the copy
+    // hashed. Its path when the copy has the listed hash, so that what is loaded
+    // is exactly what was checked, whatever happens to the listed file meanwhile;
+    // the caller removes it after loading. Nothing (and no copy) otherwise.
+    std::optional<QString> verifiedCopy(const QString& name, const QString& folder) const;
 
     // The file's SHA-256 in lower-case hex; empty when it cannot be read.
     static QString sha256Of(const QString& path);

@@ -111,13 +111,8 @@ CategoryEnv& categoryEnv(shell::ModuleRun& run)
             portal.rateFromPortal = r->services().AccSettings().RateFromPortal;
             return portal;
         },
-        [r, main](const QString& month, const QString& currency) -> std::optional<QString> {
-            portal::PortalRefParams params;
-            params.Viewpara1 = month;
-            params.Viewpara2 = currency;
-            if (!portal::PortalReference::run(r->services(), params, main))
-                return std::nullopt;
-            return params.Viewreturn1;
+        [r, main](const QString& month, const QString& currency) {
+            return portal::PortalReference::choose(r->services(), month, currency, main);
         });
     return holder->env;
 }

@@ -206,6 +206,13 @@ void ModuleRun::createPrintRun()
         m_print->service.PrintGrid(*window, *window->printGrid(), m_print->service.giPrnTableNum,
                                    PrintService::PageSetup);
     });
+    // Print, preview and output: one routine for every window, which prints as
+    // its own buttons do.
+    m_main->registry().add(hooks::PrintActiveWindow, [this](int mode) {
+        QMdiSubWindow* sub = m_main ? m_main->mdiArea()->currentSubWindow() : nullptr;
+        if (auto* window = sub ? dynamic_cast<PrintableWindow*>(sub->widget()) : nullptr)
+            window->printFromMain(mode);
+    });
 }
 
 void ModuleRun::showStatusPanels(bool withCategory)

@@ -144,6 +144,50 @@ TEST_P(DeclarationReportTest, CellsTotalsAndUntickedColumns)
     EXPECT_EQ(b.endMonth, 4);
 }
 
+TEST_P(DeclarationReportTest, AThresholdMetToTheCentIsReachedOnEveryBackend)
+{
+    // Four months that make exactly 120000.00, in taxable income and in the bonus.
+    filePerson(u"006"_s, u"周八"_s, u"01"_s);
+    const QList<double> cents = {31897.42, 33180.45, 29342.62, 25579.51};
+    for (int m = 1; m <= 4; ++m) {
+        payrollRow(u"006"_s, u"周八"_s, m, u"01"_s, {{bonus, cents[m - 1]}});
+        taxRow(u"006"_s, u"周八"_s, m, 0, cents[m - 1], 10, 1);
+    }
+    const QString bonusSetting = u"WA_WjData.F_"_s + QString::number(bonus);
+    const QList<std::pair<QString, QStringList>> cases = {
+        {u"wa_sds.yIncomForTax"_s, {u"001"_s, u"002"_s, u"006"_s}},
+        {bonusSetting, {u"006"_s}},
+    };
+    for (const auto& [setting, listed] : cases) {
+        SCOPED_TRACE(setting.toStdString());
+        setOption(u"bPayOne"_s, setting);
+        const DeclarationBuild b = report().Sds_Calc();
+        ASSERT_EQ(b.outcome, DeclarationBuild::Outcome::Shown)
+            << (b.message ? b.message->text.toStdString() : "");
+        EXPECT_EQ(numbers(b), listed);
+    }
+}
+
+TEST_P(DeclarationReportTest, APersonEnteredTwiceIsOneRowCountedOnce)
+{
+    // 张三 twice, 李四 a second time untaxed: the persons and totals of a single entry each.
+    // The second 张三 has no memo: the entry that has one shows.
+    filePerson(u"001"_s, u"张三"_s, u"01"_s);
+    filePerson(u"002"_s, u"李四"_s, u"01"_s);
+    ASSERT_TRUE(db().execute(u"UPDATE WA_psn SET bTaxBz = 0 WHERE cPsn_Num = '002' AND cDept_num = '01'"_s));
+    addColumn(6, u"备注"_s, u"wa_psn"_s, u"cMemo"_s, {});
+    const DeclarationBuild b = report().Sds_Calc();
+    ASSERT_EQ(b.outcome, DeclarationBuild::Outcome::Shown)
+        << (b.message ? b.message->text.toStdString() : "");
+    const QList<QStringList> expected = {
+        {u"2024"_s, u"001"_s, u"张三"_s, u"120000.00"_s, u"3000.50"_s, u"外派"_s},
+        {u"2024"_s, u"002"_s, u"李四"_s, u"130000.00"_s, u"1234.50"_s, QString()},
+    };
+    EXPECT_EQ(b.grid.persons, expected);
+    EXPECT_EQ(b.grid.totals,
+              (QStringList{QString(), u"合计"_s, QString(), u"250000.00"_s, u"4235.00"_s, QString()}));
+}
+
 TEST_P(DeclarationReportTest, AnItemColumnHeMayNotSeeStaysEmptyAndAnAmountHeMayNotSeeRefuses)
 {
     addColumn(6, u"奖金"_s, u"WA_WjData"_s, u"F_"_s + QString::number(bonus), u"√"_s);

@@ -160,6 +160,25 @@ TEST_P(RatePayExportTest, OneRowPerPersonOverTheRangeAndThreshold)
     EXPECT_EQ(records->at(2).year.toInt(), Year);
 }
 
+TEST_P(RatePayExportTest, ASumMetToTheCentIsReachedOnEveryBackend)
+{
+    // Four months that make exactly 120000.00, taxable and in 计税工资.
+    person(u"0007"_s, u"周九"_s, u"01"_s);
+    const QStringList cents = {u"31897.42"_s, u"33180.45"_s, u"29342.62"_s, u"25579.51"_s};
+    for (int m = 1; m <= 4; ++m) {
+        payRow(u"0007"_s, u"周九"_s, u"01"_s, m, cents[m - 1].toDouble());
+        taxRow(u"0007"_s, u"周九"_s, m, cents[m - 1], u"10"_s, u"1"_s);
+    }
+    DeclarationSettings payroll = settings();
+    payroll.taxable = payrollAmount(item);
+    for (const DeclarationSettings& s : {settings(), payroll}) {
+        SCOPED_TRACE(s.taxable.text.toStdString());
+        const auto records = exporter().records(s, u"0007"_s);
+        ASSERT_TRUE(records.ok()) << records.error().text().toStdString();
+        EXPECT_EQ(shown(*records), (QList<Row>{{u"0007"_s, u"120000.00"_s, u"4.00"_s}}));
+    }
+}
+
 TEST_P(RatePayExportTest, BatchWritesEveryListedPersonsDocumentFromTheTemplate)
 {
     Prompts p;

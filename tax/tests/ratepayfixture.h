@@ -74,7 +74,7 @@ protected:
                                  {num, name, dept, taxed ? 1 : 0}));
     }
 
-    void payRow(const QString& num, const QString& name, const QString& dept, int month, int amount,
+    void payRow(const QString& num, const QString& name, const QString& dept, int month, const QVariant& amount,
                 bool stopped = false)
     {
         ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iPsnGrd_id, "

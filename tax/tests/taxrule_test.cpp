@@ -113,6 +113,34 @@ TEST_P(TaxRuleTest, ForeignCurrencyConvertsWithTheMonthsRate)
     EXPECT_EQ(out.tax, dec("21.88"));
     EXPECT_EQ(load(u"美元 USD"_s, false).rule->compute(dec("500"), false).tax, dec("0"));
     EXPECT_TRUE(load(u"人民币 RMB"_s).rule) << "a local category needs no rate";
+}
+
+// A dividing rate converts the income in and the tax back out: an exact half
+// cent of the result rounds up however the quotient ends.
+TEST_P(TaxRuleTest, ADividingRateRoundsAnExactHalfCentAwayFromZero)
+{
+    struct Case
+    {
+        const char* rate;
+        const char* amount;
+        const char* tax;
+    };
+    const Case cases[] = {
+        {"7", "16000.70", "100.04"},        // exactly 100.035
+        {"7", "16002.10", "100.11"},        // exactly 100.105
+        {"0.1385", "10000.35", "2520.24"},  // exactly 2520.235
+        {"7", "16000.63", "100.03"},        // 100.0315
+        {"8", "24000", "600"},              // a whole quotient as before
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        ASSERT_TRUE(db().execute(u"DELETE FROM WA_currency"_s));
+        setRate(QString::fromLatin1(c.rate));
+        const TaxRule::Loaded dividing = load(u"美元 USD"_s, false);
+        ASSERT_TRUE(dividing.rule) << dividing.refusal.toStdString();
+        const TaxOutcome out = dividing.rule->compute(dec(c.amount), false);
+        EXPECT_EQ(out.tax, dec(c.tax)) << c.amount << " -> " << out.tax.toString().toStdString();
+    }
     EXPECT_TRUE(TaxRule::isLocalCurrency(u"RMB 人民币"_s, u"rmb"_s));
 }
 

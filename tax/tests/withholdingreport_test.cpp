@@ -122,6 +122,25 @@ TEST_P(WithholdingReportTest, ANegativeTaxLeavesThePersonOut)
     EXPECT_EQ(storedCount(), 1);
 }
 
+// A person entered twice in the person file is one person: one row, stored
+// once, taxed as a foreigner because one of his taxed entries says so (as the
+// calculation takes him); the others are stored beside him.
+TEST_P(WithholdingReportTest, APersonEnteredTwiceIsOneRow)
+{
+    person(u"0001"_s, u"张三"_s, u"01"_s, u"6000"_s);
+    person(u"0002"_s, u"李四"_s, u"01"_s, u"4000"_s);
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id, bTaxBz, "
+                             "bForeign, i_id) VALUES ('001', '0001', '张三', '01', 1, 1, 1, 0)"_s));
+    WithholdingReport& r = report(context());
+    const CalcResult result = r.calc(params, {});
+    ASSERT_FALSE(result.message) << result.message->text.toStdString();
+    ASSERT_EQ(result.rows.size(), 2);
+    EXPECT_EQ(result.rows[0].person, u"0001"_s);
+    EXPECT_EQ(result.rows[0].tax, dec("95"));
+    EXPECT_EQ(result.rows[1].tax, dec("175"));
+    EXPECT_EQ(storedCount(), 2);
+}
+
 TEST_P(WithholdingReportTest, TheOverflowOfWithheldTaxStopsAndStoresNothing)
 {
     ASSERT_TRUE(

@@ -16,6 +16,7 @@
 #include "tax/ui/frmratepaying.h"
 #include "tax/ui/ratepaycommands.h"
 #include "platform/portal/portallogin.h"
+#include "platform/portal/ui/portalreference.h"
 #include "tax/ui/frmsdsds_f.h"
 
 #include <QAction>
@@ -233,8 +234,15 @@ void installTaxWindows(shell::ModuleRegistries& registries)
         run.parent = moduleRun.mainWindow();
         shell::ModuleRun* m = &moduleRun;
         run.rateDecimals = [m](const QString& name) { return m->services().GetCurrency(name).RateDecimals; };
-        // The portal's rate setting, its rates and the reference window are not
-        // wired yet: until they are, the reference button does nothing.
+        // The reference button: the portal's rate where the account keeps its
+        // rates there, else the suite's reference window.
+        run.reference.rateFromPortal = [m] { return m->services().AccSettings().RateFromPortal; };
+        run.reference.exchangeRate = [m](const QString& name, int kind, int month) {
+            return m->services().ExchangeRate(name, kind, month);
+        };
+        run.reference.reference = [m](const QString& month, const QString& currency) {
+            return portal::PortalReference::choose(m->services(), month, currency, m->mainWindow());
+        };
         // Item rights are the logged-in operator's in the open category, taken
         // once when a dialog opens and kept for its life.
         run.itemRights = [m]() -> std::function<bool(const QString&)> {

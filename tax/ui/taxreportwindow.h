@@ -90,6 +90,11 @@ public:
     QObject* previewOwner() override;
     print::PrintControl& RTPrn1() override;
     print::GridAccess* printGrid() override;
+    bool printFromMain(int mode) override
+    {
+        print(mode);
+        return true;
+    }
 
     ui::FlexGrid* grdSDS() const { return m_grid; }
     QLineEdit* TxtAct() const { return m_cellEditor->editor(); }

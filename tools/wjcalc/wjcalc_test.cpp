@@ -70,4 +70,41 @@ TEST(Wjcalc, AnUnreadableScenarioExitsTwo)
     EXPECT_EQ(wjcalc({u"--mode"_s, u"weekly"_s, f.fileName()}).exitCode, 2);
 }
 
+// A name where an id belongs, a department nobody defined, a width the item
+// set-up refuses: each an unreadable scenario, named on standard error, and
+// nothing calculated.
+TEST(Wjcalc, AWrongTypeAnUnknownReferenceOrARefusedWidthExitsTwoNamingIt)
+{
+    const QByteArray good =
+        R"({"year": 2024, "month": 5, "departments": [{"code": "01", "name": "办公室"}],
+            "personCategories": [{"id": 1, "name": "工人"}],
+            "items": [{"id": 7, "name": "奖金", "length": 10, "decimals": 2}],
+            "persons": [{"number": "P1", "dept": "01", "category": 1, "values": {"奖金": 100}}]})";
+    const struct
+    {
+        const char* from;
+        const char* to;
+        const char* named;
+    } cases[] = {
+        {R"("category": 1)", R"("category": "工人")", "person P1: category: a whole number expected"},
+        {R"("dept": "01", "category")", R"("dept": "09", "category")", "person P1: dept 09 is not among the departments"},
+        {R"("length": 10)", R"("length": 37)", "item 奖金: length 37: a number item is 2 to 16 long"},
+    };
+    wj::test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        QByteArray json = good;
+        ASSERT_TRUE(json.contains(c.from));
+        json.replace(c.from, c.to);
+        QFile f(dir.file(u"scenario.json"_s));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(json);
+        f.close();
+        const Outcome r = wjcalc({f.fileName()});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.named))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
 } // namespace

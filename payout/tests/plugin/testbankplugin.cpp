@@ -3,6 +3,12 @@
 
 #include <QObject>
 
+#include <dlfcn.h>
+
+namespace {
+void whereAmI() {}
+} // namespace
+
 class TestBankPlugin : public QObject, public wj::payout::BankPlugin
 {
     Q_OBJECT
@@ -14,6 +20,14 @@ public:
                                          const wj::payout::BankPluginContext& context) override
     {
         wj::payout::BankPluginResult r;
+        if (context.bankCode == QStringLiteral("where")) {
+            // The file this code was loaded from.
+            Dl_info info{};
+            dladdr(reinterpret_cast<void*>(&whereAmI), &info);
+            r.ok = true;
+            r.file = QByteArray(info.dli_fname);
+            return r;
+        }
         if (context.bankCode == QStringLiteral("cib")) {
             r.message = QStringLiteral("兴业银行的文件暂不支持");
             return r;

@@ -9,6 +9,7 @@
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -417,6 +418,75 @@ TEST_P(BankWindowTest, AnIncompleteDetailRowCannotBeLeft)
     grid->setCurrentIndex(grid->model()->index(1, 0));
     grid->setCurrentIndex(grid->model()->index(0, 4));
     EXPECT_EQ(grid->currentIndex(), grid->model()->index(0, 4));
+}
+
+// A length of 0 typed into the open cell editor cannot be completed: the save
+// stops at its first step, the bank stays as chosen, and the line grid is not
+// entered (a beep); the cell then holds 1 and the next try goes through.
+TEST_P(BankWindowTest, AnEditThatCannotBeCompletedHoldsTheSaveTheBankAndTheLineGrid)
+{
+    saveLayout(standardColumns());
+    int beeps = 0;
+    frmbankset::Services f;
+    f.store = &store;
+    f.grade = u"001"_s;
+    f.beep = [&] { ++beeps; };
+    frmbankset dialog(f);
+    dialog.load();
+    dialog.resize(700, 600);
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::processEvents();
+    QTableView* grid = dialog.sgrid1();
+    const QModelIndex length = grid->model()->index(0, 2);
+    const QString stored = length.data().toString();
+    const auto typeZero = [&] {
+        grid->setFocus();
+        grid->setCurrentIndex(length);
+        grid->edit(length);
+        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(length));
+        ASSERT_TRUE(editor);
+        editor->setFocus();
+        editor->setText(u"0"_s);
+    };
+    const auto refused = [&] {
+        messages.expect(u"总长度不能为空或零！！ "_s, Answer::Ok)
+            .withTitle(u"银行代发"_s)
+            .withIcon(ui::MessageService::Icon::Critical);
+    };
+
+    // 确认: nothing asked past the refusal, nothing saved.
+    typeZero();
+    refused();
+    EXPECT_FALSE(dialog.confirm());
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(length.data().toString(), u"1"_s);
+    EXPECT_EQ(store.columns(u"001"_s, 1).value().first().length, stored.toInt());
+
+    // Another bank: ignored, the rows stay those of 工商银行.
+    typeZero();
+    refused();
+    dialog.cboBank()->setCurrentIndex(1);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(dialog.cboBank()->currentIndex(), 0);
+    EXPECT_EQ(dialog.detailRows().size(), standardColumns().size());
+
+    // The line grid: the focus goes back, with a beep.
+    typeZero();
+    refused();
+    dialog.sgrid2()->setFocus();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(dialog.sgrid2()->hasFocus());
+
+    // With nothing refused the bank changes (建设银行 has no layout yet).
+    messages.expect(u"没有银行格式，调用系统设置吗？   "_s, Answer::No);
+    dialog.cboBank()->setCurrentIndex(1);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(dialog.cboBank()->currentIndex(), 1);
+    EXPECT_EQ(dialog.detailRows().size(), 1);
+    dialog.sgrid2()->setFocus();
+    EXPECT_EQ(beeps, 1);
 }
 
 WJ_INSTANTIATE_DB_TEST(BankWindowTest);

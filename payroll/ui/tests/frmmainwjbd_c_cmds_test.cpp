@@ -90,9 +90,11 @@ protected:
         s.login = &login;
         s.tasks = &tasks;
         s.rights = std::move(rights);
-        s.takeLock = [this](const QString& name) {
+        s.takeLock = [this](const QString& name) -> Status {
             locks << u"take "_s + name;
-            return !heldElsewhere.contains(name);
+            if (!heldElsewhere.contains(name))
+                return {};
+            return Error{ErrorKind::Refused, refusal.isEmpty() ? QString() : refusal.arg(name), {}};
         };
         s.releaseLock = [this](const QString& name) { locks << u"release "_s + name; };
         s.mainClosing = [this] { return mainClosing; };
@@ -129,6 +131,8 @@ protected:
     shell::LoginContext login;
     shell::test::RecordingTaskGate tasks;
     QStringList locks;
+    // The portal's words for a lock another run holds.
+    QString refusal = u"功能 %1 正在工作站“WS-2”上运行，请等它结束后再试。"_s;
     QSet<QString> heldElsewhere;
     bool mainClosing = false;
     test::ScriptedMessageService messages;
@@ -462,8 +466,13 @@ TEST_P(ChangeCommandsTest, ReplaceRunsUnderItsLockAndAsksToRecalculate)
             out << QString::number(r[0].toDouble());
         return out;
     };
-    // "1301" held by another run: refused, nothing replaced.
+    // "1301" held by another run: refused in the portal's words, nothing replaced;
+    // a refusal without words gets the window's own.
     heldElsewhere.insert(u"1301"_s);
+    messages.expect(u"功能 1301 正在工作站“WS-2”上运行，请等它结束后再试。"_s, Answer::Ok)
+        .withIcon(ui::MessageService::Icon::Warning);
+    w->DoReplace();
+    refusal.clear();
     messages.expect(u"本功能需在退出其它功能后才可运行！  "_s, Answer::Ok).withIcon(ui::MessageService::Icon::Warning);
     w->DoReplace();
     EXPECT_EQ(rent(), (QStringList{u"100"_s, u"80"_s, u"0"_s}));
@@ -492,7 +501,7 @@ TEST_P(ChangeCommandsTest, ReplaceRunsUnderItsLockAndAsksToRecalculate)
     EXPECT_TRUE(messages.verify());
     EXPECT_EQ(w->SelState, 1);
     EXPECT_EQ(rent(), (QStringList{u"250"_s, u"80"_s, u"0"_s}));
-    EXPECT_EQ(locks, (QStringList{u"take 1301"_s, u"take 1301"_s, u"release 1301"_s}));
+    EXPECT_EQ(locks, (QStringList{u"take 1301"_s, u"take 1301"_s, u"take 1301"_s, u"release 1301"_s}));
     messages.allowUnexpectedMessages(Answer::No);
     w->close();
 }

@@ -28,6 +28,7 @@ PortalReference::PortalReference(PortalServices& services, PortalRefParams& para
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     const QString year = params.Viewpara1.section(u'.', 0, 0);
+    const int asked = params.Viewpara1.section(u'.', 1, 1).toInt();
     const QString currency = params.Viewpara2.section(u' ', 0, 0);
     for (int month = 1; month <= 12; ++month) {
         const QString text = year + u'.' + u"%1"_s.arg(month, 2, 10, QChar(u'0'));
@@ -35,7 +36,7 @@ PortalReference::PortalReference(PortalServices& services, PortalRefParams& para
         m_grid->setItem(
             month - 1, 1,
             new QTableWidgetItem(QString::number(services.ExchangeRate(currency, 2, month), 'g', 15)));
-        if (text == params.Viewpara1)
+        if (month == asked)
             m_grid->selectRow(month - 1);
     }
     auto* buttons = new QDialogButtonBox(this);
@@ -64,6 +65,17 @@ bool PortalReference::run(PortalServices& services, PortalRefParams& params, QWi
     PortalReference window(services, params, parent);
     ui::MessageService::current().exec(window);
     return params.Isreturn;
+}
+
+std::optional<QString> PortalReference::choose(PortalServices& services, const QString& month,
+                                               const QString& currency, QWidget* parent)
+{
+    PortalRefParams params;
+    params.Viewpara1 = month;
+    params.Viewpara2 = currency;
+    if (!run(services, params, parent))
+        return std::nullopt;
+    return params.Viewreturn1;
 }
 
 } // namespace wj::portal

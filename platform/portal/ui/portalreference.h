@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <optional>
+
 class QTableWidget;
 
 namespace wj::portal {
@@ -12,7 +14,7 @@ class PortalServices;
 // What a reference window is asked and what it answers.
 struct PortalRefParams
 {
-    QString Viewpara1; // the month text "yyyy.mm" whose rate is wanted
+    QString Viewpara1; // the month "yyyy.m" or "yyyy.mm" whose rate is wanted
     QString Viewpara2; // the currency name
     bool Isreturn = false;
     QString Viewreturn1; // the rate chosen, as plain decimal text
@@ -28,6 +30,9 @@ public:
 
     // Shows the window through the message service and fills the answer.
     static bool run(PortalServices& services, PortalRefParams& params, QWidget* parent = nullptr);
+    // The rate chosen for month ("yyyy.m" or "yyyy.mm") and currency, or nothing.
+    static std::optional<QString> choose(PortalServices& services, const QString& month, const QString& currency,
+                                         QWidget* parent = nullptr);
 
     void accept() override;
 

@@ -4,6 +4,7 @@
 #include "shell/windowregistry.h"
 #include "tax/schema.h"
 #include "tax/ui/frmratepaying.h"
+#include "tax/ui/frmsdhl_f.h"
 #include "tax/ui/taxinstall.h"
 #include "testsupport/payrollmonthbuilder.h"
 #include "testsupport/portalfixture.h"
@@ -11,6 +12,7 @@
 #include "testsupport/tempdir.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
@@ -22,6 +24,17 @@ using namespace Qt::Literals::StringLiterals;
 
 class TaxInstallTest : public test::PortalTest
 {
+protected:
+    // The demo account with the tax tables and category 001 (name) in March 2024.
+    void openCategory(db::SuiteDatabase& account, const QString& name)
+    {
+        ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
+        test::PayrollMonthBuilder b(account);
+        b.category(u"001"_s, name).month(2024, 3).lastClosed(2024, 2);
+        b.department(u"0101"_s, u"财务科"_s).personCategory(1, u"职员"_s).person(u"0001"_s, u"王小明"_s, u"0101"_s, 1);
+        ASSERT_TRUE(b.ok()) << b.error().toStdString();
+        ASSERT_OK(createTaxTables(account));
+    }
 };
 
 // The declaration's command opens one window in the main window's child area,
@@ -30,13 +43,7 @@ class TaxInstallTest : public test::PortalTest
 TEST_P(TaxInstallTest, TheDeclarationOpensOnceAndComesForwardWhenAskedAgain)
 {
     db::SuiteDatabase account;
-    ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
-    test::PayrollMonthBuilder b(account);
-    b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
-    b.department(u"0101"_s, u"财务科"_s).personCategory(1, u"职员"_s);
-    b.person(u"0001"_s, u"王小明"_s, u"0101"_s, 1);
-    ASSERT_TRUE(b.ok()) << b.error().toStdString();
-    ASSERT_OK(createTaxTables(account));
+    ASSERT_NO_FATAL_FAILURE(openCategory(account, u"测试单位"_s));
     ASSERT_OK(addDeclarationConfig(account));
 
     test::TempDir temp;
@@ -77,6 +84,54 @@ TEST_P(TaxInstallTest, TheDeclarationOpensOnceAndComesForwardWhenAskedAgain)
     ASSERT_TRUE(main->findChildren<frmRatePaying*>().isEmpty());
     main->registry().call(shell::hooks::Declaration);
     EXPECT_EQ(main->findChildren<frmRatePaying*>().size(), 1);
+    EXPECT_TRUE(run.LogOff());
+}
+
+// 参照 of the exchange-rate dialog in the running module: the suite's reference
+// window for the month while the account keeps its own rates; the portal's rate
+// of the month, after the question, once it says the rates are the suite's.
+TEST_P(TaxInstallTest, TheRateDialogsReferenceReachesThePortal)
+{
+    db::SuiteDatabase account;
+    ASSERT_NO_FATAL_FAILURE(openCategory(account, u"外币单位"_s));
+    ASSERT_TRUE(account.execute(u"UPDATE WA_account SET cMoney = '美元 USD' WHERE cWjGradeNum = '001'"_s));
+
+    test::TempDir temp;
+    shell::ModuleRun run;
+    run.setTempFolder(temp.path());
+    installTaxWindows(run.registries());
+    test::ScriptedMessageService messages;
+    ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+
+    QString fromWindow;
+    QString fromPortal;
+    messages.expectDialog(u"frmSDHL_f"_s, [&](QDialog& d) {
+        auto& dialog = static_cast<frmSDHL_f&>(d);
+        auto* rate = dialog.findChild<QLineEdit*>(u"txtHL"_s);
+        dialog.cmdCZ_Click();
+        fromWindow = rate->text();
+        EXPECT_TRUE(account.execute(
+            u"INSERT INTO AccInformation (cSysID, cName, cValue) VALUES ('GL', 'bRateFromPortal', '1')"_s));
+        EXPECT_TRUE(account.execute(u"UPDATE exch SET nflat = 7.2 WHERE cexch_name = '美元' AND iperiod = 3"_s));
+        dialog.cmdCZ_Click();
+        fromPortal = rate->text();
+        dialog.cmdOK_Click();
+        return dialog.result();
+    });
+    // The reference window comes up on the business month (the demo's 7.13).
+    messages.expectDialog(u"PortalReference"_s, [](QDialog& dialog) {
+        dialog.accept();
+        return dialog.result();
+    });
+    messages.expect(u"是否覆盖当前汇率？   "_s, ui::MessageService::Answer::Yes)
+        .withIcon(ui::MessageService::Icon::Question);
+    const std::optional<money::Decimal> shown = run.mainWindow()->registry().call(shell::hooks::ShowExchangeRate);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(fromWindow, u"7.13"_s);
+    EXPECT_EQ(fromPortal, u"7.2"_s);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->toString(), u"7.2"_s);
+    EXPECT_EQ(account.scalar(u"SELECT iFlat FROM WA_currency WHERE cWjGradeNum = '001'"_s).valueOr().toDouble(), 7.2);
     EXPECT_TRUE(run.LogOff());
 }
 
