@@ -105,7 +105,7 @@ void frmfq_x::buildWindow()
             if (QAction* help = m_services.main->menuAction(u"mnuML"_s))
                 help->trigger();
     });
-    connect(m_buttons.value(8), &QAction::triggered, this, &QWidget::close);
+    connect(m_buttons.value(8), &QAction::triggered, this, [this] { shell::closeWindow(this); });
 
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(u"Picture1"_s);

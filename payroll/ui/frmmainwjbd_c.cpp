@@ -113,7 +113,7 @@ void frmMainWjBD_c::buildWindow()
         a->setToolTip(QString::fromUtf16(b.caption));
         m_buttons.insert(QString::fromUtf16(b.key), a);
     }
-    connect(m_buttons.value(u"exit"_s), &QAction::triggered, this, &QWidget::close);
+    connect(m_buttons.value(u"exit"_s), &QAction::triggered, this, [this] { shell::closeWindow(this); });
     connect(m_buttons.value(u"calculate"_s), &QAction::triggered, this, [this] { ReCalculate(); });
     connect(m_buttons.value(u"check"_s), &QAction::triggered, this, &frmMainWjBD_c::checkCommand);
     connect(m_buttons.value(u"DoSum"_s), &QAction::triggered, this, &frmMainWjBD_c::sumCommand);

@@ -141,12 +141,7 @@ void frmPsnrecord::buildWindow()
             [this] { shell::ShowHelpPage(m_services.login->gcAppPath, u"36020100"_s); });
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(f1, &QShortcut::activated, m_buttons[u"help"_s], &QAction::trigger);
-    connect(m_buttons[u"exit"_s], &QAction::triggered, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
+    connect(m_buttons[u"exit"_s], &QAction::triggered, this, [this] { shell::closeWindow(this); });
 
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(u"Picture1"_s);

@@ -143,7 +143,10 @@ bool frmBankNameSet::txtBank_LostFocus()
 
 bool frmBankNameSet::txtAccLen_LostFocus()
 {
-    return leave(m_logic.lengthLeave(), m_length);
+    const bool kept = m_logic.lengthLeave();
+    if (!m_logic.inUseWarning().isEmpty())
+        ui::MessageService::current().inform(m_logic.inUseWarning());
+    return leave(kept, m_length);
 }
 
 bool frmBankNameSet::txtAutoDisplayLen_LostFocus()

@@ -102,7 +102,8 @@ bool ModuleRun::SetCommandLine(const QString& commandLine)
 
 void ModuleRun::CallFunction(const QString& functionId)
 {
-    if (m_main)
+    // After 文件→退出 the run has ended: its database is closed and nothing may answer.
+    if (m_main && !m_ctx.gbUnloaded)
         m_main->CallExec(functionId);
 }
 
@@ -385,6 +386,8 @@ bool ModuleRun::openSingleCategory(bool relogin)
 
 void ModuleRun::unloadRun()
 {
+    if (m_main)
+        m_main->menus().DisablePortalMenus();
     m_model.close();
     m_temp.closeAndDelete();
     m_services.Terminate();

@@ -28,6 +28,9 @@ void CenterForm(QWidget* window);
 // Opens the help page ("help/<page>.html" of the module folder) in the system's
 // browser, or says that it is missing.
 void ShowHelpPage(const QString& appPath, const QString& page);
+// 退出 of a business window: inside the main window its frame closes with it,
+// so that no empty frame stays behind and the closing steps run once.
+void closeWindow(QWidget* window);
 // Width and height in twips, for the windows laid out in twips.
 void resizeTwips(QWidget* window, int widthTwips, int heightTwips);
 

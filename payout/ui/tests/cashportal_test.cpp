@@ -14,7 +14,9 @@
 #include "testsupport/tempdir.h"
 
 #include <QCoreApplication>
+#include <QAction>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include <gtest/gtest.h>
@@ -71,9 +73,12 @@ TEST_P(CashListDemoTest, OpensFromThePortalWithTheDenominationDialogOnTop)
     const QString shot = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
     if (!shot.isEmpty())
         run.mainWindow()->grab().save(shot + u"/portal-cash.png"_s);
-    w->parentWidget()->close();
+    // 退出 takes the window's frame with it.
+    w->findChild<QAction*>(u"exit"_s)->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(run.mainWindow()->findChild<frmfq_x*>());
+    for (QMdiSubWindow* frame : run.mainWindow()->mdiArea()->subWindowList())
+        EXPECT_EQ(frame->objectName(), u"frmBackgroundWindow"_s) << frame->windowTitle().toStdString();
     // The task was given back: the command opens the list again.
     messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
         static_cast<shell::frmMessage&>(d).t1_Timer();

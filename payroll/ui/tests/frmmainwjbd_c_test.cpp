@@ -349,20 +349,59 @@ WJ_INSTANTIATE_DB_TEST(ChangeWindowTest);
 // the window opened again.
 class ChangeWindowDemoTest : public test::PortalTest
 {
+protected:
+    // Category 001 of the demo account in March 2024 with two persons.
+    void makeAccount()
+    {
+        db::SuiteDatabase account;
+        ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
+        test::PayrollMonthBuilder b(account);
+        b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
+        ASSERT_TRUE(account.execute(
+            u"UPDATE WA_account SET dStart_time = ?, iPsn_len = 4 WHERE cWjGradeNum = '001'"_s, {QDate(2024, 1, 1)}));
+        b.department(u"0101"_s, u"财务科"_s).personCategory(1, u"职员"_s).number(u"基本工资"_s, 2).text(u"备注"_s);
+        b.person(u"0001"_s, u"王小明"_s, u"0101"_s, 1, {{u"基本工资"_s, 3200}});
+        b.person(u"0002"_s, u"赵丽"_s, u"0101"_s, 1, {{u"基本工资"_s, 4100.5}, {u"备注"_s, u"新入职"_s}});
+        ASSERT_TRUE(b.ok()) << b.error().toStdString();
+    }
 };
+
+// The portal's menu as the module leaves it.
+class PortalMenu final : public shell::MenuMirror
+{
+public:
+    void SetMenuVisible(const QString& functionId, bool enabled) override { enabledIds[functionId] = enabled; }
+    QHash<QString, bool> enabledIds;
+};
+
+TEST_P(ChangeWindowDemoTest, AfterTheModuleExitsThePortalCommandsAreGreyedAndReachNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    test::TempDir temp;
+    shell::ModuleRun run;
+    PortalMenu portal;
+    run.SetFrmProxy(&portal);
+    run.setTempFolder(temp.path());
+    installPayrollWindows(run.registries());
+    test::ScriptedMessageService messages;
+    ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+    ASSERT_TRUE(portal.enabledIds.value(u"WA0302"_s));
+
+    run.mainWindow()->menuAction(u"mnuExit"_s)->trigger();
+    ASSERT_TRUE(run.state().gbUnloaded);
+    for (auto it = portal.enabledIds.cbegin(); it != portal.enabledIds.cend(); ++it)
+        EXPECT_FALSE(it.value()) << it.key().toStdString();
+    EXPECT_TRUE(portal.enabledIds.contains(u"WA0301"_s));
+    // A command the portal still sends finds no run: no window, no message.
+    run.CallFunction(u"WA0302"_s);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(run.mainWindow()->findChild<frmMainWjBD_c*>());
+    EXPECT_TRUE(run.LogOff());
+}
 
 TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopening)
 {
-    db::SuiteDatabase account;
-    ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
-    test::PayrollMonthBuilder b(account);
-    b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
-    ASSERT_TRUE(account.execute(u"UPDATE WA_account SET dStart_time = ?, iPsn_len = 4 WHERE cWjGradeNum = '001'"_s,
-                                {QDate(2024, 1, 1)}));
-    b.department(u"0101"_s, u"财务科"_s).personCategory(1, u"职员"_s).number(u"基本工资"_s, 2).text(u"备注"_s);
-    b.person(u"0001"_s, u"王小明"_s, u"0101"_s, 1, {{u"基本工资"_s, 3200}});
-    b.person(u"0002"_s, u"赵丽"_s, u"0101"_s, 1, {{u"基本工资"_s, 4100.5}, {u"备注"_s, u"新入职"_s}});
-    ASSERT_TRUE(b.ok()) << b.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
 
     test::TempDir temp;
     shell::ModuleRun run;
@@ -392,10 +431,14 @@ TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopeni
     const QString shot = qEnvironmentVariable("WJ_SCREENSHOT");
     if (!shot.isEmpty())
         run.mainWindow()->grab().save(shot);
-    // Not calculated: closing asks whether to calculate and sum.
+    // Not calculated: 退出 asks once whether to calculate and sum, and takes the
+    // window's frame with it.
     messages.expect(u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s, MessageService::Answer::No);
-    w->parentWidget()->close(); // the child window's frame
+    w->findChild<QAction*>(u"exit"_s)->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(messages.verify());
+    for (QMdiSubWindow* frame : run.mainWindow()->mdiArea()->subWindowList())
+        EXPECT_EQ(frame->objectName(), u"frmBackgroundWindow"_s) << frame->windowTitle().toStdString();
 
     w = openWindow();
     ASSERT_TRUE(w);
