@@ -455,8 +455,8 @@ bool frmfq_x::eventFilter(QObject* watched, QEvent* event)
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
         if (watched == m_toolbar) {
             if (m_services.main) {
-                m_services.main->showPopup(u"popper9"_s, this, menuEvent->globalPos());
-                m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grids[0], m_tabs, true);
+                m_services.main->showToolbarPopup(*this, this, m_toolbar, m_grids[0], m_tabs,
+                                                  menuEvent->globalPos());
                 relayout();
             }
             return true;

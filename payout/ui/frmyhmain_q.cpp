@@ -486,8 +486,7 @@ bool frmyhmain_q::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ContextMenu && m_services.main) {
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
         if (watched == m_toolbar) {
-            m_services.main->showPopup(u"popper9"_s, this, menuEvent->globalPos());
-            m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid, nullptr, true);
+            m_services.main->showToolbarPopup(*this, this, m_toolbar, m_grid, nullptr, menuEvent->globalPos());
             relayout();
         } else {
             m_services.main->showPopup(u"popper4"_s, this, menuEvent->globalPos());

@@ -746,9 +746,8 @@ bool frmMainWjBD_c::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == m_toolbar && event->type() == QEvent::ContextMenu) {
         if (m_services.main) {
-            m_services.main->toolbarCaptions().MnuInit(m_toolbar);
-            m_services.main->showPopup(u"popper9"_s, this, static_cast<QContextMenuEvent*>(event)->globalPos());
-            m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid);
+            m_services.main->showToolbarPopup(*this, this, m_toolbar, m_grid, nullptr,
+                                              static_cast<QContextMenuEvent*>(event)->globalPos());
         }
         return true;
     }

@@ -603,13 +603,13 @@ bool frmPsnrecord::eventFilter(QObject* watched, QEvent* event)
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton && m_services.main) {
             if (watched == m_toolbar) {
-                m_services.main->showPopup(u"popper9"_s, this, mouse->globalPosition().toPoint());
+                m_services.main->showToolbarPopup(*this, this, m_toolbar, m_grid, nullptr,
+                                                  mouse->globalPosition().toPoint());
             } else if (watched == m_grid->viewport() || watched == m_picture1) {
                 m_services.main->showPopup(u"popper"_s, this, mouse->globalPosition().toPoint());
                 return true;
             }
-        }
-        if (watched == m_toolbar && m_services.main) {
+        } else if (watched == m_toolbar && m_services.main) {
             shell::ClsChangeTbr& tbr = m_services.main->toolbarCaptions();
             tbr.MnuInit(m_toolbar);
             tbr.ChangTbr(*this, m_toolbar, m_grid, nullptr, true);

@@ -214,6 +214,14 @@ void MDIMain::showPopup(const QString& name, QWidget* window, const QPoint& glob
     m_dispatcher.setPopupTarget(nullptr);
 }
 
+void MDIMain::showToolbarPopup(TbrWindow& form, QWidget* window, QToolBar* toolbar, QWidget* grid, QWidget* extra,
+                               const QPoint& globalPos)
+{
+    m_tbr.MnuInit(toolbar);
+    showPopup(u"popper9"_s, window, globalPos);
+    m_tbr.ChangTbr(form, toolbar, grid, extra, true);
+}
+
 // --- own windows ---------------------------------------------------------------
 
 void MDIMain::registerOwnWindows()

@@ -97,6 +97,10 @@ public:
     // Shows a pop-up menu for a business window; its commands call back into that
     // window (which implements the matching pop-up interface).
     void showPopup(const QString& name, QWidget* window, const QPoint& globalPos);
+    // A right click on a business window's toolbar: the tick of 文本标识 from
+    // that toolbar, the menu, and the window switched at once to the choice.
+    void showToolbarPopup(TbrWindow& form, QWidget* window, QToolBar* toolbar, QWidget* grid, QWidget* extra,
+                          const QPoint& globalPos);
 
     // Asks every other window to close, then shuts the run down. False, with
     // everything left as it is, when a window refuses; true once unloaded.

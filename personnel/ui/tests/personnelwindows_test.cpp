@@ -19,9 +19,12 @@
 #include "shell/portalports.h"
 #include "shell/printrun.h"
 #include "shell/tests/printdoubles.h"
+#include "shell/ui/clschangetbr.h"
 #include "shell/ui/frmpersonlocate_c.h"
+#include "shell/ui/mdimain.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/scriptedmessageservice.h"
+#include "testsupport/tempdir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,12 +38,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -124,9 +131,10 @@ protected:
         m_grade.iLastMonth = 2;
     }
 
-    std::unique_ptr<ListUnderTest> openList(bool expectLoaded = true)
+    std::unique_ptr<ListUnderTest> openList(bool expectLoaded = true, shell::MDIMain* main = nullptr)
     {
         frmPsnrecord::Services s;
+        s.main = main;
         s.db = &db();
         s.grade = &m_grade;
         s.login = &m_login;
@@ -181,6 +189,38 @@ protected:
     QList<shell::PersonPageEditRequest> pageEdits;
     std::function<int(frmpersonitem&)> onCard;
 };
+
+// 文本标识 from the toolbar's pop-up switches this window's captions at once.
+TEST_P(WindowTest, TheToolbarCaptionsSwitchAtOnce)
+{
+    wj::test::TempDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    run(u"INSERT INTO WA_account (cWjGradeNum, bBank) VALUES ('000', 1)"_s);
+    shell::MDIMain main(m_login, m_login, m_grade);
+    main.setDatabase(&db());
+    main.toolbarCaptions().InitTbr();
+    auto w = openList(true, &main);
+    QToolBar* bar = w->Toolbar1();
+    ASSERT_TRUE(shell::ClsChangeTbr::hasCaption(bar));
+    const auto rightPressWithTheTick = [&] {
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            EXPECT_EQ(menu->objectName(), u"popper9"_s);
+            menu->findChild<QAction*>(u"mnuBigtbr"_s)->trigger();
+            menu->close();
+        });
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), bar->mapToGlobal(QPointF(2, 2)),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+    };
+    rightPressWithTheTick();
+    EXPECT_FALSE(shell::ClsChangeTbr::hasCaption(bar));
+    EXPECT_FALSE(m_login.gbTbrText);
+    rightPressWithTheTick();
+    EXPECT_TRUE(shell::ClsChangeTbr::hasCaption(bar));
+    EXPECT_TRUE(m_login.gbTbrText);
+}
 
 TEST_P(WindowTest, ListShowsTheMonthsPersons)
 {
