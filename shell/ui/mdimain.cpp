@@ -16,6 +16,7 @@
 #include "shell/ui/windowhelpers.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -41,6 +42,26 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kSection = u"Settings/"_s;
+
+// Every window the module shows opens wholly on its screen, whatever place
+// and size its twips gave it.
+class ScreenFit final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            const Qt::WindowType type = w->windowType();
+            if (w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen)
+                fitToScreen(w);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -69,6 +90,7 @@ MDIMain::MDIMain(const Session& session, RunState& state, Grade& grade, QWidget*
     // The window has no toolbar of its own; its menus get their texts.
     LoadFormTexts(this);
     readPlacement();
+    qApp->installEventFilter(new ScreenFit(this));
 }
 
 MDIMain::~MDIMain()
