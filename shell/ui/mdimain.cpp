@@ -42,6 +42,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kSection = u"Settings/"_s;
+const QString kMaximized = u"MainMaximized"_s;
 
 // Every window the module shows opens wholly on its screen, whatever place
 // and size its twips gave it.
@@ -540,6 +541,10 @@ void MDIMain::readPlacement()
     };
     move(twipsToX(twips(u"MainLeft"_s, 1000)), twipsToY(twips(u"MainTop"_s, 1000)));
     resize(qMax(1, twipsToX(twips(u"MainWidth"_s, 6500))), qMax(1, twipsToY(twips(u"MainHeight"_s, 6500))));
+    // The first start fills the screen over that restored size, too small for
+    // the menus and the status bar; later starts open as the user left it.
+    if (!settings->contains(kSection + u"MainWidth"_s) || settings->value(kSection + kMaximized).toInt() != 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
     m_showDesk = settings->value(kSection + u"ShowBackground"_s, u"1"_s).toInt() != 0;
 }
 
@@ -549,10 +554,14 @@ void MDIMain::savePlacement()
     const auto single = [](double v) { return QString::number(static_cast<double>(static_cast<float>(v))); };
     // A minimised window has no placement worth keeping.
     if (!isMinimized()) {
-        settings->setValue(kSection + u"MainLeft"_s, single(xToTwips(x())));
-        settings->setValue(kSection + u"MainTop"_s, single(yToTwips(y())));
-        settings->setValue(kSection + u"MainWidth"_s, single(xToTwips(width())));
-        settings->setValue(kSection + u"MainHeight"_s, single(yToTwips(height())));
+        // A maximised window keeps its restored placement for the next start.
+        const QRect normal = normalGeometry();
+        const QRect placed = isMaximized() && normal.isValid() ? normal : geometry();
+        settings->setValue(kSection + u"MainLeft"_s, single(xToTwips(placed.x())));
+        settings->setValue(kSection + u"MainTop"_s, single(yToTwips(placed.y())));
+        settings->setValue(kSection + u"MainWidth"_s, single(xToTwips(placed.width())));
+        settings->setValue(kSection + u"MainHeight"_s, single(yToTwips(placed.height())));
+        settings->setValue(kSection + kMaximized, isMaximized() ? u"1"_s : u"0"_s);
     }
     settings->setValue(kSection + u"ShowBackground"_s, m_showDesk ? u"1"_s : u"0"_s);
 }
