@@ -13,6 +13,7 @@
 #include "shell/stringtable.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/messagenotifier.h"
+#include "shell/ui/qttranslations.h"
 #include "shell/ui/taskcls.h"
 
 #include <QCoreApplication>
@@ -221,6 +222,7 @@ void ModuleRun::showStatusPanels(bool withCategory)
 bool ModuleRun::StartUp()
 {
     // 1-2: the run starts as a good one, in this program's folder, on this computer.
+    installQtTranslations();
     m_ctx.gbStartOk = true;
     m_ctx.gcAppPath = moduleFolder();
     m_ctx.gcMachine = computerName();
