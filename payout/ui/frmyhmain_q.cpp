@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QStyle>
@@ -147,6 +148,8 @@ void frmyhmain_q::buildWindow()
     m_view->setObjectName(u"Picture2"_s);
     m_view->setReadOnly(true);
     m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The file's lines are fixed-width: they align only in a fixed-width font.
+    m_view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_view->hide();
 
     m_grid = new ui::FlexGrid(this);

@@ -294,6 +294,8 @@ QMdiSubWindow* MDIMain::addChildWindow(QWidget* window)
 {
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Every business window carries the module's icon in its frame.
+    sub->setWindowIcon(moduleIcon());
     return sub;
 }
 

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -285,6 +286,15 @@ TEST_P(BankWindowTest, FormatDialogOpensOnTheScreenWithNoColumnCut)
         EXPECT_GE(grid->viewport()->width(), columns) << name.toStdString();
     }
     screenshot(dialog, u"frmbankset_fit"_s);
+}
+
+// The bank file's fixed-width lines align only in a fixed-width font.
+TEST_P(BankWindowTest, TheFileViewShowsTheLinesInAFixedWidthFont)
+{
+    auto w = window();
+    auto* view = w->findChild<QPlainTextEdit*>(u"Picture2"_s);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(QFontInfo(view->font()).fixedPitch()) << QFontInfo(view->font()).family().toStdString();
 }
 
 TEST_P(BankWindowTest, PickersFillTheGridRows)
