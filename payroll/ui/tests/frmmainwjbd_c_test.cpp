@@ -399,6 +399,73 @@ TEST_P(ChangeWindowDemoTest, AfterTheModuleExitsThePortalCommandsAreGreyedAndRea
     EXPECT_TRUE(run.LogOff());
 }
 
+// Two clerks on two workstations against one account: the change window is
+// exclusive, the second is told which workstation has it, and each sees what
+// the other saved.
+TEST_P(ChangeWindowDemoTest, TwoWorkstationsShareTheAccountAndExcludeEachOther)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    test::ScriptedMessageService messages;
+    test::TempDir temp;
+    shell::ModuleRun first;
+    shell::ModuleRun second;
+    for (auto [run, station] : {std::pair{&first, u"工作站甲"_s}, std::pair{&second, u"工作站乙"_s}}) {
+        run->setTempFolder(temp.path());
+        run->setWorkstation(station);
+        installPayrollWindows(run->registries());
+        ASSERT_TRUE(run->SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+        run->mainWindow()->resize(1000, 600);
+        run->mainWindow()->show();
+    }
+    const auto openWindow = [&](shell::ModuleRun& run) -> frmMainWjBD_c* {
+        messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
+            static_cast<shell::frmMessage&>(d).t1_Timer();
+            return int(QDialog::Accepted);
+        });
+        run.CallFunction(u"WA0302"_s);
+        EXPECT_TRUE(messages.verify());
+        return run.mainWindow()->findChild<frmMainWjBD_c*>();
+    };
+    const auto editAndExit = [&](frmMainWjBD_c* w, int row, const QString& value) {
+        const int pay = w->gridModel().ColumnOfCaption(u"基本工资"_s);
+        w->wjbFlex()->setRow(row + 1);
+        w->wjbFlex()->setCol(pay);
+        type(*w, value);
+        press(w->Text1(), Qt::Key_Return);
+        messages.expect(u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s,
+                        MessageService::Answer::No);
+        w->findChild<QAction*>(u"exit"_s)->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(messages.verify());
+    };
+
+    frmMainWjBD_c* w = openWindow(first);
+    ASSERT_TRUE(w);
+    // The portal's own words name the workstation that holds the window.
+    messages.expect(u"功能 WA0302 正在工作站“工作站甲”上运行，请等它结束后再试。"_s, MessageService::Answer::Ok)
+        .withTitle(u"工资管理"_s);
+    second.CallFunction(u"WA0302"_s);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(second.mainWindow()->findChild<frmMainWjBD_c*>());
+    editAndExit(w, 0, u"3350.75"_s);
+
+    w = openWindow(second);
+    ASSERT_TRUE(w);
+    const int pay = w->gridModel().ColumnOfCaption(u"基本工资"_s);
+    EXPECT_EQ(w->gridModel().text(0, pay), u"3,350.75"_s) << "saved on the other workstation";
+    editAndExit(w, 1, u"4200"_s);
+
+    w = openWindow(first);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->gridModel().text(1, pay), u"4,200.00"_s) << "saved on the other workstation";
+    messages.expect(u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s,
+                    MessageService::Answer::No);
+    w->findChild<QAction*>(u"exit"_s)->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.LogOff());
+    EXPECT_TRUE(second.LogOff());
+}
+
 TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopening)
 {
     ASSERT_NO_FATAL_FAILURE(makeAccount());
