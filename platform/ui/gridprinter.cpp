@@ -491,7 +491,11 @@ bool GridPrinter::paint(QPagedPaintDevice& device, QString* reason)
             const QString t = grid.textMatrix(row, sheet.cols[i]);
             if (!t.isEmpty()) {
                 const Qt::Alignment a = row == 0 ? Qt::AlignHCenter : looksNumeric(t) ? Qt::AlignRight : Qt::AlignLeft;
-                p.drawText(r.adjusted(1.5, 0, -1.5, 0), int(a | Qt::AlignVCenter), t);
+                // A text longer than its cell stays inside it, never over the next one.
+                p.save();
+                p.setClipRect(r);
+                p.drawText(r.adjusted(1.5, 0, -1.5, 0), int(a | Qt::AlignVCenter | Qt::TextWordWrap), t);
+                p.restore();
             }
             x += w;
         }
