@@ -3,6 +3,7 @@
 
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
+#include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/flexgrid.h"
 #include "shell/grade.h"
@@ -464,6 +465,50 @@ TEST_P(ChangeWindowDemoTest, TwoWorkstationsShareTheAccountAndExcludeEachOther)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.LogOff());
     EXPECT_TRUE(second.LogOff());
+}
+
+// The printed page's header names the table, its month and its persons.
+TEST_P(ChangeWindowDemoTest, ThePreviewHeaderNamesTheTableItsMonthAndPersons)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    test::TempDir temp;
+    shell::ModuleRun run;
+    run.setTempFolder(temp.path());
+    installPayrollWindows(run.registries());
+    test::ScriptedMessageService messages;
+    ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+    run.mainWindow()->show();
+    messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
+        static_cast<shell::frmMessage&>(d).t1_Timer();
+        return int(QDialog::Accepted);
+    });
+    run.CallFunction(u"WA0302"_s);
+    auto* w = run.mainWindow()->findChild<frmMainWjBD_c*>();
+    ASSERT_TRUE(w);
+    messages.expectDialog(u"rtpPrintPreview"_s, [](QDialog& d) {
+        d.resize(1100, 800);
+        d.show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            d.grab().save(dir + u"/preview-change-window.png"_s);
+        return int(QDialog::Accepted);
+    });
+    w->printCommand(2);
+    EXPECT_TRUE(messages.verify());
+    const db::SuiteRecordset header =
+        run.temp().db().openRecordset(u"SELECT m, str1, psn, sdate FROM print"_s);
+    ASSERT_EQ(header.RecordCount(), 1);
+    EXPECT_EQ(header.valueAt(0, 0).toString(), u"会计月份：3月"_s);
+    EXPECT_EQ(header.valueAt(0, 1).toString(), u"工 资 变 动"_s);
+    EXPECT_EQ(header.valueAt(0, 2).toString(), u"人数：2"_s);
+    EXPECT_EQ(header.valueAt(0, 3).toString(), u"2024年3月"_s);
+    messages.expect(u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s,
+                    MessageService::Answer::No);
+    w->findChild<QAction*>(u"exit"_s)->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(run.LogOff());
 }
 
 TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopening)
