@@ -8,7 +8,9 @@
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -193,6 +195,18 @@ TEST(WindowHelpersTest, QtDialogsSpeakChinese)
         const QString shown = QCoreApplication::translate(context, text);
         EXPECT_NE(shown, QString::fromLatin1(text)) << context << " " << text;
     }
+    // A file dialog as the windows open one.
+    QFileDialog dialog(nullptr, u"输出"_s);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto* lookIn = dialog.findChild<QLabel*>(u"lookInLabel"_s);
+    ASSERT_TRUE(lookIn);
+    EXPECT_FALSE(lookIn->text().contains(u"Look in"_s)) << lookIn->text().toStdString();
+    const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        dialog.grab().save(dir + u"/file-dialog.png"_s);
 }
 
 class DeptTreeTest : public wj::test::DbTest
