@@ -44,6 +44,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -60,7 +61,8 @@ using Answer = ui::MessageService::Answer;
 // Screenshots of the windows go here, to be looked at.
 QString shotPath(const QString& name)
 {
-    const QString dir = QDir::temp().filePath(u"wj-personnel-shots"_s);
+    const QString chosen = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
+    const QString dir = chosen.isEmpty() ? QDir::temp().filePath(u"wj-personnel-shots"_s) : chosen;
     QDir().mkpath(dir);
     return QDir(dir).filePath(name + u".png"_s);
 }
@@ -250,6 +252,22 @@ TEST_P(WindowTest, ListShowsTheMonthsPersons)
     list->close();
     EXPECT_FALSE(list->FrmVisible);
     EXPECT_EQ(m_gate.log.last(), u"end WA0301"_s);
+}
+
+// Ten-digit person numbers show whole in their column.
+TEST_P(WindowTest, TenDigitNumbersShowWhole)
+{
+    for (const QString& table : {u"WA_psn"_s, u"WA_WjData"_s})
+        run(u"UPDATE "_s + table + u" SET cPsn_Num = '202500' || cPsn_Num"_s);
+    m_grade.iPsn_len = 10;
+    auto list = openList();
+    list->show();
+    QApplication::processEvents();
+    ui::FlexGrid* grid = list->MFPsnGrid();
+    EXPECT_EQ(column(*list, 1), (QStringList{u"2025000001"_s, u"2025000002"_s, u"2025000003"_s}));
+    const int room = grid->columnWidth(1) - 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) - 2;
+    EXPECT_LE(grid->fontMetrics().horizontalAdvance(u"2025000001"_s), room);
+    EXPECT_TRUE(list->grab().save(shotPath(u"list-ten-digits"_s)));
 }
 
 TEST_P(WindowTest, ClosedMonthAndSummaryCategoryAreReadOnly)
