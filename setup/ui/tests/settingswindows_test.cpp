@@ -65,6 +65,7 @@ TEST_P(SettingsWindowsTest, PersonCategoriesRefuseTheCharactersOfAFormulaTypedOr
     EXPECT_FALSE(child<QPushButton>(window, u"cmdPrint"_s)->isVisibleTo(&window));
     EXPECT_TRUE(child<QPushButton>(window, u"cmdDel"_s)->isEnabled());
     EXPECT_EQ(typedAndPasted(box, u"a'b|c:d\"e"_s, u"x'y"_s), u"abcde"_s);
+    box->setText(u"管理"_s);
 
     // Add through the button, leave the box: written at once.
     child<QPushButton>(window, u"cmdAdd"_s)->click();
