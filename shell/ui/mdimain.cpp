@@ -558,7 +558,7 @@ void MDIMain::savePlacement()
     if (!isMinimized()) {
         // A maximised window keeps its restored placement for the next start.
         const QRect normal = normalGeometry();
-        const QRect placed = isMaximized() && normal.isValid() ? normal : geometry();
+        const QRect placed = isMaximized() && normal.isValid() ? normal : QRect(pos(), size());
         settings->setValue(kSection + u"MainLeft"_s, single(xToTwips(placed.x())));
         settings->setValue(kSection + u"MainTop"_s, single(yToTwips(placed.y())));
         settings->setValue(kSection + u"MainWidth"_s, single(xToTwips(placed.width())));

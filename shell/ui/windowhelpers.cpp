@@ -115,7 +115,7 @@ QRect availableArea(const QWidget* window)
 QSize frameExtra(const QWidget* window)
 {
     if (!window->isVisible())
-        return {};
+        return QSize(0, 0);
     return window->frameGeometry().size() - window->size();
 }
 
