@@ -12,6 +12,7 @@
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
 #include "shell/ui/taskcls.h"
+#include "shell/ui/windowhelpers.h"
 #include "shell/ui/frmmessage.h"
 #include "testsupport/payrollmonthbuilder.h"
 #include "testsupport/portalfixture.h"
@@ -535,6 +536,8 @@ TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopeni
 
     frmMainWjBD_c* w = openWindow();
     ASSERT_TRUE(w);
+    // The window's frame carries the module's icon, not Qt's.
+    EXPECT_EQ(w->parentWidget()->windowIcon().pixmap(16).toImage(), shell::moduleIcon().pixmap(16).toImage());
     const int pay = w->gridModel().ColumnOfCaption(u"基本工资"_s);
     w->wjbFlex()->setRow(1);
     w->wjbFlex()->setCol(pay);
