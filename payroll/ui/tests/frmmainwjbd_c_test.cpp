@@ -352,6 +352,9 @@ WJ_INSTANTIATE_DB_TEST(ChangeWindowTest);
 class ChangeWindowDemoTest : public test::PortalTest
 {
 protected:
+    static inline const QString kClosingQuestion =
+        u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s;
+
     // Category 001 of the demo account in March 2024 with two persons.
     void makeAccount()
     {
@@ -366,6 +369,48 @@ protected:
         b.person(u"0002"_s, u"赵丽"_s, u"0101"_s, 1, {{u"基本工资"_s, 4100.5}, {u"备注"_s, u"新入职"_s}});
         ASSERT_TRUE(b.ok()) << b.error().toStdString();
     }
+    // The module started on the account, its main window shown.
+    void start(shell::ModuleRun& run, const QString& workstation = {})
+    {
+        run.setTempFolder(m_temp.path());
+        if (!workstation.isEmpty())
+            run.setWorkstation(workstation);
+        installPayrollWindows(run.registries());
+        ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+        run.mainWindow()->resize(1000, 600);
+        run.mainWindow()->show();
+    }
+    // 工资变动 from the portal, through its wait message.
+    frmMainWjBD_c* openWindow(shell::ModuleRun& run)
+    {
+        messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
+            static_cast<shell::frmMessage&>(d).t1_Timer();
+            return int(QDialog::Accepted);
+        });
+        run.CallFunction(u"WA0302"_s);
+        EXPECT_TRUE(messages.verify());
+        return run.mainWindow()->findChild<frmMainWjBD_c*>();
+    }
+    // 退出, answering the closing question No.
+    void exitWindow(frmMainWjBD_c* w)
+    {
+        messages.expect(kClosingQuestion, MessageService::Answer::No);
+        w->findChild<QAction*>(u"exit"_s)->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(messages.verify());
+    }
+    static void editPay(frmMainWjBD_c* w, int row, const QString& value)
+    {
+        w->wjbFlex()->setRow(row + 1);
+        w->wjbFlex()->setCol(w->gridModel().ColumnOfCaption(u"基本工资"_s));
+        type(*w, value);
+        press(w->Text1(), Qt::Key_Return);
+    }
+
+    test::ScriptedMessageService messages;
+
+private:
+    test::TempDir m_temp;
 };
 
 // The portal's menu as the module leaves it.
@@ -379,14 +424,10 @@ public:
 TEST_P(ChangeWindowDemoTest, AfterTheModuleExitsThePortalCommandsAreGreyedAndReachNothing)
 {
     ASSERT_NO_FATAL_FAILURE(makeAccount());
-    test::TempDir temp;
     shell::ModuleRun run;
     PortalMenu portal;
     run.SetFrmProxy(&portal);
-    run.setTempFolder(temp.path());
-    installPayrollWindows(run.registries());
-    test::ScriptedMessageService messages;
-    ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+    ASSERT_NO_FATAL_FAILURE(start(run));
     ASSERT_TRUE(portal.enabledIds.value(u"WA0302"_s));
 
     run.mainWindow()->menuAction(u"mnuExit"_s)->trigger();
@@ -407,39 +448,10 @@ TEST_P(ChangeWindowDemoTest, AfterTheModuleExitsThePortalCommandsAreGreyedAndRea
 TEST_P(ChangeWindowDemoTest, TwoWorkstationsShareTheAccountAndExcludeEachOther)
 {
     ASSERT_NO_FATAL_FAILURE(makeAccount());
-    test::ScriptedMessageService messages;
-    test::TempDir temp;
     shell::ModuleRun first;
     shell::ModuleRun second;
-    for (auto [run, station] : {std::pair{&first, u"工作站甲"_s}, std::pair{&second, u"工作站乙"_s}}) {
-        run->setTempFolder(temp.path());
-        run->setWorkstation(station);
-        installPayrollWindows(run->registries());
-        ASSERT_TRUE(run->SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
-        run->mainWindow()->resize(1000, 600);
-        run->mainWindow()->show();
-    }
-    const auto openWindow = [&](shell::ModuleRun& run) -> frmMainWjBD_c* {
-        messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
-            static_cast<shell::frmMessage&>(d).t1_Timer();
-            return int(QDialog::Accepted);
-        });
-        run.CallFunction(u"WA0302"_s);
-        EXPECT_TRUE(messages.verify());
-        return run.mainWindow()->findChild<frmMainWjBD_c*>();
-    };
-    const auto editAndExit = [&](frmMainWjBD_c* w, int row, const QString& value) {
-        const int pay = w->gridModel().ColumnOfCaption(u"基本工资"_s);
-        w->wjbFlex()->setRow(row + 1);
-        w->wjbFlex()->setCol(pay);
-        type(*w, value);
-        press(w->Text1(), Qt::Key_Return);
-        messages.expect(u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s,
-                        MessageService::Answer::No);
-        w->findChild<QAction*>(u"exit"_s)->trigger();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(messages.verify());
-    };
+    ASSERT_NO_FATAL_FAILURE(start(first, u"工作站甲"_s));
+    ASSERT_NO_FATAL_FAILURE(start(second, u"工作站乙"_s));
 
     frmMainWjBD_c* w = openWindow(first);
     ASSERT_TRUE(w);
@@ -449,21 +461,20 @@ TEST_P(ChangeWindowDemoTest, TwoWorkstationsShareTheAccountAndExcludeEachOther)
     second.CallFunction(u"WA0302"_s);
     EXPECT_TRUE(messages.verify());
     EXPECT_FALSE(second.mainWindow()->findChild<frmMainWjBD_c*>());
-    editAndExit(w, 0, u"3350.75"_s);
+    editPay(w, 0, u"3350.75"_s);
+    exitWindow(w);
 
     w = openWindow(second);
     ASSERT_TRUE(w);
     const int pay = w->gridModel().ColumnOfCaption(u"基本工资"_s);
     EXPECT_EQ(w->gridModel().text(0, pay), u"3,350.75"_s) << "saved on the other workstation";
-    editAndExit(w, 1, u"4200"_s);
+    editPay(w, 1, u"4200"_s);
+    exitWindow(w);
 
     w = openWindow(first);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->gridModel().text(1, pay), u"4,200.00"_s) << "saved on the other workstation";
-    messages.expect(u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s,
-                    MessageService::Answer::No);
-    w->findChild<QAction*>(u"exit"_s)->trigger();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    exitWindow(w);
     EXPECT_TRUE(first.LogOff());
     EXPECT_TRUE(second.LogOff());
 }
@@ -472,19 +483,9 @@ TEST_P(ChangeWindowDemoTest, TwoWorkstationsShareTheAccountAndExcludeEachOther)
 TEST_P(ChangeWindowDemoTest, ThePreviewHeaderNamesTheTableItsMonthAndPersons)
 {
     ASSERT_NO_FATAL_FAILURE(makeAccount());
-    test::TempDir temp;
     shell::ModuleRun run;
-    run.setTempFolder(temp.path());
-    installPayrollWindows(run.registries());
-    test::ScriptedMessageService messages;
-    ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
-    run.mainWindow()->show();
-    messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
-        static_cast<shell::frmMessage&>(d).t1_Timer();
-        return int(QDialog::Accepted);
-    });
-    run.CallFunction(u"WA0302"_s);
-    auto* w = run.mainWindow()->findChild<frmMainWjBD_c*>();
+    ASSERT_NO_FATAL_FAILURE(start(run));
+    frmMainWjBD_c* w = openWindow(run);
     ASSERT_TRUE(w);
     messages.expectDialog(u"rtpPrintPreview"_s, [](QDialog& d) {
         d.resize(1100, 800);
@@ -498,70 +499,44 @@ TEST_P(ChangeWindowDemoTest, ThePreviewHeaderNamesTheTableItsMonthAndPersons)
     });
     w->printCommand(2);
     EXPECT_TRUE(messages.verify());
-    const db::SuiteRecordset header =
-        run.temp().db().openRecordset(u"SELECT m, str1, psn, sdate FROM print"_s);
+    const db::SuiteRecordset header = run.temp().db().openRecordset(u"SELECT m, str1, psn, sdate FROM print"_s);
     ASSERT_EQ(header.RecordCount(), 1);
     EXPECT_EQ(header.valueAt(0, 0).toString(), u"会计月份：3月"_s);
     EXPECT_EQ(header.valueAt(0, 1).toString(), u"工 资 变 动"_s);
     EXPECT_EQ(header.valueAt(0, 2).toString(), u"人数：2"_s);
     EXPECT_EQ(header.valueAt(0, 3).toString(), u"2024年3月"_s);
-    messages.expect(u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s,
-                    MessageService::Answer::No);
-    w->findChild<QAction*>(u"exit"_s)->trigger();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    exitWindow(w);
     EXPECT_TRUE(run.LogOff());
 }
 
 TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopening)
 {
     ASSERT_NO_FATAL_FAILURE(makeAccount());
-
-    test::TempDir temp;
     shell::ModuleRun run;
-    run.setTempFolder(temp.path());
-    installPayrollWindows(run.registries());
-    test::ScriptedMessageService messages;
-    ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
-    const auto openWindow = [&]() -> frmMainWjBD_c* {
-        messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
-            static_cast<shell::frmMessage&>(d).t1_Timer();
-            return int(QDialog::Accepted);
-        });
-        run.CallFunction(u"WA0302"_s);
-        EXPECT_TRUE(messages.verify());
-        return run.mainWindow()->findChild<frmMainWjBD_c*>();
-    };
-    run.mainWindow()->resize(1000, 600);
-    run.mainWindow()->show();
+    ASSERT_NO_FATAL_FAILURE(start(run));
 
-    frmMainWjBD_c* w = openWindow();
+    frmMainWjBD_c* w = openWindow(run);
     ASSERT_TRUE(w);
     // The window's frame carries the module's icon, not Qt's.
     EXPECT_EQ(w->parentWidget()->windowIcon().pixmap(16).toImage(), shell::moduleIcon().pixmap(16).toImage());
     const int pay = w->gridModel().ColumnOfCaption(u"基本工资"_s);
-    w->wjbFlex()->setRow(1);
-    w->wjbFlex()->setCol(pay);
-    type(*w, u"3350.75"_s);
-    press(w->Text1(), Qt::Key_Return);
+    editPay(w, 0, u"3350.75"_s);
     const QString shot = qEnvironmentVariable("WJ_SCREENSHOT");
     if (!shot.isEmpty())
         run.mainWindow()->grab().save(shot);
     // Not calculated: 退出 asks once whether to calculate and sum, and takes the
     // window's frame with it.
-    messages.expect(u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s, MessageService::Answer::No);
-    w->findChild<QAction*>(u"exit"_s)->trigger();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(messages.verify());
+    exitWindow(w);
     for (QMdiSubWindow* frame : run.mainWindow()->mdiArea()->subWindowList())
         EXPECT_EQ(frame->objectName(), u"frmBackgroundWindow"_s) << frame->windowTitle().toStdString();
 
-    w = openWindow();
+    w = openWindow(run);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->gridModel().text(0, pay), u"3,350.75"_s);
     EXPECT_EQ(w->gridModel().text(1, w->gridModel().ColumnOfCaption(u"备注"_s)), u"新入职"_s);
     // The main window does not close over a change window in edit mode.
     EXPECT_FALSE(run.mainWindow()->Unload());
-    messages.expect(u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s, MessageService::Answer::No);
+    messages.expect(kClosingQuestion, MessageService::Answer::No);
     w->parentWidget()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(run.LogOff());
