@@ -333,6 +333,8 @@ TEST_F(MDIMainTest, FirstOpensMaximisedThenAsTheUserLeftIt)
         main->show();
         QApplication::processEvents();
         EXPECT_TRUE(main->isMaximized());
+        if (const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR"); !dir.isEmpty())
+            main->grab().save(dir + u"/main-window-first.png"_s);
         ASSERT_TRUE(main->Unload());
     }
     stored.sync();
