@@ -28,6 +28,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -557,7 +559,7 @@ void MDIMain::savePlacement()
     // A minimised window has no placement worth keeping.
     if (!isMinimized()) {
         // A maximised window keeps its restored placement for the next start.
-        const QRect normal = normalGeometry();
+        const QRect normal = m_restored.isValid() ? m_restored : normalGeometry();
         const QRect placed = isMaximized() && normal.isValid() ? normal : QRect(pos(), size());
         settings->setValue(kSection + u"MainLeft"_s, single(xToTwips(placed.x())));
         settings->setValue(kSection + u"MainTop"_s, single(yToTwips(placed.y())));
@@ -610,6 +612,20 @@ bool MDIMain::Unload()
     m_state.gbUnloaded = true;
     hide();
     return true;
+}
+
+void MDIMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // A plain X server has no window manager to honour the maximised state:
+    // the window takes the screen's available area itself.
+    if (isMaximized() && screen()) {
+        const QRect area = screen()->availableGeometry();
+        if (frameGeometry().width() < area.width() || frameGeometry().height() < area.height()) {
+            m_restored = QRect(pos(), size());
+            setGeometry(area);
+        }
+    }
 }
 
 void MDIMain::closeEvent(QCloseEvent* event)

@@ -114,6 +114,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -154,6 +155,8 @@ private:
 
     QMdiArea* m_mdi = nullptr;
     QMdiSubWindow* m_desktopWindow = nullptr;
+    // The restored placement while the window itself fills the screen (no window manager).
+    QRect m_restored;
     QHash<QString, QAction*> m_actions;
     QHash<QString, QMenu*> m_popups;
     QList<QAction*> m_windowListActions;

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 
+#include <QScreen>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -333,6 +334,7 @@ TEST_F(MDIMainTest, FirstOpensMaximisedThenAsTheUserLeftIt)
         main->show();
         QApplication::processEvents();
         EXPECT_TRUE(main->isMaximized());
+        EXPECT_EQ(main->frameGeometry().size(), main->screen()->availableGeometry().size());
         if (const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR"); !dir.isEmpty())
             main->grab().save(dir + u"/main-window-first.png"_s);
         ASSERT_TRUE(main->Unload());
