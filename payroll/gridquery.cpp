@@ -89,7 +89,7 @@ QString GridQuery::from(bool withDepartment) const
     return u"FROM WA_WjData"_s + department
         + u" INNER JOIN WA_psn ON WA_psn.cPsn_Name = WA_WjData.cPsn_Name AND WA_psn.cPsn_Num = WA_WjData.cPsn_Num"
           " AND WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum"
-          " INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = "_s
+          " LEFT JOIN WA_grade ON WA_grade.iPsnGrd_id = "_s
         + gradeOf;
 }
 

@@ -87,7 +87,7 @@ bool PageEdit::load(const QString& number, const QString& name)
     sql += u" FROM WA_WjData LEFT JOIN Department ON Department.cDepCode = WA_WjData.cDept_Num"
            " INNER JOIN WA_psn ON WA_psn.cPsn_Name = WA_WjData.cPsn_Name AND WA_psn.cPsn_Num = WA_WjData.cPsn_Num"
            " AND WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum"
-           " INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id WHERE "_s;
+           " LEFT JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id WHERE "_s;
     QVariantList params{m_context.category, m_context.month};
     // The person card shows a row with pay stopped too; the page edit only the month's active rows.
     sql += m_mode == 1 ? u"WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND WA_WjData.bDCBZ = 0"_s

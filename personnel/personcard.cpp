@@ -1,5 +1,7 @@
 #include "personnel/personcard.h"
 
+#include <algorithm>
+
 #include "platform/core/log.h"
 #include "platform/portal/calendar.h"
 #include "platform/portal/portallogin.h"
@@ -122,6 +124,13 @@ std::optional<CardMessage> PersonCard::check(const CardEntry& e, const QString& 
         return cardError(u" 请输入人员姓名！！！"_s, CardField::Name);
     if (e.deptCode.isEmpty())
         return cardError(u" 部门名称不能为空！！！"_s, CardField::Department);
+    // Every list of persons reaches a person through his person category: one
+    // saved without it could be neither seen nor entered again.
+    if (m_grades.isEmpty())
+        return cardError(u" 请首先设置人员类别！ "_s, CardField::Grade);
+    if (std::none_of(m_grades.cbegin(), m_grades.cend(),
+                     [&e](const setup::PersonCategory& g) { return g.id == e.gradeId; }))
+        return cardError(u"人员类别不能为空"_s, CardField::Grade);
     if (!e.bankName.isEmpty()) {
         const QString account = e.account.trimmed();
         const std::optional<setup::Bank> b = bank(e.bankName);

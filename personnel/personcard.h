@@ -79,6 +79,7 @@ enum class CardField
     Number,
     Name,
     Department,
+    Grade,
     Account,
     InDate,
     OutDate,

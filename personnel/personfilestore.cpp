@@ -78,7 +78,7 @@ Result<QList<FilePerson>> PersonFileStore::monthPersons(const FileScope& scope, 
         sql += u", WA_psn."_s + db::ident::extraFieldColumn(n);
     sql += u" FROM WA_psn INNER JOIN WA_WjData ON WA_psn.cPsn_Num = WA_WjData.cPsn_Num"
            " AND WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name"
-           " INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id"
+           " LEFT JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id"
            " LEFT JOIN WA_BankName ON WA_BankName.i_id = WA_psn.i_id"
            " WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iYear = ? AND WA_WjData.iMonth = ?"_s;
     QVariantList params{scope.category, scope.accYear, scope.month};

@@ -44,10 +44,10 @@ bool isSet(const QVariant& v)
 }
 
 const QString kFromList =
-    u" FROM WA_WjData INNER JOIN Department ON WA_WjData.cDept_Num = Department.cDepCode"
+    u" FROM WA_WjData LEFT JOIN Department ON WA_WjData.cDept_Num = Department.cDepCode"
     " INNER JOIN WA_psn ON WA_psn.cPsn_Num = WA_WjData.cPsn_Num AND WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum"
     " AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name"
-    " INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = "_s;
+    " LEFT JOIN WA_grade ON WA_grade.iPsnGrd_id = "_s;
 
 } // namespace
 

@@ -170,12 +170,19 @@ bool BankNameList::lengthEnter()
 bool BankNameList::lengthLeave()
 {
     m_notice = {};
+    m_warning.clear();
     const int length = number(m_length);
     if (length == 0)
         m_notice = Notice::error(u"账号长度不能为零。"_s, u"工资管理"_s);
     else if (length > kMaxLength)
         m_notice = Notice::error(u"账号长度不能超过30位。"_s, u"工资管理"_s);
-    return m_notice.isEmpty();
+    if (!m_notice.isEmpty())
+        return false;
+    if (m_current < 0 || m_entries.at(m_current).lengthText == m_length)
+        return true;
+    // A length left by Tab or a click is kept as Enter keeps it, not lost
+    // with the next bank chosen.
+    return lengthEnter();
 }
 
 bool BankNameList::carryLeave()

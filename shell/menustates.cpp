@@ -62,6 +62,14 @@ void MenuStates::SyncPortalMenu(const QString& menuName, bool enabled)
         SetPortalMenuVisible(id, enabled);
 }
 
+void MenuStates::DisablePortalMenus()
+{
+    QStringList ids = portalIds().values();
+    ids.sort();
+    for (const QString& id : std::as_const(ids))
+        SetPortalMenuVisible(id, false);
+}
+
 void MenuStates::SetPortalMenuVisible(const QString& functionId, bool enabled)
 {
     if (!m_mirror)

@@ -31,6 +31,10 @@ public:
     void SyncPortalMenu(const QString& menuName, bool enabled);
     void SetPortalMenuVisible(const QString& functionId, bool enabled);
 
+    // The module has ended: every command of the portal's payroll menu is
+    // greyed, so that none reaches a run whose database is closed.
+    void DisablePortalMenus();
+
     void SetNoGradeMenus();
     void SetGradeMenus();
     // kind: "Person", "Data", "Money", "SDS", "Bank" or "FT".

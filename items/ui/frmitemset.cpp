@@ -378,9 +378,13 @@ void frmItemSet::beginCellEdit()
         m_upDown->blockSignals(false);
         m_numberBox->setText(QString::number(inBounds ? value : m_min));
         markActive(m_numberBox, true);
-        placeEditor(m_numberBox, item, col, -200);
-        const QRect box = m_numberBox->geometry();
-        m_upDown->setGeometry(box.right() + 1, box.top(), px(this, 200) + 14, box.height());
+        // The box and its arrows share the cell: nothing reaches into the next column.
+        placeEditor(m_numberBox, item, col, 0);
+        const int arrows = px(this, 200) + 14;
+        QRect box = m_numberBox->geometry();
+        box.setWidth(std::max(1, box.width() - arrows));
+        m_numberBox->setGeometry(box);
+        m_upDown->setGeometry(box.right() + 1, box.top(), arrows, box.height());
         m_upDown->show();
         m_upDown->raise();
         m_numberBox->setFocus();

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -138,6 +139,17 @@ void setRow(QStandardItemModel* m, int r, const QStringList& cells)
         m->setItem(r, c, new QStandardItem(cells[c]));
 }
 
+// A grid as wide as its visible columns, so that the dialog opens with none cut.
+void fitColumns(QTableView* grid)
+{
+    int width = grid->verticalHeader()->sizeHint().width() + 2 * grid->frameWidth() +
+                grid->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (!grid->isColumnHidden(c))
+            width += grid->columnWidth(c);
+    grid->setMinimumWidth(width);
+}
+
 } // namespace
 
 frmbankset::frmbankset(Services services, QWidget* parent)
@@ -197,6 +209,7 @@ void frmbankset::build()
         m_grid1->setColumnHidden(c, true);
     for (int c = 0; c < 5; ++c)
         m_grid1->setColumnWidth(c, c == 4 ? 120 : 80);
+    fitColumns(m_grid1);
     main->addWidget(m_grid1, 2);
     auto* rowButtons = new QHBoxLayout;
     auto* insertRow = new QPushButton(u"插入行"_s, this);
@@ -241,6 +254,9 @@ void frmbankset::build()
     m_grid2->setColumnHidden(4, true);
     m_grid2->setColumnHidden(5, true);
     m_grid2->installEventFilter(this);
+    for (int c = 0; c < 4; ++c)
+        m_grid2->setColumnWidth(c, 80);
+    fitColumns(m_grid2);
     main->addWidget(m_grid2, 1);
     auto* colButtons = new QHBoxLayout;
     m_insertCol = new QPushButton(u"插入列"_s, this);

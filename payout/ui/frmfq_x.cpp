@@ -105,7 +105,7 @@ void frmfq_x::buildWindow()
             if (QAction* help = m_services.main->menuAction(u"mnuML"_s))
                 help->trigger();
     });
-    connect(m_buttons.value(8), &QAction::triggered, this, &QWidget::close);
+    connect(m_buttons.value(8), &QAction::triggered, this, [this] { shell::closeWindow(this); });
 
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(u"Picture1"_s);
@@ -455,8 +455,8 @@ bool frmfq_x::eventFilter(QObject* watched, QEvent* event)
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
         if (watched == m_toolbar) {
             if (m_services.main) {
-                m_services.main->showPopup(u"popper9"_s, this, menuEvent->globalPos());
-                m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grids[0], m_tabs, true);
+                m_services.main->showToolbarPopup(*this, this, m_toolbar, m_grids[0], m_tabs,
+                                                  menuEvent->globalPos());
                 relayout();
             }
             return true;

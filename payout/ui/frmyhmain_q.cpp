@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QStyle>
@@ -116,7 +117,7 @@ void frmyhmain_q::buildWindow()
             if (QAction* help = m_services.main->menuAction(u"mnuML"_s))
                 help->trigger();
     });
-    connect(m_buttons.value(13), &QAction::triggered, this, &QWidget::close);
+    connect(m_buttons.value(13), &QAction::triggered, this, [this] { shell::closeWindow(this); });
 
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(u"Picture1"_s);
@@ -147,6 +148,8 @@ void frmyhmain_q::buildWindow()
     m_view->setObjectName(u"Picture2"_s);
     m_view->setReadOnly(true);
     m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The file's lines are fixed-width: they align only in a fixed-width font.
+    m_view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_view->hide();
 
     m_grid = new ui::FlexGrid(this);
@@ -486,8 +489,7 @@ bool frmyhmain_q::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ContextMenu && m_services.main) {
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
         if (watched == m_toolbar) {
-            m_services.main->showPopup(u"popper9"_s, this, menuEvent->globalPos());
-            m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid, nullptr, true);
+            m_services.main->showToolbarPopup(*this, this, m_toolbar, m_grid, nullptr, menuEvent->globalPos());
             relayout();
         } else {
             m_services.main->showPopup(u"popper4"_s, this, menuEvent->globalPos());

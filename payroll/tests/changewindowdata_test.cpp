@@ -1,7 +1,10 @@
 #include "payroll/tests/changewindowfixture.h"
 
+#include "payroll/pageedit.h"
+
 #include "platform/db/suiterecordset.h"
 #include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
 
 namespace wj::payroll::test {
 namespace {
@@ -34,6 +37,38 @@ TEST_P(ChangeWindowDataTest, ShowsTheMonthsActiveRowsWithPersonColumnsThenItemsI
     EXPECT_EQ(o.data->ItemIdOfName(u"没有"_s), -1);
     EXPECT_TRUE(o.data->IsNumericItem(u"天数"_s));
     EXPECT_FALSE(o.data->IsNumericItem(u"备注"_s));
+}
+
+// A row whose person category or department row has gone stays in the grid
+// (and in the page edit) with the name empty: the database still holds it.
+TEST_P(ChangeWindowDataTest, ARowWhoseCategoryOrDepartmentIsGoneStaysInTheGrid)
+{
+    struct Case
+    {
+        const char* label;
+        QString gone;
+        int emptyColumn;
+    };
+    const QList<Case> cases = {
+        {"person category", u"DELETE FROM WA_grade WHERE iPsnGrd_id = 2"_s, 3},
+        {"department", u"DELETE FROM Department WHERE cDepCode = '02'"_s, 2},
+        {"department of the category", u"DELETE FROM WA_Dept WHERE cDept_Num = '02'"_s, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        db::Transaction undo(db());
+        ASSERT_TRUE(undo.active());
+        ASSERT_TRUE(db().execute(c.gone)) << db().lastError().toStdString();
+        const Opened o = open();
+        ASSERT_EQ(column(*o.model, 0), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s}));
+        EXPECT_EQ(o.model->text(1, 1), u"李四"_s);
+        EXPECT_EQ(o.model->text(1, c.emptyColumn), QString());
+        EXPECT_EQ(o.data->NumOfPsn(), 3);
+
+        PageEdit page(db(), context(), o.data->items(), ChangeWindowRights::everything(), 2);
+        EXPECT_TRUE(page.load(u"0002"_s, u"李四"_s)) << page.error().toStdString();
+        EXPECT_EQ(page.page().name, u"李四"_s);
+    }
 }
 
 TEST_P(ChangeWindowDataTest, ListsTaxAndSmallChangeOnlyWhenTheCategoryUsesThem)

@@ -113,7 +113,7 @@ void frmMainWjBD_c::buildWindow()
         a->setToolTip(QString::fromUtf16(b.caption));
         m_buttons.insert(QString::fromUtf16(b.key), a);
     }
-    connect(m_buttons.value(u"exit"_s), &QAction::triggered, this, &QWidget::close);
+    connect(m_buttons.value(u"exit"_s), &QAction::triggered, this, [this] { shell::closeWindow(this); });
     connect(m_buttons.value(u"calculate"_s), &QAction::triggered, this, [this] { ReCalculate(); });
     connect(m_buttons.value(u"check"_s), &QAction::triggered, this, &frmMainWjBD_c::checkCommand);
     connect(m_buttons.value(u"DoSum"_s), &QAction::triggered, this, &frmMainWjBD_c::sumCommand);
@@ -746,9 +746,8 @@ bool frmMainWjBD_c::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == m_toolbar && event->type() == QEvent::ContextMenu) {
         if (m_services.main) {
-            m_services.main->toolbarCaptions().MnuInit(m_toolbar);
-            m_services.main->showPopup(u"popper9"_s, this, static_cast<QContextMenuEvent*>(event)->globalPos());
-            m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid);
+            m_services.main->showToolbarPopup(*this, this, m_toolbar, m_grid, nullptr,
+                                              static_cast<QContextMenuEvent*>(event)->globalPos());
         }
         return true;
     }

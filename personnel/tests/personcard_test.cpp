@@ -34,6 +34,14 @@ TEST_P(CardCheckTest, ChecksOfConfirmInOrder)
          CardField::Name},
         {"no department", CardMode::Add, [](CardEntry& e) { e.deptCode.clear(); }, {}, u" 部门名称不能为空！！！"_s,
          CardField::Department},
+        {"no person category chosen", CardMode::Add, [](CardEntry& e) { e.gradeId = 0; }, {},
+         u"人员类别不能为空"_s, CardField::Grade},
+        {"edit: a person category that is gone", CardMode::Edit,
+         [&](CardEntry& e) {
+             edit(e);
+             e.gradeId = 7;
+         },
+         u"张三"_s, u"人员类别不能为空"_s, CardField::Grade},
         {"fixed-length bank with a short account", CardMode::Add,
          [](CardEntry& e) {
              e.bankName = u"工商银行"_s;
@@ -128,6 +136,15 @@ TEST_P(CardCheckTest, ChecksOfConfirmInOrder)
         EXPECT_EQ(m->icon, shell::Notifier::Icon::Critical);
         EXPECT_EQ(m->field, c.field);
     }
+
+    // A new account has no person categories: nothing can be saved yet.
+    run(u"DELETE FROM WA_grade"_s);
+    PersonCard card(store, cardContext(), CardMode::Add);
+    ASSERT_TRUE(card.open().ok());
+    const std::optional<CardMessage> m = card.check(newEntry(), {});
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->text, u" 请首先设置人员类别！ "_s);
+    EXPECT_EQ(m->field, CardField::Grade);
 }
 
 TEST_P(CardCheckTest, NumberChecksIgnoreLetterCase)

@@ -50,7 +50,8 @@ protected:
 
 TEST_P(PersonListTest, ShowsTheMonthsPersonsWithEveryColumn)
 {
-    // Left out: a month row without a person, a person whose department is not in Department.
+    // Left out: a month row without a person. A person whose department is not
+    // in Department shows with the department's name empty.
     builder().rowWithoutPerson(u"0006"_s, u"无档案"_s, u"01"_s, 1);
     builder().person(u"0007"_s, u"无部门"_s, u"99"_s, 1);
     // Transferred out shows "调出" whatever the stopped flag holds.
@@ -60,8 +61,9 @@ TEST_P(PersonListTest, ShowsTheMonthsPersonsWithEveryColumn)
     EXPECT_EQ(headers(*o.model), (QStringList{u"部门名称"_s, u"人员编号"_s, u"人员姓名"_s, u"人员类别"_s, u"账号"_s,
                                               u"中方人员"_s, u"是否计税"_s, u"工资停发"_s, u"进入日期"_s,
                                               u"电话"_s, u"身份证号"_s}));
-    ASSERT_EQ(o.model->rowCount(), 3);
-    EXPECT_EQ(o.list->count(), 3);
+    ASSERT_EQ(o.model->rowCount(), 4);
+    EXPECT_EQ(o.list->count(), 4);
+    EXPECT_EQ(line(*o.model, 3).mid(0, 4), (QStringList{u""_s, u"0007"_s, u"无部门"_s, u"工人"_s}));
     EXPECT_EQ(line(*o.model, 0), (QStringList{u"办公室"_s, u"0001"_s, u"张三"_s, u"工人"_s, u"62220001"_s, u"是"_s,
                                               u"是"_s, u"否"_s, u""_s, u"555"_s, u"110101"_s}));
     EXPECT_EQ(line(*o.model, 1), (QStringList{u"销售部"_s, u"0002"_s, u"李四"_s, u"干部"_s, u""_s, u"否"_s, u"否"_s,

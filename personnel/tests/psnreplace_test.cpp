@@ -1,6 +1,7 @@
 #include "personnel/psnreplace.h"
 #include "personnel/tests/personnelfixture.h"
 #include "platform/db/storedvalues.h"
+#include "platform/db/transaction.h"
 #include "shell/portalports.h"
 #include "testsupport/resultassert.h"
 
@@ -350,6 +351,44 @@ TEST_P(FilterReplaceTest, AFailureHalfWayWritesNothing)
     EXPECT_EQ(psn(u"0001"_s, u"cDept_num"_s), u"01"_s);
     EXPECT_EQ(month(u"0001"_s, u"cDept_Num"_s), u"01"_s);
     EXPECT_EQ(tasks.log, (QStringList{u"begin WA03011"_s, u"end WA03011"_s}));
+}
+
+// A person whose person category, department or bank row has gone is still
+// held by the database: the list shows him with the name empty, and the
+// replace still reaches him.
+TEST_P(FilterReplaceTest, APersonWhoseCategoryDepartmentOrBankIsGoneStaysReachable)
+{
+    struct Case
+    {
+        const char* label;
+        QString gone;
+        int emptyColumn; // of the list line; -1: none
+    };
+    const QList<Case> cases = {
+        {"person category", u"DELETE FROM WA_grade WHERE iPsnGrd_id = 2"_s, 3},
+        {"department", u"DELETE FROM Department WHERE cDepCode = '02'"_s, 0},
+        {"bank", u"DELETE FROM WA_BankName WHERE i_id = 2"_s, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        db::Transaction undo(db());
+        ASSERT_TRUE(undo.active());
+        run(c.gone);
+
+        auto list = openList();
+        ASSERT_EQ(numbers(*list), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s}));
+        PersonListModel model;
+        model.setRows(list->rows());
+        EXPECT_EQ(model.data(model.index(1, 2)).toString(), u"李四"_s);
+        if (c.emptyColumn >= 0)
+            EXPECT_EQ(model.data(model.index(1, c.emptyColumn)).toString(), QString());
+
+        const PsnReplace::Outcome o =
+            replace(u"中方人员"_s, u"是"_s, cmp(u"WA_Psn.cpsn_num"_s, CompareOp::Equal, u"0002"_s));
+        ASSERT_EQ(o.kind, PsnReplace::Outcome::Kind::Replaced);
+        EXPECT_EQ(o.count, 1);
+        EXPECT_EQ(psn(u"0002"_s, u"bForeign"_s), u"0"_s);
+    }
 }
 
 WJ_INSTANTIATE_DB_TEST(FilterReplaceTest);

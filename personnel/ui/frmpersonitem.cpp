@@ -535,6 +535,9 @@ void frmpersonitem::focusField(CardField field)
     case CardField::Department:
         target = m_dept;
         break;
+    case CardField::Grade:
+        target = m_grade;
+        break;
     case CardField::Account:
         target = m_account;
         break;

@@ -141,12 +141,7 @@ void frmPsnrecord::buildWindow()
             [this] { shell::ShowHelpPage(m_services.login->gcAppPath, u"36020100"_s); });
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(f1, &QShortcut::activated, m_buttons[u"help"_s], &QAction::trigger);
-    connect(m_buttons[u"exit"_s], &QAction::triggered, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
+    connect(m_buttons[u"exit"_s], &QAction::triggered, this, [this] { shell::closeWindow(this); });
 
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(u"Picture1"_s);
@@ -594,13 +589,13 @@ bool frmPsnrecord::eventFilter(QObject* watched, QEvent* event)
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton && m_services.main) {
             if (watched == m_toolbar) {
-                m_services.main->showPopup(u"popper9"_s, this, mouse->globalPosition().toPoint());
+                m_services.main->showToolbarPopup(*this, this, m_toolbar, m_grid, nullptr,
+                                                  mouse->globalPosition().toPoint());
             } else if (watched == m_grid->viewport() || watched == m_picture1) {
                 m_services.main->showPopup(u"popper"_s, this, mouse->globalPosition().toPoint());
                 return true;
             }
-        }
-        if (watched == m_toolbar && m_services.main) {
+        } else if (watched == m_toolbar && m_services.main) {
             shell::ClsChangeTbr& tbr = m_services.main->toolbarCaptions();
             tbr.MnuInit(m_toolbar);
             tbr.ChangTbr(*this, m_toolbar, m_grid, nullptr, true);

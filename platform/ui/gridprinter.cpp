@@ -12,7 +12,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QAction>
+#include <QCoreApplication>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
@@ -206,6 +209,13 @@ void GridPrinter::rtpPrintPreview()
     QPrintPreviewDialog dialog(&printer, qobject_cast<QWidget*>(m_owner.data()));
     dialog.setObjectName(u"rtpPrintPreview"_s);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { paint(*p); });
+    // A whole page in the window is too small to read: the page's width fills it.
+    if (auto* preview = dialog.findChild<QPrintPreviewWidget*>())
+        preview->fitToWidth();
+    const QString fitWidth = QCoreApplication::translate("QPrintPreviewDialog", "Fit width");
+    for (QAction* a : dialog.findChildren<QAction*>())
+        if (a->isCheckable() && a->text() == fitWidth)
+            a->setChecked(true);
     MessageService::current().exec(dialog);
 }
 
@@ -481,7 +491,11 @@ bool GridPrinter::paint(QPagedPaintDevice& device, QString* reason)
             const QString t = grid.textMatrix(row, sheet.cols[i]);
             if (!t.isEmpty()) {
                 const Qt::Alignment a = row == 0 ? Qt::AlignHCenter : looksNumeric(t) ? Qt::AlignRight : Qt::AlignLeft;
-                p.drawText(r.adjusted(1.5, 0, -1.5, 0), int(a | Qt::AlignVCenter), t);
+                // A text longer than its cell stays inside it, never over the next one.
+                p.save();
+                p.setClipRect(r);
+                p.drawText(r.adjusted(1.5, 0, -1.5, 0), int(a | Qt::AlignVCenter | Qt::TextWordWrap), t);
+                p.restore();
             }
             x += w;
         }

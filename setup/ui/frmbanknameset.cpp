@@ -93,6 +93,15 @@ frmBankNameSet::frmBankNameSet(db::SuiteDatabase& db, QWidget* parent)
     connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (m_showing || !item)
             return;
+        // A box still holding the focus is left first, for the bank it belongs to;
+        // a refused entry keeps that bank chosen.
+        if (QWidget* box = focusWidget(); box == m_name || box == m_length || box == m_carry) {
+            m_list->setFocus();
+            if (box->hasFocus()) {
+                showState();
+                return;
+            }
+        }
         m_logic.choose(m_list->indexOfTopLevelItem(item));
         showState();
         focus(m_name);
@@ -143,7 +152,10 @@ bool frmBankNameSet::txtBank_LostFocus()
 
 bool frmBankNameSet::txtAccLen_LostFocus()
 {
-    return leave(m_logic.lengthLeave(), m_length);
+    const bool kept = m_logic.lengthLeave();
+    if (!m_logic.inUseWarning().isEmpty())
+        ui::MessageService::current().inform(m_logic.inUseWarning());
+    return leave(kept, m_length);
 }
 
 bool frmBankNameSet::txtAutoDisplayLen_LostFocus()

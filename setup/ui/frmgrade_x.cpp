@@ -104,6 +104,10 @@ void frmgrade_x::showState()
 
 void frmgrade_x::cmdAdd_Click()
 {
+    // The menu's 增加 leaves the focus in the box: the name typed there is
+    // stored before the box empties for the next one.
+    if (m_logic.mode() != PersonCategoryList::Mode::None && !txtGrade_LostFocus())
+        return;
     m_logic.beginAdd();
     m_box->setEnabled(true);
     m_box->clear();
@@ -123,17 +127,19 @@ void frmgrade_x::cmdDel_Click()
     showState();
 }
 
-void frmgrade_x::txtGrade_LostFocus()
+bool frmgrade_x::txtGrade_LostFocus()
 {
     if (m_leaving)
-        return;
+        return true;
     m_leaving = true;
     const PersonCategoryList::Leave outcome = m_logic.leaveBox(m_box->text());
     showNotice(m_logic.notice());
     showState();
-    if (outcome == PersonCategoryList::Leave::Refused)
+    const bool refused = outcome == PersonCategoryList::Leave::Refused;
+    if (refused)
         m_box->setFocus();
     m_leaving = false;
+    return !refused;
 }
 
 bool frmgrade_x::eventFilter(QObject* watched, QEvent* event)

@@ -25,7 +25,8 @@ public:
     void cmdAdd_Click();
     void cmdDel_Click();
     // The text box lost the focus.
-    void txtGrade_LostFocus();
+    // False when the name was refused and the box keeps the focus.
+    bool txtGrade_LostFocus();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

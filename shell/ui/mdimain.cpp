@@ -16,6 +16,7 @@
 #include "shell/ui/windowhelpers.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -27,6 +28,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -41,6 +44,27 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kSection = u"Settings/"_s;
+const QString kMaximized = u"MainMaximized"_s;
+
+// Every window the module shows opens wholly on its screen, whatever place
+// and size its twips gave it.
+class ScreenFit final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            const Qt::WindowType type = w->windowType();
+            if (w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen)
+                fitToScreen(w);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -69,6 +93,7 @@ MDIMain::MDIMain(const Session& session, RunState& state, Grade& grade, QWidget*
     // The window has no toolbar of its own; its menus get their texts.
     LoadFormTexts(this);
     readPlacement();
+    qApp->installEventFilter(new ScreenFit(this));
 }
 
 MDIMain::~MDIMain()
@@ -214,6 +239,14 @@ void MDIMain::showPopup(const QString& name, QWidget* window, const QPoint& glob
     m_dispatcher.setPopupTarget(nullptr);
 }
 
+void MDIMain::showToolbarPopup(TbrWindow& form, QWidget* window, QToolBar* toolbar, QWidget* grid, QWidget* extra,
+                               const QPoint& globalPos)
+{
+    m_tbr.MnuInit(toolbar);
+    showPopup(u"popper9"_s, window, globalPos);
+    m_tbr.ChangTbr(form, toolbar, grid, extra, true);
+}
+
 // --- own windows ---------------------------------------------------------------
 
 void MDIMain::registerOwnWindows()
@@ -263,6 +296,8 @@ QMdiSubWindow* MDIMain::addChildWindow(QWidget* window)
 {
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Every business window carries the module's icon in its frame.
+    sub->setWindowIcon(moduleIcon());
     return sub;
 }
 
@@ -510,6 +545,10 @@ void MDIMain::readPlacement()
     };
     move(twipsToX(twips(u"MainLeft"_s, 1000)), twipsToY(twips(u"MainTop"_s, 1000)));
     resize(qMax(1, twipsToX(twips(u"MainWidth"_s, 6500))), qMax(1, twipsToY(twips(u"MainHeight"_s, 6500))));
+    // The first start fills the screen over that restored size, too small for
+    // the menus and the status bar; later starts open as the user left it.
+    if (!settings->contains(kSection + u"MainWidth"_s) || settings->value(kSection + kMaximized).toInt() != 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
     m_showDesk = settings->value(kSection + u"ShowBackground"_s, u"1"_s).toInt() != 0;
 }
 
@@ -519,10 +558,14 @@ void MDIMain::savePlacement()
     const auto single = [](double v) { return QString::number(static_cast<double>(static_cast<float>(v))); };
     // A minimised window has no placement worth keeping.
     if (!isMinimized()) {
-        settings->setValue(kSection + u"MainLeft"_s, single(xToTwips(x())));
-        settings->setValue(kSection + u"MainTop"_s, single(yToTwips(y())));
-        settings->setValue(kSection + u"MainWidth"_s, single(xToTwips(width())));
-        settings->setValue(kSection + u"MainHeight"_s, single(yToTwips(height())));
+        // A maximised window keeps its restored placement for the next start.
+        const QRect normal = m_restored.isValid() ? m_restored : normalGeometry();
+        const QRect placed = isMaximized() && normal.isValid() ? normal : QRect(pos(), size());
+        settings->setValue(kSection + u"MainLeft"_s, single(xToTwips(placed.x())));
+        settings->setValue(kSection + u"MainTop"_s, single(yToTwips(placed.y())));
+        settings->setValue(kSection + u"MainWidth"_s, single(xToTwips(placed.width())));
+        settings->setValue(kSection + u"MainHeight"_s, single(yToTwips(placed.height())));
+        settings->setValue(kSection + kMaximized, isMaximized() ? u"1"_s : u"0"_s);
     }
     settings->setValue(kSection + u"ShowBackground"_s, m_showDesk ? u"1"_s : u"0"_s);
 }
@@ -569,6 +612,20 @@ bool MDIMain::Unload()
     m_state.gbUnloaded = true;
     hide();
     return true;
+}
+
+void MDIMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // A plain X server has no window manager to honour the maximised state:
+    // the window takes the screen's available area itself.
+    if (isMaximized() && screen()) {
+        const QRect area = screen()->availableGeometry();
+        if (frameGeometry().width() < area.width() || frameGeometry().height() < area.height()) {
+            m_restored = QRect(pos(), size());
+            setGeometry(area);
+        }
+    }
 }
 
 void MDIMain::closeEvent(QCloseEvent* event)

@@ -97,6 +97,10 @@ public:
     // Shows a pop-up menu for a business window; its commands call back into that
     // window (which implements the matching pop-up interface).
     void showPopup(const QString& name, QWidget* window, const QPoint& globalPos);
+    // A right click on a business window's toolbar: the tick of 文本标识 from
+    // that toolbar, the menu, and the window switched at once to the choice.
+    void showToolbarPopup(TbrWindow& form, QWidget* window, QToolBar* toolbar, QWidget* grid, QWidget* extra,
+                          const QPoint& globalPos);
 
     // Asks every other window to close, then shuts the run down. False, with
     // everything left as it is, when a window refuses; true once unloaded.
@@ -110,6 +114,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -150,6 +155,8 @@ private:
 
     QMdiArea* m_mdi = nullptr;
     QMdiSubWindow* m_desktopWindow = nullptr;
+    // The restored placement while the window itself fills the screen (no window manager).
+    QRect m_restored;
     QHash<QString, QAction*> m_actions;
     QHash<QString, QMenu*> m_popups;
     QList<QAction*> m_windowListActions;

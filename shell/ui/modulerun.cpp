@@ -13,6 +13,7 @@
 #include "shell/stringtable.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/messagenotifier.h"
+#include "shell/ui/qttranslations.h"
 #include "shell/ui/taskcls.h"
 
 #include <QCoreApplication>
@@ -102,7 +103,8 @@ bool ModuleRun::SetCommandLine(const QString& commandLine)
 
 void ModuleRun::CallFunction(const QString& functionId)
 {
-    if (m_main)
+    // After 文件→退出 the run has ended: its database is closed and nothing may answer.
+    if (m_main && !m_ctx.gbUnloaded)
         m_main->CallExec(functionId);
 }
 
@@ -227,9 +229,10 @@ void ModuleRun::showStatusPanels(bool withCategory)
 bool ModuleRun::StartUp()
 {
     // 1-2: the run starts as a good one, in this program's folder, on this computer.
+    installQtTranslations();
     m_ctx.gbStartOk = true;
     m_ctx.gcAppPath = moduleFolder();
-    m_ctx.gcMachine = computerName();
+    m_ctx.gcMachine = m_workstation.isEmpty() ? computerName() : m_workstation;
     m_ctx.giResLang = 1;
 
     // 3: the login object of the portal; without it nothing can start.
@@ -392,6 +395,8 @@ bool ModuleRun::openSingleCategory(bool relogin)
 
 void ModuleRun::unloadRun()
 {
+    if (m_main)
+        m_main->menus().DisablePortalMenus();
     m_model.close();
     m_temp.closeAndDelete();
     m_services.Terminate();

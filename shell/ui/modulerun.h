@@ -75,8 +75,10 @@ public:
     void showStatusPanels(bool withCategory);
     bool chooserOpen() const { return m_chooserOpen; }
 
-    // For tests: where the temporary database goes, and a login object that cannot be made.
+    // For tests: where the temporary database goes, the workstation's name in
+    // place of this computer's, and a login object that cannot be made.
     void setTempFolder(const QString& folder) { m_tempFolder = folder; }
+    void setWorkstation(const QString& name) { m_workstation = name; }
     void setLoginFactory(std::function<std::unique_ptr<portal::PortalLogin>()> factory)
     {
         m_loginFactory = std::move(factory);
@@ -108,6 +110,7 @@ private:
     db::SuiteDatabase m_model;
     RunTempDatabase m_temp;
     QString m_tempFolder;
+    QString m_workstation;
     portal::PortalServices m_services;
     MenuMirror* m_proxy = nullptr;
     std::unique_ptr<MenuMirror> m_mirror;

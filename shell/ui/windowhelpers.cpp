@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -22,6 +23,8 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace wj::shell {
 
@@ -100,17 +103,76 @@ void ShowHelpPage(const QString& appPath, const QString& page)
     QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
+namespace {
+
+QRect availableArea(const QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// The room a window manager's frame takes beside the window itself.
+QSize frameExtra(const QWidget* window)
+{
+    if (!window->isVisible())
+        return QSize(0, 0);
+    return window->frameGeometry().size() - window->size();
+}
+
+// The size a window shows at: what it was given, else what its layout asks,
+// never below what its content needs, never above the area.
+QSize fittingSize(const QWidget* window, const QSize& room)
+{
+    QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    size = size.expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize());
+    return size.boundedTo(room).boundedTo(window->maximumSize()).expandedTo(window->minimumSize());
+}
+
+} // namespace
+
 void CenterForm(QWidget* window)
 {
     if (!window)
         return;
     window->setWindowIcon(moduleIcon());
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    const QRect area = availableArea(window);
+    if (area.isEmpty())
         return;
-    const QRect area = screen->geometry();
-    window->move(area.left() + (area.width() - window->width()) / 2,
-                 area.top() + (area.height() - window->height()) / 2);
+    window->ensurePolished();
+    const QSize extra = frameExtra(window);
+    const QSize size = fittingSize(window, area.size() - extra);
+    if (size != window->size() || !window->testAttribute(Qt::WA_Resized))
+        window->resize(size);
+    window->move(area.left() + std::max(0, (area.width() - size.width() - extra.width()) / 2),
+                 area.top() + std::max(0, (area.height() - size.height() - extra.height()) / 2));
+}
+
+void fitToScreen(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    const QRect area = availableArea(window);
+    if (area.isEmpty())
+        return;
+    const QSize extra = frameExtra(window);
+    const QSize room = area.size() - extra;
+    if (window->width() > room.width() || window->height() > room.height())
+        window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize()));
+    const QRect frame(window->pos(), window->size() + extra);
+    const int x = std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const int y = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    if (QPoint(x, y) != frame.topLeft())
+        window->move(x, y);
+}
+
+void closeWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+        frame->close();
+    else
+        window->close();
 }
 
 void resizeTwips(QWidget* window, int widthTwips, int heightTwips)

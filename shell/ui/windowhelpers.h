@@ -23,11 +23,19 @@ namespace wj::shell {
 
 // The module's own icon, given to every dialog by CenterForm.
 QIcon moduleIcon();
-// Gives the window the module icon and puts it in the middle of its screen.
+// Gives the window the module icon and puts it in the middle of its screen's
+// available area, at least as large as its content needs and no larger than
+// that area.
 void CenterForm(QWidget* window);
+// Moves (and, when it is larger, shrinks) a top-level window so that the
+// whole of it lies in its screen's available area.
+void fitToScreen(QWidget* window);
 // Opens the help page ("help/<page>.html" of the module folder) in the system's
 // browser, or says that it is missing.
 void ShowHelpPage(const QString& appPath, const QString& page);
+// 退出 of a business window: inside the main window its frame closes with it,
+// so that no empty frame stays behind and the closing steps run once.
+void closeWindow(QWidget* window);
 // Width and height in twips, for the windows laid out in twips.
 void resizeTwips(QWidget* window, int widthTwips, int heightTwips);
 

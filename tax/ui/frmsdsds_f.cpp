@@ -482,11 +482,13 @@ void WithholdingWindow::toolbarPressed(Qt::MouseButton button, const QPoint& glo
 {
     if (!m_env.main)
         return;
-    shell::ClsChangeTbr& tbr = m_env.main->toolbarCaptions();
-    tbr.MnuInit(m_toolbar);
-    if (button == Qt::RightButton)
-        m_env.main->showPopup(u"popper9"_s, this, globalPos);
-    tbr.ChangTbr(*this, m_toolbar, m_grid, nullptr, true);
+    if (button == Qt::RightButton) {
+        m_env.main->showToolbarPopup(*this, this, m_toolbar, m_grid, nullptr, globalPos);
+    } else {
+        shell::ClsChangeTbr& tbr = m_env.main->toolbarCaptions();
+        tbr.MnuInit(m_toolbar);
+        tbr.ChangTbr(*this, m_toolbar, m_grid, nullptr, true);
+    }
     // The band and the grid follow the toolbar's new height at once.
     m_toolbar->updateGeometry();
     layout()->activate();

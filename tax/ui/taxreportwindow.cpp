@@ -11,6 +11,7 @@
 #include "shell/ui/mdimain.h"
 #include "tax/ui/reportparts.h"
 #include "tax/withholdingreport.h"
+#include "shell/ui/windowhelpers.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -62,7 +63,7 @@ void TaxReportWindow::buildToolbar(std::span<const ReportButton> buttons)
     });
     connect(m_buttons.value(u"exit"_s), &QAction::triggered, this, [this] {
         commitEdit();
-        close();
+        shell::closeWindow(this);
     });
 }
 

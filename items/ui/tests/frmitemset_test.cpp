@@ -150,7 +150,13 @@ TEST_P(FrmItemSetTest, TheCellEditorsHoldTheirBoundsAndWriteTheirCells)
     press(&grid, Qt::Key_Return);
     auto* box = control<QLineEdit>(w, u"Text3"_s);
     ASSERT_TRUE(box->isVisible());
-    EXPECT_TRUE(control<QWidget>(w, u"UpDown1"_s)->isVisible());
+    auto* arrows = control<QWidget>(w, u"UpDown1"_s);
+    EXPECT_TRUE(arrows->isVisible());
+    // The box and its arrows stay inside the cell.
+    const QPoint cellRight = grid.viewport()->mapTo(
+        &w, QPoint(grid.columnViewportPosition(ColDecimals) + grid.columnWidth(ColDecimals) - 1, 0));
+    EXPECT_LE(arrows->mapTo(&w, QPoint(arrows->width() - 1, 0)).x(), cellRight.x());
+    EXPECT_LT(box->mapTo(&w, QPoint(box->width() - 1, 0)).x(), arrows->mapTo(&w, QPoint(0, 0)).x());
     press(box, Qt::Key_9, u"9"_s);
     EXPECT_EQ(box->text(), u"6"_s);
     press(box, Qt::Key_Up);

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 
 namespace wj::payout::test {
@@ -258,6 +260,42 @@ int choose(QDialog& d, const QString& caption)
         picker.LstCZ1()->setCurrentItem(found.first());
     picker.confirm();
     return picker.result();
+}
+
+// The format dialog opens inside the screen's available area, wide enough
+// for every visible column of its two grids.
+TEST_P(BankWindowTest, FormatDialogOpensOnTheScreenWithNoColumnCut)
+{
+    frmbankset::Services f;
+    f.store = &store;
+    f.grade = u"001"_s;
+    f.psnLen = 10;
+    f.noBankFormat = true;
+    frmbankset dialog(f);
+    dialog.load();
+    dialog.show();
+    const QRect area = dialog.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(dialog.frameGeometry())) << dialog.frameGeometry().y() << "+"
+                                                       << dialog.frameGeometry().height();
+    for (const QString& name : {u"sgrid1"_s, u"sgrid2"_s}) {
+        auto* grid = dialog.findChild<QTableView*>(name);
+        ASSERT_TRUE(grid);
+        int columns = 0;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (!grid->isColumnHidden(c))
+                columns += grid->columnWidth(c);
+        EXPECT_GE(grid->viewport()->width(), columns) << name.toStdString();
+    }
+    screenshot(dialog, u"frmbankset_fit"_s);
+}
+
+// The bank file's fixed-width lines align only in a fixed-width font.
+TEST_P(BankWindowTest, TheFileViewShowsTheLinesInAFixedWidthFont)
+{
+    auto w = window();
+    auto* view = w->findChild<QPlainTextEdit*>(u"Picture2"_s);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(QFontInfo(view->font()).fixedPitch()) << QFontInfo(view->font()).family().toStdString();
 }
 
 TEST_P(BankWindowTest, PickersFillTheGridRows)

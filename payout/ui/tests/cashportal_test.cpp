@@ -24,9 +24,9 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QTabWidget>
-#include <QLineEdit>
 #include <QMdiSubWindow>
 
 #include <gtest/gtest.h>
@@ -90,9 +90,12 @@ TEST_P(CashListDemoTest, OpensFromThePortalWithTheDenominationDialogOnTop)
     const QString shot = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
     if (!shot.isEmpty())
         run.mainWindow()->grab().save(shot + u"/portal-cash.png"_s);
-    w->parentWidget()->close();
+    // 退出 takes the window's frame with it.
+    w->findChild<QAction*>(u"exit"_s)->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(run.mainWindow()->findChild<frmfq_x*>());
+    for (QMdiSubWindow* frame : run.mainWindow()->mdiArea()->subWindowList())
+        EXPECT_EQ(frame->objectName(), u"frmBackgroundWindow"_s) << frame->windowTitle().toStdString();
     // The task was given back: the command opens the list again.
     messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
         static_cast<shell::frmMessage&>(d).t1_Timer();

@@ -3,6 +3,7 @@
 
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
+#include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/flexgrid.h"
 #include "shell/grade.h"
@@ -11,6 +12,7 @@
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
 #include "shell/ui/taskcls.h"
+#include "shell/ui/windowhelpers.h"
 #include "shell/ui/frmmessage.h"
 #include "testsupport/payrollmonthbuilder.h"
 #include "testsupport/portalfixture.h"
@@ -349,28 +351,38 @@ WJ_INSTANTIATE_DB_TEST(ChangeWindowTest);
 // the window opened again.
 class ChangeWindowDemoTest : public test::PortalTest
 {
-};
+protected:
+    static inline const QString kClosingQuestion =
+        u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s;
 
-TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopening)
-{
-    db::SuiteDatabase account;
-    ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
-    test::PayrollMonthBuilder b(account);
-    b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
-    ASSERT_TRUE(account.execute(u"UPDATE WA_account SET dStart_time = ?, iPsn_len = 4 WHERE cWjGradeNum = '001'"_s,
-                                {QDate(2024, 1, 1)}));
-    b.department(u"0101"_s, u"财务科"_s).personCategory(1, u"职员"_s).number(u"基本工资"_s, 2).text(u"备注"_s);
-    b.person(u"0001"_s, u"王小明"_s, u"0101"_s, 1, {{u"基本工资"_s, 3200}});
-    b.person(u"0002"_s, u"赵丽"_s, u"0101"_s, 1, {{u"基本工资"_s, 4100.5}, {u"备注"_s, u"新入职"_s}});
-    ASSERT_TRUE(b.ok()) << b.error().toStdString();
-
-    test::TempDir temp;
-    shell::ModuleRun run;
-    run.setTempFolder(temp.path());
-    installPayrollWindows(run.registries());
-    test::ScriptedMessageService messages;
-    ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
-    const auto openWindow = [&]() -> frmMainWjBD_c* {
+    // Category 001 of the demo account in March 2024 with two persons.
+    void makeAccount()
+    {
+        db::SuiteDatabase account;
+        ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
+        test::PayrollMonthBuilder b(account);
+        b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
+        ASSERT_TRUE(account.execute(
+            u"UPDATE WA_account SET dStart_time = ?, iPsn_len = 4 WHERE cWjGradeNum = '001'"_s, {QDate(2024, 1, 1)}));
+        b.department(u"0101"_s, u"财务科"_s).personCategory(1, u"职员"_s).number(u"基本工资"_s, 2).text(u"备注"_s);
+        b.person(u"0001"_s, u"王小明"_s, u"0101"_s, 1, {{u"基本工资"_s, 3200}});
+        b.person(u"0002"_s, u"赵丽"_s, u"0101"_s, 1, {{u"基本工资"_s, 4100.5}, {u"备注"_s, u"新入职"_s}});
+        ASSERT_TRUE(b.ok()) << b.error().toStdString();
+    }
+    // The module started on the account, its main window shown.
+    void start(shell::ModuleRun& run, const QString& workstation = {})
+    {
+        run.setTempFolder(m_temp.path());
+        if (!workstation.isEmpty())
+            run.setWorkstation(workstation);
+        installPayrollWindows(run.registries());
+        ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+        run.mainWindow()->resize(1000, 600);
+        run.mainWindow()->show();
+    }
+    // 工资变动 from the portal, through its wait message.
+    frmMainWjBD_c* openWindow(shell::ModuleRun& run)
+    {
         messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
             static_cast<shell::frmMessage&>(d).t1_Timer();
             return int(QDialog::Accepted);
@@ -378,32 +390,153 @@ TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopeni
         run.CallFunction(u"WA0302"_s);
         EXPECT_TRUE(messages.verify());
         return run.mainWindow()->findChild<frmMainWjBD_c*>();
-    };
-    run.mainWindow()->resize(1000, 600);
-    run.mainWindow()->show();
+    }
+    // 退出, answering the closing question No.
+    void exitWindow(frmMainWjBD_c* w)
+    {
+        messages.expect(kClosingQuestion, MessageService::Answer::No);
+        w->findChild<QAction*>(u"exit"_s)->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(messages.verify());
+    }
+    static void editPay(frmMainWjBD_c* w, int row, const QString& value)
+    {
+        w->wjbFlex()->setRow(row + 1);
+        w->wjbFlex()->setCol(w->gridModel().ColumnOfCaption(u"基本工资"_s));
+        type(*w, value);
+        press(w->Text1(), Qt::Key_Return);
+    }
 
-    frmMainWjBD_c* w = openWindow();
+    test::ScriptedMessageService messages;
+
+private:
+    test::TempDir m_temp;
+};
+
+// The portal's menu as the module leaves it.
+class PortalMenu final : public shell::MenuMirror
+{
+public:
+    void SetMenuVisible(const QString& functionId, bool enabled) override { enabledIds[functionId] = enabled; }
+    QHash<QString, bool> enabledIds;
+};
+
+TEST_P(ChangeWindowDemoTest, AfterTheModuleExitsThePortalCommandsAreGreyedAndReachNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    shell::ModuleRun run;
+    PortalMenu portal;
+    run.SetFrmProxy(&portal);
+    ASSERT_NO_FATAL_FAILURE(start(run));
+    ASSERT_TRUE(portal.enabledIds.value(u"WA0302"_s));
+
+    run.mainWindow()->menuAction(u"mnuExit"_s)->trigger();
+    ASSERT_TRUE(run.state().gbUnloaded);
+    for (auto it = portal.enabledIds.cbegin(); it != portal.enabledIds.cend(); ++it)
+        EXPECT_FALSE(it.value()) << it.key().toStdString();
+    EXPECT_TRUE(portal.enabledIds.contains(u"WA0301"_s));
+    // A command the portal still sends finds no run: no window, no message.
+    run.CallFunction(u"WA0302"_s);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(run.mainWindow()->findChild<frmMainWjBD_c*>());
+    EXPECT_TRUE(run.LogOff());
+}
+
+// Two clerks on two workstations against one account: the change window is
+// exclusive, the second is told which workstation has it, and each sees what
+// the other saved.
+TEST_P(ChangeWindowDemoTest, TwoWorkstationsShareTheAccountAndExcludeEachOther)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    shell::ModuleRun first;
+    shell::ModuleRun second;
+    ASSERT_NO_FATAL_FAILURE(start(first, u"工作站甲"_s));
+    ASSERT_NO_FATAL_FAILURE(start(second, u"工作站乙"_s));
+
+    frmMainWjBD_c* w = openWindow(first);
+    ASSERT_TRUE(w);
+    // The portal's own words name the workstation that holds the window.
+    messages.expect(u"功能 WA0302 正在工作站“工作站甲”上运行，请等它结束后再试。"_s, MessageService::Answer::Ok)
+        .withTitle(u"工资管理"_s);
+    second.CallFunction(u"WA0302"_s);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(second.mainWindow()->findChild<frmMainWjBD_c*>());
+    editPay(w, 0, u"3350.75"_s);
+    exitWindow(w);
+
+    w = openWindow(second);
     ASSERT_TRUE(w);
     const int pay = w->gridModel().ColumnOfCaption(u"基本工资"_s);
-    w->wjbFlex()->setRow(1);
-    w->wjbFlex()->setCol(pay);
-    type(*w, u"3350.75"_s);
-    press(w->Text1(), Qt::Key_Return);
+    EXPECT_EQ(w->gridModel().text(0, pay), u"3,350.75"_s) << "saved on the other workstation";
+    editPay(w, 1, u"4200"_s);
+    exitWindow(w);
+
+    w = openWindow(first);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->gridModel().text(1, pay), u"4,200.00"_s) << "saved on the other workstation";
+    exitWindow(w);
+    EXPECT_TRUE(first.LogOff());
+    EXPECT_TRUE(second.LogOff());
+}
+
+// The printed page's header names the table, its month and its persons.
+TEST_P(ChangeWindowDemoTest, ThePreviewHeaderNamesTheTableItsMonthAndPersons)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run));
+    frmMainWjBD_c* w = openWindow(run);
+    ASSERT_TRUE(w);
+    messages.expectDialog(u"rtpPrintPreview"_s, [](QDialog& d) {
+        d.resize(1100, 800);
+        d.show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            d.grab().save(dir + u"/preview-change-window.png"_s);
+        return int(QDialog::Accepted);
+    });
+    w->printCommand(2);
+    EXPECT_TRUE(messages.verify());
+    const db::SuiteRecordset header = run.temp().db().openRecordset(u"SELECT m, str1, psn, sdate FROM print"_s);
+    ASSERT_EQ(header.RecordCount(), 1);
+    EXPECT_EQ(header.valueAt(0, 0).toString(), u"会计月份：3月"_s);
+    EXPECT_EQ(header.valueAt(0, 1).toString(), u"工 资 变 动"_s);
+    EXPECT_EQ(header.valueAt(0, 2).toString(), u"人数：2"_s);
+    EXPECT_EQ(header.valueAt(0, 3).toString(), u"2024年3月"_s);
+    exitWindow(w);
+    EXPECT_TRUE(run.LogOff());
+}
+
+TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopening)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run));
+
+    frmMainWjBD_c* w = openWindow(run);
+    ASSERT_TRUE(w);
+    // The window's frame carries the module's icon, not Qt's.
+    EXPECT_EQ(w->parentWidget()->windowIcon().pixmap(16).toImage(), shell::moduleIcon().pixmap(16).toImage());
+    const int pay = w->gridModel().ColumnOfCaption(u"基本工资"_s);
+    editPay(w, 0, u"3350.75"_s);
     const QString shot = qEnvironmentVariable("WJ_SCREENSHOT");
     if (!shot.isEmpty())
         run.mainWindow()->grab().save(shot);
-    // Not calculated: closing asks whether to calculate and sum.
-    messages.expect(u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s, MessageService::Answer::No);
-    w->parentWidget()->close(); // the child window's frame
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Not calculated: 退出 asks once whether to calculate and sum, and takes the
+    // window's frame with it.
+    exitWindow(w);
+    for (QMdiSubWindow* frame : run.mainWindow()->mdiArea()->subWindowList())
+        EXPECT_EQ(frame->objectName(), u"frmBackgroundWindow"_s) << frame->windowTitle().toStdString();
 
-    w = openWindow();
+    w = openWindow(run);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->gridModel().text(0, pay), u"3,350.75"_s);
     EXPECT_EQ(w->gridModel().text(1, w->gridModel().ColumnOfCaption(u"备注"_s)), u"新入职"_s);
     // The main window does not close over a change window in edit mode.
     EXPECT_FALSE(run.mainWindow()->Unload());
-    messages.expect(u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s, MessageService::Answer::No);
+    messages.expect(kClosingQuestion, MessageService::Answer::No);
     w->parentWidget()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(run.LogOff());

@@ -19,9 +19,12 @@
 #include "shell/portalports.h"
 #include "shell/printrun.h"
 #include "shell/tests/printdoubles.h"
+#include "shell/ui/clschangetbr.h"
 #include "shell/ui/frmpersonlocate_c.h"
+#include "shell/ui/mdimain.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/scriptedmessageservice.h"
+#include "testsupport/tempdir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,12 +38,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -53,7 +60,8 @@ using Answer = ui::MessageService::Answer;
 // Screenshots of the windows go here, to be looked at.
 QString shotPath(const QString& name)
 {
-    const QString dir = QDir::temp().filePath(u"wj-personnel-shots"_s);
+    const QString chosen = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
+    const QString dir = chosen.isEmpty() ? QDir::temp().filePath(u"wj-personnel-shots"_s) : chosen;
     QDir().mkpath(dir);
     return QDir(dir).filePath(name + u".png"_s);
 }
@@ -124,9 +132,10 @@ protected:
         m_grade.iLastMonth = 2;
     }
 
-    std::unique_ptr<ListUnderTest> openList(bool expectLoaded = true)
+    std::unique_ptr<ListUnderTest> openList(bool expectLoaded = true, shell::MDIMain* main = nullptr)
     {
         frmPsnrecord::Services s;
+        s.main = main;
         s.db = &db();
         s.grade = &m_grade;
         s.login = &m_login;
@@ -182,6 +191,38 @@ protected:
     std::function<int(frmpersonitem&)> onCard;
 };
 
+// 文本标识 from the toolbar's pop-up switches this window's captions at once.
+TEST_P(WindowTest, TheToolbarCaptionsSwitchAtOnce)
+{
+    wj::test::TempDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    run(u"INSERT INTO WA_account (cWjGradeNum, bBank) VALUES ('000', 1)"_s);
+    shell::MDIMain main(m_login, m_login, m_grade);
+    main.setDatabase(&db());
+    main.toolbarCaptions().InitTbr();
+    auto w = openList(true, &main);
+    QToolBar* bar = w->Toolbar1();
+    ASSERT_TRUE(shell::ClsChangeTbr::hasCaption(bar));
+    const auto rightPressWithTheTick = [&] {
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            EXPECT_EQ(menu->objectName(), u"popper9"_s);
+            menu->findChild<QAction*>(u"mnuBigtbr"_s)->trigger();
+            menu->close();
+        });
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), bar->mapToGlobal(QPointF(2, 2)),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+    };
+    rightPressWithTheTick();
+    EXPECT_FALSE(shell::ClsChangeTbr::hasCaption(bar));
+    EXPECT_FALSE(m_login.gbTbrText);
+    rightPressWithTheTick();
+    EXPECT_TRUE(shell::ClsChangeTbr::hasCaption(bar));
+    EXPECT_TRUE(m_login.gbTbrText);
+}
+
 TEST_P(WindowTest, ListShowsTheMonthsPersons)
 {
     auto list = openList();
@@ -210,6 +251,20 @@ TEST_P(WindowTest, ListShowsTheMonthsPersons)
     list->close();
     EXPECT_FALSE(list->FrmVisible);
     EXPECT_EQ(m_gate.log.last(), u"end WA0301"_s);
+}
+
+// Ten-digit person numbers are listed whole (the column keeps its width of 1200 twips).
+TEST_P(WindowTest, TenDigitNumbersAreListed)
+{
+    for (const QString& table : {u"WA_psn"_s, u"WA_WjData"_s})
+        run(u"UPDATE "_s + table + u" SET cPsn_Num = '202500' || cPsn_Num"_s);
+    m_grade.iPsn_len = 10;
+    auto list = openList();
+    list->show();
+    QApplication::processEvents();
+    EXPECT_EQ(column(*list, 1), (QStringList{u"2025000001"_s, u"2025000002"_s, u"2025000003"_s}));
+    EXPECT_EQ(list->MFPsnGrid()->colWidth(1), 1200);
+    EXPECT_TRUE(list->grab().save(shotPath(u"list-ten-digits"_s)));
 }
 
 TEST_P(WindowTest, ClosedMonthAndSummaryCategoryAreReadOnly)

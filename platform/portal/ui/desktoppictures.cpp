@@ -45,14 +45,16 @@ QImage column()
     return gradient({160, 480}, QColor(40, 86, 112), QColor(18, 46, 66), true);
 }
 
+// The desktop shows it at its own size from the top left corner: large
+// enough for the screens of today, so that no band of bare colour shows.
 QImage center()
 {
-    QImage image = gradient({1024, 768}, QColor(214, 228, 222), QColor(168, 194, 186), true);
+    QImage image = gradient({1920, 1200}, QColor(214, 228, 222), QColor(168, 194, 186), true);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(255, 255, 255, 90), 2));
-    for (int r = 120; r < 900; r += 90)
-        p.drawEllipse(QPointF(900, 700), r, r);
+    for (int r = 120; r < 1500; r += 90)
+        p.drawEllipse(QPointF(1400, 950), r, r);
     return image;
 }
 

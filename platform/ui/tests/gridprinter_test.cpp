@@ -12,6 +12,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -258,8 +259,10 @@ TEST_F(GridPrinterTest, PreviewWindowOffscreen)
     m_printer.lngrtpBodyRepeatEnd = 0;
     QImage shot;
     QWidget* parent = nullptr;
+    QPrintPreviewWidget::ZoomMode zoom = QPrintPreviewWidget::CustomZoom;
     script.expectDialog(u"rtpPrintPreview"_s, [&](QDialog& dialog) {
         parent = dialog.parentWidget();
+        zoom = dialog.findChild<QPrintPreviewWidget*>()->zoomMode();
         dialog.resize(900, 700);
         dialog.show();
         for (int i = 0; i < 5; ++i)
@@ -269,6 +272,7 @@ TEST_F(GridPrinterTest, PreviewWindowOffscreen)
     });
     m_printer.rtpPrintPreview();
     EXPECT_EQ(parent, &owner);
+    EXPECT_EQ(zoom, QPrintPreviewWidget::FitToWidth) << "opens at the page's width";
     ASSERT_FALSE(shot.isNull());
     keepScreenshot(shot, u"preview.png"_s);
     EXPECT_TRUE(script.verify());

@@ -15,7 +15,10 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTreeWidget>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -67,6 +70,7 @@ TEST_P(SettingsWindowsTest, PersonCategoriesRefuseTheCharactersOfAFormulaTypedOr
     EXPECT_FALSE(child<QPushButton>(window, u"cmdPrint"_s)->isVisibleTo(&window));
     EXPECT_TRUE(child<QPushButton>(window, u"cmdDel"_s)->isEnabled());
     EXPECT_EQ(typedAndPasted(box, u"a'b|c:d\"e"_s, u"x'y"_s), u"abcde"_s);
+    box->setText(u"管理"_s);
 
     // Add through the button, leave the box: written at once.
     child<QPushButton>(window, u"cmdAdd"_s)->click();
@@ -89,6 +93,30 @@ TEST_P(SettingsWindowsTest, PersonCategoriesRefuseTheCharactersOfAFormulaTypedOr
     EXPECT_TRUE(messages.verify());
     ASSERT_NE(window.popupMenu(), nullptr);
     EXPECT_EQ(window.popupMenu()->actions().size(), 4);
+}
+
+// 增加 from the pop-up menu leaves the focus in the box: each name typed
+// before it is stored all the same.
+TEST_P(SettingsWindowsTest, EachPersonCategoryTypedBeforeTheNextAddIsStored)
+{
+    exec(u"INSERT INTO WA_grade (iPsnGrd_id, cPsnGrd) VALUES (1, '管理')"_s);
+    frmgrade_x window(db());
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    auto* box = child<QLineEdit>(window, u"txtGrade"_s);
+    QAction* add = window.popupMenu()->findChild<QAction*>(u"mnuAdd"_s);
+    ASSERT_NE(add, nullptr);
+    for (const QString& name : {u"工人"_s, u"干部"_s}) {
+        add->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(box->hasFocus());
+        keyClicks(box, name);
+    }
+    add->trigger();
+    EXPECT_EQ(texts(u"SELECT cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s),
+              (QStringList{u"管理"_s, u"工人"_s, u"干部"_s}));
+    EXPECT_EQ(child<QListWidget>(window, u"lstGrade"_s)->count(), 3);
 }
 
 TEST_P(SettingsWindowsTest, AdditionalFieldsTakeTenBytesAndHaveNoCloseBox)
@@ -185,6 +213,52 @@ TEST_P(SettingsWindowsTest, OptionRatesAreTypedAsNumbers)
     EXPECT_TRUE(messages.verify());
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(texts(u"SELECT iFlat FROM WA_currency WHERE cHLDate = '2005.01'"_s).value(0).toDouble(), 1234.56);
+}
+
+// A length typed and left by Tab or by a click elsewhere is kept as Enter
+// keeps it; choosing another bank afterwards does not lose it.
+TEST_P(SettingsWindowsTest, AnAccountLengthLeftByTabOrAClickIsKept)
+{
+    exec(u"INSERT INTO WA_BankName (i_id, cBank_Name, bAccLen, iNum_Len) VALUES (1, '工商银行', 1, 19),"
+         " (2, '建设银行', 1, 16)"_s);
+    struct Case
+    {
+        const char* label;
+        std::function<void(frmBankNameSet&)> leave;
+    };
+    const QList<Case> cases = {
+        {"Tab", [](frmBankNameSet& w) { key(w.findChild<QLineEdit*>(u"txtAccLen"_s), Qt::Key_Tab); }},
+        {"a click on the list", [](frmBankNameSet& w) {
+             auto* list = w.findChild<QTreeWidget*>(u"lstBank"_s);
+             const QPointF at = list->visualItemRect(list->topLevelItem(1)).center();
+             QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                               Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(list->viewport(), &press);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        frmBankNameSet window(db());
+        window.show();
+        window.activateWindow();
+        QApplication::processEvents();
+        auto* list = child<QTreeWidget>(window, u"lstBank"_s);
+        auto* length = child<QLineEdit>(window, u"txtAccLen"_s);
+        length->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(length->hasFocus());
+        length->clear();
+        keyClicks(length, u"12"_s);
+        c.leave(window);
+        QApplication::processEvents();
+        EXPECT_FALSE(length->hasFocus());
+        EXPECT_EQ(list->topLevelItem(0)->text(1), u"12"_s);
+        list->setCurrentItem(list->topLevelItem(1));
+        child<QPushButton>(window, u"cmdCancel"_s)->click();
+        EXPECT_EQ(window.result(), QDialog::Accepted);
+        EXPECT_EQ(ints(u"SELECT iNum_Len FROM WA_BankName ORDER BY i_id"_s), (QList<int>{12, 16}));
+        exec(u"UPDATE WA_BankName SET iNum_Len = 19 WHERE i_id = 1"_s);
+    }
 }
 
 WJ_INSTANTIATE_DB_TEST(SettingsWindowsTest);

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 
+#include <QScreen>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -293,6 +294,7 @@ TEST_F(MDIMainTest, PlacementIsKeptPerUserInTwips)
         const double dpi = main->logicalDpiX();
         EXPECT_EQ(main->pos(), QPoint(qRound(1000 * dpi / 1440), qRound(1000 * dpi / 1440))) << "defaults";
         EXPECT_EQ(main->size(), QSize(qRound(6500 * dpi / 1440), qRound(6500 * dpi / 1440)));
+        main->showNormal();
         main->move(150, 90);
         main->resize(800, 600);
         main->sbStatusBar_PanelClick(5);
@@ -320,6 +322,42 @@ TEST_F(MDIMainTest, PlacementIsKeptPerUserInTwips)
     EXPECT_EQ(stored.value(u"Settings/ShowBackground"_s).toString(), u"0"_s);
     auto again = makeMain();
     EXPECT_EQ(again->pos(), QPoint(150, 90));
+}
+
+// The first start opens maximised over the restored size of 6500 twips; later
+// starts open as the user left the window, maximised or not.
+TEST_F(MDIMainTest, FirstOpensMaximisedThenAsTheUserLeftIt)
+{
+    QSettings stored(QSettings::IniFormat, QSettings::UserScope, u"wj"_s, u"工资管理"_s);
+    {
+        auto main = makeMain();
+        main->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(main->isMaximized());
+        EXPECT_EQ(main->frameGeometry().size(), main->screen()->availableGeometry().size());
+        if (const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR"); !dir.isEmpty())
+            main->grab().save(dir + u"/main-window-first.png"_s);
+        ASSERT_TRUE(main->Unload());
+    }
+    stored.sync();
+    EXPECT_EQ(stored.value(u"Settings/MainMaximized"_s).toString(), u"1"_s);
+    EXPECT_NEAR(stored.value(u"Settings/MainWidth"_s).toDouble(), 6500, 15) << "the restored size stays";
+    {
+        auto main = makeMain();
+        main->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(main->isMaximized());
+        main->showNormal();
+        main->resize(700, 500);
+        ASSERT_TRUE(main->Unload());
+    }
+    stored.sync();
+    EXPECT_EQ(stored.value(u"Settings/MainMaximized"_s).toString(), u"0"_s);
+    auto main = makeMain();
+    main->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(main->isMaximized());
+    EXPECT_EQ(main->size(), QSize(700, 500));
 }
 
 TEST_F(MDIMainTest, UnloadAsksEveryChildFirstAndStopsAtARefusal)

@@ -2,13 +2,18 @@
 #include "platform/suite/suiteschema.h"
 #include "platform/ui/flexgrid.h"
 #include "shell/gridtreehelpers.h"
+#include "shell/ui/qttranslations.h"
 #include "shell/ui/windowhelpers.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/scriptedmessageservice.h"
 
+#include <QCoreApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -148,6 +153,60 @@ TEST(CenteredWindow, SitsInTheMiddleOfItsScreenWithTheModuleIcon)
     EXPECT_EQ(w.x(), screen.left() + (screen.width() - 300) / 2);
     EXPECT_EQ(w.y(), screen.top() + (screen.height() - 200) / 2);
     EXPECT_FALSE(w.windowIcon().isNull());
+}
+
+// A window that its layout sizes opens at that size, inside the available area;
+// one larger than the area is cut to it; one placed off the area moves back in.
+TEST(WindowHelpersTest, WindowsOpenWhollyInsideTheAvailableArea)
+{
+    QWidget laidOut;
+    auto* layout = new QVBoxLayout(&laidOut);
+    auto* content = new QWidget;
+    content->setMinimumSize(500, 400);
+    layout->addWidget(content);
+    CenterForm(&laidOut);
+    const QRect area = laidOut.screen()->availableGeometry();
+    EXPECT_GE(laidOut.width(), 500);
+    EXPECT_GE(laidOut.height(), 400);
+    EXPECT_TRUE(area.contains(laidOut.geometry()));
+    laidOut.show();
+    EXPECT_TRUE(area.contains(laidOut.frameGeometry())) << "showing keeps the size CenterForm gave";
+
+    QWidget huge;
+    huge.resize(area.width() + 300, area.height() + 200);
+    CenterForm(&huge);
+    EXPECT_TRUE(area.contains(huge.geometry()));
+
+    QWidget placed;
+    placed.resize(200, 150);
+    placed.move(area.right() - 50, area.bottom() - 20);
+    fitToScreen(&placed);
+    EXPECT_TRUE(area.contains(placed.geometry()));
+    EXPECT_EQ(placed.size(), QSize(200, 150));
+}
+
+// Qt's own dialogs are in Chinese once the translations are installed.
+TEST(WindowHelpersTest, QtDialogsSpeakChinese)
+{
+    ASSERT_TRUE(installQtTranslations());
+    for (const auto& [context, text] : {std::pair{"QPrintPreviewDialog", "Print Preview"},
+                                        std::pair{"QFileDialog", "Look in:"},
+                                        std::pair{"QFileDialog", "File &name:"}}) {
+        const QString shown = QCoreApplication::translate(context, text);
+        EXPECT_NE(shown, QString::fromLatin1(text)) << context << " " << text;
+    }
+    // A file dialog as the windows open one.
+    QFileDialog dialog(nullptr, u"输出"_s);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto* lookIn = dialog.findChild<QLabel*>(u"lookInLabel"_s);
+    ASSERT_TRUE(lookIn);
+    EXPECT_FALSE(lookIn->text().contains(u"Look in"_s)) << lookIn->text().toStdString();
+    const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        dialog.grab().save(dir + u"/file-dialog.png"_s);
 }
 
 class DeptTreeTest : public wj::test::DbTest
