@@ -98,7 +98,8 @@ void PreparedStatement::bindText(int index, QStringView value)
     if (!m_valid)
         return;
     if (!m_native) {
-        m_query->bindValue(index, value.toString());
+        // A null view is the empty text here too: the driver binds a null QString as Null.
+        m_query->bindValue(index, value.isNull() ? QString(u""_s) : value.toString());
         return;
     }
     // The database's own encoding, in a buffer kept for the parameter: SQLite neither

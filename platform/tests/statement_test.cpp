@@ -50,13 +50,15 @@ TEST_P(StatementTest, APreparedStatementRunsAgainWithNewValuesInsideOneTransacti
 }
 
 // A text is bound from a view: a slice of a longer text with no null after it, the
-// empty text (stored as such, not as Null), a text longer than the one bound to the
-// same place before, and a text that is not ASCII all arrive as given, each row its own.
+// empty text and the null view (both stored as the empty text, never as Null, on
+// either backend: Null is bindNull's), a text longer than the one bound to the same
+// place before, and a text that is not ASCII all arrive as given, each row its own.
 TEST_P(StatementTest, TextsBoundFromViewsArriveAsGivenRowByRow)
 {
     const QString longer = u"工资ab,1234"_s; // the column's 10 characters
     const QList<QStringView> texts{QStringView(longer).first(4), QStringView(u""), QStringView(longer),
-                                   QStringView(longer).sliced(2, 2), QStringView(u"")};
+                                   QStringView(longer).sliced(2, 2), QStringView(u""), QStringView(),
+                                   QStringView(QString())};
     {
         wj::db::Transaction tx(db());
         wj::db::PreparedStatement insert(db(), u"INSERT INTO t (k, v) VALUES (?, ?)"_s);
@@ -73,7 +75,8 @@ TEST_P(StatementTest, TextsBoundFromViewsArriveAsGivenRowByRow)
     QStringList seen;
     while (reader.next())
         seen << (reader.isNull(0) ? u"<null>"_s : u'[' + reader.value(0).toString() + u']');
-    EXPECT_EQ(seen, (QStringList{u"[工资ab]"_s, u"[]"_s, u"[工资ab,1234]"_s, u"[ab]"_s, u"[]"_s}));
+    EXPECT_EQ(seen, (QStringList{u"[工资ab]"_s, u"[]"_s, u"[工资ab,1234]"_s, u"[ab]"_s, u"[]"_s, u"[]"_s, u"[]"_s}))
+        << seen.join(u' ').toStdString();
 }
 
 TEST_P(StatementTest, FailuresKeepTheDriversReason)
