@@ -293,8 +293,15 @@ bool RowReader::next()
 {
     if (!m_valid)
         return false;
-    if (!m_native)
-        return m_query->next();
+    if (!m_native) {
+        if (m_query->next())
+            return true;
+        // PostgreSQL's driver ends a read when another statement runs on the
+        // connection before it is done: that is a failure, not the last row.
+        if (m_query->lastError().isValid())
+            m_error = m_query->lastError().text();
+        return false;
+    }
     if (m_first) {
         m_first = false;
         return m_hasFirst;

@@ -102,6 +102,8 @@ public:
     QString error() const { return m_error; }
     int columnCount() const { return m_columns; }
 
+    // False at the end of the rows, or when the read failed: error() then says
+    // why. Run no other statement on the connection until the read is done.
     bool next();
     QVariant value(int column) const;
     bool isNull(int column) const;

@@ -2,6 +2,7 @@
 #include "platform/db/transaction.h"
 #include "platform/money/decimal.h"
 #include "testsupport/dbfixture.h"
+#include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,32 @@ TEST_P(StatementTest, AmountsAreReadAsWholeUnitsOfTheirColumn)
     EXPECT_EQ(row, 7);
 }
 
+// PostgreSQL's driver hands a read over a row at a time: a statement run on the
+// connection before the read is done ends it. The reader says so, instead of
+// passing the cut for the last row.
+using StatementPostgresTest = StatementTest;
+
+TEST_P(StatementPostgresTest, AReadCutShortByAnotherStatementFailsInsteadOfEnding)
+{
+    ASSERT_TRUE(db().execute(u"INSERT INTO t (k, v) VALUES ('a', 1), ('b', 2), ('c', 3)"_s));
+    wj::db::RowReader reader(db(), u"SELECT k FROM t ORDER BY k"_s);
+    ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+    ASSERT_TRUE(reader.next());
+    const wj::test::LogCapture driverWarning;
+    ASSERT_TRUE(db().execute(u"UPDATE t SET v = 4 WHERE k = 'c'"_s));
+    EXPECT_FALSE(reader.next());
+    EXPECT_FALSE(reader.error().isEmpty());
+
+    // Read to its end, a reader leaves no error.
+    wj::db::RowReader whole(db(), u"SELECT k FROM t ORDER BY k"_s);
+    int rows = 0;
+    while (whole.next())
+        ++rows;
+    EXPECT_EQ(rows, 3);
+    EXPECT_TRUE(whole.error().isEmpty()) << whole.error().toStdString();
+}
+
 WJ_INSTANTIATE_DB_TEST(StatementTest);
+WJ_INSTANTIATE_POSTGRES_TEST(StatementPostgresTest);
 
 } // namespace
