@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/locatestore.h"
+#include "shell/payrolldata.h"
 
 namespace wj::db {
 class SuiteDatabase;
@@ -8,19 +8,20 @@ class SuiteDatabase;
 
 namespace wj::items {
 
-// The locate dialog's lists from the account database.
-class LocateStore final : public shell::LocateData
+// The locate dialog's lists from the account database; registered as the
+// shell's payroll-data answers (answerPayrollDataQuestions).
+class LocateStore
 {
 public:
     explicit LocateStore(db::SuiteDatabase& db)
         : m_db(db)
     {}
 
-    Result<QList<shell::LocateDept>> departments(const QString& category, const shell::DeptRights& rights) override;
-    Result<QStringList> personCategories() override;
-    Result<bool> hasActiveRows(const QString& category, int month) override;
+    Result<QList<shell::LocateDept>> departments(const QString& category, const shell::DeptRights& rights);
+    Result<QStringList> personCategories();
+    Result<bool> hasActiveRows(const QString& category, int month);
     Result<QList<shell::LocatePerson>> persons(const QString& category, int month, const QString& deptCode,
-                                               bool allPersons, const shell::DeptRights& rights) override;
+                                               bool allPersons, const shell::DeptRights& rights);
 
 private:
     db::SuiteDatabase& m_db;

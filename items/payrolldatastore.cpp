@@ -1,5 +1,6 @@
 #include "items/payrolldatastore.h"
 
+#include "items/locatestore.h"
 #include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "shell/payrolldata.h"
@@ -83,6 +84,17 @@ void answerPayrollDataQuestions()
     });
     answers.add(h::AnyPerson,
                 [](db::SuiteDatabase& db) { return yes(PayrollDataStore(db).hasPersons(), u"persons"_s); });
+    answers.add(h::LocateDepts, [](db::SuiteDatabase& db, const QString& category, const shell::DeptRights& rights) {
+        return LocateStore(db).departments(category, rights);
+    });
+    answers.add(h::LocatePersonCategories, [](db::SuiteDatabase& db) { return LocateStore(db).personCategories(); });
+    answers.add(h::LocateActiveRows, [](db::SuiteDatabase& db, const QString& category, int month) {
+        return LocateStore(db).hasActiveRows(category, month);
+    });
+    answers.add(h::LocatePersons, [](db::SuiteDatabase& db, const QString& category, int month,
+                                     const QString& deptCode, bool allPersons, const shell::DeptRights& rights) {
+        return LocateStore(db).persons(category, month, deptCode, allPersons, rights);
+    });
 }
 
 } // namespace wj::items

@@ -53,9 +53,10 @@ private:
     db::SuiteDatabase& m_db;
 };
 
-// Registers the stores' answers with the shell's payroll-data questions; once is
-// enough. A question the database cannot answer is logged and answered no, which
-// makes the commands that ask it refuse.
+// Registers the stores' answers with the shell's payroll-data questions, the
+// locate dialog's lists among them; once is enough. A yes/no question the database
+// cannot answer is logged and answered no, which makes the commands that ask it
+// refuse; a list keeps the driver's reason for the asker.
 void answerPayrollDataQuestions();
 
 } // namespace wj::items

@@ -499,8 +499,11 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
     // month is read: a block stays in the processor's cache, where a table of
     // the whole month (50 MB at 100,000 rows of 66 items) cost as much in
     // fresh pages as the formulas. PostgreSQL's driver holds its result
-    // apart, so the month is read first and written in the store's batches.
-    const qsizetype blockRows = m_db.isSqlite() ? 1024 : expected;
+    // apart, so the month is read to its end first and written in the store's
+    // batches: a statement run while the read is open would end the read there
+    // (the rows after it lost, "Query results lost" on standard error), and the
+    // count read before is no bound on the rows the read brings.
+    const qsizetype blockRows = m_db.isSqlite() ? 1024 : std::numeric_limits<qsizetype>::max();
     RowTable table(layout);
     table.reserve(std::min(blockRows, expected));
     // On SQLite made before the month's read: its trigger switch, flipped

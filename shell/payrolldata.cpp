@@ -53,4 +53,27 @@ bool isNumberItemName(db::SuiteDatabase& db, const QString& name)
     return payrollData().call(dataHooks::NumberItemNamed, db, name).value_or(false);
 }
 
+Result<QList<LocateDept>> locateDepts(db::SuiteDatabase& db, const QString& category, const DeptRights& rights)
+{
+    return payrollData().call(dataHooks::LocateDepts, db, category, rights).value_or(QList<LocateDept>{});
+}
+
+Result<QStringList> locatePersonCategories(db::SuiteDatabase& db)
+{
+    return payrollData().call(dataHooks::LocatePersonCategories, db).value_or(QStringList{});
+}
+
+Result<bool> locateActiveRows(db::SuiteDatabase& db, const QString& category, int month)
+{
+    return payrollData().call(dataHooks::LocateActiveRows, db, category, month).value_or(false);
+}
+
+Result<QList<LocatePerson>> locatePersons(db::SuiteDatabase& db, const QString& category, int month,
+                                          const QString& deptCode, bool allPersons, const DeptRights& rights)
+{
+    return payrollData()
+        .call(dataHooks::LocatePersons, db, category, month, deptCode, allPersons, rights)
+        .value_or(QList<LocatePerson>{});
+}
+
 } // namespace wj::shell

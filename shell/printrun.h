@@ -9,8 +9,7 @@
 namespace wj::shell {
 
 // The print, margin and layout services of one run, over its account database and
-// its temporary database. The run owns one; windows reach it through the run. The
-// locate dialog's lists come from the item subsystem (items::LocateStore).
+// its temporary database. The run owns one; windows reach it through the run.
 struct PrintRun
 {
     PrintRun(db::SuiteDatabase& account, db::SuiteDatabase& temp, Notifier& notifier,

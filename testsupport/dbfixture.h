@@ -68,3 +68,11 @@ protected:
 #define WJ_INSTANTIATE_DB_TEST(Suite)                                                                         \
     INSTANTIATE_TEST_SUITE_P(Db, Suite, ::testing::Values(::wj::db::Backend::Sqlite, ::wj::db::Backend::Postgres), \
                              ::wj::test::backendName)
+
+// Cases that hold for one backend only live in a suite of their own, instantiated
+// for that backend alone: a PostgreSQL case that skips then always means the
+// server is missing, never that the case does not apply.
+#define WJ_INSTANTIATE_SQLITE_TEST(Suite)                                                                     \
+    INSTANTIATE_TEST_SUITE_P(Db, Suite, ::testing::Values(::wj::db::Backend::Sqlite), ::wj::test::backendName)
+#define WJ_INSTANTIATE_POSTGRES_TEST(Suite)                                                                   \
+    INSTANTIATE_TEST_SUITE_P(Db, Suite, ::testing::Values(::wj::db::Backend::Postgres), ::wj::test::backendName)

@@ -5,6 +5,7 @@
 #include "shell/moduleregistries.h"
 #include "tax/calcrule.h"
 #include "testsupport/dbfixture.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 
 #include <QDir>
@@ -180,6 +181,41 @@ TEST_P(CalcScenarioTest, OnePersonTouchesNothingOfTheOthers)
             EXPECT_EQ(str(now[i]), str(was[i]));
     }
     EXPECT_FALSE(loaded.calculatedFlag()) << "one person does not make the month calculated";
+}
+
+// The run reads its rows to their end before it writes any on PostgreSQL: a
+// write while the read is open cuts the read short there (the driver's "Query
+// results lost"), and the rows after the cut stayed uncalculated. Here the
+// listed persons have one row more than they are many (0002 is held twice in
+// the month), which once cut off 0003. Every row is calculated, the month too,
+// and nothing is logged, on either backend.
+TEST_P(CalcScenarioTest, EveryRowReadIsCalculatedAndTheDriverSaysNothing)
+{
+    LoadedScenario loaded(GetParam(), u"a"_s);
+    ASSERT_TRUE(loaded.error().isEmpty()) << str(loaded.error());
+    db::SuiteDatabase& db = loaded.db();
+    ASSERT_TRUE(db.execute(u"CREATE TEMPORARY TABLE twice AS SELECT * FROM WA_WjData WHERE cPsn_Num = '0002'"_s));
+    ASSERT_TRUE(db.execute(u"INSERT INTO WA_WjData SELECT * FROM twice"_s));
+    // Rows of the person holding the gross pay the formulas give him.
+    const auto calculated = [&db](const QString& person, const QString& gross) {
+        return db
+            .scalar(u"SELECT count(*) FROM WA_WjData WHERE cPsn_Num = ? AND iMonth = 5 AND F_1 = ?"_s,
+                    {person, gross})
+            .valueOr()
+            .toInt();
+    };
+    ASSERT_EQ(calculated(u"0002"_s, u"3350"_s) + calculated(u"0003"_s, u"2506.94"_s), 0);
+
+    wj::test::LogCapture log;
+    CalcEngine engine(db, {u"001"_s, 5, QDate(2024, 5, 20), {}, {}});
+    const CalcResult rows = engine.CalculateRows({u"0002"_s, u"0003"_s});
+    EXPECT_TRUE(rows.ok) << (rows.message ? str(rows.message->text) : std::string());
+    EXPECT_EQ(calculated(u"0002"_s, u"3350"_s), 2);
+    EXPECT_EQ(calculated(u"0003"_s, u"2506.94"_s), 1);
+    const ScenarioOutcome out = runScenario(db, loaded.scenario(), CalcMode::Month);
+    EXPECT_TRUE(out.ok) << str(out.message);
+    EXPECT_TRUE(out.csv.contains(u"0006,150.00,0.00,150.00,"_s)) << str(out.csv);
+    EXPECT_TRUE(log.lines().isEmpty()) << log.dump();
 }
 
 TEST_P(CalcScenarioTest, ProgressGivesTheFirstHalfToFormulasAndTheSecondToTax)

@@ -113,10 +113,7 @@ TEST_P(CellWriterTest, ARowLockedElsewhereIsRetriedUntilTheOperatorGivesUp)
     db::SuiteDatabase other;
     ASSERT_TRUE(scratch().open(other));
     // Short lock waits on this connection, so that the lock shows at once.
-    if (isSqlite())
-        ASSERT_TRUE(db().execute(u"PRAGMA busy_timeout = 20"_s));
-    else
-        ASSERT_TRUE(db().execute(u"SET lock_timeout = '20ms'"_s));
+    ASSERT_TRUE(db().setLockWait(std::chrono::milliseconds(20)).ok());
     db::Transaction hold(other);
     ASSERT_TRUE(other.execute(u"UPDATE WA_WjData SET cPreDeptNum = '01' WHERE cPsn_Num = '0001'"_s));
 

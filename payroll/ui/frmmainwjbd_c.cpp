@@ -7,7 +7,6 @@
 #include "platform/ui/gridprinter.h"
 #include "platform/ui/messageservice.h"
 #include "shell/grade.h"
-#include "shell/locatestore.h"
 #include "platform/core/log.h"
 #include "shell/loginstate.h"
 #include "shell/portalports.h"

@@ -35,7 +35,6 @@ class GridPrinter;
 
 namespace wj::shell {
 struct PrintRun;
-class LocateData;
 class MDIMain;
 class TaskGate;
 struct Grade;
@@ -247,7 +246,6 @@ private:
     Services m_services;
     std::unique_ptr<ChangeWindowData> m_data;
     std::unique_ptr<CellWriter> m_writer;
-    std::unique_ptr<shell::LocateData> m_locateStore;
     std::unique_ptr<ui::GridPrinter> m_printer;
     std::unique_ptr<ui::FlexGridAccess> m_gridAccess;
     PayrollGridModel* m_model = nullptr;

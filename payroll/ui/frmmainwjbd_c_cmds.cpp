@@ -1,7 +1,6 @@
 #include "payroll/ui/frmmainwjbd_c.h"
 
 #include "payroll/itemfilterstore.h"
-#include "items/locatestore.h"
 #include "items/ui/frmitemset.h"
 #include "payroll/monthrows.h"
 #include "payroll/monthsummary.h"
@@ -120,9 +119,7 @@ void frmMainWjBD_c::DoLocate()
             open->activateWindow();
     } else {
         shell::LocateSource source;
-        if (!m_locateStore)
-            m_locateStore = std::make_unique<items::LocateStore>(*m_services.db);
-        source.store = m_locateStore.get();
+        source.db = m_services.db;
         source.category = m_data->context().category;
         source.month = m_data->context().month;
         if (!m_services.rights.allDepartments)

@@ -555,11 +555,7 @@ void frmPsnrecord::locate()
 {
     shell::UnloadPsnLocate();
     shell::LocateSource source;
-    if (m_services.db) {
-        if (!m_locateStore)
-            m_locateStore = std::make_unique<items::LocateStore>(*m_services.db);
-        source.store = m_locateStore.get();
-    }
+    source.db = m_services.db;
     source.category = m_services.grade->cWjGradeNum;
     source.month = m_services.login->giMonth;
     const shell::AuthList& depts = m_list->context().depts;

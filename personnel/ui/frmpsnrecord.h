@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include <functional>
-#include "items/locatestore.h"
 #include <memory>
 
 class QAction;
@@ -145,7 +144,6 @@ private:
 
     Services m_services;
 
-    std::unique_ptr<items::LocateStore> m_locateStore; // the locate dialog's lists
     std::unique_ptr<PersonStore> m_store;
     std::unique_ptr<PersonList> m_list;
     PersonListModel* m_model = nullptr;

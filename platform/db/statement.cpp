@@ -98,7 +98,8 @@ void PreparedStatement::bindText(int index, QStringView value)
     if (!m_valid)
         return;
     if (!m_native) {
-        m_query->bindValue(index, value.toString());
+        // A null view is the empty text here too: the driver binds a null QString as Null.
+        m_query->bindValue(index, value.isNull() ? QString(u""_s) : value.toString());
         return;
     }
     // The database's own encoding, in a buffer kept for the parameter: SQLite neither
@@ -292,8 +293,15 @@ bool RowReader::next()
 {
     if (!m_valid)
         return false;
-    if (!m_native)
-        return m_query->next();
+    if (!m_native) {
+        if (m_query->next())
+            return true;
+        // PostgreSQL's driver ends a read when another statement runs on the
+        // connection before it is done: that is a failure, not the last row.
+        if (m_query->lastError().isValid())
+            m_error = m_query->lastError().text();
+        return false;
+    }
     if (m_first) {
         m_first = false;
         return m_hasFirst;

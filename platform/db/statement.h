@@ -36,7 +36,8 @@ public:
     void bindNull(int index);
     void bindDouble(int index, double value);
     void bindInt64(int index, qint64 value);
-    // A view: the text need not end in a null nor outlive the call.
+    // A view: the text need not end in a null nor outlive the call. Always a
+    // text, on either backend: a null view binds the empty text (Null is bindNull's).
     void bindText(int index, QStringView value);
     // Runs with the values bound since the last run.
     ExecResult exec();
@@ -101,6 +102,8 @@ public:
     QString error() const { return m_error; }
     int columnCount() const { return m_columns; }
 
+    // False at the end of the rows, or when the read failed: error() then says
+    // why. Run no other statement on the connection until the read is done.
     bool next();
     QVariant value(int column) const;
     bool isNull(int column) const;

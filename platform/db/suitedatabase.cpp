@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace wj::db {
 
 using namespace Qt::Literals::StringLiterals;
@@ -57,10 +59,15 @@ bool SuiteDatabase::openSqlite(const QString& path)
     m_dialect = std::make_unique<SqliteDialect>();
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
     m_db.setDatabaseName(path);
-    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
     m_db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!m_db.open()) {
         fail(m_db.lastError().text(), ErrorClass::Other);
+        return false;
+    }
+    if (!setLockWait(defaultLockWait).ok()) {
+        const QString err = m_lastError;
+        close();
+        fail(err, ErrorClass::Other);
         return false;
     }
     if (path != u":memory:"_s)
@@ -103,6 +110,14 @@ bool SuiteDatabase::openPostgres(const QString& text)
         return false;
     }
     execute(u"SET client_min_messages TO warning"_s);
+    // PostgreSQL's own default waits for ever: a save against a row another
+    // workstation holds would hang instead of being refused.
+    if (!setLockWait(defaultLockWait).ok()) {
+        const QString err = m_lastError;
+        close();
+        fail(err, ErrorClass::Other);
+        return false;
+    }
     m_schema = query.queryItemValue(u"schema"_s, QUrl::FullyDecoded);
     if (!m_schema.isEmpty()) {
         if (!ident::isPlainIdentifier(m_schema)) {
@@ -128,6 +143,12 @@ bool SuiteDatabase::openPostgres(const QString& text)
     }
     succeed();
     return true;
+}
+
+Status SuiteDatabase::setLockWait(std::chrono::milliseconds wait)
+{
+    // At least a millisecond: PostgreSQL reads 0 as no limit.
+    return execute(m_dialect->lockWaitStatement(std::max<qint64>(1, wait.count())));
 }
 
 void SuiteDatabase::close()

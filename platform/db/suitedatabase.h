@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <chrono>
 #include <memory>
 
 namespace wj::db {
@@ -57,6 +58,12 @@ public:
     const Dialect& dialect() const { return *m_dialect; }
     Backend backend() const { return m_dialect->backend(); }
     bool isSqlite() const { return backend() == Backend::Sqlite; }
+
+    // How long a statement waits on a row or table another connection holds
+    // before it fails as ErrorClass::Busy, so that the writers' lock handling can
+    // wait and ask; never without limit. Every connection starts with the default.
+    static constexpr std::chrono::milliseconds defaultLockWait{10000};
+    Status setLockWait(std::chrono::milliseconds wait);
 
     // The last failure's text, empty after a success.
     QString lastError() const { return m_lastError; }

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::db;
 
@@ -283,6 +288,57 @@ TEST_P(KitTest, RowWithoutKeyChangedElsewhereIsAConflict)
     EXPECT_TRUE(rs.Update()) << rs.error().toStdString();
     EXPECT_DOUBLE_EQ(db().scalar(u"SELECT yAmt FROM WA_nokey WHERE cCode = '02'"_s).valueOr().toDouble(),
                      4.0);
+}
+
+// A write on a row another connection holds waits the kit's lock wait, on either
+// backend, and then fails as Busy, the class the writers' lock handling waits on
+// and asks about. A connection that waited without limit would hang here: should
+// the write still wait after a minute, the holder's session is ended from outside,
+// the write then goes through and the test fails instead of hanging.
+TEST_P(KitTest, AWriteOnALockedRowGivesUpAfterTheLockWaitAsBusy)
+{
+    ASSERT_TRUE(db().execute(u"CREATE TABLE WA_held (cCode varchar(4), yAmt numeric(18,2))"_s));
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_held VALUES ('01', 1)"_s));
+    SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    Transaction hold(other);
+    ASSERT_TRUE(other.execute(u"UPDATE WA_held SET yAmt = 2"_s));
+
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::thread watchdog;
+    if (!isSqlite()) {
+        const QVariant holder = other.scalar(u"SELECT pg_backend_pid()"_s).valueOr();
+        watchdog = std::thread([&, holder, url = scratch().connection()] {
+            std::unique_lock lock(mutex);
+            if (doneChanged.wait_for(lock, std::chrono::minutes(1), [&] { return done; }))
+                return;
+            SuiteDatabase admin;
+            if (admin.open(url))
+                admin.execute(u"SELECT pg_terminate_backend(?)"_s, {holder});
+        });
+    }
+    const ExecResult r = db().execute(u"UPDATE WA_held SET yAmt = 3"_s);
+    if (watchdog.joinable()) {
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        doneChanged.notify_all();
+        watchdog.join();
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errorClass, ErrorClass::Busy) << r.error.toStdString();
+    EXPECT_EQ(r.failure().kind, wj::ErrorKind::Busy);
+
+    // A connection may choose a shorter wait; once the lock is gone the write goes through.
+    ASSERT_TRUE(db().setLockWait(std::chrono::milliseconds(20)).ok());
+    const ExecResult again = db().execute(u"UPDATE WA_held SET yAmt = 3"_s);
+    EXPECT_EQ(again.errorClass, ErrorClass::Busy) << again.error.toStdString();
+    hold.rollback();
+    EXPECT_TRUE(db().execute(u"UPDATE WA_held SET yAmt = 3"_s));
+    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT yAmt FROM WA_held"_s).valueOr().toDouble(), 3.0);
 }
 
 TEST_P(KitTest, MigratorAppliesEachStepOnceAndUndoesAFailedOne)

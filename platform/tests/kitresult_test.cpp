@@ -216,11 +216,12 @@ TEST_P(KitResultTest, AmountsThatDoNotFitTheirColumnFailTheStatement)
     }
 }
 
+// The rounding triggers are SQLite's.
+using KitResultSqliteTest = KitResultTest;
+
 // A database whose rounding triggers predate the check gets it when opened.
-TEST_P(KitResultTest, OlderRoundingTriggersAreBroughtUpToDateOnOpen)
+TEST_P(KitResultSqliteTest, OlderRoundingTriggersAreBroughtUpToDateOnOpen)
 {
-    if (!isSqlite())
-        GTEST_SKIP() << "the triggers are SQLite's";
     ASSERT_TRUE(db().execute(u"DROP TRIGGER wjr_WA_r_i"_s));
     ASSERT_TRUE(db().execute(u"DROP TRIGGER wjr_WA_r_u1"_s));
     ASSERT_TRUE(db().execute(u"CREATE TRIGGER wjr_WA_r_i AFTER INSERT ON WA_r FOR EACH ROW WHEN NEW.yPay <> "
@@ -240,5 +241,6 @@ TEST_P(KitResultTest, OlderRoundingTriggersAreBroughtUpToDateOnOpen)
 }
 
 WJ_INSTANTIATE_DB_TEST(KitResultTest);
+WJ_INSTANTIATE_SQLITE_TEST(KitResultSqliteTest);
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/db/transaction.h"
 #include "platform/money/decimal.h"
 #include "testsupport/dbfixture.h"
+#include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -50,13 +51,15 @@ TEST_P(StatementTest, APreparedStatementRunsAgainWithNewValuesInsideOneTransacti
 }
 
 // A text is bound from a view: a slice of a longer text with no null after it, the
-// empty text (stored as such, not as Null), a text longer than the one bound to the
-// same place before, and a text that is not ASCII all arrive as given, each row its own.
+// empty text and the null view (both stored as the empty text, never as Null, on
+// either backend: Null is bindNull's), a text longer than the one bound to the same
+// place before, and a text that is not ASCII all arrive as given, each row its own.
 TEST_P(StatementTest, TextsBoundFromViewsArriveAsGivenRowByRow)
 {
     const QString longer = u"工资ab,1234"_s; // the column's 10 characters
     const QList<QStringView> texts{QStringView(longer).first(4), QStringView(u""), QStringView(longer),
-                                   QStringView(longer).sliced(2, 2), QStringView(u"")};
+                                   QStringView(longer).sliced(2, 2), QStringView(u""), QStringView(),
+                                   QStringView(QString())};
     {
         wj::db::Transaction tx(db());
         wj::db::PreparedStatement insert(db(), u"INSERT INTO t (k, v) VALUES (?, ?)"_s);
@@ -73,7 +76,8 @@ TEST_P(StatementTest, TextsBoundFromViewsArriveAsGivenRowByRow)
     QStringList seen;
     while (reader.next())
         seen << (reader.isNull(0) ? u"<null>"_s : u'[' + reader.value(0).toString() + u']');
-    EXPECT_EQ(seen, (QStringList{u"[工资ab]"_s, u"[]"_s, u"[工资ab,1234]"_s, u"[ab]"_s, u"[]"_s}));
+    EXPECT_EQ(seen, (QStringList{u"[工资ab]"_s, u"[]"_s, u"[工资ab,1234]"_s, u"[ab]"_s, u"[]"_s, u"[]"_s, u"[]"_s}))
+        << seen.join(u' ').toStdString();
 }
 
 TEST_P(StatementTest, FailuresKeepTheDriversReason)
@@ -190,6 +194,32 @@ TEST_P(StatementTest, AmountsAreReadAsWholeUnitsOfTheirColumn)
     EXPECT_EQ(row, 7);
 }
 
+// PostgreSQL's driver hands a read over a row at a time: a statement run on the
+// connection before the read is done ends it. The reader says so, instead of
+// passing the cut for the last row.
+using StatementPostgresTest = StatementTest;
+
+TEST_P(StatementPostgresTest, AReadCutShortByAnotherStatementFailsInsteadOfEnding)
+{
+    ASSERT_TRUE(db().execute(u"INSERT INTO t (k, v) VALUES ('a', 1), ('b', 2), ('c', 3)"_s));
+    wj::db::RowReader reader(db(), u"SELECT k FROM t ORDER BY k"_s);
+    ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+    ASSERT_TRUE(reader.next());
+    const wj::test::LogCapture driverWarning;
+    ASSERT_TRUE(db().execute(u"UPDATE t SET v = 4 WHERE k = 'c'"_s));
+    EXPECT_FALSE(reader.next());
+    EXPECT_FALSE(reader.error().isEmpty());
+
+    // Read to its end, a reader leaves no error.
+    wj::db::RowReader whole(db(), u"SELECT k FROM t ORDER BY k"_s);
+    int rows = 0;
+    while (whole.next())
+        ++rows;
+    EXPECT_EQ(rows, 3);
+    EXPECT_TRUE(whole.error().isEmpty()) << whole.error().toStdString();
+}
+
 WJ_INSTANTIATE_DB_TEST(StatementTest);
+WJ_INSTANTIATE_POSTGRES_TEST(StatementPostgresTest);
 
 } // namespace

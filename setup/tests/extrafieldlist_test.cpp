@@ -231,10 +231,11 @@ TEST_P(ExtraFieldTest, AnUnreadableListOpensEmptyAndLogsWhy)
     EXPECT_TRUE(log.contains(u"wj.setup"_s, u"WA_PsnMsg"_s)) << log.dump();
 }
 
-TEST_P(ExtraFieldTest, SavingWidensANarrowerValueColumn)
+// SQLite declares no length that limits a value.
+using ExtraFieldPostgresTest = ExtraFieldTest;
+
+TEST_P(ExtraFieldPostgresTest, SavingWidensANarrowerValueColumn)
 {
-    if (isSqlite())
-        GTEST_SKIP() << "SQLite declares no length that limits a value";
     for (const QString& column : {u"M1"_s, u"M7"_s})
         exec(u"ALTER TABLE WA_psn ALTER COLUMN "_s + column + u" TYPE varchar(30)"_s);
     ExtraFieldList list(db());
@@ -252,5 +253,6 @@ TEST_P(ExtraFieldTest, SavingWidensANarrowerValueColumn)
 }
 
 WJ_INSTANTIATE_DB_TEST(ExtraFieldTest);
+WJ_INSTANTIATE_POSTGRES_TEST(ExtraFieldPostgresTest);
 
 } // namespace

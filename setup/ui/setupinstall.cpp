@@ -1,12 +1,10 @@
 #include "setup/ui/setupinstall.h"
 
-#include "platform/core/log.h"
 #include "platform/portal/portallogin.h"
 #include "setup/authority.h"
 #include "platform/portal/portalservices.h"
 #include "platform/portal/ui/portalreference.h"
 #include "setup/categoryenv.h"
-#include "setup/categorydepts.h"
 #include "setup/schema.h"
 #include "setup/ui/settingswindows.h"
 #include "setup/ui/setupwindows.h"
@@ -124,11 +122,7 @@ void installCategoryWindows(shell::ModuleRegistries& registries)
     hooks.chooser = [](shell::ModuleRun& run) {
         showChooser(categoryEnv(run), run.mainWindow());
     };
-    hooks.fillSingleGradeDepts = [](shell::ModuleRun& run) {
-        categoryEnv(run);
-        if (const Status filled = FillSingleGradeDepts(run.model()); !filled.ok())
-            logged(lcSetup(), filled.error(), u"departments of the single category"_s);
-    };
+    hooks.fillSingleGradeDepts = [](shell::ModuleRun& run) { refillSingleGradeDepts(categoryEnv(run)); };
 }
 
 } // namespace wj::setup

@@ -40,6 +40,17 @@ void showOpenOrDelete(CategoryEnv& env, int mode, QWidget* parent)
     ui::MessageService::current().exec(dialog);
 }
 
+void refillSingleGradeDepts(CategoryEnv& env)
+{
+    if (!env.db)
+        return;
+    if (const Status filled = FillSingleGradeDepts(*env.db); !filled.ok()) {
+        const Error& e = logged(lcSetup(), filled.error(), u"departments of the single category"_s);
+        if (env.notifier)
+            env.notifier->notify(e.text(), shell::Notifier::Icon::Critical, u"工资管理"_s);
+    }
+}
+
 void registerCategoryWindows(shell::WindowRegistry& registry, CategoryEnv& env, QWidget* parent)
 {
     namespace hooks = shell::hooks;
@@ -48,12 +59,7 @@ void registerCategoryWindows(shell::WindowRegistry& registry, CategoryEnv& env, 
         frmSelDepts dialog(*e, parent);
         ui::MessageService::current().exec(dialog);
     });
-    registry.add(hooks::FillSingleGradeDepts, [e] {
-        if (e->db)
-            if (const Status filled = FillSingleGradeDepts(*e->db); !filled.ok() && e->notifier)
-                e->notifier->notify(logged(lcSetup(), filled.error(), u"departments of the single category"_s).text(),
-                                    shell::Notifier::Icon::Critical, u"工资管理"_s);
-    });
+    registry.add(hooks::FillSingleGradeDepts, [e] { refillSingleGradeDepts(*e); });
     registry.add(hooks::CheckCalcDone, [e]() -> bool {
         return e->db && e->grade && e->login && e->notifier &&
                shell::CheckCalcDone(*e->db, e->grade->cWjGradeNum, e->login->giMonth, *e->notifier);

@@ -209,11 +209,12 @@ void frmPersonLocate_c::Form_Load()
     QStringList categories;
     bool anyRows = false;
     m_depts.clear();
-    if (m_source.store) {
-        m_depts = listed(m_source.store->departments(m_source.category, m_source.rights),
+    if (m_source.db) {
+        db::SuiteDatabase& db = *m_source.db;
+        m_depts = listed(locateDepts(db, m_source.category, m_source.rights),
                          u"reading the locate dialog's departments"_s);
-        categories = listed(m_source.store->personCategories(), u"reading the person categories"_s);
-        anyRows = answerOr(m_source.store->hasActiveRows(m_source.category, m_source.month), false, lcShell(),
+        categories = listed(locatePersonCategories(db), u"reading the person categories"_s);
+        anyRows = answerOr(locateActiveRows(db, m_source.category, m_source.month), false, lcShell(),
                            u"looking for the month's payroll rows"_s);
     }
     m_byPerson->setChecked(true);
@@ -276,9 +277,9 @@ void frmPersonLocate_c::refillPersons(int deptIndex)
             break;
         }
     QList<LocatePerson> persons;
-    if (m_source.store && !code.isEmpty())
-        persons = listed(m_source.store->persons(m_source.category, m_source.month, code, m_allPersons,
-                                                 m_source.rights),
+    if (m_source.db && !code.isEmpty())
+        persons = listed(locatePersons(*m_source.db, m_source.category, m_source.month, code, m_allPersons,
+                                       m_source.rights),
                          u"reading the department's persons"_s);
     for (const LocatePerson& p : persons) {
         m_psnNum->addItem(p.number);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/locatestore.h"
+#include "shell/payrolldata.h"
 #include "shell/personlocate.h"
 
 #include <QDialog>
@@ -22,11 +22,13 @@ class FlexGrid;
 
 namespace wj::shell {
 
-// Where the locate dialog reads its lists: the account database, the open category and
-// month, and the operator's department rights (the caller's, nothing meaning all).
+// Where the locate dialog reads its lists: the account database (none: no lists),
+// the open category and month, and the operator's department rights (the caller's,
+// nothing meaning all). The lists are the payroll-data answers of the subsystem that
+// owns the persons.
 struct LocateSource
 {
-    LocateData* store = nullptr;
+    db::SuiteDatabase* db = nullptr;
     QString category;
     int month = 0;
     DeptRights rights;

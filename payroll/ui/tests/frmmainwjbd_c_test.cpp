@@ -293,10 +293,7 @@ TEST_P(ChangeWindowTest, EnterOnTheLastColumnOfTheLastRowKeepsTheRow)
 
 TEST_P(ChangeWindowTest, ALockedRowAsksAndCancelRestoresTheCell)
 {
-    if (isSqlite())
-        ASSERT_TRUE(db().execute(u"PRAGMA busy_timeout = 20"_s));
-    else
-        ASSERT_TRUE(db().execute(u"SET lock_timeout = '20ms'"_s));
+    ASSERT_TRUE(db().setLockWait(std::chrono::milliseconds(20)).ok());
     db::SuiteDatabase other;
     ASSERT_TRUE(scratch().open(other));
     db::Transaction hold(other);

@@ -118,6 +118,28 @@ TEST_P(SetupInstallTest, StartUpOpensACategoryThroughTheChooserAndTheMainWindowR
     EXPECT_TRUE(messages.verify());
 }
 
+// Single-category mode gives category 001 every department at start-up. A refill
+// the database refuses is told with its reason, as the menu command tells it; the
+// category opens with the departments it had.
+TEST_P(SetupInstallTest, TheSingleCategorysStartUpTellsAFailedDepartmentRefill)
+{
+    ASSERT_TRUE(m_account.execute(u"UPDATE WA_account SET bOnlyWjGrade = 1"_s));
+    ASSERT_TRUE(m_account.execute(u"ALTER TABLE Department RENAME TO Department_gone"_s));
+    wj::test::ScriptedMessageService messages;
+    messages.expect(::testing::AllOf(wj::test::containsText(u"WA_Dept"_s),
+                                     ::testing::AnyOf(wj::test::containsText(u"Department"_s),
+                                                      wj::test::containsText(u"department"_s))),
+                    Answer::Ok)
+        .withTitle(u"工资管理"_s)
+        .withIcon(wj::ui::MessageService::Icon::Critical);
+    ASSERT_TRUE(m_run->SetCommandLine(commandLine())) << messages.lastText().toStdString();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_TRUE(m_run->login().gbGradeOpen);
+    EXPECT_EQ(m_run->grade().cWjGradeNum, u"001"_s);
+    EXPECT_EQ(m_account.scalar(u"SELECT cDept_Num FROM WA_Dept WHERE cWjGradeNum = '001'"_s).valueOr().toString(),
+              u"02"_s);
+}
+
 TEST_P(SetupInstallTest, EachSettingsWindowOpensFromItsCommandUnderItsTask)
 {
     ASSERT_TRUE(m_account.execute(u"INSERT INTO WA_BankName (i_id, cBank_Name, bAccLen, iNum_Len) "

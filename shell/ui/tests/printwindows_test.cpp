@@ -2,7 +2,6 @@
 #include "testsupport/resultassert.h"
 #include "platform/suite/suiteschema.h"
 #include "platform/ui/flexgrid.h"
-#include "items/locatestore.h"
 #include "shell/ui/frmpersonlocate_c.h"
 #include "shell/ui/frmsetrowcol.h"
 #include "testsupport/dbfixture.h"
@@ -142,7 +141,6 @@ protected:
             ASSERT_TRUE(db().execute(u"INSERT INTO WA_psn VALUES ('001', ?, ?, ?)"_s, p.mid(0, 3)));
             ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjData VALUES ('001', ?, ?, ?, 3, ?, ?)"_s, p));
         }
-        m_store = std::make_unique<wj::items::LocateStore>(db());
 
         // The payroll-change grid: number, name, department, category ("3214").
         m_grid.setCols(4);
@@ -164,7 +162,8 @@ protected:
     }
     LocateSource source(DeptRights rights = std::nullopt)
     {
-        return {m_store.get(), u"001"_s, 3, std::move(rights)};
+        // The lists are the answers the test main registered, as the module registers them.
+        return {&db(), u"001"_s, 3, std::move(rights)};
     }
     template <class W>
     static W* child(QWidget* w, const QString& name)
@@ -181,7 +180,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<wj::items::LocateStore> m_store;
     FlexGrid m_grid;
 };
 

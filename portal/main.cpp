@@ -7,8 +7,8 @@
 //   portal --create-demo        creates the demo system and account databases when missing
 //   portal --check              logs on, logs off and reports, without windows staying up
 //   portal --screenshot FILE    logs on, saves a picture of the windows and logs off
-#include "platform/portal/app/demosetup.h"
-#include "platform/portal/app/portalwindow.h"
+#include "portal/demosetup.h"
+#include "portal/portalwindow.h"
 #include "wj/productfacade.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/portal/app/portalwindow.h"
+#include "portal/portalwindow.h"
 
 #include "platform/portal/formmanagerproxy.h"
 

@@ -1,4 +1,4 @@
-#include "platform/portal/app/demosetup.h"
+#include "portal/demosetup.h"
 
 #include "platform/db/suitedatabase.h"
 #include "platform/portal/portallogin.h"
