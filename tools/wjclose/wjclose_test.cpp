@@ -162,6 +162,29 @@ TEST_P(WjcloseTest, AKilledReversalLeavesTheAccountBeforeOrAfter)
 
 WJ_INSTANTIATE_DB_TEST(WjcloseTest);
 
+// Two categories over one item list: the chooser offers only the category
+// closed the month before, and the portal's period follows the ledger.
+TEST(Wjclose, SeveralCategoriesReverseTheChosenOneAndThePortalFollowsTheLedger)
+{
+    wj::test::TempDir dir;
+    const QStringList at{u"--server"_s, dir.file(u"wa"_s)};
+    const QString two = data(u"two.json"_s);
+    const Outcome loaded = wjclose(at + QStringList{u"--tables"_s, u"WA_account,WA_WjData"_s, two});
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
+    EXPECT_TRUE(loaded.out.contains(u"\n002,二类,0,0,2024-01-01,0,人民币,0,0,0,0,0,4,2024\n"_s)) << loaded.out.toStdString();
+    EXPECT_TRUE(loaded.out.contains(u"\n002,0101,李一,01,1,2024,6,6,0,0,,0.00,0.00,0.00,0.00,0.00,0.00,700.00,,,,二类\n"_s))
+        << "the second category lists 基本工资 and 备注 only";
+
+    const QStringList reverse = {u"--no-load"_s, u"--date"_s, u"2024-06-15"_s, u"--run"_s, u"reverse"_s,
+                                 u"--tables"_s, u"portal"_s, u"--category"_s};
+    const Outcome refused = wjclose(at + reverse + QStringList{u"002"_s, two});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err.trimmed(), u"工资类别[002]不能进行反结账处理！"_s);
+    const Outcome reversed = wjclose(at + reverse + QStringList{u"001"_s, two});
+    EXPECT_EQ(reversed.exitCode, 0) << reversed.err.toStdString();
+    EXPECT_EQ(reversed.out, u"# portal\nperiod\n4\n"_s);
+}
+
 TEST(Wjclose, ReadsTheCalculationsScenariosAndRefusesWhatItCannotRead)
 {
     wj::test::TempDir dir;
