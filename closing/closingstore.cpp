@@ -199,13 +199,26 @@ Result<bool> ClosingStore::hasVoucherRows(const QString& category, int month)
 
 Status ClosingStore::deleteAddedPersons(const QString& category, int period)
 {
-    return m_db.execute(
-        u"DELETE FROM WA_psn WHERE cWjGradeNum = ? "
-        "AND EXISTS (SELECT 1 FROM WA_WjData d WHERE d.cWjGradeNum = ? AND d.iMonth = ? "
-        "AND d.cPsn_Num = WA_psn.cPsn_Num) "
-        "AND NOT EXISTS (SELECT 1 FROM WA_WjData d WHERE d.cWjGradeNum = ? AND d.iMonth < ? "
-        "AND d.cPsn_Num = WA_psn.cPsn_Num)"_s,
-        {category, category, period, category, period});
+    // The earlier months are named one by one: each is a seek on the payroll
+    // index (category, month, person), where "iMonth < p" would walk every
+    // earlier row of the category for each person if the planner chose a loop.
+    QVariantList params{category, category, period};
+    QString earlier;
+    if (period > 1) {
+        params << category;
+        QStringList months;
+        for (int m = 1; m < period; ++m) {
+            months << u"?"_s;
+            params << m;
+        }
+        earlier = u" AND NOT EXISTS (SELECT 1 FROM WA_WjData d WHERE d.cWjGradeNum = ? AND d.iMonth IN ("_s
+                  + months.join(u", "_s) + u") AND d.cPsn_Num = WA_psn.cPsn_Num)"_s;
+    }
+    return m_db.execute(u"DELETE FROM WA_psn WHERE cWjGradeNum = ? "
+                        "AND EXISTS (SELECT 1 FROM WA_WjData d WHERE d.cWjGradeNum = ? AND d.iMonth = ? "
+                        "AND d.cPsn_Num = WA_psn.cPsn_Num)"_s
+                            + earlier,
+                        params);
 }
 
 Status ClosingStore::deleteTaxRows(const QString& category, int month)
