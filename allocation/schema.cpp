@@ -67,11 +67,21 @@ TableDef allocationRowsTable()
         .index(u"ix_wa_wjft_grade"_s, {u"cWjGradeNum"_s, u"iYear"_s, u"iMonth"_s, u"iJT_id"_s});
 }
 
+TableDef codedSettingsTable()
+{
+    return TableDef(u"WA_FTInfo"_s)
+        .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+        .col(ColumnDef::text(u"cFTInfo"_s, 50))
+        .col(ColumnDef::of(u"iFTInfo_id"_s, ColumnType::Identity))
+        .index(u"ix_wa_ftinfo_grade"_s, {u"cWjGradeNum"_s});
+}
+
 void registerSchema(shell::ModuleRegistries& registries)
 {
     registries.accountMigrator(u"allocation"_s)
         .tables(1, u"fund composition"_s, allocationTables())
-        .tables(2, u"allocation rows"_s, {allocationRowsTable()});
+        .tables(2, u"allocation rows"_s, {allocationRowsTable()})
+        .tables(3, u"coded settings"_s, {codedSettingsTable()});
 }
 
 void registerSeeders(shell::ModuleRegistries& registries)

@@ -23,6 +23,11 @@ QList<db::TableDef> allocationTables();
 
 // WA_WjFT: the allocation rows made into vouchers, linked by cPZid.
 db::TableDef allocationRowsTable();
+// WA_FTInfo: coded per-category choices ("LX", "BM", "Opt", "MX" of the
+// allocation dialog, "WI" + item id and "SEY"/"SEN" of the items cleared at
+// month-end); the key only names a row, readers go by category and prefix.
+db::TableDef codedSettingsTable();
+
 // A new category's fund types 1 to 4 each add up the net pay (item 3); only
 // the rows the category lacks are written.
 Status seedCategoryFunds(db::SuiteDatabase& db, const QString& grade, const shell::SeedOptions& options);
