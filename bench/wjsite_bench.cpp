@@ -117,6 +117,7 @@ Figures run(const Host& host, const Case& c)
         threads.emplace_back([&, n] {
             httplib::Client client(kHost, host.port);
             client.set_keep_alive(c.keepAlive);
+            client.set_tcp_nodelay(true);
             client.set_connection_timeout(5, 0);
             client.set_read_timeout(15, 0);
             httplib::Headers headers;
@@ -214,7 +215,7 @@ int main()
         const auto first = probe.Get("/", {{"Host", "www.example.com"}});
         const std::string cookie = first ? first->get_header_value("Set-Cookie") : std::string();
         const auto page = probe.Get("/default.asp", {{"Cookie", cookie.substr(0, cookie.find(';'))}});
-        pageSize = page ? page->body.size() : 0;
+        pageSize = page && page->status == 200 ? page->body.size() : 0;
     }
     {
         std::ofstream out(dir / "www/static.html");

@@ -1,5 +1,7 @@
 #include "sitefiles.h"
 
+#include "sitetext.h"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -15,26 +17,6 @@
 namespace wjweb {
 
 namespace {
-
-std::string lowerCase(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return out;
-}
-
-std::string realPath(const std::string& path)
-{
-    char buf[PATH_MAX];
-    return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
-}
-
-bool inside(const std::string& path, const std::string& folder)
-{
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                              (folder == "/" || path[folder.size()] == '/'));
-}
 
 FileOutcome refused(std::string why)
 {
@@ -72,13 +54,25 @@ struct Fd
 
 } // namespace
 
+std::string realPath(const std::string& path)
+{
+    char buf[PATH_MAX];
+    return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+bool isInsideFolder(const std::string& path, const std::string& folder)
+{
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              (folder == "/" || path[folder.size()] == '/'));
+}
+
 SiteFiles::SiteFiles(std::string folder, std::vector<std::string> extensions, std::string siteDatabase)
     : m_folder(std::move(folder))
     , m_extensions(std::move(extensions))
     , m_siteDatabase(std::move(siteDatabase))
 {
     for (auto& e : m_extensions)
-        e = lowerCase(e);
+        e = text::lowerAscii(e);
 }
 
 FileOutcome SiteFiles::resolve(std::string_view path, Target& target) const
@@ -108,7 +102,7 @@ FileOutcome SiteFiles::resolve(std::string_view path, Target& target) const
         return refused("no file name");
     const std::string name(segments.back());
     const size_t dot = name.rfind('.');
-    const std::string extension = dot == std::string::npos ? std::string() : lowerCase(name.substr(dot));
+    const std::string extension = dot == std::string::npos ? std::string() : text::lowerAscii(name.substr(dot));
     if (std::find(m_extensions.begin(), m_extensions.end(), extension) == m_extensions.end())
         return refused("the extension is not allowed");
 
@@ -116,8 +110,10 @@ FileOutcome SiteFiles::resolve(std::string_view path, Target& target) const
     if (root.empty())
         return failed("the files folder " + m_folder);
     std::string parent = root;
-    for (size_t i = 0; i + 1 < segments.size(); ++i)
-        parent += "/" + std::string(segments[i]);
+    for (size_t i = 0; i + 1 < segments.size(); ++i) {
+        parent += '/';
+        parent += segments[i];
+    }
     const std::string realParent = realPath(parent);
     if (realParent.empty()) {
         if (errno != ENOENT && errno != ENOTDIR)
@@ -125,7 +121,7 @@ FileOutcome SiteFiles::resolve(std::string_view path, Target& target) const
         target.name = name; // no such folder: target.dir stays -1
         return {FileOutcome::Done, {}};
     }
-    if (!inside(realParent, root))
+    if (!isInsideFolder(realParent, root))
         return refused("the folder lies outside the files folder");
 
     const int dir = ::open(realParent.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);

@@ -21,6 +21,11 @@ struct FileOutcome
     std::string reason;
 };
 
+// The real path (symlinks resolved) of an existing file or folder; "" when there is none.
+WJDLL_EXPORT std::string realPath(const std::string& path);
+// Whether a real path is a real folder or lies below it.
+WJDLL_EXPORT bool isInsideFolder(const std::string& path, const std::string& folder);
+
 // The files a page may write or delete: paths relative to one folder, with an allowed extension,
 // never leaving the folder (after symlinks), never a symlink itself, never a dot-file or the site
 // database. A write replaces the file whole (temporary file and rename), so a kill leaves the old

@@ -124,6 +124,16 @@ bool isAddressChar(char c)
 
 } // namespace
 
+std::string lowerAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
 std::string htmlEscape(std::string_view text)
 {
     std::string out;

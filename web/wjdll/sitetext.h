@@ -9,6 +9,7 @@
 namespace wjweb::text {
 
 WJDLL_EXPORT std::string htmlEscape(std::string_view text);
+WJDLL_EXPORT std::string lowerAscii(std::string_view text);
 
 // The text as the inside of a JavaScript string literal in either quote, safe inside a <script>
 // block: backslash, both quotes, "<", ">", "&", the other control characters, U+2028 and U+2029 as

@@ -82,6 +82,9 @@ SiteHost::SiteHost(HostConfig config)
     m_server.set_write_timeout(m_config.writeTimeoutSeconds, 0);
     m_server.set_keep_alive_max_count(m_config.keepAliveRequests);
     m_server.set_keep_alive_timeout(m_config.keepAliveSeconds);
+    // The library writes a response's head and body apart: with Nagle's delay each answer on a kept
+    // connection would wait for the client's delayed acknowledgement (some 40 ms).
+    m_server.set_tcp_nodelay(true);
     m_server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         tRequestStart = std::chrono::steady_clock::now();
         return httplib::Server::HandlerResponse::Unhandled;

@@ -1,5 +1,8 @@
 #include "staticfiles.h"
 
+#include "wjdll/sitefiles.h"
+#include "wjdll/sitetext.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -15,20 +18,6 @@ namespace wjweb::host {
 
 namespace {
 
-std::string lowerCase(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return out;
-}
-
-std::string realPath(const std::string& path)
-{
-    char buf[PATH_MAX];
-    return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
-}
-
 const char* contentType(const std::string& name)
 {
     static constexpr std::pair<std::string_view, const char*> types[] = {
@@ -39,7 +28,7 @@ const char* contentType(const std::string& name)
         {".zip", "application/zip"},           {".json", "application/json"},
     };
     const size_t dot = name.rfind('.');
-    const std::string ext = dot == std::string::npos ? std::string() : lowerCase(name.substr(dot));
+    const std::string ext = dot == std::string::npos ? std::string() : text::lowerAscii(name.substr(dot));
     for (const auto& [e, type] : types) {
         if (e == ext)
             return type;
@@ -75,14 +64,13 @@ std::optional<std::string> StaticFiles::resolve(std::string_view path) const
     if (relative.empty())
         return std::nullopt;
     static constexpr std::string_view never[] = {".asa", ".asp", ".db", ".ini", ".mdb"};
-    const std::string lower = lowerCase(relative);
+    const std::string lower = text::lowerAscii(relative);
     for (const std::string_view ext : never) {
         if (lower.size() >= ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0)
             return std::nullopt;
     }
     const std::string real = realPath(m_root + relative);
-    if (real.empty() || real.compare(0, m_root.size(), m_root) != 0 ||
-        (real.size() > m_root.size() && m_root != "/" && real[m_root.size()] != '/'))
+    if (real.empty() || !isInsideFolder(real, m_root))
         return std::nullopt;
     struct stat st{};
     if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode))

@@ -1,8 +1,12 @@
 #include "pagefixture.h"
 
+#include "wjdll/sitefiles.h"
 #include "wjdll/sitetext.h"
 
+#include <csignal>
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace wjweb::test {
 namespace {
@@ -117,6 +121,38 @@ TEST_F(FilesTest, WithoutAFilesFolderNothingIsWritten)
         w.MakeFile(Variant("nofolder/x.html"), Variant("x"));
     });
     EXPECT_EQ(missing.error, errors::FileFailed);
+}
+
+} // namespace
+} // namespace wjweb::test
+
+namespace wjweb::test {
+namespace {
+
+// A writer killed at any moment leaves the old content or the new one, never a mix or a stump.
+TEST(SiteFilesKillTest, AKilledWriteLeavesTheOldFileOrTheNewOne)
+{
+    TempFolder folder;
+    const std::string file = folder.file("page.html");
+    const std::string oldContent(4 << 20, 'o');
+    const std::string newContent(4 << 20, 'n');
+    writeFile(file, oldContent);
+    const SiteFiles files(folder.path(), {".html"}, folder.file("site.db"));
+    for (int round = 0; round < 24; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                files.write("page.html", newContent);
+                files.write("page.html", oldContent);
+            }
+        }
+        ::usleep(static_cast<useconds_t>(1000 + round * 1500));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const std::string now = readFile(file);
+        ASSERT_TRUE(now == oldContent || now == newContent) << "round " << round << ": " << now.size() << " bytes";
+    }
 }
 
 } // namespace

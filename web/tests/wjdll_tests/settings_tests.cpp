@@ -29,6 +29,31 @@ TEST_F(SettingsTest, FactoryCreatesTheComponentByItsProgIdAndGivesItThePage)
     EXPECT_EQ(Err().number, errors::ObjectNotSet);
 }
 
+TEST_F(SettingsTest, MapPathMapsVirtualPathsUnderTheirRootOnly)
+{
+    PageContext ctx(settings, session, application);
+    ctx.server.addRoot("/", "/srv/www");
+    ctx.server.addRoot("/Files/", "/srv/files");
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"/admin/edit/admin_user.asa", "/srv/www/admin/edit/admin_user.asa"},
+        {"images/logo.svg", "/srv/www/images/logo.svg"},
+        {"/", "/srv/www"},
+        {"/files/a.html", "/srv/files/a.html"},
+        {"/FILES", "/srv/files"},
+        {"/filesx/a.html", "/srv/www/filesx/a.html"},
+        {"\\files\\a.html", "/srv/files/a.html"},
+        {"/../etc/passwd", std::nullopt},
+        {"/files/../../etc/passwd", std::nullopt},
+        {"/a/..", std::nullopt},
+        {std::string("/a\0b", 4), std::nullopt},
+    };
+    for (const auto& [path, mapped] : cases)
+        EXPECT_EQ(ctx.server.MapPath(path), mapped) << path;
+
+    PageContext bare(settings, session, application);
+    EXPECT_EQ(bare.server.MapPath("/x.html"), std::nullopt);
+}
+
 TEST_F(SettingsTest, PropertiesAreFoundByNameInTheirOrderAndHoldAnyValue)
 {
     wjdll w;

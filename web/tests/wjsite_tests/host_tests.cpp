@@ -43,6 +43,36 @@ TEST_F(HostTest, RefusesAConfigurationItCannotTrust)
     }
 }
 
+TEST_F(HostTest, InitDbTakesThePasswordsFromStandardInputOnly)
+{
+    const std::string made = folder.file("new.db");
+    const RunResult two = runProgram({WJSITE_PROGRAM, "--init-db", made}, "a-pass\nm-pass\n");
+    EXPECT_EQ(two.exitCode, 2);
+    EXPECT_FALSE(fs::exists(made));
+    const RunResult empty = runProgram({WJSITE_PROGRAM, "--init-db", made}, "a-pass\n\nd-pass\n");
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_FALSE(fs::exists(made));
+
+    const RunResult ok = runProgram({WJSITE_PROGRAM, "--init-db", made}, "a-pass\r\nm-pass\nd-pass\n");
+    ASSERT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_EQ(fs::status(made).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    std::string error;
+    auto db = SiteDatabase::open(made, error);
+    ASSERT_TRUE(db) << error;
+    auto st = db->prepare("SELECT a.password, m.password, c.downpass FROM admin a, member m, config c "
+                          "WHERE a.name = 'admin' AND m.name = 'member' AND c.id = 1");
+    ASSERT_TRUE(st && st->step());
+    EXPECT_TRUE(verifyPassword(st->text(0), "a-pass"));
+    EXPECT_TRUE(verifyPassword(st->text(1), "m-pass"));
+    EXPECT_TRUE(verifyPassword(st->text(2), "d-pass"));
+    EXPECT_FALSE(verifyPassword(st->text(0), "m-pass"));
+
+    // An existing file is never overwritten.
+    const RunResult again = runProgram({WJSITE_PROGRAM, "--init-db", made}, "x\ny\nz\n");
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("exists"), std::string::npos);
+}
+
 TEST_F(HostTest, ListensOnLoopbackUnlessConfiguredOtherwise)
 {
     start();
