@@ -107,3 +107,27 @@ TEST_F(HelpersTest, CheckDownPassComparesWithTheHashOfTheSessionsSite)
 
 } // namespace
 } // namespace wjweb::test
+
+namespace wjweb::test {
+namespace {
+
+// Mail goes without TLS only to a server on this machine: what counts as one.
+TEST(SiteTextTest, OnlyLoopbackHostsCountAsThisMachine)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"127.0.0.1", true},   {"127.8.9.1", true},          {"::1", true},          {"[::1]", true},
+        {"localhost", true},   {"128.0.0.1", false},         {"10.0.0.1", false},    {"::2", false},
+        {"example.com", false}, {"127.0.0.1.example.com", false}, {"localhost.example.com", false}, {"", false},
+    };
+    for (const auto& [host, loopback] : cases)
+        EXPECT_EQ(text::isLoopbackHost(host), loopback) << host;
+}
+
+TEST(SiteTextTest, HtmlEscapeLeavesNoMarkupOrAttributeBreak)
+{
+    EXPECT_EQ(text::htmlEscape("<a href=\"x\" title='y'>&amp;</a> 中文"),
+              "&lt;a href=&quot;x&quot; title=&#39;y&#39;&gt;&amp;amp;&lt;/a&gt; 中文");
+}
+
+} // namespace
+} // namespace wjweb::test
