@@ -131,3 +131,29 @@ TEST(SiteTextTest, HtmlEscapeLeavesNoMarkupOrAttributeBreak)
 
 } // namespace
 } // namespace wjweb::test
+
+namespace wjweb::test {
+namespace {
+
+// A value from outside that reaches a header line cannot start a header of its own.
+TEST(ResponseTest, RedirectAndAddHeaderKeepValuesOnTheirLine)
+{
+    Response response;
+    try {
+        response.Redirect("/a b.asp?x=1\r\nSet-Cookie: wjsid=evil&q=中");
+    } catch (const ResponseEnded&) {
+    }
+    EXPECT_EQ(response.status(), 302);
+    EXPECT_EQ(response.location(), "/a%20b.asp?x=1%0D%0ASet-Cookie:%20wjsid=evil&q=%E4%B8%AD");
+    EXPECT_TRUE(response.ended());
+
+    response.AddHeader("X-Ok", "fine");
+    response.AddHeader("X-Bad", "a\r\nSet-Cookie: x=y");
+    response.AddHeader("X-Bad\nTwo", "b");
+    response.AddHeader("X:Colon", "c");
+    ASSERT_EQ(response.headers().size(), 1u);
+    EXPECT_EQ(response.headers()[0], std::make_pair(std::string("X-Ok"), std::string("fine")));
+}
+
+} // namespace
+} // namespace wjweb::test
