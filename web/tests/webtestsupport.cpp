@@ -1,0 +1,304 @@
+#include "webtestsupport.h"
+
+#include "wjdll/sitedatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <poll.h>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace wjweb::test {
+
+namespace fs = std::filesystem;
+
+TempFolder::TempFolder()
+{
+    char name[] = "/tmp/wjweb-XXXXXX";
+    if (!mkdtemp(name))
+        throw std::runtime_error("mkdtemp failed");
+    m_path = fs::canonical(name).string();
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+void copySiteDatabase(const std::string& to)
+{
+    static TempFolder folder;
+    static std::once_flag once;
+    static std::string made;
+    std::call_once(once, [] {
+        made = folder.file("template.db");
+        std::string error;
+        if (!createSiteDatabase(made, {AdminPassword, MemberPassword, DownloadPassword}, error))
+            throw std::runtime_error("the test site database could not be made: " + error);
+    });
+    fs::copy_file(made, to);
+    fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes, unsigned mode)
+{
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    ::chmod(path.c_str(), mode);
+}
+
+namespace {
+
+pid_t spawn(const std::vector<std::string>& argv, int& in, int& out, int& err, const std::string& errFile = {})
+{
+    int pin[2], pout[2], perr[2];
+    if (pipe2(pin, O_CLOEXEC) != 0 || pipe2(pout, O_CLOEXEC) != 0 || pipe2(perr, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        dup2(pin[0], 0);
+        dup2(pout[1], 1);
+        if (errFile.empty()) {
+            dup2(perr[1], 2);
+        } else {
+            const int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            dup2(fd, 2);
+        }
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(pin[0]);
+    close(pout[1]);
+    close(perr[1]);
+    in = pin[1];
+    out = pout[0];
+    err = perr[0];
+    return pid;
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& errFile)
+{
+    int err = -1;
+    m_pid = spawn(argv, m_in, m_out, err, errFile.empty() ? "/dev/null" : errFile);
+    close(err);
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (m_in >= 0)
+        close(m_in);
+    if (!m_waited && m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        wait();
+    }
+    if (m_out >= 0)
+        close(m_out);
+}
+
+std::string ChildProcess::readLine()
+{
+    for (;;) {
+        const size_t nl = m_buffer.find('\n');
+        if (nl != std::string::npos) {
+            std::string line = m_buffer.substr(0, nl);
+            m_buffer.erase(0, nl + 1);
+            return line;
+        }
+        pollfd p{m_out, POLLIN, 0};
+        if (poll(&p, 1, 20000) <= 0)
+            return {};
+        char buf[4096];
+        const ssize_t n = read(m_out, buf, sizeof buf);
+        if (n <= 0)
+            return std::exchange(m_buffer, {});
+        m_buffer.append(buf, static_cast<size_t>(n));
+    }
+}
+
+int ChildProcess::wait()
+{
+    if (!m_waited) {
+        waitpid(m_pid, &m_status, 0);
+        m_waited = true;
+    }
+    return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+}
+
+RunResult runProgram(const std::vector<std::string>& argv, const std::string& input)
+{
+    int in = -1, out = -1, err = -1;
+    const pid_t pid = spawn(argv, in, out, err);
+    std::thread feed([in, input] {
+        size_t done = 0;
+        while (done < input.size()) {
+            const ssize_t n = write(in, input.data() + done, input.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        close(in);
+    });
+    RunResult result;
+    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    int open = 2;
+    while (open > 0 && poll(fds, 2, 60000) > 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
+            char buf[8192];
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
+            }
+        }
+    }
+    feed.join();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string HttpReply::header(const std::string& name) const
+{
+    const auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+std::string HttpReply::sessionCookie() const
+{
+    const std::string cookie = header("set-cookie");
+    if (cookie.rfind("wjsid=", 0) != 0)
+        return {};
+    return cookie.substr(6, cookie.find(';') - 6);
+}
+
+HttpReply curl(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = {"/usr/bin/curl", "-s", "-S", "-D", "-", "--max-time", "20"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const RunResult run = runProgram(argv);
+    HttpReply reply;
+    std::string_view rest = run.out;
+    // The header block (several after a 100 Continue), then the body.
+    for (;;) {
+        const size_t end = rest.find("\r\n\r\n");
+        if (end == std::string_view::npos || rest.substr(0, 5) != "HTTP/")
+            break;
+        std::string_view head = rest.substr(0, end);
+        rest.remove_prefix(end + 4);
+        reply.headers.clear();
+        const size_t firstLine = head.find("\r\n");
+        reply.status = std::atoi(std::string(head.substr(9, 3)).c_str());
+        head = firstLine == std::string_view::npos ? std::string_view() : head.substr(firstLine + 2);
+        while (!head.empty()) {
+            const size_t eol = std::min(head.find("\r\n"), head.size());
+            const std::string_view line = head.substr(0, eol);
+            const size_t colon = line.find(':');
+            if (colon != std::string_view::npos) {
+                std::string name(line.substr(0, colon));
+                for (auto& c : name)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                std::string_view value = line.substr(colon + 1);
+                while (!value.empty() && value.front() == ' ')
+                    value.remove_prefix(1);
+                reply.headers.emplace(name, std::string(value));
+            }
+            head.remove_prefix(std::min(eol + 2, head.size()));
+        }
+        if (reply.status != 100)
+            break;
+    }
+    reply.body = std::string(rest);
+    return reply;
+}
+
+SmtpListener::SmtpListener(const std::string& user, const std::string& password)
+    : m_process({"/usr/bin/python3", WEB_TESTS_DIR "/smtp_listener.py", m_folder.path(), user, password})
+{
+    m_port = std::atoi(m_process.readLine().c_str());
+    if (m_port <= 0)
+        throw std::runtime_error("the SMTP listener did not start");
+}
+
+std::vector<std::string> SmtpListener::messages(size_t atLeast) const
+{
+    std::vector<std::string> found;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        found.clear();
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_folder.path())) {
+            if (e.path().extension() == ".mail")
+                names.push_back(e.path().string());
+        }
+        std::sort(names.begin(), names.end());
+        for (const auto& n : names)
+            found.push_back(readFile(n));
+        if (found.size() >= atLeast || std::chrono::steady_clock::now() > deadline)
+            return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+int SmtpListener::connections() const
+{
+    const std::string log = readFile(m_folder.file("connections"));
+    return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+}
+
+std::string mailField(const std::string& message, const std::string& field)
+{
+    std::istringstream in(message);
+    std::string line;
+    const std::string prefix = field + (field.rfind("header ", 0) == 0 ? ": " : " ");
+    while (std::getline(in, line) && line != "body") {
+        if (line.rfind(prefix, 0) == 0)
+            return line.substr(prefix.size());
+    }
+    return {};
+}
+
+std::string mailBody(const std::string& message)
+{
+    const size_t at = message.find("\nbody\n");
+    return at == std::string::npos ? std::string() : message.substr(at + 6);
+}
+
+} // namespace wjweb::test

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "wjdll/pagecontext.h"
+
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace wjweb::test {
+
+// A folder of its own for one test, removed with everything in it afterwards.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// The demo passwords of every test site database.
+inline constexpr const char* AdminPassword = "admin-secret-1";
+inline constexpr const char* MemberPassword = "member-secret-2";
+inline constexpr const char* DownloadPassword = "download-secret-3";
+
+// A copy of a site database with the demo rows (made once per test program: hashing is slow).
+void copySiteDatabase(const std::string& to);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes, unsigned mode = 0644);
+
+// A child process whose standard output the test reads (its standard error goes to `errFile`, else
+// nowhere); it gets SIGKILL if the test dies, and SIGTERM (then a wait) when the object goes.
+class ChildProcess
+{
+public:
+    explicit ChildProcess(const std::vector<std::string>& argv, const std::string& errFile = {});
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    // The next line of its output, or "" at its end.
+    std::string readLine();
+    // Waits for the end and gives the exit code (-1 if killed).
+    int wait();
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_in = -1;
+    std::string m_buffer;
+    bool m_waited = false;
+    int m_status = 0;
+};
+
+// The whole output of a program run to its end, and its exit code.
+struct RunResult
+{
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+RunResult runProgram(const std::vector<std::string>& argv, const std::string& input = {});
+
+// One exchange with the curl program.
+struct HttpReply
+{
+    int status = 0;
+    std::multimap<std::string, std::string> headers; // names in lower case
+    std::string body;
+    std::string header(const std::string& name) const;
+    // The session id the answer sets, or "".
+    std::string sessionCookie() const;
+};
+HttpReply curl(const std::vector<std::string>& args);
+
+// The throw-away SMTP server: 127.0.0.1, one login, messages written to a folder.
+class SmtpListener
+{
+public:
+    SmtpListener(const std::string& user, const std::string& password);
+    int port() const { return m_port; }
+    std::string url() const { return "smtp://127.0.0.1:" + std::to_string(m_port); }
+    // The messages taken so far (waits up to a few seconds for `atLeast` of them).
+    std::vector<std::string> messages(size_t atLeast = 0) const;
+    int connections() const;
+
+private:
+    TempFolder m_folder;
+    ChildProcess m_process;
+    int m_port = 0;
+};
+
+// A field of a message file written by the listener: "subject", "rcpt", "header Reply-To", …; "" if none.
+std::string mailField(const std::string& message, const std::string& field);
+std::string mailBody(const std::string& message);
+
+} // namespace wjweb::test

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "webtestsupport.h"
+
+#include "wjdll/sitedatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace wjweb::test {
+
+// wjsite started on 127.0.0.1 (a free port) over a copy of the demo site, driven with curl.
+class HostTest : public ::testing::Test
+{
+protected:
+    HostTest()
+    {
+        namespace fs = std::filesystem;
+        fs::copy(WEB_SITE_DIR "/www", www(), fs::copy_options::recursive);
+        fs::create_directories(www() + "/files");
+        fs::create_directories(folder.file("data"));
+        copySiteDatabase(database());
+    }
+
+    std::string www() const { return folder.file("www"); }
+    std::string database() const { return folder.file("data/site.db"); }
+    std::string configPath() const { return folder.file("wjsite.ini"); }
+    std::string hostLog() const { return folder.file("host.log"); }
+    std::string requestLog() const { return folder.file("requests.log"); }
+
+    // The configuration file with the test's own lines under each section header.
+    void writeConfig(const std::string& extra = {}, unsigned mode = 0600)
+    {
+        writeFile(configPath(),
+                  "[site]\ndocument_root = www\ndatabase = data/site.db\nfiles_folder = www/files\n"
+                  "default_domain = example.com\ndownload_file = data/demo.zip\n[log]\nrequests = requests.log\n" +
+                      extra,
+                  mode);
+    }
+
+    void start(const std::string& extra = {})
+    {
+        writeConfig(extra);
+        host = std::make_unique<ChildProcess>(
+            std::vector<std::string>{WJSITE_PROGRAM, "--config", configPath(), "--port", "0"}, hostLog());
+        const std::string line = host->readLine();
+        const size_t at = line.find("http://");
+        ASSERT_NE(at, std::string::npos) << "wjsite did not start: " << line << readFile(hostLog());
+        base = line.substr(at);
+        if (!base.empty() && base.back() == '/')
+            base.pop_back();
+    }
+
+    // One request; `args` are curl's own (headers, data, cookies); the path is sent as it is.
+    HttpReply request(const std::string& path, std::vector<std::string> args = {})
+    {
+        args.insert(args.begin(), {"--path-as-is", base + path});
+        return curl(args);
+    }
+    HttpReply get(const std::string& path, const std::string& sessionId = {}, const std::string& hostHeader = {})
+    {
+        std::vector<std::string> args;
+        if (!sessionId.empty())
+            args.insert(args.end(), {"-b", "wjsid=" + sessionId});
+        if (!hostHeader.empty())
+            args.insert(args.end(), {"-H", "Host: " + hostHeader});
+        return request(path, args);
+    }
+
+    static std::string token(const HttpReply& form)
+    {
+        std::smatch m;
+        const std::regex re("name=\"token\" value=\"([0-9a-f]{32})\"");
+        return std::regex_search(form.body, m, re) ? m[1].str() : std::string();
+    }
+
+    // A session that went through the domain dispatch of the main site.
+    std::string visit()
+    {
+        return get("/", {}, "www.example.com").sessionCookie();
+    }
+
+    // Logs in on a fresh session; the new session id, or "" when refused.
+    std::string login(const std::string& page, const std::string& name, const std::string& password)
+    {
+        const std::string id = visit();
+        const std::string t = token(get(page, id));
+        const HttpReply r = request(page, {"-b", "wjsid=" + id, "--data-urlencode", "name=" + name,
+                                           "--data-urlencode", "password=" + password, "-d", "token=" + t});
+        return r.status == 302 ? r.sessionCookie() : std::string();
+    }
+
+    void sql(const std::string& text)
+    {
+        std::string error;
+        auto db = SiteDatabase::open(database(), error);
+        ASSERT_TRUE(db) << error;
+        ASSERT_TRUE(db->exec(text)) << db->lastError();
+    }
+
+    TempFolder folder;
+    std::unique_ptr<ChildProcess> host;
+    std::string base;
+};
+
+} // namespace wjweb::test

@@ -1,0 +1,11 @@
+#include "errorstate.h"
+
+namespace wjweb {
+
+ErrorState& Err()
+{
+    thread_local ErrorState state;
+    return state;
+}
+
+} // namespace wjweb

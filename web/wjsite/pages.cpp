@@ -1,0 +1,310 @@
+#include "pages.h"
+
+#include "siteaccounts.h"
+
+#include "wjdll/errorstate.h"
+#include "wjdll/pagecontext.h"
+#include "wjdll/sitetext.h"
+#include "wjdll/wjdll.h"
+
+#include <sodium.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace wjweb::host {
+
+namespace {
+
+using text::htmlEscape;
+
+std::shared_ptr<wjdll> component(PageContext& ctx)
+{
+    return std::static_pointer_cast<wjdll>(ctx.server.CreateObject(wjdll::ProgId));
+}
+
+std::string layout(std::string_view title, std::string_view body)
+{
+    return "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
+           htmlEscape(title) + "</title><link rel=\"stylesheet\" href=\"/site.css\"></head><body><main>" +
+           std::string(body) + "</main></body></html>\n";
+}
+
+std::string tokenField(const PageEnv& env)
+{
+    return "<input type=\"hidden\" name=\"token\" value=\"" + env.entry->token + "\">";
+}
+
+bool tokenMatches(const PageContext& ctx, const PageEnv& env)
+{
+    const std::string sent = ctx.request.Form("token");
+    return sent.size() == env.entry->token.size() &&
+           sodium_memcmp(sent.data(), env.entry->token.data(), sent.size()) == 0;
+}
+
+// Pages that change something: POST only, with the session's form token; otherwise nothing is done.
+void requirePostWithToken(PageContext& ctx, const PageEnv& env)
+{
+    if (env.method != "POST") {
+        ctx.response.setStatus(405);
+        ctx.response.AddHeader("Allow", "POST");
+        ctx.response.Write(layout("405", "<p>此页面只接受表单提交。</p>"));
+        ctx.response.End();
+    }
+    if (!tokenMatches(ctx, env)) {
+        ctx.response.setStatus(403);
+        ctx.response.Write(layout("403", "<p>表单已失效，请重新打开页面后再提交。</p>"));
+        ctx.response.End();
+    }
+}
+
+// The settings key shown on the home page, with its caption.
+constexpr std::pair<std::string_view, std::string_view> kShownSettings[] = {
+    {"esitename", "英文名称"}, {"url", "网址"},       {"zz", "单位"},      {"ezz", "英文单位"},
+    {"Email", "电子邮件"},     {"email1", "电子邮件 2"}, {"tel", "电话"},   {"fax", "传真"},
+    {"icq", "ICQ"},            {"msn", "MSN"},        {"code", "邮政编码"}, {"gsdz", "地址"},
+    {"egsdz", "英文地址"},     {"isgg", "公告"},       {"zwzurl", "默认域名"},
+};
+
+void rootPage(PageContext& ctx, PageEnv&)
+{
+    auto w = component(ctx);
+    w->ery();
+    w->ErrInfo();
+}
+
+void homePage(PageContext& ctx, PageEnv&)
+{
+    // A visitor who comes straight here (or whose session ran out) passes the domain dispatch first.
+    if (!ctx.session.contains("sysyz"))
+        ctx.response.Redirect("/");
+    auto w = component(ctx);
+    w->qzbl();
+    w->ErrInfo();
+
+    const Variant visits = ctx.application.update("visits", [](const Variant& v) {
+        long long n = 0;
+        v.toInteger(n);
+        return Variant(n + 1);
+    });
+    std::string body = "<h1>" + htmlEscape(ctx.session.get("SiteName").toText()) + "</h1>";
+    const std::string member = ctx.session.get("Velnor_MemberName").toText();
+    body += "<p class=\"who\">";
+    body += member.empty() ? std::string("您好，游客。<a href=\"/member/login.asp\">会员登录</a>")
+                           : "欢迎您，" + htmlEscape(member) + "。<a href=\"/logout.asp\">退出登录</a>";
+    body += "</p><table class=\"settings\">";
+    for (const auto& [key, caption] : kShownSettings) {
+        body += "<tr><th>" + htmlEscape(caption) + "</th><td>" + htmlEscape(ctx.session.get(key).toText()) +
+                "</td></tr>";
+    }
+    body += "</table><nav><a href=\"/download.asp\">下载中心</a> <a href=\"/tools/email.asp\">邮件地址检查</a> "
+            "<a href=\"/admin/login.asp\">管理登录</a></nav>";
+    body += "<p class=\"visits\">本站访问次数：" + visits.toText() + "</p>";
+    ctx.response.Write(layout(ctx.session.get("SiteName").toText(), body));
+}
+
+void logoutPage(PageContext& ctx, PageEnv&)
+{
+    component(ctx)->loginout();
+    ctx.response.Write(layout("退出登录", "<h1>退出登录</h1><p><a href=\"/logout.asp?Logout=True\">确认退出</a> "
+                                         "<a href=\"/default.asp\">返回首页</a></p>"));
+}
+
+void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
+{
+    const bool admin = kind == AccountKind::Administrator;
+    const std::string title = admin ? "管理员登录" : "会员登录";
+    if (env.method != "POST") {
+        ctx.response.Write(layout(title, "<h1>" + title +
+                                             "</h1><form method=\"post\" class=\"login\">" + tokenField(env) +
+                                             "<label>用户名 <input name=\"name\" autocomplete=\"username\"></label>"
+                                             "<label>密码 <input name=\"password\" type=\"password\" "
+                                             "autocomplete=\"current-password\"></label>"
+                                             "<button type=\"submit\">登录</button></form>"));
+        return;
+    }
+    requirePostWithToken(ctx, env);
+    const std::string name = ctx.request.Form("name");
+    std::string why;
+    std::optional<long long> id;
+    if (!ctx.database() && !ctx.openDatabase(why)) {
+        ctx.log("a login could not reach the site database: " + why);
+    } else {
+        id = checkLogin(*ctx.database(), kind, name, ctx.request.Form("password"), why);
+        if (!why.empty())
+            ctx.log("a login could not read the site database: " + why);
+    }
+    if (!id) {
+        ctx.log(admin ? "an administrator login failed" : "a member login failed");
+        auto w = component(ctx);
+        w->ShowMsgBox(Variant("用户名或密码错误！"), Variant("history.back()"));
+        return;
+    }
+    // A new id at every login: an id somebody knew before cannot ride on it.
+    env.sessions.renew(env.entry);
+    env.renewed = true;
+    if (admin) {
+        ctx.session.set("Velnor_AdminUID", Variant(*id));
+        ctx.response.Redirect("/admin/default.asp");
+    }
+    ctx.session.set("Velnor_MemberID", Variant(*id));
+    ctx.session.set("Velnor_MemberName", Variant(name));
+    ctx.response.Redirect("/default.asp");
+}
+
+void memberLoginPage(PageContext& ctx, PageEnv& env)
+{
+    loginPage(ctx, env, AccountKind::Member);
+}
+
+void adminLoginPage(PageContext& ctx, PageEnv& env)
+{
+    loginPage(ctx, env, AccountKind::Administrator);
+}
+
+void adminMenuPage(PageContext& ctx, PageEnv& env)
+{
+    component(ctx)->ht();
+    const std::string token = tokenField(env);
+    std::string body = "<h1>网站管理</h1>";
+    body += "<section><h2>生成文件</h2><form method=\"post\" action=\"/admin/makefile.asp\" "
+            "enctype=\"multipart/form-data\">" +
+            token +
+            "<label>文件名 <input name=\"FileName\" placeholder=\"news/today.html\"></label>"
+            "<label>内容 <textarea name=\"FileInfo\" rows=\"5\"></textarea></label>"
+            "<button type=\"submit\">生成</button></form></section>";
+    body += "<section><h2>删除文件</h2><form method=\"post\" action=\"/admin/deletefile.asp\">" + token +
+            "<label>文件名 <input name=\"FileName\"></label><button type=\"submit\">删除</button></form></section>";
+    body += "<section><h2>发送邮件</h2><form method=\"post\" action=\"/admin/sendmail.asp\" "
+            "enctype=\"multipart/form-data\">" +
+            token +
+            "<label>方式 <select name=\"kind\"><option value=\"SendMail\">SendMail（回复到访客）</option>"
+            "<option value=\"SendMail1\">SendMail1（网站邮箱）</option></select></label>"
+            "<label>回复地址 <input name=\"MailFrom\"></label><label>收件人 <input name=\"Mailto\"></label>"
+            "<label>主题 <input name=\"MailSubject\"></label>"
+            "<label>正文 <textarea name=\"Mailbody\" rows=\"5\"></textarea></label>"
+            "<button type=\"submit\">发送</button></form></section>";
+    body += "<nav><a href=\"/default.asp\">返回首页</a> <a href=\"/logout.asp?Logout=True\">退出</a></nav>";
+    ctx.response.Write(layout("网站管理", body));
+}
+
+void makeFilePage(PageContext& ctx, PageEnv& env)
+{
+    auto w = component(ctx);
+    w->ht();
+    requirePostWithToken(ctx, env);
+    w->MakeFile(Variant(ctx.request.Form("FileName")), Variant(ctx.request.Form("FileInfo")));
+    w->ErrInfo();
+    w->ShowMsgBox(Variant("文件已生成！"), Variant("location='default.asp'"));
+}
+
+void deleteFilePage(PageContext& ctx, PageEnv& env)
+{
+    auto w = component(ctx);
+    w->ht();
+    requirePostWithToken(ctx, env);
+    w->DeleteFile(Variant(ctx.request.Form("FileName")));
+    w->ErrInfo();
+    w->ShowMsgBox(Variant("文件已删除！"), Variant("location='default.asp'"));
+}
+
+void sendMailPage(PageContext& ctx, PageEnv& env)
+{
+    auto w = component(ctx);
+    w->ht();
+    requirePostWithToken(ctx, env);
+    const Request& r = ctx.request;
+    if (r.Form("kind") == "SendMail1") {
+        w->SendMail1(Variant(r.Form("Mailto")), Variant(r.Form("MailSubject")), Variant(r.Form("Mailbody")));
+        // SendMail1 has written its " Send wrong": that is the whole answer.
+        if (Err())
+            ctx.response.End();
+    } else {
+        w->SendMail(Variant(r.Form("MailFrom")), Variant(r.Form("Mailto")), Variant(r.Form("MailSubject")),
+                    Variant(r.Form("Mailbody")));
+        w->ErrInfo();
+    }
+    w->ShowMsgBox(Variant("邮件已发出！"), Variant("location='default.asp'"));
+}
+
+void downloadPage(PageContext& ctx, PageEnv& env)
+{
+    if (!ctx.session.contains("sysyz"))
+        ctx.response.Redirect("/");
+    if (env.method != "POST") {
+        ctx.response.Write(layout("下载中心", "<h1>下载中心</h1><form method=\"post\">" + tokenField(env) +
+                                                "<label>下载密码 <input name=\"downpass\" type=\"password\"></label>"
+                                                "<button type=\"submit\">下载</button></form>"));
+        return;
+    }
+    requirePostWithToken(ctx, env);
+    auto w = component(ctx);
+    if (w->CheckDownPass(Variant(ctx.request.Form("downpass"))) != Variant(true)) {
+        w->ShowMsgBox(Variant("下载密码不正确！"), Variant("history.back()"));
+        return;
+    }
+    const std::string& file = env.config.downloadFile;
+    std::ifstream in(file, std::ios::binary);
+    if (file.empty() || !in) {
+        ctx.response.Write(layout("下载中心", "<h1>下载中心</h1><p>密码正确，但本站暂无可下载的文件。</p>"));
+        return;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = file.substr(file.find_last_of('/') + 1);
+    ctx.response.setContentType("application/octet-stream");
+    ctx.response.AddHeader("Content-Disposition", "attachment; filename=\"" + name + "\"");
+    ctx.response.Write(bytes);
+}
+
+void emailToolPage(PageContext& ctx, PageEnv&)
+{
+    auto w = component(ctx);
+    const std::string email = ctx.request("Email");
+    std::string body = "<h1>邮件地址检查</h1><form method=\"get\"><label>地址 <input name=\"Email\" value=\"" +
+                       htmlEscape(email) + "\"></label><button type=\"submit\">检查</button></form>";
+    if (!email.empty()) {
+        const bool valid = w->IsValidEmail(Variant(email)) == Variant(true);
+        body += "<table class=\"settings\"><tr><th>地址</th><td>" + htmlEscape(email) + "</td></tr><tr><th>有效</th><td>" +
+                (valid ? std::string("是") : std::string("否")) + "</td></tr><tr><th>长度</th><td>" +
+                w->strLength(Variant(email)).toText() + "</td></tr></table>";
+    }
+    ctx.response.Write(layout("邮件地址检查", body));
+}
+
+void errorPage(PageContext& ctx, PageEnv&)
+{
+    auto w = component(ctx);
+    w->closedb();
+    w->ErrInfo();
+}
+
+constexpr std::pair<std::string_view, PageHandler> kPages[] = {
+    {"", rootPage},
+    {"index.asp", rootPage},
+    {"default.asp", homePage},
+    {"logout.asp", logoutPage},
+    {"member/login.asp", memberLoginPage},
+    {"admin/login.asp", adminLoginPage},
+    {"admin/default.asp", adminMenuPage},
+    {"admin/makefile.asp", makeFilePage},
+    {"admin/deletefile.asp", deleteFilePage},
+    {"admin/sendmail.asp", sendMailPage},
+    {"download.asp", downloadPage},
+    {"tools/email.asp", emailToolPage},
+    {"error.asp", errorPage},
+};
+
+} // namespace
+
+PageHandler findPage(std::string_view path)
+{
+    for (const auto& [name, handler] : kPages) {
+        if (equalsNoCase(name, path))
+            return handler;
+    }
+    return nullptr;
+}
+
+} // namespace wjweb::host

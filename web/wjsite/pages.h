@@ -1,0 +1,32 @@
+#pragma once
+
+#include "hostconfig.h"
+#include "sessionstore.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace wjweb {
+class PageContext;
+}
+
+namespace wjweb::host {
+
+// What a demo page gets besides its page objects.
+struct PageEnv
+{
+    const HostConfig& config;
+    SessionStore& sessions;
+    std::shared_ptr<SessionStore::Entry> entry;
+    std::string method;
+    bool renewed = false; // the session got a new id (a login): the cookie goes out again
+};
+
+using PageHandler = void (*)(PageContext&, PageEnv&);
+
+// The handler of a site page by its path without the leading "/", any letter case ("" is the site's
+// root); nullptr for anything else, which is a static file or nothing.
+PageHandler findPage(std::string_view path);
+
+} // namespace wjweb::host
