@@ -23,6 +23,12 @@ QList<db::TableDef> allocationTables();
 
 // WA_WjFT: the allocation rows made into vouchers, linked by cPZid.
 db::TableDef allocationRowsTable();
+
+// WA_FTName (the allocation types of a category), WA_WjSUMCOMCFG (their
+// composition: one row per department, person category and item, with the
+// debit and credit subjects) and WA_FTInfo (the coded choices remembered per
+// category: the allocation dialog's "LX", "BM", "Opt", "MX", month-end's "WI", "SE").
+QList<db::TableDef> allocationTypeTables();
 // A new category's fund types 1 to 4 each add up the net pay (item 3); only
 // the rows the category lacks are written.
 Status seedCategoryFunds(db::SuiteDatabase& db, const QString& grade, const shell::SeedOptions& options);

@@ -191,6 +191,8 @@ inline constexpr Hook<void()> BankFormat{u"frmbankset"};
 inline constexpr Hook<void()> Allocation{u"frmWjFT"};
 // The allocation detail window (caption "工资分摊明细") is loaded; unanswered, it is not.
 inline constexpr Hook<bool()> AllocationDetailLoaded{u"FrmaFT_q.Loaded"};
+// Whether the category has vouchers of the month: allocation rows whose cRedFlag is Null.
+inline constexpr Hook<bool(const QString&, int)> MonthHasVouchers{u"MonthHasVouchers"};
 inline constexpr Hook<void()> DataInterface{u"frmdatajk"};
 inline constexpr Hook<void()> PersonCopy{u"frmpsncopy"};
 inline constexpr Hook<void()> GradeSummary{u"frmHZwj"};
