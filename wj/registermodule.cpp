@@ -1,5 +1,6 @@
 #include "wj/registermodule.h"
 
+#include "allocation/ui/allocationinstall.h"
 #include "items/payrolldatastore.h"
 #include "items/ui/iteminstall.h"
 #include "payout/ui/bankinstall.h"
@@ -34,6 +35,7 @@ void registerModule(shell::ModuleRegistries& registries)
     tax::installTaxWindows(registries);
     payout::installCashWindows(registries);
     payout::installBankWindows(registries);
+    allocation::installAllocationWindows(registries);
 
     // The account set-up wizard, the business date, the accounting calendar and
     // the category, month-end and reversal commands. Wraps the start-up hooks
