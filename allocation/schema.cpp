@@ -93,13 +93,18 @@ QList<TableDef> allocationTypeTables()
             .col(ColumnDef::of(u"iId"_s, ColumnType::Identity))
             .index(u"ix_wa_wjsumcomcfg_type"_s, {u"cWjGradeNum"_s, u"iJT_id"_s})
             .index(u"ix_wa_wjsumcomcfg_pair"_s, {u"cDepCode"_s, u"iPsnGrd_id"_s}),
-        // The month-end dialog inserts its rows by position: the category, then the choice.
-        TableDef(u"WA_FTInfo"_s)
-            .col(text(u"cWjGradeNum"_s, 3).required())
-            .col(text(u"cFTInfo"_s, 30))
-            .col(ColumnDef::of(u"iId"_s, ColumnType::Identity))
-            .index(u"ix_wa_ftinfo_grade"_s, {u"cWjGradeNum"_s}),
+        codedSettingsTable(),
     };
+}
+
+// The month-end dialog inserts its rows by position: the category, then the choice.
+TableDef codedSettingsTable()
+{
+    return TableDef(u"WA_FTInfo"_s)
+        .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+        .col(ColumnDef::text(u"cFTInfo"_s, 50))
+        .col(ColumnDef::of(u"iId"_s, ColumnType::Identity))
+        .index(u"ix_wa_ftinfo_grade"_s, {u"cWjGradeNum"_s});
 }
 
 void registerSchema(shell::ModuleRegistries& registries)

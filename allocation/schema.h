@@ -29,6 +29,10 @@ db::TableDef allocationRowsTable();
 // debit and credit subjects) and WA_FTInfo (the coded choices remembered per
 // category: the allocation dialog's "LX", "BM", "Opt", "MX", month-end's "WI", "SE").
 QList<db::TableDef> allocationTypeTables();
+
+// WA_FTInfo alone, for the month-end's scenario tables.
+db::TableDef codedSettingsTable();
+
 // A new category's fund types 1 to 4 each add up the net pay (item 3); only
 // the rows the category lacks are written.
 Status seedCategoryFunds(db::SuiteDatabase& db, const QString& grade, const shell::SeedOptions& options);

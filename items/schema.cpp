@@ -32,6 +32,22 @@ const char16_t* const suggestedNames[] = {
     u"失业保险金", u"住房公积金", u"房租",  u"水电费",
 };
 
+// WA_WjData's flags become NOT NULL DEFAULT 0.
+Status requirePayrollFlags(db::SuiteDatabase& db)
+{
+    // Rows of older accounts hold Null where they meant 0; a Null flag would
+    // drop the row from every "= 0" test of the payroll.
+    for (const QString& name : {u"bDCBZ"_s, u"bTFBZ"_s}) {
+        if (const db::ExecResult r =
+                db.execute(u"UPDATE WA_WjData SET "_s + name + u" = 0 WHERE "_s + name + u" IS NULL"_s);
+            !r)
+            return r.failure().withMessage(u"WA_WjData."_s + name);
+        if (const db::ExecResult r = db.alterColumn(u"WA_WjData"_s, flag(name).required()); !r)
+            return r.failure().withMessage(u"WA_WjData."_s + name);
+    }
+    return {};
+}
+
 } // namespace
 
 const QList<FixedItem>& fixedItems()
@@ -187,6 +203,7 @@ db::Migrator itemsMigrator()
 {
     db::Migrator m(u"items"_s);
     m.step(1, u"payroll item tables"_s, [](db::SuiteDatabase& db) { return createItemTables(db); });
+    m.step(2, u"payroll row flags never Null"_s, [](db::SuiteDatabase& db) { return requirePayrollFlags(db); });
     return m;
 }
 
@@ -194,7 +211,8 @@ void registerSchema(shell::ModuleRegistries& registries)
 {
     registries.accountMigrator(u"items"_s)
         .step(1, u"payroll items and payroll tables"_s,
-              [](db::SuiteDatabase& db) { return createItemTables(db); });
+              [](db::SuiteDatabase& db) { return createItemTables(db); })
+        .step(2, u"payroll row flags never Null"_s, [](db::SuiteDatabase& db) { return requirePayrollFlags(db); });
 }
 
 } // namespace wj::items

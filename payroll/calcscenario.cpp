@@ -69,7 +69,9 @@ private:
     bool m_failed = false;
 };
 
-QString csvField(const QString& text)
+} // namespace
+
+QString scenarioCsvField(const QString& text)
 {
     if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
         return text;
@@ -77,8 +79,6 @@ QString csvField(const QString& text)
     quoted.replace(u"\""_s, u"\"\""_s);
     return u'"' + quoted + u'"';
 }
-
-} // namespace
 
 std::optional<CalcScenario> CalcScenario::fromJson(const QByteArray& json, QString* error)
 {
@@ -231,6 +231,17 @@ Status loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& regist
         return lastOrder.error();
     int order = lastOrder.value().toInt();
     for (const CalcScenario::Item& item : s.items) {
+        // A further category of the account lists items the account already holds.
+        const Result<bool> held = db.exists(u"SELECT 1 FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {item.id});
+        if (!held.ok())
+            return held.error();
+        if (held.value()) {
+            if (!exec(u"INSERT INTO WA_WjItem (cWjGradeNum, iWjItem_id, iOrder) VALUES (?, ?, ?)"_s,
+                      {s.category, item.id, ++order}))
+                return failed;
+            itemByName.insert(item.name, {item.id, item.number});
+            continue;
+        }
         if (!exec(u"INSERT INTO WA_WjtblSet (iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, "
                   "iSetWjItemProp, iWjNum) VALUES (?, ?, ?, ?, ?, ?, 0)"_s,
                   {item.id, item.name, item.number ? 0 : 1, item.length, item.decimals, item.prop}))
@@ -335,7 +346,7 @@ QString scenarioCsv(db::SuiteDatabase& db, const CalcScenario& s, QString* error
     QStringList header{u"人员编号"_s};
     QString columns = u"cPsn_Num"_s;
     for (const CalcItem& i : *items) {
-        header << csvField(i.name);
+        header << scenarioCsvField(i.name);
         columns += u", "_s + db::ident::itemColumn(i.id);
     }
     QString out = header.join(u',') + u'\n';
@@ -349,7 +360,7 @@ QString scenarioCsv(db::SuiteDatabase& db, const CalcScenario& s, QString* error
         return out;
     }
     while (reader.next()) {
-        QStringList line{csvField(reader.value(0).toString())};
+        QStringList line{scenarioCsvField(reader.value(0).toString())};
         for (qsizetype c = 0; c < items->size(); ++c) {
             const QVariant v = reader.value(int(c) + 1);
             const CalcItem& item = (*items)[c];
@@ -358,7 +369,7 @@ QString scenarioCsv(db::SuiteDatabase& db, const CalcScenario& s, QString* error
             else if (item.number)
                 line << Decimal::fromVariant(v).value_or(Decimal()).toString(item.decimals);
             else
-                line << csvField(v.toString());
+                line << scenarioCsvField(v.toString());
         }
         out += line.join(u',') + u'\n';
     }

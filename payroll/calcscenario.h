@@ -115,6 +115,9 @@ struct ScenarioOutcome
 // at start-up) and reads the stored values back.
 ScenarioOutcome runScenario(db::SuiteDatabase& db, const CalcScenario& scenario, CalcMode mode);
 
+// A CSV field: quoted, its quotes doubled, when it holds a comma, a quote or a line end.
+QString scenarioCsvField(const QString& text);
+
 // The stored values as CSV: 人员编号, then the category's items by ascending
 // id; one line per person of the scenario in person-number order; numbers with
 // their item's decimals, Null empty.

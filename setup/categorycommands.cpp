@@ -34,6 +34,16 @@ bool yes(const Result<bool>& answer, const QString& question)
 
 } // namespace
 
+bool monthFollowsLastClosed(int lastMonth, int startPeriod, int month)
+{
+    return lastMonth == month - 1 || (lastMonth == 0 && month == startPeriod);
+}
+
+QString monthAheadOfClosingText()
+{
+    return u"该工资类别业务日期月份超前，请重新选择业务日期！"_s;
+}
+
 CategoryCommands::CategoryCommands(CategoryEnv& env, CommandSite site)
     : m_env(env)
     , m_site(std::move(site))
@@ -136,6 +146,11 @@ CommandOutcome CategoryCommands::monthEnd()
     if (grade.iLastMonth >= login.giMonth)
         return refuse(u"本月已做月结，不能重复处理。"_s, Icon::Information);
     if (login.gbGradeOpen) {
+        const std::optional<shell::AccountRow> row = shell::readAccountRow(*m_env.db, grade.cWjGradeNum);
+        const int startPeriod =
+            row && m_env.calendar && row->dStart_time.isValid() ? m_env.calendar->periodOfDate(row->dStart_time) : 0;
+        if (!monthFollowsLastClosed(grade.iLastMonth, startPeriod, login.giMonth))
+            return refuse(monthAheadOfClosingText(), Icon::Information);
         CategoryStore store(*m_env.db);
         if (!yes(store.hasPersons(grade.cWjGradeNum), u"persons of the category"_s))
             return refuse(u"没有人员不能进行月末处理。"_s, Icon::Critical);

@@ -23,6 +23,12 @@ inline constexpr shell::Hook<void()> ReverseGradeChooser{u"frmSelGrd"};
 inline constexpr shell::Hook<void()> ReSettle{u"frmReSettle"};
 } // namespace hooks
 
+// The month-end closes the business month only right after the category's
+// last closed month, or, while it has closed none, in its start period.
+bool monthFollowsLastClosed(int lastMonth, int startPeriod, int month);
+// Why the business month may not be closed yet.
+QString monthAheadOfClosingText();
+
 // Why a command did not go ahead, as the main window says it.
 struct Refusal
 {

@@ -133,6 +133,9 @@ struct PersonTaxAnswer
 // The hooks, named after the windows and routines they stand for.
 namespace hooks {
 
+// Start-up and re-login, once the account database of the login is open.
+inline constexpr Hook<void()> AccountOpened{u"AccountOpened"};
+
 // Wait message: shows frmMessage modally for a job. Without it the job runs at once.
 inline constexpr Hook<void(int)> WaitMessage{u"frmMessage"};
 
@@ -191,8 +194,9 @@ inline constexpr Hook<void()> BankFormat{u"frmbankset"};
 inline constexpr Hook<void()> Allocation{u"frmWjFT"};
 // The allocation detail window (caption "工资分摊明细") is loaded; unanswered, it is not.
 inline constexpr Hook<bool()> AllocationDetailLoaded{u"FrmaFT_q.Loaded"};
-// Whether the category has vouchers of the month: allocation rows whose cRedFlag is Null.
-inline constexpr Hook<bool(const QString&, int)> MonthHasVouchers{u"MonthHasVouchers"};
+// Whether the category's month has vouchers made and not reversed (allocation
+// rows whose red flag is Null); unanswered, the asker reads them itself.
+inline constexpr Hook<bool(const QString& category, int month)> MonthHasVouchers{u"WA_WjFT.HasVouchers"};
 inline constexpr Hook<void()> DataInterface{u"frmdatajk"};
 inline constexpr Hook<void()> PersonCopy{u"frmpsncopy"};
 inline constexpr Hook<void()> GradeSummary{u"frmHZwj"};

@@ -1,6 +1,7 @@
 #include "wj/registermodule.h"
 
 #include "allocation/ui/allocationinstall.h"
+#include "closing/ui/closingwindows.h"
 #include "items/payrolldatastore.h"
 #include "items/ui/iteminstall.h"
 #include "payout/ui/bankinstall.h"
@@ -36,6 +37,7 @@ void registerModule(shell::ModuleRegistries& registries)
     payout::installCashWindows(registries);
     payout::installBankWindows(registries);
     allocation::installAllocationWindows(registries);
+    closing::installClosingWindows(registries);
 
     // The account set-up wizard, the business date, the accounting calendar and
     // the category, month-end and reversal commands. Wraps the start-up hooks

@@ -70,7 +70,13 @@ TEST_P(ItemSchemaTest, PayrollTablesStartWithTheirFixedColumnsThenTheFixedItems)
     EXPECT_EQ(persons.first().name.toLower(), u"cwjgradenum"_s);
     EXPECT_EQ(persons.last().name.toLower(), u"m100"_s);
     EXPECT_EQ(persons.last().length, 200);
-    EXPECT_EQ(wj::db::Migrator::currentVersion(db(), u"items"_s), 1);
+    EXPECT_EQ(wj::db::Migrator::currentVersion(db(), u"items"_s), 2);
+    // The two flags of a payroll row are never Null: every "= 0" test relies on it.
+    for (const auto& c : db().columns(u"WA_WjData"_s))
+        EXPECT_EQ(c.notNull, c.name.compare(u"bDCBZ"_s, Qt::CaseInsensitive) == 0
+                                 || c.name.compare(u"bTFBZ"_s, Qt::CaseInsensitive) == 0
+                                 || c.name.compare(u"cWjGradeNum"_s, Qt::CaseInsensitive) == 0)
+            << c.name.toStdString();
 }
 
 WJ_INSTANTIATE_DB_TEST(ItemSchemaTest);

@@ -95,6 +95,96 @@ Status SqliteDialect::resetIdentity(SuiteDatabase&, const QString&, const QStrin
     return {};
 }
 
+namespace {
+
+// " DEFAULT v" of the column, in the words columnSql uses.
+QString defaultClause(const Dialect& dialect, const ColumnDef& column)
+{
+    ColumnDef bare = column;
+    bare.notNull = false;
+    const QString withDefault = columnSql(dialect, bare);
+    bare.defaultValue = QVariant();
+    return withDefault.mid(columnSql(dialect, bare).size());
+}
+
+// SQLite cannot give a column NOT NULL or a default in place: the table is
+// made again under its name with the column's new clause (the other columns
+// as the catalog declares them), its rows copied over and its indexes made
+// again. Rows that break the new clause fail the copy, and the caller's
+// transaction leaves the table as it was.
+ExecResult rebuildWithConstraint(const SqliteDialect& dialect, SuiteDatabase& db, const QString& table,
+                                 const ColumnDef& column)
+{
+    const auto failed = [&](const Error& e) {
+        ExecResult r;
+        r.error = e.text();
+        r.errorClass = ErrorClass::Other;
+        return r;
+    };
+    const Result<Rows> info = db.rows(u"SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)"_s,
+                                      {table});
+    if (!info.ok())
+        return failed(info.error());
+    const Result<QVariant> created =
+        db.scalar(u"SELECT sql FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"_s, {table});
+    if (!created.ok())
+        return failed(created.error());
+    const bool autoIncrement = created.value().toString().contains(u"AUTOINCREMENT"_s, Qt::CaseInsensitive);
+    const Result<Rows> indexes = db.rows(
+        u"SELECT sql FROM sqlite_master WHERE type = 'index' AND lower(tbl_name) = lower(?) AND sql IS NOT NULL"_s,
+        {table});
+    if (!indexes.ok())
+        return failed(indexes.error());
+
+    QStringList parts, names, key;
+    for (const QList<QVariant>& c : info.value()) {
+        const QString name = c[0].toString();
+        if (!ident::isPlainIdentifier(name))
+            return failed(Error::invalid(u"column name "_s + name));
+        names << name;
+        if (c[4].toInt() > 0)
+            key << name;
+    }
+    for (const QList<QVariant>& c : info.value()) {
+        const QString name = c[0].toString();
+        QString part = name + u' ' + c[1].toString();
+        if (key == QStringList{name} && autoIncrement) {
+            parts << name + u" INTEGER PRIMARY KEY AUTOINCREMENT"_s;
+            continue;
+        }
+        const bool mine = name.compare(column.name, Qt::CaseInsensitive) == 0;
+        if (mine ? column.notNull : c[2].toInt() != 0)
+            part += u" NOT NULL"_s;
+        if (mine && column.defaultValue.isValid())
+            part += defaultClause(dialect, column);
+        else if (!c[3].isNull())
+            part += u" DEFAULT "_s + c[3].toString();
+        parts << part;
+    }
+    if (!key.isEmpty() && !(key.size() == 1 && autoIncrement))
+        parts << u"PRIMARY KEY ("_s + key.join(u", "_s) + u')';
+
+    const QString fresh = u"wj_rebuild_"_s + table;
+    const QString list = names.join(u", "_s);
+    dialect.beforeTableChange(db, table);
+    for (const QString& sql : QStringList{
+             u"DROP TABLE IF EXISTS "_s + fresh, u"CREATE TABLE "_s + fresh + u" ("_s + parts.join(u", "_s) + u')',
+          u"INSERT INTO "_s + fresh + u" ("_s + list + u") SELECT "_s + list + u" FROM "_s + table,
+          u"DROP TABLE "_s + table, u"ALTER TABLE "_s + fresh + u" RENAME TO "_s + table}) {
+        if (const ExecResult r = db.execute(sql); !r.ok)
+            return r;
+    }
+    for (const QList<QVariant>& i : indexes.value())
+        if (const ExecResult r = db.execute(i.first().toString()); !r.ok)
+            return r;
+    dialect.afterTableChange(db, table);
+    ExecResult done;
+    done.ok = true;
+    return done;
+}
+
+} // namespace
+
 ExecResult SqliteDialect::alterColumn(SuiteDatabase& db, const QString& table, const ColumnDef& column) const
 {
     // SQLite types are per value: convert the stored values, record the declared type.
@@ -138,6 +228,8 @@ ExecResult SqliteDialect::alterColumn(SuiteDatabase& db, const QString& table, c
     if (column.type == ColumnType::Amount)
         r = db.execute(u"UPDATE "_s + table + u" SET "_s + column.name + u" = round("_s + column.name +
                        u", "_s + QString::number(column.decimals) + u')');
+    if (r.ok && (column.notNull || column.defaultValue.isValid()))
+        r = rebuildWithConstraint(*this, db, table, column);
     return r;
 }
 
@@ -328,8 +420,13 @@ ExecResult PostgresDialect::alterColumn(SuiteDatabase& db, const QString& table,
     bare.notNull = false;
     bare.defaultValue = QVariant();
     const QString type = columnSql(*this, bare).mid(column.name.size() + 1);
-    return db.execute(u"ALTER TABLE "_s + table + u" ALTER COLUMN "_s + column.name + u" TYPE "_s + type +
-                      u" USING CAST("_s + column.name + u" AS "_s + type + u')');
+    const QString alter = u"ALTER TABLE "_s + table + u" ALTER COLUMN "_s + column.name;
+    ExecResult r = db.execute(alter + u" TYPE "_s + type + u" USING CAST("_s + column.name + u" AS "_s + type + u')');
+    if (r.ok && column.defaultValue.isValid())
+        r = db.execute(alter + u" SET"_s + defaultClause(*this, column));
+    if (r.ok && column.notNull)
+        r = db.execute(alter + u" SET NOT NULL"_s);
+    return r;
 }
 
 } // namespace wj::db

@@ -282,10 +282,16 @@ bool PortalLogin::ensureOpen()
     return true;
 }
 
+void PortalLogin::RemoveDeadRuns()
+{
+    if (m_where && ensureOpen())
+        cleanDeadRuns();
+}
+
 void PortalLogin::cleanDeadRuns()
 {
-    db::SuiteRecordset rs = m_sysDb.openRecordset(
-        u"SELECT cTaskId, iLockKey FROM UA_Task WHERE lower(cStation) = lower(?)"_s, {m_station});
+    // Every workstation's: a run's lock tells whether it lives, wherever it ran.
+    db::SuiteRecordset rs = m_sysDb.openRecordset(u"SELECT cTaskId, iLockKey FROM UA_Task"_s);
     QStringList dead;
     for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
         const QString id = rs[u"cTaskId"_s].toString();
@@ -369,6 +375,8 @@ bool PortalLogin::Task(int mode, const QString& functionId)
 
 bool PortalLogin::beginTask(const QString& id)
 {
+    // A dead run's function would refuse this one for ever.
+    cleanDeadRuns();
     // SQLite begins with BEGIN IMMEDIATE; PostgreSQL takes the table lock. Either
     // way two runs cannot both find the way clear and both register.
     db::Transaction tx(m_sysDb);

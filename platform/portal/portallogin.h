@@ -122,6 +122,10 @@ public:
     // Any other number: the text becomes the parameter's value.
     bool Parameter(int number, QString* inOut);
 
+    // Removes the task rows of every run, of any workstation, whose run lock is
+    // gone: a run killed at any moment leaves nothing that refuses the next one.
+    void RemoveDeadRuns();
+
     // Moves date to the first day of its accounting period, sets lastDay to the
     // period's last day and returns the period number; negative on failure.
     int CalendarQuery(QDate& date, QDate& lastDay);

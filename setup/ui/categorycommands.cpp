@@ -66,6 +66,7 @@ void registerCategoryCommands(shell::ModuleRun& run)
         portal::PortalLogin* login = r->portalLogin();
         if (!login)
             return std::nullopt;
+        login->RemoveDeadRuns();
         return SystemStore(login->SysDatabase())
             .otherRunInAccount(login->AccId(), login->AccYear().toInt(), login->workstation(), login->runTag());
     };

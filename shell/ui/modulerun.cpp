@@ -292,6 +292,7 @@ bool ModuleRun::StartUp()
     takeLogin();
     m_tasks = std::make_unique<TaskCls>(*m_login, m_ctx.gcMachine);
     m_main->setTaskGate(m_tasks.get());
+    m_main->registry().call(hooks::AccountOpened);
 
     // 20: an account not set up yet.
     if (!accountRow) {
@@ -455,6 +456,7 @@ void ModuleRun::ReLogin()
     AccountStore(m_model).pointSignTableReport();
     m_services.Terminate();
     takeLogin();
+    m_main->registry().call(hooks::AccountOpened);
 
     if (!readAccountRow(m_model, u"000"_s)) {
         if (!m_tasks->TaskBegin(u"WA0001"_s)) {

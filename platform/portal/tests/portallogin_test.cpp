@@ -372,11 +372,13 @@ TEST_P(TaskTest, TwoRunsOnOneWorkstationAreKeptApart)
 }
 
 // What a run that was killed leaves behind: its rows, and on SQLite its lock
-// file, which no process holds any more.
-TEST_P(TaskTest, ANewLoginOfAWorkstationClearsItsDeadRunsAndOnlyThose)
+// file, which no process holds any more. Whichever workstation it ran on, the
+// next task registration or login removes it, and leaves live runs alone.
+TEST_P(TaskTest, ATaskRegistrationOrALoginClearsEveryWorkstationsDeadRunsAndOnlyThose)
 {
     auto live = loginAt(u"PC-A"_s);
     ASSERT_TRUE(live->Task(PortalLogin::TaskBegin, u"WA0303"_s));
+    auto other = loginAt(u"PC-C"_s);
 
     const auto where = wj::portal::ServerLocation::parse(server());
     ASSERT_TRUE(where);
@@ -399,23 +401,24 @@ TEST_P(TaskTest, ANewLoginOfAWorkstationClearsItsDeadRunsAndOnlyThose)
     leaveDeadRun(u"deadA"_s, u"PC-A"_s, u"WA0302"_s);
     leaveDeadRun(u"deadB"_s, u"PC-B"_s, u"WA0301"_s);
 
-    // While nobody logs in on PC-A again, the dead run still blocks.
-    auto other = loginAt(u"PC-C"_s);
-    EXPECT_FALSE(other->Task(PortalLogin::TaskBegin, u"WA0302"_s));
-
-    auto again = loginAt(u"PC-A"_s);
-    EXPECT_EQ(count(u"SELECT count(*) FROM UA_Task WHERE cTaskId = 'deadA'"_s), 0);
-    EXPECT_EQ(count(u"SELECT count(*) FROM UA_TaskLog WHERE cTaskId = 'deadA'"_s), 0);
-    if (isSqlite()) {
-        EXPECT_FALSE(QFile::exists(wj::portal::RunGuard::lockFilePath(*where, u"deadA"_s)));
-    }
     EXPECT_TRUE(other->Task(PortalLogin::TaskBegin, u"WA0302"_s)) << other->ErrText().toStdString();
+    for (const QString& dead : {u"deadA"_s, u"deadB"_s}) {
+        EXPECT_EQ(count(u"SELECT count(*) FROM UA_Task WHERE cTaskId = ?"_s, {dead}), 0);
+        EXPECT_EQ(count(u"SELECT count(*) FROM UA_TaskLog WHERE cTaskId = ?"_s, {dead}), 0);
+        if (isSqlite())
+            EXPECT_FALSE(QFile::exists(wj::portal::RunGuard::lockFilePath(*where, dead)));
+    }
+    EXPECT_TRUE(other->Task(PortalLogin::TaskBegin, u"WA0301"_s)) << other->ErrText().toStdString();
 
-    // The live run on the same computer keeps its task; the other computer's dead run waits for that computer.
+    // The live run keeps its task.
     EXPECT_EQ(running(u"WA0303"_s), 1);
-    EXPECT_FALSE(again->Task(PortalLogin::TaskBegin, u"WA0303"_s));
-    EXPECT_EQ(count(u"SELECT count(*) FROM UA_Task WHERE cTaskId = 'deadB'"_s), 1);
-    EXPECT_EQ(running(u"WA0301"_s), 1);
+    EXPECT_FALSE(other->Task(PortalLogin::TaskBegin, u"WA0303"_s));
+
+    // A login elsewhere clears them as well.
+    leaveDeadRun(u"deadC"_s, u"PC-B"_s, u"WA0304"_s);
+    auto again = loginAt(u"PC-D"_s);
+    EXPECT_EQ(count(u"SELECT count(*) FROM UA_Task WHERE cTaskId = 'deadC'"_s), 0);
+    EXPECT_EQ(running(u"WA0303"_s), 1);
 }
 
 // The module asks the system database some questions itself; these are its statements.

@@ -276,6 +276,11 @@ TEST_P(CategoryCommandsTest, MonthEndChecksEachConditionInItsOrder)
     registry.call(wj::shell::hooks::MonthEnd);
     expectNotice(u"本月已做月结，不能重复处理。"_s, Icon::Information);
 
+    // Only the month after the last closed one can be closed.
+    grade.iLastMonth = 1;
+    registry.call(wj::shell::hooks::MonthEnd);
+    expectNotice(u"该工资类别业务日期月份超前，请重新选择业务日期！"_s, Icon::Information);
+
     grade.iLastMonth = 2;
     registry.call(wj::shell::hooks::MonthEnd);
     expectNotice(u"没有人员不能进行月末处理。"_s, Icon::Critical);

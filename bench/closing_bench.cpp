@@ -1,0 +1,254 @@
+// The month-end and its reversal of one category: 100,000 (and 10,000) persons
+// with 60 number items over 300 departments, WA_WjData holding 12 months, on
+// SQLite and (when WJ_TEST_PG names a server) PostgreSQL. Month-end and
+// reversal alternate, so that each starts from the same month: the month-end
+// closes May (copy with small change, 3 items cleared, the choice stored,
+// marked, the ledger flagged), the reversal reopens it. Each beside its naive
+// baseline: the month-end one autocommit INSERT per person and one autocommit
+// UPDATE per row for the cleared items, the reversal the six statements with
+// IN ... NOT IN ....
+#include "allocation/schema.h"
+#include "closing/monthend.h"
+#include "closing/monthreversal.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
+#include "platform/suite/suiteschema.h"
+#include "setup/schema.h"
+#include "shell/grade.h"
+#include "shell/session.h"
+#include "testsupport/dbfixture.h"
+#include "testsupport/payrollmonthbuilder.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using wj::closing::ClearChoice;
+using wj::closing::MonthEnd;
+using wj::closing::MonthEndOutcome;
+using wj::closing::MonthReversal;
+
+namespace {
+
+struct Calendar : wj::shell::PeriodCalendar
+{
+    int periodOfDate(const QDate& d) const override { return d.year() == 2024 ? d.month() : 0; }
+    QString periodText(int p) const override { return QString::number(p); }
+};
+
+struct Silent : wj::closing::ClosingPrompts
+{
+    bool ask(const QString&) override { return true; }
+    void tell(const wj::closing::Message& m) override { last = m; }
+    wj::closing::Message last;
+};
+
+struct Month
+{
+    std::unique_ptr<wj::test::ScratchDatabase> scratch;
+    wj::db::SuiteDatabase db;
+    QString error;
+    QList<int> cleared;
+};
+
+std::map<std::pair<wj::db::Backend, int>, std::unique_ptr<Month>> months;
+
+Month& month(wj::db::Backend backend, int persons)
+{
+    auto& m = months[{backend, persons}];
+    if (m)
+        return *m;
+    m = std::make_unique<Month>();
+    m->scratch = std::make_unique<wj::test::ScratchDatabase>(backend);
+    if (!m->scratch->unavailable().isEmpty() || !m->scratch->open(m->db)) {
+        m->error = m->scratch->unavailable().isEmpty() ? m->db.lastError() : m->scratch->unavailable();
+        return *m;
+    }
+    wj::test::PayrollMonthBuilder b(m->db);
+    b.category(u"001"_s).carriesSmallChange().month(2024, 1).lastClosed(2024, 4);
+    for (int d = 1; d <= 300; ++d)
+        b.department(QString::number(d).rightJustified(3, u'0'), u"部门"_s + QString::number(d));
+    b.personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
+    b.numbers(60);
+    b.persons(persons);
+    if (!b.ok()) {
+        m->error = b.error();
+        return *m;
+    }
+    m->cleared = {b.itemId(u"项目1"_s), b.itemId(u"项目2"_s), b.itemId(u"项目3"_s)};
+    QList<wj::db::TableDef> extra{wj::allocation::codedSettingsTable(), wj::allocation::allocationRowsTable()};
+    for (const wj::db::TableDef& t : wj::suite::accountTables())
+        if (t.name == u"GL_mend"_s)
+            extra << t;
+    if (const wj::Status s = wj::setup::createTables(m->db, extra); !s.ok()) {
+        m->error = s.error().text();
+        return *m;
+    }
+    // Months 2 to 12 as copies of January; GL_mend with periods 1 to 4 closed.
+    const QStringList columns = [&] {
+        QStringList c;
+        for (const wj::db::ColumnInfo& i : m->db.columns(u"WA_WjData"_s))
+            c << i.name;
+        return c;
+    }();
+    QStringList select;
+    for (const QString& c : columns)
+        select << (c.compare(u"iMonth"_s, Qt::CaseInsensitive) == 0 || c.compare(u"iAccMonth"_s, Qt::CaseInsensitive) == 0
+                       ? u"?"_s
+                       : c);
+    for (int k = 2; k <= 12 && m->error.isEmpty(); ++k)
+        if (!m->db.execute(u"INSERT INTO WA_WjData ("_s + columns.join(u", "_s) + u") SELECT "_s + select.join(u", "_s)
+                               + u" FROM WA_WjData WHERE iMonth = 1"_s,
+                           {k, k}))
+            m->error = m->db.lastError();
+    for (int p = 1; p <= 12 && m->error.isEmpty(); ++p)
+        if (!m->db.execute(u"INSERT INTO GL_mend (iperiod, bflag, bflag_CA, bflag_FA, bflag_WA) VALUES (?, 0, 0, 0, ?)"_s,
+                           {p, p <= 4 ? 1 : 0}))
+            m->error = m->db.lastError();
+    if (m->error.isEmpty() && !m->db.execute(u"UPDATE WA_account SET dStart_time = ?"_s, {QDate(2024, 1, 1)}))
+        m->error = m->db.lastError();
+    return *m;
+}
+
+wj::shell::LoginContext at(wj::db::SuiteDatabase& db, int period)
+{
+    wj::shell::LoginContext login;
+    login.moveBusinessDate(QDate(2024, period, 15), period, 2024);
+    login.gGrade = wj::shell::readAccountRow(db, u"001"_s).value_or(wj::shell::AccountRow{}).grade;
+    login.gGrade.cWjGradeNum = u"001"_s;
+    login.gbGradeOpen = true;
+    login.gbOnlyGrade = true;
+    return login;
+}
+
+bool closeMay(Month& m, bool naive)
+{
+    if (naive) {
+        // As the old dialog did: one statement per person and per row, each its own transaction.
+        auto& db = m.db;
+        if (!db.execute(u"DELETE FROM WA_WjData WHERE cWjGradeNum = '001' AND iMonth = 6"_s)
+            || !db.execute(u"DELETE FROM WA_WjHZB WHERE cWjGradeNum = '001' AND iMonth = 6"_s))
+            return false;
+        const wj::Result<wj::db::Rows> persons =
+            db.rows(u"SELECT cPsn_Num FROM WA_WjData WHERE cWjGradeNum = '001' AND iMonth = 5 AND bDCBZ <> 1"_s);
+        QStringList columns;
+        for (const wj::db::ColumnInfo& i : db.columns(u"WA_WjData"_s))
+            columns << i.name;
+        QStringList select;
+        for (const QString& c : columns)
+            select << (c.compare(u"iMonth"_s, Qt::CaseInsensitive) == 0 || c.compare(u"iAccMonth"_s, Qt::CaseInsensitive) == 0
+                           ? u"6"_s
+                       : c.compare(u"F_4"_s, Qt::CaseInsensitive) == 0 ? u"0"_s
+                       : c.compare(u"F_5"_s, Qt::CaseInsensitive) == 0 ? u"F_4"_s
+                                                                     : c);
+        const QString insert = u"INSERT INTO WA_WjData ("_s + columns.join(u", "_s) + u") SELECT "_s
+                               + select.join(u", "_s)
+                               + u" FROM WA_WjData WHERE cWjGradeNum = '001' AND iMonth = 5 AND cPsn_Num = ?"_s;
+        for (const auto& p : persons.valueOr())
+            if (!db.execute(insert, {p.first()}))
+                return false;
+        QStringList sets;
+        for (int id : m.cleared)
+            sets << u"F_%1 = 0"_s.arg(id);
+        for (const auto& p : persons.valueOr())
+            if (!db.execute(u"UPDATE WA_WjData SET "_s + sets.join(u", "_s)
+                                + u" WHERE cWjGradeNum = '001' AND iMonth = 6 AND cPsn_Num = ?"_s,
+                            {p.first()}))
+                return false;
+        return db.execute(u"UPDATE WA_account SET iLastMonth = 5 WHERE cWjGradeNum = '001'"_s).ok
+               && db.execute(u"UPDATE GL_mend SET bflag_WA = 1 WHERE iperiod = 5"_s).ok;
+    }
+    wj::shell::LoginContext login = at(m.db, 5);
+    Calendar calendar;
+    MonthEnd monthEnd(m.db, login, login, calendar, nullptr);
+    return monthEnd.run({ClearChoice{m.cleared, true}}).kind == MonthEndOutcome::Kind::Closed;
+}
+
+bool reopenMay(Month& m, bool naive)
+{
+    if (naive) {
+        auto& db = m.db;
+        const QString added = u"cPsn_Num IN (SELECT cPsn_Num FROM WA_WjData WHERE cWjGradeNum = '001' AND iMonth = 6 "
+                              "AND cPsn_Num NOT IN (SELECT cPsn_Num FROM WA_WjData WHERE cWjGradeNum = '001' "
+                              "AND iMonth = 5))"_s;
+        const wj::Status done = wj::db::withTransaction(db, [&]() -> wj::Status {
+            for (const QString& sql :
+                 QStringList{u"DELETE FROM WA_psn WHERE cWjGradeNum = '001' AND "_s + added,
+                             u"DELETE FROM WA_SDS WHERE cWjGradeNum = '001' AND "_s + added,
+                             u"DELETE FROM WA_WjData WHERE cWjGradeNum = '001' AND iMonth = 6 AND iYear = 2024"_s,
+                             u"DELETE FROM WA_WjHZB WHERE cWjGradeNum = '001' AND iMonth = 6 AND iYear = 2024"_s,
+                             u"UPDATE WA_account SET iLastMonth = iLastMonth - 1 WHERE cWjGradeNum = '001'"_s,
+                             u"UPDATE GL_mend SET bflag_WA = 0 WHERE iperiod >= 5"_s})
+                if (const wj::db::ExecResult r = db.execute(sql); !r)
+                    return r;
+            return {};
+        });
+        return done.ok();
+    }
+    wj::shell::LoginContext login = at(m.db, 6);
+    Calendar calendar;
+    MonthReversal reversal(m.db, login, login, calendar, nullptr);
+    Silent prompts;
+    return reversal.confirm(u"001"_s, prompts) == MonthReversal::Outcome::Reversed;
+}
+
+// kind 0 the month-end, 1 the reversal; the other one runs untimed in between.
+void closing(benchmark::State& state, wj::db::Backend backend, int kind, bool naive)
+{
+    Month& m = month(backend, int(state.range(0)));
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (kind == 1 && !closeMay(m, false)) {
+            state.SkipWithError("month-end failed");
+            return;
+        }
+        state.ResumeTiming();
+        const bool done = kind == 0 ? closeMay(m, naive) : reopenMay(m, naive);
+        state.PauseTiming();
+        if (!done) {
+            state.SkipWithError(m.db.lastError().toStdString().c_str());
+            return;
+        }
+        if (kind == 0 && !reopenMay(m, false)) {
+            state.SkipWithError("reversal failed");
+            return;
+        }
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+using wj::db::Backend;
+#define CLOSING(name, backend, kind, naive, iterations)                                                              \
+    BENCHMARK_CAPTURE(closing, name, backend, kind, naive)                                                           \
+        ->Arg(10000)                                                                                                 \
+        ->Arg(100000)                                                                                                \
+        ->Unit(benchmark::kMillisecond)                                                                              \
+        ->Iterations(iterations)
+CLOSING(monthEnd_sqlite, Backend::Sqlite, 0, false, 3);
+CLOSING(monthEnd_sqlite_baseline, Backend::Sqlite, 0, true, 1);
+CLOSING(monthEnd_postgres, Backend::Postgres, 0, false, 3);
+CLOSING(monthEnd_postgres_baseline, Backend::Postgres, 0, true, 1);
+CLOSING(reversal_sqlite, Backend::Sqlite, 1, false, 3);
+CLOSING(reversal_sqlite_baseline, Backend::Sqlite, 1, true, 1);
+CLOSING(reversal_postgres, Backend::Postgres, 1, false, 3);
+CLOSING(reversal_postgres_baseline, Backend::Postgres, 1, true, 1);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    months.clear();
+    return 0;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "payroll/calcscenario.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+namespace wj::shell {
+class ModuleRegistries;
+}
+
+namespace wj::closing {
+
+// A closing scenario for wjclose: a wjcalc scenario (its month the business
+// month) and what a closing needs around it: the closed month, other months'
+// rows and tax rows, vouchers, the remembered clear-to-zero choice, the
+// ledger's closing flags and further categories.
+struct ClosingScenario
+{
+    struct Row
+    {
+        int month = 0;
+        payroll::CalcScenario::Person person;
+    };
+    struct TaxRow
+    {
+        int month = 0;
+        QString number;
+        QString tax;
+    };
+    struct Voucher
+    {
+        int month = 0;
+        bool reversed = false;
+    };
+    struct Remembered
+    {
+        QStringList items;
+        bool save = true;
+    };
+    struct Ledger
+    {
+        QList<int> closedPeriods; // bflag_WA
+        QList<int> glClosed;      // bflag
+        QList<int> costClosed;    // bflag_CA
+        QDate glSince;
+        QDate costSince;
+    };
+
+    payroll::CalcScenario calc;
+    QString name;
+    int lastClosed = 0;
+    QDate startDate;
+    bool singleCategory = true;
+    bool calculated = true;
+    bool summed = true;
+    QList<Row> rows;
+    QList<TaxRow> taxRows;
+    QList<Voucher> vouchers;
+    std::optional<Remembered> remembered;
+    std::optional<Ledger> ledger;
+    std::optional<int> portalPeriod;
+    // Further categories of the account, each listing some of its items.
+    QList<ClosingScenario> categories;
+    QStringList itemNames; // of a further category: the account's items it lists
+
+    // Nothing, with the reason, for text that is no scenario or has a value of
+    // the wrong type.
+    static std::optional<ClosingScenario> fromJson(const QByteArray& json, QString* error);
+};
+
+// Loads the scenario into the account database (made through registries) and
+// the system database's subsystem dates of account accId. An unknown item,
+// person or category is an invalid input (ErrorKind::Invalid).
+Status loadClosingScenario(db::SuiteDatabase& db, db::SuiteDatabase& systemDb, const QString& accId,
+                           const shell::ModuleRegistries& registries, const ClosingScenario& scenario);
+
+// One table of the account as CSV for wjclose: "# " + name, a header and the
+// rows in key order; item columns headed by item names in id order with their
+// decimals, Null empty, flags 0/1. The reason when the table cannot be read.
+Result<QString> closingTableCsv(db::SuiteDatabase& db, const QString& table);
+// The tables closingTableCsv prints, in their order.
+QStringList closingTables();
+
+} // namespace wj::closing

@@ -1,0 +1,392 @@
+// wjclose [--server FIELD] [--no-load] [--date YYYY-MM-DD] [--run STEP,…] [answers]
+//         [--tables T,…] [--list-failpoints] SCENARIO.json
+//
+// Loads a closing scenario into an account of the login's server, logs in,
+// tells the portal the closed period as a start-up does, runs each step
+// through the menu's own commands (answers from the command line instead of
+// windows) and prints the account's tables as CSV. Exit 0 when every step
+// succeeded, 1 when one was refused or failed (the operator's messages on
+// standard error, the tables still printed), 2 for an unreadable scenario or
+// command line.
+#include "closing/clearzero.h"
+#include "closing/closingperiod.h"
+#include "closing/closingscenario.h"
+#include "closing/monthend.h"
+#include "closing/monthreversal.h"
+#include "platform/portal/portallogin.h"
+#include "platform/portal/systemadmin.h"
+#include "setup/categorycommands.h"
+#include "setup/categoryenv.h"
+#include "setup/systemstore.h"
+#include "shell/calcstate.h"
+#include "shell/grade.h"
+#include "shell/moduleregistries.h"
+#include "shell/notifier.h"
+#include "shell/portalports.h"
+#include "shell/session.h"
+#include "shell/windowregistry.h"
+#include "wj/accountmodules.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using namespace wj;
+
+void print(FILE* to, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+    std::fflush(to);
+}
+
+int fail(int code, const QString& text)
+{
+    print(stderr, u"wjclose: "_s + text + u'\n');
+    return code;
+}
+
+// What the operator would have seen, in order, on standard error.
+struct StderrNotifier final : shell::Notifier
+{
+    void notify(const QString& text, Icon, const QString&) override { print(stderr, text + u'\n'); }
+};
+
+struct StderrPrompts final : closing::ClosingPrompts
+{
+    explicit StderrPrompts(bool clearYes)
+        : clearYes(clearYes)
+    {}
+    bool ask(const QString& text) override
+    {
+        print(stderr, text + u'\n');
+        // Yes to go on; the clear-to-zero question as the command line says.
+        return text != u"  是否选择清零项？  "_s || clearYes;
+    }
+    void tell(const closing::Message& message) override { print(stderr, message.text + u'\n'); }
+    bool clearYes;
+};
+
+// The portal's tasks, refusals said as the menu says them.
+struct LoginTasks final : shell::TaskGate
+{
+    LoginTasks(portal::PortalLogin& login, shell::Notifier& notifier)
+        : login(login)
+        , notifier(notifier)
+    {}
+    bool TaskBegin(const QString& id) override
+    {
+        if (!login.Task(portal::PortalLogin::TaskRight, id)) {
+            notifier.notify(u"您没有执行此项功能的权限！"_s, shell::Notifier::Icon::Warning, u"工资管理"_s);
+            return false;
+        }
+        if (!login.Task(portal::PortalLogin::TaskBegin, id)) {
+            notifier.notify(u"本功能需在退出其它功能后才可运行！  "_s, shell::Notifier::Icon::Warning, u"工资管理"_s);
+            return false;
+        }
+        return true;
+    }
+    bool TaskEnd(const QString& id) override { return login.Task(portal::PortalLogin::TaskEnd, id); }
+    bool HasRight(const QString& id) override { return login.Task(portal::PortalLogin::TaskRight, id); }
+    portal::PortalLogin& login;
+    shell::Notifier& notifier;
+};
+
+struct LoginCalendar final : shell::PeriodCalendar
+{
+    explicit LoginCalendar(portal::PortalLogin& login)
+        : login(login)
+    {}
+    int periodOfDate(const QDate& date) const override
+    {
+        QDate first = date, last;
+        const int period = login.CalendarQuery(first, last);
+        return period > 0 ? period : 0;
+    }
+    QString periodText(int period) const override { return QString::number(period); }
+    portal::PortalLogin& login;
+};
+
+QString randomPassword()
+{
+    QString out;
+    for (int i = 0; i < 4; ++i)
+        out += QString::number(QRandomGenerator::system()->generate(), 16);
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"wjclose"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Runs month-end steps of a payroll scenario and prints the tables."_s);
+    parser.addHelpOption();
+    const QCommandLineOption serverOption(u"server"_s, u"A folder of SQLite files or a PostgreSQL URL."_s,
+                                          u"field"_s);
+    const QCommandLineOption noLoadOption(u"no-load"_s, u"Use the account as it is."_s);
+    const QCommandLineOption dateOption(u"date"_s, u"The login date (default: the month's first day)."_s,
+                                        u"YYYY-MM-DD"_s);
+    const QCommandLineOption runOption(u"run"_s, u"Steps: monthend, reverse, none."_s, u"steps"_s, u"none"_s);
+    const QCommandLineOption clearOption(u"clear"_s, u"Yes to the clear-to-zero question, with these items."_s,
+                                         u"items"_s);
+    const QCommandLineOption clearCancelOption(u"clear-cancel"_s, u"Yes, then 取消 in the dialog."_s);
+    const QCommandLineOption keepOption(u"keep-choice"_s, u"保存本次选择结果: yes or no."_s, u"yes|no"_s);
+    const QCommandLineOption categoryOption(u"category"_s, u"The category chosen in 反结账."_s, u"NNN"_s);
+    const QCommandLineOption tablesOption(u"tables"_s, u"Tables to print."_s, u"T,…"_s);
+    const QCommandLineOption listOption(u"list-failpoints"_s, u"Print the failpoints and stop."_s);
+    parser.addOptions({serverOption, noLoadOption, dateOption, runOption, clearOption, clearCancelOption, keepOption,
+                       categoryOption, tablesOption, listOption});
+    parser.addPositionalArgument(u"scenario"_s, u"The scenario's JSON file."_s);
+    if (!parser.parse(QCoreApplication::arguments()))
+        return fail(2, parser.errorText());
+    if (parser.isSet(u"help"_s))
+        parser.showHelp(0);
+    if (parser.isSet(listOption)) {
+        print(stdout, (closing::monthEndFailpoints() + closing::reversalFailpoints()).join(u'\n') + u'\n');
+        return 0;
+    }
+
+    // The command line, all of it, before anything is touched.
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1)
+        return fail(2, u"one scenario file expected"_s);
+    QStringList steps = parser.value(runOption).split(u',', Qt::SkipEmptyParts);
+    for (const QString& step : steps)
+        if (step != u"monthend"_s && step != u"reverse"_s && step != u"none"_s)
+            return fail(2, u"--run: no step "_s + step);
+    steps.removeAll(u"none"_s);
+    QStringList tables = closing::closingTables() << u"portal"_s;
+    if (parser.isSet(tablesOption)) {
+        const QStringList known = tables;
+        tables = parser.value(tablesOption).split(u',', Qt::SkipEmptyParts);
+        for (const QString& t : tables)
+            if (!known.contains(t))
+                return fail(2, u"--tables: no table "_s + t);
+    }
+    std::optional<bool> keep;
+    if (parser.isSet(keepOption)) {
+        const QString k = parser.value(keepOption);
+        if (k != u"yes"_s && k != u"no"_s)
+            return fail(2, u"--keep-choice is yes or no"_s);
+        keep = k == u"yes"_s;
+    }
+    if (parser.isSet(clearOption) && parser.isSet(clearCancelOption))
+        return fail(2, u"--clear and --clear-cancel exclude each other"_s);
+    const QStringList clearItems = parser.value(clearOption).split(u',', Qt::SkipEmptyParts);
+    const QString chosenCategory = parser.value(categoryOption);
+    if (parser.isSet(categoryOption) && (chosenCategory.size() != 3 || !chosenCategory.toInt()))
+        return fail(2, u"--category is a number of three digits"_s);
+
+    QFile file(files.first());
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(2, files.first() + u": "_s + file.errorString());
+    QString error;
+    const std::optional<closing::ClosingScenario> scenario = closing::ClosingScenario::fromJson(file.readAll(), &error);
+    if (!scenario)
+        return fail(2, files.first() + u": "_s + error);
+    const int year = scenario->calc.year;
+    QDate date(year, scenario->calc.month, 1);
+    if (parser.isSet(dateOption)) {
+        date = QDate::fromString(parser.value(dateOption), Qt::ISODate);
+        if (!date.isValid())
+            return fail(2, u"--date is YYYY-MM-DD"_s);
+    }
+
+    // The server, with what is missing made: account 001 of the year, a supervisor.
+    QTemporaryDir scratch;
+    const QString server = parser.isSet(serverOption) ? parser.value(serverOption) : scratch.path();
+    const QString account = u"001"_s;
+    const QString user = u"wjclose"_s;
+    const QString password = randomPassword();
+    portal::SystemAdmin admin;
+    if (!admin.open(server))
+        return fail(1, admin.lastError());
+    const bool accountThere = admin.database()
+                                  .exists(u"SELECT 1 FROM UA_Account WHERE cAcc_Id = ? AND iYear = ?"_s, {account, year})
+                                  .valueOr(false);
+    if (!accountThere
+        && (!admin.createAccountYear(account, scenario->name.isEmpty() ? u"测试单位"_s : scenario->name, year)
+            || !admin.createPeriods(account, year)))
+        return fail(1, admin.lastError());
+    const bool userThere =
+        admin.database().exists(u"SELECT 1 FROM UA_User WHERE cUser_Id = ?"_s, {user}).valueOr(false);
+    if (!(userThere ? admin.setPassword(user, password) : admin.createUser(user, u"月结"_s, password))
+        || !admin.makeSupervisor(user, account))
+        return fail(1, admin.lastError());
+
+    portal::PortalLogin login;
+    login.setWorkstation(u"wjclose"_s);
+    if (!login.Login(u"WA"_s, account, QString::number(year), user, password, date.toString(Qt::ISODate), server))
+        return fail(1, login.ErrText());
+    db::SuiteDatabase db;
+    if (!db.open(login.ConnectString()))
+        return fail(1, db.lastError());
+
+    shell::ModuleRegistries registries;
+    registerAccountModules(registries);
+    if (!parser.isSet(noLoadOption)) {
+        if (const Status loaded = closing::loadClosingScenario(db, admin.database(), account, registries, *scenario);
+            !loaded.ok())
+            return fail(loaded.error().kind == ErrorKind::Invalid ? 2 : 1, loaded.error().text());
+        if (scenario->portalPeriod)
+            login.Parameter(202, QVariant(*scenario->portalPeriod));
+    } else if (const Status migrated = registries.migrateAccountDatabase(db); !migrated.ok()) {
+        return fail(1, migrated.error().text());
+    }
+    closing::LoginPortalPeriod portalPeriod(login);
+    // The start-up's reconciliation: a run killed after its commit is mended here.
+    if (const Result<int> told = closing::ClosingPeriod::reconcile(db, portalPeriod); !told.ok())
+        print(stderr, told.error().text() + u'\n');
+
+    // Item names of --clear must be the account's.
+    if (!clearItems.isEmpty()) {
+        closing::ClosingStore store(db);
+        const Result<QList<closing::ClearItem>> items = store.accountItems();
+        if (!items.ok())
+            return fail(1, items.error().text());
+        for (const QString& name : clearItems)
+            if (std::none_of(items->cbegin(), items->cend(),
+                             [&](const closing::ClearItem& i) { return i.name == name; }))
+                return fail(2, u"--clear: no item "_s + name);
+    }
+
+    // The run as the module keeps it, and the menu's commands over it.
+    shell::LoginContext ctx;
+    ctx.moveBusinessDate(date, login.LoginPeriod(), year);
+    ctx.gcAccId = account;
+    ctx.gcMachine = login.workstation();
+    ctx.gcOperator = login.UserName();
+    ctx.gbOnlyGrade = shell::isSingleCategoryMode(db);
+    const auto openCategory = [&](const QString& number) {
+        const std::optional<shell::AccountRow> row = shell::readAccountRow(db, number);
+        if (!row)
+            return false;
+        ctx.gGrade = row->grade;
+        ctx.gGrade.cWjGradeNum = number;
+        ctx.giLastMonth = row->grade.iLastMonth;
+        ctx.giLastYear = row->grade.iLastYear;
+        ctx.gbGradeOpen = number != u"000"_s;
+        return true;
+    };
+    StderrNotifier notifier;
+    LoginTasks tasks(login, notifier);
+    LoginCalendar calendar(login);
+    StderrPrompts prompts(parser.isSet(clearOption) || parser.isSet(clearCancelOption));
+    setup::CategoryEnv env;
+    env.db = &db;
+    env.login = &ctx;
+    env.grade = &ctx.gGrade;
+    env.notifier = &notifier;
+    env.calendar = &calendar;
+    env.tasks = &tasks;
+    env.accId = account;
+    env.accYear = year;
+
+    bool stepDone = false;
+    shell::WindowRegistry registry;
+    registry.add(shell::hooks::CheckCalcDone,
+                 [&] { return shell::CheckCalcDone(db, ctx.gGrade.cWjGradeNum, ctx.giMonth, notifier); });
+    registry.add(shell::hooks::CheckSumDone,
+                 [&] { return shell::CheckSumDone(db, ctx.gGrade.cWjGradeNum, ctx.giMonth, notifier); });
+    registry.add(setup::hooks::EndOfMonthProcess, [&] {
+        closing::MonthEnd monthEnd(db, ctx, ctx, calendar, &portalPeriod);
+        monthEnd.confirm(prompts, [&](closing::ClearZeroLists& lists) -> std::optional<closing::ClearChoice> {
+            if (parser.isSet(clearCancelOption))
+                return std::nullopt;
+            lists.chooseByNames(clearItems);
+            if (keep)
+                lists.setKeep(*keep);
+            return lists.choice();
+        });
+        stepDone = ctx.gGrade.iLastMonth >= ctx.giMonth;
+    });
+    const auto reverse = [&](const QString& category) {
+        closing::MonthReversal reversal(db, ctx, ctx, calendar, &portalPeriod, &registry);
+        stepDone = reversal.confirm(category, prompts) == closing::MonthReversal::Outcome::Reversed;
+        tasks.TaskEnd(u"WA0113"_s);
+    };
+    registry.add(setup::hooks::ReverseGradeChooser, [&] {
+        closing::MonthReversal reversal(db, ctx, ctx, calendar, &portalPeriod, &registry);
+        const Result<QList<closing::MonthReversal::Entry>> listed = reversal.categories();
+        const QList<closing::MonthReversal::Entry> entries = listed.valueOr();
+        if (entries.isEmpty()) {
+            prompts.tell(closing::MonthReversal::noCategoryMessage());
+            tasks.TaskEnd(u"WA0113"_s);
+            return;
+        }
+        const QString chosen = chosenCategory.isEmpty() ? entries.first().number : chosenCategory;
+        const bool listedThere = std::any_of(entries.cbegin(), entries.cend(),
+                                             [&](const closing::MonthReversal::Entry& e) { return e.number == chosen; });
+        if (!listedThere || !reversal.WjGRADEDEAL(chosen)) {
+            prompts.tell(closing::MonthReversal::notReversibleMessage(chosen));
+            tasks.TaskEnd(u"WA0113"_s);
+            return;
+        }
+        reverse(chosen);
+    });
+    registry.add(setup::hooks::ReSettle, [&] { reverse(u"001"_s); });
+
+    setup::CommandSite site;
+    site.registry = &registry;
+    site.otherRunInAccount = [&]() -> std::optional<bool> {
+        login.RemoveDeadRuns();
+        return setup::SystemStore(login.SysDatabase())
+            .otherRunInAccount(account, year, login.workstation(), login.runTag());
+    };
+    site.subsystemStart = [&](const QString& subsystem) {
+        return setup::SystemStore(login.SysDatabase()).subsystemStartDate(account, subsystem);
+    };
+    setup::CategoryCommands commands(env, std::move(site));
+
+    int exitCode = 0;
+    for (const QString& step : steps) {
+        stepDone = false;
+        setup::CommandOutcome refused;
+        if (step == u"monthend"_s) {
+            const QString number = chosenCategory.isEmpty() ? scenario->calc.category : chosenCategory;
+            if (!openCategory(ctx.gbOnlyGrade ? u"001"_s : number))
+                return fail(2, u"no category "_s + number);
+            refused = commands.monthEnd();
+        } else {
+            openCategory(ctx.gbOnlyGrade ? u"001"_s : u"000"_s);
+            ctx.gbGradeOpen = ctx.gbOnlyGrade;
+            refused = commands.reverseMonthEnd();
+        }
+        if (refused)
+            notifier.notify(refused->text, refused->icon, refused->title);
+        if (!stepDone) {
+            exitCode = 1;
+            break;
+        }
+    }
+
+    for (const QString& table : tables) {
+        if (table == u"portal"_s) {
+            const std::optional<int> stored = portalPeriod.stored();
+            print(stdout, u"# portal\nperiod\n"_s + (stored ? QString::number(*stored) : QString()) + u'\n');
+            continue;
+        }
+        const Result<QString> csv = closing::closingTableCsv(db, table);
+        if (!csv.ok()) {
+            print(stderr, csv.error().text() + u'\n');
+            exitCode = 1;
+            continue;
+        }
+        print(stdout, csv.value());
+    }
+    db.close();
+    login.ExitLogin();
+    return exitCode;
+}

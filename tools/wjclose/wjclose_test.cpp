@@ -1,0 +1,227 @@
+#include "platform/db/suitedatabase.h"
+#include "platform/portal/systemadmin.h"
+#include "testsupport/dbfixture.h"
+#include "testsupport/portalfixture.h"
+#include "testsupport/tempdir.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+struct Outcome
+{
+    bool crashed = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Outcome wjclose(const QStringList& args, const QString& failpoint = {})
+{
+    QProcess p;
+    if (!failpoint.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"WJ_FAILPOINT"_s, failpoint);
+        p.setProcessEnvironment(env);
+    }
+    p.start(QStringLiteral(WJ_CLOSE_PROGRAM), args);
+    Outcome r;
+    if (!p.waitForFinished(180000))
+        return r;
+    r.crashed = p.exitStatus() == QProcess::CrashExit;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString data(const QString& name)
+{
+    return wj::test::testData(u"closing"_s, u"close/"_s + name);
+}
+
+QString expected(const QString& name)
+{
+    QFile f(data(name));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+class WjcloseTest : public wj::test::PortalTest
+{
+protected:
+    // A server of its own beside the test's: a folder, or a system schema
+    // whose name begins with the test's (so that it goes with it).
+    QString serverNamed(const QString& name)
+    {
+        if (isSqlite())
+            return QFileInfo(scratch().connection()).absolutePath() + u'/' + name;
+        QUrl url(server());
+        QUrlQuery query(url);
+        const QString schema = query.queryItemValue(u"schema"_s) + u"_"_s + name;
+        query.removeQueryItem(u"schema"_s);
+        query.addQueryItem(u"schema"_s, schema);
+        url.setQuery(query);
+        return url.toString();
+    }
+    int taskRows(const QString& server)
+    {
+        wj::portal::SystemAdmin admin;
+        if (!admin.open(server))
+            return -1;
+        return admin.database().scalar(u"SELECT count(*) FROM UA_Task"_s).valueOr(-1).toInt();
+    }
+
+    // Killed at each failpoint, a step leaves the tables as before (up to the
+    // commit) or as after (from it on, the portal's period set by the next
+    // start); the next run leaves no task of the dead run and finishes the step.
+    void killAtEach(const QStringList& failpoints, const QString& committed, const QString& scenario,
+                    const QStringList& step, const QString& before, const QString& after)
+    {
+        bool afterCommit = false;
+        for (const QString& failpoint : failpoints) {
+            afterCommit = afterCommit || failpoint == committed;
+            SCOPED_TRACE(failpoint.toStdString());
+            const QString where = serverNamed(QString(failpoint).replace(u'.', u'_'));
+            const QStringList at{u"--server"_s, where};
+            const Outcome loaded = wjclose(at + QStringList{u"--run"_s, u"none"_s, scenario});
+            ASSERT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
+            ASSERT_EQ(loaded.out.toStdString(), before.toStdString());
+
+            const Outcome killed = wjclose(at + QStringList{u"--no-load"_s} + step + QStringList{scenario}, failpoint);
+            EXPECT_TRUE(killed.crashed) << "not killed: " << killed.err.toStdString();
+
+            const Outcome next = wjclose(at + QStringList{u"--no-load"_s, u"--run"_s, u"none"_s, scenario});
+            ASSERT_EQ(next.exitCode, 0) << next.err.toStdString();
+            EXPECT_EQ(next.out.toStdString(), (afterCommit ? after : before).toStdString());
+            EXPECT_EQ(taskRows(where), 0) << "the dead run's task rows are gone";
+            if (next.out == before) {
+                const Outcome again = wjclose(at + QStringList{u"--no-load"_s} + step + QStringList{scenario});
+                EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+                EXPECT_EQ(again.out.toStdString(), after.toStdString());
+            }
+        }
+    }
+};
+
+const QStringList kMonthEnd = {u"--date"_s, u"2024-05-15"_s, u"--run"_s, u"monthend"_s,
+                               u"--clear"_s, u"奖金,备注"_s, u"--keep-choice"_s, u"yes"_s};
+const QStringList kReverse = {u"--date"_s, u"2024-06-15"_s, u"--run"_s, u"reverse"_s};
+
+TEST_P(WjcloseTest, TheGoldenMonthEndPrintsTheNextMonthAndARefusalExitsOne)
+{
+    const QStringList at{u"--server"_s, server()};
+    const Outcome none = wjclose(at + QStringList{u"--run"_s, u"none"_s, data(u"golden.json"_s)});
+    ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
+    EXPECT_EQ(none.out.toStdString(), expected(u"golden.none.csv"_s).toStdString())
+        << "the same tables on either backend";
+
+    const Outcome closed = wjclose(at + QStringList{u"--no-load"_s} + kMonthEnd + QStringList{data(u"golden.json"_s)});
+    ASSERT_EQ(closed.exitCode, 0) << closed.err.toStdString();
+    EXPECT_EQ(closed.out.toStdString(), expected(u"golden.monthend.csv"_s).toStdString());
+    EXPECT_TRUE(closed.err.contains(u"月末处理完毕！"_s)) << closed.err.toStdString();
+
+    const Outcome again = wjclose(at + QStringList{u"--no-load"_s} + kMonthEnd + QStringList{data(u"golden.json"_s)});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err.trimmed(), u"本月已做月结，不能重复处理。"_s);
+    EXPECT_EQ(again.out, closed.out) << "the tables are printed all the same";
+}
+
+TEST_P(WjcloseTest, TheReversalPutsTheJuneAccountBackToMay)
+{
+    const QStringList at{u"--server"_s, server()};
+    ASSERT_EQ(wjclose(at + QStringList{u"--run"_s, u"none"_s, data(u"june.json"_s)}).out.toStdString(),
+              expected(u"june.none.csv"_s).toStdString());
+    const Outcome reversed = wjclose(at + QStringList{u"--no-load"_s} + kReverse + QStringList{data(u"june.json"_s)});
+    ASSERT_EQ(reversed.exitCode, 0) << reversed.err.toStdString();
+    EXPECT_EQ(reversed.out.toStdString(), expected(u"june.reverse.csv"_s).toStdString());
+    EXPECT_TRUE(reversed.err.startsWith(u"反结账已成功完成！\n"_s)) << reversed.err.toStdString();
+}
+
+TEST_P(WjcloseTest, AKilledMonthEndLeavesTheAccountBeforeOrAfter)
+{
+    killAtEach({u"monthend.begin"_s, u"monthend.deleted"_s, u"monthend.copied"_s, u"monthend.remembered"_s,
+                u"monthend.marked"_s, u"monthend.committed"_s, u"monthend.done"_s},
+               u"monthend.committed"_s, data(u"golden.json"_s), kMonthEnd, expected(u"golden.none.csv"_s), expected(u"golden.monthend.csv"_s));
+}
+
+TEST_P(WjcloseTest, AKilledReversalLeavesTheAccountBeforeOrAfter)
+{
+    killAtEach({u"reverse.begin"_s, u"reverse.persons"_s, u"reverse.rows"_s, u"reverse.marked"_s,
+                u"reverse.committed"_s, u"reverse.done"_s},
+               u"reverse.committed"_s, data(u"june.json"_s), kReverse, expected(u"june.none.csv"_s), expected(u"june.reverse.csv"_s));
+}
+
+WJ_INSTANTIATE_DB_TEST(WjcloseTest);
+
+// Two categories over one item list: the chooser offers only the category
+// closed the month before, and the portal's period follows the ledger.
+TEST(Wjclose, SeveralCategoriesReverseTheChosenOneAndThePortalFollowsTheLedger)
+{
+    wj::test::TempDir dir;
+    const QStringList at{u"--server"_s, dir.file(u"wa"_s)};
+    const QString two = data(u"two.json"_s);
+    const Outcome loaded = wjclose(at + QStringList{u"--tables"_s, u"WA_account,WA_WjData"_s, two});
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
+    EXPECT_TRUE(loaded.out.contains(u"\n002,二类,0,0,2024-01-01,0,人民币,0,0,0,0,0,4,2024\n"_s)) << loaded.out.toStdString();
+    EXPECT_TRUE(loaded.out.contains(u"\n002,0101,李一,01,1,2024,6,6,0,0,,0.00,0.00,0.00,0.00,0.00,0.00,700.00,,,,二类\n"_s))
+        << "the second category lists 基本工资 and 备注 only";
+
+    const QStringList reverse = {u"--no-load"_s, u"--date"_s, u"2024-06-15"_s, u"--run"_s, u"reverse"_s,
+                                 u"--tables"_s, u"portal"_s, u"--category"_s};
+    const Outcome refused = wjclose(at + reverse + QStringList{u"002"_s, two});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err.trimmed(), u"工资类别[002]不能进行反结账处理！"_s);
+    const Outcome reversed = wjclose(at + reverse + QStringList{u"001"_s, two});
+    EXPECT_EQ(reversed.exitCode, 0) << reversed.err.toStdString();
+    EXPECT_EQ(reversed.out, u"# portal\nperiod\n4\n"_s);
+}
+
+TEST(Wjclose, ReadsTheCalculationsScenariosAndRefusesWhatItCannotRead)
+{
+    wj::test::TempDir dir;
+    const QStringList at{u"--server"_s, dir.file(u"wa"_s)};
+    const Outcome calc = wjclose(at + QStringList{wj::test::testData(u"payroll"_s, u"calc/a.json"_s)});
+    EXPECT_EQ(calc.exitCode, 0) << calc.err.toStdString();
+    EXPECT_TRUE(calc.out.startsWith(u"# WA_account\n"_s));
+    EXPECT_TRUE(calc.out.contains(u"\n# WA_WjData\n"_s));
+    EXPECT_TRUE(calc.out.endsWith(u"# portal\nperiod\n4\n"_s)) << calc.out.right(60).toStdString();
+
+    QFile bad(dir.file(u"bad.json"_s));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(R"({"year": 2024, "month": 5, "lastClosed": "four"})");
+    bad.close();
+    const QString golden = data(u"golden.json"_s);
+    struct Case
+    {
+        const char* what;
+        QStringList args;
+    };
+    for (const Case& c : QList<Case>{{"a value of the wrong type", {bad.fileName()}},
+                                     {"a step that does not exist", {u"--run"_s, u"weekly"_s, golden}},
+                                     {"an item the account lacks", {u"--run"_s, u"none"_s, u"--clear"_s, u"津贴"_s, golden}},
+                                     {"a date that is none", {u"--date"_s, u"2024-13-01"_s, golden}},
+                                     {"no scenario", {}}}) {
+        const Outcome r = wjclose(QStringList{u"--server"_s, dir.file(QString::fromUtf8(c.what))} + c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.what << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.isEmpty()) << c.what;
+    }
+
+    const Outcome listed = wjclose({u"--list-failpoints"_s});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.out.split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{u"monthend.begin"_s, u"monthend.deleted"_s, u"monthend.copied"_s, u"monthend.remembered"_s,
+                           u"monthend.marked"_s, u"monthend.committed"_s, u"monthend.done"_s, u"reverse.begin"_s,
+                           u"reverse.persons"_s, u"reverse.rows"_s, u"reverse.marked"_s, u"reverse.committed"_s,
+                           u"reverse.done"_s}));
+}
+
+} // namespace
