@@ -67,12 +67,43 @@ TableDef allocationRowsTable()
         .index(u"ix_wa_wjft_grade"_s, {u"cWjGradeNum"_s, u"iYear"_s, u"iMonth"_s, u"iJT_id"_s});
 }
 
+QList<TableDef> allocationTypeTables()
+{
+    const auto integer = [](const QString& n) { return ColumnDef::of(n, ColumnType::Int); };
+    const auto text = [](const QString& n, int len) { return ColumnDef::text(n, len); };
+    return {
+        // cJT_Name: 20 GBK bytes at most, never more than 20 characters.
+        TableDef(u"WA_FTName"_s)
+            .col(text(u"cWjGradeNum"_s, 3).required())
+            .col(integer(u"iJT_id"_s).required())
+            .col(text(u"cJT_Name"_s, 20).required())
+            .col(ColumnDef::amount(u"iJT_Prop"_s, 3))
+            .col(integer(u"iJTOrder"_s))
+            .col(ColumnDef::of(u"bKMHB"_s, ColumnType::Flag))
+            .key({u"cWjGradeNum"_s, u"iJT_id"_s})
+            .index(u"ux_wa_ftname_name"_s, {u"cWjGradeNum"_s, u"cJT_Name"_s}, true),
+        TableDef(u"WA_WjSUMCOMCFG"_s)
+            .col(text(u"cWjGradeNum"_s, 3).required())
+            .col(integer(u"iJT_id"_s))
+            .col(text(u"cDepCode"_s, 12))
+            .col(integer(u"iPsnGrd_id"_s))
+            .col(integer(u"iWjItem_id"_s))
+            .col(text(u"cDebit"_s, 15))
+            .col(text(u"cCreditSide"_s, 15))
+            .col(ColumnDef::of(u"iId"_s, ColumnType::Identity))
+            .index(u"ix_wa_wjsumcomcfg_type"_s, {u"cWjGradeNum"_s, u"iJT_id"_s})
+            .index(u"ix_wa_wjsumcomcfg_pair"_s, {u"cDepCode"_s, u"iPsnGrd_id"_s}),
+        codedSettingsTable(),
+    };
+}
+
+// The month-end dialog inserts its rows by position: the category, then the choice.
 TableDef codedSettingsTable()
 {
     return TableDef(u"WA_FTInfo"_s)
         .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
         .col(ColumnDef::text(u"cFTInfo"_s, 50))
-        .col(ColumnDef::of(u"iFTInfo_id"_s, ColumnType::Identity))
+        .col(ColumnDef::of(u"iId"_s, ColumnType::Identity))
         .index(u"ix_wa_ftinfo_grade"_s, {u"cWjGradeNum"_s});
 }
 
@@ -81,7 +112,7 @@ void registerSchema(shell::ModuleRegistries& registries)
     registries.accountMigrator(u"allocation"_s)
         .tables(1, u"fund composition"_s, allocationTables())
         .tables(2, u"allocation rows"_s, {allocationRowsTable()})
-        .tables(3, u"coded settings"_s, {codedSettingsTable()});
+        .tables(3, u"allocation types"_s, allocationTypeTables());
 }
 
 void registerSeeders(shell::ModuleRegistries& registries)

@@ -23,9 +23,14 @@ QList<db::TableDef> allocationTables();
 
 // WA_WjFT: the allocation rows made into vouchers, linked by cPZid.
 db::TableDef allocationRowsTable();
-// WA_FTInfo: coded per-category choices ("LX", "BM", "Opt", "MX" of the
-// allocation dialog, "WI" + item id and "SEY"/"SEN" of the items cleared at
-// month-end); the key only names a row, readers go by category and prefix.
+
+// WA_FTName (the allocation types of a category), WA_WjSUMCOMCFG (their
+// composition: one row per department, person category and item, with the
+// debit and credit subjects) and WA_FTInfo (the coded choices remembered per
+// category: the allocation dialog's "LX", "BM", "Opt", "MX", month-end's "WI", "SE").
+QList<db::TableDef> allocationTypeTables();
+
+// WA_FTInfo alone, for the month-end's scenario tables.
 db::TableDef codedSettingsTable();
 
 // A new category's fund types 1 to 4 each add up the net pay (item 3); only

@@ -19,23 +19,8 @@ constexpr int kBuiltMonth = 3; // the month the builder fills; the others are co
 
 QString copyToTheYear(wj::db::SuiteDatabase& db)
 {
-    QStringList columns;
-    QStringList select;
-    for (const auto& c : db.columns(u"WA_WjData"_s)) {
-        columns << c.name;
-        const QString lower = c.name.toLower();
-        select << (lower == u"imonth"_s || lower == u"iaccmonth"_s ? u"m.n"_s : u"d."_s + c.name);
-    }
-    QStringList months;
-    for (int m = 1; m <= 12; ++m)
-        if (m != kBuiltMonth)
-            months << u"SELECT %1 AS n"_s.arg(m);
-    const QString copy = u"INSERT INTO WA_WjData ("_s + columns.join(u", "_s) + u") SELECT "_s +
-                         select.join(u", "_s) + u" FROM WA_WjData d CROSS JOIN ("_s +
-                         months.join(u" UNION ALL "_s) + u") m WHERE d.iMonth = "_s +
-                         QString::number(kBuiltMonth);
-    if (!db.execute(copy))
-        return db.lastError();
+    if (const QString copied = wj::test::copyToTheYear(db, kBuiltMonth); !copied.isEmpty())
+        return copied;
     // A tax row per person and month, the taxable amount the net pay.
     if (!db.execute(
             u"INSERT INTO WA_SDS (cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iSD_month, iAccMonth, "

@@ -62,7 +62,7 @@ Result<QList<ClearItem>> ClosingStore::accountItems()
 Result<RememberedChoice> ClosingStore::remembered(const QString& category)
 {
     const Result<db::Rows> rows = m_db.rows(
-        u"SELECT cFTInfo FROM WA_FTInfo WHERE cWjGradeNum = ? AND cFTInfo IS NOT NULL ORDER BY iFTInfo_id"_s,
+        u"SELECT cFTInfo FROM WA_FTInfo WHERE cWjGradeNum = ? AND cFTInfo IS NOT NULL ORDER BY iId"_s,
         {category});
     if (!rows.ok())
         return rows.error();

@@ -69,6 +69,14 @@ struct PeriodCalendar
     virtual ~PeriodCalendar() = default;
     virtual int periodOfDate(const QDate& date) const = 0;
     virtual QString periodText(int period) const = 0;
+    // MonthOfText: the period whose text this is; 0 for none.
+    int monthOfText(const QString& text) const
+    {
+        for (int period = 1; period <= 12; ++period)
+            if (periodText(period) == text)
+                return period;
+        return 0;
+    }
 };
 
 // Why a category cannot be opened at the business date (the three date checks,

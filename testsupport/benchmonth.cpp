@@ -8,9 +8,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-std::map<db::Backend, std::unique_ptr<BenchMonth>>& months()
+std::map<std::pair<db::Backend, int>, std::unique_ptr<BenchMonth>>& months()
 {
-    static std::map<db::Backend, std::unique_ptr<BenchMonth>> all;
+    static std::map<std::pair<db::Backend, int>, std::unique_ptr<BenchMonth>> all;
     return all;
 }
 
@@ -18,7 +18,12 @@ std::map<db::Backend, std::unique_ptr<BenchMonth>>& months()
 
 BenchMonth& benchMonth(db::Backend backend, const std::function<QString(PayrollMonthBuilder&)>& fill)
 {
-    auto& m = months()[backend];
+    return benchMonth(backend, 0, fill);
+}
+
+BenchMonth& benchMonth(db::Backend backend, int size, const std::function<QString(PayrollMonthBuilder&)>& fill)
+{
+    auto& m = months()[{backend, size}];
     if (m)
         return *m;
     m = std::make_unique<BenchMonth>();
@@ -38,6 +43,25 @@ BenchMonth& benchMonth(db::Backend backend, const std::function<QString(PayrollM
 void releaseBenchMonths()
 {
     months().clear();
+}
+
+QString copyToTheYear(db::SuiteDatabase& db, int builtMonth)
+{
+    QStringList columns;
+    QStringList select;
+    for (const auto& c : db.columns(u"WA_WjData"_s)) {
+        columns << c.name;
+        const QString lower = c.name.toLower();
+        select << (lower == u"imonth"_s || lower == u"iaccmonth"_s ? u"m.n"_s : u"d."_s + c.name);
+    }
+    QStringList others;
+    for (int m = 1; m <= 12; ++m)
+        if (m != builtMonth)
+            others << u"SELECT %1 AS n"_s.arg(m);
+    const QString copy = u"INSERT INTO WA_WjData ("_s + columns.join(u", "_s) + u") SELECT "_s +
+                         select.join(u", "_s) + u" FROM WA_WjData d CROSS JOIN ("_s + others.join(u" UNION ALL "_s) +
+                         u") m WHERE d.iMonth = "_s + QString::number(builtMonth);
+    return db.execute(copy) ? QString() : db.lastError();
 }
 
 PayrollMonthBuilder& numberedDepartments(PayrollMonthBuilder& b, int n)

@@ -25,8 +25,14 @@ struct BenchMonth
 // month: it adds departments, categories, items and persons and may finish the
 // database itself; a non-empty answer is its failure.
 BenchMonth& benchMonth(db::Backend backend, const std::function<QString(PayrollMonthBuilder&)>& fill);
+// The same for a program that measures several sizes: one month per backend and size.
+BenchMonth& benchMonth(db::Backend backend, int size, const std::function<QString(PayrollMonthBuilder&)>& fill);
 // Closes every month's connection; before the application object goes.
 void releaseBenchMonths();
+
+// Copies the payroll rows of the built month into the other eleven months of
+// its year, in one statement; the failure's text, empty on success.
+QString copyToTheYear(db::SuiteDatabase& db, int builtMonth);
 
 // Departments "01" … n named "部门1" … "部门n".
 PayrollMonthBuilder& numberedDepartments(PayrollMonthBuilder& b, int n);

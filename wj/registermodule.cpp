@@ -1,5 +1,6 @@
 #include "wj/registermodule.h"
 
+#include "allocation/ui/allocationinstall.h"
 #include "closing/ui/closingwindows.h"
 #include "items/payrolldatastore.h"
 #include "items/ui/iteminstall.h"
@@ -35,6 +36,7 @@ void registerModule(shell::ModuleRegistries& registries)
     tax::installTaxWindows(registries);
     payout::installCashWindows(registries);
     payout::installBankWindows(registries);
+    allocation::installAllocationWindows(registries);
     closing::installClosingWindows(registries);
 
     // The account set-up wizard, the business date, the accounting calendar and

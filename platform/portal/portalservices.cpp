@@ -182,6 +182,58 @@ QStringList PortalServices::FillCurrencyList()
     return out;
 }
 
+QList<PortalSubject> PortalServices::Subjects()
+{
+    QList<PortalSubject> out;
+    if (!m_account)
+        return out;
+    const Result<db::Rows> rows = m_account->rows(
+        u"SELECT ccode, ccode_name, cmnemonic, igrade, bend FROM Code ORDER BY ccode"_s);
+    if (!rows.ok()) {
+        fail(logged(lcPortal(), rows.error(), u"chart of accounts"_s).text());
+        return out;
+    }
+    for (const QList<QVariant>& r : rows.value())
+        out.append({r[0].toString().trimmed(), r[1].toString().trimmed(), r[2].toString().trimmed(), r[3].toInt(),
+                    !r[4].isNull() && r[4].toInt() != 0});
+    return out;
+}
+
+QString PortalServices::SubjectName(const QString& text, int /*kind*/)
+{
+    const QString typed = text.trimmed();
+    if (!m_account || typed.isEmpty())
+        return {};
+    // A code first, then a name, then a mnemonic; a name or mnemonic that
+    // several subjects share does not choose one of them.
+    const QString queries[] = {
+        u"SELECT ccode FROM Code WHERE ccode = ?"_s,
+        u"SELECT ccode FROM Code WHERE ccode_name = ?"_s,
+        u"SELECT ccode FROM Code WHERE lower(cmnemonic) = lower(?)"_s,
+    };
+    for (const QString& sql : queries) {
+        const Result<db::Rows> rows = m_account->rows(m_account->dialect().limit(sql, 2), {typed});
+        if (!rows.ok()) {
+            fail(logged(lcPortal(), rows.error(), u"subject lookup"_s).text());
+            return {};
+        }
+        if (rows->size() == 1)
+            return rows->first().first().toString().trimmed();
+    }
+    return {};
+}
+
+bool PortalServices::IsEndSubject(const QString& code, int /*system*/)
+{
+    if (!m_account)
+        return false;
+    const Result<QVariant> end = m_account->scalar(u"SELECT bend FROM Code WHERE ccode = ?"_s, {code.trimmed()});
+    if (!end.ok() && !end.is(ErrorKind::NoRow))
+        fail(logged(lcPortal(), end.error(), u"detail subject"_s).text());
+    const QVariant flag = end.valueOr();
+    return !flag.isNull() && flag.toInt() != 0;
+}
+
 int PortalServices::PeriodOfDate(const QDate& date) const
 {
     for (const CalendarPeriod& p : m_calendar)

@@ -28,6 +28,16 @@ struct PortalCurrency
     bool IsLocal = false;
 };
 
+// A subject of the account's chart of accounts (the suite's Code table).
+struct PortalSubject
+{
+    QString code;
+    QString name;
+    QString mnemonic;
+    int grade = 0;
+    bool detail = false;
+};
+
 // The account's settings the module asks the portal about.
 struct PortalAccSettings
 {
@@ -96,6 +106,17 @@ public:
     double ExchangeRate(const QString& name, int kind, int month);
     // The account setting AccInformation 'bRateFromPortal' of system "GL" (cValue non-zero).
     PortalAccSettings AccSettings();
+
+    // The subjects of the chart of accounts in code order; empty when they cannot be read.
+    QList<PortalSubject> Subjects();
+    // The subject a typed text means (kind 2: a code, a name or a mnemonic): the
+    // code when the text is one, else the code of the one subject of that name,
+    // else of the one subject of that mnemonic (any letter case); empty when none
+    // or several match, or the chart cannot be read.
+    QString SubjectName(const QString& text, int kind);
+    // Whether the code is a detail subject (for system 29, the payroll); false
+    // for an unknown code.
+    bool IsEndSubject(const QString& code, int system);
 
     // The twelve periods of the account year.
     QList<CalendarPeriod> Calendar() const { return m_calendar; }

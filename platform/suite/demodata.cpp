@@ -26,6 +26,47 @@ const Dept departments[] = {
     {u"0401", u"华东销售处", 2, true}, {u"0402", u"华北销售处", 2, true}, {u"05", u"技术部", 1, true},
 };
 
+struct Subject
+{
+    const char16_t* code;
+    const char16_t* name;
+    const char16_t* mnemonic;
+    int grade;
+    bool detail;
+    int otherUsed;
+    // Auxiliary accounting: person, customer, supplier, item, department.
+    const char16_t* aux;
+};
+
+// Subjects of every kind the allocation meets: plain detail subjects, detail
+// subjects kept by department, by person, by customer, supplier or item, one
+// controlled by another system, and non-detail parents.
+const Subject subjects[] = {
+    {u"1001", u"库存现金", u"KCXJ", 1, true, 0, u""},
+    {u"1002", u"银行存款", u"YHCK", 1, false, 0, u""},
+    {u"100201", u"工行存款", u"GHCK", 2, true, 1, u""},
+    {u"1122", u"应收账款", u"YSZK", 1, true, 0, u"c"},
+    {u"1221", u"其他应收款", u"QTYSK", 1, false, 0, u""},
+    {u"122101", u"职工借款", u"ZGJK", 2, true, 0, u"p"},
+    {u"2202", u"应付账款", u"YFZK", 1, true, 0, u"s"},
+    {u"2211", u"应付职工薪酬", u"YFZGXC", 1, false, 0, u""},
+    {u"221101", u"工资", u"GZ", 2, true, 0, u""},
+    {u"221102", u"职工福利", u"ZGFL", 2, true, 0, u""},
+    {u"221103", u"社会保险费", u"SHBXF", 2, true, 0, u""},
+    {u"221104", u"住房公积金", u"ZFGJJ", 2, true, 0, u""},
+    {u"221105", u"工会经费", u"GHJF", 2, true, 0, u""},
+    {u"221106", u"职工教育经费", u"ZGJYJF", 2, true, 0, u""},
+    {u"5001", u"生产成本", u"SCCB", 1, false, 0, u""},
+    {u"500101", u"直接人工", u"ZJRG", 2, true, 0, u"i"},
+    {u"5101", u"制造费用", u"ZZFY", 1, false, 0, u""},
+    {u"510101", u"工资", u"ZZGZ", 2, true, 0, u"d"},
+    {u"6601", u"销售费用", u"XSFY", 1, false, 0, u""},
+    {u"660101", u"工资", u"XSGZ", 2, true, 0, u"d"},
+    {u"6602", u"管理费用", u"GLFY", 1, false, 0, u""},
+    {u"660201", u"工资", u"GLGZ", 2, true, 0, u"d"},
+    {u"660202", u"福利费", u"GLFLF", 2, true, 0, u"d"},
+};
+
 const char16_t* const surnames[] = {u"王", u"李", u"张", u"刘", u"陈", u"杨", u"赵", u"黄", u"周", u"吴", u"徐", u"孙"};
 const char16_t* const givenNames[] = {u"伟", u"芳", u"娜", u"敏", u"静", u"丽", u"强", u"磊", u"军", u"洋",
                                       u"勇", u"艳", u"杰", u"娟", u"涛", u"明", u"超", u"秀英"};
@@ -53,6 +94,15 @@ Status createDemoAccount(db::SuiteDatabase& db, int year)
             if (!run(u"INSERT INTO Department (cDepCode, cDepName, iDepGrade, bDepEnd) VALUES (?, ?, ?, ?)"_s,
                      {QString::fromUtf16(d.code), QString::fromUtf16(d.name), d.grade, d.leaf ? 1 : 0}))
                 return failed;
+        for (const Subject& c : subjects) {
+            const QString aux = QString::fromUtf16(c.aux);
+            const auto has = [&aux](char16_t kind) { return aux.contains(QChar(kind)) ? 1 : 0; };
+            if (!run(u"INSERT INTO Code (ccode, ccode_name, cmnemonic, igrade, bend, iotherused, bperson, bcus, "
+                     "bsup, bitem, bdept) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                     {QString::fromUtf16(c.code), QString::fromUtf16(c.name), QString::fromUtf16(c.mnemonic), c.grade,
+                      c.detail ? 1 : 0, c.otherUsed, has(u'p'), has(u'c'), has(u's'), has(u'i'), has(u'd')}))
+                return failed;
+        }
         if (!run(u"INSERT INTO foreigncurrency (i_id, cexch_name, cexch_code, iotherused, bcal, nrate) VALUES "
                  "(1, '人民币', 'RMB', -1, 1, 1), (2, '美元', 'USD', 0, 1, 7.1)"_s))
             return failed;

@@ -49,6 +49,23 @@ QList<TableDef> accountTables()
             .col(integer(u"iperiod"_s).required())
             .col(ColumnDef::of(u"nflat"_s, ColumnType::Double))
             .key({u"cexch_name"_s, u"itype"_s, u"iperiod"_s}),
+        // The chart of accounts: bend marks a detail subject, iotherused a subject
+        // another system controls (not Null and not 0), the b… flags its auxiliary
+        // accounting (person, customer, supplier, item, department); the suite may
+        // leave any of them Null.
+        TableDef(u"Code"_s)
+            .col(text(u"ccode"_s, 15).required())
+            .col(text(u"ccode_name"_s, 40))
+            .col(text(u"cmnemonic"_s, 20))
+            .col(integer(u"igrade"_s))
+            .col(ColumnDef::of(u"bend"_s, ColumnType::Flag))
+            .col(integer(u"iotherused"_s))
+            .col(ColumnDef::of(u"bperson"_s, ColumnType::Flag))
+            .col(ColumnDef::of(u"bcus"_s, ColumnType::Flag))
+            .col(ColumnDef::of(u"bsup"_s, ColumnType::Flag))
+            .col(ColumnDef::of(u"bitem"_s, ColumnType::Flag))
+            .col(ColumnDef::of(u"bdept"_s, ColumnType::Flag))
+            .key({u"ccode"_s}),
         TableDef(u"GL_mend"_s)
             .col(integer(u"iperiod"_s).required())
             .col(flag(u"bflag"_s))

@@ -32,6 +32,18 @@ TEST_P(DemoAccountTest, HoldsWhatPayrollStartsFromAndIsWrittenWhole)
         db().scalar(u"SELECT cexch_name FROM foreigncurrency WHERE iotherused = -1"_s).valueOr().toString(),
         u"人民币"_s);
 
+    // Subjects of each kind the allocation meets.
+    const QString kinds[] = {
+        u"bend = 0"_s,                       // a parent
+        u"bend <> 0 AND iotherused <> 0"_s, // controlled by another system
+        u"bend <> 0 AND bdept <> 0"_s,      u"bend <> 0 AND bperson <> 0"_s, u"bend <> 0 AND bcus <> 0"_s,
+        u"bend <> 0 AND bsup <> 0"_s,       u"bend <> 0 AND bitem <> 0"_s,
+        u"bend <> 0 AND iotherused = 0 AND bdept = 0 AND bperson = 0 AND bcus = 0 AND bsup = 0 AND bitem = 0"_s,
+    };
+    for (const QString& kind : kinds)
+        EXPECT_GT(db().scalar(u"SELECT count(*) FROM Code WHERE "_s + kind).valueOr().toInt(), 0)
+            << kind.toStdString();
+
     // A second run fails on the existing rows and adds nothing.
     const wj::Status again = wj::suite::createDemoAccount(db(), 2026);
     ASSERT_FALSE(again.ok());

@@ -1,5 +1,6 @@
 #include "platform/portal/formmanagerproxy.h"
 #include "platform/portal/portalservices.h"
+#include "platform/suite/demodata.h"
 #include "testsupport/portalfixture.h"
 
 #include <QDomDocument>
@@ -251,6 +252,41 @@ TEST_P(ServicesTest, InitNeedsALoginAndACompleteCalendar)
     ASSERT_TRUE(admin().database().execute(u"DELETE FROM UA_period WHERE cAcc_Id = '001' AND iYear = 2024 AND iId = 7"_s));
     EXPECT_FALSE(m_services.Init(*m_login, m_account));
     EXPECT_FALSE(m_services.isInitialized());
+}
+
+TEST_P(ServicesTest, ResolvesATypedSubjectByCodeNameOrMnemonic)
+{
+    ASSERT_OK(wj::suite::createDemoAccount(m_account, 2024));
+    // A second subject named like an existing one, and a row the suite left without flags.
+    ASSERT_TRUE(m_account.execute(u"INSERT INTO Code (ccode, ccode_name, cmnemonic, igrade) VALUES "
+                                  "('221107', '职工福利', 'FL2', 2), ('221108', '辞退福利', 'CTFL', 2)"_s));
+    ASSERT_TRUE(m_services.Init(*m_login, m_account)) << m_services.ErrText().toStdString();
+
+    struct Case
+    {
+        QString typed;
+        QString code;
+    };
+    const Case cases[] = {
+        {u"221101"_s, u"221101"_s},  {u" 221101 "_s, u"221101"_s}, {u"2211"_s, u"2211"_s},
+        // 职工福利 names two subjects now: only a single name chooses.
+        {u"职工福利"_s, {}},          {u"应付职工薪酬"_s, u"2211"_s}, {u"zgfl"_s, u"221102"_s},
+        {u"GZ"_s, u"221101"_s},       {u"工资"_s, {}},             {u"9999"_s, {}},
+        {u""_s, {}},                  {u"  "_s, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m_services.SubjectName(c.typed, 2), c.code) << c.typed.toStdString();
+
+    EXPECT_TRUE(m_services.IsEndSubject(u"221102"_s, 29));
+    EXPECT_FALSE(m_services.IsEndSubject(u"2211"_s, 29));
+    EXPECT_FALSE(m_services.IsEndSubject(u"221108"_s, 29)) << "a Null detail flag is no detail subject";
+    EXPECT_FALSE(m_services.IsEndSubject(u"9999"_s, 29));
+
+    const QList<wj::portal::PortalSubject> subjects = m_services.Subjects();
+    ASSERT_FALSE(subjects.isEmpty());
+    EXPECT_EQ(subjects.first().code, u"1001"_s);
+    for (qsizetype i = 1; i < subjects.size(); ++i)
+        EXPECT_LT(subjects[i - 1].code, subjects[i].code);
 }
 
 WJ_INSTANTIATE_DB_TEST(ServicesTest);

@@ -2,11 +2,14 @@
 #include "platform/portal/portalservices.h"
 #include "platform/portal/ui/logindialog.h"
 #include "platform/portal/ui/portalreference.h"
+#include "platform/portal/ui/subjectpicker.h"
+#include "platform/suite/demodata.h"
 #include "platform/portal/ui/suitecalculator.h"
 #include "platform/portal/ui/suitenotebook.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -230,5 +234,63 @@ TEST_P(RateReferenceTest, TheReferenceAnswersTheRateOfTheChosenMonth)
 }
 
 WJ_INSTANTIATE_DB_TEST(RateReferenceTest);
+
+class SubjectReferenceTest : public wj::test::PortalTest
+{
+};
+
+TEST_P(SubjectReferenceTest, OpensOnTheStartSubjectSearchesAndAnswersTheChoice)
+{
+    auto login = loginAt(u"PC-A"_s, u"sup"_s);
+    ASSERT_TRUE(login);
+    wj::db::SuiteDatabase account;
+    ASSERT_TRUE(account.open(login->ConnectString()));
+    ASSERT_OK(wj::suite::createDemoAccount(account, 2024));
+    wj::portal::PortalServices services;
+    ASSERT_TRUE(services.Init(*login, account)) << services.ErrText().toStdString();
+
+    ScriptedMessageService messages;
+    messages.expectDialog(u"SubjectPickerDialog"_s, [](QDialog& dialog) {
+        auto& picker = static_cast<wj::portal::SubjectPickerDialog&>(dialog);
+        EXPECT_EQ(picker.windowTitle(), u"科目参照"_s);
+        EXPECT_EQ(picker.currentCode(), u"221102"_s);
+        const QTreeWidgetItem* current = picker.tree()->currentItem();
+        const QTreeWidgetItem* parent = current ? current->parent() : nullptr;
+        EXPECT_EQ(parent ? parent->text(0) : QString(), u"2211"_s) << "a subject hangs under its parent by grade";
+        EXPECT_EQ(parent ? parent->parent() : current, nullptr);
+        const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            picker.grab().save(QDir(dir).filePath(u"SubjectPickerDialog.png"_s));
+        // By mnemonic in any letter case, by name, by the beginning of a code.
+        const std::pair<QString, QString> searches[] = {
+            {u"zgjy"_s, u"221106"_s}, {u"住房"_s, u"221104"_s}, {u"5001"_s, u"5001"_s}};
+        for (const auto& [typed, code] : searches) {
+            picker.filter(typed);
+            EXPECT_EQ(picker.currentCode(), code) << typed.toStdString();
+        }
+        picker.filter(u"zgjy"_s);
+        EXPECT_TRUE(picker.tree()->topLevelItem(0)->isHidden()) << "subjects that do not match are hidden";
+        child<QPushButton>(dialog, u"cmdOK"_s)->click();
+        return dialog.result();
+    });
+    const wj::portal::SubjectRef chosen = wj::portal::ShowSubjectRef(services, u"221102"_s);
+    EXPECT_TRUE(chosen.Chosen);
+    EXPECT_EQ(chosen.Result, u"221106"_s);
+
+    messages.expectDialog(u"SubjectPickerDialog"_s, [](QDialog& dialog) {
+        EXPECT_TRUE(static_cast<wj::portal::SubjectPickerDialog&>(dialog).currentCode().isEmpty());
+        child<QPushButton>(dialog, u"cmdOK"_s)->click(); // nothing current: stays open
+        EXPECT_EQ(dialog.result(), 0);
+        child<QPushButton>(dialog, u"cmdCancel"_s)->click();
+        return dialog.result();
+    });
+    const wj::portal::SubjectRef cancelled = wj::portal::ShowSubjectRef(services, u"不存在"_s);
+    EXPECT_FALSE(cancelled.Chosen);
+    EXPECT_TRUE(cancelled.Result.isEmpty());
+    EXPECT_TRUE(messages.verify());
+    services.Terminate();
+}
+
+WJ_INSTANTIATE_DB_TEST(SubjectReferenceTest);
 
 } // namespace

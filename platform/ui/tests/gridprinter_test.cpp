@@ -4,6 +4,7 @@
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
 #include "testsupport/scriptedmessageservice.h"
+#include "testsupport/pdftext.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/xlsxread.h"
 
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -36,20 +36,8 @@ void keepScreenshot(const QImage& image, const QString& name)
 using wj::test::readXlsx;
 using wj::test::Sheet;
 
-// Compares in compatibility form, as pdfText() gives it.
-bool holds(const QString& text, const QString& part)
-{
-    return text.contains(part.normalized(QString::NormalizationForm_KC));
-}
-
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
-    p.waitForFinished(60000);
-    // pdftotext may give CJK radicals (U+2F00...) for ideographs: compatibility forms fold them.
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-}
+using wj::test::pdfHolds;
+using wj::test::pdfText;
 
 class GridPrinterTest : public ::testing::Test
 {
@@ -166,10 +154,10 @@ TEST_F(GridPrinterTest, PdfHoldsTitleUnitLineAndCells)
     m_printer.rtpPrintToFile(-1, {}, 0, 4);
     m_printer.rtpPrintToFile(-2, {}, 0, 0);
     const QString text = pdfText(path);
-    EXPECT_TRUE(holds(text, u"工资发放表"_s)) << text.toStdString();
-    EXPECT_TRUE(holds(text, u"单位：演示单位"_s));
-    EXPECT_TRUE(holds(text, u"1,200.50"_s));
-    EXPECT_TRUE(holds(text, u"第1"_s));
+    EXPECT_TRUE(pdfHolds(text, u"工资发放表"_s)) << text.toStdString();
+    EXPECT_TRUE(pdfHolds(text, u"单位：演示单位"_s));
+    EXPECT_TRUE(pdfHolds(text, u"1,200.50"_s));
+    EXPECT_TRUE(pdfHolds(text, u"第1"_s));
     EXPECT_FALSE(text.contains(u"secret"_s));
     EXPECT_FALSE(text.contains(u"隐藏的人"_s));
 }
@@ -207,8 +195,8 @@ TEST_F(GridPrinterTest, PrintsThroughThePdfFilePrinter)
     EXPECT_EQ(m_printer.rtpPrinting(), print::code::Printed);
     EXPECT_EQ(m_printer.lngrtpPaperSize, 77);
     const QString text = pdfText(path);
-    EXPECT_TRUE(holds(text, u"工资发放表"_s)) << text.toStdString();
-    EXPECT_TRUE(holds(text, u"制表：张三"_s));
+    EXPECT_TRUE(pdfHolds(text, u"工资发放表"_s)) << text.toStdString();
+    EXPECT_TRUE(pdfHolds(text, u"制表：张三"_s));
 
     // Cancelled in its dialog; page setup answers orientation and paper.
     script.expectDialog(u"rtpPrinting"_s, [](QDialog&) { return int(QDialog::Rejected); });
@@ -309,7 +297,7 @@ TEST(GridPrinterTemplates, ShippedPairPrintsLikeTheBuiltIn)
         texts << pdfText(path).simplified();
     }
     EXPECT_EQ(texts[0], texts[1]);
-    EXPECT_TRUE(holds(texts[0], u"第1"_s)) << texts[0].toStdString();
+    EXPECT_TRUE(pdfHolds(texts[0], u"第1"_s)) << texts[0].toStdString();
     EXPECT_FALSE(texts[0].contains(u'{'));
 }
 

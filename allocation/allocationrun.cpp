@@ -1,0 +1,261 @@
+#include "allocation/allocationrun.h"
+
+#include "platform/core/log.h"
+
+#include <QHash>
+
+namespace wj::allocation {
+
+using namespace Qt::Literals::StringLiterals;
+using money::Decimal;
+
+namespace {
+
+const Decimal kHundred = Decimal::fromInt(100);
+
+struct SubjectKey
+{
+    QString department;
+    int personGrade = 0;
+    int item = 0;
+    friend bool operator==(const SubjectKey&, const SubjectKey&) = default;
+};
+
+size_t qHash(const SubjectKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.department, k.personGrade, k.item);
+}
+
+GridLayout layoutOf(int style, bool withBase)
+{
+    if (style == 1)
+        return withBase ? GridLayout::B : GridLayout::D;
+    return withBase ? GridLayout::A : GridLayout::C;
+}
+
+QList<std::pair<int, QString>> namesOf(const QList<AllocationItem>& items)
+{
+    QList<std::pair<int, QString>> out;
+    for (const AllocationItem& i : items)
+        out.append({i.id, i.name});
+    return out;
+}
+
+GridRow rowOf(const QString& dept, int grade, const QString& person, const QString& deptName,
+              const QString& gradeName, const QString& personName)
+{
+    GridRow row;
+    row.department = dept;
+    row.personGrade = grade;
+    row.person = person;
+    row.departmentName = deptName;
+    row.personGradeName = gradeName;
+    row.personName = personName;
+    return row;
+}
+
+bool anyPresent(const GridRow& row)
+{
+    for (const GroupCells& g : row.groups)
+        if (g.present)
+            return true;
+    return false;
+}
+
+} // namespace
+
+AllocationRun::AllocationRun(AllocationStore& store, RunContext context)
+    : m_store(store)
+    , m_context(std::move(context))
+{
+}
+
+QString AllocationRun::currencyName(const QString& money)
+{
+    return money.trimmed().section(u' ', 0, 0);
+}
+
+AllocationRun::Outcome AllocationRun::fail(const Error& error)
+{
+    m_error = logged(lcAllocation(), error, u"allocation run"_s);
+    return Outcome::Failed;
+}
+
+AllocationRun::Outcome AllocationRun::run(const AllocationRequest& request, AllocationGridModel& model)
+{
+    m_refusedItem.clear();
+    m_currency.clear();
+    m_error = {};
+
+    bool withoutItems = false;
+    Result<QList<AllocationItem>> items = QList<AllocationItem>();
+    if (request.sourceDocument()) {
+        const Result<bool> without = m_store.voucherWithoutItems(request.linkId);
+        if (!without.ok())
+            return fail(without.error());
+        withoutItems = without.value();
+        if (!withoutItems)
+            items = m_store.voucherItems(request.linkId);
+    } else {
+        items = m_store.typeItems(m_context.grade, request.typeId);
+    }
+    if (!items.ok())
+        return fail(items.error());
+    if (!withoutItems && items->isEmpty()) {
+        m_bWjItset = false;
+        return Outcome::NoComposition;
+    }
+
+    const bool withBase = request.ratio != kHundred;
+    const GridLayout layout = withoutItems ? GridLayout::E : layoutOf(request.style, withBase);
+    AllocationGrid grid(layout, namesOf(items.value()));
+    // Whatever stops the run from here shows the header without rows.
+    const auto stop = [&](Outcome o) {
+        model.setGrid(request.detail ? grid : grid.collapsed(request.ratio));
+        return o;
+    };
+    if (!request.sourceDocument())
+        for (const AllocationItem& item : items.value())
+            if (!m_context.items.contains(item.id)) {
+                m_refusedItem = item.name;
+                return stop(Outcome::ItemRefused);
+            }
+
+    const Outcome built = request.sourceDocument() ? sourceDocument(request, items.value(), grid)
+                                                   : allocate(request, items.value(), grid);
+    if (built != Outcome::Done) {
+        grid.clearRows();
+        return stop(built);
+    }
+    model.setGrid(request.detail ? std::move(grid) : grid.collapsed(request.ratio));
+    return Outcome::Done;
+}
+
+AllocationRun::Outcome AllocationRun::conversion(std::optional<Decimal>& rate, bool& multiply)
+{
+    rate.reset();
+    multiply = true;
+    if (m_context.money.contains(m_context.localCurrency, Qt::CaseInsensitive))
+        return Outcome::Done;
+    const QString name = currencyName(m_context.money);
+    const Result<std::optional<Decimal>> own = m_store.categoryRate(m_context.grade, m_context.businessMonth);
+    if (!own.ok())
+        return fail(own.error());
+    rate = own.value();
+    if (!rate && m_context.portalRate)
+        rate = m_context.portalRate(name, m_context.businessMonth);
+    if (!rate)
+        rate = Decimal();
+    const Result<std::optional<bool>> how = m_store.currencyMultiplies(name);
+    if (!how.ok())
+        return fail(how.error());
+    if (!how.value()) {
+        m_currency = name;
+        return Outcome::CurrencyMissing;
+    }
+    multiply = *how.value();
+    if (!multiply && rate->isZero())
+        return fail(Error::invalid(u"当前币种["_s + name + u"]的汇率为零，不能折算。"_s));
+    return Outcome::Done;
+}
+
+AllocationRun::Outcome AllocationRun::allocate(const AllocationRequest& request, const QList<AllocationItem>& items,
+                                               AllocationGrid& grid)
+{
+    std::optional<Decimal> rate;
+    bool multiply = true;
+    if (const Outcome o = conversion(rate, multiply); o != Outcome::Done)
+        return o;
+
+    const Result<QList<CompositionSubject>> subjects = m_store.compositionSubjects(m_context.grade);
+    if (!subjects.ok())
+        return fail(subjects.error());
+    QHash<SubjectKey, const CompositionSubject*> byKey;
+    byKey.reserve(subjects->size());
+    for (const CompositionSubject& s : subjects.value())
+        if (s.typeId == request.typeId)
+            byKey.insert({s.department, s.personGrade, s.item}, &s);
+
+    const Result<QSet<QString>> made =
+        m_store.madeDepartments(m_context.grade, request.typeId, m_context.year, request.month);
+    if (!made.ok())
+        return fail(made.error());
+
+    ResultQuery query;
+    query.grade = m_context.grade;
+    query.year = m_context.year;
+    query.month = request.month;
+    query.style = request.style;
+    query.items = items;
+    query.departments = m_context.departments;
+    const bool withBase = grid.withBase();
+    const Status read = m_store.readResults(query, [&](const ResultRow& r) {
+        GridRow row = rowOf(r.department, r.personGrade, r.person, r.departmentName, r.personGradeName, r.personName);
+        row.groups.resize(items.size());
+        for (qsizetype j = 0; j < items.size(); ++j) {
+            const std::optional<Decimal>& value = r.values[j];
+            if (!value || value->isZero())
+                continue;
+            const CompositionSubject* s = byKey.value({r.department, r.personGrade, items[j].id});
+            if (!s)
+                continue;
+            const Decimal converted = !rate ? *value : (multiply ? *value * *rate : *value / *rate);
+            GroupCells& g = row.groups[j];
+            g.present = true;
+            g.debit = s->debit;
+            g.credit = s->credit;
+            if (withBase) {
+                g.base = converted.round(2);
+                g.ratio = request.ratio;
+                g.amount = (converted * request.ratio / kHundred).round(2);
+            } else {
+                g.amount = converted.round(2);
+            }
+        }
+        if (!anyPresent(row))
+            return;
+        row.made = made->contains(r.department);
+        grid.appendRow(std::move(row));
+    });
+    if (!read.ok())
+        return fail(read.error());
+    return Outcome::Done;
+}
+
+AllocationRun::Outcome AllocationRun::sourceDocument(const AllocationRequest& request,
+                                                     const QList<AllocationItem>& items, AllocationGrid& grid)
+{
+    const bool withBase = grid.withBase();
+    const bool oneGroup = grid.layout() == GridLayout::E;
+    const Status read = m_store.readVoucherRows(request.linkId, m_context.departments, [&](const VoucherRow& v) {
+        GridRow row = rowOf(v.department, v.personGrade, v.person, v.departmentName, v.personGradeName, v.personName);
+        row.groups.resize(grid.groups().size());
+        const Decimal amount = v.amount.value_or(Decimal());
+        if (amount.isZero())
+            return;
+        qsizetype j = 0;
+        if (!oneGroup) {
+            for (j = 0; j < items.size(); ++j)
+                if (v.item && items[j].id == *v.item)
+                    break;
+            if (j == items.size())
+                return;
+        }
+        // The stored amount is what the voucher booked: shown as stored, unconverted.
+        GroupCells& g = row.groups[j];
+        g.present = true;
+        g.amount = amount;
+        g.debit = v.debit;
+        g.credit = v.credit;
+        if (withBase && !oneGroup) {
+            g.base = v.base.value_or(Decimal());
+            g.ratio = v.rate.value_or(Decimal()) * kHundred;
+        }
+        grid.appendRow(std::move(row));
+    });
+    if (!read.ok())
+        return fail(read.error());
+    return Outcome::Done;
+}
+
+} // namespace wj::allocation

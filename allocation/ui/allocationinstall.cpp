@@ -1,0 +1,98 @@
+#include "allocation/ui/allocationinstall.h"
+
+#include "allocation/ui/allocationsite.h"
+#include "allocation/ui/frmaft_q.h"
+#include "platform/core/log.h"
+#include "platform/portal/portallogin.h"
+#include "platform/portal/ui/subjectpicker.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/modulerun.h"
+#include "shell/windowregistry.h"
+
+#include <QMdiSubWindow>
+
+namespace wj::allocation {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Owns the store the site points to.
+struct OwnedSite : AllocationSite
+{
+    explicit OwnedSite(db::SuiteDatabase& db)
+        : ownStore(db)
+    {
+        store = &ownStore;
+    }
+    AllocationStore ownStore;
+};
+
+} // namespace
+
+std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run)
+{
+    auto site = std::make_shared<OwnedSite>(run.model());
+    site->login = &run.login();
+    site->grade = &run.grade();
+    site->calendar = &run.calendar();
+    site->main = run.mainWindow();
+    site->tasks = run.taskGate();
+    site->print = run.printRun();
+    site->appPath = run.session().gcAppPath;
+    site->accountName = run.portalLogin() ? run.portalLogin()->AccName() : run.login().gcAccName;
+    shell::MDIMain* main = run.mainWindow();
+    site->restoreMenus = [main] {
+        if (main)
+            main->menus().SetGradeMenus();
+    };
+    portal::PortalServices* services = &run.services();
+    AllocationStore* store = site->store;
+    site->subjects.subjectName = [services](const QString& text) { return services->SubjectName(text, 2); };
+    site->subjects.isEndSubject = [services](const QString& code) { return services->IsEndSubject(code, 29); };
+    site->subjects.isControlled = [store](const QString& code) {
+        return answerOr(store->isControlledSubject(code), true, lcAllocation(), u"controlled subject"_s);
+    };
+    site->subjectRef = [services](const QString& value, QWidget* parent) {
+        return portal::ShowSubjectRef(*services, value, parent);
+    };
+    site->portalRate = [services](const QString& currency, int month) -> std::optional<money::Decimal> {
+        const portal::PortalCurrency found = services->GetCurrency(currency);
+        if (!found.found)
+            return std::nullopt;
+        return money::Decimal::fromDouble(services->ExchangeRate(found.CurName, 2, month));
+    };
+    if (main)
+        site->showDetail = [main](FrmaFT_q* window) {
+            QMdiSubWindow* sub = main->addChildWindow(window);
+            sub->showMaximized();
+        };
+    return site;
+}
+
+void registerAllocationHooks(shell::WindowRegistry& registry, std::shared_ptr<AllocationSite> site)
+{
+    shell::WindowRegistry* r = &registry;
+    if (!site->rights)
+        site->rights = [r](bool departments) {
+            return r->call(shell::hooks::GetAuthList, departments).value_or(shell::AuthList::all());
+        };
+    if (!site->checkSumDone)
+        site->checkSumDone = [r] { return r->call(shell::hooks::CheckSumDone).value_or(true); };
+    registry.add(shell::hooks::Allocation, [site] { showAllocationDialog(*site, false); });
+    registry.add(shell::hooks::AllocationDetailLoaded, [site] { return !site->detail.isNull(); });
+    registry.add(shell::hooks::MonthHasVouchers, [site](const QString& grade, int month) {
+        // A month whose vouchers cannot be looked for counts as having some.
+        return answerOr(site->store->monthHasVouchers(grade, month), true, lcAllocation(),
+                        u"looking for the month's vouchers"_s);
+    });
+}
+
+void installAllocationWindows(shell::ModuleRegistries& registries)
+{
+    registries.startUp().whenMainWindowReady(u"allocation"_s, [](shell::ModuleRun& run) {
+        registerAllocationHooks(run.mainWindow()->registry(), makeAllocationSite(run));
+    });
+}
+
+} // namespace wj::allocation

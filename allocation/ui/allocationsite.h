@@ -1,0 +1,107 @@
+#pragma once
+
+#include "allocation/allocationgrid.h"
+#include "allocation/allocationrun.h"
+#include "allocation/allocationstore.h"
+#include "allocation/fttypetable.h"
+#include "allocation/subjectcheck.h"
+#include "platform/money/decimal.h"
+#include "platform/portal/ui/subjectpicker.h"
+#include "shell/authlist.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace wj::shell {
+class MDIMain;
+class TaskGate;
+class PeriodCalendar;
+struct Grade;
+struct LoginContext;
+struct PrintRun;
+} // namespace wj::shell
+
+namespace wj::allocation {
+
+class FrmaFT_q;
+
+// What 制单 and 批制 hand to voucher making: the grid as shown and the state
+// of the detail window.
+struct VoucherHandOver
+{
+    AllocationGridModel* grid = nullptr;
+    int typeId = 0;
+    QString typeName;
+    money::Decimal ratio;
+    int month = 0;
+    int style = 0;
+    bool detail = true;
+    bool merge = false;
+    bool batch = false;
+};
+
+// The allocation windows of one main window and what they share: the store,
+// the run's type table, the login and category, the main window's services
+// and the hooks of the neighbouring issues (type list, voucher making). Tests
+// fill what they need; an absent service is skipped.
+struct AllocationSite
+{
+    AllocationStore* store = nullptr;
+    FtTypeTable types;
+    shell::LoginContext* login = nullptr;
+    shell::Grade* grade = nullptr;
+    const shell::PeriodCalendar* calendar = nullptr;
+    shell::MDIMain* main = nullptr;
+    shell::TaskGate* tasks = nullptr;
+    shell::PrintRun* print = nullptr;
+
+    // GetAuthList: true departments, false items; unset: everything.
+    std::function<shell::AuthList(bool)> rights;
+    // CheckSumDone, which warns itself; unset: passes.
+    std::function<bool()> checkSumDone;
+    // SetGradeMenus.
+    std::function<void()> restoreMenus;
+    // The allocation type list frmAddFTName, modal; true when it was left with 返回.
+    std::function<bool()> showTypeList;
+    // Voucher making of the detail window's type (制单, and 批制 with batch set).
+    std::function<void(const VoucherHandOver&)> makeVouchers;
+    // The portal's subject lookups and reference.
+    SubjectLookup subjects;
+    std::function<portal::SubjectRef(const QString& value, QWidget* parent)> subjectRef;
+    // PortalServices.ExchangeRate of the currency GetCurrency names; nothing when none.
+    std::function<std::optional<money::Decimal>(const QString& currency, int month)> portalRate;
+    // Shows a detail window as a maximised child window (the main window's); unset: shown on its own.
+    std::function<void(FrmaFT_q*)> showDetail;
+    // The help pages' folder (the module folder).
+    QString appPath;
+    // The login's account name (PortalLogin.AccName), the root of the department tree.
+    QString accountName;
+
+    // The detail window that is open, if any.
+    QPointer<FrmaFT_q> detail;
+
+    shell::AuthList departmentRights() const { return rights ? rights(true) : shell::AuthList::all(); }
+    shell::AuthList itemRights() const { return rights ? rights(false) : shell::AuthList::all(); }
+    void endTask();
+    void setGradeMenus();
+};
+
+// The allocation windows' pictures by their resource number (1129, 1128, 143, 1230, …).
+QIcon allocationPicture(int number);
+
+// Tells the operator why a typed subject was refused ("所输科目必须是明细科目",
+// "此科目为受控科目！", "应付工资科目超过了15位！"; nothing for a silent refusal).
+// True when the verdict accepts the subject.
+bool showSubjectRefusal(SubjectVerdict verdict);
+
+// 工资分摊: the allocation dialog, then the detail window for its choice.
+// reselect: opened from the detail window's 重选, whose task and menus stay.
+void showAllocationDialog(AllocationSite& site, bool reselect);
+
+} // namespace wj::allocation

@@ -1,0 +1,255 @@
+// The allocation run by persons with detail: 100,000 (and 10,000) persons over
+// twelve months, 60 items, 300 departments and three person categories; a type
+// over 10 items composed for every department and person category, every
+// department remembered. From the request to the model built and the first
+// screen's cells formatted, on SQLite (WAL) and, when WJ_TEST_PG names a
+// server, PostgreSQL; beside it the Part's own pattern in the same run: every
+// subject found by scanning the subject rows from the first, and one count
+// query per added row.
+#include "allocation/allocationgrid.h"
+#include "allocation/allocationrun.h"
+#include "allocation/allocationstore.h"
+#include "allocation/schema.h"
+#include "platform/db/identifiers.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
+#include "testsupport/benchmonth.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+using namespace Qt::Literals::StringLiterals;
+using wj::allocation::AllocationGridModel;
+using wj::allocation::AllocationRequest;
+using wj::allocation::AllocationRun;
+using wj::allocation::AllocationStore;
+using wj::allocation::RunContext;
+using wj::money::Decimal;
+
+namespace {
+
+constexpr int kBuiltMonth = 3;
+constexpr int kDepartments = 300;
+constexpr int kTypeItems = 10;
+constexpr int kFirstScreenRows = 40;
+
+QString compose(wj::db::SuiteDatabase& db, const wj::test::PayrollMonthBuilder& b)
+{
+    QList<wj::db::TableDef> tables = wj::allocation::allocationTypeTables();
+    tables << wj::allocation::allocationRowsTable();
+    for (const wj::db::TableDef& t : tables)
+        if (!db.createTable(t))
+            return db.lastError();
+    return wj::db::withTransaction(db, [&]() -> wj::Status {
+               if (auto r = db.execute(u"INSERT INTO WA_FTName (cWjGradeNum, iJT_id, cJT_Name, iJT_Prop, iJTOrder) "
+                                       "VALUES ('001', 1, '福利费', 14, 1)"_s);
+                   !r)
+                   return r;
+               for (int d = 1; d <= kDepartments; ++d) {
+                   const QString dept = QString::number(d).rightJustified(2, u'0');
+                   if (auto r = db.execute(u"INSERT INTO WA_FTInfo (cWjGradeNum, cFTInfo) VALUES ('001', ?)"_s,
+                                           {u"BM"_s + dept});
+                       !r)
+                       return r;
+                   for (int grade = 1; grade <= 3; ++grade)
+                       for (int i = 1; i <= kTypeItems; ++i)
+                           if (auto r = db.execute(
+                                   u"INSERT INTO WA_WjSUMCOMCFG (cWjGradeNum, iJT_id, cDepCode, iPsnGrd_id, "
+                                   "iWjItem_id, cDebit, cCreditSide) VALUES ('001', 1, ?, ?, ?, ?, '221102')"_s,
+                                   {dept, grade, b.itemId(u"项目"_s + QString::number(i)),
+                                    grade == 1 ? u"660201"_s : u"500101"_s});
+                               !r)
+                               return r;
+               }
+               // A tenth of the departments already made into vouchers.
+               return db.execute(u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, cDept_Num, iPsnGrd_id, iJT_id, iYear, "
+                                 "iMonth, iAccMonth, yWj_sum, iRate, yJT_money) SELECT '001', '1', cDepCode, 1, 1, "
+                                 "2024, 3, 3, 1, 0.14, 0.14 FROM Department WHERE length(cDepCode) = 2 AND "
+                                 "cDepCode < '31'"_s);
+           })
+        .error()
+        .text();
+}
+
+wj::test::BenchMonth& year(wj::db::Backend backend, int persons)
+{
+    return wj::test::benchMonth(backend, persons, [persons](wj::test::PayrollMonthBuilder& b) -> QString {
+        wj::test::numberedDepartments(b, kDepartments)
+            .personCategory(1, u"管理人员"_s)
+            .personCategory(2, u"工人"_s)
+            .personCategory(3, u"销售人员"_s)
+            .numbers(60)
+            .persons(persons);
+        if (!b.ok())
+            return b.error();
+        wj::db::SuiteDatabase& db = b.database();
+        if (const QString copied = wj::test::copyToTheYear(db, kBuiltMonth); !copied.isEmpty())
+            return copied;
+        if (const QString composed = compose(db, b); !composed.isEmpty())
+            return composed;
+        // Statistics, as a database that lived with its rows would have.
+        return db.execute(u"ANALYZE"_s) ? QString() : db.lastError();
+    });
+}
+
+RunContext context()
+{
+    RunContext c;
+    c.grade = u"001"_s;
+    c.year = 2024;
+    c.businessMonth = kBuiltMonth;
+    c.money = u"人民币 RMB"_s;
+    c.localCurrency = u"人民币"_s;
+    return c;
+}
+
+AllocationRequest request()
+{
+    AllocationRequest r;
+    r.typeId = 1;
+    r.month = kBuiltMonth;
+    r.style = 1;
+    r.ratio = Decimal::fromInt(14);
+    r.detail = true;
+    return r;
+}
+
+// What the first screen shows: every cell's text and colour of its rows.
+qint64 firstScreen(const AllocationGridModel& model)
+{
+    qint64 characters = 0;
+    for (int r = 0; r < std::min(kFirstScreenRows, model.rowCount()); ++r)
+        for (int c = 0; c < model.columnCount(); ++c) {
+            const QModelIndex i = model.index(r, c);
+            characters += model.data(i).toString().size();
+            characters += model.data(i, Qt::BackgroundRole).isValid() ? 1 : 0;
+        }
+    return characters;
+}
+
+void allocationRun(benchmark::State& state, wj::db::Backend backend)
+{
+    const int persons = int(state.range(0));
+    wj::test::BenchMonth& m = year(backend, persons);
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    AllocationStore store(m.db);
+    for (auto _ : state) {
+        AllocationGridModel model;
+        AllocationRun run(store, context());
+        if (run.run(request(), model) != AllocationRun::Outcome::Done) {
+            state.SkipWithError(run.error().text().toStdString().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(firstScreen(model));
+        state.counters["rows"] = model.rowCount();
+    }
+}
+
+// The Part's pattern: the procedure's rows (every column of WA_WjData, DISTINCT),
+// the subject rows scanned from the first for each row and item, and a count of
+// the department's live allocation rows after each row added; every cell
+// formatted into the row's text as it is added.
+void naiveRun(benchmark::State& state, wj::db::Backend backend)
+{
+    const int persons = int(state.range(0));
+    wj::test::BenchMonth& m = year(backend, persons);
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    wj::db::SuiteDatabase& db = m.db;
+    AllocationStore store(db);
+    const QList<wj::allocation::AllocationItem> items = store.typeItems(u"001"_s, 1).valueOr();
+    const Decimal ratio = Decimal::fromInt(14);
+    const Decimal hundred = Decimal::fromInt(100);
+    for (auto _ : state) {
+        const wj::Result<wj::db::Rows> rows = db.rows(
+            u"SELECT DISTINCT Department.cDepName, WA_grade.cPsnGrd, WA_WjData.* FROM WA_WjSUMCOMCFG "
+            "JOIN WA_WjData ON WA_WjSUMCOMCFG.iPsnGrd_id = WA_WjData.iPsnGrd_id AND WA_WjSUMCOMCFG.cDepCode = "
+            "WA_WjData.cDept_Num JOIN WA_FTInfo ON substr(WA_FTInfo.cFTInfo, 3) = WA_WjData.cDept_Num "
+            "LEFT JOIN Department ON WA_WjData.cDept_Num = Department.cDepCode LEFT JOIN WA_grade ON "
+            "WA_WjData.iPsnGrd_id = WA_grade.iPsnGrd_id WHERE WA_WjData.bDCBZ = 0 AND WA_WjData.bTFBZ = 0 AND "
+            "WA_WjData.cWjGradeNum = '001' AND WA_WjData.iYear = 2024 AND WA_WjData.iMonth = 3 AND "
+            "WA_FTInfo.cWjGradeNum = '001' AND WA_FTInfo.cFTInfo LIKE 'BM%'"_s);
+        const wj::Result<wj::db::Rows> subjects =
+            db.rows(u"SELECT iJT_id, cDepCode, iPsnGrd_id, iWjItem_id, cDebit, cCreditSide FROM WA_WjSUMCOMCFG "
+                    "WHERE cWjGradeNum = '001'"_s);
+        if (!rows.ok() || !subjects.ok()) {
+            state.SkipWithError("the naive queries failed");
+            return;
+        }
+        QStringList names;
+        for (const auto& c : db.columns(u"WA_WjData"_s))
+            names << c.name.toLower();
+        const int deptCol = 2 + int(names.indexOf(u"cdept_num"_s));
+        const int gradeCol = 2 + int(names.indexOf(u"ipsngrd_id"_s));
+        QList<int> itemCols;
+        for (const auto& item : items)
+            itemCols << 2 + int(names.indexOf(wj::db::ident::itemColumn(item.id).toLower()));
+        QStringList grid;
+        int marked = 0;
+        for (const QList<QVariant>& r : rows.value()) {
+            QStringList cells{r[0].toString(), r[1].toString()};
+            bool any = false;
+            for (qsizetype j = 0; j < items.size(); ++j) {
+                const wj::db::Rows& s = subjects.value();
+                qsizetype found = -1;
+                for (qsizetype k = 0; k < s.size(); ++k)
+                    if (s[k][0].toInt() == 1 && s[k][1].toString() == r[deptCol].toString() &&
+                        s[k][2].toInt() == r[gradeCol].toInt() && s[k][3].toInt() == items[j].id) {
+                        found = k;
+                        break;
+                    }
+                const Decimal value = Decimal::fromVariant(r[itemCols[j]]).value_or(Decimal());
+                if (found < 0 || value.isZero()) {
+                    cells << QString() << QString() << QString() << QString() << QString();
+                    continue;
+                }
+                any = true;
+                cells << wj::allocation::formatAmount(value) << wj::allocation::formatRatio(ratio)
+                      << wj::allocation::formatAmount(value * ratio / hundred) << s[found][4].toString()
+                      << s[found][5].toString();
+            }
+            if (!any)
+                continue;
+            grid << cells.join(u'\t');
+            const int count = db.scalar(u"SELECT count(*) FROM WA_WjFT WHERE cWjGradeNum = '001' AND iJT_id = 1 "
+                                        "AND iYear = 2024 AND iMonth = 3 AND cDept_Num = ? AND cRedFlag IS NULL"_s,
+                                        {r[deptCol]})
+                                  .valueOr()
+                                  .toInt();
+            marked += count > 0 ? 1 : 0;
+        }
+        state.counters["rows"] = double(grid.size());
+        state.counters["marked"] = marked;
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(allocationRun, sqlite, wj::db::Backend::Sqlite)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(allocationRun, postgres, wj::db::Backend::Postgres)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+// The baseline runs far beyond ten minutes at 100,000 persons: 10,000 only.
+BENCHMARK_CAPTURE(naiveRun, sqlite, wj::db::Backend::Sqlite)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(naiveRun, postgres, wj::db::Backend::Postgres)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    wj::test::releaseBenchMonths();
+    return 0;
+}

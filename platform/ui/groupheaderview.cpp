@@ -1,0 +1,94 @@
+#include "platform/ui/groupheaderview.h"
+
+#include <QPainter>
+#include <QStyleOptionHeader>
+
+namespace wj::ui {
+
+GroupHeaderView::GroupHeaderView(QWidget* parent)
+    : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(false);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignCenter);
+}
+
+void GroupHeaderView::setGroups(QList<Group> groups)
+{
+    m_groups = std::move(groups);
+    updateGeometry();
+    viewport()->update();
+}
+
+const GroupHeaderView::Group* GroupHeaderView::groupOf(int logical) const
+{
+    for (const Group& g : m_groups)
+        if (logical >= g.first && logical < g.first + g.count)
+            return &g;
+    return nullptr;
+}
+
+print::HeaderBlock GroupHeaderView::headerBlock() const
+{
+    print::HeaderBlock block;
+    const int columns = model() ? model()->columnCount() : 0;
+    block.levels = 2;
+    for (const Group& g : m_groups)
+        block.cells.append({0, g.first, 1, g.count, g.text});
+    for (int c = 0; c < columns; ++c) {
+        const QString caption = model()->headerData(c, Qt::Horizontal).toString();
+        if (groupOf(c))
+            block.cells.append({1, c, 1, 1, caption});
+        else
+            block.cells.append({0, c, 2, 1, caption});
+    }
+    return block;
+}
+
+QSize GroupHeaderView::sizeHint() const
+{
+    QSize size = QHeaderView::sizeHint();
+    const int line = fontMetrics().height() + 8;
+    size.setHeight(std::max(size.height(), 2 * line));
+    return size;
+}
+
+void GroupHeaderView::paintCell(QPainter* painter, const QRect& cell, const QString& text) const
+{
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.rect = cell;
+    option.text = text;
+    option.textAlignment = Qt::AlignCenter;
+    option.position = QStyleOptionHeader::Middle;
+    style()->drawControl(QStyle::CE_Header, &option, painter, this);
+}
+
+void GroupHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    if (!rect.isValid())
+        return;
+    const QString caption = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
+    const Group* group = groupOf(logicalIndex);
+    if (!group) {
+        paintCell(painter, rect, caption);
+        return;
+    }
+    const int top = rect.height() / 2;
+    // The group's cell spans its visible columns; each section paints its own
+    // part of it, clipped, so the caption stays centred over the whole run.
+    // Hidden sections have no size, so they take no room in the group's cell.
+    int width = 0;
+    for (int c = group->first; c < group->first + group->count; ++c)
+        width += sectionSize(c);
+    int left = rect.left();
+    for (int c = logicalIndex - 1; c >= group->first; --c)
+        left -= sectionSize(c);
+    painter->save();
+    painter->setClipRect(QRect(rect.left(), rect.top(), rect.width(), top));
+    paintCell(painter, QRect(left, rect.top(), width, top), group->text);
+    painter->restore();
+    paintCell(painter, QRect(rect.left(), rect.top() + top, rect.width(), rect.height() - top), caption);
+}
+
+} // namespace wj::ui
