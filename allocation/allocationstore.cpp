@@ -42,6 +42,17 @@ QString marks(qsizetype n)
     return u"("_s + m.join(u", "_s) + u')';
 }
 
+// Items as (id, name, decimals) rows; an item without decimals has two.
+Result<QList<AllocationItem>> itemsOf(const Result<db::Rows>& rows)
+{
+    if (!rows.ok())
+        return rows.error();
+    QList<AllocationItem> out;
+    for (const QList<QVariant>& r : rows.value())
+        out.append({r[0].toInt(), text(r[1]), r[2].isNull() ? 2 : r[2].toInt()});
+    return out;
+}
+
 QString rememberedCode()
 {
     return u"trim(substr(cFTInfo, 3))"_s;
@@ -127,18 +138,11 @@ Status AllocationStore::saveMergeFlags(const QString& grade, const QList<FtType>
 
 Result<QList<AllocationItem>> AllocationStore::typeItems(const QString& grade, int typeId)
 {
-    const Result<db::Rows> rows = m_db.rows(
-        u"SELECT c.iWjItem_id, MIN(s.cSetWjItemName), MIN(s.iDecimal) FROM WA_WjSUMCOMCFG c "
-        "LEFT JOIN WA_WjtblSet s ON s.iWjItem_id = c.iWjItem_id "
-        "WHERE c.cWjGradeNum = ? AND c.iJT_id = ? AND c.iWjItem_id IS NOT NULL "
-        "GROUP BY c.iWjItem_id ORDER BY c.iWjItem_id"_s,
-        {grade, typeId});
-    if (!rows.ok())
-        return rows.error();
-    QList<AllocationItem> out;
-    for (const QList<QVariant>& r : rows.value())
-        out.append({r[0].toInt(), text(r[1]), r[2].isNull() ? 2 : r[2].toInt()});
-    return out;
+    return itemsOf(m_db.rows(u"SELECT c.iWjItem_id, MIN(s.cSetWjItemName), MIN(s.iDecimal) FROM WA_WjSUMCOMCFG c "
+                             "LEFT JOIN WA_WjtblSet s ON s.iWjItem_id = c.iWjItem_id "
+                             "WHERE c.cWjGradeNum = ? AND c.iJT_id = ? AND c.iWjItem_id IS NOT NULL "
+                             "GROUP BY c.iWjItem_id ORDER BY c.iWjItem_id"_s,
+                             {grade, typeId}));
 }
 
 Result<QList<CompositionSubject>> AllocationStore::compositionSubjects(const QString& grade)
@@ -238,16 +242,10 @@ Status AllocationStore::readResults(const ResultQuery& query, const std::functio
 
 Result<QList<AllocationItem>> AllocationStore::voucherItems(const QString& linkId)
 {
-    const Result<db::Rows> rows = m_db.rows(
-        u"SELECT s.iWjItem_id, s.cSetWjItemName, s.iDecimal FROM WA_WjtblSet s WHERE s.iWjItem_id IN "
-        "(SELECT cWjItem_id FROM WA_WjFT WHERE cPZid = ?) ORDER BY s.iWjItem_id"_s,
-        {linkId});
-    if (!rows.ok())
-        return rows.error();
-    QList<AllocationItem> out;
-    for (const QList<QVariant>& r : rows.value())
-        out.append({r[0].toInt(), text(r[1]), r[2].isNull() ? 2 : r[2].toInt()});
-    return out;
+    return itemsOf(m_db.rows(u"SELECT s.iWjItem_id, s.cSetWjItemName, s.iDecimal FROM WA_WjtblSet s WHERE "
+                             "s.iWjItem_id IN (SELECT cWjItem_id FROM WA_WjFT WHERE cPZid = ?) "
+                             "ORDER BY s.iWjItem_id"_s,
+                             {linkId}));
 }
 
 Result<bool> AllocationStore::voucherWithoutItems(const QString& linkId)
