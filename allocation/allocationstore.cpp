@@ -5,6 +5,7 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
+#include "setup/optionsstore.h"
 
 namespace wj::allocation {
 
@@ -325,14 +326,13 @@ Result<bool> AllocationStore::monthHasVouchers(const QString& grade, int month)
 
 Result<std::optional<Decimal>> AllocationStore::categoryRate(const QString& grade, int month)
 {
-    const Result<db::Rows> rows =
-        m_db.rows(u"SELECT cHLDate, iFlat FROM WA_currency WHERE cWjGradeNum = ? ORDER BY cHLDate"_s, {grade});
-    if (!rows.ok())
-        return rows.error();
+    const Result<QMap<QString, QVariant>> rates = setup::OptionsStore(m_db).rates(grade);
+    if (!rates.ok())
+        return rates.error();
     // cHLDate is the year, a point and the month; its last two characters are the month.
-    for (const QList<QVariant>& r : rows.value())
-        if (r[0].toString().trimmed().right(2).toInt() == month)
-            return std::optional<Decimal>(Decimal::fromVariant(r[1]).value_or(Decimal()));
+    for (auto r = rates->cbegin(); r != rates->cend(); ++r)
+        if (r.key().right(2).toInt() == month)
+            return std::optional<Decimal>(Decimal::fromVariant(r.value()).value_or(Decimal()));
     return std::optional<Decimal>();
 }
 

@@ -199,6 +199,33 @@ TEST_P(AllocationRunTest, OnlyTheOpenCategorysComposedRowsWithSubjectsAreShown)
         << "0202 has no subject of this type: no row";
 }
 
+TEST_P(AllocationRunTest, ByLinkIdTheResultsAreThoseOfTheVouchersDepartments)
+{
+    welfare();
+    builder->person(u"001"_s, u"张三"_s, u"0201"_s, 2, {{u"基本工资"_s, 100}})
+        .person(u"002"_s, u"王五"_s, u"01"_s, 1, {{u"基本工资"_s, 300}})
+        .person(u"003"_s, u"李四"_s, u"0202"_s, 2, {{u"基本工资"_s, 200}});
+    // Voucher 7 holds 0201 and 0202 (not remembered, nor composed); 01 is
+    // remembered but in another voucher.
+    made(u"7"_s, u"0201"_s, 2, 3);
+    made(u"7"_s, u"0202"_s, 2, 3);
+    made(u"8"_s, u"01"_s, 2, 3);
+    for (int style : {0, 1}) {
+        ResultQuery q;
+        q.grade = u"001"_s;
+        q.year = 2024;
+        q.month = 3;
+        q.style = style;
+        q.linkId = u"7"_s;
+        q.items = {{7, u"基本工资"_s, 2}};
+        QStringList read;
+        ASSERT_OK(store.readResults(q, [&](const ResultRow& r) {
+            read << r.department + u'/' + r.personName + u'/' + r.values[0]->toString(2);
+        }));
+        EXPECT_EQ(read, QStringList{style == 0 ? u"0201//30000.00"_s : u"0201/张三/100.00"_s}) << style;
+    }
+}
+
 TEST_P(AllocationRunTest, NumbersFollowTheFormatsAndTheCurrency)
 {
     struct Format

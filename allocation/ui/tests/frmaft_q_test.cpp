@@ -161,6 +161,7 @@ TEST_P(DetailWindowTest, ATypeWithVouchersIsReadOnlyButTheSubjectDialogStillWrit
     });
     w->showSubjectSettings();
     EXPECT_EQ(column(w->SgrdFT(), 5), (QStringList{u"660202"_s, u"660202"_s}));
+    shoot(*w, u"FrmaFT_q-made.png"_s);
 
     // Reversed vouchers ('1') and their reversals ('11') do not count.
     exec(u"UPDATE WA_WjFT SET cRedFlag = '1'"_s);
