@@ -20,6 +20,18 @@ protected:
         return o;
     }
     QStringList rows() const { return shown(model.grid()); }
+    // The results query of March 2024 over 基本工资.
+    static ResultQuery basicPay(int style = 0, const QString& linkId = {})
+    {
+        ResultQuery q;
+        q.grade = u"001"_s;
+        q.year = 2024;
+        q.month = 3;
+        q.style = style;
+        q.linkId = linkId;
+        q.items = {{7, u"基本工资"_s, 2}};
+        return q;
+    }
 
     struct Last
     {
@@ -184,13 +196,8 @@ TEST_P(AllocationRunTest, OnlyTheOpenCategorysComposedRowsWithSubjectsAreShown)
     remember(u"BM0201"_s); // remembered, but 0201/1 is composed nowhere
     remember(u"BM09"_s);   // a department that is gone
 
-    ResultQuery q;
-    q.grade = u"001"_s;
-    q.year = 2024;
-    q.month = 3;
-    q.items = {{7, u"基本工资"_s, 2}};
     QStringList read;
-    ASSERT_OK(store.readResults(q, [&](const ResultRow& r) { read << r.department + u'/' + r.departmentName; }));
+    ASSERT_OK(store.readResults(basicPay(), [&](const ResultRow& r) { read << r.department + u'/' + r.departmentName; }));
     EXPECT_EQ(read, (QStringList{u"01/办公室"_s, u"0202/二车间"_s}));
 
     ASSERT_EQ(run(request(2, "14")), Outcome::Done);
@@ -211,15 +218,8 @@ TEST_P(AllocationRunTest, ByLinkIdTheResultsAreThoseOfTheVouchersDepartments)
     made(u"7"_s, u"0202"_s, 2, 3);
     made(u"8"_s, u"01"_s, 2, 3);
     for (int style : {0, 1}) {
-        ResultQuery q;
-        q.grade = u"001"_s;
-        q.year = 2024;
-        q.month = 3;
-        q.style = style;
-        q.linkId = u"7"_s;
-        q.items = {{7, u"基本工资"_s, 2}};
         QStringList read;
-        ASSERT_OK(store.readResults(q, [&](const ResultRow& r) {
+        ASSERT_OK(store.readResults(basicPay(style, u"7"_s), [&](const ResultRow& r) {
             read << r.department + u'/' + r.personName + u'/' + r.values[0]->toString(2);
         }));
         EXPECT_EQ(read, QStringList{style == 0 ? u"0201//30000.00"_s : u"0201/张三/100.00"_s}) << style;
