@@ -285,6 +285,12 @@ TEST_P(AllocationRunTest, NumbersFollowTheFormatsAndTheCurrency)
     EXPECT_EQ(lastRun.currency, u"欧元"_s);
     EXPECT_EQ(model.columnCount(), 7);
     EXPECT_EQ(model.rowCount(), 0);
+
+    // A dividing currency without a rate anywhere is refused, never divided by zero.
+    foreign.money = u"日元 JPY"_s;
+    EXPECT_EQ(run(request(2, "14"), foreign), Outcome::Failed);
+    EXPECT_EQ(lastRun.error.text(), u"当前币种[日元]的汇率为零，不能折算。"_s);
+    EXPECT_EQ(model.rowCount(), 0);
 }
 
 TEST_P(AllocationRunTest, AnItemOfThreeDecimalsAndTheCollapsedGroups)
