@@ -41,19 +41,6 @@ QList<std::pair<int, QString>> namesOf(const QList<AllocationItem>& items)
     return out;
 }
 
-GridRow rowOf(const QString& dept, int grade, const QString& person, const QString& deptName,
-              const QString& gradeName, const QString& personName)
-{
-    GridRow row;
-    row.department = dept;
-    row.personGrade = grade;
-    row.person = person;
-    row.departmentName = deptName;
-    row.personGradeName = gradeName;
-    row.personName = personName;
-    return row;
-}
-
 bool anyPresent(const GridRow& row)
 {
     for (const GroupCells& g : row.groups)
@@ -190,7 +177,7 @@ AllocationRun::Outcome AllocationRun::allocate(const AllocationRequest& request,
     query.departments = m_context.departments;
     const bool withBase = grid.withBase();
     const Status read = m_store.readResults(query, [&](const ResultRow& r) {
-        GridRow row = rowOf(r.department, r.personGrade, r.person, r.departmentName, r.personGradeName, r.personName);
+        GridRow row{r.department, r.personGrade, r.person, r.departmentName, r.personGradeName, r.personName, false, {}};
         row.groups.resize(items.size());
         for (qsizetype j = 0; j < items.size(); ++j) {
             const std::optional<Decimal>& value = r.values[j];
@@ -228,7 +215,7 @@ AllocationRun::Outcome AllocationRun::sourceDocument(const AllocationRequest& re
     const bool withBase = grid.withBase();
     const bool oneGroup = grid.layout() == GridLayout::E;
     const Status read = m_store.readVoucherRows(request.linkId, m_context.departments, [&](const VoucherRow& v) {
-        GridRow row = rowOf(v.department, v.personGrade, v.person, v.departmentName, v.personGradeName, v.personName);
+        GridRow row{v.department, v.personGrade, v.person, v.departmentName, v.personGradeName, v.personName, false, {}};
         row.groups.resize(grid.groups().size());
         const Decimal amount = v.amount.value_or(Decimal());
         if (amount.isZero())

@@ -5,6 +5,7 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
+#include "setup/optionsstore.h"
 
 namespace wj::allocation {
 
@@ -40,6 +41,17 @@ QString marks(qsizetype n)
     for (qsizetype i = 0; i < n; ++i)
         m << u"?"_s;
     return u"("_s + m.join(u", "_s) + u')';
+}
+
+// Items as (id, name, decimals) rows; an item without decimals has two.
+Result<QList<AllocationItem>> itemsOf(const Result<db::Rows>& rows)
+{
+    if (!rows.ok())
+        return rows.error();
+    QList<AllocationItem> out;
+    for (const QList<QVariant>& r : rows.value())
+        out.append({r[0].toInt(), text(r[1]), r[2].isNull() ? 2 : r[2].toInt()});
+    return out;
 }
 
 QString rememberedCode()
@@ -127,18 +139,11 @@ Status AllocationStore::saveMergeFlags(const QString& grade, const QList<FtType>
 
 Result<QList<AllocationItem>> AllocationStore::typeItems(const QString& grade, int typeId)
 {
-    const Result<db::Rows> rows = m_db.rows(
-        u"SELECT c.iWjItem_id, MIN(s.cSetWjItemName), MIN(s.iDecimal) FROM WA_WjSUMCOMCFG c "
-        "LEFT JOIN WA_WjtblSet s ON s.iWjItem_id = c.iWjItem_id "
-        "WHERE c.cWjGradeNum = ? AND c.iJT_id = ? AND c.iWjItem_id IS NOT NULL "
-        "GROUP BY c.iWjItem_id ORDER BY c.iWjItem_id"_s,
-        {grade, typeId});
-    if (!rows.ok())
-        return rows.error();
-    QList<AllocationItem> out;
-    for (const QList<QVariant>& r : rows.value())
-        out.append({r[0].toInt(), text(r[1]), r[2].isNull() ? 2 : r[2].toInt()});
-    return out;
+    return itemsOf(m_db.rows(u"SELECT c.iWjItem_id, MIN(s.cSetWjItemName), MIN(s.iDecimal) FROM WA_WjSUMCOMCFG c "
+                             "LEFT JOIN WA_WjtblSet s ON s.iWjItem_id = c.iWjItem_id "
+                             "WHERE c.cWjGradeNum = ? AND c.iJT_id = ? AND c.iWjItem_id IS NOT NULL "
+                             "GROUP BY c.iWjItem_id ORDER BY c.iWjItem_id"_s,
+                             {grade, typeId}));
 }
 
 Result<QList<CompositionSubject>> AllocationStore::compositionSubjects(const QString& grade)
@@ -238,16 +243,10 @@ Status AllocationStore::readResults(const ResultQuery& query, const std::functio
 
 Result<QList<AllocationItem>> AllocationStore::voucherItems(const QString& linkId)
 {
-    const Result<db::Rows> rows = m_db.rows(
-        u"SELECT s.iWjItem_id, s.cSetWjItemName, s.iDecimal FROM WA_WjtblSet s WHERE s.iWjItem_id IN "
-        "(SELECT cWjItem_id FROM WA_WjFT WHERE cPZid = ?) ORDER BY s.iWjItem_id"_s,
-        {linkId});
-    if (!rows.ok())
-        return rows.error();
-    QList<AllocationItem> out;
-    for (const QList<QVariant>& r : rows.value())
-        out.append({r[0].toInt(), text(r[1]), r[2].isNull() ? 2 : r[2].toInt()});
-    return out;
+    return itemsOf(m_db.rows(u"SELECT s.iWjItem_id, s.cSetWjItemName, s.iDecimal FROM WA_WjtblSet s WHERE "
+                             "s.iWjItem_id IN (SELECT cWjItem_id FROM WA_WjFT WHERE cPZid = ?) "
+                             "ORDER BY s.iWjItem_id"_s,
+                             {linkId}));
 }
 
 Result<bool> AllocationStore::voucherWithoutItems(const QString& linkId)
@@ -327,14 +326,13 @@ Result<bool> AllocationStore::monthHasVouchers(const QString& grade, int month)
 
 Result<std::optional<Decimal>> AllocationStore::categoryRate(const QString& grade, int month)
 {
-    const Result<db::Rows> rows =
-        m_db.rows(u"SELECT cHLDate, iFlat FROM WA_currency WHERE cWjGradeNum = ? ORDER BY cHLDate"_s, {grade});
-    if (!rows.ok())
-        return rows.error();
+    const Result<QMap<QString, QVariant>> rates = setup::OptionsStore(m_db).rates(grade);
+    if (!rates.ok())
+        return rates.error();
     // cHLDate is the year, a point and the month; its last two characters are the month.
-    for (const QList<QVariant>& r : rows.value())
-        if (r[0].toString().trimmed().right(2).toInt() == month)
-            return std::optional<Decimal>(Decimal::fromVariant(r[1]).value_or(Decimal()));
+    for (auto r = rates->cbegin(); r != rates->cend(); ++r)
+        if (r.key().right(2).toInt() == month)
+            return std::optional<Decimal>(Decimal::fromVariant(r.value()).value_or(Decimal()));
     return std::optional<Decimal>();
 }
 

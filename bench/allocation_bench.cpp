@@ -48,7 +48,7 @@ QString compose(wj::db::SuiteDatabase& db, const wj::test::PayrollMonthBuilder& 
                for (int d = 1; d <= kDepartments; ++d) {
                    const QString dept = QString::number(d).rightJustified(2, u'0');
                    if (auto r = db.execute(u"INSERT INTO WA_FTInfo (cWjGradeNum, cFTInfo) VALUES ('001', ?)"_s,
-                                           {u"BM"_s + dept});
+                                           {QString(u"BM"_s + dept)});
                        !r)
                        return r;
                    for (int grade = 1; grade <= 3; ++grade)

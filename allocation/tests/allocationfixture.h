@@ -100,6 +100,21 @@ protected:
              {link, dept, typeId, month, month, red});
     }
 
+    // The database refuses to insert the remembered row, with the reason: a
+    // statement failing half-way through a save. Test texts only: a trigger
+    // body takes no bound values.
+    void refuseRemembered(const QString& row, const QString& reason)
+    {
+        if (isSqlite()) {
+            exec(u"CREATE TRIGGER refuse_row BEFORE INSERT ON WA_FTInfo WHEN NEW.cFTInfo = '%1' "
+                 "BEGIN SELECT RAISE(ABORT, '%2'); END"_s.arg(row, reason));
+            return;
+        }
+        exec(u"CREATE FUNCTION refuse_row() RETURNS trigger AS $$ BEGIN IF NEW.cFTInfo = '%1' THEN "
+             "RAISE EXCEPTION '%2'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"_s.arg(row, reason));
+        exec(u"CREATE TRIGGER refuse_row BEFORE INSERT ON WA_FTInfo FOR EACH ROW EXECUTE FUNCTION refuse_row()"_s);
+    }
+
     // The fixture: types 1 "工资分摊" 100 % and 2 "福利费" 14 %, both
     // composed of (01, 1, 7), (0201, 2, 7) and (0201, 2, 8); summaries of 01/1,
     // 0201/2 and 0202/2; 01 and 0201 remembered.

@@ -20,6 +20,18 @@ protected:
         return o;
     }
     QStringList rows() const { return shown(model.grid()); }
+    // The results query of March 2024 over 基本工资.
+    static ResultQuery basicPay(int style = 0, const QString& linkId = {})
+    {
+        ResultQuery q;
+        q.grade = u"001"_s;
+        q.year = 2024;
+        q.month = 3;
+        q.style = style;
+        q.linkId = linkId;
+        q.items = {{7, u"基本工资"_s, 2}};
+        return q;
+    }
 
     struct Last
     {
@@ -184,19 +196,34 @@ TEST_P(AllocationRunTest, OnlyTheOpenCategorysComposedRowsWithSubjectsAreShown)
     remember(u"BM0201"_s); // remembered, but 0201/1 is composed nowhere
     remember(u"BM09"_s);   // a department that is gone
 
-    ResultQuery q;
-    q.grade = u"001"_s;
-    q.year = 2024;
-    q.month = 3;
-    q.items = {{7, u"基本工资"_s, 2}};
     QStringList read;
-    ASSERT_OK(store.readResults(q, [&](const ResultRow& r) { read << r.department + u'/' + r.departmentName; }));
+    ASSERT_OK(store.readResults(basicPay(), [&](const ResultRow& r) { read << r.department + u'/' + r.departmentName; }));
     EXPECT_EQ(read, (QStringList{u"01/办公室"_s, u"0202/二车间"_s}));
 
     ASSERT_EQ(run(request(2, "14")), Outcome::Done);
     EXPECT_EQ(captions(model.grid()).size(), 7) << "only the open category's item 基本工资 forms columns";
     EXPECT_EQ(rows(), QStringList{u"办公室|管理人员|100.00|14.00%|14.00|660201|221102"_s})
         << "0202 has no subject of this type: no row";
+}
+
+TEST_P(AllocationRunTest, ByLinkIdTheResultsAreThoseOfTheVouchersDepartments)
+{
+    welfare();
+    builder->person(u"001"_s, u"张三"_s, u"0201"_s, 2, {{u"基本工资"_s, 100}})
+        .person(u"002"_s, u"王五"_s, u"01"_s, 1, {{u"基本工资"_s, 300}})
+        .person(u"003"_s, u"李四"_s, u"0202"_s, 2, {{u"基本工资"_s, 200}});
+    // Voucher 7 holds 0201 and 0202 (not remembered, nor composed); 01 is
+    // remembered but in another voucher.
+    made(u"7"_s, u"0201"_s, 2, 3);
+    made(u"7"_s, u"0202"_s, 2, 3);
+    made(u"8"_s, u"01"_s, 2, 3);
+    for (int style : {0, 1}) {
+        QStringList read;
+        ASSERT_OK(store.readResults(basicPay(style, u"7"_s), [&](const ResultRow& r) {
+            read << r.department + u'/' + r.personName + u'/' + r.values[0]->toString(2);
+        }));
+        EXPECT_EQ(read, QStringList{style == 0 ? u"0201//30000.00"_s : u"0201/张三/100.00"_s}) << style;
+    }
 }
 
 TEST_P(AllocationRunTest, NumbersFollowTheFormatsAndTheCurrency)
@@ -257,6 +284,12 @@ TEST_P(AllocationRunTest, NumbersFollowTheFormatsAndTheCurrency)
     EXPECT_EQ(run(request(2, "14"), foreign), Outcome::CurrencyMissing);
     EXPECT_EQ(lastRun.currency, u"欧元"_s);
     EXPECT_EQ(model.columnCount(), 7);
+    EXPECT_EQ(model.rowCount(), 0);
+
+    // A dividing currency without a rate anywhere is refused, never divided by zero.
+    foreign.money = u"日元 JPY"_s;
+    EXPECT_EQ(run(request(2, "14"), foreign), Outcome::Failed);
+    EXPECT_EQ(lastRun.error.text(), u"当前币种[日元]的汇率为零，不能折算。"_s);
     EXPECT_EQ(model.rowCount(), 0);
 }
 

@@ -130,14 +130,7 @@ TEST_P(LoadersTest, SavingReplacesTheDialogsRowsInOneTransaction)
 
     // A statement failing half-way leaves every row as it was.
     const QStringList before = remembered();
-    if (isSqlite()) {
-        exec(u"CREATE TRIGGER no_mx BEFORE INSERT ON WA_FTInfo WHEN NEW.cFTInfo = 'MX1' "
-             "BEGIN SELECT RAISE(ABORT, 'MX refused'); END"_s);
-    } else {
-        exec(u"CREATE FUNCTION no_mx() RETURNS trigger AS $$ BEGIN IF NEW.cFTInfo = 'MX1' THEN "
-             "RAISE EXCEPTION 'MX refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"_s);
-        exec(u"CREATE TRIGGER no_mx BEFORE INSERT ON WA_FTInfo FOR EACH ROW EXECUTE FUNCTION no_mx()"_s);
-    }
+    refuseRemembered(u"MX1"_s, u"MX refused"_s);
     const Status failed = save.SaveLastState({{1}, {u"01"_s}, 1, true}, shell::AuthList::all());
     ASSERT_FALSE(failed.ok());
     EXPECT_TRUE(failed.error().detail.contains(u"MX refused"_s)) << failed.error().text().toStdString();

@@ -71,7 +71,7 @@ void frmWjFT::build()
 
     auto* deptLabel = new QLabel(u"选择核算部门"_s, this);
     deptLabel->setObjectName(u"Label1(1)"_s);
-    place(deptLabel, 2685, 180);
+    place(deptLabel, 2340, 180);
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(u"TvwDep"_s);
     m_tree->setHeaderHidden(true);

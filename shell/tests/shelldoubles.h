@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/grade.h"
 #include "shell/notifier.h"
 #include "shell/portalports.h"
 #include "testsupport/scriptedmessageservice.h" // prints QStrings in failures
@@ -85,6 +86,23 @@ public:
     };
     void notify(const QString& text, Icon icon, const QString& title) override { notices.append({text, icon, title}); }
     QList<Notice> notices;
+};
+
+// The calendar of one account year whose periods are its months ("2024.03").
+class MonthCalendar : public PeriodCalendar
+{
+public:
+    explicit MonthCalendar(int year)
+        : m_year(year)
+    {}
+    int periodOfDate(const QDate& date) const override { return date.year() == m_year ? date.month() : 0; }
+    QString periodText(int period) const override
+    {
+        return QString::number(m_year) + u'.' + QStringLiteral("%1").arg(period, 2, 10, QLatin1Char('0'));
+    }
+
+private:
+    int m_year;
 };
 
 } // namespace wj::shell::test

@@ -9,6 +9,7 @@
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
+#include "shell/tests/shelldoubles.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QDir>
@@ -16,31 +17,9 @@
 
 namespace wj::allocation::test {
 
-// Remembers the tasks that ended.
-class TaskRecorder : public shell::TaskGate
-{
-public:
-    bool TaskBegin(const QString& id) override
-    {
-        begun << id;
-        return true;
-    }
-    bool TaskEnd(const QString& id) override
-    {
-        ended << id;
-        return true;
-    }
-    bool HasRight(const QString&) override { return true; }
-    QStringList begun;
-    QStringList ended;
-};
-
-class Calendar2024 : public shell::PeriodCalendar
-{
-public:
-    int periodOfDate(const QDate& date) const override { return date.year() == 2024 ? date.month() : 0; }
-    QString periodText(int period) const override { return u"2024.%1"_s.arg(period, 2, 10, QChar(u'0')); }
-};
+using Icon = ui::MessageService::Icon;
+using Answer = ui::MessageService::Answer;
+using wj::test::ScriptedMessageService;
 
 // The allocation windows over the fixture's category, without a main window:
 // business date 2024-03-15, February closed, the demo subjects.
@@ -136,6 +115,15 @@ protected:
             cells << grid->textMatrix(r, col);
         return cells;
     }
+    // The tasks ended so far.
+    QStringList ended() const
+    {
+        QStringList out;
+        for (const QString& entry : tasks.log)
+            if (entry.startsWith(u"end "_s))
+                out << entry.mid(4);
+        return out;
+    }
     static QStringList row(const ui::FlexGrid* grid, int r)
     {
         QStringList cells;
@@ -155,8 +143,8 @@ protected:
     AllocationStore store{db()};
     shell::LoginContext login;
     shell::Grade grade;
-    Calendar2024 calendar;
-    TaskRecorder tasks;
+    shell::test::MonthCalendar calendar{2024};
+    shell::test::RecordingTaskGate tasks;
     AllocationSite site;
     shell::AuthList deptRights = shell::AuthList::all();
     shell::AuthList itemRights = shell::AuthList::all();

@@ -2,9 +2,9 @@
 #include "allocation/ui/tests/allocationwindowfixture.h"
 #include "platform/ui/gridprinter.h"
 #include "platform/ui/groupheaderview.h"
-#include "shell/notifier.h"
 #include "shell/printrun.h"
 #include "shell/printstore.h"
+#include "shell/ui/mdimain.h"
 #include "shell/windowregistry.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/tempdir.h"
@@ -21,10 +21,6 @@
 
 namespace wj::allocation::test {
 namespace {
-
-using Icon = ui::MessageService::Icon;
-using Answer = ui::MessageService::Answer;
-using wj::test::ScriptedMessageService;
 
 class DetailWindowTest : public AllocationWindowTest
 {
@@ -165,6 +161,7 @@ TEST_P(DetailWindowTest, ATypeWithVouchersIsReadOnlyButTheSubjectDialogStillWrit
     });
     w->showSubjectSettings();
     EXPECT_EQ(column(w->SgrdFT(), 5), (QStringList{u"660202"_s, u"660202"_s}));
+    shoot(*w, u"FrmaFT_q-made.png"_s);
 
     // Reversed vouchers ('1') and their reversals ('11') do not count.
     exec(u"UPDATE WA_WjFT SET cRedFlag = '1'"_s);
@@ -313,11 +310,7 @@ TEST_P(DetailWindowTest, PrintsAndPreviewsTheGridUnderItsHeader)
     wj::test::TempDir dir;
     db::SuiteDatabase temp;
     ASSERT_TRUE(temp.open(dir.file(u"temp.db"_s)));
-    struct Quiet : shell::Notifier
-    {
-        void notify(const QString& text, shell::Notifier::Icon, const QString&) override { texts << text; }
-        QStringList texts;
-    } notes;
+    shell::test::RecordingNotifier notes;
     shell::PrintRun run(
         db(), temp, notes, [] { return shell::PrintRunInfo{u"张会计"_s, u"演示单位"_s}; },
         [] { return u"demo"_s; });
@@ -343,7 +336,7 @@ TEST_P(DetailWindowTest, PrintsAndPreviewsTheGridUnderItsHeader)
     });
     w->button(2)->trigger();
     EXPECT_TRUE(messages.verify());
-    EXPECT_TRUE(notes.texts.isEmpty()) << notes.texts.value(0).toStdString();
+    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.value(0).text.toStdString();
     EXPECT_EQ(run.service.gPrnHead.cFlag, u"工资H标志"_s);
     EXPECT_EQ(run.service.gPrnHead.cDate, u"2024年3月"_s);
 
@@ -366,11 +359,11 @@ TEST_P(DetailWindowTest, ClosingWritesTheMergeFlagsEndsTheTaskAndRestoresTheMenu
     w->close();
     EXPECT_EQ(db().scalar(u"SELECT bKMHB FROM WA_FTName WHERE iJT_id = 2"_s).valueOr().toInt(), 1);
     EXPECT_EQ(db().scalar(u"SELECT bKMHB FROM WA_FTName WHERE iJT_id = 1"_s).valueOr().toInt(), 0);
-    EXPECT_EQ(tasks.ended, QStringList{u"WA0306"_s});
+    EXPECT_EQ(ended(), QStringList{u"WA0306"_s});
     EXPECT_EQ(menusRestored, 1);
 
     // Replaced through 重选: the new window keeps the task.
-    tasks.ended.clear();
+    tasks.log.clear();
     w = detail();
     messages.expectDialog(u"frmWjFT"_s, [](QDialog& d) {
         auto& dialog = static_cast<frmWjFT&>(d);
@@ -384,7 +377,7 @@ TEST_P(DetailWindowTest, ClosingWritesTheMergeFlagsEndsTheTaskAndRestoresTheMenu
     ASSERT_NE(site.detail.data(), nullptr);
     EXPECT_NE(site.detail.data(), old.data());
     EXPECT_EQ(site.detail->iFPStyle, 1);
-    EXPECT_TRUE(tasks.ended.isEmpty());
+    EXPECT_TRUE(ended().isEmpty());
     delete old.data();
 }
 
@@ -474,6 +467,39 @@ TEST_P(DetailWindowTest, TheSubjectDialogFillsFromTheCurrentCellAndChecksBothBox
     w->showSubjectSettings();
     EXPECT_EQ(column(w->SgrdFT(), 6), (QStringList{u"221101"_s, u"221102"_s, u"221101"_s}));
     EXPECT_TRUE(messages.verify());
+}
+
+TEST_P(DetailWindowTest, PressingInTheGridSetsThePopUpsCommands)
+{
+    shell::MDIMain main(login, login, grade);
+    site.main = &main;
+    ScriptedMessageService messages;
+    QAction* subjects = main.menuAction(u"mnuKMSet"_s);
+    QAction* voucher = main.menuAction(u"mnuZD"_s);
+    ASSERT_TRUE(subjects && voucher);
+    struct Case
+    {
+        QDate business;
+        int col;
+        bool subjectColumn;
+        bool vouchers;
+    };
+    const Case cases[] = {
+        {QDate(2024, 3, 15), 5, true, true},
+        {QDate(2024, 3, 15), 6, true, true},
+        {QDate(2024, 3, 15), 4, false, true},
+        {QDate(2024, 4, 1), 5, true, false},
+    };
+    for (const Case& c : cases) {
+        login.moveBusinessDate(c.business, c.business.month(), 2024);
+        FrmaFT_q* w = detail();
+        current(w, 0, c.col);
+        w->gridPressed(false, {});
+        EXPECT_EQ(subjects->isEnabled(), c.subjectColumn) << c.col;
+        EXPECT_EQ(voucher->isEnabled(), c.vouchers) << c.business.toString().toStdString();
+    }
+    delete site.detail.data();
+    site.main = nullptr;
 }
 
 TEST_P(DetailWindowTest, TheRegistryAnswersTheDetailWindowAndTheMonthsVouchers)

@@ -11,10 +11,6 @@
 namespace wj::allocation::test {
 namespace {
 
-using Icon = ui::MessageService::Icon;
-using Answer = ui::MessageService::Answer;
-using wj::test::ScriptedMessageService;
-
 class AllocationDialogTest : public AllocationWindowTest
 {
 protected:
@@ -157,14 +153,7 @@ TEST_P(AllocationDialogTest, OkRefusesAnEmptyChoiceAndKeepsTheDialogWhenTheSaveF
     // A statement failing half-way: the message with the reason, the dialog
     // open, the remembered rows as they were.
     const QStringList before = remembered();
-    if (isSqlite()) {
-        exec(u"CREATE TRIGGER no_opt BEFORE INSERT ON WA_FTInfo WHEN NEW.cFTInfo = 'OptDep' "
-             "BEGIN SELECT RAISE(ABORT, 'options refused'); END"_s);
-    } else {
-        exec(u"CREATE FUNCTION no_opt() RETURNS trigger AS $$ BEGIN IF NEW.cFTInfo = 'OptDep' THEN "
-             "RAISE EXCEPTION 'options refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"_s);
-        exec(u"CREATE TRIGGER no_opt BEFORE INSERT ON WA_FTInfo FOR EACH ROW EXECUTE FUNCTION no_opt()"_s);
-    }
+    refuseRemembered(u"OptDep"_s, u"options refused"_s);
     d.clickNode(d.node(u"K0201"_s));
     messages.expect(::testing::AllOf(wj::test::containsText(u"保存分摊设置失败："_s),
                                      wj::test::containsText(u"options refused"_s)),
@@ -204,7 +193,7 @@ TEST_P(AllocationDialogTest, RightsLimitTheTreeAndNoneRefusesTheDialog)
     messages.expect(u"没有访问任何部门的权限！"_s, Answer::Ok).withIcon(Icon::Warning).withTitle(u"工资分摊"_s);
     showAllocationDialog(site, false);
     EXPECT_TRUE(messages.verify());
-    EXPECT_EQ(tasks.ended, QStringList{u"WA0306"_s});
+    EXPECT_EQ(ended(), QStringList{u"WA0306"_s});
     EXPECT_EQ(menusRestored, 1);
 }
 
@@ -216,17 +205,17 @@ TEST_P(AllocationDialogTest, CancelEndsTheTaskUnlessOpenedFromTheDetailWindow)
         return d.result();
     });
     showAllocationDialog(site, false);
-    EXPECT_EQ(tasks.ended, QStringList{u"WA0306"_s});
+    EXPECT_EQ(ended(), QStringList{u"WA0306"_s});
     EXPECT_GE(menusRestored, 1);
 
-    tasks.ended.clear();
+    tasks.log.clear();
     menusRestored = 0;
     messages.expectDialog(u"frmWjFT"_s, [](QDialog& d) {
         static_cast<frmWjFT&>(d).CmdCancel()->click();
         return d.result();
     });
     showAllocationDialog(site, true);
-    EXPECT_TRUE(tasks.ended.isEmpty());
+    EXPECT_TRUE(ended().isEmpty());
     EXPECT_EQ(menusRestored, 0);
     EXPECT_TRUE(messages.verify());
 }
@@ -259,7 +248,7 @@ TEST_P(AllocationDialogTest, TheTypeListLeftWithReturnReopensTheDialog)
     EXPECT_TRUE(messages.verify());
     EXPECT_EQ(lists, 2);
     EXPECT_EQ(seen, (QStringList{u"福利费"_s, u"福利费用"_s}));
-    EXPECT_EQ(tasks.ended, QStringList{u"WA0306"_s});
+    EXPECT_EQ(ended(), QStringList{u"WA0306"_s});
 }
 
 WJ_INSTANTIATE_DB_TEST(AllocationDialogTest);
