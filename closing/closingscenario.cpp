@@ -1,7 +1,5 @@
 #include "closing/closingscenario.h"
 
-#include "allocation/schema.h"
-#include "items/schema.h"
 #include "payroll/changecontext.h"
 #include "payroll/monthsummary.h"
 #include "platform/db/identifiers.h"
@@ -12,7 +10,6 @@
 #include "setup/schema.h"
 #include "shell/calcstate.h"
 #include "shell/grade.h"
-#include "tax/schema.h"
 #include "shell/moduleregistries.h"
 
 #include <QHash>
@@ -422,10 +419,25 @@ std::optional<ClosingScenario> ClosingScenario::fromJson(const QByteArray& json,
             names << n.toString();
         }
         // The account's year, month, departments and person categories; its
-        // own items are the named ones of the account's list.
+        // own items are the named ones of the account's list, so that its
+        // persons' values are read against them.
         for (const QString& key : {u"year"_s, u"month"_s, u"departments"_s, u"personCategories"_s})
             c.insert(key, o.value(key));
-        c.remove(u"items"_s);
+        QJsonArray own;
+        for (const QString& name : names) {
+            const QJsonArray all = o.value(u"items"_s).toArray();
+            const auto it = std::find_if(all.begin(), all.end(), [&](const QJsonValue& i) {
+                return i.toObject().value(u"name"_s).toString() == name;
+            });
+            if (it == all.end()) {
+                r.fail(u"categories: no item "_s + name);
+                break;
+            }
+            own.append(*it);
+        }
+        if (r.failed())
+            break;
+        c.insert(u"items"_s, own);
         c.remove(u"categories"_s);
         std::optional<ClosingScenario> further = fromJson(QJsonDocument(c).toJson(), error);
         if (!further) {
@@ -434,15 +446,6 @@ std::optional<ClosingScenario> ClosingScenario::fromJson(const QByteArray& json,
         }
         if (!c.contains(u"category"_s))
             r.fail(u"categories: every category has a number"_s);
-        for (const QString& name : names) {
-            const auto it = std::find_if(s.calc.items.cbegin(), s.calc.items.cend(),
-                                         [&](const payroll::CalcScenario::Item& i) { return i.name == name; });
-            if (it == s.calc.items.cend()) {
-                r.fail(u"categories: no item "_s + name);
-                break;
-            }
-            further->calc.items << *it;
-        }
         further->itemNames = names;
         s.categories << *further;
     }
@@ -485,31 +488,21 @@ Status loadClosingScenario(db::SuiteDatabase& db, db::SuiteDatabase& systemDb, c
     return loadLedger(db, systemDb, accId, s);
 }
 
-namespace {
-
-// The columns as the module declares them: PostgreSQL answers them in lower case.
-const QHash<QString, QString>& declaredNames()
+QHash<QString, QString> declaredColumnNames(const QList<db::TableDef>& tables)
 {
-    static const QHash<QString, QString> names = [] {
-        QList<db::TableDef> tables = items::itemTables() + tax::taxTables() + suite::accountTables();
-        tables << shell::waAccountTable() << allocation::codedSettingsTable();
-        QHash<QString, QString> out;
-        for (const db::TableDef& t : tables)
-            for (const db::ColumnDef& c : t.columns)
-                out.insert(t.name.toLower() + u'.' + c.name.toLower(), c.name);
-        return out;
-    }();
-    return names;
+    QHash<QString, QString> out;
+    for (const db::TableDef& t : tables)
+        for (const db::ColumnDef& c : t.columns)
+            out.insert(t.name.toLower() + u'.' + c.name.toLower(), c.name);
+    return out;
 }
-
-} // namespace
 
 QStringList closingTables()
 {
     return {u"WA_account"_s, u"WA_psn"_s, u"WA_WjData"_s, u"WA_WjHZB"_s, u"WA_SDS"_s, u"WA_FTInfo"_s, u"GL_mend"_s};
 }
 
-Result<QString> closingTableCsv(db::SuiteDatabase& db, const QString& table)
+Result<QString> closingTableCsv(db::SuiteDatabase& db, const QString& table, const QHash<QString, QString>& declared)
 {
     static const QHash<QString, QString> keys = {
         {u"WA_account"_s, u"cWjGradeNum"_s},
@@ -562,7 +555,7 @@ Result<QString> closingTableCsv(db::SuiteDatabase& db, const QString& table)
             itemColumns.append({item->first, c});
             continue;
         }
-        Column c{info.name, declaredNames().value(table.toLower() + u'.' + lower, info.name), Column::Text, 0};
+        Column c{info.name, declared.value(table.toLower() + u'.' + lower, info.name), Column::Text, 0};
         if (info.declaredType == u"date"_s)
             c.kind = Column::Date;
         else if (info.isInteger && lower.startsWith(u'b'))

@@ -2,7 +2,10 @@
 
 #include "payroll/calcscenario.h"
 
+#include "platform/db/schema.h"
+
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -82,10 +85,15 @@ struct ClosingScenario
 Status loadClosingScenario(db::SuiteDatabase& db, db::SuiteDatabase& systemDb, const QString& accId,
                            const shell::ModuleRegistries& registries, const ClosingScenario& scenario);
 
+// The columns of these tables as declared, keyed "table.column" in lower case:
+// PostgreSQL answers names in lower case. The caller names the tables, since
+// some come from the subsystems beside this one.
+QHash<QString, QString> declaredColumnNames(const QList<db::TableDef>& tables);
 // One table of the account as CSV for wjclose: "# " + name, a header and the
-// rows in key order; item columns headed by item names in id order with their
-// decimals, Null empty, flags 0/1. The reason when the table cannot be read.
-Result<QString> closingTableCsv(db::SuiteDatabase& db, const QString& table);
+// rows in key order; plain columns named as declared, item columns headed by
+// item names in id order with their decimals, Null empty, flags 0/1. The
+// reason when the table cannot be read.
+Result<QString> closingTableCsv(db::SuiteDatabase& db, const QString& table, const QHash<QString, QString>& declared);
 // The tables closingTableCsv prints, in their order.
 QStringList closingTables();
 

@@ -8,12 +8,15 @@
 // succeeded, 1 when one was refused or failed (the operator's messages on
 // standard error, the tables still printed), 2 for an unreadable scenario or
 // command line.
+#include "allocation/schema.h"
 #include "closing/clearzero.h"
 #include "closing/closingperiod.h"
 #include "closing/closingscenario.h"
 #include "closing/monthend.h"
 #include "closing/monthreversal.h"
+#include "items/schema.h"
 #include "platform/portal/portallogin.h"
+#include "platform/suite/suiteschema.h"
 #include "platform/portal/systemadmin.h"
 #include "setup/categorycommands.h"
 #include "setup/categoryenv.h"
@@ -25,6 +28,7 @@
 #include "shell/portalports.h"
 #include "shell/session.h"
 #include "shell/windowregistry.h"
+#include "tax/schema.h"
 #include "wj/accountmodules.h"
 
 #include <QCommandLineParser>
@@ -372,13 +376,16 @@ int main(int argc, char* argv[])
         }
     }
 
+    const QHash<QString, QString> declared = closing::declaredColumnNames(
+        items::itemTables() + tax::taxTables() + suite::accountTables() +
+        QList<db::TableDef>{shell::waAccountTable(), allocation::codedSettingsTable()});
     for (const QString& table : tables) {
         if (table == u"portal"_s) {
             const std::optional<int> stored = portalPeriod.stored();
             print(stdout, u"# portal\nperiod\n"_s + (stored ? QString::number(*stored) : QString()) + u'\n');
             continue;
         }
-        const Result<QString> csv = closing::closingTableCsv(db, table);
+        const Result<QString> csv = closing::closingTableCsv(db, table, declared);
         if (!csv.ok()) {
             print(stderr, csv.error().text() + u'\n');
             exitCode = 1;
