@@ -6,6 +6,7 @@
 #include "payout/ui/cashinstall.h"
 #include "payroll/ui/payrollinstall.h"
 #include "personnel/ui/personnelinstall.h"
+#include "reports/manager/ui/reportsinstall.h"
 #include "setup/setuplookupstore.h"
 #include "setup/ui/categorycommands.h"
 #include "setup/ui/setupinstall.h"
@@ -34,6 +35,7 @@ void registerModule(shell::ModuleRegistries& registries)
     tax::installTaxWindows(registries);
     payout::installCashWindows(registries);
     payout::installBankWindows(registries);
+    reports::installReportWindows(registries);
 
     // The account set-up wizard, the business date, the accounting calendar and
     // the category, month-end and reversal commands. Wraps the start-up hooks
