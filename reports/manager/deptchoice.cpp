@@ -80,8 +80,8 @@ Result<QList<PickerPerson>> monthPersons(db::SuiteDatabase& db, const DeptChoice
         "AND WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
         "INNER JOIN Department ON WA_psn.cDept_num = Department.cDepCode "
         "LEFT OUTER JOIN WA_grade ON WA_psn.iPsnGrd_id = WA_grade.iPsnGrd_id "
-        "WHERE WA_psn.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND COALESCE(WA_WjData.bDCBZ, 0) = 0 "
-        "AND COALESCE(WA_WjData.bTFBZ, 0) = 0"_s
+        "WHERE WA_psn.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND (WA_WjData.bDCBZ = 0 OR WA_WjData.bDCBZ IS NULL) "
+        "AND (WA_WjData.bTFBZ = 0 OR WA_WjData.bTFBZ IS NULL)"_s
             + allowed.andClause() + u" ORDER BY Department.cDepCode, WA_psn.cPsn_Num"_s,
         params);
     if (!rows.ok())

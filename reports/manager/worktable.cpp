@@ -208,8 +208,15 @@ Status WorkTableBuilder::build(const BuildRequest& request)
     }
     if (request.kind == BuildKind::ByPersons && !request.persons.isEmpty())
         parts << db::Condition::in(u"cPsn_Num"_s, request.persons);
-    const shell::BoundCondition depts =
-        request.departments.condition(summary ? shell::AuthColumn::SummaryDept : shell::AuthColumn::WjDataDept);
+    // A long department list is tested through a key table: PostgreSQL compares a
+    // bound IN list row by row, three hundred codes for each of a year's rows.
+    shell::BoundCondition depts;
+    if (request.departments.kind() == shell::AuthList::Kind::Departments
+        && request.departments.codes().size() > db::ConditionKeys::kInlineLimit)
+        parts << db::Condition::in(u"cDept_Num"_s, request.departments.codes());
+    else
+        depts = request.departments.condition(summary ? shell::AuthColumn::SummaryDept
+                                                      : shell::AuthColumn::WjDataDept);
 
     const QString table = m_run.gcWjbTempTable;
     db::TableDef layout(table);
@@ -243,13 +250,17 @@ Status WorkTableBuilder::build(const BuildRequest& request)
         sql += u") SELECT WA_WjData.cWjGradeNum, WA_WjData.cPsn_Num, WA_WjData.cDept_Num, WA_WjData.iMonth"_s;
         for (const QString& s : plan.select)
             sql += u", "_s + s;
-        // A person renamed since a month was written is not that month's person.
-        sql += u" FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum "
-               "AND WA_WjData.cPsn_Num = WA_psn.cPsn_Num AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name "
-               "INNER JOIN Department ON Department.cDepCode = WA_WjData.cDept_Num "
+        // A person renamed since a month was written is not that month's person. Both
+        // tests are written so that PostgreSQL sees how many rows pass: the person as a
+        // semi-join (a join on number and name it reckons to meet one row), a Null flag
+        // as a clear one without COALESCE; it then joins a year by hashing, not row by row.
+        sql += u" FROM WA_WjData INNER JOIN Department ON Department.cDepCode = WA_WjData.cDept_Num "
                "INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_WjData.iPsnGrd_id "
-               "WHERE WA_WjData.cWjGradeNum = ? AND COALESCE(WA_WjData.bTFBZ, 0) = 0 "
-               "AND COALESCE(WA_WjData.bDCBZ, 0) = 0"_s;
+               "WHERE WA_WjData.cWjGradeNum = ? "
+               "AND EXISTS (SELECT 1 FROM WA_psn WHERE WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum "
+               "AND WA_psn.cPsn_Num = WA_WjData.cPsn_Num AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name) "
+               "AND (WA_WjData.bTFBZ = 0 OR WA_WjData.bTFBZ IS NULL) "
+               "AND (WA_WjData.bDCBZ = 0 OR WA_WjData.bDCBZ IS NULL)"_s;
     }
     for (const db::ColumnDef& c : plan.columns)
         layout.col(c);
@@ -299,10 +310,6 @@ Status WorkTableBuilder::build(const BuildRequest& request)
         return refuse(logged(lcReports(), e.withMessage(buildFailedText(e.detail.isEmpty() ? e.message : e.detail)),
                              u"building the work table"_s));
     }
-    // PostgreSQL plans the readers of a fresh table blind.
-    if (m_db.backend() == db::Backend::Postgres)
-        m_db.executeIgnoringErrors(u"ANALYZE "_s + temporaryName(m_db, table));
-
     m_run.facts = std::move(built).value();
     m_run.built = true;
     m_run.rights = plan.rights;
