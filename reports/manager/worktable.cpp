@@ -251,16 +251,18 @@ Status WorkTableBuilder::build(const BuildRequest& request)
         for (const QString& s : plan.select)
             sql += u", "_s + s;
         // A person renamed since a month was written is not that month's person. Both
-        // tests are written so that PostgreSQL sees how many rows pass: the person as a
-        // semi-join (a join on number and name it reckons to meet one row), a Null flag
-        // as a clear one without COALESCE; it then joins a year by hashing, not row by row.
+        // tests are written so that the planners see how many rows pass: the person as
+        // a semi-join on number and name (as a join PostgreSQL reckons it meets one row,
+        // and SQLite then walks the month by department), a Null flag as a clear one
+        // without COALESCE; a year is then joined by hashing, not row by row.
         sql += u" FROM WA_WjData INNER JOIN Department ON Department.cDepCode = WA_WjData.cDept_Num "
                "INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_WjData.iPsnGrd_id "
                "WHERE WA_WjData.cWjGradeNum = ? "
-               "AND EXISTS (SELECT 1 FROM WA_psn WHERE WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum "
-               "AND WA_psn.cPsn_Num = WA_WjData.cPsn_Num AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name) "
+               "AND (WA_WjData.cPsn_Num, WA_WjData.cPsn_Name) IN "
+               "(SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name FROM WA_psn WHERE WA_psn.cWjGradeNum = ?) "
                "AND (WA_WjData.bTFBZ = 0 OR WA_WjData.bTFBZ IS NULL) "
                "AND (WA_WjData.bDCBZ = 0 OR WA_WjData.bDCBZ IS NULL)"_s;
+        params << m_context.category;
     }
     for (const db::ColumnDef& c : plan.columns)
         layout.col(c);

@@ -54,6 +54,8 @@ struct Engine
     WjbRun run;
     shell::MessageServiceNotifier notifier;
     std::unique_ptr<WjbOpener> opener;
+    // The last InitWjbDefs read the category's tables; after a failure (said) nothing opens.
+    bool initialised = false;
 };
 
 void endReportTask(shell::ModuleRun& moduleRun)
@@ -127,8 +129,11 @@ void installReportWindows(shell::ModuleRegistries& registries)
         shell::WindowRegistry& registry = main->registry();
         shell::ModuleRun* m = &moduleRun;
 
-        registry.add(shell::hooks::InitWjbDefs, [engine] { (void)engine->opener->InitWjbDefs(); });
+        registry.add(shell::hooks::InitWjbDefs,
+                     [engine] { engine->initialised = engine->opener->InitWjbDefs().ok(); });
         registry.add(shell::hooks::ShowWjB1, [engine, main](int index, const QString& name) {
+            if (!engine->initialised)
+                return;
             MainCaller caller(main);
             engine->opener->ShowWjB1(index, name, caller);
         });
