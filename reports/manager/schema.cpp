@@ -29,6 +29,15 @@ ColumnDef key()
     return ColumnDef::of(u"iKey"_s, ColumnType::Identity);
 }
 
+Status ensureMachineColumn(db::SuiteDatabase& db, const QString& table)
+{
+    if (!db.tableExists(table) || db.columnExists(table, u"cMachine"_s))
+        return {};
+    if (const db::ExecResult r = db.addColumn(table, machine()); !r)
+        return r.failure().withMessage(table);
+    return {};
+}
+
 } // namespace
 
 QList<TableDef> definitionTables()
@@ -80,13 +89,14 @@ TableDef tableUseTable()
         .index(u"ix_watmp_ffbgnkzb_grade"_s, {u"cWjGradeNum"_s, u"iWjB_id"_s});
 }
 
-Status ensureMachineColumn(db::SuiteDatabase& db, const QString& table)
+Status EnsureItemDeptMachine(db::SuiteDatabase& db)
 {
-    if (!db.tableExists(table) || db.columnExists(table, u"cMachine"_s))
-        return {};
-    if (const db::ExecResult r = db.addColumn(table, machine()); !r)
-        return r.failure().withMessage(table);
-    return {};
+    return ensureMachineColumn(db, u"WA_WjBItemDept"_s);
+}
+
+Status EnsureItemGrdMachine(db::SuiteDatabase& db)
+{
+    return ensureMachineColumn(db, u"WA_WjBItemGrd"_s);
 }
 
 Status createReportTables(db::SuiteDatabase& db)
@@ -100,10 +110,9 @@ Status createReportTables(db::SuiteDatabase& db)
             if (const db::ExecResult r = db.createTable(t, true); !r)
                 return r.failure().withMessage(t.name);
         }
-        for (const QString& t : {u"WA_WjBItemDept"_s, u"WA_WjBItemGrd"_s})
-            if (Status s = ensureMachineColumn(db, t); !s.ok())
-                return s;
-        return {};
+        if (Status s = EnsureItemDeptMachine(db); !s.ok())
+            return s;
+        return EnsureItemGrdMachine(db);
     });
 }
 

@@ -31,9 +31,10 @@ db::TableDef tableUseTable();
 // older schema its cMachine column. Safe to run again.
 Status createReportTables(db::SuiteDatabase& db);
 
-// A choice table (WA_WjBItemDept or WA_WjBItemGrd) of an older schema lacks
-// cMachine; adds "cMachine varchar(30)" when it does.
-Status ensureMachineColumn(db::SuiteDatabase& db, const QString& table);
+// The choice tables of an older schema lack cMachine; each adds
+// "cMachine varchar(30)" to its table when it is missing.
+Status EnsureItemDeptMachine(db::SuiteDatabase& db);
+Status EnsureItemGrdMachine(db::SuiteDatabase& db);
 
 // Adds the tables to the module's account schema.
 void registerSchema(shell::ModuleRegistries& registries);

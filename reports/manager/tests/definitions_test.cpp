@@ -128,12 +128,20 @@ TEST_P(DefinitionsTest, TwoConnectionsInitialisingOneCategoryTogetherLeaveOneSet
 
 TEST_P(DefinitionsTest, AChoiceTableOfAnOlderSchemaGetsItsWorkstationColumn)
 {
-    ASSERT_TRUE(db().execute(u"DROP TABLE WA_WjBItemGrd"_s));
-    ASSERT_TRUE(db().execute(u"CREATE TABLE WA_WjBItemGrd (cWjGradeNum varchar(3), iWjBName_id integer)"_s));
+    for (const QString& table : {u"WA_WjBItemDept"_s, u"WA_WjBItemGrd"_s}) {
+        ASSERT_TRUE(db().execute(u"DROP TABLE "_s + table));
+        ASSERT_TRUE(db().execute(u"CREATE TABLE "_s + table + u" (cWjGradeNum varchar(3), iWjBName_id integer)"_s));
+    }
     ASSERT_OK(TableDefinitions(db()).initialise(u"001"_s));
-    EXPECT_TRUE(db().columnExists(u"WA_WjBItemGrd"_s, u"cMachine"_s));
-    ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjBItemGrd (cWjGradeNum, iWjBName_id, cMachine) VALUES ('001', 1, ?)"_s,
-                             {QString(30, u'm')}));
+    for (const QString& table : {u"WA_WjBItemDept"_s, u"WA_WjBItemGrd"_s}) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_TRUE(db().columnExists(table, u"cMachine"_s));
+        ASSERT_TRUE(db().execute(u"INSERT INTO "_s + table + u" (cWjGradeNum, iWjBName_id, cMachine) VALUES ('001', 1, ?)"_s,
+                                 {QString(30, u'm')}));
+    }
+    // Run again, the checks find the column and change nothing.
+    ASSERT_OK(EnsureItemDeptMachine(db()));
+    ASSERT_OK(EnsureItemGrdMachine(db()));
 }
 
 TEST_P(DefinitionsTest, RememberedDepartmentsAreThisWorkstationsWithinTheRights)

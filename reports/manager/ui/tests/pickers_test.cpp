@@ -5,9 +5,9 @@
 #include "shell/session.h"
 #include "shell/ui/windowhelpers.h"
 #include "testsupport/scriptedmessageservice.h"
+#include "testsupport/screenshot.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -17,14 +17,6 @@ namespace {
 
 using Answer = ui::MessageService::Answer;
 using Icon = ui::MessageService::Icon;
-
-// Saves a window's picture when WJ_SCREENSHOTS names a folder.
-void screenshot(QWidget& w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("WJ_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QDir(dir).filePath(name + u".png"_s));
-}
 
 // 01 总部 (0101 财务科, 0102 人事科), 02 门市, each with a person of month 3,
 // and 03 空部门 without one.
@@ -87,7 +79,7 @@ TEST_P(PickerDialogTest, TheDepartmentDialogShowsThisWorkstationsTicksAndConfirm
     EXPECT_EQ(dialog.cmdOK()->text(), u"确 认"_s);
     EXPECT_EQ(dialog.SelNameTitle()->text(), u"请选择若干部门"_s);
     EXPECT_EQ(state.tableFilter.signatureSheetDept, shell::AuthList::all());
-    screenshot(dialog, u"frmWjBDepts_Z"_s);
+    wj::test::screenshot(dialog, u"frmWjBDepts_Z"_s);
 
     dialog.chkSel()->setChecked(true);
     dialog.clickDept(u"02"_s);
@@ -156,7 +148,7 @@ TEST_P(PickerDialogTest, ThePersonDialogListsEveryoneFittedAndReturnsStoredNumbe
     EXPECT_EQ(storedNumbers, (QStringList{u"0001"_s, u"0000000022"_s, u"33"_s, u"0004"_s}));
     EXPECT_EQ(grid->textMatrix(2, 1), u"财务科"_s);
     EXPECT_EQ(grid->textMatrix(2, 5), u"0101"_s);
-    screenshot(dialog, u"frmWjBDeptsDetail"_s);
+    wj::test::screenshot(dialog, u"frmWjBDeptsDetail"_s);
 
     // Clicks in 选择 toggle; other columns change nothing; 全 消 and 全 选 mark all.
     dialog.clickCell(1, 0);

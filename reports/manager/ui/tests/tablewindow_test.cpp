@@ -9,24 +9,17 @@
 #include "shell/session.h"
 #include "shell/tests/shelldoubles.h"
 #include "testsupport/scriptedmessageservice.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/tempdir.h"
 
 #include <QAction>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 
 namespace wj::reports::test {
 namespace {
 
-void screenshot(QWidget& w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("WJ_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QDir(dir).filePath(name + u".png"_s));
-}
-
-// Table 11 "自定明细" of category 001: 人员编号, 姓名, 基本工资 and 实发合计, built
+// Table 11 "自定明细" of category 001: 人员编号, 姓名, 基本工资 and 签名, built
 // for months 2 and 3 of three persons.
 class TableWindowTest : public ReportsTest
 {
@@ -112,7 +105,7 @@ TEST_P(TableWindowTest, ShowsTheBusinessMonthUnderTheTitlesWithATotalsRow)
     // The stored width, then 1500 where none is stored.
     EXPECT_EQ(w->dbgd()->colWidth(1), 2400);
     EXPECT_EQ(w->dbgd()->colWidth(0), 1500);
-    screenshot(*w, u"WjbTableWindow"_s);
+    wj::test::screenshot(*w, u"WjbTableWindow"_s);
 
     // Closing stores the widths and ends the report task.
     w->dbgd()->setColWidth(0, 1800);
