@@ -178,13 +178,15 @@ protected:
     {
         master = false;
         ASSERT_TRUE(db().execute(u"INSERT INTO WA_Auth (CWjGradeNum, Iuserid, BgrdAdmin) VALUES ('001', 'clerk', 0)"_s));
-        if (items)
+        if (items) {
             ASSERT_TRUE(db().execute(u"INSERT INTO WA_Authority (CWjGradeNum, Iuserid, IauthCls, Cauth_code) "
                                      "VALUES ('001', 'clerk', 1, ?)"_s,
                                      {QString::number(item(u"基本工资"_s))}));
-        if (depts)
+        }
+        if (depts) {
             ASSERT_TRUE(db().execute(u"INSERT INTO WA_Authority (CWjGradeNum, Iuserid, IauthCls, Cauth_code) "
                                      "VALUES ('001', 'clerk', 0, '01')"_s));
+        }
     }
 
     wj::test::TempDir dir;
@@ -303,6 +305,42 @@ TEST_P(OpenerTest, TheSummariesNeedTheMonthSummedWhileTheConditionDetailReportDo
     EXPECT_EQ(lastWizard.strField, shell::AuthList::all());
     EXPECT_TRUE(tasks.log.isEmpty()) << "the wizard begins its own task";
     EXPECT_EQ(workTable().size(), 6) << "every month";
+}
+
+// The payroll-table list while it is the active window: its look and bar, in order.
+class ListLook final : public TableListProgress
+{
+public:
+    void setProgress(int percent) override { log << QString::number(percent); }
+    void showProgressLook() override { log << u"progress look"_s; }
+    void showListLook() override { log << u"list look"_s; }
+    QStringList log;
+};
+
+TEST_P(OpenerTest, TheActiveListShowsTheBuildsProgressAndGetsItsLookBackOnEveryPath)
+{
+    WjbOpener o = opener();
+    ListLook list;
+    run.activeList = &list;
+    EXPECT_EQ(o.open(OpenEntry::TableList, 0, u"工资发放签名表"_s, caller), OpenOutcome::Shown);
+    EXPECT_EQ(list.log, (QStringList{u"progress look"_s, u"40"_s, u"80"_s, u"90"_s, u"100"_s, u"list look"_s}));
+
+    // A build refused before it starts still gives the list its look back.
+    list.log.clear();
+    ASSERT_TRUE(db().execute(u"DELETE FROM WA_WjBItemTitle WHERE cWjGradeNum = '001' AND iWjBName_id = 1"_s));
+    EXPECT_EQ(o.open(OpenEntry::TableList, 0, u"工资发放签名表"_s, caller), OpenOutcome::BuildFailed);
+    EXPECT_EQ(list.log, (QStringList{u"progress look"_s, u"list look"_s}));
+
+    // The bar is clamped; without an active list nothing is set.
+    list.log.clear();
+    SetSelTableProgress(run, 150);
+    SetSelTableProgress(run, -5);
+    SetSelTableProgress(run, 33.6);
+    EXPECT_EQ(list.log, (QStringList{u"100"_s, u"0"_s, u"34"_s}));
+    run.activeList = nullptr;
+    SetSelTableProgress(run, 50);
+    SelTableWaitBegin(run);
+    EXPECT_EQ(list.log.size(), 3);
 }
 
 TEST_P(OpenerTest, ACancelledPickerLeavesTheCallerAndTheManagerAsTheyWere)
