@@ -11,16 +11,6 @@ namespace wj::payout {
 
 using namespace Qt::Literals::StringLiterals;
 
-QString ConvertPsnCode(const QString& number, int len)
-{
-    const int bytes = text::ansiLen(number);
-    if (bytes > len)
-        return text::ansiRight(number, len);
-    if (bytes < len)
-        return QString(len - bytes, u'0') + number;
-    return number;
-}
-
 PersonFilter::PersonFilter(CashStore& store, PersonFilterContext context)
     : m_store(store)
     , m_context(std::move(context))

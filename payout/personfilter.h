@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payout/cashstore.h"
+#include "shell/texthelpers.h"
 
 #include <QList>
 #include <QString>
@@ -48,9 +49,7 @@ struct FilterRow
     QString storedNum;
 };
 
-// The person number as the filter shows it: cut to its last len bytes, or
-// zeros in front up to len bytes.
-QString ConvertPsnCode(const QString& number, int len);
+using shell::ConvertPsnCode;
 
 // The person filter of the cash list without a window: the operator's
 // departments as a tree with ticks, the business month's persons of the ticked

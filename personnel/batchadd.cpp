@@ -12,15 +12,6 @@ namespace wj::personnel {
 
 using namespace Qt::Literals::StringLiterals;
 
-QString ConvertPsnCode(const QString& code, int len)
-{
-    QString out = text::ansiLen(code) > len ? text::reverseText(text::ansiLeft(text::reverseText(code), len)) : code;
-    const int missing = len - text::ansiLen(out);
-    if (missing > 0)
-        out = QString(missing, u'0') + out;
-    return out;
-}
-
 Result<QString> BatchStore::cellPhoneColumn()
 {
     const Result<db::Rows> rows = m_db.rows(u"SELECT iNum FROM WA_PsnMsg WHERE cMsgName = ?"_s, {u"手机号"_s});

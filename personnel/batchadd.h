@@ -2,6 +2,7 @@
 
 #include "platform/core/result.h"
 #include "shell/authlist.h"
+#include "shell/texthelpers.h"
 
 #include <QList>
 #include <QSet>
@@ -14,9 +15,7 @@ class SuiteDatabase;
 
 namespace wj::personnel {
 
-// An employee code made exactly len bytes long: a longer one keeps the trailing
-// characters that fit, a shorter one gets "0" in front.
-QString ConvertPsnCode(const QString& code, int len);
+using shell::ConvertPsnCode;
 
 // One line of the batch dialog's employee grid (MSGrid2).
 struct BatchRow

@@ -88,6 +88,10 @@ QStringList DeptPicker::click(const QString& code)
     QStringList notices;
     if (!m_forest.contains(code))
         return notices;
+    if (m_rules == Rules::SignatureSheet || m_rules == Rules::PaySlips) {
+        tableClick(code);
+        return notices;
+    }
     if (!isSelected(code)) {
         selectClick(code);
     } else if (m_rules == Rules::NewGrade) {
@@ -135,6 +139,59 @@ void DeptPicker::unselectClick(const QString& code, bool userClick, QStringList&
     const QString up = m_forest.parent(code);
     if (!up.isEmpty() && !m_forest.parent(up).isEmpty() && isSelected(up))
         unselectClick(up, false, notices);
+}
+
+void DeptPicker::tableClick(const QString& code)
+{
+    if (isSelected(code)) {
+        if (anyChildSelected(code)) {
+            unselectSubtree(code);
+        } else {
+            m_selected.remove(code);
+            for (QString up = m_forest.parent(code); !up.isEmpty(); up = m_forest.parent(up))
+                m_selected.remove(up);
+        }
+        return;
+    }
+    m_selected.insert(code);
+    if (m_subDepts)
+        for (const QString& c : m_forest.descendants(code))
+            m_selected.insert(c);
+    if (m_rules == Rules::SignatureSheet && !m_subDepts)
+        return;
+    for (QString up = m_forest.parent(code); !up.isEmpty(); up = m_forest.parent(up))
+        m_selected.insert(up);
+    if (m_rules == Rules::PaySlips)
+        for (const QString& c : m_forest.children(code))
+            m_selected.insert(c);
+}
+
+QStringList DeptPicker::tickAll()
+{
+    QStringList ticked;
+    for (const QString& c : m_forest.codes()) {
+        if (isSelected(c))
+            continue;
+        m_selected.insert(c);
+        ticked << c;
+        if (m_subDepts)
+            for (const QString& below : m_forest.descendants(c))
+                m_selected.insert(below);
+    }
+    return ticked;
+}
+
+QStringList DeptPicker::untickAll()
+{
+    const QStringList was = selected();
+    m_selected.clear();
+    return was;
+}
+
+bool DeptPicker::anyChildSelected(const QString& code) const
+{
+    const QStringList children = m_forest.children(code);
+    return std::any_of(children.cbegin(), children.cend(), [this](const QString& c) { return m_selected.contains(c); });
 }
 
 bool DeptPicker::anyBelowSelected(const QString& code) const

@@ -54,13 +54,24 @@ private:
 // one with a ticked sub-department (said only when the user clicked it); a
 // superior below the top level that is left without ticked sub-departments is
 // re-examined the same way, while a top-level one keeps its tick.
+//
+// SignatureSheet (the payroll tables' department picker): a ticked department
+// with a ticked direct sub-department is unticked with everything below it; one
+// without is unticked with every superior; an unticked one is ticked alone, or,
+// with 选定下级部门, with everything below it and every superior.
+//
+// PaySlips (the pay slips' department and person picker): an unticked
+// department is ticked with its superiors and its direct sub-departments, and
+// with 选定下级部门 with everything below it; unticking is as SignatureSheet's.
 class DeptPicker
 {
 public:
     enum class Rules
     {
         NewGrade,
-        GradeDepts
+        GradeDepts,
+        SignatureSheet,
+        PaySlips,
     };
 
     DeptPicker() = default;
@@ -75,6 +86,15 @@ public:
 
     // A click on a department; what to say, in order (error notices titled "工资管理").
     QStringList click(const QString& code);
+    // 选定下级部门, which the payroll-table rules follow.
+    void setSubDepts(bool on) { m_subDepts = on; }
+    bool subDepts() const { return m_subDepts; }
+    // 全选 of the pay slips' picker: every unticked department, walked from the
+    // root, is ticked (with 选定下级部门 with everything below it). The
+    // departments it ticked, in that order.
+    QStringList tickAll();
+    // Every ticked department unticked; those it unticked, walked from the root.
+    QStringList untickAll();
 
     // The codes confirmed: every ticked department; with sub-departments, a
     // ticked department brings everything below it, ticked or not, each once.
@@ -87,12 +107,15 @@ private:
     void unselectSubtree(const QString& code);
     void unselectClick(const QString& code, bool userClick, QStringList& notices);
     bool anyBelowSelected(const QString& code) const;
+    bool anyChildSelected(const QString& code) const;
+    void tableClick(const QString& code);
     void collectFrom(const QString& code, bool withSubDepts, QStringList& out) const;
 
     DeptForest m_forest;
     Rules m_rules = Rules::NewGrade;
     QSet<QString> m_used;
     QSet<QString> m_selected;
+    bool m_subDepts = false;
 };
 
 } // namespace wj::setup

@@ -18,6 +18,8 @@ QString authColumnName(AuthColumn column)
         return u"Department.cDepCode"_s;
     case AuthColumn::GradeDept:
         return u"WA_Dept.cDept_Num"_s;
+    case AuthColumn::SummaryDept:
+        return u"WA_WjHZB.cDept_Num"_s;
     case AuthColumn::ItemId:
         return u"WA_WjtblSet.iWjItem_id"_s;
     }

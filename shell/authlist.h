@@ -27,6 +27,7 @@ enum class AuthColumn
     PsnDept,        // WA_psn.cDept_num
     DepartmentCode, // Department.cDepCode
     GradeDept,      // WA_Dept.cDept_Num
+    SummaryDept,    // WA_WjHZB.cDept_Num
     ItemId,         // WA_WjtblSet.iWjItem_id
 };
 QString authColumnName(AuthColumn column);

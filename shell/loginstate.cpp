@@ -12,9 +12,15 @@ QString cutAtNulAndTrim(const QString& raw)
     return (nul >= 0 ? raw.left(nul) : raw).trimmed();
 }
 
+QString machineName(const QString& raw)
+{
+    // Every cMachine column holds 30 characters: a longer name would fail each write of it.
+    return cutAtNulAndTrim(raw).left(kMachineNameLength);
+}
+
 QString computerName()
 {
-    return cutAtNulAndTrim(QSysInfo::machineHostName());
+    return machineName(QSysInfo::machineHostName());
 }
 
 QString terminalSessionId()

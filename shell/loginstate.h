@@ -6,8 +6,11 @@
 
 namespace wj::shell {
 
-// The computer's name up to its first NUL character, blanks trimmed.
+// The computer's name up to its first NUL character, blanks trimmed, at most
+// kMachineNameLength characters (gcMachine).
+inline constexpr int kMachineNameLength = 30;
 QString computerName();
+QString machineName(const QString& raw);
 QString cutAtNulAndTrim(const QString& raw);
 
 // The terminal-session number of this workstation (XDG_SESSION_ID), empty when there is none.

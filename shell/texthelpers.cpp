@@ -85,4 +85,13 @@ NumLen CheckNumLen(const QString& text)
     return out;
 }
 
+QString ConvertPsnCode(const QString& code, int len)
+{
+    QString out = AnsiLen(code) > len ? ReverseText(AnsiLeft(ReverseText(code), len)) : code;
+    const int missing = len - AnsiLen(out);
+    if (missing > 0)
+        out = QString(missing, u'0') + out;
+    return out;
+}
+
 } // namespace wj::shell

@@ -55,4 +55,9 @@ inline QString ReverseText(QStringView text)
     return text::reverseText(text);
 }
 
+// A person number fitted to the category's length in bytes: a longer one keeps
+// its last len bytes (a double-byte character is never split), a shorter one
+// gets "0" in front.
+QString ConvertPsnCode(const QString& code, int len);
+
 } // namespace wj::shell

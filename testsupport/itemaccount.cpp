@@ -5,6 +5,7 @@
 #include "platform/db/suiterecordset.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/suite/suiteschema.h"
+#include "reports/manager/schema.h"
 #include "shell/grade.h"
 
 namespace wj::test {
@@ -155,13 +156,11 @@ ItemAccount& ItemAccount::place(const QString& category, const QString& psnNum, 
 
 ItemAccount& ItemAccount::reportColumn(const QString& category, const QString& title, const QString& expression)
 {
-    m_db.createTable(TableDef(u"WA_WjBItemTitle"_s)
-                         .col(ColumnDef::text(u"cWjGradeNum"_s, 3))
-                         .col(ColumnDef::of(u"iWjBName_id"_s, ColumnType::Int))
-                         .col(ColumnDef::text(u"cWjItemTitle"_s, 20))
-                         .col(ColumnDef::text(u"cExpression"_s, 254))
-                         .col(ColumnDef::of(u"iWjItemWidth"_s, ColumnType::Int))
-                         .col(ColumnDef::of(u"iColWidth"_s, ColumnType::Int)));
+    if (const Status made = reports::createReportTables(m_db); !made.ok()) {
+        m_ok = false;
+        m_error = made.error().text();
+        return *this;
+    }
     run(u"INSERT INTO WA_WjBItemTitle (cWjGradeNum, iWjBName_id, cWjItemTitle, cExpression, iWjItemWidth) "
         "VALUES (?, 1, ?, ?, 12)"_s,
         {category, title, expression});

@@ -1,6 +1,8 @@
 #include "testsupport/payrollmonthbuilder.h"
 
 #include "items/schema.h"
+#include "payroll/changewindowdata.h"
+#include "payroll/monthsummary.h"
 #include "payroll/schema.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
@@ -277,6 +279,71 @@ PayrollMonthBuilder& PayrollMonthBuilder::persons(int n)
     // without them the planner joins a large month row by row.
     if (m_ok)
         run(u"ANALYZE"_s);
+    return *this;
+}
+
+PayrollMonthBuilder& PayrollMonthBuilder::copyMonths(int lastMonth)
+{
+    if (!m_ok)
+        return *this;
+    QString fixed = u"cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iPsnGrd_id, iYear, iMonth, iAccMonth, bTFBZ, bDCBZ"_s;
+    QStringList numbers;
+    QStringList texts;
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
+        (m_numberIds.contains(*it) ? numbers : texts) << db::ident::itemColumn(*it);
+    for (int id = 1; id <= 6; ++id)
+        numbers << db::ident::itemColumn(id);
+    const Status copied = db::withTransaction(m_db, [&]() -> Status {
+        for (int month = m_month + 1; month <= lastMonth; ++month) {
+            QString columns = fixed;
+            QString select = u"cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iPsnGrd_id, iYear, ?, ?, bTFBZ, bDCBZ"_s;
+            QVariantList params{month, month};
+            for (const QString& c : texts) {
+                columns += u", "_s + c;
+                select += u", "_s + c;
+            }
+            for (const QString& c : numbers) {
+                columns += u", "_s + c;
+                select += u", "_s + m_db.dialect().roundAmount(c + u" * ?"_s, 2);
+                params << 1.0 + (month - m_month) / 100.0;
+            }
+            params << m_category << m_month;
+            if (const db::ExecResult r = m_db.execute(u"INSERT INTO WA_WjData ("_s + columns + u") SELECT "_s + select
+                                                          + u" FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ?"_s,
+                                                      params);
+                !r)
+                return r;
+        }
+        return {};
+    });
+    if (!copied.ok()) {
+        m_ok = false;
+        m_error = copied.error().text();
+    }
+    return *this;
+}
+
+PayrollMonthBuilder& PayrollMonthBuilder::sumMonths(int first, int last)
+{
+    for (int month = first; month <= last && m_ok; ++month) {
+        payroll::ChangeWindowContext context;
+        context.category = m_category;
+        context.month = month;
+        context.accYear = m_year;
+        context.lastMonth = m_lastMonth;
+        context.lastYear = m_lastYear;
+        payroll::ChangeWindowData data(m_db, context);
+        if (const Status opened = data.OpenWindowData(); !opened.ok()) {
+            m_ok = false;
+            m_error = opened.error().text();
+            break;
+        }
+        payroll::MonthSummary sum(m_db, context, nullptr);
+        if (sum.DoSum(data.items()) != payroll::MonthSummary::Outcome::Summed) {
+            m_ok = false;
+            m_error = u"month "_s + QString::number(month) + u" not summed: "_s + sum.error();
+        }
+    }
     return *this;
 }
 

@@ -75,6 +75,14 @@ public:
     // n number items "项目1"… with 2 decimals.
     PayrollMonthBuilder& numbers(int n);
 
+    // Months after the current one up to lastMonth, each a copy of the current
+    // month's rows (flags, departments and person categories alike) with every
+    // number item raised by the month's count in percent; set-based, in one
+    // transaction. A year of 100,000 persons costs eleven statements.
+    PayrollMonthBuilder& copyMonths(int lastMonth);
+    // The summary rows (WA_WjHZB) of months first … last, made by the payroll's summing.
+    PayrollMonthBuilder& sumMonths(int first, int last);
+
 private:
     bool run(const QString& sql, const QVariantList& params = {});
     PayrollMonthBuilder& row(const QString& num, const QString& name, const QString& dept, int grade,

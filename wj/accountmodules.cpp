@@ -7,6 +7,7 @@
 #include "payout/schema.h"
 #include "payroll/schema.h"
 #include "personnel/schema.h"
+#include "reports/manager/schema.h"
 #include "setup/schema.h"
 #include "shell/accountschema.h"
 #include "shell/moduleregistries.h"
@@ -25,6 +26,7 @@ void registerAccountModules(shell::ModuleRegistries& registries)
     tax::registerSchema(registries);
     payout::registerSchema(registries);
     allocation::registerSchema(registries);
+    reports::registerSchema(registries);
 
     // What a new category is seeded with.
     items::registerSeeders(registries);

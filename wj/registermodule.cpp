@@ -8,6 +8,7 @@
 #include "payout/ui/cashinstall.h"
 #include "payroll/ui/payrollinstall.h"
 #include "personnel/ui/personnelinstall.h"
+#include "reports/manager/ui/reportsinstall.h"
 #include "setup/setuplookupstore.h"
 #include "setup/ui/categorycommands.h"
 #include "setup/ui/setupinstall.h"
@@ -38,6 +39,7 @@ void registerModule(shell::ModuleRegistries& registries)
     payout::installBankWindows(registries);
     allocation::installAllocationWindows(registries);
     closing::installClosingWindows(registries);
+    reports::installReportWindows(registries);
 
     // The account set-up wizard, the business date, the accounting calendar and
     // the category, month-end and reversal commands. Wraps the start-up hooks

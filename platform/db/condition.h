@@ -23,6 +23,8 @@ enum class CompareOp
     Contains,    // the value anywhere in the column, its own characters literal, letter case ignored
     NotContains, // not Contains; an empty or Null column does not contain anything
     IsEmpty,     // Null, or the empty text for a text column; no value
+    In,          // one of the values of a list (a QVariantList or QStringList); an empty list holds no row
+    StartsWith,  // a text column whose text begins with the value's characters (a code prefix)
 };
 
 // A WHERE condition as data: comparisons of a column with a value, joined by AND
@@ -47,6 +49,9 @@ struct Condition
     QList<Condition> parts;
 
     static Condition compare(QString column, CompareOp op, QVariant value, bool ignoreCase = false);
+    static Condition in(QString column, QVariantList values);
+    static Condition in(QString column, const QStringList& values);
+    static Condition startsWith(QString column, QString prefix);
     // Empty parts are left out; one part stands for itself; none is Empty.
     static Condition all(QList<Condition> parts);
     static Condition any(QList<Condition> parts);
@@ -82,7 +87,38 @@ struct BoundSql
 
 // The condition as SQL. A column the resolver does not know, or a value a
 // number column cannot take, is refused (ErrorKind::Invalid) and gives no SQL.
+// A membership list goes in as one bound placeholder per value.
 Result<BoundSql> resolveCondition(const Condition& condition, const ColumnResolver& resolve);
+
+class SuiteDatabase;
+
+// Resolves conditions for statements on one connection. A membership list
+// longer than inlineLimit goes into a TEMP key table of the connection, filled
+// with BulkInsert and tested with EXISTS: a hundred thousand chosen persons
+// cost one bulk write, not a statement of a hundred thousand placeholders. The
+// key tables are dropped when the object goes; use the SQL while it lives.
+class ConditionKeys
+{
+public:
+    static constexpr int kInlineLimit = 200;
+
+    explicit ConditionKeys(SuiteDatabase& db, int inlineLimit = kInlineLimit);
+    ~ConditionKeys();
+    ConditionKeys(const ConditionKeys&) = delete;
+    ConditionKeys& operator=(const ConditionKeys&) = delete;
+
+    // As resolveCondition; a key table that cannot be written fails with the driver's reason.
+    Result<BoundSql> resolve(const Condition& condition, const ColumnResolver& resolve);
+    // The key tables made so far.
+    const QStringList& tables() const { return m_tables; }
+
+private:
+    Result<QString> keyTable(const QVariantList& values, bool numbers);
+
+    SuiteDatabase& m_db;
+    int m_inlineLimit;
+    QStringList m_tables;
+};
 
 // Escapes LIKE's wildcards and the escape character itself ('\', used with ESCAPE '\').
 QString likeLiteral(const QString& text);

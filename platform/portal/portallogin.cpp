@@ -306,6 +306,26 @@ void PortalLogin::cleanDeadRuns()
     }
 }
 
+bool PortalLogin::RunIsLive(const QString& station, const QString& runTag)
+{
+    if (!m_loggedIn || !ensureOpen())
+        return false;
+    if (runTag == m_runTag && station.compare(m_station, Qt::CaseInsensitive) == 0)
+        return true;
+    const Result<db::Rows> runs =
+        m_sysDb.rows(u"SELECT cTaskId, iLockKey FROM UA_Task WHERE lower(cStation) = lower(?) AND cRunTag = ?"_s,
+                     {station, runTag});
+    if (!runs.ok()) {
+        // Unanswered, the run counts as live: its rows are kept rather than lost.
+        logged(lcPortal(), runs.error(), u"asking whether a run is live"_s);
+        return true;
+    }
+    for (const QList<QVariant>& run : *runs)
+        if (RunGuard::isLive(*m_where, m_sysDb, run.value(0).toString(), run.value(1)))
+            return true;
+    return false;
+}
+
 void PortalLogin::endRun()
 {
     if (!m_loggedIn)

@@ -113,6 +113,10 @@ public:
     // Named locks ("SYSLOCK11") are ids like any other.
     bool Task(int mode, const QString& functionId);
 
+    // Whether the run of that workstation and run tag is still live: logged in
+    // and holding its run lock. This run is; a run whose process is gone is not.
+    bool RunIsLive(const QString& station, const QString& runTag);
+
     // Numbered parameters of the account year. 100/101: the year and month from
     // which business dates are accepted; 200: the subsystem's start date; 202: its
     // last closed period; others: free text.

@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/portal/portallogin.h"
+#include <QUuid>
 
 namespace wj::portal {
 
@@ -240,6 +241,12 @@ int PortalServices::PeriodOfDate(const QDate& date) const
         if (p.begin <= date && date <= p.end)
             return p.period;
     return 0;
+}
+
+QString PortalServices::NewTempName()
+{
+    // Sixteen hex digits of a random uuid: a valid identifier part on every server.
+    return QUuid::createUuid().toString(QUuid::Id128).left(16);
 }
 
 } // namespace wj::portal

@@ -118,6 +118,9 @@ public:
     // for an unknown code.
     bool IsEndSubject(const QString& code, int system);
 
+    // A fresh name fragment for a work table: letters and digits only, never the same twice.
+    static QString NewTempName();
+
     // The twelve periods of the account year.
     QList<CalendarPeriod> Calendar() const { return m_calendar; }
     // 1..12, or 0 for a date outside the account year.

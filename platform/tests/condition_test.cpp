@@ -109,6 +109,80 @@ TEST_P(ConditionTest, RefusesWhatItCannotBind)
     EXPECT_TRUE(Condition::any({Condition{}, Condition{}}).isEmpty());
 }
 
+// Membership and code prefixes: inline lists and, past the limit, a key table
+// of the connection that goes with the object.
+TEST_P(ConditionTest, MembershipAndPrefixMatchTheSameRowsInlineAndThroughKeyTables)
+{
+    using C = Condition;
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_cond (iId, cName, cNote) VALUES (6, 'a%', '0102'), (7, 'b', '01'),"
+                             " (8, 'c', '0201'), (9, 'd', NULL)"_s));
+    QStringList many;
+    for (int i = 0; i < 500; ++i)
+        many << u"nobody"_s + QString::number(i);
+    many << u"abc"_s << u"O'Brien"_s << u"abc"_s; // a repeat goes in once
+    QVariantList manyIds;
+    for (int i = 100; i < 400; ++i)
+        manyIds << i;
+    manyIds << 3 << u"7"_s;
+    struct Case
+    {
+        const char* what;
+        Condition condition;
+        QList<int> rows;
+    } cases[] = {
+        {"texts, bound", C::in(u"name"_s, QStringList{u"Abc"_s, u"a%"_s, u"x' OR 1=1"_s}), {1, 6}},
+        {"numbers", C::in(u"id"_s, QVariantList{2, u"5"_s, 4.0}), {2, 4, 5}},
+        {"an empty list holds no row", C::in(u"id"_s, QVariantList{}), {}},
+        {"a long text list", C::in(u"name"_s, many), {2, 3}},
+        {"a long number list", C::in(u"id"_s, manyIds), {3, 7}},
+        {"a code prefix, wildcards literal", C::startsWith(u"note"_s, u"01"_s), {6, 7}},
+        {"a prefix never matches a shorter code", C::startsWith(u"note"_s, u"0102"_s), {6}},
+        {"'%' is a character", C::startsWith(u"name"_s, u"a%"_s), {6}},
+        {"prefix ignoring case", C::compare(u"name"_s, CompareOp::StartsWith, u"AB"_s, true), {1, 2}},
+        {"combined with AND",
+         C::all({C::in(u"name"_s, many), C::compare(u"id"_s, CompareOp::Greater, 2)}),
+         {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Inline, every value a placeholder.
+        EXPECT_EQ(matching(c.condition), c.rows);
+        // Through the connection: lists past the limit become key tables.
+        ConditionKeys keys(db(), 10);
+        const Result<BoundSql> where = keys.resolve(c.condition, &ConditionTest::resolve);
+        ASSERT_TRUE(where.ok()) << where.error().text().toStdString();
+        QString sql = u"SELECT iId FROM WA_cond"_s;
+        if (!where->isEmpty())
+            sql += u" WHERE "_s + where->sql;
+        QList<int> got;
+        for (const QList<QVariant>& r : db().rows(sql + u" ORDER BY iId"_s, where->values).valueOr())
+            got << r[0].toInt();
+        EXPECT_EQ(got, c.rows);
+        EXPECT_LE(where->values.size(), 20) << "a long list is not bound value by value";
+    }
+    // The key tables go with the object.
+    QStringList made;
+    {
+        ConditionKeys keys(db(), 1);
+        ASSERT_TRUE(keys.resolve(C::in(u"id"_s, QVariantList{1, 2}), &ConditionTest::resolve).ok());
+        made = keys.tables();
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_TRUE(db().tableExists(made.first()));
+    }
+    EXPECT_FALSE(db().tableExists(made.first()));
+}
+
+TEST_P(ConditionTest, MembershipAndPrefixRefuseWhatTheyCannotBind)
+{
+    const ColumnResolver r = &ConditionTest::resolve;
+    EXPECT_TRUE(resolveCondition(Condition::in(u"id"_s, QVariantList{1, u"2 OR 1=1"_s}), r).is(ErrorKind::Invalid));
+    EXPECT_TRUE(resolveCondition(Condition::startsWith(u"id"_s, u"1"_s), r).is(ErrorKind::Invalid));
+    EXPECT_TRUE(resolveCondition(Condition::in(u"cName"_s, QStringList{u"a"_s}), r).is(ErrorKind::Invalid));
+    const Result<BoundSql> prefix = resolveCondition(Condition::startsWith(u"note"_s, u"01"_s), r);
+    ASSERT_TRUE(prefix.ok());
+    EXPECT_FALSE(prefix->sql.contains(u"LIKE"_s, Qt::CaseInsensitive));
+}
+
 WJ_INSTANTIATE_DB_TEST(ConditionTest);
 
 } // namespace

@@ -126,6 +126,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return text(row, col);
     case Qt::EditRole:
+    case Qt::UserRole:
         return value(row, col);
     case Qt::ForegroundRole:
         if (styled && style->fore.isValid())

@@ -12,7 +12,8 @@
 namespace wj::ui {
 
 // Rows of values behind the module's grids. Values are kept raw and only turned into
-// text in data(), so filling a large grid costs no formatting. Cells may carry their own
+// text in data(), so filling a large grid costs no formatting; Qt::EditRole and
+// Qt::UserRole answer the raw value, Qt::DisplayRole its text. Cells may carry their own
 // text colour, back colour and alignment; unset means the view's default.
 class GridModel : public QAbstractTableModel
 {

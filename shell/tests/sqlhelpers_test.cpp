@@ -88,6 +88,9 @@ TEST(RunTag, IsTheSessionNumberAndARandomNumber)
     EXPECT_TRUE(ok);
     EXPECT_EQ(cutAtNulAndTrim(u"  host-1 "_s + QChar(u'\0') + u"garbage"_s), u"host-1"_s);
     EXPECT_EQ(cutAtNulAndTrim(u" pc "_s), u"pc"_s);
+    // gcMachine fits the cMachine columns: 30 characters, counted after trimming.
+    EXPECT_EQ(machineName(u" "_s + QString(40, u'x') + QChar(u'\0') + u"y"_s), QString(30, u'x'));
+    EXPECT_EQ(machineName(u"pc-1 "_s), u"pc-1"_s);
 }
 
 class ShellDbTest : public wj::test::DbTest

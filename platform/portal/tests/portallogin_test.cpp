@@ -421,6 +421,28 @@ TEST_P(TaskTest, ATaskRegistrationOrALoginClearsEveryWorkstationsDeadRunsAndOnly
     EXPECT_EQ(running(u"WA0303"_s), 1);
 }
 
+// Whether a run that left rows in the module's tables still runs: the payroll
+// tables' registrations ask by workstation and run tag.
+TEST_P(TaskTest, RunIsLiveAsksTheRunsLockNotItsRow)
+{
+    auto mine = loginAt(u"PC-A"_s);
+    auto other = loginAt(u"PC-B"_s);
+    EXPECT_TRUE(mine->RunIsLive(u"PC-A"_s, mine->runTag()));
+    EXPECT_TRUE(mine->RunIsLive(u"pc-b"_s, other->runTag()));
+    EXPECT_FALSE(mine->RunIsLive(u"PC-A"_s, other->runTag())) << "the tag belongs to another workstation";
+
+    // A row whose run holds no lock any more, and a run that logged off.
+    const QVariant deadKey = isSqlite() ? QVariant() : db().scalar(u"SELECT pg_backend_pid()"_s).valueOr();
+    ASSERT_TRUE(admin().database().execute(
+        u"INSERT INTO UA_Task (cTaskId, cAcc_Id, iYear, cSub_Id, cUser_Id, cStation, cRunTag, dStarted, iLockKey) "
+        "VALUES ('deadC', '001', 2024, 'WA', 'clerk', 'PC-C', 'killed', ?, ?)"_s,
+        {QDateTime::currentDateTime(), deadKey}));
+    EXPECT_FALSE(mine->RunIsLive(u"PC-C"_s, u"killed"_s));
+    const QString otherTag = other->runTag();
+    ASSERT_TRUE(other->ExitLogin());
+    EXPECT_FALSE(mine->RunIsLive(u"PC-B"_s, otherTag));
+}
+
 // The module asks the system database some questions itself; these are its statements.
 TEST_P(TaskTest, TheModulesOwnQueriesReadTheRegistry)
 {

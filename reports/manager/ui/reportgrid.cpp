@@ -1,0 +1,80 @@
+#include "reports/manager/ui/reportgrid.h"
+
+#include "platform/ui/flexgrid.h"
+#include "shell/texthelpers.h"
+
+#include <QWidget>
+
+namespace wj::reports {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The number a text starts with, as the old Val() read it: "1,234.50" is 1.
+double leadingNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    qsizetype end = 0;
+    if (end < t.size() && (t[end] == u'-' || t[end] == u'+'))
+        ++end;
+    while (end < t.size() && t[end].isDigit())
+        ++end;
+    if (end < t.size() && t[end] == u'.')
+        for (++end; end < t.size() && t[end].isDigit();)
+            ++end;
+    return t.left(end).toDouble();
+}
+
+} // namespace
+
+void SetGridValue(ui::FlexGrid& grid, int col, int row, const QVariant& value, int decimals)
+{
+    if (grid.rows() < row + 1)
+        grid.setRows(row + 1);
+    if (grid.cols() < col + 1)
+        grid.setCols(col + 1);
+    grid.setRow(row);
+    grid.setCol(col);
+    if (value.isNull())
+        return;
+    const bool count = grid.textMatrix(0, col) == u"人数"_s;
+    QString text;
+    if (count)
+        text = shell::FormatDecimal(value, 0).toString();
+    else if (decimals == 2 || decimals == 100)
+        text = shell::FormatAmount(value, 2).toString();
+    else
+        text = shell::FormatAmount(value, decimals).toString();
+    if (!count && leadingNumber(text) == 0)
+        text.clear();
+    grid.setTextMatrix(row, col, text);
+}
+
+void BlankZeroCells(ui::FlexGrid& grid)
+{
+    const QAbstractItemModel* model = grid.dataModel();
+    for (int col = grid.fixedCols(); col < grid.cols(); ++col) {
+        for (int row = grid.fixedRows(); row < grid.rows(); ++row) {
+            grid.setRow(row);
+            grid.setCol(col);
+            const int modelRow = row - (grid.fixedRows() > 0 ? 1 : 0);
+            const int alignment = model->index(modelRow, col).data(Qt::TextAlignmentRole).toInt();
+            if (!(alignment & Qt::AlignRight))
+                continue;
+            const QString text = grid.textMatrix(row, col);
+            if (text == u"0"_s || text == u"0.00"_s)
+                grid.setTextMatrix(row, col, {});
+        }
+    }
+}
+
+void placeTwips(QWidget* widget, int left, int top, int width, int height)
+{
+    const int x = widget->logicalDpiX();
+    const int y = widget->logicalDpiY();
+    widget->setGeometry(ui::FlexGrid::twipsToPixels(left, x), ui::FlexGrid::twipsToPixels(top, y),
+                        ui::FlexGrid::twipsToPixels(width, x), ui::FlexGrid::twipsToPixels(height, y));
+}
+
+} // namespace wj::reports

@@ -1,0 +1,183 @@
+#include "reports/manager/ui/reportsinstall.h"
+
+#include "platform/portal/portallogin.h"
+#include "platform/portal/portalservices.h"
+#include "platform/ui/messageservice.h"
+#include "reports/manager/ui/frmwjbdepts.h"
+#include "reports/manager/ui/wjbtablewindow.h"
+#include "setup/datarights.h"
+#include "setup/ui/setupinstall.h"
+#include "shell/lookups.h"
+#include "shell/moduleregistries.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/messagenotifier.h"
+#include "shell/ui/modulerun.h"
+#include "shell/ui/windowhelpers.h"
+#include "shell/windowregistry.h"
+
+#include <QMdiSubWindow>
+
+#include <memory>
+
+namespace wj::reports {
+
+using namespace Qt::Literals::StringLiterals;
+
+void WindowCaller::waitBegin()
+{
+    if (m_window)
+        shell::WaitBegin(m_window);
+}
+
+void WindowCaller::waitEnd()
+{
+    shell::WaitEnd();
+}
+
+void WindowCaller::hideWindow()
+{
+    if (m_window)
+        m_window->hide();
+}
+
+void WindowCaller::showWindow()
+{
+    if (m_window)
+        m_window->show();
+}
+
+namespace {
+
+// The engine of one module run: its state and the opener over it.
+struct Engine
+{
+    WjbRun run;
+    shell::MessageServiceNotifier notifier;
+    std::unique_ptr<WjbOpener> opener;
+    // The last InitWjbDefs read the category's tables; after a failure (said) nothing opens.
+    bool initialised = false;
+};
+
+void endReportTask(shell::ModuleRun& moduleRun)
+{
+    if (shell::TaskGate* gate = moduleRun.taskGate())
+        gate->TaskEnd(u"WA04011"_s);
+    if (shell::MDIMain* main = moduleRun.mainWindow()) {
+        main->menus().SetReportMenus(false);
+        main->menus().setReportTask(false);
+    }
+}
+
+OpenerEnv openerEnv(Engine& engine, shell::ModuleRun& moduleRun)
+{
+    shell::MDIMain* main = moduleRun.mainWindow();
+    shell::ModuleRun* m = &moduleRun;
+    OpenerEnv env;
+    env.db = &moduleRun.model();
+    env.session = &moduleRun.session();
+    env.state = &moduleRun.state();
+    env.run = &engine.run;
+    env.notifier = &engine.notifier;
+    env.ask = [](const QString& text, const QString& title) {
+        return ui::MessageService::current().message(text, ui::MessageService::Icon::Information, title,
+                                                     ui::MessageService::Buttons::YesNo)
+               == ui::MessageService::Answer::Yes;
+    };
+    env.tasks = moduleRun.taskGate();
+    env.reportMenus = [main](bool open) {
+        main->menus().SetReportMenus(open);
+        main->menus().setReportTask(open);
+    };
+    env.rights = [m] { return setup::loginRights(setup::categoryEnv(*m)); };
+    env.windows = &main->registry();
+    env.isLive = [m](const QString& machine, const QString& tag) {
+        portal::PortalLogin* login = m->portalLogin();
+        return !login || login->RunIsLive(machine, tag);
+    };
+    env.iniFile = shell::GetWinDir() + u"/talwen.ini"_s;
+    env.newFragment = &portal::PortalServices::NewTempName;
+    return env;
+}
+
+DeptDialogEnv dialogEnv(shell::ModuleRun& moduleRun)
+{
+    DeptDialogEnv env;
+    env.db = &moduleRun.model();
+    env.session = &moduleRun.session();
+    env.state = &moduleRun.state();
+    env.rights = setup::loginRights(setup::categoryEnv(moduleRun))->GetAuthList(true);
+    return env;
+}
+
+// The main window as the caller of the portal's openings: the hourglass only.
+class MainCaller final : public WindowCaller
+{
+public:
+    using WindowCaller::WindowCaller;
+    void hideWindow() override {}
+    void showWindow() override {}
+};
+
+} // namespace
+
+void installReportWindows(shell::ModuleRegistries& registries)
+{
+    registries.startUp().whenMainWindowReady(u"reports"_s, [](shell::ModuleRun& moduleRun) {
+        auto engine = std::make_shared<Engine>();
+        engine->opener = std::make_unique<WjbOpener>(openerEnv(*engine, moduleRun));
+        shell::MDIMain* main = moduleRun.mainWindow();
+        shell::WindowRegistry& registry = main->registry();
+        shell::ModuleRun* m = &moduleRun;
+
+        registry.add(shell::hooks::InitWjbDefs,
+                     [engine] { engine->initialised = engine->opener->InitWjbDefs().ok(); });
+        registry.add(shell::hooks::ShowWjB1, [engine, main](int index, const QString& name) {
+            if (!engine->initialised)
+                return;
+            MainCaller caller(main);
+            engine->opener->ShowWjB1(index, name, caller);
+        });
+        registry.add(hooks::ShowWjB, [engine](int index, const QString& name, OpenerCaller* caller) {
+            if (caller)
+                engine->opener->open(OpenEntry::ReportTree, index, name, *caller);
+        });
+        registry.add(hooks::OpenFromTableList, [engine](int index, const QString& name, OpenerCaller* caller) {
+            if (caller)
+                engine->opener->open(OpenEntry::TableList, index, name, *caller);
+        });
+        registry.add(hooks::Run, [engine] { return &engine->run; });
+
+        registry.add(hooks::DeptPicker, [m, main](const PickerRequest& request) {
+            frmWjBDepts_Z dialog(dialogEnv(*m), request, main);
+            dialog.load();
+            ui::MessageService::current().exec(dialog);
+            return DeptPickAnswer{dialog.choice()};
+        });
+        registry.add(hooks::PersonPicker, [m, main](const PickerRequest& request) {
+            frmWjBDeptsDetail dialog(dialogEnv(*m), request, main);
+            dialog.load();
+            ui::MessageService::current().exec(dialog);
+            return PersonPickAnswer{dialog.choice(), dialog.persons()};
+        });
+        registry.add(hooks::FurtherTable, [engine, m, main](const TableWindowRequest& request) {
+            WjbTableWindow::Services s;
+            s.db = &m->model();
+            s.session = &m->session();
+            s.state = &m->state();
+            s.run = &engine->run;
+            s.print = m->printRun();
+            s.main = main;
+            s.endReportTask = [m] { endReportTask(*m); };
+            auto* window = new WjbTableWindow(std::move(s), request);
+            if (!window->load()) {
+                endReportTask(*m);
+                delete window;
+                return;
+            }
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            main->addChildWindow(window)->showMaximized();
+        });
+    });
+}
+
+} // namespace wj::reports
