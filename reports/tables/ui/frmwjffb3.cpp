@@ -9,36 +9,14 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QStyle>
 
 namespace wj::reports {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-const QList<PayrollTableWindow::Key>& sheetKeys()
-{
-    static const QList<PayrollTableWindow::Key> keys{
-        {u"Print", u"打印", QStyle::SP_FileDialogDetailedView},
-        {u"Preview", u"预览", QStyle::SP_FileDialogContentsView},
-        {u"Export", u"输出", QStyle::SP_DialogSaveButton},
-        {nullptr, nullptr, 0},
-        {u"PPrint", u"连打", QStyle::SP_FileDialogListView},
-        {u"Set", u"设置", QStyle::SP_FileDialogInfoView},
-        {u"TableSet", u"格式", QStyle::SP_FileDialogNewFolder},
-        {nullptr, nullptr, 0},
-        {u"Help", u"帮助", QStyle::SP_DialogHelpButton},
-        {u"Exit", u"退出", QStyle::SP_DialogCloseButton},
-    };
-    return keys;
-}
-
-} // namespace
-
 frmWjFFB3::frmWjFFB3(PayrollTableServices services, TableWindowRequest request, QWidget* parent)
     : PayrollTableWindow(std::move(services), SheetKind::SignatureSheet, std::move(request),
-                         {u"frmWjFFB3", kPrintTable, kLayout, kHelpContext, u"工资打印标志"}, sheetKeys(), parent)
+                         {u"frmWjFFB3", kPrintTable, kLayout, kHelpContext, u"工资打印标志"}, toolbarKeys(true), parent)
 {
     connect(button(u"TableSet"_s), &QAction::triggered, this, &frmWjFFB3::showColumnDialog);
 }

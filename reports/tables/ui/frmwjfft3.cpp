@@ -6,35 +6,14 @@
 #include "shell/session.h"
 
 #include <QLabel>
-#include <QStyle>
 
 namespace wj::reports {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-const QList<PayrollTableWindow::Key>& slipKeys()
-{
-    static const QList<PayrollTableWindow::Key> keys{
-        {u"Print", u"打印", QStyle::SP_FileDialogDetailedView},
-        {u"Preview", u"预览", QStyle::SP_FileDialogContentsView},
-        {u"Export", u"输出", QStyle::SP_DialogSaveButton},
-        {nullptr, nullptr, 0},
-        {u"PPrint", u"连打", QStyle::SP_FileDialogListView},
-        {u"Set", u"设置", QStyle::SP_FileDialogInfoView},
-        {nullptr, nullptr, 0},
-        {u"Help", u"帮助", QStyle::SP_DialogHelpButton},
-        {u"Exit", u"退出", QStyle::SP_DialogCloseButton},
-    };
-    return keys;
-}
-
-} // namespace
-
 frmWjFFT3::frmWjFFT3(PayrollTableServices services, TableWindowRequest request, QWidget* parent)
     : PayrollTableWindow(std::move(services), SheetKind::PaySlips, std::move(request),
-                         {u"frmWjFFT3", kPrintTable, kLayout, kHelpContext, u"工资条标志"}, slipKeys(), parent)
+                         {u"frmWjFFT3", kPrintTable, kLayout, kHelpContext, u"工资条标志"}, toolbarKeys(false), parent)
 {
 }
 

@@ -252,6 +252,25 @@ void PayrollTableWindow::buildWindow(const QList<Key>& keys)
     });
 }
 
+QList<PayrollTableWindow::Key> PayrollTableWindow::toolbarKeys(bool columnDialog)
+{
+    QList<Key> keys{
+        {u"Print", u"打印", QStyle::SP_FileDialogDetailedView},
+        {u"Preview", u"预览", QStyle::SP_FileDialogContentsView},
+        {u"Export", u"输出", QStyle::SP_DialogSaveButton},
+        {nullptr, nullptr, 0},
+        {u"PPrint", u"连打", QStyle::SP_FileDialogListView},
+        {u"Set", u"设置", QStyle::SP_FileDialogInfoView},
+        {u"TableSet", u"格式", QStyle::SP_FileDialogNewFolder},
+        {nullptr, nullptr, 0},
+        {u"Help", u"帮助", QStyle::SP_DialogHelpButton},
+        {u"Exit", u"退出", QStyle::SP_DialogCloseButton},
+    };
+    if (!columnDialog)
+        keys.removeAt(6);
+    return keys;
+}
+
 QAction* PayrollTableWindow::button(const QString& key) const
 {
     return m_toolbar->findChild<QAction*>(key);
@@ -559,51 +578,52 @@ void PayrollTableWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+// The rest as any FlexGrid's.
 int SheetGridAccess::rows() const
 {
-    return m_grid.rows();
+    return m_plain.rows();
 }
 
 int SheetGridAccess::cols() const
 {
-    return m_grid.cols();
+    return m_plain.cols();
 }
 
 QString SheetGridAccess::textMatrix(int row, int col) const
 {
-    return m_grid.textMatrix(row, col);
+    return m_plain.textMatrix(row, col);
 }
 
 int SheetGridAccess::colWidth(int col) const
 {
-    return m_grid.colWidth(col);
+    return m_plain.colWidth(col);
 }
 
 void SheetGridAccess::setColWidth(int col, int twips)
 {
-    m_grid.setColWidth(col, twips);
+    m_plain.setColWidth(col, twips);
 }
 
 int SheetGridAccess::rowHeight(int row) const
 {
-    return m_grid.rowHeight(row);
+    return m_plain.rowHeight(row);
+}
+
+int SheetGridAccess::row() const
+{
+    return m_plain.row();
 }
 
 void SheetGridAccess::setRowHeight(int row, int twips)
 {
     if (row <= 0) {
-        m_grid.setRowHeight(row, twips);
+        m_plain.setRowHeight(row, twips);
         return;
     }
     QHeaderView* rowsHeader = m_grid.verticalHeader();
     const int pixels = ui::FlexGrid::twipsToPixels(twips, m_grid.logicalDpiY());
     if (rowsHeader->defaultSectionSize() != pixels)
         rowsHeader->setDefaultSectionSize(pixels);
-}
-
-int SheetGridAccess::row() const
-{
-    return m_grid.row();
 }
 
 } // namespace wj::reports

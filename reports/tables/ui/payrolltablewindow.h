@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/print/printcontrol.h"
+#include "platform/ui/flexgridaccess.h"
 #include "reports/manager/reporthooks.h"
 #include "reports/tables/payrollsheet.h"
 #include "reports/tables/sheetstore.h"
@@ -151,6 +152,8 @@ public:
         const char16_t* caption;
         int icon; // QStyle::StandardPixmap
     };
+    // The toolbar of the sheet, or of the slips without the column dialog's key "TableSet".
+    static QList<Key> toolbarKeys(bool columnDialog);
 
 protected:
     PayrollTableWindow(PayrollTableServices services, SheetKind kind, TableWindowRequest request, Numbers numbers,
@@ -250,6 +253,7 @@ public:
 
 private:
     ui::FlexGrid& m_grid;
+    ui::FlexGridAccess m_plain{m_grid};
 };
 
 } // namespace wj::reports

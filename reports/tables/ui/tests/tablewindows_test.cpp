@@ -469,6 +469,20 @@ TEST_P(TableWindowsTest, ARestrictedOperatorKeepsTheColumnsHeCannotSee)
     const shell::AuthList onlyBasic = shell::AuthList::items({item(u"基本工资"_s)});
     auto w = open<frmWjFFB3>(request(1, shell::AuthList::all(), onlyBasic));
     EXPECT_EQ(lines(w->dbgd()).value(0), u"人员编号|姓名|基本工资|签名"_s);
+    // Without a net-pay column he may see, the option hides nothing.
+    w->Check1()->click();
+    EXPECT_EQ(w->lblPsnAmt()->text(), u"人数： 4"_s);
+    // Nothing of 奖金 or 实发合计 reaches the page.
+    {
+        JobPrinters printers(dir.path());
+        acceptPageSetupAndPrint();
+        w->button(u"Print"_s)->trigger();
+        ASSERT_EQ(printers.printed().size(), 1);
+        const QString printed = pdfPages(printers.printed()[0]).join(u'\n');
+        EXPECT_TRUE(printed.contains(u"800.00"_s));
+        for (const QString& hidden : {u"200.00"_s, u"1,000.00"_s, u"6,000.00"_s, u"实发"_s})
+            EXPECT_FALSE(printed.contains(hidden)) << hidden.toStdString();
+    }
     w->show();
     w->button(u"TableSet"_s)->trigger();
     frmSetRows* dialog = w->columnDialog();
