@@ -8,9 +8,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-std::map<db::Backend, std::unique_ptr<BenchMonth>>& months()
+std::map<std::pair<db::Backend, int>, std::unique_ptr<BenchMonth>>& months()
 {
-    static std::map<db::Backend, std::unique_ptr<BenchMonth>> all;
+    static std::map<std::pair<db::Backend, int>, std::unique_ptr<BenchMonth>> all;
     return all;
 }
 
@@ -18,7 +18,12 @@ std::map<db::Backend, std::unique_ptr<BenchMonth>>& months()
 
 BenchMonth& benchMonth(db::Backend backend, const std::function<QString(PayrollMonthBuilder&)>& fill)
 {
-    auto& m = months()[backend];
+    return benchMonth(backend, 0, fill);
+}
+
+BenchMonth& benchMonth(db::Backend backend, int size, const std::function<QString(PayrollMonthBuilder&)>& fill)
+{
+    auto& m = months()[{backend, size}];
     if (m)
         return *m;
     m = std::make_unique<BenchMonth>();

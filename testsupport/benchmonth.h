@@ -25,6 +25,8 @@ struct BenchMonth
 // month: it adds departments, categories, items and persons and may finish the
 // database itself; a non-empty answer is its failure.
 BenchMonth& benchMonth(db::Backend backend, const std::function<QString(PayrollMonthBuilder&)>& fill);
+// The same for one of several sizes a program measures: one month per backend and size.
+BenchMonth& benchMonth(db::Backend backend, int size, const std::function<QString(PayrollMonthBuilder&)>& fill);
 // Closes every month's connection; before the application object goes.
 void releaseBenchMonths();
 
