@@ -232,15 +232,20 @@ void PrintService::printGrid(PrintableWindow& window, print::PrintControl& rtp, 
 
     if (gPrnHead.cFlag != flagSlip) {
         const std::optional<bool> own = window.bPPrn();
+        ContinuousPrintWindow* sheetRun = continuousPrint(signatureSheet);
+        const bool sheetRunning = sheetRun && sheetRun->bPPrn();
         if (!own || (name == signatureSheet && !*own)) {
-            ContinuousPrintWindow* sheetRun = continuousPrint(signatureSheet);
-            if (sheetRun && sheetRun->bPPrn()) {
+            if (sheetRunning) {
                 rtp.lngrtpBodyRows = sheetRun->rowsPerPage();
                 rtp.brtpUseSetupDialog = false;
             } else {
                 rtp.lngrtpBodyRows = 0;
                 rtp.brtpUseSetupDialog = true;
             }
+        } else if (name == signatureSheet && sheetRunning) {
+            // The first department of a continuous print, after its page setup: its pages
+            // hold P rows as the others' do, or its page subtotals would fall mid-page.
+            rtp.lngrtpBodyRows = sheetRun->rowsPerPage();
         }
         if (name == payrollCard)
             rtp.brtpUseSetupDialog = !own.value_or(false);

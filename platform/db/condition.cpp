@@ -110,6 +110,42 @@ Result<BoundSql> membershipSql(const Condition& c, const QString& col, bool text
     return BoundSql{col + u" IN ("_s + marks + u')', values};
 }
 
+// Begins with one of the values: each prefix compared as one code, or, past the
+// limit, the key table's prefixes tested against the column's leading characters.
+Result<BoundSql> prefixListSql(const Condition& c, const QString& col, const KeyLists& keys)
+{
+    QVariantList values;
+    QSet<QString> seen;
+    for (const QVariant& v : c.value.toList()) {
+        const QString prefix = v.toString();
+        if (!seen.contains(prefix)) {
+            seen.insert(prefix);
+            values << prefix;
+        }
+    }
+    if (values.isEmpty())
+        return BoundSql{u"1 = 0"_s, {}};
+    const auto side = [&](const QString& sql) { return c.ignoreCase ? u"lower("_s + sql + u')' : sql; };
+    if (keys.make && values.size() > keys.inlineLimit) {
+        const Result<QString> table = keys.make(values, false);
+        if (!table.ok())
+            return table.error();
+        const QString k = *table + u".k"_s;
+        return BoundSql{u"EXISTS (SELECT 1 FROM "_s + *table + u" WHERE "_s
+                            + side(u"substr("_s + col + u", 1, length("_s + k + u"))"_s) + u" = "_s + side(k) + u')',
+                        {}};
+    }
+    BoundSql out;
+    for (const QVariant& prefix : values) {
+        if (!out.sql.isEmpty())
+            out.sql += u" OR "_s;
+        out.sql += side(u"substr("_s + col + u", 1, ?)"_s) + u" = "_s + side(u"?"_s);
+        out.values << static_cast<qlonglong>(prefix.toString().size()) << prefix;
+    }
+    out.sql = u'(' + out.sql + u')';
+    return out;
+}
+
 Result<BoundSql> compareSql(const Condition& c, const ColumnResolver& resolve, const KeyLists& keys)
 {
     const std::optional<ConditionColumn> column = resolve ? resolve(c.column) : std::nullopt;
@@ -126,6 +162,8 @@ Result<BoundSql> compareSql(const Condition& c, const ColumnResolver& resolve, c
     if (c.op == CompareOp::StartsWith) {
         if (!text)
             return Error::invalid(u"a number column has no prefix"_s, c.column);
+        if (c.value.typeId() == QMetaType::QVariantList || c.value.typeId() == QMetaType::QStringList)
+            return prefixListSql(c, col, keys);
         // The leading characters compared, never LIKE: a code holds no wildcard.
         const QString prefix = c.value.toString();
         const QVariant length = static_cast<qlonglong>(prefix.size());
@@ -185,6 +223,15 @@ Condition Condition::in(QString column, const QStringList& values)
 Condition Condition::startsWith(QString column, QString prefix)
 {
     return compare(std::move(column), CompareOp::StartsWith, QVariant(std::move(prefix)));
+}
+
+Condition Condition::startsWithAny(QString column, const QStringList& prefixes)
+{
+    QVariantList list;
+    list.reserve(prefixes.size());
+    for (const QString& p : prefixes)
+        list << p;
+    return compare(std::move(column), CompareOp::StartsWith, QVariant(std::move(list)));
 }
 
 Condition Condition::all(QList<Condition> parts)

@@ -24,7 +24,8 @@ enum class CompareOp
     NotContains, // not Contains; an empty or Null column does not contain anything
     IsEmpty,     // Null, or the empty text for a text column; no value
     In,          // one of the values of a list (a QVariantList or QStringList); an empty list holds no row
-    StartsWith,  // a text column whose text begins with the value's characters (a code prefix)
+    StartsWith,  // a text column whose text begins with the value's characters (a code prefix);
+                 // with a list, with the characters of one of its values
 };
 
 // A WHERE condition as data: comparisons of a column with a value, joined by AND
@@ -52,6 +53,8 @@ struct Condition
     static Condition in(QString column, QVariantList values);
     static Condition in(QString column, const QStringList& values);
     static Condition startsWith(QString column, QString prefix);
+    // Begins with one of the prefixes; an empty list holds no row.
+    static Condition startsWithAny(QString column, const QStringList& prefixes);
     // Empty parts are left out; one part stands for itself; none is Empty.
     static Condition all(QList<Condition> parts);
     static Condition any(QList<Condition> parts);
@@ -92,11 +95,12 @@ Result<BoundSql> resolveCondition(const Condition& condition, const ColumnResolv
 
 class SuiteDatabase;
 
-// Resolves conditions for statements on one connection. A membership list
-// longer than inlineLimit goes into a TEMP key table of the connection, filled
-// with BulkInsert and tested with EXISTS: a hundred thousand chosen persons
-// cost one bulk write, not a statement of a hundred thousand placeholders. The
-// key tables are dropped when the object goes; use the SQL while it lives.
+// Resolves conditions for statements on one connection. A membership or prefix
+// list longer than inlineLimit goes into a TEMP key table of the connection,
+// filled with BulkInsert and tested with EXISTS: a hundred thousand chosen
+// persons cost one bulk write, not a statement of a hundred thousand
+// placeholders. The key tables are dropped when the object goes; use the SQL
+// while it lives.
 class ConditionKeys
 {
 public:

@@ -249,4 +249,10 @@ QString PortalServices::NewTempName()
     return QUuid::createUuid().toString(QUuid::Id128).left(16);
 }
 
+int PortalServices::PrintJobNo(QString& text)
+{
+    Q_UNUSED(text)
+    return ++m_printJobs;
+}
+
 } // namespace wj::portal

@@ -120,6 +120,8 @@ public:
 
     // A fresh name fragment for a work table: letters and digits only, never the same twice.
     static QString NewTempName();
+    // The number of a print job named by the text: one more for every job of the run.
+    int PrintJobNo(QString& text);
 
     // The twelve periods of the account year.
     QList<CalendarPeriod> Calendar() const { return m_calendar; }
@@ -142,6 +144,7 @@ private:
     QDate m_loginDate;
     QList<CalendarPeriod> m_calendar;
     QString m_errText;
+    int m_printJobs = 0;
 };
 
 } // namespace wj::portal

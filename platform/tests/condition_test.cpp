@@ -124,6 +124,10 @@ TEST_P(ConditionTest, MembershipAndPrefixMatchTheSameRowsInlineAndThroughKeyTabl
     for (int i = 100; i < 400; ++i)
         manyIds << i;
     manyIds << 3 << u"7"_s;
+    QStringList manyPrefixes;
+    for (int i = 0; i < 30; ++i)
+        manyPrefixes << u"9"_s + QString::number(i);
+    manyPrefixes << u"01"_s << u"%"_s;
     struct Case
     {
         const char* what;
@@ -139,6 +143,9 @@ TEST_P(ConditionTest, MembershipAndPrefixMatchTheSameRowsInlineAndThroughKeyTabl
         {"a prefix never matches a shorter code", C::startsWith(u"note"_s, u"0102"_s), {6}},
         {"'%' is a character", C::startsWith(u"name"_s, u"a%"_s), {6}},
         {"prefix ignoring case", C::compare(u"name"_s, CompareOp::StartsWith, u"AB"_s, true), {1, 2}},
+        {"one of several prefixes", C::startsWithAny(u"note"_s, {u"0102"_s, u"02"_s, u"0102"_s}), {6, 8}},
+        {"a long prefix list", C::startsWithAny(u"note"_s, manyPrefixes), {6, 7}},
+        {"an empty prefix list holds no row", C::startsWithAny(u"note"_s, {}), {}},
         {"combined with AND",
          C::all({C::in(u"name"_s, many), C::compare(u"id"_s, CompareOp::Greater, 2)}),
          {3}},

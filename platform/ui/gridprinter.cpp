@@ -151,6 +151,11 @@ void GridPrinter::rtpSetMargin(int left, int top, int right, int bottom)
     m_margins = QMarginsF(left, top, right, bottom);
 }
 
+void GridPrinter::setJobName(const QString& text, int number)
+{
+    m_jobName = text.isEmpty() ? QString() : text + QString::number(number);
+}
+
 void GridPrinter::rtpSetParent(QObject* owner)
 {
     m_owner = owner;
@@ -192,6 +197,8 @@ int GridPrinter::rtpPrinting()
     if (!printer)
         return print::code::PrinterFailed;
     applyLayout(*printer);
+    if (!m_jobName.isEmpty())
+        printer->setDocName(m_jobName);
     if (brtpUseSetupDialog) {
         QPrintDialog dialog(printer.get(), qobject_cast<QWidget*>(m_owner.data()));
         dialog.setObjectName(u"rtpPrinting"_s);

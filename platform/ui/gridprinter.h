@@ -101,6 +101,14 @@ public:
     int customWidth = 2100;
     int customHeight = 2970;
 
+    // The suite control's member 41: the next jobs' name, the text followed by the
+    // number, as the printer's document name. An empty text leaves the jobs unnamed.
+    void setJobName(const QString& text, int number);
+    QString jobName() const { return m_jobName; }
+    // The suite control's Boolean property 1, which the payroll tables set before a
+    // print; it is kept and changes nothing printed.
+    bool property1 = false;
+
 private:
     void applyLayout(QPrinter& printer) const;
     bool writeXlsx(const QString& path, QString* reason);
@@ -111,6 +119,7 @@ private:
     int m_declaredColumns = 0;
     QMarginsF m_margins{10, 10, 10, 10};
     QPointer<QObject> m_owner;
+    QString m_jobName;
 };
 
 } // namespace wj::ui

@@ -321,8 +321,9 @@ TEST_P(PrintServiceTest, ContinuousPrintOfTheSignatureSheet)
     }
     EXPECT_EQ(sheet.control.setupCalls.size(), 1);
     EXPECT_EQ(sheet.control.printedRows.size(), 3);
-    // The first department keeps the control's own settings; the others take the box.
-    EXPECT_EQ(sheet.control.printedRows, (QList<int>{0, 17, 17}));
+    // Every department's pages hold the box's rows, the first one's too: its page
+    // subtotals fall at the ends of its pages. Only the first shows the print dialog.
+    EXPECT_EQ(sheet.control.printedRows, (QList<int>{17, 17, 17}));
     EXPECT_EQ(sheet.control.printedDialog, (QList<bool>{true, false, false}));
 
     // A cancel at page setup stops the run after the current department.

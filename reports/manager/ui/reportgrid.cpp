@@ -1,32 +1,13 @@
 #include "reports/manager/ui/reportgrid.h"
 
 #include "platform/ui/flexgrid.h"
-#include "shell/texthelpers.h"
+#include "reports/manager/gridtext.h"
 
 #include <QWidget>
 
 namespace wj::reports {
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// The number a text starts with, as the old Val() read it: "1,234.50" is 1.
-double leadingNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    qsizetype end = 0;
-    if (end < t.size() && (t[end] == u'-' || t[end] == u'+'))
-        ++end;
-    while (end < t.size() && t[end].isDigit())
-        ++end;
-    if (end < t.size() && t[end] == u'.')
-        for (++end; end < t.size() && t[end].isDigit();)
-            ++end;
-    return t.left(end).toDouble();
-}
-
-} // namespace
 
 void SetGridValue(ui::FlexGrid& grid, int col, int row, const QVariant& value, int decimals)
 {
@@ -39,15 +20,7 @@ void SetGridValue(ui::FlexGrid& grid, int col, int row, const QVariant& value, i
     if (value.isNull())
         return;
     const bool count = grid.textMatrix(0, col) == u"人数"_s;
-    QString text;
-    if (count)
-        text = shell::FormatDecimal(value, 0).toString();
-    else if (decimals == 2 || decimals == 100)
-        text = shell::FormatAmount(value, 2).toString();
-    else
-        text = shell::FormatAmount(value, decimals).toString();
-    if (!count && leadingNumber(text) == 0)
-        text.clear();
+    const QString text = gridValueText(value, decimals, count);
     grid.setTextMatrix(row, col, text);
 }
 

@@ -1,0 +1,629 @@
+#include "reports/tables/ui/payrolltablewindow.h"
+
+#include "platform/core/log.h"
+#include "platform/core/pagedrows.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/gridprinter.h"
+#include "platform/ui/messageservice.h"
+#include "reports/manager/gridtext.h"
+#include "reports/manager/worktable.h"
+#include "reports/tables/ui/deptprintdialog.h"
+#include "shell/printrun.h"
+#include "shell/session.h"
+#include "shell/texthelpers.h"
+#include "shell/ui/frmsetrowcol.h"
+#include "shell/ui/frmwait.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/printkeys.h"
+#include "shell/ui/windowhelpers.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace wj::reports {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Rows read at a time while the grid scrolls; a page costs one statement.
+constexpr qsizetype kPageRows = 500;
+
+// How a number column shows its values; texts written into it (the total
+// row's caption, page subtotals) show as they are.
+ui::GridModel::Formatter numberFormatter(int decimals, bool countColumn)
+{
+    return [decimals, countColumn](const QVariant& v) {
+        return v.typeId() == QMetaType::QString ? v.toString() : gridValueText(v, decimals, countColumn);
+    };
+}
+
+// A text column: a text "0" is not written.
+QString textCell(const QVariant& v)
+{
+    const QString t = v.toString();
+    return t == u"0"_s ? QString() : t;
+}
+
+// Switches the grid's redraw back on and closes the progress window on every way out of a fill.
+class FillGuard
+{
+public:
+    FillGuard(QWidget* grid, std::unique_ptr<shell::frmProgress> progress)
+        : m_grid(grid)
+        , m_progress(std::move(progress))
+    {
+        m_grid->setUpdatesEnabled(false);
+    }
+    ~FillGuard()
+    {
+        m_grid->setUpdatesEnabled(true);
+        if (m_progress)
+            m_progress->close();
+    }
+    FillGuard(const FillGuard&) = delete;
+    FillGuard& operator=(const FillGuard&) = delete;
+    void progress(int percent)
+    {
+        if (m_progress)
+            m_progress->setValue(percent);
+    }
+
+private:
+    QWidget* m_grid;
+    std::unique_ptr<shell::frmProgress> m_progress;
+};
+
+PayrollTableServices withStore(PayrollTableServices services)
+{
+    if (!services.store)
+        services.store = std::make_shared<SheetStore>(*services.db);
+    return services;
+}
+
+} // namespace
+
+void DropDownList::showPopup()
+{
+    Q_EMIT droppedDown();
+    QComboBox::showPopup();
+}
+
+PayrollTableWindow::PayrollTableWindow(PayrollTableServices services, SheetKind kind, TableWindowRequest request,
+                                       Numbers numbers, QList<Key> keys, QWidget* parent)
+    : QWidget(parent)
+    , m_services(withStore(std::move(services)))
+    , m_sheet(SheetEnv{m_services.db, m_services.store.get(), m_services.run, m_services.state->gGrade.cWjGradeNum,
+                       m_services.session->giAccYear, m_services.calendar, m_services.notifier},
+              kind, std::move(request))
+    , m_numbers(numbers)
+    , m_keys(std::move(keys))
+{
+    setObjectName(QString::fromUtf16(m_numbers.name));
+    buildWindow(m_keys);
+}
+
+PayrollTableWindow::~PayrollTableWindow()
+{
+    // The dialog reads the window's services and print run as it goes: it goes first.
+    delete m_initGrid;
+}
+
+void PayrollTableWindow::buildWindow(const QList<Key>& keys)
+{
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(u"Toolbar1"_s);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_toolbar->installEventFilter(this);
+    for (const Key& k : keys) {
+        if (!k.key) {
+            m_toolbar->addSeparator();
+            continue;
+        }
+        QAction* a = m_toolbar->addAction(style()->standardIcon(static_cast<QStyle::StandardPixmap>(k.icon)),
+                                          QString::fromUtf16(k.caption));
+        a->setObjectName(QString::fromUtf16(k.key));
+        a->setToolTip(QString::fromUtf16(k.caption));
+    }
+    for (QWidget* w : m_toolbar->findChildren<QWidget*>())
+        w->installEventFilter(this);
+    connect(button(u"Print"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Print); });
+    connect(button(u"Preview"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Preview); });
+    connect(button(u"Export"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Export); });
+    connect(button(u"PPrint"_s), &QAction::triggered, this, [this] {
+        beforePrint(0);
+        if (m_initGrid)
+            m_initGrid->showRun();
+    });
+    connect(button(u"Set"_s), &QAction::triggered, this, [this] {
+        if (!m_services.print)
+            return;
+        shell::GridLayouts& layouts = m_services.print->layouts;
+        layouts.RowColSet(*m_access, shell::frmSetRowCol::asker(this));
+        ++m_iSetCount;
+        if (const Status saved = layouts.RowColSave(m_numbers.layout, m_services.state->gGrade.cWjGradeNum, *m_access,
+                                                    layouts.isSaveColWidth());
+            !saved.ok())
+            logged(lcReports(), saved.error(), u"saving the grid's layout"_s);
+    });
+    connect(button(u"Help"_s), &QAction::triggered, this, &PayrollTableWindow::showHelp);
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(f1, &QShortcut::activated, this, &PayrollTableWindow::showHelp);
+    connect(button(u"Exit"_s), &QAction::triggered, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+
+    m_picture1 = new QWidget(this);
+    m_picture1->setObjectName(u"Picture1"_s);
+    auto* band = new QVBoxLayout(m_picture1);
+    band->setContentsMargins(6, 2, 6, 2);
+    m_lblTable = new QLabel(m_picture1);
+    m_lblTable->setObjectName(u"lblTable"_s);
+    QFont titleFont(u"宋体"_s);
+    titleFont.setPointSizeF(14.25);
+    titleFont.setBold(true);
+    titleFont.setUnderline(true);
+    m_lblTable->setFont(titleFont);
+    m_lblTable->setStyleSheet(u"color: #000080;"_s);
+    m_lblTable->setAlignment(Qt::AlignCenter);
+    m_lblDate = new QLabel(m_picture1);
+    m_lblDate->setObjectName(u"lblDate"_s);
+    m_lblDate->setAlignment(Qt::AlignCenter);
+    m_lblDept = new QLabel(u"部门："_s, m_picture1);
+    m_lblDept->setObjectName(u"lblDept"_s);
+    m_cmbDept = new DropDownList(m_picture1);
+    m_cmbDept->setObjectName(u"cmbDept"_s);
+    m_cmbDept->setMinimumContentsLength(10);
+    auto* monthLabel = new QLabel(u"会计月份："_s, m_picture1);
+    monthLabel->setObjectName(u"Label1"_s);
+    m_cmbMonth = new DropDownList(m_picture1);
+    m_cmbMonth->setObjectName(u"cmbMonth"_s);
+    m_check1 = new QCheckBox(u"实发合计为0不显示"_s, m_picture1);
+    m_check1->setObjectName(u"Check1"_s);
+    m_lblPsnAmt = new QLabel(m_picture1);
+    m_lblPsnAmt->setObjectName(u"lblPsnAmt"_s);
+    m_lblPsnAmt->setMinimumWidth(80);
+    auto* line = new QHBoxLayout;
+    line->addWidget(m_lblDept);
+    line->addWidget(m_cmbDept);
+    line->addSpacing(16);
+    line->addWidget(monthLabel);
+    line->addWidget(m_cmbMonth);
+    line->addSpacing(16);
+    line->addWidget(m_check1);
+    line->addStretch(1);
+    line->addWidget(m_lblPsnAmt);
+    band->addWidget(m_lblTable);
+    band->addWidget(m_lblDate);
+    band->addLayout(line);
+
+    m_grid = new ui::FlexGrid(this);
+    m_grid->setObjectName(u"dbgd"_s);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setHighLight(ui::FlexGrid::HighLight::Never);
+    m_grid->setFixedCols(0);
+
+    m_picture2 = new QWidget(this);
+    m_picture2->setObjectName(u"Picture2"_s);
+    auto* foot = new QHBoxLayout(m_picture2);
+    foot->setContentsMargins(6, 2, 6, 2);
+    foot->addWidget(new QLabel(u"制表："_s, m_picture2));
+    foot->addStretch(1);
+    foot->addWidget(new QLabel(u"审核："_s, m_picture2));
+    foot->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_picture1);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(m_picture2);
+
+    m_printer = std::make_unique<ui::GridPrinter>();
+    m_access = std::make_unique<SheetGridAccess>(*m_grid);
+
+    connect(m_cmbDept, &DropDownList::droppedDown, this, &PayrollTableWindow::keepWidths);
+    connect(m_cmbMonth, &DropDownList::droppedDown, this, &PayrollTableWindow::keepWidths);
+    connect(m_cmbDept, &QComboBox::activated, this, [this] { listClicked(m_cmbDept, m_deptPosition); });
+    connect(m_cmbMonth, &QComboBox::activated, this, [this] { listClicked(m_cmbMonth, m_monthPosition); });
+    connect(m_check1, &QCheckBox::clicked, this, [this] {
+        if (m_bLoading)
+            return;
+        shell::WaitBegin(this);
+        fillFromOption();
+        shell::WaitEnd();
+        // The widths are those kept last.
+        applyLayout(true);
+    });
+}
+
+QList<PayrollTableWindow::Key> PayrollTableWindow::toolbarKeys(bool columnDialog)
+{
+    QList<Key> keys{
+        {u"Print", u"打印", QStyle::SP_FileDialogDetailedView},
+        {u"Preview", u"预览", QStyle::SP_FileDialogContentsView},
+        {u"Export", u"输出", QStyle::SP_DialogSaveButton},
+        {nullptr, nullptr, 0},
+        {u"PPrint", u"连打", QStyle::SP_FileDialogListView},
+        {u"Set", u"设置", QStyle::SP_FileDialogInfoView},
+        {u"TableSet", u"格式", QStyle::SP_FileDialogNewFolder},
+        {nullptr, nullptr, 0},
+        {u"Help", u"帮助", QStyle::SP_DialogHelpButton},
+        {u"Exit", u"退出", QStyle::SP_DialogCloseButton},
+    };
+    if (!columnDialog)
+        keys.removeAt(6);
+    return keys;
+}
+
+QAction* PayrollTableWindow::button(const QString& key) const
+{
+    return m_toolbar->findChild<QAction*>(key);
+}
+
+void PayrollTableWindow::load()
+{
+    const shell::Session& s = *m_services.session;
+    const shell::RunState& state = *m_services.state;
+    m_bLoading = true;
+    keepWidths();
+    m_lblTable->setText(m_sheet.request().name);
+    setWindowTitle(m_sheet.request().name);
+
+    // The lists carry what they stand for: the department's code, the month's number.
+    m_entries = m_sheet.entries();
+    for (const SheetEntry& e : m_entries)
+        m_cmbDept->addItem(e.name, e.code);
+    m_cmbDept->setCurrentIndex(0);
+    m_initGrid = makeContinuousDialog();
+    for (int m = 1; m <= s.giMonth; ++m)
+        m_cmbMonth->addItem(GetMonthName(m), m);
+    m_cmbMonth->setCurrentIndex(s.giMonth - 1);
+
+    if (const Status read = m_sheet.load(); !read.ok())
+        ui::MessageService::current().error(read.error().text());
+    if (m_services.print)
+        m_services.print->service.giPrnTableNum = m_numbers.printTable;
+
+    fillFromLists();
+    m_deptPosition = m_cmbDept->currentIndex();
+    m_monthPosition = m_cmbMonth->currentIndex();
+    m_bLoading = false;
+    shell::WaitEnd();
+
+    if (m_services.main)
+        m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid);
+    if (m_services.print) {
+        if (const Status margins = m_services.print->margins.MarginInit(*m_printer, m_numbers.printTable);
+            !margins.ok())
+            logged(lcReports(), margins.error(), u"reading the print margins"_s);
+        applyLayout(false);
+    }
+    m_iSetCount = 0;
+    setWindowTitle(windowTitle() + u"-(工资类别："_s + state.gGrade.cWjGradeName + u')');
+}
+
+int PayrollTableWindow::month() const
+{
+    return m_cmbMonth->currentData().toInt();
+}
+
+SheetEntry PayrollTableWindow::listEntry() const
+{
+    return m_entries.value(std::max(0, m_cmbDept->currentIndex()));
+}
+
+SheetEntry PayrollTableWindow::runEntry(int iNum) const
+{
+    return PayrollSheet::entryOf(gSelDeptLevels().value(iNum));
+}
+
+QList<shell::SelDept> PayrollTableWindow::gSelDeptLevels() const
+{
+    return m_initGrid ? m_initGrid->gSelDeptLevels() : QList<shell::SelDept>();
+}
+
+bool PayrollTableWindow::continuousRunning() const
+{
+    return m_initGrid && (m_initGrid->bPPrn() || m_initGrid->bFormexist());
+}
+
+QString PayrollTableWindow::deptOfLabel() const
+{
+    return m_lblDept->text().mid(3);
+}
+
+void PayrollTableWindow::fillGrid(const SheetEntry& entry, bool progress, bool readAll)
+{
+    std::unique_ptr<shell::frmProgress> bar;
+    if (progress) {
+        bar = std::make_unique<shell::frmProgress>(1, m_services.session->gcAppPath, this);
+        bar->show();
+    }
+    FillGuard guard(m_grid, std::move(bar));
+    const SheetFill f = m_sheet.fill(entry, month(), m_check1->isChecked(), [&guard](int p) { guard.progress(p); });
+    m_columns = m_sheet.columns();
+    m_lblDate->setText(f.lblDate);
+    m_lblDept->setText(f.lblDept);
+    m_lblPsnAmt->setText(f.lblPsnAmt);
+
+    // The main window's sort reads what each column holds.
+    WjbRun& run = *m_services.run;
+    run.gColTypes.clear();
+    run.gColDecimals.clear();
+    const int cols = int(m_columns.size());
+    ui::GridModel& model = m_grid->gridModel();
+    model.setRows(0, 0, {});
+    model.setColumnCount(cols);
+    QStringList titles;
+    for (int c = 0; c < cols; ++c) {
+        const SheetColumn& col = m_columns[c];
+        titles << col.title;
+        run.gColTypes << col.type;
+        run.gColDecimals << col.decimals;
+        if (col.number) {
+            model.setColumnFormatter(c, numberFormatter(col.decimals, col.title == u"人数"_s));
+            model.setColumnAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        } else {
+            model.setColumnFormatter(c, textCell);
+            model.setColumnAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
+    model.setHeaderLabels(titles);
+    for (int c = 0; c < cols; ++c) {
+        const SheetColumn& col = m_columns[c];
+        m_grid->setColWidth(c, CharsToTwips(std::max(shell::AnsiLen(col.title), col.widthChars) + 2));
+    }
+    if (f.count > 0) {
+        const std::shared_ptr<SheetRows> reader = f.rows;
+        const PagedRows<QVariantList> rows(
+            f.count, [reader](qsizetype first, qsizetype n) { return reader->page(first, n).valueOr(); },
+            readAll ? f.count : kPageRows);
+        const int count = int(f.count);
+        const QVariantList totals = f.totals;
+        model.setRows(count + (f.hasTotals ? 1 : 0), cols,
+                      [rows, totals, count](int r) { return r < count ? rows.at(r) : totals; });
+    }
+    // Person number and name stay in place while the items scroll.
+    m_grid->setFrozenCols(std::min(cols, cols > 2 ? 2 : 1));
+    // The stored widths of the table's columns, 1500 twips where none is stored.
+    for (int c = 0; c < cols; ++c) {
+        const int stored = m_columns[c].colWidth.toInt();
+        m_grid->setColWidth(c, stored > 0 ? stored : kDefaultColWidth);
+    }
+    setRowHeights();
+    // The row-height dialog works on the current row.
+    if (f.count > 0) {
+        m_grid->setRow(1);
+        m_grid->setCol(0);
+    }
+    afterRows(entry, f);
+}
+
+void PayrollTableWindow::setRowHeights()
+{
+    const shell::Layout& layout = m_services.state->gLayout;
+    m_access->setRowHeight(0, layout.iTitleRowHeight);
+    m_access->setRowHeight(1, layout.iRowHeight);
+}
+
+void PayrollTableWindow::applyLayout(bool keptWidths)
+{
+    if (!m_services.print)
+        return;
+    if (const Status applied = m_services.print->layouts.RowColInit(
+            m_numbers.layout, m_services.state->gGrade.cWjGradeNum, *m_access, keptWidths);
+        !applied.ok())
+        logged(lcReports(), applied.error(), u"reading the grid's layout"_s);
+    afterLayout();
+}
+
+void PayrollTableWindow::keepWidths()
+{
+    if (m_services.print)
+        shell::GridLayouts::ColWidthKeep(*m_access, m_services.print->layouts.gColWidths);
+}
+
+void PayrollTableWindow::listClicked(QComboBox* list, int& remembered)
+{
+    if (m_bLoading || list->currentIndex() == remembered)
+        return;
+    shell::WaitBegin(this);
+    remembered = list->currentIndex();
+    fillFromLists();
+    shell::WaitEnd();
+    applyLayout(true);
+}
+
+void PayrollTableWindow::print(int mode)
+{
+    if (!m_services.print)
+        return;
+    beforePrint(mode);
+    shell::runPrintKey(m_services.print->service, *this, m_numbers.printTable, mode,
+                       [this, mode](shell::PrnHead& head) {
+                           fillPrintHead(head);
+                           if (mode == shell::PrintService::Print) {
+                               m_printer->property1 = true;
+                               m_bPPrn = true;
+                           }
+                           return true;
+                       });
+}
+
+void PayrollTableWindow::showHelp()
+{
+    shell::ShowHelpPage(m_services.session->gcAppPath, QString::number(m_numbers.helpContext));
+}
+
+void PayrollTableWindow::LoadTbrCap()
+{
+    for (const Key& k : m_keys)
+        if (k.key)
+            if (QAction* a = button(QString::fromUtf16(k.key)))
+                a->setText(QString::fromUtf16(k.caption));
+}
+
+bool PayrollTableWindow::isMdiChild() const
+{
+    return qobject_cast<QMdiSubWindow*>(parentWidget()) != nullptr;
+}
+
+QObject* PayrollTableWindow::previewOwner()
+{
+    return m_services.main ? static_cast<QObject*>(m_services.main) : this;
+}
+
+print::PrintControl& PayrollTableWindow::RTPrn1()
+{
+    return *m_printer;
+}
+
+print::GridAccess* PayrollTableWindow::printGrid()
+{
+    return m_access.get();
+}
+
+shell::ContinuousPrintWindow* PayrollTableWindow::InitGrid()
+{
+    return m_initGrid;
+}
+
+void PayrollTableWindow::toolbarPressed(Qt::MouseButton button, const QPoint& globalPos)
+{
+    if (!m_services.main)
+        return;
+    shell::ClsChangeTbr& tbr = m_services.main->toolbarCaptions();
+    tbr.MnuInit(m_toolbar);
+    if (button == Qt::RightButton)
+        m_services.main->showPopup(u"popper9"_s, this, globalPos);
+    tbr.ChangTbr(*this, m_toolbar, m_grid, nullptr, true);
+    m_toolbar->updateGeometry();
+    layout()->activate();
+}
+
+bool PayrollTableWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool onToolbar =
+        watched == m_toolbar || (watched && watched->parent() == m_toolbar && watched->isWidgetType());
+    if (onToolbar && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        toolbarPressed(mouse->button(), mouse->globalPosition().toPoint());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PayrollTableWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_services.main)
+        m_services.main->toolbarCaptions().ResizeInit(m_toolbar);
+}
+
+void PayrollTableWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_services.main)
+        m_services.main->toolbarCaptions().ResizeInit(m_toolbar);
+}
+
+void PayrollTableWindow::storeWidths()
+{
+    // Each width goes to its own column row: columns the operator does not see keep theirs.
+    TableDefinitions definitions(*m_services.db);
+    for (int c = 0; c < m_columns.size() && c < m_grid->cols(); ++c)
+        if (const Status stored = definitions.storeColumnWidth(m_columns[c].key, m_grid->colWidth(c)); !stored.ok())
+            logged(lcReports(), stored.error(), u"storing a column's width"_s);
+}
+
+void PayrollTableWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    m_closed = true;
+    shell::WaitEnd();
+    if (m_initGrid)
+        m_initGrid->close();
+    if (m_services.endReportTask)
+        m_services.endReportTask();
+    storeWidths();
+    const QString category = m_services.state->gGrade.cWjGradeNum;
+    if (m_services.print) {
+        if (const Status saved = m_services.print->layouts.RowColClose(*m_access, m_iSetCount, m_numbers.layout,
+                                                                       category);
+            !saved.ok())
+            logged(lcReports(), saved.error(), u"saving the grid's layout"_s);
+        if (const Status margins = m_services.print->margins.MarginSave(*m_printer, m_numbers.printTable);
+            !margins.ok())
+            logged(lcReports(), margins.error(), u"saving the print margins"_s);
+    }
+    closing();
+    event->accept();
+}
+
+// The rest as any FlexGrid's.
+int SheetGridAccess::rows() const
+{
+    return m_plain.rows();
+}
+
+int SheetGridAccess::cols() const
+{
+    return m_plain.cols();
+}
+
+QString SheetGridAccess::textMatrix(int row, int col) const
+{
+    return m_plain.textMatrix(row, col);
+}
+
+int SheetGridAccess::colWidth(int col) const
+{
+    return m_plain.colWidth(col);
+}
+
+void SheetGridAccess::setColWidth(int col, int twips)
+{
+    m_plain.setColWidth(col, twips);
+}
+
+int SheetGridAccess::rowHeight(int row) const
+{
+    return m_plain.rowHeight(row);
+}
+
+int SheetGridAccess::row() const
+{
+    return m_plain.row();
+}
+
+void SheetGridAccess::setRowHeight(int row, int twips)
+{
+    if (row <= 0) {
+        m_plain.setRowHeight(row, twips);
+        return;
+    }
+    QHeaderView* rowsHeader = m_grid.verticalHeader();
+    const int pixels = ui::FlexGrid::twipsToPixels(twips, m_grid.logicalDpiY());
+    if (rowsHeader->defaultSectionSize() != pixels)
+        rowsHeader->setDefaultSectionSize(pixels);
+}
+
+} // namespace wj::reports

@@ -1,0 +1,78 @@
+#include "reports/tables/ui/tablesinstall.h"
+
+#include "reports/manager/reporthooks.h"
+#include "reports/tables/ui/frmwjffb3.h"
+#include "reports/tables/ui/frmwjfft3.h"
+#include "shell/moduleregistries.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/messagenotifier.h"
+#include "shell/ui/modulerun.h"
+#include "shell/portalports.h"
+#include "shell/windowregistry.h"
+
+#include <QMdiSubWindow>
+
+#include <memory>
+
+namespace wj::reports {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+PayrollTableServices servicesOf(shell::ModuleRun& moduleRun, WjbRun* run, shell::Notifier* notifier)
+{
+    shell::ModuleRun* m = &moduleRun;
+    PayrollTableServices s;
+    s.db = &moduleRun.model();
+    s.session = &moduleRun.session();
+    s.state = &moduleRun.state();
+    s.run = run;
+    s.calendar = &moduleRun.calendar();
+    s.print = moduleRun.printRun();
+    s.main = moduleRun.mainWindow();
+    s.notifier = notifier;
+    s.endReportTask = [m] {
+        if (shell::TaskGate* gate = m->taskGate())
+            gate->TaskEnd(u"WA04011"_s);
+        if (shell::MDIMain* main = m->mainWindow()) {
+            main->menus().SetReportMenus(false);
+            main->menus().setReportTask(false);
+        }
+    };
+    s.printJobNo = [m](QString& text) -> std::optional<int> { return m->services().PrintJobNo(text); };
+    return s;
+}
+
+template <typename Window>
+void showWindow(shell::ModuleRun& moduleRun, shell::Notifier* notifier, const TableWindowRequest& request)
+{
+    shell::MDIMain* main = moduleRun.mainWindow();
+    WjbRun* run = main->registry().call(hooks::Run).value_or(nullptr);
+    if (!run)
+        return;
+    auto* window = new Window(servicesOf(moduleRun, run, notifier), request);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = main->addChildWindow(window);
+    window->load();
+    sub->showMaximized();
+}
+
+} // namespace
+
+void installTableWindows(shell::ModuleRegistries& registries)
+{
+    registries.startUp().whenMainWindowReady(u"reports.tables"_s, [](shell::ModuleRun& moduleRun) {
+        auto notifier = std::make_shared<shell::MessageServiceNotifier>();
+        shell::ModuleRun* m = &moduleRun;
+        shell::WindowRegistry& registry = moduleRun.mainWindow()->registry();
+        registry.add(hooks::SignatureSheet, [m, notifier](const TableWindowRequest& request) {
+            showWindow<frmWjFFB3>(*m, notifier.get(), request);
+        });
+        registry.add(hooks::PaySlips, [m, notifier](const TableWindowRequest& request) {
+            showWindow<frmWjFFT3>(*m, notifier.get(), request);
+        });
+    });
+}
+
+} // namespace wj::reports

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace wj::shell {
+class ModuleRegistries;
+}
+
+namespace wj::reports {
+
+// Registers the signature sheet and the pay-slip window on the payroll-table
+// opener's hooks when start-up makes the main window.
+void installTableWindows(shell::ModuleRegistries& registries);
+
+} // namespace wj::reports

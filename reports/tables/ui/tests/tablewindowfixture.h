@@ -1,0 +1,193 @@
+#pragma once
+
+#include "platform/db/suitedatabase.h"
+#include "platform/portal/portalservices.h"
+#include "platform/suite/suiteschema.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/gridprinter.h"
+#include "reports/tables/tests/sheetfixture.h"
+#include "reports/tables/ui/payrolltablewindow.h"
+#include "shell/layoutstore.h"
+#include "shell/printrun.h"
+#include "shell/session.h"
+#include "testsupport/scriptedmessageservice.h"
+#include "testsupport/tempdir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPrinter>
+#include <QProcess>
+
+namespace wj::reports::test {
+
+// A printer per job: every print writes a PDF file of its own (job1.pdf, …);
+// the jobs listed in failing get no printer and fail.
+class JobPrinters final : public ui::PrinterProvider
+{
+public:
+    explicit JobPrinters(QString folder)
+        : m_folder(std::move(folder))
+    {
+        ui::PrinterProvider::setCurrent(this);
+    }
+    ~JobPrinters() override { ui::PrinterProvider::setCurrent(nullptr); }
+    std::unique_ptr<QPrinter> printer() override
+    {
+        ++asked;
+        if (failing.contains(asked))
+            return nullptr;
+        return ui::PdfFilePrinter(file(asked)).printer();
+    }
+    QString file(int job) const { return QDir(m_folder).filePath(u"job%1.pdf"_s.arg(job)); }
+    // The files printed so far, in order.
+    QStringList printed() const
+    {
+        QStringList out;
+        for (int job = 1; job <= asked; ++job)
+            if (QFile::exists(file(job)))
+                out << file(job);
+        return out;
+    }
+    int asked = 0;
+    QList<int> failing;
+
+private:
+    QString m_folder;
+};
+
+// The pages of a PDF as pdftotext reads them, with the compatibility forms folded.
+inline QStringList pdfPages(const QString& path)
+{
+    QProcess p;
+    p.start(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
+    p.waitForFinished(60000);
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput())
+                            .normalized(QString::NormalizationForm_KC)
+                            .split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// The document name of a PDF (its Title).
+inline QString pdfTitle(const QString& path)
+{
+    QProcess p;
+    p.start(u"pdfinfo"_s, {path});
+    p.waitForFinished(60000);
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
+        if (line.startsWith(u"Title:"_s))
+            return line.mid(6).trimmed();
+    return {};
+}
+
+inline void screenshot(QWidget& w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("WJ_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w.grab().save(QDir(dir).filePath(name + u".png"_s));
+}
+
+// The sheet fixture with what the windows need around them: the print
+// settings, the layout store, a print run whose header rows go to a file the
+// printer reads, the login and the open category.
+class TableWindowTest : public SheetTest
+{
+protected:
+    void SetUp() override
+    {
+        SheetTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const db::TableDef& t : suite::accountTables())
+            if (t.name == u"printex"_s)
+                ASSERT_TRUE(db().createTable(t));
+        for (const db::TableDef& t : shell::LayoutStore::tables())
+            ASSERT_TRUE(db().createTable(t));
+        ASSERT_OK(shell::PrintStore::seedPrintex(db()));
+        headerFile = dir.path() + u"/header.db"_s;
+        ASSERT_TRUE(temp.open(headerFile));
+        print = std::make_unique<shell::PrintRun>(
+            db(), temp, notes, [] { return shell::PrintRunInfo{u"张会计"_s, u"演示单位"_s}; },
+            [] { return u"demo"_s; });
+        print->service.setHeaderDatabase(headerFile);
+        session.giAccYear = 2005;
+        session.giMonth = 3;
+        session.giPeriod = 3;
+        session.giBizYear = 2005;
+        session.giBizMonth = 3;
+        session.giBizDay = 15;
+        session.gcMachine = u"WS1"_s;
+        session.gcOperator = u"张会计"_s;
+        state.gGrade.cWjGradeNum = u"001"_s;
+        state.gGrade.cWjGradeName = u"工资类别一"_s;
+        state.gGrade.cDepLevel = u"22   "_s;
+        state.gcAccName = u"工资类别一"_s;
+    }
+
+    PayrollTableServices services()
+    {
+        PayrollTableServices s;
+        s.db = &db();
+        s.session = &session;
+        s.state = &state;
+        s.run = &run;
+        s.calendar = &calendar;
+        s.print = print.get();
+        s.notifier = &notes;
+        s.endReportTask = [this] { ++ended; };
+        s.printJobNo = [this](QString& text) -> std::optional<int> {
+            if (failJobNumbers)
+                return std::nullopt;
+            return portal.PrintJobNo(text);
+        };
+        return s;
+    }
+
+    template <typename Window>
+    std::unique_ptr<Window> open(TableWindowRequest request, std::shared_ptr<SheetStore> store = {})
+    {
+        PayrollTableServices s = services();
+        s.store = std::move(store);
+        auto w = std::make_unique<Window>(std::move(s), std::move(request));
+        w->resize(1000, 600);
+        w->load();
+        return w;
+    }
+
+    // The grid's rows as "cell|cell|…".
+    static QStringList lines(const ui::FlexGrid* g)
+    {
+        QStringList out;
+        for (int r = 0; r < g->rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < g->cols(); ++c)
+                cells << g->textMatrix(r, c);
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+
+    // This workstation's last choice of departments for a table.
+    void remember(int table, const QStringList& codes)
+    {
+        for (const QString& code : codes)
+            ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjBItemDept (cWjGradeNum, iWjBName_id, cMachine, cDept_Num) "
+                                     "VALUES ('001', ?, 'WS1', ?)"_s,
+                                     {table, code}));
+    }
+
+    wj::test::TempDir dir;
+    QString headerFile;
+    db::SuiteDatabase temp;
+    std::unique_ptr<shell::PrintRun> print;
+    shell::Session session;
+    shell::RunState state;
+    portal::PortalServices portal;
+    bool failJobNumbers = false;
+    int ended = 0;
+    wj::test::ScriptedMessageService messages;
+};
+
+} // namespace wj::reports::test
