@@ -28,6 +28,9 @@ QPushButton* button(QWidget* parent, const QString& text, const QString& name)
 
 void fixTwips(QWidget* window, int width, int height)
 {
+    // A fixed size bounds the resize itself: the progress look is smaller.
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     shell::resizeTwips(window, width, height);
     window->setFixedSize(window->size());
 }

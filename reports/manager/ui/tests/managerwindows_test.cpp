@@ -2,13 +2,17 @@
 #include "platform/ui/reporttreewidget.h"
 #include "reports/manager/reporttree.h"
 #include "reports/manager/tests/reportsfixture.h"
+#include "reports/manager/tabledefinitions.h"
+#include "reports/manager/ui/frmselecttable.h"
 #include "reports/manager/ui/frmtablemanager.h"
+#include "reports/manager/wjbrun.h"
 #include "reports/manager/ui/frmxzlm.h"
 #include "shell/session.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace wj::reports::test {
@@ -89,6 +93,30 @@ TEST_P(ManagerWindowTest, TheColumnChoiceShowsItsListsAndButtons)
     dialog.cmdLToRSel()->click();
     EXPECT_EQ(dialog.List2()->count(), 1);
     shot(dialog, u"frmXZLM"_s);
+}
+
+TEST_P(ManagerWindowTest, TheTableListSwitchesToItsProgressLookAndBack)
+{
+    WjbRun run;
+    TableListServices s;
+    s.db = &db();
+    s.state = &state;
+    s.run = &run;
+    s.initWjbDefs = [this] { ASSERT_OK(TableDefinitions(db()).initialise(u"001"_s)); };
+    frmSelectTable list(std::move(s));
+    list.load();
+    ASSERT_EQ(list.WjBNum(), 10);
+    const QSize size = list.size();
+    shot(list, u"frmSelectTable"_s);
+    list.showProgressLook();
+    list.setProgress(40);
+    EXPECT_FALSE(list.List1()->isVisibleTo(&list));
+    EXPECT_TRUE(list.ProgressBar1()->isVisibleTo(&list));
+    EXPECT_NE(list.size(), size);
+    shot(list, u"frmSelectTable-progress"_s);
+    list.showListLook();
+    EXPECT_TRUE(list.List1()->isVisibleTo(&list));
+    EXPECT_EQ(list.size(), size) << "the size is restored";
 }
 
 WJ_INSTANTIATE_DB_TEST(ManagerWindowTest);
