@@ -164,7 +164,7 @@ void Dispatcher::CallExec(const QString& functionId)
         if (!m_registry.has(hooks::ShowAnalysis) || !hasRight(functionId))
             return;
         if (m_registry.call(hooks::InitAnalysis).value_or(true))
-            m_registry.call(hooks::ShowAnalysis, route.tableKind);
+            m_registry.call(hooks::ShowAnalysis, AnalysisRequest{route.tableKind, {}});
         return;
     }
 }

@@ -59,12 +59,12 @@ QString GetParentDeptCode(const QString& depCode, int depGrade, const QString& c
     return depCode.left(length).trimmed();
 }
 
-int GetSignTableId(db::SuiteDatabase& db)
+qint64 GetSignTableId(db::SuiteDatabase& db)
 {
     return db
         .scalar(u"SELECT ID FROM Rpt_GlbDEF WHERE SystemID = 'WA' AND Name = '工资发放签名表' ORDER BY ID"_s)
         .valueOr()
-        .toInt();
+        .toLongLong();
 }
 
 QString GetWinDir()

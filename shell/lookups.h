@@ -38,7 +38,7 @@ QString PageEditSql(const QList<PageEditItem>& items, bool withholdsTax, bool ca
 QString GetParentDeptCode(const QString& depCode, int depGrade, const QString& codingRule);
 
 // Id of the system report "工资发放签名表" in the suite's report list, 0 when missing.
-int GetSignTableId(db::SuiteDatabase& db);
+qint64 GetSignTableId(db::SuiteDatabase& db);
 
 // The folder of system-wide settings files of this user.
 QString GetWinDir();

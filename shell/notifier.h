@@ -9,7 +9,8 @@ namespace wj::shell {
 class Notifier
 {
 public:
-    enum class Icon { Information, Warning, Critical };
+    // None: a box without an icon.
+    enum class Icon { Information, Warning, Critical, None };
 
     virtual ~Notifier() = default;
     virtual void notify(const QString& text, Icon icon, const QString& title) = 0;

@@ -53,7 +53,9 @@ struct Session
     QString gcTempMdb;
     QString gcSessionTag;
     QString gcCommandLine;
-    int giSignTblId = 0;
+    // The report id of the signature sheet in the suite's report list: the
+    // report tree's payroll tables and analyses follow it (GetSignTableId).
+    qint64 giSignTblId = 0;
     int giResLang = 1;
 
     // Never assigned during a run.

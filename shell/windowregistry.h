@@ -130,6 +130,14 @@ struct PersonTaxAnswer
     money::Decimal tax;
 };
 
+// An analysis to show: its kind (0–8) and, when the report manager's tree
+// opened it, the node's text, which the item chooser shows.
+struct AnalysisRequest
+{
+    int kind = 0;
+    QString nodeText;
+};
+
 // The hooks, named after the windows and routines they stand for.
 namespace hooks {
 
@@ -218,7 +226,11 @@ inline constexpr Hook<bool()> Browser{u"frmBrowser"};
 inline constexpr Hook<void()> InitWjbDefs{u"InitWjbDefs"};
 inline constexpr Hook<void(int, const QString&)> ShowWjB1{u"ShowWjB1"};
 inline constexpr Hook<bool()> InitAnalysis{u"InitAnalysis"};
-inline constexpr Hook<void(int)> ShowAnalysis{u"ShowAnalysis"};
+// The month check, the kind's option dialogs and its output window. True when
+// the dialogs were confirmed (gbOptCancel False), false when a check refused or
+// a dialog was cancelled. The report manager, which calls it from its tree,
+// closes itself on true.
+inline constexpr Hook<bool(const AnalysisRequest&)> ShowAnalysis{u"ShowAnalysis"};
 
 // Month guards and data rights. Unregistered guards pass:
 // the windows behind them check again.

@@ -38,6 +38,18 @@ bool isPlainIdentifier(const QString& name)
     return true;
 }
 
+QString escapeIdentifier(const QString& name)
+{
+    if (name.isEmpty() || name.toUtf8().size() > 63)
+        return {};
+    for (QChar c : name)
+        if (c.category() == QChar::Other_Control)
+            return {};
+    QString quoted = name;
+    quoted.replace(u'"', u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
 int itemIdOfColumn(const QString& column)
 {
     qsizetype start = 0;

@@ -16,6 +16,12 @@ QString extraFieldColumn(int fieldNo);
 
 // True for [A-Za-z_][A-Za-z0-9_]* of at most 63 characters.
 bool isPlainIdentifier(const QString& name);
+// A name that is data (a payroll item's or an additional field's name as a
+// column of a report source) as a quoted identifier both backends read as
+// exactly that name: in double quotes, a double quote doubled. Empty for a
+// name it cannot carry: empty, holding a control character, or over 63 bytes
+// in UTF-8 (PostgreSQL would cut it short and two names could meet).
+QString escapeIdentifier(const QString& name);
 // The item id of "F_<id>" / "FG_<id>" (case-insensitive), 0 when the text is not such a name.
 int itemIdOfColumn(const QString& column);
 // The field number 1..100 of "M<n>" (case-insensitive), 0 when the text is not such a name.

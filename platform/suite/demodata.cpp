@@ -127,9 +127,6 @@ Status createDemoAccount(db::SuiteDatabase& db, int year)
                 return failed;
         }
 
-        if (!run(u"INSERT INTO Rpt_GlbDEF (ID, SystemID, Name) VALUES (1, 'WA', '工资发放签名表'), (2, 'WA', '工资条'), "
-                 "(3, 'WA', '工资卡'), (4, 'WA', '部门工资汇总表')"_s))
-            return failed;
         for (int t = 1; t <= 40; ++t)
             if (!run(u"INSERT INTO printex (csystemname, ntablenum, ititleres, cpapertype, borientation, ileftmargin, "
                      "irightmargin, iTopmargin, iBottommargin) VALUES ('WA', ?, 2, '9', '0', 20, 20, 20, 20)"_s,

@@ -15,7 +15,7 @@ QList<TableDef> accountTables()
     const auto flag = [](const QString& n) { return ColumnDef::of(n, ColumnType::Flag).withDefault(0); };
     const auto integer = [](const QString& n) { return ColumnDef::of(n, ColumnType::Int); };
     const auto text = [](const QString& n, int len) { return ColumnDef::text(n, len); };
-    return {
+    return QList<TableDef>{
         TableDef(u"AccInformation"_s)
             .col(text(u"cSysID"_s, 10))
             .col(text(u"cID"_s, 10))
@@ -82,11 +82,6 @@ QList<TableDef> accountTables()
         TableDef(u"personmsg"_s)
             .col(text(u"cPersonCode"_s, 20))
             .col(text(u"cPersonPhone"_s, 40)),
-        TableDef(u"Rpt_GlbDEF"_s)
-            .col(integer(u"ID"_s).required())
-            .col(text(u"SystemID"_s, 10))
-            .col(text(u"Name"_s, 60))
-            .key({u"ID"_s}),
         TableDef(u"printex"_s)
             .col(text(u"csystemname"_s, 10))
             .col(integer(u"ntablenum"_s))
@@ -121,7 +116,78 @@ QList<TableDef> accountTables()
             .col(text(u"cdigest"_s, 120))
             .col(ColumnDef::amount(u"md"_s, 2))
             .col(ColumnDef::amount(u"mc"_s, 2)),
+    } + reportDictionaryTables();
+}
+
+QList<TableDef> reportDictionaryTables()
+{
+    const auto id = [](const QString& n) { return ColumnDef::of(n, ColumnType::BigInt); };
+    const auto text = [](const QString& n, int len) { return ColumnDef::text(n, len); };
+    return {
+        // The report tree's folders and the reports in them.
+        TableDef(u"Rpt_FldDEF"_s)
+            .col(id(u"ID"_s).required())
+            .col(text(u"SystemID"_s, 10))
+            .col(text(u"Name"_s, 60))
+            .key({u"ID"_s}),
+        TableDef(u"Rpt_GlbDEF"_s)
+            .col(id(u"ID"_s).required())
+            .col(text(u"SystemID"_s, 10))
+            .col(text(u"Name"_s, 60))
+            .col(id(u"FolderID"_s))
+            .key({u"ID"_s}),
+        // The data sources a user report may draw from, and their columns in order;
+        // iFieldType 0 is a number column, 1 a text column.
+        TableDef(u"RPT_GrpDEF"_s)
+            .col(text(u"SystemID"_s, 10))
+            .col(text(u"TableName"_s, 60))
+            .col(text(u"TableDefine"_s, 60))
+            .col(text(u"GroupDefine"_s, 60)),
+        TableDef(u"RPT_ItmDEF"_s)
+            .col(text(u"FieldName"_s, 100))
+            .col(text(u"TableName"_s, 60))
+            .col(text(u"FieldDef"_s, 100))
+            .col(text(u"TableDef"_s, 60))
+            .col(ColumnDef::of(u"iFieldType"_s, ColumnType::Flag).withDefault(1))
+            .col(ColumnDef::of(u"iSeq"_s, ColumnType::Identity)),
+        // A user report's definition beside its Rpt_GlbDEF row: its source and
+        // title lines, then its columns in order, iGroup > 0 the grouping position.
+        TableDef(u"Rpt_UsrDEF"_s)
+            .col(id(u"ID"_s).required())
+            .col(text(u"TableName"_s, 60))
+            .col(ColumnDef::of(u"Titles"_s, ColumnType::LongText))
+            .key({u"ID"_s}),
+        TableDef(u"Rpt_UsrItm"_s)
+            .col(id(u"ID"_s).required())
+            .col(ColumnDef::of(u"iOrder"_s, ColumnType::Int).required())
+            .col(text(u"FieldName"_s, 100))
+            .col(ColumnDef::of(u"iGroup"_s, ColumnType::Int).withDefault(0))
+            .key({u"ID"_s, u"iOrder"_s}),
     };
+}
+
+Status ensureReportDictionary(db::SuiteDatabase& db)
+{
+    for (const TableDef& t : reportDictionaryTables()) {
+        if (!db.tableExists(t.name)) {
+            if (const db::ExecResult r = db.createTable(t, true); !r.ok)
+                return r.failure().withMessage(t.name);
+            continue;
+        }
+        // An older suite kept its reports without folders and with 32-bit ids.
+        if (t.name != u"Rpt_GlbDEF"_s)
+            continue;
+        if (!db.columnExists(t.name, u"FolderID"_s))
+            if (const db::ExecResult r = db.addColumn(t.name, ColumnDef::of(u"FolderID"_s, ColumnType::BigInt)); !r)
+                return r.failure().withMessage(t.name);
+        for (const db::ColumnInfo& c : db.columns(t.name))
+            if (c.name.compare(u"ID"_s, Qt::CaseInsensitive) == 0 && c.declaredType != u"bigint"_s)
+                if (const db::ExecResult r =
+                        db.alterColumn(t.name, ColumnDef::of(u"ID"_s, ColumnType::BigInt).required());
+                    !r)
+                    return r.failure().withMessage(t.name);
+    }
+    return {};
 }
 
 Status createAccountTables(db::SuiteDatabase& db)

@@ -16,6 +16,16 @@ namespace wj::suite {
 
 QList<db::TableDef> accountTables();
 
+// The report dictionary: the report tree's folders (Rpt_FldDEF) and reports
+// (Rpt_GlbDEF, 64-bit ids, each in a folder), the data sources of user reports
+// with their columns (RPT_GrpDEF, RPT_ItmDEF) and the user reports' own
+// definitions keyed by their report id (Rpt_UsrDEF, Rpt_UsrItm). Part of
+// accountTables().
+QList<db::TableDef> reportDictionaryTables();
+// Creates the dictionary tables that are missing and brings an older report
+// list up to date (its folder column, 64-bit ids). Safe to run again.
+Status ensureReportDictionary(db::SuiteDatabase& db);
+
 // Creates the suite tables (those missing) in an account database.
 Status createAccountTables(db::SuiteDatabase& db);
 

@@ -2,6 +2,8 @@
 
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "platform/suite/suiteschema.h"
+#include "reports/manager/reporttree.h"
 #include "shell/loginstate.h"
 #include "shell/moduleregistries.h"
 
@@ -120,7 +122,12 @@ void registerSchema(shell::ModuleRegistries& registries)
 {
     registries.accountMigrator(u"reports"_s)
         .step(1, u"payroll-table definitions, workstation choices and table use"_s,
-              [](db::SuiteDatabase& db) { return createReportTables(db); });
+              [](db::SuiteDatabase& db) { return createReportTables(db); })
+        .step(2, u"the module's folders and reports in the suite's report list"_s, [](db::SuiteDatabase& db) {
+            if (Status made = suite::ensureReportDictionary(db); !made.ok())
+                return made;
+            return seedReportTree(db);
+        });
 }
 
 } // namespace wj::reports

@@ -119,7 +119,10 @@ protected:
         registry.add(ShowWjB1, [this](int kind, const QString& name) {
             opened.append(u"ShowWjB1 %1 %2"_s.arg(kind).arg(name));
         });
-        registry.add(ShowAnalysis, [this](int kind) { opened.append(u"ShowAnalysis %1"_s.arg(kind)); });
+        registry.add(ShowAnalysis, [this](const AnalysisRequest& r) {
+            opened.append(u"ShowAnalysis %1"_s.arg(r.kind));
+            return true;
+        });
     }
 
     void enableAll()

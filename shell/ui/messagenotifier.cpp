@@ -18,6 +18,9 @@ void MessageServiceNotifier::notify(const QString& text, Icon icon, const QStrin
     case Icon::Critical:
         boxIcon = MS::Icon::Critical;
         break;
+    case Icon::None:
+        boxIcon = MS::Icon::None;
+        break;
     }
     MS::current().message(text, boxIcon, title);
 }

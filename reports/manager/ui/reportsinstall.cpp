@@ -1,9 +1,16 @@
 #include "reports/manager/ui/reportsinstall.h"
 
+#include "platform/core/log.h"
 #include "platform/portal/portallogin.h"
 #include "platform/portal/portalservices.h"
 #include "platform/ui/messageservice.h"
+#include "reports/manager/changereports.h"
+#include "reports/manager/tableuse.h"
+#include "reports/manager/ui/frmselecttable.h"
+#include "reports/manager/ui/frmtablemanager.h"
+#include "reports/manager/ui/frmuseredit.h"
 #include "reports/manager/ui/frmwjbdepts.h"
+#include "reports/manager/ui/frmxzlm.h"
 #include "reports/manager/ui/wjbtablewindow.h"
 #include "setup/datarights.h"
 #include "setup/ui/setupinstall.h"
@@ -16,6 +23,7 @@
 #include "shell/windowregistry.h"
 
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -56,6 +64,9 @@ struct Engine
     std::unique_ptr<WjbOpener> opener;
     // The last InitWjbDefs read the category's tables; after a failure (said) nothing opens.
     bool initialised = false;
+    QPointer<frmSelectTable> tableList;
+    QPointer<frmTableManager> manager;
+    std::unique_ptr<UserReportLauncher> userReports;
 };
 
 void endReportTask(shell::ModuleRun& moduleRun)
@@ -118,6 +129,31 @@ public:
     void showWindow() override {}
 };
 
+ChangeReportEnv changeEnv(Engine& engine, shell::ModuleRun& moduleRun)
+{
+    shell::MDIMain* main = moduleRun.mainWindow();
+    shell::ModuleRun* m = &moduleRun;
+    ChangeReportEnv env;
+    env.db = &moduleRun.model();
+    env.session = &moduleRun.session();
+    env.state = &moduleRun.state();
+    env.run = &engine.run;
+    env.notifier = &engine.notifier;
+    env.tasks = moduleRun.taskGate();
+    env.reportMenus = [main](bool open) {
+        main->menus().SetReportMenus(open);
+        main->menus().setReportTask(open);
+    };
+    env.rights = [m] { return setup::loginRights(setup::categoryEnv(*m)); };
+    env.calendar = &moduleRun.calendar();
+    env.parameter10 = [m](QString& accountAndYear) {
+        portal::PortalLogin* login = m->portalLogin();
+        return login && login->Parameter(10, &accountAndYear);
+    };
+    env.windows = &main->registry();
+    return env;
+}
+
 } // namespace
 
 void installReportWindows(shell::ModuleRegistries& registries)
@@ -146,6 +182,114 @@ void installReportWindows(shell::ModuleRegistries& registries)
                 engine->opener->open(OpenEntry::TableList, index, name, *caller);
         });
         registry.add(hooks::Run, [engine] { return &engine->run; });
+
+        registry.add(shell::hooks::TableList, [engine, m, main] {
+            if (engine->tableList) {
+                engine->tableList->raise();
+                return;
+            }
+            TableListServices s;
+            s.db = &m->model();
+            s.state = &m->state();
+            s.run = &engine->run;
+            s.initWjbDefs = [engine] { (void)engine->opener->InitWjbDefs(); };
+            s.windows = &main->registry();
+            s.releaseTableUse = [m] {
+                const shell::Session& session = m->session();
+                TableUse(m->model(), m->state().gGrade.cWjGradeNum, session.gcMachine, session.gcSessionTag, {})
+                    .ReleaseTableUse();
+            };
+            auto* list = new frmSelectTable(std::move(s), main);
+            list->setAttribute(Qt::WA_DeleteOnClose);
+            engine->tableList = list;
+            list->load();
+            list->show();
+        });
+        {
+            UserEditServices u;
+            u.db = &m->model();
+            u.state = &m->state();
+            u.print = m->printRun();
+            u.main = main;
+            u.tbr = &main->toolbarCaptions();
+            u.tasks = m->taskGate();
+            u.reportMenus = [main](bool open) {
+                main->menus().SetReportMenus(open);
+                main->menus().setReportTask(open);
+            };
+            engine->userReports = std::make_unique<UserReportLauncher>(std::move(u), [m] {
+                UserReportEnv env;
+                env.db = &m->model();
+                env.category = m->state().gGrade.cWjGradeNum;
+                const std::shared_ptr<setup::DataRights> rights = setup::loginRights(setup::categoryEnv(*m));
+                env.items = rights->GetAuthList(false);
+                env.depts = rights->GetAuthList(true);
+                return env;
+            });
+        }
+        registry.add(shell::hooks::TableManager, [engine, m, main] {
+            // A manager left hidden by a user report shows again, its tree read anew.
+            if (engine->manager) {
+                engine->manager->refreshTree();
+                engine->manager->show();
+                engine->manager->raise();
+                return;
+            }
+            TableManagerServices s;
+            s.env.db = &m->model();
+            s.env.session = &m->session();
+            s.env.state = &m->state();
+            s.env.run = &engine->run;
+            s.env.notifier = &engine->notifier;
+            s.env.ask = [](const QString& text, const QString& title) {
+                return ui::MessageService::current().message(text, ui::MessageService::Icon::Information, title,
+                                                             ui::MessageService::Buttons::YesNo)
+                       == ui::MessageService::Answer::Yes;
+            };
+            s.env.tasks = m->taskGate();
+            s.env.isAccMaster = [m] {
+                portal::PortalLogin* login = m->portalLogin();
+                return login && login->IsAccMaster();
+            };
+            s.env.windows = &main->registry();
+            s.userReports = engine->userReports.get();
+            auto* manager = new frmTableManager(std::move(s), main);
+            manager->setAttribute(Qt::WA_DeleteOnClose);
+            engine->manager = manager;
+            manager->load();
+            manager->show();
+        });
+        registry.add(hooks::CloseTableManager, [engine] {
+            if (engine->manager)
+                engine->manager->close();
+        });
+        registry.add(hooks::HideTableManager, [engine] {
+            if (engine->manager)
+                engine->manager->hide();
+        });
+        registry.add(hooks::CloseUserEdit, [engine] { engine->userReports->close(); });
+        registry.add(shell::hooks::UnloadTableList, [engine] {
+            if (engine->tableList)
+                engine->tableList->close();
+        });
+        registry.add(hooks::ColumnChoice, [m, main](const ColumnChoiceRequest& request) {
+            const Result<QList<ColumnLine>> lines =
+                ColumnChoice::candidates(m->model(), m->state().gGrade.cWjGradeNum, request.strField);
+            if (!lines.ok()) {
+                logged(lcReports(), lines.error(), u"reading the items of the column choice"_s);
+                return ColumnChoiceAnswer{2, {}, {}};
+            }
+            frmXZLM dialog(*lines, request.iWjB_id, main);
+            dialog.load();
+            ui::MessageService::current().exec(dialog);
+            return dialog.answer();
+        });
+        registry.add(hooks::ShowBDMXB, [engine, m](const ChangeReportRequest&) {
+            (void)ShowBDMXB(changeEnv(*engine, *m));
+        });
+        registry.add(hooks::ShowBDHZB, [engine, m](const ChangeReportRequest&) {
+            (void)ShowBDHZB(changeEnv(*engine, *m));
+        });
 
         registry.add(hooks::DeptPicker, [m, main](const PickerRequest& request) {
             frmWjBDepts_Z dialog(dialogEnv(*m), request, main);

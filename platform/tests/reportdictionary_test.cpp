@@ -1,0 +1,172 @@
+#include "platform/db/identifiers.h"
+#include "platform/suite/reportdictionary.h"
+#include "platform/suite/suiteschema.h"
+#include "testsupport/dbfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wj::suite {
+namespace {
+
+// A folder 自定义报表 (7) and a source "src" of five rows: 部门 (text), 姓名
+// (text), 月份 (not summed) and two number columns, one named with a blank
+// and a double quote.
+class ReportDictionaryTest : public wj::test::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_OK(ensureReportDictionary(db()));
+        ASSERT_TRUE(db().execute(u"INSERT INTO Rpt_FldDEF (ID, SystemID, Name) VALUES (7, 'WA', '自定义报表')"_s));
+        ASSERT_TRUE(db().execute(u"INSERT INTO Rpt_GlbDEF (ID, SystemID, Name, FolderID) VALUES (1, 'WA', '工资发放签名表', 3)"_s));
+        ASSERT_TRUE(db().execute(u"CREATE TABLE src (\"部门\" varchar(10), \"姓名\" varchar(10), \"月份\" int, "
+                                 "\"基本工资\" numeric(18,2), \"奖 \"\"金\" numeric(18,2))"_s));
+        const QList<QVariantList> rows{{u"总部"_s, u"张三"_s, 1, 100.25, 1},
+                                       {u"总部"_s, u"李四"_s, 1, 200.5, 2},
+                                       {u"门市"_s, u"王五"_s, 1, 300, 3},
+                                       {u"总部"_s, u"张三"_s, 2, 110.25, 4},
+                                       {u"门市"_s, u"王五"_s, 2, 310, 5}};
+        for (const QVariantList& r : rows)
+            ASSERT_TRUE(db().execute(u"INSERT INTO src VALUES (?, ?, ?, ?, ?)"_s, r));
+        ASSERT_TRUE(db().execute(u"INSERT INTO RPT_GrpDEF (SystemID, TableName, TableDefine, GroupDefine) "
+                                 "VALUES ('WA', 'src', '测试数据表', '工资')"_s));
+        for (const auto& [name, type] : {std::pair{u"部门"_s, 1}, std::pair{u"姓名"_s, 1}, std::pair{u"月份"_s, 1},
+                                         std::pair{u"基本工资"_s, 0}, std::pair{u"奖 \"金"_s, 0}})
+            ASSERT_TRUE(db().execute(u"INSERT INTO RPT_ItmDEF (FieldName, TableName, FieldDef, TableDef, iFieldType) "
+                                     "VALUES (?, 'src', ?, '测试数据表', ?)"_s,
+                                     {name, name, type}));
+    }
+
+    UserReportDef report(QStringList columns, QStringList groupBy = {})
+    {
+        UserReportDef d;
+        d.systemId = u"WA"_s;
+        d.folderId = 7;
+        d.name = u"部门工资"_s;
+        d.source = u"src"_s;
+        d.columns = std::move(columns);
+        d.groupBy = std::move(groupBy);
+        d.titles = {u"第一行"_s, u"第二行"_s};
+        return d;
+    }
+
+    // Every row of the report and its totals, the numbers as text with two decimals.
+    QStringList shown(const UserReportDef& def)
+    {
+        Result<UserReportRows> rows = UserReportRows::prepare(db(), u"WA"_s, def);
+        EXPECT_TRUE(rows.ok()) << rows.error().text().toStdString();
+        if (!rows.ok())
+            return {};
+        const auto text = [](const QVariant& v) {
+            return v.isNull() ? u"-"_s : (v.typeId() == QMetaType::QString ? v.toString() : QString::number(v.toDouble(), 'f', 2));
+        };
+        QStringList out;
+        const Result<qsizetype> n = rows.value().count();
+        EXPECT_TRUE(n.ok());
+        // Pages of two, as the designer's grid reads them.
+        for (qsizetype first = 0; first < n.valueOr(0); first += 2)
+            for (const QVariantList& r : rows.value().page(first, 2).valueOr()) {
+                QStringList cells;
+                for (const QVariant& v : r)
+                    cells << text(v);
+                out << cells.join(u'|');
+            }
+        QStringList sums;
+        for (const QVariant& v : rows.value().totals().valueOr())
+            sums << text(v);
+        out << u"合计 "_s + sums.join(u'|');
+        return out;
+    }
+};
+
+TEST_P(ReportDictionaryTest, AUserReportIsSavedWholeRewrittenAndDeletedWithItsRow)
+{
+    ReportDictionary dictionary(db());
+    const UserReportDef first = report({u"部门"_s, u"姓名"_s, u"基本工资"_s}, {u"部门"_s});
+    const Result<qint64> id = dictionary.saveUserReport(first);
+    ASSERT_OK(id);
+    EXPECT_EQ(*id, 2) << "the id after the list's highest";
+    UserReportDef expected = first;
+    expected.id = *id;
+    EXPECT_EQ(dictionary.userReport(*id).valueOr(), std::optional(expected));
+
+    // Another report of the same name in the folder is refused and writes nothing.
+    const Result<qint64> twin = dictionary.saveUserReport(report({u"姓名"_s}));
+    ASSERT_TRUE(twin.is(ErrorKind::UniqueViolation));
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM Rpt_GlbDEF"_s).valueOr().toInt(), 2);
+    // In another folder the name is free.
+    UserReportDef elsewhere = report({u"姓名"_s});
+    elsewhere.folderId = 8;
+    ASSERT_OK(dictionary.saveUserReport(elsewhere));
+
+    // A rewrite replaces columns, grouping and titles; the order of grouping is kept.
+    expected.columns = {u"月份"_s, u"部门"_s, u"基本工资"_s};
+    expected.groupBy = {u"部门"_s, u"月份"_s};
+    expected.titles = {u"只有一行"_s};
+    ASSERT_OK(dictionary.saveUserReport(expected));
+    EXPECT_EQ(dictionary.userReport(*id).valueOr(), std::optional(expected));
+
+    ASSERT_OK(dictionary.deleteReport(*id));
+    EXPECT_EQ(dictionary.userReport(*id).valueOr(), std::nullopt);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM Rpt_UsrItm WHERE ID = ?"_s, {*id}).valueOr().toInt(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM Rpt_UsrDEF WHERE ID = ?"_s, {*id}).valueOr().toInt(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM Rpt_GlbDEF"_s).valueOr().toInt(), 2);
+}
+
+TEST_P(ReportDictionaryTest, RowsListOrGroupWithSumsOfTheNumberColumns)
+{
+    const QString bonus = u"奖 \"金"_s;
+    EXPECT_EQ(shown(report({u"部门"_s, u"姓名"_s, u"月份"_s, u"基本工资"_s, bonus})),
+              (QStringList{u"总部|张三|1.00|100.25|1.00"_s, u"总部|张三|2.00|110.25|4.00"_s,
+                           u"总部|李四|1.00|200.50|2.00"_s, u"门市|王五|1.00|300.00|3.00"_s,
+                           u"门市|王五|2.00|310.00|5.00"_s, u"合计 -|-|-|1021.00|15.00"_s}))
+        << "every row, ordered by the columns from the left";
+    EXPECT_EQ(shown(report({u"部门"_s, u"姓名"_s, u"基本工资"_s, bonus}, {u"部门"_s})),
+              (QStringList{u"总部|-|411.00|7.00"_s, u"门市|-|610.00|8.00"_s, u"合计 -|-|1021.00|15.00"_s}))
+        << "a row per group: its value, the sums, nothing in the other columns";
+    EXPECT_EQ(shown(report({u"月份"_s, u"部门"_s, u"基本工资"_s}, {u"部门"_s, u"月份"_s})),
+              (QStringList{u"1.00|总部|300.75"_s, u"2.00|总部|110.25"_s, u"1.00|门市|300.00"_s,
+                           u"2.00|门市|310.00"_s, u"合计 -|-|1021.00"_s}))
+        << "ordered by the grouping columns in grouping order";
+}
+
+TEST_P(ReportDictionaryTest, NamesOutsideTheDictionaryReadNothing)
+{
+    ASSERT_TRUE(db().execute(u"CREATE TABLE other (x int)"_s));
+    struct Case
+    {
+        const char* what;
+        UserReportDef def;
+    } cases[] = {
+        {"a column the source does not list", report({u"部门"_s, u"x\" FROM other --"_s})},
+        {"a grouping column not shown", report({u"姓名"_s}, {u"部门"_s})},
+        {"a source the dictionary does not list", [&] {
+             UserReportDef d = report({u"x"_s});
+             d.source = u"other"_s;
+             return d;
+         }()},
+        {"no column", report({})},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(UserReportRows::prepare(db(), u"WA"_s, c.def).is(ErrorKind::Invalid)) << c.what;
+}
+
+TEST(EscapeIdentifierTest, QuotesWhatBothBackendsReadBackAndRefusesWhatTheyCannot)
+{
+    EXPECT_EQ(db::ident::escapeIdentifier(u"基本工资"_s), u"\"基本工资\""_s);
+    EXPECT_EQ(db::ident::escapeIdentifier(u"奖 \"金"_s), u"\"奖 \"\"金\""_s);
+    EXPECT_EQ(db::ident::escapeIdentifier(QString()), QString());
+    EXPECT_EQ(db::ident::escapeIdentifier(u"a\nb"_s), QString());
+    EXPECT_EQ(db::ident::escapeIdentifier(QString(21, u'工')), u'"' + QString(21, u'工') + u'"') << "63 bytes";
+    EXPECT_EQ(db::ident::escapeIdentifier(QString(22, u'工')), QString()) << "66 bytes";
+}
+
+WJ_INSTANTIATE_DB_TEST(ReportDictionaryTest);
+
+} // namespace
+} // namespace wj::suite

@@ -1,0 +1,125 @@
+#include "platform/suite/suiteschema.h"
+#include "platform/ui/reporttreewidget.h"
+#include "reports/manager/reporttree.h"
+#include "reports/manager/tests/reportsfixture.h"
+#include "reports/manager/tabledefinitions.h"
+#include "reports/manager/ui/frmselecttable.h"
+#include "reports/manager/ui/frmtablemanager.h"
+#include "reports/manager/wjbrun.h"
+#include "reports/manager/ui/frmxzlm.h"
+#include "shell/session.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace wj::reports::test {
+namespace {
+
+void shot(QWidget& w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("WJ_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w.grab().save(QDir(dir).filePath(name + u".png"_s));
+}
+
+class ManagerWindowTest : public ReportsTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportsTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_OK(suite::ensureReportDictionary(db()));
+        ASSERT_OK(seedReportTree(db()));
+        session.giSignTblId = db().scalar(u"SELECT ID FROM Rpt_GlbDEF WHERE Name = '工资发放签名表'"_s).valueOr().toLongLong();
+        state.gGrade.cWjGradeNum = u"001"_s;
+    }
+
+    shell::Session session;
+    shell::RunState state;
+};
+
+TEST_P(ManagerWindowTest, TheManagerShowsTheFoldersAndItsButtonsFollowTheNode)
+{
+    TableManagerServices s;
+    s.env.db = &db();
+    s.env.session = &session;
+    s.env.state = &state;
+    frmTableManager manager(std::move(s));
+    manager.load();
+    EXPECT_EQ(manager.windowTitle(), u"账表管理"_s);
+    EXPECT_EQ(manager.SuiteReportTree()->topLevelItemCount(), 3);
+    for (QPushButton* b : {manager.cmdModify(), manager.cmdReGen(), manager.cmdNew(), manager.cmdDel()})
+        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+
+    struct Case
+    {
+        const char* what;
+        qint64 offset;
+        ManagerButtons expected;
+    };
+    const Case cases[] = {
+        {"table 1", 0, {true, true, false, false}},
+        {"table 9", 8, {false, false, false, false}},
+        {"an analysis", 12, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(manager.SuiteReportTree()->selectReport(session.giSignTblId + c.offset)) << c.what;
+        manager.nodeSelected();
+        EXPECT_EQ((ManagerButtons{manager.cmdModify()->isEnabled(), manager.cmdReGen()->isEnabled(),
+                                  manager.cmdNew()->isEnabled(), manager.cmdDel()->isEnabled()}),
+                  c.expected)
+            << c.what;
+    }
+    ASSERT_TRUE(manager.SuiteReportTree()->selectFolder(kUserFolder));
+    manager.nodeSelected();
+    EXPECT_TRUE(manager.cmdNew()->isEnabled());
+    EXPECT_TRUE(manager.cmdDel()->isEnabled());
+    manager.SuiteReportTree()->selectReport(session.giSignTblId);
+    shot(manager, u"frmTableManager"_s);
+}
+
+TEST_P(ManagerWindowTest, TheColumnChoiceShowsItsListsAndButtons)
+{
+    frmXZLM dialog({{1, u"基本工资"_s}, {2, u"奖金"_s}, {3, u"应发合计"_s}}, 9);
+    dialog.load();
+    EXPECT_EQ(dialog.windowTitle(), u"选择栏目"_s);
+    EXPECT_EQ(dialog.List1()->count(), 3);
+    dialog.clickLine(false, 2);
+    dialog.cmdLToRSel()->click();
+    EXPECT_EQ(dialog.List2()->count(), 1);
+    shot(dialog, u"frmXZLM"_s);
+}
+
+TEST_P(ManagerWindowTest, TheTableListSwitchesToItsProgressLookAndBack)
+{
+    WjbRun run;
+    TableListServices s;
+    s.db = &db();
+    s.state = &state;
+    s.run = &run;
+    s.initWjbDefs = [this] { ASSERT_OK(TableDefinitions(db()).initialise(u"001"_s)); };
+    frmSelectTable list(std::move(s));
+    list.load();
+    ASSERT_EQ(list.WjBNum(), 10);
+    const QSize size = list.size();
+    shot(list, u"frmSelectTable"_s);
+    list.showProgressLook();
+    list.setProgress(40);
+    EXPECT_FALSE(list.List1()->isVisibleTo(&list));
+    EXPECT_TRUE(list.ProgressBar1()->isVisibleTo(&list));
+    EXPECT_NE(list.size(), size);
+    shot(list, u"frmSelectTable-progress"_s);
+    list.showListLook();
+    EXPECT_TRUE(list.List1()->isVisibleTo(&list));
+    EXPECT_EQ(list.size(), size) << "the size is restored";
+}
+
+WJ_INSTANTIATE_DB_TEST(ManagerWindowTest);
+
+} // namespace
+} // namespace wj::reports::test

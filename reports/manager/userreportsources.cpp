@@ -1,0 +1,326 @@
+#include "reports/manager/userreportsources.h"
+
+#include "platform/core/log.h"
+#include "platform/db/bulkinsert.h"
+#include "platform/db/condition.h"
+#include "platform/db/identifiers.h"
+#include "platform/db/schema.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
+#include "reports/manager/itemlist.h"
+#include "reports/manager/worktable.h"
+#include "setup/extrafieldstore.h"
+#include "shell/notifier.h"
+
+namespace wj::reports {
+
+using namespace Qt::Literals::StringLiterals;
+using Icon = shell::Notifier::Icon;
+
+namespace {
+
+const QString kMonths = u"月数"_s;
+// The older name of the detail source, whose rows go as well.
+const QString kOlderDetail = u"个人明晰数据表"_s;
+
+// A column of a source: its name, the expression that fills it, whether its sums mean something.
+struct SourceColumn
+{
+    QString name;
+    QString sql;
+    db::ColumnType type = db::ColumnType::Text;
+    int decimals = 0;     // an amount's
+    bool number = false;  // an item or head count: its sums mean something
+};
+
+SourceColumn text(const QString& name, const QString& sql)
+{
+    return {name, sql};
+}
+SourceColumn whole(const QString& name, const QString& sql, bool number = false)
+{
+    return {name, sql, db::ColumnType::Int, 0, number};
+}
+SourceColumn flag(const QString& name, const QString& sql)
+{
+    return {name, sql, db::ColumnType::Flag};
+}
+
+struct Source
+{
+    QString table;
+    QString define;
+    QList<SourceColumn> columns; // 月数 not included: the statement adds it
+    QString from;                // FROM … WHERE …, with the values of its placeholders
+    QVariantList params;
+    QStringList order;
+};
+
+// Payroll rows joined with their person file entry (same category, number and
+// name), the entry's person category and the category's department, if any.
+const QString kDataFrom =
+    u" FROM WA_WjData INNER JOIN WA_psn ON WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum "
+    "AND WA_psn.cPsn_Num = WA_WjData.cPsn_Num AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name "
+    "INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id "
+    "LEFT JOIN WA_Dept ON WA_Dept.cWjGradeNum = WA_WjData.cWjGradeNum AND WA_Dept.cDept_Num = WA_WjData.cDept_Num "
+    "LEFT JOIN Department ON Department.cDepCode = WA_Dept.cDept_Num "
+    "WHERE WA_WjData.cWjGradeNum = ?"_s;
+const QString kSummaryFrom =
+    u" FROM WA_WjHZB INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_WjHZB.iPsnGrd_id "
+    "INNER JOIN Department ON Department.cDepCode = WA_WjHZB.cDept_Num "
+    "WHERE WA_WjHZB.cWjGradeNum = ?"_s;
+
+QString quoted(const QString& name)
+{
+    return db::ident::escapeIdentifier(name);
+}
+
+bool clashes(const QStringList& fixed, const QString& name)
+{
+    const QString n = name.trimmed();
+    return std::any_of(fixed.cbegin(), fixed.cend(),
+                       [&](const QString& f) { return f.compare(n, Qt::CaseInsensitive) == 0; });
+}
+
+// The source's table: its columns named exactly as the operator knows them, 月数 last.
+QString createSql(const db::SuiteDatabase& db, const Source& s)
+{
+    db::TableDef layout(s.table);
+    layout.temporary = true;
+    for (const SourceColumn& c : s.columns) {
+        db::ColumnDef def = c.type == db::ColumnType::Amount ? db::ColumnDef::amount(quoted(c.name), c.decimals)
+                            : c.type == db::ColumnType::Text ? db::ColumnDef::text(quoted(c.name), 255)
+                                                              : db::ColumnDef::of(quoted(c.name), c.type);
+        layout.col(def);
+    }
+    layout.col(db::ColumnDef::of(quoted(kMonths), db::ColumnType::Int));
+    return db::createTableSql(db.dialect(), layout, false);
+}
+
+// Its rows in one statement, each with the number of distinct months among them.
+QString fillSql(const Source& s)
+{
+    QStringList select;
+    for (const SourceColumn& c : s.columns)
+        select << c.sql + u" AS "_s + quoted(c.name);
+    return u"WITH src AS (SELECT "_s + select.join(u", "_s) + s.from + u") INSERT INTO "_s + s.table
+           + u" SELECT src.*, (SELECT count(DISTINCT "_s + quoted(u"月份"_s) + u") FROM src) FROM src ORDER BY "_s
+           + s.order.join(u", "_s);
+}
+
+// A condition over the payroll rows' department, for the operator's department rights.
+struct DeptRights
+{
+    QString sql;
+    QVariantList values;
+};
+
+Result<DeptRights> deptRights(db::ConditionKeys& keys, const shell::AuthList& depts, shell::AuthColumn column)
+{
+    if (depts.kind() != shell::AuthList::Kind::Departments) {
+        const shell::BoundCondition c = depts.condition(column);
+        return DeptRights{c.andClause(), c.values};
+    }
+    // A long list goes through a key table of the connection.
+    const QString sql = shell::authColumnName(column);
+    const Result<db::BoundSql> where =
+        keys.resolve(db::Condition::in(u"dept"_s, depts.codes()), [&](const QString&) {
+            return std::optional(db::ConditionColumn{sql, db::ConditionColumn::Type::Text});
+        });
+    if (!where.ok())
+        return where.error();
+    return DeptRights{u" AND ("_s + where->sql + u')', where->values};
+}
+
+} // namespace
+
+const QStringList& UserReportSources::detailColumns()
+{
+    static const QStringList c{u"人员编号"_s, u"姓名"_s, u"部门名称"_s, u"人员类别"_s, u"部门编号"_s, u"月份"_s, kMonths};
+    return c;
+}
+
+const QStringList& UserReportSources::summaryColumns()
+{
+    static const QStringList c{u"部门名称"_s, u"人员类别"_s, u"部门编号"_s, u"部门人员类别人数"_s, u"月份"_s, kMonths};
+    return c;
+}
+
+const QStringList& UserReportSources::personColumns()
+{
+    static const QStringList c{u"人员编号"_s, u"姓名"_s, u"部门名称"_s, u"人员类别"_s, u"部门编号"_s,
+                               u"调出"_s,     u"停发"_s, u"月份"_s,     kMonths};
+    return c;
+}
+
+QString UserReportSources::clashText(const QString& prefix, const QString& name)
+{
+    return prefix + name + u"] 与系统默认项名称相同。  "_s + QChar(13) + u"可能导致无法设置工资报表或所设置的表格不能使用。"_s;
+}
+
+QString UserReportSources::failedText(const QString& reason)
+{
+    return u"数据源生成失败："_s + reason;
+}
+
+UserReportSources::UserReportSources(UserReportEnv env)
+    : m_env(std::move(env))
+{
+}
+
+void UserReportSources::say(const QString& text, int icon)
+{
+    if (m_env.notifier)
+        m_env.notifier->notify(text, static_cast<Icon>(icon), u"工资管理"_s);
+}
+
+InitRepOutcome UserReportSources::fail(const Error& error, const QString& doing)
+{
+    const Error& e = logged(lcReports(), error, doing);
+    say(failedText(e.detail.isEmpty() ? e.message : e.detail), int(Icon::Critical));
+    return InitRepOutcome::Failed;
+}
+
+InitRepOutcome UserReportSources::InitRep()
+{
+    db::SuiteDatabase& db = *m_env.db;
+    const Result<QList<ItemListRow>> items = ItemListSql(db, m_env.category, m_env.items);
+    if (!items.ok())
+        return fail(items.error(), u"reading the category's items"_s);
+    const Result<QList<setup::ExtraField>> fields = setup::ExtraFieldStore(db).read();
+    if (!fields.ok())
+        return fail(fields.error(), u"reading the additional personnel fields"_s);
+
+    // Names first: a clash builds nothing and writes nothing.
+    const auto clash = [&](const QString& prefix, const QString& name) {
+        say(clashText(prefix, name), int(Icon::Critical));
+        return InitRepOutcome::NameClash;
+    };
+    for (const ItemListRow& item : *items)
+        if (clashes(detailColumns(), item.ch2))
+            return clash(u"工资项目中 ["_s, item.ch2);
+    for (const ItemListRow& item : *items)
+        if (clashes(summaryColumns(), item.ch2))
+            return clash(u"工资汇总表中 ["_s, item.ch2);
+    for (const setup::ExtraField& f : *fields)
+        if (clashes(personColumns(), f.name))
+            return clash(u"人员附加信息中 ["_s, f.name);
+    const auto unusable = [](const QString& name) { return quoted(name).isEmpty(); };
+    for (const ItemListRow& item : *items)
+        if (unusable(item.ch2))
+            return fail(Error::invalid(item.ch2, u"名称不能作为列名：["_s + item.ch2 + u']'), u"naming the columns"_s);
+    for (const setup::ExtraField& f : *fields)
+        if (unusable(f.name))
+            return fail(Error::invalid(f.name, u"名称不能作为列名：["_s + f.name + u']'), u"naming the columns"_s);
+
+    db::ConditionKeys keys(db);
+    Source detail{QString::fromUtf16(kDetailSource.table), QString::fromUtf16(kDetailSource.define), {}, {}, {}, {}};
+    Source summary{QString::fromUtf16(kSummarySource.table), QString::fromUtf16(kSummarySource.define), {}, {}, {}, {}};
+    Source person{QString::fromUtf16(kPersonSource.table), QString::fromUtf16(kPersonSource.define), {}, {}, {}, {}};
+    const QList<SourceColumn> who{text(u"人员编号"_s, u"WA_WjData.cPsn_Num"_s), text(u"姓名"_s, u"WA_WjData.cPsn_Name"_s),
+                                  text(u"部门名称"_s, u"Department.cDepName"_s), text(u"人员类别"_s, u"WA_grade.cPsnGrd"_s),
+                                  text(u"部门编号"_s, u"WA_WjData.cDept_Num"_s)};
+    detail.columns = who;
+    detail.columns << whole(u"月份"_s, u"WA_WjData.iMonth"_s);
+    summary.columns = {text(u"部门名称"_s, u"Department.cDepName"_s), text(u"人员类别"_s, u"WA_grade.cPsnGrd"_s),
+                       text(u"部门编号"_s, u"WA_WjHZB.cDept_Num"_s),
+                       whole(u"部门人员类别人数"_s, u"WA_WjHZB.iPsnAmt"_s, true), whole(u"月份"_s, u"WA_WjHZB.iMonth"_s)};
+    person.columns = who;
+    person.columns << flag(u"调出"_s, u"WA_WjData.bDCBZ"_s) << flag(u"停发"_s, u"WA_WjData.bTFBZ"_s)
+                   << whole(u"月份"_s, u"WA_WjData.iMonth"_s);
+    for (const ItemListRow& item : *items) {
+        const bool number = item.ch3 == 0;
+        const auto column = [&](const QString& sql) {
+            return number ? SourceColumn{item.ch2, sql, db::ColumnType::Amount, std::clamp(item.iDecimal, 0, 6), true}
+                          : text(item.ch2, sql);
+        };
+        detail.columns << column(u"WA_WjData."_s + db::ident::itemColumn(item.ch1));
+        summary.columns << column(u"WA_WjHZB."_s + db::ident::itemGroupColumn(item.ch1));
+    }
+    for (const setup::ExtraField& f : *fields)
+        person.columns << text(f.name, u"WA_psn."_s + db::ident::extraFieldColumn(f.number));
+    detail.order = {quoted(u"部门编号"_s), quoted(u"人员编号"_s)};
+    person.order = detail.order;
+    summary.order = {quoted(u"部门编号"_s), quoted(u"人员类别"_s)};
+
+    // Which sources came out empty; the transaction then rolls back.
+    enum class Empty { None, Data, Summary };
+    Empty empty = Empty::None;
+    const Status made = db::withTransaction(db, [&]() -> Status {
+        const Result<DeptRights> dataDepts = deptRights(keys, m_env.depts, shell::AuthColumn::WjDataDept);
+        const Result<DeptRights> sumDepts = deptRights(keys, m_env.depts, shell::AuthColumn::SummaryDept);
+        if (!dataDepts.ok())
+            return dataDepts.error();
+        if (!sumDepts.ok())
+            return sumDepts.error();
+        // The person source keeps stopped and transferred persons; the detail source does not.
+        detail.from = kDataFrom
+                      + u" AND (WA_WjData.bTFBZ = 0 OR WA_WjData.bTFBZ IS NULL)"
+                        " AND (WA_WjData.bDCBZ = 0 OR WA_WjData.bDCBZ IS NULL)"_s
+                      + dataDepts->sql;
+        detail.params = QVariantList{m_env.category} + dataDepts->values;
+        person.from = kDataFrom + dataDepts->sql;
+        person.params = detail.params;
+        summary.from = kSummaryFrom + sumDepts->sql;
+        summary.params = QVariantList{m_env.category} + sumDepts->values;
+        for (const Source* s : {&detail, &summary, &person}) {
+            DropTable(db, s->table);
+            if (const db::ExecResult r = db.execute(createSql(db, *s)); !r)
+                return r.failure();
+            if (const db::ExecResult r = db.execute(fillSql(*s), s->params); !r)
+                return r.failure();
+            if (s == &person)
+                break;
+            const Result<bool> any = db.exists(db.dialect().limit(u"SELECT 1 FROM "_s + s->table, 1));
+            if (!any.ok())
+                return any.error();
+            if (!*any) {
+                empty = s == &detail ? Empty::Data : Empty::Summary;
+                return Error{ErrorKind::Refused, {}, {}};
+            }
+        }
+        return {};
+    });
+    if (empty != Empty::None) {
+        say(empty == Empty::Data ? u"当前无数据。  "_s : u"当前无工资汇总数据。  "_s, int(Icon::Critical));
+        return empty == Empty::Data ? InitRepOutcome::NoData : InitRepOutcome::NoSummary;
+    }
+    if (!made.ok())
+        return fail(made.error(), u"making the user reports' data sources"_s);
+
+    if (m_env.lockDictionary && !m_env.lockDictionary())
+        return InitRepOutcome::LockRefused;
+    const Status registered = db::withTransaction(db, [&]() -> Status {
+        if (const db::ExecResult r = db.execute(u"DELETE FROM RPT_GrpDEF WHERE SystemID = 'WA'"_s); !r)
+            return r;
+        if (const db::ExecResult r = db.execute(u"DELETE FROM RPT_ItmDEF WHERE TableDef IN (?, ?, ?, ?)"_s,
+                                                {kOlderDetail, detail.define, summary.define, person.define});
+            !r)
+            return r;
+        db::BulkInsert rows(db, u"RPT_ItmDEF"_s,
+                            {{u"FieldName"_s}, {u"TableName"_s}, {u"FieldDef"_s}, {u"TableDef"_s},
+                             {u"iFieldType"_s, db::BulkColumn::Kind::Number}});
+        if (!rows.isValid())
+            return Error::database(rows.error());
+        for (const Source* s : {&detail, &summary, &person}) {
+            if (const db::ExecResult r = db.execute(
+                    u"INSERT INTO RPT_GrpDEF (SystemID, TableName, TableDefine, GroupDefine) VALUES ('WA', ?, ?, '工资')"_s,
+                    {s->table, s->define});
+                !r)
+                return r;
+            QList<SourceColumn> columns = s->columns;
+            columns << whole(kMonths, {});
+            for (const SourceColumn& c : columns)
+                if (const db::ExecResult r = rows.add({c.name, s->table, c.name, s->define, c.number ? 0 : 1}); !r)
+                    return r;
+        }
+        return rows.finish();
+    });
+    if (m_env.unlockDictionary)
+        m_env.unlockDictionary();
+    if (!registered.ok())
+        return fail(registered.error(), u"registering the data sources in the report dictionary"_s);
+    return InitRepOutcome::Built;
+}
+
+} // namespace wj::reports
