@@ -206,6 +206,9 @@ const QHash<QString, Dispatcher::Handler>& Dispatcher::handlers()
         {u"mnuMonthHandle"_s, &Dispatcher::mnuMonthHandle},
         {u"mnuReSettle"_s, &Dispatcher::mnuReSettle},
         {u"mnuPageSetup"_s, &Dispatcher::mnuPageSetup},
+        {u"mnuPrint"_s, &Dispatcher::mnuPrint},
+        {u"mnuPreview"_s, &Dispatcher::mnuPreview},
+        {u"mnuTrans"_s, &Dispatcher::mnuTrans},
         {u"mnuAddPsn"_s, &Dispatcher::mnuAddPsn},
         {u"mnuDelPsn"_s, &Dispatcher::mnuDelPsn},
         {u"mnuPsnEdit"_s, &Dispatcher::mnuPsnEdit},
@@ -623,6 +626,21 @@ void Dispatcher::mnuReSettle()
 void Dispatcher::mnuPageSetup()
 {
     withRight(u"mnuPageSetup"_s, hooks::PageSetup);
+}
+
+void Dispatcher::mnuPrint()
+{
+    m_registry.call(hooks::Print);
+}
+
+void Dispatcher::mnuPreview()
+{
+    m_registry.call(hooks::Preview);
+}
+
+void Dispatcher::mnuTrans()
+{
+    m_registry.call(hooks::Trans);
 }
 
 // --- pop-up commands ---------------------------------------------------------

@@ -121,6 +121,9 @@ private:
     void mnuMonthHandle();
     void mnuReSettle();
     void mnuPageSetup();
+    void mnuPrint();
+    void mnuPreview();
+    void mnuTrans();
     void mnuAddPsn();
     void mnuDelPsn();
     void mnuPsnEdit();

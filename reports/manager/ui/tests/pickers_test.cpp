@@ -1,5 +1,6 @@
 #include "platform/ui/flexgrid.h"
 #include "reports/manager/tests/reportsfixture.h"
+#include "reports/manager/ui/tests/screenshot.h"
 #include "reports/manager/ui/frmwjbdepts.h"
 #include "reports/manager/ui/reportgrid.h"
 #include "shell/session.h"
@@ -17,14 +18,6 @@ namespace {
 
 using Answer = ui::MessageService::Answer;
 using Icon = ui::MessageService::Icon;
-
-// Saves a window's picture when WJ_SCREENSHOTS names a folder.
-void screenshot(QWidget& w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("WJ_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QDir(dir).filePath(name + u".png"_s));
-}
 
 // 01 总部 (0101 财务科, 0102 人事科), 02 门市, each with a person of month 3,
 // and 03 空部门 without one.

@@ -3,6 +3,7 @@
 #include "platform/text/gbktext.h"
 #include "platform/ui/flexgrid.h"
 #include "reports/manager/tests/reportsfixture.h"
+#include "reports/manager/ui/tests/screenshot.h"
 #include "reports/manager/ui/wjbtablewindow.h"
 #include "reports/manager/worktable.h"
 #include "shell/printrun.h"
@@ -18,13 +19,6 @@
 
 namespace wj::reports::test {
 namespace {
-
-void screenshot(QWidget& w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("WJ_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QDir(dir).filePath(name + u".png"_s));
-}
 
 // Table 11 "自定明细" of category 001: 人员编号, 姓名, 基本工资 and 实发合计, built
 // for months 2 and 3 of three persons.
