@@ -630,17 +630,17 @@ void Dispatcher::mnuPageSetup()
 
 void Dispatcher::mnuPrint()
 {
-    m_registry.call(hooks::PrintActiveWindow, 1);
+    m_registry.call(hooks::Print);
 }
 
 void Dispatcher::mnuPreview()
 {
-    m_registry.call(hooks::PrintActiveWindow, 2);
+    m_registry.call(hooks::Preview);
 }
 
 void Dispatcher::mnuTrans()
 {
-    m_registry.call(hooks::PrintActiveWindow, 3);
+    m_registry.call(hooks::Trans);
 }
 
 // --- pop-up commands ---------------------------------------------------------

@@ -155,8 +155,10 @@ inline constexpr Hook<void()> DeleteGrade{u"mnuRelease_Click"};
 inline constexpr Hook<void()> MonthEnd{u"mnuMonthHandle_Click"};
 inline constexpr Hook<void()> ReverseMonthEnd{u"mnuReSettle_Click"};
 inline constexpr Hook<void()> PageSetup{u"mnuPageSetup_Click"};
-// 打印 (1), 预览 (2), 输出 (3) of the business or report window in front.
-inline constexpr Hook<void(int)> PrintActiveWindow{u"mnuPrint_Click"};
+// The main window's hidden print, preview and data-output commands on the window in front.
+inline constexpr Hook<void()> Print{u"mnuPrint_Click"};
+inline constexpr Hook<void()> Preview{u"mnuPreview_Click"};
+inline constexpr Hook<void()> Trans{u"mnuTrans_Click"};
 
 // Personnel list (modeless) and what other commands ask of it.
 inline constexpr Hook<void()> PersonnelList{u"frmPsnrecord"};

@@ -1,6 +1,7 @@
 #include "reports/manager/tabledefinitions.h"
 
 #include "platform/core/log.h"
+#include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/print/printcontrol.h"
@@ -33,13 +34,6 @@ WjbTable tableOf(const QList<QVariant>& row)
 {
     return {row.value(0).toInt(), row.value(1).toString(), row.value(2).toInt() != 0};
 }
-
-struct SeedItem
-{
-    QString name;
-    bool number = false;
-    int length = 0;
-};
 
 } // namespace
 
@@ -93,58 +87,155 @@ Status TableDefinitions::SeedWjbNames(const QString& category)
 
 Status TableDefinitions::SeedWjbColumns(const QString& category)
 {
+    const Result<QList<CatalogItem>> items = categoryItems(category);
+    if (!items.ok())
+        return items.error();
+    for (int table = 1; table <= 8; ++table)
+        if (Status s = insertColumns(category, table, defaultColumns(table, *items)); !s.ok())
+            return s;
+    return {};
+}
+
+Status TableDefinitions::insertColumns(const QString& category, int id, const QList<ColumnRow>& columns)
+{
+    // One prepared statement for the table's rows; the key order is the order given.
+    db::PreparedStatement insert(
+        m_db, u"INSERT INTO WA_WjBItemTitle (cWjGradeNum, iWjBName_id, cWjItemTitle, cExpression, iWjItemWidth) "
+              "VALUES (?, ?, ?, ?, ?)"_s);
+    if (!insert.isValid())
+        return Error::database(insert.error());
+    for (const ColumnRow& c : columns)
+        if (const db::ExecResult w = insert.exec({category, id, c.title, c.expression, c.width}); !w)
+            return w;
+    return {};
+}
+
+QList<ColumnRow> defaultColumns(int tableId, const QList<CatalogItem>& items)
+{
+    QList<ColumnRow> rows;
+    const auto fixed = [&](const QString& word) { rows.append({word, word, 6}); };
+    const auto everyItem = [&](bool numbersOnly) {
+        for (const CatalogItem& item : items)
+            if (item.style == 0 || !numbersOnly)
+                rows.append({item.name, item.name, item.length});
+    };
+    switch (tableId) {
+    case 1:
+        fixed(u"人员编号"_s);
+        fixed(u"姓名"_s);
+        everyItem(false);
+        rows.append({u"签名"_s, QVariant(QMetaType(QMetaType::QString)), 6});
+        break;
+    case 2:
+    case 8:
+        fixed(u"人员编号"_s);
+        fixed(u"姓名"_s);
+        everyItem(false);
+        break;
+    case 3:
+        everyItem(false);
+        break;
+    case 4:
+    case 5:
+    case 7:
+        everyItem(true);
+        break;
+    case 6:
+        fixed(u"部门"_s);
+        fixed(u"人员类别"_s);
+        fixed(u"人数"_s);
+        everyItem(true);
+        break;
+    default:
+        break;
+    }
+    return rows;
+}
+
+int layoutNumberOfTable(int tableId)
+{
+    if (tableId == 7)
+        return 8;
+    if (tableId == 8)
+        return 7;
+    return tableId;
+}
+
+Result<QList<CatalogItem>> TableDefinitions::categoryItems(const QString& category)
+{
     const Result<db::Rows> read = m_db.rows(
-        u"SELECT WA_WjtblSet.cSetWjItemName, WA_WjtblSet.iSetWjItemStyle, WA_WjtblSet.iSetWjItemLenth "
+        u"SELECT WA_WjtblSet.iWjItem_id, WA_WjtblSet.cSetWjItemName, WA_WjtblSet.iSetWjItemStyle, "
+        "WA_WjtblSet.iSetWjItemLenth, WA_WjtblSet.iDecimal "
         "FROM WA_WjItem INNER JOIN WA_WjtblSet ON WA_WjItem.iWjItem_id = WA_WjtblSet.iWjItem_id "
         "WHERE WA_WjItem.cWjGradeNum = ? ORDER BY WA_WjItem.iOrder, WA_WjItem.iWjItem_id"_s,
         {category});
     if (!read.ok())
-        return read.error();
-    QList<SeedItem> items;
+        return logged(lcReports(), read.error(), u"reading the items of category "_s + category);
+    QList<CatalogItem> items;
     for (const QList<QVariant>& r : *read)
-        items.append({r.value(0).toString(), r.value(1).toInt() == 0, r.value(2).toInt()});
+        items.append({r.value(0).toInt(), r.value(1).toString(), r.value(2).toInt() == 0 ? 0 : 1, r.value(3).toInt(),
+                      r.value(4).toInt()});
+    return items;
+}
 
-    struct Row
-    {
-        int table;
-        QString title;
-        QVariant expression;
-        int width;
-    };
-    QList<Row> rows;
-    const auto fixed = [&](int table, const QString& word) { rows.append({table, word, word, 6}); };
-    const auto everyItem = [&](int table, bool numbersOnly) {
-        for (const SeedItem& item : items)
-            if (item.number || !numbersOnly)
-                rows.append({table, item.name, item.name, item.length});
-    };
-    fixed(1, u"人员编号"_s);
-    fixed(1, u"姓名"_s);
-    everyItem(1, false);
-    rows.append({1, u"签名"_s, QVariant(QMetaType(QMetaType::QString)), 6});
-    fixed(2, u"人员编号"_s);
-    fixed(2, u"姓名"_s);
-    everyItem(2, false);
-    everyItem(3, false);
-    everyItem(4, true);
-    everyItem(5, true);
-    fixed(6, u"部门"_s);
-    fixed(6, u"人员类别"_s);
-    fixed(6, u"人数"_s);
-    everyItem(6, true);
-    everyItem(7, true);
-    fixed(8, u"人员编号"_s);
-    fixed(8, u"姓名"_s);
-    everyItem(8, false);
+Result<QList<CatalogItem>> TableDefinitions::regenerationItems(const QString& category, bool withheldTax,
+                                                            bool smallChange)
+{
+    const Result<QList<CatalogItem>> read = categoryItems(category);
+    if (!read.ok())
+        return read.error();
+    QList<CatalogItem> items = *read;
+    items.removeIf([&](const CatalogItem& item) {
+        return (item.id == 6 && !withheldTax) || ((item.id == 4 || item.id == 5) && !smallChange);
+    });
+    return items;
+}
 
-    for (const Row& r : rows)
-        if (const db::ExecResult w = m_db.execute(
-                u"INSERT INTO WA_WjBItemTitle (cWjGradeNum, iWjBName_id, cWjItemTitle, cExpression, iWjItemWidth) "
-                "VALUES (?, ?, ?, ?, ?)"_s,
-                {category, r.table, r.title, r.expression, r.width});
-            !w)
-            return w;
-    return {};
+Result<TableDefinitions::NameUse> TableDefinitions::nameUse(const QString& category, int id, const QString& name)
+{
+    const Result<db::Rows> rows = m_db.rows(
+        u"SELECT iWjBName_id FROM WA_WjBName WHERE cWjGradeNum = ? AND lower(trim(cWjBName)) = lower(?)"_s,
+        {category, name.trimmed()});
+    if (!rows.ok())
+        return logged(lcReports(), rows.error(), u"looking up a payroll-table name"_s);
+    NameUse use;
+    for (const QList<QVariant>& r : *rows) {
+        if (r.value(0).toInt() == id)
+            use.own = true;
+        else
+            ++use.others;
+    }
+    return use;
+}
+
+Status TableDefinitions::replaceColumns(const QString& category, int id, const QList<ColumnRow>& columns)
+{
+    if (const db::ExecResult d =
+            m_db.execute(u"DELETE FROM WA_WjBItemTitle WHERE cWjGradeNum = ? AND iWjBName_id = ?"_s, {category, id});
+        !d)
+        return d;
+    return insertColumns(category, id, columns);
+}
+
+Status TableDefinitions::replaceTable(const QString& category, const WjbTable& table,
+                                      const QList<ColumnRow>& columns)
+{
+    const Status saved = db::withTransaction(m_db, [&]() -> Status {
+        for (const QString& t : {u"WA_WjBItemTitle"_s, u"WA_WjBItemDept"_s, u"WA_WjBItemGrd"_s, u"WA_WjBName"_s})
+            if (const db::ExecResult d = m_db.execute(
+                    u"DELETE FROM "_s + t + u" WHERE cWjGradeNum = ? AND iWjBName_id = ?"_s, {category, table.id});
+                !d)
+                return d;
+        if (const db::ExecResult n = m_db.execute(
+                u"INSERT INTO WA_WjBName (cWjGradeNum, iWjBName_id, cWjBName, bMXBHZB) VALUES (?, ?, ?, ?)"_s,
+                {category, table.id, table.name, table.detail ? -1 : 0});
+            !n)
+            return n;
+        return insertColumns(category, table.id, columns);
+    });
+    if (!saved.ok())
+        return logged(lcReports(), saved.error(), u"saving payroll table "_s + QString::number(table.id));
+    return saved;
 }
 
 Result<QList<WjbTable>> TableDefinitions::tables(const QString& category)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/result.h"
+#include "reports/manager/expression.h"
 #include "shell/authlist.h"
 
 #include <QList>
@@ -42,6 +43,23 @@ struct WjbColumn
 // The ten fixed tables every category has, with the names and kinds seeding gives them.
 const QList<WjbTable>& fixedTables();
 
+// A column as the definition tables store it, before it has a key.
+struct ColumnRow
+{
+    QString title;
+    QVariant expression;
+    int width = 0;
+};
+
+// The default columns of fixed table 1 to 8 from the category's items: the
+// fixed words at width 6, every item (or every number item) by name at its
+// length, 签名 last in table 1 with no expression. Tables 9 and 10 have none.
+QList<ColumnRow> defaultColumns(int tableId, const QList<CatalogItem>& items);
+
+// The grid layout (WA_tblRCsetM ctblNum) that shows table id n: the condition
+// tables 7 and 8 are shown by each other's layout number.
+int layoutNumberOfTable(int tableId);
+
 // The only SQL on the four definition tables: the seeding of a category's
 // fixed tables, the readers of tables and columns, the column widths, and each
 // workstation's remembered departments.
@@ -82,7 +100,33 @@ public:
     // iColWidth of one column row.
     Status storeColumnWidth(qint64 key, int twips);
 
+    // The category's items by iOrder (ties by id). Regeneration leaves out
+    // 代扣税 (item 6) without withheld tax and 本月扣零/上月扣零 (4, 5)
+    // without small change carried.
+    Result<QList<CatalogItem>> categoryItems(const QString& category);
+    Result<QList<CatalogItem>> regenerationItems(const QString& category, bool withheldTax, bool smallChange);
+
+    // How many tables of the category other than id are named name, and
+    // whether table id itself is; names compare trimmed, ignoring letter case.
+    struct NameUse
+    {
+        int others = 0;
+        bool own = false;
+    };
+    Result<NameUse> nameUse(const QString& category, int id, const QString& name);
+
+    // The editor's save: the table's columns, departments, person categories
+    // and name row deleted, then the name row and the columns inserted in
+    // order, all in one transaction. Every workstation's choices of the table go.
+    Status replaceTable(const QString& category, const WjbTable& table, const QList<ColumnRow>& columns);
+
+    // The columns of a table replaced by the given rows, in order (the caller
+    // holds the transaction); name, kind and choices stay.
+    Status replaceColumns(const QString& category, int id, const QList<ColumnRow>& columns);
+
 private:
+    Status insertColumns(const QString& category, int id, const QList<ColumnRow>& columns);
+
     db::SuiteDatabase& m_db;
 };
 

@@ -210,11 +210,14 @@ void ModuleRun::createPrintRun()
     });
     // Print, preview and output: one routine for every window, which prints as
     // its own buttons do.
-    m_main->registry().add(hooks::PrintActiveWindow, [this](int mode) {
+    const auto printFront = [this](int mode) {
         QMdiSubWindow* sub = m_main ? m_main->mdiArea()->currentSubWindow() : nullptr;
         if (auto* window = sub ? dynamic_cast<PrintableWindow*>(sub->widget()) : nullptr)
             window->printFromMain(mode);
-    });
+    };
+    m_main->registry().add(hooks::Print, [printFront] { printFront(PrintService::Print); });
+    m_main->registry().add(hooks::Preview, [printFront] { printFront(PrintService::Preview); });
+    m_main->registry().add(hooks::Trans, [printFront] { printFront(PrintService::Export); });
 }
 
 void ModuleRun::showStatusPanels(bool withCategory)

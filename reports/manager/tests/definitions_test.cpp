@@ -13,19 +13,6 @@ namespace {
 class DefinitionsTest : public ReportsTest
 {
 protected:
-    // Title, expression (Null as "<null>") and width of each column of a table, in order.
-    QStringList described(int table, const QString& category = u"001"_s)
-    {
-        QStringList out;
-        for (const QList<QVariant>& r :
-             db().rows(u"SELECT cWjItemTitle, cExpression, iWjItemWidth, iColWidth FROM WA_WjBItemTitle "
-                       "WHERE cWjGradeNum = ? AND iWjBName_id = ? ORDER BY iKey"_s,
-                       {category, table})
-                 .valueOr())
-            out << r[0].toString() + u'=' + (r[1].isNull() ? u"<null>"_s : r[1].toString()) + u'/'
-                       + r[2].toString() + (r[3].isNull() ? QString() : u"/w"_s);
-        return out;
-    }
     QStringList names(const QString& category = u"001"_s)
     {
         QStringList out;

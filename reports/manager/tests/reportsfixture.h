@@ -53,6 +53,20 @@ protected:
                                  "iWjItemWidth) VALUES (?, ?, ?, ?, 8)"_s,
                                  {category, table, title, expression}));
     }
+    // "title=expression/width" of each column of a table in key order (Null as
+    // "<null>"), with "/w" where a column width is stored.
+    QStringList described(int table, const QString& category = u"001"_s)
+    {
+        QStringList out;
+        for (const QList<QVariant>& r :
+             db().rows(u"SELECT cWjItemTitle, cExpression, iWjItemWidth, iColWidth FROM WA_WjBItemTitle "
+                       "WHERE cWjGradeNum = ? AND iWjBName_id = ? ORDER BY iKey"_s,
+                       {category, table})
+                 .valueOr())
+            out << r[0].toString() + u'=' + (r[1].isNull() ? u"<null>"_s : r[1].toString()) + u'/'
+                       + r[2].toString() + (r[3].isNull() ? QString() : u"/w"_s);
+        return out;
+    }
     QList<WjbColumn> columnsOf(int table)
     {
         const Result<QList<WjbColumn>> c = TableDefinitions(db()).columns(u"001"_s, table);

@@ -6,11 +6,14 @@
 #include "platform/ui/messageservice.h"
 #include "reports/manager/changereports.h"
 #include "reports/manager/tableuse.h"
+#include "reports/manager/ui/frmnewtable.h"
+#include "reports/manager/ui/frmregentbl.h"
 #include "reports/manager/ui/frmselecttable.h"
 #include "reports/manager/ui/frmtablemanager.h"
 #include "reports/manager/ui/frmuseredit.h"
 #include "reports/manager/ui/frmwjbdepts.h"
 #include "reports/manager/ui/frmxzlm.h"
+#include "reports/manager/ui/reportcommands.h"
 #include "reports/manager/ui/wjbtablewindow.h"
 #include "setup/datarights.h"
 #include "setup/ui/setupinstall.h"
@@ -20,8 +23,10 @@
 #include "shell/ui/messagenotifier.h"
 #include "shell/ui/modulerun.h"
 #include "shell/ui/windowhelpers.h"
+#include "shell/tabledefinitionhooks.h"
 #include "shell/windowregistry.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 
@@ -79,6 +84,15 @@ void endReportTask(shell::ModuleRun& moduleRun)
     }
 }
 
+RunLiveness runLiveness(shell::ModuleRun& moduleRun)
+{
+    shell::ModuleRun* m = &moduleRun;
+    return [m](const QString& machine, const QString& tag) {
+        portal::PortalLogin* login = m->portalLogin();
+        return !login || login->RunIsLive(machine, tag);
+    };
+}
+
 OpenerEnv openerEnv(Engine& engine, shell::ModuleRun& moduleRun)
 {
     shell::MDIMain* main = moduleRun.mainWindow();
@@ -101,12 +115,31 @@ OpenerEnv openerEnv(Engine& engine, shell::ModuleRun& moduleRun)
     };
     env.rights = [m] { return setup::loginRights(setup::categoryEnv(*m)); };
     env.windows = &main->registry();
-    env.isLive = [m](const QString& machine, const QString& tag) {
-        portal::PortalLogin* login = m->portalLogin();
-        return !login || login->RunIsLive(machine, tag);
-    };
+    env.isLive = runLiveness(moduleRun);
     env.iniFile = shell::GetWinDir() + u"/talwen.ini"_s;
     env.newFragment = &portal::PortalServices::NewTempName;
+    return env;
+}
+
+// This workstation's table use in the open category, for the definition dialogs.
+TableUse tableUse(shell::ModuleRun& moduleRun)
+{
+    return TableUse(moduleRun.model(), moduleRun.state().gGrade.cWjGradeNum, moduleRun.session().gcMachine,
+                    moduleRun.session().gcSessionTag, runLiveness(moduleRun));
+}
+
+ReportCommandEnv reportCommandEnv(shell::ModuleRun& moduleRun)
+{
+    shell::ModuleRun* m = &moduleRun;
+    ReportCommandEnv env;
+    env.activeForm = [m]() -> QObject* {
+        shell::MDIMain* main = m->mainWindow();
+        QMdiSubWindow* sub = main ? main->mdiArea()->currentSubWindow() : nullptr;
+        return sub ? sub->widget() : nullptr;
+    };
+    env.print = moduleRun.printRun() ? &moduleRun.printRun()->service : nullptr;
+    env.session = &moduleRun.session();
+    env.gcAccName = [m] { return m->state().gcAccName; };
     return env;
 }
 
@@ -320,6 +353,41 @@ void installReportWindows(shell::ModuleRegistries& registries)
             }
             window->setAttribute(Qt::WA_DeleteOnClose);
             main->addChildWindow(window)->showMaximized();
+        });
+
+        registry.add(shell::hooks::EditTableDefinition, [m, main](const shell::TableEditRequest& request) {
+            shell::TableEditAnswer answer{false, request.storedName};
+            TableUse use = tableUse(*m);
+            const QString category = m->state().gGrade.cWjGradeNum;
+            if (const std::optional<EditorMessage> refused =
+                    refuseTablesInUse(m->model(), use, category, {request.tableId})) {
+                shell::MessageServiceNotifier().notify(refused->text, refused->icon, refused->title);
+                return answer;
+            }
+            // Held while the dialog is open, released on every way out.
+            if (const Status held = use.RegisterTableUse(request.tableId, Modifying); !held.ok())
+                return answer;
+            frmNewTable dialog(m->model(), category, request.tableId, request.storedName, request.nodeText, main);
+            if (dialog.load())
+                ui::MessageService::current().exec(dialog);
+            use.ReleaseTableUse();
+            answer.saved = dialog.saved();
+            if (answer.saved)
+                answer.name = dialog.editor().name();
+            return answer;
+        });
+        // The four report commands on the window in front replace the shell's page setup.
+        auto commands = std::make_shared<ReportCommands>(reportCommandEnv(moduleRun));
+        registry.add(shell::hooks::PageSetup, [commands] { commands->mnuPageSetup_Click(); });
+        registry.add(shell::hooks::Print, [commands] { commands->mnuPrint_Click(); });
+        registry.add(shell::hooks::Preview, [commands] { commands->mnuPreview_Click(); });
+        registry.add(shell::hooks::Trans, [commands] { commands->mnuTrans_Click(); });
+
+        registry.add(shell::hooks::RegenerateTableDefinitions, [m, main] {
+            TableUse use = tableUse(*m);
+            const shell::Grade& grade = m->state().gGrade;
+            frmReGenTbl_c dialog(m->model(), use, {grade.cWjGradeNum, grade.bMinus_tax, grade.bInteger}, main);
+            ui::MessageService::current().exec(dialog);
         });
     });
 }
