@@ -16,6 +16,7 @@ Status InterfaceData::open(const InterfaceDef& def)
     m_rows.clear();
     m_filter = {};
     m_changed = false;
+    m_unstored = false;
     wj::Result<QList<DataColumn>> columns = m_store.dataColumns(def);
     if (!columns.ok())
         return columns.error();
@@ -54,6 +55,7 @@ Status InterfaceData::view()
 {
     if (Status copied = m_store.copyStoredToWorking(m_def.id, m_columns); !copied.ok())
         return copied;
+    m_unstored = false;
     return show();
 }
 
@@ -65,8 +67,7 @@ InterfaceImport::Outcome InterfaceData::importFile(SourceProgram& program, const
         out.ok = false;
         out.error = shown.error();
     }
-    // What was imported is not stored yet: the next save stores it.
-    m_changed = out.ok;
+    m_unstored = out.ok;
     return out;
 }
 
@@ -171,7 +172,7 @@ QString InterfaceData::incompleteMessage() const
 wj::Result<InterfaceData::Saved> InterfaceData::save()
 {
     Saved saved;
-    if (!m_changed)
+    if (!changed())
         return saved;
     // A single row without its number and no filter: the interface is emptied.
     if (m_rows.size() == 1 && incomplete(0)) {
@@ -188,6 +189,7 @@ wj::Result<InterfaceData::Saved> InterfaceData::save()
         if (!emptied.ok())
             return emptied.error();
         m_changed = false;
+        m_unstored = false;
         saved.emptied = true;
         return saved;
     }
@@ -211,6 +213,7 @@ wj::Result<InterfaceData::Saved> InterfaceData::save()
     if (!written.ok())
         return written.error();
     m_changed = false;
+    m_unstored = false;
     return saved;
 }
 
@@ -293,6 +296,7 @@ InterfaceData::Replaced InterfaceData::replace(int column, const QString& typed,
     }
     if (*changed == 0)
         return Replaced::NothingFound;
+    m_unstored = true;
     return Replaced::Done;
 }
 

@@ -55,7 +55,9 @@ public:
     void removeRow(int row);
     // Empties every cell of a row (the single row left stays).
     void clearRow(int row);
-    bool changed() const { return m_changed; }
+    // The grid was edited, or the working table holds what the data table
+    // does not yet (an import, a replace): the next save stores it.
+    bool changed() const { return m_changed || m_unstored; }
 
     // Whether a row lacks 人员编号, 人员姓名 or (item key) its key value.
     bool incomplete(int row) const;
@@ -115,6 +117,7 @@ private:
     QList<DataRow> m_rows;
     db::Condition m_filter;
     bool m_changed = false;
+    bool m_unstored = false;
 };
 
 } // namespace wj::closing

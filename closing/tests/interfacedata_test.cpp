@@ -175,6 +175,10 @@ TEST_P(InterfaceDataTest, FilterAndReplaceTakeValuesAsPlainText)
     ASSERT_OK(data.show());
     EXPECT_EQ(shown(data), (Rows{{u"0001"_s, u"张三"_s, u"1000.50"_s, u"it's"_s},
                                 {u"0002"_s, u"李四"_s, u"1000.50"_s, u"乙"_s}}));
+
+    // What was replaced reaches the data table with the next save.
+    ASSERT_TRUE(data.save().ok());
+    EXPECT_EQ(stored(d), (Rows{{u"0001"_s, u"张三"_s, u"1000.5"_s, u"it's"_s}, {u"0002"_s, u"李四"_s, u"1000.5"_s, u"乙"_s}}));
 }
 
 TEST_P(InterfaceDataTest, AnItemKeyCannotBeReplaced)
