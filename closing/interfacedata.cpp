@@ -107,15 +107,7 @@ std::optional<QVariant> InterfaceData::valueOf(int column, const QString& text) 
     if (t.isEmpty() || t == u"."_s)
         return QVariant();
     const DataColumn& c = m_columns[column];
-    if (c.number) {
-        const std::optional<QString> n = numberText(t);
-        if (!n)
-            return std::nullopt;
-        return QVariant(*n);
-    }
-    if (text::ansiLen(t) > c.length)
-        return std::nullopt;
-    return QVariant(t);
+    return columnValue(t, ColumnKind{c.number, c.length});
 }
 
 bool InterfaceData::setCell(int row, int column, const QString& text)
@@ -271,17 +263,11 @@ InterfaceData::Replaced InterfaceData::replace(int column, const QString& typed,
     if (!replaceableColumns().contains(column))
         return Replaced::BadValue;
     const DataColumn& c = m_columns[column];
-    QVariant value;
-    if (c.number) {
-        const std::optional<QString> n = numberText(typed);
-        if (!n)
-            return Replaced::BadValue;
-        value = *n;
-    } else {
-        if (text::ansiLen(typed) > c.length)
-            return Replaced::BadValue;
-        value = typed;
-    }
+    // An empty number is no number here: the value is written as typed.
+    const std::optional<QVariant> typedValue = columnValue(typed, ColumnKind{c.number, c.length});
+    if (!typedValue || (c.number && typedValue->isNull()))
+        return Replaced::BadValue;
+    const QVariant& value = *typedValue;
     const wj::Result<db::BoundSql> w = where(condition);
     if (!w.ok()) {
         if (error)

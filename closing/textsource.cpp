@@ -29,9 +29,9 @@ QString setupMessage(int n, const QString& what, bool blanks)
     return u"设置错误(第"_s + QString::number(n) + u"项"_s + what + u")"_s + (blanks ? u"  "_s : QString());
 }
 
-// A value for a column: a number's exact text (Null when empty), or a text
-// trimmed and within the column's bytes.
-std::optional<QVariant> valueFor(const QString& text, const ColumnKind& kind, bool emptyIsZero)
+} // namespace
+
+std::optional<QVariant> columnValue(const QString& text, const ColumnKind& kind, bool emptyIsZero)
 {
     if (kind.number) {
         if (text.trimmed().isEmpty())
@@ -45,8 +45,6 @@ std::optional<QVariant> valueFor(const QString& text, const ColumnKind& kind, bo
         return std::nullopt;
     return QVariant(text);
 }
-
-} // namespace
 
 std::optional<QString> numberText(const QString& text)
 {
@@ -106,7 +104,7 @@ std::optional<StagedRows> readFixedWidth(const QStringList& lines, const Interfa
                 return std::nullopt;
             }
             const QString text = text::ansiRight(text::ansiLeft(line, end), c.length).trimmed();
-            std::optional<QVariant> v = valueFor(text, kinds.value(i), false);
+            std::optional<QVariant> v = columnValue(text, kinds.value(i), false);
             if (!v) {
                 failure.messages = {jkmsg::setupError()};
                 return std::nullopt;
@@ -195,11 +193,11 @@ std::optional<StagedRows> readDelimited(const QStringList& lines, const Interfac
                 // A key that is not closed is no key at all.
                 if (!f.closed)
                     return fail(jkmsg::setupError());
-                v = valueFor(f.text, kind, false);
+                v = columnValue(f.text, kind, false);
             } else if (kind.number) {
-                v = valueFor(f.closed ? f.text : f.raw.trimmed(), kind, true);
+                v = columnValue(f.closed ? f.text : f.raw.trimmed(), kind, true);
             } else {
-                v = valueFor(f.closed ? f.text : QString(), kind, false);
+                v = columnValue(f.closed ? f.text : QString(), kind, false);
             }
             if (!v)
                 return fail(jkmsg::setupError());

@@ -70,6 +70,11 @@ struct DelimitedField
 };
 QList<DelimitedField> splitDelimited(QStringView line, QChar separator, QChar open, QChar close);
 
+// A value for a column from its text: a number's exact text (an empty text
+// Null, or 0 with emptyIsZero), or a text within the column's bytes; nothing
+// when the text does not fit.
+std::optional<QVariant> columnValue(const QString& text, const ColumnKind& kind, bool emptyIsZero = false);
+
 // A number as the readers take it: blanks around and thousands separators
 // allowed; nothing for any other text.
 std::optional<QString> numberText(const QString& text);

@@ -314,17 +314,20 @@ void frmjkmain::refresh()
     m_grid->verticalHeader()->hide();
     const QList<DataColumn>& columns = m_data.columns();
     m_grid->setColumnWidth(0, ui::FlexGrid::twipsToPixels(1200, dpi));
-    m_grid->setColumnEntry(0, {ui::SuiteGrid::ColumnEntry::Kind::ReadOnly});
+    using Entry = ui::SuiteGrid::ColumnEntry;
+    const auto entryOf = [](Entry::Kind kind, int length, int decimals = 0) {
+        Entry e;
+        e.kind = kind;
+        e.length = length;
+        e.decimals = decimals;
+        return e;
+    };
+    m_grid->setColumnEntry(0, entryOf(Entry::Kind::ReadOnly, 0));
     for (int c = 0; c < columns.size(); ++c) {
         m_grid->setColumnWidth(c + 1, ui::FlexGrid::twipsToPixels(c < 2 ? 1200 : 1500, dpi));
-        ui::SuiteGrid::ColumnEntry entry;
-        if (c == 0 || c == 1) {
-            entry = {ui::SuiteGrid::ColumnEntry::Kind::Text, c == 0 ? 10 : 16};
-        } else if (columns[c].number) {
-            entry = {ui::SuiteGrid::ColumnEntry::Kind::Number, columns[c].length + 1, columns[c].decimals};
-        } else {
-            entry = {ui::SuiteGrid::ColumnEntry::Kind::Text, columns[c].length};
-        }
+        const Entry entry = c < 2                ? entryOf(Entry::Kind::Text, c == 0 ? 10 : 16)
+                            : columns[c].number ? entryOf(Entry::Kind::Number, columns[c].length + 1, columns[c].decimals)
+                                                : entryOf(Entry::Kind::Text, columns[c].length);
         m_grid->setColumnEntry(c + 1, entry);
     }
     m_label1->setText(m_data.def().name);
@@ -369,8 +372,7 @@ void frmjkmain::LoadData()
 {
     const InterfaceDef& def = m_data.def();
     m_label1->setText(def.name);
-    const QFileInfo file(def.fileName);
-    if (def.fileName.trimmed().isEmpty() || !file.exists()) {
+    if (def.fileName.trimmed().isEmpty() || !QFileInfo::exists(def.fileName)) {
         say(u" 查找不到所指定的文件  ！\n 无法正确导入"_s);
         if (const Status viewed = m_data.view(); !viewed.ok())
             logged(lcClosing(), viewed.error(), u"showing the stored data of interface "_s + def.id);

@@ -10,6 +10,7 @@
 #include "platform/ui/suitegrid.h"
 #include "platform/ui/suitequerybuilder.h"
 #include "shell/portalports.h"
+#include "closing/ui/tests/windowtesting.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QComboBox>
@@ -26,33 +27,6 @@ namespace {
 
 using Answer = ui::MessageService::Answer;
 using Icon = ui::MessageService::Icon;
-
-// Saves a window's picture when WJ_SCREENSHOT_DIR names a folder, for a look by eye.
-void shoot(QWidget& window, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    window.show();
-    window.grab().save(QDir(dir).filePath(name + u".png"_s));
-}
-
-struct Tasks : shell::TaskGate
-{
-    bool TaskBegin(const QString& id) override
-    {
-        log << u"begin "_s + id;
-        return true;
-    }
-    bool TaskEnd(const QString& id) override
-    {
-        log << u"end "_s + id;
-        return true;
-    }
-    bool HasRight(const QString&) override { return true; }
-    QStringList log;
-};
 
 class InterfaceWindowsTest : public InterfaceTest
 {
