@@ -1,6 +1,7 @@
 #include "wj/accountmodules.h"
 
 #include "allocation/schema.h"
+#include "closing/schema.h"
 #include "items/categoryseed.h"
 #include "items/optionitems.h"
 #include "items/schema.h"
@@ -27,6 +28,7 @@ void registerAccountModules(shell::ModuleRegistries& registries)
     payout::registerSchema(registries);
     allocation::registerSchema(registries);
     reports::registerSchema(registries);
+    closing::registerSchema(registries);
 
     // What a new category is seeded with.
     items::registerSeeders(registries);

@@ -4,6 +4,7 @@
 #include "closing/closingperiod.h"
 #include "closing/monthend.h"
 #include "closing/monthreversal.h"
+#include "closing/ui/interfacewindows.h"
 #include "platform/core/log.h"
 #include "platform/portal/portallogin.h"
 #include "platform/ui/messageservice.h"
@@ -550,6 +551,7 @@ void installClosingWindows(shell::ModuleRegistries& registries)
         holder->site.tasks = &holder->tasks;
         holder->site.registry = &main->registry();
         registerClosingWindows(main->registry(), holder->site);
+        registerInterfaceWindows(run);
     });
 }
 

@@ -2,6 +2,7 @@
 #include "closing/monthend.h"
 #include "closing/tests/closingfixture.h"
 #include "closing/ui/closingwindows.h"
+#include "closing/ui/tests/windowtesting.h"
 #include "setup/categorycommands.h"
 #include "shell/portalports.h"
 #include "shell/windowregistry.h"
@@ -24,33 +25,6 @@ using Answer = wj::ui::MessageService::Answer;
 using Icon = wj::ui::MessageService::Icon;
 
 namespace {
-
-// Saves a window's picture when WJ_SCREENSHOT_DIR names a folder, for a look by eye.
-void shoot(QWidget& window, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    window.show();
-    window.grab().save(QDir(dir).filePath(name + u".png"_s));
-}
-
-struct Tasks : wj::shell::TaskGate
-{
-    bool TaskBegin(const QString& id) override
-    {
-        log << u"begin "_s + id;
-        return true;
-    }
-    bool TaskEnd(const QString& id) override
-    {
-        log << u"end "_s + id;
-        return true;
-    }
-    bool HasRight(const QString&) override { return true; }
-    QStringList log;
-};
 
 template <class T>
 T* child(QWidget& w, const QString& name)

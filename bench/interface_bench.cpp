@@ -1,0 +1,160 @@
+// The data interface from a fixed-width file to the committed transfer: a file
+// of 10,000 or 100,000 lines (person number and five number items with implied
+// decimals) against a month of as many persons with 60 items, on SQLite and
+// (when WJ_TEST_PG names a server) PostgreSQL. Each run imports the file into
+// the working table, saves it into the data table, makes the dry run and
+// writes the transfer in one transaction.
+#include "closing/interfacedata.h"
+#include "closing/interfacetransfer.h"
+#include "closing/schema.h"
+#include "closing/sourceprogram.h"
+#include "platform/db/suitedatabase.h"
+#include "testsupport/dbfixture.h"
+#include "testsupport/payrollmonthbuilder.h"
+#include "testsupport/tempdir.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace wj::closing;
+
+namespace {
+
+constexpr int kItems = 5;
+
+struct Month
+{
+    std::unique_ptr<wj::test::ScratchDatabase> scratch;
+    wj::db::SuiteDatabase db;
+    wj::test::TempDir dir;
+    InterfaceDef def;
+    QString error;
+};
+
+std::map<std::pair<wj::db::Backend, int>, std::unique_ptr<Month>> months;
+
+Month& month(wj::db::Backend backend, int persons)
+{
+    auto& m = months[{backend, persons}];
+    if (m)
+        return *m;
+    m = std::make_unique<Month>();
+    m->scratch = std::make_unique<wj::test::ScratchDatabase>(backend);
+    if (!m->scratch->unavailable().isEmpty() || !m->scratch->open(m->db)) {
+        m->error = m->scratch->unavailable().isEmpty() ? m->db.lastError() : m->scratch->unavailable();
+        return *m;
+    }
+    wj::test::PayrollMonthBuilder b(m->db);
+    b.category(u"001"_s).month(2024, 5).lastClosed(2024, 4);
+    for (int d = 1; d <= 300; ++d)
+        b.department(QString::number(d).rightJustified(3, u'0'), u"部门"_s + QString::number(d));
+    b.personCategory(1, u"工人"_s);
+    b.numbers(60);
+    b.persons(persons);
+    if (!b.ok()) {
+        m->error = b.error();
+        return *m;
+    }
+    if (const wj::Status s = ensureInterfaceTables(m->db); !s.ok()) {
+        m->error = s.error().text();
+        return *m;
+    }
+    // Key 1-6, then five items of nine bytes each, the last two digits decimals.
+    QByteArray text;
+    text.reserve(persons * 53);
+    for (int i = 1; i <= persons; ++i) {
+        QByteArray line = QByteArray::number(i).rightJustified(6, '0');
+        for (int k = 0; k < kItems; ++k)
+            line += QByteArray::number((i * 13 + k * 7) % 10000000).rightJustified(9, ' ');
+        text += line + "\r\n";
+    }
+    const QString path = m->dir.file(u"pay.txt"_s);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) {
+        m->error = u"cannot write the file"_s;
+        return *m;
+    }
+    f.close();
+    InterfaceDef d;
+    d.grade = u"001"_s;
+    d.name = u"定长"_s;
+    d.kind = SourceKind::FixedWidth;
+    d.fileName = path;
+    d.keyName = u"人员编号"_s;
+    InterfaceColumn key;
+    key.number = 1;
+    key.start = 1;
+    key.length = 6;
+    key.itemName = u"人员编号"_s;
+    d.columns << key;
+    for (int k = 0; k < kItems; ++k) {
+        InterfaceColumn c;
+        c.number = k + 2;
+        c.start = 7 + k * 9;
+        c.length = 9;
+        c.decimals = 2;
+        c.itemName = u"项目"_s + QString::number(k + 1);
+        c.itemId = b.itemId(c.itemName);
+        d.columns << c;
+    }
+    InterfaceStore store(m->db);
+    const wj::Result<QString> id = store.save(d);
+    if (!id.ok()) {
+        m->error = id.error().text();
+        return *m;
+    }
+    m->def = store.find(*id).valueOr();
+    return *m;
+}
+
+void importAndTransfer(benchmark::State& state, wj::db::Backend backend)
+{
+    Month& m = month(backend, int(state.range(0)));
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    InterfaceStore store(m.db);
+    SourceProgram program;
+    for (auto _ : state) {
+        InterfaceData data(store, u"001"_s, 5);
+        if (!data.open(m.def).ok() || !data.importFile(program, QDateTime::currentDateTime()).ok ||
+            data.rowCount() != state.range(0) || !data.save().ok()) {
+            state.SkipWithError("import failed");
+            return;
+        }
+        InterfaceTransfer transfer(store, u"001"_s, 5);
+        const InterfaceTransfer::Run dry = transfer.dryRun(m.def, {});
+        if (dry.outcome != InterfaceTransfer::Outcome::Ready) {
+            state.SkipWithError("dry run failed");
+            return;
+        }
+        const InterfaceTransfer::Run written = transfer.write(m.def, {}, dry.plan, QDateTime::currentDateTime());
+        if (written.outcome != InterfaceTransfer::Outcome::Ready) {
+            state.SkipWithError("transfer failed");
+            return;
+        }
+    }
+}
+
+} // namespace
+
+using wj::db::Backend;
+BENCHMARK_CAPTURE(importAndTransfer, sqlite, Backend::Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(importAndTransfer, postgres, Backend::Postgres)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    months.clear();
+    return 0;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "closing/interfacestore.h"
+#include "platform/db/condition.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace wj::closing {
+
+// What the transfer would write, and the totals the operator confirms.
+struct TransferPlan
+{
+    QList<DataColumn> items; // the payroll items written, in definition order
+    QList<InterfaceStore::PayrollWrite> rows;
+    // Per number item, in definition order: its name and total as plain text.
+    QList<std::pair<QString, QString>> totals;
+
+    bool operator==(const TransferPlan& other) const;
+};
+
+// The transfer of an interface's stored data into the business month's
+// payroll rows: a read-only dry run builds the plan and the totals, 完成
+// writes it in one transaction after building it again and finding it unchanged.
+class InterfaceTransfer
+{
+public:
+    // Whether the operator may write these items of a person of that department.
+    using MayEdit = std::function<bool(const QString& dept, const QList<int>& itemIds)>;
+
+    enum class Outcome
+    {
+        Ready,     // dry run: the plan stands (Write: written and committed)
+        Refused,   // a message says why; nothing written
+        Changed,   // the month changed since the dry run; nothing written
+        Failed,    // the database failed; nothing written
+    };
+    struct Run
+    {
+        Outcome outcome = Outcome::Failed;
+        TransferPlan plan;
+        QString message; // error icon
+        QString title;   // "数据接口", or "数据导出" for an overflow
+        Error error;
+    };
+
+    InterfaceTransfer(InterfaceStore& store, QString grade, int month, MayEdit mayEdit = {})
+        : m_store(store)
+        , m_grade(std::move(grade))
+        , m_month(month)
+        , m_mayEdit(std::move(mayEdit))
+    {}
+
+    // The rows the data window's filter leaves (empty: all), checked: data
+    // there, keys unique, matched to active payroll rows, values within their
+    // items' limits and rounded, the operator's rights over every row.
+    Run dryRun(const InterfaceDef& def, const db::Condition& filter);
+    // The same plan again inside one transaction, written when it equals the
+    // one shown, with dDataOut.
+    Run write(const InterfaceDef& def, const db::Condition& filter, const TransferPlan& shown,
+                 const QDateTime& now);
+
+    static QString changedMessage();
+    static QString rightsMessage();
+
+private:
+    InterfaceStore& m_store;
+    QString m_grade;
+    int m_month = 0;
+    MayEdit m_mayEdit;
+};
+
+// The condition's SQL over the interface's own columns; nothing else resolves.
+wj::Result<db::BoundSql> resolveOver(const db::Condition& condition, const QList<DataColumn>& columns);
+
+} // namespace wj::closing

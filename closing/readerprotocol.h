@@ -1,0 +1,72 @@
+#pragma once
+
+// What the reader program wjjkread writes and the module reads: UTF-8 lines
+// ending in LF, fields split by tabs.
+//
+//   WJJK 1
+//   F <kind> <size> <name>        a field: kind T text, N number, X not importable
+//   T <name>                      a table of an Access file
+//   R <value> <value> …           a row, one value per field
+//   END <count>                   the number of F, T or R lines before it that
+//                                 the request asked for (fields, tables, rows)
+//
+// Values and names escape "\" as "\\", tab as "\t", LF as "\n" and CR as "\r";
+// a lone "\N" is Null. Numbers are decimal text. Nothing else may appear: a
+// stream that breaks any of this is refused whole.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace wj::closing::protocol {
+
+inline constexpr char kHeader[] = "WJJK 1";
+
+inline QString escape(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\': out += u"\\\\"; break;
+        case u'\t': out += u"\\t"; break;
+        case u'\n': out += u"\\n"; break;
+        case u'\r': out += u"\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+inline QString nullValue()
+{
+    return QStringLiteral("\\N");
+}
+
+// The text of an escaped field; nothing for a broken escape.
+inline std::optional<QString> unescape(QStringView field)
+{
+    QString out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const QChar c = field[i];
+        if (c != u'\\') {
+            out += c;
+            continue;
+        }
+        if (++i >= field.size())
+            return std::nullopt;
+        switch (field[i].unicode()) {
+        case u'\\': out += u'\\'; break;
+        case u't': out += u'\t'; break;
+        case u'n': out += u'\n'; break;
+        case u'r': out += u'\r'; break;
+        default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
+} // namespace wj::closing::protocol

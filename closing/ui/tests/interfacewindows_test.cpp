@@ -1,0 +1,220 @@
+// The data interface's windows driven as the operator would, with the
+// scripted message service standing in for him.
+
+#include "closing/tests/interfacefixture.h"
+#include "closing/ui/interfacewindows.h"
+#include "closing/ui/jkdialogs.h"
+#include "platform/db/identifiers.h"
+#include "platform/money/decimal.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/suitegrid.h"
+#include "platform/ui/suitequerybuilder.h"
+#include "shell/portalports.h"
+#include "closing/ui/tests/windowtesting.h"
+#include "testsupport/scriptedmessageservice.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace wj::closing::test {
+namespace {
+
+using Answer = ui::MessageService::Answer;
+using Icon = ui::MessageService::Icon;
+
+class InterfaceWindowsTest : public InterfaceTest
+{
+protected:
+    InterfaceSite site()
+    {
+        InterfaceSite s;
+        s.db = &db();
+        s.grade = u"001"_s;
+        s.month = 5;
+        s.bizYear = 2024;
+        s.bizMonth = 5;
+        s.operatorName = u"demo"_s;
+        s.tasks = &tasks;
+        s.readerProgram = readerProgram();
+        return s;
+    }
+
+    // 0001 and 0002 with 基本工资 in implied decimals and 奖金; a stranger dropped.
+    InterfaceDef payDef()
+    {
+        return saved(def(u"工资接口"_s, SourceKind::FixedWidth,
+                         gbkFile(u"pay.txt"_s, u"00010012345  500\n00020000100   20\n99990000001    1\n"_s),
+                         {fixed(1, u"人员编号"_s, 1, 4), fixed(2, u"基本工资"_s, 5, 7, 2), fixed(3, u"奖金"_s, 12, 5)}));
+    }
+
+    static QString cell(frmjkmain& w, int row, int col)
+    {
+        return w.SgrdMain()->model()->index(row, col).data().toString();
+    }
+
+    QString payroll(const QString& person, const QString& itemName)
+    {
+        const Result<QVariant> v = db().scalar(u"SELECT "_s + db::ident::itemColumn(item(itemName)) +
+                                                   u" FROM WA_WjData WHERE cPsn_Num = ? AND iMonth = 5"_s,
+                                               {person});
+        return v.ok() && !v->isNull() ? money::Decimal::fromVariant(*v).value_or(money::Decimal()).toString()
+                                      : QString();
+    }
+
+    wj::test::ScriptedMessageService messages;
+    Tasks tasks;
+};
+
+TEST_P(InterfaceWindowsTest, ImportFilterReplaceAndTransferThroughTheWindows)
+{
+    const InterfaceDef d = payDef();
+    InterfaceSite s = site();
+    frmdatajk list(s);
+    EXPECT_EQ(list.windowTitle(), u"数据接口管理"_s);
+    ASSERT_EQ(list.lvw()->topLevelItemCount(), 1);
+    EXPECT_EQ(list.lvw()->topLevelItem(0)->text(0), u"工资接口"_s);
+    EXPECT_EQ(list.lvw()->topLevelItem(0)->data(0, Qt::UserRole).toString(), d.id);
+    EXPECT_EQ(list.lvw()->headerItem()->text(1), u"上次数据导入时间"_s);
+    shoot(list, u"frmdatajk"_s);
+
+    // 数据导入: the file into the grid, implied decimals applied once.
+    list.cmdIn_Click();
+    frmjkmain* w = list.dataWindow();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(list.isHidden());
+    EXPECT_EQ(w->label(4)->text(), u"人数:2"_s);
+    EXPECT_EQ(w->label(3)->text(), u"2024年5月"_s);
+    EXPECT_EQ(w->SgrdMain()->model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), u"基本工资"_s);
+    EXPECT_EQ(cell(*w, 0, 1), u"0001"_s);
+    EXPECT_EQ(cell(*w, 0, 2), u"张三"_s);
+    EXPECT_EQ(cell(*w, 0, 3), u"123.45"_s);
+    EXPECT_EQ(cell(*w, 1, 3), u"1.00"_s);
+    EXPECT_FALSE(w->Combo1()->isEnabled()) << "one interface: the box is disabled";
+    w->resize(900, 420);
+    shoot(*w, u"frmjkmain"_s);
+
+    // 筛选 on the name.
+    messages.expectDialog(u"Frmjkfilter"_s, [](QDialog& dialog) {
+        auto& f = static_cast<Frmjkfilter&>(dialog);
+        f.Query1()->setRow(0, QString(), u"人员姓名"_s, u"="_s, u"张三"_s);
+        shoot(f, u"Frmjkfilter"_s);
+        f.Command1_Click();
+        return f.result();
+    });
+    w->filter();
+    EXPECT_EQ(w->data().rowCount(), 1);
+    EXPECT_EQ(w->label(4)->text(), u"人数:1"_s);
+
+    // 替换 of 奖金 under the filter's rows only, then the whole table shown again.
+    messages.expectDialog(u"frmjkreplace"_s, [](QDialog& dialog) {
+        auto& r = static_cast<frmjkreplace&>(dialog);
+        EXPECT_EQ(r.Combo1()->count(), 2) << "neither 人员编号 nor 人员姓名";
+        r.Combo1()->setCurrentIndex(r.Combo1()->findText(u"奖金"_s));
+        r.Text1()->setPlainText(u"600"_s);
+        r.Query1()->setRow(0, QString(), u"人员编号"_s, u"="_s, u"0001"_s);
+        shoot(r, u"frmjkreplace"_s);
+        r.Command1_Click();
+        return r.result();
+    });
+    messages.expect(u"数据替换后不可恢复，确认吗！"_s, Answer::Ok).withIcon(Icon::Question);
+    w->replace();
+    ASSERT_EQ(w->data().rowCount(), 2);
+    EXPECT_EQ(cell(*w, 0, 4), u"600"_s);
+    EXPECT_EQ(cell(*w, 1, 4), u"20"_s);
+
+    // 导出: the question, the totals, 完成.
+    messages.expect(wj::test::containsText(u"是否继续？"_s), Answer::Yes).withIcon(Icon::Warning);
+    messages.expectDialog(u"frmDataXH"_s, [](QDialog& dialog) {
+        auto& x = static_cast<frmDataXH&>(dialog);
+        EXPECT_EQ(x.msGrid()->textMatrix(0, 0), u"项目名"_s);
+        EXPECT_EQ(x.msGrid()->textMatrix(1, 0), u"基本工资"_s);
+        EXPECT_EQ(x.msGrid()->textMatrix(1, 1), u"124.45"_s);
+        EXPECT_EQ(x.msGrid()->textMatrix(2, 1), u"620"_s);
+        shoot(x, u"frmDataXH"_s);
+        return int(QDialog::Accepted);
+    });
+    tasks.log.clear();
+    w->BDataout();
+    EXPECT_EQ(payroll(u"0001"_s, u"基本工资"_s), u"123.45"_s);
+    EXPECT_EQ(payroll(u"0001"_s, u"奖金"_s), u"600"_s);
+    EXPECT_EQ(payroll(u"0002"_s, u"奖金"_s), u"20"_s);
+    EXPECT_EQ(tasks.log, (QStringList{u"end WA0307"_s, u"begin WA0106"_s, u"end WA0106"_s, u"begin WA0307"_s}));
+    EXPECT_TRUE(store->find(d.id).valueOr().dataOut.isValid());
+
+    // Closing the data window saves its rows and closes the list, which ends the task.
+    tasks.log.clear();
+    w->close();
+    EXPECT_EQ(tasks.log, QStringList{u"end WA0307"_s});
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_JKData"_s + d.id).valueOr().toInt(), 2);
+    EXPECT_TRUE(messages.verify());
+}
+
+TEST_P(InterfaceWindowsTest, TheListDeletesAndTheTotalsCancelWritesNothing)
+{
+    const InterfaceDef first = payDef();
+    const InterfaceDef second = saved(def(u"第二"_s, SourceKind::Delimited, dir.file(u"none.txt"_s),
+                                          {delimited(1, u"人员编号"_s, 1)}));
+    InterfaceSite s = site();
+    frmdatajk list(s);
+    ASSERT_EQ(list.lvw()->topLevelItemCount(), 2);
+    list.lvw()->selectAll();
+    EXPECT_FALSE(list.button(u"cmdlook"_s)->isEnabled()) << "several chosen: 查看 is off";
+    EXPECT_FALSE(list.button(u"cmdDel"_s)->isEnabled());
+    list.lvw()->clearSelection();
+    list.lvw()->topLevelItem(0)->setSelected(true);
+    EXPECT_TRUE(list.button(u"cmdlook"_s)->isEnabled());
+
+    // 删除 of the first: the definition and its data table go, the other is selected.
+    messages.expect(u" 确认删除当前数据接口文件？   "_s, Answer::Yes).withIcon(Icon::Question);
+    list.cmdDel_Click();
+    ASSERT_EQ(list.lvw()->topLevelItemCount(), 1);
+    EXPECT_EQ(list.selectedIds(), QStringList{second.id});
+    EXPECT_FALSE(db().tableExists(u"WA_JKData"_s + first.id));
+
+    // 查看 of an interface whose file is missing shows the stored (empty) data; 导入 says the file is missing.
+    list.cmdlook_Click();
+    frmjkmain* w = list.dataWindow();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->label(4)->text(), u"人数:0"_s);
+    messages.expect(u"对第二重新导入数据吗？"_s, Answer::Ok);
+    messages.expect(u" 查找不到所指定的文件  ！\n 无法正确导入"_s, Answer::Ok).withIcon(Icon::Critical);
+    w->BDatain();
+    // Transfer of nothing: refused before any write.
+    messages.expect(wj::test::containsText(u"是否继续？"_s), Answer::Yes);
+    messages.expect(u"第二无导出数据，导出异常！"_s, Answer::Ok).withTitle(u"数据接口"_s);
+    w->BDataout();
+    w->close();
+    EXPECT_TRUE(messages.verify());
+}
+
+TEST_P(InterfaceWindowsTest, AHundredThousandRowsOpenAtOnce)
+{
+    const InterfaceDef d = payDef();
+    InterfaceSite s = site();
+    frmjkmain w(s, {d}, true);
+    const QList<DataColumn> columns = w.data().columns();
+    QList<DataRow> rows;
+    rows.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        rows << DataRow{QVariant(u"%1"_s.arg(i + 1, 6, 10, QLatin1Char('0'))), QVariant(u"人员%1"_s.arg(i + 1)),
+                        QVariant(QString::number(1000 + i % 977) + u".5"_s), QVariant(QString::number(i % 300))};
+    ASSERT_OK(store->insertWorking(columns, rows));
+    w.SgrdMainlist();
+    EXPECT_EQ(w.data().rowCount(), 100000);
+    EXPECT_EQ(w.label(4)->text(), u"人数:100000"_s);
+    EXPECT_EQ(cell(w, 99999, 1), u"100000"_s);
+    EXPECT_EQ(cell(w, 99999, 3), u"1345.50"_s);
+    w.resize(900, 420);
+    shoot(w, u"frmjkmain_100000"_s);
+}
+
+WJ_INSTANTIATE_DB_TEST(InterfaceWindowsTest);
+
+} // namespace
+} // namespace wj::closing::test
