@@ -16,7 +16,26 @@ namespace wj::suite {
 
 QList<db::TableDef> accountTables();
 
+// GL_accvouch: the saved vouchers' entries, one row each, numbered by period,
+// sign, voucher number and line.
+db::TableDef ledgerTable();
+
+// The voucher staging table: lines waiting to become vouchers, one voucher per
+// coutno_id of a system. A TEMP table of the connection that stages them, so a
+// run never sees, clears or saves another connection's lines.
+inline QString voucherStageName() { return QStringLiteral("VoucherStaging"); }
+db::TableDef voucherStagingTable();
+// Creates the connection's staging table when it has none yet.
+Status ensureVoucherStaging(db::SuiteDatabase& db);
+
 // Creates the suite tables (those missing) in an account database.
 Status createAccountTables(db::SuiteDatabase& db);
+
+// The migration of an account whose ledger table predates the voucher columns:
+// adds what GL_accvouch lacks with its indexes, and dsign with the suite's four
+// signs when it has none.
+Status upgradeLedger(db::SuiteDatabase& db);
+// The signs 记, 收, 付 and 转, in that order, in an account that has none.
+Status seedVoucherSigns(db::SuiteDatabase& db);
 
 } // namespace wj::suite
