@@ -164,6 +164,8 @@ VoucherDialog::VoucherDialog(VoucherService& service, QWidget* parent)
     for (const voucher::VoucherSign& s : service.signs().valueOr())
         m_sign->addItem(s.sign, s.sign);
     m_number = new QLabel(this);
+    // Room for the number once saved, so that the head does not move.
+    m_number->setMinimumWidth(m_number->fontMetrics().horizontalAdvance(u"记-000000"_s));
     m_date = new QLabel(this);
     m_position = new QLabel(this);
     auto* head = new QHBoxLayout;
