@@ -134,6 +134,13 @@ bool AllocationGrid::setSubject(int row, int col, const QString& code)
     return true;
 }
 
+void AllocationGrid::clearSubjects(int row, int group)
+{
+    GroupCells& g = m_rows[row].groups[group];
+    g.debit.clear();
+    g.credit.clear();
+}
+
 QList<int> AllocationGrid::emptyColumns() const
 {
     QList<int> out;
@@ -294,6 +301,35 @@ void AllocationGridModel::setSubjectsInTheSameDept(int currentRow, int col, cons
     }
     if (m_grid.rowCount() > 0)
         Q_EMIT dataChanged(index(0, debitCol), index(m_grid.rowCount() - 1, creditCol));
+}
+
+bool AllocationGridModel::checkComplete()
+{
+    bool complete = true;
+    int cleared = 0;
+    for (int j = 0; j < int(m_grid.groups().size()) && complete; ++j)
+        for (int r = 0; r < m_grid.rowCount(); ++r) {
+            const GroupCells& g = m_grid.row(r).groups[j];
+            if (!g.debit.isEmpty()) {
+                if (g.present && g.credit.isEmpty()) {
+                    complete = false;
+                    break;
+                }
+                if (!g.present && m_grid.toPersons()) {
+                    m_grid.clearSubjects(r, j);
+                    ++cleared;
+                }
+            } else if (g.present) {
+                complete = false;
+                break;
+            } else if (!g.credit.isEmpty()) {
+                m_grid.clearSubjects(r, j);
+                ++cleared;
+            }
+        }
+    if (cleared > 0 && m_grid.rowCount() > 0)
+        Q_EMIT dataChanged(index(0, m_grid.firstAmountColumn()), index(m_grid.rowCount() - 1, m_grid.columnCount() - 1));
+    return complete;
 }
 
 } // namespace wj::allocation

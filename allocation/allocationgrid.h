@@ -106,6 +106,8 @@ public:
     // The columns from the first amount column on whose every row is empty;
     // none without rows. Kept as the rows are added.
     QList<int> emptyColumns() const;
+    // Empties a group's debit and credit subject of a row.
+    void clearSubjects(int row, int group);
     // All item groups summed into one group "工资分摊": bases (or amounts, ratio
     // 100) added as shown, the type's ratio, the amount of base × ratio ÷ 100,
     // subjects empty. Rows keep their ids and marks.
@@ -156,6 +158,12 @@ public:
     // column; an empty subject is left alone. Writes whatever the read-only state.
     void setSubjectsInTheSameDept(int currentRow, int col, const QString& debit, const QString& credit, int kind,
                                   int scope);
+
+    // The completeness check of voucher making, group by group and row by row:
+    // an amount needs both subjects, or the grid is incomplete (false, at the
+    // first such cell). Subjects beside no amount are cleared; to departments
+    // a debit stays with its credit.
+    bool checkComplete();
 
 private:
     AllocationGrid m_grid;

@@ -64,7 +64,95 @@ TableDef allocationRowsTable()
         .col(text(u"cC_codeName"_s, 40))
         .col(integer(u"cWjItem_id"_s))
         .col(text(u"cRedFlag"_s, 2))
-        .index(u"ix_wa_wjft_grade"_s, {u"cWjGradeNum"_s, u"iYear"_s, u"iMonth"_s, u"iJT_id"_s});
+        .col(ColumnDef::of(u"iId"_s, ColumnType::Identity))
+        .index(u"ix_wa_wjft_grade"_s, {u"cWjGradeNum"_s, u"iYear"_s, u"iMonth"_s, u"iJT_id"_s})
+        .index(u"ix_wa_wjft_link"_s, {u"cPZid"_s})
+        .index(u"ix_wa_wjft_made"_s,
+               {u"cWjGradeNum"_s, u"iJT_id"_s, u"iYear"_s, u"iMonth"_s, u"cDept_Num"_s, u"cRedFlag"_s});
+}
+
+QList<TableDef> voucherLinkTables()
+{
+    return {
+        TableDef(u"WA_FTLinkSeq"_s)
+            .col(ColumnDef::of(u"iId"_s, ColumnType::Int).required())
+            .col(ColumnDef::of(u"iLast"_s, ColumnType::BigInt).required())
+            .key({u"iId"_s}),
+        TableDef(u"WA_FTPending"_s)
+            .col(ColumnDef::text(u"cPZid"_s, 10).required())
+            .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+            .col(ColumnDef::text(u"cKind"_s, 1).required())
+            .col(ColumnDef::text(u"cRedOf"_s, 10))
+            .col(ColumnDef::text(u"cRunTag"_s, 40).required())
+            .col(ColumnDef::text(u"cHost"_s, 64))
+            .col(ColumnDef::of(u"iPid"_s, ColumnType::BigInt))
+            .col(ColumnDef::of(u"dRunStart"_s, ColumnType::DateTime))
+            .key({u"cPZid"_s})
+            .index(u"ix_wa_ftpending_run"_s, {u"cRunTag"_s}),
+    };
+}
+
+Status createLinkCounter(db::SuiteDatabase& db)
+{
+    for (const TableDef& t : voucherLinkTables())
+        if (const db::ExecResult r = db.createTable(t, true); !r.ok)
+            return r.failure().withMessage(t.name);
+    const Result<bool> seeded = db.exists(u"SELECT 1 FROM WA_FTLinkSeq"_s);
+    if (!seeded.ok())
+        return seeded.error();
+    if (seeded.value())
+        return {};
+    // Link ids go on from the highest the rows and the ledger's payroll vouchers hold.
+    const QString number = db.dialect().leadingNumber(u"trim(cPZid)"_s);
+    const Result<QVariant> rows = db.scalar(u"SELECT MAX("_s + number + u") FROM WA_WjFT"_s);
+    if (!rows.ok())
+        return rows.error();
+    qint64 last = rows->isNull() ? 0 : qint64(rows->toDouble());
+    if (db.tableExists(u"GL_accvouch"_s)) {
+        const Result<QVariant> ledger = db.scalar(u"SELECT MAX("_s + db.dialect().leadingNumber(u"trim(coutno_id)"_s) +
+                                                  u") FROM GL_accvouch WHERE coutsysname = 'WA'"_s);
+        if (!ledger.ok())
+            return ledger.error();
+        if (!ledger->isNull())
+            last = std::max(last, qint64(ledger->toDouble()));
+    }
+    return db.execute(u"INSERT INTO WA_FTLinkSeq (iId, iLast) VALUES (1, ?)"_s, {last});
+}
+
+Status addVoucherLinks(db::SuiteDatabase& db)
+{
+    const TableDef rows = allocationRowsTable();
+    if (db.tableExists(rows.name) && !db.columnExists(rows.name, u"iId"_s)) {
+        // Rows made before they had a key of their own get one, in stored order.
+        if (db.isSqlite()) {
+            TableDef fresh = rows;
+            fresh.name = u"wj_rebuild_WA_WjFT"_s;
+            fresh.indexes.clear();
+            QStringList columns;
+            for (const ColumnDef& c : rows.columns)
+                if (c.type != ColumnType::Identity)
+                    columns << c.name;
+            const QString list = columns.join(u", "_s);
+            for (const QString& sql : {u"DROP TABLE IF EXISTS wj_rebuild_WA_WjFT"_s,
+                                       db::createTableSql(db.dialect(), fresh, false),
+                                       QString(u"INSERT INTO wj_rebuild_WA_WjFT ("_s + list + u") SELECT "_s +
+                                               list + u" FROM WA_WjFT ORDER BY rowid"_s)})
+                if (const db::ExecResult r = db.execute(sql); !r.ok)
+                    return r.failure().withMessage(rows.name);
+            if (const db::ExecResult r = db.dropTable(rows.name); !r.ok)
+                return r.failure().withMessage(rows.name);
+            if (const db::ExecResult r =
+                    db.executeDdl(rows.name, u"ALTER TABLE wj_rebuild_WA_WjFT RENAME TO WA_WjFT"_s);
+                !r.ok)
+                return r.failure().withMessage(rows.name);
+        } else if (const db::ExecResult r = db.addColumn(rows.name, ColumnDef::of(u"iId"_s, ColumnType::Identity));
+                   !r.ok) {
+            return r.failure().withMessage(rows.name);
+        }
+    }
+    if (const db::ExecResult r = db.createTable(rows, true); !r.ok)
+        return r.failure().withMessage(rows.name);
+    return createLinkCounter(db);
 }
 
 QList<TableDef> allocationTypeTables()
@@ -112,7 +200,8 @@ void registerSchema(shell::ModuleRegistries& registries)
     registries.accountMigrator(u"allocation"_s)
         .tables(1, u"fund composition"_s, allocationTables())
         .tables(2, u"allocation rows"_s, {allocationRowsTable()})
-        .tables(3, u"allocation types"_s, allocationTypeTables());
+        .tables(3, u"allocation types"_s, allocationTypeTables())
+        .step(4, u"voucher links"_s, addVoucherLinks);
 }
 
 void registerSeeders(shell::ModuleRegistries& registries)

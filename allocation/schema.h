@@ -21,8 +21,20 @@ namespace wj::allocation {
 // (iPlusMinus 1) or taken off (0) for each allocation type, in this column order.
 QList<db::TableDef> allocationTables();
 
-// WA_WjFT: the allocation rows made into vouchers, linked by cPZid.
+// WA_WjFT: the allocation rows made into vouchers, linked by cPZid; iId, the
+// row's own key, keeps the rows of one voucher in the order they were written.
 db::TableDef allocationRowsTable();
+
+// WA_FTLinkSeq, the one counter of link ids (voucher making and the red
+// reversal), and WA_FTPending, the links a voucher run has written and not
+// yet seen saved or removed, with the run that wrote them.
+QList<db::TableDef> voucherLinkTables();
+// Makes the link tables when missing; a new counter starts from the highest
+// numeric link id of the rows and of the ledger's payroll vouchers.
+Status createLinkCounter(db::SuiteDatabase& db);
+// The step that gives an account's allocation rows their key and indexes and
+// makes the link tables.
+Status addVoucherLinks(db::SuiteDatabase& db);
 
 // WA_FTName (the allocation types of a category), WA_WjSUMCOMCFG (their
 // composition: one row per department, person category and item, with the

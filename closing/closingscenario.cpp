@@ -1,7 +1,5 @@
 #include "closing/closingscenario.h"
 
-#include "payroll/changecontext.h"
-#include "payroll/monthsummary.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
@@ -318,27 +316,7 @@ Status loadCategory(db::SuiteDatabase& db, const shell::ModuleRegistries& regist
 
 Status sumMonth(db::SuiteDatabase& db, const ClosingScenario& s)
 {
-    if (!s.summed)
-        return {};
-    const Result<db::Rows> rows = db.rows(
-        u"SELECT s.iWjItem_id, s.cSetWjItemName, s.iSetWjItemStyle, s.iSetWjItemLenth, s.iDecimal, s.iSetWjItemProp "
-        "FROM WA_WjItem i INNER JOIN WA_WjtblSet s ON i.iWjItem_id = s.iWjItem_id WHERE i.cWjGradeNum = ? "
-        "ORDER BY i.iOrder"_s,
-        {s.calc.category});
-    if (!rows.ok())
-        return rows.error();
-    QList<payroll::ChangeItem> items;
-    for (const QList<QVariant>& r : rows.value())
-        items.append({r[0].toInt(), r[1].toString(), r[2].toInt(), r[3].toInt(), r[4].toInt(), r[5].toInt(), 0});
-    payroll::ChangeWindowContext context;
-    context.category = s.calc.category;
-    context.month = s.calc.month;
-    context.accYear = s.calc.year;
-    payroll::MonthSummary summary(db, context, nullptr);
-    const payroll::MonthSummary::Outcome out = summary.DoSum(items);
-    if (out == payroll::MonthSummary::Outcome::Failed)
-        return Error::database(summary.error(), u"summing the month"_s);
-    return {};
+    return s.summed ? payroll::sumScenario(db, s.calc) : Status();
 }
 
 Status loadLedger(db::SuiteDatabase& db, db::SuiteDatabase& systemDb, const QString& accId, const ClosingScenario& s)

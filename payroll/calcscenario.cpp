@@ -3,6 +3,8 @@
 #include "items/itemrules.h"
 #include "payroll/calcengine.h"
 #include "payroll/calcstore.h"
+#include "payroll/changecontext.h"
+#include "payroll/monthsummary.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
@@ -484,6 +486,28 @@ QString scenarioCsv(db::SuiteDatabase& db, const CalcScenario& s, QString* error
         out += line.join(u',') + u'\n';
     }
     return out;
+}
+
+Status sumScenario(db::SuiteDatabase& db, const CalcScenario& s)
+{
+    const Result<db::Rows> rows = db.rows(
+        u"SELECT s.iWjItem_id, s.cSetWjItemName, s.iSetWjItemStyle, s.iSetWjItemLenth, s.iDecimal, s.iSetWjItemProp "
+        "FROM WA_WjItem i INNER JOIN WA_WjtblSet s ON i.iWjItem_id = s.iWjItem_id WHERE i.cWjGradeNum = ? "
+        "ORDER BY i.iOrder"_s,
+        {s.category});
+    if (!rows.ok())
+        return rows.error();
+    QList<ChangeItem> items;
+    for (const QList<QVariant>& r : rows.value())
+        items.append({r[0].toInt(), r[1].toString(), r[2].toInt(), r[3].toInt(), r[4].toInt(), r[5].toInt(), 0});
+    ChangeWindowContext context;
+    context.category = s.category;
+    context.month = s.month;
+    context.accYear = s.year;
+    MonthSummary summary(db, context, nullptr);
+    if (summary.DoSum(items) == MonthSummary::Outcome::Failed)
+        return Error::database(summary.error(), u"summing the month"_s);
+    return {};
 }
 
 ScenarioOutcome runScenario(db::SuiteDatabase& db, const CalcScenario& s, CalcMode mode)

@@ -104,6 +104,10 @@ struct CalcScenario
 // reason on failure.
 Status loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& registries, const CalcScenario& scenario);
 
+// Sums the scenario's month by department and person category (WA_WjHZB), as
+// the payroll window's summing does; the reason on failure.
+Status sumScenario(db::SuiteDatabase& db, const CalcScenario& scenario);
+
 struct ScenarioOutcome
 {
     bool ok = false;

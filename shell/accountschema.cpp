@@ -1,6 +1,7 @@
 #include "shell/accountschema.h"
 
 #include "platform/db/suitedatabase.h"
+#include "platform/suite/suiteschema.h"
 #include "shell/grade.h"
 #include "shell/layoutstore.h"
 #include "shell/moduleregistries.h"
@@ -21,6 +22,8 @@ void registerShellSchema(ModuleRegistries& registries)
                 return {};
             return PrintStore::seedPrintex(db);
         });
+    // The suite's ledger as the vouchers of the allocation write and read it.
+    registries.accountMigrator(u"suite"_s).step(1, u"voucher ledger and signs"_s, suite::upgradeLedger);
 }
 
 } // namespace wj::shell

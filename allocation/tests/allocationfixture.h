@@ -57,6 +57,9 @@ protected:
                 tables << t;
         for (const db::TableDef& t : tables)
             ASSERT_TRUE(db().createTable(t)) << db().lastError().toStdString();
+        // The ledger the vouchers go to, and the link counter and pending links.
+        ASSERT_OK(suite::upgradeLedger(db()));
+        ASSERT_OK(createLinkCounter(db()));
         exec(u"INSERT INTO foreigncurrency (i_id, cexch_name, cexch_code, iotherused, bcal) VALUES "
              "(1, '人民币', 'RMB', -1, 1), (2, '美元', 'USD', 0, 1), (3, '日元', 'JPY', 0, 0)"_s);
         ASSERT_FALSE(HasFailure());

@@ -5,10 +5,17 @@
 #include "platform/core/log.h"
 #include "platform/portal/portallogin.h"
 #include "platform/portal/ui/subjectpicker.h"
+#include "platform/ui/messageservice.h"
+#include "platform/ui/voucherdialog.h"
+#include "platform/voucher/voucherservice.h"
+#include "shell/grade.h"
+#include "shell/session.h"
 #include "shell/ui/mdimain.h"
+#include "shell/ui/messagenotifier.h"
 #include "shell/ui/modulerun.h"
 #include "shell/windowregistry.h"
 
+#include <QCoreApplication>
 #include <QMdiSubWindow>
 
 namespace wj::allocation {
@@ -62,6 +69,47 @@ std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run)
             return std::nullopt;
         return money::Decimal::fromDouble(services->ExchangeRate(found.CurName, 2, month));
     };
+    OwnedSite* owned = site.get();
+    portal::PortalLogin* portalLogin = run.portalLogin();
+    shell::LoginContext* login = &run.login();
+    // This run as the pending links name it; read at each use, for a login may change.
+    if (portalLogin)
+        site->identifyRun = [portalLogin](VoucherRunState& state) {
+            state.self = {portalLogin->RunId(), portalLogin->workstation(), QCoreApplication::applicationPid(),
+                          portalLogin->RunStarted()};
+            state.isLive = [portalLogin](const QString& id) { return portalLogin->RunIsLive(id); };
+        };
+    site->makeVouchers = [owned, portalLogin, login, main](const VoucherHandOver& h) -> std::optional<int> {
+        if (owned->identifyRun)
+            owned->identifyRun(owned->voucherRun);
+        MakingContext c;
+        c.grade = owned->grade->cWjGradeNum;
+        c.accYear = login->giAccYear;
+        c.businessMonth = login->giMonth;
+        c.lastMonth = owned->grade->iLastMonth;
+        c.period = login->giPeriod;
+        c.datePeriod = owned->calendar ? owned->calendar->periodOfDate(login->bizDate()) : login->giPeriod;
+        c.businessDate = login->bizDate();
+        c.operatorName = portalLogin ? portalLogin->UserName() : login->gcOperator;
+        c.money = owned->grade->cMoney;
+        c.localCurrency = login->gcLocalCurName;
+        c.mainCaption = main ? main->windowTitle() : ui::MessageService::defaultTitle();
+        VoucherMaking::Hooks hooks;
+        if (main) {
+            shell::WindowRegistry* registry = &main->registry();
+            hooks.loadRate = [registry] {
+                return registry->call(shell::hooks::LoadExchangeRate).value_or(money::Decimal());
+            };
+        }
+        hooks.showVouchers = [main](voucher::VoucherService& service) {
+            ui::VoucherDialog dialog(service, main);
+            ui::MessageService::current().exec(dialog);
+        };
+        shell::MessageServiceNotifier notifier;
+        VoucherMaking making(owned->ownStore, c, owned->voucherRun, notifier, hooks);
+        making.make(h);
+        return making.lastWritten();
+    };
     if (main)
         site->showDetail = [main](FrmaFT_q* window) {
             QMdiSubWindow* sub = main->addChildWindow(window);
@@ -82,6 +130,8 @@ void registerAllocationHooks(shell::WindowRegistry& registry, std::shared_ptr<Al
     registry.add(shell::hooks::Allocation, [site] { showAllocationDialog(*site, false); });
     registry.add(shell::hooks::AllocationDetailLoaded, [site] { return !site->detail.isNull(); });
     registry.add(shell::hooks::MonthHasVouchers, [site](const QString& grade, int month) {
+        // Rows of a dead voucher run are no vouchers.
+        site->cleanUpVouchers();
         // A month whose vouchers cannot be looked for counts as having some.
         return answerOr(site->store->monthHasVouchers(grade, month), true, lcAllocation(),
                         u"looking for the month's vouchers"_s);

@@ -2,6 +2,7 @@
 
 #include "allocation/ui/frmaft_q.h"
 #include "allocation/ui/frmwjft.h"
+#include "platform/core/log.h"
 #include "platform/ui/messageservice.h"
 #include "shell/portalports.h"
 
@@ -86,8 +87,20 @@ void openDetail(AllocationSite& site, const AllocationRequest& request, bool res
 
 } // namespace
 
+void AllocationSite::cleanUpVouchers()
+{
+    if (!store)
+        return;
+    if (identifyRun)
+        identifyRun(voucherRun);
+    VoucherStore vouchers(store->database());
+    if (const Status cleaned = cleanUpPendingLinks(vouchers, voucherRun); !cleaned.ok())
+        logged(lcAllocation(), cleaned.error(), u"removing dead voucher runs' links"_s);
+}
+
 void showAllocationDialog(AllocationSite& site, bool reselect)
 {
+    site.cleanUpVouchers();
     // Left through 工资分摊设置... with 返回, the dialog opens again on the changed types.
     for (;;) {
         frmWjFT dialog(site, reselect);

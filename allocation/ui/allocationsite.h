@@ -5,6 +5,7 @@
 #include "allocation/allocationstore.h"
 #include "allocation/fttypetable.h"
 #include "allocation/subjectcheck.h"
+#include "allocation/vouchermaking.h"
 #include "platform/money/decimal.h"
 #include "platform/portal/ui/subjectpicker.h"
 #include "shell/authlist.h"
@@ -31,21 +32,6 @@ namespace wj::allocation {
 
 class FrmaFT_q;
 
-// What 制单 and 批制 hand to voucher making: the grid as shown and the state
-// of the detail window.
-struct VoucherHandOver
-{
-    AllocationGridModel* grid = nullptr;
-    int typeId = 0;
-    QString typeName;
-    money::Decimal ratio;
-    int month = 0;
-    int style = 0;
-    bool detail = true;
-    bool merge = false;
-    bool batch = false;
-};
-
 // The allocation windows of one main window and what they share: the store,
 // the run's type table, the login and category, the main window's services
 // and the hooks of the neighbouring issues (type list, voucher making). Tests
@@ -69,8 +55,13 @@ struct AllocationSite
     std::function<void()> restoreMenus;
     // The allocation type list frmAddFTName, modal; true when it was left with 返回.
     std::function<bool()> showTypeList;
-    // Voucher making of the detail window's type (制单, and 批制 with batch set).
-    std::function<void(const VoucherHandOver&)> makeVouchers;
+    // Voucher making of the detail window's type (制单, and 批制 with batch set);
+    // the type the window shows afterwards, if another.
+    std::function<std::optional<int>(const VoucherHandOver&)> makeVouchers;
+    // The voucher runs of this main window: who they are and whether one has
+    // its dialog open; identifyRun fills in the login's run before each use.
+    VoucherRunState voucherRun;
+    std::function<void(VoucherRunState&)> identifyRun;
     // The portal's subject lookups and reference.
     SubjectLookup subjects;
     std::function<portal::SubjectRef(const QString& value, QWidget* parent)> subjectRef;
@@ -89,6 +80,9 @@ struct AllocationSite
     shell::AuthList departmentRights() const { return rights ? rights(true) : shell::AuthList::all(); }
     shell::AuthList itemRights() const { return rights ? rights(false) : shell::AuthList::all(); }
     void endTask();
+    // The pending links of dead voucher runs removed, and this run's while no
+    // voucher dialog is open; a failure is logged.
+    void cleanUpVouchers();
     void setGradeMenus();
 };
 

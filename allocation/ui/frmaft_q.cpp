@@ -376,10 +376,8 @@ void FrmaFT_q::typeChosen()
     m_model.setReadOnly(answerOr(made, true, lcAllocation(), u"looking for the type's vouchers"_s));
 }
 
-void FrmaFT_q::loadType()
+RunContext FrmaFT_q::runContext() const
 {
-    const FtType* t = m_site.types.byName(m_types->currentText());
-    mvar_iJTid = t ? t->id : 0;
     RunContext c;
     c.grade = m_site.grade->cWjGradeNum;
     c.year = m_site.grade->iLastYear;
@@ -389,6 +387,14 @@ void FrmaFT_q::loadType()
     c.departments = m_departments;
     c.items = m_items;
     c.portalRate = m_site.portalRate;
+    return c;
+}
+
+void FrmaFT_q::loadType()
+{
+    const FtType* t = m_site.types.byName(m_types->currentText());
+    mvar_iJTid = t ? t->id : 0;
+    const RunContext c = runContext();
     AllocationRequest request;
     request.typeId = mvar_iJTid;
     request.month = iMonth;
@@ -553,7 +559,14 @@ void FrmaFT_q::makeVoucher()
     h.detail = iMXtoItem;
     h.merge = m_merge->isChecked();
     h.batch = bBatchZD;
-    m_site.makeVouchers(h);
+    h.types = m_site.types.entries();
+    h.context = runContext();
+    const std::optional<int> shown = m_site.makeVouchers(h);
+    // The grid again, now marked as made; after a batch, the last type it wrote.
+    if (const FtType* t = shown ? m_site.types.byId(*shown) : nullptr; t && m_types->currentText() != t->name)
+        m_types->setCurrentText(t->name);
+    else
+        typeChosen();
 }
 
 void FrmaFT_q::batchVouchers()

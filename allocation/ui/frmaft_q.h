@@ -129,6 +129,8 @@ private:
     void buildToolbar();
     void buildBand();
     void loadType();
+    // What a type's grid is computed with: the category, the month and the rights.
+    RunContext runContext() const;
     void showLoading(bool on);
     void applyGrid();
     void updateVoucherButtons();

@@ -239,10 +239,11 @@ bool PortalLogin::adopt(const Candidate& c, const ServerLocation& where, const Q
     if (!m_guard.acquire(where, m_sysDb, m_taskId, &why))
         return fail(DatabaseFailure, u"无法登记本次运行：%1"_s.arg(why));
     cleanDeadRuns();
+    m_started = QDateTime::currentDateTime();
     const db::ExecResult r = m_sysDb.execute(
         u"INSERT INTO UA_Task (cTaskId, cAcc_Id, iYear, cSub_Id, cUser_Id, cStation, cRunTag, dStarted, iLockKey) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-        {m_taskId, c.accountId, c.year, c.subsystem, c.userId, m_station, m_runTag, QDateTime::currentDateTime(),
+        {m_taskId, c.accountId, c.year, c.subsystem, c.userId, m_station, m_runTag, m_started,
          m_guard.lockKey()});
     if (!r.ok) {
         m_guard.release();
@@ -286,6 +287,23 @@ void PortalLogin::RemoveDeadRuns()
 {
     if (m_where && ensureOpen())
         cleanDeadRuns();
+}
+
+std::optional<bool> PortalLogin::RunIsLive(const QString& runId)
+{
+    if (runId.isEmpty())
+        return false;
+    if (m_loggedIn && runId == m_taskId)
+        return true;
+    if (!m_where || !ensureOpen())
+        return std::nullopt;
+    const Result<db::Rows> rows =
+        m_sysDb.rows(u"SELECT iLockKey FROM UA_Task WHERE cTaskId = ?"_s, {runId});
+    if (!rows.ok()) {
+        logged(lcPortal(), rows.error(), u"run "_s + runId);
+        return std::nullopt;
+    }
+    return !rows->isEmpty() && RunGuard::isLive(*m_where, m_sysDb, runId, rows->first().first());
 }
 
 void PortalLogin::cleanDeadRuns()
@@ -345,6 +363,7 @@ void PortalLogin::endRun()
     m_guard.release();
     m_loggedIn = false;
     m_taskId.clear();
+    m_started = QDateTime();
     m_subsystem.clear();
     m_accId.clear();
     m_accName.clear();

@@ -5,6 +5,7 @@
 #include "platform/portal/serverlocation.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -130,6 +131,15 @@ public:
     // gone: a run killed at any moment leaves nothing that refuses the next one.
     void RemoveDeadRuns();
 
+    // This login's run: the id its tasks and locks are registered under, and
+    // when it began. Empty while logged out.
+    QString RunId() const { return m_taskId; }
+    QDateTime RunStarted() const { return m_started; }
+    // Whether the run of that id still lives, decided as for a dead run's
+    // tasks: a run whose registration is gone or whose lock is free is dead.
+    // Nothing when the system database cannot answer.
+    std::optional<bool> RunIsLive(const QString& runId);
+
     // Moves date to the first day of its accounting period, sets lastDay to the
     // period's last day and returns the period number; negative on failure.
     int CalendarQuery(QDate& date, QDate& lastDay);
@@ -166,6 +176,7 @@ private:
     QString m_userName;
     QDate m_date;
     int m_period = 0;
+    QDateTime m_started;
 
     int m_errNum = NoError;
     QString m_errText;

@@ -3,6 +3,8 @@
 #include "platform/core/log.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/portal/portallogin.h"
+#include "platform/suite/suiteschema.h"
+
 #include <QUuid>
 
 namespace wj::portal {
@@ -42,8 +44,11 @@ bool PortalServices::Init(PortalLogin& login, db::SuiteDatabase& accountDb)
         Terminate();
         return fail(u"尚未登录。"_s);
     }
-    return Init(login.Subsystem(), login.SysDatabase(), accountDb, login.AccId(), login.AccYear().toInt(),
-                login.UserId(), login.LoginDate(), login.DbPassword());
+    if (!Init(login.Subsystem(), login.SysDatabase(), accountDb, login.AccId(), login.AccYear().toInt(),
+              login.UserId(), login.LoginDate(), login.DbPassword()))
+        return false;
+    m_login = &login;
+    return true;
 }
 
 bool PortalServices::Init(PortalLogin& login)
@@ -62,6 +67,7 @@ bool PortalServices::Init(PortalLogin& login)
 
 void PortalServices::Terminate()
 {
+    m_login = nullptr;
     m_system = nullptr;
     m_account = nullptr;
     m_ownAccount.reset();
@@ -253,6 +259,43 @@ int PortalServices::PrintJobNo(QString& text)
 {
     Q_UNUSED(text)
     return ++m_printJobs;
+}
+
+QString PortalServices::VoucherStageTable()
+{
+    if (!m_account) {
+        fail(u"账套数据库没有打开。"_s);
+        return {};
+    }
+    if (const Status made = suite::ensureVoucherStaging(*m_account); !made.ok()) {
+        fail(logged(lcPortal(), made.error(), u"voucher staging"_s).text());
+        return {};
+    }
+    return suite::voucherStageName();
+}
+
+QString PortalServices::voucherLockName(int period, const QString& sign, int number)
+{
+    return u"GL_VOUCH.%1.%2.%3"_s.arg(period).arg(sign.trimmed()).arg(number);
+}
+
+bool PortalServices::LockVoucher(int period, const QString& sign, int number, const QString& /*task*/)
+{
+    if (!m_login)
+        return fail(u"尚未登录。"_s);
+    // Another run's claim refuses this one; the portal's text names its workstation.
+    if (!m_login->Task(PortalLogin::TaskBegin, voucherLockName(period, sign, number)))
+        return fail(m_login->ErrText());
+    return true;
+}
+
+bool PortalServices::UnlockVoucher(int period, const QString& sign, int number)
+{
+    if (!m_login)
+        return fail(u"尚未登录。"_s);
+    if (!m_login->Task(PortalLogin::TaskEnd, voucherLockName(period, sign, number)))
+        return fail(m_login->ErrText());
+    return true;
 }
 
 } // namespace wj::portal

@@ -83,6 +83,8 @@ public:
     bool Init(PortalLogin& login);
     void Terminate();
     bool isInitialized() const { return m_system != nullptr; }
+    // The login whose run holds the voucher claims; Init with a login sets it.
+    void SetLogin(PortalLogin* login) { m_login = login; }
     QString ErrText() const { return m_errText; }
 
     PortalUserRights UserRights();
@@ -123,6 +125,18 @@ public:
     // The number of a print job named by the text: one more for every job of the run.
     int PrintJobNo(QString& text);
 
+    // The voucher staging table of the account connection, made when missing:
+    // a TEMP table, so that its lines are this connection's alone.
+    QString VoucherStageTable();
+
+    // The claim on a saved voucher (its period, sign and number) for a change by
+    // the task: a named lock of the login's run, refused while another run holds
+    // it and gone with a dead run like its tasks. ErrText says why it failed.
+    bool LockVoucher(int period, const QString& sign, int number, const QString& task);
+    bool UnlockVoucher(int period, const QString& sign, int number);
+    // The lock's name.
+    static QString voucherLockName(int period, const QString& sign, int number);
+
     // The twelve periods of the account year.
     QList<CalendarPeriod> Calendar() const { return m_calendar; }
     // 1..12, or 0 for a date outside the account year.
@@ -134,6 +148,7 @@ public:
 private:
     bool fail(const QString& text);
 
+    PortalLogin* m_login = nullptr;
     db::SuiteDatabase* m_system = nullptr;
     db::SuiteDatabase* m_account = nullptr;
     std::unique_ptr<db::SuiteDatabase> m_ownAccount;

@@ -103,6 +103,8 @@ Status createDemoAccount(db::SuiteDatabase& db, int year)
                       c.detail ? 1 : 0, c.otherUsed, has(u'p'), has(u'c'), has(u's'), has(u'i'), has(u'd')}))
                 return failed;
         }
+        if (Status signs = seedVoucherSigns(db); !signs.ok())
+            return signs;
         if (!run(u"INSERT INTO foreigncurrency (i_id, cexch_name, cexch_code, iotherused, bcal, nrate) VALUES "
                  "(1, '人民币', 'RMB', -1, 1, 1), (2, '美元', 'USD', 0, 1, 7.1)"_s))
             return failed;

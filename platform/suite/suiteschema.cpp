@@ -10,6 +10,101 @@ using db::ColumnDef;
 using db::ColumnType;
 using db::TableDef;
 
+TableDef ledgerTable()
+{
+    const auto integer = [](const QString& n) { return ColumnDef::of(n, ColumnType::Int); };
+    const auto text = [](const QString& n, int len) { return ColumnDef::text(n, len); };
+    // One row per entry of a voucher. iflag is Null on a live voucher and 1 on
+    // a voided one; ccheck, cbook and ccashier name who audited, booked and
+    // signed it. The cout… columns say where a voucher came from: the
+    // payroll's are system 'WA' with its link id in coutno_id.
+    return TableDef(u"GL_accvouch"_s)
+        .col(ColumnDef::of(u"i_id"_s, ColumnType::Identity))
+        .col(integer(u"iperiod"_s))
+        .col(text(u"csign"_s, 8))
+        .col(integer(u"ino_id"_s))
+        .col(integer(u"inid"_s))
+        .col(ColumnDef::of(u"dbill_date"_s, ColumnType::Date))
+        .col(text(u"cbill"_s, 20))
+        .col(text(u"ccheck"_s, 20))
+        .col(text(u"cbook"_s, 20))
+        .col(text(u"ccashier"_s, 20))
+        .col(ColumnDef::of(u"ibook"_s, ColumnType::Flag).withDefault(0))
+        .col(ColumnDef::of(u"iflag"_s, ColumnType::Flag))
+        .col(text(u"coutaccset"_s, 3))
+        .col(integer(u"ioutyear"_s))
+        .col(text(u"coutsysname"_s, 10))
+        .col(text(u"coutsysver"_s, 20))
+        .col(text(u"coutsign"_s, 40))
+        .col(text(u"coutno_id"_s, 40))
+        .col(text(u"coutid"_s, 8))
+        .col(text(u"doutbilldate"_s, 20))
+        .col(text(u"doutdate"_s, 20))
+        .col(integer(u"ioutperiod"_s))
+        .col(text(u"ccode"_s, 20))
+        .col(text(u"cdigest"_s, 120))
+        .col(ColumnDef::amount(u"md"_s, 2))
+        .col(ColumnDef::amount(u"mc"_s, 2))
+        .col(ColumnDef::amount(u"md_f"_s, 2))
+        .col(ColumnDef::amount(u"mc_f"_s, 2))
+        .col(ColumnDef::of(u"nfrat"_s, ColumnType::Double))
+        .col(text(u"cdept_id"_s, 12))
+        .col(text(u"cperson_id"_s, 20))
+        .col(text(u"citem_id"_s, 20))
+        .col(text(u"cname"_s, 40))
+        .col(text(u"ccus_id"_s, 20))
+        .col(text(u"csup_id"_s, 20))
+        .index(u"ux_gl_accvouch_number"_s, {u"iperiod"_s, u"csign"_s, u"ino_id"_s, u"inid"_s}, true)
+        .index(u"ix_gl_accvouch_out"_s, {u"coutsysname"_s, u"coutno_id"_s});
+}
+
+TableDef voucherStagingTable()
+{
+    const auto flag = [](const QString& n) { return ColumnDef::of(n, ColumnType::Flag); };
+    const auto integer = [](const QString& n) { return ColumnDef::of(n, ColumnType::Int); };
+    const auto text = [](const QString& n, int len) { return ColumnDef::text(n, len); };
+    TableDef t(voucherStageName());
+    t.temporary = true;
+    return t.col(text(u"coutaccset"_s, 3))
+        .col(text(u"ioutyear"_s, 4))
+        .col(text(u"coutsysname"_s, 10))
+        .col(text(u"coutsysver"_s, 20))
+        .col(text(u"doutbilldate"_s, 20))
+        .col(integer(u"ioutperiod"_s))
+        .col(text(u"coutsign"_s, 40))
+        .col(text(u"coutno_id"_s, 40))
+        .col(integer(u"inid"_s))
+        .col(text(u"doutdate"_s, 20))
+        .col(text(u"coutid"_s, 8))
+        .col(text(u"cSign"_s, 8))
+        .col(text(u"cbill"_s, 20))
+        .col(text(u"cdigest"_s, 120))
+        .col(ColumnDef::of(u"nfrat"_s, ColumnType::Double))
+        .col(ColumnDef::amount(u"md"_s, 2))
+        .col(ColumnDef::amount(u"mc"_s, 2))
+        .col(text(u"cCode"_s, 20))
+        .col(ColumnDef::amount(u"md_f"_s, 2))
+        .col(ColumnDef::amount(u"mc_f"_s, 2))
+        .col(text(u"cDept_ID"_s, 12))
+        .col(text(u"cPerson_ID"_s, 20))
+        .col(text(u"cItem_ID"_s, 20))
+        .col(text(u"cName"_s, 40))
+        .col(text(u"ccus_id"_s, 20))
+        .col(text(u"csup_id"_s, 20))
+        .col(flag(u"bvouchedit"_s))
+        .col(flag(u"bvouchAddordele"_s))
+        .col(flag(u"bvouchmoneyhold"_s))
+        .col(flag(u"bvalueedit"_s))
+        .col(flag(u"bcodeedit"_s))
+        .col(text(u"ccodecontrol"_s, 20))
+        .col(flag(u"bPCSedit"_s))
+        .col(flag(u"bDeptedit"_s))
+        .col(flag(u"bItemedit"_s))
+        .col(flag(u"bCusSupInput"_s))
+        .col(flag(u"iFlag"_s))
+        .index(u"ix_voucherstaging_voucher"_s, {u"coutsysname"_s, u"coutno_id"_s, u"inid"_s});
+}
+
 QList<TableDef> accountTables()
 {
     const auto flag = [](const QString& n) { return ColumnDef::of(n, ColumnType::Flag).withDefault(0); };
@@ -101,21 +196,13 @@ QList<TableDef> accountTables()
             .col(integer(u"nTableNum"_s))
             .col(text(u"CResPathHead"_s, 100))
             .col(text(u"CResPathTail"_s, 100)),
-        TableDef(u"GL_accvouch"_s)
-            .col(ColumnDef::of(u"i_id"_s, ColumnType::Identity))
-            .col(integer(u"iperiod"_s))
-            .col(text(u"csign"_s, 8))
-            .col(integer(u"ino_id"_s))
-            .col(text(u"coutaccset"_s, 3))
-            .col(text(u"coutsysname"_s, 10))
-            .col(integer(u"ioutyear"_s))
-            .col(text(u"coutno_id"_s, 40))
-            .col(flag(u"ibook"_s))
-            .col(flag(u"iflag"_s))
-            .col(text(u"ccode"_s, 20))
-            .col(text(u"cdigest"_s, 120))
-            .col(ColumnDef::amount(u"md"_s, 2))
-            .col(ColumnDef::amount(u"mc"_s, 2)),
+        ledgerTable(),
+        // The voucher signs (记, 收, 付, 转) in the order the voucher offers them.
+        TableDef(u"dsign"_s)
+            .col(text(u"csign"_s, 8).required())
+            .col(integer(u"isignseq"_s))
+            .col(text(u"ctext"_s, 20))
+            .key({u"csign"_s}),
     } + reportDictionaryTables();
 }
 
@@ -196,6 +283,44 @@ Status createAccountTables(db::SuiteDatabase& db)
         if (const db::ExecResult r = db.createTable(t, true); !r.ok)
             return r.failure().withMessage(t.name);
     return {};
+}
+
+Status ensureVoucherStaging(db::SuiteDatabase& db)
+{
+    if (const db::ExecResult r = db.createTable(voucherStagingTable(), true); !r.ok)
+        return r.failure().withMessage(voucherStageName());
+    return {};
+}
+
+Status upgradeLedger(db::SuiteDatabase& db)
+{
+    const TableDef ledger = ledgerTable();
+    if (db.tableExists(ledger.name)) {
+        // An account made before the ledger had its voucher columns.
+        for (const ColumnDef& c : ledger.columns)
+            if (!db.columnExists(ledger.name, c.name))
+                if (const db::ExecResult r = db.addColumn(ledger.name, c); !r.ok)
+                    return r.failure().withMessage(ledger.name + u'.' + c.name);
+    }
+    if (const db::ExecResult r = db.createTable(ledger, true); !r.ok)
+        return r.failure().withMessage(ledger.name);
+    for (const TableDef& t : accountTables())
+        if (t.name == u"dsign"_s)
+            if (const db::ExecResult r = db.createTable(t, true); !r.ok)
+                return r.failure().withMessage(t.name);
+    return seedVoucherSigns(db);
+}
+
+Status seedVoucherSigns(db::SuiteDatabase& db)
+{
+    // An account that has signs keeps its own.
+    const Result<bool> signs = db.exists(u"SELECT 1 FROM dsign"_s);
+    if (!signs.ok())
+        return signs.error();
+    if (signs.value())
+        return {};
+    return db.execute(u"INSERT INTO dsign (csign, isignseq, ctext) VALUES ('记', 1, '记账凭证'), "
+                      "('收', 2, '收款凭证'), ('付', 3, '付款凭证'), ('转', 4, '转账凭证')"_s);
 }
 
 } // namespace wj::suite

@@ -26,7 +26,26 @@ QList<db::TableDef> reportDictionaryTables();
 // list up to date (its folder column, 64-bit ids). Safe to run again.
 Status ensureReportDictionary(db::SuiteDatabase& db);
 
+// GL_accvouch: the saved vouchers' entries, one row each, numbered by period,
+// sign, voucher number and line.
+db::TableDef ledgerTable();
+
+// The voucher staging table: lines waiting to become vouchers, one voucher per
+// coutno_id of a system. A TEMP table of the connection that stages them, so a
+// run never sees, clears or saves another connection's lines.
+inline QString voucherStageName() { return QStringLiteral("VoucherStaging"); }
+db::TableDef voucherStagingTable();
+// Creates the connection's staging table when it has none yet.
+Status ensureVoucherStaging(db::SuiteDatabase& db);
+
 // Creates the suite tables (those missing) in an account database.
 Status createAccountTables(db::SuiteDatabase& db);
+
+// The migration of an account whose ledger table predates the voucher columns:
+// adds what GL_accvouch lacks with its indexes, and dsign with the suite's four
+// signs when it has none.
+Status upgradeLedger(db::SuiteDatabase& db);
+// The signs 记, 收, 付 and 转, in that order, in an account that has none.
+Status seedVoucherSigns(db::SuiteDatabase& db);
 
 } // namespace wj::suite

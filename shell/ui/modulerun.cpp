@@ -147,6 +147,7 @@ void ModuleRun::takeLogin()
     fillLoginRecord();
     m_services.Init(u"WA"_s, m_login->SysDatabase(), m_model, m_login->AccId(), m_login->AccYear().toInt(),
                     m_login->UserId(), m_login->LoginDate(), m_login->DbPassword());
+    m_services.SetLogin(m_login.get());
     m_ctx.moveBusinessDate(m_login->LoginDate(), m_login->LoginPeriod(), m_login->AccYear().toInt());
     m_ctx.giSignTblId = GetSignTableId(m_model);
     readLocalCurrency();

@@ -29,13 +29,12 @@
 #include "shell/session.h"
 #include "shell/windowregistry.h"
 #include "tax/schema.h"
+#include "tools/common/scenariologin.h"
 #include "wj/accountmodules.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,24 +44,16 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using namespace wj;
 
-void print(FILE* to, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
-    std::fflush(to);
-}
+using tools::LoginCalendar;
+using tools::LoginTasks;
+using tools::print;
+using tools::StderrNotifier;
 
 int fail(int code, const QString& text)
 {
     print(stderr, u"wjclose: "_s + text + u'\n');
     return code;
 }
-
-// What the operator would have seen, in order, on standard error.
-struct StderrNotifier final : shell::Notifier
-{
-    void notify(const QString& text, Icon, const QString&) override { print(stderr, text + u'\n'); }
-};
 
 struct StderrPrompts final : closing::ClosingPrompts
 {
@@ -78,54 +69,6 @@ struct StderrPrompts final : closing::ClosingPrompts
     void tell(const closing::Message& message) override { print(stderr, message.text + u'\n'); }
     bool clearYes;
 };
-
-// The portal's tasks, refusals said as the menu says them.
-struct LoginTasks final : shell::TaskGate
-{
-    LoginTasks(portal::PortalLogin& login, shell::Notifier& notifier)
-        : login(login)
-        , notifier(notifier)
-    {}
-    bool TaskBegin(const QString& id) override
-    {
-        if (!login.Task(portal::PortalLogin::TaskRight, id)) {
-            notifier.notify(u"您没有执行此项功能的权限！"_s, shell::Notifier::Icon::Warning, u"工资管理"_s);
-            return false;
-        }
-        if (!login.Task(portal::PortalLogin::TaskBegin, id)) {
-            notifier.notify(u"本功能需在退出其它功能后才可运行！  "_s, shell::Notifier::Icon::Warning, u"工资管理"_s);
-            return false;
-        }
-        return true;
-    }
-    bool TaskEnd(const QString& id) override { return login.Task(portal::PortalLogin::TaskEnd, id); }
-    bool HasRight(const QString& id) override { return login.Task(portal::PortalLogin::TaskRight, id); }
-    portal::PortalLogin& login;
-    shell::Notifier& notifier;
-};
-
-struct LoginCalendar final : shell::PeriodCalendar
-{
-    explicit LoginCalendar(portal::PortalLogin& login)
-        : login(login)
-    {}
-    int periodOfDate(const QDate& date) const override
-    {
-        QDate first = date, last;
-        const int period = login.CalendarQuery(first, last);
-        return period > 0 ? period : 0;
-    }
-    QString periodText(int period) const override { return QString::number(period); }
-    portal::PortalLogin& login;
-};
-
-QString randomPassword()
-{
-    QString out;
-    for (int i = 0; i < 4; ++i)
-        out += QString::number(QRandomGenerator::system()->generate(), 16);
-    return out;
-}
 
 } // namespace
 
@@ -209,34 +152,15 @@ int main(int argc, char* argv[])
     }
 
     // The server, with what is missing made: account 001 of the year, a supervisor.
-    QTemporaryDir scratch;
-    const QString server = parser.isSet(serverOption) ? parser.value(serverOption) : scratch.path();
-    const QString account = u"001"_s;
-    const QString user = u"wjclose"_s;
-    const QString password = randomPassword();
-    portal::SystemAdmin admin;
-    if (!admin.open(server))
-        return fail(1, admin.lastError());
-    const bool accountThere = admin.database()
-                                  .exists(u"SELECT 1 FROM UA_Account WHERE cAcc_Id = ? AND iYear = ?"_s, {account, year})
-                                  .valueOr(false);
-    if (!accountThere
-        && (!admin.createAccountYear(account, scenario->name.isEmpty() ? u"测试单位"_s : scenario->name, year)
-            || !admin.createPeriods(account, year)))
-        return fail(1, admin.lastError());
-    const bool userThere =
-        admin.database().exists(u"SELECT 1 FROM UA_User WHERE cUser_Id = ?"_s, {user}).valueOr(false);
-    if (!(userThere ? admin.setPassword(user, password) : admin.createUser(user, u"月结"_s, password))
-        || !admin.makeSupervisor(user, account))
-        return fail(1, admin.lastError());
-
-    portal::PortalLogin login;
-    login.setWorkstation(u"wjclose"_s);
-    if (!login.Login(u"WA"_s, account, QString::number(year), user, password, date.toString(Qt::ISODate), server))
-        return fail(1, login.ErrText());
-    db::SuiteDatabase db;
-    if (!db.open(login.ConnectString()))
-        return fail(1, db.lastError());
+    tools::ScenarioLogin session;
+    const QString account = session.account;
+    if (const QString failed =
+            session.open(parser.value(serverOption), year, scenario->name, u"wjclose"_s, u"月结"_s, u"wjclose"_s, date);
+        !failed.isEmpty())
+        return fail(1, failed);
+    portal::SystemAdmin& admin = session.admin;
+    portal::PortalLogin& login = session.login;
+    db::SuiteDatabase& db = session.db;
 
     shell::ModuleRegistries registries;
     registerAccountModules(registries);

@@ -210,7 +210,10 @@ TEST_P(DetailWindowTest, ARestrictedOperatorSeesHisDepartmentsAndIsRefusedAForei
     EXPECT_FALSE(enabled(w, 8));
     EXPECT_FALSE(enabled(w, 9));
     int handed = 0;
-    site.makeVouchers = [&](const VoucherHandOver&) { ++handed; };
+    site.makeVouchers = [&](const VoucherHandOver&) {
+        ++handed;
+        return std::optional<int>();
+    };
     w->makeVoucher();
     EXPECT_EQ(handed, 0);
 
@@ -229,7 +232,10 @@ TEST_P(DetailWindowTest, VoucherMakingGetsTheWindowsState)
 {
     ScriptedMessageService messages;
     QList<VoucherHandOver> handed;
-    site.makeVouchers = [&](const VoucherHandOver& h) { handed << h; };
+    site.makeVouchers = [&](const VoucherHandOver& h) {
+        handed << h;
+        return std::optional<int>();
+    };
     FrmaFT_q* w = detail(0, true);
     w->ChkKMHB()->click();
     w->button(8)->trigger();
@@ -515,6 +521,14 @@ TEST_P(DetailWindowTest, TheRegistryAnswersTheDetailWindowAndTheMonthsVouchers)
     registerAllocationHooks(registry, shared);
     EXPECT_FALSE(registry.call(shell::hooks::AllocationDetailLoaded).value_or(true));
     EXPECT_FALSE(registry.call(shell::hooks::MonthHasVouchers, u"001"_s, 3).value_or(true));
+    // The rows of a run that died with its dialog open are no vouchers.
+    VoucherStore vouchers(db());
+    made(u"7"_s, u"01"_s, 2, 3);
+    ASSERT_OK(vouchers.addPending({u"7"_s}, u"001"_s, {u"dead"_s, u"乙"_s, 1, {}}));
+    shared->voucherRun.self.id = u"this"_s;
+    shared->voucherRun.isLive = [](const QString& id) { return std::optional<bool>(id == u"this"_s); };
+    EXPECT_FALSE(registry.call(shell::hooks::MonthHasVouchers, u"001"_s, 3).value_or(true));
+    EXPECT_TRUE(vouchers.pendingRuns().valueOr().isEmpty());
     made(u"1"_s, u"01"_s, 2, 3);
     EXPECT_TRUE(registry.call(shell::hooks::MonthHasVouchers, u"001"_s, 3).value_or(false));
 

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/db/suitedatabase.h"
+#include "platform/portal/portallogin.h"
+#include "platform/portal/systemadmin.h"
+#include "shell/notifier.h"
+#include "shell/grade.h"
+#include "shell/portalports.h"
+
+#include <QDate>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace wj::tools {
+
+// What a scenario program logs in with: the server it was given (a scratch
+// folder when none), account 001 of the year with its periods made when
+// missing, and the program's own operator, supervisor of the account, with a
+// fresh random password that lives only in this process.
+struct ScenarioLogin
+{
+    QString account = QStringLiteral("001");
+    QTemporaryDir scratch;
+    portal::SystemAdmin admin;
+    portal::PortalLogin login;
+    db::SuiteDatabase db;
+
+    // Logs in on the date and opens the account database; empty when done,
+    // otherwise why not.
+    QString open(const QString& server, int year, const QString& accountName, const QString& user,
+                 const QString& userName, const QString& workstation, const QDate& date);
+};
+
+// Writes UTF-8 text to a standard stream at once.
+void print(FILE* to, const QString& text);
+
+// What the operator would have seen, in order, on standard error.
+struct StderrNotifier final : shell::Notifier
+{
+    void notify(const QString& text, Icon, const QString&) override;
+};
+
+// The portal's tasks, refusals said as the menu says them.
+struct LoginTasks final : shell::TaskGate
+{
+    LoginTasks(portal::PortalLogin& login, shell::Notifier& notifier)
+        : login(login)
+        , notifier(notifier)
+    {}
+    bool TaskBegin(const QString& id) override;
+    bool TaskEnd(const QString& id) override { return login.Task(portal::PortalLogin::TaskEnd, id); }
+    bool HasRight(const QString& id) override { return login.Task(portal::PortalLogin::TaskRight, id); }
+    portal::PortalLogin& login;
+    shell::Notifier& notifier;
+};
+
+// The accounting calendar of the login's year.
+struct LoginCalendar final : shell::PeriodCalendar
+{
+    explicit LoginCalendar(portal::PortalLogin& login)
+        : login(login)
+    {}
+    int periodOfDate(const QDate& date) const override;
+    QString periodText(int period) const override { return QString::number(period); }
+    portal::PortalLogin& login;
+};
+
+} // namespace wj::tools

@@ -1,0 +1,221 @@
+#include "testsupport/dbfixture.h"
+#include "testsupport/portalfixture.h"
+#include "testsupport/tempdir.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+struct Outcome
+{
+    bool crashed = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Outcome wjvoucher(const QStringList& args, const QString& failpoint = {})
+{
+    QProcess p;
+    if (!failpoint.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"WJ_FAILPOINT"_s, failpoint);
+        p.setProcessEnvironment(env);
+    }
+    p.start(QStringLiteral(WJ_VOUCHER_PROGRAM), args);
+    Outcome r;
+    if (!p.waitForFinished(180000))
+        return r;
+    r.crashed = p.exitStatus() == QProcess::CrashExit;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString data(const QString& name)
+{
+    return wj::test::testData(u"allocation"_s, u"voucher/"_s + name);
+}
+
+QString expected(const QString& name)
+{
+    QFile f(data(name));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The printed tables by name: each a list of rows, each a map by column.
+using Table = QList<QHash<QString, QString>>;
+QHash<QString, Table> tables(const QString& csv)
+{
+    QHash<QString, Table> out;
+    QString name;
+    QStringList header;
+    for (const QString& line : csv.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(u"# "_s)) {
+            name = line.mid(2);
+            header.clear();
+            out[name];
+        } else if (header.isEmpty()) {
+            header = line.split(u',');
+        } else {
+            const QStringList fields = line.split(u',');
+            QHash<QString, QString> row;
+            for (qsizetype i = 0; i < header.size() && i < fields.size(); ++i)
+                row.insert(header[i], fields[i]);
+            out[name] << row;
+        }
+    }
+    return out;
+}
+
+// In cents, to add amounts exactly.
+qint64 cents(const QString& amount)
+{
+    return qRound64(amount.toDouble() * 100);
+}
+
+class WjvoucherTest : public wj::test::PortalTest
+{
+protected:
+    QString serverNamed(const QString& name)
+    {
+        if (isSqlite())
+            return QFileInfo(scratch().connection()).absolutePath() + u'/' + name;
+        QUrl url(server());
+        QUrlQuery query(url);
+        const QString schema = query.queryItemValue(u"schema"_s) + u"_"_s + name;
+        query.removeQueryItem(u"schema"_s);
+        query.addQueryItem(u"schema"_s, schema);
+        url.setQuery(query);
+        return url.toString();
+    }
+};
+
+const QString kScenario = u"three.json"_s;
+
+TEST_P(WjvoucherTest, MakesSavesAndLeavesWhatWasNotSaved)
+{
+    const QStringList at{u"--server"_s, server()};
+    const Outcome made = wjvoucher(at + QStringList{data(kScenario), u"make"_s, u"1"_s});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_EQ(made.out.toStdString(), expected(u"three.make1.csv"_s).toStdString()) << "the same tables on either backend";
+
+    // Made once is made: the next make of the type finds nothing left to make.
+    const Outcome again = wjvoucher(at + QStringList{u"--no-load"_s, data(kScenario), u"make"_s, u"1"_s});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err.trimmed(), u"无可制单数据！"_s);
+    EXPECT_EQ(again.out, made.out);
+
+    // A batch with nothing saved leaves the tables as they were and its links unused.
+    const Outcome unsaved =
+        wjvoucher(at + QStringList{u"--no-load"_s, u"--save"_s, u"none"_s, data(kScenario), u"batch"_s});
+    ASSERT_EQ(unsaved.exitCode, 0) << unsaved.err.toStdString();
+    EXPECT_EQ(unsaved.out, made.out);
+
+    // Type 2 was offered under link 2 by that batch; saved now under the next link.
+    const Outcome batch = wjvoucher(at + QStringList{u"--no-load"_s, data(kScenario), u"batch"_s});
+    ASSERT_EQ(batch.exitCode, 0) << batch.err.toStdString();
+    EXPECT_EQ(batch.out.toStdString(), expected(u"three.batch.csv"_s).toStdString());
+}
+
+TEST_P(WjvoucherTest, ASubjectMissingFromTheChartRefusesAndWritesNothing)
+{
+    const QStringList at{u"--server"_s, server()};
+    const Outcome refused = wjvoucher(at + QStringList{data(kScenario), u"make"_s, u"3"_s});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err.trimmed(), u"科目“660299”不在科目表中，不能制单！"_s);
+    const QHash<QString, Table> t = tables(refused.out);
+    EXPECT_TRUE(t.value(u"WA_WjFT"_s).isEmpty());
+    EXPECT_TRUE(t.value(u"GL_accvouch"_s).isEmpty());
+    EXPECT_TRUE(t.value(u"WA_FTPending"_s).isEmpty());
+}
+
+// Killed at any failpoint, a run leaves the account as before, or a dead
+// run's pending links that the next run of another workstation removes, or
+// its saved voucher whole with its rows.
+TEST_P(WjvoucherTest, AKilledRunLeavesNothingHalfMade)
+{
+    const QStringList failpoints = wjvoucher({u"--list-failpoints"_s}).out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(failpoints.size(), 6);
+    for (const QString& command : {u"make"_s, u"batch"_s})
+        for (const QString& failpoint : failpoints) {
+            SCOPED_TRACE(QString(command + u' ' + failpoint).toStdString());
+            const QString where = serverNamed(command + u'_' + QString(failpoint).replace(u'.', u'_'));
+            const QStringList at{u"--server"_s, where};
+            const QStringList what = command == u"make"_s ? QStringList{data(kScenario), command, u"1"_s}
+                                                          : QStringList{data(kScenario), command};
+            const Outcome killed = wjvoucher(at + what, failpoint);
+            EXPECT_TRUE(killed.crashed) << "not killed: " << killed.err.toStdString();
+
+            const Outcome next = wjvoucher(at + QStringList{u"--no-load"_s, u"--workstation"_s, u"另一台"_s} + what);
+            const QHash<QString, Table> t = tables(next.out);
+            EXPECT_TRUE(t.value(u"WA_FTPending"_s).isEmpty()) << next.out.toStdString();
+            // Every row belongs to a saved voucher, every voucher equals its rows,
+            // and each department is made once.
+            QHash<QString, qint64> rows, ledger;
+            for (const auto& r : t.value(u"WA_WjFT"_s))
+                rows[r.value(u"cPZid"_s)] += cents(r.value(u"yJT_money"_s));
+            for (const auto& r : t.value(u"GL_accvouch"_s))
+                ledger[r.value(u"coutno_id"_s)] += cents(r.value(u"md"_s));
+            EXPECT_EQ(rows, ledger) << next.out.toStdString();
+            qint64 total = 0;
+            for (qint64 v : rows)
+                total += v;
+            EXPECT_EQ(total, command == u"make"_s ? 900000 : 900000 + 126000) << next.out.toStdString();
+            // All saved before the kill: nothing is left to make.
+            const bool allSaved = failpoint == u"voucher.closing"_s ||
+                                  (failpoint == u"voucher.saved"_s && command == u"make"_s);
+            EXPECT_EQ(next.exitCode, allSaved ? 1 : 0) << next.err.toStdString();
+        }
+}
+
+WJ_INSTANTIATE_DB_TEST(WjvoucherTest);
+
+TEST(Wjvoucher, RefusesWhatItCannotRead)
+{
+    wj::test::TempDir dir;
+    QFile bad(dir.file(u"bad.json"_s));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(R"({"year": 2024, "month": 3, "types": [{"id": "one", "name": "工资分摊"}]})");
+    bad.close();
+    QFile unknown(dir.file(u"unknown.json"_s));
+    ASSERT_TRUE(unknown.open(QIODevice::WriteOnly));
+    QFile scenario(data(kScenario));
+    ASSERT_TRUE(scenario.open(QIODevice::ReadOnly));
+    unknown.write(scenario.readAll().replace(R"("type": 3)", R"("type": 9)"));
+    unknown.close();
+    struct Case
+    {
+        const char* what;
+        QStringList args;
+    };
+    const QString three = data(kScenario);
+    for (const Case& c : QList<Case>{{"a value of the wrong type", {bad.fileName(), u"batch"_s}},
+                                     {"a composition of a type it lacks", {unknown.fileName(), u"batch"_s}},
+                                     {"a type that does not exist", {three, u"make"_s, u"8"_s}},
+                                     {"a command that does not exist", {three, u"delete"_s}},
+                                     {"no scenario", {}}}) {
+        const Outcome r = wjvoucher(QStringList{u"--server"_s, dir.file(QString::fromUtf8(c.what))} + c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.what << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.isEmpty()) << c.what;
+    }
+    const Outcome listed = wjvoucher({u"--list-failpoints"_s});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.out.split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{u"voucher.rows"_s, u"voucher.staged"_s, u"voucher.window"_s, u"voucher.ledger"_s,
+                           u"voucher.saved"_s, u"voucher.closing"_s}));
+}
+
+} // namespace
