@@ -203,6 +203,8 @@ TEST_P(StartUpTest, SingleCategoryOpensAndLogOffEndsTheRun)
 {
     addAccountRow(u"000"_s, true, QDate(2024, 1, 1), 0);
     addAccountRow(u"001"_s, true, QDate(2024, 1, 1), 2);
+    // The report subsystem seeds the report list; the shell only reads the sign table's id.
+    ASSERT_TRUE(m_account.execute(u"INSERT INTO Rpt_GlbDEF (ID, SystemID, Name) VALUES (4711, 'WA', '工资发放签名表')"_s));
     wj::test::ScriptedMessageService messages;
     ASSERT_TRUE(run().SetCommandLine(commandLine())) << messages.lastText().toStdString();
     const LoginContext& ctx = run().login();
@@ -214,7 +216,7 @@ TEST_P(StartUpTest, SingleCategoryOpensAndLogOffEndsTheRun)
     EXPECT_EQ(ctx.giMonth, 3);
     EXPECT_EQ(ctx.giAccYear, 2024);
     EXPECT_EQ(ctx.gcLocalCurName, u"人民币"_s);
-    EXPECT_EQ(ctx.giSignTblId, 1);
+    EXPECT_EQ(ctx.giSignTblId, 4711);
     EXPECT_TRUE(ctx.gcUserPwd.isEmpty());
     EXPECT_EQ(ctx.gcCommandLine, commandLine(QString())) << "kept without its password";
     EXPECT_EQ(run().mainWindow()->panelText(1), u"账套：(001)测试单位"_s);
