@@ -7,7 +7,6 @@
 // every row read and every cell written to the grid before it shows). Also a
 // department's fill for continuous printing with its page subtotals, and the
 // pay slips of every person picked.
-#include "platform/core/pagedrows.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/ui/flexgrid.h"
@@ -18,6 +17,7 @@
 #include "reports/tables/pagesubtotals.h"
 #include "reports/tables/payrollsheet.h"
 #include "reports/tables/sheetstore.h"
+#include "reports/tables/ui/sheetmodel.h"
 #include "setup/datarights.h"
 #include "shell/lookups.h"
 #include "testsupport/benchmonth.h"
@@ -37,7 +37,6 @@ constexpr int kMonth = 3;
 // What a maximised sheet shows of its rows, and the rows a page of continuous printing holds.
 constexpr int kScreenRows = 40;
 constexpr int kRowsPerPage = 30;
-constexpr qsizetype kPageRows = 500;
 
 // 人员编号, 姓名, 项目1 … 项目10, 实发合计, 签名.
 QStringList sheetTitles()
@@ -104,44 +103,6 @@ TableWindowRequest request(db::SuiteDatabase& db, SheetKind kind)
              db.rows(u"SELECT cPsn_Num FROM WA_psn WHERE cWjGradeNum = '001' ORDER BY cPsn_Num"_s).valueOr())
             r.persons << p.value(0).toString();
     return r;
-}
-
-// The grid's column texts as the sheet's writers make them.
-ui::GridModel::Formatter formatterOf(const SheetColumn& c)
-{
-    if (c.number)
-        return [d = c.decimals](const QVariant& v) {
-            return v.typeId() == QMetaType::QString ? v.toString() : gridValueText(v, d);
-        };
-    return [](const QVariant& v) {
-        const QString t = v.toString();
-        return t == u"0"_s ? QString() : t;
-    };
-}
-
-// The model of a fill as the window sets it: rows read a page at a time when
-// first shown, the total row last.
-void showFill(ui::GridModel& model, const QList<SheetColumn>& columns, const SheetFill& f, bool readAll)
-{
-    const int cols = int(columns.size());
-    model.setRows(0, 0, {});
-    model.setColumnCount(cols);
-    QStringList titles;
-    for (int c = 0; c < cols; ++c) {
-        titles << columns[c].title;
-        model.setColumnFormatter(c, formatterOf(columns[c]));
-    }
-    model.setHeaderLabels(titles);
-    if (f.count == 0)
-        return;
-    const std::shared_ptr<SheetRows> reader = f.rows;
-    const PagedRows<QVariantList> rows(
-        f.count, [reader](qsizetype first, qsizetype n) { return reader->page(first, n).valueOr(); },
-        readAll ? f.count : kPageRows);
-    const int count = int(f.count);
-    const QVariantList totals = f.totals;
-    model.setRows(count + (f.hasTotals ? 1 : 0), cols,
-                  [rows, totals, count](int r) { return r < count ? rows.at(r) : totals; });
 }
 
 // What the first screen shows: every cell of its rows as text.
@@ -245,7 +206,7 @@ void sheet(benchmark::State& state, db::Backend backend, Case what, bool naive)
             return;
         }
         const QList<SheetColumn> columns = payroll.columns();
-        showFill(model, columns, f, what == Case::ContinuousPrint);
+        setSheetModel(model, columns, f, what == Case::ContinuousPrint);
         shown = f.count;
         if (what == Case::ContinuousPrint) {
             QList<SubtotalColumn> sub;

@@ -1,13 +1,12 @@
 #include "reports/tables/ui/payrolltablewindow.h"
 
 #include "platform/core/log.h"
-#include "platform/core/pagedrows.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/gridprinter.h"
 #include "platform/ui/messageservice.h"
-#include "reports/manager/gridtext.h"
 #include "reports/manager/worktable.h"
 #include "reports/tables/ui/deptprintdialog.h"
+#include "reports/tables/ui/sheetmodel.h"
 #include "shell/printrun.h"
 #include "shell/session.h"
 #include "shell/texthelpers.h"
@@ -35,25 +34,6 @@ namespace wj::reports {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Rows read at a time while the grid scrolls; a page costs one statement.
-constexpr qsizetype kPageRows = 500;
-
-// How a number column shows its values; texts written into it (the total
-// row's caption, page subtotals) show as they are.
-ui::GridModel::Formatter numberFormatter(int decimals, bool countColumn)
-{
-    return [decimals, countColumn](const QVariant& v) {
-        return v.typeId() == QMetaType::QString ? v.toString() : gridValueText(v, decimals, countColumn);
-    };
-}
-
-// A text column: a text "0" is not written.
-QString textCell(const QVariant& v)
-{
-    const QString t = v.toString();
-    return t == u"0"_s ? QString() : t;
-}
 
 // Switches the grid's redraw back on and closes the progress window on every way out of a fill.
 class FillGuard
@@ -367,37 +347,14 @@ void PayrollTableWindow::fillGrid(const SheetEntry& entry, bool progress, bool r
     run.gColTypes.clear();
     run.gColDecimals.clear();
     const int cols = int(m_columns.size());
-    ui::GridModel& model = m_grid->gridModel();
-    model.setRows(0, 0, {});
-    model.setColumnCount(cols);
-    QStringList titles;
-    for (int c = 0; c < cols; ++c) {
-        const SheetColumn& col = m_columns[c];
-        titles << col.title;
+    for (const SheetColumn& col : m_columns) {
         run.gColTypes << col.type;
         run.gColDecimals << col.decimals;
-        if (col.number) {
-            model.setColumnFormatter(c, numberFormatter(col.decimals, col.title == u"人数"_s));
-            model.setColumnAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-        } else {
-            model.setColumnFormatter(c, textCell);
-            model.setColumnAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
-        }
     }
-    model.setHeaderLabels(titles);
+    setSheetModel(m_grid->gridModel(), m_columns, f, readAll);
     for (int c = 0; c < cols; ++c) {
         const SheetColumn& col = m_columns[c];
         m_grid->setColWidth(c, CharsToTwips(std::max(shell::AnsiLen(col.title), col.widthChars) + 2));
-    }
-    if (f.count > 0) {
-        const std::shared_ptr<SheetRows> reader = f.rows;
-        const PagedRows<QVariantList> rows(
-            f.count, [reader](qsizetype first, qsizetype n) { return reader->page(first, n).valueOr(); },
-            readAll ? f.count : kPageRows);
-        const int count = int(f.count);
-        const QVariantList totals = f.totals;
-        model.setRows(count + (f.hasTotals ? 1 : 0), cols,
-                      [rows, totals, count](int r) { return r < count ? rows.at(r) : totals; });
     }
     // Person number and name stay in place while the items scroll.
     m_grid->setFrozenCols(std::min(cols, cols > 2 ? 2 : 1));
