@@ -49,11 +49,16 @@ Result<QList<ItemListRow>> ItemListSql(db::SuiteDatabase& db, const QString& cat
     return out;
 }
 
+QString accountYearText(const QString& accId, int year)
+{
+    return QString(accId + QString::number(year)).remove(u' ');
+}
+
 bool LastYearAccExists(const AccountParameter& parameter10, const QString& accId, int accYear)
 {
     if (!parameter10)
         return false;
-    QString text = QString(accId + QString::number(accYear - 1)).remove(u' ');
+    QString text = accountYearText(accId, accYear - 1);
     return parameter10(text);
 }
 

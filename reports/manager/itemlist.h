@@ -39,6 +39,10 @@ Result<QList<ItemListRow>> ItemListSql(db::SuiteDatabase& db, const QString& cat
 // a year) becomes that year's account connection; false when there is none.
 using AccountParameter = std::function<bool(QString& accountAndYear)>;
 
+// Parameter 10's text for an account year: the account id followed by the
+// four-digit year, without blanks.
+QString accountYearText(const QString& accId, int year);
+
 // Whether last year's account of the login's account exists and can be
 // reached: parameter 10 with the account id and the year before, written
 // without blanks. No SQL crosses years.

@@ -4,6 +4,7 @@
 #include "platform/portal/portallogin.h"
 #include "platform/portal/portalservices.h"
 #include "platform/ui/messageservice.h"
+#include "reports/manager/analysis.h"
 #include "reports/manager/changereports.h"
 #include "reports/manager/tableuse.h"
 #include "reports/manager/ui/frmnewtable.h"
@@ -72,6 +73,7 @@ struct Engine
     QPointer<frmSelectTable> tableList;
     QPointer<frmTableManager> manager;
     std::unique_ptr<UserReportLauncher> userReports;
+    AnalysisSelection analysis;
 };
 
 void endReportTask(shell::ModuleRun& moduleRun)
@@ -162,6 +164,16 @@ public:
     void showWindow() override {}
 };
 
+// PortalLogin.Parameter 10 of the run's login.
+AccountParameter parameter10Of(shell::ModuleRun& moduleRun)
+{
+    shell::ModuleRun* m = &moduleRun;
+    return [m](QString& accountAndYear) {
+        portal::PortalLogin* login = m->portalLogin();
+        return login && login->Parameter(10, &accountAndYear);
+    };
+}
+
 ChangeReportEnv changeEnv(Engine& engine, shell::ModuleRun& moduleRun)
 {
     shell::MDIMain* main = moduleRun.mainWindow();
@@ -179,10 +191,7 @@ ChangeReportEnv changeEnv(Engine& engine, shell::ModuleRun& moduleRun)
     };
     env.rights = [m] { return setup::loginRights(setup::categoryEnv(*m)); };
     env.calendar = &moduleRun.calendar();
-    env.parameter10 = [m](QString& accountAndYear) {
-        portal::PortalLogin* login = m->portalLogin();
-        return login && login->Parameter(10, &accountAndYear);
-    };
+    env.parameter10 = parameter10Of(moduleRun);
     env.windows = &main->registry();
     return env;
 }
@@ -299,6 +308,44 @@ void installReportWindows(shell::ModuleRegistries& registries)
         registry.add(hooks::HideTableManager, [engine] {
             if (engine->manager)
                 engine->manager->hide();
+        });
+        registry.add(hooks::Analysis, [engine] { return &engine->analysis; });
+        registry.add(shell::hooks::InitAnalysis, [engine, m] {
+            const std::shared_ptr<setup::DataRights> rights = setup::loginRights(setup::categoryEnv(*m));
+            AnalysisLoadEnv env;
+            env.db = &m->model();
+            env.category = m->state().gGrade.cWjGradeNum;
+            env.giMonth = m->session().giMonth;
+            env.depts = rights->GetAuthList(true);
+            env.items = rights->GetAuthList(false);
+            QString reason;
+            const AnalysisReady ready = InitAnalysis(env, engine->analysis, &reason);
+            if (ready == AnalysisReady::Ready)
+                return true;
+            const AnalysisMessage said =
+                analysisReadyMessage(ready, m->session().giBizYear, m->session().giBizMonth, reason);
+            engine->notifier.notify(said.text, static_cast<shell::Notifier::Icon>(said.icon), said.title);
+            return false;
+        });
+        registry.add(shell::hooks::ShowAnalysis, [engine, m, main](const shell::AnalysisRequest& request) {
+            AnalysisEnv env;
+            env.windows = &main->registry();
+            env.tasks = m->taskGate();
+            env.notifier = &engine->notifier;
+            env.reportMenus = [main](bool open) {
+                main->menus().SetReportMenus(open);
+                main->menus().setReportTask(open);
+            };
+            env.lastYearExists = [m] {
+                const shell::Session& s = m->session();
+                return LastYearAccExists(parameter10Of(*m), s.gcAccId, s.giAccYear);
+            };
+            engine->analysis.nodeText = request.nodeText;
+            const bool cancelled = optionsCancelled(AnalysisDispatch(env, engine->analysis, request.kind));
+            // The report manager, busy while it waits here, closes itself on its own path.
+            if (!cancelled && engine->manager && !engine->manager->busy())
+                engine->manager->close();
+            return !cancelled;
         });
         registry.add(hooks::CloseUserEdit, [engine] { engine->userReports->close(); });
         registry.add(shell::hooks::UnloadTableList, [engine] {
