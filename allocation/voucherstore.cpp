@@ -257,11 +257,15 @@ Result<int> VoucherStore::stage(const db::BoundSql& entries, const StagingSpec& 
     params << spec.billDate << spec.sign << spec.sign << spec.operatorName;
 
     const QString department = u"COALESCE(dp.cDepName, '')"_s;
-    const QString person = u"COALESCE(p.cPsn_Name, '')"_s;
+    // A lookup per line on the person index: SQLite scans a grouped subquery
+    // joined here once per line, which at a million lines is hours.
+    const QString person = u"COALESCE((SELECT MIN(q.cPsn_Name) FROM WA_psn q WHERE q.cWjGradeNum = ? AND "
+                           "q.cPsn_Num = e.cPsn_Num), '')"_s;
     QVariantList typeParams;
     const QString type = perType(u"e.iJT_id"_s, spec.typeNames, typeParams);
     QString digest = u"CASE WHEN COALESCE(e.cDept_Num, '') = '' THEN "_s + type;
     QString withPerson = department + u" || '-' || "_s + person + u" || '-' || "_s + type;
+    const QVariantList withPersonParams = QVariantList{spec.grade} + typeParams;
     QString withoutPerson = department + u" || '-' || "_s + type;
     QVariantList digestParams = typeParams;
     if (!spec.toPersons || spec.digest == StagingSpec::Digest::SingleMerged) {
@@ -269,11 +273,11 @@ Result<int> VoucherStore::stage(const db::BoundSql& entries, const StagingSpec& 
         digestParams += typeParams;
     } else if (spec.digest == StagingSpec::Digest::Single) {
         digest += u" ELSE "_s + withPerson + u" END"_s;
-        digestParams += typeParams;
+        digestParams += withPersonParams;
     } else {
         digest += u" WHEN COALESCE(e.cPsn_Num, '') = '' THEN "_s + withoutPerson + u" ELSE "_s + withPerson + u" END"_s;
         digestParams += typeParams;
-        digestParams += typeParams;
+        digestParams += withPersonParams;
     }
     select += digest + u", "_s;
     params += digestParams;
@@ -304,10 +308,8 @@ Result<int> VoucherStore::stage(const db::BoundSql& entries, const StagingSpec& 
         u" ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) AS nUpTo FROM (\n"_s + entries.sql +
         u"\n) u) e JOIN (SELECT 1 AS side UNION ALL SELECT 2) s ON (s.side = 1 AND (COALESCE(e.cD_codeName, '') <> '' "
         "OR COALESCE(e.cC_codeName, '') = '')) OR (s.side = 2 AND COALESCE(e.cC_codeName, '') <> '') "
-        "LEFT JOIN Department dp ON dp.cDepCode = e.cDept_Num LEFT JOIN (SELECT cPsn_Num, MIN(cPsn_Name) AS "
-        "cPsn_Name FROM WA_psn WHERE cWjGradeNum = ? GROUP BY cPsn_Num) p ON p.cPsn_Num = e.cPsn_Num"_s;
+        "LEFT JOIN Department dp ON dp.cDepCode = e.cDept_Num"_s;
     params += entries.values;
-    params << spec.grade;
 
     const QString insert =
         u"INSERT INTO "_s + suite::voucherStageName() +

@@ -184,12 +184,14 @@ const PagedRows<VoucherLine>& VoucherService::lines(int index)
         where += u" AND s.iperiod = ? AND (s.iflag IS NULL OR s.iflag <> 1)"_s;
         params << head.period;
     }
+    // The page's lines first, then their names: PostgreSQL has no statistics of
+    // the temporary staging and would otherwise join every staged line to sort them.
     const QString sql = u"SELECT s.inid, s.cdigest, s.ccode, c.ccode_name, s.cdept_id, d.cDepName, s.cperson_id, "
-                        "s.md, s.mc, s.md_f, s.mc_f, s.nfrat FROM "_s +
-                        m_table +
-                        u" s LEFT JOIN Code c ON c.ccode = s.ccode LEFT JOIN Department d ON d.cDepCode = s.cdept_id "
-                        "WHERE "_s +
-                        where + u" ORDER BY s.inid LIMIT ? OFFSET ?"_s;
+                        "s.md, s.mc, s.md_f, s.mc_f, s.nfrat FROM (SELECT s.inid, s.cdigest, s.ccode, s.cdept_id, "
+                        "s.cperson_id, s.md, s.mc, s.md_f, s.mc_f, s.nfrat FROM "_s +
+                        m_table + u" s WHERE "_s + where +
+                        u" ORDER BY s.inid LIMIT ? OFFSET ?) s LEFT JOIN Code c ON c.ccode = s.ccode LEFT JOIN "
+                        "Department d ON d.cDepCode = s.cdept_id ORDER BY s.inid"_s;
     db::SuiteDatabase* database = &m_db;
     slot.emplace(qsizetype(head.lines), [database, sql, params](qsizetype first, qsizetype n) {
         QVariantList bound = params;

@@ -1,3 +1,4 @@
+#include "platform/portal/portalservices.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/portalfixture.h"
 #include "testsupport/tempdir.h"
@@ -25,7 +26,7 @@ struct Outcome
     QString err;
 };
 
-Outcome wjvoucher(const QStringList& args, const QString& failpoint = {})
+Outcome run(const QString& program, const QStringList& args, const QString& failpoint = {})
 {
     QProcess p;
     if (!failpoint.isEmpty()) {
@@ -33,7 +34,7 @@ Outcome wjvoucher(const QStringList& args, const QString& failpoint = {})
         env.insert(u"WJ_FAILPOINT"_s, failpoint);
         p.setProcessEnvironment(env);
     }
-    p.start(QStringLiteral(WJ_VOUCHER_PROGRAM), args);
+    p.start(program, args);
     Outcome r;
     if (!p.waitForFinished(180000))
         return r;
@@ -42,6 +43,16 @@ Outcome wjvoucher(const QStringList& args, const QString& failpoint = {})
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+Outcome wjvoucher(const QStringList& args, const QString& failpoint = {})
+{
+    return run(QStringLiteral(WJ_VOUCHER_PROGRAM), args, failpoint);
+}
+
+Outcome wjledger(const QStringList& args)
+{
+    return run(QStringLiteral(WJ_LEDGER_PROGRAM), args);
 }
 
 QString data(const QString& name)
@@ -179,6 +190,75 @@ TEST_P(WjvoucherTest, AKilledRunLeavesNothingHalfMade)
                                   (failpoint == u"voucher.saved"_s && command == u"make"_s);
             EXPECT_EQ(next.exitCode, allSaved ? 1 : 0) << next.err.toStdString();
         }
+}
+
+// The ledger's marks on a voucher wjvoucher saved: each goes on and off again,
+// and none while another run holds the voucher's claim.
+TEST_P(WjvoucherTest, TheLedgerMarksASavedVoucherOnlyUnderItsClaim)
+{
+    const QStringList at{u"--server"_s, server(), u"--year"_s, u"2024"_s};
+    const Outcome made = wjvoucher({u"--server"_s, server(), data(kScenario), u"make"_s, u"1"_s});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const auto listed = [&at] {
+        const Outcome list = wjledger(at + QStringList{u"list"_s});
+        EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+        return tables(u"# ledger\n"_s + list.out).value(u"ledger"_s);
+    };
+    const Table before = listed();
+    ASSERT_EQ(before.size(), 1);
+    const QHash<QString, QString> voucher = before.first();
+    EXPECT_EQ(voucher.value(u"iperiod"_s), u"3"_s);
+    EXPECT_EQ(voucher.value(u"csign"_s), u"记"_s);
+    EXPECT_EQ(voucher.value(u"ino_id"_s), u"1"_s);
+    EXPECT_EQ(voucher.value(u"coutsysname"_s), u"WA"_s);
+    EXPECT_EQ(voucher.value(u"coutno_id"_s), u"1"_s);
+    const QStringList number{u"3"_s, u"记"_s, u"1"_s};
+
+    struct Mark
+    {
+        const char16_t* on;
+        const char16_t* off;
+        const char16_t* column;
+    };
+    for (const Mark& m : {Mark{u"audit", u"unaudit", u"ccheck"}, Mark{u"book", u"unbook", u"cbook"},
+                          Mark{u"cashier", u"uncashier", u"ccashier"}}) {
+        const QString column = QString::fromUtf16(m.column);
+        SCOPED_TRACE(column.toStdString());
+        const Outcome on = wjledger(at + QStringList{QString::fromUtf16(m.on)} + number);
+        ASSERT_EQ(on.exitCode, 0) << on.err.toStdString();
+        Table now = listed();
+        ASSERT_EQ(now.size(), 1);
+        EXPECT_FALSE(now.first().value(column).isEmpty());
+        for (const QString& other : {u"ccheck"_s, u"cbook"_s, u"ccashier"_s}) {
+            if (other != column) {
+                EXPECT_TRUE(now.first().value(other).isEmpty()) << other.toStdString();
+            }
+        }
+        const Outcome off = wjledger(at + QStringList{QString::fromUtf16(m.off)} + number);
+        ASSERT_EQ(off.exitCode, 0) << off.err.toStdString();
+        EXPECT_EQ(listed(), before);
+    }
+
+    // Another run holds the voucher: the mark is refused with the portal's reason.
+    {
+        const std::unique_ptr<wj::portal::PortalLogin> holder = loginAt(u"另一台"_s);
+        ASSERT_TRUE(holder->Task(wj::portal::PortalLogin::TaskBegin,
+                                 wj::portal::PortalServices::voucherLockName(3, u"记"_s, 1)))
+            << holder->ErrText().toStdString();
+        const Outcome refused = wjledger(at + QStringList{u"audit"_s} + number);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_FALSE(refused.err.trimmed().isEmpty());
+        EXPECT_EQ(listed(), before);
+        holder->Task(wj::portal::PortalLogin::TaskEnd, wj::portal::PortalServices::voucherLockName(3, u"记"_s, 1));
+    }
+    const Outcome audited = wjledger(at + QStringList{u"audit"_s} + number);
+    EXPECT_EQ(audited.exitCode, 0) << audited.err.toStdString();
+
+    // A voucher that is not there, and a command line it cannot read.
+    EXPECT_EQ(wjledger(at + QStringList{u"audit"_s, u"3"_s, u"记"_s, u"9"_s}).exitCode, 1);
+    for (const QStringList& bad : {QStringList{u"audit"_s, u"13"_s, u"记"_s, u"1"_s}, QStringList{u"stamp"_s},
+                                   QStringList{u"list"_s, u"3"_s}})
+        EXPECT_EQ(wjledger(at + bad).exitCode, 2) << bad.join(u' ').toStdString();
 }
 
 WJ_INSTANTIATE_DB_TEST(WjvoucherTest);
