@@ -2,6 +2,7 @@
 
 #include "closing/textsource.h"
 #include "closing/ui/jkdialogs.h"
+#include "closing/ui/jkwizard.h"
 #include "platform/core/log.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
@@ -992,10 +993,12 @@ void registerInterfaceWindows(shell::ModuleRun& run)
         if (!depts.isAll())
             s.departments = depts.codes();
         s.mayEdit = [rights](const QString& dept, const QList<int>& items) { return rights->mayEdit(dept, items); };
+        s.mayViewItem = [rights](const QString& item) { return rights->HasItemRight(item); };
         s.menus = &main->menus();
         s.tasks = m->taskGate();
         s.print = m->printRun();
         s.main = main;
+        s.wizard = frmjkxd::runner(s);
         auto* list = new frmdatajk(std::move(s), main);
         list->setAttribute(Qt::WA_DeleteOnClose);
         list->show();
