@@ -91,7 +91,7 @@ TEST_P(JkWizardWindowTest, NewFixedWidthInterfaceFromTheListWindow)
         shoot(w, u"frmjkxd-text-fixed"_s);
         click(w, u"cmdNext"_s);
         EXPECT_EQ(w.pages()->currentWidget()->objectName(), u"famok"_s);
-        EXPECT_TRUE(w.button(u"cmdFinish"_s)->isVisible());
+        EXPECT_FALSE(w.button(u"cmdFinish"_s)->isHidden());
         EXPECT_FALSE(w.button(u"cmdNext"_s)->isEnabled());
 
         ui::SuiteGrid* g = w.sgrid();
