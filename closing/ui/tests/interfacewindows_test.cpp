@@ -1,7 +1,7 @@
 // The data interface's windows driven as the operator would, with the
 // scripted message service standing in for him.
 
-#include "closing/tests/interfacefixture.h"
+#include "closing/ui/tests/interfacewindowtest.h"
 #include "closing/ui/interfacewindows.h"
 #include "closing/ui/jkdialogs.h"
 #include "platform/db/identifiers.h"
@@ -28,23 +28,9 @@ namespace {
 using Answer = ui::MessageService::Answer;
 using Icon = ui::MessageService::Icon;
 
-class InterfaceWindowsTest : public InterfaceTest
+class InterfaceWindowsTest : public InterfaceWindowTest
 {
 protected:
-    InterfaceSite site()
-    {
-        InterfaceSite s;
-        s.db = &db();
-        s.grade = u"001"_s;
-        s.month = 5;
-        s.bizYear = 2024;
-        s.bizMonth = 5;
-        s.operatorName = u"demo"_s;
-        s.tasks = &tasks;
-        s.readerProgram = readerProgram();
-        return s;
-    }
-
     // 0001 and 0002 with 基本工资 in implied decimals and 奖金; a stranger dropped.
     InterfaceDef payDef()
     {
@@ -67,8 +53,6 @@ protected:
                                       : QString();
     }
 
-    wj::test::ScriptedMessageService messages;
-    Tasks tasks;
 };
 
 TEST_P(InterfaceWindowsTest, ImportFilterReplaceAndTransferThroughTheWindows)

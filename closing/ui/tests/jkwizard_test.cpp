@@ -1,12 +1,9 @@
 // The definition wizard's window driven as the operator would: from the list
 // window's 新建 and 修改 to the data window on the saved interface.
 
-#include "closing/tests/interfacefixture.h"
-#include "closing/ui/interfacewindows.h"
 #include "closing/ui/jkwizard.h"
-#include "closing/ui/tests/windowtesting.h"
+#include "closing/ui/tests/interfacewindowtest.h"
 #include "platform/ui/suitegrid.h"
-#include "testsupport/scriptedmessageservice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,20 +23,12 @@ namespace {
 using Answer = ui::MessageService::Answer;
 using Wizard = InterfaceWizard;
 
-class JkWizardWindowTest : public InterfaceTest
+class JkWizardWindowTest : public InterfaceWindowTest
 {
 protected:
     InterfaceSite site()
     {
-        InterfaceSite s;
-        s.db = &db();
-        s.grade = u"001"_s;
-        s.month = 5;
-        s.bizYear = 2024;
-        s.bizMonth = 5;
-        s.operatorName = u"demo"_s;
-        s.tasks = &tasks;
-        s.readerProgram = readerProgram();
+        InterfaceSite s = InterfaceWindowTest::site();
         s.wizard = frmjkxd::runner(s);
         return s;
     }
@@ -49,9 +38,6 @@ protected:
     {
         grid->gridModel().setData(grid->gridModel().index(row - 1, col), text);
     }
-
-    wj::test::ScriptedMessageService messages;
-    Tasks tasks;
 };
 
 TEST_P(JkWizardWindowTest, NewFixedWidthInterfaceFromTheListWindow)
