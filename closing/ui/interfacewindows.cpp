@@ -616,7 +616,7 @@ bool frmjkmain::TransJKData()
         say(dry.message, MessageService::Icon::Critical, MessageService::Buttons::Ok, 0, dry.title);
     } else {
         // No transaction is open while the totals are on show.
-        frmDataXH totals(dry.plan, {}, this);
+        frmDataXH totals(dry.plan, m_site.print, this);
         if (MessageService::current().exec(totals) == QDialog::Accepted) {
             const InterfaceTransfer::Run written = transfer.write(def, m_data.filter(), dry.plan, m_site.now());
             if (written.outcome == InterfaceTransfer::Outcome::Ready) {
