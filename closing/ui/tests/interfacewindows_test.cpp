@@ -10,7 +10,7 @@
 #include "platform/ui/suitegrid.h"
 #include "platform/ui/suitequerybuilder.h"
 #include "platform/suite/suiteschema.h"
-#include "shell/notifier.h"
+#include "shell/tests/shelldoubles.h"
 #include "shell/printrun.h"
 #include "shell/tests/printdoubles.h"
 #include "shell/portalports.h"
@@ -211,13 +211,6 @@ public:
     shell::test::ControlDouble control;
 };
 
-class Notes final : public shell::Notifier
-{
-public:
-    void notify(const QString& text, Icon, const QString&) override { texts << text; }
-    QStringList texts;
-};
-
 TEST_P(InterfaceWindowsTest, TheTotalsWindowPreviewsItsGridOnPrintTable6)
 {
     for (const db::TableDef& t : suite::accountTables())
@@ -227,7 +220,7 @@ TEST_P(InterfaceWindowsTest, TheTotalsWindowPreviewsItsGridOnPrintTable6)
     ASSERT_OK(shell::PrintStore::seedPrintex(db()));
     db::SuiteDatabase temp;
     ASSERT_TRUE(temp.open(u":memory:"_s));
-    Notes notes;
+    shell::test::RecordingNotifier notes;
     shell::PrintRun print(
         db(), temp, notes, [] { return shell::PrintRunInfo{u"demo"_s, u"演示单位"_s}; }, [] { return u"demo"_s; });
     messages.allowUnexpectedMessages(Answer::Cancel);
