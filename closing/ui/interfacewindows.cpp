@@ -2,6 +2,7 @@
 
 #include "closing/textsource.h"
 #include "closing/ui/jkdialogs.h"
+#include "closing/ui/jkwizard.h"
 #include "platform/core/log.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
@@ -615,7 +616,7 @@ bool frmjkmain::TransJKData()
         say(dry.message, MessageService::Icon::Critical, MessageService::Buttons::Ok, 0, dry.title);
     } else {
         // No transaction is open while the totals are on show.
-        frmDataXH totals(dry.plan, {}, this);
+        frmDataXH totals(dry.plan, m_site.print, this);
         if (MessageService::current().exec(totals) == QDialog::Accepted) {
             const InterfaceTransfer::Run written = transfer.write(def, m_data.filter(), dry.plan, m_site.now());
             if (written.outcome == InterfaceTransfer::Outcome::Ready) {
@@ -992,10 +993,12 @@ void registerInterfaceWindows(shell::ModuleRun& run)
         if (!depts.isAll())
             s.departments = depts.codes();
         s.mayEdit = [rights](const QString& dept, const QList<int>& items) { return rights->mayEdit(dept, items); };
+        s.mayViewItem = [rights](const QString& item) { return rights->HasItemRight(item); };
         s.menus = &main->menus();
         s.tasks = m->taskGate();
         s.print = m->printRun();
         s.main = main;
+        s.wizard = frmjkxd::runner(s);
         auto* list = new frmdatajk(std::move(s), main);
         list->setAttribute(Qt::WA_DeleteOnClose);
         list->show();

@@ -57,6 +57,8 @@ struct InterfaceSite
     // The departments the operator may see; nothing means all.
     std::optional<QStringList> departments;
     InterfaceTransfer::MayEdit mayEdit;
+    // Whether the operator may see an item; unset: every item.
+    std::function<bool(const QString& itemName)> mayViewItem;
     shell::MenuStates* menus = nullptr;
     shell::TaskGate* tasks = nullptr;
     shell::PrintRun* print = nullptr;

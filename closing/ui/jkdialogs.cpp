@@ -2,8 +2,12 @@
 
 #include "platform/core/log.h"
 #include "platform/ui/flexgrid.h"
+#include "platform/ui/flexgridaccess.h"
+#include "platform/ui/gridprinter.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/suitequerybuilder.h"
+#include "shell/printrun.h"
+#include "shell/ui/printkeys.h"
 #include "shell/ui/windowhelpers.h"
 
 #include <QComboBox>
@@ -171,8 +175,9 @@ void frmjkreplace::Command1_Click()
     }
 }
 
-frmDataXH::frmDataXH(const TransferPlan& plan, std::function<void(frmDataXH&)> print, QWidget* parent)
+frmDataXH::frmDataXH(const TransferPlan& plan, shell::PrintRun* print, QWidget* parent)
     : QDialog(parent)
+    , m_print(print)
 {
     setObjectName(u"frmDataXH"_s);
     setWindowTitle(u"数据接口管理"_s);
@@ -215,14 +220,49 @@ frmDataXH::frmDataXH(const TransferPlan& plan, std::function<void(frmDataXH&)> p
     row->addWidget(done);
     row->addWidget(cancel);
     layout->addLayout(row);
-    connect(printButton, &QPushButton::clicked, this, [this, print] {
-        if (print)
-            print(*this);
-    });
+    connect(printButton, &QPushButton::clicked, this, &frmDataXH::Command1_Click);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     shell::resizeTwips(this, 4200, 4200);
     shell::CenterForm(this);
+    m_printer = std::make_unique<ui::GridPrinter>();
+    m_access = std::make_unique<ui::FlexGridAccess>(*m_grid);
+    if (m_print)
+        if (const Status margins = m_print->margins.MarginInit(*m_printer, kPrintTable); !margins.ok())
+            logged(lcClosing(), margins.error(), u"reading the print margins of the transfer totals"_s);
+}
+
+frmDataXH::~frmDataXH() = default;
+
+print::PrintControl& frmDataXH::RTPrn1()
+{
+    return *m_printer;
+}
+
+print::GridAccess* frmDataXH::printGrid()
+{
+    return m_access.get();
+}
+
+void frmDataXH::Command1_Click()
+{
+    if (!m_print)
+        return;
+    // Previewed (mode 2), under the flag of the payroll transactions' prints.
+    shell::runPrintKey(m_print->service, *this, kPrintTable, 2, [](shell::PrnHead& head) {
+        head.cFlag = u"工资事务打印标志"_s;
+        return true;
+    });
+}
+
+void frmDataXH::done(int result)
+{
+    if (m_print && !m_marginsSaved) {
+        m_marginsSaved = true;
+        if (const Status margins = m_print->margins.MarginSave(*m_printer, kPrintTable); !margins.ok())
+            logged(lcClosing(), margins.error(), u"saving the print margins of the transfer totals"_s);
+    }
+    QDialog::done(result);
 }
 
 } // namespace wj::closing

@@ -2,14 +2,22 @@
 
 #include "closing/interfacedata.h"
 #include "closing/interfacetransfer.h"
+#include "shell/printservice.h"
 
 #include <QDialog>
+
+#include <memory>
 
 class QComboBox;
 class QPlainTextEdit;
 
+namespace wj::shell {
+struct PrintRun;
+}
 namespace wj::ui {
 class FlexGrid;
+class FlexGridAccess;
+class GridPrinter;
 class SuiteQueryBuilder;
 } // namespace wj::ui
 
@@ -50,17 +58,37 @@ private:
 };
 
 // "数据接口管理" with "数据文件审核表": the totals of a transfer, confirmed
-// with 完成 (Accepted) or left with 取消.
-class frmDataXH : public QDialog
+// with 完成 (Accepted) or left with 取消; 打印 previews them on print table 6.
+class frmDataXH : public QDialog, public shell::PrintableWindow
 {
     Q_OBJECT
 
 public:
-    frmDataXH(const TransferPlan& plan, std::function<void(frmDataXH&)> print, QWidget* parent = nullptr);
+    static constexpr int kPrintTable = 6;
+
+    // print: the run's print service; none leaves 打印 without effect.
+    frmDataXH(const TransferPlan& plan, shell::PrintRun* print, QWidget* parent = nullptr);
+    ~frmDataXH() override;
     ui::FlexGrid* msGrid() const { return m_grid; }
 
+    void Command1_Click();
+
+    // shell::PrintableWindow
+    QString windowName() const override { return objectName(); }
+    QString caption() const override { return windowTitle(); }
+    bool isMdiChild() const override { return false; }
+    QObject* previewOwner() override { return this; }
+    print::PrintControl& RTPrn1() override;
+    print::GridAccess* printGrid() override;
+
+    void done(int result) override;
+
 private:
+    shell::PrintRun* m_print = nullptr;
     ui::FlexGrid* m_grid = nullptr;
+    std::unique_ptr<ui::GridPrinter> m_printer;
+    std::unique_ptr<ui::FlexGridAccess> m_access;
+    bool m_marginsSaved = false;
 };
 
 } // namespace wj::closing

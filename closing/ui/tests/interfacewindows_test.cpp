@@ -1,7 +1,7 @@
 // The data interface's windows driven as the operator would, with the
 // scripted message service standing in for him.
 
-#include "closing/tests/interfacefixture.h"
+#include "closing/ui/tests/interfacewindowtest.h"
 #include "closing/ui/interfacewindows.h"
 #include "closing/ui/jkdialogs.h"
 #include "platform/db/identifiers.h"
@@ -9,6 +9,10 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/suitegrid.h"
 #include "platform/ui/suitequerybuilder.h"
+#include "platform/suite/suiteschema.h"
+#include "shell/tests/shelldoubles.h"
+#include "shell/printrun.h"
+#include "shell/tests/printdoubles.h"
 #include "shell/portalports.h"
 #include "closing/ui/tests/windowtesting.h"
 #include "testsupport/scriptedmessageservice.h"
@@ -28,23 +32,9 @@ namespace {
 using Answer = ui::MessageService::Answer;
 using Icon = ui::MessageService::Icon;
 
-class InterfaceWindowsTest : public InterfaceTest
+class InterfaceWindowsTest : public InterfaceWindowTest
 {
 protected:
-    InterfaceSite site()
-    {
-        InterfaceSite s;
-        s.db = &db();
-        s.grade = u"001"_s;
-        s.month = 5;
-        s.bizYear = 2024;
-        s.bizMonth = 5;
-        s.operatorName = u"demo"_s;
-        s.tasks = &tasks;
-        s.readerProgram = readerProgram();
-        return s;
-    }
-
     // 0001 and 0002 with 基本工资 in implied decimals and 奖金; a stranger dropped.
     InterfaceDef payDef()
     {
@@ -67,8 +57,6 @@ protected:
                                       : QString();
     }
 
-    wj::test::ScriptedMessageService messages;
-    Tasks tasks;
 };
 
 TEST_P(InterfaceWindowsTest, ImportFilterReplaceAndTransferThroughTheWindows)
@@ -212,6 +200,42 @@ TEST_P(InterfaceWindowsTest, AHundredThousandRowsOpenAtOnce)
     EXPECT_EQ(cell(w, 99999, 3), u"1345.50"_s);
     w.resize(900, 420);
     shoot(w, u"frmjkmain_100000"_s);
+}
+
+// The totals window with a print control that records instead of printing.
+class PrintingDataXH final : public frmDataXH
+{
+public:
+    using frmDataXH::frmDataXH;
+    print::PrintControl& RTPrn1() override { return control; }
+    shell::test::ControlDouble control;
+};
+
+TEST_P(InterfaceWindowsTest, TheTotalsWindowPreviewsItsGridOnPrintTable6)
+{
+    for (const db::TableDef& t : suite::accountTables())
+        if (t.name == u"printex"_s) {
+            ASSERT_TRUE(db().createTable(t));
+        }
+    ASSERT_OK(shell::PrintStore::seedPrintex(db()));
+    db::SuiteDatabase temp;
+    ASSERT_TRUE(temp.open(u":memory:"_s));
+    shell::test::RecordingNotifier notes;
+    shell::PrintRun print(
+        db(), temp, notes, [] { return shell::PrintRunInfo{u"demo"_s, u"演示单位"_s}; }, [] { return u"demo"_s; });
+    messages.allowUnexpectedMessages(Answer::Cancel);
+
+    TransferPlan plan;
+    plan.totals = {{u"基本工资"_s, u"1234.5"_s}, {u"奖金"_s, u"500"_s}};
+    PrintingDataXH totals(plan, &print);
+    EXPECT_EQ(totals.msGrid()->textMatrix(2, 1), u"500"_s);
+    totals.findChild<QPushButton*>(u"Command1"_s)->click();
+    EXPECT_EQ(totals.control.previews, 1);
+    const QList<shell::PrintHeaderRow> rows = shell::PrintStore::readHeaderRows(temp);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].strtop, u"工资事务打印标志"_s);
+    EXPECT_EQ(totals.result(), QDialog::Rejected) << "打印 neither confirms nor cancels";
+    shoot(totals, u"frmDataXH"_s);
 }
 
 WJ_INSTANTIATE_DB_TEST(InterfaceWindowsTest);
