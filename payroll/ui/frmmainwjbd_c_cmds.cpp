@@ -99,6 +99,8 @@ void frmMainWjBD_c::printCommand(int mode)
         service.gPrnHead.cDate = QString::number(m_services.login->giBizYear) + u"年"_s
             + QString::number(m_services.login->giBizMonth) + u"月"_s;
     service.gPrnHead.cFlag = u"工资打印标志"_s;
+    // Never the previous report's title.
+    service.gPrnHead.cTitle = u"工资变动"_s;
     service.giPrnTableNum = 3;
     service.PrintGrid(*this, *printGrid(), 3, mode);
 }
