@@ -147,6 +147,8 @@ void PersonList::fillPrintHead(shell::PrnHead& head, const QString& countLabel) 
     head.cPsnAmt = countLabel.mid(4);
     head.cDate = QString::number(m_context.bizYear) + u"年"_s + QString::number(m_context.bizMonth) + u"月"_s;
     head.cFlag = u"工资打印标志"_s;
+    // Never the previous report's title.
+    head.cTitle = u"人员档案"_s;
 }
 
 // --- the grid's model ---------------------------------------------------------

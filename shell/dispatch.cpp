@@ -228,6 +228,12 @@ const QHash<QString, Dispatcher::Handler>& Dispatcher::handlers()
         {u"mnuSortDeptDes"_s, &Dispatcher::mnuSortDeptDes},
         {u"mnuSortAsc"_s, &Dispatcher::mnuSortAsc},
         {u"mnuSortDes"_s, &Dispatcher::mnuSortDes},
+        {u"mnuSortFix1Asc"_s, &Dispatcher::mnuSortFix1Asc},
+        {u"mnuSortFix1Des"_s, &Dispatcher::mnuSortFix1Des},
+        {u"mnuSortFix2Asc"_s, &Dispatcher::mnuSortFix2Asc},
+        {u"mnuSortFix2Des"_s, &Dispatcher::mnuSortFix2Des},
+        {u"mnuSortTableAsc"_s, &Dispatcher::mnuSortTableAsc},
+        {u"mnuSortTableDes"_s, &Dispatcher::mnuSortTableDes},
         {u"mnuSelMoney"_s, &Dispatcher::mnuSelMoney},
         {u"MWjPSbb"_s, &Dispatcher::MWjPSbb},
         {u"MWjPSlb"_s, &Dispatcher::MWjPSlb},
@@ -810,6 +816,37 @@ void Dispatcher::mnuSortAsc()
 void Dispatcher::mnuSortDes()
 {
     sortBySelected(false);
+}
+
+// The report sort pop-up: 人员编号, 人员姓名 and the selected column.
+void Dispatcher::mnuSortFix1Asc()
+{
+    m_registry.call(hooks::SortReportGrid, 1, 0);
+}
+
+void Dispatcher::mnuSortFix1Des()
+{
+    m_registry.call(hooks::SortReportGrid, 2, 0);
+}
+
+void Dispatcher::mnuSortFix2Asc()
+{
+    m_registry.call(hooks::SortReportGrid, 1, 1);
+}
+
+void Dispatcher::mnuSortFix2Des()
+{
+    m_registry.call(hooks::SortReportGrid, 2, 1);
+}
+
+void Dispatcher::mnuSortTableAsc()
+{
+    m_registry.call(hooks::SortReportGrid, 1, -1);
+}
+
+void Dispatcher::mnuSortTableDes()
+{
+    m_registry.call(hooks::SortReportGrid, 2, -1);
 }
 
 void Dispatcher::mnuSelMoney()

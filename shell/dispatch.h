@@ -143,6 +143,12 @@ private:
     void mnuSortDeptDes();
     void mnuSortAsc();
     void mnuSortDes();
+    void mnuSortFix1Asc();
+    void mnuSortFix1Des();
+    void mnuSortFix2Asc();
+    void mnuSortFix2Des();
+    void mnuSortTableAsc();
+    void mnuSortTableDes();
     void mnuSelMoney();
     void MWjPSbb();
     void MWjPSlb();

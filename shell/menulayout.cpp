@@ -133,6 +133,11 @@ QList<MenuEntry> makePopups()
               {item(u"mnuJKAddPsn"_s, 11), item(u"mnuJKDelPsn"_s, 12), item(u"mnuDataIn"_s, 63),
                item(u"mnuDateOut"_s, 64)}),
         popup(u"popper9"_s, {checkable(item(u"mnuBigtbr"_s, 88), true)}),
+        popup(u"popper10"_s,
+              {menu(u"mnuTableSort"_s, 32,
+                    {sortBy(u"mnuSortFix1"_s, 33, u"mnuSortFix1Asc"_s, u"mnuSortFix1Des"_s),
+                     sortBy(u"mnuSortFix2"_s, 36, u"mnuSortFix2Asc"_s, u"mnuSortFix2Des"_s),
+                     sortBy(u"mnuSortTableSel"_s, 38, u"mnuSortTableAsc"_s, u"mnuSortTableDes"_s)})}),
     };
 }
 

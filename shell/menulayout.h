@@ -28,7 +28,7 @@ struct MenuEntry
 
 // The menu bar, in order.
 const QList<MenuEntry>& menuBarLayout();
-// The hidden pop-up menus popper ... popper9 that business windows show.
+// The hidden pop-up menus popper ... popper10 that business windows show.
 const QList<MenuEntry>& popupMenuLayout();
 
 // Calls visit for every entry of both layouts, parents before children.

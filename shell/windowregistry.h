@@ -159,6 +159,9 @@ inline constexpr Hook<void()> PageSetup{u"mnuPageSetup_Click"};
 inline constexpr Hook<void()> Print{u"mnuPrint_Click"};
 inline constexpr Hook<void()> Preview{u"mnuPreview_Click"};
 inline constexpr Hook<void()> Trans{u"mnuTrans_Click"};
+// The report sort pop-up (popper10) on the window in front: order 1 ascending or
+// 2 descending, column 0 or 1, or -1 for the grid's selected column.
+inline constexpr Hook<void(int, int)> SortReportGrid{u"SortReportGrid"};
 
 // Personnel list (modeless) and what other commands ask of it.
 inline constexpr Hook<void()> PersonnelList{u"frmPsnrecord"};

@@ -105,6 +105,8 @@ void frmMainWjBD_c::printCommand(int mode)
     service.gPrnHead.cPsnAmt = u"人数："_s + QString::number(m_model->rowCount());
     service.gPrnHead.cStr2 = service.gPrnHead.cStr3 = service.gPrnHead.cStr4 = QString();
     service.gPrnHead.cFlag = u"工资打印标志"_s;
+    // Never the previous report's title.
+    service.gPrnHead.cTitle = u"工资变动"_s;
     service.giPrnTableNum = 3;
     service.PrintGrid(*this, *printGrid(), 3, mode);
 }

@@ -214,11 +214,12 @@ TEST_P(PersonListTest, PrintHeader)
 {
     const Opened o = open(listContext());
     shell::PrnHead head;
+    head.cTitle = u"工资发放签名表"_s;
     o.list->fillPrintHead(head, PersonList::countText(o.list->count()));
     EXPECT_EQ(head.cPsnAmt, u"3"_s);
     EXPECT_EQ(head.cDate, u"2025年3月"_s);
     EXPECT_EQ(head.cFlag, u"工资打印标志"_s);
-    EXPECT_TRUE(head.cTitle.isEmpty());
+    EXPECT_EQ(head.cTitle, u"人员档案"_s);
 }
 
 // Tasks as the portal keeps them, with what the database held at each step.

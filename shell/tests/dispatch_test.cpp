@@ -679,6 +679,17 @@ TEST_P(DispatchTest, SortCommandsTellThePageEditTheirOrder)
     }
 }
 
+TEST_P(DispatchTest, ReportSortCommandsPassTheirOrderAndColumn)
+{
+    QList<std::pair<int, int>> sorts;
+    registry.add(hooks::SortReportGrid, [&sorts](int order, int column) { sorts.append({order, column}); });
+    for (const QString& item : {u"mnuSortFix1Asc"_s, u"mnuSortFix1Des"_s, u"mnuSortFix2Asc"_s, u"mnuSortFix2Des"_s,
+                                u"mnuSortTableAsc"_s, u"mnuSortTableDes"_s})
+        dispatcher.Run(item);
+    const QList<std::pair<int, int>> expected = {{1, 0}, {2, 0}, {1, 1}, {2, 1}, {1, -1}, {2, -1}};
+    EXPECT_EQ(sorts, expected);
+}
+
 TEST_P(DispatchTest, PageEditNeedsRightsAndPersons)
 {
     Log log;

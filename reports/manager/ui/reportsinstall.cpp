@@ -15,6 +15,7 @@
 #include "reports/manager/ui/frmwjbdepts.h"
 #include "reports/manager/ui/frmxzlm.h"
 #include "reports/manager/ui/reportcommands.h"
+#include "reports/manager/ui/reportsort.h"
 #include "reports/manager/ui/wjbtablewindow.h"
 #include "setup/datarights.h"
 #include "setup/ui/setupinstall.h"
@@ -429,6 +430,13 @@ void installReportWindows(shell::ModuleRegistries& registries)
         registry.add(shell::hooks::Print, [commands] { commands->mnuPrint_Click(); });
         registry.add(shell::hooks::Preview, [commands] { commands->mnuPreview_Click(); });
         registry.add(shell::hooks::Trans, [commands] { commands->mnuTrans_Click(); });
+
+        ReportSortEnv sortEnv;
+        sortEnv.activeForm = reportCommandEnv(moduleRun).activeForm;
+        sortEnv.run = &engine->run;
+        sortEnv.itemDecimals = [m](const QString& name) { return shell::GetItemInfo(m->model(), name).iDecimal; };
+        registry.add(shell::hooks::SortReportGrid,
+                     [sortEnv, engine](int order, int column) { SortReportGrid(sortEnv, order, column); });
 
         registry.add(shell::hooks::RegenerateTableDefinitions, [m, main] {
             TableUse use = tableUse(*m);

@@ -119,6 +119,11 @@ TEST_F(MDIMainTest, MenusAreLaidOutAsDesignedWithTheirTexts)
         {u"popper5"_s, {u"mnuZD"_s, u"mnuWjKM"_s, u"mnuFLFKM"_s, u"mnuJTBL"_s, u"mnuKMSet"_s}},
         {u"popper7"_s, {u"mnuJKAddPsn"_s, u"mnuJKDelPsn"_s, u"mnuDataIn"_s, u"mnuDateOut"_s}},
         {u"popper9"_s, {u"mnuBigtbr"_s}},
+        {u"popper10"_s, {u"mnuTableSort"_s}},
+        {u"mnuTableSort"_s, {u"mnuSortFix1"_s, u"mnuSortFix2"_s, u"mnuSortTableSel"_s}},
+        {u"mnuSortFix1"_s, {u"mnuSortFix1Asc"_s, u"mnuSortFix1Des"_s}},
+        {u"mnuSortFix2"_s, {u"mnuSortFix2Asc"_s, u"mnuSortFix2Des"_s}},
+        {u"mnuSortTableSel"_s, {u"mnuSortTableAsc"_s, u"mnuSortTableDes"_s}},
     };
     for (const MenuCase& c : popups) {
         QMenu* menu = main->popupMenu(c.menu);
@@ -479,6 +484,18 @@ TEST_F(MDIMainTest, ScreenshotShowsMenusStatusBarAndChineseTexts)
     popper1->popup(main->mapToGlobal(QPoint(200, 200)));
     ASSERT_TRUE(popper1->grab().save(u"/tmp/mdimain_popper1.png"_s));
     popper1->hide();
+    QMenu* popper10 = main->popupMenu(u"popper10"_s);
+    popper10->popup(main->mapToGlobal(QPoint(200, 200)));
+    ASSERT_TRUE(popper10->grab().save(u"/tmp/mdimain_popper10.png"_s));
+    QMenu* tableSort = main->menuAction(u"mnuTableSort"_s)->menu();
+    tableSort->popup(main->mapToGlobal(QPoint(300, 200)));
+    ASSERT_TRUE(tableSort->grab().save(u"/tmp/mdimain_popper10_sort.png"_s));
+    QMenu* bySelected = main->menuAction(u"mnuSortTableSel"_s)->menu();
+    bySelected->popup(main->mapToGlobal(QPoint(400, 200)));
+    ASSERT_TRUE(bySelected->grab().save(u"/tmp/mdimain_popper10_column.png"_s));
+    bySelected->hide();
+    tableSort->hide();
+    popper10->hide();
 
     // The menu bar and status bar are drawn: their area is not a single colour.
     const auto uniform = [&shot](const QRect& r) {
