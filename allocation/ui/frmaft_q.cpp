@@ -323,21 +323,8 @@ void FrmaFT_q::Form_Load()
             logged(lcAllocation(), margins.error(), u"reading the print margins"_s);
         m_site.print->service.giPrnTableNum = kPrintTable;
     }
-    if (m_site.main) {
+    if (m_site.main)
         m_site.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid);
-        // The main window's print menus print this grid while it is in front.
-        const auto forward = [this](const QString& menu, int mode) {
-            if (QAction* item = m_site.main->menuAction(menu))
-                connect(item, &QAction::triggered, this, [this, mode] {
-                    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
-                    if (sub && m_site.main->mdiArea()->activeSubWindow() == sub)
-                        print(mode);
-                });
-        };
-        forward(u"mnuPrint"_s, shell::PrintService::Print);
-        forward(u"mnuPreview"_s, shell::PrintService::Preview);
-        forward(u"mnuTrans"_s, shell::PrintService::Export);
-    }
     relayout();
 }
 

@@ -118,6 +118,11 @@ public:
     print::PrintControl& RTPrn1() override;
     print::GridAccess* printGrid() override;
     std::optional<print::HeaderBlock> Header() const override;
+    bool printFromMain(int mode) override
+    {
+        print(mode);
+        return true;
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
