@@ -499,7 +499,7 @@ TEST_P(ChangeWindowDemoTest, ThePreviewHeaderNamesTheTableItsMonthAndPersons)
     const db::SuiteRecordset header = run.temp().db().openRecordset(u"SELECT m, str1, psn, sdate FROM print"_s);
     ASSERT_EQ(header.RecordCount(), 1);
     EXPECT_EQ(header.valueAt(0, 0).toString(), u"会计月份：3月"_s);
-    EXPECT_EQ(header.valueAt(0, 1).toString(), u"工 资 变 动"_s);
+    EXPECT_EQ(header.valueAt(0, 1).toString(), u"工资变动"_s) << "the report's title, as the main window's 打印 gives it";
     EXPECT_EQ(header.valueAt(0, 2).toString(), u"人数：2"_s);
     EXPECT_EQ(header.valueAt(0, 3).toString(), u"2024年3月"_s);
     exitWindow(w);
