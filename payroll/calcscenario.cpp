@@ -4,6 +4,7 @@
 #include "payroll/calcengine.h"
 #include "payroll/calcstore.h"
 #include "payroll/changecontext.h"
+#include "payroll/changewindowstore.h"
 #include "payroll/monthsummary.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
@@ -490,22 +491,18 @@ QString scenarioCsv(db::SuiteDatabase& db, const CalcScenario& s, QString* error
 
 Status sumScenario(db::SuiteDatabase& db, const CalcScenario& s)
 {
-    const Result<db::Rows> rows = db.rows(
-        u"SELECT s.iWjItem_id, s.cSetWjItemName, s.iSetWjItemStyle, s.iSetWjItemLenth, s.iDecimal, s.iSetWjItemProp "
-        "FROM WA_WjItem i INNER JOIN WA_WjtblSet s ON i.iWjItem_id = s.iWjItem_id WHERE i.cWjGradeNum = ? "
-        "ORDER BY i.iOrder"_s,
-        {s.category});
-    if (!rows.ok())
-        return rows.error();
-    QList<ChangeItem> items;
-    for (const QList<QVariant>& r : rows.value())
-        items.append({r[0].toInt(), r[1].toString(), r[2].toInt(), r[3].toInt(), r[4].toInt(), r[5].toInt(), 0});
     ChangeWindowContext context;
     context.category = s.category;
     context.month = s.month;
     context.accYear = s.year;
+    // Every item of the category is summed, the tax and small-change items too.
+    context.withholdsTax = true;
+    context.carriesSmallChange = true;
+    const Result<QList<ChangeItem>> items = ChangeWindowStore(db, context).items();
+    if (!items.ok())
+        return items.error();
     MonthSummary summary(db, context, nullptr);
-    if (summary.DoSum(items) == MonthSummary::Outcome::Failed)
+    if (summary.DoSum(items.value()) == MonthSummary::Outcome::Failed)
         return Error::database(summary.error(), u"summing the month"_s);
     return {};
 }

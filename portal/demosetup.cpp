@@ -18,9 +18,7 @@ QString createDemo(const QString& server)
     SystemAdmin admin;
     if (!admin.open(server))
         return admin.lastError();
-    const bool exists =
-        admin.database().exists(u"SELECT 1 FROM UA_User WHERE cUser_Id = 'demo'"_s).valueOr(false);
-    if (exists)
+    if (admin.userExists(u"demo"_s))
         return {};
     const auto ok = [&](bool done) { return done ? QString() : admin.lastError(); };
     if (QString e = ok(admin.createUser(u"demo"_s, u"演示操作员"_s, QString())); !e.isEmpty())

@@ -1,5 +1,6 @@
 #include "tax/declarationstore.h"
 
+#include "items/itemrules.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
@@ -58,8 +59,8 @@ const QStringList& DeclarationStore::taxAmountColumns()
 
 QString DeclarationStore::reachesThreshold(const db::SuiteDatabase& db, const QString& sum)
 {
-    constexpr int kMostDecimals = 6; // of a number item; tax amounts have two
-    return db.dialect().roundAmount(sum, kMostDecimals) + u" >= ?"_s;
+    // As many decimals as a number item holds; tax amounts have two.
+    return db.dialect().roundAmount(sum, items::kMostItemDecimals) + u" >= ?"_s;
 }
 
 Result<QString> DeclarationStore::GetPaySetText(const QString& name)

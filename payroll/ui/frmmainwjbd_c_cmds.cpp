@@ -97,15 +97,14 @@ void frmMainWjBD_c::printCommand(int mode)
     if (mode != shell::PrintService::Export)
         service.gPrnHead.cDate = QString::number(m_services.login->giBizYear) + u"年"_s
             + QString::number(m_services.login->giBizMonth) + u"月"_s;
-    // The header names the table, its month and its persons, not what the
-    // window printed before left in the record.
-    service.gPrnHead.cTitle = m_title->text();
+    // The header names the month and the persons, not what the window printed
+    // before left in the record.
     service.gPrnHead.cMonth = QString::number(m_services.login->giMonth) + u"月"_s;
     service.gPrnHead.cDept = QString();
     service.gPrnHead.cPsnAmt = u"人数："_s + QString::number(m_model->rowCount());
     service.gPrnHead.cStr2 = service.gPrnHead.cStr3 = service.gPrnHead.cStr4 = QString();
     service.gPrnHead.cFlag = u"工资打印标志"_s;
-    // Never the previous report's title.
+    // The report's title, as the main window's 打印 gives it; never the previous report's.
     service.gPrnHead.cTitle = u"工资变动"_s;
     service.giPrnTableNum = 3;
     service.PrintGrid(*this, *printGrid(), 3, mode);

@@ -1,5 +1,7 @@
 #include "sitedatabase.h"
 
+#include "sitetext.h"
+
 #include <sodium.h>
 #include <sqlite3.h>
 
@@ -134,12 +136,6 @@ bool SiteDatabase::exec(std::string_view sql)
 
 namespace {
 
-bool sodiumReady()
-{
-    static const bool ready = sodium_init() >= 0;
-    return ready;
-}
-
 constexpr std::string_view kSchema = R"(
 CREATE TABLE config (
     id INTEGER PRIMARY KEY,
@@ -177,7 +173,7 @@ constexpr DemoSite kDemoSites[] = {
 
 std::optional<std::string> hashPassword(std::string_view password)
 {
-    if (!sodiumReady())
+    if (!text::sodiumReady())
         return std::nullopt;
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
@@ -188,7 +184,7 @@ std::optional<std::string> hashPassword(std::string_view password)
 
 bool verifyPassword(std::string_view hash, std::string_view password)
 {
-    if (!sodiumReady() || hash.empty() || hash.size() >= crypto_pwhash_STRBYTES)
+    if (!text::sodiumReady() || hash.empty() || hash.size() >= crypto_pwhash_STRBYTES)
         return false;
     const std::string h(hash);
     return crypto_pwhash_str_verify(h.c_str(), password.data(), password.size()) == 0;

@@ -158,6 +158,7 @@ FileOutcome SiteFiles::write(std::string_view relativePath, std::string_view byt
     const Fd dir{target.dir};
 
     unsigned char random[6];
+    text::sodiumReady();
     randombytes_buf(random, sizeof random);
     char hex[sizeof random * 2 + 1];
     sodium_bin2hex(hex, sizeof hex, random, sizeof random);

@@ -261,9 +261,15 @@ long long displayLength(std::string_view utf8)
     return length;
 }
 
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
 std::string base64(std::string_view bytes)
 {
-    if (sodium_init() < 0)
+    if (!sodiumReady())
         return {};
     std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
     sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),

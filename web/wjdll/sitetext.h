@@ -35,6 +35,9 @@ WJDLL_EXPORT std::string fromCp936(std::string_view bytes);
 // Display length: UTF-16 units, plus one for each character that takes two bytes in CP936.
 WJDLL_EXPORT long long displayLength(std::string_view utf8);
 
+// libsodium set up once for the process; false when it cannot be (nothing random can be had).
+WJDLL_EXPORT bool sodiumReady();
+
 WJDLL_EXPORT std::string base64(std::string_view bytes);
 // A header value as RFC 2047 encoded words (UTF-8, base64), folded between words.
 WJDLL_EXPORT std::string encodedWords(std::string_view utf8);

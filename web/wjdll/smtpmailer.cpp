@@ -39,6 +39,7 @@ std::string dateHeader()
 std::string messageId(const std::string& sender)
 {
     unsigned char random[16];
+    text::sodiumReady();
     randombytes_buf(random, sizeof random);
     char hex[sizeof random * 2 + 1];
     sodium_bin2hex(hex, sizeof hex, random, sizeof random);
@@ -51,8 +52,6 @@ void initCurl()
     static std::once_flag once;
     std::call_once(once, [] {
         curl_global_init(CURL_GLOBAL_DEFAULT);
-        if (sodium_init() < 0)
-            return;
     });
 }
 

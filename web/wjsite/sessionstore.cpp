@@ -1,13 +1,14 @@
 #include "sessionstore.h"
 
+#include "sitetext.h"
+
 #include <sodium.h>
 
 namespace wjweb::host {
 
 std::string randomHex128()
 {
-    static const bool ready = sodium_init() >= 0;
-    (void)ready;
+    text::sodiumReady();
     unsigned char bytes[16];
     randombytes_buf(bytes, sizeof bytes);
     char hex[sizeof bytes * 2 + 1];
