@@ -46,10 +46,12 @@ public:
     bool createPeriods(const QString& accountId, int year);
     bool addConflict(const QString& functionId, const QString& otherId);
 
-private:
-    bool fail(const QString& text);
+    // Whether the operator (any letter case) or the account year is there; false when unreadable.
     bool userExists(const QString& userId);
     bool accountYearExists(const QString& accountId, int year);
+
+private:
+    bool fail(const QString& text);
 
     db::SuiteDatabase m_db;
     std::optional<ServerLocation> m_where;

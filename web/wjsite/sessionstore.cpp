@@ -1,6 +1,6 @@
 #include "sessionstore.h"
 
-#include "sitetext.h"
+#include "wjdll/sitetext.h"
 
 #include <sodium.h>
 
