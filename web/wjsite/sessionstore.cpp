@@ -39,26 +39,26 @@ std::shared_ptr<SessionStore::Entry> SessionStore::acquire(std::string_view id, 
         }
     }
     created = true;
-    auto entry = create();
-    entry->lastUsed = now;
-    while (m_entries.size() > m_cap) {
-        m_entries.erase(m_lru.back());
-        m_lru.pop_back();
-    }
+    auto entry = std::make_shared<Entry>();
+    insertFresh(entry, now);
     return entry;
 }
 
-std::shared_ptr<SessionStore::Entry> SessionStore::create()
+void SessionStore::insertFresh(const std::shared_ptr<Entry>& entry, std::chrono::steady_clock::time_point now)
 {
-    auto entry = std::make_shared<Entry>();
     do {
         entry->id = randomHex128();
     } while (m_entries.count(entry->id) != 0);
     entry->token = randomHex128();
+    entry->lastUsed = now;
     m_lru.push_front(entry->id);
     entry->lru = m_lru.begin();
     m_entries.emplace(entry->id, entry);
-    return entry;
+    // The least recently used go first once the cap is passed.
+    while (m_entries.size() > m_cap) {
+        m_entries.erase(m_lru.back());
+        m_lru.pop_back();
+    }
 }
 
 void SessionStore::dropExpired(std::chrono::steady_clock::time_point now)
@@ -80,18 +80,7 @@ void SessionStore::renew(const std::shared_ptr<Entry>& entry)
         m_lru.erase(entry->lru);
         m_entries.erase(it);
     }
-    do {
-        entry->id = randomHex128();
-    } while (m_entries.count(entry->id) != 0);
-    entry->token = randomHex128();
-    entry->lastUsed = m_clock();
-    m_lru.push_front(entry->id);
-    entry->lru = m_lru.begin();
-    m_entries.emplace(entry->id, entry);
-    while (m_entries.size() > m_cap) {
-        m_entries.erase(m_lru.back());
-        m_lru.pop_back();
-    }
+    insertFresh(entry, m_clock());
 }
 
 void SessionStore::remove(Entry& entry)

@@ -48,7 +48,8 @@ public:
     static constexpr std::size_t IdLength = 32; // hex digits of 128 bits
 
 private:
-    std::shared_ptr<Entry> create();
+    // A new id and token for the entry, placed first in the LRU order; the cap trimmed.
+    void insertFresh(const std::shared_ptr<Entry>& entry, std::chrono::steady_clock::time_point now);
     void dropExpired(std::chrono::steady_clock::time_point now);
 
     std::chrono::seconds m_idle;
