@@ -135,7 +135,7 @@ void DeptPrintDialog::load()
 DeptPrintContext DeptPrintDialog::context() const
 {
     return {m_services.state->gGrade.cWjGradeNum, m_owner.tableId(), m_services.session->gcMachine,
-            m_services.state->gGrade.cDepLevel};
+            m_services.state->gGrade.cDepLevel, m_owner.FieldDept()};
 }
 
 void DeptPrintDialog::showTicks()
@@ -186,6 +186,8 @@ void DeptPrintDialog::Cmdprn_Click()
         // The page setup comes once, before the first department.
         m_owner.setBPPrn(i == 0);
         Q_EMIT Preparedata(i);
+        // The month's work table serves every department: built for the first only.
+        m_owner.setRebuild(false);
         if (m_services.print) {
             shell::PrnHead& head = m_services.print->service.gPrnHead;
             head.cPsnAmt = m_owner.lblPsnAmt()->text();
@@ -206,6 +208,7 @@ void DeptPrintDialog::Cmdprn_Click()
     m_bPPrn = false;
     // The window shows its own department again, without page subtotals.
     Q_EMIT Preparedata(-1);
+    m_owner.setRebuild(true);
     m_bFormexist = false;
     m_owner.dbgd()->show();
     m_cmdCancel->setEnabled(true);

@@ -1,9 +1,11 @@
+#include "reports/manager/ui/reportcommands.h"
 #include "reports/tables/pagesubtotals.h"
 #include "reports/tables/ui/deptprintdialog.h"
 #include "reports/tables/ui/frmsetrows.h"
 #include "reports/tables/ui/frmwjffb3.h"
 #include "reports/tables/ui/frmwjfft3.h"
 #include "reports/tables/ui/tests/tablewindowfixture.h"
+#include "shell/ui/windowhelpers.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -220,6 +222,53 @@ TEST_P(TableWindowsTest, ContinuousPrintGivesEveryDepartmentPagesOfPRowsWithThei
     EXPECT_EQ(print->service.continuousPrint(u"frmWjFFB3"_s), nullptr);
 }
 
+TEST_P(TableWindowsTest, ARestrictedOperatorsContinuousPrintOffersOnlyHisDepartments)
+{
+    plainColumns(1);
+    remember(1, {u"01"_s, u"02"_s});
+    auto w = open<frmWjFFB3>(request(1, shell::AuthList::departments({u"02"_s, u"03"_s})));
+    continuousPrint(*w, u"frmWjFFBLD"_s, [](DeptPrintDialog& d) {
+        EXPECT_EQ(d.choice().forest().codes(), (QStringList{u"02"_s, u"03"_s}));
+        QStringList shown;
+        for (QTreeWidgetItem* node : shell::deptNodes(d.TvwDep()))
+            shown << node->text(0);
+        EXPECT_EQ(shown, (QStringList{u"人事部"_s, u"后勤部"_s}));
+        // The remembered 财务部 is not his: only 人事部 stays ticked.
+        EXPECT_EQ(d.choice().count(), 1);
+        EXPECT_TRUE(d.choice().isTicked(u"02"_s));
+        d.Cmdcancel_Click();
+    });
+    EXPECT_TRUE(messages.verify());
+}
+
+TEST_P(TableWindowsTest, AContinuousPrintBuildsTheMonthsTableForItsFirstDepartmentOnly)
+{
+    plainColumns(1);
+    remember(1, {u"01"_s, u"02"_s});
+    JobPrinters printers(dir.path());
+    auto w = open<frmWjFFB3>(request(1));
+    QStringList personnel;
+    continuousPrint(*w, u"frmWjFFBLD"_s, [&](DeptPrintDialog& d) {
+        QObject::connect(&d, &DeptPrintDialog::Preparedata, w.get(), [&](int i) {
+            // After the first department the table holds what no build would put there.
+            if (i == 0)
+                ASSERT_TRUE(db().execute(u"UPDATE tbl_WjBsheetA1 SET C_2 = 9999 WHERE cPsn_Num = '0004'"_s));
+            else if (i == 1)
+                personnel = lines(w->dbgd());
+        });
+        acceptPageSetupAndPrint();
+        d.Cmdprn_Click();
+    });
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(printers.printed().size(), 2);
+    EXPECT_EQ(personnel.value(1), u"0004|赵四|9,999.00|3,000.00|"_s);
+    // The window's own department after the run reads the same table; a click builds it again.
+    EXPECT_TRUE(lines(w->dbgd()).contains(u"0004|赵四|9,999.00|3,000.00|"_s));
+    w->cmbDept()->setCurrentIndex(2);
+    Q_EMIT w->cmbDept()->activated(2);
+    EXPECT_EQ(lines(w->dbgd()).value(1), u"0004|赵四|2,500.00|3,000.00|"_s);
+}
+
 TEST_P(TableWindowsTest, TheContinuousPrintDialogRefusesWhatCannotPrint)
 {
     plainColumns(1);
@@ -378,6 +427,30 @@ TEST_P(TableWindowsTest, TheSlipsContinuousPrintNamesEveryJobAndRepeatsTheCaptio
     EXPECT_TRUE(finance.contains(u"0001"_s));
     EXPECT_TRUE(finance.contains(u"0002"_s));
     EXPECT_FALSE(w->printer().property1);
+}
+
+TEST_P(TableWindowsTest, PaySlipsPrintedFromTheMainWindowKeepTheirCaptions)
+{
+    column(2, u"人员编号"_s, u"人员编号"_s);
+    column(2, u"姓名"_s, u"姓名"_s);
+    column(2, u"实发合计"_s, u"实发合计"_s);
+    TableWindowRequest r = request(2);
+    r.persons = {u"0001"_s, u"0002"_s, u"0004"_s};
+    JobPrinters printers(dir.path());
+    auto w = open<frmWjFFT3>(r);
+    ReportCommandEnv env;
+    env.activeForm = [&w] { return w.get(); };
+    env.print = &print->service;
+    env.session = &session;
+    ReportCommands commands(env);
+    messages.allowUnexpectedMessages(Answer::Ok);
+    // The main window's command leaves the window's bPPrn alone: no page setup.
+    messages.expectDialog(u"rtpPrinting"_s, [](QDialog&) { return int(QDialog::Accepted); });
+    commands.mnuPrint_Click();
+    ASSERT_EQ(printers.printed().size(), 1);
+    // Three slips and the total, each under its own caption line.
+    const QString printed = pdfPages(printers.printed()[0]).join(u'\n');
+    EXPECT_EQ(printed.count(u"人员编号"_s), 4);
 }
 
 TEST_P(TableWindowsTest, TheSlipsJobStaysUnnamedWhenNoNumberComes)
