@@ -24,12 +24,15 @@ using Answer = ui::MessageService::Answer;
 class TableWindowsTest : public TableWindowTest
 {
 protected:
-    // The person lines and the "页小计" lines of every page of the printed files.
+    // The person lines and the "页小计" lines of every page of the printed files,
+    // and the page's grid rows in order: "人员编号" for the caption, the person
+    // numbers, "小计" and "合计".
     struct Page
     {
         QStringList persons;
         int subtotals = 0;
         bool total = false;
+        QStringList rows;
     };
     static QList<Page> pagesOf(const QString& file)
     {
@@ -39,14 +42,31 @@ protected:
         for (const QString& text : pdfPages(file)) {
             Page page;
             for (const QString& line : text.split(u'\n')) {
-                if (const QRegularExpressionMatch m = person.match(line); m.hasMatch())
+                if (line.contains(u"人员编号"_s))
+                    page.rows << u"人员编号"_s;
+                if (const QRegularExpressionMatch m = person.match(line); m.hasMatch()) {
                     page.persons << m.captured(1);
+                    page.rows << m.captured(1);
+                }
                 // The PDF's text of 页 is a radical form; 小计 survives the folding.
-                page.subtotals += line.contains(u"小计"_s) ? 1 : 0;
-                page.total = page.total || total.match(line).hasMatch();
+                if (line.contains(u"小计"_s)) {
+                    ++page.subtotals;
+                    page.rows << u"小计"_s;
+                }
+                if (total.match(line).hasMatch()) {
+                    page.total = true;
+                    page.rows << u"合计"_s;
+                }
             }
             out << page;
         }
+        return out;
+    }
+    static QStringList rowsOf(const QList<Page>& pages)
+    {
+        QStringList out;
+        for (const Page& p : pages)
+            out << p.rows.join(u' ');
         return out;
     }
 
@@ -209,6 +229,11 @@ TEST_P(TableWindowsTest, ContinuousPrintGivesEveryDepartmentPagesOfPRowsWithThei
     }
     EXPECT_TRUE(finance[0].persons.contains(u"0002"_s));
     EXPECT_TRUE(accounting[0].persons.contains(u"0002"_s));
+    // Every page repeats the caption row alone, and ends with its subtotal (the last with the total after it).
+    EXPECT_EQ(rowsOf(finance), (QStringList{u"人员编号 0001 0002 0003 0008 小计"_s,
+                                            u"人员编号 0009 0010 0011 小计 合计"_s}));
+    EXPECT_EQ(rowsOf(accounting), (QStringList{u"人员编号 0002 0008 0009 0010 小计"_s, u"人员编号 0011 小计 合计"_s}));
+    EXPECT_EQ(rowsOf(personnel), (QStringList{u"人员编号 0004 小计 合计"_s}));
     EXPECT_TRUE(pdfPages(files[0]).value(0).contains(u"财务部"_s));
     EXPECT_TRUE(pdfPages(files[1]).value(0).contains(u"会计科"_s));
 
