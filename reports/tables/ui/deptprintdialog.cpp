@@ -203,6 +203,7 @@ void DeptPrintDialog::Cmdprn_Click()
         if (m_iStopPrn == 1)
             break;
     }
+    afterPrints();
     m_iStopPrn = 0;
     m_owner.setBPPrn(false);
     m_bPPrn = false;
@@ -266,6 +267,19 @@ void frmWjFFTLD::beforeEachPrint(int i)
     else
         m_owner.printer().setJobName({}, 0);
     m_owner.printer().property1 = i == 0;
+    // The print service leaves the slips' print dialog to the control: the run
+    // asks it before its first department only, as the signature sheet's does.
+    ui::GridPrinter& printer = m_owner.printer();
+    if (i == 0)
+        m_dialogBefore = printer.brtpUseSetupDialog;
+    printer.brtpUseSetupDialog = i == 0;
+}
+
+void frmWjFFTLD::afterPrints()
+{
+    if (m_dialogBefore)
+        m_owner.printer().brtpUseSetupDialog = *m_dialogBefore;
+    m_dialogBefore.reset();
 }
 
 } // namespace wj::reports

@@ -436,9 +436,8 @@ TEST_P(TableWindowsTest, TheSlipsContinuousPrintNamesEveryJobAndRepeatsTheCaptio
         screenshot(d, u"frmWjFFTLD"_s);
         // No rows-per-page check for the slips.
         d.EdtProws()->setText(u"1"_s);
+        // Page setup and the print dialog come once, before the first department.
         acceptPageSetupAndPrint();
-        // The slips' print dialog comes with every department: the print service asks it.
-        messages.expectDialog(u"rtpPrinting"_s, [](QDialog&) { return int(QDialog::Accepted); });
         d.Cmdprn_Click();
     });
     EXPECT_TRUE(messages.verify());
@@ -452,6 +451,12 @@ TEST_P(TableWindowsTest, TheSlipsContinuousPrintNamesEveryJobAndRepeatsTheCaptio
     EXPECT_TRUE(finance.contains(u"0001"_s));
     EXPECT_TRUE(finance.contains(u"0002"_s));
     EXPECT_FALSE(w->printer().property1);
+
+    // A print of the window's own afterwards asks its print dialog again.
+    acceptPageSetupAndPrint();
+    w->button(u"Print"_s)->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(printers.printed().size(), 3);
 }
 
 TEST_P(TableWindowsTest, PaySlipsPrintedFromTheMainWindowKeepTheirCaptions)
