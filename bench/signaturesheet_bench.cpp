@@ -19,10 +19,8 @@
 #include "reports/tables/sheetstore.h"
 #include "reports/tables/ui/sheetmodel.h"
 #include "setup/datarights.h"
-#include "shell/lookups.h"
+#include "bench/monthbenchmain.h"
 #include "testsupport/benchmonth.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -211,7 +209,7 @@ void sheet(benchmark::State& state, db::Backend backend, Case what, bool naive)
         if (what == Case::ContinuousPrint) {
             QList<SubtotalColumn> sub;
             for (const SheetColumn& c : columns)
-                sub.append({c.number, shell::GetItemDecimal(db, c.title)});
+                sub.append({c.number, c.captionDecimals});
             const auto text = [&model](int row, int col) {
                 return row == 0 ? model.headerLabel(col) : model.text(row - 1, col);
             };
@@ -243,12 +241,7 @@ void registerAll()
     for (const auto& [backendName, backend] : backends)
         for (const auto& c : cases) {
             const std::string name = std::string(backendName) + "/" + c.name;
-            benchmark::RegisterBenchmark(name.c_str(), sheet, backend, c.what, c.naive)
-                ->Arg(10000)
-                ->Arg(100000)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1)
-                ->UseRealTime();
+            wj::bench::atMonthSizes(benchmark::RegisterBenchmark(name.c_str(), sheet, backend, c.what, c.naive));
         }
 }
 
@@ -256,11 +249,5 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    registerAll();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wj::test::releaseBenchMonths();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll);
 }

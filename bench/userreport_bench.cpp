@@ -12,9 +12,8 @@
 #include "reports/manager/schema.h"
 #include "reports/manager/userreportsources.h"
 #include "setup/datarights.h"
+#include "bench/monthbenchmain.h"
 #include "testsupport/benchmonth.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -161,12 +160,7 @@ void registerAll()
     for (const auto& [backendName, backend] : backends)
         for (const bool naive : {false, true}) {
             const std::string name = std::string(backendName) + "/init_rep" + (naive ? "/naive" : "/module");
-            benchmark::RegisterBenchmark(name.c_str(), initRep, backend, naive)
-                ->Arg(10000)
-                ->Arg(100000)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1)
-                ->UseRealTime();
+            wj::bench::atMonthSizes(benchmark::RegisterBenchmark(name.c_str(), initRep, backend, naive));
         }
 }
 
@@ -174,11 +168,5 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    registerAll();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wj::test::releaseBenchMonths();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll);
 }

@@ -13,9 +13,8 @@
 #include "reports/manager/worktable.h"
 #include "reports/manager/worktablereader.h"
 #include "setup/datarights.h"
+#include "bench/monthbenchmain.h"
 #include "testsupport/benchmonth.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -271,12 +270,7 @@ void registerAll()
             for (const bool naive : {false, true}) {
                 const std::string name =
                     std::string(backendName) + "/" + caseName + (naive ? "/naive" : "/module");
-                benchmark::RegisterBenchmark(name.c_str(), worktable, backend, what, naive)
-                    ->Arg(10000)
-                    ->Arg(100000)
-                    ->Unit(benchmark::kMillisecond)
-                    ->Iterations(1)
-                    ->UseRealTime();
+                wj::bench::atMonthSizes(benchmark::RegisterBenchmark(name.c_str(), worktable, backend, what, naive));
             }
 }
 
@@ -284,11 +278,5 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    registerAll();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wj::test::releaseBenchMonths();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll);
 }

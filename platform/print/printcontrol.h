@@ -118,8 +118,8 @@ public:
     int lngrtpPaperSize = paper::A4;
     // 0 portrait, 1 landscape.
     int lngrtpPaperOrient = 0;
-    // Grid rows repeated at the top of every page; Begin > End repeats nothing and the
-    // header row (row 0) repeats instead.
+    // Grid rows repeated at the top of every page: Begin up to, not including, End (0 and 1:
+    // the caption row, the only row repeated). Begin > End repeats the caption row too.
     int lngrtpBodyRepeatBegin = 0;
     int lngrtpBodyRepeatEnd = -1;
     // Body rows per page; 0: as many as fit.

@@ -330,14 +330,36 @@ struct Sheet
     QList<int> cols;
     QList<double> colWidth;
     double totalWidth = 0;
+    // Above the body rows of every page, and of the first page only.
     QList<int> topRows;
+    QList<int> firstPageRows;
     QList<int> bodyRows;
     double rowHeight(const print::GridAccess& grid, int row) const
     {
         const int h = grid.rowHeight(row);
         return (h < 0 ? 300 : h) / 20.0;
     }
+    double height(const print::GridAccess& grid, const QList<int>& rows, double scale) const
+    {
+        double h = 0;
+        for (int r : rows)
+            h += rowHeight(grid, r) * scale;
+        return h;
+    }
 };
+
+// Whether the window's repeated rows hold the caption row. They are the rows
+// from Begin up to, not including, End: Begin 0 and End n are the n leading
+// rows, End 1 the caption alone. Row 0 is the only caption row of a grid, and a
+// body row (a person) above every page is never meant: a longer range repeats
+// the caption. Begin > End, the control's state before a window sets it,
+// repeats the caption too.
+bool repeatsCaption(const print::PrintControl& c)
+{
+    if (c.lngrtpBodyRepeatBegin > c.lngrtpBodyRepeatEnd)
+        return true;
+    return c.lngrtpBodyRepeatBegin <= 0 && c.lngrtpBodyRepeatEnd > 0;
+}
 
 Sheet sheetOf(const print::PrintControl& c, const print::GridAccess& grid)
 {
@@ -352,18 +374,11 @@ Sheet sheetOf(const print::PrintControl& c, const print::GridAccess& grid)
     }
     const bool header = c.objrtpHeader && !c.objrtpHeader->isEmpty();
     const auto printable = [&](int r) { return !c.brtpDelRowHeightIs0 || grid.rowHeight(r) != 0; };
-    int repeatBegin = c.lngrtpBodyRepeatBegin;
-    int repeatEnd = c.lngrtpBodyRepeatEnd;
-    if (repeatBegin > repeatEnd || repeatBegin < 0) {
-        repeatBegin = 0;
-        repeatEnd = 0;
-    }
-    if (c.lngrtpType != 5)
-        for (int r = repeatBegin; r <= repeatEnd && r < grid.rows(); ++r)
-            if (!(header && r == 0) && printable(r))
-                s.topRows.append(r);
+    // A multi-level header stands for the caption row; pay slips carry theirs above every slip.
+    if (c.lngrtpType != 5 && !header && grid.rows() > 0 && printable(0))
+        (repeatsCaption(c) ? s.topRows : s.firstPageRows).append(0);
     for (int r = 1; r < grid.rows(); ++r)
-        if ((c.lngrtpType == 5 || r < repeatBegin || r > repeatEnd) && printable(r))
+        if (printable(r))
             s.bodyRows.append(r);
     return s;
 }
@@ -393,15 +408,13 @@ bool GridPrinter::paint(QPagedPaintDevice& device, QString* reason)
     const double levelHeight = 300 / 20.0 * scale;
     const double headerHeight = hasHeader ? objrtpHeader->levels * levelHeight : 0;
 
-    double topHeight = lngrtpType == 5 ? 0 : headerHeight;
-    for (int r : sheet.topRows)
-        topHeight += sheet.rowHeight(grid, r) * scale;
+    const double topHeight = (lngrtpType == 5 ? 0 : headerHeight) + sheet.height(grid, sheet.topRows, scale);
     const double room = std::max(1.0, pageHeight - titleHeight - tailHeight - topHeight);
 
     // Pages as lists of body rows.
     QList<QList<int>> pages;
     QList<int> current;
-    double used = 0;
+    double used = sheet.height(grid, sheet.firstPageRows, scale);
     for (int r : sheet.bodyRows) {
         double h = sheet.rowHeight(grid, r) * scale;
         if (lngrtpType == 5)
@@ -522,6 +535,9 @@ bool GridPrinter::paint(QPagedPaintDevice& device, QString* reason)
             y = drawHeader(*objrtpHeader, y);
         for (int r : sheet.topRows)
             y = drawRow(r, y);
+        if (i == 0)
+            for (int r : sheet.firstPageRows)
+                y = drawRow(r, y);
         for (int r : pages[i]) {
             if (hasHeader && lngrtpType == 5)
                 y = drawHeader(*objrtpHeader, y);

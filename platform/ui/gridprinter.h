@@ -47,7 +47,7 @@ private:
 // The grid print control of a business or report window (RTPrn1) on Qt PrintSupport.
 //
 // A printed page: the title block from the title template, the window's multi-level
-// header or the repeated rows (row 0 when the window sets none), the body rows that fit
+// header or the caption row when repeated (else on page 1 only), the body rows that fit
 // (or lngrtpBodyRows of them), each cell framed, and the tail block from the tail
 // template. Rows of zero height and columns of zero width are left out. A grid wider
 // than the paper is scaled down to its width. Type 5 prints the pay-slip header before

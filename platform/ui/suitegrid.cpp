@@ -34,7 +34,7 @@ public:
         } else {
             auto* line = new QLineEdit(parent);
             if (entry.length > 0)
-                line->setMaxLength(entry.kind == SuiteGrid::ColumnEntry::Kind::Number ? entry.length : entry.length);
+                line->setMaxLength(entry.length);
             editor = line;
         }
         editor->setObjectName(u"cellEditor"_s);
@@ -56,8 +56,7 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         const QString text = textOf(editor);
-        const int row = m_grid.fixedRows() > 0 ? index.row() + 1 : index.row();
-        if (!m_grid.check(row, index.column(), text))
+        if (!m_grid.check(index.column(), text))
             return;
         model->setData(index, text, Qt::EditRole);
     }
@@ -73,9 +72,10 @@ public:
 
     QWidget* openEditor() const { return m_open; }
     QModelIndex openIndex() const { return m_index; }
-    void finish(QWidget* editor)
+    // Writes a text already checked and closes its editor, without a second check.
+    void finish(QWidget* editor, const QModelIndex& index, const QString& text)
     {
-        Q_EMIT commitData(editor);
+        m_grid.model()->setData(index, text, Qt::EditRole);
         Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
 
@@ -121,9 +121,9 @@ bool SuiteGrid::accepts(const ColumnEntry& entry, const QString& text)
     return false;
 }
 
-bool SuiteGrid::check(int row, int col, const QString& text)
+bool SuiteGrid::check(int col, const QString& text)
 {
-    const bool ok = (!m_entries.contains(col) || accepts(m_entries.value(col), text)) && (!m_check || m_check(row, col, text));
+    const bool ok = !m_entries.contains(col) || accepts(m_entries.value(col), text);
     m_refused = !ok;
     return ok;
 }
@@ -141,10 +141,10 @@ bool SuiteGrid::endEdit()
     if (!editor || state() != QAbstractItemView::EditingState)
         return true;
     const QModelIndex index = d->openIndex();
-    const int row = fixedRows() > 0 ? index.row() + 1 : index.row();
-    if (!check(row, index.column(), SuiteGridDelegate::textOf(editor)))
+    const QString text = SuiteGridDelegate::textOf(editor);
+    if (!check(index.column(), text))
         return false;
-    d->finish(editor);
+    d->finish(editor, index, text);
     return true;
 }
 

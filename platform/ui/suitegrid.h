@@ -6,15 +6,13 @@
 #include <QHash>
 #include <QStringList>
 
-#include <functional>
-
 namespace wj::ui {
 
 // The suite's editable grid: a flex grid whose columns say what may be typed
 // into them (a number of at most so many characters and decimals, a text of
 // at most so many bytes, or an entry from a drop-down list), whose cell edit
-// ends through a check the window supplies (which can refuse it), and whose
-// rows are inserted and removed by position. Over the grid's own model or a
+// ends only with a text its column takes, and whose rows are inserted and
+// removed by position. Over the grid's own model or a
 // lazy model of the window's.
 class SuiteGrid : public FlexGrid
 {
@@ -36,24 +34,19 @@ public:
         QStringList choices;
     };
 
-    // Answers whether the text may end the edit of the cell (row, column in
-    // flex-grid coordinates); false keeps the editor open with the text.
-    using EditCheck = std::function<bool(int row, int col, const QString& text)>;
-
     explicit SuiteGrid(QWidget* parent = nullptr);
 
     void setColumnEntry(int col, ColumnEntry entry);
     ColumnEntry columnEntry(int col) const { return m_entries.value(col); }
-    void setEditCheck(EditCheck check) { m_check = std::move(check); }
 
     // Whether typed text fits a column's entry.
     static bool accepts(const ColumnEntry& entry, const QString& text);
 
-    // Ends the cell edit in progress; false when the check refused it (the
-    // editor stays open).
+    // Ends the cell edit in progress; false when its column refused the text
+    // (the editor stays open).
     bool endEdit();
     bool editing() const;
-    // The check refused the last edit that tried to end.
+    // The column refused the last edit that tried to end.
     bool editRefused() const { return m_refused; }
 
     // Rows of the grid's own model, in flex-grid coordinates.
@@ -65,10 +58,9 @@ public:
 
 private:
     friend class SuiteGridDelegate;
-    bool check(int row, int col, const QString& text);
+    bool check(int col, const QString& text);
 
     QHash<int, ColumnEntry> m_entries;
-    EditCheck m_check;
     bool m_refused = false;
 };
 

@@ -10,6 +10,18 @@ namespace wj::reports {
 
 using namespace Qt::Literals::StringLiterals;
 
+db::SuiteRecordset permittedDepartments(db::SuiteDatabase& db, const QString& category, const shell::AuthList& rights)
+{
+    const shell::BoundCondition allowed = rights.condition(shell::AuthColumn::DepartmentCode);
+    QVariantList params{category};
+    params += allowed.values;
+    return db.openRecordset(u"SELECT Department.cDepCode, Department.cDepName, Department.iDepGrade "
+                            "FROM Department INNER JOIN WA_Dept ON WA_Dept.cDept_Num = Department.cDepCode "
+                            "WHERE WA_Dept.cWjGradeNum = ?"_s
+                                + allowed.andClause() + u" ORDER BY Department.cDepCode"_s,
+                            params);
+}
+
 void PersonChoiceList::setPersons(QList<PickerPerson> persons)
 {
     m_persons = std::move(persons);
@@ -52,19 +64,6 @@ QStringList PersonChoiceList::chosen() const
 namespace {
 
 const QString kTitle = u"工资表"_s;
-
-// The category's departments within the rights, in code order (cDepCode, cDepName, iDepGrade).
-db::SuiteRecordset permittedDepartments(db::SuiteDatabase& db, const QString& category, const shell::AuthList& rights)
-{
-    const shell::BoundCondition allowed = rights.condition(shell::AuthColumn::DepartmentCode);
-    QVariantList params{category};
-    params += allowed.values;
-    return db.openRecordset(u"SELECT Department.cDepCode, Department.cDepName, Department.iDepGrade "
-                            "FROM Department INNER JOIN WA_Dept ON WA_Dept.cDept_Num = Department.cDepCode "
-                            "WHERE WA_Dept.cWjGradeNum = ?"_s
-                                + allowed.andClause() + u" ORDER BY Department.cDepCode"_s,
-                            params);
-}
 
 // The category's persons with a row in the month, neither transferred out nor
 // pay stopped, by their own department in the person file, within the rights.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/result.h"
+#include "platform/db/suiterecordset.h"
 #include "setup/deptpicker.h"
 #include "shell/authlist.h"
 #include "shell/gridtreehelpers.h"
@@ -13,6 +14,11 @@ namespace wj::db {
 class SuiteDatabase;
 }
 namespace wj::reports {
+
+// The category's departments within the operator's department rights, in code
+// order (cDepCode, cDepName, iDepGrade): what every department tree of the
+// payroll tables lists.
+db::SuiteRecordset permittedDepartments(db::SuiteDatabase& db, const QString& category, const shell::AuthList& rights);
 
 // A person the pay slips' picker can list.
 struct PickerPerson

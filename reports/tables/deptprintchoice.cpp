@@ -21,14 +21,14 @@ DeptPrintChoice::DeptPrintChoice(SheetStore& store, TableDefinitions& definition
 Status DeptPrintChoice::load()
 {
     m_ticked.clear();
-    const db::SuiteRecordset departments = m_store.categoryDepartments(m_context.category);
+    const db::SuiteRecordset departments = m_store.categoryDepartments(m_context.category, m_context.rights);
     if (!departments.isOpen())
         return logged(lcReports(), Error::database(departments.error()), u"reading the category's departments"_s);
     // In code order, parents come first; a department whose parent is not the
     // category's hangs under the root.
     m_forest = setup::DeptForest(shell::deptTreeNodes(departments, m_context.codingRule));
     const Result<QStringList> remembered = m_definitions.rememberedDepts(
-        m_context.category, m_context.tableId, m_context.machine, shell::AuthList::all());
+        m_context.category, m_context.tableId, m_context.machine, m_context.rights);
     if (!remembered.ok())
         return remembered.error();
     for (const QString& code : *remembered)

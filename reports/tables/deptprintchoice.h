@@ -2,6 +2,7 @@
 
 #include "platform/core/result.h"
 #include "setup/deptpicker.h"
+#include "shell/authlist.h"
 #include "shell/gridtreehelpers.h"
 
 #include <QList>
@@ -20,10 +21,12 @@ struct DeptPrintContext
     int tableId = 0;
     QString machine;
     QString codingRule; // cDepLevel
+    // The operator's department rights (FieldDept): the tree lists no other department.
+    shell::AuthList rights;
 };
 
 // The department choice of continuous printing (frmWjFFBLD, frmWjFFTLD): the
-// category's departments as a tree, ticked where this workstation's last choice
+// category's departments within the operator's rights as a tree, ticked where this workstation's last choice
 // for the table has them; a click ticks or unticks one department alone.
 class DeptPrintChoice
 {

@@ -28,7 +28,9 @@ Status PayrollSheet::load()
     m_definitions = *columns;
     m_types.clear();
     m_decimals.clear();
+    m_captionDecimals.clear();
     for (const WjbColumn& c : m_definitions) {
+        m_captionDecimals << shell::GetItemDecimal(*m_env.db, c.title);
         if (c.expression.isNull()) {
             m_types << 10;
             m_decimals << 0;
@@ -104,11 +106,11 @@ void PayrollSheet::takeColumns()
         c.key = row.key;
         c.title = row.title;
         c.hasExpression = !row.expression.isNull();
-        c.widthChars = row.width;
         c.colWidth = row.colWidth;
         c.number = built.kind == ColumnKind::Number;
         c.type = m_types.value(k, 10);
         c.decimals = m_decimals.value(k, 0);
+        c.captionDecimals = m_captionDecimals.value(k, 2);
         m_columns << c;
     }
 }
@@ -151,12 +153,16 @@ SheetFill PayrollSheet::fill(const SheetEntry& entry, int month, bool hideZeroNe
     out.lblDate = dateText(month);
     out.lblDept = u"部门："_s + entry.name;
     out.lblPsnAmt = personCountText(0);
-    if (Status built = build(month, progress); !built.ok()) {
-        // The build has said why; nothing of an older build is shown.
-        m_columns.clear();
-        return out;
+    if (m_rebuild || month != m_builtMonth) {
+        m_builtMonth = 0;
+        if (Status built = build(month, progress); !built.ok()) {
+            // The build has said why; nothing of an older build is shown.
+            m_columns.clear();
+            return out;
+        }
+        m_builtMonth = month;
+        takeColumns();
     }
-    takeColumns();
 
     Result<std::shared_ptr<SheetRows>> rows = m_env.store->rows(rowsRequest(entry, month, hideZeroNetPay, false));
     if (!rows.ok()) {

@@ -47,11 +47,12 @@ struct SheetColumn
     qint64 key = 0;
     QString title;
     bool hasExpression = false;
-    int widthChars = 0; // iWjItemWidth
     QVariant colWidth;  // iColWidth
     bool number = false; // summed and right-aligned: a number column of the work table
     int type = 10;       // gColTypes: 7 a number item, 10 otherwise
     int decimals = 0;    // gColDecimals
+    // The decimals of the item the caption names, 2 when none: the page subtotals'.
+    int captionDecimals = 2;
 };
 
 // What one fill shows.
@@ -87,15 +88,16 @@ inline const QString kFallbackText = QStringLiteral("查询过于复杂，请选
 
 // The fill of the signature sheet and of the pay slips: the table's columns
 // the operator may see, the work table of the month shown rebuilt for each
-// fill, and the month's rows of a department entry, counted and totalled in
-// one statement and read a page at a time.
+// fill (but the later departments of a continuous print), and the month's
+// rows of a department entry, counted and totalled in one statement and read
+// a page at a time.
 class PayrollSheet
 {
 public:
     PayrollSheet(SheetEnv env, SheetKind kind, TableWindowRequest request);
 
     // The column rows of the table (RecSetA), kept for the sheet's life, and
-    // their kinds. False when they could not be read (logged).
+    // their kinds and decimals. False when they could not be read (logged).
     Status load();
     const QList<WjbColumn>& RecSetA() const { return m_definitions; }
     SheetKind kind() const { return m_kind; }
@@ -112,6 +114,10 @@ public:
     // cannot be read, nothing is shown. progress gets 0 … 100 as the build goes.
     SheetFill fill(const SheetEntry& entry, int month, bool hideZeroNetPay,
                    const std::function<void(int)>& progress = {});
+    // Whether a fill builds the work table of its month again although the last
+    // fill built it (on by default). The table does not depend on the entry: a
+    // continuous print turns this off after its first department.
+    void setRebuild(bool on) { m_rebuild = on; }
 
     // The shown columns of the last fill.
     const QList<SheetColumn>& columns() const { return m_columns; }
@@ -134,7 +140,10 @@ private:
     QList<WjbColumn> m_definitions;
     QList<int> m_types;
     QList<int> m_decimals;
+    QList<int> m_captionDecimals;
     QList<SheetColumn> m_columns;
+    bool m_rebuild = true;
+    int m_builtMonth = 0; // the month of the last build that succeeded; 0: none
 };
 
 // The width a pay-slip cell asks for: CharsToTwips of half its byte length plus

@@ -5,6 +5,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "reports/manager/deptchoice.h"
 
 namespace wj::reports {
 
@@ -33,24 +34,30 @@ Status SheetRows::open()
         return Error::invalid(u"the work table has no name"_s);
     // A row belongs to the entry when its department is a department of the
     // suite whose code begins with one of the entry's codes, within the rights.
+    // Long lists of either go into key tables of the connection.
     m_keys = std::make_unique<db::ConditionKeys>(m_db);
     QString departments = u"SELECT Department.cDepCode FROM Department"_s;
     QStringList tests;
     QVariantList values;
-    if (m_request.prefixes) {
-        const Result<db::BoundSql> prefix =
-            m_keys->resolve(db::Condition::startsWithAny(u"dept"_s, *m_request.prefixes), [](const QString&) {
-                return std::optional<db::ConditionColumn>{{u"Department.cDepCode"_s, db::ConditionColumn::Type::Text}};
-            });
-        if (!prefix.ok())
-            return prefix.error();
-        tests << prefix->sql;
-        values += prefix->values;
+    const shell::AuthList& rights = m_request.departments;
+    QList<db::Condition> parts;
+    if (m_request.prefixes)
+        parts << db::Condition::startsWithAny(u"dept"_s, *m_request.prefixes);
+    if (rights.kind() == shell::AuthList::Kind::Departments)
+        parts << db::Condition::in(u"dept"_s, rights.codes());
+    else if (const shell::BoundCondition other = rights.condition(shell::AuthColumn::DepartmentCode);
+             !other.isEmpty()) {
+        tests << other.sql;
+        values += other.values;
     }
-    const shell::BoundCondition rights = m_request.departments.condition(shell::AuthColumn::DepartmentCode);
-    if (!rights.isEmpty()) {
-        tests << rights.sql;
-        values += rights.values;
+    if (!parts.isEmpty()) {
+        const Result<db::BoundSql> within = m_keys->resolve(db::Condition::all(parts), [](const QString&) {
+            return std::optional<db::ConditionColumn>{{u"Department.cDepCode"_s, db::ConditionColumn::Type::Text}};
+        });
+        if (!within.ok())
+            return within.error();
+        tests << within->sql;
+        values += within->values;
     }
     if (!tests.isEmpty())
         departments += u" WHERE ("_s + tests.join(u") AND ("_s) + u')';
@@ -132,12 +139,9 @@ Result<std::shared_ptr<SheetRows>> SheetStore::rows(const SheetRowsRequest& requ
     return rows;
 }
 
-db::SuiteRecordset SheetStore::categoryDepartments(const QString& category)
+db::SuiteRecordset SheetStore::categoryDepartments(const QString& category, const shell::AuthList& rights)
 {
-    return m_db.openRecordset(u"SELECT Department.cDepCode, Department.cDepName, Department.iDepGrade "
-                              "FROM WA_Dept INNER JOIN Department ON WA_Dept.cDept_Num = Department.cDepCode "
-                              "WHERE WA_Dept.cWjGradeNum = ? ORDER BY Department.cDepCode"_s,
-                              {category});
+    return permittedDepartments(m_db, category, rights);
 }
 
 Result<QList<SheetItem>> SheetStore::items()

@@ -101,8 +101,8 @@ public:
     // A month's rows of the work table within the entry, opened.
     virtual Result<std::shared_ptr<SheetRows>> rows(const SheetRowsRequest& request);
 
-    // The category's departments in code order (cDepCode, cDepName, iDepGrade).
-    db::SuiteRecordset categoryDepartments(const QString& category);
+    // The category's departments within the rights, in code order (cDepCode, cDepName, iDepGrade).
+    db::SuiteRecordset categoryDepartments(const QString& category, const shell::AuthList& rights);
 
     // The account's items, in stored order.
     Result<QList<SheetItem>> items();

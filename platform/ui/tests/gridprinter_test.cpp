@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -271,6 +272,60 @@ TEST_F(GridPrinterTest, PreviewWindowOffscreen)
 
 namespace wj::ui {
 namespace {
+
+// Pages of three body rows over a caption and seven persons: what each page
+// shows, caption and person numbers in order, for the windows' repeated rows.
+TEST(GridPrinterPaging, RepeatedRowsAreTheCaptionOnlyAndEveryBodyRowPrintsOnce)
+{
+    wj::test::TempDir dir;
+    FlexGrid grid;
+    grid.setCols(2);
+    grid.setRows(8);
+    grid.setTextMatrix(0, 0, u"人员编号"_s);
+    grid.setTextMatrix(0, 1, u"姓名"_s);
+    for (int r = 1; r < 8; ++r) {
+        grid.setTextMatrix(r, 0, QString::number(1000 + r));
+        grid.setTextMatrix(r, 1, u"某人"_s);
+    }
+    FlexGridAccess access(grid);
+    const QStringList repeated{u"人员编号 1001 1002 1003"_s, u"人员编号 1004 1005 1006"_s, u"人员编号 1007"_s};
+    const QStringList once{u"人员编号 1001 1002 1003"_s, u"1004 1005 1006"_s, u"1007"_s};
+    const struct
+    {
+        int begin;
+        int end;
+        QStringList pages;
+    } cases[] = {
+        {0, 1, repeated},  // the caption row: the signature sheet, the condition reports
+        {0, 2, repeated},  // more rows than the caption: still never a person above every page
+        {0, 0, once},      // none: the caption heads the first page only
+        {0, -1, repeated}, // set by no window
+    };
+    static const QRegularExpression token(u"人员编号|100\\d"_s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.begin << ".." << c.end);
+        GridPrinter printer;
+        printer.objrtpBodyGrid = &access;
+        printer.lngrtpBodyRows = 3;
+        printer.lngrtpBodyRepeatBegin = c.begin;
+        printer.lngrtpBodyRepeatEnd = c.end;
+        const QString path = dir.file(u"paging.pdf"_s);
+        QString reason;
+        ASSERT_TRUE(printer.exportTo(path, &reason)) << reason.toStdString();
+        const QString text = pdfText(path);
+        QStringList pages = text.split(u'\f');
+        if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+            pages.removeLast();
+        QStringList shown;
+        for (const QString& page : pages) {
+            QStringList tokens;
+            for (QRegularExpressionMatchIterator it = token.globalMatch(page); it.hasNext();)
+                tokens << it.next().captured();
+            shown << tokens.join(u' ');
+        }
+        EXPECT_EQ(shown, c.pages) << text.toStdString();
+    }
+}
 
 TEST(GridPrinterTemplates, ShippedPairPrintsLikeTheBuiltIn)
 {

@@ -210,18 +210,34 @@ TEST_P(PayrollSheetTest, AFailingRowQueryFallsBackOnceToEveryDepartmentWithinThe
     }
 }
 
-// Many chosen departments go to the database as a key table, not as a statement that grows.
+// Many chosen departments, and many departments of the rights, go to the
+// database as key tables, not as a statement that grows.
 TEST_P(PayrollSheetTest, ManyChosenDepartmentsShowTheSameRows)
 {
     plainColumns(1);
-    SheetStore store(db());
-    TableWindowRequest r = request(1);
+    QStringList unknown;
     for (int i = 0; i < 400; ++i)
-        r.departments.gSelDepts.append({u"无"_s, 1, u"9"_s + QString::number(i)});
-    PayrollSheet sheet(env(store), SheetKind::SignatureSheet, r);
-    ASSERT_OK(sheet.load());
-    const SheetFill f = sheet.fill(sheet.entries()[0], 3, false);
-    EXPECT_EQ(firstColumn(f), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s, u"0004"_s}));
+        unknown << u"9"_s + QString::number(i);
+    const struct
+    {
+        shell::AuthList rights;
+        QStringList persons;
+    } cases[] = {
+        {shell::AuthList::all(), {u"0001"_s, u"0002"_s, u"0003"_s, u"0004"_s}},
+        {shell::AuthList::departments(unknown + QStringList{u"01"_s, u"0101"_s, u"02"_s}),
+         {u"0001"_s, u"0002"_s, u"0004"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rights.isAll() ? "every department" : "many rights");
+        SheetStore store(db());
+        TableWindowRequest r = request(1, c.rights);
+        for (const QString& code : unknown)
+            r.departments.gSelDepts.append({u"无"_s, 1, code});
+        PayrollSheet sheet(env(store), SheetKind::SignatureSheet, r);
+        ASSERT_OK(sheet.load());
+        const SheetFill f = sheet.fill(sheet.entries()[0], 3, false);
+        EXPECT_EQ(firstColumn(f), c.persons);
+    }
 }
 
 TEST_P(PayrollSheetTest, PaySlipsShowThePickedPersonsAndHideZeroNetPayByItsColumn)

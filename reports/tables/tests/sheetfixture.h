@@ -20,14 +20,6 @@ namespace wj::reports::test {
 
 using namespace Qt::Literals::StringLiterals;
 
-// Periods of 2005 as the portal's calendar writes them.
-class Calendar2005 : public shell::PeriodCalendar
-{
-public:
-    int periodOfDate(const QDate& date) const override { return date.year() == 2005 ? date.month() : 0; }
-    QString periodText(int period) const override { return u"2005.%1"_s.arg(period, 2, 10, QChar(u'0')); }
-};
-
 // Category 001 "工资类别一" of 2005, month 3, coding rule 22: 01 财务部 (0101
 // 会计科, 0102 出纳科), 02 人事部, 03 后勤部; items 基本工资 and 奖金 (2
 // decimals) and 备注 (text); 实发合计 is fixed item 3. Persons of March, with their 实发合计:
@@ -151,7 +143,7 @@ protected:
 
     std::unique_ptr<wj::test::PayrollMonthBuilder> builder;
     WjbRun run;
-    Calendar2005 calendar;
+    shell::test::MonthCalendar calendar{2005};
     shell::test::RecordingNotifier notes;
 };
 

@@ -135,7 +135,7 @@ void DeptPrintDialog::load()
 DeptPrintContext DeptPrintDialog::context() const
 {
     return {m_services.state->gGrade.cWjGradeNum, m_owner.tableId(), m_services.session->gcMachine,
-            m_services.state->gGrade.cDepLevel};
+            m_services.state->gGrade.cDepLevel, m_owner.FieldDept()};
 }
 
 void DeptPrintDialog::showTicks()
@@ -186,6 +186,8 @@ void DeptPrintDialog::Cmdprn_Click()
         // The page setup comes once, before the first department.
         m_owner.setBPPrn(i == 0);
         Q_EMIT Preparedata(i);
+        // The month's work table serves every department: built for the first only.
+        m_owner.setRebuild(false);
         if (m_services.print) {
             shell::PrnHead& head = m_services.print->service.gPrnHead;
             head.cPsnAmt = m_owner.lblPsnAmt()->text();
@@ -201,11 +203,13 @@ void DeptPrintDialog::Cmdprn_Click()
         if (m_iStopPrn == 1)
             break;
     }
+    afterPrints();
     m_iStopPrn = 0;
     m_owner.setBPPrn(false);
     m_bPPrn = false;
     // The window shows its own department again, without page subtotals.
     Q_EMIT Preparedata(-1);
+    m_owner.setRebuild(true);
     m_bFormexist = false;
     m_owner.dbgd()->show();
     m_cmdCancel->setEnabled(true);
@@ -263,6 +267,19 @@ void frmWjFFTLD::beforeEachPrint(int i)
     else
         m_owner.printer().setJobName({}, 0);
     m_owner.printer().property1 = i == 0;
+    // The print service leaves the slips' print dialog to the control: the run
+    // asks it before its first department only, as the signature sheet's does.
+    ui::GridPrinter& printer = m_owner.printer();
+    if (i == 0)
+        m_dialogBefore = printer.brtpUseSetupDialog;
+    printer.brtpUseSetupDialog = i == 0;
+}
+
+void frmWjFFTLD::afterPrints()
+{
+    if (m_dialogBefore)
+        m_owner.printer().brtpUseSetupDialog = *m_dialogBefore;
+    m_dialogBefore.reset();
 }
 
 } // namespace wj::reports

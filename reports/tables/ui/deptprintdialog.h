@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -75,8 +76,10 @@ protected:
     };
     DeptPrintDialog(PayrollTableWindow& owner, const PayrollTableServices& services, Twin twin);
 
-    // Just before each department's print.
+    // Just before each department's print, and after the run's last one (also
+    // when the run stopped early).
     virtual void beforeEachPrint(int i) {}
+    virtual void afterPrints() {}
 
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -117,7 +120,8 @@ public:
 };
 
 // Continuous printing of the pay slips ("工资发放条连续打印"): no rows per page
-// nor page subtotals; every department's job is named and numbered.
+// nor page subtotals; every department's job is named and numbered, and the
+// print dialog comes once, before the first.
 class frmWjFFTLD final : public DeptPrintDialog
 {
     Q_OBJECT
@@ -127,6 +131,10 @@ public:
 
 protected:
     void beforeEachPrint(int i) override;
+    void afterPrints() override;
+
+private:
+    std::optional<bool> m_dialogBefore; // the control's print-dialog setting before the run
 };
 
 } // namespace wj::reports

@@ -5,10 +5,10 @@
 #include "platform/ui/messageservice.h"
 #include "reports/tables/ui/frmwjffb3.h"
 #include "shell/session.h"
+#include "shell/ui/windowhelpers.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -91,10 +91,7 @@ void frmSetRows::Command1_Click()
     MessageService::current().message(kReopenSheetText);
     close();
     // The sheet is opened anew with its new columns.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(m_frm.parentWidget()))
-        sub->close();
-    else
-        m_frm.close();
+    shell::closeWindow(&m_frm);
 }
 
 void frmSetRows::Command2_Click()

@@ -5,7 +5,6 @@
 #include "reports/tables/pagesubtotals.h"
 #include "reports/tables/ui/deptprintdialog.h"
 #include "reports/tables/ui/frmsetrows.h"
-#include "shell/lookups.h"
 
 #include <QAction>
 #include <QLabel>
@@ -69,7 +68,7 @@ void frmWjFFB3::afterRows(const SheetEntry&, const SheetFill& fill)
     ui::GridModel& model = dbgd()->gridModel();
     QList<SubtotalColumn> columns;
     for (const SheetColumn& c : m_columns)
-        columns.append({c.number, shell::GetItemDecimal(*m_services.db, c.title)});
+        columns.append({c.number, c.captionDecimals});
     // Grid row r is model row r − 1; row 0 holds the captions.
     const auto text = [&model](int row, int col) {
         return row == 0 ? model.headerLabel(col) : model.text(row - 1, col);

@@ -88,20 +88,18 @@ void frmWjFFT3::widen()
             grid.setColWidth(c, m_wanted[c]);
 }
 
-void frmWjFFT3::fillHeader1()
+std::optional<print::HeaderBlock> frmWjFFT3::Header1() const
 {
-    // The captions repeated above every slip: one line of the grid's columns.
     print::HeaderBlock header;
     header.levels = 1;
     const ui::FlexGrid& grid = *dbgd();
     for (int c = 0; c < grid.cols(); ++c)
         header.cells.append({0, c, 1, 1, grid.textMatrix(0, c)});
-    m_header1 = header;
+    return header;
 }
 
 void frmWjFFT3::beforePrint(int mode)
 {
-    fillHeader1();
     if (mode != 0)
         printer().setJobName({}, 0);
 }

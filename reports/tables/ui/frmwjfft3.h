@@ -20,7 +20,9 @@ public:
     ~frmWjFFT3() override;
 
     void InitGrid_Preparedata(int iNum) override;
-    std::optional<print::HeaderBlock> Header1() const override { return m_header1; }
+    // The captions repeated above every slip: one line of the grid's columns, as
+    // the grid shows them at the print, whoever started it.
+    std::optional<print::HeaderBlock> Header1() const override;
 
 protected:
     DeptPrintDialog* makeContinuousDialog() override;
@@ -36,10 +38,8 @@ private:
     void FillSlipGrid(const SheetEntry& entry);
     // The fill of every chosen department, from the load and the lists: "部门：全部", not widened.
     void FillSlipGridAll();
-    void fillHeader1();
     void widen();
 
-    std::optional<print::HeaderBlock> m_header1;
     bool m_widen = false;
     QList<int> m_wanted; // the widths the texts of the last widened fill ask for
 };

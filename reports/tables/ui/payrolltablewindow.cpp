@@ -9,7 +9,6 @@
 #include "reports/tables/ui/sheetmodel.h"
 #include "shell/printrun.h"
 #include "shell/session.h"
-#include "shell/texthelpers.h"
 #include "shell/ui/frmsetrowcol.h"
 #include "shell/ui/frmwait.h"
 #include "shell/ui/mdimain.h"
@@ -140,12 +139,7 @@ void PayrollTableWindow::buildWindow(const QList<Key>& keys)
     connect(button(u"Help"_s), &QAction::triggered, this, &PayrollTableWindow::showHelp);
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(f1, &QShortcut::activated, this, &PayrollTableWindow::showHelp);
-    connect(button(u"Exit"_s), &QAction::triggered, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
+    connect(button(u"Exit"_s), &QAction::triggered, this, [this] { shell::closeWindow(this); });
 
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(u"Picture1"_s);
@@ -352,10 +346,6 @@ void PayrollTableWindow::fillGrid(const SheetEntry& entry, bool progress, bool r
         run.gColDecimals << col.decimals;
     }
     setSheetModel(m_grid->gridModel(), m_columns, f, readAll);
-    for (int c = 0; c < cols; ++c) {
-        const SheetColumn& col = m_columns[c];
-        m_grid->setColWidth(c, CharsToTwips(std::max(shell::AnsiLen(col.title), col.widthChars) + 2));
-    }
     // Person number and name stay in place while the items scroll.
     m_grid->setFrozenCols(std::min(cols, cols > 2 ? 2 : 1));
     // The stored widths of the table's columns, 1500 twips where none is stored.
@@ -465,11 +455,13 @@ void PayrollTableWindow::toolbarPressed(Qt::MouseButton button, const QPoint& gl
 {
     if (!m_services.main)
         return;
-    shell::ClsChangeTbr& tbr = m_services.main->toolbarCaptions();
-    tbr.MnuInit(m_toolbar);
-    if (button == Qt::RightButton)
-        m_services.main->showPopup(u"popper9"_s, this, globalPos);
-    tbr.ChangTbr(*this, m_toolbar, m_grid, nullptr, true);
+    if (button == Qt::RightButton) {
+        m_services.main->showToolbarPopup(*this, this, m_toolbar, m_grid, nullptr, globalPos);
+    } else {
+        shell::ClsChangeTbr& tbr = m_services.main->toolbarCaptions();
+        tbr.MnuInit(m_toolbar);
+        tbr.ChangTbr(*this, m_toolbar, m_grid, nullptr, true);
+    }
     m_toolbar->updateGeometry();
     layout()->activate();
 }

@@ -96,6 +96,8 @@ public:
     const shell::AuthList& FieldItem() const { return m_sheet.request().FieldItem; }
     const shell::AuthList& FieldDept() const { return m_sheet.request().FieldDept; }
     void setBPPrn(bool on) { m_bPPrn = on; }
+    // See PayrollSheet::setRebuild.
+    void setRebuild(bool on) { m_sheet.setRebuild(on); }
     const QList<WjbColumn>& RecSetA() const { return m_sheet.RecSetA(); }
     int tableId() const { return m_sheet.request().id; }
     DeptPrintDialog* continuousDialog() const { return m_initGrid; }

@@ -10,6 +10,8 @@
 #include "shell/layoutstore.h"
 #include "shell/printrun.h"
 #include "shell/session.h"
+#include "testsupport/pdftext.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
 
@@ -59,12 +61,7 @@ private:
 // The pages of a PDF as pdftotext reads them, with the compatibility forms folded.
 inline QStringList pdfPages(const QString& path)
 {
-    QProcess p;
-    p.start(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
-    p.waitForFinished(60000);
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput())
-                            .normalized(QString::NormalizationForm_KC)
-                            .split(u'\f');
+    QStringList pages = wj::test::pdfText(path).split(u'\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
@@ -82,12 +79,7 @@ inline QString pdfTitle(const QString& path)
     return {};
 }
 
-inline void screenshot(QWidget& w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("WJ_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QDir(dir).filePath(name + u".png"_s));
-}
+using wj::test::screenshot;
 
 // The sheet fixture with what the windows need around them: the print
 // settings, the layout store, a print run whose header rows go to a file the

@@ -1,9 +1,11 @@
+#include "reports/manager/ui/reportcommands.h"
 #include "reports/tables/pagesubtotals.h"
 #include "reports/tables/ui/deptprintdialog.h"
 #include "reports/tables/ui/frmsetrows.h"
 #include "reports/tables/ui/frmwjffb3.h"
 #include "reports/tables/ui/frmwjfft3.h"
 #include "reports/tables/ui/tests/tablewindowfixture.h"
+#include "shell/ui/windowhelpers.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,12 +24,15 @@ using Answer = ui::MessageService::Answer;
 class TableWindowsTest : public TableWindowTest
 {
 protected:
-    // The person lines and the "页小计" lines of every page of the printed files.
+    // The person lines and the "页小计" lines of every page of the printed files,
+    // and the page's grid rows in order: "人员编号" for the caption, the person
+    // numbers, "小计" and "合计".
     struct Page
     {
         QStringList persons;
         int subtotals = 0;
         bool total = false;
+        QStringList rows;
     };
     static QList<Page> pagesOf(const QString& file)
     {
@@ -37,14 +42,31 @@ protected:
         for (const QString& text : pdfPages(file)) {
             Page page;
             for (const QString& line : text.split(u'\n')) {
-                if (const QRegularExpressionMatch m = person.match(line); m.hasMatch())
+                if (line.contains(u"人员编号"_s))
+                    page.rows << u"人员编号"_s;
+                if (const QRegularExpressionMatch m = person.match(line); m.hasMatch()) {
                     page.persons << m.captured(1);
+                    page.rows << m.captured(1);
+                }
                 // The PDF's text of 页 is a radical form; 小计 survives the folding.
-                page.subtotals += line.contains(u"小计"_s) ? 1 : 0;
-                page.total = page.total || total.match(line).hasMatch();
+                if (line.contains(u"小计"_s)) {
+                    ++page.subtotals;
+                    page.rows << u"小计"_s;
+                }
+                if (total.match(line).hasMatch()) {
+                    page.total = true;
+                    page.rows << u"合计"_s;
+                }
             }
             out << page;
         }
+        return out;
+    }
+    static QStringList rowsOf(const QList<Page>& pages)
+    {
+        QStringList out;
+        for (const Page& p : pages)
+            out << p.rows.join(u' ');
         return out;
     }
 
@@ -207,6 +229,11 @@ TEST_P(TableWindowsTest, ContinuousPrintGivesEveryDepartmentPagesOfPRowsWithThei
     }
     EXPECT_TRUE(finance[0].persons.contains(u"0002"_s));
     EXPECT_TRUE(accounting[0].persons.contains(u"0002"_s));
+    // Every page repeats the caption row alone, and ends with its subtotal (the last with the total after it).
+    EXPECT_EQ(rowsOf(finance), (QStringList{u"人员编号 0001 0002 0003 0008 小计"_s,
+                                            u"人员编号 0009 0010 0011 小计 合计"_s}));
+    EXPECT_EQ(rowsOf(accounting), (QStringList{u"人员编号 0002 0008 0009 0010 小计"_s, u"人员编号 0011 小计 合计"_s}));
+    EXPECT_EQ(rowsOf(personnel), (QStringList{u"人员编号 0004 小计 合计"_s}));
     EXPECT_TRUE(pdfPages(files[0]).value(0).contains(u"财务部"_s));
     EXPECT_TRUE(pdfPages(files[1]).value(0).contains(u"会计科"_s));
 
@@ -218,6 +245,53 @@ TEST_P(TableWindowsTest, ContinuousPrintGivesEveryDepartmentPagesOfPRowsWithThei
     EXPECT_FALSE(w->continuousDialog()->bPPrn());
     EXPECT_FALSE(w->continuousDialog()->bFormexist());
     EXPECT_EQ(print->service.continuousPrint(u"frmWjFFB3"_s), nullptr);
+}
+
+TEST_P(TableWindowsTest, ARestrictedOperatorsContinuousPrintOffersOnlyHisDepartments)
+{
+    plainColumns(1);
+    remember(1, {u"01"_s, u"02"_s});
+    auto w = open<frmWjFFB3>(request(1, shell::AuthList::departments({u"02"_s, u"03"_s})));
+    continuousPrint(*w, u"frmWjFFBLD"_s, [](DeptPrintDialog& d) {
+        EXPECT_EQ(d.choice().forest().codes(), (QStringList{u"02"_s, u"03"_s}));
+        QStringList shown;
+        for (QTreeWidgetItem* node : shell::deptNodes(d.TvwDep()))
+            shown << node->text(0);
+        EXPECT_EQ(shown, (QStringList{u"人事部"_s, u"后勤部"_s}));
+        // The remembered 财务部 is not his: only 人事部 stays ticked.
+        EXPECT_EQ(d.choice().count(), 1);
+        EXPECT_TRUE(d.choice().isTicked(u"02"_s));
+        d.Cmdcancel_Click();
+    });
+    EXPECT_TRUE(messages.verify());
+}
+
+TEST_P(TableWindowsTest, AContinuousPrintBuildsTheMonthsTableForItsFirstDepartmentOnly)
+{
+    plainColumns(1);
+    remember(1, {u"01"_s, u"02"_s});
+    JobPrinters printers(dir.path());
+    auto w = open<frmWjFFB3>(request(1));
+    QStringList personnel;
+    continuousPrint(*w, u"frmWjFFBLD"_s, [&](DeptPrintDialog& d) {
+        QObject::connect(&d, &DeptPrintDialog::Preparedata, w.get(), [&](int i) {
+            // After the first department the table holds what no build would put there.
+            if (i == 0)
+                ASSERT_TRUE(db().execute(u"UPDATE tbl_WjBsheetA1 SET C_2 = 9999 WHERE cPsn_Num = '0004'"_s));
+            else if (i == 1)
+                personnel = lines(w->dbgd());
+        });
+        acceptPageSetupAndPrint();
+        d.Cmdprn_Click();
+    });
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(printers.printed().size(), 2);
+    EXPECT_EQ(personnel.value(1), u"0004|赵四|9,999.00|3,000.00|"_s);
+    // The window's own department after the run reads the same table; a click builds it again.
+    EXPECT_TRUE(lines(w->dbgd()).contains(u"0004|赵四|9,999.00|3,000.00|"_s));
+    w->cmbDept()->setCurrentIndex(2);
+    Q_EMIT w->cmbDept()->activated(2);
+    EXPECT_EQ(lines(w->dbgd()).value(1), u"0004|赵四|2,500.00|3,000.00|"_s);
 }
 
 TEST_P(TableWindowsTest, TheContinuousPrintDialogRefusesWhatCannotPrint)
@@ -362,9 +436,8 @@ TEST_P(TableWindowsTest, TheSlipsContinuousPrintNamesEveryJobAndRepeatsTheCaptio
         screenshot(d, u"frmWjFFTLD"_s);
         // No rows-per-page check for the slips.
         d.EdtProws()->setText(u"1"_s);
+        // Page setup and the print dialog come once, before the first department.
         acceptPageSetupAndPrint();
-        // The slips' print dialog comes with every department: the print service asks it.
-        messages.expectDialog(u"rtpPrinting"_s, [](QDialog&) { return int(QDialog::Accepted); });
         d.Cmdprn_Click();
     });
     EXPECT_TRUE(messages.verify());
@@ -378,6 +451,36 @@ TEST_P(TableWindowsTest, TheSlipsContinuousPrintNamesEveryJobAndRepeatsTheCaptio
     EXPECT_TRUE(finance.contains(u"0001"_s));
     EXPECT_TRUE(finance.contains(u"0002"_s));
     EXPECT_FALSE(w->printer().property1);
+
+    // A print of the window's own afterwards asks its print dialog again.
+    acceptPageSetupAndPrint();
+    w->button(u"Print"_s)->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(printers.printed().size(), 3);
+}
+
+TEST_P(TableWindowsTest, PaySlipsPrintedFromTheMainWindowKeepTheirCaptions)
+{
+    column(2, u"人员编号"_s, u"人员编号"_s);
+    column(2, u"姓名"_s, u"姓名"_s);
+    column(2, u"实发合计"_s, u"实发合计"_s);
+    TableWindowRequest r = request(2);
+    r.persons = {u"0001"_s, u"0002"_s, u"0004"_s};
+    JobPrinters printers(dir.path());
+    auto w = open<frmWjFFT3>(r);
+    ReportCommandEnv env;
+    env.activeForm = [&w] { return w.get(); };
+    env.print = &print->service;
+    env.session = &session;
+    ReportCommands commands(env);
+    messages.allowUnexpectedMessages(Answer::Ok);
+    // The main window's command leaves the window's bPPrn alone: no page setup.
+    messages.expectDialog(u"rtpPrinting"_s, [](QDialog&) { return int(QDialog::Accepted); });
+    commands.mnuPrint_Click();
+    ASSERT_EQ(printers.printed().size(), 1);
+    // Three slips and the total, each under its own caption line.
+    const QString printed = pdfPages(printers.printed()[0]).join(u'\n');
+    EXPECT_EQ(printed.count(u"人员编号"_s), 4);
 }
 
 TEST_P(TableWindowsTest, TheSlipsJobStaysUnnamedWhenNoNumberComes)
