@@ -54,8 +54,8 @@ struct InterfaceSite
     int bizMonth = 0;
     QString operatorName;
     bool onlyGrade = false;
-    // The departments the operator may see; nothing means all.
-    std::optional<QStringList> departments;
+    // The departments the operator may see.
+    shell::AuthList departments = shell::AuthList::all();
     InterfaceTransfer::MayEdit mayEdit;
     // Whether the operator may see an item; unset: every item.
     std::function<bool(const QString& itemName)> mayViewItem;

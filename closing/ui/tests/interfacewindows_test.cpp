@@ -181,6 +181,35 @@ TEST_P(InterfaceWindowsTest, TheListDeletesAndTheTotalsCancelWritesNothing)
     EXPECT_TRUE(messages.verify());
 }
 
+TEST_P(InterfaceWindowsTest, EditsThatCannotBeSavedKeepTheInterfaceAndTheWindow)
+{
+    const InterfaceDef pay = payDef();
+    const InterfaceDef other = saved(def(u"第二"_s, SourceKind::Delimited, dir.file(u"none.txt"_s),
+                                         {delimited(1, u"人员编号"_s, 1)}));
+    InterfaceSite s = site();
+    frmjkmain w(s, {other, pay}, true);
+    ASSERT_EQ(w.Combo1()->currentIndex(), 1);
+    w.data().insertRow(0);
+    ASSERT_TRUE(w.data().setCell(0, 0, u"0001"_s));
+    ASSERT_TRUE(w.data().setCell(0, 1, u"张三"_s));
+    // The working table gone from under the window: no save can succeed.
+    ASSERT_TRUE(db().execute(u"DROP TABLE "_s + workingTableName()));
+
+    // The driver's reason is shown, once on the switch and once on the close.
+    messages.expect(::testing::Not(QString()), Answer::Ok).withIcon(Icon::Critical);
+    messages.expect(::testing::Not(QString()), Answer::Ok).withIcon(Icon::Critical);
+    w.Combo1()->setCurrentIndex(0);
+    w.showInterface(0);
+    EXPECT_EQ(w.Combo1()->currentIndex(), 1);
+    EXPECT_EQ(w.data().def().id, pay.id);
+    ASSERT_EQ(w.data().rowCount(), 1);
+    EXPECT_EQ(w.data().displayText(0, 1), u"张三"_s);
+
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.data().changed());
+    EXPECT_TRUE(messages.verify());
+}
+
 TEST_P(InterfaceWindowsTest, AHundredThousandRowsOpenAtOnce)
 {
     const InterfaceDef d = payDef();
