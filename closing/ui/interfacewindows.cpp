@@ -174,6 +174,8 @@ frmjkmain::frmjkmain(InterfaceSite& site, QList<InterfaceDef> interfaces, bool v
     buildWindow();
     if (m_transferRun)
         return;
+    if (m_site.main)
+        m_site.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid);
     if (m_site.print)
         if (const Status margins = m_site.print->margins.MarginInit(RTPrn1(), kPrintTable); !margins.ok())
             logged(lcClosing(), margins.error(), u"reading the print margins"_s);
@@ -207,8 +209,10 @@ void frmjkmain::buildWindow()
             m_toolbar->addSeparator();
             continue;
         }
-        QAction* a = m_toolbar->addAction(style()->standardIcon(b.icon), QString::fromUtf16(b.caption));
+        // The caption is LoadTbrCap's, the hint stays when captions are off.
+        QAction* a = m_toolbar->addAction(style()->standardIcon(b.icon), QString());
         a->setObjectName(QString::fromUtf16(b.key));
+        a->setToolTip(QString::fromUtf16(b.caption));
         m_buttons.insert(b.index, a);
         connect(a, &QAction::triggered, this, [] { shell::UnloadPsnLocate(); });
     }
@@ -293,6 +297,14 @@ void frmjkmain::buildWindow()
     layout->addWidget(m_grid, 1);
     m_printer = std::make_unique<ui::GridPrinter>();
     m_access = std::make_unique<ui::FlexGridAccess>(*m_grid);
+    LoadTbrCap();
+}
+
+void frmjkmain::LoadTbrCap()
+{
+    for (const ToolButton& b : kButtons)
+        if (b.key)
+            m_buttons.value(b.index)->setText(QString::fromUtf16(b.caption));
 }
 
 QLabel* frmjkmain::label(int n) const
@@ -669,7 +681,10 @@ bool frmjkmain::eventFilter(QObject* watched, QEvent* event)
         return true;
     if (event->type() == QEvent::ContextMenu && m_site.main) {
         const QPoint at = static_cast<QContextMenuEvent*>(event)->globalPos();
-        m_site.main->showPopup(watched == m_toolbar ? u"popper9"_s : u"popper7"_s, this, at);
+        if (watched == m_toolbar)
+            m_site.main->showToolbarPopup(*this, this, m_toolbar, m_grid, nullptr, at);
+        else
+            m_site.main->showPopup(u"popper7"_s, this, at);
         return true;
     }
     return QWidget::eventFilter(watched, event);
