@@ -6,6 +6,8 @@
 #include "platform/money/decimal.h"
 #include "platform/text/gbktext.h"
 
+#include <QSet>
+
 namespace wj::closing {
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,13 +28,7 @@ Status InterfaceData::open(const InterfaceDef& def)
 
 int InterfaceData::keyIndex() const
 {
-    if (m_def.keyName == personNameKey())
-        return 1;
-    if (m_def.itemKey())
-        for (int c = 2; c < m_columns.size(); ++c)
-            if (m_columns[c].itemId == m_def.columns.value(0).itemId)
-                return c;
-    return 0;
+    return InterfaceStore::keyIndex(m_def, m_columns);
 }
 
 QString InterfaceData::keyColumn() const
@@ -42,13 +38,8 @@ QString InterfaceData::keyColumn() const
 
 wj::Result<db::BoundSql> InterfaceData::where(const db::Condition& condition) const
 {
-    wj::Result<db::BoundSql> filter = resolveOver(condition, m_columns);
-    if (!filter.ok() || !m_departments)
-        return filter;
-    db::BoundSql rights = InterfaceStore::rightsCondition(m_grade, m_month, *m_departments);
-    if (filter->isEmpty())
-        return rights;
-    return db::BoundSql{u"("_s + filter->sql + u") AND "_s + rights.sql, filter->values + rights.values};
+    return resolveOver(condition, m_columns,
+                       InterfaceStore::rightsCondition(workingTableName(), m_grade, m_month, m_departments));
 }
 
 Status InterfaceData::view()
@@ -185,21 +176,42 @@ wj::Result<InterfaceData::Saved> InterfaceData::save()
         saved.emptied = true;
         return saved;
     }
+    // Typed rows of persons outside the operator's departments would vanish
+    // from his view into the table: they are skipped as incomplete rows are.
+    // Rows read through the rights' condition need no second look.
+    QSet<QString> within;
+    const bool checkRights = m_changed && !m_departments.isAll();
+    if (checkRights) {
+        const wj::Result<QList<InterfaceStore::PayrollKeyRow>> month = m_store.payrollKeys(m_grade, m_month, 0);
+        if (!month.ok())
+            return month.error();
+        for (const InterfaceStore::PayrollKeyRow& p : *month)
+            if (m_departments.contains(p.dept))
+                within.insert(p.number);
+    }
     QList<DataRow> keep;
     for (int r = 0; r < m_rows.size(); ++r) {
-        if (incomplete(r))
+        if (incomplete(r)) {
             saved.skipped << r;
-        else
+        } else if (checkRights && !within.contains(m_rows[r][0].toString())) {
+            saved.skipped << r;
+            saved.outsideRights << r;
+        } else {
             keep << m_rows[r];
+        }
     }
     const wj::Result<db::BoundSql> w = where(m_filter);
     if (!w.ok())
         return w.error();
+    // Unedited since an import or a replace: the working table already holds it all.
+    const bool rewrite = m_changed || !saved.skipped.isEmpty();
     const Status written = db::withTransaction(m_store.database(), [&]() -> Status {
-        if (Status d = m_store.deleteWorking(*w); !d.ok())
-            return d;
-        if (Status in = m_store.insertWorking(m_columns, keep); !in.ok())
-            return in;
+        if (rewrite) {
+            if (Status d = m_store.deleteWorking(*w); !d.ok())
+                return d;
+            if (Status in = m_store.insertWorking(m_columns, keep); !in.ok())
+                return in;
+        }
         return m_store.storeWorking(m_def.id, m_columns);
     });
     if (!written.ok())

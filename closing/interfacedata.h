@@ -17,8 +17,9 @@ namespace wj::closing {
 class InterfaceData
 {
 public:
-    // departments: the codes the operator may see; nothing means all.
-    InterfaceData(InterfaceStore& store, QString grade, int month, std::optional<QStringList> departments = {})
+    // departments: those the operator may see.
+    InterfaceData(InterfaceStore& store, QString grade, int month,
+                  shell::AuthList departments = shell::AuthList::all())
         : m_store(store)
         , m_grade(std::move(grade))
         , m_month(month)
@@ -63,11 +64,13 @@ public:
     bool incomplete(int row) const;
     QString incompleteMessage() const;
 
-    // temptojkdata. Rows lacking number, name or key are skipped: their
-    // positions come back so that the window can show and report each.
+    // temptojkdata. Rows lacking number, name or key, and rows of persons
+    // outside the operator's departments, are skipped: their positions come
+    // back so that the window can show and report each.
     struct Saved
     {
         QList<int> skipped;
+        QList<int> outsideRights; // those of skipped refused for the departments
         bool emptied = false; // the single row lacked its number: the interface is empty now
     };
     Result<Saved> save();
@@ -111,7 +114,7 @@ private:
     InterfaceStore& m_store;
     QString m_grade;
     int m_month = 0;
-    std::optional<QStringList> m_departments;
+    shell::AuthList m_departments;
     InterfaceDef m_def;
     QList<DataColumn> m_columns;
     QList<DataRow> m_rows;

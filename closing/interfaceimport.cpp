@@ -137,10 +137,7 @@ Result<QList<DataRow>> InterfaceImport::join(const InterfaceDef& def, const QLis
                                              const StagedRows& staged)
 {
     const int keyItem = def.itemKey() ? def.columns.value(0).itemId : 0;
-    bool numberKey = false;
-    for (const DataColumn& c : columns)
-        if (keyItem > 0 && c.itemId == keyItem)
-            numberKey = c.number;
+    const bool numberKey = columns.value(InterfaceStore::keyIndex(def, columns)).number;
     const Result<QList<InterfaceStore::PayrollKeyRow>> payroll = m_store.payrollKeys(m_grade, m_month, keyItem);
     if (!payroll.ok())
         return payroll.error();

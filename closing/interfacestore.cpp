@@ -332,6 +332,17 @@ Result<QList<DataColumn>> InterfaceStore::dataColumns(const InterfaceDef& def)
     return dataColumns(def, *items);
 }
 
+int InterfaceStore::keyIndex(const InterfaceDef& def, const QList<DataColumn>& columns)
+{
+    if (def.keyName == personNameKey())
+        return 1;
+    if (def.itemKey())
+        for (int c = 2; c < columns.size(); ++c)
+            if (columns[c].itemId == def.columns.value(0).itemId)
+                return c;
+    return 0;
+}
+
 Status InterfaceStore::makeWorkingTable(const QList<DataColumn>& columns)
 {
     if (const db::ExecResult r = m_db.execute(u"DROP TABLE IF EXISTS "_s + workingTableName()); !r)
@@ -457,6 +468,17 @@ Result<QList<DataRow>> InterfaceStore::storedRows(const QString& id, const QList
                     where.values, columns);
 }
 
+Result<qint64> InterfaceStore::countStored(const QString& id, const db::BoundSql& where)
+{
+    const QString table = dataTable(id);
+    if (table.isEmpty() || !m_db.tableExists(table))
+        return qint64(0);
+    const Result<QVariant> n = m_db.scalar(u"SELECT COUNT(*) FROM "_s + table + whereOf(where), where.values);
+    if (!n.ok())
+        return n.error();
+    return n->toLongLong();
+}
+
 Result<QList<InterfaceStore::PayrollKeyRow>> InterfaceStore::payrollKeys(const QString& grade, int month,
                                                                          int keyItemId)
 {
@@ -475,13 +497,16 @@ Result<QList<InterfaceStore::PayrollKeyRow>> InterfaceStore::payrollKeys(const Q
 }
 
 Result<QList<InterfaceStore::PayrollRow>> InterfaceStore::activePayrollRows(const QString& grade, int month,
-                                                                            const QList<int>& itemIds)
+                                                                            const QList<int>& itemIds,
+                                                                            const shell::AuthList& departments)
 {
     QString sql = u"SELECT cPsn_Num, cPsn_Name, cDept_Num"_s;
     for (int id : itemIds)
         sql += u", "_s + db::ident::itemColumn(id);
-    sql += u" FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? AND bTFBZ = 0 AND bDCBZ = 0 ORDER BY cPsn_Num"_s;
-    const Result<db::Rows> rows = m_db.rows(sql, {grade, month});
+    const shell::BoundCondition depts = departments.condition(shell::AuthColumn::WjDataDept);
+    sql += u" FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? AND bTFBZ = 0 AND bDCBZ = 0"_s + depts.andClause() +
+           u" ORDER BY cPsn_Num"_s;
+    const Result<db::Rows> rows = m_db.rows(sql, QVariantList{grade, month} + depts.values);
     if (!rows.ok())
         return rows.error();
     QList<PayrollRow> out;
@@ -547,19 +572,30 @@ Result<qint64> InterfaceStore::writePayroll(const QString& grade, int month, con
     return written;
 }
 
-db::BoundSql InterfaceStore::rightsCondition(const QString& grade, int month, const QStringList& codes)
+db::BoundSql InterfaceStore::rightsCondition(const QString& table, const QString& grade, int month,
+                                             const shell::AuthList& departments)
 {
-    if (codes.isEmpty())
-        return {u"1 = 0"_s, {}};
-    QStringList marks;
+    const shell::BoundCondition depts = departments.condition(shell::AuthColumn::WjDataDept);
+    if (depts.isEmpty())
+        return {};
     QVariantList values{grade, month};
-    for (const QString& c : codes) {
-        marks << u"?"_s;
-        values << c;
-    }
-    return {u"EXISTS (SELECT 1 FROM WA_WjData r WHERE r.cWjGradeNum = ? AND r.iMonth = ? AND r.cPsn_Num = "_s +
-                workingTableName() + u".cPsn_Num AND r.cDept_Num IN ("_s + marks.join(u", "_s) + u"))"_s,
+    values += depts.values;
+    return {u"EXISTS (SELECT 1 FROM WA_WjData WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? "
+            "AND WA_WjData.cPsn_Num = "_s +
+                table + u".cPsn_Num"_s + depts.andClause() + u")"_s,
             values};
+}
+
+db::BoundSql InterfaceStore::outsideRightsCondition(const QString& table, const QString& grade, int month,
+                                                    const shell::AuthList& departments)
+{
+    const db::BoundSql within = rightsCondition(table, grade, month, departments);
+    if (within.isEmpty())
+        return {};
+    return {u"EXISTS (SELECT 1 FROM WA_WjData WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? "
+            "AND WA_WjData.cPsn_Num = "_s +
+                table + u".cPsn_Num AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0) AND NOT "_s + within.sql,
+            QVariantList{grade, month} + within.values};
 }
 
 } // namespace wj::closing

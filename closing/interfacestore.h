@@ -4,6 +4,7 @@
 #include "platform/core/result.h"
 #include "platform/db/condition.h"
 #include "platform/db/schema.h"
+#include "shell/authlist.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -88,6 +89,9 @@ public:
     // The data table's columns of a definition.
     static QList<DataColumn> dataColumns(const InterfaceDef& def, const QHash<int, InterfaceItem>& items);
     Result<QList<DataColumn>> dataColumns(const InterfaceDef& def);
+    // The data column of the definition's key: 0 人员编号, 1 人员姓名 or the
+    // key item's (0 when the item has no column).
+    static int keyIndex(const InterfaceDef& def, const QList<DataColumn>& columns);
 
     // The working table made anew, empty, with the definition's columns.
     Status makeWorkingTable(const QList<DataColumn>& columns);
@@ -108,6 +112,8 @@ public:
     // The data table's rows under a condition, ordered by person number.
     Result<QList<DataRow>> storedRows(const QString& id, const QList<DataColumn>& columns,
                                       const db::BoundSql& where);
+    // How many of the data table's rows meet a condition.
+    Result<qint64> countStored(const QString& id, const db::BoundSql& where);
 
     // What the join of an import needs of the month's payroll rows: number,
     // name, department and, for an item key, its value; every row of the month.
@@ -119,8 +125,8 @@ public:
         QVariant key;
     };
     Result<QList<PayrollKeyRow>> payrollKeys(const QString& grade, int month, int keyItemId);
-    // The month's active rows (neither stopped nor transferred out) with the
-    // values of the items given, in person-number order.
+    // The month's active rows (neither stopped nor transferred out) within the
+    // departments, with the values of the items given, in person-number order.
     struct PayrollRow
     {
         QString number;
@@ -128,7 +134,8 @@ public:
         QString dept;
         QVariantList values; // per item id given
     };
-    Result<QList<PayrollRow>> activePayrollRows(const QString& grade, int month, const QList<int>& itemIds);
+    Result<QList<PayrollRow>> activePayrollRows(const QString& grade, int month, const QList<int>& itemIds,
+                                                const shell::AuthList& departments = shell::AuthList::all());
     // Writes items of active payroll rows, found by their exact person number;
     // answers the rows changed.
     struct PayrollWrite
@@ -139,9 +146,15 @@ public:
     Result<qint64> writePayroll(const QString& grade, int month, const QList<DataColumn>& items,
                                 const QList<PayrollWrite>& rows);
 
-    // The departments' condition of the working table's rows: the person's row
-    // of the month lies in one of them. codes empty: no row.
-    static db::BoundSql rightsCondition(const QString& grade, int month, const QStringList& codes);
+    // The departments' condition of a table's rows (the working table or a
+    // data table): the person's row of the month lies in one of them. Nothing
+    // for All, no row for None.
+    static db::BoundSql rightsCondition(const QString& table, const QString& grade, int month,
+                                        const shell::AuthList& departments);
+    // The contrary for the transfer: the person has an active row of the month
+    // and no row in the departments. Nothing for All.
+    static db::BoundSql outsideRightsCondition(const QString& table, const QString& grade, int month,
+                                               const shell::AuthList& departments);
 
 protected:
     // Creates a definition's data table; a seam for tests that make it fail.

@@ -4,6 +4,7 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/money/decimal.h"
+#include "setup/datarights.h"
 
 #include <QHash>
 #include <QSet>
@@ -57,18 +58,25 @@ QString InterfaceTransfer::changedMessage()
 
 QString InterfaceTransfer::rightsMessage()
 {
-    return u"没有该部门或项目的数据权限，不能修改！"_s;
+    return setup::DataRights::refusalText();
 }
 
-wj::Result<db::BoundSql> resolveOver(const db::Condition& condition, const QList<DataColumn>& columns)
+wj::Result<db::BoundSql> resolveOver(const db::Condition& condition, const QList<DataColumn>& columns,
+                                     const db::BoundSql& rights)
 {
-    return db::resolveCondition(condition, [&](const QString& name) -> std::optional<db::ConditionColumn> {
-        for (const DataColumn& c : columns)
-            if (c.name.compare(name, Qt::CaseInsensitive) == 0)
-                return db::ConditionColumn{c.name, c.number ? db::ConditionColumn::Type::Number
-                                                            : db::ConditionColumn::Type::Text};
-        return std::nullopt;
-    });
+    wj::Result<db::BoundSql> filter =
+        db::resolveCondition(condition, [&](const QString& name) -> std::optional<db::ConditionColumn> {
+            for (const DataColumn& c : columns)
+                if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+                    return db::ConditionColumn{c.name, c.number ? db::ConditionColumn::Type::Number
+                                                                : db::ConditionColumn::Type::Text};
+            return std::nullopt;
+        });
+    if (!filter.ok() || rights.isEmpty())
+        return filter;
+    if (filter->isEmpty())
+        return rights;
+    return db::BoundSql{u"("_s + filter->sql + u") AND "_s + rights.sql, filter->values + rights.values};
 }
 
 InterfaceTransfer::Run InterfaceTransfer::dryRun(const InterfaceDef& def, const db::Condition& filter)
@@ -89,7 +97,22 @@ InterfaceTransfer::Run InterfaceTransfer::dryRun(const InterfaceDef& def, const 
     const wj::Result<QList<DataColumn>> columns = m_store.dataColumns(def);
     if (!columns.ok())
         return fail(columns.error());
-    const wj::Result<db::BoundSql> where = resolveOver(filter, *columns);
+    // Rows of persons outside the operator's departments are never read: one
+    // that the transfer would write refuses it whole.
+    const QString table = InterfaceStore::dataTable(def.id);
+    if (!m_departments.isAll()) {
+        const wj::Result<db::BoundSql> outside = resolveOver(
+            filter, *columns, InterfaceStore::outsideRightsCondition(table, m_grade, m_month, m_departments));
+        if (!outside.ok())
+            return fail(outside.error());
+        const wj::Result<qint64> foreign = m_store.countStored(def.id, *outside);
+        if (!foreign.ok())
+            return fail(foreign.error());
+        if (*foreign > 0)
+            return refuse(rightsMessage());
+    }
+    const wj::Result<db::BoundSql> where =
+        resolveOver(filter, *columns, InterfaceStore::rightsCondition(table, m_grade, m_month, m_departments));
     if (!where.ok())
         return fail(where.error());
     const wj::Result<QList<DataRow>> rows = m_store.storedRows(def.id, *columns, *where);
@@ -98,18 +121,8 @@ InterfaceTransfer::Run InterfaceTransfer::dryRun(const InterfaceDef& def, const 
     if (rows->isEmpty())
         return refuse(def.name + u"无导出数据，导出异常！"_s);
 
-    // The key's column among the data columns.
-    int keyAt = 0;
-    bool numberKey = false;
-    if (def.keyName == personNameKey()) {
-        keyAt = 1;
-    } else if (def.itemKey()) {
-        for (int c = 2; c < columns->size(); ++c)
-            if ((*columns)[c].itemId == def.columns.value(0).itemId) {
-                keyAt = c;
-                numberKey = (*columns)[c].number;
-            }
-    }
+    const int keyAt = InterfaceStore::keyIndex(def, *columns);
+    const bool numberKey = (*columns)[keyAt].number;
     QSet<QString> keys;
     for (const DataRow& r : *rows)
         keys.insert(r[keyAt].isNull() ? QString() : matchKey(r[keyAt], numberKey));
@@ -122,7 +135,7 @@ InterfaceTransfer::Run InterfaceTransfer::dryRun(const InterfaceDef& def, const 
         itemIds << c.itemId;
     const int keyItem = def.itemKey() ? def.columns.value(0).itemId : 0;
     const wj::Result<QList<InterfaceStore::PayrollRow>> payroll =
-        m_store.activePayrollRows(m_grade, m_month, keyItem > 0 ? QList<int>{keyItem} : QList<int>{});
+        m_store.activePayrollRows(m_grade, m_month, keyItem > 0 ? QList<int>{keyItem} : QList<int>{}, m_departments);
     if (!payroll.ok())
         return fail(payroll.error());
     QHash<QString, int> byNumber;

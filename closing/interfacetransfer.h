@@ -46,16 +46,21 @@ public:
         Error error;
     };
 
-    InterfaceTransfer(InterfaceStore& store, QString grade, int month, MayEdit mayEdit = {})
+    // departments: those the operator may see, as the data window shows them.
+    InterfaceTransfer(InterfaceStore& store, QString grade, int month, MayEdit mayEdit = {},
+                      shell::AuthList departments = shell::AuthList::all())
         : m_store(store)
         , m_grade(std::move(grade))
         , m_month(month)
         , m_mayEdit(std::move(mayEdit))
+        , m_departments(std::move(departments))
     {}
 
-    // The rows the data window's filter leaves (empty: all), checked: data
-    // there, keys unique, matched to active payroll rows, values within their
-    // items' limits and rounded, the operator's rights over every row.
+    // The rows the data window shows: within the operator's departments and
+    // the filter (empty: none), checked: no row of an active person outside
+    // the departments, data there, keys unique, matched to active payroll
+    // rows, values within their items' limits and rounded, the operator's
+    // rights over every row and item written.
     Run dryRun(const InterfaceDef& def, const db::Condition& filter);
     // The same plan again inside one transaction, written when it equals the
     // one shown, with dDataOut.
@@ -70,9 +75,12 @@ private:
     QString m_grade;
     int m_month = 0;
     MayEdit m_mayEdit;
+    shell::AuthList m_departments;
 };
 
-// The condition's SQL over the interface's own columns; nothing else resolves.
-wj::Result<db::BoundSql> resolveOver(const db::Condition& condition, const QList<DataColumn>& columns);
+// The condition's SQL over the interface's own columns (nothing else
+// resolves), ANDed with the rights' condition when there is one.
+wj::Result<db::BoundSql> resolveOver(const db::Condition& condition, const QList<DataColumn>& columns,
+                                     const db::BoundSql& rights = {});
 
 } // namespace wj::closing

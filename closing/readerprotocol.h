@@ -20,6 +20,18 @@
 
 #include <optional>
 
+// Limits every reader holds a source file to, on both sides of the stream.
+namespace wj::closing::limits {
+inline constexpr qint64 kFileBytes = 256LL * 1024 * 1024;
+inline constexpr int kRows = 1000000;
+inline constexpr int kFields = 255;
+inline constexpr int kLineBytes = 64 * 1024;
+// What the parts of an .xlsx may inflate to, counted while reading.
+inline constexpr qint64 kInflatedBytes = 256LL * 1024 * 1024;
+// How long a reader may run.
+inline constexpr int kRunMs = 60000;
+} // namespace wj::closing::limits
+
 namespace wj::closing::protocol {
 
 inline constexpr char kHeader[] = "WJJK 1";

@@ -17,6 +17,21 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// Enough of the reader's standard error for its reason, not a flood.
+constexpr qsizetype kReasonBytes = 4096;
+
+void keepReason(QByteArray& reason, const QByteArray& more)
+{
+    reason += more.left(std::max<qsizetype>(0, kReasonBytes - reason.size()));
+}
+
+// The detail of a failed run: what happened, then the reader's own reason.
+QString failureDetail(const QString& what, const QByteArray& reason)
+{
+    const QString why = QString::fromUtf8(reason).trimmed();
+    return why.isEmpty() ? what : what + u": "_s + why;
+}
+
 Error broken(int line, const QString& why)
 {
     return Error::invalid(u"reader output"_s, u"line %1: %2"_s.arg(line).arg(why));
@@ -172,6 +187,7 @@ Result<QByteArray> SourceProgram::run(const QStringList& arguments)
     if (!process.waitForStarted(m_timeoutMs))
         return Error{ErrorKind::Io, u"reader program not started"_s, process.errorString()};
     QByteArray output;
+    QByteArray reason;
     QElapsedTimer clock;
     clock.start();
     // Read as it comes, so that a full pipe never stalls the program, and stop
@@ -181,11 +197,12 @@ Result<QByteArray> SourceProgram::run(const QStringList& arguments)
         if (left <= 0) {
             process.kill();
             process.waitForFinished(5000);
-            return Error{ErrorKind::Io, u"reader program timed out"_s, m_program};
+            keepReason(reason, process.readAllStandardError());
+            return Error{ErrorKind::Io, u"reader program timed out"_s, failureDetail(m_program, reason)};
         }
         process.waitForReadyRead(std::min(left, 200));
         output += process.readAllStandardOutput();
-        process.readAllStandardError();
+        keepReason(reason, process.readAllStandardError());
         if (output.size() > 2 * limits::kFileBytes) {
             process.kill();
             process.waitForFinished(5000);
@@ -193,9 +210,11 @@ Result<QByteArray> SourceProgram::run(const QStringList& arguments)
         }
     }
     output += process.readAllStandardOutput();
+    keepReason(reason, process.readAllStandardError());
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return Error{ErrorKind::Io, u"reader program failed"_s,
-                     u"exit %1, status %2"_s.arg(process.exitCode()).arg(int(process.exitStatus()))};
+                     failureDetail(u"exit %1, status %2"_s.arg(process.exitCode()).arg(int(process.exitStatus())),
+                                   reason)};
     return output;
 }
 

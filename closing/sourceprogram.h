@@ -1,6 +1,7 @@
 #pragma once
 
 #include "closing/interfacedef.h"
+#include "closing/readerprotocol.h"
 #include "platform/core/result.h"
 
 #include <QByteArray>
@@ -53,8 +54,6 @@ Result<QStringList> parseTableList(const QByteArray& output);
 class SourceProgram
 {
 public:
-    static constexpr int kTimeoutMs = 60000;
-
     // An empty path means WA_JKREAD when set, else wjjkread beside the program.
     explicit SourceProgram(QString program = {});
 
@@ -72,7 +71,7 @@ private:
     Result<QByteArray> run(const QStringList& arguments);
 
     QString m_program;
-    int m_timeoutMs = kTimeoutMs;
+    int m_timeoutMs = limits::kRunMs;
 };
 
 } // namespace wj::closing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "closing/interfacedef.h"
+#include "closing/readerprotocol.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,14 +11,6 @@
 #include <optional>
 
 namespace wj::closing {
-
-// Limits every reader holds a source file to.
-namespace limits {
-inline constexpr qint64 kFileBytes = 256LL * 1024 * 1024;
-inline constexpr int kRows = 1000000;
-inline constexpr int kFields = 255;
-inline constexpr int kLineBytes = 64 * 1024;
-} // namespace limits
 
 // The messages of the data interface (title "数据接口").
 namespace jkmsg {

@@ -51,7 +51,7 @@ protected:
         return out;
     }
 
-    InterfaceData opened(const InterfaceDef& d, std::optional<QStringList> departments = {})
+    InterfaceData opened(const InterfaceDef& d, shell::AuthList departments = shell::AuthList::all())
     {
         InterfaceData data(*store, u"001"_s, 5, std::move(departments));
         EXPECT_OK(data.open(d));
@@ -200,7 +200,7 @@ TEST_P(InterfaceDataTest, RowsOfOtherDepartmentsAreNeitherShownNorTouched)
     ASSERT_TRUE(all.save().ok());
 
     // 0002 works in department 02.
-    InterfaceData mine = opened(d, QStringList{u"01"_s});
+    InterfaceData mine = opened(d, shell::AuthList::departments({u"01"_s}));
     ASSERT_OK(mine.view());
     EXPECT_EQ(shown(mine), (Rows{{u"0001"_s, u"张三"_s, u"123.45"_s, u"改"_s}}));
     ASSERT_TRUE(mine.setCell(0, 3, u"再改"_s));
@@ -210,6 +210,34 @@ TEST_P(InterfaceDataTest, RowsOfOtherDepartmentsAreNeitherShownNorTouched)
     ASSERT_OK(all.view());
     EXPECT_EQ(shown(all)[1][3], u"乙"_s) << "the replace reaches only rows the operator sees";
     EXPECT_TRUE(mine.duplicateRuns().ok());
+}
+
+TEST_P(InterfaceDataTest, TypedRowsOfPersonsOutsideTheDepartmentsAreSkippedAtSave)
+{
+    const InterfaceDef d = fixedDef(u"00010012345甲    \n00020000100乙    \n"_s);
+    InterfaceData all = opened(d);
+    ASSERT_TRUE(all.importFile(*program, QDateTime::currentDateTime()).ok);
+    ASSERT_TRUE(all.save().ok());
+
+    InterfaceData mine = opened(d, shell::AuthList::departments({u"01"_s}));
+    ASSERT_OK(mine.view());
+    const auto typed = [&](int at, const QString& number, const QString& name) {
+        mine.insertRow(at);
+        ASSERT_TRUE(mine.setCell(at, 0, number));
+        ASSERT_TRUE(mine.setCell(at, 1, name));
+        ASSERT_TRUE(mine.setCell(at, 3, u"新"_s));
+    };
+    typed(1, u"0002"_s, u"李四"_s); // department 02
+    typed(2, u"0004"_s, u"王五"_s); // department 01, stopped: his
+    typed(3, u"0009"_s, u"外人"_s); // not in the month
+    mine.insertRow(4);               // incomplete
+    const Result<InterfaceData::Saved> saved = mine.save();
+    ASSERT_TRUE(saved.ok()) << saved.error().text().toStdString();
+    EXPECT_EQ(saved->skipped, (QList<int>{1, 3, 4}));
+    EXPECT_EQ(saved->outsideRights, (QList<int>{1, 3}));
+    EXPECT_EQ(stored(d), (Rows{{u"0001"_s, u"张三"_s, u"123.45"_s, u"甲"_s},
+                               {u"0002"_s, u"李四"_s, u"1"_s, u"乙"_s},
+                               {u"0004"_s, u"王五"_s, QString(), u"新"_s}}));
 }
 
 WJ_INSTANTIATE_DB_TEST(InterfaceDataTest);

@@ -450,6 +450,35 @@ TEST(JetReaderTest, ListsUserTablesAndReadsKindsAsDecided)
     }
 }
 
+TEST(ReaderProgramTest, TheReadersReasonReachesTheError)
+{
+    wj::test::TempDir dir;
+    const QString notDbf = dir.file(u"pay.dbf"_s);
+    {
+        QFile f(notDbf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("too short");
+    }
+    const Result<QList<SourceField>> refused = SourceProgram(readerProgram()).fields(SourceKind::DBase, notDbf);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().detail, u"exit 1, status 0: wjjkread: not a dBase file"_s);
+
+    // A reader that hangs after saying why is stopped, its reason kept.
+    const QString stuck = dir.file(u"stuck.sh"_s);
+    {
+        QFile f(stuck);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho 'waiting on a lock' >&2\nexec sleep 30\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(stuck, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner));
+    SourceProgram slow(stuck);
+    slow.setTimeout(1000);
+    const Result<QList<SourceField>> late = slow.fields(SourceKind::DBase, notDbf);
+    ASSERT_FALSE(late.ok());
+    EXPECT_EQ(late.error().message, u"reader program timed out"_s);
+    EXPECT_TRUE(late.error().detail.endsWith(u": waiting on a lock"_s)) << late.error().detail.toStdString();
+}
+
 TEST(ReaderOutputTest, AnythingOutOfFormIsRefused)
 {
     const QByteArray good = "WJJK 1\nF\tT\t10\tA\nF\tN\t8\tB\nR\tx\\ty\t1.5\nR\t\\N\t\\N\nEND\t2\n";

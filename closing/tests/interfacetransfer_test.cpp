@@ -62,9 +62,10 @@ protected:
         return money::Decimal::fromVariant(s.valueOr())->round(2).toString();
     }
 
-    InterfaceTransfer transfer(InterfaceTransfer::MayEdit mayEdit = {})
+    InterfaceTransfer transfer(InterfaceTransfer::MayEdit mayEdit = {},
+                               shell::AuthList departments = shell::AuthList::all())
     {
-        return InterfaceTransfer(*store, u"001"_s, 5, std::move(mayEdit));
+        return InterfaceTransfer(*store, u"001"_s, 5, std::move(mayEdit), std::move(departments));
     }
 };
 
@@ -208,6 +209,43 @@ TEST_P(InterfaceTransferTest, RightsRefuseTheWholeTransfer)
     EXPECT_EQ(dry.message, u"没有该部门或项目的数据权限，不能修改！"_s);
     EXPECT_EQ(asked, (QStringList{u"01"_s, u"02"_s}));
     EXPECT_EQ(payroll(u"0001"_s)[0], QString());
+}
+
+TEST_P(InterfaceTransferTest, RowsOfOtherDepartmentsAreNeverReadAndRefuseTheTransfer)
+{
+    // 0002 works in department 02, the operator in 01 only.
+    const InterfaceDef d = withRows({{u"0001"_s, u"张三"_s, u"10"_s, u"1"_s, QVariant()},
+                                     {u"0002"_s, u"李四"_s, u"20"_s, u"2"_s, QVariant()}});
+    QStringList asked;
+    const auto mine = [&](const shell::AuthList& departments) {
+        return transfer(
+            [&](const QString& dept, const QList<int>&) {
+                asked << dept;
+                return dept == u"01"_s;
+            },
+            departments);
+    };
+    const InterfaceTransfer::Run refused = mine(shell::AuthList::departments({u"01"_s})).dryRun(d, {});
+    EXPECT_EQ(refused.outcome, InterfaceTransfer::Outcome::Refused);
+    EXPECT_EQ(refused.message, u"没有该部门或项目的数据权限，不能修改！"_s);
+    EXPECT_TRUE(asked.isEmpty()) << "refused before a row is read";
+    EXPECT_EQ(mine(shell::AuthList::none()).dryRun(d, {}).message, u"没有该部门或项目的数据权限，不能修改！"_s);
+
+    // Filtered out, 0002's row neither stops the transfer nor joins it.
+    const db::Condition only0001 = db::Condition::compare(u"cPsn_Num"_s, db::CompareOp::Equal, u"0001"_s);
+    InterfaceTransfer t = mine(shell::AuthList::departments({u"01"_s}));
+    const InterfaceTransfer::Run dry = t.dryRun(d, only0001);
+    ASSERT_EQ(dry.outcome, InterfaceTransfer::Outcome::Ready) << dry.message.toStdString();
+    ASSERT_EQ(dry.plan.rows.size(), 1);
+    EXPECT_EQ(dry.plan.rows[0].number, u"0001"_s);
+    EXPECT_EQ(asked, (QStringList{u"01"_s}));
+    ASSERT_EQ(t.write(d, only0001, dry.plan, kNow).outcome, InterfaceTransfer::Outcome::Ready);
+    EXPECT_EQ(payroll(u"0001"_s)[0], u"10"_s);
+    EXPECT_EQ(payroll(u"0002"_s)[0], QString());
+
+    // 0002 stopped: nothing of his would be written, so nothing refuses.
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET bTFBZ = 1 WHERE cPsn_Num = '0002'"_s));
+    EXPECT_EQ(mine(shell::AuthList::departments({u"01"_s})).dryRun(d, {}).outcome, InterfaceTransfer::Outcome::Ready);
 }
 
 WJ_INSTANTIATE_DB_TEST(InterfaceTransferTest);

@@ -172,11 +172,13 @@ frmjkmain::frmjkmain(InterfaceSite& site, QList<InterfaceDef> interfaces, bool v
     setObjectName(u"frmjkmain"_s);
     setProperty("helpContextId", 36320300);
     buildWindow();
+    if (m_transferRun)
+        return;
+    if (m_site.main)
+        m_site.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid);
     if (m_site.print)
         if (const Status margins = m_site.print->margins.MarginInit(RTPrn1(), kPrintTable); !margins.ok())
             logged(lcClosing(), margins.error(), u"reading the print margins"_s);
-    if (m_transferRun)
-        return;
     m_filling = true;
     for (const InterfaceDef& d : m_interfaces)
         m_combo->addItem(d.name, d.id);
@@ -207,8 +209,10 @@ void frmjkmain::buildWindow()
             m_toolbar->addSeparator();
             continue;
         }
-        QAction* a = m_toolbar->addAction(style()->standardIcon(b.icon), QString::fromUtf16(b.caption));
+        // The caption is LoadTbrCap's, the hint stays when captions are off.
+        QAction* a = m_toolbar->addAction(style()->standardIcon(b.icon), QString());
         a->setObjectName(QString::fromUtf16(b.key));
+        a->setToolTip(QString::fromUtf16(b.caption));
         m_buttons.insert(b.index, a);
         connect(a, &QAction::triggered, this, [] { shell::UnloadPsnLocate(); });
     }
@@ -293,6 +297,14 @@ void frmjkmain::buildWindow()
     layout->addWidget(m_grid, 1);
     m_printer = std::make_unique<ui::GridPrinter>();
     m_access = std::make_unique<ui::FlexGridAccess>(*m_grid);
+    LoadTbrCap();
+}
+
+void frmjkmain::LoadTbrCap()
+{
+    for (const ToolButton& b : kButtons)
+        if (b.key)
+            m_buttons.value(b.index)->setText(QString::fromUtf16(b.caption));
 }
 
 QLabel* frmjkmain::label(int n) const
@@ -340,8 +352,11 @@ void frmjkmain::showInterface(int boxIndex)
 {
     if (boxIndex < 0 || boxIndex >= m_interfaces.size())
         return;
-    if (!m_filling && m_shown >= 0)
-        temptojkdata();
+    // Edits that could not be saved stay on show, and the box with them.
+    if (!m_filling && m_shown >= 0 && !temptojkdata()) {
+        m_combo->setCurrentIndex(m_shown);
+        return;
+    }
     // The definition as stored now: the list may be older than a save since.
     const Result<InterfaceDef> def = m_store.find(m_interfaces[boxIndex].id);
     if (!def.ok()) {
@@ -399,13 +414,14 @@ bool frmjkmain::temptojkdata()
 {
     const Result<InterfaceData::Saved> saved = m_data.save();
     if (!saved.ok()) {
-        logged(lcClosing(), saved.error(), u"saving interface "_s + m_data.def().id);
+        // The edits stay on show: the operator is told why the window holds them.
+        say(logged(lcClosing(), saved.error(), u"saving interface "_s + m_data.def().id).text());
         return false;
     }
     for (int row : saved->skipped) {
         if (m_grid->isVisible())
             m_grid->setCurrentIndex(m_model->index(row, 1));
-        say(m_data.incompleteMessage());
+        say(saved->outsideRights.contains(row) ? InterfaceTransfer::rightsMessage() : m_data.incompleteMessage());
     }
     return true;
 }
@@ -572,7 +588,8 @@ void frmjkmain::locate()
     shell::LocateSource source;
     source.category = m_site.grade;
     source.month = m_site.month;
-    source.rights = m_site.departments;
+    if (!m_site.departments.isAll())
+        source.rights = m_site.departments.codes();
     shell::ShowPsnLocate(*m_grid, u"0320"_s, source, false, this);
 }
 
@@ -607,7 +624,7 @@ bool frmjkmain::TransJKData()
         }
     }
     bool done = false;
-    InterfaceTransfer transfer(m_store, m_site.grade, m_site.month, m_site.mayEdit);
+    InterfaceTransfer transfer(m_store, m_site.grade, m_site.month, m_site.mayEdit, m_site.departments);
     const InterfaceDef& def = m_data.def();
     const InterfaceTransfer::Run dry = transfer.dryRun(def, m_data.filter());
     if (dry.outcome == InterfaceTransfer::Outcome::Failed) {
@@ -664,7 +681,10 @@ bool frmjkmain::eventFilter(QObject* watched, QEvent* event)
         return true;
     if (event->type() == QEvent::ContextMenu && m_site.main) {
         const QPoint at = static_cast<QContextMenuEvent*>(event)->globalPos();
-        m_site.main->showPopup(watched == m_toolbar ? u"popper9"_s : u"popper7"_s, this, at);
+        if (watched == m_toolbar)
+            m_site.main->showToolbarPopup(*this, this, m_toolbar, m_grid, nullptr, at);
+        else
+            m_site.main->showPopup(u"popper7"_s, this, at);
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -677,7 +697,11 @@ void frmjkmain::closeEvent(QCloseEvent* event)
         return;
     }
     m_grid->endEdit();
-    temptojkdata();
+    // Edits that could not be saved keep the window open.
+    if (!temptojkdata()) {
+        event->ignore();
+        return;
+    }
     shell::UnloadPsnLocate();
     if (m_site.print)
         if (const Status margins = m_site.print->margins.MarginSave(RTPrn1(), kPrintTable); !margins.ok())
@@ -989,9 +1013,7 @@ void registerInterfaceWindows(shell::ModuleRun& run)
         s.onlyGrade = m->login().gbOnlyGrade;
         // The rights as they stand when the list opens, for the life of its windows.
         std::shared_ptr<setup::DataRights> rights = setup::loginRights(setup::categoryEnv(*m));
-        const shell::AuthList depts = rights->GetAuthList(true);
-        if (!depts.isAll())
-            s.departments = depts.codes();
+        s.departments = rights->GetAuthList(true);
         s.mayEdit = [rights](const QString& dept, const QList<int>& items) { return rights->mayEdit(dept, items); };
         s.mayViewItem = [rights](const QString& item) { return rights->HasItemRight(item); };
         s.menus = &main->menus();

@@ -5,6 +5,7 @@
 #include "closing/sourceprogram.h"
 #include "shell/popuptargets.h"
 #include "shell/printservice.h"
+#include "shell/ui/clschangetbr.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>
@@ -54,8 +55,8 @@ struct InterfaceSite
     int bizMonth = 0;
     QString operatorName;
     bool onlyGrade = false;
-    // The departments the operator may see; nothing means all.
-    std::optional<QStringList> departments;
+    // The departments the operator may see.
+    shell::AuthList departments = shell::AuthList::all();
     InterfaceTransfer::MayEdit mayEdit;
     // Whether the operator may see an item; unset: every item.
     std::function<bool(const QString& itemName)> mayViewItem;
@@ -104,7 +105,10 @@ private:
 // "数据接口管理": the data of the interfaces chosen in the list window, one at
 // a time in the box, with import, edit, filter, replace, check, print and the
 // transfer into the month's payroll rows.
-class frmjkmain : public QWidget, public shell::InterfaceDataTarget, public shell::PrintableWindow
+class frmjkmain : public QWidget,
+                  public shell::InterfaceDataTarget,
+                  public shell::PrintableWindow,
+                  public shell::TbrWindow
 {
     Q_OBJECT
 
@@ -147,6 +151,10 @@ public:
     void BDelpsn() override;
     void BDatain() override;
     void BDataout() override;
+
+    // shell::TbrWindow
+    void LoadTbrCap() override;
+    QWidget* Picture1() override { return m_picture1; }
 
     // shell::PrintableWindow
     QString windowName() const override { return objectName(); }

@@ -40,10 +40,10 @@ namespace protocol = wj::closing::protocol;
 
 namespace {
 
-constexpr qint64 kFileBytes = 256LL * 1024 * 1024;
-constexpr qint64 kInflatedBytes = 256LL * 1024 * 1024;
-constexpr int kRows = 1000000;
-constexpr int kFields = 255;
+using wj::closing::limits::kFields;
+using wj::closing::limits::kFileBytes;
+using wj::closing::limits::kInflatedBytes;
+using wj::closing::limits::kRows;
 
 struct Field
 {

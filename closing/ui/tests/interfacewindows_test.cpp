@@ -14,6 +14,10 @@
 #include "shell/printrun.h"
 #include "shell/tests/printdoubles.h"
 #include "shell/portalports.h"
+#include "shell/grade.h"
+#include "shell/session.h"
+#include "shell/ui/mdimain.h"
+#include "testsupport/tempdir.h"
 #include "closing/ui/tests/windowtesting.h"
 #include "testsupport/scriptedmessageservice.h"
 
@@ -22,6 +26,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -178,6 +184,74 @@ TEST_P(InterfaceWindowsTest, TheListDeletesAndTheTotalsCancelWritesNothing)
     messages.expect(u"第二无导出数据，导出异常！"_s, Answer::Ok).withTitle(u"数据接口"_s);
     w->BDataout();
     w->close();
+    EXPECT_TRUE(messages.verify());
+}
+
+TEST_P(InterfaceWindowsTest, EditsThatCannotBeSavedKeepTheInterfaceAndTheWindow)
+{
+    const InterfaceDef pay = payDef();
+    const InterfaceDef other = saved(def(u"第二"_s, SourceKind::Delimited, dir.file(u"none.txt"_s),
+                                         {delimited(1, u"人员编号"_s, 1)}));
+    InterfaceSite s = site();
+    frmjkmain w(s, {other, pay}, true);
+    ASSERT_EQ(w.Combo1()->currentIndex(), 1);
+    w.data().insertRow(0);
+    ASSERT_TRUE(w.data().setCell(0, 0, u"0001"_s));
+    ASSERT_TRUE(w.data().setCell(0, 1, u"张三"_s));
+    // The working table gone from under the window: no save can succeed.
+    ASSERT_TRUE(db().execute(u"DROP TABLE "_s + workingTableName()));
+
+    // The driver's reason is shown, once on the switch and once on the close.
+    messages.expect(::testing::Not(QString()), Answer::Ok).withIcon(Icon::Critical);
+    messages.expect(::testing::Not(QString()), Answer::Ok).withIcon(Icon::Critical);
+    w.Combo1()->setCurrentIndex(0);
+    w.showInterface(0);
+    EXPECT_EQ(w.Combo1()->currentIndex(), 1);
+    EXPECT_EQ(w.data().def().id, pay.id);
+    ASSERT_EQ(w.data().rowCount(), 1);
+    EXPECT_EQ(w.data().displayText(0, 1), u"张三"_s);
+
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.data().changed());
+    EXPECT_TRUE(messages.verify());
+}
+
+TEST_P(InterfaceWindowsTest, TheToolbarCaptionsFollowTheAccountsSwitch)
+{
+    wj::test::TempDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    if (!db().tableExists(u"WA_account"_s)) {
+        ASSERT_TRUE(db().createTable(shell::waAccountTable()));
+    }
+    // The account keeps plain toolbars.
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_account (cWjGradeNum, bBank) VALUES ('000', 0)"_s));
+    shell::LoginContext login;
+    shell::Grade grade;
+    shell::MDIMain main(login, login, grade);
+    main.setDatabase(&db());
+    main.toolbarCaptions().InitTbr();
+    InterfaceSite s = site();
+    s.main = &main;
+    frmjkmain w(s, {payDef()}, true);
+    QToolBar* toolbar = w.findChild<QToolBar*>(u"Toolbar1"_s);
+    ASSERT_NE(toolbar, nullptr);
+    const auto texts = [&](auto of) {
+        QStringList out;
+        for (int b : {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15})
+            out << of(w.button(b));
+        return out;
+    };
+    const QStringList captions{u"打印"_s, u"预览"_s, u"输出"_s, u"导入"_s, u"导出"_s, u"增加"_s, u"删除"_s,
+                               u"替换"_s, u"筛选"_s, u"定位"_s, u"检查"_s, u"帮助"_s, u"退出"_s};
+    EXPECT_EQ(texts([](QAction* a) { return a->text(); }), QStringList(13, QString()));
+    EXPECT_EQ(texts([](QAction* a) { return a->toolTip(); }), captions) << "the hints stay";
+    shoot(w, u"frmjkmain-plain-toolbar"_s);
+
+    // 文本标识 ticked on the toolbar's pop-up: LoadTbrCap gives the captions back.
+    main.toolbarCaptions().MnuInit(toolbar);
+    main.menuAction(u"mnuBigtbr"_s)->trigger();
+    main.toolbarCaptions().ChangTbr(w, toolbar, w.SgrdMain(), nullptr, true);
+    EXPECT_EQ(texts([](QAction* a) { return a->text(); }), captions);
     EXPECT_TRUE(messages.verify());
 }
 

@@ -4,22 +4,21 @@
 // eye, and a task gate that notes what it was asked.
 
 #include "shell/portalports.h"
+#include "testsupport/screenshot.h"
 
-#include <QDir>
 #include <QStringList>
 #include <QWidget>
 
 namespace wj::closing::test {
 
-// Saves a window's picture when WJ_SCREENSHOT_DIR names a folder.
+// The shared picture, of the window shown first so that it is laid out as
+// on screen; only when pictures are asked for.
 inline void shoot(QWidget& window, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
-    if (dir.isEmpty())
+    if (qEnvironmentVariableIsEmpty("WJ_SCREENSHOTS"))
         return;
-    QDir().mkpath(dir);
     window.show();
-    window.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    wj::test::screenshot(window, name);
 }
 
 struct Tasks : shell::TaskGate
