@@ -3,11 +3,15 @@
 // decimals) against a month of as many persons with 60 items, on SQLite and
 // (when WJ_TEST_PG names a server) PostgreSQL. Each run imports the file into
 // the working table, saves it into the data table, makes the dry run and
-// writes the transfer in one transaction.
+// writes the transfer in one transaction. Beside it the naive baseline of the
+// same run: one autocommit INSERT per line joined to its payroll row, the data
+// table copied, and the transfer finding each payroll row and saving it with
+// an autocommit UPDATE of its own.
 #include "closing/interfacedata.h"
 #include "closing/interfacetransfer.h"
 #include "closing/schema.h"
 #include "closing/sourceprogram.h"
+#include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/payrollmonthbuilder.h"
@@ -143,11 +147,82 @@ void importAndTransfer(benchmark::State& state, wj::db::Backend backend)
     }
 }
 
+void naiveImportAndTransfer(benchmark::State& state, wj::db::Backend backend)
+{
+    Month& m = month(backend, int(state.range(0)));
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    InterfaceStore store(m.db);
+    const wj::Result<QList<DataColumn>> columns = store.dataColumns(m.def);
+    if (!columns.ok()) {
+        state.SkipWithError("no columns");
+        return;
+    }
+    QStringList names;
+    QStringList marks;
+    QStringList sets;
+    for (int c = 2; c < columns->size(); ++c) {
+        names << (*columns)[c].name;
+        marks << u"?"_s;
+        sets << wj::db::ident::itemColumn((*columns)[c].itemId) + u" = ?"_s;
+    }
+    const QString insert = u"INSERT INTO "_s + workingTableName() + u" (cPsn_Num, cPsn_Name, "_s +
+                           names.join(u", "_s) + u") SELECT cPsn_Num, cPsn_Name, "_s + marks.join(u", "_s) +
+                           u" FROM WA_WjData WHERE cWjGradeNum = '001' AND iMonth = 5 AND cPsn_Num = ?"_s;
+    const QString select = u"SELECT cPsn_Num, "_s + names.join(u", "_s) + u" FROM "_s + InterfaceStore::dataTable(m.def.id);
+    const QString find = u"SELECT cPsn_Num FROM WA_WjData WHERE cWjGradeNum = '001' AND iMonth = 5 "
+                         "AND bTFBZ = 0 AND bDCBZ = 0 AND cPsn_Num = ?"_s;
+    const QString update = u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) +
+                           u" WHERE cWjGradeNum = '001' AND iMonth = 5 AND cPsn_Num = ?"_s;
+    for (auto _ : state) {
+        QFile f(m.def.fileName);
+        if (!f.open(QIODevice::ReadOnly) || !store.makeWorkingTable(*columns).ok()) {
+            state.SkipWithError("no working table");
+            return;
+        }
+        while (!f.atEnd()) {
+            const QByteArray line = f.readLine().trimmed();
+            if (line.isEmpty())
+                continue;
+            QVariantList values;
+            for (int k = 0; k < kItems; ++k)
+                values << QString::number(line.mid(6 + k * 9, 9).trimmed().toDouble() / 100.0, 'f', 2);
+            values << QString::fromLatin1(line.left(6));
+            if (!m.db.execute(insert, values)) {
+                state.SkipWithError("insert failed");
+                return;
+            }
+        }
+        if (!store.storeWorking(m.def.id, *columns).ok()) {
+            state.SkipWithError("save failed");
+            return;
+        }
+        const wj::Result<wj::db::Rows> rows = m.db.rows(select);
+        if (!rows.ok()) {
+            state.SkipWithError("no data rows");
+            return;
+        }
+        for (const QVariantList& r : *rows) {
+            if (!m.db.exists(find, {r[0]}).valueOr(false))
+                continue;
+            if (!m.db.execute(update, r.mid(1) + QVariantList{r[0]})) {
+                state.SkipWithError("update failed");
+                return;
+            }
+        }
+    }
+}
+
 } // namespace
 
 using wj::db::Backend;
 BENCHMARK_CAPTURE(importAndTransfer, sqlite, Backend::Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(importAndTransfer, postgres, Backend::Postgres)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// At 100,000 lines the baseline would run for many minutes; 10,000 gives its rate.
+BENCHMARK_CAPTURE(naiveImportAndTransfer, sqlite, Backend::Sqlite)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(naiveImportAndTransfer, postgres, Backend::Postgres)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -135,6 +135,17 @@ TEST_P(JkWizardWindowTest, CancelLeavesTheDefinitionAndTheAccessPages)
     messages.expectDialog(u"frmjkxd"_s, [&](QDialog& dialog) {
         auto& w = static_cast<frmjkxd&>(dialog);
         EXPECT_EQ(w.Text1()->text(), u"旧"_s);
+        // The stored delimited format and columns, then back to the start.
+        click(w, u"cmdNext"_s);
+        EXPECT_TRUE(w.formatOption(true)->isChecked());
+        click(w, u"cmdNext"_s);
+        EXPECT_EQ(w.sgrid()->textMatrix(0, 1), u"字串序号"_s);
+        EXPECT_EQ(w.sgrid()->textMatrix(1, 1), u"1"_s);
+        EXPECT_EQ(w.sgrid()->textMatrix(1, 2), u"人员编号"_s);
+        shoot(w, u"frmjkxd-columns-delimited"_s);
+        click(w, u"cmdBack"_s);
+        click(w, u"cmdBack"_s);
+        EXPECT_EQ(w.pages()->currentWidget()->objectName(), u"fambegin"_s);
         w.Text2()->setText(mdb);
         w.fileType(Wizard::FileType::Access)->setChecked(true);
         click(w, u"cmdNext"_s);
