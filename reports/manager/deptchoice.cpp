@@ -49,11 +49,6 @@ QStringList PersonChoiceList::chosen() const
     return out;
 }
 
-namespace {
-
-const QString kTitle = u"工资表"_s;
-
-// The category's departments within the rights, in code order (cDepCode, cDepName, iDepGrade).
 db::SuiteRecordset permittedDepartments(db::SuiteDatabase& db, const QString& category, const shell::AuthList& rights)
 {
     const shell::BoundCondition allowed = rights.condition(shell::AuthColumn::DepartmentCode);
@@ -65,6 +60,10 @@ db::SuiteRecordset permittedDepartments(db::SuiteDatabase& db, const QString& ca
                                 + allowed.andClause() + u" ORDER BY Department.cDepCode"_s,
                             params);
 }
+
+namespace {
+
+const QString kTitle = u"工资表"_s;
 
 // The category's persons with a row in the month, neither transferred out nor
 // pay stopped, by their own department in the person file, within the rights.

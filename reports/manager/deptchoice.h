@@ -11,8 +11,12 @@
 
 namespace wj::db {
 class SuiteDatabase;
-}
+class SuiteRecordset;
+} // namespace wj::db
 namespace wj::reports {
+
+// The category's departments within the rights, in code order (cDepCode, cDepName, iDepGrade).
+db::SuiteRecordset permittedDepartments(db::SuiteDatabase& db, const QString& category, const shell::AuthList& rights);
 
 // A person the pay slips' picker can list.
 struct PickerPerson

@@ -1,0 +1,120 @@
+#include "reports/analysis/analysisstore.h"
+
+#include "platform/db/condition.h"
+#include "platform/db/identifiers.h"
+#include "platform/db/statement.h"
+#include "platform/db/suitedatabase.h"
+
+#include <algorithm>
+
+namespace wj::reports {
+
+using namespace Qt::Literals::StringLiterals;
+using money::Decimal;
+
+Result<QList<SummaryMonth>> AnalysisStore::departmentMonths(const QString& category, int lastMonth,
+                                                            const QString& deptCode, const QList<int>& itemIds,
+                                                            const shell::AuthList& depts)
+{
+    // The department's figures are those of every department whose code begins with its code.
+    const Result<db::BoundSql> prefix =
+        db::resolveCondition(db::Condition::startsWith(u"dept"_s, deptCode), [](const QString&) {
+            return std::optional<db::ConditionColumn>{{u"Department.cDepCode"_s, db::ConditionColumn::Type::Text}};
+        });
+    if (!prefix.ok())
+        return prefix.error();
+    QString select = u"SELECT iMonth, SUM(iPsnAmt)"_s;
+    for (const int id : itemIds) {
+        const QString column = db::ident::itemGroupColumn(id);
+        if (column.isEmpty())
+            return Error::invalid(u"no such item"_s, QString::number(id));
+        select += u", SUM("_s + column + u')';
+    }
+    const shell::BoundCondition rights = depts.condition(shell::AuthColumn::SummaryDept);
+    QVariantList params{category, lastMonth};
+    params += prefix->values;
+    params += rights.values;
+    const Result<db::Rows> rows = m_db.rows(
+        select
+            + u" FROM WA_WjHZB WHERE WA_WjHZB.cWjGradeNum = ? AND WA_WjHZB.iMonth >= 1 AND WA_WjHZB.iMonth <= ? "
+              "AND WA_WjHZB.cDept_Num IN (SELECT Department.cDepCode FROM Department WHERE "_s
+            + prefix->sql + u')' + rights.andClause() + u" GROUP BY iMonth ORDER BY iMonth"_s,
+        params);
+    if (!rows.ok())
+        return rows.error();
+    QList<SummaryMonth> months;
+    months.reserve(rows->size());
+    for (const QList<QVariant>& r : *rows) {
+        SummaryMonth m;
+        m.month = r[0].toInt();
+        m.persons = r[1].toLongLong();
+        for (qsizetype i = 0; i < itemIds.size(); ++i)
+            m.sums << Decimal::fromVariant(r[i + 2]).value_or(Decimal());
+        months << std::move(m);
+    }
+    return months;
+}
+
+Result<QList<PersonMonths>> AnalysisStore::personMonths(const QString& category, int itemId,
+                                                        const shell::AuthList& depts)
+{
+    const QString column = db::ident::itemColumn(itemId);
+    if (column.isEmpty())
+        return Error::invalid(u"no such item"_s, QString::number(itemId));
+    // One line per person with a column per month: a month is one row of the
+    // person, so its sum is that row's value, rounded below as a cast to two places would.
+    QString select = u"SELECT WA_WjData.cDept_Num, WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s;
+    for (int m = 1; m <= 12; ++m)
+        select += u", SUM(CASE WHEN WA_WjData.iMonth = %1 THEN WA_WjData.%2 END)"_s.arg(m).arg(column);
+    const shell::BoundCondition rights = depts.condition(shell::AuthColumn::WjDataDept);
+    QVariantList params{category};
+    params += rights.values;
+    const QString sql = select
+                        + u" FROM WA_WjData INNER JOIN Department ON Department.cDepCode = WA_WjData.cDept_Num "
+                          "WHERE WA_WjData.cWjGradeNum = ?"_s
+                        + rights.andClause()
+                        + u" GROUP BY WA_WjData.cDept_Num, WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s;
+    db::RowReader reader(m_db, sql, params);
+    if (!reader.isValid())
+        return Error::database(reader.error());
+    QList<PersonMonths> out;
+    while (reader.next()) {
+        PersonMonths p;
+        p.dept = reader.value(0).toString();
+        p.psn = reader.value(1).toString();
+        if (!reader.isNull(2))
+            p.name = reader.value(2).toString();
+        for (int m = 0; m < 12; ++m) {
+            const db::RowReader::Amount a = reader.amount(3 + m, 2);
+            if (a.state == db::RowReader::Amount::State::Value)
+                p.months[m] = Decimal::fromUnscaled(a.units, 2);
+            else if (a.state == db::RowReader::Amount::State::Unreadable)
+                return Error::invalid(u"an amount out of range"_s, p.psn);
+        }
+        out << std::move(p);
+    }
+    if (!reader.error().isEmpty())
+        return Error::database(reader.error());
+    // Ordered here, so that the order is the same on both backends whatever their collations.
+    std::sort(out.begin(), out.end(), [](const PersonMonths& a, const PersonMonths& b) {
+        if (a.dept != b.dept)
+            return a.dept < b.dept;
+        if (a.psn != b.psn)
+            return a.psn < b.psn;
+        return a.name.value_or(QString()) < b.name.value_or(QString());
+    });
+    return out;
+}
+
+Result<QSet<QString>> AnalysisStore::endDepartments()
+{
+    const Result<db::Rows> rows = m_db.rows(u"SELECT cDepCode FROM Department WHERE bDepEnd <> 0"_s);
+    if (!rows.ok())
+        return rows.error();
+    QSet<QString> codes;
+    for (const QList<QVariant>& r : *rows)
+        codes.insert(r[0].toString());
+    return codes;
+}
+
+} // namespace wj::reports
