@@ -84,7 +84,21 @@ const AnalysisGrid::Cell* AnalysisGrid::find(int col, int row) const
 QString AnalysisGrid::text(int col, int row) const
 {
     const Cell* c = find(col, row);
-    return c ? c->text : QString();
+    if (!c)
+        return {};
+    if (!c->value || c->decimals == kText)
+        return c->text;
+    if (c->decimals == kGeneral)
+        return c->value->toString();
+    return shell::FormatAmount(c->value->toDouble(), c->decimals).toString();
+}
+
+void AnalysisGrid::setNumber(int col, int row, const Decimal& value, int decimals)
+{
+    Cell& c = cell(col, row);
+    c.text.clear();
+    c.value = value;
+    c.decimals = qint8(decimals);
 }
 
 std::optional<Decimal> AnalysisGrid::value(int col, int row) const
@@ -98,6 +112,7 @@ void AnalysisGrid::setText(int col, int row, const QString& text)
     Cell& c = cell(col, row);
     c.text = text;
     c.value.reset();
+    c.decimals = kText;
 }
 
 Qt::Alignment AnalysisGrid::alignment(int col, int row) const
@@ -131,16 +146,12 @@ void AnalysisGrid::SetGridNumber(int col, int row, const Decimal& value)
     grow(col, row);
     if (value.isZero())
         return;
-    Cell& c = cell(col, row);
-    c.text = value.toString();
-    c.value = value;
+    setNumber(col, row, value, kGeneral);
 }
 
 void AnalysisGrid::setAmount(int col, int row, const Decimal& value, int decimals)
 {
-    Cell& c = cell(col, row);
-    c.value = value.round(decimals);
-    c.text = shell::FormatAmount(c.value->toDouble(), decimals).toString();
+    setNumber(col, row, value.round(decimals), decimals);
 }
 
 int AnalysisGrid::columnDecimals(int col)
@@ -160,9 +171,7 @@ void AnalysisGrid::write(int col, int row, const Decimal& value, int decimals)
     const Decimal shown = value.round(decimals);
     if (shown.isZero())
         return;
-    Cell& c = cell(col, row);
-    c.text = shell::FormatAmount(shown.toDouble(), decimals).toString();
-    c.value = shown;
+    setNumber(col, row, shown, decimals);
 }
 
 void AnalysisGrid::PutAnaAmount(int col, int row, const Decimal& amount, std::optional<int> decimals)
@@ -219,24 +228,17 @@ void AnalysisGrid::AddAnaCellAmount(int srcCol, int srcRow, int col, int row, st
         write(col, row, sum, own);
         return;
     }
-    const Decimal shown = sum.round(own);
-    Cell& c = cell(col, row);
     if (*decimals < 0 || *decimals > 6) {
-        c.text.clear();
-        c.value.reset();
+        setText(col, row, {});
         return;
     }
-    c.value = shown.round(*decimals);
-    c.text = shell::FormatAmount(c.value->toDouble(), *decimals).toString();
+    setNumber(col, row, sum.round(own).round(*decimals), *decimals);
 }
 
 void AnalysisGrid::AddAnaCellSingle(int srcCol, int srcRow, int col, int row)
 {
     grow(srcCol, srcRow);
-    const Decimal sum = AnaCellSingle(srcCol, srcRow) + AnaCellSingle(col, row);
-    Cell& c = cell(col, row);
-    c.text = sum.toString();
-    c.value = sum;
+    setNumber(col, row, AnaCellSingle(srcCol, srcRow) + AnaCellSingle(col, row), kGeneral);
 }
 
 QString AnaIndent(int n)

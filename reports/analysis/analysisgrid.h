@@ -87,11 +87,18 @@ public:
 
 private:
     static constexpr int kDefaultWidth = 1000;
+    // A number keeps its value and the decimals it is shown with (kGeneral:
+    // general number format); its text is made when it is read, so a table of
+    // many persons costs no formatting until it is looked at.
+    static constexpr qint8 kText = -1;
+    static constexpr qint8 kGeneral = -2;
     struct Cell
     {
         QString text;
         std::optional<money::Decimal> value;
+        qint8 decimals = kText;
     };
+    void setNumber(int col, int row, const money::Decimal& value, int decimals);
     static qint64 key(int col, int row) { return (qint64(row) << 32) | quint32(col); }
     void grow(int col, int row);
     Cell& cell(int col, int row);

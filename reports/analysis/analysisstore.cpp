@@ -5,6 +5,8 @@
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace wj::reports {
@@ -61,37 +63,48 @@ Result<QList<PersonMonths>> AnalysisStore::personMonths(const QString& category,
     const QString column = db::ident::itemColumn(itemId);
     if (column.isEmpty())
         return Error::invalid(u"no such item"_s, QString::number(itemId));
-    // One line per person with a column per month: a month is one row of the
-    // person, so its sum is that row's value, rounded below as a cast to two places would.
-    QString select = u"SELECT WA_WjData.cDept_Num, WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s;
-    for (int m = 1; m <= 12; ++m)
-        select += u", SUM(CASE WHEN WA_WjData.iMonth = %1 THEN WA_WjData.%2 END)"_s.arg(m).arg(column);
+    // The rows as they are stored, one per person and month, pivoted here: a
+    // grouped pivot on the server sorts every row of the year first.
     const shell::BoundCondition rights = depts.condition(shell::AuthColumn::WjDataDept);
     QVariantList params{category};
     params += rights.values;
-    const QString sql = select
+    const QString sql = u"SELECT WA_WjData.cDept_Num, WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, WA_WjData.iMonth, "
+                        "WA_WjData."_s
+                        + column
                         + u" FROM WA_WjData INNER JOIN Department ON Department.cDepCode = WA_WjData.cDept_Num "
                           "WHERE WA_WjData.cWjGradeNum = ?"_s
-                        + rights.andClause()
-                        + u" GROUP BY WA_WjData.cDept_Num, WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s;
+                        + rights.andClause();
     db::RowReader reader(m_db, sql, params);
     if (!reader.isValid())
         return Error::database(reader.error());
     QList<PersonMonths> out;
+    QHash<QString, qsizetype> lines;
     while (reader.next()) {
-        PersonMonths p;
-        p.dept = reader.value(0).toString();
-        p.psn = reader.value(1).toString();
-        if (!reader.isNull(2))
-            p.name = reader.value(2).toString();
-        for (int m = 0; m < 12; ++m) {
-            const db::RowReader::Amount a = reader.amount(3 + m, 2);
-            if (a.state == db::RowReader::Amount::State::Value)
-                p.months[m] = Decimal::fromUnscaled(a.units, 2);
-            else if (a.state == db::RowReader::Amount::State::Unreadable)
-                return Error::invalid(u"an amount out of range"_s, p.psn);
+        const int month = reader.value(3).toInt();
+        if (month < 1 || month > 12)
+            continue;
+        const QString dept = reader.value(0).toString();
+        const QString psn = reader.value(1).toString();
+        const bool named = !reader.isNull(2);
+        const QString name = named ? reader.value(2).toString() : QString();
+        const QString key = dept + QChar(0x1f) + psn + QChar(0x1f) + (named ? name : QString(QChar(0x1e)));
+        auto found = lines.constFind(key);
+        if (found == lines.cend()) {
+            PersonMonths p;
+            p.dept = dept;
+            p.psn = psn;
+            if (named)
+                p.name = name;
+            out << std::move(p);
+            found = lines.insert(key, out.size() - 1);
         }
-        out << std::move(p);
+        PersonMonths& p = out[*found];
+        // Each row's value as a cast to two places gives it; the rows of a month add up.
+        const db::RowReader::Amount a = reader.amount(4, 2);
+        if (a.state == db::RowReader::Amount::State::Value)
+            p.months[month - 1] = p.months[month - 1].value_or(Decimal()) + Decimal::fromUnscaled(a.units, 2);
+        else if (a.state == db::RowReader::Amount::State::Unreadable)
+            return Error::invalid(u"an amount out of range"_s, psn);
     }
     if (!reader.error().isEmpty())
         return Error::database(reader.error());
