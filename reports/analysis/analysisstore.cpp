@@ -4,6 +4,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
 
 #include <QHash>
 
@@ -128,6 +129,40 @@ Result<QSet<QString>> AnalysisStore::endDepartments()
     for (const QList<QVariant>& r : *rows)
         codes.insert(r[0].toString());
     return codes;
+}
+
+Result<QList<std::pair<QString, int>>> AnalysisStore::columnWidths(const QString& category, int kind)
+{
+    const Result<db::Rows> rows = m_db.rows(u"SELECT cWjItemTitle, iColWidth FROM WA_WjFXBItemTitle "
+                                            "WHERE cWjGradeNum = ? AND iWjBName_id = ? ORDER BY iKey"_s,
+                                            {category, kind});
+    if (!rows.ok())
+        return rows.error();
+    QList<std::pair<QString, int>> out;
+    for (const QList<QVariant>& r : *rows)
+        out.append({r[0].toString(), r[1].toInt()});
+    return out;
+}
+
+Status AnalysisStore::saveColumnWidths(const QString& category, int kind,
+                                       const QList<std::pair<QString, int>>& widths)
+{
+    return db::withTransaction(m_db, [&]() -> Status {
+        if (const db::ExecResult r = m_db.execute(
+                u"DELETE FROM WA_WjFXBItemTitle WHERE cWjGradeNum = ? AND iWjBName_id = ?"_s, {category, kind});
+            !r)
+            return r.failure();
+        for (const auto& [caption, width] : widths) {
+            const QString title = caption.trimmed();
+            if (const db::ExecResult r =
+                    m_db.execute(u"INSERT INTO WA_WjFXBItemTitle (cWjGradeNum, iWjBName_id, cWjItemTitle, "
+                                 "cExpression, iWjItemWidth, iColWidth) VALUES (?, ?, ?, ?, NULL, ?)"_s,
+                                 {category, kind, title, title, width});
+                !r)
+                return r.failure();
+        }
+        return {};
+    });
 }
 
 } // namespace wj::reports

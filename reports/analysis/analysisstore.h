@@ -58,6 +58,12 @@ public:
     // The codes of the departments marked as end departments.
     Result<QSet<QString>> endDepartments();
 
+    // The stored column widths of a kind: (caption, width) in key order.
+    Result<QList<std::pair<QString, int>>> columnWidths(const QString& category, int kind);
+    // The kind's widths replaced by one row per column, in one transaction:
+    // a failure keeps the old rows.
+    Status saveColumnWidths(const QString& category, int kind, const QList<std::pair<QString, int>>& widths);
+
 private:
     db::SuiteDatabase& m_db;
 };

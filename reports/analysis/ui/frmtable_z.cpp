@@ -5,6 +5,7 @@
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
 #include "platform/ui/messageservice.h"
+#include "reports/analysis/analysisstore.h"
 #include "reports/manager/reporthooks.h"
 #include "shell/printrun.h"
 #include "shell/session.h"
@@ -55,6 +56,8 @@ const QList<Key>& keys()
 }
 
 constexpr int kResetWidth = 1200;
+// The kind whose column widths are kept per category.
+constexpr int kWidthKind = 5;
 
 } // namespace
 
@@ -175,7 +178,39 @@ void frmTable_Z::load()
         if (const Status margins = m_services.print->margins.MarginInit(*m_printer, m_table.giPrnTableNum());
             !margins.ok())
             logged(lcReports(), margins.error(), u"reading the print margins"_s);
+    if (m_kind == kWidthKind)
+        loadWidths();
     progress.setValue(50);
+}
+
+void frmTable_Z::loadWidths()
+{
+    const Result<QList<std::pair<QString, int>>> stored =
+        AnalysisStore(*m_services.db).columnWidths(m_services.state->gGrade.cWjGradeNum, m_kind);
+    if (!stored.ok()) {
+        logged(lcReports(), stored.error(), u"reading the analysis table's column widths"_s);
+        return;
+    }
+    for (int c = 0; c < m_grid->cols(); ++c) {
+        const QString caption = m_table.grid().caption(c).trimmed();
+        for (const auto& [title, width] : *stored) {
+            if (title == caption) {
+                m_grid->setColWidth(c, width);
+                break;
+            }
+        }
+    }
+}
+
+void frmTable_Z::saveWidths()
+{
+    QList<std::pair<QString, int>> widths;
+    for (int c = 0; c < m_grid->cols(); ++c)
+        widths.append({m_table.grid().caption(c), m_grid->colWidth(c)});
+    if (const Status saved =
+            AnalysisStore(*m_services.db).saveColumnWidths(m_services.state->gGrade.cWjGradeNum, m_kind, widths);
+        !saved.ok())
+        logged(lcReports(), saved.error(), u"saving the analysis table's column widths"_s);
 }
 
 void frmTable_Z::reopen(const AnalysisTableRequest& request)
@@ -349,6 +384,8 @@ void frmTable_Z::closeEvent(QCloseEvent* event)
             if (const Status margins = m_services.print->margins.MarginSave(*m_printer, m_table.giPrnTableNum());
                 !margins.ok())
                 logged(lcReports(), margins.error(), u"saving the print margins"_s);
+        if (m_kind == kWidthKind && m_services.db)
+            saveWidths();
     }
     QWidget::closeEvent(event);
 }

@@ -105,6 +105,9 @@ private:
     void showTable();
     void showHeads();
     void toolbarPressed(Qt::MouseButton button, const QPoint& globalPos);
+    // Kind 5's widths: the first stored row of a column's caption; every column stored at the close.
+    void loadWidths();
+    void saveWidths();
 
     Services m_services;
     AnalysisTable m_table;

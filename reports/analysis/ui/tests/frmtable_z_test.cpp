@@ -2,6 +2,7 @@
 #include "platform/suite/suiteschema.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/gridprinter.h"
+#include "reports/analysis/schema.h"
 #include "reports/analysis/ui/frmtable_z.h"
 #include "reports/manager/reporthooks.h"
 #include "reports/manager/tests/reportsfixture.h"
@@ -69,9 +70,11 @@ protected:
                                  {psn, name, month, value}));
     }
 
-    std::unique_ptr<frmTable_Z> window(int kind, shell::PrintRun* print = nullptr)
+    std::unique_ptr<frmTable_Z> window(int kind, shell::PrintRun* print = nullptr,
+                                       AnalysisKinds kinds = standardAnalysisKinds())
     {
         frmTable_Z::Services s;
+        s.kinds = std::move(kinds);
         s.db = &db();
         s.session = &session;
         s.state = &state;
@@ -236,6 +239,71 @@ TEST_P(AnalysisTableWindowTest, PreviewPrintsTheTableUnderItsHeader)
     for (const QString& part : {u"工资项目分析表"_s, u"2005年度3月"_s, u"人数：3"_s, u"实发合计"_s, u"6,234.56"_s, u"4,617.28"_s})
         EXPECT_TRUE(wj::test::pdfHolds(text, part)) << part.toStdString() << "\n" << text.toStdString();
     w->close();
+}
+
+TEST_P(AnalysisTableWindowTest, KindFiveKeepsItsColumnWidthsPerCategory)
+{
+    ASSERT_TRUE(db().createTable(analysisWidthTable()));
+    // A kind 5 of four columns, two of them captioned alike.
+    AnalysisKinds kinds = standardAnalysisKinds();
+    kinds.add(5, {26,
+                  [](AnalysisBuild& b) {
+                      b.grid->clear();
+                      b.grid->SetGridHead(0, u" 编　号"_s, 1200);
+                      b.grid->SetGridHead(1, u" 姓　名 "_s, 1200);
+                      b.grid->SetGridHead(2, u"代扣税"_s, 900);
+                      b.grid->SetGridHead(3, u"代扣税"_s, 900);
+                      b.heads->title = u"员工工资项目统计表"_s;
+                      return Status();
+                  },
+                  {},
+                  {}});
+    const auto stored = [this] {
+        QStringList out;
+        for (const QList<QVariant>& r :
+             db().rows(u"SELECT cWjItemTitle, cExpression, iWjItemWidth, iColWidth FROM WA_WjFXBItemTitle "
+                       "WHERE cWjGradeNum = '001' AND iWjBName_id = 5 ORDER BY iKey"_s)
+                 .valueOr())
+            out << r[0].toString() + u'/' + r[1].toString() + u'/' + (r[2].isNull() ? u"null"_s : r[2].toString())
+                       + u'/' + r[3].toString();
+        return out;
+    };
+    const auto widths = [](frmTable_Z& w) {
+        QList<int> out;
+        for (int c = 0; c < w.dbgd()->cols(); ++c)
+            out << w.dbgd()->colWidth(c);
+        return out;
+    };
+
+    // Nothing stored: the header's widths; the first close stores every column.
+    // (Widths here are whole pixels: 15 twips each.)
+    auto w = window(5, nullptr, kinds);
+    EXPECT_TRUE(w->button(u"Reset"_s)->isVisible());
+    EXPECT_EQ(widths(*w), (QList<int>{1200, 1200, 900, 900}));
+    w->dbgd()->setColWidth(1, 1500);
+    w->close();
+    EXPECT_EQ(stored(), (QStringList{u"编　号/编　号/null/1200"_s, u"姓　名/姓　名/null/1500"_s,
+                                     u"代扣税/代扣税/null/900"_s, u"代扣税/代扣税/null/900"_s}));
+
+    // Equal captions take the first stored row; a stale row goes at the next close.
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjFXBItemTitle SET iColWidth = 600 WHERE iKey = (SELECT min(iKey) FROM "
+                             "WA_WjFXBItemTitle WHERE cWjItemTitle = '代扣税')"_s));
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjFXBItemTitle (cWjGradeNum, iWjBName_id, cWjItemTitle, cExpression, "
+                             "iColWidth) VALUES ('001', 5, '旧列', '旧列', 1234)"_s));
+    w = window(5, nullptr, kinds);
+    EXPECT_EQ(widths(*w), (QList<int>{1200, 1500, 600, 600}));
+    // 重置: every column 1200, stored at the close.
+    w->button(u"Reset"_s)->trigger();
+    w->close();
+    EXPECT_EQ(stored(), (QStringList{u"编　号/编　号/null/1200"_s, u"姓　名/姓　名/null/1200"_s,
+                                     u"代扣税/代扣税/null/1200"_s, u"代扣税/代扣税/null/1200"_s}));
+
+    // Another kind leaves the table alone.
+    w = window(0, nullptr, kinds);
+    w->dbgd()->setColWidth(0, 3000);
+    w->close();
+    EXPECT_EQ(stored().size(), 4);
+    EXPECT_EQ(stored().value(0), u"编　号/编　号/null/1200"_s);
 }
 
 WJ_INSTANTIATE_DB_TEST(AnalysisTableWindowTest);
