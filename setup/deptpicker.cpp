@@ -92,6 +92,15 @@ QStringList DeptPicker::click(const QString& code)
         tableClick(code);
         return notices;
     }
+    if (m_rules == Rules::Analysis) {
+        if (m_selected.remove(code))
+            return notices;
+        m_selected.insert(code);
+        if (m_subDepts)
+            for (const QString& c : m_forest.descendants(code))
+                m_selected.insert(c);
+        return notices;
+    }
     if (!isSelected(code)) {
         selectClick(code);
     } else if (m_rules == Rules::NewGrade) {

@@ -60,6 +60,10 @@ private:
 // without is unticked with every superior; an unticked one is ticked alone, or,
 // with 选定下级部门, with everything below it and every superior.
 //
+// Analysis (the analyses' department picker frmDepts_Z): a ticked department
+// is unticked alone; an unticked one is ticked, with 选定下级部门 with
+// everything below it. (frmDepts_Z2 follows SignatureSheet with 选定下级部门.)
+//
 // PaySlips (the pay slips' department and person picker): an unticked
 // department is ticked with its superiors and its direct sub-departments, and
 // with 选定下级部门 with everything below it; unticking is as SignatureSheet's.
@@ -72,6 +76,7 @@ public:
         GradeDepts,
         SignatureSheet,
         PaySlips,
+        Analysis,
     };
 
     DeptPicker() = default;

@@ -8,6 +8,7 @@
 #include "payout/schema.h"
 #include "payroll/schema.h"
 #include "personnel/schema.h"
+#include "reports/analysis/schema.h"
 #include "reports/manager/schema.h"
 #include "setup/schema.h"
 #include "shell/accountschema.h"
@@ -28,6 +29,7 @@ void registerAccountModules(shell::ModuleRegistries& registries)
     payout::registerSchema(registries);
     allocation::registerSchema(registries);
     reports::registerSchema(registries);
+    reports::registerAnalysisSchema(registries);
     closing::registerSchema(registries);
 
     // What a new category is seeded with.

@@ -205,13 +205,23 @@ AnalysisOutcome AnalysisDispatch(const AnalysisEnv& env, AnalysisSelection& sel,
         menus(false);
     };
 
+    // The calling list goes out of sight while last year's account is looked
+    // for and before the task; it stays hidden when either refuses.
+    const auto hideCaller = [caller] {
+        if (caller)
+            caller->hideWindow();
+    };
     if (kind == 3) {
+        hideCaller();
         if (!env.lastYearExists || !env.lastYearExists()) {
             say(u"不能成功打开去年工资数据库!"_s);
             return AnalysisOutcome::NoLastYear;
         }
+        if (caller)
+            caller->showWindow();
         if (!env.windows->call(hooks::GrowthPrepare).value_or(false))
             return AnalysisOutcome::NotPrepared;
+        hideCaller();
         env.windows->call(hooks::HideTableManager);
         if (!begin())
             return AnalysisOutcome::TaskRefused;
@@ -222,6 +232,7 @@ AnalysisOutcome AnalysisDispatch(const AnalysisEnv& env, AnalysisSelection& sel,
         return AnalysisOutcome::Shown;
     }
 
+    hideCaller();
     env.windows->call(hooks::HideTableManager);
     if (!begin())
         return AnalysisOutcome::TaskRefused;

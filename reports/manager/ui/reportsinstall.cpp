@@ -199,6 +199,25 @@ ChangeReportEnv changeEnv(Engine& engine, shell::ModuleRun& moduleRun)
 
 } // namespace
 
+AnalysisEnv analysisEnv(shell::ModuleRun& moduleRun, shell::Notifier& notifier)
+{
+    shell::MDIMain* main = moduleRun.mainWindow();
+    shell::ModuleRun* m = &moduleRun;
+    AnalysisEnv env;
+    env.windows = &main->registry();
+    env.tasks = moduleRun.taskGate();
+    env.notifier = &notifier;
+    env.reportMenus = [main](bool open) {
+        main->menus().SetReportMenus(open);
+        main->menus().setReportTask(open);
+    };
+    env.lastYearExists = [m] {
+        const shell::Session& s = m->session();
+        return LastYearAccExists(parameter10Of(*m), s.gcAccId, s.giAccYear);
+    };
+    return env;
+}
+
 void installReportWindows(shell::ModuleRegistries& registries)
 {
     registries.startUp().whenMainWindowReady(u"reports"_s, [](shell::ModuleRun& moduleRun) {
@@ -328,19 +347,8 @@ void installReportWindows(shell::ModuleRegistries& registries)
             engine->notifier.notify(said.text, static_cast<shell::Notifier::Icon>(said.icon), said.title);
             return false;
         });
-        registry.add(shell::hooks::ShowAnalysis, [engine, m, main](const shell::AnalysisRequest& request) {
-            AnalysisEnv env;
-            env.windows = &main->registry();
-            env.tasks = m->taskGate();
-            env.notifier = &engine->notifier;
-            env.reportMenus = [main](bool open) {
-                main->menus().SetReportMenus(open);
-                main->menus().setReportTask(open);
-            };
-            env.lastYearExists = [m] {
-                const shell::Session& s = m->session();
-                return LastYearAccExists(parameter10Of(*m), s.gcAccId, s.giAccYear);
-            };
+        registry.add(shell::hooks::ShowAnalysis, [engine, m](const shell::AnalysisRequest& request) {
+            const AnalysisEnv env = analysisEnv(*m, engine->notifier);
             engine->analysis.nodeText = request.nodeText;
             const bool cancelled = optionsCancelled(AnalysisDispatch(env, engine->analysis, request.kind));
             // The report manager, busy while it waits here, closes itself on its own path.

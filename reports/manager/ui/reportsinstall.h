@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/manager/analysis.h"
 #include "reports/manager/wjbopener.h"
 
 #include <QPointer>
@@ -7,7 +8,9 @@
 
 namespace wj::shell {
 class ModuleRegistries;
-}
+class ModuleRun;
+class Notifier;
+} // namespace wj::shell
 
 namespace wj::reports {
 
@@ -30,6 +33,10 @@ public:
 protected:
     QPointer<QWidget> m_window;
 };
+
+// What AnalysisDispatch works with in a module run: the main window's hooks,
+// the task gate, the report menus and last year's account through the login.
+AnalysisEnv analysisEnv(shell::ModuleRun& moduleRun, shell::Notifier& notifier);
 
 // Registers the payroll-table engine with the main window when start-up makes
 // it: InitWjbDefs and ShowWjB1 for the portal's tables, the openers of the

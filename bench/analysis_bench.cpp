@@ -1,0 +1,162 @@
+// The payroll analyses' tables over a year of 10,000 and 100,000 persons × 12
+// months (60 number items, 300 departments, the twelve months summed), on
+// SQLite and, when WJ_TEST_PG names a server, PostgreSQL: from confirmed
+// options to the finished table. Beside each the old pattern in the same run:
+// kind 0 with a summary query per month; kind 1 with the rows copied as text
+// into a scratch table, the month pivot into a second, the department join
+// into a third, two statements per department into a fourth and one read.
+#include "platform/db/identifiers.h"
+#include "platform/db/suitedatabase.h"
+#include "reports/analysis/analysistable.h"
+#include "testsupport/benchmonth.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace wj;
+using namespace wj::reports;
+
+namespace {
+
+wj::test::BenchMonth& year(db::Backend backend, int persons)
+{
+    return wj::test::benchMonth(backend, persons, [persons](wj::test::PayrollMonthBuilder& b) -> QString {
+        wj::test::numberedDepartments(b, 300);
+        b.personCategory(1, u"工人"_s).personCategory(2, u"干部"_s).numbers(60);
+        b.month(2024, 1).persons(persons).copyMonths(12).sumMonths(1, 12);
+        if (!b.ok())
+            return {};
+        b.database().execute(u"ANALYZE"_s);
+        return {};
+    });
+}
+
+AnalysisSelection selection(db::SuiteDatabase& db)
+{
+    AnalysisSelection sel;
+    sel.gSelItems = {{u"实发合计"_s, 3}, {u"应发合计"_s, 1}, {u"扣款合计"_s, 2}};
+    sel.gSelItem = {u"实发合计"_s, 3};
+    for (const QList<QVariant>& r :
+         db.rows(u"SELECT cDepCode, cDepName FROM Department ORDER BY cDepCode"_s).valueOr())
+        sel.gSelDepts.append({r[1].toString(), 1, r[0].toString()});
+    return sel;
+}
+
+// Kind 0 the old way: one summary read per month for the department.
+qint64 naiveKind0(db::SuiteDatabase& db, const QString& dept)
+{
+    qint64 rows = 0;
+    for (int m = 1; m <= 12; ++m) {
+        const db::Rows r =
+            db.rows(u"SELECT * FROM WA_WjHZB WHERE cWjGradeNum = '001' AND iMonth = ? AND cDept_Num IN "
+                    "(SELECT cDepCode FROM Department WHERE cDepCode LIKE ?)"_s,
+                    {m, QString(dept + u'%')})
+                .valueOr();
+        rows += r.size();
+    }
+    return rows;
+}
+
+// Kind 1 the old way, in the SQL both backends speak.
+qint64 naiveKind1(db::SuiteDatabase& db, const QList<shell::SelDept>& depts)
+{
+    const QString f = db::ident::itemColumn(3);
+    for (const QString& t : {u"an_t"_s, u"an_t2"_s, u"an_t3"_s, u"an_t4"_s})
+        db.executeIgnoringErrors(u"DROP TABLE "_s + t);
+    db.execute(u"CREATE TABLE an_t (cDept_Num varchar(20), cPsn_Num varchar(20), cPsn_Name varchar(20), "
+               "iMonth varchar(20), WjItem varchar(20))"_s);
+    db.execute(u"INSERT INTO an_t SELECT cDept_Num, cPsn_Num, cPsn_Name, CAST(iMonth AS varchar(20)), CAST("_s + f
+               + u" AS varchar(20)) FROM WA_WjData WHERE cWjGradeNum = '001'"_s);
+    QString pivot = u"CREATE TABLE an_t2 AS SELECT cDept_Num, cPsn_Num, cPsn_Name"_s;
+    QString months;
+    QString sums;
+    QString totals;
+    for (int m = 1; m <= 12; ++m) {
+        pivot += u", SUM(CASE iMonth WHEN '%1' THEN CAST(WjItem AS numeric(18,2)) END) AS m%1"_s.arg(m);
+        months += u", m%1"_s.arg(m);
+        sums += u", SUM(a.m%1)"_s.arg(m);
+        totals += u", SUM(m%1)"_s.arg(m);
+    }
+    db.execute(pivot + u" FROM an_t GROUP BY cPsn_Num, cPsn_Name, cDept_Num"_s);
+    db.execute(u"CREATE TABLE an_t3 AS SELECT a.cDepName, b.* FROM an_t2 b INNER JOIN Department a ON "
+               "a.cDepCode = b.cDept_Num"_s);
+    db.execute(u"CREATE TABLE an_t4 AS SELECT * FROM an_t3 WHERE 1 = 0"_s);
+    for (const shell::SelDept& d : depts) {
+        db.execute(u"INSERT INTO an_t4 (cDepName, cDept_Num"_s + months + u") SELECT '  ' || b.cDepName, b.cDepCode"_s
+                       + sums
+                       + u" FROM an_t3 a INNER JOIN Department b ON b.cDepCode = ? WHERE a.cDept_Num LIKE ? "
+                         "GROUP BY b.cDepName, b.cDepCode"_s,
+                   {d.code, QString(d.code + u'%')});
+        if (db.exists(u"SELECT bDepEnd FROM Department WHERE cDepCode = ? AND bDepEnd <> 0"_s, {d.code}).valueOr())
+            db.execute(u"INSERT INTO an_t4 (cDepName, cDept_Num, cPsn_Num, cPsn_Name"_s + months
+                           + u") SELECT '', cDept_Num, cPsn_Num, cPsn_Name"_s + months
+                           + u" FROM an_t3 WHERE cDept_Num LIKE ? AND cPsn_Name IS NOT NULL"_s,
+                       {QString(d.code + u'%')});
+    }
+    db.execute(u"INSERT INTO an_t4 (cDepName"_s + months + u") SELECT '   合计'"_s + totals
+               + u" FROM an_t4 WHERE cPsn_Num IS NOT NULL"_s);
+    const qint64 rows = db.rows(u"SELECT * FROM an_t4"_s).valueOr().size();
+    for (const QString& t : {u"an_t"_s, u"an_t2"_s, u"an_t3"_s, u"an_t4"_s})
+        db.executeIgnoringErrors(u"DROP TABLE "_s + t);
+    return rows;
+}
+
+void analysis(benchmark::State& state, db::Backend backend, int kind, bool naive)
+{
+    const int persons = int(state.range(0));
+    wj::test::BenchMonth& m = year(backend, persons);
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    db::SuiteDatabase& db = m.db;
+    const AnalysisSelection sel = selection(db);
+    qint64 rows = 0;
+    for (auto _ : state) {
+        if (naive) {
+            rows = kind == 0 ? naiveKind0(db, sel.gSelDepts.first().code) : naiveKind1(db, sel.gSelDepts);
+        } else {
+            AnalysisTable table({&db, u"001"_s, 12, 2024}, standardAnalysisKinds());
+            if (const Status built = table.FillAnalysisTable(kind, sel, false); !built.ok()) {
+                state.SkipWithError(built.error().text().toStdString().c_str());
+                return;
+            }
+            rows = table.grid().rows();
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void registerAll()
+{
+    const std::pair<const char*, db::Backend> backends[] = {{"sqlite", db::Backend::Sqlite},
+                                                            {"postgres", db::Backend::Postgres}};
+    for (const auto& [backendName, backend] : backends)
+        for (const int kind : {0, 1})
+            for (const bool naive : {false, true}) {
+                const std::string name = std::string(backendName) + "/kind" + std::to_string(kind)
+                                         + (naive ? "/naive" : "/module");
+                benchmark::RegisterBenchmark(name.c_str(), analysis, backend, kind, naive)
+                    ->Arg(10000)
+                    ->Arg(100000)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1)
+                    ->UseRealTime();
+            }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    wj::test::releaseBenchMonths();
+    return 0;
+}

@@ -1,0 +1,168 @@
+#include "reports/analysis/analysisstore.h"
+
+#include "platform/db/condition.h"
+#include "platform/db/identifiers.h"
+#include "platform/db/statement.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace wj::reports {
+
+using namespace Qt::Literals::StringLiterals;
+using money::Decimal;
+
+Result<QList<SummaryMonth>> AnalysisStore::departmentMonths(const QString& category, int lastMonth,
+                                                            const QString& deptCode, const QList<int>& itemIds,
+                                                            const shell::AuthList& depts)
+{
+    // The department's figures are those of every department whose code begins with its code.
+    const Result<db::BoundSql> prefix =
+        db::resolveCondition(db::Condition::startsWith(u"dept"_s, deptCode), [](const QString&) {
+            return std::optional<db::ConditionColumn>{{u"Department.cDepCode"_s, db::ConditionColumn::Type::Text}};
+        });
+    if (!prefix.ok())
+        return prefix.error();
+    QString select = u"SELECT iMonth, SUM(iPsnAmt)"_s;
+    for (const int id : itemIds) {
+        const QString column = db::ident::itemGroupColumn(id);
+        if (column.isEmpty())
+            return Error::invalid(u"no such item"_s, QString::number(id));
+        select += u", SUM("_s + column + u')';
+    }
+    const shell::BoundCondition rights = depts.condition(shell::AuthColumn::SummaryDept);
+    QVariantList params{category, lastMonth};
+    params += prefix->values;
+    params += rights.values;
+    const Result<db::Rows> rows = m_db.rows(
+        select
+            + u" FROM WA_WjHZB WHERE WA_WjHZB.cWjGradeNum = ? AND WA_WjHZB.iMonth >= 1 AND WA_WjHZB.iMonth <= ? "
+              "AND WA_WjHZB.cDept_Num IN (SELECT Department.cDepCode FROM Department WHERE "_s
+            + prefix->sql + u')' + rights.andClause() + u" GROUP BY iMonth ORDER BY iMonth"_s,
+        params);
+    if (!rows.ok())
+        return rows.error();
+    QList<SummaryMonth> months;
+    months.reserve(rows->size());
+    for (const QList<QVariant>& r : *rows) {
+        SummaryMonth m;
+        m.month = r[0].toInt();
+        m.persons = r[1].toLongLong();
+        for (qsizetype i = 0; i < itemIds.size(); ++i)
+            m.sums << Decimal::fromVariant(r[i + 2]).value_or(Decimal());
+        months << std::move(m);
+    }
+    return months;
+}
+
+Result<QList<PersonMonths>> AnalysisStore::personMonths(const QString& category, int itemId,
+                                                        const shell::AuthList& depts)
+{
+    const QString column = db::ident::itemColumn(itemId);
+    if (column.isEmpty())
+        return Error::invalid(u"no such item"_s, QString::number(itemId));
+    // The rows as they are stored, one per person and month, pivoted here: a
+    // grouped pivot on the server sorts every row of the year first.
+    const shell::BoundCondition rights = depts.condition(shell::AuthColumn::WjDataDept);
+    QVariantList params{category};
+    params += rights.values;
+    const QString sql = u"SELECT WA_WjData.cDept_Num, WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, WA_WjData.iMonth, "
+                        "WA_WjData."_s
+                        + column
+                        + u" FROM WA_WjData INNER JOIN Department ON Department.cDepCode = WA_WjData.cDept_Num "
+                          "WHERE WA_WjData.cWjGradeNum = ?"_s
+                        + rights.andClause();
+    db::RowReader reader(m_db, sql, params);
+    if (!reader.isValid())
+        return Error::database(reader.error());
+    QList<PersonMonths> out;
+    QHash<QString, qsizetype> lines;
+    while (reader.next()) {
+        const int month = reader.value(3).toInt();
+        if (month < 1 || month > 12)
+            continue;
+        const QString dept = reader.value(0).toString();
+        const QString psn = reader.value(1).toString();
+        const bool named = !reader.isNull(2);
+        const QString name = named ? reader.value(2).toString() : QString();
+        const QString key = dept + QChar(0x1f) + psn + QChar(0x1f) + (named ? name : QString(QChar(0x1e)));
+        auto found = lines.constFind(key);
+        if (found == lines.cend()) {
+            PersonMonths p;
+            p.dept = dept;
+            p.psn = psn;
+            if (named)
+                p.name = name;
+            out << std::move(p);
+            found = lines.insert(key, out.size() - 1);
+        }
+        PersonMonths& p = out[*found];
+        // Each row's value as a cast to two places gives it; the rows of a month add up.
+        const db::RowReader::Amount a = reader.amount(4, 2);
+        if (a.state == db::RowReader::Amount::State::Value)
+            p.months[month - 1] = p.months[month - 1].value_or(Decimal()) + Decimal::fromUnscaled(a.units, 2);
+        else if (a.state == db::RowReader::Amount::State::Unreadable)
+            return Error::invalid(u"an amount out of range"_s, psn);
+    }
+    if (!reader.error().isEmpty())
+        return Error::database(reader.error());
+    // Ordered here, so that the order is the same on both backends whatever their collations.
+    std::sort(out.begin(), out.end(), [](const PersonMonths& a, const PersonMonths& b) {
+        if (a.dept != b.dept)
+            return a.dept < b.dept;
+        if (a.psn != b.psn)
+            return a.psn < b.psn;
+        return a.name.value_or(QString()) < b.name.value_or(QString());
+    });
+    return out;
+}
+
+Result<QSet<QString>> AnalysisStore::endDepartments()
+{
+    const Result<db::Rows> rows = m_db.rows(u"SELECT cDepCode FROM Department WHERE bDepEnd <> 0"_s);
+    if (!rows.ok())
+        return rows.error();
+    QSet<QString> codes;
+    for (const QList<QVariant>& r : *rows)
+        codes.insert(r[0].toString());
+    return codes;
+}
+
+Result<QList<std::pair<QString, int>>> AnalysisStore::columnWidths(const QString& category, int kind)
+{
+    const Result<db::Rows> rows = m_db.rows(u"SELECT cWjItemTitle, iColWidth FROM WA_WjFXBItemTitle "
+                                            "WHERE cWjGradeNum = ? AND iWjBName_id = ? ORDER BY iKey"_s,
+                                            {category, kind});
+    if (!rows.ok())
+        return rows.error();
+    QList<std::pair<QString, int>> out;
+    for (const QList<QVariant>& r : *rows)
+        out.append({r[0].toString(), r[1].toInt()});
+    return out;
+}
+
+Status AnalysisStore::saveColumnWidths(const QString& category, int kind,
+                                       const QList<std::pair<QString, int>>& widths)
+{
+    return db::withTransaction(m_db, [&]() -> Status {
+        if (const db::ExecResult r = m_db.execute(
+                u"DELETE FROM WA_WjFXBItemTitle WHERE cWjGradeNum = ? AND iWjBName_id = ?"_s, {category, kind});
+            !r)
+            return r.failure();
+        for (const auto& [caption, width] : widths) {
+            const QString title = caption.trimmed();
+            if (const db::ExecResult r =
+                    m_db.execute(u"INSERT INTO WA_WjFXBItemTitle (cWjGradeNum, iWjBName_id, cWjItemTitle, "
+                                 "cExpression, iWjItemWidth, iColWidth) VALUES (?, ?, ?, ?, NULL, ?)"_s,
+                                 {category, kind, title, title, width});
+                !r)
+                return r.failure();
+        }
+        return {};
+    });
+}
+
+} // namespace wj::reports

@@ -1,0 +1,193 @@
+#include "reports/analysis/ui/analysisinstall.h"
+
+#include "platform/ui/messageservice.h"
+#include "reports/analysis/ui/analysispickers.h"
+#include "reports/analysis/ui/frmtable_z.h"
+#include "reports/analysis/ui/frmwjfx_z.h"
+#include "reports/manager/ui/reportsinstall.h"
+#include "shell/ui/messagenotifier.h"
+#include "reports/manager/analysis.h"
+#include "shell/moduleregistries.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/modulerun.h"
+#include "shell/windowregistry.h"
+
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include <memory>
+
+namespace wj::reports {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Windows
+{
+    QPointer<frmTable_Z> table;
+    QPointer<frmWjFX_Z> list;
+    // The department pickers stay between uses with their ticks.
+    QPointer<frmDepts_Z> depts;
+    QPointer<frmDepts_Z> deptsWithSubs;
+    shell::MessageServiceNotifier notifier;
+};
+
+void endAnalysisTask(shell::ModuleRun& moduleRun)
+{
+    if (shell::TaskGate* gate = moduleRun.taskGate())
+        gate->TaskEnd(u"WA04012"_s);
+    if (shell::MDIMain* main = moduleRun.mainWindow()) {
+        main->menus().SetReportMenus(false);
+        main->menus().setReportTask(false);
+    }
+}
+
+using Icon = ui::MessageService::Icon;
+
+// One option dialog over the run's selection; true when it was confirmed.
+bool showOptions(Windows& windows, shell::ModuleRun& m, AnalysisDialog dialog, AnalysisSelection& sel)
+{
+    QWidget* main = m.mainWindow();
+    const QString category = m.state().gGrade.cWjGradeNum;
+    switch (dialog) {
+    case AnalysisDialog::Depts:
+    case AnalysisDialog::DeptsByClass:
+    case AnalysisDialog::DeptsWithSubs: {
+        const bool withLine = dialog == AnalysisDialog::DeptsWithSubs;
+        QPointer<frmDepts_Z>& kept = withLine ? windows.deptsWithSubs : windows.depts;
+        if (!kept) {
+            const Result<setup::DeptForest> forest =
+                analysisDeptForest(m.model(), category, m.state().gGrade.cDepLevel, sel.depts);
+            if (!forest.ok()) {
+                ui::MessageService::current().message(u"工资分析数据读取失败："_s + forest.error().text(),
+                                                      Icon::Critical, u"工资分析表"_s);
+                return false;
+            }
+            if (forest->isEmpty())
+                ui::MessageService::current().message(u"未设置部门，请先设置部门！"_s, Icon::Information,
+                                                      u"部门设置"_s);
+            kept = new frmDepts_Z(*forest, m.state().gcAccName, withLine, sel.gbSelSubDepts, main);
+        }
+        kept->prepare(dialog == AnalysisDialog::DeptsByClass);
+        ui::MessageService::current().exec(*kept);
+        if (!kept->confirmed())
+            return false;
+        QList<shell::SelDept> chosen = kept->gSelDepts();
+        sel.gbSelSubDepts = kept->gbSelSubDepts();
+        if (sel.gbSelSubDepts && !shell::AddSubDepts(m.model(), category, chosen))
+            return false;
+        // Sub-departments added from the category's list keep to the rights too.
+        chosen.removeIf([&sel](const shell::SelDept& d) { return !sel.depts.contains(d.code); });
+        sel.gSelDepts = chosen;
+        if (dialog == AnalysisDialog::DeptsByClass)
+            sel.Checkclass = kept->Checkclass();
+        return true;
+    }
+    case AnalysisDialog::Items: {
+        frmItemsSel_Z picker(sel.gAllItems, sel.giAnaKind, main);
+        ui::MessageService::current().exec(picker);
+        if (picker.confirmed())
+            sel.gSelItems = picker.gSelItems();
+        return picker.confirmed();
+    }
+    case AnalysisDialog::OneItem: {
+        frmOneItemSel_Z picker(sel.gAllItems, sel.giAnaKind, main);
+        ui::MessageService::current().exec(picker);
+        if (picker.confirmed())
+            sel.gSelItem = picker.gSelItem();
+        return picker.confirmed();
+    }
+    case AnalysisDialog::Months: {
+        frmBEMonth_Z picker(sel.giAnaBeginMonth, sel.giAnaEndMonth, m.session().giMonth, main);
+        ui::MessageService::current().exec(picker);
+        if (picker.confirmed()) {
+            sel.giAnaBeginMonth = picker.giAnaBeginMonth();
+            sel.giAnaEndMonth = picker.giAnaEndMonth();
+        }
+        return picker.confirmed();
+    }
+    case AnalysisDialog::DeptMonths:
+    case AnalysisDialog::Increase:
+        // The dialogs of the employee statistics and of the growth analysis come with those analyses.
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+void installAnalysisWindows(shell::ModuleRegistries& registries)
+{
+    registries.startUp().whenMainWindowReady(u"analysis"_s, [](shell::ModuleRun& moduleRun) {
+        auto windows = std::make_shared<Windows>();
+        shell::MDIMain* main = moduleRun.mainWindow();
+        shell::WindowRegistry& registry = main->registry();
+        shell::ModuleRun* m = &moduleRun;
+
+        registry.add(hooks::AnalysisTable, [windows, m, main](const AnalysisTableRequest& request) {
+            // One instance: a second opening rebuilds the open window.
+            if (windows->table) {
+                windows->table->reopen(request);
+                windows->table->show();
+                return;
+            }
+            frmTable_Z::Services s;
+            s.db = &m->model();
+            s.session = &m->session();
+            s.state = &m->state();
+            s.sel = main->registry().call(hooks::Analysis).value_or(nullptr);
+            s.print = m->printRun();
+            s.main = main;
+            s.windows = &main->registry();
+            s.endReportTask = [m] { endAnalysisTask(*m); };
+            s.hideAnalysisList = [windows] {
+                if (windows->list)
+                    windows->list->hide();
+            };
+            s.progress = [windows]() -> AnalysisProgress* { return windows->list.data(); };
+            if (!s.sel)
+                return;
+            auto* window = new frmTable_Z(std::move(s), request);
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            windows->table = window;
+            main->addChildWindow(window)->showMaximized();
+            window->load();
+        });
+
+        registry.add(hooks::AnalysisOptions, [windows, m](AnalysisDialog dialog, AnalysisSelection& sel) {
+            return showOptions(*windows, *m, dialog, sel);
+        });
+
+        // 工资分析表: the list made ready (or refused and gone), then shown modally.
+        registry.add(shell::hooks::PrepareAnalysisList, [windows, m, main] {
+            delete windows->list.data();
+            frmWjFX_Z::Services s;
+            s.session = &m->session();
+            s.state = &m->state();
+            s.sel = main->registry().call(hooks::Analysis).value_or(nullptr);
+            s.checkAnaReady = [main] { return main->registry().call(shell::hooks::InitAnalysis).value_or(false); };
+            s.giveBack = [m] { endAnalysisTask(*m); };
+            s.dispatch = [windows, m](int kind, OpenerCaller& caller) {
+                AnalysisSelection* sel = m->mainWindow()->registry().call(hooks::Analysis).value_or(nullptr);
+                if (!sel)
+                    return AnalysisOutcome::Cancelled;
+                return AnalysisDispatch(analysisEnv(*m, windows->notifier), *sel, kind, &caller);
+            };
+            auto* list = new frmWjFX_Z(std::move(s), main);
+            windows->list = list;
+            if (!list->Wj_FX()) {
+                delete list;
+                return false;
+            }
+            return true;
+        });
+        registry.add(shell::hooks::AnalysisList, [windows] {
+            if (!windows->list)
+                return;
+            ui::MessageService::current().exec(*windows->list);
+        });
+    });
+}
+
+} // namespace wj::reports
