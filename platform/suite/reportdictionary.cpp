@@ -139,17 +139,19 @@ Result<QList<ReportSource>> ReportDictionary::sources(const QString& systemId)
         u"SELECT TableName, TableDefine FROM RPT_GrpDEF WHERE SystemID = ? ORDER BY TableName"_s, {systemId});
     if (!groups.ok())
         return groups.error();
+    // Every source's columns in one reading, each source's in their order.
+    const Result<db::Rows> items = m_db.rows(
+        u"SELECT TableName, FieldName, iFieldType FROM RPT_ItmDEF WHERE TableName IN "
+        "(SELECT TableName FROM RPT_GrpDEF WHERE SystemID = ?) ORDER BY TableName, iSeq"_s,
+        {systemId});
+    if (!items.ok())
+        return items.error();
+    QHash<QString, QList<SourceColumn>> columns;
+    for (const QList<QVariant>& r : *items)
+        columns[r[0].toString()] << SourceColumn{r[1].toString(), r[2].toInt() == 0};
     QList<ReportSource> out;
-    for (const QList<QVariant>& g : *groups) {
-        ReportSource source{g[0].toString(), g[1].toString(), {}};
-        const Result<db::Rows> items = m_db.rows(
-            u"SELECT FieldName, iFieldType FROM RPT_ItmDEF WHERE TableName = ? ORDER BY iSeq"_s, {source.table});
-        if (!items.ok())
-            return items.error();
-        for (const QList<QVariant>& r : *items)
-            source.columns << SourceColumn{r[0].toString(), r[1].toInt() == 0};
-        out << source;
-    }
+    for (const QList<QVariant>& g : *groups)
+        out << ReportSource{g[0].toString(), g[1].toString(), columns.value(g[0].toString())};
     return out;
 }
 

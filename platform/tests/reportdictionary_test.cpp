@@ -156,6 +156,41 @@ TEST_P(ReportDictionaryTest, NamesOutsideTheDictionaryReadNothing)
         EXPECT_TRUE(UserReportRows::prepare(db(), u"WA"_s, c.def).is(ErrorKind::Invalid)) << c.what;
 }
 
+// The system's sources by table name, each with its own columns in the order
+// they were listed; another system's sources stay out, a source without
+// columns is listed without any.
+TEST_P(ReportDictionaryTest, SourcesHoldEachTheirOwnColumnsInOrder)
+{
+    const auto source = [&](const QString& system, const QString& table, const QString& define) {
+        ASSERT_TRUE(db().execute(u"INSERT INTO RPT_GrpDEF (SystemID, TableName, TableDefine, GroupDefine) "
+                                 "VALUES (?, ?, ?, '工资')"_s,
+                                 {system, table, define}));
+    };
+    const auto column = [&](const QString& table, const QString& name, int type) {
+        ASSERT_TRUE(db().execute(u"INSERT INTO RPT_ItmDEF (FieldName, TableName, FieldDef, TableDef, iFieldType) "
+                                 "VALUES (?, ?, ?, ?, ?)"_s,
+                                 {name, table, name, table, type}));
+    };
+    source(u"WA"_s, u"a_src"_s, u"第二数据表"_s);
+    source(u"WA"_s, u"empty"_s, u"空数据表"_s);
+    source(u"GL"_s, u"gl_src"_s, u"凭证表"_s);
+    column(u"a_src"_s, u"乙"_s, 0);
+    column(u"gl_src"_s, u"科目"_s, 1);
+    column(u"a_src"_s, u"甲"_s, 1);
+
+    const Result<QList<ReportSource>> sources = ReportDictionary(db()).sources(u"WA"_s);
+    ASSERT_OK(sources);
+    QStringList shown;
+    for (const ReportSource& s : *sources) {
+        QStringList columns;
+        for (const SourceColumn& c : s.columns)
+            columns << c.name + (c.number ? u"#"_s : QString());
+        shown << s.table + u'=' + s.define + u':' + columns.join(u',');
+    }
+    EXPECT_EQ(shown, (QStringList{u"a_src=第二数据表:乙#,甲"_s, u"empty=空数据表:"_s,
+                                  u"src=测试数据表:部门,姓名,月份,基本工资#,奖 \"金#"_s}));
+}
+
 TEST(EscapeIdentifierTest, QuotesWhatBothBackendsReadBackAndRefusesWhatTheyCannot)
 {
     EXPECT_EQ(db::ident::escapeIdentifier(u"基本工资"_s), u"\"基本工资\""_s);

@@ -99,14 +99,6 @@ struct ChangeReportRequest
     QString name;
 };
 
-// What the definition editor (frmNewTable) edits: the fixed table the report
-// tree's node stands for, by id (giWjbId) and stored name (gcWjbName).
-struct TableEditRequest
-{
-    int id = 0;
-    QString name;
-};
-
 namespace hooks {
 
 // Table windows, shown modelessly; each ends "WA04011", the report menus and
@@ -143,12 +135,6 @@ inline constexpr shell::Hook<void()> CloseTableManager{u"frmTableManager.Close"}
 // analysis's output window, a condition report's result or a change report
 // calls it first.
 inline constexpr shell::Hook<void()> HideTableManager{u"frmTableManager.Hide"};
-
-// The report manager's definition editor (frmNewTable) and the regeneration of
-// the fixed definitions (frmReGenTbl_c), both modal; the manager begins and
-// ends their tasks ("WA04014", "WA04015") around them.
-inline constexpr shell::Hook<void(const TableEditRequest&)> TableEditor{u"frmNewTable"};
-inline constexpr shell::Hook<void()> RegenerateTables{u"frmReGenTbl_c"};
 
 // Closes the user-report window (frmUserEdit) when it is open; the analysis
 // output window calls it when it closes.

@@ -5,6 +5,8 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/print/printcontrol.h"
+#include "payroll/monthrows.h"
+#include "reports/manager/itemlist.h"
 #include "reports/manager/schema.h"
 
 #include <algorithm>
@@ -163,31 +165,22 @@ int layoutNumberOfTable(int tableId)
 
 Result<QList<CatalogItem>> TableDefinitions::categoryItems(const QString& category)
 {
-    const Result<db::Rows> read = m_db.rows(
-        u"SELECT WA_WjtblSet.iWjItem_id, WA_WjtblSet.cSetWjItemName, WA_WjtblSet.iSetWjItemStyle, "
-        "WA_WjtblSet.iSetWjItemLenth, WA_WjtblSet.iDecimal "
-        "FROM WA_WjItem INNER JOIN WA_WjtblSet ON WA_WjItem.iWjItem_id = WA_WjtblSet.iWjItem_id "
-        "WHERE WA_WjItem.cWjGradeNum = ? ORDER BY WA_WjItem.iOrder, WA_WjItem.iWjItem_id"_s,
-        {category});
+    const Result<QList<ItemListRow>> read = ItemListSql(m_db, category, shell::AuthList::all());
     if (!read.ok())
-        return logged(lcReports(), read.error(), u"reading the items of category "_s + category);
+        return read.error();
     QList<CatalogItem> items;
-    for (const QList<QVariant>& r : *read)
-        items.append({r.value(0).toInt(), r.value(1).toString(), r.value(2).toInt() == 0 ? 0 : 1, r.value(3).toInt(),
-                      r.value(4).toInt()});
+    for (const ItemListRow& r : *read)
+        items.append({r.ch1, r.ch2, r.ch3 == 0 ? 0 : 1, r.ch4, r.iDecimal});
     return items;
 }
 
 Result<QList<CatalogItem>> TableDefinitions::regenerationItems(const QString& category, bool withheldTax,
                                                             bool smallChange)
 {
-    const Result<QList<CatalogItem>> read = categoryItems(category);
-    if (!read.ok())
-        return read.error();
-    QList<CatalogItem> items = *read;
-    items.removeIf([&](const CatalogItem& item) {
-        return (item.id == 6 && !withheldTax) || ((item.id == 4 || item.id == 5) && !smallChange);
-    });
+    Result<QList<CatalogItem>> items = categoryItems(category);
+    if (items.ok())
+        items.value().removeIf(
+            [&](const CatalogItem& item) { return !payroll::categoryListsItem(item.id, withheldTax, smallChange); });
     return items;
 }
 

@@ -1,7 +1,6 @@
 #include "reports/manager/tablemanager.h"
 
 #include "platform/core/log.h"
-#include "reports/manager/reporthooks.h"
 #include "reports/manager/reporttree.h"
 #include "reports/manager/tabledefinitions.h"
 #include "reports/manager/tablelist.h"
@@ -10,6 +9,7 @@
 #include "shell/notifier.h"
 #include "shell/portalports.h"
 #include "shell/session.h"
+#include "shell/tabledefinitionhooks.h"
 #include "shell/windowregistry.h"
 
 namespace wj::reports {
@@ -136,10 +136,14 @@ CommandOutcome TableManagerCommands::cmdModify(const TreeNode& node)
     run.gcWjbName = name;
     CommandOutcome outcome = CommandOutcome::TaskRefused;
     if (taskBegin(u"WA04014"_s)) {
-        const bool shown =
-            m_env.windows && m_env.windows->call(hooks::TableEditor, TableEditRequest{run.giWjbId, run.gcWjbName});
+        const std::optional<shell::TableEditAnswer> answer =
+            m_env.windows ? m_env.windows->call(shell::hooks::EditTableDefinition,
+                                                shell::TableEditRequest{run.giWjbId, run.gcWjbName, node.text})
+                          : std::nullopt;
         taskEnd(u"WA04014"_s);
-        outcome = shown ? CommandOutcome::Done : CommandOutcome::NoWindow;
+        if (answer && answer->saved)
+            run.gcWjbName = answer->name;
+        outcome = answer ? CommandOutcome::Done : CommandOutcome::NoWindow;
     }
     return reloaded(outcome);
 }
@@ -150,7 +154,7 @@ CommandOutcome TableManagerCommands::cmdReGen()
         return CommandOutcome::NotSupervisor;
     if (!taskBegin(u"WA04015"_s))
         return CommandOutcome::TaskRefused;
-    const bool shown = m_env.windows && m_env.windows->call(hooks::RegenerateTables);
+    const bool shown = m_env.windows && m_env.windows->call(shell::hooks::RegenerateTableDefinitions);
     taskEnd(u"WA04015"_s);
     return shown ? CommandOutcome::Done : CommandOutcome::NoWindow;
 }

@@ -3,7 +3,6 @@
 #include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
-#include "reports/manager/schema.h"
 
 #include <QSet>
 
@@ -25,15 +24,6 @@ bool TableUse::counts(const QString& machine, const QString& runTag) const
     if (machine == m_machine && runTag == m_runTag)
         return false;
     return !m_isLive || m_isLive(machine, runTag);
-}
-
-Status TableUse::EnsureStateTable()
-{
-    if (m_db.tableExists(u"WATmp_FFBGNKZB"_s))
-        return {};
-    if (const db::ExecResult r = m_db.createTable(tableUseTable(), true); !r)
-        return logged(lcReports(), r.failure(), u"creating the table-use state table"_s);
-    return {};
 }
 
 Status TableUse::RegisterTableUse(int tableId, int state)

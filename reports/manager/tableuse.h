@@ -32,8 +32,6 @@ class TableUse
 public:
     TableUse(db::SuiteDatabase& db, QString category, QString machine, QString runTag, RunLiveness isLive);
 
-    // Creates the state table when it is missing.
-    Status EnsureStateTable();
     // This workstation's rows of the category replaced by one (id, state), and
     // the rows of runs that are gone removed, in one transaction.
     Status RegisterTableUse(int tableId, int state);

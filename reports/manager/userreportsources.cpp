@@ -57,17 +57,19 @@ struct Source
 };
 
 // Payroll rows joined with their person file entry (same category, number and
-// name), the entry's person category and the category's department, if any.
+// name), the entry's person category and the category's department, if any:
+// a department or person category deleted since leaves its rows, unnamed.
 const QString kDataFrom =
     u" FROM WA_WjData INNER JOIN WA_psn ON WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum "
     "AND WA_psn.cPsn_Num = WA_WjData.cPsn_Num AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name "
-    "INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id "
+    "LEFT JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id "
     "LEFT JOIN WA_Dept ON WA_Dept.cWjGradeNum = WA_WjData.cWjGradeNum AND WA_Dept.cDept_Num = WA_WjData.cDept_Num "
     "LEFT JOIN Department ON Department.cDepCode = WA_Dept.cDept_Num "
     "WHERE WA_WjData.cWjGradeNum = ?"_s;
+// Summary rows with their person category and department, if any, as above.
 const QString kSummaryFrom =
-    u" FROM WA_WjHZB INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_WjHZB.iPsnGrd_id "
-    "INNER JOIN Department ON Department.cDepCode = WA_WjHZB.cDept_Num "
+    u" FROM WA_WjHZB LEFT JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_WjHZB.iPsnGrd_id "
+    "LEFT JOIN Department ON Department.cDepCode = WA_WjHZB.cDept_Num "
     "WHERE WA_WjHZB.cWjGradeNum = ?"_s;
 
 QString quoted(const QString& name)

@@ -210,7 +210,8 @@ void ModuleRun::createPrintRun()
                                    PrintService::PageSetup);
     });
     // Print, preview and output: one routine for every window, which prints as
-    // its own buttons do.
+    // its own buttons do. The report commands registered over these ask the
+    // window the same first and fall back on their table of report windows.
     const auto printFront = [this](int mode) {
         QMdiSubWindow* sub = m_main ? m_main->mdiArea()->currentSubWindow() : nullptr;
         if (auto* window = sub ? dynamic_cast<PrintableWindow*>(sub->widget()) : nullptr)

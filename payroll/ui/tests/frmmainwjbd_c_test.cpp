@@ -6,8 +6,10 @@
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/flexgrid.h"
+#include "platform/ui/gridprinter.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
+#include "shell/printrun.h"
 #include "shell/tests/demoaccount.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
@@ -15,6 +17,7 @@
 #include "shell/ui/windowhelpers.h"
 #include "shell/ui/frmmessage.h"
 #include "testsupport/payrollmonthbuilder.h"
+#include "testsupport/pdftext.h"
 #include "testsupport/portalfixture.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
@@ -476,14 +479,19 @@ TEST_P(ChangeWindowDemoTest, TwoWorkstationsShareTheAccountAndExcludeEachOther)
     EXPECT_TRUE(second.LogOff());
 }
 
-// The printed page's header names the table, its month and its persons.
-TEST_P(ChangeWindowDemoTest, ThePreviewHeaderNamesTheTableItsMonthAndPersons)
+// The printed page's header names the table, its month and its persons; the
+// title is the report's own, whatever report was printed before, on the
+// preview and on paper alike.
+TEST_P(ChangeWindowDemoTest, ThePrintHeaderNamesTheTableItsMonthAndPersons)
 {
     ASSERT_NO_FATAL_FAILURE(makeAccount());
     shell::ModuleRun run;
     ASSERT_NO_FATAL_FAILURE(start(run));
     frmMainWjBD_c* w = openWindow(run);
     ASSERT_TRUE(w);
+    shell::PrintService& service = run.printRun()->service;
+
+    service.gPrnHead.cTitle = u"工资发放签名表"_s;
     messages.expectDialog(u"rtpPrintPreview"_s, [](QDialog& d) {
         d.resize(1100, 800);
         d.show();
@@ -494,7 +502,7 @@ TEST_P(ChangeWindowDemoTest, ThePreviewHeaderNamesTheTableItsMonthAndPersons)
             d.grab().save(dir + u"/preview-change-window.png"_s);
         return int(QDialog::Accepted);
     });
-    w->printCommand(2);
+    w->findChild<QAction*>(u"preview"_s)->trigger();
     EXPECT_TRUE(messages.verify());
     const db::SuiteRecordset header = run.temp().db().openRecordset(u"SELECT m, str1, psn, sdate FROM print"_s);
     ASSERT_EQ(header.RecordCount(), 1);
@@ -502,6 +510,24 @@ TEST_P(ChangeWindowDemoTest, ThePreviewHeaderNamesTheTableItsMonthAndPersons)
     EXPECT_EQ(header.valueAt(0, 1).toString(), u"工资变动"_s) << "the report's title, as the main window's 打印 gives it";
     EXPECT_EQ(header.valueAt(0, 2).toString(), u"人数：2"_s);
     EXPECT_EQ(header.valueAt(0, 3).toString(), u"2024年3月"_s);
+
+    // 打印 on paper, after another report's print.
+    service.gPrnHead.cTitle = u"工资发放签名表"_s;
+    test::TempDir dir;
+    const QString pdf = dir.file(u"change.pdf"_s);
+    ui::PdfFilePrinter printer(pdf);
+    ui::PrinterProvider::setCurrent(&printer);
+    messages.expectDialog(u"rtpPageSetup"_s, [](QDialog&) { return int(QDialog::Accepted); });
+    messages.expectDialog(u"rtpPrinting"_s, [](QDialog&) { return int(QDialog::Accepted); });
+    w->findChild<QAction*>(u"print"_s)->trigger();
+    ui::PrinterProvider::setCurrent(nullptr);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(service.gPrnHead.cTitle, u"工资变动"_s);
+    const QString text = test::pdfText(pdf);
+    EXPECT_GT(text.count(u'\f'), 0) << "no page printed";
+    for (const QString& part : {u"工资变动"_s, u"王小明"_s, u"4,100.50"_s})
+        EXPECT_TRUE(test::pdfHolds(text, part)) << part.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(test::pdfHolds(text, u"工资发放签名表"_s));
     exitWindow(w);
     EXPECT_TRUE(run.LogOff());
 }

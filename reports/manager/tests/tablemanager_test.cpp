@@ -7,6 +7,7 @@
 #include "shell/notifier.h"
 #include "shell/portalports.h"
 #include "shell/session.h"
+#include "shell/tabledefinitionhooks.h"
 #include "shell/windowregistry.h"
 
 namespace wj::reports::test {
@@ -111,10 +112,12 @@ protected:
         env.tasks = &tasks;
         env.isAccMaster = [this] { return master; };
         env.windows = &windows;
-        windows.add(hooks::TableEditor, [this](const TableEditRequest& r) {
-            ran << u"frmNewTable %1 %2"_s.arg(r.id).arg(r.name);
+        windows.add(shell::hooks::EditTableDefinition, [this](const shell::TableEditRequest& r) {
+            ran << u"frmNewTable %1 %2"_s.arg(r.tableId).arg(r.storedName);
+            nodeTexts << r.nodeText;
+            return editorAnswer;
         });
-        windows.add(hooks::RegenerateTables, [this] { ran << u"frmReGenTbl_c"_s; });
+        windows.add(shell::hooks::RegenerateTableDefinitions, [this] { ran << u"frmReGenTbl_c"_s; });
     }
 
     TreeNode table(int offset, const QString& name) const
@@ -131,6 +134,8 @@ protected:
     shell::WindowRegistry windows;
     ManagerEnv env;
     QStringList ran;
+    QStringList nodeTexts;
+    shell::TableEditAnswer editorAnswer;
     bool master = true;
     bool answer = true;
 };
@@ -268,6 +273,14 @@ TEST_P(ManagerCommandsTest, ModifyNeedsATableAndLooksItsDefinitionUpAgain)
     EXPECT_EQ(ran, QStringList{u"frmNewTable 3 月卡"_s});
     EXPECT_EQ(run.giWjbId, 3);
     EXPECT_EQ(run.gcWjbName, u"月卡"_s);
+    EXPECT_EQ(nodeTexts, QStringList{u"工资卡"_s}) << "the editor is given the node's text";
+    // Saved under another name: the run carries the saved name on.
+    editorAnswer = {true, u"职工工资卡"_s};
+    TreeNode renamed = table(2, u"月卡"_s);
+    renamed.text = u"月卡（三）"_s;
+    EXPECT_EQ(m.cmdModify(renamed), CommandOutcome::Done);
+    EXPECT_EQ(nodeTexts.last(), u"月卡（三）"_s);
+    EXPECT_EQ(run.gcWjbName, u"职工工资卡"_s);
 
     // Deleted elsewhere: said, and the id list loses it.
     ASSERT_TRUE(db().execute(u"DELETE FROM WA_WjBName WHERE cWjGradeNum = '001' AND iWjBName_id = 4"_s));

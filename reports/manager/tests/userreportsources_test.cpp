@@ -225,6 +225,29 @@ TEST_P(InitRepTest, ARestrictedOperatorsSourcesHoldOnlyWhatHeMaySee)
     EXPECT_EQ(rows(u"WATmp_UseTable"_s, {u"人员编号"_s}, u"\"人员编号\""_s).join(u','), u"0001,0001,0001"_s);
 }
 
+// A department or person category deleted since its rows were made leaves the
+// rows in every source, without its name; the department rights still hold.
+TEST_P(InitRepTest, RowsWhoseDepartmentOrPersonCategoryIsGoneStayUnnamed)
+{
+    ASSERT_TRUE(db().execute(u"DELETE FROM Department WHERE cDepCode = '02'"_s));
+    ASSERT_TRUE(db().execute(u"DELETE FROM WA_grade WHERE iPsnGrd_id = 1"_s));
+    ASSERT_EQ(initRep(), InitRepOutcome::Built) << said.log.join(u'\n').toStdString();
+    const QStringList who{u"人员编号"_s, u"部门名称"_s, u"人员类别"_s};
+    const QString byPerson = u"\"人员编号\", \"月份\""_s;
+    EXPECT_EQ(rows(u"WATmp_UseTable"_s, who, byPerson),
+              (QStringList{u"0001|总部|-"_s, u"0001|总部|-"_s, u"0001|总部|-"_s, u"0002|-|-"_s, u"0002|-|-"_s,
+                           u"0002|-|-"_s}));
+    EXPECT_EQ(rows(u"WATmp_UseTablePsn"_s, who, byPerson).size(), 9);
+    EXPECT_EQ(rows(u"WATmp_UseTableHZ"_s, {u"部门编号"_s, u"部门名称"_s, u"人员类别"_s, u"月份"_s},
+                   u"\"部门编号\", \"月份\""_s),
+              (QStringList{u"01|总部|-|1"_s, u"01|总部|-|2"_s, u"02|-|-|1"_s, u"02|-|-|2"_s}));
+
+    env.depts = shell::AuthList::departments({u"01"_s});
+    ASSERT_EQ(initRep(), InitRepOutcome::Built);
+    EXPECT_EQ(rows(u"WATmp_UseTable"_s, {u"人员编号"_s}, byPerson).join(u','), u"0001,0001,0001"_s);
+    EXPECT_EQ(rows(u"WATmp_UseTableHZ"_s, {u"部门编号"_s}, u"\"部门编号\""_s).join(u','), u"01,01"_s);
+}
+
 TEST_P(InitRepTest, TwoRunsOfDifferentCategoriesEachReadTheirOwnSources)
 {
     builder->category(u"002"_s, u"类别二"_s).department(u"02"_s, u"门市"_s);

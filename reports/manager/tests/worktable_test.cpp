@@ -408,7 +408,7 @@ TEST_P(WorkTableTest, MayUseTableCountsTheOtherLiveRuns)
     };
     TableUse mine(db(), u"001"_s, u"pc-1"_s, u"t1"_s, live);
     TableUse other(db(), u"001"_s, u"pc-2"_s, u"t2"_s, live);
-    ASSERT_OK(mine.EnsureStateTable());
+    ASSERT_OK(createReportTables(db()));
     const auto may = [&](int id, int mode) { return mine.MayUseTable(id, mode).valueOr(false); };
 
     EXPECT_TRUE(may(1, Viewing));

@@ -268,11 +268,12 @@ void ReportCommands::run(int mode)
                                                                    : u"Export"_s);
         return;
     }
-    const auto row = std::find_if(rows().cbegin(), rows().cend(), [&](const Row& r) { return r.window == name; });
     auto* printable = dynamic_cast<shell::PrintableWindow*>(window);
-    // A window the table does not name prints as its own buttons do.
-    if (row == rows().cend() && printable && mode != shell::PrintService::PageSetup && printable->printFromMain(mode))
+    // A window with a print of its own prints as its own buttons do; the table
+    // below serves page setup and the windows without one.
+    if (printable && mode != shell::PrintService::PageSetup && printable->printFromMain(mode))
         return;
+    const auto row = std::find_if(rows().cbegin(), rows().cend(), [&](const Row& r) { return r.window == name; });
     if (row == rows().cend() || !printable || !m_env.print || !m_env.session)
         return noObject();
     print::GridAccess* grid = printable->printGrid();

@@ -77,14 +77,29 @@ struct Engine
     AnalysisSelection analysis;
 };
 
+// A Yes/No question with the information icon; true on Yes.
+bool askYesNo(const QString& text, const QString& title)
+{
+    return ui::MessageService::current().message(text, ui::MessageService::Icon::Information, title,
+                                                 ui::MessageService::Buttons::YesNo)
+           == ui::MessageService::Answer::Yes;
+}
+
+// The report menus and the report task of the main window, on or off together.
+std::function<void(bool)> reportMenus(shell::MDIMain* main)
+{
+    return [main](bool open) {
+        main->menus().SetReportMenus(open);
+        main->menus().setReportTask(open);
+    };
+}
+
 void endReportTask(shell::ModuleRun& moduleRun)
 {
     if (shell::TaskGate* gate = moduleRun.taskGate())
         gate->TaskEnd(u"WA04011"_s);
-    if (shell::MDIMain* main = moduleRun.mainWindow()) {
-        main->menus().SetReportMenus(false);
-        main->menus().setReportTask(false);
-    }
+    if (shell::MDIMain* main = moduleRun.mainWindow())
+        reportMenus(main)(false);
 }
 
 RunLiveness runLiveness(shell::ModuleRun& moduleRun)
@@ -106,16 +121,9 @@ OpenerEnv openerEnv(Engine& engine, shell::ModuleRun& moduleRun)
     env.state = &moduleRun.state();
     env.run = &engine.run;
     env.notifier = &engine.notifier;
-    env.ask = [](const QString& text, const QString& title) {
-        return ui::MessageService::current().message(text, ui::MessageService::Icon::Information, title,
-                                                     ui::MessageService::Buttons::YesNo)
-               == ui::MessageService::Answer::Yes;
-    };
+    env.ask = &askYesNo;
     env.tasks = moduleRun.taskGate();
-    env.reportMenus = [main](bool open) {
-        main->menus().SetReportMenus(open);
-        main->menus().setReportTask(open);
-    };
+    env.reportMenus = reportMenus(main);
     env.rights = [m] { return setup::loginRights(setup::categoryEnv(*m)); };
     env.windows = &main->registry();
     env.isLive = runLiveness(moduleRun);
@@ -186,10 +194,7 @@ ChangeReportEnv changeEnv(Engine& engine, shell::ModuleRun& moduleRun)
     env.run = &engine.run;
     env.notifier = &engine.notifier;
     env.tasks = moduleRun.taskGate();
-    env.reportMenus = [main](bool open) {
-        main->menus().SetReportMenus(open);
-        main->menus().setReportTask(open);
-    };
+    env.reportMenus = reportMenus(main);
     env.rights = [m] { return setup::loginRights(setup::categoryEnv(*m)); };
     env.calendar = &moduleRun.calendar();
     env.parameter10 = parameter10Of(moduleRun);
@@ -207,10 +212,7 @@ AnalysisEnv analysisEnv(shell::ModuleRun& moduleRun, shell::Notifier& notifier)
     env.windows = &main->registry();
     env.tasks = moduleRun.taskGate();
     env.notifier = &notifier;
-    env.reportMenus = [main](bool open) {
-        main->menus().SetReportMenus(open);
-        main->menus().setReportTask(open);
-    };
+    env.reportMenus = reportMenus(main);
     env.lastYearExists = [m] {
         const shell::Session& s = m->session();
         return LastYearAccExists(parameter10Of(*m), s.gcAccId, s.giAccYear);
@@ -275,10 +277,7 @@ void installReportWindows(shell::ModuleRegistries& registries)
             u.main = main;
             u.tbr = &main->toolbarCaptions();
             u.tasks = m->taskGate();
-            u.reportMenus = [main](bool open) {
-                main->menus().SetReportMenus(open);
-                main->menus().setReportTask(open);
-            };
+            u.reportMenus = reportMenus(main);
             engine->userReports = std::make_unique<UserReportLauncher>(std::move(u), [m] {
                 UserReportEnv env;
                 env.db = &m->model();
@@ -303,11 +302,7 @@ void installReportWindows(shell::ModuleRegistries& registries)
             s.env.state = &m->state();
             s.env.run = &engine->run;
             s.env.notifier = &engine->notifier;
-            s.env.ask = [](const QString& text, const QString& title) {
-                return ui::MessageService::current().message(text, ui::MessageService::Icon::Information, title,
-                                                             ui::MessageService::Buttons::YesNo)
-                       == ui::MessageService::Answer::Yes;
-            };
+            s.env.ask = &askYesNo;
             s.env.tasks = m->taskGate();
             s.env.isAccMaster = [m] {
                 portal::PortalLogin* login = m->portalLogin();

@@ -228,6 +228,48 @@ TEST_F(ReportCommandsTest, WindowsWithoutARowAndPaySlipsWithoutRows)
     EXPECT_TRUE(messages.verify());
 }
 
+// A window with a print of its own prints from the main window's menus as its
+// own buttons do, whether the table names it or not; its page setup still goes
+// through the table, and a window the table does not name has none.
+TEST_F(ReportCommandsTest, AWindowWithItsOwnPrintPrintsItselfAndSetsUpPagesThroughTheTable)
+{
+    struct OwnPrint : StubWindow
+    {
+        using StubWindow::StubWindow;
+        bool printFromMain(int mode) override
+        {
+            own << mode;
+            return true;
+        }
+        QList<int> own;
+    };
+    wj::test::ScriptedMessageService messages;
+    struct Case
+    {
+        QString window;
+        int pageSetupTable; // 0: no page setup
+    } cases[] = {{u"frmMainWjBD_c"_s, 3}, {u"frmSDSDS_f"_s, 15}, {u"frmPsnrecord"_s, 1}, {u"frmOwnPrint"_s, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window.toStdString());
+        OwnPrint w(c.window, {});
+        front = &w;
+        calls.clear();
+        if (c.pageSetupTable == 0)
+            messages.expect(u"没有打印对象！"_s, Answer::Ok).withIcon(Icon::Information).withTitle(u"工资管理"_s);
+        for (int mode : {1, 2, 3, 4})
+            commands->run(mode);
+        EXPECT_EQ(w.own, (QList<int>{1, 2, 3}));
+        if (c.pageSetupTable == 0) {
+            EXPECT_TRUE(calls.isEmpty());
+        } else {
+            ASSERT_EQ(calls.size(), 1);
+            EXPECT_EQ(calls[0].mode, 4);
+            EXPECT_EQ(calls[0].table, c.pageSetupTable);
+        }
+    }
+    EXPECT_TRUE(messages.verify());
+}
+
 TEST_F(ReportCommandsTest, ALabelTheWindowLacksLeavesItsFieldAndTheCommandGoesOn)
 {
     StubWindow w(u"frmWjFFB3"_s, {{u"lblTable"_s, u"签名表"_s}});

@@ -1,0 +1,100 @@
+#include "platform/suite/suiteschema.h"
+#include "platform/ui/reporttreewidget.h"
+#include "reports/manager/reporthooks.h"
+#include "reports/manager/reporttree.h"
+#include "reports/manager/schema.h"
+#include "reports/manager/tabledefinitions.h"
+#include "reports/manager/ui/frmnewtable.h"
+#include "reports/manager/ui/frmtablemanager.h"
+#include "reports/manager/ui/reportsinstall.h"
+#include "reports/manager/wjbrun.h"
+#include "shell/tests/demoaccount.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/modulerun.h"
+#include "shell/windowregistry.h"
+#include "testsupport/payrollmonthbuilder.h"
+#include "testsupport/portalfixture.h"
+#include "testsupport/scriptedmessageservice.h"
+#include "testsupport/tempdir.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace wj::reports {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+class ReportsInstallTest : public test::PortalTest
+{
+};
+
+// 修改表 and 重建表 of the report manager the module opens reach the editor and
+// the regeneration the module registers: the manager's call and the
+// registration meet on one hook, name and signature alike.
+TEST_P(ReportsInstallTest, TheManagersEditAndRegenerateOpenTheRegisteredDialogs)
+{
+    db::SuiteDatabase account;
+    ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
+    test::PayrollMonthBuilder b(account);
+    b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
+    ASSERT_TRUE(b.ok()) << b.error().toStdString();
+    ASSERT_OK(createReportTables(account));
+    ASSERT_OK(suite::ensureReportDictionary(account));
+    ASSERT_OK(seedReportTree(account));
+
+    test::TempDir temp;
+    shell::ModuleRun run;
+    run.setTempFolder(temp.path());
+    installReportWindows(run.registries());
+    test::ScriptedMessageService messages;
+    ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+    shell::WindowRegistry& registry = run.mainWindow()->registry();
+
+    registry.call(shell::hooks::TableManager);
+    auto* manager = run.mainWindow()->findChild<frmTableManager*>();
+    ASSERT_TRUE(manager);
+    const qint64 card = run.session().giSignTblId + 2;
+    ASSERT_TRUE(manager->SuiteReportTree()->selectReport(card));
+    manager->nodeSelected();
+    ASSERT_TRUE(manager->cmdModify()->isEnabled());
+
+    // This workstation's hold on the category's tables, in the account's own database.
+    const auto held = [&] {
+        return run.model()
+            .scalar(u"SELECT count(*) FROM WATmp_FFBGNKZB WHERE cWjGradeNum = '001'"_s)
+            .valueOr(-1)
+            .toInt();
+    };
+    QString shownName;
+    int heldWhileOpen = -1;
+    messages.expectDialog(u"frmNewTable"_s, [&](QDialog& d) {
+        auto& editor = static_cast<frmNewTable&>(d);
+        shownName = editor.lblTableName()->text();
+        heldWhileOpen = held();
+        editor.cmdOK_Click();
+        return editor.result();
+    });
+    manager->cmdModify()->click();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(shownName, u"工资卡"_s);
+    EXPECT_EQ(heldWhileOpen, 1) << "the table is held while the editor is open";
+    EXPECT_EQ(held(), 0);
+    WjbRun* engine = registry.call(hooks::Run).value_or(nullptr);
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->giWjbId, 3);
+    EXPECT_EQ(engine->gcWjbName, u"工资卡"_s);
+
+    messages.expectDialog(u"frmReGenTbl_c"_s, [](QDialog&) { return int(QDialog::Rejected); });
+    manager->cmdReGen()->click();
+    EXPECT_TRUE(messages.verify());
+
+    manager->close();
+    EXPECT_TRUE(run.LogOff());
+}
+
+WJ_INSTANTIATE_DB_TEST(ReportsInstallTest);
+
+} // namespace
+} // namespace wj::reports
