@@ -92,9 +92,10 @@ protected:
         SheetTest::SetUp();
         if (IsSkipped())
             return;
-        for (const db::TableDef& t : suite::accountTables())
+        for (const db::TableDef& t : suite::accountTables()) {
             if (t.name == u"printex"_s)
                 ASSERT_TRUE(db().createTable(t));
+        }
         for (const db::TableDef& t : shell::LayoutStore::tables())
             ASSERT_TRUE(db().createTable(t));
         ASSERT_OK(shell::PrintStore::seedPrintex(db()));

@@ -313,7 +313,7 @@ TEST_P(TableWindowsTest, TheContinuousPrintDialogRefusesWhatCannotPrint)
         d.clickNode(u"01"_s);
         EXPECT_FALSE(d.Cmdprn()->isEnabled());
         d.clickNode(u"02"_s);
-        for (const QString rows : {u"1"_s, u"-3"_s}) {
+        for (const QString& rows : {u"1"_s, u"-3"_s}) {
             d.EdtProws()->setText(rows);
             messages.expect(u"每页打印的行数至少为2行!"_s, Answer::Ok).withTitle(u"工资表"_s);
             d.Cmdprn_Click();
