@@ -9,6 +9,7 @@
 #include "payroll/ui/payrollinstall.h"
 #include "personnel/ui/personnelinstall.h"
 #include "reports/manager/ui/reportsinstall.h"
+#include "reports/tables/ui/changeinstall.h"
 #include "reports/tables/ui/tablesinstall.h"
 #include "setup/setuplookupstore.h"
 #include "setup/ui/categorycommands.h"
@@ -42,6 +43,7 @@ void registerModule(shell::ModuleRegistries& registries)
     closing::installClosingWindows(registries);
     reports::installReportWindows(registries);
     reports::installTableWindows(registries);
+    reports::installChangeWindow(registries);
 
     // The account set-up wizard, the business date, the accounting calendar and
     // the category, month-end and reversal commands. Wraps the start-up hooks
