@@ -10,6 +10,7 @@
 #include "personnel/ui/personnelinstall.h"
 #include "reports/analysis/ui/analysisinstall.h"
 #include "reports/manager/ui/reportsinstall.h"
+#include "reports/tables/ui/changeinstall.h"
 #include "reports/tables/ui/tablesinstall.h"
 #include "setup/setuplookupstore.h"
 #include "setup/ui/categorycommands.h"
@@ -44,6 +45,7 @@ void registerModule(shell::ModuleRegistries& registries)
     reports::installReportWindows(registries);
     reports::installTableWindows(registries);
     reports::installAnalysisWindows(registries);
+    reports::installChangeWindow(registries);
 
     // The account set-up wizard, the business date, the accounting calendar and
     // the category, month-end and reversal commands. Wraps the start-up hooks

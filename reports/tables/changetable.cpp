@@ -1,0 +1,317 @@
+#include "reports/tables/changetable.h"
+
+#include "platform/core/log.h"
+#include "reports/manager/otheryeardatabase.h"
+#include "reports/manager/wjbrun.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+
+namespace wj::reports {
+
+using namespace Qt::Literals::StringLiterals;
+using money::Currency;
+
+namespace {
+
+// UTF-16 compared as code points, the order both databases sort keys in with
+// their binary collations: surrogates go above the rest of the basic plane.
+int codePointCompare(QStringView a, QStringView b)
+{
+    const auto weight = [](char16_t u) -> int {
+        if (u >= 0xD800 && u <= 0xDFFF)
+            return u + 0x2000;
+        if (u >= 0xE000)
+            return u - 0x800;
+        return u;
+    };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int wa = weight(a[i].unicode());
+        const int wb = weight(b[i].unicode());
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+Currency orZero(const std::optional<Currency>& v)
+{
+    return v.value_or(Currency());
+}
+
+} // namespace
+
+QString ChangeRow::monthText() const
+{
+    if (month == kDifferenceMonth)
+        return u"差额"_s;
+    return QString::number(year) + u'.' + QString::number(month);
+}
+
+QString ChangeRow::monthSortText() const
+{
+    return QString::number(year).leftJustified(4, u' ', true) + u'.'
+           + QString::number(month).leftJustified(2, u' ', true);
+}
+
+QStringList ChangeTable::headers() const
+{
+    QStringList out = detail ? QStringList{u"人员"_s, u"部门"_s, u"月份"_s} : QStringList{u"部门"_s, u"月份"_s};
+    for (const ChangeItem& item : items)
+        out << item.name;
+    return out;
+}
+
+std::optional<Currency> ChangeTable::amount(int row, int column) const
+{
+    const int item = column - monthColumn() - 1;
+    if (row < 0 || row >= rows.size() || item < 0 || item >= items.size())
+        return std::nullopt;
+    return rows[row].values.value(item);
+}
+
+QString ChangeTable::text(int row, int column) const
+{
+    if (row < 0 || row >= rows.size())
+        return {};
+    const ChangeRow& r = rows[row];
+    if (column == 0)
+        return r.name;
+    if (detail && column == 1)
+        return r.dept;
+    if (column == monthColumn())
+        return r.monthText();
+    const std::optional<Currency> value = amount(row, column);
+    if (!value || *value == Currency())
+        return {};
+    return value->toString(std::clamp(items[column - monthColumn() - 1].decimals, 0, 4), true);
+}
+
+QString ChangeTable::Label1() const
+{
+    return (detail ? u"人数："_s : u"部门数："_s) + QString::number(listed);
+}
+
+QString ChangeTable::emptyText() const
+{
+    return detail ? u"所选项目没有变动数据"_s : u"所选项目没有数据"_s;
+}
+
+QString ChangeBuild::refusalText() const
+{
+    if (!refusal)
+        return {};
+    return *refusal == ChangeRefusal::NoPriorYear ? kNoPriorYearText : kPriorYearColumnsText;
+}
+
+ChangeTableBuilder::ChangeTableBuilder(ChangeBuildEnv env, QList<ChangeItem> items)
+    : m_env(std::move(env))
+    , m_items(std::move(items))
+{
+}
+
+Result<QList<ChangeItem>> ChangeTableBuilder::resolveItems(db::SuiteDatabase& db, const QString& category,
+                                                           const QList<int>& ids)
+{
+    return ChangeTableStore(db).items(category, ids);
+}
+
+bool ChangeTableBuilder::sameAmount(const std::optional<Currency>& a, const std::optional<Currency>& b)
+{
+    return orZero(a).round(2) == orZero(b).round(2);
+}
+
+void ChangeTableBuilder::progress(int list, int bar)
+{
+    if (m_env.run)
+        SetSelTableProgress(*m_env.run, list);
+    if (bar >= 0 && m_env.progress)
+        m_env.progress(bar);
+}
+
+Result<ChangeBuild> ChangeTableBuilder::BuildChangeDetail(int month)
+{
+    return build(month, true);
+}
+
+Result<ChangeBuild> ChangeTableBuilder::BuildChangeSummary(int month)
+{
+    return build(month, false);
+}
+
+Result<ChangeBuild> ChangeTableBuilder::build(int m, bool detail)
+{
+    progress(10, -1);
+    ChangeTableStore store(*m_env.db);
+    const auto readMonth = [&](ChangeTableStore& from, int month) {
+        return detail ? from.personRows(m_env.category, month, m_items, m_env.depts)
+                      : from.departmentSums(m_env.category, month, m_items, m_env.depts);
+    };
+
+    // The previous month, January's from the prior year's own database, is read
+    // before anything is written: a refusal leaves the work table as it was.
+    Result<QList<ChangeSource>> previous = QList<ChangeSource>();
+    if (m == 1) {
+        OtherYearDatabase prior(m_env.parameter10);
+        if (const Status opened = prior.open(m_env.accId, m_env.accYear - 1); !opened.ok()) {
+            logged(lcReports(), opened.error(), u"opening the prior year's database"_s);
+            return ChangeBuild{ChangeRefusal::NoPriorYear, {}};
+        }
+        ChangeTableStore priorStore(prior.database());
+        previous = readMonth(priorStore, 12);
+        if (!previous.ok()) {
+            logged(lcReports(), previous.error(), u"reading the prior year's December"_s);
+            return ChangeBuild{ChangeRefusal::PriorYearColumns, {}};
+        }
+    } else {
+        previous = readMonth(store, m - 1);
+        if (!previous.ok())
+            return logged(lcReports(), previous.error(), u"reading the previous month"_s);
+    }
+    const Result<QList<ChangeSource>> current = readMonth(store, m);
+    if (!current.ok())
+        return logged(lcReports(), current.error(), u"reading the month"_s);
+
+    // The work rows: three for each listed person or department.
+    const int prevMonth = m == 1 ? 12 : m - 1;
+    const int yearShift = m == 1 ? 1 : 0;
+    const int n = int(m_items.size());
+    QList<ChangeWorkRow> work;
+    const auto copied = [&](const ChangeSource& s, int standsFor) {
+        return ChangeWorkRow{s.key, s.name, s.dept, s.year, detail ? s.month : standsFor, s.values};
+    };
+    const auto empty = [&](const ChangeSource& s, int year, int month) {
+        return ChangeWorkRow{s.key, s.name, s.dept, year, month, ChangeValues(n)};
+    };
+    const auto both = [&](const ChangeSource& p, const ChangeSource& c) {
+        bool changed = false;
+        for (int i = 0; i < n && !changed; ++i)
+            changed = !sameAmount(p.values.value(i), c.values.value(i));
+        if (!changed)
+            return;
+        ChangeWorkRow diff = empty(c, c.year, kDifferenceMonth);
+        for (int i = 0; i < n; ++i)
+            diff.values[i] = orZero(c.values.value(i)) - orZero(p.values.value(i));
+        work << copied(p, prevMonth) << copied(c, m) << diff;
+    };
+    const auto monthOnly = [&](const ChangeSource& c) {
+        ChangeWorkRow diff = empty(c, c.year, kDifferenceMonth);
+        for (int i = 0; i < n; ++i)
+            diff.values[i] = orZero(c.values.value(i));
+        work << empty(c, c.year - yearShift, prevMonth) << copied(c, m) << diff;
+    };
+    const auto previousOnly = [&](const ChangeSource& p) {
+        ChangeWorkRow diff = empty(p, p.year + yearShift, kDifferenceMonth);
+        for (int i = 0; i < n; ++i)
+            diff.values[i] = -orZero(p.values.value(i));
+        work << copied(p, prevMonth) << empty(p, p.year + yearShift, m) << diff;
+    };
+    const QList<ChangeSource>& before = *previous;
+    const QList<ChangeSource>& now = *current;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < before.size() || j < now.size()) {
+        const int order = i == before.size() ? 1
+                          : j == now.size()  ? -1
+                                             : codePointCompare(before[i].key, now[j].key);
+        if (order == 0)
+            both(before[i++], now[j++]);
+        else if (order < 0)
+            previousOnly(before[i++]);
+        else
+            monthOnly(now[j++]);
+    }
+
+    if (const Status written = store.writeWorkTable(m_env.workTable, detail, m_env.category, m_items, work);
+        !written.ok())
+        return logged(lcReports(), written.error(), u"writing the change table"_s);
+    progress(40, 60);
+
+    // The display: persons by the file's name, departments within the rights.
+    QHash<QString, QString> persons;
+    if (detail) {
+        Result<QHash<QString, QString>> names = store.personNames(m_env.category);
+        if (!names.ok())
+            return logged(lcReports(), names.error(), u"reading the person file"_s);
+        persons = std::move(*names);
+    }
+    const Result<QHash<QString, QString>> depts = store.departmentNames(m_env.depts);
+    if (!depts.ok())
+        return logged(lcReports(), depts.error(), u"reading the departments"_s);
+
+    ChangeBuild out;
+    ChangeTable& table = out.table;
+    table.detail = detail;
+    table.month = m;
+    table.items = m_items;
+    QSet<QString> listed;
+    for (qsizetype r = 0; r < work.size(); ++r) {
+        const ChangeWorkRow& w = work[r];
+        ChangeRow row;
+        row.kind = static_cast<ChangeRowKind>(r % 3);
+        row.key = w.key;
+        row.year = w.year;
+        row.month = w.month;
+        row.values = w.values;
+        if (detail) {
+            const auto person = persons.constFind(w.key);
+            const auto dept = depts->constFind(w.dept);
+            if (person == persons.cend() || dept == depts->cend())
+                continue;
+            row.name = w.key + u' ' + *person;
+            row.dept = *dept;
+        } else {
+            const auto dept = depts->constFind(w.key);
+            if (dept == depts->cend())
+                continue;
+            row.name = *dept;
+        }
+        listed.insert(w.key);
+        table.rows.append(std::move(row));
+    }
+    // Persons by their text; departments by name, then code, so that two of one
+    // name keep their rows together; then 月份 as text.
+    std::stable_sort(table.rows.begin(), table.rows.end(), [detail](const ChangeRow& a, const ChangeRow& b) {
+        if (const int c = codePointCompare(a.name, b.name); c != 0)
+            return c < 0;
+        if (!detail)
+            if (const int c = codePointCompare(a.key, b.key); c != 0)
+                return c < 0;
+        return codePointCompare(a.monthSortText(), b.monthSortText()) < 0;
+    });
+    table.listed = int(listed.size());
+    progress(80, 80);
+
+    // The summary's 部门合计: the work table's sums by period, listed
+    // departments only (it holds no others).
+    if (!detail && !table.rows.isEmpty()) {
+        std::map<std::pair<int, int>, ChangeValues> sums;
+        for (const ChangeWorkRow& w : work) {
+            ChangeValues& s = sums[{w.year, w.month}];
+            s.resize(n);
+            for (int k = 0; k < n; ++k)
+                if (w.values.value(k))
+                    s[k] = orZero(s[k]) + *w.values[k];
+        }
+        for (const auto& [period, values] : sums) {
+            ChangeRow row;
+            row.total = true;
+            row.kind = period.second == kDifferenceMonth ? ChangeRowKind::Difference
+                       : period.second == m              ? ChangeRowKind::Month
+                                                         : ChangeRowKind::Previous;
+            row.name = u"部门合计"_s;
+            row.year = period.first;
+            row.month = period.second;
+            row.values = values;
+            table.rows.append(std::move(row));
+        }
+    }
+    progress(100, 100);
+    return out;
+}
+
+} // namespace wj::reports

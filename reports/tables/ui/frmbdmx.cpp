@@ -1,0 +1,502 @@
+#include "reports/tables/ui/frmbdmx.h"
+
+#include "platform/core/log.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/gridprinter.h"
+#include "platform/ui/messageservice.h"
+#include "reports/manager/tabledefinitions.h"
+#include "reports/manager/worktable.h"
+#include "reports/manager/wjbrun.h"
+#include "reports/tables/ui/payrolltablewindow.h"
+#include "shell/grade.h"
+#include "shell/printrun.h"
+#include "shell/session.h"
+#include "shell/ui/frmsetrowcol.h"
+#include "shell/ui/frmwait.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/printkeys.h"
+#include "shell/ui/windowhelpers.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace wj::reports {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kColumnWidth = 1200;
+constexpr int kTitleRowHeight = 480;
+constexpr int kRowHeight = 300;
+
+using Msg = ui::MessageService;
+
+} // namespace
+
+int firstChangeMonth(int startYear, int startPeriod, int accYear, bool lastYearExists)
+{
+    if (startYear == accYear)
+        return startPeriod + 1;
+    return lastYearExists ? 1 : 2;
+}
+
+frmBDMX::frmBDMX(ChangeWindowServices services, ChangeWindowRequest request, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_request(std::move(request))
+{
+    setObjectName(u"frmBDMX"_s);
+    buildWindow();
+}
+
+frmBDMX::~frmBDMX()
+{
+    // The grid is a child and outlives the model member: it lets go of it first.
+    m_grid->setDataModel(nullptr);
+}
+
+void frmBDMX::buildWindow()
+{
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(u"Toolbar1"_s);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_toolbar->installEventFilter(this);
+    const struct
+    {
+        const char16_t* key;
+        QStyle::StandardPixmap icon;
+    } keys[] = {
+        {u"Print", QStyle::SP_FileDialogDetailedView}, {u"Preview", QStyle::SP_FileDialogContentsView},
+        {u"Export", QStyle::SP_DialogSaveButton},      {nullptr, QStyle::SP_CustomBase},
+        {u"Set", QStyle::SP_FileDialogInfoView},       {nullptr, QStyle::SP_CustomBase},
+        {u"Help", QStyle::SP_DialogHelpButton},        {u"Exit", QStyle::SP_DialogCloseButton},
+    };
+    for (const auto& k : keys) {
+        if (!k.key) {
+            m_toolbar->addSeparator();
+            continue;
+        }
+        QAction* a = m_toolbar->addAction(style()->standardIcon(k.icon), QString());
+        a->setObjectName(QString::fromUtf16(k.key));
+    }
+    LoadTbrCap();
+    for (QWidget* w : m_toolbar->findChildren<QWidget*>())
+        w->installEventFilter(this);
+    connect(button(u"Print"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Print); });
+    connect(button(u"Preview"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Preview); });
+    connect(button(u"Export"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Export); });
+    connect(button(u"Set"_s), &QAction::triggered, this, &frmBDMX::setRowHeights);
+    connect(button(u"Help"_s), &QAction::triggered, this, &frmBDMX::showHelp);
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(f1, &QShortcut::activated, this, &frmBDMX::showHelp);
+    connect(button(u"Exit"_s), &QAction::triggered, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+
+    m_picture1 = new QWidget(this);
+    m_picture1->setObjectName(u"Picture1"_s);
+    auto* band = new QVBoxLayout(m_picture1);
+    band->setContentsMargins(6, 2, 6, 2);
+    m_label3 = new QLabel(m_picture1);
+    m_label3->setObjectName(u"Label3"_s);
+    QFont titleFont(u"宋体"_s);
+    titleFont.setPointSizeF(14.25);
+    titleFont.setBold(true);
+    titleFont.setUnderline(true);
+    m_label3->setFont(titleFont);
+    m_label3->setStyleSheet(u"color: #000080;"_s);
+    m_label3->setAlignment(Qt::AlignCenter);
+    m_label4 = new QLabel(m_picture1);
+    m_label4->setObjectName(u"Label4"_s);
+    m_label4->setAlignment(Qt::AlignCenter);
+    auto* text2 = new QLabel(u"显示模式："_s, m_picture1);
+    text2->setObjectName(u"Text2"_s);
+    m_cboDispMode = new DropDownList(m_picture1);
+    m_cboDispMode->setObjectName(u"cboDispMode"_s);
+    m_cboDispMode->addItems({u"比较式"_s, u"比较差额式"_s, u"差额式"_s});
+    auto* text1 = new QLabel(u"会计月份："_s, m_picture1);
+    text1->setObjectName(u"Text1"_s);
+    m_cboMonth = new DropDownList(m_picture1);
+    m_cboMonth->setObjectName(u"cboMonth"_s);
+    m_cboMonth->setMinimumContentsLength(6);
+    m_label1 = new QLabel(m_picture1);
+    m_label1->setObjectName(u"Label1"_s);
+    m_label1->setMinimumWidth(90);
+    auto* line = new QHBoxLayout;
+    line->addWidget(text2);
+    line->addWidget(m_cboDispMode);
+    line->addSpacing(16);
+    line->addWidget(text1);
+    line->addWidget(m_cboMonth);
+    line->addStretch(1);
+    line->addWidget(m_label1);
+    band->addWidget(m_label3);
+    band->addWidget(m_label4);
+    band->addLayout(line);
+
+    m_grid = new ui::FlexGrid(this);
+    m_grid->setObjectName(u"Grid1"_s);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setHighLight(ui::FlexGrid::HighLight::Never);
+    m_grid->setDataModel(&m_model);
+    m_grid->setItemDelegateForColumn(0, new MergedNameDelegate(m_grid));
+
+    m_picture2 = new QWidget(this);
+    m_picture2->setObjectName(u"Picture2"_s);
+    m_picture2->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_picture1);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(m_picture2);
+
+    m_printer = std::make_unique<ui::GridPrinter>();
+    m_access = std::make_unique<SheetGridAccess>(*m_grid);
+
+    connect(m_cboMonth, &DropDownList::droppedDown, this, &frmBDMX::keepWidths);
+    connect(m_cboDispMode, &DropDownList::droppedDown, this, &frmBDMX::keepWidths);
+    connect(m_cboMonth, &QComboBox::activated, this, &frmBDMX::chooseMonth);
+    connect(m_cboDispMode, &QComboBox::activated, this, &frmBDMX::chooseMode);
+}
+
+QAction* frmBDMX::button(const QString& key) const
+{
+    return m_toolbar->findChild<QAction*>(key);
+}
+
+void frmBDMX::LoadTbrCap()
+{
+    for (const auto& [key, caption] : {std::pair{u"Print"_s, u"打印"_s}, std::pair{u"Preview"_s, u"预览"_s},
+                                       std::pair{u"Export"_s, u"输出"_s}, std::pair{u"Set"_s, u"设置"_s},
+                                       std::pair{u"Help"_s, u"帮助"_s}, std::pair{u"Exit"_s, u"退出"_s}}) {
+        if (QAction* a = button(key)) {
+            a->setText(caption);
+            a->setToolTip(caption);
+        }
+    }
+}
+
+void frmBDMX::load()
+{
+    const shell::Session& s = *m_services.session;
+    const QString category = m_services.state->gGrade.cWjGradeNum;
+    m_loading = true;
+    const QString title = tableId() == 9 ? u"工资变动明细表"_s : u"工资变动汇总表"_s;
+    setWindowTitle(title);
+    m_label3->setText(title);
+
+    auto progress = std::make_unique<shell::frmProgress>(1, s.gcAppPath, this);
+    progress->show();
+    keepWidths();
+    progress->setValue(20);
+
+    const Result<QList<ChangeItem>> items =
+        ChangeTableBuilder::resolveItems(*m_services.db, category, m_request.itemIds);
+    if (items.ok())
+        m_items = *items;
+    else
+        Msg::current().error(logged(lcReports(), items.error(), u"reading the chosen items"_s).text());
+
+    const QDate start = m_request.gdWjbStart;
+    const bool sameYear = start.isValid() && start.year() == s.giAccYear;
+    const int first = firstChangeMonth(sameYear ? s.giAccYear : 0,
+                                       sameYear && m_services.calendar ? m_services.calendar->periodOfDate(start) : 0,
+                                       s.giAccYear,
+                                       !sameYear && LastYearAccExists(m_services.parameter10, s.gcAccId, s.giAccYear));
+    for (int m = std::max(first, 1); m <= s.giMonth; ++m)
+        m_cboMonth->addItem(GetMonthName(m), m);
+    m_cboDispMode->setCurrentIndex(int(ChangeDispMode::CompareDifference));
+
+    if (m_services.print) {
+        m_services.print->service.giPrnTableNum = printTable();
+        applyLayout(false);
+        if (const Status margins = m_services.print->margins.MarginInit(*m_printer, printTable()); !margins.ok())
+            logged(lcReports(), margins.error(), u"reading the print margins"_s);
+    }
+    m_label1->clear();
+    m_label4->setText(QString::number(s.giBizYear) + u"年"_s + QString::number(s.giBizMonth) + u"月"_s);
+    m_modeRowHeight = kRowHeight;
+    progress->setValue(40);
+
+    if (m_cboMonth->count() > 0) {
+        m_cboMonth->setCurrentIndex(m_cboMonth->count() - 1);
+        chooseMonth(m_cboMonth->count() - 1);
+    }
+
+    if (m_services.main)
+        m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid);
+    progress->close();
+    if (m_services.print)
+        applyLayout(false);
+    m_heightChanges = 0;
+    m_loading = false;
+    setWindowTitle(windowTitle() + u"-(工资类别："_s + m_services.state->gGrade.cWjGradeName + u')');
+}
+
+bool frmBDMX::build(int month)
+{
+    const shell::Session& s = *m_services.session;
+    ChangeBuildEnv env;
+    env.db = m_services.db;
+    env.category = m_services.state->gGrade.cWjGradeNum;
+    env.accId = s.gcAccId;
+    env.accYear = s.giAccYear;
+    env.workTable = m_services.run ? m_services.run->gcWjbTempTable : QString();
+    env.depts = m_request.FieldDept;
+    env.parameter10 = m_services.parameter10;
+    env.run = m_services.run;
+    ChangeTableBuilder builder(std::move(env), m_items);
+
+    shell::WaitBegin(this);
+    Result<ChangeBuild> built = tableId() == 9 ? builder.BuildChangeDetail(month) : builder.BuildChangeSummary(month);
+    shell::WaitEnd();
+    if (!built.ok()) {
+        Msg::current().message(built.error().text(), Msg::Icon::Critical, u"工资管理"_s);
+        return false;
+    }
+    if (built->refusal) {
+        Msg::current().message(built->refusalText(), Msg::Icon::Information, kPriorYearTitle);
+        return false;
+    }
+    m_month = month;
+    show(std::move(built->table));
+    return true;
+}
+
+void frmBDMX::show(ChangeTable table)
+{
+    const bool empty = table.empty();
+    const QString emptyText = table.emptyText();
+    m_label1->setText(table.Label1());
+    const int frozen = table.frozenColumns();
+    m_grid->setUpdatesEnabled(false);
+    m_model.setTable(std::move(table));
+    for (int c = 0; c < m_model.columnCount(); ++c)
+        m_grid->setColWidth(c, kColumnWidth);
+    m_grid->setFrozenCols(frozen);
+    if (auto* frozenView = m_grid->findChild<QTableView*>(u"frozenColumns"_s);
+        frozenView && !frozenView->itemDelegateForColumn(0))
+        frozenView->setItemDelegateForColumn(0, new MergedNameDelegate(frozenView));
+    m_access->setRowHeight(0, kTitleRowHeight);
+    m_access->setRowHeight(1, kRowHeight);
+    m_grid->setUpdatesEnabled(true);
+    if (m_services.calendar) {
+        const QString period = m_services.calendar->periodText(m_month);
+        m_label4->setText(period.left(4) + u" 年 "_s + period.right(2) + u" 月"_s);
+    }
+    if (empty)
+        Msg::current().message(emptyText, Msg::Icon::Information, u"工资管理"_s);
+}
+
+void frmBDMX::ApplyDispMode(ChangeDispMode mode, int rowHeight)
+{
+    m_model.setMode(mode);
+    if (rowHeight > 0 && m_model.rowCount() > 0)
+        m_access->setRowHeight(1, rowHeight);
+    if (m_model.rowCount() > 0) {
+        m_grid->setRow(1);
+        m_grid->setCol(std::min(m_model.table().frozenColumns(), m_model.columnCount() - 1));
+    }
+}
+
+void frmBDMX::chooseMonth(int position)
+{
+    const int month = m_cboMonth->itemData(position).toInt();
+    if (month == m_month)
+        return;
+    if (!build(month)) {
+        // The list goes back to the month on show, so that choosing the failed month again retries.
+        const int shown = m_cboMonth->findData(m_month);
+        m_cboMonth->setCurrentIndex(shown);
+        return;
+    }
+    // Every new month shows 比较差额式.
+    m_modeLock = true;
+    m_cboDispMode->setCurrentIndex(int(ChangeDispMode::CompareDifference));
+    m_modeLock = false;
+    if (!m_loading)
+        applyLayout(true);
+    ApplyDispMode(ChangeDispMode::CompareDifference, m_modeRowHeight);
+}
+
+void frmBDMX::chooseMode(int position)
+{
+    if (m_modeLock)
+        return;
+    if (!m_loading) {
+        // The stored body height comes back with the kept widths.
+        applyLayout(true);
+        m_modeRowHeight = m_access->rowHeight(1) > 0 ? m_access->rowHeight(1) : kRowHeight;
+    }
+    const auto mode = static_cast<ChangeDispMode>(position);
+    if (mode == m_model.mode())
+        return;
+    ApplyDispMode(mode, m_modeRowHeight);
+}
+
+void frmBDMX::setRowHeights()
+{
+    if (!m_services.print)
+        return;
+    shell::GridLayouts& layouts = m_services.print->layouts;
+    layouts.RowColSet(*m_access,
+                      m_services.rowColDialog ? m_services.rowColDialog : shell::frmSetRowCol::asker(this));
+    // The mode of the list again, with the height the dialog left on the body rows.
+    const int height = m_model.rowCount() > 0 ? m_access->rowHeight(1) : m_modeRowHeight;
+    m_model.setMode(static_cast<ChangeDispMode>(std::max(m_cboDispMode->currentIndex(), 0)));
+    ApplyDispMode(m_model.mode(), height);
+    ++m_heightChanges;
+    if (const Status saved = layouts.RowColSave(tableId(), m_services.state->gGrade.cWjGradeNum, *m_access,
+                                                layouts.isSaveColWidth());
+        !saved.ok())
+        logged(lcReports(), saved.error(), u"saving the grid's layout"_s);
+}
+
+void frmBDMX::applyLayout(bool keptWidths)
+{
+    if (!m_services.print)
+        return;
+    if (const Status applied = m_services.print->layouts.RowColInit(tableId(), m_services.state->gGrade.cWjGradeNum,
+                                                                    *m_access, keptWidths);
+        !applied.ok())
+        logged(lcReports(), applied.error(), u"reading the grid's layout"_s);
+}
+
+void frmBDMX::keepWidths()
+{
+    if (m_services.print)
+        shell::GridLayouts::ColWidthKeep(*m_access, m_services.print->layouts.gColWidths);
+}
+
+void frmBDMX::fillPrintHead(shell::PrnHead& head) const
+{
+    const shell::Session& s = *m_services.session;
+    head.cPsnAmt = m_label1->text();
+    head.cDate = QString::number(s.giBizYear) + u"年"_s + QString::number(s.giBizMonth) + u"月"_s;
+    head.cTitle = m_label3->text();
+    head.cFlag = u"工资隐藏行标志"_s;
+}
+
+void frmBDMX::print(int mode)
+{
+    if (!m_services.print)
+        return;
+    shell::runPrintKey(m_services.print->service, *this, printTable(), mode, [this](shell::PrnHead& head) {
+        fillPrintHead(head);
+        return true;
+    });
+}
+
+bool frmBDMX::printFromMain(int mode)
+{
+    print(mode);
+    return true;
+}
+
+void frmBDMX::showHelp()
+{
+    shell::ShowHelpPage(m_services.session->gcAppPath, QString::number(helpContext()));
+}
+
+bool frmBDMX::isMdiChild() const
+{
+    return qobject_cast<QMdiSubWindow*>(parentWidget()) != nullptr;
+}
+
+QObject* frmBDMX::previewOwner()
+{
+    return m_services.main ? static_cast<QObject*>(m_services.main) : this;
+}
+
+print::PrintControl& frmBDMX::RTPrn1()
+{
+    return *m_printer;
+}
+
+print::GridAccess* frmBDMX::printGrid()
+{
+    return m_access.get();
+}
+
+void frmBDMX::toolbarPressed(Qt::MouseButton button, const QPoint& globalPos)
+{
+    if (!m_services.main)
+        return;
+    shell::ClsChangeTbr& tbr = m_services.main->toolbarCaptions();
+    tbr.MnuInit(m_toolbar);
+    if (button == Qt::RightButton)
+        m_services.main->showPopup(u"popper9"_s, this, globalPos);
+    tbr.ChangTbr(*this, m_toolbar, m_grid, nullptr, true);
+    m_toolbar->updateGeometry();
+    layout()->activate();
+}
+
+bool frmBDMX::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool onToolbar =
+        watched == m_toolbar || (watched && watched->parent() == m_toolbar && watched->isWidgetType());
+    if (onToolbar && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        toolbarPressed(mouse->button(), mouse->globalPosition().toPoint());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmBDMX::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_grid->setFocus();
+    if (m_services.main)
+        m_services.main->toolbarCaptions().ResizeInit(m_toolbar);
+}
+
+void frmBDMX::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_services.main)
+        m_services.main->toolbarCaptions().ResizeInit(m_toolbar);
+}
+
+void frmBDMX::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    m_closed = true;
+    if (m_services.endReportTask)
+        m_services.endReportTask();
+    const QString category = m_services.state->gGrade.cWjGradeNum;
+    if (m_services.db) {
+        TableDefinitions definitions(*m_services.db);
+        SyncColWidths(definitions, category, false, tableId(), *m_access);
+    }
+    if (m_services.print) {
+        if (const Status saved = m_services.print->layouts.RowColClose(*m_access, m_heightChanges, tableId(), category);
+            !saved.ok())
+            logged(lcReports(), saved.error(), u"saving the grid's layout"_s);
+        if (const Status margins = m_services.print->margins.MarginSave(*m_printer, printTable()); !margins.ok())
+            logged(lcReports(), margins.error(), u"saving the print margins"_s);
+    }
+    event->accept();
+}
+
+} // namespace wj::reports

@@ -1,0 +1,266 @@
+#include "reports/tables/tests/changefixture.h"
+#include "reports/tables/ui/frmbdmx.h"
+#include "reports/tables/ui/payrolltablewindow.h"
+#include "reports/tables/ui/tests/tablewindowfixture.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+
+namespace wj::reports::test {
+namespace {
+
+using Answer = ui::MessageService::Answer;
+
+class Calendar2024 : public shell::PeriodCalendar
+{
+public:
+    int periodOfDate(const QDate& date) const override { return date.year() == 2024 ? date.month() : 0; }
+    QString periodText(int period) const override { return u"2024.%1"_s.arg(period, 2, 10, QChar(u'0')); }
+};
+
+// The change fixture's months with the print run, the layouts and the login of
+// March 2024 around the window.
+class ChangeWindowTest : public ChangeTableTest
+{
+protected:
+    void SetUp() override
+    {
+        ChangeTableTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const db::TableDef& t : suite::accountTables())
+            if (t.name == u"printex"_s)
+                ASSERT_TRUE(db().createTable(t));
+        for (const db::TableDef& t : shell::LayoutStore::tables())
+            ASSERT_TRUE(db().createTable(t));
+        ASSERT_OK(shell::PrintStore::seedPrintex(db()));
+        ASSERT_TRUE(temp.open(dir.path() + u"/header.db"_s));
+        print = std::make_unique<shell::PrintRun>(
+            db(), temp, notes, [] { return shell::PrintRunInfo{u"张会计"_s, u"演示单位"_s}; },
+            [] { return u"demo"_s; });
+        print->service.setHeaderDatabase(dir.path() + u"/header.db"_s);
+        session.giAccYear = 2024;
+        session.giMonth = 3;
+        session.giPeriod = 3;
+        session.giBizYear = 2024;
+        session.giBizMonth = 3;
+        session.giBizDay = 15;
+        session.gcAccId = u"001"_s;
+        state.gGrade.cWjGradeNum = u"001"_s;
+        state.gGrade.cWjGradeName = u"工资类别一"_s;
+        run.gcWjbTempTable = kTable;
+    }
+
+    std::unique_ptr<frmBDMX> open(int table, const QDate& start, QList<int> ids)
+    {
+        ChangeWindowServices s;
+        s.db = &db();
+        s.session = &session;
+        s.state = &state;
+        s.run = &run;
+        s.calendar = &calendar;
+        s.print = print.get();
+        s.endReportTask = [this] { ++ended; };
+        s.parameter10 = env().parameter10;
+        s.rowColDialog = [this](int, int) { return heights; };
+        ChangeWindowRequest request;
+        request.giWjbId = table;
+        request.gdWjbStart = start;
+        request.FieldDept = shell::AuthList::all();
+        request.itemIds = std::move(ids);
+        auto w = std::make_unique<frmBDMX>(std::move(s), std::move(request));
+        w->resize(1000, 560);
+        w->load();
+        return w;
+    }
+
+    // The grid's rows as "cell|cell|…".
+    static QStringList lines(const ui::FlexGrid* g)
+    {
+        QStringList out;
+        for (int r = 0; r < g->rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < g->cols(); ++c)
+                cells << g->textMatrix(r, c);
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+    // The mode list's click on a position.
+    static void pickMode(frmBDMX& w, int position)
+    {
+        w.cboDispMode()->setCurrentIndex(position);
+        w.chooseMode(position);
+    }
+    static QStringList monthList(const frmBDMX& w)
+    {
+        QStringList out;
+        for (int i = 0; i < w.cboMonth()->count(); ++i)
+            out << w.cboMonth()->itemText(i);
+        return out;
+    }
+    // Column 月份 of the rows on show.
+    static QStringList months(const frmBDMX& w, int column)
+    {
+        QStringList out;
+        for (int r = 1; r < w.Grid1()->rows(); ++r)
+            out << w.Grid1()->textMatrix(r, column);
+        return out;
+    }
+
+    wj::test::TempDir dir;
+    db::SuiteDatabase temp;
+    std::unique_ptr<shell::PrintRun> print;
+    shell::Session session;
+    shell::RunState state;
+    Calendar2024 calendar;
+    shell::test::RecordingNotifier notes;
+    std::optional<shell::RowColChoice> heights;
+    int ended = 0;
+    wj::test::ScriptedMessageService messages;
+};
+
+TEST_P(ChangeWindowTest, TheDetailOpensOnTheBusinessMonthAndItsModesHideRowsByKind)
+{
+    detailMonths();
+    auto w = open(9, QDate(2023, 5, 1), {basic, allowance});
+    EXPECT_EQ(w->windowTitle(), u"工资变动明细表-(工资类别：工资类别一)"_s);
+    EXPECT_EQ(w->Label3()->text(), u"工资变动明细表"_s);
+    EXPECT_EQ(monthList(*w), (QStringList{u"二月"_s, u"三月"_s})) << "no prior year: February first";
+    EXPECT_EQ(w->cboMonth()->currentText(), u"三月"_s);
+    EXPECT_EQ(w->cboDispMode()->currentText(), u"比较差额式"_s);
+    EXPECT_EQ(w->Label1()->text(), u"人数：5"_s);
+    EXPECT_EQ(w->Label4()->text(), u"2024 年 03 月"_s);
+    EXPECT_EQ(w->Grid1()->rows(), 16);
+    EXPECT_EQ(w->Grid1()->textMatrix(0, 2), u"月份"_s);
+    EXPECT_EQ(w->Grid1()->textMatrix(3, 3), u"100.00"_s);
+    EXPECT_EQ(w->Grid1()->textMatrix(3, 0), u"0001 甲"_s);
+    EXPECT_EQ(w->model().data(w->model().index(2, 3), Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(w->model().data(w->model().index(2, 2), Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    EXPECT_EQ(w->model().data(w->model().index(1, 3), ChangeTableModel::RawRole).toDouble(), 1100.0);
+    screenshot(*w, u"frmBDMX_detail_comparediff"_s);
+
+    pickMode(*w, 0);
+    EXPECT_EQ(w->Grid1()->rows(), 11);
+    EXPECT_FALSE(months(*w, 2).contains(u"差额"_s));
+    screenshot(*w, u"frmBDMX_detail_compare"_s);
+    pickMode(*w, 2);
+    EXPECT_EQ(months(*w, 2), QStringList(5, u"差额"_s));
+    EXPECT_EQ(w->Grid1()->textMatrix(4, 3), u"-600.00"_s);
+    screenshot(*w, u"frmBDMX_detail_difference"_s);
+
+    // A PDF printed now holds the differences alone.
+    JobPrinters printers(dir.path());
+    messages.expectDialog(u"rtpPageSetup"_s, [](QDialog&) { return int(QDialog::Accepted); });
+    messages.expectDialog(u"rtpPrinting"_s, [](QDialog&) { return int(QDialog::Accepted); });
+    w->button(u"Print"_s)->trigger();
+    ASSERT_EQ(printers.printed().size(), 1);
+    const QString pdf = pdfPages(printers.printed()[0]).join(u'\n');
+    EXPECT_TRUE(pdf.contains(u"差额"_s));
+    EXPECT_TRUE(pdf.contains(u"-600.00"_s));
+    EXPECT_FALSE(pdf.contains(u"2024.2"_s)) << pdf.toStdString();
+    EXPECT_FALSE(pdf.contains(u"1,100.00"_s));
+
+    // Another month comes back in 比较差额式.
+    w->cboMonth()->setCurrentIndex(0);
+    w->chooseMonth(0);
+    EXPECT_EQ(w->chosenMonth(), 2);
+    EXPECT_EQ(w->cboDispMode()->currentIndex(), 1);
+    EXPECT_EQ(w->model().mode(), ChangeDispMode::CompareDifference);
+    EXPECT_EQ(w->Label4()->text(), u"2024 年 02 月"_s);
+
+    w->close();
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_P(ChangeWindowTest, TheSummaryHidesTheRightRowsOfTwoDepartmentsOfOneName)
+{
+    sums(2, u"01"_s, 1, 1500.00);
+    sums(3, u"01"_s, 1, 1600.00);
+    sums(2, u"03"_s, 1, 300.00);
+    sums(3, u"03"_s, 1, 350.00);
+    sums(3, u"04"_s, 1, 400.00);
+    auto w = open(10, QDate(2023, 5, 1), {basic});
+    EXPECT_EQ(w->windowTitle(), u"工资变动汇总表-(工资类别：工资类别一)"_s);
+    EXPECT_EQ(w->Label1()->text(), u"部门数：3"_s);
+    EXPECT_EQ(w->Grid1()->rows(), 1 + 12);
+    screenshot(*w, u"frmBDMX_summary_comparediff"_s);
+
+    pickMode(*w, 2);
+    EXPECT_EQ(lines(w->Grid1()), (QStringList{u"部门|月份|基本工资"_s, u"人事部|差额|400.00"_s, u"办公室|差额|100.00"_s,
+                                              u"办公室|差额|50.00"_s, u"部门合计|差额|550.00"_s}));
+    EXPECT_EQ(w->model().data(w->model().index(1, 0), Qt::UserRole).toString(), u"01"_s);
+    EXPECT_EQ(w->model().data(w->model().index(2, 0), Qt::UserRole).toString(), u"03"_s);
+    screenshot(*w, u"frmBDMX_summary_difference"_s);
+
+    pickMode(*w, 0);
+    EXPECT_EQ(lines(w->Grid1()),
+              (QStringList{u"部门|月份|基本工资"_s, u"人事部|2024.2|"_s, u"人事部|2024.3|400.00"_s,
+                           u"办公室|2024.2|1,500.00"_s, u"办公室|2024.3|1,600.00"_s, u"办公室|2024.2|300.00"_s,
+                           u"办公室|2024.3|350.00"_s, u"部门合计|2024.2|1,800.00"_s, u"部门合计|2024.3|2,350.00"_s}));
+    screenshot(*w, u"frmBDMX_summary_compare"_s);
+
+    // Set gives the rows on show the dialog's body height, and stores it.
+    heights = shell::RowColChoice{10, 12, true};
+    w->setRowHeights();
+    EXPECT_NEAR(w->Grid1()->rowHeight(1), shell::MMToTwip(10), 20);
+    EXPECT_NEAR(w->Grid1()->rowHeight(8), shell::MMToTwip(10), 20);
+    EXPECT_EQ(w->model().mode(), ChangeDispMode::Compare) << "the mode of the list again";
+}
+
+TEST_P(ChangeWindowTest, AFailedJanuaryLeavesTheMonthOnShowAndRetries)
+{
+    detailMonths();
+    lastYear = std::make_unique<wj::test::ScratchDatabase>(GetParam());
+    db::SuiteDatabase prior;
+    ASSERT_TRUE(lastYear->open(prior));
+    wj::test::PayrollMonthBuilder priorBuilder(prior);
+    priorBuilder.category(u"001"_s).month(2023, 12).department(u"01"_s, u"办公室"_s).number(u"基本工资"_s, 2);
+    ASSERT_TRUE(priorBuilder.ok()) << priorBuilder.error().toStdString();
+
+    auto w = open(9, QDate(2023, 5, 1), {basic, allowance});
+    EXPECT_EQ(monthList(*w), (QStringList{u"一月"_s, u"二月"_s, u"三月"_s})) << "the prior year exists";
+    const QStringList before = lines(w->Grid1());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        messages.expect(u"选择了上年工资数据库不存在的项目！"_s, Answer::Ok)
+            .withTitle(u"工资分析表"_s)
+            .withIcon(ui::MessageService::Icon::Information);
+        w->cboMonth()->setCurrentIndex(0);
+        w->chooseMonth(0);
+        EXPECT_TRUE(messages.verify());
+        EXPECT_EQ(w->cboMonth()->currentText(), u"三月"_s);
+        EXPECT_EQ(w->chosenMonth(), 3);
+        EXPECT_EQ(lines(w->Grid1()), before);
+        EXPECT_EQ(workRows(), 15);
+    }
+}
+
+TEST_P(ChangeWindowTest, ACategoryStartedLastMonthOffersTheBusinessMonthAlone)
+{
+    detailMonths();
+    auto w = open(9, QDate(2024, 2, 10), {basic});
+    EXPECT_EQ(monthList(*w), QStringList{u"三月"_s});
+    EXPECT_EQ(w->chosenMonth(), 3);
+}
+
+TEST(ChangeMonths, TheFirstMonthFollowsTheStartOrThePriorYear)
+{
+    const struct
+    {
+        int startYear, startPeriod, accYear;
+        bool lastYear;
+        int first;
+    } cases[] = {
+        {2024, 2, 2024, false, 3}, {2024, 2, 2024, true, 3}, {2023, 5, 2024, true, 1}, {2023, 5, 2024, false, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(firstChangeMonth(c.startYear, c.startPeriod, c.accYear, c.lastYear), c.first)
+            << c.startYear << " " << c.lastYear;
+}
+
+WJ_INSTANTIATE_DB_TEST(ChangeWindowTest);
+
+} // namespace
+} // namespace wj::reports::test
