@@ -526,7 +526,7 @@ TEST_P(DetailWindowTest, TheRegistryAnswersTheDetailWindowAndTheMonthsVouchers)
     made(u"7"_s, u"01"_s, 2, 3);
     ASSERT_OK(vouchers.addPending({u"7"_s}, u"001"_s, {u"dead"_s, u"乙"_s, 1, {}}));
     shared->voucherRun.self.id = u"this"_s;
-    shared->voucherRun.isLive = [](const QString& id) { return std::optional<bool>(id == u"this"_s); };
+    shared->voucherRun.isLive = [](const QString& id) { return id == u"this"_s; };
     EXPECT_FALSE(registry.call(shell::hooks::MonthHasVouchers, u"001"_s, 3).value_or(true));
     EXPECT_TRUE(vouchers.pendingRuns().valueOr().isEmpty());
     made(u"1"_s, u"01"_s, 2, 3);
