@@ -101,12 +101,11 @@ AllocationRun::Outcome AllocationRun::run(const AllocationRequest& request, Allo
         model.setGrid(request.detail ? grid : grid.collapsed(request.ratio));
         return o;
     };
-    if (!request.sourceDocument())
-        for (const AllocationItem& item : items.value())
-            if (!m_context.items.contains(item.id)) {
-                m_refusedItem = item.name;
-                return stop(Outcome::ItemRefused);
-            }
+    for (const AllocationItem& item : items.value())
+        if (!m_context.items.contains(item.id)) {
+            m_refusedItem = item.name;
+            return stop(Outcome::ItemRefused);
+        }
 
     const Outcome built = request.sourceDocument() ? sourceDocument(request, items.value(), grid)
                                                    : allocate(request, items.value(), grid);
@@ -154,14 +153,13 @@ AllocationRun::Outcome AllocationRun::allocate(const AllocationRequest& request,
     if (const Outcome o = conversion(rate, multiply); o != Outcome::Done)
         return o;
 
-    const Result<QList<CompositionSubject>> subjects = m_store.compositionSubjects(m_context.grade);
+    const Result<QList<CompositionSubject>> subjects = m_store.compositionSubjects(m_context.grade, request.typeId);
     if (!subjects.ok())
         return fail(subjects.error());
     QHash<SubjectKey, const CompositionSubject*> byKey;
     byKey.reserve(subjects->size());
     for (const CompositionSubject& s : subjects.value())
-        if (s.typeId == request.typeId)
-            byKey.insert({s.department, s.personGrade, s.item}, &s);
+        byKey.insert({s.department, s.personGrade, s.item}, &s);
 
     const Result<QSet<QString>> made =
         m_store.madeDepartments(m_context.grade, request.typeId, m_context.year, request.month);

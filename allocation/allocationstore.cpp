@@ -146,11 +146,11 @@ Result<QList<AllocationItem>> AllocationStore::typeItems(const QString& grade, i
                              {grade, typeId}));
 }
 
-Result<QList<CompositionSubject>> AllocationStore::compositionSubjects(const QString& grade)
+Result<QList<CompositionSubject>> AllocationStore::compositionSubjects(const QString& grade, int typeId)
 {
     const Result<db::Rows> rows = m_db.rows(u"SELECT iJT_id, cDepCode, iPsnGrd_id, iWjItem_id, cDebit, cCreditSide "
-                                            "FROM WA_WjSUMCOMCFG WHERE cWjGradeNum = ?"_s,
-                                            {grade});
+                                            "FROM WA_WjSUMCOMCFG WHERE cWjGradeNum = ? AND iJT_id = ?"_s,
+                                            {grade, typeId});
     if (!rows.ok())
         return rows.error();
     QList<CompositionSubject> out;
@@ -259,8 +259,8 @@ Status AllocationStore::readVoucherRows(const QString& linkId, const shell::Auth
 {
     QString sql = u"SELECT a.cDept_Num, a.iPsnGrd_id, a.cPsn_Num, Department.cDepName, g.cPsnGrd, p.cPsn_Name, "
                   "a.cWjItem_id, a.yWj_sum, a.iRate, a.yJT_money, a.cD_codeName, a.cC_codeName "
-                  "FROM WA_WjFT a JOIN Department ON Department.cDepCode = a.cDept_Num "
-                  "JOIN WA_grade g ON g.iPsnGrd_id = a.iPsnGrd_id "
+                  "FROM WA_WjFT a LEFT JOIN Department ON Department.cDepCode = a.cDept_Num "
+                  "LEFT JOIN WA_grade g ON g.iPsnGrd_id = a.iPsnGrd_id "
                   "LEFT JOIN WA_psn p ON p.cWjGradeNum = a.cWjGradeNum AND p.cPsn_Num = a.cPsn_Num "
                   "WHERE a.cPZid = ?"_s;
     QVariantList params{linkId};

@@ -133,8 +133,8 @@ public:
     // The distinct items of the type's composition in the category, by id, with
     // their names and decimals (an item missing from the item list has no name).
     Result<QList<AllocationItem>> typeItems(const QString& grade, int typeId);
-    // The category's composition rows of every type (WA_FetchKMsets).
-    Result<QList<CompositionSubject>> compositionSubjects(const QString& grade);
+    // The category's composition rows of one type (WA_FetchKMsets).
+    Result<QList<CompositionSubject>> compositionSubjects(const QString& grade, int typeId);
     // The composition rows of one type in key order, with their names.
     Result<QList<CompositionRow>> composition(const QString& grade, int typeId);
 

@@ -24,21 +24,21 @@ ClsLoadData::ClsLoadData(AllocationStore& store, QString grade, FtTypeTable& typ
     , m_grade(std::move(grade))
     , m_types(types)
 {
-    const Result<QList<FtType>> read = m_store.types(m_grade);
+    Result<QList<FtType>> read = m_store.types(m_grade);
     if (!read.ok()) {
         m_status = read.error();
         return;
     }
+    m_read = std::move(read.value());
     // A category without types leaves none of another category's behind.
-    m_types.refill(read.value());
+    m_types.refill(m_read);
 }
 
 Result<QList<TypeChoice>> ClsLoadData::LoadFTtypesToLst(bool noList)
 {
-    const Result<QList<FtType>> read = m_store.types(m_grade);
-    if (!read.ok())
-        return read.error();
-    for (const FtType& t : read.value())
+    if (!m_status.ok())
+        return m_status.error();
+    for (const FtType& t : m_read)
         m_types.setMerge(t.id, t.merge);
     if (noList)
         return QList<TypeChoice>();
@@ -49,7 +49,7 @@ Result<QList<TypeChoice>> ClsLoadData::LoadFTtypesToLst(bool noList)
     for (const QString& row : remembered.value())
         ticked.insert(codeAfter(row, u"LX"_s));
     QList<TypeChoice> out;
-    for (const FtType& t : read.value())
+    for (const FtType& t : m_read)
         out.append({t.id, t.name, ticked.contains(QString::number(t.id))});
     return out;
 }

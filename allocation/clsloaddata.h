@@ -61,7 +61,8 @@ public:
     const FtTypeTable& types() const { return m_types; }
 
     // The category's types with the remembered ticks, in list order, the type
-    // table's merge flags refreshed from the database. noList only refreshes.
+    // table's merge flags set to the database's as read at creation. noList
+    // only sets the flags.
     Result<QList<TypeChoice>> LoadFTtypesToLst(bool noList = false);
     // The departments the operator may see, by the coding rule, the remembered
     // ones marked; a department whose parent is not listed hangs under the root.
@@ -89,6 +90,8 @@ private:
     QString m_grade;
     FtTypeTable& m_types;
     Status m_status;
+    // The types as the database held them at creation.
+    QList<FtType> m_read;
 };
 
 // Stores the dialog's choices and the merge flags.

@@ -195,13 +195,34 @@ TableDef codedSettingsTable()
         .index(u"ix_wa_ftinfo_grade"_s, {u"cWjGradeNum"_s});
 }
 
+namespace {
+
+// The type tables an account lacks; a WA_FTInfo first made with its key named
+// iFTInfo_id gets the name the stores read.
+Status addAllocationTypes(db::SuiteDatabase& db)
+{
+    const TableDef settings = codedSettingsTable();
+    if (db.columnExists(settings.name, u"iFTInfo_id"_s))
+        if (const db::ExecResult r =
+                db.executeDdl(settings.name, u"ALTER TABLE WA_FTInfo RENAME COLUMN iFTInfo_id TO iId"_s);
+            !r.ok)
+            return r.failure().withMessage(settings.name);
+    for (const TableDef& t : allocationTypeTables())
+        if (const db::ExecResult r = db.createTable(t, true); !r.ok)
+            return r.failure().withMessage(t.name);
+    return {};
+}
+
+} // namespace
+
 void registerSchema(shell::ModuleRegistries& registries)
 {
     registries.accountMigrator(u"allocation"_s)
         .tables(1, u"fund composition"_s, allocationTables())
         .tables(2, u"allocation rows"_s, {allocationRowsTable()})
-        .tables(3, u"allocation types"_s, allocationTypeTables())
-        .step(4, u"voucher links"_s, addVoucherLinks);
+        .tables(3, u"coded settings"_s, {codedSettingsTable()})
+        .step(4, u"voucher links"_s, addVoucherLinks)
+        .step(5, u"allocation types"_s, addAllocationTypes);
 }
 
 void registerSeeders(shell::ModuleRegistries& registries)

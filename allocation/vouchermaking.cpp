@@ -48,8 +48,7 @@ Status cleanUpPendingLinks(VoucherStore& store, const VoucherRunState& run)
                 stale << id;
             continue;
         }
-        const std::optional<bool> live = run.isLive ? run.isLive(id) : std::optional<bool>();
-        if (live && !*live)
+        if (run.isLive && !run.isLive(id))
             stale << id;
     }
     if (stale.isEmpty())

@@ -60,12 +60,12 @@ struct MakingContext
 };
 
 // This run's identity and what it knows of other runs: whether one lives (the
-// portal's answer; nothing when it cannot say) and whether this run's voucher
-// dialog is open. Shared by every voucher run of one main window.
+// portal's answer; a run it cannot tell of lives) and whether this run's
+// voucher dialog is open. Shared by every voucher run of one main window.
 struct VoucherRunState
 {
     VoucherRunId self;
-    std::function<std::optional<bool>(const QString& runId)> isLive;
+    std::function<bool(const QString& runId)> isLive;
     bool dialogOpen = false;
 };
 

@@ -174,38 +174,6 @@ Result<int> VoucherStore::saveFTRows(const FtRowsWrite& w, const AllocationGrid&
     return written;
 }
 
-Result<QString> VoucherStore::typeName(const QString& grade, int typeId)
-{
-    const Result<db::Rows> rows = m_db.rows(
-        m_db.dialect().limit(u"SELECT cJT_Name FROM WA_FTName WHERE cWjGradeNum = ? AND iJT_id = ?"_s, 1),
-        {grade, typeId});
-    if (!rows.ok())
-        return rows.error();
-    return rows->isEmpty() ? QString() : text(rows->first().first());
-}
-
-Result<QString> VoucherStore::departmentName(const QString& code)
-{
-    if (code.trimmed().isEmpty())
-        return QString();
-    const Result<db::Rows> rows =
-        m_db.rows(m_db.dialect().limit(u"SELECT cDepName FROM Department WHERE cDepCode = ?"_s, 1), {code});
-    if (!rows.ok())
-        return rows.error();
-    return rows->isEmpty() ? QString() : text(rows->first().first());
-}
-
-Result<QString> VoucherStore::personName(const QString& number)
-{
-    if (number.trimmed().isEmpty())
-        return QString();
-    const Result<db::Rows> rows =
-        m_db.rows(m_db.dialect().limit(u"SELECT cPsn_Name FROM WA_psn WHERE cPsn_Num = ?"_s, 1), {number});
-    if (!rows.ok())
-        return rows.error();
-    return rows->isEmpty() ? QString() : text(rows->first().first());
-}
-
 Result<QString> VoucherStore::unknownSubject(const QStringList& links)
 {
     if (links.isEmpty())
@@ -364,12 +332,6 @@ Status VoucherStore::addPending(const QStringList& links, const QString& grade, 
 Status VoucherStore::removePending(const QString& link)
 {
     return m_db.execute(u"DELETE FROM WA_FTPending WHERE cPZid = ?"_s, {link});
-}
-
-Result<QStringList> VoucherStore::pendingLinks(const QString& runId)
-{
-    return firstColumn(m_db.rows(
-        u"SELECT cPZid FROM WA_FTPending WHERE cRunTag = ? ORDER BY length(cPZid), cPZid"_s, {runId}));
 }
 
 Result<QStringList> VoucherStore::pendingRuns()

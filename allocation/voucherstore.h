@@ -90,12 +90,6 @@ public:
     // DeptFTMadeElsewhere, for every department at once.
     Result<QSet<QString>> madeElsewhere(const QString& grade, int typeId, int year, int month, const QString& link);
 
-    // GetFTTypeName, GetDeptName and GetPsnName: empty text when nothing
-    // matches; an empty code or number asks nothing.
-    Result<QString> typeName(const QString& grade, int typeId);
-    Result<QString> departmentName(const QString& code);
-    Result<QString> personName(const QString& number);
-
     // The first debit or credit code of the links' rows that Code lacks; empty when none.
     Result<QString> unknownSubject(const QStringList& links);
     // Removes the allocation rows of the links (cRedFlag Null).
@@ -114,7 +108,6 @@ public:
     Status addPending(const QStringList& links, const QString& grade, const VoucherRunId& run,
                       const QString& kind = QStringLiteral("M"), const QString& reversedLink = {});
     Status removePending(const QString& link);
-    Result<QStringList> pendingLinks(const QString& runId);
     // The runs that have pending links.
     Result<QStringList> pendingRuns();
     // The runs' links that the ledger does not hold lose their rows; every

@@ -226,6 +226,39 @@ TEST_P(AllocationRunTest, ByLinkIdTheResultsAreThoseOfTheVouchersDepartments)
     }
 }
 
+// Two types may compose the same department, category and item with
+// subjects of their own: each allocation reads its own type's.
+TEST_P(AllocationRunTest, EachTypeTakesTheSubjectsOfItsOwnComposition)
+{
+    type(1, u"工资分摊"_s, "100");
+    type(2, u"福利费"_s, "14");
+    compose(1, u"01"_s, 1, 7, u"660201"_s, u"221101"_s);
+    compose(2, u"01"_s, 1, 7, u"660202"_s, u"221102"_s);
+    compose(2, u"0201"_s, 2, 7, u"500101"_s, u"221102"_s);
+    compose(1, u"0202"_s, 2, 7, u"500102"_s, u"221101"_s);
+    summary(u"01"_s, 1, 1000, 0);
+    summary(u"0202"_s, 2, 300, 0);
+    remember(u"BM01"_s);
+    remember(u"BM0202"_s);
+
+    for (int t : {1, 2}) {
+        const Result<QList<CompositionSubject>> subjects = store.compositionSubjects(u"001"_s, t);
+        ASSERT_OK(subjects);
+        QStringList read;
+        for (const CompositionSubject& s : subjects.value())
+            read << u"%1/%2/%3/%4"_s.arg(s.typeId).arg(s.department).arg(s.personGrade).arg(s.debit);
+        read.sort();
+        EXPECT_EQ(read, t == 1 ? (QStringList{u"1/01/1/660201"_s, u"1/0202/2/500102"_s})
+                               : (QStringList{u"2/01/1/660202"_s, u"2/0201/2/500101"_s}));
+    }
+
+    ASSERT_EQ(run(request(2, "14")), Outcome::Done) << lastRun.error.text().toStdString();
+    EXPECT_EQ(rows(), QStringList{u"办公室|管理人员|1000.00|14.00%|140.00|660202|221102"_s})
+        << "0202 is composed by type 1 only";
+    ASSERT_EQ(run(request(1, "100")), Outcome::Done);
+    EXPECT_EQ(rows(), (QStringList{u"办公室|管理人员|1000.00|660201|221101"_s, u"二车间|工人|300.00|500102|221101"_s}));
+}
+
 TEST_P(AllocationRunTest, NumbersFollowTheFormatsAndTheCurrency)
 {
     struct Format
@@ -395,6 +428,37 @@ TEST_P(AllocationRunTest, TheSourceDocumentShowsTheStoredAmounts)
     EXPECT_EQ(model.grid().groups()[0].caption, u"工资分摊"_s);
     EXPECT_EQ(rows(), (QStringList{u"办公室|管理人员|123.45|660201|221101"_s,
                                    u"二车间|工人|67.80|500101|221101"_s}));
+}
+
+// A voucher's rows stay readable after their department or person category
+// is deleted; the operator's item rights hold as for a fresh allocation.
+TEST_P(AllocationRunTest, TheSourceDocumentKeepsRowsWhoseNamesAreGoneAndChecksTheItemRights)
+{
+    welfare();
+    exec(u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, cDept_Num, iPsnGrd_id, iJT_id, iYear, iMonth, iAccMonth, "
+         "yWj_sum, iRate, yJT_money, cD_codeName, cC_codeName, cWjItem_id) VALUES "
+         "('001', '3', '01', 1, 2, 2024, 3, 3, 10000, 0.14, 1400, '660201', '221102', 7), "
+         "('001', '3', '0201', 2, 2, 2024, 3, 3, 500, 0.14, 70, '500101', '221102', 8), "
+         "('001', '3', '0202', 2, 2, 2024, 3, 3, 5000, 0.14, 700, '500101', '221102', 7)"_s);
+    exec(u"DELETE FROM Department WHERE cDepCode = '01'"_s);
+    exec(u"DELETE FROM WA_grade WHERE iPsnGrd_id = 2"_s);
+    AllocationRequest stored = request(2, "14");
+    stored.linkId = u"3"_s;
+    ASSERT_EQ(run(stored), Outcome::Done) << lastRun.error.text().toStdString();
+    EXPECT_EQ(rows(), (QStringList{u"|管理人员|10000.00|14.00%|1400.00|660201|221102|||||"_s,
+                                   u"一车间|||||||500.00|14.00%|70.00|500101|221102"_s,
+                                   u"二车间||5000.00|14.00%|700.00|500101|221102|||||"_s}));
+
+    // Department rights still limit what is shown.
+    RunContext limited = context();
+    limited.departments = shell::AuthList::departments({u"0202"_s});
+    ASSERT_EQ(run(stored, limited), Outcome::Done);
+    EXPECT_EQ(rows(), QStringList{u"二车间||5000.00|14.00%|700.00|500101|221102|||||"_s});
+
+    limited.items = shell::AuthList::items({8});
+    EXPECT_EQ(run(stored, limited), Outcome::ItemRefused);
+    EXPECT_EQ(lastRun.refusedItem, u"基本工资"_s);
+    EXPECT_EQ(model.rowCount(), 0);
 }
 
 WJ_INSTANTIATE_DB_TEST(AllocationRunTest);

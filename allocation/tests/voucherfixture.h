@@ -43,11 +43,7 @@ protected:
              "('500101', '直接人工', 1, 0, 0, 0, 1, 0), ('221101', '应付工资', 1, 1, 0, 0, 0, 0), "
              "('221102', '应付福利费', 1, 0, 0, 0, 0, 0)"_s);
         run.self = {u"A"_s, u"甲"_s, 4242, QDateTime(QDate(2024, 3, 15), QTime(9, 0))};
-        run.isLive = [this](const QString& id) -> std::optional<bool> {
-            if (unknownRuns.contains(id))
-                return std::nullopt;
-            return liveRuns.contains(id);
-        };
+        run.isLive = [this](const QString& id) { return liveRuns.contains(id) || unknownRuns.contains(id); };
     }
 
     // The three persons of the fixture: 01 办公室 张三 5000.00 and
@@ -174,6 +170,7 @@ protected:
     VoucherStore vouchers{db()};
     VoucherRunState run;
     QSet<QString> liveRuns;
+    // Runs the system database cannot tell of: the portal answers them live.
     QSet<QString> unknownRuns;
     TellingNotifier notifier;
     std::function<Decimal()> loadRate;

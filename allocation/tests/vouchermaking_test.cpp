@@ -593,7 +593,7 @@ TEST_P(VoucherMakingTest, TwoRunsOnTwoConnectionsNeverShareALinkOrANumber)
         AllocationStore ownStore(own);
         VoucherRunState ownRun;
         ownRun.self.id = who == 0 ? u"A"_s : u"B"_s;
-        ownRun.isLive = [](const QString&) { return std::optional<bool>(true); };
+        ownRun.isLive = [](const QString&) { return true; };
         TellingNotifier told;
         for (int round = 0; round < kRounds; ++round) {
             AllocationGridModel model;
@@ -654,21 +654,6 @@ TEST_P(VoucherMakingTest, TheCleanUpRemovesDeadAndIdleRunsLinksOnly)
     ASSERT_OK(cleanUpPendingLinks(vouchers, run));
     EXPECT_EQ(vouchers.pendingRuns().valueOr(), (QStringList{u"live"_s, u"unknown"_s}));
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjFT WHERE cPZid = '4'"_s), 0);
-}
-
-TEST_P(VoucherMakingTest, LookupsByIdAnswerEmptyForNothing)
-{
-    type(1, u"工资分摊"_s, "100");
-    builder->person(u"0001"_s, u"张三"_s, u"01"_s, 1);
-    EXPECT_EQ(vouchers.typeName(u"001"_s, 1).valueOr(), u"工资分摊"_s);
-    EXPECT_EQ(vouchers.typeName(u"001"_s, 9).valueOr(u"?"_s), QString());
-    EXPECT_EQ(vouchers.departmentName(u"02"_s).valueOr(), u"生产部"_s);
-    EXPECT_EQ(vouchers.personName(u"0001"_s).valueOr(), u"张三"_s);
-    EXPECT_EQ(vouchers.personName(u"9999"_s).valueOr(u"?"_s), QString());
-    // Empty arguments ask nothing: they answer even with the tables gone.
-    exec(u"DROP TABLE Department"_s);
-    EXPECT_EQ(vouchers.departmentName(QString()).valueOr(u"?"_s), QString());
-    EXPECT_FALSE(vouchers.departmentName(u"01"_s).ok());
 }
 
 WJ_INSTANTIATE_DB_TEST(VoucherMakingTest);

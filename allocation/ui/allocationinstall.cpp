@@ -37,6 +37,44 @@ struct OwnedSite : AllocationSite
 
 } // namespace
 
+void setVoucherMaking(AllocationSite& site, shell::LoginContext& login, portal::PortalLogin* portalLogin,
+                      shell::MDIMain* main)
+{
+    AllocationSite* s = &site;
+    shell::LoginContext* l = &login;
+    site.makeVouchers = [s, l, portalLogin, main](const VoucherHandOver& h) -> std::optional<int> {
+        if (s->identifyRun)
+            s->identifyRun(s->voucherRun);
+        MakingContext c;
+        c.grade = s->grade->cWjGradeNum;
+        c.accYear = l->giAccYear;
+        c.businessMonth = l->giMonth;
+        c.lastMonth = s->grade->iLastMonth;
+        c.period = l->giPeriod;
+        c.datePeriod = s->calendar ? s->calendar->periodOfDate(l->bizDate()) : l->giPeriod;
+        c.businessDate = l->bizDate();
+        c.operatorName = portalLogin ? portalLogin->UserName() : l->gcOperator;
+        c.money = s->grade->cMoney;
+        c.localCurrency = l->gcLocalCurName;
+        c.mainCaption = main ? main->windowTitle() : ui::MessageService::defaultTitle();
+        VoucherMaking::Hooks hooks;
+        if (main) {
+            shell::WindowRegistry* registry = &main->registry();
+            hooks.loadRate = [registry] {
+                return registry->call(shell::hooks::LoadExchangeRate).value_or(money::Decimal());
+            };
+        }
+        hooks.showVouchers = [main](voucher::VoucherService& service) {
+            ui::VoucherDialog dialog(service, main);
+            ui::MessageService::current().exec(dialog);
+        };
+        shell::MessageServiceNotifier notifier;
+        VoucherMaking making(*s->store, c, s->voucherRun, notifier, hooks);
+        making.make(h);
+        return making.lastWritten();
+    };
+}
+
 std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run)
 {
     auto site = std::make_shared<OwnedSite>(run.model());
@@ -69,9 +107,7 @@ std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run)
             return std::nullopt;
         return money::Decimal::fromDouble(services->ExchangeRate(found.CurName, 2, month));
     };
-    OwnedSite* owned = site.get();
     portal::PortalLogin* portalLogin = run.portalLogin();
-    shell::LoginContext* login = &run.login();
     // This run as the pending links name it; read at each use, for a login may change.
     if (portalLogin)
         site->identifyRun = [portalLogin](VoucherRunState& state) {
@@ -79,37 +115,7 @@ std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run)
                           portalLogin->RunStarted()};
             state.isLive = [portalLogin](const QString& id) { return portalLogin->RunIsLive(id); };
         };
-    site->makeVouchers = [owned, portalLogin, login, main](const VoucherHandOver& h) -> std::optional<int> {
-        if (owned->identifyRun)
-            owned->identifyRun(owned->voucherRun);
-        MakingContext c;
-        c.grade = owned->grade->cWjGradeNum;
-        c.accYear = login->giAccYear;
-        c.businessMonth = login->giMonth;
-        c.lastMonth = owned->grade->iLastMonth;
-        c.period = login->giPeriod;
-        c.datePeriod = owned->calendar ? owned->calendar->periodOfDate(login->bizDate()) : login->giPeriod;
-        c.businessDate = login->bizDate();
-        c.operatorName = portalLogin ? portalLogin->UserName() : login->gcOperator;
-        c.money = owned->grade->cMoney;
-        c.localCurrency = login->gcLocalCurName;
-        c.mainCaption = main ? main->windowTitle() : ui::MessageService::defaultTitle();
-        VoucherMaking::Hooks hooks;
-        if (main) {
-            shell::WindowRegistry* registry = &main->registry();
-            hooks.loadRate = [registry] {
-                return registry->call(shell::hooks::LoadExchangeRate).value_or(money::Decimal());
-            };
-        }
-        hooks.showVouchers = [main](voucher::VoucherService& service) {
-            ui::VoucherDialog dialog(service, main);
-            ui::MessageService::current().exec(dialog);
-        };
-        shell::MessageServiceNotifier notifier;
-        VoucherMaking making(owned->ownStore, c, owned->voucherRun, notifier, hooks);
-        making.make(h);
-        return making.lastWritten();
-    };
+    setVoucherMaking(*site, run.login(), portalLogin, main);
     if (main)
         site->showDetail = [main](FrmaFT_q* window) {
             QMdiSubWindow* sub = main->addChildWindow(window);

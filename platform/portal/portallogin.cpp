@@ -289,21 +289,36 @@ void PortalLogin::RemoveDeadRuns()
         cleanDeadRuns();
 }
 
-std::optional<bool> PortalLogin::RunIsLive(const QString& runId)
+bool PortalLogin::RunIsLive(const QString& runId)
 {
     if (runId.isEmpty())
         return false;
     if (m_loggedIn && runId == m_taskId)
         return true;
+    return anyRunLive(u"cTaskId = ?"_s, {runId});
+}
+
+bool PortalLogin::RunIsLive(const QString& station, const QString& runTag)
+{
+    if (m_loggedIn && runTag == m_runTag && station.compare(m_station, Qt::CaseInsensitive) == 0)
+        return true;
+    return anyRunLive(u"lower(cStation) = lower(?) AND cRunTag = ?"_s, {station, runTag});
+}
+
+bool PortalLogin::anyRunLive(const QString& which, const QVariantList& values)
+{
+    // Unanswered, a run counts as live: what it left is kept rather than lost.
     if (!m_where || !ensureOpen())
-        return std::nullopt;
-    const Result<db::Rows> rows =
-        m_sysDb.rows(u"SELECT iLockKey FROM UA_Task WHERE cTaskId = ?"_s, {runId});
-    if (!rows.ok()) {
-        logged(lcPortal(), rows.error(), u"run "_s + runId);
-        return std::nullopt;
+        return true;
+    const Result<db::Rows> runs = m_sysDb.rows(u"SELECT cTaskId, iLockKey FROM UA_Task WHERE "_s + which, values);
+    if (!runs.ok()) {
+        logged(lcPortal(), runs.error(), u"asking whether a run is live"_s);
+        return true;
     }
-    return !rows->isEmpty() && RunGuard::isLive(*m_where, m_sysDb, runId, rows->first().first());
+    for (const QList<QVariant>& run : *runs)
+        if (RunGuard::isLive(*m_where, m_sysDb, run.value(0).toString(), run.value(1)))
+            return true;
+    return false;
 }
 
 void PortalLogin::cleanDeadRuns()
@@ -322,26 +337,6 @@ void PortalLogin::cleanDeadRuns()
             m_sysDb.execute(u"DELETE FROM UA_Task WHERE cTaskId = ?"_s, {id}) && tx.commit().ok())
             RunGuard::removeLeftovers(*m_where, id);
     }
-}
-
-bool PortalLogin::RunIsLive(const QString& station, const QString& runTag)
-{
-    if (!m_loggedIn || !ensureOpen())
-        return false;
-    if (runTag == m_runTag && station.compare(m_station, Qt::CaseInsensitive) == 0)
-        return true;
-    const Result<db::Rows> runs =
-        m_sysDb.rows(u"SELECT cTaskId, iLockKey FROM UA_Task WHERE lower(cStation) = lower(?) AND cRunTag = ?"_s,
-                     {station, runTag});
-    if (!runs.ok()) {
-        // Unanswered, the run counts as live: its rows are kept rather than lost.
-        logged(lcPortal(), runs.error(), u"asking whether a run is live"_s);
-        return true;
-    }
-    for (const QList<QVariant>& run : *runs)
-        if (RunGuard::isLive(*m_where, m_sysDb, run.value(0).toString(), run.value(1)))
-            return true;
-    return false;
 }
 
 void PortalLogin::endRun()

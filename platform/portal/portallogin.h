@@ -115,7 +115,8 @@ public:
     bool Task(int mode, const QString& functionId);
 
     // Whether the run of that workstation and run tag is still live: logged in
-    // and holding its run lock. This run is; a run whose process is gone is not.
+    // and holding its run lock. This run is; a run whose process is gone is not;
+    // one the system database cannot tell of is.
     bool RunIsLive(const QString& station, const QString& runTag);
 
     // Numbered parameters of the account year. 100/101: the year and month from
@@ -136,9 +137,9 @@ public:
     QString RunId() const { return m_taskId; }
     QDateTime RunStarted() const { return m_started; }
     // Whether the run of that id still lives, decided as for a dead run's
-    // tasks: a run whose registration is gone or whose lock is free is dead.
-    // Nothing when the system database cannot answer.
-    std::optional<bool> RunIsLive(const QString& runId);
+    // tasks: a run whose registration is gone or whose lock is free is dead;
+    // one the system database cannot tell of lives.
+    bool RunIsLive(const QString& runId);
 
     // Moves date to the first day of its accounting period, sets lastDay to the
     // period's last day and returns the period number; negative on failure.
@@ -153,6 +154,9 @@ private:
     bool ensureOpen();
     void endRun();
     void cleanDeadRuns();
+    // Whether any of the UA_Task rows the fixed condition picks holds its run
+    // lock; true when the system database cannot answer.
+    bool anyRunLive(const QString& which, const QVariantList& values);
     bool beginTask(const QString& functionId);
     bool endTask(const QString& functionId);
     bool writeSubsystemValue(const QString& column, const QVariant& value);

@@ -3,7 +3,6 @@
 #include "platform/core/log.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/portal/portallogin.h"
-#include "platform/suite/suiteschema.h"
 
 #include <QUuid>
 
@@ -259,19 +258,6 @@ int PortalServices::PrintJobNo(QString& text)
 {
     Q_UNUSED(text)
     return ++m_printJobs;
-}
-
-QString PortalServices::VoucherStageTable()
-{
-    if (!m_account) {
-        fail(u"账套数据库没有打开。"_s);
-        return {};
-    }
-    if (const Status made = suite::ensureVoucherStaging(*m_account); !made.ok()) {
-        fail(logged(lcPortal(), made.error(), u"voucher staging"_s).text());
-        return {};
-    }
-    return suite::voucherStageName();
 }
 
 QString PortalServices::voucherLockName(int period, const QString& sign, int number)

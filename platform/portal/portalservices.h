@@ -125,10 +125,6 @@ public:
     // The number of a print job named by the text: one more for every job of the run.
     int PrintJobNo(QString& text);
 
-    // The voucher staging table of the account connection, made when missing:
-    // a TEMP table, so that its lines are this connection's alone.
-    QString VoucherStageTable();
-
     // The claim on a saved voucher (its period, sign and number) for a change by
     // the task: a named lock of the login's run, refused while another run holds
     // it and gone with a dead run like its tasks. ErrText says why it failed.

@@ -58,17 +58,12 @@ QString ScenarioLogin::open(const QString& server, int year, const QString& acco
     const QString where = server.isEmpty() ? scratch.path() : server;
     if (!admin.open(where))
         return admin.lastError();
-    const bool accountThere = admin.database()
-                                  .exists(u"SELECT 1 FROM UA_Account WHERE cAcc_Id = ? AND iYear = ?"_s, {account, year})
-                                  .valueOr(false);
-    if (!accountThere
+    if (!admin.accountYearExists(account, year)
         && (!admin.createAccountYear(account, accountName.isEmpty() ? u"测试单位"_s : accountName, year)
             || !admin.createPeriods(account, year)))
         return admin.lastError();
     const QString password = randomPassword();
-    const bool userThere =
-        admin.database().exists(u"SELECT 1 FROM UA_User WHERE cUser_Id = ?"_s, {user}).valueOr(false);
-    if (!(userThere ? admin.setPassword(user, password) : admin.createUser(user, userName, password))
+    if (!(admin.userExists(user) ? admin.setPassword(user, password) : admin.createUser(user, userName, password))
         || !admin.makeSupervisor(user, account))
         return admin.lastError();
     login.setWorkstation(workstation);

@@ -2,6 +2,7 @@
 #include "allocation/ui/tests/allocationwindowfixture.h"
 #include "platform/ui/gridprinter.h"
 #include "platform/ui/groupheaderview.h"
+#include "platform/ui/voucherdialog.h"
 #include "shell/printrun.h"
 #include "shell/printstore.h"
 #include "shell/ui/mdimain.h"
@@ -18,6 +19,7 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 
 namespace wj::allocation::test {
 namespace {
@@ -251,6 +253,87 @@ TEST_P(DetailWindowTest, VoucherMakingGetsTheWindowsState)
     EXPECT_TRUE(handed[1].batch);
     EXPECT_FALSE(w->bBatchZD);
     EXPECT_TRUE(enabled(w, 9));
+}
+
+// 制单 from the toolbar through the suite's voucher dialog: the lines are the
+// grid's, the save books them, and the rows keep the link the ledger holds.
+TEST_P(DetailWindowTest, MakingAVoucherShowsTheGridsLinesAndSavesThemToTheLedger)
+{
+    ScriptedMessageService messages;
+    setVoucherMaking(site, login, nullptr, nullptr);
+    site.voucherRun.self = {u"A"_s, u"甲"_s, 4242, QDateTime(QDate(2024, 3, 15), QTime(9, 0))};
+    FrmaFT_q* w = detail();
+    ASSERT_EQ(w->cboFTName()->currentText(), u"福利费"_s);
+    ASSERT_TRUE(enabled(w, 8));
+
+    messages.expectDialog(u"VoucherDialog"_s, [&](QDialog& d) {
+        auto& dialog = static_cast<ui::VoucherDialog&>(d);
+        const ui::VoucherLinesModel& lines = dialog.model();
+        EXPECT_EQ(dialog.windowTitle(), u"填制凭证"_s);
+        EXPECT_EQ(dialog.signBox()->currentText(), u"记"_s);
+        EXPECT_EQ(dialog.dateLabel()->text(), u"2024-03-15"_s);
+        EXPECT_EQ(dialog.positionLabel()->text(), u"第 1 张，共 1 张"_s);
+        // By departments, each row's debit then its credit, in department order,
+        // closed by the 合计 line.
+        QStringList shown;
+        for (int r = 0; r < lines.rowCount(); ++r) {
+            QStringList cells;
+            for (int c : {ui::VoucherLinesModel::Digest, ui::VoucherLinesModel::Code, ui::VoucherLinesModel::CodeName,
+                          ui::VoucherLinesModel::Debit, ui::VoucherLinesModel::Credit,
+                          ui::VoucherLinesModel::Department, ui::VoucherLinesModel::Person})
+                cells << lines.data(lines.index(r, c)).toString();
+            shown << cells.join(u'|');
+        }
+        EXPECT_EQ(shown, (QStringList{u"办公室-福利费|660201|工资|1400.00||办公室|"_s,
+                                      u"办公室-福利费|221102|职工福利||1400.00|办公室|"_s,
+                                      u"一车间-福利费|500101|直接人工|4200.00||一车间|"_s,
+                                      u"一车间-福利费|221102|职工福利||4200.00|一车间|"_s,
+                                      u"合计|||5600.00|5600.00||"_s}));
+        dialog.resize(900, 360);
+        dialog.show();
+        shoot(dialog, u"VoucherDialog-from-detail.png"_s);
+        dialog.saveButton()->click();
+        EXPECT_EQ(dialog.numberLabel()->text(), u"记-1"_s);
+        EXPECT_FALSE(dialog.saveButton()->isEnabled());
+        shoot(dialog, u"VoucherDialog-from-detail-saved.png"_s);
+        dialog.exitButton()->click();
+        return d.result();
+    });
+    w->button(8)->trigger();
+    EXPECT_TRUE(messages.verify());
+
+    // The ledger holds the voucher as shown, under the one link id the rows carry.
+    const db::Rows ledger = db().rows(u"SELECT iperiod, csign, ino_id, inid, ccode, md, mc, cdept_id, cdigest, "
+                                      "coutno_id FROM GL_accvouch WHERE coutsysname = 'WA' ORDER BY inid"_s)
+                                .valueOr();
+    ASSERT_EQ(ledger.size(), 4);
+    const QString link = ledger[0][9].toString().trimmed();
+    EXPECT_FALSE(link.isEmpty());
+    QStringList booked;
+    for (const QList<QVariant>& r : ledger) {
+        EXPECT_EQ(r[9].toString().trimmed(), link);
+        booked << u"%1|%2|%3|%4|%5|%6|%7|%8|%9"_s.arg(r[0].toInt())
+                      .arg(r[1].toString(), QString::number(r[2].toInt()), QString::number(r[3].toInt()),
+                           r[4].toString(), Decimal::fromVariant(r[5])->toString(2),
+                           Decimal::fromVariant(r[6])->toString(2), r[7].toString(), r[8].toString());
+    }
+    EXPECT_EQ(booked, (QStringList{u"3|记|1|1|660201|1400.00|0.00|01|办公室-福利费"_s,
+                                   u"3|记|1|2|221102|0.00|1400.00|01|办公室-福利费"_s,
+                                   u"3|记|1|3|500101|4200.00|0.00|0201|一车间-福利费"_s,
+                                   u"3|记|1|4|221102|0.00|4200.00|0201|一车间-福利费"_s}));
+    QStringList rows;
+    for (const QList<QVariant>& r :
+         db().rows(u"SELECT cPZid, cDept_Num, iJT_id, iMonth, yJT_money FROM WA_WjFT ORDER BY cDept_Num"_s).valueOr())
+        rows << u"%1|%2|%3|%4|%5"_s.arg(r[0].toString().trimmed(), r[1].toString(), r[2].toString(), r[3].toString(),
+                                         Decimal::fromVariant(r[4])->toString(2));
+    EXPECT_EQ(rows, (QStringList{link + u"|01|2|3|1400.00"_s, link + u"|0201|2|3|4200.00"_s}));
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_FTPending"_s).valueOr().toInt(), 0);
+
+    // The window shows the type again, made: read-only, every row marked.
+    EXPECT_TRUE(w->gridModel().isReadOnly());
+    ASSERT_EQ(w->gridModel().rowCount(), 2);
+    for (const GridRow& r : w->gridModel().grid().rows())
+        EXPECT_TRUE(r.made) << r.departmentName.toStdString();
 }
 
 TEST_P(DetailWindowTest, SubjectCellsTakeOnlyDetailSubjectsNoOtherSystemControls)
@@ -526,7 +609,7 @@ TEST_P(DetailWindowTest, TheRegistryAnswersTheDetailWindowAndTheMonthsVouchers)
     made(u"7"_s, u"01"_s, 2, 3);
     ASSERT_OK(vouchers.addPending({u"7"_s}, u"001"_s, {u"dead"_s, u"乙"_s, 1, {}}));
     shared->voucherRun.self.id = u"this"_s;
-    shared->voucherRun.isLive = [](const QString& id) { return std::optional<bool>(id == u"this"_s); };
+    shared->voucherRun.isLive = [](const QString& id) { return id == u"this"_s; };
     EXPECT_FALSE(registry.call(shell::hooks::MonthHasVouchers, u"001"_s, 3).value_or(true));
     EXPECT_TRUE(vouchers.pendingRuns().valueOr().isEmpty());
     made(u"1"_s, u"01"_s, 2, 3);

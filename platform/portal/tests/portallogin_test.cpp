@@ -441,6 +441,19 @@ TEST_P(TaskTest, RunIsLiveAsksTheRunsLockNotItsRow)
     const QString otherTag = other->runTag();
     ASSERT_TRUE(other->ExitLogin());
     EXPECT_FALSE(mine->RunIsLive(u"PC-B"_s, otherTag));
+    // Asked by workstation and tag or by id, the answer is the same, also from a
+    // login that has ended its own run.
+    EXPECT_TRUE(mine->RunIsLive(mine->RunId()));
+    EXPECT_FALSE(mine->RunIsLive(u"deadC"_s));
+    EXPECT_TRUE(other->RunIsLive(u"PC-A"_s, mine->runTag()));
+    EXPECT_FALSE(other->RunIsLive(u"PC-C"_s, u"killed"_s));
+
+    // A run the system database cannot tell of counts as live either way.
+    auto& sys = admin().database();
+    ASSERT_TRUE(sys.execute(u"ALTER TABLE UA_Task RENAME TO UA_Task_away"_s));
+    EXPECT_TRUE(mine->RunIsLive(u"PC-C"_s, u"killed"_s));
+    EXPECT_TRUE(mine->RunIsLive(u"deadC"_s));
+    ASSERT_TRUE(sys.execute(u"ALTER TABLE UA_Task_away RENAME TO UA_Task"_s));
 }
 
 // The module asks the system database some questions itself; these are its statements.

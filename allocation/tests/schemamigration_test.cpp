@@ -1,0 +1,125 @@
+#include "allocation/allocationstore.h"
+#include "allocation/schema.h"
+#include "platform/db/migrator.h"
+#include "shell/moduleregistries.h"
+#include "testsupport/dbfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wj::allocation::test {
+namespace {
+
+// The allocation steps an account may have been migrated through before the
+// type tables got a step of their own.
+enum class Earlier { Nothing, CodedSettings, TypesAndLinks };
+
+struct MigrationCase
+{
+    const char* name;
+    Earlier earlier;
+};
+
+class SchemaMigrationTest : public ::wj::test::DbTest
+{
+protected:
+    void exec(const QString& sql, const QVariantList& values = {})
+    {
+        ASSERT_TRUE(db().execute(sql, values)) << db().lastError().toStdString();
+    }
+
+    Status migrateEarlier(Earlier earlier)
+    {
+        db::Migrator steps(u"allocation"_s);
+        if (earlier == Earlier::CodedSettings) {
+            // The allocation rows had no key of their own yet, and the coded
+            // settings' key was named iFTInfo_id.
+            db::TableDef rows = allocationRowsTable();
+            rows.columns.removeIf([](const db::ColumnDef& c) { return c.name == u"iId"_s; });
+            db::TableDef first = codedSettingsTable();
+            for (db::ColumnDef& c : first.columns)
+                if (c.name == u"iId"_s)
+                    c.name = u"iFTInfo_id"_s;
+            steps.tables(1, u"fund composition"_s, allocationTables())
+                .tables(2, u"allocation rows"_s, {rows})
+                .tables(3, u"coded settings"_s, {first});
+        } else {
+            steps.tables(1, u"fund composition"_s, allocationTables())
+                .tables(2, u"allocation rows"_s, {allocationRowsTable()})
+                .tables(3, u"allocation types"_s, allocationTypeTables())
+                .step(4, u"voucher links"_s, addVoucherLinks);
+        }
+        return steps.migrate(db());
+    }
+
+    Status migrate()
+    {
+        shell::ModuleRegistries registries;
+        registerSchema(registries);
+        return registries.migrateAccountDatabase(db());
+    }
+
+    QStringList remembered(const QString& prefix)
+    {
+        return AllocationStore(db()).rememberedRows(u"001"_s, prefix).valueOr({u"unreadable"_s});
+    }
+};
+
+// Whatever steps an account went through, it ends with the type tables, the
+// coded settings keyed iId and its rows where they were.
+TEST_P(SchemaMigrationTest, EveryEarlierAccountReachesThePresentTablesWithItsRows)
+{
+    const MigrationCase cases[] = {
+        {"a new account", Earlier::Nothing},
+        {"coded settings at step 3", Earlier::CodedSettings},
+        {"types at step 3, links at step 4", Earlier::TypesAndLinks},
+    };
+    for (const MigrationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) { // each case on a database of its own
+            TearDown();
+            SetUp();
+        }
+        const bool old = c.earlier != Earlier::Nothing;
+        if (old) {
+            ASSERT_OK(migrateEarlier(c.earlier));
+            EXPECT_EQ(db().columnExists(u"WA_FTInfo"_s, u"iFTInfo_id"_s), c.earlier == Earlier::CodedSettings);
+            for (const QString& row : {u"LX2"_s, u"WI9"_s, u"SEY"_s, u"LX1"_s, u"WI7"_s})
+                exec(u"INSERT INTO WA_FTInfo (cWjGradeNum, cFTInfo) VALUES ('001', ?)"_s, {row});
+            exec(u"INSERT INTO WA_FTInfo (cWjGradeNum, cFTInfo) VALUES ('002', 'LX5')"_s);
+            exec(u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, cDept_Num, iJT_id, iYear, iMonth, yJT_money) "
+                 "VALUES ('001', '12', '01', 1, 2024, 3, 1234.5)"_s);
+        }
+
+        ASSERT_OK(migrate());
+        EXPECT_EQ(db::Migrator::currentVersion(db(), u"allocation"_s), 5);
+        EXPECT_TRUE(db().columnExists(u"WA_FTInfo"_s, u"iId"_s));
+        EXPECT_FALSE(db().columnExists(u"WA_FTInfo"_s, u"iFTInfo_id"_s));
+        for (const QString& table : {u"WA_FTName"_s, u"WA_WjSUMCOMCFG"_s, u"WA_FTLinkSeq"_s, u"WA_FTPending"_s})
+            EXPECT_TRUE(db().tableExists(table)) << table.toStdString();
+
+        // The rows read back in stored order, and new ones take keys after them.
+        exec(u"INSERT INTO WA_FTInfo (cWjGradeNum, cFTInfo) VALUES ('001', 'LX3')"_s);
+        EXPECT_EQ(remembered(u"LX"_s), old ? (QStringList{u"LX2"_s, u"LX1"_s, u"LX3"_s}) : QStringList{u"LX3"_s});
+        EXPECT_EQ(remembered(u"WI"_s), old ? (QStringList{u"WI9"_s, u"WI7"_s}) : QStringList());
+        EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_FTInfo WHERE cWjGradeNum = '002'"_s).valueOr().toInt(),
+                  old ? 1 : 0);
+        EXPECT_EQ(db().scalar(u"SELECT yJT_money FROM WA_WjFT WHERE cPZid = '12'"_s).valueOr().toString(),
+                  old ? u"1234.5"_s : QString());
+
+        // The type tables take the allocation dialog's rows.
+        exec(u"INSERT INTO WA_FTName (cWjGradeNum, iJT_id, cJT_Name) VALUES ('001', 1, '工资分摊')"_s);
+        exec(u"INSERT INTO WA_WjSUMCOMCFG (cWjGradeNum, iJT_id, cDepCode, iPsnGrd_id, iWjItem_id, cDebit, "
+             "cCreditSide) VALUES ('001', 1, '01', 1, 7, '660201', '221101')"_s);
+        const Result<QList<FtType>> types = AllocationStore(db()).types(u"001"_s);
+        ASSERT_OK(types);
+        ASSERT_EQ(types->size(), 1);
+        EXPECT_EQ(types->first().name, u"工资分摊"_s);
+    }
+}
+
+WJ_INSTANTIATE_DB_TEST(SchemaMigrationTest);
+
+} // namespace
+} // namespace wj::allocation::test
