@@ -51,23 +51,25 @@ struct Source
     QString table;
     QString define;
     QList<SourceColumn> columns; // 月数 not included: the statement adds it
+    QString base;                // the table whose rows the source copies, one row each
     QString from;                // FROM … WHERE …, with the values of its placeholders
     QVariantList params;
     QStringList order;
 };
 
 // Payroll rows joined with their person file entry (same category, number and
-// name), the entry's person category and the category's department, if any.
+// name), the entry's person category and the category's department, if any: a
+// person whose category or department row is missing keeps his rows.
 const QString kDataFrom =
     u" FROM WA_WjData INNER JOIN WA_psn ON WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum "
     "AND WA_psn.cPsn_Num = WA_WjData.cPsn_Num AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name "
-    "INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id "
+    "LEFT JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id "
     "LEFT JOIN WA_Dept ON WA_Dept.cWjGradeNum = WA_WjData.cWjGradeNum AND WA_Dept.cDept_Num = WA_WjData.cDept_Num "
     "LEFT JOIN Department ON Department.cDepCode = WA_Dept.cDept_Num "
     "WHERE WA_WjData.cWjGradeNum = ?"_s;
 const QString kSummaryFrom =
-    u" FROM WA_WjHZB INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_WjHZB.iPsnGrd_id "
-    "INNER JOIN Department ON Department.cDepCode = WA_WjHZB.cDept_Num "
+    u" FROM WA_WjHZB LEFT JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_WjHZB.iPsnGrd_id "
+    "LEFT JOIN Department ON Department.cDepCode = WA_WjHZB.cDept_Num "
     "WHERE WA_WjHZB.cWjGradeNum = ?"_s;
 
 QString quoted(const QString& name)
@@ -97,15 +99,35 @@ QString createSql(const db::SuiteDatabase& db, const Source& s)
     return db::createTableSql(db.dialect(), layout, false);
 }
 
-// Its rows in one statement, each with the number of distinct months among them.
-QString fillSql(const Source& s)
+// Its rows in one statement, each with the number of distinct months among
+// them. The count asks each month of the category's rows whether one of them
+// passes the source's joins and filters, which stops at the first that does
+// (the OFFSET keeps PostgreSQL from turning that into a join over every row);
+// counting over the copied rows instead would hold the whole wide copy once
+// more before it is written. PostgreSQL plans the rows apart from their order
+// too: sorted as one query it may walk the rights' key table in department
+// order through a nested loop over every row.
+QString fillSql(const db::SuiteDatabase& db, const Source& s)
 {
+    QStringList names;
     QStringList select;
-    for (const SourceColumn& c : s.columns)
+    for (const SourceColumn& c : s.columns) {
+        names << quoted(c.name);
         select << c.sql + u" AS "_s + quoted(c.name);
-    return u"WITH src AS (SELECT "_s + select.join(u", "_s) + s.from + u") INSERT INTO "_s + s.table
-           + u" SELECT src.*, (SELECT count(DISTINCT "_s + quoted(u"月份"_s) + u") FROM src) FROM src ORDER BY "_s
+    }
+    const QString months = u"(SELECT count(*) FROM (SELECT DISTINCT iMonth FROM "_s + s.base
+                           + u" WHERE cWjGradeNum = ?) months WHERE EXISTS (SELECT 1"_s + s.from + u" AND "_s + s.base
+                           + u".iMonth = months.iMonth LIMIT 1 OFFSET 0))"_s;
+    const QString apart = db.backend() == db::Backend::Postgres ? u" OFFSET 0"_s : QString();
+    return u"INSERT INTO "_s + s.table + u" ("_s + names.join(u", "_s) + u", "_s + quoted(kMonths) + u") SELECT src.*, "_s
+           + months + u" FROM (SELECT "_s + select.join(u", "_s) + s.from + apart + u") src ORDER BY "_s
            + s.order.join(u", "_s);
+}
+
+// The values of fillSql's placeholders: the month count's, then the rows'.
+QVariantList fillParams(const Source& s, const QString& category)
+{
+    return QVariantList{category} + s.params + s.params;
 }
 
 // A condition over the payroll rows' department, for the operator's department rights.
@@ -214,9 +236,11 @@ InitRepOutcome UserReportSources::InitRep()
             return fail(Error::invalid(f.name, u"名称不能作为列名：["_s + f.name + u']'), u"naming the columns"_s);
 
     db::ConditionKeys keys(db);
-    Source detail{QString::fromUtf16(kDetailSource.table), QString::fromUtf16(kDetailSource.define), {}, {}, {}, {}};
-    Source summary{QString::fromUtf16(kSummarySource.table), QString::fromUtf16(kSummarySource.define), {}, {}, {}, {}};
-    Source person{QString::fromUtf16(kPersonSource.table), QString::fromUtf16(kPersonSource.define), {}, {}, {}, {}};
+    const QString data = u"WA_WjData"_s;
+    Source detail{QString::fromUtf16(kDetailSource.table), QString::fromUtf16(kDetailSource.define), {}, data, {}, {}, {}};
+    Source summary{QString::fromUtf16(kSummarySource.table), QString::fromUtf16(kSummarySource.define), {}, u"WA_WjHZB"_s,
+                   {}, {}, {}};
+    Source person{QString::fromUtf16(kPersonSource.table), QString::fromUtf16(kPersonSource.define), {}, data, {}, {}, {}};
     const QList<SourceColumn> who{text(u"人员编号"_s, u"WA_WjData.cPsn_Num"_s), text(u"姓名"_s, u"WA_WjData.cPsn_Name"_s),
                                   text(u"部门名称"_s, u"Department.cDepName"_s), text(u"人员类别"_s, u"WA_grade.cPsnGrd"_s),
                                   text(u"部门编号"_s, u"WA_WjData.cDept_Num"_s)};
@@ -267,7 +291,7 @@ InitRepOutcome UserReportSources::InitRep()
             DropTable(db, s->table);
             if (const db::ExecResult r = db.execute(createSql(db, *s)); !r)
                 return r.failure();
-            if (const db::ExecResult r = db.execute(fillSql(*s), s->params); !r)
+            if (const db::ExecResult r = db.execute(fillSql(db, *s), fillParams(*s, m_env.category)); !r)
                 return r.failure();
             if (s == &person)
                 break;
