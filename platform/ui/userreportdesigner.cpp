@@ -520,6 +520,8 @@ UserReportNameDialog::UserReportNameDialog(const QString& name, QWidget* parent)
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
+    // Room for a long report name.
+    resize(360, sizeHint().height());
     connect(ok, &QPushButton::clicked, this, [this] {
         if (!this->name().isEmpty())
             accept();
