@@ -335,17 +335,23 @@ UserReportDataDialog::UserReportDataDialog(const QList<suite::ReportSource>& sou
     grid->addWidget(m_source, 0, 1, 1, 3);
     grid->addWidget(new QLabel(u"可选栏目："_s, this), 1, 0, 1, 2);
     grid->addWidget(new QLabel(u"报表栏目（勾选者分组并合计）："_s, this), 1, 3);
-    grid->addWidget(m_fields, 2, 0, 4, 2);
-    grid->addWidget(add, 2, 2);
-    grid->addWidget(remove, 3, 2);
-    grid->addWidget(up, 4, 2);
-    grid->addWidget(down, 5, 2);
-    grid->addWidget(m_columns, 2, 3, 4, 1);
+    // The two lists take the height; the move buttons sit between them.
+    auto* moves = new QVBoxLayout;
+    moves->addStretch(1);
+    for (QPushButton* b : {add, remove, up, down})
+        moves->addWidget(b);
+    moves->addStretch(1);
+    grid->addWidget(m_fields, 2, 0, 1, 2);
+    grid->addLayout(moves, 2, 2);
+    grid->addWidget(m_columns, 2, 3);
+    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
-    grid->addLayout(buttons, 6, 0, 1, 4);
+    grid->addLayout(buttons, 3, 0, 1, 4);
     resize(560, 380);
 
     connect(m_source, &QComboBox::currentIndexChanged, this, [this](int i) { chooseSource(i); });
@@ -514,6 +520,8 @@ UserReportNameDialog::UserReportNameDialog(const QString& name, QWidget* parent)
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
+    // Room for a long report name.
+    resize(360, sizeHint().height());
     connect(ok, &QPushButton::clicked, this, [this] {
         if (!this->name().isEmpty())
             accept();

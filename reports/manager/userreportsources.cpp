@@ -51,6 +51,7 @@ struct Source
     QString table;
     QString define;
     QList<SourceColumn> columns; // 月数 not included: the statement adds it
+    QString base;                // the table whose rows the source copies, one row each
     QString from;                // FROM … WHERE …, with the values of its placeholders
     QVariantList params;
     QStringList order;
@@ -99,15 +100,35 @@ QString createSql(const db::SuiteDatabase& db, const Source& s)
     return db::createTableSql(db.dialect(), layout, false);
 }
 
-// Its rows in one statement, each with the number of distinct months among them.
-QString fillSql(const Source& s)
+// Its rows in one statement, each with the number of distinct months among
+// them. The count asks each month of the category's rows whether one of them
+// passes the source's joins and filters, which stops at the first that does
+// (the OFFSET keeps PostgreSQL from turning that into a join over every row);
+// counting over the copied rows instead would hold the whole wide copy once
+// more before it is written. PostgreSQL plans the rows apart from their order
+// too: sorted as one query it may walk the rights' key table in department
+// order through a nested loop over every row.
+QString fillSql(const db::SuiteDatabase& db, const Source& s)
 {
+    QStringList names;
     QStringList select;
-    for (const SourceColumn& c : s.columns)
+    for (const SourceColumn& c : s.columns) {
+        names << quoted(c.name);
         select << c.sql + u" AS "_s + quoted(c.name);
-    return u"WITH src AS (SELECT "_s + select.join(u", "_s) + s.from + u") INSERT INTO "_s + s.table
-           + u" SELECT src.*, (SELECT count(DISTINCT "_s + quoted(u"月份"_s) + u") FROM src) FROM src ORDER BY "_s
+    }
+    const QString months = u"(SELECT count(*) FROM (SELECT DISTINCT iMonth FROM "_s + s.base
+                           + u" WHERE cWjGradeNum = ?) months WHERE EXISTS (SELECT 1"_s + s.from + u" AND "_s + s.base
+                           + u".iMonth = months.iMonth LIMIT 1 OFFSET 0))"_s;
+    const QString apart = db.backend() == db::Backend::Postgres ? u" OFFSET 0"_s : QString();
+    return u"INSERT INTO "_s + s.table + u" ("_s + names.join(u", "_s) + u", "_s + quoted(kMonths) + u") SELECT src.*, "_s
+           + months + u" FROM (SELECT "_s + select.join(u", "_s) + s.from + apart + u") src ORDER BY "_s
            + s.order.join(u", "_s);
+}
+
+// The values of fillSql's placeholders: the month count's, then the rows'.
+QVariantList fillParams(const Source& s, const QString& category)
+{
+    return QVariantList{category} + s.params + s.params;
 }
 
 // A condition over the payroll rows' department, for the operator's department rights.
@@ -216,9 +237,11 @@ InitRepOutcome UserReportSources::InitRep()
             return fail(Error::invalid(f.name, u"名称不能作为列名：["_s + f.name + u']'), u"naming the columns"_s);
 
     db::ConditionKeys keys(db);
-    Source detail{QString::fromUtf16(kDetailSource.table), QString::fromUtf16(kDetailSource.define), {}, {}, {}, {}};
-    Source summary{QString::fromUtf16(kSummarySource.table), QString::fromUtf16(kSummarySource.define), {}, {}, {}, {}};
-    Source person{QString::fromUtf16(kPersonSource.table), QString::fromUtf16(kPersonSource.define), {}, {}, {}, {}};
+    const QString data = u"WA_WjData"_s;
+    Source detail{QString::fromUtf16(kDetailSource.table), QString::fromUtf16(kDetailSource.define), {}, data, {}, {}, {}};
+    Source summary{QString::fromUtf16(kSummarySource.table), QString::fromUtf16(kSummarySource.define), {}, u"WA_WjHZB"_s,
+                   {}, {}, {}};
+    Source person{QString::fromUtf16(kPersonSource.table), QString::fromUtf16(kPersonSource.define), {}, data, {}, {}, {}};
     const QList<SourceColumn> who{text(u"人员编号"_s, u"WA_WjData.cPsn_Num"_s), text(u"姓名"_s, u"WA_WjData.cPsn_Name"_s),
                                   text(u"部门名称"_s, u"Department.cDepName"_s), text(u"人员类别"_s, u"WA_grade.cPsnGrd"_s),
                                   text(u"部门编号"_s, u"WA_WjData.cDept_Num"_s)};
@@ -269,7 +292,7 @@ InitRepOutcome UserReportSources::InitRep()
             DropTable(db, s->table);
             if (const db::ExecResult r = db.execute(createSql(db, *s)); !r)
                 return r.failure();
-            if (const db::ExecResult r = db.execute(fillSql(*s), s->params); !r)
+            if (const db::ExecResult r = db.execute(fillSql(db, *s), fillParams(*s, m_env.category)); !r)
                 return r.failure();
             if (s == &person)
                 break;

@@ -8,6 +8,8 @@
 #include "reports/manager/wjbrun.h"
 #include "reports/manager/ui/frmxzlm.h"
 #include "shell/session.h"
+#include "shell/ui/windowhelpers.h"
+#include "shell/windowregistry.h"
 
 #include <QDir>
 #include <QLabel>
@@ -81,6 +83,84 @@ TEST_P(ManagerWindowTest, TheManagerShowsTheFoldersAndItsButtonsFollowTheNode)
     EXPECT_TRUE(manager.cmdDel()->isEnabled());
     manager.SuiteReportTree()->selectReport(session.giSignTblId);
     shot(manager, u"frmTableManager"_s);
+}
+
+// An analysis node runs the shell's InitAnalysis and ShowAnalysis with the
+// kind (offset - 10) and the node's text. While the analysis's dialogs run the
+// manager shows the hourglass and refuses to close; a cancelled chain leaves
+// it shown, a confirmed one closes it. A refusing InitAnalysis stops before
+// the dialogs, and without the hooks nothing happens.
+TEST_P(ManagerWindowTest, AnAnalysisNodeRunsTheAnalysisHooksAndTheManagerStaysWhileTheyRun)
+{
+    shell::WindowRegistry windows;
+    TableManagerServices s;
+    s.env.db = &db();
+    s.env.session = &session;
+    s.env.state = &state;
+    s.env.windows = &windows;
+    frmTableManager manager(std::move(s));
+    manager.load();
+    manager.show();
+    int finished = 0;
+    QObject::connect(&manager, &QDialog::finished, &manager, [&] { ++finished; });
+    const auto open = [&](int kind) {
+        ASSERT_TRUE(manager.SuiteReportTree()->selectReport(session.giSignTblId + 10 + kind)) << kind;
+        Q_EMIT manager.SuiteReportTree()->nodeOpened();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(open(0));
+    EXPECT_TRUE(manager.isVisible()) << "no hooks: nothing happens";
+    EXPECT_EQ(finished, 0);
+
+    struct Seen
+    {
+        int kind;
+        QString text;
+        bool busy;
+        bool hourglass;
+        bool closed; // what a close asked meanwhile answered
+    };
+    QList<Seen> seen;
+    int inits = 0;
+    bool ready = true;
+    bool confirm = false;
+    windows.add(shell::hooks::InitAnalysis, [&] {
+        ++inits;
+        return ready;
+    });
+    windows.add(shell::hooks::ShowAnalysis, [&](const shell::AnalysisRequest& r) {
+        const bool hourglass = shell::waitingWindow() == &manager;
+        const bool busy = manager.busy();
+        seen.append({r.kind, r.nodeText, busy, hourglass, manager.close()});
+        return confirm;
+    });
+    for (int kind = 0; kind < kAnalysisNodes; ++kind) {
+        ASSERT_NO_FATAL_FAILURE(open(kind));
+        ASSERT_EQ(seen.size(), kind + 1) << kind;
+        EXPECT_EQ(seen.last().kind, kind);
+        EXPECT_EQ(seen.last().text, analysisNames().at(kind));
+        EXPECT_TRUE(seen.last().busy) << kind;
+        EXPECT_TRUE(seen.last().hourglass) << kind;
+        EXPECT_FALSE(seen.last().closed) << "the busy manager refuses to close, kind " << kind;
+        EXPECT_TRUE(manager.isVisible()) << "a cancelled chain leaves the manager shown, kind " << kind;
+        EXPECT_FALSE(manager.busy());
+        EXPECT_EQ(shell::waitingWindow(), nullptr);
+    }
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(inits, kAnalysisNodes);
+
+    ready = false;
+    ASSERT_NO_FATAL_FAILURE(open(4));
+    EXPECT_EQ(inits, kAnalysisNodes + 1);
+    EXPECT_EQ(seen.size(), kAnalysisNodes) << "a refusing InitAnalysis stops before the dialogs";
+
+    ready = true;
+    confirm = true;
+    ASSERT_NO_FATAL_FAILURE(open(7));
+    ASSERT_EQ(seen.size(), kAnalysisNodes + 1);
+    EXPECT_EQ(seen.last().kind, 7);
+    EXPECT_FALSE(manager.isVisible());
+    EXPECT_EQ(finished, 1) << "a confirmed chain closes the manager";
 }
 
 TEST_P(ManagerWindowTest, TheColumnChoiceShowsItsListsAndButtons)
