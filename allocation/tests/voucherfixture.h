@@ -142,6 +142,21 @@ protected:
         return out;
     }
 
+    // The database refuses every deletion from the table, with the reason.
+    // Test texts only: a trigger body takes no bound values.
+    void refuseDeleting(const QString& table, const QString& reason)
+    {
+        if (isSqlite()) {
+            exec(u"CREATE TRIGGER refuse_delete BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, '%2'); END"_s.arg(table,
+                                                                                                           reason));
+            return;
+        }
+        exec(u"CREATE FUNCTION refuse_delete() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION '%1'; END $$ "
+             "LANGUAGE plpgsql"_s.arg(reason));
+        exec(u"CREATE TRIGGER refuse_delete BEFORE DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION refuse_delete()"_s.arg(
+            table));
+    }
+
     int count(const QString& sql, const QVariantList& params = {})
     {
         const Result<QVariant> n = db().scalar(sql, params);

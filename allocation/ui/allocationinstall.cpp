@@ -2,6 +2,7 @@
 
 #include "allocation/ui/allocationsite.h"
 #include "allocation/ui/frmaft_q.h"
+#include "allocation/ui/frmpzsearch.h"
 #include "platform/core/log.h"
 #include "platform/portal/portallogin.h"
 #include "platform/portal/ui/subjectpicker.h"
@@ -86,6 +87,7 @@ std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run)
     site->print = run.printRun();
     site->appPath = run.session().gcAppPath;
     site->accountName = run.portalLogin() ? run.portalLogin()->AccName() : run.login().gcAccName;
+    site->operatorName = run.portalLogin() ? run.portalLogin()->UserName() : run.login().gcOperator;
     shell::MDIMain* main = run.mainWindow();
     site->restoreMenus = [main] {
         if (main)
@@ -101,6 +103,13 @@ std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run)
     site->subjectRef = [services](const QString& value, QWidget* parent) {
         return portal::ShowSubjectRef(*services, value, parent);
     };
+    site->voucherClaim.lock = [services](const suite::VoucherNumber& n) {
+        return services->LockVoucher(n.period, n.sign, n.number, u"WA04023"_s);
+    };
+    site->voucherClaim.unlock = [services](const suite::VoucherNumber& n) {
+        services->UnlockVoucher(n.period, n.sign, n.number);
+    };
+    site->voucherClaim.refusal = [services] { return services->ErrText(); };
     site->portalRate = [services](const QString& currency, int month) -> std::optional<money::Decimal> {
         const portal::PortalCurrency found = services->GetCurrency(currency);
         if (!found.found)
@@ -134,6 +143,10 @@ void registerAllocationHooks(shell::WindowRegistry& registry, std::shared_ptr<Al
     if (!site->checkSumDone)
         site->checkSumDone = [r] { return r->call(shell::hooks::CheckSumDone).value_or(true); };
     registry.add(shell::hooks::Allocation, [site] { showAllocationDialog(*site, false); });
+    registry.add(shell::hooks::VoucherQuery, [site] {
+        frmPZSearch window(*site, site->main);
+        ui::MessageService::current().exec(window);
+    });
     registry.add(shell::hooks::AllocationDetailLoaded, [site] { return !site->detail.isNull(); });
     registry.add(shell::hooks::MonthHasVouchers, [site](const QString& grade, int month) {
         // Rows of a dead voucher run are no vouchers.

@@ -5,6 +5,7 @@
 #include "allocation/allocationstore.h"
 #include "allocation/fttypetable.h"
 #include "allocation/subjectcheck.h"
+#include "allocation/voucherchange.h"
 #include "allocation/vouchermaking.h"
 #include "platform/money/decimal.h"
 #include "platform/portal/ui/subjectpicker.h"
@@ -73,6 +74,13 @@ struct AllocationSite
     QString appPath;
     // The login's account name (PortalLogin.AccName), the root of the department tree.
     QString accountName;
+    // The operator's name as vouchers carry it (PortalLogin.UserName).
+    QString operatorName;
+    // The portal's claim on saved vouchers; unset: every claim passes.
+    VoucherClaim voucherClaim;
+    // The source document (frmaFT_dj) of a listed voucher for its month, modal
+    // over the query window; unset: nothing shows.
+    std::function<void(const QueryVoucher&, int month, QWidget* parent)> showSourceDocument;
 
     // The detail window that is open, if any.
     QPointer<FrmaFT_q> detail;
@@ -88,6 +96,15 @@ struct AllocationSite
 
 // The allocation windows' pictures by their resource number (1129, 1128, 143, 1230, …).
 QIcon allocationPicture(int number);
+
+// A button of an allocation window's toolbar.
+struct ToolbarButton
+{
+    int position;
+    const char16_t* key;
+    const char16_t* caption;
+    int picture;
+};
 
 // Tells the operator why a typed subject was refused ("所输科目必须是明细科目",
 // "此科目为受控科目！", "应付工资科目超过了15位！"; nothing for a silent refusal).

@@ -46,16 +46,8 @@ namespace {
 const QString kTitle = u"工资分摊"_s;
 const QString kHelpPage = u"36070200"_s;
 
-struct Button
-{
-    int position;
-    const char16_t* key;
-    const char16_t* caption;
-    int picture;
-};
-
 // Positions 4, 7 and 10 are the gaps between the groups.
-const Button kButtons[] = {
+const ToolbarButton kButtons[] = {
     {1, u"Print", u"打印", 314}, {2, u"Preview", u"预览", 312}, {3, u"Export", u"输出", 307},
     {5, u"CX", u"重选", 1130},   {6, u"JT", u"计提", 1127},     {8, u"ZD", u"制单", 223},
     {9, u"PZD", u"批制", 126},   {11, u"help", u"帮助", 396},    {12, u"exit", u"退出", 1118},
@@ -149,7 +141,7 @@ void FrmaFT_q::buildToolbar()
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     m_toolbar->installEventFilter(this);
     int position = 1;
-    for (const Button& b : kButtons) {
+    for (const ToolbarButton& b : kButtons) {
         for (; position < b.position; ++position)
             m_toolbar->addSeparator();
         QAction* a = m_toolbar->addAction(allocationPicture(b.picture), QString::fromUtf16(b.caption));
@@ -286,7 +278,7 @@ void FrmaFT_q::buildWindow()
 
 void FrmaFT_q::LoadTbrCap()
 {
-    for (const Button& b : kButtons)
+    for (const ToolbarButton& b : kButtons)
         m_buttons.value(b.position)->setText(QString::fromUtf16(b.caption));
 }
 

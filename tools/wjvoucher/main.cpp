@@ -1,20 +1,25 @@
 // wjvoucher [--server FIELD] [--workstation NAME] [--no-load] [--date YYYY-MM-DD]
 //           [--save all|none|LINK,…] [--list-failpoints] SCENARIO.json COMMAND
 //
-// COMMAND: make TYPE (a type id) or batch.
+// COMMAND: make TYPE (a type id), batch, delete LINK or reverse LINK.
 //
 // Loads a voucher scenario into an account of the login's server (or, with
 // --no-load, works on what the account holds), logs in on the workstation,
 // allocates as the detail window does, makes the vouchers, saves those --save
 // names in the voucher dialog, closes it and prints the category's allocation
-// rows, the ledger's payroll entries and the pending links as CSV. Exit 0
-// when the dialog was shown, 1 when voucher making refused or failed (the
-// operator's messages on standard error, the tables still printed), 2 for an
-// unreadable scenario or command line.
+// rows, the ledger's payroll entries and the pending links as CSV. delete and
+// reverse act on the voucher of a link id as the voucher query's 删除 and 冲销
+// do, every question answered Yes; reverse saves the red voucher unless
+// --save is none. Exit 0 when the dialog was shown or the voucher deleted, 1
+// when the command refused or failed (the operator's messages on standard
+// error, the tables still printed), 2 for an unreadable scenario or command
+// line.
 #include "allocation/allocationrun.h"
 #include "allocation/allocationstore.h"
+#include "allocation/voucherchange.h"
 #include "allocation/vouchermaking.h"
 #include "allocation/voucherscenario.h"
+#include "platform/portal/portalservices.h"
 #include "platform/voucher/voucherservice.h"
 #include "shell/grade.h"
 #include "shell/moduleregistries.h"
@@ -39,6 +44,33 @@ int fail(int code, const QString& text)
     return code;
 }
 
+// 删除 or 冲销 of the voucher query on the voucher of the link, under the
+// portal's claim; 0 when deleted or the red voucher's dialog was shown.
+int changeVoucher(const QString& command, const QString& link, db::SuiteDatabase& db, portal::PortalLogin& login,
+                  const allocation::MakingContext& making, allocation::VoucherRunState& run,
+                  shell::Notifier& notifier, const std::function<void(voucher::VoucherService&)>& show)
+{
+    portal::PortalServices services;
+    if (!services.Init(login, db))
+        return fail(1, services.ErrText());
+    tools::LoginTasks tasks(login, notifier);
+    allocation::VoucherQueryStore store(db);
+    allocation::VoucherChangeEnv env{store, tasks, {}, notifier, {}, making.accYear};
+    env.claim.lock = [&services](const suite::VoucherNumber& n) {
+        return services.LockVoucher(n.period, n.sign, n.number, u"WA04023"_s);
+    };
+    env.claim.unlock = [&services](const suite::VoucherNumber& n) {
+        services.UnlockVoucher(n.period, n.sign, n.number);
+    };
+    env.claim.refusal = [&services] { return services.ErrText(); };
+    if (command == u"delete"_s)
+        return allocation::VoucherDeletion(env).remove(link) == allocation::VoucherDeletion::Outcome::Deleted ? 0 : 1;
+    using Outcome = allocation::VoucherReversal::Outcome;
+    const Outcome out =
+        allocation::VoucherReversal(env, allocation::ReversalContext::of(making), run, show).reverse(link);
+    return out == Outcome::Reversed || out == Outcome::Abandoned ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -61,7 +93,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption listOption(u"list-failpoints"_s, u"Print the failpoints and stop."_s);
     parser.addOptions({serverOption, workstationOption, noLoadOption, dateOption, saveOption, listOption});
     parser.addPositionalArgument(u"scenario"_s, u"The scenario's JSON file."_s);
-    parser.addPositionalArgument(u"command"_s, u"make TYPE, or batch."_s);
+    parser.addPositionalArgument(u"command"_s, u"make TYPE, batch, delete LINK or reverse LINK."_s);
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(2, parser.errorText());
     if (parser.isSet(u"help"_s))
@@ -69,7 +101,11 @@ int main(int argc, char* argv[])
     if (parser.isSet(listOption)) {
         // In the order a run passes them: T1, the dialog and its saves, T3.
         const QStringList making = allocation::VoucherMaking::failpoints();
-        print(stdout, (making.mid(0, 3) + voucher::VoucherService::failpoints() + making.mid(3)).join(u'\n') + u'\n');
+        const QStringList reversal = allocation::VoucherReversal::failpoints();
+        print(stdout, (making.mid(0, 3) + voucher::VoucherService::failpoints() + making.mid(3) +
+                       allocation::VoucherDeletion::failpoints() + reversal)
+                              .join(u'\n') +
+                          u'\n');
         return 0;
     }
 
@@ -79,13 +115,20 @@ int main(int argc, char* argv[])
         return fail(2, u"a scenario file and a command expected"_s);
     const QString command = args.at(1);
     int typeId = 0;
+    QString link;
+    const bool change = command == u"delete"_s || command == u"reverse"_s;
     if (command == u"make"_s) {
         bool ok = false;
         typeId = args.size() == 3 ? args.at(2).toInt(&ok) : 0;
         if (!ok)
             return fail(2, u"make takes one type id"_s);
+    } else if (change) {
+        bool ok = false;
+        link = args.size() == 3 ? args.at(2) : QString();
+        if (link.toLongLong(&ok) <= 0 || !ok)
+            return fail(2, command + u" takes one link id"_s);
     } else if (command != u"batch"_s || args.size() != 2) {
-        return fail(2, u"the command is make TYPE or batch"_s);
+        return fail(2, u"the command is make TYPE, batch, delete LINK or reverse LINK"_s);
     }
     const QString save = parser.value(saveOption);
     const QStringList saveLinks = save.split(u',', Qt::SkipEmptyParts);
@@ -183,7 +226,9 @@ int main(int argc, char* argv[])
 
     int exitCode = 0;
     // Vouchers are made in the category's business month only, as the window offers them.
-    if (period != row->grade.iLastMonth + 1 || calc.month != period) {
+    if (change) {
+        exitCode = changeVoucher(command, link, db, login, making, run, notifier, hooks.showVouchers);
+    } else if (period != row->grade.iLastMonth + 1 || calc.month != period) {
         exitCode = fail(1, u"vouchers are made in the category's business month only"_s);
     } else if (command == u"batch"_s && !scenario->choice.detail) {
         exitCode = fail(1, u"批制 needs the allocation detailed by item"_s);

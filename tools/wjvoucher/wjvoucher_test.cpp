@@ -158,7 +158,10 @@ TEST_P(WjvoucherTest, ASubjectMissingFromTheChartRefusesAndWritesNothing)
 // its saved voucher whole with its rows.
 TEST_P(WjvoucherTest, AKilledRunLeavesNothingHalfMade)
 {
-    const QStringList failpoints = wjvoucher({u"--list-failpoints"_s}).out.split(u'\n', Qt::SkipEmptyParts);
+    QStringList failpoints;
+    for (const QString& f : wjvoucher({u"--list-failpoints"_s}).out.split(u'\n', Qt::SkipEmptyParts))
+        if (f.startsWith(u"voucher."_s))
+            failpoints << f;
     ASSERT_EQ(failpoints.size(), 6);
     for (const QString& command : {u"make"_s, u"batch"_s})
         for (const QString& failpoint : failpoints) {
@@ -261,6 +264,119 @@ TEST_P(WjvoucherTest, TheLedgerMarksASavedVoucherOnlyUnderItsClaim)
         EXPECT_EQ(wjledger(at + bad).exitCode, 2) << bad.join(u' ').toStdString();
 }
 
+// 删除 and 冲销 from the command line: refused while the ledger's marks or
+// another run's claim say no, done otherwise, each whole.
+TEST_P(WjvoucherTest, DeletesAndReversesAsTheQueryDoes)
+{
+    const QStringList at{u"--server"_s, server()};
+    const QStringList ledgerAt{u"--server"_s, server(), u"--year"_s, u"2024"_s};
+    const QStringList again = at + QStringList{u"--no-load"_s, data(kScenario)};
+    ASSERT_EQ(wjvoucher(at + QStringList{data(kScenario), u"make"_s, u"1"_s}).exitCode, 0);
+
+    // Another run holds voucher 记-1: neither command changes anything.
+    const Outcome before = wjvoucher(again + QStringList{u"reverse"_s, u"1"_s});
+    EXPECT_EQ(before.exitCode, 1);
+    EXPECT_EQ(before.err.trimmed(), u"此凭证未记账，不能作红字冲销。"_s);
+    {
+        const std::unique_ptr<wj::portal::PortalLogin> holder = loginAt(u"另一台"_s);
+        const QString lock = wj::portal::PortalServices::voucherLockName(3, u"记"_s, 1);
+        ASSERT_TRUE(holder->Task(wj::portal::PortalLogin::TaskBegin, lock)) << holder->ErrText().toStdString();
+        for (const QString& command : {u"delete"_s, u"reverse"_s}) {
+            const Outcome held = wjvoucher(again + QStringList{command, u"1"_s});
+            EXPECT_EQ(held.exitCode, 1) << command.toStdString();
+            EXPECT_FALSE(held.err.trimmed().isEmpty()) << command.toStdString();
+            EXPECT_EQ(held.out, before.out) << command.toStdString();
+        }
+        holder->Task(wj::portal::PortalLogin::TaskEnd, lock);
+    }
+
+    // Deleted: the entries voided without link, the rows gone; made again as link 2.
+    const Outcome deleted = wjvoucher(again + QStringList{u"delete"_s, u"1"_s});
+    ASSERT_EQ(deleted.exitCode, 0) << deleted.err.toStdString();
+    QHash<QString, Table> t = tables(deleted.out);
+    EXPECT_TRUE(t.value(u"WA_WjFT"_s).isEmpty());
+    ASSERT_EQ(t.value(u"GL_accvouch"_s).size(), 6);
+    for (const auto& r : t.value(u"GL_accvouch"_s)) {
+        EXPECT_EQ(r.value(u"iflag"_s), u"1"_s);
+        EXPECT_EQ(r.value(u"coutno_id"_s), QString());
+    }
+    ASSERT_EQ(wjvoucher(again + QStringList{u"make"_s, u"1"_s}).exitCode, 0);
+
+    // Booked, it is reversed: the red voucher under link 3 with the '11' rows.
+    ASSERT_EQ(wjledger(ledgerAt + QStringList{u"book"_s, u"3"_s, u"记"_s, u"2"_s}).exitCode, 0);
+    const Outcome booked = wjvoucher(again + QStringList{u"delete"_s, u"2"_s});
+    EXPECT_EQ(booked.exitCode, 1);
+    EXPECT_EQ(booked.err.trimmed(), u"此凭证已记账，须作红字冲销。"_s);
+    const Outcome reversed = wjvoucher(again + QStringList{u"reverse"_s, u"2"_s});
+    ASSERT_EQ(reversed.exitCode, 0) << reversed.err.toStdString();
+    EXPECT_EQ(reversed.out.toStdString(), expected(u"three.reversed.csv"_s).toStdString())
+        << "the same tables on either backend";
+    for (const auto& [command, told] : {std::pair{u"delete"_s, u"此凭证已作过红字冲销。"_s},
+                                        std::pair{u"reverse"_s, u"此凭证已作过红字冲销。"_s}}) {
+        const Outcome refused = wjvoucher(again + QStringList{command, u"2"_s});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_EQ(refused.err.trimmed(), told);
+        EXPECT_EQ(refused.out, reversed.out);
+    }
+}
+
+// Killed at any failpoint of deleting or reversing, the account is as before
+// or as after, and the next run of another workstation leaves no pending link.
+TEST_P(WjvoucherTest, AKilledDeletionOrReversalIsBeforeOrAfter)
+{
+    const QStringList all = wjvoucher({u"--list-failpoints"_s}).out.split(u'\n', Qt::SkipEmptyParts);
+    QStringList failpoints;
+    for (const QString& f : all)
+        if (f.startsWith(u"deletion."_s) || f.startsWith(u"reversal."_s))
+            failpoints << f;
+    ASSERT_EQ(failpoints.size(), 5);
+    for (const QString& failpoint : failpoints) {
+        SCOPED_TRACE(failpoint.toStdString());
+        const bool deletion = failpoint.startsWith(u"deletion."_s);
+        const QString where = serverNamed(u"change_"_s + QString(failpoint).replace(u'.', u'_'));
+        const QStringList at{u"--server"_s, where};
+        const QStringList again = at + QStringList{u"--no-load"_s, data(kScenario)};
+        ASSERT_EQ(wjvoucher(at + QStringList{data(kScenario), u"make"_s, u"1"_s}).exitCode, 0);
+        if (!deletion)
+            ASSERT_EQ(wjledger(QStringList{u"--server"_s, where, u"--year"_s, u"2024"_s, u"book"_s, u"3"_s, u"记"_s,
+                                           u"1"_s})
+                          .exitCode,
+                      0);
+        const Outcome killed = wjvoucher(again + QStringList{deletion ? u"delete"_s : u"reverse"_s, u"1"_s}, failpoint);
+        EXPECT_TRUE(killed.crashed) << "not killed: " << killed.err.toStdString();
+
+        // The next run, elsewhere, offers the red voucher again unless it was saved.
+        const Outcome next = wjvoucher(at + QStringList{u"--no-load"_s, u"--workstation"_s, u"另一台"_s,
+                                                        u"--save"_s, u"none"_s, data(kScenario),
+                                                        deletion ? u"make"_s : u"reverse"_s, u"1"_s});
+        const QHash<QString, Table> t = tables(next.out);
+        EXPECT_TRUE(t.value(u"WA_FTPending"_s).isEmpty()) << next.out.toStdString();
+        QStringList flags, links;
+        for (const auto& r : t.value(u"WA_WjFT"_s)) {
+            flags << r.value(u"cRedFlag"_s);
+            links << r.value(u"cPZid"_s);
+        }
+        QStringList ledger;
+        for (const auto& r : t.value(u"GL_accvouch"_s))
+            ledger << r.value(u"coutno_id"_s) + u':' + r.value(u"iflag"_s);
+        if (deletion) {
+            // Before: the voucher and its rows as made (make refuses: nothing left to make).
+            EXPECT_EQ(next.exitCode, 1) << next.err.toStdString();
+            EXPECT_EQ(flags, QStringList(3, QString()));
+            EXPECT_EQ(ledger, QStringList(6, u"1:"_s));
+        } else if (failpoint == u"reversal.closing"_s) {
+            EXPECT_EQ(next.exitCode, 1) << next.err.toStdString();
+            EXPECT_EQ(flags, (QStringList{u"1"_s, u"1"_s, u"1"_s, u"11"_s, u"11"_s, u"11"_s}));
+            EXPECT_EQ(links, (QStringList{u"1"_s, u"1"_s, u"1"_s, u"2"_s, u"2"_s, u"2"_s}));
+            EXPECT_EQ(ledger, QStringList(6, u"1:"_s) + QStringList(6, u"2:"_s));
+        } else {
+            EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+            EXPECT_EQ(flags, QStringList(3, QString()));
+            EXPECT_EQ(ledger, QStringList(6, u"1:"_s));
+        }
+    }
+}
+
 WJ_INSTANTIATE_DB_TEST(WjvoucherTest);
 
 TEST(Wjvoucher, RefusesWhatItCannotRead)
@@ -285,7 +401,9 @@ TEST(Wjvoucher, RefusesWhatItCannotRead)
     for (const Case& c : QList<Case>{{"a value of the wrong type", {bad.fileName(), u"batch"_s}},
                                      {"a composition of a type it lacks", {unknown.fileName(), u"batch"_s}},
                                      {"a type that does not exist", {three, u"make"_s, u"8"_s}},
-                                     {"a command that does not exist", {three, u"delete"_s}},
+                                     {"a command that does not exist", {three, u"void"_s, u"1"_s}},
+                                     {"delete without a link", {three, u"delete"_s}},
+                                     {"reverse of no number", {three, u"reverse"_s, u"x"_s}},
                                      {"no scenario", {}}}) {
         const Outcome r = wjvoucher(QStringList{u"--server"_s, dir.file(QString::fromUtf8(c.what))} + c.args);
         EXPECT_EQ(r.exitCode, 2) << c.what << ": " << r.err.toStdString();
@@ -295,7 +413,8 @@ TEST(Wjvoucher, RefusesWhatItCannotRead)
     EXPECT_EQ(listed.exitCode, 0);
     EXPECT_EQ(listed.out.split(u'\n', Qt::SkipEmptyParts),
               (QStringList{u"voucher.rows"_s, u"voucher.staged"_s, u"voucher.window"_s, u"voucher.ledger"_s,
-                           u"voucher.saved"_s, u"voucher.closing"_s}));
+                           u"voucher.saved"_s, u"voucher.closing"_s, u"deletion.voided"_s, u"reversal.staged"_s,
+                           u"reversal.window"_s, u"reversal.flags"_s, u"reversal.closing"_s}));
 }
 
 } // namespace

@@ -1,0 +1,393 @@
+#include "allocation/tests/voucherchangefixture.h"
+
+#include <gtest/gtest.h>
+
+namespace wj::allocation::test {
+namespace {
+
+using Deleted = VoucherDeletion::Outcome;
+using Reversed = VoucherReversal::Outcome;
+using Icon = shell::Notifier::Icon;
+using Marks = wj::test::LedgerBuilder::Marks;
+
+class VoucherDeletionTest : public VoucherChangeTest
+{
+};
+
+TEST_P(VoucherDeletionTest, TheLedgerMarksDecideUnderTheClaim)
+{
+    struct Case
+    {
+        const char* name;
+        Marks marks;
+        QString told; // empty: voided
+        Icon icon;
+    };
+    const QString booked = u"此凭证已记账，须作红字冲销。   "_s;
+    const Case cases[] = {
+        {"booked", {.booked = true}, booked, Icon::Information},
+        {"nothing", {}, {}, Icon::None},
+        {"signed", {.cashier = true}, u"此张单据出纳已签字，请先去掉出纳签字标志再删除。 "_s, Icon::Critical},
+        {"audited", {.audited = true}, u"此张单据已审核，请先去掉审核标志再删除。 "_s, Icon::Critical},
+        {"audited, signed",
+         {.audited = true, .cashier = true},
+         u"此张单据已审核且出纳已签字，请先去掉审核及出纳签字标志再删除。 "_s,
+         Icon::Critical},
+        {"audited, booked", {.audited = true, .booked = true}, booked, Icon::Information},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++number;
+        const QString link = QString::number(number);
+        wj::test::LedgerBuilder(db()).voucher(link, number, c.marks);
+        made(link, u"01"_s, 1, 3);
+        made(link, u"02"_s, 1, 3);
+        notifier.told.clear();
+        tasks.log.clear();
+        claims.clear();
+        questions.clear();
+
+        const Deleted out = remove(link);
+        EXPECT_EQ(questions, QStringList{u"是否要删除当前凭证？  "_s});
+        EXPECT_EQ(tasks.log, (QStringList{u"begin WA04023"_s, u"end WA04023"_s}));
+        const QString key = u"3 记 "_s + QString::number(number);
+        EXPECT_EQ(claims, (QStringList{u"lock "_s + key, u"unlock "_s + key}));
+        const int linkRows = count(u"SELECT count(*) FROM WA_WjFT WHERE cPZid = ?"_s, {link});
+        if (c.told.isEmpty()) {
+            EXPECT_EQ(out, Deleted::Deleted);
+            EXPECT_TRUE(notifier.told.isEmpty());
+            EXPECT_EQ(linkRows, 0);
+            EXPECT_EQ(count(u"SELECT count(*) FROM GL_accvouch WHERE ino_id = ? AND iflag = 1 AND coutno_id IS NULL"_s,
+                            {number}),
+                      2);
+            EXPECT_FALSE(listed().contains(link));
+        } else {
+            EXPECT_EQ(out, Deleted::Refused);
+            ASSERT_EQ(notifier.told.size(), 1);
+            EXPECT_EQ(notifier.told[0].text, c.told);
+            EXPECT_EQ(notifier.told[0].icon, c.icon);
+            EXPECT_EQ(notifier.told[0].title, u"工资管理"_s);
+            EXPECT_EQ(linkRows, 2);
+            EXPECT_EQ(count(u"SELECT count(*) FROM GL_accvouch WHERE coutno_id = ? AND iflag IS NULL"_s, {link}), 2);
+            EXPECT_TRUE(listed().contains(link));
+        }
+    }
+}
+
+TEST_P(VoucherDeletionTest, RefusalsBeforeTheClaimChangeNothing)
+{
+    wj::test::LedgerBuilder(db())
+        .voucher(u"1"_s, 1, {.voided = true})
+        .voucher(u"2"_s, 2)
+        .voucher(u"3"_s, 3)
+        .voucher(u"4"_s, 4);
+    made(u"1"_s, u"01"_s, 1, 3);
+    made(u"2"_s, u"01"_s, 1, 3, u"1"_s);
+    made(u"3"_s, u"01"_s, 1, 3, u"11"_s);
+    made(u"4"_s, u"01"_s, 1, 3);
+    exec(u"UPDATE GL_accvouch SET dbill_date = ? WHERE coutno_id = '4'"_s,
+         {isSqlite() ? QVariant(u"2023-03-15"_s) : QVariant(QDate(2023, 3, 15))});
+    const QStringList rowsBefore = rows();
+    const QStringList ledgerBefore = ledger();
+    struct Case
+    {
+        const char* name;
+        QString link;
+        QString told;
+        QString title;
+        Deleted out;
+        bool claimed;
+    };
+    const Case cases[] = {
+        {"voided", u"1"_s, u"出错、作废凭证不能删除！"_s, u"凭证查询"_s, Deleted::Refused, false},
+        {"missing", u"9"_s, u"出错、作废凭证不能删除！"_s, u"凭证查询"_s, Deleted::Refused, false},
+        {"reversed", u"2"_s, u"此凭证已作过红字冲销。  "_s, u"工资管理"_s, Deleted::Refused, false},
+        {"reversing", u"3"_s, u"红字冲销凭证不能删除。  "_s, u"工资管理"_s, Deleted::Refused, false},
+        {"another year", u"4"_s, {}, {}, Deleted::OtherYear, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        notifier.told.clear();
+        tasks.log.clear();
+        claims.clear();
+        EXPECT_EQ(remove(c.link), c.out);
+        EXPECT_EQ(tasks.log, (QStringList{u"begin WA04023"_s, u"end WA04023"_s}));
+        EXPECT_EQ(!claims.isEmpty(), c.claimed);
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(notifier.told.isEmpty());
+        } else {
+            ASSERT_EQ(notifier.told.size(), 1);
+            EXPECT_EQ(notifier.told[0].text, c.told);
+            EXPECT_EQ(notifier.told[0].icon, Icon::Critical);
+            EXPECT_EQ(notifier.told[0].title, c.title);
+        }
+    }
+    // No, and a refused task: not a question further.
+    answer = false;
+    tasks.log.clear();
+    EXPECT_EQ(remove(u"4"_s), Deleted::Declined);
+    EXPECT_TRUE(tasks.log.isEmpty());
+    answer = true;
+    tasks.refusedTasks << u"WA04023"_s;
+    EXPECT_EQ(remove(u"4"_s), Deleted::Declined);
+    EXPECT_EQ(tasks.log, QStringList{u"begin WA04023"_s});
+    EXPECT_EQ(rows(), rowsBefore);
+    EXPECT_EQ(ledger(), ledgerBefore);
+}
+
+TEST_P(VoucherDeletionTest, AFailureInsideLeavesTheVoucherWhole)
+{
+    wj::test::LedgerBuilder(db()).voucher(u"5"_s, 5);
+    made(u"5"_s, u"01"_s, 1, 3);
+    refuseDeleting(u"WA_WjFT"_s, u"行被保护"_s);
+    const QStringList before = ledger();
+    EXPECT_EQ(remove(u"5"_s), Deleted::Failed);
+    ASSERT_EQ(notifier.told.size(), 1);
+    EXPECT_TRUE(notifier.told[0].text.startsWith(u"删除凭证失败："_s)) << notifier.told[0].text.toStdString();
+    EXPECT_TRUE(notifier.told[0].text.contains(u"行被保护"_s)) << notifier.told[0].text.toStdString();
+    EXPECT_EQ(notifier.told[0].title, u"凭证查询"_s);
+    EXPECT_EQ(ledger(), before);
+    EXPECT_EQ(rows(), QStringList{u"5 - 14.00 m3 i7"_s});
+    EXPECT_EQ(claims, (QStringList{u"lock 3 记 5"_s, u"unlock 3 记 5"_s}));
+}
+
+TEST_P(VoucherDeletionTest, AVoucherHeldElsewhereIsNeitherDeletedNorReversed)
+{
+    wj::test::LedgerBuilder(db()).voucher(u"6"_s, 6).voucher(u"7"_s, 7, {.booked = true});
+    made(u"6"_s, u"01"_s, 1, 3);
+    made(u"7"_s, u"01"_s, 1, 3);
+    heldElsewhere << u"3 记 6"_s << u"3 记 7"_s;
+    const QStringList before = ledger();
+    EXPECT_EQ(remove(u"6"_s), Deleted::Refused);
+    EXPECT_EQ(reverse(u"7"_s), Reversed::Refused);
+    EXPECT_EQ(dialogs, 0);
+    ASSERT_EQ(notifier.told.size(), 2);
+    for (const Told& t : notifier.told) {
+        EXPECT_EQ(t.text, u"凭证正被站点“乙”使用"_s);
+        EXPECT_EQ(t.icon, Icon::Warning);
+        EXPECT_EQ(t.title, u"工资管理"_s);
+    }
+    EXPECT_EQ(ledger(), before);
+    EXPECT_EQ(rows(), (QStringList{u"6 - 14.00 m3 i7"_s, u"7 - 14.00 m3 i7"_s}));
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_FTPending"_s), 0);
+    EXPECT_EQ(tasks.log, (QStringList{u"begin WA04023"_s, u"end WA04023"_s, u"begin WA04023"_s, u"end WA04023"_s}));
+}
+
+WJ_INSTANTIATE_DB_TEST(VoucherDeletionTest);
+
+class VoucherReversalTest : public VoucherChangeTest
+{
+protected:
+    // Link 7 of February: 660201 debit 1400.00, 221102 credit 1400.00, booked,
+    // with its allocation rows (a person's and an item's); links up to 12 made.
+    void bookedSeven(bool foreign)
+    {
+        wj::test::LedgerBuilder(db()).voucher(u"7"_s, 5, {.booked = true}, 2, u"记"_s, u"1400.00"_s);
+        exec(u"UPDATE GL_accvouch SET ccode = '221102' WHERE coutno_id = '7' AND inid = 2"_s);
+        if (foreign) {
+            money = u"美元 USD"_s;
+            exec(u"UPDATE GL_accvouch SET nfrat = 6.5, md_f = CASE WHEN inid = 1 THEN 215.38 ELSE 0 END, "
+                 "mc_f = CASE WHEN inid = 2 THEN 215.38 ELSE 0 END WHERE coutno_id = '7'"_s);
+        }
+        exec(u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, cPsn_Num, cDept_Num, iPsnGrd_id, iJT_id, iYear, iMonth, "
+             "iAccMonth, yWj_sum, iRate, yJT_money, cD_codeName, cC_codeName, cWjItem_id) VALUES "
+             "('001', '7', '0001', '01', 1, 1, 2024, 2, 2, 1000, 1, 1000, '660201', '221102', 7), "
+             "('001', '7', '0002', '01', 1, 1, 2024, 2, 2, 400, 1, 400, '660201', '221102', 7)"_s);
+        linksUpTo(12);
+    }
+    // "inid md mc md_f mc_f nfrat code digest sign period date maker edit control" of the staged lines.
+    QStringList stagedRed()
+    {
+        QStringList out;
+        const Result<db::Rows> r = db().rows(
+            u"SELECT inid, md, mc, md_f, mc_f, nfrat, cCode, cdigest, cSign, ioutperiod, doutbilldate, cbill, "
+            "bvouchedit, ccodecontrol FROM VoucherStaging WHERE coutsysname = 'WA' ORDER BY inid"_s);
+        EXPECT_TRUE(r.ok()) << r.error().text().toStdString();
+        const auto amount = [](const QVariant& v) {
+            return v.isNull() ? u"-"_s : Decimal::fromVariant(v).value_or(Decimal()).toString(2);
+        };
+        for (const auto& v : r.valueOr())
+            out << QStringList{v[0].toString(), amount(v[1]), amount(v[2]), amount(v[3]), amount(v[4]),
+                               v[5].isNull() ? u"-"_s : QString::number(v[5].toDouble()), v[6].toString(),
+                               v[7].toString(), v[8].toString(), v[9].toString(), v[10].toString(),
+                               v[11].toString(), v[12].toString(), v[13].toString()}
+                       .join(u' ');
+        return out;
+    }
+};
+
+TEST_P(VoucherReversalTest, ASavedReversalWritesTheRedVoucherAndFlagsTogether)
+{
+    bookedSeven(true);
+    QStringList staged;
+    const Reversed out = reverse(u"7"_s, [&](voucher::VoucherService& s) {
+        staged = stagedRed();
+        ASSERT_EQ(s.count(), 1);
+        EXPECT_EQ(s.head(0).link, u"13"_s);
+        EXPECT_EQ(s.save(0).result, voucher::VoucherService::Saved::Done);
+    });
+    EXPECT_EQ(out, Reversed::Reversed);
+    EXPECT_EQ(newLink, u"13"_s);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(questions, QStringList{u"是否要对当前凭证作红字冲销？  "_s});
+    EXPECT_EQ(staged, (QStringList{u"1 -1400.00 0.00 -215.38 0.00 6.5 660201 工资分摊 记 3 2024-03-15 张会计 1 #"_s,
+                                   u"2 0.00 -1400.00 0.00 -215.38 6.5 221102 工资分摊 记 3 2024-03-15 张会计 1 #"_s}));
+    // The reversing rows repeat the amounts, in the business month, without person or item.
+    EXPECT_EQ(rows(), (QStringList{u"7 1 1000.00 m2 p0001 i7"_s, u"7 1 400.00 m2 p0002 i7"_s,
+                                   u"13 11 1000.00 m3"_s, u"13 11 400.00 m3"_s}));
+    EXPECT_EQ(count(u"SELECT count(*) FROM GL_accvouch WHERE coutno_id = '13' AND iperiod = 3 AND "
+                    "(md = -1400 OR mc = -1400)"_s),
+              2);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_FTPending"_s), 0);
+    EXPECT_EQ(count(u"SELECT count(*) FROM VoucherStaging"_s), 0);
+    EXPECT_EQ(claims, (QStringList{u"lock 2 记 5"_s, u"unlock 2 记 5"_s}));
+    EXPECT_EQ(tasks.log, (QStringList{u"begin WA04023"_s, u"end WA04023"_s}));
+    EXPECT_EQ(listed(), (QStringList{u"7"_s, u"13 red"_s}));
+
+    // Both refuse, the reversal before its question.
+    struct Case
+    {
+        QString link;
+        bool reversal;
+        QString told;
+    };
+    const Case cases[] = {
+        {u"7"_s, false, u"此凭证已作过红字冲销。  "_s},
+        {u"13"_s, false, u"红字冲销凭证不能删除。  "_s},
+        {u"7"_s, true, u"此凭证已作过红字冲销。  "_s},
+        {u"13"_s, true, u"红字冲销凭证不能冲销。  "_s},
+    };
+    const QStringList before = rows();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told.toStdString() + (c.reversal ? " reversal" : " deletion"));
+        notifier.told.clear();
+        questions.clear();
+        if (c.reversal)
+            EXPECT_EQ(reverse(c.link), Reversed::Refused);
+        else
+            EXPECT_EQ(remove(c.link), Deleted::Refused);
+        EXPECT_EQ(questions.size(), c.reversal ? 0 : 1);
+        ASSERT_EQ(notifier.told.size(), 1);
+        EXPECT_EQ(notifier.told[0].text, c.told);
+    }
+    EXPECT_EQ(rows(), before);
+}
+
+TEST_P(VoucherReversalTest, ALocalVoucherStagesNoForeignAmounts)
+{
+    bookedSeven(false);
+    QStringList staged;
+    EXPECT_EQ(reverse(u"7"_s, [&](voucher::VoucherService&) { staged = stagedRed(); }), Reversed::Abandoned);
+    EXPECT_EQ(staged, (QStringList{u"1 -1400.00 0.00 - - - 660201 工资分摊 记 3 2024-03-15 张会计 1 #"_s,
+                                   u"2 0.00 -1400.00 - - - 221102 工资分摊 记 3 2024-03-15 张会计 1 #"_s}));
+}
+
+TEST_P(VoucherReversalTest, AbandoningOrARefusalLeavesTheVoucherAsItWas)
+{
+    bookedSeven(false);
+    wj::test::LedgerBuilder(db()).voucher(u"8"_s, 6).voucher(u"9"_s, 7, {.voided = true});
+    made(u"8"_s, u"01"_s, 1, 3);
+    const QStringList before = rows();
+    const QStringList ledgerBefore = ledger();
+
+    EXPECT_EQ(reverse(u"7"_s), Reversed::Abandoned);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(newLink, u"13"_s);
+
+    struct Case
+    {
+        QString link;
+        QString told;
+        QString title;
+    };
+    const Case cases[] = {
+        {u"8"_s, u"此凭证未记账，不能作红字冲销。  "_s, u"工资管理"_s},
+        {u"9"_s, u"出错、作废凭证不能冲销！"_s, u"凭证查询"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        notifier.told.clear();
+        questions.clear();
+        EXPECT_EQ(reverse(c.link), Reversed::Refused);
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_EQ(questions.size(), 1) << "asked before the ledger is read";
+        ASSERT_EQ(notifier.told.size(), 1);
+        EXPECT_EQ(notifier.told[0].text, c.told);
+        EXPECT_EQ(notifier.told[0].icon, Icon::Critical);
+        EXPECT_EQ(notifier.told[0].title, c.title);
+    }
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(ledger(), ledgerBefore);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_FTPending"_s), 0);
+    EXPECT_EQ(count(u"SELECT count(*) FROM VoucherStaging"_s), 0);
+    // A link given out is not given again.
+    EXPECT_EQ(reverse(u"7"_s), Reversed::Abandoned);
+    EXPECT_EQ(newLink, u"14"_s);
+}
+
+// A dead run's reversal between T1 and T2: its pending link goes with the
+// next voucher run, the reversed voucher untouched.
+TEST_P(VoucherReversalTest, ADeadRunsPendingReversalIsCleanedUp)
+{
+    bookedSeven(false);
+    const QStringList before = rows();
+    ASSERT_OK(vouchers.addPending({u"13"_s}, u"001"_s, {u"dead"_s, u"乙"_s, 1, {}}, u"R"_s, u"7"_s));
+    linksUpTo(13);
+    EXPECT_EQ(reverse(u"7"_s, [&](voucher::VoucherService& s) { s.save(0); }), Reversed::Reversed);
+    EXPECT_EQ(newLink, u"14"_s);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_FTPending"_s), 0);
+    EXPECT_EQ(before, (QStringList{u"7 - 1000.00 m2 p0001 i7"_s, u"7 - 400.00 m2 p0002 i7"_s}));
+    EXPECT_EQ(rows(), (QStringList{u"7 1 1000.00 m2 p0001 i7"_s, u"7 1 400.00 m2 p0002 i7"_s, u"14 11 1000.00 m3"_s,
+                                   u"14 11 400.00 m3"_s}));
+}
+
+WJ_INSTANTIATE_DB_TEST(VoucherReversalTest);
+
+class VoucherQueryTest : public VoucherChangeTest
+{
+};
+
+TEST_P(VoucherQueryTest, TheCategorysLiveVouchersOfTheYearInMonthAndLinkOrder)
+{
+    wj::test::LedgerBuilder(db())
+        .voucher(u"3"_s, 5, {.booked = true}, 3)
+        .voucher(u"2"_s, 6, {.audited = true}, 3)
+        .voucher(u"1"_s, 7, {}, 2)
+        .voucher(u"4"_s, 8, {.voided = true}, 3)
+        .voucher(u"5"_s, 9, {}, 3)
+        .voucher(u"6"_s, 10, {}, 3);
+    made(u"3"_s, u"01"_s, 1, 3);
+    made(u"3"_s, u"02"_s, 1, 3);
+    made(u"2"_s, u"01"_s, 2, 3);
+    made(u"1"_s, u"01"_s, 1, 2);
+    made(u"4"_s, u"01"_s, 1, 3);
+    made(u"5"_s, u"01"_s, 1, 3);
+    exec(u"UPDATE WA_WjFT SET cWjGradeNum = '002' WHERE cPZid = '5'"_s);
+    made(u"6"_s, u"01"_s, 1, 3);
+    exec(u"UPDATE GL_accvouch SET dbill_date = ? WHERE coutno_id = '6'"_s,
+         {isSqlite() ? QVariant(u"2023-03-15"_s) : QVariant(QDate(2023, 3, 15))});
+
+    const Result<QList<QueryVoucher>> all = query.vouchers(u"001"_s, 2024, 1, 12);
+    ASSERT_TRUE(all.ok()) << all.error().text().toStdString();
+    QStringList shown;
+    for (const QueryVoucher& v : all.value())
+        shown << u"%1 m%2 %3-%4 %5 %6 t%7 %8"_s.arg(v.link)
+                     .arg(v.month)
+                     .arg(v.number.sign)
+                     .arg(v.number.number)
+                     .arg(v.booked ? u"booked"_s : v.audited ? u"audited"_s : u"new"_s)
+                     .arg(v.billDate.toString(Qt::ISODate))
+                     .arg(v.typeId)
+                     .arg(v.businessDate.toString(Qt::ISODate));
+    EXPECT_EQ(shown, (QStringList{u"1 m2 记-7 new 2024-02-15 t1 2024-02-15"_s,
+                                  u"2 m3 记-6 audited 2024-03-15 t2 2024-03-15"_s,
+                                  u"3 m3 记-5 booked 2024-03-15 t1 2024-03-15"_s}));
+    EXPECT_EQ(listed(3, 3), (QStringList{u"2"_s, u"3"_s}));
+    EXPECT_TRUE(listed(4, 12).isEmpty());
+}
+
+WJ_INSTANTIATE_DB_TEST(VoucherQueryTest);
+
+} // namespace
+} // namespace wj::allocation::test

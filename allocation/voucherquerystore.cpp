@@ -1,0 +1,175 @@
+#include "allocation/voucherquerystore.h"
+
+#include "platform/db/statement.h"
+#include "platform/db/suitedatabase.h"
+#include "platform/suite/suiteschema.h"
+#include "platform/voucher/voucherservice.h"
+
+namespace wj::allocation {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString text(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+QDate date(const QVariant& v)
+{
+    const QString t = text(v);
+    const QDate iso = QDate::fromString(t.left(10), Qt::ISODate);
+    return iso.isValid() ? iso : voucher::parseBillDate(t.section(u' ', 0, 0).section(u'T', 0, 0));
+}
+
+// year(dbill_date) = year, as a range the ledger's index can serve.
+QString inYear(db::SuiteDatabase& db, const QString& column, int year, QVariantList& params)
+{
+    const QString mark = db.isSqlite() ? u"?"_s : u"CAST(? AS date)"_s;
+    params << QDate(year, 1, 1) << QDate(year + 1, 1, 1);
+    return u" AND "_s + column + u" >= "_s + mark + u" AND "_s + column + u" < "_s + mark;
+}
+
+} // namespace
+
+Result<QList<QueryVoucher>> VoucherQueryStore::vouchers(const QString& grade, int year, int firstMonth,
+                                                         int lastMonth)
+{
+    QVariantList params;
+    const QString range = inYear(m_db, u"g.dbill_date"_s, year, params);
+    params << firstMonth << lastMonth << grade;
+    const QString grouped =
+        u"w.iMonth, g.doutdate, g.cbill, g.dbill_date, g.coutno_id, g.ino_id, g.ibook, g.ccheck, g.iflag, "
+        "w.cRedFlag, g.csign, g.coutsign, g.iperiod"_s;
+    const Result<db::Rows> rows = m_db.rows(
+        u"SELECT "_s + grouped +
+            u", MIN(w.iJT_id) FROM GL_accvouch g INNER JOIN WA_WjFT w ON g.coutno_id = w.cPZid WHERE 1 = 1"_s + range +
+            u" AND (g.iflag <> 1 OR g.iflag IS NULL) AND g.coutsysname = 'WA' AND w.iMonth >= ? AND w.iMonth <= ? "
+            "AND w.cWjGradeNum = ? GROUP BY "_s +
+            grouped + u" ORDER BY w.iMonth, g.coutno_id"_s + m_db.dialect().codePointOrder(),
+        params);
+    if (!rows.ok())
+        return rows.error();
+    QList<QueryVoucher> out;
+    out.reserve(rows->size());
+    for (const QList<QVariant>& r : rows.value()) {
+        QueryVoucher v;
+        v.month = r[0].toInt();
+        v.businessDate = date(r[1]);
+        v.maker = text(r[2]);
+        v.billDate = date(r[3]);
+        v.link = text(r[4]);
+        v.number = {r[12].toInt(), text(r[10]), r[5].toInt()};
+        v.booked = !r[6].isNull() && r[6].toInt() == 1;
+        v.audited = !text(r[7]).isEmpty();
+        v.red = text(r[9]) == u"11"_s;
+        v.business = text(r[11]);
+        v.typeId = r[13].toInt();
+        out << v;
+    }
+    return out;
+}
+
+Result<std::optional<LedgerState>> VoucherQueryStore::state(const QString& link, const LedgerFilter& filter)
+{
+    QVariantList params{link};
+    QString sql = u"SELECT iperiod, csign, ino_id, ccheck, cbook, ibook, ccashier FROM GL_accvouch WHERE "
+                  "coutsysname = 'WA' AND coutno_id = ?"_s;
+    sql += filter.liveOnly ? u" AND iflag IS NULL"_s : u" AND (iflag IS NULL OR iflag <> 1)"_s;
+    if (filter.skipClosing)
+        sql += u" AND iperiod <> 21"_s;
+    if (filter.year)
+        sql += inYear(m_db, u"dbill_date"_s, *filter.year, params);
+    const Result<db::Rows> rows = m_db.rows(m_db.dialect().limit(sql + u" ORDER BY i_id"_s, 1), params);
+    if (!rows.ok())
+        return rows.error();
+    if (rows->isEmpty())
+        return std::optional<LedgerState>();
+    const QList<QVariant>& r = rows->first();
+    LedgerState s;
+    s.number = {r[0].toInt(), text(r[1]), r[2].toInt()};
+    s.audited = !text(r[3]).isEmpty();
+    s.bookedBy = !text(r[4]).isEmpty();
+    s.booked = !r[5].isNull() && r[5].toInt() == 1;
+    s.unbooked = !r[5].isNull() && r[5].toInt() == 0;
+    s.cashier = !text(r[6]).isEmpty();
+    return std::optional<LedgerState>(s);
+}
+
+Result<QString> VoucherQueryStore::redFlag(const QString& link)
+{
+    const Result<db::Rows> rows =
+        m_db.rows(m_db.dialect().limit(u"SELECT cRedFlag FROM WA_WjFT WHERE cPZid = ? ORDER BY iId"_s, 1), {link});
+    if (!rows.ok())
+        return rows.error();
+    return rows->isEmpty() ? QString() : text(rows->first().first());
+}
+
+Status VoucherQueryStore::voidVoucher(const QString& link, int year)
+{
+    QVariantList params{link};
+    const QString range = inYear(m_db, u"dbill_date"_s, year, params);
+    if (const db::ExecResult r = m_db.execute(
+            u"UPDATE GL_accvouch SET iflag = 1, coutno_id = NULL WHERE coutsysname = 'WA' AND coutno_id = ? AND "
+            "(iflag IS NULL OR iflag <> 1)"_s + range,
+            params);
+        !r.ok)
+        return r.failure().withMessage(u"GL_accvouch"_s);
+    if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_WjFT WHERE cPZid = ?"_s, {link}); !r.ok)
+        return r.failure().withMessage(u"WA_WjFT"_s);
+    return {};
+}
+
+Result<int> VoucherQueryStore::stageReversal(const ReversalStaging& s)
+{
+    if (Status made = suite::ensureVoucherStaging(m_db); !made.ok())
+        return made.error();
+    const db::Dialect& d = m_db.dialect();
+    // 0 - x, not -x: a zero stays a zero, not a negative one, on SQLite.
+    const QString negated = u"%1, %2, "_s.arg(d.roundAmount(u"0 - md"_s, 2), d.roundAmount(u"0 - mc"_s, 2));
+    const QString foreign = s.foreign ? u"nfrat, "_s + d.roundAmount(u"0 - md_f"_s, 2) + u", "_s +
+                                            d.roundAmount(u"0 - mc_f"_s, 2) + u", "_s
+                                      : u"CAST(NULL AS double precision), CAST(NULL AS numeric), "
+                                        "CAST(NULL AS numeric), "_s;
+    const QString table = suite::voucherStageName();
+    db::RoundedWrites rounded(m_db, table);
+    const db::ExecResult r = m_db.execute(
+        u"INSERT INTO "_s + table +
+            u" (coutaccset, ioutyear, coutsysname, coutsysver, coutsign, cItem_ID, inid, coutid, cSign, cdigest, "
+            "cCode, cName, ccus_id, csup_id, cPerson_ID, cDept_ID, md, mc, nfrat, md_f, mc_f, coutno_id, "
+            "doutbilldate, doutdate, ioutperiod, cbill, bvouchedit, bvouchAddordele, bvouchmoneyhold, bvalueedit, "
+            "bcodeedit, bPCSedit, bDeptedit, bItemedit, bCusSupInput, ccodecontrol) "
+            "SELECT coutaccset, CAST(ioutyear AS varchar(4)), coutsysname, coutsysver, coutsign, citem_id, inid, "
+            "coutid, csign, cdigest, ccode, cname, ccus_id, csup_id, cperson_id, cdept_id, "_s +
+            negated + foreign +
+            u"CAST(? AS varchar(40)), CAST(? AS varchar(20)), CAST(? AS varchar(20)), CAST(? AS integer), "
+            "CAST(? AS varchar(20)), 1, 0, 0, 0, 0, 0, 0, 0, 0, '#' FROM GL_accvouch WHERE coutsysname = 'WA' AND "
+            "iperiod <> 21 AND coutno_id = ? AND (iflag IS NULL OR iflag <> 1)"_s,
+        {s.newLink, s.billDate, s.billDate, s.period, s.operatorName, s.link});
+    if (!r.ok)
+        return r.failure().withMessage(table);
+    return int(r.rowsAffected);
+}
+
+Status VoucherQueryStore::writeRedRows(const QString& link, const QString& newLink, int month)
+{
+    db::RoundedWrites rounded(m_db, u"WA_WjFT"_s);
+    const db::Dialect& d = m_db.dialect();
+    // In stored order, so that the reversing rows read as the reversed ones.
+    if (const db::ExecResult r = m_db.execute(
+            u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, cDept_Num, iPsnGrd_id, iJT_id, iYear, iMonth, iAccMonth, "
+            "yWj_sum, iRate, yJT_money, cD_codeName, cC_codeName, cRedFlag) SELECT cWjGradeNum, CAST(? AS "
+            "varchar(10)), cDept_Num, iPsnGrd_id, iJT_id, iYear, CAST(? AS integer), iAccMonth, "_s +
+                d.roundAmount(u"yWj_sum"_s, 2) + u", "_s + d.roundAmount(u"iRate"_s, 6) + u", "_s +
+                d.roundAmount(u"yJT_money"_s, 2) +
+                u", cD_codeName, cC_codeName, '11' FROM WA_WjFT WHERE cPZid = ? ORDER BY iId"_s,
+            {newLink, month, link});
+        !r.ok)
+        return r.failure().withMessage(u"WA_WjFT"_s);
+    if (const db::ExecResult r = m_db.execute(u"UPDATE WA_WjFT SET cRedFlag = '1' WHERE cPZid = ?"_s, {link}); !r.ok)
+        return r.failure().withMessage(u"WA_WjFT"_s);
+    return {};
+}
+
+} // namespace wj::allocation
