@@ -8,6 +8,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "reports/analysis/analysistable.h"
+#include "bench/monthbenchmain.h"
 #include "testsupport/benchmonth.h"
 
 #include <QCoreApplication>
@@ -139,12 +140,7 @@ void registerAll()
             for (const bool naive : {false, true}) {
                 const std::string name = std::string(backendName) + "/kind" + std::to_string(kind)
                                          + (naive ? "/naive" : "/module");
-                benchmark::RegisterBenchmark(name.c_str(), analysis, backend, kind, naive)
-                    ->Arg(10000)
-                    ->Arg(100000)
-                    ->Unit(benchmark::kMillisecond)
-                    ->Iterations(1)
-                    ->UseRealTime();
+                bench::atMonthSizes(benchmark::RegisterBenchmark(name.c_str(), analysis, backend, kind, naive));
             }
 }
 
@@ -152,11 +148,5 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    registerAll();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wj::test::releaseBenchMonths();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll);
 }

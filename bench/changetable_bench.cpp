@@ -10,6 +10,7 @@
 #include "platform/db/suitedatabase.h"
 #include "reports/manager/worktable.h"
 #include "reports/tables/changetable.h"
+#include "bench/monthbenchmain.h"
 #include "testsupport/benchmonth.h"
 
 #include <QCoreApplication>
@@ -210,13 +211,8 @@ void registerAll()
         {"detail_march", Case::Detail}, {"detail_january", Case::January}, {"summary_march", Case::Summary}};
     for (const auto& [backendName, backend] : backends) {
         for (const auto& [caseName, what] : cases)
-            benchmark::RegisterBenchmark((std::string(backendName) + "/" + caseName + "/module").c_str(), changetable,
-                                         backend, what, false)
-                ->Arg(10000)
-                ->Arg(100000)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1)
-                ->UseRealTime();
+            bench::atMonthSizes(benchmark::RegisterBenchmark(
+                (std::string(backendName) + "/" + caseName + "/module").c_str(), changetable, backend, what, false));
         benchmark::RegisterBenchmark((std::string(backendName) + "/detail_march/naive").c_str(), changetable, backend,
                                      Case::Detail, true)
             ->Arg(10000)
@@ -230,11 +226,5 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    registerAll();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wj::test::releaseBenchMonths();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll);
 }

@@ -12,6 +12,7 @@
 #include "reports/manager/tabledefinitions.h"
 #include "reports/manager/tableuse.h"
 #include "shell/layoutstore.h"
+#include "bench/monthbenchmain.h"
 #include "testsupport/benchmonth.h"
 
 #include <QCoreApplication>
@@ -151,11 +152,5 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    registerAll();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wj::test::releaseBenchMonths();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll);
 }
