@@ -1,6 +1,7 @@
 #include "allocation/ui/allocationinstall.h"
 
 #include "allocation/ui/allocationsite.h"
+#include "allocation/ui/frmaddftname.h"
 #include "allocation/ui/frmaft_q.h"
 #include "allocation/ui/frmpzsearch.h"
 #include "platform/core/log.h"
@@ -16,7 +17,7 @@
 #include "shell/ui/modulerun.h"
 #include "shell/windowregistry.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMdiSubWindow>
 
 namespace wj::allocation {
@@ -125,6 +126,12 @@ std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run)
             state.isLive = [portalLogin](const QString& id) { return portalLogin->RunIsLive(id); };
         };
     setVoucherMaking(*site, run.login(), portalLogin, main);
+    AllocationSite* s = site.get();
+    // Over the allocation dialog that opens it.
+    site->showTypeList = [s] {
+        QWidget* owner = QApplication::activeModalWidget();
+        return showTypeList(*s, owner ? owner : s->main);
+    };
     if (main)
         site->showDetail = [main](FrmaFT_q* window) {
             QMdiSubWindow* sub = main->addChildWindow(window);

@@ -5,6 +5,7 @@
 #include "allocation/allocationstore.h"
 #include "allocation/fttypetable.h"
 #include "allocation/subjectcheck.h"
+#include "allocation/typewizard.h"
 #include "allocation/voucherchange.h"
 #include "allocation/vouchermaking.h"
 #include "platform/money/decimal.h"
@@ -31,6 +32,7 @@ struct PrintRun;
 
 namespace wj::allocation {
 
+class AllocationTypeList;
 class FrmaFT_q;
 
 // The allocation windows of one main window and what they share: the store,
@@ -56,6 +58,13 @@ struct AllocationSite
     std::function<void()> restoreMenus;
     // The allocation type list frmAddFTName, modal; true when it was left with 返回.
     std::function<bool()> showTypeList;
+    // What the type list and the two steps of its wizard share.
+    TypeWizardState typeWizard;
+    // The wizard's second step (frmWjsumCfg), modal over parent, for the type
+    // typeWizard names: true when it saved it (a new type under
+    // list.findFreeNum(), with gbFtTypeAdded set); gbFtBack set on "< 上一步".
+    // Unset: the wizard ends after its first step, nothing saved.
+    std::function<bool(TypeWizardState&, const AllocationTypeList& list, QWidget* parent)> showComposition;
     // Voucher making of the detail window's type (制单, and 批制 with batch set);
     // the type the window shows afterwards, if another.
     std::function<std::optional<int>(const VoucherHandOver&)> makeVouchers;

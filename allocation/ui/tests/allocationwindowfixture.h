@@ -12,7 +12,9 @@
 #include "shell/tests/shelldoubles.h"
 #include "testsupport/scriptedmessageservice.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QHash>
 
 namespace wj::allocation::test {
@@ -130,6 +132,21 @@ protected:
         for (int c = 0; c < grid->cols(); ++c)
             cells << grid->textMatrix(r, c);
         return cells;
+    }
+
+    // A key pressed and released on a widget, through its event filters.
+    static void press(QWidget* w, int key, const QString& text = {})
+    {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &up);
+    }
+    // Each character of a text typed on a widget.
+    static void typeText(QWidget* w, const QString& text)
+    {
+        for (const QChar c : text)
+            press(w, c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - u'A') : Qt::Key_unknown, QString(c));
     }
 
     // Saves a picture of the widget when WJ_SCREENSHOT_DIR names a folder.
