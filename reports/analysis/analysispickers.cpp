@@ -1,6 +1,7 @@
 #include "reports/analysis/analysispickers.h"
 
 #include "platform/core/log.h"
+#include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "reports/analysis/analysisgrid.h"
 #include "reports/manager/deptchoice.h"
@@ -50,6 +51,58 @@ Result<setup::DeptForest> analysisDeptForest(db::SuiteDatabase& db, const QStrin
     if (!departments.isOpen())
         return logged(lcReports(), Error::database(departments.error()), u"reading the category's departments"_s);
     return setup::DeptForest(shell::deptTreeNodes(departments, codingRule));
+}
+
+Result<shell::SelDept> LoadDeptRec(db::SuiteDatabase& db, const QString& code, const shell::AuthList& rights)
+{
+    const shell::BoundCondition allowed = rights.condition(shell::AuthColumn::DepartmentCode);
+    QString sql = u"SELECT cDepName, iDepGrade, cDepCode FROM Department WHERE 1 = 1"_s + allowed.andClause();
+    QVariantList params = allowed.values;
+    if (!code.isEmpty()) {
+        sql += u" AND cDepCode = ?"_s;
+        params << code;
+    }
+    const Result<db::Rows> rows = db.rows(sql + u" ORDER BY cDepCode LIMIT 1 OFFSET 0"_s, params);
+    if (!rows.ok())
+        return logged(lcReports(), rows.error(), u"reading the department "_s + code);
+    if (rows->isEmpty())
+        return logged(lcReports(), Error::noRow(u"部门 "_s + code + u" 不存在或无权访问。"_s),
+                      u"reading the department "_s + code);
+    const QList<QVariant>& r = rows->first();
+    return shell::SelDept{r[0].toString(), static_cast<quint8>(r[1].toInt()), r[2].toString()};
+}
+
+DeptMonthChoice::DeptMonthChoice(const shell::SelDept& gSelDept, int giMonth)
+    : m_code(gSelDept.code)
+    , m_name(gSelDept.name)
+    , m_giMonth(giMonth)
+{
+}
+
+void DeptMonthChoice::clickNode(const QString& code, const QString& name)
+{
+    if (code.isEmpty())
+        return;
+    m_code = code;
+    m_name = name;
+}
+
+DeptMonthChoice::Confirmation DeptMonthChoice::confirm(db::SuiteDatabase& db, const shell::AuthList& rights,
+                                                       const QString& begin, const QString& end) const
+{
+    Confirmation c;
+    c.monthError = checkMonthRange(begin, end, m_giMonth);
+    if (c.monthError)
+        return c;
+    Result<shell::SelDept> dept = LoadDeptRec(db, m_code, rights);
+    if (!dept.ok()) {
+        c.failure = dept.error();
+        return c;
+    }
+    c.gSelDept = *dept;
+    c.giAnaBeginMonth = begin.toInt();
+    c.giAnaEndMonth = end.toInt();
+    return c;
 }
 
 ItemLists::ItemLists(const QList<ItemRec>& all, int kind)

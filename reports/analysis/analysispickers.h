@@ -33,6 +33,42 @@ setup::DeptPicker analysisDeptPicker(setup::DeptForest forest, bool withLine);
 Result<setup::DeptForest> analysisDeptForest(db::SuiteDatabase& db, const QString& category,
                                              const QString& codingRule, const shell::AuthList& rights);
 
+// LoadDeptRec: the department of a code, or the first one in code order for an
+// empty code, as frmDeptBEMonth_Z hands it back. A code not on file or outside
+// the rights fails (NoRow): the dialog's tree offers neither.
+Result<shell::SelDept> LoadDeptRec(db::SuiteDatabase& db, const QString& code, const shell::AuthList& rights);
+
+// What frmDeptBEMonth_Z works on: the remembered department (code and name)
+// and the month range it checks before the department is read again.
+class DeptMonthChoice
+{
+public:
+    DeptMonthChoice(const shell::SelDept& gSelDept, int giMonth);
+
+    const QString& code() const { return m_code; }
+    const QString& name() const { return m_name; }
+    // A click on a node of the tree; the root (no code) changes nothing.
+    void clickNode(const QString& code, const QString& name);
+
+    struct Confirmation
+    {
+        std::optional<MonthRangeError> monthError; // the month check that failed
+        std::optional<Error> failure;              // the department could not be read again
+        shell::SelDept gSelDept;
+        int giAnaBeginMonth = 0;
+        int giAnaEndMonth = 0;
+        bool ok() const { return !monthError && !failure; }
+    };
+    // 确认: the five month checks, then LoadDeptRec of the remembered code.
+    Confirmation confirm(db::SuiteDatabase& db, const shell::AuthList& rights, const QString& begin,
+                         const QString& end) const;
+
+private:
+    QString m_code;
+    QString m_name;
+    int m_giMonth;
+};
+
 // The two lists of the item picker: moves, the drop of a chosen entry and the refresh rules.
 class ItemLists
 {

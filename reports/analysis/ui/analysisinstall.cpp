@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 namespace wj::reports {
 
@@ -45,6 +46,18 @@ void endAnalysisTask(shell::ModuleRun& moduleRun)
 
 using Icon = ui::MessageService::Icon;
 
+// The category's department tree within the rights; a failed read said and nothing.
+std::optional<setup::DeptForest> deptForest(shell::ModuleRun& m, const AnalysisSelection& sel)
+{
+    Result<setup::DeptForest> forest =
+        analysisDeptForest(m.model(), m.state().gGrade.cWjGradeNum, m.state().gGrade.cDepLevel, sel.depts);
+    if (forest.ok())
+        return std::move(*forest);
+    ui::MessageService::current().message(u"工资分析数据读取失败："_s + forest.error().text(), Icon::Critical,
+                                          u"工资分析表"_s);
+    return std::nullopt;
+}
+
 // One option dialog over the run's selection; true when it was confirmed.
 bool showOptions(Windows& windows, shell::ModuleRun& m, AnalysisDialog dialog, AnalysisSelection& sel)
 {
@@ -57,13 +70,9 @@ bool showOptions(Windows& windows, shell::ModuleRun& m, AnalysisDialog dialog, A
         const bool withLine = dialog == AnalysisDialog::DeptsWithSubs;
         QPointer<frmDepts_Z>& kept = withLine ? windows.deptsWithSubs : windows.depts;
         if (!kept) {
-            const Result<setup::DeptForest> forest =
-                analysisDeptForest(m.model(), category, m.state().gGrade.cDepLevel, sel.depts);
-            if (!forest.ok()) {
-                ui::MessageService::current().message(u"工资分析数据读取失败："_s + forest.error().text(),
-                                                      Icon::Critical, u"工资分析表"_s);
+            const std::optional<setup::DeptForest> forest = deptForest(m, sel);
+            if (!forest)
                 return false;
-            }
             if (forest->isEmpty())
                 ui::MessageService::current().message(u"未设置部门，请先设置部门！"_s, Icon::Information,
                                                       u"部门设置"_s);
@@ -92,7 +101,7 @@ bool showOptions(Windows& windows, shell::ModuleRun& m, AnalysisDialog dialog, A
         return picker.confirmed();
     }
     case AnalysisDialog::OneItem: {
-        frmOneItemSel_Z picker(sel.gAllItems, sel.giAnaKind, main);
+        frmOneItemSel_Z picker(sel.gAllItems, sel.giAnaKind, m.session().gcAppPath, main);
         ui::MessageService::current().exec(picker);
         if (picker.confirmed())
             sel.gSelItem = picker.gSelItem();
@@ -107,9 +116,22 @@ bool showOptions(Windows& windows, shell::ModuleRun& m, AnalysisDialog dialog, A
         }
         return picker.confirmed();
     }
-    case AnalysisDialog::DeptMonths:
+    case AnalysisDialog::DeptMonths: {
+        const std::optional<setup::DeptForest> forest = deptForest(m, sel);
+        if (!forest)
+            return false;
+        frmDeptBEMonth_Z picker(m.model(), sel.depts, *forest, m.state().gcAccName, sel.gSelDept,
+                                sel.giAnaBeginMonth, sel.giAnaEndMonth, m.session().giMonth, main);
+        ui::MessageService::current().exec(picker);
+        if (picker.confirmed()) {
+            sel.gSelDept = picker.gSelDept();
+            sel.giAnaBeginMonth = picker.giAnaBeginMonth();
+            sel.giAnaEndMonth = picker.giAnaEndMonth();
+        }
+        return picker.confirmed();
+    }
     case AnalysisDialog::Increase:
-        // The dialogs of the employee statistics and of the growth analysis come with those analyses.
+        // The growth analysis's dialog comes with that analysis.
         return false;
     }
     return false;

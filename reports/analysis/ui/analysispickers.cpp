@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,9 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace wj::reports {
 
@@ -31,6 +35,79 @@ QPushButton* button(const QString& name, const QString& text, QWidget* parent)
     return b;
 }
 
+// FillGradeDeptTree: the root "d" with the account's name over the
+// departments; each node carries its code in Qt::UserRole, the root none.
+void FillGradeDeptTree(QTreeWidget* tree, const setup::DeptForest& forest, const QString& accName)
+{
+    tree->setHeaderHidden(true);
+    shell::setTreeImages(tree, shell::deptTreeImages());
+    auto* root = new QTreeWidgetItem(tree, {accName});
+    root->setData(0, shell::NodeKeyRole, u"d"_s);
+    shell::setNodeImage(root, QString::fromUtf16(shell::kImageOpen));
+    QHash<QString, QTreeWidgetItem*> byCode;
+    for (const shell::DeptTreeNode& n : forest.nodes()) {
+        QTreeWidgetItem* parentNode = byCode.value(shell::codeOfDeptKey(n.parentKey), root);
+        auto* node = new QTreeWidgetItem(parentNode, {n.name});
+        node->setData(0, shell::NodeKeyRole, n.key);
+        node->setData(0, Qt::UserRole, n.code);
+        shell::setNodeImage(node, QString::fromUtf16(shell::kImageClosed));
+        byCode.insert(n.code, node);
+    }
+    tree->expandAll();
+}
+
+struct MonthBoxes
+{
+    QLineEdit* text1;
+    QLineEdit* text2;
+    QPushButton* ok;
+};
+
+// The month range frame (从 text1 月 到 text2 月) and 确认/取消 of both month
+// dialogs, appended to layout; 取消 rejects.
+MonthBoxes monthBoxes(QDialog* dialog, QVBoxLayout* layout, int beginMonth, int endMonth)
+{
+    auto* frame = new QGroupBox(dialog);
+    auto* text1 = new QLineEdit(QString::number(beginMonth), frame);
+    text1->setObjectName(u"text1"_s);
+    auto* text2 = new QLineEdit(QString::number(endMonth), frame);
+    text2->setObjectName(u"text2"_s);
+    auto* months = new QGridLayout(frame);
+    months->addWidget(new QLabel(u"请选择分析月份区间"_s, frame), 0, 0, 1, 6);
+    months->addWidget(new QLabel(u"从"_s, frame), 1, 0);
+    months->addWidget(text1, 1, 1);
+    months->addWidget(new QLabel(u"月"_s, frame), 1, 2);
+    months->addWidget(new QLabel(u"到"_s, frame), 1, 3);
+    months->addWidget(text2, 1, 4);
+    months->addWidget(new QLabel(u"月"_s, frame), 1, 5);
+    QPushButton* ok = button(u"cmdOK"_s, u"确认"_s, dialog);
+    ok->setDefault(true);
+    QPushButton* close = button(u"cmdClose"_s, u"取消"_s, dialog);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(close);
+    layout->addWidget(frame);
+    layout->addLayout(buttons);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    return {text1, text2, ok};
+}
+
+// A drop-down list whose drop shows the department tree instead of its own list.
+class TreeCombo : public QComboBox
+{
+public:
+    TreeCombo(std::function<void()> drop, QWidget* parent)
+        : QComboBox(parent)
+        , m_drop(std::move(drop))
+    {
+    }
+    void showPopup() override { m_drop(); }
+
+private:
+    std::function<void()> m_drop;
+};
+
 } // namespace
 
 frmDepts_Z::frmDepts_Z(setup::DeptForest forest, const QString& accName, bool withLine, bool selSubDepts,
@@ -45,9 +122,6 @@ frmDepts_Z::frmDepts_Z(setup::DeptForest forest, const QString& accName, bool wi
     title->setObjectName(u"SelNameTitle"_s);
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(u"TreeView1"_s);
-    m_tree->setHeaderHidden(true);
-    const QHash<QString, QIcon> images = shell::deptTreeImages();
-    shell::setTreeImages(m_tree, images);
     m_chkSel = new QCheckBox(u"选定下级部门"_s, this);
     m_chkSel->setObjectName(u"chkSel"_s);
     m_chkSel->setChecked(selSubDepts);
@@ -61,19 +135,7 @@ frmDepts_Z::frmDepts_Z(setup::DeptForest forest, const QString& accName, bool wi
     m_close->setAutoDefault(!withLine);
     m_ok->setDefault(!withLine);
 
-    auto* root = new QTreeWidgetItem(m_tree, {accName});
-    root->setData(0, shell::NodeKeyRole, u"d"_s);
-    shell::setNodeImage(root, QString::fromUtf16(shell::kImageOpen));
-    QHash<QString, QTreeWidgetItem*> byCode;
-    for (const shell::DeptTreeNode& n : forest.nodes()) {
-        QTreeWidgetItem* parentNode = byCode.value(shell::codeOfDeptKey(n.parentKey), root);
-        auto* node = new QTreeWidgetItem(parentNode, {n.name});
-        node->setData(0, shell::NodeKeyRole, n.key);
-        node->setData(0, Qt::UserRole, n.code);
-        shell::setNodeImage(node, QString::fromUtf16(shell::kImageClosed));
-        byCode.insert(n.code, node);
-    }
-    m_tree->expandAll();
+    FillGradeDeptTree(m_tree, forest, accName);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_chkSel);
@@ -277,10 +339,11 @@ void frmItemsSel_Z::accept()
     QDialog::accept();
 }
 
-frmOneItemSel_Z::frmOneItemSel_Z(const QList<ItemRec>& all, int kind, QWidget* parent)
+frmOneItemSel_Z::frmOneItemSel_Z(const QList<ItemRec>& all, int kind, const QString& appPath, QWidget* parent)
     : QDialog(parent)
     , m_all(all)
     , m_help(oneItemHelpContext(kind))
+    , m_appPath(appPath)
 {
     setObjectName(u"frmOneItemSel_Z"_s);
     setWindowTitle(u"分析表选项"_s);
@@ -318,6 +381,15 @@ frmOneItemSel_Z::frmOneItemSel_Z(const QList<ItemRec>& all, int kind, QWidget* p
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void frmOneItemSel_Z::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && m_help != 0) {
+        shell::ShowHelpPage(m_appPath, QString::number(m_help));
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 int frmOneItemSel_Z::chosenIndex() const
 {
     return m_cmb->currentIndex();
@@ -331,31 +403,12 @@ frmBEMonth_Z::frmBEMonth_Z(int beginMonth, int endMonth, int giMonth, QWidget* p
 {
     setObjectName(u"frmBEMonth_Z"_s);
     setWindowTitle(u"分析月份选择"_s);
-    auto* frame = new QGroupBox(this);
-    m_text1 = new QLineEdit(QString::number(beginMonth), frame);
-    m_text1->setObjectName(u"text1"_s);
-    m_text2 = new QLineEdit(QString::number(endMonth), frame);
-    m_text2->setObjectName(u"text2"_s);
-    auto* months = new QGridLayout(frame);
-    months->addWidget(new QLabel(u"请选择分析月份区间"_s, frame), 0, 0, 1, 6);
-    months->addWidget(new QLabel(u"从"_s, frame), 1, 0);
-    months->addWidget(m_text1, 1, 1);
-    months->addWidget(new QLabel(u"月"_s, frame), 1, 2);
-    months->addWidget(new QLabel(u"到"_s, frame), 1, 3);
-    months->addWidget(m_text2, 1, 4);
-    months->addWidget(new QLabel(u"月"_s, frame), 1, 5);
-    m_ok = button(u"cmdOK"_s, u"确认"_s, this);
-    m_ok->setDefault(true);
-    QPushButton* close = button(u"cmdClose"_s, u"取消"_s, this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(frame);
-    layout->addLayout(buttons);
+    const MonthBoxes boxes = monthBoxes(this, layout, beginMonth, endMonth);
+    m_text1 = boxes.text1;
+    m_text2 = boxes.text2;
+    m_ok = boxes.ok;
     connect(m_ok, &QPushButton::clicked, this, &frmBEMonth_Z::accept);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void frmBEMonth_Z::accept()
@@ -367,6 +420,89 @@ void frmBEMonth_Z::accept()
     }
     m_begin = m_text1->text().toInt();
     m_end = m_text2->text().toInt();
+    m_confirmed = true;
+    QDialog::accept();
+}
+
+frmDeptBEMonth_Z::frmDeptBEMonth_Z(db::SuiteDatabase& db, const shell::AuthList& rights,
+                                   const setup::DeptForest& forest, const QString& accName,
+                                   const shell::SelDept& gSelDept, int beginMonth, int endMonth, int giMonth,
+                                   QWidget* parent)
+    : QDialog(parent)
+    , m_db(db)
+    , m_rights(rights)
+    , m_choice(gSelDept, giMonth)
+{
+    setObjectName(u"frmDeptBEMonth_Z"_s);
+    setWindowTitle(u"分析月份选择"_s);
+    m_cmbDept = new TreeCombo([this] { showTree(); }, this);
+    m_cmbDept->setObjectName(u"cmbDept"_s);
+    m_cmbDept->addItem(gSelDept.name, gSelDept.code);
+    m_cmbDept->setCurrentIndex(0);
+    auto* line = new QHBoxLayout;
+    line->addWidget(new QLabel(u"请选择分析部门"_s, this));
+    line->addWidget(m_cmbDept, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(line);
+    const MonthBoxes boxes = monthBoxes(this, layout, beginMonth, endMonth);
+    m_text1 = boxes.text1;
+    m_text2 = boxes.text2;
+    m_ok = boxes.ok;
+    resize(340, 260);
+
+    // Laid over the dialog, not in its layout: it drops over the month boxes.
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(u"TreeView1"_s);
+    FillGradeDeptTree(m_tree, forest, accName);
+    m_tree->hide();
+    m_tree->installEventFilter(this);
+    connect(m_tree, &QTreeWidget::itemClicked, this, &frmDeptBEMonth_Z::clickNode);
+    connect(m_ok, &QPushButton::clicked, this, &frmDeptBEMonth_Z::accept);
+}
+
+void frmDeptBEMonth_Z::showTree()
+{
+    const QPoint below = m_cmbDept->mapTo(this, QPoint(0, m_cmbDept->height()));
+    m_tree->setGeometry(below.x(), below.y(), m_cmbDept->width(), std::max(120, height() - below.y() - 8));
+    m_tree->raise();
+    m_tree->show();
+    m_tree->setFocus();
+}
+
+bool frmDeptBEMonth_Z::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tree && event->type() == QEvent::FocusOut)
+        m_tree->hide();
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmDeptBEMonth_Z::clickNode(QTreeWidgetItem* node)
+{
+    const QString code = node->data(0, Qt::UserRole).toString();
+    if (code.isEmpty())
+        return;
+    m_choice.clickNode(code, node->text(0));
+    m_cmbDept->setItemText(0, m_choice.name());
+    m_cmbDept->setItemData(0, code);
+    m_cmbDept->setCurrentIndex(0);
+    m_cmbDept->setFocus();
+    m_tree->hide();
+}
+
+void frmDeptBEMonth_Z::accept()
+{
+    const DeptMonthChoice::Confirmation c = m_choice.confirm(m_db, m_rights, m_text1->text(), m_text2->text());
+    if (c.monthError) {
+        ui::MessageService::current().message(c.monthError->text, Icon::Information, u"输入错误"_s);
+        (c.monthError->box == 1 ? m_text1 : m_text2)->setFocus();
+        return;
+    }
+    if (c.failure) {
+        ui::MessageService::current().message(u"工资分析数据读取失败："_s + c.failure->text(), Icon::Critical,
+                                              u"工资分析表"_s);
+        return;
+    }
+    m_taken = c;
     m_confirmed = true;
     QDialog::accept();
 }

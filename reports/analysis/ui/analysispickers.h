@@ -98,7 +98,8 @@ class frmOneItemSel_Z : public QDialog
     Q_OBJECT
 
 public:
-    frmOneItemSel_Z(const QList<ItemRec>& all, int kind, QWidget* parent = nullptr);
+    // appPath: where F1 finds the kind's help page.
+    frmOneItemSel_Z(const QList<ItemRec>& all, int kind, const QString& appPath = {}, QWidget* parent = nullptr);
 
     bool confirmed() const { return m_confirmed; }
     ItemRec gSelItem() const { return m_all.value(chosenIndex()); }
@@ -106,11 +107,15 @@ public:
     QComboBox* cmb() const { return m_cmb; }
     QTextEdit* Text1() const { return m_text1; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     int chosenIndex() const;
 
     QList<ItemRec> m_all;
     int m_help;
+    QString m_appPath;
     bool m_confirmed = false;
     QComboBox* m_cmb = nullptr;
     QTextEdit* m_text1 = nullptr;
@@ -138,6 +143,48 @@ private:
     int m_begin;
     int m_end;
     bool m_confirmed = false;
+    QLineEdit* m_text1 = nullptr;
+    QLineEdit* m_text2 = nullptr;
+    QPushButton* m_ok = nullptr;
+};
+
+// frmDeptBEMonth_Z (分析月份选择): one department, dropped down as a tree
+// under cmbDept, and the month range; the department is read again on 确认.
+class frmDeptBEMonth_Z : public QDialog
+{
+    Q_OBJECT
+
+public:
+    frmDeptBEMonth_Z(db::SuiteDatabase& db, const shell::AuthList& rights, const setup::DeptForest& forest,
+                     const QString& accName, const shell::SelDept& gSelDept, int beginMonth, int endMonth,
+                     int giMonth, QWidget* parent = nullptr);
+
+    bool confirmed() const { return m_confirmed; }
+    const shell::SelDept& gSelDept() const { return m_taken.gSelDept; }
+    int giAnaBeginMonth() const { return m_taken.giAnaBeginMonth; }
+    int giAnaEndMonth() const { return m_taken.giAnaEndMonth; }
+    QComboBox* cmbDept() const { return m_cmbDept; }
+    QTreeWidget* TreeView1() const { return m_tree; }
+    QLineEdit* text1() const { return m_text1; }
+    QLineEdit* text2() const { return m_text2; }
+    QPushButton* cmdOK() const { return m_ok; }
+    // Dropping cmbDept down: the tree shown under it, with the focus.
+    void showTree();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void accept() override;
+    void clickNode(QTreeWidgetItem* node);
+
+    db::SuiteDatabase& m_db;
+    shell::AuthList m_rights;
+    DeptMonthChoice m_choice;
+    DeptMonthChoice::Confirmation m_taken;
+    bool m_confirmed = false;
+    QComboBox* m_cmbDept = nullptr;
+    QTreeWidget* m_tree = nullptr;
     QLineEdit* m_text1 = nullptr;
     QLineEdit* m_text2 = nullptr;
     QPushButton* m_ok = nullptr;

@@ -1,10 +1,14 @@
 #include "reports/analysis/ui/analysispickers.h"
+#include "reports/manager/tests/reportsfixture.h"
 #include "shell/ui/windowhelpers.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
+#include "testsupport/tempdir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,6 +23,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using wj::test::ScriptedMessageService;
 using Icon = ui::MessageService::Icon;
+using shell::AuthList;
 
 // 01 总部 (0101 财务科, 0102 人事科), 02 门市.
 setup::DeptForest forest()
@@ -37,6 +42,28 @@ QStringList images(QTreeWidget* tree)
     for (QTreeWidgetItem* n : shell::deptNodes(tree))
         out << n->text(0) + u'=' + shell::nodeImage(n);
     return out;
+}
+
+struct MonthCase
+{
+    QString begin, end, message;
+    int box; // 1 text1, 2 text2
+};
+
+// Each range refused with its message (title "输入错误", the dialog's icon), the
+// focus back in the named box and nothing confirmed.
+template <class Dialog>
+void refuseMonths(Dialog& dialog, ScriptedMessageService& messages, Icon icon, const QList<MonthCase>& cases)
+{
+    for (const MonthCase& c : cases) {
+        dialog.text1()->setText(c.begin);
+        dialog.text2()->setText(c.end);
+        messages.expect(c.message, ui::MessageService::Answer::Ok).withTitle(u"输入错误"_s).withIcon(icon);
+        dialog.cmdOK()->click();
+        EXPECT_TRUE(messages.verify()) << c.message.toStdString();
+        EXPECT_FALSE(dialog.confirmed());
+        EXPECT_EQ(dialog.focusWidget(), c.box == 1 ? dialog.text1() : dialog.text2()) << c.message.toStdString();
+    }
 }
 
 const QList<ItemRec> kItems{{u"应发合计"_s, 1}, {u"实发合计"_s, 3}, {u"基本工资"_s, 7}, {u"奖金"_s, 8}};
@@ -142,32 +169,43 @@ TEST(AnalysisPickerWindowsTest, ItemPickers)
     EXPECT_TRUE(messages.verify());
 }
 
+TEST(AnalysisPickerWindowsTest, OneItemPickerF1OpensTheKindsHelpPage)
+{
+    ScriptedMessageService messages;
+    const wj::test::TempDir app;
+    struct Case
+    {
+        int kind;
+        QString page; // empty: F1 opens nothing
+    };
+    for (const Case& c : {Case{1, u"5007"_s}, Case{8, u"5014"_s}, Case{3, QString()}}) {
+        frmOneItemSel_Z one(kItems, c.kind, app.path());
+        one.show();
+        if (!c.page.isEmpty())
+            messages.expect(QString(u"帮助文件不存在："_s + app.file(u"help/"_s + c.page + u".html"_s)),
+                            ui::MessageService::Answer::Ok)
+                .withIcon(Icon::Warning);
+        // F1 pressed in the item list reaches the dialog.
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QCoreApplication::sendEvent(one.cmb(), &f1);
+        EXPECT_TRUE(messages.verify()) << c.kind;
+        EXPECT_TRUE(one.isVisible()) << "the dialog stays open";
+    }
+}
+
 TEST(AnalysisPickerWindowsTest, MonthPickerChecksInOrderAndKeepsTheFocus)
 {
     ScriptedMessageService messages;
     frmBEMonth_Z months(1, 6, 6);
     months.show();
     wj::test::screenshot(months, u"frmBEMonth_Z"_s);
-    struct Case
-    {
-        QString begin, end, message;
-        QLineEdit* focus;
-    };
-    const QList<Case> cases{
-        {u"01"_s, u"6"_s, u"起始分析月份无效。"_s, months.text1()},
-        {u"1"_s, u""_s, u"终止分析月份无效。"_s, months.text2()},
-        {u"1"_s, u"7"_s, u"终止分析月份超过了工资数据最后有效月份。"_s, months.text2()},
-        {u"5"_s, u"3"_s, u"起始分析月份超过了终止分析月份。"_s, months.text1()},
-    };
-    for (const Case& c : cases) {
-        months.text1()->setText(c.begin);
-        months.text2()->setText(c.end);
-        messages.expect(c.message, ui::MessageService::Answer::Ok).withTitle(u"输入错误"_s).withIcon(Icon::None);
-        months.cmdOK()->click();
-        EXPECT_TRUE(messages.verify()) << c.message.toStdString();
-        EXPECT_FALSE(months.confirmed());
-        EXPECT_EQ(months.focusWidget(), c.focus) << c.message.toStdString();
-    }
+    refuseMonths(months, messages, Icon::None,
+                 {
+                     {u"01"_s, u"6"_s, u"起始分析月份无效。"_s, 1},
+                     {u"1"_s, u""_s, u"终止分析月份无效。"_s, 2},
+                     {u"1"_s, u"7"_s, u"终止分析月份超过了工资数据最后有效月份。"_s, 2},
+                     {u"5"_s, u"3"_s, u"起始分析月份超过了终止分析月份。"_s, 1},
+                 });
     months.text1()->setText(u"4"_s);
     months.text2()->setText(u"4"_s);
     months.cmdOK()->click();
@@ -175,6 +213,99 @@ TEST(AnalysisPickerWindowsTest, MonthPickerChecksInOrderAndKeepsTheFocus)
     EXPECT_EQ(months.giAnaBeginMonth(), 4);
     EXPECT_EQ(months.giAnaEndMonth(), 4);
 }
+
+class DeptMonthWindowTest : public ReportsTest
+{
+protected:
+    setup::DeptForest forest(const AuthList& rights)
+    {
+        const Result<setup::DeptForest> f = analysisDeptForest(db(), u"001"_s, u"22"_s, rights);
+        EXPECT_TRUE(f.ok());
+        return f.valueOr();
+    }
+    static QTreeWidgetItem* node(QTreeWidget* tree, const QString& code)
+    {
+        for (QTreeWidgetItem* n : shell::deptNodes(tree))
+            if (n->data(0, Qt::UserRole).toString() == code)
+                return n;
+        return nullptr;
+    }
+};
+
+TEST_P(DeptMonthWindowTest, TheTreeDropsUnderTheListAndTheChoiceIsReadAgain)
+{
+    ScriptedMessageService messages;
+    frmDeptBEMonth_Z dialog(db(), AuthList::all(), forest(AuthList::all()), u"演示单位"_s, {u"总部"_s, 1, u"01"_s},
+                            1, 3, 3);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), u"分析月份选择"_s);
+    ASSERT_EQ(dialog.cmbDept()->count(), 1);
+    EXPECT_EQ(dialog.cmbDept()->currentText(), u"总部"_s);
+    EXPECT_EQ(dialog.text2()->text(), u"3"_s);
+    EXPECT_FALSE(dialog.TreeView1()->isVisible());
+    wj::test::screenshot(dialog, u"frmDeptBEMonth_Z"_s);
+
+    dialog.cmbDept()->showPopup();
+    EXPECT_TRUE(dialog.TreeView1()->isVisible()) << "dropping the list shows the tree";
+    EXPECT_GE(dialog.TreeView1()->y(), dialog.cmbDept()->geometry().bottom());
+    EXPECT_EQ(dialog.TreeView1()->topLevelItem(0)->text(0), u"演示单位"_s);
+    wj::test::screenshot(dialog, u"frmDeptBEMonth_Z_tree"_s);
+
+    // The root changes nothing; a department becomes the entry and the tree goes.
+    Q_EMIT dialog.TreeView1()->itemClicked(dialog.TreeView1()->topLevelItem(0), 0);
+    EXPECT_EQ(dialog.cmbDept()->currentText(), u"总部"_s);
+    QTreeWidgetItem* finance = node(dialog.TreeView1(), u"0101"_s);
+    ASSERT_TRUE(finance);
+    Q_EMIT dialog.TreeView1()->itemClicked(finance, 0);
+    EXPECT_EQ(dialog.cmbDept()->currentText(), u"财务科"_s);
+    EXPECT_EQ(dialog.cmbDept()->currentData().toString(), u"0101"_s);
+    EXPECT_FALSE(dialog.TreeView1()->isVisible());
+
+    // The month checks, with the information icon.
+    refuseMonths(dialog, messages, Icon::Information,
+                 {
+                     {u" 1"_s, u"3"_s, u"起始分析月份无效。"_s, 1},
+                     {u"1"_s, u"13"_s, u"终止分析月份无效。"_s, 2},
+                     {u"4"_s, u"4"_s, u"起始分析月份超过了工资数据最后有效月份。"_s, 1},
+                     {u"3"_s, u"2"_s, u"起始分析月份超过了终止分析月份。"_s, 1},
+                 });
+    dialog.text1()->setText(u"2"_s);
+    dialog.text2()->setText(u"3"_s);
+    dialog.cmdOK()->click();
+    ASSERT_TRUE(dialog.confirmed());
+    EXPECT_EQ(dialog.gSelDept().code, u"0101"_s);
+    EXPECT_EQ(dialog.gSelDept().level, 2);
+    EXPECT_EQ(dialog.giAnaBeginMonth(), 2);
+    EXPECT_EQ(dialog.giAnaEndMonth(), 3);
+}
+
+TEST_P(DeptMonthWindowTest, RightsLimitTheTreeAndARemovedDepartmentIsRefused)
+{
+    ScriptedMessageService messages;
+    const AuthList rights = AuthList::departments({u"02"_s});
+    // The remembered department is one the operator no longer may see.
+    frmDeptBEMonth_Z dialog(db(), rights, forest(rights), u"演示单位"_s, {u"总部"_s, 1, u"01"_s}, 1, 3, 3);
+    dialog.show();
+    QStringList offered;
+    for (QTreeWidgetItem* n : shell::deptNodes(dialog.TreeView1()))
+        offered << n->text(0);
+    EXPECT_EQ(offered, QStringList{u"门市"_s});
+    messages
+        .expect(::testing::Truly([](const QString& t) { return t.startsWith(u"工资分析数据读取失败："_s); }),
+                ui::MessageService::Answer::Ok)
+        .withTitle(u"工资分析表"_s)
+        .withIcon(Icon::Critical);
+    dialog.cmdOK()->click();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(dialog.confirmed()) << "the dialog stays open";
+
+    Q_EMIT dialog.TreeView1()->itemClicked(node(dialog.TreeView1(), u"02"_s), 0);
+    dialog.cmdOK()->click();
+    ASSERT_TRUE(dialog.confirmed());
+    EXPECT_EQ(dialog.gSelDept().name, u"门市"_s);
+}
+
+WJ_INSTANTIATE_DB_TEST(DeptMonthWindowTest);
 
 } // namespace
 } // namespace wj::reports::test
