@@ -1,6 +1,7 @@
 #include "allocation/ui/allocationinstall.h"
 
 #include "allocation/ui/allocationsite.h"
+#include "allocation/ui/frmaft_dj.h"
 #include "allocation/ui/frmaft_q.h"
 #include "allocation/ui/frmpzsearch.h"
 #include "platform/core/log.h"
@@ -125,6 +126,10 @@ std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run)
             state.isLive = [portalLogin](const QString& id) { return portalLogin->RunIsLive(id); };
         };
     setVoucherMaking(*site, run.login(), portalLogin, main);
+    AllocationSite* own = site.get();
+    site->showSourceDocument = [own](const QueryVoucher& v, int month, QWidget* parent) {
+        showSourceDocument(*own, v, month, parent);
+    };
     if (main)
         site->showDetail = [main](FrmaFT_q* window) {
             QMdiSubWindow* sub = main->addChildWindow(window);
