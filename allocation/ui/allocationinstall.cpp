@@ -2,6 +2,7 @@
 
 #include "allocation/ui/allocationsite.h"
 #include "allocation/ui/frmaddftname.h"
+#include "allocation/ui/frmaft_dj.h"
 #include "allocation/ui/frmaft_q.h"
 #include "allocation/ui/frmpzsearch.h"
 #include "platform/core/log.h"
@@ -131,6 +132,9 @@ std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run)
     site->showTypeList = [s] {
         QWidget* owner = QApplication::activeModalWidget();
         return showTypeList(*s, owner ? owner : s->main);
+    };
+    site->showSourceDocument = [s](const QueryVoucher& v, int month, QWidget* parent) {
+        showSourceDocument(*s, v, month, parent);
     };
     if (main)
         site->showDetail = [main](FrmaFT_q* window) {
