@@ -89,7 +89,7 @@ TEST_P(SourceDocumentTest, BillOfAQueryLineShowsTheVouchersRowsReadOnlyUnderItsT
         EXPECT_TRUE(w.ChkKMHB()->isChecked());
         EXPECT_FALSE(w.ChkKMHB()->isEnabled());
         EXPECT_EQ(w.Label1()->text(), u"福利费一览表"_s);
-        EXPECT_EQ(w.Label4()->text(), u" 3月"_s);
+        EXPECT_EQ(w.Label4()->text(), u"2024.03月"_s); // the period text, as the detail window shows it
         EXPECT_EQ(w.Label5()->text(), u"记录数： 2"_s);
         for (int p : {1, 2, 3, 5, 6, 8, 9, 11, 12}) {
             SCOPED_TRACE(p);
