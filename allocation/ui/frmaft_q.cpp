@@ -1,5 +1,7 @@
 #include "allocation/ui/frmaft_q.h"
 
+#include "allocation/ui/allocationview.h"
+
 #include "allocation/allocationstore.h"
 #include "allocation/clsloaddata.h"
 #include "allocation/ui/allocationsite.h"
@@ -357,16 +359,7 @@ void FrmaFT_q::typeChosen()
 
 RunContext FrmaFT_q::runContext() const
 {
-    RunContext c;
-    c.grade = m_site.grade->cWjGradeNum;
-    c.year = m_site.grade->iLastYear;
-    c.businessMonth = m_site.login->giMonth;
-    c.money = m_site.grade->cMoney;
-    c.localCurrency = m_site.login->gcLocalCurName;
-    c.departments = m_departments;
-    c.items = m_items;
-    c.portalRate = m_site.portalRate;
-    return c;
+    return runContextOf(m_site, m_departments, m_items);
 }
 
 void FrmaFT_q::loadType()
@@ -383,27 +376,7 @@ void FrmaFT_q::loadType()
     AllocationRun run(*m_site.store, c);
     const AllocationRun::Outcome outcome = run.run(request, m_model);
     m_typeRefused = outcome != AllocationRun::Outcome::Done;
-    switch (outcome) {
-    case AllocationRun::Outcome::Done:
-        break;
-    case AllocationRun::Outcome::NoComposition:
-        MessageService::current().message(u"此计提类型无分摊构成设置!"_s, MessageService::Icon::Warning, kTitle);
-        break;
-    case AllocationRun::Outcome::ItemRefused:
-        MessageService::current().message(u"没有访问工资项目“"_s + run.refusedItem() + u"”的权限，不能分摊！"_s,
-                                          MessageService::Icon::Warning, kTitle);
-        break;
-    case AllocationRun::Outcome::CurrencyMissing:
-        MessageService::current().message(u"当前币种["_s + run.currency() + u"]不存在，请设置。"_s,
-                                          MessageService::Icon::None, u"工资管理"_s);
-        break;
-    case AllocationRun::Outcome::Failed: {
-        const Error& e = run.error();
-        MessageService::current().message(e.detail.isEmpty() ? e.text() : e.detail, MessageService::Icon::None,
-                                          u"工资管理"_s);
-        break;
-    }
-    }
+    showRunOutcome(run, outcome);
     applyGrid();
     updateVoucherButtons();
     // A type without composition falls back to the first of the list, once.
@@ -413,35 +386,9 @@ void FrmaFT_q::loadType()
 
 void FrmaFT_q::applyGrid()
 {
-    const AllocationGrid& grid = m_model.grid();
-    m_grid->clearSpans();
-    for (int c = 0; c < grid.columnCount(); ++c) {
-        m_grid->setColumnHidden(c, false);
-        m_grid->setColWidth(c, grid.columns()[c].widthTwips);
-    }
-    QList<ui::GroupHeaderView::Group> groups;
-    for (const GridGroup& g : grid.groups())
-        groups.append({g.first, g.count, g.caption});
-    m_header->setGroups(groups);
     // Equal neighbouring departments and person categories show as one cell.
-    for (int c : {0, 1}) {
-        int start = 0;
-        for (int r = 1; r <= grid.rowCount(); ++r) {
-            if (r < grid.rowCount() && grid.text(r, c) == grid.text(start, c))
-                continue;
-            if (r - start > 1)
-                m_grid->setSpan(start, c, r - start, 1);
-            start = r;
-        }
-    }
-    if (iMXtoItem)
-        for (int c : grid.emptyColumns()) {
-            m_grid->setColWidth(c, 0);
-            m_grid->setColumnHidden(c, true);
-        }
+    showAllocationGrid(*m_grid, *m_header, m_model.grid(), iMXtoItem);
     showRecordCount();
-    if (grid.rowCount() > 0)
-        m_grid->setLeftCol(grid.firstAmountColumn());
 }
 
 bool FrmaFT_q::vouchersAllowed() const
