@@ -195,6 +195,23 @@ TableDef codedSettingsTable()
         .index(u"ix_wa_ftinfo_grade"_s, {u"cWjGradeNum"_s});
 }
 
+// The subject dialogs edit a category's one row; the accrual window replaces
+// the category's chosen departments as a whole.
+QList<TableDef> fundAccrualTables()
+{
+    return {
+        TableDef(u"WA_FT_KM"_s)
+            .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+            .col(ColumnDef::text(u"cYFWj_code"_s, 15))
+            .col(ColumnDef::text(u"cYFFLF_code"_s, 15))
+            .key({u"cWjGradeNum"_s}),
+        TableDef(u"WA_FTDept"_s)
+            .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+            .col(ColumnDef::text(u"cDept_Num"_s, 20).required())
+            .key({u"cWjGradeNum"_s, u"cDept_Num"_s}),
+    };
+}
+
 namespace {
 
 // The type tables an account lacks; a WA_FTInfo first made with its key named
@@ -222,7 +239,8 @@ void registerSchema(shell::ModuleRegistries& registries)
         .tables(2, u"allocation rows"_s, {allocationRowsTable()})
         .tables(3, u"coded settings"_s, {codedSettingsTable()})
         .step(4, u"voucher links"_s, addVoucherLinks)
-        .step(5, u"allocation types"_s, addAllocationTypes);
+        .step(5, u"allocation types"_s, addAllocationTypes)
+        .tables(6, u"fund accrual"_s, fundAccrualTables());
 }
 
 void registerSeeders(shell::ModuleRegistries& registries)

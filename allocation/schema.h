@@ -45,6 +45,9 @@ QList<db::TableDef> allocationTypeTables();
 // WA_FTInfo alone, for the month-end's scenario tables.
 db::TableDef codedSettingsTable();
 
+// WA_FT_KM (the payable subjects per category) and WA_FTDept.
+QList<db::TableDef> fundAccrualTables();
+
 // A new category's fund types 1 to 4 each add up the net pay (item 3); only
 // the rows the category lacks are written.
 Status seedCategoryFunds(db::SuiteDatabase& db, const QString& grade, const shell::SeedOptions& options);

@@ -93,10 +93,11 @@ TEST_P(SchemaMigrationTest, EveryEarlierAccountReachesThePresentTablesWithItsRow
         }
 
         ASSERT_OK(migrate());
-        EXPECT_EQ(db::Migrator::currentVersion(db(), u"allocation"_s), 5);
+        EXPECT_EQ(db::Migrator::currentVersion(db(), u"allocation"_s), 6);
         EXPECT_TRUE(db().columnExists(u"WA_FTInfo"_s, u"iId"_s));
         EXPECT_FALSE(db().columnExists(u"WA_FTInfo"_s, u"iFTInfo_id"_s));
-        for (const QString& table : {u"WA_FTName"_s, u"WA_WjSUMCOMCFG"_s, u"WA_FTLinkSeq"_s, u"WA_FTPending"_s})
+        for (const QString& table : {u"WA_FTName"_s, u"WA_WjSUMCOMCFG"_s, u"WA_FTLinkSeq"_s, u"WA_FTPending"_s,
+                                     u"WA_FT_KM"_s, u"WA_FTDept"_s})
             EXPECT_TRUE(db().tableExists(table)) << table.toStdString();
 
         // The rows read back in stored order, and new ones take keys after them.
