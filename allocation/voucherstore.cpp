@@ -171,6 +171,9 @@ Result<int> VoucherStore::saveFTRows(const FtRowsWrite& w, const AllocationGrid&
     }
     if (const db::ExecResult r = insert.finish(); !r)
         return r.failure().withMessage(u"WA_WjFT"_s);
+    // PostgreSQL would plan the staging over a million fresh rows as if they were not there.
+    if (m_db.backend() == db::Backend::Postgres)
+        m_db.executeIgnoringErrors(u"ANALYZE WA_WjFT"_s);
     return written;
 }
 
@@ -225,15 +228,11 @@ Result<int> VoucherStore::stage(const db::BoundSql& entries, const StagingSpec& 
     params << spec.billDate << spec.sign << spec.sign << spec.operatorName;
 
     const QString department = u"COALESCE(dp.cDepName, '')"_s;
-    // A lookup per line on the person index: SQLite scans a grouped subquery
-    // joined here once per line, which at a million lines is hours.
-    const QString person = u"COALESCE((SELECT MIN(q.cPsn_Name) FROM WA_psn q WHERE q.cWjGradeNum = ? AND "
-                           "q.cPsn_Num = e.cPsn_Num), '')"_s;
     QVariantList typeParams;
     const QString type = perType(u"e.iJT_id"_s, spec.typeNames, typeParams);
     QString digest = u"CASE WHEN COALESCE(e.cDept_Num, '') = '' THEN "_s + type;
-    QString withPerson = department + u" || '-' || "_s + person + u" || '-' || "_s + type;
-    const QVariantList withPersonParams = QVariantList{spec.grade} + typeParams;
+    QString withPerson = department + u" || '-' || e.cPsnName || '-' || "_s + type;
+    const QVariantList withPersonParams = typeParams;
     QString withoutPerson = department + u" || '-' || "_s + type;
     QVariantList digestParams = typeParams;
     if (!spec.toPersons || spec.digest == StagingSpec::Digest::SingleMerged) {
@@ -270,13 +269,17 @@ Result<int> VoucherStore::stage(const db::BoundSql& entries, const StagingSpec& 
     }
     select += u"e.cDept_Num, e.cPsn_Num, 1, 0, 1, 1, 0, '#', 1, 1, 1, 1"_s;
 
+    // The name once per entry, through the person index: SQLite scans a grouped
+    // subquery joined here once per line, which at a million lines is hours.
     const QString from =
-        u" FROM (SELECT u.*, "_s + lines + u" AS nLines, SUM("_s + lines +
+        u" FROM (SELECT u.*, COALESCE((SELECT MIN(q.cPsn_Name) FROM WA_psn q WHERE q.cWjGradeNum = ? AND "
+        "q.cPsn_Num = u.cPsn_Num), '') AS cPsnName, "_s + lines + u" AS nLines, SUM("_s + lines +
         u") OVER (PARTITION BY u.cPZid ORDER BY "_s + MergedEntryBuilder::order(u"u"_s, d.codePointOrder()) +
         u" ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) AS nUpTo FROM (\n"_s + entries.sql +
         u"\n) u) e JOIN (SELECT 1 AS side UNION ALL SELECT 2) s ON (s.side = 1 AND (COALESCE(e.cD_codeName, '') <> '' "
         "OR COALESCE(e.cC_codeName, '') = '')) OR (s.side = 2 AND COALESCE(e.cC_codeName, '') <> '') "
         "LEFT JOIN Department dp ON dp.cDepCode = e.cDept_Num"_s;
+    params << spec.grade;
     params += entries.values;
 
     const QString insert =
@@ -292,6 +295,10 @@ Result<int> VoucherStore::stage(const db::BoundSql& entries, const StagingSpec& 
     const db::ExecResult r = m_db.execute(insert + select + from, params);
     if (!r.ok)
         return r.failure().withMessage(suite::voucherStageName());
+    // Nothing gathers statistics on a temporary table; the checks, the dialog's
+    // reads and the ledger insert that follow are planned from these.
+    if (m_db.backend() == db::Backend::Postgres)
+        m_db.executeIgnoringErrors(u"ANALYZE "_s + suite::voucherStageName());
     return int(r.rowsAffected);
 }
 

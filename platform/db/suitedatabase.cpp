@@ -5,6 +5,7 @@
 #include "platform/db/suiterecordset.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -73,6 +74,11 @@ bool SuiteDatabase::openSqlite(const QString& path)
     if (path != u":memory:"_s)
         execute(u"PRAGMA journal_mode=WAL"_s);
     execute(u"PRAGMA synchronous=NORMAL"_s);
+    // SQLite's own page cache is 2 MB per file: a year's payroll or a voucher
+    // run's staging of a million rows would be read from the file on every pass.
+    // Pages are taken only as they are read.
+    execute(u"PRAGMA cache_size=-131072"_s);
+    execute(u"PRAGMA temp.cache_size=-131072"_s);
     m_dialect->afterOpen(*this);
     succeed();
     return true;
@@ -210,6 +216,8 @@ ExecResult SuiteDatabase::run(const QString& sql, const QVariantList& params, Ro
         fail(r.error, r.errorClass);
         return r;
     }
+    QElapsedTimer clock;
+    clock.start();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     bool ok;
@@ -235,7 +243,6 @@ ExecResult SuiteDatabase::run(const QString& sql, const QVariantList& params, Ro
             qCWarning(lcDb).noquote() << r.error << "in" << sql;
         return r;
     }
-    qCDebug(lcDb).noquote() << sql;
     r.ok = true;
     if (q.isSelect()) {
         const QSqlRecord rec = q.record();
@@ -258,6 +265,8 @@ ExecResult SuiteDatabase::run(const QString& sql, const QVariantList& params, Ro
     r.rowsAffected = q.isSelect() ? -1 : q.numRowsAffected();
     if (m_dialect->reportsLastInsertId() && !q.isSelect())
         r.lastInsertId = q.lastInsertId();
+    // With its time, so a debug log shows which statement a slow step waits on.
+    qCDebug(lcDb).noquote() << clock.elapsed() << "ms:" << sql;
     succeed();
     return r;
 }
