@@ -348,6 +348,23 @@ bool RowReader::isNull(int column) const
     return sqlite3_column_type(m_native->m_native, column) == SQLITE_NULL;
 }
 
+bool RowReader::textEquals(int column, const QString& text) const
+{
+    if (!m_native)
+        return m_query->value(column).toString() == text;
+    sqlite3_stmt* statement = m_native->m_native;
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return text.isEmpty();
+    case SQLITE_TEXT: {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return QAnyStringView::compare(QUtf8StringView(bytes, sqlite3_column_bytes(statement, column)), text) == 0;
+    }
+    default:
+        return value(column).toString() == text;
+    }
+}
+
 namespace {
 
 constexpr double kDoublePowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};

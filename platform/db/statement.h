@@ -107,6 +107,10 @@ public:
     bool next();
     QVariant value(int column) const;
     bool isNull(int column) const;
+    // Whether the column reads as `text` (Null as empty), as value().toString()
+    // would, without making a string of it on SQLite: for a read that meets the
+    // same texts row after row.
+    bool textEquals(int column, const QString& text) const;
 
     // A number read as the whole count of a column's smallest unit: a
     // numeric(18, decimals) value rounded half away from zero to its decimals

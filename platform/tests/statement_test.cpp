@@ -80,6 +80,35 @@ TEST_P(StatementTest, TextsBoundFromViewsArriveAsGivenRowByRow)
         << seen.join(u' ').toStdString();
 }
 
+// A text compared where it lies: equal only to itself, not to a prefix, a longer
+// text or another case; a number as its text; Null as the empty text.
+TEST_P(StatementTest, TextsCompareWithoutBeingReadOut)
+{
+    ASSERT_TRUE(db().execute(u"INSERT INTO t (k, v) VALUES ('工资ab', 1), (NULL, 2), ('Ab', 3)"_s));
+    wj::db::RowReader reader(db(), u"SELECT k, v FROM t ORDER BY v"_s);
+    ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+    const struct
+    {
+        const char16_t* text;
+        bool key;      // equals k
+        bool number;   // equals v
+    } rows[][3] = {
+        {{u"工资ab", true, false}, {u"工资a", false, false}, {u"1", false, true}},
+        {{u"", true, false}, {u"2", false, true}, {u"0", false, false}},
+        {{u"Ab", true, false}, {u"ab", false, false}, {u"Abc", false, false}},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(reader.next());
+        for (const auto& c : row) {
+            const QString text = QString::fromUtf16(c.text);
+            EXPECT_EQ(reader.textEquals(0, text), c.key) << text.toStdString();
+            if (isSqlite() || !c.number) // PostgreSQL's numeric reads with its scale: "1.000000"
+                EXPECT_EQ(reader.textEquals(1, text), c.number && isSqlite()) << text.toStdString();
+        }
+    }
+    EXPECT_FALSE(reader.next());
+}
+
 TEST_P(StatementTest, FailuresKeepTheDriversReason)
 {
     wj::db::PreparedStatement bad(db(), u"UPDATE nowhere SET v = ?"_s);

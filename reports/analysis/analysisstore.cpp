@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <vector>
 
 namespace wj::reports {
 
@@ -78,28 +79,43 @@ Result<QList<PersonMonths>> AnalysisStore::personMonths(const QString& category,
     db::RowReader reader(m_db, sql, params);
     if (!reader.isValid())
         return Error::database(reader.error());
-    QList<PersonMonths> out;
-    QHash<QString, qsizetype> lines;
+    // A person's rows in one department under one name add up to one line. The
+    // lines are found by number; a number that moved or was renamed chains its
+    // further lines, so a row makes no string but its number.
+    std::vector<PersonMonths> lines;
+    std::vector<qsizetype> sameNumber;
+    QHash<QString, qsizetype> firstLine;
     while (reader.next()) {
         const int month = reader.value(3).toInt();
         if (month < 1 || month > 12)
             continue;
-        const QString dept = reader.value(0).toString();
         const QString psn = reader.value(1).toString();
         const bool named = !reader.isNull(2);
-        const QString name = named ? reader.value(2).toString() : QString();
-        const QString key = dept + QChar(0x1f) + psn + QChar(0x1f) + (named ? name : QString(QChar(0x1e)));
-        auto found = lines.constFind(key);
-        if (found == lines.cend()) {
+        qsizetype at = firstLine.value(psn, -1);
+        qsizetype last = -1;
+        while (at >= 0) {
+            const PersonMonths& p = lines[size_t(at)];
+            if (reader.textEquals(0, p.dept) && p.name.has_value() == named
+                && (!named || reader.textEquals(2, *p.name)))
+                break;
+            last = at;
+            at = sameNumber[size_t(at)];
+        }
+        if (at < 0) {
             PersonMonths p;
-            p.dept = dept;
+            p.dept = reader.value(0).toString();
             p.psn = psn;
             if (named)
-                p.name = name;
-            out << std::move(p);
-            found = lines.insert(key, out.size() - 1);
+                p.name = reader.value(2).toString();
+            at = qsizetype(lines.size());
+            lines.push_back(std::move(p));
+            sameNumber.push_back(-1);
+            if (last >= 0)
+                sameNumber[size_t(last)] = at;
+            else
+                firstLine.insert(psn, at);
         }
-        PersonMonths& p = out[*found];
+        PersonMonths& p = lines[size_t(at)];
         // Each row's value as a cast to two places gives it; the rows of a month add up.
         const db::RowReader::Amount a = reader.amount(4, 2);
         if (a.state == db::RowReader::Amount::State::Value)
@@ -109,14 +125,24 @@ Result<QList<PersonMonths>> AnalysisStore::personMonths(const QString& category,
     }
     if (!reader.error().isEmpty())
         return Error::database(reader.error());
-    // Ordered here, so that the order is the same on both backends whatever their collations.
-    std::sort(out.begin(), out.end(), [](const PersonMonths& a, const PersonMonths& b) {
-        if (a.dept != b.dept)
-            return a.dept < b.dept;
-        if (a.psn != b.psn)
-            return a.psn < b.psn;
+    // Ordered here, so that the order is the same on both backends whatever their
+    // collations; the lines are large, so their positions are sorted.
+    std::vector<qsizetype> order(lines.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = qsizetype(i);
+    std::sort(order.begin(), order.end(), [&lines](qsizetype x, qsizetype y) {
+        const PersonMonths& a = lines[size_t(x)];
+        const PersonMonths& b = lines[size_t(y)];
+        if (const int c = a.dept.compare(b.dept); c != 0)
+            return c < 0;
+        if (const int c = a.psn.compare(b.psn); c != 0)
+            return c < 0;
         return a.name.value_or(QString()) < b.name.value_or(QString());
     });
+    QList<PersonMonths> out;
+    out.reserve(qsizetype(order.size()));
+    for (const qsizetype i : order)
+        out.append(std::move(lines[size_t(i)]));
     return out;
 }
 

@@ -198,6 +198,11 @@ void installAnalysisWindows(shell::ModuleRegistries& registries)
             };
             auto* list = new frmWjFX_Z(std::move(s), main);
             windows->list = list;
+            // The department pickers keep their ticks while the list is open, not beyond.
+            QObject::connect(list, &QDialog::finished, list, [windows] {
+                delete windows->depts.data();
+                delete windows->deptsWithSubs.data();
+            });
             if (!list->Wj_FX()) {
                 delete list;
                 return false;
