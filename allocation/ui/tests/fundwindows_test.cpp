@@ -196,6 +196,21 @@ TEST_P(FundWindowTest, WithoutDetailLinesTheDialogSaysSoAndStillKeepsTheSubject)
     EXPECT_EQ(payableRows(), QStringList{u"001 - 221102"_s});
 }
 
+TEST_P(FundWindowTest, AFailingWriteShowsTheDatabasesReasonAndKeepsTheDialogOpen)
+{
+    ScriptedMessageService messages;
+    refuseInserts(u"WA_FT_KM"_s, u"subjects refused"_s);
+    messages.expect(wj::test::containsText(u"subjects refused"_s), Answer::Ok)
+        .withIcon(Icon::Critical)
+        .withTitle(u"工资分摊"_s);
+    frmaKMWj_f dialog(site);
+    dialog.Text1()->setText(u"221101"_s);
+    dialog.Command1_Click();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+    EXPECT_TRUE(payableRows().isEmpty());
+}
+
 // --- the fund accrual window -------------------------------------------------------
 
 class FundAccrualWindowTest : public FundWindowTest
