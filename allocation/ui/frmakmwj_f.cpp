@@ -43,41 +43,35 @@ PayableSubjectDialog::PayableSubjectDialog(AllocationSite& site, PayableKind kin
     setWindowTitle(texts.caption);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 
-    const int dpiX = logicalDpiX();
-    const int dpiY = logicalDpiY();
-    const auto place = [dpiX, dpiY](QWidget* w, int left, int top, int width, int height) {
-        w->setGeometry(ui::FlexGrid::twipsToPixels(left, dpiX), ui::FlexGrid::twipsToPixels(top, dpiY),
-                       ui::FlexGrid::twipsToPixels(width, dpiX), ui::FlexGrid::twipsToPixels(height, dpiY));
-    };
     m_explanation = new QLabel(texts.explanation, this);
     m_explanation->setObjectName(u"Label1"_s);
     m_explanation->setWordWrap(true);
-    place(m_explanation, 240, 180, 4920, 540);
+    shell::placeTwips(m_explanation, 240, 180, 4920, 540);
     m_label = new QLabel(texts.label, this);
     m_label->setObjectName(u"Label2"_s);
-    place(m_label, 240, 930, 1800, 300);
+    shell::placeTwips(m_label, 240, 930, 1800, 300);
     m_box = new QLineEdit(this);
     m_box->setObjectName(u"Text1"_s);
     m_box->installEventFilter(this);
-    place(m_box, 2040, 900, 2700, 330);
+    shell::placeTwips(m_box, 2040, 900, 2700, 330);
     m_reference = new QPushButton(this);
     m_reference->setObjectName(u"Command3"_s);
     QFont bold = m_reference->font();
     bold.setBold(true);
     m_reference->setFont(bold);
     m_reference->setIcon(allocationPicture(1230));
-    place(m_reference, 4770, 900, 330, 330);
+    shell::placeTwips(m_reference, 4770, 900, 330, 330);
     m_ok = new QPushButton(u"确认"_s, this);
     m_ok->setObjectName(u"Command1"_s);
     m_ok->setDefault(true);
-    place(m_ok, 2520, 1560, 1100, 350);
+    shell::placeTwips(m_ok, 2520, 1560, 1100, 350);
     m_cancel = new QPushButton(u"取消"_s, this);
     m_cancel->setObjectName(u"Command2"_s);
-    place(m_cancel, 3840, 1560, 1100, 350);
+    shell::placeTwips(m_cancel, 3840, 1560, 1100, 350);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(u"ProgressBar1"_s);
     m_progress->setRange(0, 100);
-    place(m_progress, 240, 2100, 4920, 240);
+    shell::placeTwips(m_progress, 240, 2100, 4920, 240);
     m_progress->hide();
     setHeightTwips(texts.normalHeight);
     shell::CenterForm(this);

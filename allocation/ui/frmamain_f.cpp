@@ -47,41 +47,35 @@ frmaMain_f::frmaMain_f(AllocationSite& site, QWidget* parent)
     setObjectName(u"frmaMain_f"_s);
     setWindowTitle(u"经费计提"_s);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    const int dpiX = logicalDpiX();
-    const int dpiY = logicalDpiY();
-    const auto place = [dpiX, dpiY](QWidget* w, int left, int top, int width, int height) {
-        w->setGeometry(ui::FlexGrid::twipsToPixels(left, dpiX), ui::FlexGrid::twipsToPixels(top, dpiY),
-                       ui::FlexGrid::twipsToPixels(width, dpiX), ui::FlexGrid::twipsToPixels(height, dpiY));
-    };
     shell::resizeTwips(this, 6600, 4200);
     setFixedSize(size());
 
     auto* monthLabel = new QLabel(u"计提月份"_s, this);
     monthLabel->setObjectName(u"Label1"_s);
-    place(monthLabel, 240, 240, 1200, 300);
+    shell::placeTwips(monthLabel, 240, 240, 1200, 300);
     m_months = new QComboBox(this);
     m_months->setObjectName(u"cboMonth"_s);
     m_months->addItems(FundAccrual::monthNames());
-    place(m_months, 240, 540, 1500, 330);
+    shell::placeTwips(m_months, 240, 540, 1500, 330);
     auto* deptLabel = new QLabel(u"计提部门"_s, this);
     deptLabel->setObjectName(u"Label2"_s);
-    place(deptLabel, 2040, 240, 1200, 300);
+    shell::placeTwips(deptLabel, 2040, 240, 1200, 300);
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(u"TreeView1"_s);
     m_tree->setHeaderHidden(true);
     shell::setTreeImages(m_tree, shell::deptTreeImages());
-    place(m_tree, 2040, 540, 4320, 2640);
+    shell::placeTwips(m_tree, 2040, 540, 4320, 2640);
 
     m_sum = new QPushButton(u"经费总额及计提基数"_s, this);
     m_sum->setObjectName(u"cmdSum"_s);
-    place(m_sum, 240, 3360, 2100, 360);
+    shell::placeTwips(m_sum, 240, 3360, 2100, 360);
     m_ok = new QPushButton(u"确认"_s, this);
     m_ok->setObjectName(u"cmdOK"_s);
     m_ok->setDefault(true);
-    place(m_ok, 3900, 3360, 1100, 360);
+    shell::placeTwips(m_ok, 3900, 3360, 1100, 360);
     m_exit = new QPushButton(u"退出"_s, this);
     m_exit->setObjectName(u"cmdExit"_s);
-    place(m_exit, 5260, 3360, 1100, 360);
+    shell::placeTwips(m_exit, 5260, 3360, 1100, 360);
 
     connect(m_months, &QComboBox::currentIndexChanged, this, &frmaMain_f::monthChosen);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { clickNode(item); });
