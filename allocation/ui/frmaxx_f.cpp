@@ -96,17 +96,19 @@ frmaXX_f::frmaXX_f(FundComposition& composition, int typeId, bool plus,
     refill(m_choice.available().isEmpty() ? m_right : m_left);
 }
 
+void showItems(QListWidget* list, const QList<AllocationItem>& items)
+{
+    list->clear();
+    for (const AllocationItem& i : items) {
+        auto* entry = new QListWidgetItem(i.name, list);
+        entry->setData(IdRole, i.id);
+    }
+}
+
 void frmaXX_f::refill(QListWidget* select)
 {
-    const auto fill = [](QListWidget* list, const QList<AllocationItem>& items) {
-        list->clear();
-        for (const AllocationItem& i : items) {
-            auto* entry = new QListWidgetItem(i.name, list);
-            entry->setData(IdRole, i.id);
-        }
-    };
-    fill(m_left, m_choice.available());
-    fill(m_right, m_choice.chosen());
+    showItems(m_left, m_choice.available());
+    showItems(m_right, m_choice.chosen());
     if (select->count() > 0)
         select->setCurrentRow(0);
 }

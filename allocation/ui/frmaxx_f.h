@@ -10,6 +10,9 @@ class QPushButton;
 
 namespace wj::allocation {
 
+// The items' names, each entry with its item id as row data.
+void showItems(QListWidget* list, const QList<AllocationItem>& items);
+
 // "选择项目": the category's number items on the left, the type's plus or
 // minus items on the right.
 class frmaXX_f : public QDialog

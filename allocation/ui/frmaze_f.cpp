@@ -129,16 +129,9 @@ void FrmaZE_f::showEntry()
     const int row = m_types->currentRow();
     const bool chosen = row >= 0 && row < m_composition.entries().size();
     m_sumLabel->setText(chosen ? FundComposition::sumLabel(m_composition.entries()[row]) : QString());
-    for (bool plus : {true, false}) {
-        QListWidget* list = plus ? m_plus : m_minus;
-        list->clear();
-        if (!chosen)
-            continue;
-        for (const AllocationItem& i : m_composition.items(currentType(), plus)) {
-            auto* entry = new QListWidgetItem(i.name, list);
-            entry->setData(IdRole, i.id);
-        }
-    }
+    static const QList<AllocationItem> none;
+    showItems(m_plus, chosen ? m_composition.items(currentType(), true) : none);
+    showItems(m_minus, chosen ? m_composition.items(currentType(), false) : none);
     m_choosePlus->setEnabled(chosen);
     m_chooseMinus->setEnabled(chosen);
 }
