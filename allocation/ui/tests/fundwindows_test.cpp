@@ -368,6 +368,7 @@ TEST_P(FundAccrualWindowTest, AClosedMonthOpensTheDetailWithoutVouchersAndReadOn
     EXPECT_FALSE(d->button(9)->isEnabled());
     EXPECT_TRUE(d->button(5)->isEnabled());
     EXPECT_TRUE(d->gridModel().isReadOnly());
+    shoot(*d, u"FrmaFT_q_closedmonth.png"_s);
     // Another type stays read-only too.
     d->cboFTName()->setCurrentIndex(1);
     EXPECT_TRUE(d->gridModel().isReadOnly());
