@@ -60,10 +60,7 @@ bool showSubjectRefusal(SubjectVerdict verdict)
     return false;
 }
 
-namespace {
-
-// The detail window for the dialog's choice, after the open one has gone.
-void openDetail(AllocationSite& site, const AllocationRequest& request, bool reselect)
+FrmaFT_q* openDetail(AllocationSite& site, const AllocationRequest& request, bool reselect)
 {
     if (FrmaFT_q* open = site.detail) {
         // Replaced from its own 重选: the task goes on in the new window.
@@ -83,9 +80,8 @@ void openDetail(AllocationSite& site, const AllocationRequest& request, bool res
         window->show();
     }
     window->Form_Load();
+    return window;
 }
-
-} // namespace
 
 void AllocationSite::cleanUpVouchers()
 {

@@ -120,6 +120,10 @@ struct ToolbarButton
 // True when the verdict accepts the subject.
 bool showSubjectRefusal(SubjectVerdict verdict);
 
+// The detail window for a choice, after the open one has gone (kept for 重选
+// when reselect is set).
+FrmaFT_q* openDetail(AllocationSite& site, const AllocationRequest& request, bool reselect);
+
 // 工资分摊: the allocation dialog, then the detail window for its choice.
 // reselect: opened from the detail window's 重选, whose task and menus stay.
 void showAllocationDialog(AllocationSite& site, bool reselect);

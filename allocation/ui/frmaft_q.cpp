@@ -354,7 +354,15 @@ void FrmaFT_q::typeChosen()
     const Result<bool> made =
         type ? m_site.store->liveRowsExist(m_site.grade->cWjGradeNum, m_site.login->giMonth, type->id)
              : Result<bool>(false);
-    m_model.setReadOnly(answerOr(made, true, lcAllocation(), u"looking for the type's vouchers"_s));
+    m_model.setReadOnly(m_viewOnly || answerOr(made, true, lcAllocation(), u"looking for the type's vouchers"_s));
+}
+
+void FrmaFT_q::closeForVouchers()
+{
+    m_viewOnly = true;
+    m_monthOpen = false;
+    updateVoucherButtons();
+    m_model.setReadOnly(true);
 }
 
 RunContext FrmaFT_q::runContext() const

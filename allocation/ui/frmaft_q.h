@@ -101,6 +101,9 @@ public:
     void reselect();
     void batchVouchers();
     void help();
+    // A closed month opened for viewing: no vouchers, and the grid read-only
+    // whichever type is chosen.
+    void closeForVouchers();
     // Closing after 重选 chose a new window: the task stays for it.
     void keepTaskOnClose() { m_keepTask = true; }
 
@@ -148,6 +151,7 @@ private:
     shell::AuthList m_departments;
     shell::AuthList m_items;
     bool m_monthOpen = true;
+    bool m_viewOnly = false;
     bool m_typeRefused = false;
     bool m_keepTask = false;
     bool m_closed = false;

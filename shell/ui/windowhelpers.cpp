@@ -181,6 +181,14 @@ void resizeTwips(QWidget* window, int widthTwips, int heightTwips)
                    ui::FlexGrid::twipsToPixels(heightTwips, window->logicalDpiY()));
 }
 
+void placeTwips(QWidget* control, int left, int top, int width, int height)
+{
+    const int x = control->logicalDpiX();
+    const int y = control->logicalDpiY();
+    control->setGeometry(ui::FlexGrid::twipsToPixels(left, x), ui::FlexGrid::twipsToPixels(top, y),
+                         ui::FlexGrid::twipsToPixels(width, x), ui::FlexGrid::twipsToPixels(height, y));
+}
+
 void WaitBegin(QWidget* window)
 {
     QPointer<QWidget>& form = waitForm();

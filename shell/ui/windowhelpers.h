@@ -38,6 +38,8 @@ void ShowHelpPage(const QString& appPath, const QString& page);
 void closeWindow(QWidget* window);
 // Width and height in twips, for the windows laid out in twips.
 void resizeTwips(QWidget* window, int widthTwips, int heightTwips);
+// A control's place and size in twips, for the windows laid out in twips.
+void placeTwips(QWidget* control, int left, int top, int width, int height);
 
 // The hourglass on one window at a time. A second WaitBegin gives the first
 // window its pointer back; a window that has gone meanwhile is simply forgotten.
