@@ -66,11 +66,19 @@ void AnalysisGrid::grow(int col, int row)
 AnalysisGrid::Cell& AnalysisGrid::cell(int col, int row)
 {
     grow(col, row);
-    if (m_cells.size() <= row)
+    // Rows and lines grow a cell at a time: without room kept ahead, a table of
+    // a hundred thousand persons reallocates its lines at nearly every cell.
+    if (m_cells.size() <= row) {
+        if (m_cells.capacity() <= row)
+            m_cells.reserve(std::max<qsizetype>(row + 1, 2 * m_cells.capacity()));
         m_cells.resize(row + 1);
+    }
     QList<Cell>& line = m_cells[row];
-    if (line.size() <= col)
+    if (line.size() <= col) {
+        if (line.capacity() <= col)
+            line.reserve(std::max(m_cols, col + 1));
         line.resize(col + 1);
+    }
     return line[col];
 }
 
