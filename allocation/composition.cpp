@@ -169,24 +169,25 @@ int CompositionEditor::idOf(const QList<NamedId>& list, const QString& name)
     return -1;
 }
 
+bool CompositionEditor::choose(int line, const QList<NamedId>& list, const QString& name, QString CompositionLine::*text,
+                               int CompositionLine::*id)
+{
+    const int found = idOf(list, name);
+    if (found < 0 || line < 0 || line >= lineCount())
+        return false;
+    m_lines[line].*text = name;
+    m_lines[line].*id = found;
+    return true;
+}
+
 bool CompositionEditor::setPersonGrade(int line, const QString& name)
 {
-    const int id = idOf(m_personGrades, name);
-    if (id < 0 || line < 0 || line >= lineCount())
-        return false;
-    m_lines[line].personGradeName = name;
-    m_lines[line].personGrade = id;
-    return true;
+    return choose(line, m_personGrades, name, &CompositionLine::personGradeName, &CompositionLine::personGrade);
 }
 
 bool CompositionEditor::setItem(int line, const QString& name)
 {
-    const int id = idOf(m_items, name);
-    if (id < 0 || line < 0 || line >= lineCount())
-        return false;
-    m_lines[line].itemName = name;
-    m_lines[line].item = id;
-    return true;
+    return choose(line, m_items, name, &CompositionLine::itemName, &CompositionLine::item);
 }
 
 void CompositionEditor::setSubject(int line, Column column, const QString& code)

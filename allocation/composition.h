@@ -153,6 +153,8 @@ private:
     Check check(int line);
     QString overlapMessage(int line, const QStringList& codes) const;
     static int idOf(const QList<NamedId>& list, const QString& name);
+    bool choose(int line, const QList<NamedId>& list, const QString& name, QString CompositionLine::*text,
+                int CompositionLine::*id);
 
     QList<NamedId> m_personGrades;
     QList<NamedId> m_items;

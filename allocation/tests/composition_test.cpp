@@ -254,18 +254,21 @@ TEST_P(CompositionSaveTest, AModifiedTypeKeepsOnlyTheGridsLinesAndComesBackJoine
     // A and B with one pair of subjects, then A and B of another category with different debits.
     e.removeLine(0);
     e.setDepartments(0, u"办公室,二车间"_s, u"01,0202"_s);
-    e.enter(1);
-    ASSERT_TRUE(e.setPersonGrade(1, u"工人"_s));
-    ASSERT_TRUE(e.setItem(1, u"基本工资"_s));
-    e.setDepartments(1, u"办公室"_s, u"01"_s);
-    e.setSubject(1, CompositionEditor::Debit, u"660201"_s);
-    e.setSubject(1, CompositionEditor::Credit, u"221102"_s);
-    e.enter(2);
-    ASSERT_TRUE(e.setPersonGrade(2, u"工人"_s));
-    ASSERT_TRUE(e.setItem(2, u"基本工资"_s));
-    e.setDepartments(2, u"二车间"_s, u"0202"_s);
-    e.setSubject(2, CompositionEditor::Debit, u"510101"_s);
-    e.setSubject(2, CompositionEditor::Credit, u"221102"_s);
+    const struct
+    {
+        const char16_t* names;
+        const char16_t* codes;
+        const char16_t* debit;
+    } added[] = {{u"办公室", u"01", u"660201"}, {u"二车间", u"0202", u"510101"}};
+    for (const auto& a : added) {
+        const int l = e.bodyCount();
+        e.enter(l);
+        ASSERT_TRUE(e.setPersonGrade(l, u"工人"_s));
+        ASSERT_TRUE(e.setItem(l, u"基本工资"_s));
+        e.setDepartments(l, QString::fromUtf16(a.names), QString::fromUtf16(a.codes));
+        e.setSubject(l, CompositionEditor::Debit, QString::fromUtf16(a.debit));
+        e.setSubject(l, CompositionEditor::Credit, u"221102"_s);
+    }
     TypeWizardState state = wizard(Operation::Modify, u"福利费"_s, u"15.5%"_s, 2);
     ASSERT_OK(saveTypeComposition(compositionStore, u"001"_s, state, *list, e));
     EXPECT_FALSE(state.gbFtTypeAdded);

@@ -134,6 +134,12 @@ protected:
         typeSubject(w, line, 3, debit);
         typeSubject(w, line, 4, credit);
     }
+    // A question of the window, under the module's title.
+    static void expectQuestion(ScriptedMessageService& messages, const QString& text, Answer answer, Icon icon,
+                               Buttons buttons)
+    {
+        messages.expect(text, answer).withIcon(icon).withTitle(u"工资管理"_s).withButtons(buttons);
+    }
     QStringList stored(int typeId)
     {
         QStringList out;
@@ -377,10 +383,7 @@ TEST_P(CompositionWindowTest, ThePopupDeletesALineButNotTheEmptyOne)
     w->popup()->hide();
 
     const auto question = [&](Answer answer) {
-        messages.expect(u"确认要删除当前行吗？"_s, answer)
-            .withIcon(Icon::Warning)
-            .withTitle(u"工资管理"_s)
-            .withButtons(Buttons::OkCancel);
+        expectQuestion(messages, u"确认要删除当前行吗？"_s, answer, Icon::Warning, Buttons::OkCancel);
     };
     question(Answer::Cancel);
     w->mnu_delete()->trigger();
@@ -522,10 +525,7 @@ TEST_P(CompositionWindowTest, FinishingAsksAboutAnIncompleteLine)
     go(*w, 2, 0); // a new line, no departments
     ScriptedMessageService messages;
     const auto question = [&](Answer answer) {
-        messages.expect(u"是否继续未完成的设置?"_s, answer)
-            .withIcon(Icon::Question)
-            .withTitle(u"工资管理"_s)
-            .withButtons(Buttons::YesNo);
+        expectQuestion(messages, u"是否继续未完成的设置?"_s, answer, Icon::Question, Buttons::YesNo);
     };
     question(Answer::Yes);
     w->cmdfin()->click();
@@ -557,7 +557,7 @@ TEST_P(CompositionWindowTest, FinishingAsksAboutAnIncompleteLine)
     const auto back = open(Operation::Add);
     back->show();
     go(*back, 0, 0);
-    messages.expect(u"是否继续未完成的设置？"_s, Answer::Yes).withIcon(Icon::Question).withButtons(Buttons::YesNo);
+    expectQuestion(messages, u"是否继续未完成的设置？"_s, Answer::Yes, Icon::Question, Buttons::YesNo);
     back->cmdPre()->click();
     EXPECT_FALSE(site.typeWizard.gbFtBack);
     EXPECT_TRUE(back->isVisible());
