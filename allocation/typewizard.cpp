@@ -52,6 +52,14 @@ QString ratioNumber(const QString& ratio)
     return t.left(t.size() - 1).trimmed();
 }
 
+std::optional<money::Decimal> ratioValue(const QString& ratio)
+{
+    QString number = ratioNumber(ratio);
+    if (number.startsWith(u'.'))
+        number.prepend(u'0');
+    return money::Decimal::fromText(number);
+}
+
 bool ratioKeyPasses(const QString& text, QChar key)
 {
     if (key.isDigit() || key == u'\b')

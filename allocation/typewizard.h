@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/money/decimal.h"
 #include "shell/notifier.h"
 
 #include <QString>
@@ -45,6 +46,8 @@ bool nameKeyPasses(const QString& text, int key);
 QString withPercent(const QString& text);
 // The number before the "%", as typed.
 QString ratioNumber(const QString& ratio);
+// The ratio as a number (".5%" is 0.5); nothing for a text that is none.
+std::optional<money::Decimal> ratioValue(const QString& ratio);
 // Whether a key is taken by the ratio box: digits and Backspace; "." once,
 // after something.
 bool ratioKeyPasses(const QString& text, QChar key);

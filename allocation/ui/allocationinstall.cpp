@@ -5,6 +5,7 @@
 #include "allocation/ui/frmaft_dj.h"
 #include "allocation/ui/frmaft_q.h"
 #include "allocation/ui/frmpzsearch.h"
+#include "allocation/ui/frmwjsumcfg.h"
 #include "platform/core/log.h"
 #include "platform/portal/portallogin.h"
 #include "platform/portal/ui/subjectpicker.h"
@@ -132,6 +133,9 @@ std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run)
     site->showTypeList = [s] {
         QWidget* owner = QApplication::activeModalWidget();
         return showTypeList(*s, owner ? owner : s->main);
+    };
+    site->showComposition = [s](TypeWizardState& state, const AllocationTypeList& list, QWidget* parent) {
+        return showComposition(*s, state, list, parent);
     };
     site->showSourceDocument = [s](const QueryVoucher& v, int month, QWidget* parent) {
         showSourceDocument(*s, v, month, parent);

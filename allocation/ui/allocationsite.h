@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace wj::shell {
@@ -65,6 +66,8 @@ struct AllocationSite
     // list.findFreeNum(), with gbFtTypeAdded set); gbFtBack set on "< 上一步".
     // Unset: the wizard ends after its first step, nothing saved.
     std::function<bool(TypeWizardState&, const AllocationTypeList& list, QWidget* parent)> showComposition;
+    // The second step the operator went back from, hidden until step 1 is passed again.
+    QPointer<QDialog> composition;
     // Voucher making of the detail window's type (制单, and 批制 with batch set);
     // the type the window shows afterwards, if another.
     std::function<std::optional<int>(const VoucherHandOver&)> makeVouchers;

@@ -24,15 +24,6 @@ namespace {
 
 constexpr int TypeIdRole = Qt::UserRole;
 
-// The ratio the wizard carries as text ("12.5%", ".5%").
-std::optional<money::Decimal> ratioOf(const QString& text)
-{
-    QString number = typewizard::ratioNumber(text);
-    if (number.startsWith(u'.'))
-        number.prepend(u'0');
-    return money::Decimal::fromText(number);
-}
-
 } // namespace
 
 frmAddFTName::frmAddFTName(AllocationSite& site, QWidget* parent)
@@ -155,7 +146,7 @@ void frmAddFTName::cmdAdd_Click()
         FtType added;
         added.id = m_list.findFreeNum();
         added.name = state.gcFtTypeName;
-        added.ratio = ratioOf(state.gcFtRatio).value_or(money::Decimal());
+        added.ratio = typewizard::ratioValue(state.gcFtRatio).value_or(money::Decimal());
         m_list.append(added);
         refill();
     }
@@ -174,7 +165,7 @@ void frmAddFTName::CmdEdit_Click()
     if (!runTypeWizard(m_site, m_list, this))
         return;
     FtType changed = *current;
-    changed.ratio = ratioOf(m_site.typeWizard.gcFtRatio).value_or(changed.ratio);
+    changed.ratio = typewizard::ratioValue(m_site.typeWizard.gcFtRatio).value_or(changed.ratio);
     m_list.replaceCurrent(changed);
     refill();
 }

@@ -6,6 +6,7 @@
 #include "allocation/clsloaddata.h"
 #include "allocation/ui/allocationsite.h"
 #include "allocation/ui/frmkmset.h"
+#include "allocation/ui/subjecteditor.h"
 #include "platform/core/log.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
@@ -59,30 +60,6 @@ int twips(const QWidget* w, int t)
 {
     return ui::FlexGrid::twipsToPixels(t, w->logicalDpiX());
 }
-
-// The subject cells' editor: the text and a reference button beside it.
-class SubjectEditor : public QWidget
-{
-public:
-    explicit SubjectEditor(QWidget* parent)
-        : QWidget(parent)
-    {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        text = new QLineEdit(this);
-        text->setMaxLength(15);
-        text->setFrame(false);
-        reference = new QToolButton(this);
-        reference->setIcon(allocationPicture(1230));
-        reference->setObjectName(u"cmdRef"_s);
-        row->addWidget(text, 1);
-        row->addWidget(reference);
-        setFocusProxy(text);
-    }
-    QLineEdit* text = nullptr;
-    QToolButton* reference = nullptr;
-};
 
 class SubjectDelegate : public QStyledItemDelegate
 {

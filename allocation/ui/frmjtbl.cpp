@@ -213,8 +213,14 @@ bool runTypeWizard(AllocationSite& site, const AllocationTypeList& list, QWidget
     state.gbFtBack = false;
     for (;;) {
         frmJTBL step1(site, list.currentType(), parent);
-        if (MessageService::current().exec(step1) != QDialog::Accepted || !site.showComposition)
+        if (MessageService::current().exec(step1) != QDialog::Accepted || !site.showComposition) {
+            // 取消 ends the wizard: a second step waiting for the way back closes too.
+            if (QDialog* waiting = site.composition) {
+                waiting->reject();
+                delete waiting;
+            }
             return false;
+        }
         state.gbFtBack = false;
         const bool saved = site.showComposition(state, list, parent);
         if (state.gbFtBack)
