@@ -4,6 +4,7 @@
 #include "reports/tables/ui/summarydialogs.h"
 #include "reports/tables/ui/tests/tablewindowfixture.h"
 #include "shell/ui/windowhelpers.h"
+#include "testsupport/logcapture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -65,6 +66,7 @@ protected:
         s.calendar = &calendar;
         s.print = print.get();
         s.endReportTask = [this] { ++ended; };
+        s.rowColDialog = [this](int, int) { return heights; };
         s.levelDialog = [this](SummaryStore&, int maxLevel, SummaryLevelChoice::Checks checks) {
             askedMax = maxLevel;
             askedChecks = checks;
@@ -100,6 +102,7 @@ protected:
     shell::RunState state;
     shell::test::RecordingNotifier notes;
     std::optional<SummaryLevelChoice::Confirmation> levelAnswer;
+    std::optional<shell::RowColChoice> heights;
     int askedMax = -1;
     SummaryLevelChoice::Checks askedChecks{};
     int ended = 0;
@@ -204,6 +207,25 @@ TEST_P(SummaryWindowTest, ThePersonCategorySummaryListsEveryCategoryWithoutTheLe
     w->cmbMonth()->setCurrentIndex(1);
     w->chooseMonth(1);
     EXPECT_EQ(lines(w->dbgd()).value(1), u"工人|1|100.00||工人"_s);
+
+    // 设置 gives the body rows the dialog's height and stores the layout at once.
+    heights = shell::RowColChoice{10, 12, true};
+    w->button(u"Set"_s)->trigger();
+    EXPECT_EQ(w->iSetCount(), 1);
+    EXPECT_NEAR(w->dbgd()->rowHeight(2), shell::MMToTwip(10), 20);
+    const Result<QVariant> stored = db().scalar(u"SELECT COUNT(*) FROM WA_tblRCsetP WHERE ctblNum = 5"_s);
+    EXPECT_EQ(stored.valueOr(0).toInt(), 1);
+
+    // A fill that fails says why and leaves the captions without rows.
+    ASSERT_TRUE(db().execute(u"DROP TABLE "_s + run.gcWjbTempTable));
+    messages.expect(::testing::_, Answer::Ok).withIcon(Icon::Critical).withTitle(u"工资管理"_s);
+    {
+        const wj::test::LogCapture quiet;
+        w->cmbMonth()->setCurrentIndex(2);
+        w->chooseMonth(2);
+    }
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(lines(w->dbgd()), QStringList{u"类 别|人数|基本工资|津贴|类别"_s});
     w->close();
     EXPECT_EQ(ended, 1);
 }
