@@ -11,6 +11,7 @@
 #include "reports/analysis/ui/analysisinstall.h"
 #include "reports/manager/ui/reportsinstall.h"
 #include "reports/tables/ui/changeinstall.h"
+#include "reports/tables/ui/summaryinstall.h"
 #include "reports/tables/ui/tablesinstall.h"
 #include "setup/setuplookupstore.h"
 #include "setup/ui/categorycommands.h"
@@ -46,6 +47,7 @@ void registerModule(shell::ModuleRegistries& registries)
     reports::installTableWindows(registries);
     reports::installAnalysisWindows(registries);
     reports::installChangeWindow(registries);
+    reports::installSummaryWindows(registries);
 
     // The account set-up wizard, the business date, the accounting calendar and
     // the category, month-end and reversal commands. Wraps the start-up hooks

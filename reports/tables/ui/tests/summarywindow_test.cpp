@@ -1,0 +1,319 @@
+#include "reports/tables/tests/summaryfixture.h"
+#include "reports/tables/ui/frmbmwjhzb3.h"
+#include "reports/tables/ui/payrolltablewindow.h"
+#include "reports/tables/ui/summarydialogs.h"
+#include "reports/tables/ui/tests/tablewindowfixture.h"
+#include "shell/ui/windowhelpers.h"
+#include "testsupport/logcapture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace wj::reports::test {
+namespace {
+
+using Answer = ui::MessageService::Answer;
+using Icon = ui::MessageService::Icon;
+
+// The summary fixture with the print run, the layouts and the login of March
+// 2024 at workstation pc-1 around the windows.
+class SummaryWindowTest : public SummaryTest
+{
+protected:
+    void SetUp() override
+    {
+        SummaryTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const db::TableDef& t : suite::accountTables()) {
+            if (t.name == u"printex"_s) {
+                ASSERT_TRUE(db().createTable(t));
+            }
+        }
+        for (const db::TableDef& t : shell::LayoutStore::tables())
+            ASSERT_TRUE(db().createTable(t));
+        ASSERT_OK(shell::PrintStore::seedPrintex(db()));
+        ASSERT_TRUE(temp.open(dir.path() + u"/header.db"_s));
+        print = std::make_unique<shell::PrintRun>(
+            db(), temp, notes, [] { return shell::PrintRunInfo{u"张会计"_s, u"演示单位"_s}; },
+            [] { return u"demo"_s; });
+        print->service.setHeaderDatabase(dir.path() + u"/header.db"_s);
+        session.giAccYear = 2024;
+        session.giMonth = 3;
+        session.giPeriod = 3;
+        session.giBizYear = 2024;
+        session.giBizMonth = 3;
+        session.giBizDay = 15;
+        session.gcMachine = u"pc-1"_s;
+        session.gcOperator = u"张会计"_s;
+        state.gGrade.cWjGradeNum = u"001"_s;
+        state.gGrade.cWjGradeName = u"工资类别一"_s;
+        state.gGrade.cDepLevel = u"222  "_s;
+        state.gcAccName = u"演示单位"_s;
+    }
+
+    std::unique_ptr<frmBMWjHZB3> open(TableWindowRequest request)
+    {
+        SummaryWindowServices s;
+        s.db = &db();
+        s.session = &session;
+        s.state = &state;
+        s.run = &run;
+        s.calendar = &calendar;
+        s.print = print.get();
+        s.endReportTask = [this] { ++ended; };
+        s.rowColDialog = [this](int, int) { return heights; };
+        s.levelDialog = [this](SummaryStore&, int maxLevel, SummaryLevelChoice::Checks checks) {
+            askedMax = maxLevel;
+            askedChecks = checks;
+            return levelAnswer;
+        };
+        auto w = std::make_unique<frmBMWjHZB3>(std::move(s), std::move(request));
+        w->resize(1000, 560);
+        w->load();
+        return w;
+    }
+
+    static QStringList lines(const ui::FlexGrid* g)
+    {
+        QStringList out;
+        for (int r = 0; r < g->rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < g->cols(); ++c)
+                cells << g->textMatrix(r, c);
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+    static int alignment(const ui::FlexGrid* g, int row, int col)
+    {
+        const QAbstractItemModel* m = g->dataModel();
+        return m->index(row - 1, col).data(Qt::TextAlignmentRole).toInt();
+    }
+
+    wj::test::TempDir dir;
+    db::SuiteDatabase temp;
+    std::unique_ptr<shell::PrintRun> print;
+    shell::Session session;
+    shell::RunState state;
+    shell::test::RecordingNotifier notes;
+    std::optional<SummaryLevelChoice::Confirmation> levelAnswer;
+    std::optional<shell::RowColChoice> heights;
+    int askedMax = -1;
+    SummaryLevelChoice::Checks askedChecks{};
+    int ended = 0;
+    wj::test::ScriptedMessageService messages;
+};
+
+TEST_P(SummaryWindowTest, TheDepartmentSummaryWalksItsLevelsAndAMonthBringsTheFlatListBack)
+{
+    build(4);
+    auto w = open(request(4));
+    EXPECT_EQ(w->windowTitle(), u"部门工资汇总表-(工资类别：工资类别一)"_s);
+    EXPECT_EQ(w->lblTable()->text(), u"部门工资汇总表"_s);
+    EXPECT_EQ(w->lblDate()->text(), u"2024 年 03 月"_s);
+    EXPECT_EQ(w->Label1()->text(), u"制表：张会计"_s);
+    EXPECT_EQ(w->cmbMonth()->count(), 3);
+    EXPECT_EQ(w->cmbMonth()->currentText(), u"三月"_s);
+    EXPECT_TRUE(w->button(u"Level"_s)->isVisible());
+    EXPECT_EQ(w->button(u"Level"_s)->text(), u"级次"_s);
+    EXPECT_EQ(print->service.giPrnTableNum, 5);
+    EXPECT_EQ(w->maxLevel(), 3);
+    EXPECT_EQ(w->levelChecks(), (SummaryLevelChoice::Checks{1, 1, 1, 0, 0}));
+    const QString s = QString(2, QChar(0x3000));
+    EXPECT_EQ(lines(w->dbgd()), (QStringList{
+                                    u"部 门|人数|基本工资|津贴|类别"_s,
+                                    u"总部|7|7,300.75|40.006|工人"_s,
+                                    s + u"一分部|4|4,300.75|10.001|工人"_s,
+                                    s + s + u"一组|1|800.25||干部"_s,
+                                    u"销售部|5|5,000.00|1.500|干部"_s,
+                                    u"服务部|0|||"_s,
+                                    u"合计|12|12,300.75|41.506|"_s,
+                                }));
+    EXPECT_EQ(alignment(w->dbgd(), 3, 0), int(Qt::AlignLeft | Qt::AlignVCenter));
+    EXPECT_EQ(alignment(w->dbgd(), 6, 0), int(Qt::AlignLeft | Qt::AlignVCenter));
+    EXPECT_EQ(alignment(w->dbgd(), 1, 2), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(run.gColTypes, (QList<int>{10, 7, 7, 7, 10}));
+    EXPECT_EQ(run.gColDecimals, (QList<int>{0, 0, 2, 3, 100}));
+    screenshot(*w, u"frmBMWjHZB3_department"_s);
+
+    // Levels 1 and 3.
+    SummaryLevelChoice::Confirmation walk;
+    walk.outcome = SummaryLevelChoice::Confirmation::Outcome::Done;
+    walk.levels = {1, 3};
+    walk.checks = {1, 0, 1, 0, 0};
+    levelAnswer = walk;
+    w->button(u"Level"_s)->trigger();
+    EXPECT_EQ(askedMax, 3);
+    EXPECT_EQ(askedChecks, (SummaryLevelChoice::Checks{1, 1, 1, 0, 0}));
+    EXPECT_EQ(lines(w->dbgd()), (QStringList{u"部 门|人数|基本工资|津贴|类别"_s, u"总部|7|7,300.75|40.006|工人"_s,
+                                             s + u"一组|1|800.25||干部"_s, u"销售部|5|5,000.00|1.500|干部"_s,
+                                             u"服务部|0|||"_s, u"合计|12|12,300.75|41.506|"_s}));
+    EXPECT_EQ(w->levelChecks(), walk.checks);
+    screenshot(*w, u"frmBMWjHZB3_levels"_s);
+
+    // A cancelled choice changes nothing.
+    levelAnswer.reset();
+    w->chooseLevels();
+    EXPECT_EQ(w->dbgd()->rows(), 6);
+
+    // Another month shows the flat list of the chosen levels, indented by level.
+    w->cmbMonth()->setCurrentIndex(1);
+    w->chooseMonth(1);
+    EXPECT_EQ(w->month(), 2);
+    EXPECT_EQ(w->lblDate()->text(), u"2024 年 02 月"_s);
+    EXPECT_EQ(lines(w->dbgd()), (QStringList{u"部 门|人数|基本工资|津贴|类别"_s, u"总部|1|100.00||工人"_s,
+                                             s + s + u"一组|0|||"_s, u"销售部|0|||"_s, u"服务部|0|||"_s,
+                                             u"合计|1|100.00||"_s}));
+    EXPECT_EQ(w->windowTitle(), u"部门工资汇总表-(工资类别：工资类别一)"_s);
+
+    // A PDF of the summary carries the table and its total.
+    JobPrinters printers(dir.path());
+    messages.expectDialog(u"rtpPageSetup"_s, [](QDialog&) { return int(QDialog::Accepted); });
+    messages.expectDialog(u"rtpPrinting"_s, [](QDialog&) { return int(QDialog::Accepted); });
+    w->button(u"Print"_s)->trigger();
+    ASSERT_EQ(printers.printed().size(), 1);
+    const QString pdf = pdfPages(printers.printed()[0]).join(u'\n');
+    EXPECT_TRUE(pdf.contains(u"工资汇总表"_s)) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(u"2024 年 02 月"_s));
+    EXPECT_TRUE(pdf.contains(u"100.00"_s));
+    EXPECT_TRUE(pdf.contains(u"服务部"_s));
+
+    w->close();
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_P(SummaryWindowTest, ThePersonCategorySummaryListsEveryCategoryWithoutTheLevelKey)
+{
+    build(5);
+    auto w = open(request(5, shell::AuthList::departments({u"01"_s, u"0101"_s})));
+    EXPECT_EQ(w->windowTitle(), u"人员类别汇总表-(工资类别：工资类别一)"_s);
+    EXPECT_FALSE(w->button(u"Level"_s)->isVisible());
+    EXPECT_EQ(print->service.giPrnTableNum, 9);
+    EXPECT_EQ(w->helpContext(), 36160600);
+    EXPECT_EQ(lines(w->dbgd()),
+              (QStringList{u"类 别|人数|基本工资|津贴|类别"_s, u"工人|5|5,000.50|40.006|工人"_s,
+                           u"干部|1|1,500.00||干部"_s, u"临时工|0|||"_s, u"合 计|6|6,500.50|40.006|"_s}));
+    EXPECT_EQ(alignment(w->dbgd(), 1, 0), int(Qt::AlignCenter));
+    screenshot(*w, u"frmBMWjHZB3_category"_s);
+
+    // The month already shown does nothing; another refills.
+    w->chooseMonth(2);
+    EXPECT_EQ(w->month(), 3);
+    w->cmbMonth()->setCurrentIndex(1);
+    w->chooseMonth(1);
+    EXPECT_EQ(lines(w->dbgd()).value(1), u"工人|1|100.00||工人"_s);
+
+    // 设置 gives the body rows the dialog's height and stores the layout at once.
+    heights = shell::RowColChoice{10, 12, true};
+    w->button(u"Set"_s)->trigger();
+    EXPECT_EQ(w->iSetCount(), 1);
+    EXPECT_NEAR(w->dbgd()->rowHeight(2), shell::MMToTwip(10), 20);
+    const Result<QVariant> stored = db().scalar(u"SELECT COUNT(*) FROM WA_tblRCsetP WHERE ctblNum = 5"_s);
+    EXPECT_EQ(stored.valueOr(0).toInt(), 1);
+
+    // A fill that fails says why and leaves the captions without rows.
+    ASSERT_TRUE(db().execute(u"DROP TABLE "_s + run.gcWjbTempTable));
+    messages.expect(::testing::_, Answer::Ok).withIcon(Icon::Critical).withTitle(u"工资管理"_s);
+    {
+        const wj::test::LogCapture quiet;
+        w->cmbMonth()->setCurrentIndex(2);
+        w->chooseMonth(2);
+    }
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(lines(w->dbgd()), QStringList{u"类 别|人数|基本工资|津贴|类别"_s});
+    w->close();
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_P(SummaryWindowTest, TheDepartmentChooserTicksStoresAndRefusesAnEmptyChoice)
+{
+    // 02 is outside the rights: not shown, not ticked, gone after 确 认.
+    ASSERT_OK(TableDefinitions(db()).rememberDepts(u"001"_s, 4, u"pc-1"_s, {u"010101"_s, u"02"_s}));
+    frmSelectDepartment dialog(db(), {u"001"_s, 4, u"pc-1"_s, u"222  "_s},
+                               shell::AuthList::departments({u"01"_s, u"0101"_s, u"010101"_s, u"0102"_s}),
+                               u"演示单位"_s);
+    dialog.load();
+    EXPECT_EQ(dialog.windowTitle(), u"部门工资汇总表"_s);
+    QTreeWidget* tree = dialog.trvDepartment();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    EXPECT_EQ(root->text(0), u"演示单位"_s);
+    ASSERT_EQ(root->childCount(), 1);
+    QTreeWidgetItem* head = root->child(0);
+    EXPECT_EQ(head->text(0), u"总部"_s);
+    EXPECT_EQ(shell::nodeImage(head), u"checked"_s);
+    EXPECT_EQ(shell::nodeImage(head->child(1)), u"closed"_s);
+    EXPECT_TRUE(dialog.cmdOK()->isEnabled());
+    screenshot(dialog, u"frmSelectDepartment"_s);
+
+    // A ticked department with a ticked sub-department goes with everything
+    // below it, its superior staying; then one without goes with its superiors.
+    dialog.clickDept(u"0101"_s);
+    EXPECT_EQ(shell::nodeImage(head), u"checked"_s);
+    EXPECT_EQ(shell::nodeImage(head->child(0)), u"closed"_s);
+    dialog.clickDept(u"01"_s);
+    EXPECT_EQ(shell::nodeImage(head), u"closed"_s);
+    EXPECT_FALSE(dialog.cmdOK()->isEnabled());
+    dialog.clickDept(QString());
+    EXPECT_FALSE(dialog.cmdOK()->isEnabled());
+    messages.expect(u"请选择汇总部门！"_s, Answer::Ok).withIcon(Icon::Information).withTitle(u"工资管理"_s);
+    dialog.cmdOK_Click();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_TRUE(dialog.choice().gbOptCancel);
+
+    dialog.clickDept(u"0102"_s);
+    dialog.cmdOK_Click();
+    ASSERT_FALSE(dialog.choice().gbOptCancel);
+    ASSERT_EQ(dialog.choice().gSelDepts.size(), 2);
+    EXPECT_EQ(dialog.choice().gSelDepts[1].name, u"二分部"_s);
+    EXPECT_EQ(TableDefinitions(db()).rememberedDepts(u"001"_s, 4, u"pc-1"_s, shell::AuthList::all()).valueOr(),
+              (QStringList{u"01"_s, u"0102"_s}));
+
+    // Without any department right it says so and cannot be confirmed.
+    frmSelectDepartment none(db(), {u"001"_s, 4, u"pc-1"_s, u"222  "_s}, shell::AuthList::none(), u"演示单位"_s);
+    messages.expect(u"你没有任何部门的访问权限！"_s, Answer::Ok).withIcon(Icon::Warning).withTitle(u"工资管理"_s);
+    none.load();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(none.cmdOK()->isEnabled());
+}
+
+TEST_P(SummaryWindowTest, TheLevelChooserOffersTheExistingLevelsAndRefusesAnEmptyOne)
+{
+    ASSERT_TRUE(db().execute(u"DELETE FROM WA_Dept WHERE cDept_Num IN ('0101', '0102')"_s));
+    frmBMWjHZB dialog(*store, u"001"_s, 3, SummaryLevelChoice::initialChecks(3));
+    EXPECT_EQ(dialog.windowTitle(), u"部门工资汇总表"_s);
+    EXPECT_EQ(dialog.Check1(0)->text(), u"一级部门"_s);
+    EXPECT_EQ(dialog.Check1(4)->text(), u"五级部门"_s);
+    EXPECT_TRUE(dialog.Check1(2)->isEnabled());
+    EXPECT_TRUE(dialog.Check1(2)->isChecked());
+    EXPECT_FALSE(dialog.Check1(3)->isEnabled());
+    EXPECT_FALSE(dialog.Check1(3)->isChecked());
+    EXPECT_EQ(dialog.cmdOK()->text(), u"确 认"_s);
+    EXPECT_EQ(dialog.cmdExit()->text(), u"取 消"_s);
+    screenshot(dialog, u"frmBMWjHZB"_s);
+
+    for (int i : {0, 1, 2})
+        dialog.Check1(i)->click();
+    EXPECT_FALSE(dialog.cmdOK()->isEnabled());
+    dialog.Check1(1)->click();
+    EXPECT_TRUE(dialog.cmdOK()->isEnabled());
+    messages.expect(u"相应级别的部门不存在。"_s, Answer::Ok).withIcon(Icon::Information).withTitle(u"工资表"_s);
+    dialog.cmdOK_Click();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(dialog.confirmed().has_value());
+
+    dialog.Check1(2)->click();
+    dialog.cmdOK_Click();
+    ASSERT_TRUE(dialog.confirmed().has_value());
+    EXPECT_EQ(dialog.confirmed()->levels, (QList<int>{2, 3}));
+}
+
+WJ_INSTANTIATE_DB_TEST(SummaryWindowTest);
+
+} // namespace
+} // namespace wj::reports::test
