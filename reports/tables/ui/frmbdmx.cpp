@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -416,6 +417,28 @@ void frmBDMX::showHelp()
     shell::ShowHelpPage(m_services.session->gcAppPath, QString::number(helpContext()));
 }
 
+void frmBDMX::sortReport(int order, int column)
+{
+    if (m_model.rowCount() == 0)
+        return;
+    QList<int> keys;
+    const int from = column >= 0 ? column : std::min(m_grid->col(), m_grid->colSel());
+    const int to = column >= 0 ? m_model.columnCount() - 1 : std::max(m_grid->col(), m_grid->colSel());
+    for (int c = std::max(from, 0); c <= to; ++c)
+        keys << c;
+    const int height = m_access->rowHeight(1);
+    m_model.sortEntries(keys, order != 2);
+    ApplyDispMode(m_model.mode(), height);
+}
+
+void frmBDMX::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The grid's right click brings the report sort; the other controls have none.
+    QWidget* under = childAt(event->pos());
+    if (m_services.main && under && (under == m_grid || m_grid->isAncestorOf(under)))
+        m_services.main->showPopup(u"popper10"_s, this, event->globalPos());
+}
+
 bool frmBDMX::isMdiChild() const
 {
     return qobject_cast<QMdiSubWindow*>(parentWidget()) != nullptr;
@@ -436,27 +459,9 @@ print::GridAccess* frmBDMX::printGrid()
     return m_access.get();
 }
 
-void frmBDMX::toolbarPressed(Qt::MouseButton button, const QPoint& globalPos)
-{
-    if (!m_services.main)
-        return;
-    shell::ClsChangeTbr& tbr = m_services.main->toolbarCaptions();
-    tbr.MnuInit(m_toolbar);
-    if (button == Qt::RightButton)
-        m_services.main->showPopup(u"popper9"_s, this, globalPos);
-    tbr.ChangTbr(*this, m_toolbar, m_grid, nullptr, true);
-    m_toolbar->updateGeometry();
-    layout()->activate();
-}
-
 bool frmBDMX::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool onToolbar =
-        watched == m_toolbar || (watched && watched->parent() == m_toolbar && watched->isWidgetType());
-    if (onToolbar && event->type() == QEvent::MouseButtonPress) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        toolbarPressed(mouse->button(), mouse->globalPosition().toPoint());
-    }
+    toolbarPress(watched, event, m_services.main, *this, *this, m_toolbar, m_grid);
     return QWidget::eventFilter(watched, event);
 }
 

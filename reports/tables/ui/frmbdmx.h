@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/manager/changereports.h"
+#include "reports/manager/ui/reportsort.h"
 #include "reports/tables/changetable.h"
 #include "reports/tables/ui/changetablemodel.h"
 #include "shell/gridlayout.h"
@@ -62,7 +63,7 @@ int firstChangeMonth(int startYear, int startPeriod, int accYear, bool lastYearE
 // The payroll change window (frmBDMX): the change detail (table 9) or the
 // change summary (table 10) of a month against the month before, in one of
 // three display modes.
-class frmBDMX : public QWidget, public shell::TbrWindow, public shell::PrintableWindow
+class frmBDMX : public QWidget, public shell::TbrWindow, public shell::PrintableWindow, public SortableReport
 {
     Q_OBJECT
 
@@ -98,6 +99,11 @@ public:
     // The key "Set".
     void setRowHeights();
 
+    // The report sort: a person's or department's rows move together, the
+    // totals stay last; column 0 or 1 with the columns after it, -1 the
+    // grid's selected columns.
+    void sortReport(int order, int column) override;
+
     // shell::TbrWindow
     void LoadTbrCap() override;
     QWidget* Picture1() override { return m_picture1; }
@@ -112,6 +118,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -127,7 +134,6 @@ private:
     void keepWidths();
     void fillPrintHead(shell::PrnHead& head) const;
     void showHelp();
-    void toolbarPressed(Qt::MouseButton button, const QPoint& globalPos);
 
     ChangeWindowServices m_services;
     ChangeWindowRequest m_request;

@@ -72,6 +72,25 @@ PayrollTableServices withStore(PayrollTableServices services)
 
 } // namespace
 
+void toolbarPress(QObject* watched, QEvent* event, shell::MDIMain* main, shell::TbrWindow& form, QWidget& window,
+                  QToolBar* toolbar, QWidget* grid)
+{
+    const bool onToolbar = watched == toolbar || (watched && watched->parent() == toolbar && watched->isWidgetType());
+    if (!main || !onToolbar || event->type() != QEvent::MouseButtonPress)
+        return;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::RightButton) {
+        main->showToolbarPopup(form, &window, toolbar, grid, nullptr, mouse->globalPosition().toPoint());
+    } else {
+        shell::ClsChangeTbr& tbr = main->toolbarCaptions();
+        tbr.MnuInit(toolbar);
+        tbr.ChangTbr(form, toolbar, grid, nullptr, true);
+    }
+    toolbar->updateGeometry();
+    if (window.layout())
+        window.layout()->activate();
+}
+
 void DropDownList::showPopup()
 {
     Q_EMIT droppedDown();
@@ -451,29 +470,9 @@ shell::ContinuousPrintWindow* PayrollTableWindow::InitGrid()
     return m_initGrid;
 }
 
-void PayrollTableWindow::toolbarPressed(Qt::MouseButton button, const QPoint& globalPos)
-{
-    if (!m_services.main)
-        return;
-    if (button == Qt::RightButton) {
-        m_services.main->showToolbarPopup(*this, this, m_toolbar, m_grid, nullptr, globalPos);
-    } else {
-        shell::ClsChangeTbr& tbr = m_services.main->toolbarCaptions();
-        tbr.MnuInit(m_toolbar);
-        tbr.ChangTbr(*this, m_toolbar, m_grid, nullptr, true);
-    }
-    m_toolbar->updateGeometry();
-    layout()->activate();
-}
-
 bool PayrollTableWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool onToolbar =
-        watched == m_toolbar || (watched && watched->parent() == m_toolbar && watched->isWidgetType());
-    if (onToolbar && event->type() == QEvent::MouseButtonPress) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        toolbarPressed(mouse->button(), mouse->globalPosition().toPoint());
-    }
+    toolbarPress(watched, event, m_services.main, *this, *this, m_toolbar, m_grid);
     return QWidget::eventFilter(watched, event);
 }
 

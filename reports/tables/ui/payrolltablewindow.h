@@ -77,6 +77,13 @@ Q_SIGNALS:
     void droppedDown();
 };
 
+// A mouse press on a table window's toolbar or one of its buttons, seen by the
+// window's event filter: the right button shows popper9 with the caption tick,
+// either button leaves the captions as the tick says and the window laid out
+// again. Nothing without the main window.
+void toolbarPress(QObject* watched, QEvent* event, shell::MDIMain* main, shell::TbrWindow& form, QWidget& window,
+                  QToolBar* toolbar, QWidget* grid);
+
 // What the signature sheet (frmWjFFB3) and the pay slips (frmWjFFT3) share:
 // the header panel with the department and month lists and the net-pay
 // option, the grid over a month's rows read a page at a time, the toolbar's
@@ -212,7 +219,6 @@ protected:
 private:
     void buildWindow(const QList<Key>& keys);
     void listClicked(QComboBox* list, int& remembered);
-    void toolbarPressed(Qt::MouseButton button, const QPoint& globalPos);
     void showHelp();
     void storeWidths();
     void setRowHeights();

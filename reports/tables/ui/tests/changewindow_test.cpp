@@ -3,7 +3,17 @@
 #include "reports/tables/ui/payrolltablewindow.h"
 #include "reports/tables/ui/tests/tablewindowfixture.h"
 
+#include "reports/manager/ui/reportsort.h"
+#include "shell/ui/mdimain.h"
+
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QTimer>
+#include <QToolBar>
 #include <QDialog>
 #include <QLabel>
 
@@ -64,6 +74,7 @@ protected:
         s.endReportTask = [this] { ++ended; };
         s.parameter10 = env().parameter10;
         s.rowColDialog = [this](int, int) { return heights; };
+        s.main = main;
         ChangeWindowRequest request;
         request.giWjbId = table;
         request.gdWjbStart = start;
@@ -118,6 +129,7 @@ protected:
     shell::test::RecordingNotifier notes;
     std::optional<shell::RowColChoice> heights;
     int ended = 0;
+    shell::MDIMain* main = nullptr;
     wj::test::ScriptedMessageService messages;
 };
 
@@ -208,6 +220,150 @@ TEST_P(ChangeWindowTest, TheSummaryHidesTheRightRowsOfTwoDepartmentsOfOneName)
     EXPECT_NEAR(w->Grid1()->rowHeight(1), shell::MMToTwip(10), 20);
     EXPECT_NEAR(w->Grid1()->rowHeight(8), shell::MMToTwip(10), 20);
     EXPECT_EQ(w->model().mode(), ChangeDispMode::Compare) << "the mode of the list again";
+}
+
+// The report sort's command on the window in front, as the main window's pop-up gives it.
+void sortFront(frmBDMX& w, int order, int column)
+{
+    ReportSortEnv env;
+    env.activeForm = [&w]() -> QObject* { return &w; };
+    SortReportGrid(env, order, column);
+}
+
+TEST_P(ChangeWindowTest, TheSortMovesAPersonsRowsTogetherByTheValueOnShow)
+{
+    detailMonths();
+    auto w = open(9, QDate(2023, 5, 1), {basic, allowance});
+    const auto names = [&w] {
+        QStringList out;
+        for (int r = 1; r < w->Grid1()->rows(); ++r)
+            out << w->Grid1()->textMatrix(r, 0);
+        return out;
+    };
+    const auto triples = [](QStringList persons) {
+        QStringList out;
+        for (const QString& p : persons)
+            out << p << p << p;
+        return out;
+    };
+    // 基本工资 by value, not by its text ("1,100.00" sorts before "500.01" as text); a gone person's empty month as 0.
+    const struct
+    {
+        ChangeDispMode mode;
+        int order;
+        QStringList persons;
+    } cases[] = {
+        {ChangeDispMode::CompareDifference, 1, {u"0006 己"_s, u"0004 丁"_s, u"0005 戊"_s, u"0008 辛"_s, u"0001 甲"_s}},
+        {ChangeDispMode::CompareDifference, 2, {u"0001 甲"_s, u"0008 辛"_s, u"0005 戊"_s, u"0004 丁"_s, u"0006 己"_s}},
+        {ChangeDispMode::Difference, 1, {u"0006 己"_s, u"0004 丁"_s, u"0008 辛"_s, u"0001 甲"_s, u"0005 戊"_s}},
+    };
+    for (const auto& c : cases) {
+        pickMode(*w, int(c.mode));
+        w->Grid1()->setCol(3);
+        w->Grid1()->setColSel(3);
+        sortFront(*w, c.order, -1);
+        EXPECT_EQ(names(), c.mode == ChangeDispMode::Difference ? c.persons : triples(c.persons))
+            << int(c.mode) << " " << c.order;
+    }
+    // Every person keeps previous, month and difference in that order, shown again in 比较差额式.
+    pickMode(*w, int(ChangeDispMode::CompareDifference));
+    for (int r = 1; r + 2 < w->Grid1()->rows(); r += 3)
+        EXPECT_EQ(months(*w, 2).mid(r - 1, 3).last(), u"差额"_s) << r;
+    EXPECT_EQ(w->Grid1()->textMatrix(4, 3), u"500.00"_s) << "丁's previous row moved with him";
+    EXPECT_EQ(w->Grid1()->textMatrix(6, 3), u"0.01"_s);
+    screenshot(*w, u"frmBDMX_detail_sorted"_s);
+}
+
+TEST_P(ChangeWindowTest, TheSortKeepsTheTotalsLastAndTwoDepartmentsOfOneNameApart)
+{
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    sums(2, u"01"_s, 1, 1500.00);
+    sums(3, u"01"_s, 1, 1600.00);
+    sums(2, u"03"_s, 1, 300.00);
+    sums(3, u"03"_s, 1, 350.00);
+    sums(3, u"04"_s, 1, 400.00);
+    shell::MDIMain mainWindow(session, state, state.gGrade);
+    main = &mainWindow;
+    auto w = open(10, QDate(2023, 5, 1), {basic});
+    w->QWidget::show();
+
+    // A right click in the grid brings the report sort pop-up, opened down to its column entries.
+    QStringList shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        shown << menu->objectName();
+        QMenu* sort = menu->actions().value(0) ? menu->actions().value(0)->menu() : nullptr;
+        if (sort) {
+            sort->popup(menu->mapToGlobal(QPoint(menu->width(), 0)));
+            QMenu* byColumn = sort->actions().value(2) ? sort->actions().value(2)->menu() : nullptr;
+            if (byColumn)
+                byColumn->popup(sort->mapToGlobal(QPoint(sort->width(), 0)));
+            EXPECT_TRUE(menu->grab().save(QDir::temp().filePath(u"frmBDMX_popper10.png"_s)));
+            EXPECT_TRUE(sort->grab().save(QDir::temp().filePath(u"frmBDMX_popper10_sort.png"_s)));
+            if (byColumn)
+                byColumn->hide();
+            sort->hide();
+        }
+        menu->close();
+    });
+    QWidget* viewport = w->Grid1()->viewport();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, {20, 40}, viewport->mapToGlobal(QPoint(20, 40)));
+    QApplication::sendEvent(viewport, &click);
+    EXPECT_EQ(shown, QStringList{u"popper10"_s});
+    QContextMenuEvent onLabel(QContextMenuEvent::Mouse, {2, 2}, w->Label1()->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(w->Label1(), &onLabel);
+    EXPECT_EQ(shown.size(), 1) << "only the grid sorts";
+
+    // A right press on a toolbar button brings the caption tick instead.
+    QTimer::singleShot(0, [&shown] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown << menu->objectName();
+            menu->close();
+        }
+    });
+    QWidget* printKey = w->Toolbar1()->widgetForAction(w->button(u"Print"_s));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), printKey->mapToGlobal(QPointF(5, 5)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(printKey, &press);
+    EXPECT_EQ(shown, (QStringList{u"popper10"_s, u"popper9"_s}));
+    EXPECT_EQ(w->button(u"Print"_s)->text(), u"打印"_s) << "the tick left as it was keeps the captions";
+
+    const struct
+    {
+        ChangeDispMode mode;
+        int order, column;
+        QStringList lines;
+    } cases[] = {
+        // 部门 ascending in pinyin; the two 办公室 by their month's value, each with its own rows.
+        {ChangeDispMode::Compare, 1, 0,
+         {u"部门|月份|基本工资"_s, u"办公室|2024.2|300.00"_s, u"办公室|2024.3|350.00"_s, u"办公室|2024.2|1,500.00"_s,
+          u"办公室|2024.3|1,600.00"_s, u"人事部|2024.2|"_s, u"人事部|2024.3|400.00"_s,
+          u"部门合计|2024.2|1,800.00"_s, u"部门合计|2024.3|2,350.00"_s}},
+        // The differences by value, both ways.
+        {ChangeDispMode::Difference, 2, -1,
+         {u"部门|月份|基本工资"_s, u"人事部|差额|400.00"_s, u"办公室|差额|100.00"_s, u"办公室|差额|50.00"_s,
+          u"部门合计|差额|550.00"_s}},
+        {ChangeDispMode::Difference, 1, -1,
+         {u"部门|月份|基本工资"_s, u"办公室|差额|50.00"_s, u"办公室|差额|100.00"_s, u"人事部|差额|400.00"_s,
+          u"部门合计|差额|550.00"_s}},
+    };
+    for (const auto& c : cases) {
+        pickMode(*w, int(c.mode));
+        w->Grid1()->setCol(2);
+        w->Grid1()->setColSel(2);
+        sortFront(*w, c.order, c.column);
+        EXPECT_EQ(lines(w->Grid1()), c.lines) << int(c.mode);
+    }
+    // The difference sort holds in 比较式: 03's rows first.
+    pickMode(*w, int(ChangeDispMode::Compare));
+    EXPECT_EQ(w->model().data(w->model().index(0, 0), Qt::UserRole).toString(), u"03"_s);
+    EXPECT_EQ(w->model().data(w->model().index(1, 0), Qt::UserRole).toString(), u"03"_s);
+    EXPECT_EQ(w->Grid1()->textMatrix(2, 2), u"350.00"_s);
+    screenshot(*w, u"frmBDMX_summary_sorted"_s);
+    w->close();
+    main = nullptr;
 }
 
 TEST_P(ChangeWindowTest, AFailedJanuaryLeavesTheMonthOnShowAndRetries)
