@@ -79,6 +79,13 @@ void toolbarPress(QObject* watched, QEvent* event, shell::MDIMain* main, shell::
     if (!main || !onToolbar || event->type() != QEvent::MouseButtonPress)
         return;
     const auto* mouse = static_cast<QMouseEvent*>(event);
+    // A press that a button lets pass reaches the toolbar as well: it is handled
+    // once, on the widget it began on.
+    if (watched == toolbar) {
+        const QWidget* under = toolbar->childAt(mouse->position().toPoint());
+        if (under && under != toolbar)
+            return;
+    }
     if (mouse->button() == Qt::RightButton) {
         main->showToolbarPopup(form, &window, toolbar, grid, nullptr, mouse->globalPosition().toPoint());
     } else {

@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSettings>
-#include <QTimer>
 #include <QToolBar>
 #include <QDialog>
 #include <QLabel>
@@ -286,43 +285,33 @@ TEST_P(ChangeWindowTest, TheSortKeepsTheTotalsLastAndTwoDepartmentsOfOneNameApar
     main = &mainWindow;
     auto w = open(10, QDate(2023, 5, 1), {basic});
     w->QWidget::show();
-
-    // A right click in the grid brings the report sort pop-up, opened down to its column entries.
+    // The sort commands reach the window in front, as the reports install them.
+    mainWindow.registry().add(shell::hooks::SortReportGrid,
+                              [&w](int order, int column) { sortFront(*w, order, column); });
+    // The user's side of every pop-up: its name noted, the entry asked for chosen.
     QStringList shown;
-    QTimer::singleShot(0, [&shown] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
+    QString entry;
+    mainWindow.setPopupRunner([&shown, &entry](QMenu& menu, const QPoint&) {
+        shown << menu.objectName();
+        if (entry.isEmpty())
             return;
-        shown << menu->objectName();
-        QMenu* sort = menu->actions().value(0) ? menu->actions().value(0)->menu() : nullptr;
-        if (sort) {
-            sort->popup(menu->mapToGlobal(QPoint(menu->width(), 0)));
-            QMenu* byColumn = sort->actions().value(2) ? sort->actions().value(2)->menu() : nullptr;
-            if (byColumn)
-                byColumn->popup(sort->mapToGlobal(QPoint(sort->width(), 0)));
-            EXPECT_TRUE(menu->grab().save(QDir::temp().filePath(u"frmBDMX_popper10.png"_s)));
-            EXPECT_TRUE(sort->grab().save(QDir::temp().filePath(u"frmBDMX_popper10_sort.png"_s)));
-            if (byColumn)
-                byColumn->hide();
-            sort->hide();
-        }
-        menu->close();
+        QAction* chosen = menu.findChild<QAction*>(entry);
+        ASSERT_TRUE(chosen) << entry.toStdString() << " is not in " << menu.objectName().toStdString();
+        chosen->trigger();
     });
-    QWidget* viewport = w->Grid1()->viewport();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, {20, 40}, viewport->mapToGlobal(QPoint(20, 40)));
-    QApplication::sendEvent(viewport, &click);
+    const auto rightClick = [&entry](QWidget* on, const QString& choose) {
+        entry = choose;
+        QContextMenuEvent click(QContextMenuEvent::Mouse, {20, 10}, on->mapToGlobal(QPoint(20, 10)));
+        QApplication::sendEvent(on, &click);
+    };
+
+    // Only a right click in the grid brings the report sort.
+    rightClick(w->Grid1()->viewport(), {});
     EXPECT_EQ(shown, QStringList{u"popper10"_s});
-    QContextMenuEvent onLabel(QContextMenuEvent::Mouse, {2, 2}, w->Label1()->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(w->Label1(), &onLabel);
+    rightClick(w->Label1(), {});
     EXPECT_EQ(shown.size(), 1) << "only the grid sorts";
 
     // A right press on a toolbar button brings the caption tick instead.
-    QTimer::singleShot(0, [&shown] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            shown << menu->objectName();
-            menu->close();
-        }
-    });
     QWidget* printKey = w->Toolbar1()->widgetForAction(w->button(u"Print"_s));
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), printKey->mapToGlobal(QPointF(5, 5)), Qt::RightButton,
                       Qt::RightButton, Qt::NoModifier);
@@ -333,19 +322,19 @@ TEST_P(ChangeWindowTest, TheSortKeepsTheTotalsLastAndTwoDepartmentsOfOneNameApar
     const struct
     {
         ChangeDispMode mode;
-        int order, column;
+        QString entry;
         QStringList lines;
     } cases[] = {
         // 部门 ascending in pinyin; the two 办公室 by their month's value, each with its own rows.
-        {ChangeDispMode::Compare, 1, 0,
+        {ChangeDispMode::Compare, u"mnuSortFix1Asc"_s,
          {u"部门|月份|基本工资"_s, u"办公室|2024.2|300.00"_s, u"办公室|2024.3|350.00"_s, u"办公室|2024.2|1,500.00"_s,
           u"办公室|2024.3|1,600.00"_s, u"人事部|2024.2|"_s, u"人事部|2024.3|400.00"_s,
           u"部门合计|2024.2|1,800.00"_s, u"部门合计|2024.3|2,350.00"_s}},
         // The differences by value, both ways.
-        {ChangeDispMode::Difference, 2, -1,
+        {ChangeDispMode::Difference, u"mnuSortTableDes"_s,
          {u"部门|月份|基本工资"_s, u"人事部|差额|400.00"_s, u"办公室|差额|100.00"_s, u"办公室|差额|50.00"_s,
           u"部门合计|差额|550.00"_s}},
-        {ChangeDispMode::Difference, 1, -1,
+        {ChangeDispMode::Difference, u"mnuSortTableAsc"_s,
          {u"部门|月份|基本工资"_s, u"办公室|差额|50.00"_s, u"办公室|差额|100.00"_s, u"人事部|差额|400.00"_s,
           u"部门合计|差额|550.00"_s}},
     };
@@ -353,8 +342,8 @@ TEST_P(ChangeWindowTest, TheSortKeepsTheTotalsLastAndTwoDepartmentsOfOneNameApar
         pickMode(*w, int(c.mode));
         w->Grid1()->setCol(2);
         w->Grid1()->setColSel(2);
-        sortFront(*w, c.order, c.column);
-        EXPECT_EQ(lines(w->Grid1()), c.lines) << int(c.mode);
+        rightClick(w->Grid1()->viewport(), c.entry);
+        EXPECT_EQ(lines(w->Grid1()), c.lines) << c.entry.toStdString();
     }
     // The difference sort holds in 比较式: 03's rows first.
     pickMode(*w, int(ChangeDispMode::Compare));
