@@ -171,6 +171,7 @@ void frmBDMX::buildWindow()
 
     m_printer = std::make_unique<ui::GridPrinter>();
     m_access = std::make_unique<SheetGridAccess>(*m_grid);
+    setPrintParts(this, m_services.main, m_printer.get(), m_access.get());
 
     connect(m_cboMonth, &DropDownList::droppedDown, this, &frmBDMX::keepWidths);
     connect(m_cboDispMode, &DropDownList::droppedDown, this, &frmBDMX::keepWidths);
@@ -373,18 +374,12 @@ void frmBDMX::setRowHeights()
 
 void frmBDMX::applyLayout(bool keptWidths)
 {
-    if (!m_services.print)
-        return;
-    if (const Status applied = m_services.print->layouts.RowColInit(tableId(), m_services.state->gGrade.cWjGradeNum,
-                                                                    *m_access, keptWidths);
-        !applied.ok())
-        logged(lcReports(), applied.error(), u"reading the grid's layout"_s);
+    applyTableLayout(m_services.print, tableId(), m_services.state->gGrade.cWjGradeNum, *m_access, keptWidths);
 }
 
 void frmBDMX::keepWidths()
 {
-    if (m_services.print)
-        shell::GridLayouts::ColWidthKeep(*m_access, m_services.print->layouts.gColWidths);
+    keepTableWidths(m_services.print, *m_access);
 }
 
 void frmBDMX::fillPrintHead(shell::PrnHead& head) const
@@ -439,26 +434,6 @@ void frmBDMX::contextMenuEvent(QContextMenuEvent* event)
         m_services.main->showPopup(u"popper10"_s, this, event->globalPos());
 }
 
-bool frmBDMX::isMdiChild() const
-{
-    return qobject_cast<QMdiSubWindow*>(parentWidget()) != nullptr;
-}
-
-QObject* frmBDMX::previewOwner()
-{
-    return m_services.main ? static_cast<QObject*>(m_services.main) : this;
-}
-
-print::PrintControl& frmBDMX::RTPrn1()
-{
-    return *m_printer;
-}
-
-print::GridAccess* frmBDMX::printGrid()
-{
-    return m_access.get();
-}
-
 bool frmBDMX::eventFilter(QObject* watched, QEvent* event)
 {
     toolbarPress(watched, event, m_services.main, *this, *this, m_toolbar, m_grid);
@@ -469,15 +444,13 @@ void frmBDMX::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_grid->setFocus();
-    if (m_services.main)
-        m_services.main->toolbarCaptions().ResizeInit(m_toolbar);
+    toolbarResized(m_services.main, m_toolbar);
 }
 
 void frmBDMX::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_services.main)
-        m_services.main->toolbarCaptions().ResizeInit(m_toolbar);
+    toolbarResized(m_services.main, m_toolbar);
 }
 
 void frmBDMX::closeEvent(QCloseEvent* event)
@@ -494,13 +467,7 @@ void frmBDMX::closeEvent(QCloseEvent* event)
         TableDefinitions definitions(*m_services.db);
         SyncColWidths(definitions, category, false, tableId(), *m_access);
     }
-    if (m_services.print) {
-        if (const Status saved = m_services.print->layouts.RowColClose(*m_access, m_heightChanges, tableId(), category);
-            !saved.ok())
-            logged(lcReports(), saved.error(), u"saving the grid's layout"_s);
-        if (const Status margins = m_services.print->margins.MarginSave(*m_printer, printTable()); !margins.ok())
-            logged(lcReports(), margins.error(), u"saving the print margins"_s);
-    }
+    saveTableLayout(m_services.print, tableId(), category, m_heightChanges, *m_access, *m_printer, printTable());
     event->accept();
 }
 

@@ -4,6 +4,7 @@
 #include "reports/manager/ui/reportsort.h"
 #include "reports/tables/changetable.h"
 #include "reports/tables/ui/changetablemodel.h"
+#include "reports/tables/ui/payrolltablewindow.h"
 #include "shell/gridlayout.h"
 #include "shell/printservice.h"
 #include "shell/ui/clschangetbr.h"
@@ -63,7 +64,7 @@ int firstChangeMonth(int startYear, int startPeriod, int accYear, bool lastYearE
 // The payroll change window (frmBDMX): the change detail (table 9) or the
 // change summary (table 10) of a month against the month before, in one of
 // three display modes.
-class frmBDMX : public QWidget, public shell::TbrWindow, public shell::PrintableWindow, public SortableReport
+class frmBDMX : public QWidget, public shell::TbrWindow, public TableWindowPrint, public SortableReport
 {
     Q_OBJECT
 
@@ -108,12 +109,6 @@ public:
     void LoadTbrCap() override;
     QWidget* Picture1() override { return m_picture1; }
     // shell::PrintableWindow
-    QString windowName() const override { return objectName(); }
-    QString caption() const override { return windowTitle(); }
-    bool isMdiChild() const override;
-    QObject* previewOwner() override;
-    print::PrintControl& RTPrn1() override;
-    print::GridAccess* printGrid() override;
     bool printFromMain(int mode) override;
 
 protected:

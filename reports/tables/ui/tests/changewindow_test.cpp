@@ -38,17 +38,9 @@ protected:
         ChangeTableTest::SetUp();
         if (IsSkipped())
             return;
-        for (const db::TableDef& t : suite::accountTables())
-            if (t.name == u"printex"_s)
-                ASSERT_TRUE(db().createTable(t));
-        for (const db::TableDef& t : shell::LayoutStore::tables())
-            ASSERT_TRUE(db().createTable(t));
-        ASSERT_OK(shell::PrintStore::seedPrintex(db()));
-        ASSERT_TRUE(temp.open(dir.path() + u"/header.db"_s));
-        print = std::make_unique<shell::PrintRun>(
-            db(), temp, notes, [] { return shell::PrintRunInfo{u"张会计"_s, u"演示单位"_s}; },
-            [] { return u"demo"_s; });
-        print->service.setHeaderDatabase(dir.path() + u"/header.db"_s);
+        preparePrinting(db(), temp, dir.path() + u"/header.db"_s, notes, print);
+        if (HasFatalFailure())
+            return;
         session.giAccYear = 2024;
         session.giMonth = 3;
         session.giPeriod = 3;
