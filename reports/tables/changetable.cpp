@@ -4,10 +4,13 @@
 #include "reports/manager/otheryeardatabase.h"
 #include "reports/manager/wjbrun.h"
 
+#include <QCollator>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
+#include <variant>
 #include <map>
 
 namespace wj::reports {
@@ -89,6 +92,60 @@ QString ChangeTable::text(int row, int column) const
     if (!value || *value == Currency())
         return {};
     return value->toString(std::clamp(items[column - monthColumn() - 1].decimals, 0, 4), true);
+}
+
+void ChangeTable::sortEntries(const QList<int>& columns, bool ascending, ChangeRowKind keyRow)
+{
+    // Entries are the runs of rows of one key; the totals follow them.
+    struct Entry
+    {
+        int first = 0;
+        int count = 0;
+        int keyRow = -1;
+    };
+    std::vector<Entry> entries;
+    int end = 0;
+    for (; end < rows.size() && !rows[end].total; ++end) {
+        if (entries.empty() || rows[end].key != rows[entries.back().first].key)
+            entries.push_back({end, 0, -1});
+        Entry& e = entries.back();
+        ++e.count;
+        if (rows[end].kind == keyRow)
+            e.keyRow = end;
+    }
+    if (entries.size() < 2 || columns.isEmpty())
+        return;
+
+    using Key = std::variant<Currency, QCollatorSortKey>;
+    QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
+    std::vector<std::vector<Key>> keys(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        for (const int c : columns) {
+            const int row = entries[i].keyRow >= 0 ? entries[i].keyRow : entries[i].first;
+            if (c > monthColumn())
+                keys[i].emplace_back(amount(row, c).value_or(Currency()));
+            else
+                keys[i].emplace_back(collator.sortKey(c == monthColumn() ? rows[row].monthSortText() : text(row, c)));
+        }
+    const auto compare = [](const Key& a, const Key& b) {
+        if (const auto* x = std::get_if<Currency>(&a))
+            return *x < std::get<Currency>(b) ? -1 : (std::get<Currency>(b) < *x ? 1 : 0);
+        return std::get<QCollatorSortKey>(a).compare(std::get<QCollatorSortKey>(b));
+    };
+    std::vector<size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (size_t k = 0; k < keys[a].size(); ++k)
+            if (const int c = compare(keys[a][k], keys[b][k]); c != 0)
+                return ascending ? c < 0 : c > 0;
+        return false;
+    });
+    QList<ChangeRow> sorted;
+    sorted.reserve(rows.size());
+    for (const size_t i : order)
+        sorted.append(rows.mid(entries[i].first, entries[i].count));
+    sorted.append(rows.mid(end));
+    rows = std::move(sorted);
 }
 
 QString ChangeTable::Label1() const

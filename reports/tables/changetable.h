@@ -68,6 +68,10 @@ struct ChangeTable
     std::optional<money::Currency> amount(int row, int column) const;
     int monthColumn() const { return detail ? 2 : 1; }
     int frozenColumns() const { return detail ? 2 : 1; }
+    // The listed entries reordered, stably, by the key columns of their row of
+    // the given kind: amounts by value (empty as 0), the other columns as text.
+    // An entry's rows move together and the totals stay last.
+    void sortEntries(const QList<int>& columns, bool ascending, ChangeRowKind keyRow);
     // "人数：" or "部门数：" with the count.
     QString Label1() const;
     // Nothing was listed: "所选项目没有变动数据" or "所选项目没有数据" is said.

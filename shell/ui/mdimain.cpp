@@ -234,7 +234,10 @@ void MDIMain::showPopup(const QString& name, QWidget* window, const QPoint& glob
     QMetaObject::Connection gone;
     if (window)
         gone = connect(window, &QObject::destroyed, this, [this] { m_dispatcher.setPopupTarget(nullptr); });
-    menu->exec(globalPos);
+    if (m_popupRunner)
+        m_popupRunner(*menu, globalPos);
+    else
+        menu->exec(globalPos);
     disconnect(gone);
     m_dispatcher.setPopupTarget(nullptr);
 }

@@ -97,6 +97,10 @@ public:
     // Shows a pop-up menu for a business window; its commands call back into that
     // window (which implements the matching pop-up interface).
     void showPopup(const QString& name, QWidget* window, const QPoint& globalPos);
+    // How a pop-up runs: modal at the point unless a runner is set. A test sets one
+    // that answers the menu (triggers an entry, or none) without a modal loop.
+    using PopupRunner = std::function<void(QMenu& menu, const QPoint& globalPos)>;
+    void setPopupRunner(PopupRunner runner) { m_popupRunner = std::move(runner); }
     // A right click on a business window's toolbar: the tick of 文本标识 from
     // that toolbar, the menu, and the window switched at once to the choice.
     void showToolbarPopup(TbrWindow& form, QWidget* window, QToolBar* toolbar, QWidget* grid, QWidget* extra,
@@ -163,6 +167,7 @@ private:
     QList<QLabel*> m_panels;
     QTimer* m_clock = nullptr;
     std::function<void()> m_unloadHook;
+    PopupRunner m_popupRunner;
     db::SuiteDatabase* m_db = nullptr;
     SystemInfoSource m_sysInfo;
     UrlOpener m_openUrl;

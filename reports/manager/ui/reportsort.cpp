@@ -220,6 +220,10 @@ void sortGridRows(ui::FlexGrid& grid, int firstRow, int lastRow, const QList<int
 void SortReportGrid(const ReportSortEnv& env, int order, int column)
 {
     QObject* window = env.activeForm ? env.activeForm() : nullptr;
+    if (auto* own = dynamic_cast<SortableReport*>(window)) {
+        own->sortReport(order, column);
+        return;
+    }
     if (!window || !env.run)
         return;
     const QString name = window->objectName();

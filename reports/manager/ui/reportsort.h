@@ -28,11 +28,20 @@ struct ReportSortEnv
     std::function<int(const QString&)> itemDecimals;
 };
 
+// A report window whose rows move in groups sorts its own grid; the report
+// sort hands it the command as it came.
+class SortableReport
+{
+public:
+    virtual ~SortableReport() = default;
+    virtual void sortReport(int order, int column) = 0;
+};
+
 // The report sort pop-up's six commands: order 1 ascending, 2 descending;
 // column 0 or 1 sorts by that column with the columns after it breaking ties,
 // -1 by the grid's selected columns. Only the signature sheet, the pay slips,
-// the department summary and the two condition results are sorted; in front
-// of anything else it does nothing.
+// the department summary, the two condition results and a SortableReport are
+// sorted; in front of anything else it does nothing.
 void SortReportGrid(const ReportSortEnv& env, int order, int column = -1);
 
 // The grid's rows firstRow … lastRow (grid rows, below the fixed ones) ordered

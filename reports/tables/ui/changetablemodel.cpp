@@ -22,6 +22,15 @@ void ChangeTableModel::setMode(ChangeDispMode mode)
     endResetModel();
 }
 
+void ChangeTableModel::sortEntries(const QList<int>& columns, bool ascending)
+{
+    beginResetModel();
+    m_table.sortEntries(columns, ascending,
+                        m_mode == ChangeDispMode::Difference ? ChangeRowKind::Difference : ChangeRowKind::Month);
+    select();
+    endResetModel();
+}
+
 void ChangeTableModel::select()
 {
     m_shown.clear();

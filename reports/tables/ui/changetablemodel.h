@@ -36,6 +36,9 @@ public:
     void setTable(ChangeTable table);
     const ChangeTable& table() const { return m_table; }
     void setMode(ChangeDispMode mode);
+    // The entries by the key columns of the row the mode puts first in sight:
+    // the difference in 差额式, the month otherwise.
+    void sortEntries(const QList<int>& columns, bool ascending);
     ChangeDispMode mode() const { return m_mode; }
     // The table's row shown at a model row.
     int tableRow(int row) const { return m_shown.at(size_t(row)); }

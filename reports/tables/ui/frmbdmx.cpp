@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -170,6 +171,7 @@ void frmBDMX::buildWindow()
 
     m_printer = std::make_unique<ui::GridPrinter>();
     m_access = std::make_unique<SheetGridAccess>(*m_grid);
+    setPrintParts(this, m_services.main, m_printer.get(), m_access.get());
 
     connect(m_cboMonth, &DropDownList::droppedDown, this, &frmBDMX::keepWidths);
     connect(m_cboDispMode, &DropDownList::droppedDown, this, &frmBDMX::keepWidths);
@@ -372,18 +374,12 @@ void frmBDMX::setRowHeights()
 
 void frmBDMX::applyLayout(bool keptWidths)
 {
-    if (!m_services.print)
-        return;
-    if (const Status applied = m_services.print->layouts.RowColInit(tableId(), m_services.state->gGrade.cWjGradeNum,
-                                                                    *m_access, keptWidths);
-        !applied.ok())
-        logged(lcReports(), applied.error(), u"reading the grid's layout"_s);
+    applyTableLayout(m_services.print, tableId(), m_services.state->gGrade.cWjGradeNum, *m_access, keptWidths);
 }
 
 void frmBDMX::keepWidths()
 {
-    if (m_services.print)
-        shell::GridLayouts::ColWidthKeep(*m_access, m_services.print->layouts.gColWidths);
+    keepTableWidths(m_services.print, *m_access);
 }
 
 void frmBDMX::fillPrintHead(shell::PrnHead& head) const
@@ -416,47 +412,31 @@ void frmBDMX::showHelp()
     shell::ShowHelpPage(m_services.session->gcAppPath, QString::number(helpContext()));
 }
 
-bool frmBDMX::isMdiChild() const
+void frmBDMX::sortReport(int order, int column)
 {
-    return qobject_cast<QMdiSubWindow*>(parentWidget()) != nullptr;
-}
-
-QObject* frmBDMX::previewOwner()
-{
-    return m_services.main ? static_cast<QObject*>(m_services.main) : this;
-}
-
-print::PrintControl& frmBDMX::RTPrn1()
-{
-    return *m_printer;
-}
-
-print::GridAccess* frmBDMX::printGrid()
-{
-    return m_access.get();
-}
-
-void frmBDMX::toolbarPressed(Qt::MouseButton button, const QPoint& globalPos)
-{
-    if (!m_services.main)
+    if (m_model.rowCount() == 0)
         return;
-    shell::ClsChangeTbr& tbr = m_services.main->toolbarCaptions();
-    tbr.MnuInit(m_toolbar);
-    if (button == Qt::RightButton)
-        m_services.main->showPopup(u"popper9"_s, this, globalPos);
-    tbr.ChangTbr(*this, m_toolbar, m_grid, nullptr, true);
-    m_toolbar->updateGeometry();
-    layout()->activate();
+    QList<int> keys;
+    const int from = column >= 0 ? column : std::min(m_grid->col(), m_grid->colSel());
+    const int to = column >= 0 ? m_model.columnCount() - 1 : std::max(m_grid->col(), m_grid->colSel());
+    for (int c = std::max(from, 0); c <= to; ++c)
+        keys << c;
+    const int height = m_access->rowHeight(1);
+    m_model.sortEntries(keys, order != 2);
+    ApplyDispMode(m_model.mode(), height);
+}
+
+void frmBDMX::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The grid's right click brings the report sort; the other controls have none.
+    QWidget* under = childAt(event->pos());
+    if (m_services.main && under && (under == m_grid || m_grid->isAncestorOf(under)))
+        m_services.main->showPopup(u"popper10"_s, this, event->globalPos());
 }
 
 bool frmBDMX::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool onToolbar =
-        watched == m_toolbar || (watched && watched->parent() == m_toolbar && watched->isWidgetType());
-    if (onToolbar && event->type() == QEvent::MouseButtonPress) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        toolbarPressed(mouse->button(), mouse->globalPosition().toPoint());
-    }
+    toolbarPress(watched, event, m_services.main, *this, *this, m_toolbar, m_grid);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -464,15 +444,13 @@ void frmBDMX::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_grid->setFocus();
-    if (m_services.main)
-        m_services.main->toolbarCaptions().ResizeInit(m_toolbar);
+    toolbarResized(m_services.main, m_toolbar);
 }
 
 void frmBDMX::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_services.main)
-        m_services.main->toolbarCaptions().ResizeInit(m_toolbar);
+    toolbarResized(m_services.main, m_toolbar);
 }
 
 void frmBDMX::closeEvent(QCloseEvent* event)
@@ -489,13 +467,7 @@ void frmBDMX::closeEvent(QCloseEvent* event)
         TableDefinitions definitions(*m_services.db);
         SyncColWidths(definitions, category, false, tableId(), *m_access);
     }
-    if (m_services.print) {
-        if (const Status saved = m_services.print->layouts.RowColClose(*m_access, m_heightChanges, tableId(), category);
-            !saved.ok())
-            logged(lcReports(), saved.error(), u"saving the grid's layout"_s);
-        if (const Status margins = m_services.print->margins.MarginSave(*m_printer, printTable()); !margins.ok())
-            logged(lcReports(), margins.error(), u"saving the print margins"_s);
-    }
+    saveTableLayout(m_services.print, tableId(), category, m_heightChanges, *m_access, *m_printer, printTable());
     event->accept();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "reports/manager/changereports.h"
+#include "reports/manager/ui/reportsort.h"
 #include "reports/tables/changetable.h"
 #include "reports/tables/ui/changetablemodel.h"
+#include "reports/tables/ui/payrolltablewindow.h"
 #include "shell/gridlayout.h"
 #include "shell/printservice.h"
 #include "shell/ui/clschangetbr.h"
@@ -62,7 +64,7 @@ int firstChangeMonth(int startYear, int startPeriod, int accYear, bool lastYearE
 // The payroll change window (frmBDMX): the change detail (table 9) or the
 // change summary (table 10) of a month against the month before, in one of
 // three display modes.
-class frmBDMX : public QWidget, public shell::TbrWindow, public shell::PrintableWindow
+class frmBDMX : public QWidget, public shell::TbrWindow, public TableWindowPrint, public SortableReport
 {
     Q_OBJECT
 
@@ -98,20 +100,20 @@ public:
     // The key "Set".
     void setRowHeights();
 
+    // The report sort: a person's or department's rows move together, the
+    // totals stay last; column 0 or 1 with the columns after it, -1 the
+    // grid's selected columns.
+    void sortReport(int order, int column) override;
+
     // shell::TbrWindow
     void LoadTbrCap() override;
     QWidget* Picture1() override { return m_picture1; }
     // shell::PrintableWindow
-    QString windowName() const override { return objectName(); }
-    QString caption() const override { return windowTitle(); }
-    bool isMdiChild() const override;
-    QObject* previewOwner() override;
-    print::PrintControl& RTPrn1() override;
-    print::GridAccess* printGrid() override;
     bool printFromMain(int mode) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -127,7 +129,6 @@ private:
     void keepWidths();
     void fillPrintHead(shell::PrnHead& head) const;
     void showHelp();
-    void toolbarPressed(Qt::MouseButton button, const QPoint& globalPos);
 
     ChangeWindowServices m_services;
     ChangeWindowRequest m_request;

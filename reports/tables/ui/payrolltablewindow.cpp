@@ -72,6 +72,103 @@ PayrollTableServices withStore(PayrollTableServices services)
 
 } // namespace
 
+void toolbarPress(QObject* watched, QEvent* event, shell::MDIMain* main, shell::TbrWindow& form, QWidget& window,
+                  QToolBar* toolbar, QWidget* grid)
+{
+    const bool onToolbar = watched == toolbar || (watched && watched->parent() == toolbar && watched->isWidgetType());
+    if (!main || !onToolbar || event->type() != QEvent::MouseButtonPress)
+        return;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    // A press that a button lets pass reaches the toolbar as well: it is handled
+    // once, on the widget it began on.
+    if (watched == toolbar) {
+        const QWidget* under = toolbar->childAt(mouse->position().toPoint());
+        if (under && under != toolbar)
+            return;
+    }
+    if (mouse->button() == Qt::RightButton) {
+        main->showToolbarPopup(form, &window, toolbar, grid, nullptr, mouse->globalPosition().toPoint());
+    } else {
+        shell::ClsChangeTbr& tbr = main->toolbarCaptions();
+        tbr.MnuInit(toolbar);
+        tbr.ChangTbr(form, toolbar, grid, nullptr, true);
+    }
+    toolbar->updateGeometry();
+    if (window.layout())
+        window.layout()->activate();
+}
+
+QString TableWindowPrint::windowName() const
+{
+    return m_printWindow->objectName();
+}
+
+QString TableWindowPrint::caption() const
+{
+    return m_printWindow->windowTitle();
+}
+
+bool TableWindowPrint::isMdiChild() const
+{
+    return qobject_cast<QMdiSubWindow*>(m_printWindow->parentWidget()) != nullptr;
+}
+
+QObject* TableWindowPrint::previewOwner()
+{
+    return m_printMain ? static_cast<QObject*>(m_printMain) : m_printWindow;
+}
+
+print::PrintControl& TableWindowPrint::RTPrn1()
+{
+    return *m_printControl;
+}
+
+print::GridAccess* TableWindowPrint::printGrid()
+{
+    return m_printGrid;
+}
+
+void TableWindowPrint::setPrintParts(QWidget* window, shell::MDIMain* main, print::PrintControl* control,
+                                     print::GridAccess* grid)
+{
+    m_printWindow = window;
+    m_printMain = main;
+    m_printControl = control;
+    m_printGrid = grid;
+}
+
+void applyTableLayout(shell::PrintRun* print, int layout, const QString& category, print::GridAccess& grid,
+                      bool keptWidths)
+{
+    if (!print)
+        return;
+    if (const Status applied = print->layouts.RowColInit(layout, category, grid, keptWidths); !applied.ok())
+        logged(lcReports(), applied.error(), u"reading the grid's layout"_s);
+}
+
+void keepTableWidths(shell::PrintRun* print, const print::GridAccess& grid)
+{
+    if (print)
+        shell::GridLayouts::ColWidthKeep(grid, print->layouts.gColWidths);
+}
+
+void saveTableLayout(shell::PrintRun* print, int layout, const QString& category, int iSetCount,
+                     const print::GridAccess& grid, print::PrintControl& control, int printTable)
+{
+    if (!print)
+        return;
+    if (const Status saved = print->layouts.RowColClose(grid, iSetCount, layout, category); !saved.ok())
+        logged(lcReports(), saved.error(), u"saving the grid's layout"_s);
+    if (const Status margins = print->margins.MarginSave(control, printTable); !margins.ok())
+        logged(lcReports(), margins.error(), u"saving the print margins"_s);
+}
+
+void toolbarResized(shell::MDIMain* main, QToolBar* toolbar)
+{
+    if (main)
+        main->toolbarCaptions().ResizeInit(toolbar);
+}
+
 void DropDownList::showPopup()
 {
     Q_EMIT droppedDown();
@@ -210,6 +307,7 @@ void PayrollTableWindow::buildWindow(const QList<Key>& keys)
 
     m_printer = std::make_unique<ui::GridPrinter>();
     m_access = std::make_unique<SheetGridAccess>(*m_grid);
+    setPrintParts(this, m_services.main, m_printer.get(), m_access.get());
 
     connect(m_cmbDept, &DropDownList::droppedDown, this, &PayrollTableWindow::keepWidths);
     connect(m_cmbMonth, &DropDownList::droppedDown, this, &PayrollTableWindow::keepWidths);
@@ -373,17 +471,13 @@ void PayrollTableWindow::applyLayout(bool keptWidths)
 {
     if (!m_services.print)
         return;
-    if (const Status applied = m_services.print->layouts.RowColInit(
-            m_numbers.layout, m_services.state->gGrade.cWjGradeNum, *m_access, keptWidths);
-        !applied.ok())
-        logged(lcReports(), applied.error(), u"reading the grid's layout"_s);
+    applyTableLayout(m_services.print, m_numbers.layout, m_services.state->gGrade.cWjGradeNum, *m_access, keptWidths);
     afterLayout();
 }
 
 void PayrollTableWindow::keepWidths()
 {
-    if (m_services.print)
-        shell::GridLayouts::ColWidthKeep(*m_access, m_services.print->layouts.gColWidths);
+    keepTableWidths(m_services.print, *m_access);
 }
 
 void PayrollTableWindow::listClicked(QComboBox* list, int& remembered)
@@ -426,69 +520,27 @@ void PayrollTableWindow::LoadTbrCap()
                 a->setText(QString::fromUtf16(k.caption));
 }
 
-bool PayrollTableWindow::isMdiChild() const
-{
-    return qobject_cast<QMdiSubWindow*>(parentWidget()) != nullptr;
-}
-
-QObject* PayrollTableWindow::previewOwner()
-{
-    return m_services.main ? static_cast<QObject*>(m_services.main) : this;
-}
-
-print::PrintControl& PayrollTableWindow::RTPrn1()
-{
-    return *m_printer;
-}
-
-print::GridAccess* PayrollTableWindow::printGrid()
-{
-    return m_access.get();
-}
-
 shell::ContinuousPrintWindow* PayrollTableWindow::InitGrid()
 {
     return m_initGrid;
 }
 
-void PayrollTableWindow::toolbarPressed(Qt::MouseButton button, const QPoint& globalPos)
-{
-    if (!m_services.main)
-        return;
-    if (button == Qt::RightButton) {
-        m_services.main->showToolbarPopup(*this, this, m_toolbar, m_grid, nullptr, globalPos);
-    } else {
-        shell::ClsChangeTbr& tbr = m_services.main->toolbarCaptions();
-        tbr.MnuInit(m_toolbar);
-        tbr.ChangTbr(*this, m_toolbar, m_grid, nullptr, true);
-    }
-    m_toolbar->updateGeometry();
-    layout()->activate();
-}
-
 bool PayrollTableWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool onToolbar =
-        watched == m_toolbar || (watched && watched->parent() == m_toolbar && watched->isWidgetType());
-    if (onToolbar && event->type() == QEvent::MouseButtonPress) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        toolbarPressed(mouse->button(), mouse->globalPosition().toPoint());
-    }
+    toolbarPress(watched, event, m_services.main, *this, *this, m_toolbar, m_grid);
     return QWidget::eventFilter(watched, event);
 }
 
 void PayrollTableWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_services.main)
-        m_services.main->toolbarCaptions().ResizeInit(m_toolbar);
+    toolbarResized(m_services.main, m_toolbar);
 }
 
 void PayrollTableWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_services.main)
-        m_services.main->toolbarCaptions().ResizeInit(m_toolbar);
+    toolbarResized(m_services.main, m_toolbar);
 }
 
 void PayrollTableWindow::storeWidths()
@@ -513,16 +565,8 @@ void PayrollTableWindow::closeEvent(QCloseEvent* event)
     if (m_services.endReportTask)
         m_services.endReportTask();
     storeWidths();
-    const QString category = m_services.state->gGrade.cWjGradeNum;
-    if (m_services.print) {
-        if (const Status saved = m_services.print->layouts.RowColClose(*m_access, m_iSetCount, m_numbers.layout,
-                                                                       category);
-            !saved.ok())
-            logged(lcReports(), saved.error(), u"saving the grid's layout"_s);
-        if (const Status margins = m_services.print->margins.MarginSave(*m_printer, m_numbers.printTable);
-            !margins.ok())
-            logged(lcReports(), margins.error(), u"saving the print margins"_s);
-    }
+    saveTableLayout(m_services.print, m_numbers.layout, m_services.state->gGrade.cWjGradeNum, m_iSetCount, *m_access,
+                    *m_printer, m_numbers.printTable);
     closing();
     event->accept();
 }

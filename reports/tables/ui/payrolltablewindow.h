@@ -77,12 +77,54 @@ Q_SIGNALS:
     void droppedDown();
 };
 
+// A mouse press on a table window's toolbar or one of its buttons, seen by the
+// window's event filter: the right button shows popper9 with the caption tick,
+// either button leaves the captions as the tick says and the window laid out
+// again. Nothing without the main window.
+void toolbarPress(QObject* watched, QEvent* event, shell::MDIMain* main, shell::TbrWindow& form, QWidget& window,
+                  QToolBar* toolbar, QWidget* grid);
+
+// The print service's view of a table window: its name and caption, its own
+// print control, its grid, and the main window as the owner of a child's
+// preview. The window hands over its parts when it builds its controls.
+class TableWindowPrint : public shell::PrintableWindow
+{
+public:
+    QString windowName() const override;
+    QString caption() const override;
+    bool isMdiChild() const override;
+    QObject* previewOwner() override;
+    print::PrintControl& RTPrn1() override;
+    print::GridAccess* printGrid() override;
+
+protected:
+    void setPrintParts(QWidget* window, shell::MDIMain* main, print::PrintControl* control, print::GridAccess* grid);
+
+private:
+    QWidget* m_printWindow = nullptr;
+    shell::MDIMain* m_printMain = nullptr;
+    print::PrintControl* m_printControl = nullptr;
+    print::GridAccess* m_printGrid = nullptr;
+};
+
+// The layout store's part of a table window: the stored layout (or the widths
+// kept before a refill) applied, the widths kept, and at closing the layout
+// saved as the row-height dialog left it, with the print margins. Nothing
+// without a print run; failures are logged.
+void applyTableLayout(shell::PrintRun* print, int layout, const QString& category, print::GridAccess& grid,
+                      bool keptWidths);
+void keepTableWidths(shell::PrintRun* print, const print::GridAccess& grid);
+void saveTableLayout(shell::PrintRun* print, int layout, const QString& category, int iSetCount,
+                     const print::GridAccess& grid, print::PrintControl& control, int printTable);
+// The toolbar's caption layout again after the window was shown or resized.
+void toolbarResized(shell::MDIMain* main, QToolBar* toolbar);
+
 // What the signature sheet (frmWjFFB3) and the pay slips (frmWjFFT3) share:
 // the header panel with the department and month lists and the net-pay
 // option, the grid over a month's rows read a page at a time, the toolbar's
 // printing, row heights, help and exit, the continuous-print dialog, the
 // refills of the lists and the option, and the closing steps.
-class PayrollTableWindow : public QWidget, public shell::TbrWindow, public shell::PrintableWindow
+class PayrollTableWindow : public QWidget, public shell::TbrWindow, public TableWindowPrint
 {
     Q_OBJECT
 
@@ -130,12 +172,6 @@ public:
     void LoadTbrCap() override;
     QWidget* Picture1() override { return m_picture1; }
     // shell::PrintableWindow
-    QString windowName() const override { return objectName(); }
-    QString caption() const override { return windowTitle(); }
-    bool isMdiChild() const override;
-    QObject* previewOwner() override;
-    print::PrintControl& RTPrn1() override;
-    print::GridAccess* printGrid() override;
     std::optional<bool> bPPrn() const override { return m_bPPrn; }
     shell::ContinuousPrintWindow* InitGrid() override;
 
@@ -212,7 +248,6 @@ protected:
 private:
     void buildWindow(const QList<Key>& keys);
     void listClicked(QComboBox* list, int& remembered);
-    void toolbarPressed(Qt::MouseButton button, const QPoint& globalPos);
     void showHelp();
     void storeWidths();
     void setRowHeights();

@@ -1,8 +1,14 @@
 #include "reports/tables/ui/tablesinstall.h"
 
 #include "reports/manager/reporthooks.h"
+#include "platform/portal/portallogin.h"
+#include "platform/ui/messageservice.h"
 #include "reports/tables/ui/frmwjffb3.h"
 #include "reports/tables/ui/frmwjfft3.h"
+#include "reports/tables/ui/frmwjk.h"
+#include "reports/tables/ui/frmwjk3.h"
+#include "setup/datarights.h"
+#include "setup/ui/setupinstall.h"
 #include "shell/moduleregistries.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/messagenotifier.h"
@@ -44,6 +50,23 @@ PayrollTableServices servicesOf(shell::ModuleRun& moduleRun, WjbRun* run, shell:
     return s;
 }
 
+CardChooserEnv cardChooserEnv(shell::ModuleRun& moduleRun)
+{
+    shell::ModuleRun* m = &moduleRun;
+    CardChooserEnv env;
+    env.db = &moduleRun.model();
+    env.category = moduleRun.state().gGrade.cWjGradeNum;
+    env.month = moduleRun.session().giMonth;
+    env.accName = moduleRun.state().gcAccName;
+    env.codingRule = moduleRun.state().gGrade.cDepLevel;
+    env.depts = setup::loginRights(setup::categoryEnv(moduleRun))->GetAuthList(true);
+    env.isAccMaster = [m] {
+        portal::PortalLogin* login = m->portalLogin();
+        return login && login->IsAccMaster();
+    };
+    return env;
+}
+
 template <typename Window>
 void showWindow(shell::ModuleRun& moduleRun, shell::Notifier* notifier, const TableWindowRequest& request)
 {
@@ -71,6 +94,17 @@ void installTableWindows(shell::ModuleRegistries& registries)
         });
         registry.add(hooks::PaySlips, [m, notifier](const TableWindowRequest& request) {
             showWindow<frmWjFFT3>(*m, notifier.get(), request);
+        });
+        registry.add(hooks::PayrollCard, [m, notifier](const TableWindowRequest& request) {
+            showWindow<frmWjK3>(*m, notifier.get(), request);
+        });
+        registry.add(hooks::CardPicker, [m](const PickerRequest& request) {
+            frmWjK dialog(cardChooserEnv(*m), m->session().gcAppPath, m->mainWindow());
+            dialog.load();
+            // From the table list the chooser shows only with a department right.
+            if (dialog.HasDeptAuth() || !request.fromTableList)
+                ui::MessageService::current().exec(dialog);
+            return dialog.answer();
         });
     });
 }

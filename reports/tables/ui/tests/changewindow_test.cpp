@@ -3,7 +3,16 @@
 #include "reports/tables/ui/payrolltablewindow.h"
 #include "reports/tables/ui/tests/tablewindowfixture.h"
 
+#include "reports/manager/ui/reportsort.h"
+#include "shell/ui/mdimain.h"
+
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QToolBar>
 #include <QDialog>
 #include <QLabel>
 
@@ -29,17 +38,9 @@ protected:
         ChangeTableTest::SetUp();
         if (IsSkipped())
             return;
-        for (const db::TableDef& t : suite::accountTables())
-            if (t.name == u"printex"_s)
-                ASSERT_TRUE(db().createTable(t));
-        for (const db::TableDef& t : shell::LayoutStore::tables())
-            ASSERT_TRUE(db().createTable(t));
-        ASSERT_OK(shell::PrintStore::seedPrintex(db()));
-        ASSERT_TRUE(temp.open(dir.path() + u"/header.db"_s));
-        print = std::make_unique<shell::PrintRun>(
-            db(), temp, notes, [] { return shell::PrintRunInfo{u"张会计"_s, u"演示单位"_s}; },
-            [] { return u"demo"_s; });
-        print->service.setHeaderDatabase(dir.path() + u"/header.db"_s);
+        preparePrinting(db(), temp, dir.path() + u"/header.db"_s, notes, print);
+        if (HasFatalFailure())
+            return;
         session.giAccYear = 2024;
         session.giMonth = 3;
         session.giPeriod = 3;
@@ -64,6 +65,7 @@ protected:
         s.endReportTask = [this] { ++ended; };
         s.parameter10 = env().parameter10;
         s.rowColDialog = [this](int, int) { return heights; };
+        s.main = main;
         ChangeWindowRequest request;
         request.giWjbId = table;
         request.gdWjbStart = start;
@@ -118,6 +120,7 @@ protected:
     shell::test::RecordingNotifier notes;
     std::optional<shell::RowColChoice> heights;
     int ended = 0;
+    shell::MDIMain* main = nullptr;
     wj::test::ScriptedMessageService messages;
 };
 
@@ -208,6 +211,140 @@ TEST_P(ChangeWindowTest, TheSummaryHidesTheRightRowsOfTwoDepartmentsOfOneName)
     EXPECT_NEAR(w->Grid1()->rowHeight(1), shell::MMToTwip(10), 20);
     EXPECT_NEAR(w->Grid1()->rowHeight(8), shell::MMToTwip(10), 20);
     EXPECT_EQ(w->model().mode(), ChangeDispMode::Compare) << "the mode of the list again";
+}
+
+// The report sort's command on the window in front, as the main window's pop-up gives it.
+void sortFront(frmBDMX& w, int order, int column)
+{
+    ReportSortEnv env;
+    env.activeForm = [&w]() -> QObject* { return &w; };
+    SortReportGrid(env, order, column);
+}
+
+TEST_P(ChangeWindowTest, TheSortMovesAPersonsRowsTogetherByTheValueOnShow)
+{
+    detailMonths();
+    auto w = open(9, QDate(2023, 5, 1), {basic, allowance});
+    const auto names = [&w] {
+        QStringList out;
+        for (int r = 1; r < w->Grid1()->rows(); ++r)
+            out << w->Grid1()->textMatrix(r, 0);
+        return out;
+    };
+    const auto triples = [](QStringList persons) {
+        QStringList out;
+        for (const QString& p : persons)
+            out << p << p << p;
+        return out;
+    };
+    // 基本工资 by value, not by its text ("1,100.00" sorts before "500.01" as text); a gone person's empty month as 0.
+    const struct
+    {
+        ChangeDispMode mode;
+        int order;
+        QStringList persons;
+    } cases[] = {
+        {ChangeDispMode::CompareDifference, 1, {u"0006 己"_s, u"0004 丁"_s, u"0005 戊"_s, u"0008 辛"_s, u"0001 甲"_s}},
+        {ChangeDispMode::CompareDifference, 2, {u"0001 甲"_s, u"0008 辛"_s, u"0005 戊"_s, u"0004 丁"_s, u"0006 己"_s}},
+        {ChangeDispMode::Difference, 1, {u"0006 己"_s, u"0004 丁"_s, u"0008 辛"_s, u"0001 甲"_s, u"0005 戊"_s}},
+    };
+    for (const auto& c : cases) {
+        pickMode(*w, int(c.mode));
+        w->Grid1()->setCol(3);
+        w->Grid1()->setColSel(3);
+        sortFront(*w, c.order, -1);
+        EXPECT_EQ(names(), c.mode == ChangeDispMode::Difference ? c.persons : triples(c.persons))
+            << int(c.mode) << " " << c.order;
+    }
+    // Every person keeps previous, month and difference in that order, shown again in 比较差额式.
+    pickMode(*w, int(ChangeDispMode::CompareDifference));
+    for (int r = 1; r + 2 < w->Grid1()->rows(); r += 3)
+        EXPECT_EQ(months(*w, 2).mid(r - 1, 3).last(), u"差额"_s) << r;
+    EXPECT_EQ(w->Grid1()->textMatrix(4, 3), u"500.00"_s) << "丁's previous row moved with him";
+    EXPECT_EQ(w->Grid1()->textMatrix(6, 3), u"0.01"_s);
+    screenshot(*w, u"frmBDMX_detail_sorted"_s);
+}
+
+TEST_P(ChangeWindowTest, TheSortKeepsTheTotalsLastAndTwoDepartmentsOfOneNameApart)
+{
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    sums(2, u"01"_s, 1, 1500.00);
+    sums(3, u"01"_s, 1, 1600.00);
+    sums(2, u"03"_s, 1, 300.00);
+    sums(3, u"03"_s, 1, 350.00);
+    sums(3, u"04"_s, 1, 400.00);
+    shell::MDIMain mainWindow(session, state, state.gGrade);
+    main = &mainWindow;
+    auto w = open(10, QDate(2023, 5, 1), {basic});
+    w->QWidget::show();
+    // The sort commands reach the window in front, as the reports install them.
+    mainWindow.registry().add(shell::hooks::SortReportGrid,
+                              [&w](int order, int column) { sortFront(*w, order, column); });
+    // The user's side of every pop-up: its name noted, the entry asked for chosen.
+    QStringList shown;
+    QString entry;
+    mainWindow.setPopupRunner([&shown, &entry](QMenu& menu, const QPoint&) {
+        shown << menu.objectName();
+        if (entry.isEmpty())
+            return;
+        QAction* chosen = menu.findChild<QAction*>(entry);
+        ASSERT_TRUE(chosen) << entry.toStdString() << " is not in " << menu.objectName().toStdString();
+        chosen->trigger();
+    });
+    const auto rightClick = [&entry](QWidget* on, const QString& choose) {
+        entry = choose;
+        QContextMenuEvent click(QContextMenuEvent::Mouse, {20, 10}, on->mapToGlobal(QPoint(20, 10)));
+        QApplication::sendEvent(on, &click);
+    };
+
+    // Only a right click in the grid brings the report sort.
+    rightClick(w->Grid1()->viewport(), {});
+    EXPECT_EQ(shown, QStringList{u"popper10"_s});
+    rightClick(w->Label1(), {});
+    EXPECT_EQ(shown.size(), 1) << "only the grid sorts";
+
+    // A right press on a toolbar button brings the caption tick instead.
+    QWidget* printKey = w->Toolbar1()->widgetForAction(w->button(u"Print"_s));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), printKey->mapToGlobal(QPointF(5, 5)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(printKey, &press);
+    EXPECT_EQ(shown, (QStringList{u"popper10"_s, u"popper9"_s}));
+    EXPECT_EQ(w->button(u"Print"_s)->text(), u"打印"_s) << "the tick left as it was keeps the captions";
+
+    const struct
+    {
+        ChangeDispMode mode;
+        QString entry;
+        QStringList lines;
+    } cases[] = {
+        // 部门 ascending in pinyin; the two 办公室 by their month's value, each with its own rows.
+        {ChangeDispMode::Compare, u"mnuSortFix1Asc"_s,
+         {u"部门|月份|基本工资"_s, u"办公室|2024.2|300.00"_s, u"办公室|2024.3|350.00"_s, u"办公室|2024.2|1,500.00"_s,
+          u"办公室|2024.3|1,600.00"_s, u"人事部|2024.2|"_s, u"人事部|2024.3|400.00"_s,
+          u"部门合计|2024.2|1,800.00"_s, u"部门合计|2024.3|2,350.00"_s}},
+        // The differences by value, both ways.
+        {ChangeDispMode::Difference, u"mnuSortTableDes"_s,
+         {u"部门|月份|基本工资"_s, u"人事部|差额|400.00"_s, u"办公室|差额|100.00"_s, u"办公室|差额|50.00"_s,
+          u"部门合计|差额|550.00"_s}},
+        {ChangeDispMode::Difference, u"mnuSortTableAsc"_s,
+         {u"部门|月份|基本工资"_s, u"办公室|差额|50.00"_s, u"办公室|差额|100.00"_s, u"人事部|差额|400.00"_s,
+          u"部门合计|差额|550.00"_s}},
+    };
+    for (const auto& c : cases) {
+        pickMode(*w, int(c.mode));
+        w->Grid1()->setCol(2);
+        w->Grid1()->setColSel(2);
+        rightClick(w->Grid1()->viewport(), c.entry);
+        EXPECT_EQ(lines(w->Grid1()), c.lines) << c.entry.toStdString();
+    }
+    // The difference sort holds in 比较式: 03's rows first.
+    pickMode(*w, int(ChangeDispMode::Compare));
+    EXPECT_EQ(w->model().data(w->model().index(0, 0), Qt::UserRole).toString(), u"03"_s);
+    EXPECT_EQ(w->model().data(w->model().index(1, 0), Qt::UserRole).toString(), u"03"_s);
+    EXPECT_EQ(w->Grid1()->textMatrix(2, 2), u"350.00"_s);
+    screenshot(*w, u"frmBDMX_summary_sorted"_s);
+    w->close();
+    main = nullptr;
 }
 
 TEST_P(ChangeWindowTest, AFailedJanuaryLeavesTheMonthOnShowAndRetries)

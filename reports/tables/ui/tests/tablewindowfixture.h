@@ -81,6 +81,27 @@ inline QString pdfTitle(const QString& path)
 
 using wj::test::screenshot;
 
+// What the table windows print with: the print settings and the layout tables
+// of the account, and a print run of 张会计 at 演示单位 whose header rows go to
+// the file the printer reads.
+inline void preparePrinting(db::SuiteDatabase& account, db::SuiteDatabase& temp, const QString& headerFile,
+                            shell::Notifier& notes, std::unique_ptr<shell::PrintRun>& print)
+{
+    for (const db::TableDef& t : suite::accountTables()) {
+        if (t.name == u"printex"_s) {
+            ASSERT_TRUE(account.createTable(t));
+        }
+    }
+    for (const db::TableDef& t : shell::LayoutStore::tables())
+        ASSERT_TRUE(account.createTable(t));
+    ASSERT_OK(shell::PrintStore::seedPrintex(account));
+    ASSERT_TRUE(temp.open(headerFile));
+    print = std::make_unique<shell::PrintRun>(
+        account, temp, notes, [] { return shell::PrintRunInfo{u"张会计"_s, u"演示单位"_s}; },
+        [] { return u"demo"_s; });
+    print->service.setHeaderDatabase(headerFile);
+}
+
 // The sheet fixture with what the windows need around them: the print
 // settings, the layout store, a print run whose header rows go to a file the
 // printer reads, the login and the open category.
@@ -92,19 +113,10 @@ protected:
         SheetTest::SetUp();
         if (IsSkipped())
             return;
-        for (const db::TableDef& t : suite::accountTables()) {
-            if (t.name == u"printex"_s)
-                ASSERT_TRUE(db().createTable(t));
-        }
-        for (const db::TableDef& t : shell::LayoutStore::tables())
-            ASSERT_TRUE(db().createTable(t));
-        ASSERT_OK(shell::PrintStore::seedPrintex(db()));
         headerFile = dir.path() + u"/header.db"_s;
-        ASSERT_TRUE(temp.open(headerFile));
-        print = std::make_unique<shell::PrintRun>(
-            db(), temp, notes, [] { return shell::PrintRunInfo{u"张会计"_s, u"演示单位"_s}; },
-            [] { return u"demo"_s; });
-        print->service.setHeaderDatabase(headerFile);
+        preparePrinting(db(), temp, headerFile, notes, print);
+        if (HasFatalFailure())
+            return;
         session.giAccYear = 2005;
         session.giMonth = 3;
         session.giPeriod = 3;
