@@ -121,17 +121,10 @@ private:
     bool m_failed = false;
 };
 
-// The closing keys of one category; calc is read already.
-void readClosingKeys(Reader& r, const QJsonObject& o, ClosingScenario& s)
+// Payroll rows under the key "rows" of an object.
+QList<ClosingScenario::Row> readRows(Reader& r, const QJsonObject& o)
 {
-    const int year = s.calc.year;
-    s.name = r.text(o, u"name"_s);
-    s.lastClosed = r.integer(o, u"lastClosed"_s, s.calc.month - 1);
-    if (s.lastClosed < 0 || s.lastClosed > 12)
-        r.fail(u"lastClosed: 0 to 12"_s);
-    s.startDate = r.date(o, u"startDate"_s, QDate(year, 1, 1));
-    s.calculated = r.flag(o, u"calculated"_s, true);
-    s.summed = r.flag(o, u"summed"_s, true);
+    QList<ClosingScenario::Row> rows;
     for (const QJsonValue& v : r.array(o, u"rows"_s)) {
         const QJsonObject row = r.object(v, u"rows"_s);
         ClosingScenario::Row out;
@@ -147,8 +140,23 @@ void readClosingKeys(Reader& r, const QJsonObject& o, ClosingScenario& s)
         out.person.stopped = r.flag(row, u"stopped"_s, false);
         out.person.transferred = r.flag(row, u"transferred"_s, false);
         out.person.values = r.values(row, u"rows"_s);
-        s.rows << out;
+        rows << out;
     }
+    return rows;
+}
+
+// The closing keys of one category; calc is read already.
+void readClosingKeys(Reader& r, const QJsonObject& o, ClosingScenario& s)
+{
+    const int year = s.calc.year;
+    s.name = r.text(o, u"name"_s);
+    s.lastClosed = r.integer(o, u"lastClosed"_s, s.calc.month - 1);
+    if (s.lastClosed < 0 || s.lastClosed > 12)
+        r.fail(u"lastClosed: 0 to 12"_s);
+    s.startDate = r.date(o, u"startDate"_s, QDate(year, 1, 1));
+    s.calculated = r.flag(o, u"calculated"_s, true);
+    s.summed = r.flag(o, u"summed"_s, true);
+    s.rows = readRows(r, o);
     for (const QJsonValue& v : r.array(o, u"taxRows"_s)) {
         const QJsonObject row = r.object(v, u"taxRows"_s);
         ClosingScenario::TaxRow out;
@@ -381,6 +389,15 @@ std::optional<ClosingScenario> ClosingScenario::fromJson(const QByteArray& json,
         ledger.costSince = r.date(l, u"costSince"_s, {});
         s.ledger = ledger;
     }
+    if (o.contains(u"nextYear"_s)) {
+        const QJsonValue v = o.value(u"nextYear"_s);
+        ClosingScenario::NextYear next;
+        if (v.isBool() && !v.toBool())
+            next.exists = false;
+        else
+            next.rows = readRows(r, r.object(v, u"nextYear"_s));
+        s.nextYear = next;
+    }
     if (o.contains(u"portalPeriod"_s)) {
         s.portalPeriod = r.integer(o, u"portalPeriod"_s, 0);
         if (*s.portalPeriod < 0 || *s.portalPeriod > 12)
@@ -466,6 +483,19 @@ Status loadClosingScenario(db::SuiteDatabase& db, db::SuiteDatabase& systemDb, c
     return loadLedger(db, systemDb, accId, s);
 }
 
+Status loadNextYearRows(db::SuiteDatabase& next, int year, const QList<ClosingScenario::Row>& rows)
+{
+    const Result<QHash<QString, KnownItem>> items = knownItems(next);
+    if (!items.ok())
+        return items.error();
+    return db::withTransaction(next, [&]() -> Status {
+        for (const ClosingScenario::Row& row : rows)
+            if (Status st = writeRow(next, u"001"_s, year, row.month, row.person, items.value()); !st.ok())
+                return st;
+        return {};
+    });
+}
+
 QHash<QString, QString> declaredColumnNames(const QList<db::TableDef>& tables)
 {
     QHash<QString, QString> out;
@@ -480,7 +510,15 @@ QStringList closingTables()
     return {u"WA_account"_s, u"WA_psn"_s, u"WA_WjData"_s, u"WA_WjHZB"_s, u"WA_SDS"_s, u"WA_FTInfo"_s, u"GL_mend"_s};
 }
 
-Result<QString> closingTableCsv(db::SuiteDatabase& db, const QString& table, const QHash<QString, QString>& declared)
+QStringList printableClosingTables()
+{
+    return closingTables()
+        << QStringList{u"WA_Dept"_s,   u"WA_WjItem"_s,   u"WA_Formula"_s,     u"WA_FT_Sum"_s, u"WA_SDS_p"_s,
+                       u"WA_SDS_SL"_s, u"WA_SelectMoney"_s, u"WA_State"_s,    u"WA_JKSet"_s};
+}
+
+Result<QString> closingTableCsv(db::SuiteDatabase& db, const QString& table, const QHash<QString, QString>& declared,
+                                const QString& label)
 {
     static const QHash<QString, QString> keys = {
         {u"WA_account"_s, u"cWjGradeNum"_s},
@@ -490,6 +528,15 @@ Result<QString> closingTableCsv(db::SuiteDatabase& db, const QString& table, con
         {u"WA_SDS"_s, u"cWjGradeNum, cPsn_Num, iYear, iSD_month"_s},
         {u"WA_FTInfo"_s, u"cWjGradeNum, cFTInfo"_s},
         {u"GL_mend"_s, u"iperiod"_s},
+        {u"WA_Dept"_s, u"cWjGradeNum, cDept_Num"_s},
+        {u"WA_WjItem"_s, u"cWjGradeNum, iWjItem_id"_s},
+        {u"WA_Formula"_s, u"cWjGradeNum, iWjItem_id"_s},
+        {u"WA_FT_Sum"_s, u"cWjGradeNum, iJT_ID"_s},
+        {u"WA_SDS_p"_s, u"cWjGradeNum"_s},
+        {u"WA_SDS_SL"_s, u"cWjGradeNum, iSL_id"_s},
+        {u"WA_SelectMoney"_s, u"cWjGradeNum, imoney"_s},
+        {u"WA_State"_s, u"cWjGradeNum, iMonth"_s},
+        {u"WA_JKSet"_s, u"cJK_id"_s},
     };
     const auto key = keys.constFind(table);
     if (key == keys.cend())
@@ -533,6 +580,8 @@ Result<QString> closingTableCsv(db::SuiteDatabase& db, const QString& table, con
             itemColumns.append({item->first, c});
             continue;
         }
+        if (db::ident::itemIdOfColumn(info.name) > 0)
+            continue;
         Column c{info.name, declared.value(table.toLower() + u'.' + lower, info.name), Column::Text, 0};
         if (info.declaredType == u"date"_s)
             c.kind = Column::Date;
@@ -558,7 +607,7 @@ Result<QString> closingTableCsv(db::SuiteDatabase& db, const QString& table, con
         db.rows(u"SELECT "_s + names.join(u", "_s) + u" FROM "_s + table + u" ORDER BY "_s + *key);
     if (!rows.ok())
         return rows.error();
-    QString out = u"# "_s + table + u'\n' + headers.join(u',') + u'\n';
+    QString out = u"# "_s + (label.isEmpty() ? table : label) + u'\n' + headers.join(u',') + u'\n';
     for (const QList<QVariant>& r : rows.value()) {
         QStringList line;
         for (int i = 0; i < plain.size(); ++i) {

@@ -57,6 +57,14 @@ struct ClosingScenario
         QDate costSince;
     };
 
+    // Next year's account of a year-end: none, or one holding these rows
+    // already; without the key wjclose makes an empty one when it needs it.
+    struct NextYear
+    {
+        bool exists = true;
+        QList<Row> rows;
+    };
+
     payroll::CalcScenario calc;
     QString name;
     int lastClosed = 0;
@@ -70,6 +78,7 @@ struct ClosingScenario
     std::optional<Remembered> remembered;
     std::optional<Ledger> ledger;
     std::optional<int> portalPeriod;
+    std::optional<NextYear> nextYear;
     // Further categories of the account, each listing some of its items.
     QList<ClosingScenario> categories;
     QStringList itemNames; // of a further category: the account's items it lists
@@ -85,16 +94,24 @@ struct ClosingScenario
 Status loadClosingScenario(db::SuiteDatabase& db, db::SuiteDatabase& systemDb, const QString& accId,
                            const shell::ModuleRegistries& registries, const ClosingScenario& scenario);
 
+// Next year's payroll rows of the scenario, into a database brought up to the
+// module's schema; an unknown item is an invalid input.
+Status loadNextYearRows(db::SuiteDatabase& next, int year, const QList<ClosingScenario::Row>& rows);
+
 // The columns of these tables as declared, keyed "table.column" in lower case:
 // PostgreSQL answers names in lower case. The caller names the tables, since
 // some come from the subsystems beside this one.
 QHash<QString, QString> declaredColumnNames(const QList<db::TableDef>& tables);
-// One table of the account as CSV for wjclose: "# " + name, a header and the
-// rows in key order; plain columns named as declared, item columns headed by
-// item names in id order with their decimals, Null empty, flags 0/1. The
-// reason when the table cannot be read.
-Result<QString> closingTableCsv(db::SuiteDatabase& db, const QString& table, const QHash<QString, QString>& declared);
-// The tables closingTableCsv prints, in their order.
+// One table of the account as CSV for wjclose: "# " + label (the table's
+// name when empty), a header and the rows in key order; plain columns named
+// as declared, item columns headed by item names in id order with their
+// decimals (a column of no item left out), Null empty, flags 0/1. The reason
+// when the table cannot be read.
+Result<QString> closingTableCsv(db::SuiteDatabase& db, const QString& table, const QHash<QString, QString>& declared,
+                                const QString& label = {});
+// The tables wjclose prints unless told others, in their order.
 QStringList closingTables();
+// Every table closingTableCsv can print.
+QStringList printableClosingTables();
 
 } // namespace wj::closing

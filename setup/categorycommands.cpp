@@ -143,9 +143,12 @@ CommandOutcome CategoryCommands::monthEnd()
         return std::nullopt;
     const shell::LoginContext& login = *m_env.login;
     const shell::Grade& grade = *m_env.grade;
-    if (grade.iLastMonth >= login.giMonth)
+    // With no category open (in single-category mode: in period 12) the
+    // dialog carries the year-end, which checks the categories itself.
+    const bool yearEnd = !login.gbGradeOpen || (login.gbOnlyGrade && login.giPeriod >= 12);
+    if (!yearEnd && grade.iLastMonth >= login.giMonth)
         return refuse(u"本月已做月结，不能重复处理。"_s, Icon::Information);
-    if (login.gbGradeOpen) {
+    if (!yearEnd) {
         const std::optional<shell::AccountRow> row = shell::readAccountRow(*m_env.db, grade.cWjGradeNum);
         const int startPeriod =
             row && m_env.calendar && row->dStart_time.isValid() ? m_env.calendar->periodOfDate(row->dStart_time) : 0;
@@ -157,10 +160,10 @@ CommandOutcome CategoryCommands::monthEnd()
         if (!yes(store.hasMonthTotals(grade.cWjGradeNum, login.giMonth), u"totals of the month"_s))
             return refuse(u"没有汇总数不能进行月末处理。"_s, Icon::Critical);
     }
-    if (login.giPeriod >= 12)
+    if (!yearEnd && login.giPeriod >= 12)
         return refuse(u"请进行结转上年数据操作。  "_s, Icon::Information);
     // Unregistered guards pass: the month-end window checks again.
-    if (m_site.registry) {
+    if (!yearEnd && m_site.registry) {
         if (!m_site.registry->call(shell::hooks::CheckCalcDone).value_or(true))
             return std::nullopt;
         if (!m_site.registry->call(shell::hooks::CheckSumDone).value_or(true))

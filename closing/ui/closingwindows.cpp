@@ -4,6 +4,7 @@
 #include "closing/closingperiod.h"
 #include "closing/monthend.h"
 #include "closing/monthreversal.h"
+#include "closing/yearend.h"
 #include "closing/ui/interfacewindows.h"
 #include "platform/core/log.h"
 #include "platform/portal/portallogin.h"
@@ -11,6 +12,7 @@
 #include "setup/categorycommands.h"
 #include "setup/ui/categoryui.h"
 #include "shell/loginstate.h"
+#include "shell/menumodel.h"
 #include "shell/menustates.h"
 #include "shell/moduleregistries.h"
 #include "shell/portalports.h"
@@ -233,6 +235,9 @@ frmEndOfMonthProcess::frmEndOfMonthProcess(ClosingSite site, QWidget* parent)
     }
     if (login.gbOnlyGrade)
         m_option1->show();
+    // A single category is always open: its year-end is offered in period 12.
+    if (login.gbOnlyGrade && login.giPeriod == 12)
+        m_option2->show();
     if (login.gGrade.iLastMonth >= login.giMonth) {
         m_option1->setChecked(true);
         Option1_Click();
@@ -255,22 +260,40 @@ void frmEndOfMonthProcess::Option2_Click()
     setProperty("helpContextId", kYearEndHelp);
 }
 
+std::optional<ClearChoice> frmEndOfMonthProcess::chooseClear(ClearZeroLists& lists)
+{
+    frmClearZero_c chooser(lists, this);
+    if (Service::current().exec(chooser) != QDialog::Accepted)
+        return std::nullopt;
+    return lists.choice();
+}
+
+void frmEndOfMonthProcess::yearEnd()
+{
+    shell::LoginContext& login = *m_site.login;
+    YearEndCarry carry(*m_site.db, login, login, {m_site.parameter10, m_site.migrate, m_site.portal});
+    MessagePrompts prompts;
+    const bool close = carry.confirm(prompts, [this](ClearZeroLists& lists) { return chooseClear(lists); });
+    if (!close)
+        return;
+    // This year is closed for good: no more options.
+    if (m_site.menus && login.giLastYear == login.giAccYear + 1) {
+        m_site.menus->model().setEnabled(u"mnuMainTain"_s, false);
+        m_site.menus->SyncPortalMenu(u"mnuMainTain"_s, false);
+    }
+    accept();
+}
+
 void frmEndOfMonthProcess::Command1_Click()
 {
-    // The year-end is not carried here: its confirm closes the dialog.
-    if (!m_option1->isChecked()) {
-        accept();
+    if (m_option2->isChecked()) {
+        yearEnd();
         return;
     }
     shell::LoginContext& login = *m_site.login;
     MonthEnd monthEnd(*m_site.db, login, login, *m_site.calendar, m_site.portal);
     MessagePrompts prompts;
-    const bool close = monthEnd.confirm(prompts, [this](ClearZeroLists& lists) -> std::optional<ClearChoice> {
-        frmClearZero_c chooser(lists, this);
-        if (Service::current().exec(chooser) != QDialog::Accepted)
-            return std::nullopt;
-        return lists.choice();
-    });
+    const bool close = monthEnd.confirm(prompts, [this](ClearZeroLists& lists) { return chooseClear(lists); });
     if (!close)
         return;
     if (m_site.menus)
@@ -550,6 +573,11 @@ void installClosingWindows(shell::ModuleRegistries& registries)
         holder->site.menus = &main->menus();
         holder->site.tasks = &holder->tasks;
         holder->site.registry = &main->registry();
+        holder->site.parameter10 = [&run](QString& text) {
+            portal::PortalLogin* login = run.portalLogin();
+            return login && login->Parameter(10, &text);
+        };
+        holder->site.migrate = [&run](db::SuiteDatabase& next) { return run.registries().migrateAccountDatabase(next); };
         registerClosingWindows(main->registry(), holder->site);
         registerInterfaceWindows(run);
     });

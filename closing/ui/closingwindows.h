@@ -1,8 +1,11 @@
 #pragma once
 
 #include "closing/closingprompts.h"
+#include "closing/nextyeardatabase.h"
 
 #include <QDialog>
+
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -27,6 +30,7 @@ namespace wj::closing {
 
 class ClearZeroLists;
 class PortalPeriod;
+struct ClearChoice;
 
 // What the closing windows need of the run.
 struct ClosingSite
@@ -40,6 +44,9 @@ struct ClosingSite
     // Ends the reversal's task "WA0113" when its windows unload.
     shell::TaskGate* tasks = nullptr;
     const shell::WindowRegistry* registry = nullptr;
+    // The year-end's way to next year's account and its migrators.
+    AccountYearParameter parameter10;
+    std::function<Status(db::SuiteDatabase&)> migrate;
 };
 
 // The closing's messages through the message service.
@@ -50,8 +57,8 @@ public:
     void tell(const Message& message) override;
 };
 
-// "月末处理": the month-end (Option1) and, while no category is open, the
-// year-end (Option2), which another part of the closing carries.
+// "月末处理": the month-end (Option1) and, while no category is open (with a
+// single category: in period 12), the year-end (Option2).
 class frmEndOfMonthProcess : public QDialog
 {
     Q_OBJECT
@@ -64,6 +71,10 @@ public:
     void Command1_Click();
 
 private:
+    // frmClearZero_c over the lists: the choice, or nothing when cancelled.
+    std::optional<ClearChoice> chooseClear(ClearZeroLists& lists);
+    void yearEnd();
+
     ClosingSite m_site;
     QRadioButton* m_option1 = nullptr;
     QRadioButton* m_option2 = nullptr;

@@ -14,12 +14,16 @@
 #include "closing/closingscenario.h"
 #include "closing/monthend.h"
 #include "closing/monthreversal.h"
+#include "closing/yearend.h"
+#include "closing/schema.h"
 #include "items/schema.h"
+#include "payout/schema.h"
 #include "platform/portal/portallogin.h"
 #include "platform/suite/suiteschema.h"
 #include "platform/portal/systemadmin.h"
 #include "setup/categorycommands.h"
 #include "setup/categoryenv.h"
+#include "setup/schema.h"
 #include "setup/systemstore.h"
 #include "shell/calcstate.h"
 #include "shell/grade.h"
@@ -85,7 +89,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption noLoadOption(u"no-load"_s, u"Use the account as it is."_s);
     const QCommandLineOption dateOption(u"date"_s, u"The login date (default: the month's first day)."_s,
                                         u"YYYY-MM-DD"_s);
-    const QCommandLineOption runOption(u"run"_s, u"Steps: monthend, reverse, none."_s, u"steps"_s, u"none"_s);
+    const QCommandLineOption runOption(u"run"_s, u"Steps: monthend, yearend, reverse, none."_s, u"steps"_s,
+                                       u"none"_s);
     const QCommandLineOption clearOption(u"clear"_s, u"Yes to the clear-to-zero question, with these items."_s,
                                          u"items"_s);
     const QCommandLineOption clearCancelOption(u"clear-cancel"_s, u"Yes, then 取消 in the dialog."_s);
@@ -101,7 +106,9 @@ int main(int argc, char* argv[])
     if (parser.isSet(u"help"_s))
         parser.showHelp(0);
     if (parser.isSet(listOption)) {
-        print(stdout, (closing::monthEndFailpoints() + closing::reversalFailpoints()).join(u'\n') + u'\n');
+        print(stdout,
+              (closing::monthEndFailpoints() + closing::yearEndFailpoints() + closing::reversalFailpoints()).join(u'\n')
+                  + u'\n');
         return 0;
     }
 
@@ -111,12 +118,12 @@ int main(int argc, char* argv[])
         return fail(2, u"one scenario file expected"_s);
     QStringList steps = parser.value(runOption).split(u',', Qt::SkipEmptyParts);
     for (const QString& step : steps)
-        if (step != u"monthend"_s && step != u"reverse"_s && step != u"none"_s)
+        if (step != u"monthend"_s && step != u"yearend"_s && step != u"reverse"_s && step != u"none"_s)
             return fail(2, u"--run: no step "_s + step);
     steps.removeAll(u"none"_s);
     QStringList tables = closing::closingTables() << u"portal"_s;
     if (parser.isSet(tablesOption)) {
-        const QStringList known = tables;
+        const QStringList known = closing::printableClosingTables() << u"portal"_s;
         tables = parser.value(tablesOption).split(u',', Qt::SkipEmptyParts);
         for (const QString& t : tables)
             if (!known.contains(t))
@@ -173,6 +180,26 @@ int main(int argc, char* argv[])
     } else if (const Status migrated = registries.migrateAccountDatabase(db); !migrated.ok()) {
         return fail(1, migrated.error().text());
     }
+    // Next year's account: made (empty, or with the scenario's rows) when the
+    // scenario names one, or an empty one when a year-end needs it.
+    const int nextYear = year + 1;
+    const bool wantsNextYear = steps.contains(u"yearend"_s) || (scenario->nextYear && scenario->nextYear->exists);
+    const bool noNextYear = scenario->nextYear && !scenario->nextYear->exists;
+    const closing::AccountYearParameter parameter10 = [&login](QString& text) { return login.Parameter(10, &text); };
+    if (!parser.isSet(noLoadOption) && wantsNextYear && !noNextYear) {
+        if (!admin.accountYearExists(account, nextYear)
+            && (!admin.createAccountYear(account, scenario->name, nextYear) || !admin.createPeriods(account, nextYear)))
+            return fail(1, admin.lastError());
+        QString connection = account + QString::number(nextYear);
+        db::SuiteDatabase next;
+        if (!parameter10(connection) || !next.open(connection))
+            return fail(1, u"next year's account: "_s + next.lastError());
+        if (const Status migrated = registries.migrateAccountDatabase(next); !migrated.ok())
+            return fail(1, migrated.error().text());
+        if (scenario->nextYear)
+            if (const Status loaded = closing::loadNextYearRows(next, nextYear, scenario->nextYear->rows); !loaded.ok())
+                return fail(loaded.error().kind == ErrorKind::Invalid ? 2 : 1, loaded.error().text());
+    }
     closing::LoginPortalPeriod portalPeriod(login);
     // The start-up's reconciliation: a run killed after its commit is mended here.
     if (const Result<int> told = closing::ClosingPeriod::reconcile(db, portalPeriod); !told.ok())
@@ -228,16 +255,27 @@ int main(int argc, char* argv[])
                  [&] { return shell::CheckCalcDone(db, ctx.gGrade.cWjGradeNum, ctx.giMonth, notifier); });
     registry.add(shell::hooks::CheckSumDone,
                  [&] { return shell::CheckSumDone(db, ctx.gGrade.cWjGradeNum, ctx.giMonth, notifier); });
+    bool yearEndStep = false;
+    const auto chooseClear = [&](closing::ClearZeroLists& lists) -> std::optional<closing::ClearChoice> {
+        if (parser.isSet(clearCancelOption))
+            return std::nullopt;
+        lists.chooseByNames(clearItems);
+        if (keep)
+            lists.setKeep(*keep);
+        return lists.choice();
+    };
     registry.add(setup::hooks::EndOfMonthProcess, [&] {
+        if (yearEndStep) {
+            closing::YearEndCarry yearEnd(db, ctx, ctx,
+                                          {parameter10,
+                                           [&](db::SuiteDatabase& next) { return registries.migrateAccountDatabase(next); },
+                                           &portalPeriod});
+            yearEnd.confirm(prompts, chooseClear);
+            stepDone = ctx.giLastYear == year + 1 && ctx.giLastMonth == 0;
+            return;
+        }
         closing::MonthEnd monthEnd(db, ctx, ctx, calendar, &portalPeriod);
-        monthEnd.confirm(prompts, [&](closing::ClearZeroLists& lists) -> std::optional<closing::ClearChoice> {
-            if (parser.isSet(clearCancelOption))
-                return std::nullopt;
-            lists.chooseByNames(clearItems);
-            if (keep)
-                lists.setKeep(*keep);
-            return lists.choice();
-        });
+        monthEnd.confirm(prompts, chooseClear);
         stepDone = ctx.gGrade.iLastMonth >= ctx.giMonth;
     });
     const auto reverse = [&](const QString& category) {
@@ -282,7 +320,13 @@ int main(int argc, char* argv[])
     for (const QString& step : steps) {
         stepDone = false;
         setup::CommandOutcome refused;
-        if (step == u"monthend"_s) {
+        yearEndStep = step == u"yearend"_s;
+        if (yearEndStep) {
+            // The dialog's year-end: no category open, or '001' of a single-category account.
+            openCategory(ctx.gbOnlyGrade ? u"001"_s : u"000"_s);
+            ctx.gbGradeOpen = ctx.gbOnlyGrade;
+            refused = commands.monthEnd();
+        } else if (step == u"monthend"_s) {
             const QString number = chosenCategory.isEmpty() ? scenario->calc.category : chosenCategory;
             if (!openCategory(ctx.gbOnlyGrade ? u"001"_s : number))
                 return fail(2, u"no category "_s + number);
@@ -302,7 +346,9 @@ int main(int argc, char* argv[])
 
     const QHash<QString, QString> declared = closing::declaredColumnNames(
         items::itemTables() + tax::taxTables() + suite::accountTables() +
-        QList<db::TableDef>{shell::waAccountTable(), allocation::codedSettingsTable()});
+        QList<db::TableDef>{shell::waAccountTable(), allocation::codedSettingsTable(), setup::waDeptTable(),
+                            shell::calcStateTable()}
+        + allocation::allocationTables() + payout::payoutTables() + closing::interfaceTables());
     for (const QString& table : tables) {
         if (table == u"portal"_s) {
             const std::optional<int> stored = portalPeriod.stored();
@@ -316,6 +362,25 @@ int main(int argc, char* argv[])
             continue;
         }
         print(stdout, csv.value());
+    }
+    // Next year's tables, those it has, under "# " + year + "/" + table.
+    if (admin.accountYearExists(account, nextYear)) {
+        QString connection = account + QString::number(nextYear);
+        db::SuiteDatabase next;
+        if (parameter10(connection) && next.open(connection)) {
+            for (const QString& table : tables) {
+                if (table == u"portal"_s || !next.tableExists(table))
+                    continue;
+                const Result<QString> csv =
+                    closing::closingTableCsv(next, table, declared, QString::number(nextYear) + u'/' + table);
+                if (!csv.ok()) {
+                    print(stderr, csv.error().text() + u'\n');
+                    exitCode = 1;
+                    continue;
+                }
+                print(stdout, csv.value());
+            }
+        }
     }
     db.close();
     login.ExitLogin();

@@ -6,6 +6,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QUrl>
@@ -160,6 +163,130 @@ TEST_P(WjcloseTest, AKilledReversalLeavesTheAccountBeforeOrAfter)
                u"reverse.committed"_s, data(u"june.json"_s), kReverse, expected(u"june.none.csv"_s), expected(u"june.reverse.csv"_s));
 }
 
+const QStringList kYearTables = {u"--tables"_s, u"WA_account,WA_psn,WA_WjData,WA_FTInfo,WA_Dept,WA_WjItem"_s};
+const QStringList kYearEnd = QStringList{u"--date"_s, u"2024-12-15"_s, u"--run"_s, u"yearend"_s, u"--clear"_s,
+                                         u"奖金"_s, u"--keep-choice"_s, u"yes"_s}
+                             + kYearTables;
+const QString kYearQuestion = u"  年末处理之后,本年工资将不许变动!  "_s;
+
+// The sections of a printed run ("# " + table and its rows), this year's or
+// next year's ("# 2025/…").
+QString sections(const QString& out, bool nextYear)
+{
+    QString kept;
+    bool keep = false;
+    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(u"# "_s))
+            keep = line.startsWith(u"# 2025/"_s) == nextYear;
+        if (keep)
+            kept += line + u'\n';
+    }
+    return kept;
+}
+
+TEST_P(WjcloseTest, TheGoldenYearEndCarriesIntoNextYearAndRefusalsExitOne)
+{
+    const QStringList at{u"--server"_s, server()};
+    const QString scenario = data(u"yearend.json"_s);
+    const Outcome none = wjclose(at + QStringList{u"--run"_s, u"none"_s} + kYearTables + QStringList{scenario});
+    ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
+    EXPECT_EQ(none.out.toStdString(), expected(u"yearend.none.csv"_s).toStdString());
+
+    const Outcome november = wjclose(at + QStringList{u"--no-load"_s, u"--date"_s, u"2024-11-15"_s, u"--run"_s,
+                                                      u"yearend"_s}
+                                     + kYearTables + QStringList{scenario});
+    EXPECT_EQ(november.exitCode, 1);
+    EXPECT_TRUE(november.err.contains(u"年末处理只能在12月进行！"_s)) << november.err.toStdString();
+    EXPECT_EQ(november.out, none.out) << "nothing written";
+
+    const Outcome carried = wjclose(at + QStringList{u"--no-load"_s} + kYearEnd + QStringList{scenario});
+    ASSERT_EQ(carried.exitCode, 0) << carried.err.toStdString();
+    EXPECT_EQ(carried.out.toStdString(), expected(u"yearend.yearend.csv"_s).toStdString())
+        << "the same tables on either backend";
+    EXPECT_TRUE(carried.err.startsWith(kYearQuestion)) << carried.err.toStdString();
+    EXPECT_TRUE(carried.err.endsWith(u"年末处理完毕！\n"_s)) << carried.err.toStdString();
+
+    const Outcome again = wjclose(at + QStringList{u"--no-load"_s} + kYearEnd + QStringList{scenario});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.err, u"年末处理完毕！\n"_s) << "a carried year asks nothing";
+    EXPECT_EQ(again.out, carried.out) << "and changes nothing";
+}
+
+TEST_P(WjcloseTest, NoNextYearOrOneWithItsOwnRowsIsRefused)
+{
+    QFile f(data(u"yearend.json"_s));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    struct Case
+    {
+        const char* what;
+        QJsonValue nextYear;
+        QString message;
+    };
+    QJsonObject own{{u"rows"_s, QJsonArray{QJsonObject{{u"month"_s, 1}, {u"number"_s, u"0100"_s}}}}};
+    const QList<Case> cases = {
+        {"none", QJsonValue(false), u"未建下一年的年度账，不能进行年末处理！  "_s},
+        {"its own rows", own, u"下一年度已有工资数据，不能进行年末处理！"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        o.insert(u"nextYear"_s, c.nextYear);
+        wj::test::TempDir dir;
+        const QString file = dir.file(u"scenario.json"_s);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(o).toJson());
+        out.close();
+        const QStringList at{u"--server"_s, serverNamed(QString::fromLatin1(c.what).replace(u' ', u'_'))};
+        const Outcome loaded = wjclose(at + QStringList{u"--run"_s, u"none"_s} + kYearTables + QStringList{file});
+        ASSERT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
+        const Outcome refused = wjclose(at + QStringList{u"--no-load"_s} + kYearEnd + QStringList{file});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(c.message)) << refused.err.toStdString();
+        EXPECT_EQ(refused.out, loaded.out) << "nothing written";
+    }
+}
+
+// Killed at each failpoint, the year-end leaves both years as before or as
+// after; on SQLite, killed between its two commits, next year is complete
+// and the next run finishes this year without a question.
+TEST_P(WjcloseTest, AKilledYearEndLeavesBothYearsBeforeOrAfterOrForTheNextRunToFinish)
+{
+    const QString scenario = data(u"yearend.json"_s);
+    const QString before = expected(u"yearend.none.csv"_s);
+    const QString after = expected(u"yearend.yearend.csv"_s);
+    const QString between = sections(before, false) + sections(after, true);
+    const QStringList failpoints{u"yearend.begin"_s,  u"yearend.settings"_s,  u"yearend.rows"_s, u"yearend.marked"_s,
+                                 u"yearend.current"_s, u"yearend.committed"_s, u"yearend.done"_s};
+    for (const QString& failpoint : failpoints) {
+        SCOPED_TRACE(failpoint.toStdString());
+        const bool committed = failpoint == u"yearend.committed"_s || failpoint == u"yearend.done"_s;
+        const bool halfway =
+            isSqlite() && (failpoint == u"yearend.committed"_s || failpoint == u"yearend.current"_s);
+        const QString where = serverNamed(QString(failpoint).replace(u'.', u'_'));
+        const QStringList at{u"--server"_s, where};
+        const Outcome loaded = wjclose(at + QStringList{u"--run"_s, u"none"_s} + kYearTables + QStringList{scenario});
+        ASSERT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
+        ASSERT_EQ(loaded.out.toStdString(), before.toStdString());
+
+        const Outcome killed = wjclose(at + QStringList{u"--no-load"_s} + kYearEnd + QStringList{scenario}, failpoint);
+        EXPECT_TRUE(killed.crashed) << "not killed: " << killed.err.toStdString();
+
+        const Outcome next =
+            wjclose(at + QStringList{u"--no-load"_s, u"--run"_s, u"none"_s} + kYearTables + QStringList{scenario});
+        ASSERT_EQ(next.exitCode, 0) << next.err.toStdString();
+        const QString expectedNow = halfway ? between : committed ? after : before;
+        EXPECT_EQ(next.out.toStdString(), expectedNow.toStdString());
+        EXPECT_EQ(taskRows(where), 0) << "the dead run's task rows are gone";
+
+        const Outcome again = wjclose(at + QStringList{u"--no-load"_s} + kYearEnd + QStringList{scenario});
+        EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+        EXPECT_EQ(again.out.toStdString(), after.toStdString());
+        if (halfway || committed)
+            EXPECT_FALSE(again.err.contains(kYearQuestion)) << "finished without asking";
+    }
+}
+
 WJ_INSTANTIATE_DB_TEST(WjcloseTest);
 
 // Two categories over one item list: the chooser offers only the category
@@ -219,7 +346,9 @@ TEST(Wjclose, ReadsTheCalculationsScenariosAndRefusesWhatItCannotRead)
     EXPECT_EQ(listed.exitCode, 0);
     EXPECT_EQ(listed.out.split(u'\n', Qt::SkipEmptyParts),
               (QStringList{u"monthend.begin"_s, u"monthend.deleted"_s, u"monthend.copied"_s, u"monthend.remembered"_s,
-                           u"monthend.marked"_s, u"monthend.committed"_s, u"monthend.done"_s, u"reverse.begin"_s,
+                           u"monthend.marked"_s, u"monthend.committed"_s, u"monthend.done"_s, u"yearend.begin"_s,
+                           u"yearend.settings"_s, u"yearend.rows"_s, u"yearend.marked"_s, u"yearend.current"_s,
+                           u"yearend.committed"_s, u"yearend.done"_s, u"reverse.begin"_s,
                            u"reverse.persons"_s, u"reverse.rows"_s, u"reverse.marked"_s, u"reverse.committed"_s,
                            u"reverse.done"_s}));
 }

@@ -325,11 +325,35 @@ TEST_P(CategoryCommandsTest, MonthEndChecksEachConditionInItsOrder)
     EXPECT_EQ(gate.log, (QStringList{u"begin WA0111"_s, u"end WA0111"_s}));
 }
 
-TEST_P(CategoryCommandsTest, MonthEndWithNoCategoryOpenSkipsThePersonsAndTheSummary)
+TEST_P(CategoryCommandsTest, TheYearEndPathRefusesOnlyAnotherWorkstation)
 {
-    registry.call(wj::shell::hooks::MonthEnd);
-    // The account row's month has no calculation state: the guard speaks, not the persons check.
-    EXPECT_TRUE(takeNotice()->text.startsWith(u"本月未进行'工资变动'功能或数据有变化"_s));
+    // No category open, or single-category mode in period 12: the dialog
+    // carries the year-end and checks the categories itself. The account row
+    // has no persons, totals or calculation state, and no month is open.
+    struct Case
+    {
+        bool open;
+        bool single;
+        int period;
+    };
+    for (const Case c : {Case{false, false, 5}, Case{false, false, 12}, Case{true, true, 12}}) {
+        SCOPED_TRACE(testing::Message() << "open " << c.open << " single " << c.single << " period " << c.period);
+        login.gbGradeOpen = c.open;
+        login.gbOnlyGrade = c.single;
+        login.giPeriod = login.giMonth = c.period;
+        grade.iLastMonth = 12;
+        opened.clear();
+        gate.log.clear();
+        otherRun = true;
+        registry.call(wj::shell::hooks::MonthEnd);
+        expectNotice(u"有用户正在使用本账套，不能进行月末处理。 "_s, Icon::Critical);
+        EXPECT_TRUE(opened.isEmpty());
+        otherRun = false;
+        registry.call(wj::shell::hooks::MonthEnd);
+        EXPECT_FALSE(takeNotice());
+        EXPECT_EQ(opened, QStringList{u"frmEndOfMonthProcess"_s});
+        EXPECT_EQ(gate.log, (QStringList{u"begin WA0111"_s, u"end WA0111"_s}));
+    }
 }
 
 TEST_P(CategoryCommandsTest, ReversalRefusesWhatTheLedgerOrTheSummaryHasClosed)

@@ -1,0 +1,188 @@
+#include "closing/tests/yearendfixture.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace wj;
+using namespace wj::closing;
+using namespace wj::closing::test;
+
+namespace {
+
+TEST_P(YearEndTest, TheGoldenYearEndCarriesTheAccountIntoNextYearAndRemovesTheSummaryCategory)
+{
+    load(u"yearend.json"_s);
+    const QString own = addInterface(u"001"_s, u"工资数据"_s);
+    const QString summary = addInterface(u"998"_s, u"汇总数据"_s);
+    const int bonus = itemId(u"奖金"_s);
+    const int overtime = itemId(u"加班费"_s);
+
+    Prompts prompts;
+    prompts.answers = {true, true};
+    QStringList offered;
+    const bool closes = carry().confirm(prompts, [&](ClearZeroLists& lists) -> std::optional<ClearChoice> {
+        for (const ClearItem& i : lists.notChosen())
+            offered << i.name;
+        EXPECT_TRUE(lists.chooseByNames({u"奖金"_s}));
+        lists.setKeep(true);
+        return lists.choice();
+    });
+    EXPECT_TRUE(closes);
+    EXPECT_EQ(prompts.asked, (QStringList{kQuestion, kClearQuestion}));
+    ASSERT_EQ(prompts.told.size(), 1);
+    EXPECT_EQ(prompts.told.first().text, u"年末处理完毕！"_s);
+    EXPECT_TRUE(offered.contains(u"加班费"_s) && offered.contains(u"代扣税"_s) && !offered.contains(u"本月扣零"_s))
+        << "the account's items but the small change: " << offered.join(u',').toStdString();
+    EXPECT_EQ(ctx.giLastYear, 2025);
+    EXPECT_EQ(ctx.giLastMonth, 0);
+
+    // Next year: 0001's month 1 of 001 with the small change carried and 奖金 cleared.
+    const QStringList columns{u"iYear"_s, u"iMonth"_s, u"iAccMonth"_s, u"F_5"_s, u"F_4"_s, u"F_6"_s,
+                              u"F_%1"_s.arg(itemId(u"基本工资"_s)), u"F_%1"_s.arg(bonus), u"F_%1"_s.arg(overtime)};
+    EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, columns),
+              (QList<double>{2025, 1, 1, 0.6, 0, 0, 3000, 0, 100}));
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_WjData WHERE cPsn_Num = '0002'"_s), 0);
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_Psn WHERE cWjGradeNum = '001' AND cPsn_Num = '0002'"_s), 0)
+        << "transferred in the open month";
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_Psn WHERE cWjGradeNum = '001' AND cPsn_Num = '0003'"_s), 1)
+        << "transferred in an earlier month: the person comes along";
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_WjData WHERE cPsn_Num = '0003'"_s), 0);
+    // Every category but '000' brings its open month, '998' and '999' too; only month 12.
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = '002'"_s), 2);
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = '998'"_s), 1);
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = '999'"_s), 1);
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_WjData WHERE iMonth <> 1 OR iYear <> 2025"_s), 0);
+    EXPECT_TRUE(nextDb.columnExists(u"WA_WjData"_s, db::ident::itemColumn(overtime)));
+    EXPECT_TRUE(nextDb.columnExists(u"WA_WjHZB"_s, db::ident::itemGroupColumn(overtime)));
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_account"_s), 5);
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_account WHERE iLastMonth <> 0 OR iLastYear <> 2025"_s), 0);
+    EXPECT_GT(count(nextDb, u"SELECT count(*) FROM WA_State"_s), 0);
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_State WHERE bCalBZ <> 0 OR bSumBZ <> 0"_s), 0);
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_WjtblSet"_s), count(cur, u"SELECT count(*) FROM WA_WjtblSet"_s));
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_Dept"_s), 4) << "one department in each of four categories";
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_JKSet"_s), 2);
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM "_s + own), 1);
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM "_s + summary), 1);
+
+    // This year: '998' gone from every module table, its interface data table dropped.
+    for (const QString& table : cur.tables()) {
+        if (table.startsWith(u"wa"_s, Qt::CaseInsensitive) && cur.columnExists(table, u"cWjGradeNum"_s)) {
+            EXPECT_EQ(count(cur, u"SELECT count(*) FROM "_s + table + u" WHERE cWjGradeNum = '998'"_s), 0)
+                << table.toStdString();
+        }
+    }
+    EXPECT_FALSE(cur.tableExists(summary));
+    EXPECT_TRUE(cur.tableExists(own));
+    EXPECT_EQ(count(cur, u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = '001' AND iMonth = 12"_s), 2)
+        << "this year's own months stay";
+    const db::Rows remembered =
+        cur.rows(u"SELECT cFTInfo FROM WA_FTInfo WHERE cWjGradeNum = '000' ORDER BY cFTInfo"_s).valueOr();
+    QStringList codes;
+    for (const auto& r : remembered)
+        codes << r.first().toString();
+    EXPECT_EQ(codes, (QStringList{u"SEY"_s, u"WI%1"_s.arg(bonus)}));
+}
+
+TEST_P(YearEndTest, EachRefusalWritesNothing)
+{
+    load(u"yearend.json"_s);
+    ASSERT_OK(registries.migrateAccountDatabase(nextDb));
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+        QString message;
+        std::function<void()> undo;
+    };
+    const QList<Case> cases = {
+        {"period 11", [&] { ctx.moveBusinessDate(QDate(2024, 11, 15), 11, 2024); }, u"年末处理只能在12月进行！"_s,
+         [&] { ctx.moveBusinessDate(QDate(2024, 12, 15), 12, 2024); }},
+        {"002 lagging",
+         [&] { ASSERT_TRUE(cur.execute(u"UPDATE WA_account SET iLastMonth = 10 WHERE cWjGradeNum = '002'"_s)); },
+         u"工资类别[002]尚未进行11月的月末处理，不能进行年末处理！"_s,
+         [&] { ASSERT_TRUE(cur.execute(u"UPDATE WA_account SET iLastMonth = 11 WHERE cWjGradeNum = '002'"_s)); }},
+        {"no next year", [&] { parameter10 = [](QString&) { return false; }; },
+         u"未建下一年的年度账，不能进行年末处理！  "_s,
+         [&] { parameter10 = [this](QString& text) { return login->Parameter(10, &text); }; }},
+        {"next year's own row",
+         [&] {
+             ASSERT_TRUE(nextDb.execute(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iMonth, "
+                                        "iAccMonth, bDCBZ, bTFBZ) VALUES ('001', '0100', '新人', 2025, 1, 1, 0, 0)"_s));
+         },
+         u"下一年度已有工资数据，不能进行年末处理！"_s, [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        const QStringList here = snapshot(cur);
+        const QStringList there = snapshot(nextDb);
+        const YearEndOutcome out = carry().run(ClearChoice{{itemId(u"奖金"_s)}, true});
+        EXPECT_EQ(out.kind, YearEndOutcome::Kind::Refused);
+        EXPECT_EQ(out.message.text, c.message);
+        EXPECT_EQ(out.message.icon, Message::Icon::Critical);
+        EXPECT_EQ(snapshot(cur), here);
+        EXPECT_EQ(snapshot(nextDb), there);
+        EXPECT_EQ(ctx.giLastYear, 0);
+        c.undo();
+    }
+}
+
+TEST_P(YearEndTest, ASingleCategoryAccountIsCarriedOnceItsCategoryClosedNovember)
+{
+    load(u"yearend-single.json"_s);
+    ASSERT_TRUE(ctx.gbOnlyGrade);
+    ctx.gbGradeOpen = true;
+    ctx.gGrade.cWjGradeNum = u"001"_s;
+    ASSERT_TRUE(cur.execute(u"UPDATE WA_account SET iLastMonth = 10 WHERE cWjGradeNum = '001'"_s));
+    EXPECT_EQ(carry().run(std::nullopt).message.text, u"工资类别[001]尚未进行11月的月末处理，不能进行年末处理！"_s);
+    ASSERT_TRUE(cur.execute(u"UPDATE WA_account SET iLastMonth = 11 WHERE cWjGradeNum = '001'"_s));
+
+    const YearEndOutcome out = carry().run(std::nullopt);
+    ASSERT_EQ(out.kind, YearEndOutcome::Kind::Carried) << out.message.text.toStdString();
+    EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, {u"iYear"_s, u"iMonth"_s, u"F_5"_s, u"F_4"_s}),
+              (QList<double>{2025, 1, 0.6, 0}));
+}
+
+TEST_P(YearEndTest, DecliningTheClearKeepsTheValuesAndARerunChangesNothing)
+{
+    load(u"yearend.json"_s);
+    ASSERT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Carried);
+    EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, {u"F_%1"_s.arg(itemId(u"奖金"_s))}), QList<double>{200});
+    EXPECT_EQ(count(cur, u"SELECT count(*) FROM WA_FTInfo WHERE cWjGradeNum = '000'"_s), 0);
+
+    const QStringList here = snapshot(cur);
+    const QStringList there = snapshot(nextDb);
+    Prompts prompts;
+    EXPECT_TRUE(carry().confirm(prompts, {}));
+    EXPECT_TRUE(prompts.asked.isEmpty()) << "a carried year asks nothing";
+    ASSERT_EQ(prompts.told.size(), 1);
+    EXPECT_EQ(prompts.told.first().text, u"年末处理完毕！"_s);
+    EXPECT_EQ(snapshot(cur), here);
+    EXPECT_EQ(snapshot(nextDb), there);
+}
+
+TEST_P(YearEndTest, AStatementFailingHalfWayLeavesBothYearsAsBefore)
+{
+    load(u"yearend.json"_s);
+    ASSERT_OK(registries.migrateAccountDatabase(nextDb));
+    // Next year refuses 002's person 0004, after the settings and 001's rows are in.
+    if (isSqlite())
+        ASSERT_TRUE(nextDb.execute(u"CREATE TRIGGER refuse_0004 BEFORE INSERT ON WA_WjData WHEN NEW.cPsn_Num = '0004' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"_s));
+    else
+        ASSERT_TRUE(nextDb.execute(u"ALTER TABLE WA_WjData ADD CONSTRAINT refuse_0004 CHECK (cPsn_Num <> '0004')"_s));
+    const QStringList here = snapshot(cur);
+    const QStringList there = snapshot(nextDb);
+
+    Prompts prompts;
+    prompts.answers = {true, false};
+    EXPECT_FALSE(carry().confirm(prompts, {})) << "the dialog stays open";
+    ASSERT_EQ(prompts.told.size(), 1);
+    EXPECT_TRUE(prompts.told.first().text.startsWith(u"年末处理未成功！\n"_s)) << prompts.told.first().text.toStdString();
+    EXPECT_EQ(prompts.told.first().title, u"工资管理"_s);
+    EXPECT_EQ(snapshot(cur), here);
+    EXPECT_EQ(snapshot(nextDb), there);
+    EXPECT_EQ(ctx.giLastYear, 0);
+}
+
+WJ_INSTANTIATE_DB_TEST(YearEndTest);
+
+} // namespace

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "closing/clearzero.h"
+#include "closing/closingprompts.h"
+#include "closing/nextyeardatabase.h"
+#include "closing/yearendstore.h"
+
+#include <functional>
+#include <optional>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+namespace wj::shell {
+struct RunState;
+struct Session;
+} // namespace wj::shell
+
+namespace wj::closing {
+
+class PortalPeriod;
+
+// The failpoints of the year-end, in the order a run on PostgreSQL passes
+// them (on SQLite "yearend.committed" comes before "yearend.current").
+const QStringList& yearEndFailpoints();
+
+// What the year-end needs beyond the current year's connection.
+struct YearEndSite
+{
+    // Parameter 10 of the portal: where next year's account is.
+    AccountYearParameter parameter10;
+    // The module's account migrators, run on next year's database as its
+    // first login would, before the carry.
+    std::function<Status(db::SuiteDatabase&)> migrate;
+    // Told the last closed period afterwards; may be null.
+    PortalPeriod* portal = nullptr;
+};
+
+struct YearEndOutcome
+{
+    enum class Kind
+    {
+        Carried, // both years written; message is "年末处理完毕！"
+        Refused, // nothing written
+        Failed,  // rolled back; message says why
+    };
+    Kind kind = Kind::Refused;
+    Message message;
+};
+
+// The year-end (frmEndOfMonthProcess with Option2): in period 12, once every
+// category has closed month 11, it carries the account into next year's
+// account database (the settings, the personnel files, each category's open
+// month as month 1 with the small change carried, the transferred persons
+// dropped, every category with no month closed) and removes the summary
+// category '998' from this year.
+//
+// PostgreSQL: both years are schemas of one database, and the whole year-end
+// is one transaction. SQLite: next year is a file of its own, attached; one
+// transaction writes next year with a marker of what this year still has to
+// do, a second one does it. A run that finds the marker does only the
+// second, so a kill at any moment leaves both years as before, as after, or
+// finished by the next run.
+class YearEndCarry
+{
+public:
+    YearEndCarry(db::SuiteDatabase& db, const shell::Session& session, shell::RunState& state, YearEndSite site);
+
+    // Why the year-end cannot run (period, a lagging category, no next year,
+    // next year holding payroll rows of its own); nothing when it can.
+    std::optional<Message> check();
+
+    // The carry, or, when next year already holds this year's carry, what is
+    // left of it in this year. clear: the items chosen in frmClearZero_c and
+    // whether to remember them under '000'; nothing when none were chosen.
+    YearEndOutcome run(const std::optional<ClearChoice>& clear);
+
+    // Confirm of the dialog: the question, the checks, the clear-to-zero
+    // question and chooser, the carry and its outcome told. True when the
+    // dialog closes, false when it stays open.
+    using ClearChooser = std::function<std::optional<ClearChoice>(ClearZeroLists&)>;
+    bool confirm(ClosingPrompts& prompts, const ClearChooser& chooseClear);
+
+    static QString doneText() { return QStringLiteral("年末处理完毕！"); }
+
+private:
+    // Opens next year; the marker this year left there, if any.
+    Result<std::optional<CarryMarker>> openNextYear();
+    bool carriedFromHere(const std::optional<CarryMarker>& marker) const;
+    Status carry(const std::optional<ClearChoice>& clear);
+    Status finishCurrentYear(const std::optional<ClearChoice>& choice, bool markDone);
+    YearEndOutcome finished(const Status& status);
+
+    db::SuiteDatabase& m_db;
+    const shell::Session& m_session;
+    shell::RunState& m_state;
+    YearEndSite m_site;
+    NextYearDatabase m_next;
+};
+
+} // namespace wj::closing

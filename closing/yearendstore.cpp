@@ -1,0 +1,341 @@
+#include "closing/yearendstore.h"
+
+#include "closing/interfacestore.h"
+#include "platform/db/identifiers.h"
+#include "platform/db/suitedatabase.h"
+
+#include <QSet>
+
+namespace wj::closing {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kAccountRow = u"000"_s;
+const QString kSummary = u"998"_s;
+
+// A column of this year as next year gets it: its own type, and an item's
+// default where the items subsystem gives one.
+db::ColumnDef mirrored(const db::ColumnInfo& c)
+{
+    const QString type = c.declaredType;
+    db::ColumnDef def;
+    if (c.identity)
+        def = db::ColumnDef::of(c.name, db::ColumnType::Identity);
+    else if (c.isNumeric)
+        def = db::ColumnDef::amount(c.name, std::max(0, c.scale), c.precision > 0 ? c.precision : 18);
+    else if (c.isText)
+        def = c.length > 0 ? db::ColumnDef::text(c.name, c.length) : db::ColumnDef::of(c.name, db::ColumnType::LongText);
+    else if (type.startsWith(u"smallint"_s))
+        def = db::ColumnDef::of(c.name, db::ColumnType::Flag);
+    else if (type.startsWith(u"bigint"_s))
+        def = db::ColumnDef::of(c.name, db::ColumnType::BigInt);
+    else if (c.isInteger)
+        def = db::ColumnDef::of(c.name, db::ColumnType::Int);
+    else if (type == u"date"_s)
+        def = db::ColumnDef::of(c.name, db::ColumnType::Date);
+    else if (type.startsWith(u"timestamp"_s) || type.startsWith(u"datetime"_s))
+        def = db::ColumnDef::of(c.name, db::ColumnType::DateTime);
+    else
+        def = db::ColumnDef::of(c.name, db::ColumnType::Double);
+    if (c.isNumeric && db::ident::itemIdOfColumn(c.name) > 0)
+        def.withDefault(0);
+    return def;
+}
+
+db::TableDef markerDef()
+{
+    return db::TableDef(YearEndStore::markerTable())
+        .col(db::ColumnDef::of(u"iFromYear"_s, db::ColumnType::Int).required())
+        .col(db::ColumnDef::of(u"bPending"_s, db::ColumnType::Flag).required().withDefault(0))
+        .col(db::ColumnDef::of(u"bChoice"_s, db::ColumnType::Flag).required().withDefault(0))
+        .col(db::ColumnDef::text(u"cItems"_s, 255))
+        .col(db::ColumnDef::of(u"bKeep"_s, db::ColumnType::Flag).required().withDefault(0));
+}
+
+} // namespace
+
+const QStringList& YearEndStore::carriedTables()
+{
+    static const QStringList tables = {
+        u"WA_account"_s,     u"WA_BankName"_s,     u"WA_Grade"_s,       u"WA_WjtblSet"_s,     u"WA_WjItem"_s,
+        u"WA_Dept"_s,        u"WA_PsnMsg"_s,       u"WA_Psn"_s,         u"WA_Bank"_s,         u"WA_Bank_Set"_s,
+        u"WA_BankPar"_s,     u"WA_BankTop"_s,      u"WA_FilterExpList"_s, u"WA_FilterName"_s, u"WA_Formula"_s,
+        u"WA_FT_Sum"_s,      u"WA_FTName"_s,       u"WA_WjBName"_s,     u"WA_WjBItemDept"_s,  u"WA_WjBItemGrd"_s,
+        u"WA_WjBItemTitle"_s, u"WA_SDS_p"_s,       u"WA_SDS_SL"_s,      u"WA_SelectMoney"_s,  u"WA_JKSet"_s,
+        u"WA_JKItemSet"_s,   u"WA_State"_s,
+    };
+    return tables;
+}
+
+Status YearEndStore::prepareNextYear(db::SuiteDatabase& current, db::SuiteDatabase& next,
+                                     const QStringList& interfaceTables)
+{
+    QStringList tables = carriedTables();
+    tables << u"WA_WjData"_s << u"WA_WjHZB"_s << interfaceTables;
+    for (const QString& table : tables) {
+        if (!current.tableExists(table))
+            continue;
+        const QList<db::ColumnInfo> ours = current.columns(table);
+        if (!next.tableExists(table)) {
+            db::TableDef def(table);
+            for (const db::ColumnInfo& c : ours)
+                def.col(mirrored(c));
+            if (const db::ExecResult r = next.createTable(def); !r)
+                return r.failure().withMessage(table);
+            continue;
+        }
+        QSet<QString> theirs;
+        for (const db::ColumnInfo& c : next.columns(table))
+            theirs.insert(c.name.toLower());
+        for (const db::ColumnInfo& c : ours) {
+            if (theirs.contains(c.name.toLower()) || c.identity)
+                continue;
+            if (!db::ident::isPlainIdentifier(c.name))
+                return Error::invalid(table + u" column "_s + c.name);
+            if (const db::ExecResult r = next.addColumn(table, mirrored(c)); !r)
+                return r.failure().withMessage(table + u'.' + c.name);
+        }
+    }
+    if (const db::ExecResult r = next.createTable(markerDef()); !r)
+        return r;
+    return {};
+}
+
+Result<std::optional<CarryMarker>> YearEndStore::readMarker(db::SuiteDatabase& next)
+{
+    if (!next.tableExists(markerTable()))
+        return std::optional<CarryMarker>();
+    const Result<db::Rows> rows =
+        next.rows(u"SELECT iFromYear, bPending, bChoice, cItems, bKeep FROM WA_YearCarry ORDER BY iFromYear DESC"_s);
+    if (!rows.ok())
+        return rows.error();
+    if (rows->isEmpty())
+        return std::optional<CarryMarker>();
+    const QList<QVariant>& r = rows->first();
+    CarryMarker marker;
+    marker.fromYear = r[0].toInt();
+    marker.pending = r[1].toInt() != 0;
+    if (r[2].toInt() != 0) {
+        ClearChoice choice;
+        for (const QString& id : r[3].toString().split(u',', Qt::SkipEmptyParts))
+            choice.items << id.toInt();
+        choice.keep = r[4].toInt() != 0;
+        marker.choice = choice;
+    }
+    return std::optional<CarryMarker>(marker);
+}
+
+Result<bool> YearEndStore::hasPayrollRows(db::SuiteDatabase& next)
+{
+    if (!next.tableExists(u"WA_WjData"_s))
+        return false;
+    return next.exists(next.dialect().limit(u"SELECT 1 FROM WA_WjData"_s, 1));
+}
+
+Status YearEndStore::attach(db::SuiteDatabase& current, const QString& file)
+{
+    return current.execute(u"ATTACH DATABASE ? AS "_s + sqliteAlias(), {file});
+}
+
+void YearEndStore::detach(db::SuiteDatabase& current)
+{
+    current.executeIgnoringErrors(u"DETACH DATABASE "_s + sqliteAlias());
+}
+
+YearEndStore::YearEndStore(db::SuiteDatabase& current, QString nextQualifier)
+    : m_db(current)
+    , m_next(std::move(nextQualifier))
+{
+}
+
+Result<QStringList> YearEndStore::interfaceTables(const QString& category)
+{
+    if (!m_db.tableExists(u"WA_JKSet"_s))
+        return QStringList();
+    const Result<db::Rows> rows =
+        category.isEmpty() ? m_db.rows(u"SELECT cJK_id FROM WA_JKSet ORDER BY cJK_id"_s)
+                           : m_db.rows(u"SELECT cJK_id FROM WA_JKSet WHERE cWjGradeNum = ? ORDER BY cJK_id"_s,
+                                       {category});
+    if (!rows.ok())
+        return rows.error();
+    QStringList out;
+    for (const QList<QVariant>& r : rows.value()) {
+        const QString table = InterfaceStore::dataTable(r[0].toString());
+        if (!table.isEmpty() && m_db.tableExists(table))
+            out << table;
+    }
+    return out;
+}
+
+Result<QStringList> YearEndStore::lagging(bool single)
+{
+    const Result<db::Rows> rows =
+        single ? m_db.rows(u"SELECT cWjGradeNum FROM WA_account WHERE cWjGradeNum = ? "
+                           "AND COALESCE(iLastMonth, 0) < 11"_s,
+                           {u"001"_s})
+               : m_db.rows(u"SELECT cWjGradeNum FROM WA_account WHERE cWjGradeNum <> ? AND cWjGradeNum <> ? "
+                           "AND COALESCE(iLastMonth, 0) < 11 ORDER BY cWjGradeNum"_s,
+                           {kAccountRow, kSummary});
+    if (!rows.ok())
+        return rows.error();
+    QStringList out;
+    for (const QList<QVariant>& r : rows.value())
+        out << r[0].toString();
+    return out;
+}
+
+Result<QStringList> YearEndStore::columnNames(const QString& table)
+{
+    QStringList out;
+    for (const db::ColumnInfo& c : m_db.columns(table)) {
+        if (!db::ident::isPlainIdentifier(c.name))
+            return Error::invalid(table + u" column "_s + c.name);
+        out << c.name;
+    }
+    if (out.isEmpty())
+        return Error::database(m_db.lastError(), table);
+    return out;
+}
+
+Status YearEndStore::copyTable(const QString& table)
+{
+    if (!db::ident::isPlainIdentifier(table))
+        return Error::invalid(u"table "_s + table);
+    const Result<QStringList> columns = columnNames(table);
+    if (!columns.ok())
+        return columns.error();
+    if (const db::ExecResult r = m_db.execute(u"DELETE FROM "_s + next(table)); !r)
+        return r.failure().withMessage(table);
+    const QString list = columns->join(u", "_s);
+    if (const db::ExecResult r =
+            m_db.execute(u"INSERT INTO "_s + next(table) + u" ("_s + list + u") SELECT "_s + list + u" FROM "_s + table);
+        !r)
+        return r.failure().withMessage(table);
+    return {};
+}
+
+Status YearEndStore::carryOpenMonths(int year, int accMonth)
+{
+    const Result<QStringList> columns = columnNames(u"WA_WjData"_s);
+    if (!columns.ok())
+        return columns.error();
+    const QString ofMonth = db::ident::itemColumn(4);
+    const bool hasOfMonth = columns->contains(ofMonth, Qt::CaseInsensitive);
+    QStringList sources;
+    QVariantList params;
+    for (const QString& c : columns.value()) {
+        const QString name = c.toLower();
+        if (name == u"imonth"_s || name == u"iyear"_s || name == u"iaccmonth"_s) {
+            sources << u"CAST(? AS INTEGER)"_s;
+            params << (name == u"imonth"_s ? 1 : name == u"iyear"_s ? year : accMonth);
+        } else if (name == db::ident::itemColumn(5).toLower() && hasOfMonth) {
+            sources << ofMonth;
+        } else if (name == ofMonth.toLower() || name == db::ident::itemColumn(6).toLower()) {
+            sources << u"0"_s;
+        } else {
+            sources << c;
+        }
+    }
+    params << kAccountRow;
+    if (const db::ExecResult r = m_db.execute(u"DELETE FROM "_s + next(u"WA_WjData"_s)); !r)
+        return r;
+    return m_db.execute(u"INSERT INTO "_s + next(u"WA_WjData"_s) + u" ("_s + columns->join(u", "_s) + u") SELECT "_s
+                            + sources.join(u", "_s)
+                            + u" FROM WA_WjData WHERE cWjGradeNum <> ? AND iMonth = (SELECT a.iLastMonth + 1 "
+                              "FROM WA_account a WHERE a.cWjGradeNum = WA_WjData.cWjGradeNum)"_s,
+                        params);
+}
+
+Status YearEndStore::dropTransferred()
+{
+    if (const db::ExecResult r = m_db.execute(
+            u"DELETE FROM "_s + next(u"WA_Psn"_s) + u" AS p WHERE EXISTS (SELECT 1 FROM "_s + next(u"WA_WjData"_s)
+            + u" d WHERE COALESCE(d.bDCBZ, 0) <> 0 AND d.cWjGradeNum = p.cWjGradeNum AND d.cPsn_Num = p.cPsn_Num "
+              "AND d.cPsn_Name = p.cPsn_Name)"_s);
+        !r)
+        return r;
+    return m_db.execute(u"DELETE FROM "_s + next(u"WA_WjData"_s) + u" WHERE COALESCE(bDCBZ, 0) <> 0"_s);
+}
+
+Status YearEndStore::resetNextYearStates(int year)
+{
+    if (const db::ExecResult r = m_db.execute(u"UPDATE "_s + next(u"WA_State"_s) + u" SET bCalBZ = 0, bSumBZ = 0"_s);
+        !r)
+        return r;
+    return m_db.execute(u"UPDATE "_s + next(u"WA_account"_s) + u" SET iLastMonth = 0, iLastYear = ?"_s, {year});
+}
+
+Status YearEndStore::clearItems(const QList<ClearItem>& items)
+{
+    QStringList sets;
+    for (const ClearItem& item : items) {
+        const QString column = db::ident::itemColumn(item.id);
+        if (item.id > 0 && m_db.columnExists(u"WA_WjData"_s, column))
+            sets << column + (item.number ? u" = 0"_s : u" = NULL"_s);
+    }
+    if (sets.isEmpty())
+        return {};
+    return m_db.execute(u"UPDATE "_s + next(u"WA_WjData"_s) + u" SET "_s + sets.join(u", "_s) + u" WHERE iMonth = 1"_s);
+}
+
+Status YearEndStore::advanceIdentities(const QStringList& tables)
+{
+    if (m_db.isSqlite())
+        return {};
+    for (const QString& table : tables) {
+        for (const db::ColumnInfo& c : m_db.columns(table)) {
+            if (!c.identity || !db::ident::isPlainIdentifier(c.name))
+                continue;
+            const QString qualified = next(table);
+            const Result<QVariant> r = m_db.scalar(
+                u"SELECT setval(pg_get_serial_sequence(?, ?), coalesce((SELECT max(%1) FROM %2), 1), "
+                "(SELECT max(%1) FROM %2) IS NOT NULL)"_s.arg(c.name, qualified),
+                {qualified.toLower(), c.name.toLower()});
+            if (!r.ok())
+                return r.error().withMessage(table);
+        }
+    }
+    return {};
+}
+
+Status YearEndStore::writeMarker(const CarryMarker& marker)
+{
+    if (const db::ExecResult r = m_db.execute(u"DELETE FROM "_s + next(markerTable())); !r)
+        return r;
+    QStringList ids;
+    if (marker.choice)
+        for (int id : marker.choice->items)
+            ids << QString::number(id);
+    return m_db.execute(u"INSERT INTO "_s + next(markerTable())
+                            + u" (iFromYear, bPending, bChoice, cItems, bKeep) VALUES (?, ?, ?, ?, ?)"_s,
+                        {marker.fromYear, marker.pending ? 1 : 0, marker.choice ? 1 : 0, ids.join(u','),
+                         marker.choice && marker.choice->keep ? 1 : 0});
+}
+
+Status YearEndStore::markerDone(int fromYear)
+{
+    return m_db.execute(u"UPDATE "_s + next(markerTable()) + u" SET bPending = 0 WHERE iFromYear = ?"_s, {fromYear});
+}
+
+Status YearEndStore::removeSummaryCategory()
+{
+    const Result<QStringList> interfaces = interfaceTables(kSummary);
+    if (!interfaces.ok())
+        return interfaces.error();
+    for (const QString& table : interfaces.value())
+        if (const db::ExecResult r = m_db.dropTable(table); !r)
+            return r.failure().withMessage(table);
+    for (const QString& table : m_db.tables()) {
+        if (!table.startsWith(u"wa"_s, Qt::CaseInsensitive) || !db::ident::isPlainIdentifier(table)
+            || !m_db.columnExists(table, u"cWjGradeNum"_s))
+            continue;
+        if (const db::ExecResult r = m_db.execute(u"DELETE FROM "_s + table + u" WHERE cWjGradeNum = ?"_s, {kSummary});
+            !r)
+            return r.failure().withMessage(table);
+    }
+    return {};
+}
+
+} // namespace wj::closing

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "closing/clearzero.h"
+#include "platform/db/schema.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+namespace wj::closing {
+
+// What next year's carry marker (WA_YearCarry) says: the year carried from,
+// whether this year still has its part to do, and the clear-to-zero choice
+// that part remembers under '000' (none when the operator chose nothing).
+struct CarryMarker
+{
+    int fromYear = 0;
+    bool pending = false;
+    std::optional<ClearChoice> choice;
+};
+
+// The SQL of the year-end. Next year is written through the current year's
+// connection under a qualifier (next year's schema, or the alias of its
+// attached file); its own connection only brings its tables up to this
+// year's columns beforehand. Table names come from fixed lists, the
+// catalog (checked) or interface ids; column names from the catalog, checked.
+class YearEndStore
+{
+public:
+    // The tables copied whole, in their order: the account, the settings and
+    // personnel files, then the tax, cash and interface settings and the states.
+    static const QStringList& carriedTables();
+    static QString markerTable() { return QStringLiteral("WA_YearCarry"); }
+    static QString sqliteAlias() { return QStringLiteral("wjnext"); }
+
+    // On next year's own connection, before anything is written: every table
+    // the carry fills, WA_WjHZB and the marker present, with every column this
+    // year has (the item columns F_/FG_ among them, of this year's type).
+    static Status prepareNextYear(db::SuiteDatabase& current, db::SuiteDatabase& next,
+                                  const QStringList& interfaceTables);
+    // Next year's marker, read on its own connection; none without one.
+    static Result<std::optional<CarryMarker>> readMarker(db::SuiteDatabase& next);
+    // Whether next year holds payroll rows.
+    static Result<bool> hasPayrollRows(db::SuiteDatabase& next);
+
+    // SQLite: next year's file attached to the current connection under the
+    // fixed alias, outside any transaction, and detached again.
+    static Status attach(db::SuiteDatabase& current, const QString& file);
+    static void detach(db::SuiteDatabase& current);
+
+    YearEndStore(db::SuiteDatabase& current, QString nextQualifier);
+
+    // This year's interface data tables ("WA_JKData" + id) of every interface,
+    // or of one category's.
+    Result<QStringList> interfaceTables(const QString& category = {});
+    // Categories but '000' and '998' that have not closed month 11, in number
+    // order; only '001' counts when single.
+    Result<QStringList> lagging(bool single);
+
+    // Next year's table emptied and filled with this year's rows.
+    Status copyTable(const QString& table);
+    // The open month of every category but '000' into next year as month 1 of
+    // year, the accounting month accMonth, the small change carried (上月扣零
+    // takes 本月扣零, which becomes 0 with 代扣税).
+    Status carryOpenMonths(int year, int accMonth);
+    // The transferred persons out of next year: their person rows (category,
+    // number and name), then their payroll rows.
+    Status dropTransferred();
+    Status resetNextYearStates(int year);
+    // The chosen items cleared on next year's month-1 rows (0, Null for text).
+    Status clearItems(const QList<ClearItem>& items);
+    // PostgreSQL keeps identity counters apart from the rows: set them past
+    // the copied keys (SQLite's AUTOINCREMENT follows by itself).
+    Status advanceIdentities(const QStringList& tables);
+    Status writeMarker(const CarryMarker& marker);
+    Status markerDone(int fromYear);
+
+    // This year: '998' removed (its interface data tables dropped, its rows of
+    // every module table deleted).
+    Status removeSummaryCategory();
+
+private:
+    QString next(const QString& table) const { return m_next + u'.' + table; }
+    Result<QStringList> columnNames(const QString& table);
+
+    db::SuiteDatabase& m_db;
+    QString m_next;
+};
+
+} // namespace wj::closing
