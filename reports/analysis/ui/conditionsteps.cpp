@@ -1,6 +1,10 @@
 #include "reports/analysis/ui/conditionsteps.h"
 
+#include "platform/core/log.h"
 #include "platform/ui/messageservice.h"
+#include "reports/analysis/ui/conditionresultwindow.h"
+#include "shell/portalports.h"
+#include "shell/session.h"
 #include "reports/manager/ui/reportgrid.h"
 #include "shell/ui/windowhelpers.h"
 
@@ -444,6 +448,87 @@ void ConditionStep2::closeEvent(QCloseEvent* event)
     if (!m_finishing)
         m_closedByBox = true;
     QDialog::closeEvent(event);
+}
+
+ConditionWizard::ConditionWizard(ConditionWizardEnv env)
+    : m_env(std::move(env))
+{
+}
+
+ConditionWizard::~ConditionWizard()
+{
+    for (const QPointer<ConditionStep1>& step : m_step1)
+        delete step.data();
+}
+
+void ConditionWizard::run(Kind kind, const WizardRequest& request)
+{
+    using Icon = ui::MessageService::Icon;
+    ui::MessageService& say = ui::MessageService::current();
+    if (!m_env.db || !m_env.run || !m_env.session)
+        return;
+    ConditionReportStore store(*m_env.db, m_env.category);
+    QPointer<ConditionStep1>& step1 = m_step1[std::size_t(kind)];
+    if (!step1) {
+        Result<ConditionSource> source = store.source(kind, *m_env.run, request.strField);
+        if (!source.ok()) {
+            logged(lcReports(), source.error(), u"reading the condition report's columns"_s);
+            say.message(source.error().text(), Icon::Critical, kConditionTitle);
+            return;
+        }
+        step1 = new ConditionStep1(std::move(source).value(), m_env.parent);
+    }
+    step1->reset();
+    say.exec(*step1);
+    const std::optional<ConditionColumns> columns = step1->confirmed();
+    if (!columns) {
+        delete step1.data();
+        return;
+    }
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    const shell::AuthList depts = m_env.deptRights ? m_env.deptRights() : shell::AuthList::all();
+    if (depts.isNone()) {
+        say.message(kNoDeptRightsText, Icon::Warning, ui::MessageService::defaultTitle());
+        return;
+    }
+    const Result<QList<ConditionDept>> deptList = store.departments(depts);
+    const Result<QStringList> grades = store.grades();
+    if (!deptList.ok() || !grades.ok()) {
+        const Error& e = deptList.ok() ? grades.error() : deptList.error();
+        logged(lcReports(), e, u"reading the departments and person categories"_s);
+        say.message(e.text(), Icon::Critical, kConditionTitle);
+        return;
+    }
+    ConditionReport report(store, step1->choice().source());
+    const ConditionReport::Context context{m_env.session->giMonth, depts, m_env.run->gcWjbTempTable};
+    ConditionStep2 step2(report, *columns, *deptList, *grades, context, m_env.session->gcAppPath, m_env.parent);
+    say.exec(step2);
+    const std::optional<ConditionReport::Confirmed> confirmed = step2.confirmed();
+    if (!confirmed) {
+        if (!step2.closedByBox() || kind == Kind::Detail)
+            delete step1.data();
+        return;
+    }
+    ConditionResultRequest result;
+    result.source = step1->choice().source();
+    result.columns = *columns;
+    result.TJstr = confirmed->TJstr;
+    result.FieldDept = depts;
+    result.tables = confirmed->tables;
+    result.condition = confirmed->condition;
+    delete step1.data();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (m_env.hideManager)
+        m_env.hideManager();
+    if (m_env.tasks && !m_env.tasks->TaskBegin(u"WA04011"_s)) {
+        store.dropResultTables(result.tables);
+        return;
+    }
+    if (m_env.reportMenus)
+        m_env.reportMenus(true);
+    if (m_env.showResult)
+        m_env.showResult(kind, std::move(result));
 }
 
 } // namespace wj::reports

@@ -2,8 +2,10 @@
 
 #include "reports/analysis/conditionreport.h"
 #include "reports/analysis/conditionreportstore.h"
+#include "reports/manager/reporthooks.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -14,6 +16,11 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+
+namespace wj::shell {
+class TaskGate;
+struct Session;
+} // namespace wj::shell
 
 namespace wj::reports {
 
@@ -118,6 +125,51 @@ private:
     std::optional<ConditionReport::Confirmed> m_confirmed;
     bool m_closedByBox = false;
     bool m_finishing = false;
+};
+
+struct ConditionResultRequest;
+
+// What the wizard works with besides the report's table.
+struct ConditionWizardEnv
+{
+    db::SuiteDatabase* db = nullptr;
+    const shell::Session* session = nullptr;
+    QString category;
+    WjbRun* run = nullptr;
+    // The operator's department rights, taken when step 1 is confirmed.
+    std::function<shell::AuthList()> deptRights;
+    shell::TaskGate* tasks = nullptr;
+    // SetReportMenus with gbReportTask.
+    std::function<void(bool open)> reportMenus;
+    // Hides the report manager before the result shows.
+    std::function<void()> hideManager;
+    std::function<void(ConditionReportKind, ConditionResultRequest)> showResult;
+    QWidget* parent = nullptr;
+};
+
+// The three steps of one report from the opener's call: step 1 modal, the
+// department rights, step 2 modal, then the report task and the result. Each
+// report's step 1 stays loaded while it is hidden (after its step 2 was closed
+// with the close box, or after the department-rights refusal) and shows again
+// with its lists as left; the detail's step 2 closed so unloads it.
+class ConditionWizard
+{
+public:
+    explicit ConditionWizard(ConditionWizardEnv env);
+    ~ConditionWizard();
+
+    void run(ConditionReportKind kind, const WizardRequest& request);
+    void setOpening(const QString& category, WjbRun* run)
+    {
+        m_env.category = category;
+        m_env.run = run;
+    }
+    // The report's step 1 while it is loaded.
+    ConditionStep1* step1(ConditionReportKind kind) const { return m_step1[std::size_t(kind)]; }
+
+private:
+    ConditionWizardEnv m_env;
+    std::array<QPointer<ConditionStep1>, 3> m_step1;
 };
 
 } // namespace wj::reports

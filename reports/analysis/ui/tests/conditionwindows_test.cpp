@@ -313,5 +313,128 @@ TEST_P(ConditionWindowTest, StepTwoSaysWhyItStays)
 
 WJ_INSTANTIATE_DB_TEST(ConditionWindowTest);
 
+// The steps as the opener runs them: the scripted service stands in for the operator.
+class ConditionWizardTest : public ConditionWindowTest
+{
+protected:
+    std::unique_ptr<ConditionWizard> wizard(AuthList depts = AuthList::all())
+    {
+        ConditionWizardEnv env;
+        env.db = &db();
+        env.session = &session;
+        env.category = u"001"_s;
+        env.run = &run;
+        env.deptRights = [depts] { return depts; };
+        env.tasks = &tasks;
+        env.reportMenus = [this](bool open) { menus << open; };
+        env.hideManager = [this] { ++managerHidden; };
+        env.showResult = [this](Kind, ConditionResultRequest r) { shown << r; };
+        return std::make_unique<ConditionWizard>(std::move(env));
+    }
+    // Step 1: everything chosen, 确 认.
+    static int chooseAll(QDialog& d)
+    {
+        auto& step = static_cast<ConditionStep1&>(d);
+        step.button(u"cmdLToRAll"_s)->click();
+        step.button(u"Command5"_s)->click();
+        return d.result();
+    }
+    // Step 2: 应发合计 > 1000, then 确认 or the close box.
+    static int enter(QDialog& d, bool confirm)
+    {
+        auto& step = static_cast<ConditionStep2&>(d);
+        step.chooseField(0, step.Combo1(0)->findText(u"应发合计"_s));
+        step.openOperators(0);
+        step.chooseOperator(0, 1);
+        step.Text3(0)->setText(u"1000"_s);
+        if (confirm)
+            step.confirm();
+        else
+            step.close();
+        return d.result();
+    }
+
+    shell::test::RecordingTaskGate tasks;
+    QList<bool> menus;
+    int managerHidden = 0;
+    QList<ConditionResultRequest> shown;
+};
+
+TEST_P(ConditionWizardTest, ConfirmedStepsBeginTheTaskAndShowTheResult)
+{
+    auto w = wizard();
+    const ConditionSource s = source(Kind::Summary);
+    ScriptedMessageService messages;
+    messages.expectDialog(u"frmTJHZB"_s, &chooseAll);
+    messages.expectDialog(u"frmTJHZB1"_s, [](QDialog& d) { return enter(d, true); });
+    w->run(Kind::Summary, WizardRequest{5, 6, u"条件汇总表"_s, AuthList::all()});
+    EXPECT_TRUE(messages.verify());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].TJstr, u"应发合计>1000"_s);
+    EXPECT_TRUE(TableExists(db(), shown[0].tables.second));
+    EXPECT_EQ(tasks.log, QStringList{u"begin WA04011"_s});
+    EXPECT_EQ(menus, QList<bool>{true});
+    EXPECT_EQ(managerHidden, 1);
+    EXPECT_EQ(w->step1(Kind::Summary), nullptr);
+    store().dropResultTables(shown[0].tables);
+
+    // A refused task: no result, and the tables go at once.
+    tasks.refusedTasks.insert(u"WA04011"_s);
+    messages.expectDialog(u"frmTJHZB"_s, &chooseAll);
+    messages.expectDialog(u"frmTJHZB1"_s, [](QDialog& d) { return enter(d, true); });
+    w->run(Kind::Summary, WizardRequest{5, 6, u"条件汇总表"_s, AuthList::all()});
+    EXPECT_EQ(shown.size(), 1);
+    const QString left = isSqlite() ? u"SELECT COUNT(*) FROM sqlite_temp_master WHERE lower(name) LIKE 'mytj%'"_s
+                                     : u"SELECT COUNT(*) FROM pg_tables WHERE tablename LIKE 'mytj%'"_s;
+    EXPECT_EQ(db().scalar(left).valueOr(-1).toInt(), 0);
+}
+
+TEST_P(ConditionWizardTest, StepOneStaysAsLeftAfterTheCloseBoxOrWithoutDepartmentRights)
+{
+    for (Kind kind : {Kind::Summary, Kind::Statistics}) {
+        auto w = wizard();
+        source(kind);
+        const QString one = kind == Kind::Summary ? u"frmTJHZB"_s : u"frmTJTJB"_s;
+        const QString two = kind == Kind::Summary ? u"frmTJHZB1"_s : u"frmTJTJB1"_s;
+        ScriptedMessageService messages;
+        messages.expectDialog(one, &chooseAll);
+        messages.expectDialog(two, [](QDialog& d) { return enter(d, false); });
+        w->run(kind, WizardRequest{0, 0, QString(), AuthList::all()});
+        ASSERT_NE(w->step1(kind), nullptr) << one.toStdString();
+        EXPECT_TRUE(w->step1(kind)->isHidden());
+        // The next opening shows it with its lists as left.
+        messages.expectDialog(one, [](QDialog& d) {
+            EXPECT_EQ(static_cast<ConditionStep1&>(d).List1()->count(), 0);
+            EXPECT_EQ(static_cast<ConditionStep1&>(d).List2()->count(), 2);
+            return int(QDialog::Rejected);
+        });
+        w->run(kind, WizardRequest{0, 0, QString(), AuthList::all()});
+        EXPECT_TRUE(messages.verify());
+        EXPECT_EQ(w->step1(kind), nullptr);
+    }
+    // The detail's step 2 closed so unloads step 1.
+    auto w = wizard();
+    source(Kind::Detail);
+    ScriptedMessageService messages;
+    messages.expectDialog(u"frmTJMXB"_s, &chooseAll);
+    messages.expectDialog(u"frmTJMXB2"_s, [](QDialog& d) { return enter(d, false); });
+    w->run(Kind::Detail, WizardRequest{0, 0, QString(), AuthList::all()});
+    EXPECT_EQ(w->step1(Kind::Detail), nullptr);
+
+    // No department right: said, and step 1 stays loaded and hidden.
+    auto none = wizard(AuthList::none());
+    messages.expectDialog(u"frmTJMXB"_s, &chooseAll);
+    messages.expect(kNoDeptRightsText, ui::MessageService::Answer::Ok)
+        .withTitle(u"工资管理"_s)
+        .withIcon(ui::MessageService::Icon::Warning);
+    none->run(Kind::Detail, WizardRequest{0, 0, QString(), AuthList::all()});
+    EXPECT_TRUE(messages.verify());
+    ASSERT_NE(none->step1(Kind::Detail), nullptr);
+    EXPECT_TRUE(none->step1(Kind::Detail)->isHidden());
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+WJ_INSTANTIATE_DB_TEST(ConditionWizardTest);
+
 } // namespace
 } // namespace wj::reports::test
