@@ -172,7 +172,9 @@ Result<qint64> ConditionReportStore::buildResultTables(const ResultTables& names
     columnList += u", iMonth"_s;
     select += u", WA_WjData.iMonth"_s;
     // A person renamed since a month was written is not that month's person; the
-    // department's name only when the department belongs to the category.
+    // department's name only when the department belongs to the category. A Null
+    // flag is tested as a clear one without COALESCE, so that PostgreSQL sees how
+    // many rows pass and joins the persons by hashing, not row by row.
     const QString fill =
         u"INSERT INTO "_s + names.first + u" ("_s + columnList + u") SELECT "_s + select
         + u" FROM WA_WjData INNER JOIN WA_psn ON WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum "
@@ -180,7 +182,8 @@ Result<qint64> ConditionReportStore::buildResultTables(const ResultTables& names
           "INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id "
           "LEFT JOIN WA_Dept ON WA_Dept.cWjGradeNum = WA_WjData.cWjGradeNum AND WA_Dept.cDept_Num = WA_WjData.cDept_Num "
           "LEFT JOIN Department ON Department.cDepCode = WA_Dept.cDept_Num "
-          "WHERE WA_WjData.cWjGradeNum = ? AND COALESCE(WA_WjData.bTFBZ, 0) = 0 AND COALESCE(WA_WjData.bDCBZ, 0) = 0 "
+          "WHERE WA_WjData.cWjGradeNum = ? AND (WA_WjData.bTFBZ = 0 OR WA_WjData.bTFBZ IS NULL) "
+          "AND (WA_WjData.bDCBZ = 0 OR WA_WjData.bDCBZ IS NULL) "
           "AND WA_WjData.iMonth >= 1 AND WA_WjData.iMonth <= ?"_s;
 
     const db::ColumnResolver resultColumns = [&itemColumns](const QString& field) -> std::optional<db::ConditionColumn> {

@@ -110,6 +110,18 @@ TEST_P(ConditionReportTest, AnApostropheInACategoryIsPlainText)
         EXPECT_EQ(persons(kind, given), nums({"0007"}));
 }
 
+TEST_P(ConditionReportTest, StoppedAndTransferredRowsAreLeftOutAndANullFlagIsClear)
+{
+    builder->month(2005, 3);
+    builder->stopped(u"0007"_s, u"周七"_s, u"01"_s, 1).transferred(u"0008"_s, u"吴八"_s, u"01"_s, 1);
+    builder->nullFlag(u"0009"_s, u"郑九"_s, u"01"_s, 1);
+    builder->rowWithoutPerson(u"0010"_s, u"冯十"_s, u"01"_s, 1);
+    ASSERT_TRUE(builder->ok()) << builder->error().toStdString();
+    const ConditionRows given = rows({{u"部门"_s, u"="_s, u"财务部"_s}});
+    EXPECT_EQ(persons(Kind::Summary, given), nums({"0001", "0002", "0006", "0009"}));
+    EXPECT_EQ(persons(Kind::Statistics, given), nums({"0001", "0002", "0006", "0009"}));
+}
+
 TEST_P(ConditionReportTest, TheConditionTextKeepsTheRowsAsEntered)
 {
     const ConditionSource s = source(Kind::Summary);
