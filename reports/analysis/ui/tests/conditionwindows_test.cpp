@@ -347,6 +347,7 @@ protected:
         step.openOperators(0);
         step.chooseOperator(0, 1);
         step.Text3(0)->setText(u"1000"_s);
+        wj::test::screenshot(step, step.objectName());
         if (confirm)
             step.confirm();
         else
