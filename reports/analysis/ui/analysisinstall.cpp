@@ -2,6 +2,7 @@
 
 #include "platform/ui/messageservice.h"
 #include "reports/analysis/ui/analysispickers.h"
+#include "reports/analysis/ui/conditioninstall.h"
 #include "reports/analysis/ui/frmtable_z.h"
 #include "reports/analysis/ui/frmwjfx_z.h"
 #include "reports/manager/ui/reportsinstall.h"
@@ -141,6 +142,7 @@ bool showOptions(Windows& windows, shell::ModuleRun& m, AnalysisDialog dialog, A
 
 void installAnalysisWindows(shell::ModuleRegistries& registries)
 {
+    installConditionWindows(registries);
     registries.startUp().whenMainWindowReady(u"analysis"_s, [](shell::ModuleRun& moduleRun) {
         auto windows = std::make_shared<Windows>();
         shell::MDIMain* main = moduleRun.mainWindow();
