@@ -18,8 +18,11 @@ using money::Decimal;
 namespace {
 
 // column begins with code; column is one of the fixed names of the callers.
+// An empty code is the whole unit: a bound empty text may reach the server as Null.
 Result<db::BoundSql> codePrefix(const QString& column, const QString& code)
 {
+    if (code.isEmpty())
+        return db::BoundSql{u"1 = 1"_s, {}};
     return db::resolveCondition(db::Condition::startsWith(u"dept"_s, code), [&column](const QString&) {
         return std::optional<db::ConditionColumn>{{column, db::ConditionColumn::Type::Text}};
     });

@@ -117,6 +117,12 @@ TEST_P(PsnItemTest, KindFiveWithinTheRights)
     ASSERT_OK(t.FillAnalysisTable(5, sel, false));
     EXPECT_EQ(rowsOf(t.grid(), 1), (QStringList{u" 合 计 |||"_s}));
 
+    // The whole unit (an empty code): everyone the operator may see.
+    sel.gSelDept = {u"全部"_s, 0, QString()};
+    ASSERT_OK(t.FillAnalysisTable(5, sel, false));
+    EXPECT_EQ(rowsOf(t.grid(), 1), (QStringList{u"0003|王五|600.00|"_s, u"0004|赵六|400.00|"_s,
+                                                u" 合 计 ||1,000.00|"_s}));
+
     // 02 itself, and a forbidden item is no column.
     sel.gSelDept = {u"门市"_s, 1, u"02"_s};
     sel.items = AuthList::items({kNetPay});
