@@ -4,7 +4,9 @@
 // options to the finished table. Beside each the old pattern in the same run:
 // kind 0 with a summary query per month; kind 1 with the rows copied as text
 // into a scratch table, the month pivot into a second, the department join
-// into a third, two statements per department into a fourth and one read.
+// into a third, two statements per department into a fourth and one read;
+// kinds 2 and 4 with a summary read per department, kind 5 with a read per
+// person and kind 6 with one per person category.
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "reports/analysis/analysistable.h"
@@ -25,7 +27,8 @@ wj::test::BenchMonth& year(db::Backend backend, int persons)
 {
     return wj::test::benchMonth(backend, persons, [persons](wj::test::PayrollMonthBuilder& b) -> QString {
         wj::test::numberedDepartments(b, 300);
-        b.personCategory(1, u"工人"_s).personCategory(2, u"干部"_s).numbers(60);
+        b.personCategory(1, u"工人"_s).personCategory(2, u"干部"_s).personCategory(3, u"临时"_s);
+        b.personCategory(4, u"退休"_s).personCategory(5, u"外聘"_s).numbers(60);
         b.month(2024, 1).persons(persons).copyMonths(12).sumMonths(1, 12);
         if (!b.ok())
             return {};
@@ -39,6 +42,12 @@ AnalysisSelection selection(db::SuiteDatabase& db)
     AnalysisSelection sel;
     sel.gSelItems = {{u"实发合计"_s, 3}, {u"应发合计"_s, 1}, {u"扣款合计"_s, 2}};
     sel.gSelItem = {u"实发合计"_s, 3};
+    sel.giAnaBeginMonth = 1;
+    sel.giAnaEndMonth = 12;
+    // Kind 5 over the whole unit: every person of the year.
+    sel.gSelDept = {u"全部"_s, 0, QString()};
+    for (const QList<QVariant>& r : db.rows(u"SELECT iPsnGrd_id, cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s).valueOr())
+        sel.gPsnGrds.append({r[0].toInt(), r[1].toString()});
     for (const QList<QVariant>& r :
          db.rows(u"SELECT cDepCode, cDepName FROM Department ORDER BY cDepCode"_s).valueOr())
         sel.gSelDepts.append({r[1].toString(), 1, r[0].toString()});
@@ -104,6 +113,69 @@ qint64 naiveKind1(db::SuiteDatabase& db, const QList<shell::SelDept>& depts)
     return rows;
 }
 
+// Kinds 2 and 4 the old way: one summary read per chosen department.
+qint64 naivePerDepartment(db::SuiteDatabase& db, const QList<shell::SelDept>& depts)
+{
+    qint64 rows = 0;
+    for (const shell::SelDept& d : depts)
+        rows += db.rows(u"SELECT * FROM WA_WjHZB WHERE cWjGradeNum = '001' AND iMonth BETWEEN 1 AND 12 AND cDept_Num IN "
+                        "(SELECT cDepCode FROM Department WHERE cDepCode LIKE ?)"_s,
+                        {QString(d.code + u'%')})
+                    .valueOr()
+                    .size();
+    return rows;
+}
+
+// Kind 5 the old way: the persons of the file with rows in the department, then
+// one read of each person's rows.
+qint64 naiveKind5(db::SuiteDatabase& db, const QString& dept)
+{
+    const QString like = dept + u'%';
+    const db::Rows persons =
+        db.rows(u"SELECT * FROM WA_psn WHERE cWjGradeNum = '001' AND cPsn_Num IN (SELECT DISTINCT cPsn_Num FROM "
+                "WA_WjData WHERE cWjGradeNum = '001' AND cDept_Num LIKE ? AND iMonth BETWEEN 1 AND 12)"_s,
+                {like})
+            .valueOr();
+    qint64 rows = 0;
+    for (const QList<QVariant>& p : persons)
+        rows += db.rows(u"SELECT * FROM WA_WjData WHERE cWjGradeNum = '001' AND iMonth BETWEEN 1 AND 12 AND "
+                        "cPsn_Num = ? AND cPsn_Name = ? AND cDept_Num IN (SELECT cDepCode FROM Department WHERE "
+                        "cDepCode LIKE ?)"_s,
+                        {p[1], p[2], like})
+                    .valueOr()
+                    .size();
+    return rows;
+}
+
+// Kind 6 the old way: one summary read per person category.
+qint64 naiveKind6(db::SuiteDatabase& db, const QList<PsnGrdRec>& grades)
+{
+    qint64 rows = 0;
+    for (const PsnGrdRec& g : grades)
+        rows += db.rows(u"SELECT * FROM WA_WjHZB WHERE cWjGradeNum = '001' AND iMonth BETWEEN 1 AND 12 AND "
+                        "iPsnGrd_id = ?"_s,
+                        {g.id})
+                    .valueOr()
+                    .size();
+    return rows;
+}
+
+qint64 naiveRun(db::SuiteDatabase& db, const AnalysisSelection& sel, int kind)
+{
+    switch (kind) {
+    case 0:
+        return naiveKind0(db, sel.gSelDepts.first().code);
+    case 1:
+        return naiveKind1(db, sel.gSelDepts);
+    case 5:
+        return naiveKind5(db, sel.gSelDept.code);
+    case 6:
+        return naiveKind6(db, sel.gPsnGrds);
+    default:
+        return naivePerDepartment(db, sel.gSelDepts);
+    }
+}
+
 void analysis(benchmark::State& state, db::Backend backend, int kind, bool naive)
 {
     const int persons = int(state.range(0));
@@ -117,7 +189,7 @@ void analysis(benchmark::State& state, db::Backend backend, int kind, bool naive
     qint64 rows = 0;
     for (auto _ : state) {
         if (naive) {
-            rows = kind == 0 ? naiveKind0(db, sel.gSelDepts.first().code) : naiveKind1(db, sel.gSelDepts);
+            rows = naiveRun(db, sel, kind);
         } else {
             AnalysisTable table({&db, u"001"_s, 12, 2024}, standardAnalysisKinds());
             if (const Status built = table.FillAnalysisTable(kind, sel, false); !built.ok()) {
@@ -136,7 +208,7 @@ void registerAll()
     const std::pair<const char*, db::Backend> backends[] = {{"sqlite", db::Backend::Sqlite},
                                                             {"postgres", db::Backend::Postgres}};
     for (const auto& [backendName, backend] : backends)
-        for (const int kind : {0, 1})
+        for (const int kind : {0, 1, 2, 4, 5, 6})
             for (const bool naive : {false, true}) {
                 const std::string name = std::string(backendName) + "/kind" + std::to_string(kind)
                                          + (naive ? "/naive" : "/module");

@@ -171,6 +171,12 @@ int AnalysisGrid::columnDecimals(int col)
     return found->value_or(kStandardDecimals);
 }
 
+void AnalysisGrid::FitFirstColWidth(const QString& text)
+{
+    // The grid's font of 9 points.
+    setColWidth(0, std::max(colWidth(0), shell::TextWidthEst(text, 9)));
+}
+
 void AnalysisGrid::write(int col, int row, const Decimal& value, int decimals)
 {
     // A count outside 0 to 6 formats to nothing, which reads as zero: the cell stays.

@@ -85,6 +85,9 @@ public:
     // The decimals a column's amounts take when none are given.
     int columnDecimals(int col);
 
+    // Widens column 0 to the estimated width of the text; never narrows it.
+    void FitFirstColWidth(const QString& text);
+
 private:
     static constexpr int kDefaultWidth = 1000;
     // A number keeps its value and the decimals it is shown with (kGeneral:

@@ -16,15 +16,27 @@ namespace wj::reports {
 using namespace Qt::Literals::StringLiterals;
 using money::Decimal;
 
+namespace {
+
+// column begins with code; column is one of the fixed names of the callers.
+// An empty code is the whole unit: a bound empty text may reach the server as Null.
+Result<db::BoundSql> codePrefix(const QString& column, const QString& code)
+{
+    if (code.isEmpty())
+        return db::BoundSql{u"1 = 1"_s, {}};
+    return db::resolveCondition(db::Condition::startsWith(u"dept"_s, code), [&column](const QString&) {
+        return std::optional<db::ConditionColumn>{{column, db::ConditionColumn::Type::Text}};
+    });
+}
+
+} // namespace
+
 Result<QList<SummaryMonth>> AnalysisStore::departmentMonths(const QString& category, int lastMonth,
                                                             const QString& deptCode, const QList<int>& itemIds,
                                                             const shell::AuthList& depts)
 {
     // The department's figures are those of every department whose code begins with its code.
-    const Result<db::BoundSql> prefix =
-        db::resolveCondition(db::Condition::startsWith(u"dept"_s, deptCode), [](const QString&) {
-            return std::optional<db::ConditionColumn>{{u"Department.cDepCode"_s, db::ConditionColumn::Type::Text}};
-        });
+    const Result<db::BoundSql> prefix = codePrefix(u"Department.cDepCode"_s, deptCode);
     if (!prefix.ok())
         return prefix.error();
     QString select = u"SELECT iMonth, SUM(iPsnAmt)"_s;
@@ -144,6 +156,133 @@ Result<QList<PersonMonths>> AnalysisStore::personMonths(const QString& category,
     for (const qsizetype i : order)
         out.append(std::move(lines[size_t(i)]));
     return out;
+}
+
+Result<QList<SummaryGroup>> AnalysisStore::summaryGroups(const QString& category, int first, int last,
+                                                         const QList<int>& itemIds, const shell::AuthList& depts,
+                                                         SummaryGrouping grouping)
+{
+    const bool byDept = grouping == SummaryGrouping::DeptMonth;
+    const QString key = byDept ? u"WA_WjHZB.cDept_Num"_s : u"WA_WjHZB.iPsnGrd_id"_s;
+    QString select = u"SELECT "_s + key + u", WA_WjHZB.iMonth, SUM(WA_WjHZB.iPsnAmt)"_s;
+    for (const int id : itemIds) {
+        const QString column = db::ident::itemGroupColumn(id);
+        if (column.isEmpty())
+            return Error::invalid(u"no such item"_s, QString::number(id));
+        select += u", SUM(WA_WjHZB."_s + column + u')';
+    }
+    const shell::BoundCondition rights = depts.condition(shell::AuthColumn::SummaryDept);
+    QVariantList params{category, first, last};
+    params += rights.values;
+    // A department's figures come only from rows whose department the suite knows.
+    const QString known =
+        byDept ? u" AND WA_WjHZB.cDept_Num IN (SELECT Department.cDepCode FROM Department)"_s
+               : u" AND WA_WjHZB.iPsnGrd_id IS NOT NULL"_s;
+    const Result<db::Rows> rows =
+        m_db.rows(select
+                      + u" FROM WA_WjHZB WHERE WA_WjHZB.cWjGradeNum = ? AND WA_WjHZB.iMonth >= ? "
+                        "AND WA_WjHZB.iMonth <= ?"_s
+                      + known + rights.andClause() + u" GROUP BY "_s + key + u", WA_WjHZB.iMonth"_s,
+                  params);
+    if (!rows.ok())
+        return rows.error();
+    QList<SummaryGroup> groups;
+    groups.reserve(rows->size());
+    for (const QList<QVariant>& r : *rows) {
+        SummaryGroup g;
+        if (byDept)
+            g.dept = r[0].toString();
+        else
+            g.grade = r[0].toInt();
+        g.month = r[1].toInt();
+        g.persons = r[2].toLongLong();
+        g.sums.reserve(itemIds.size());
+        for (qsizetype i = 0; i < itemIds.size(); ++i)
+            g.sums << Decimal::fromVariant(r[i + 3]).value_or(Decimal());
+        groups << std::move(g);
+    }
+    // Ordered here, so that a department's sub-departments follow it on both backends.
+    std::sort(groups.begin(), groups.end(), [](const SummaryGroup& a, const SummaryGroup& b) {
+        if (a.dept != b.dept)
+            return a.dept < b.dept;
+        if (a.grade != b.grade)
+            return a.grade < b.grade;
+        return a.month < b.month;
+    });
+    return groups;
+}
+
+Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& category, int first, int last,
+                                                            const QString& deptCode, const QList<int>& itemIds,
+                                                            const shell::AuthList& depts)
+{
+    const Result<db::BoundSql> within = codePrefix(u"WA_WjData.cDept_Num"_s, deptCode);
+    if (!within.ok())
+        return within.error();
+    // One pass over the rows of the department and below: each number and
+    // name with its sums; a row counts only when it is not flagged and its
+    // department is in Department.
+    QString sums;
+    for (const int id : itemIds) {
+        const QString column = db::ident::itemColumn(id);
+        if (column.isEmpty())
+            return Error::invalid(u"no such item"_s, QString::number(id));
+        sums += u", SUM(CASE WHEN COALESCE(WA_WjData.bTFBZ, 0) <> 0 OR COALESCE(WA_WjData.bDCBZ, 0) <> 0 THEN 0 "
+                "WHEN WA_WjData.cDept_Num IN (SELECT Department.cDepCode FROM Department) THEN WA_WjData."_s
+                + column + u" ELSE 0 END)"_s;
+    }
+    const shell::BoundCondition rights = depts.condition(shell::AuthColumn::WjDataDept);
+    QVariantList params{category, first, last};
+    params += within->values;
+    params += rights.values;
+    db::RowReader reader(m_db,
+                         u"SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s + sums
+                             + u" FROM WA_WjData WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth >= ? "
+                               "AND WA_WjData.iMonth <= ? AND "_s
+                             + within->sql + rights.andClause()
+                             + u" GROUP BY WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s,
+                         params);
+    if (!reader.isValid())
+        return Error::database(reader.error());
+    // Numbers and names match as the old server compared them, without regard to letter case.
+    const auto key = [](const QString& psn, const QString& name) -> QString {
+        return psn.toLower() + QChar(0x1f) + name.toLower();
+    };
+    QSet<QString> listed;
+    QHash<QString, QList<Decimal>> byName;
+    while (reader.next()) {
+        const QString psn = reader.value(0).toString();
+        listed.insert(psn.toLower());
+        if (reader.isNull(1))
+            continue;
+        QList<Decimal>& line = byName[key(psn, reader.value(1).toString())];
+        line.resize(itemIds.size());
+        for (qsizetype i = 0; i < itemIds.size(); ++i)
+            line[i] += Decimal::fromVariant(reader.value(int(i) + 2)).value_or(Decimal());
+    }
+    if (!reader.error().isEmpty())
+        return Error::database(reader.error());
+
+    const Result<db::Rows> file =
+        m_db.rows(u"SELECT cPsn_Num, cPsn_Name FROM WA_psn WHERE cWjGradeNum = ?"_s, {category});
+    if (!file.ok())
+        return file.error();
+    QList<PersonItemSums> persons;
+    for (const QList<QVariant>& r : *file) {
+        const QString psn = r[0].toString();
+        if (!listed.contains(psn.toLower()))
+            continue;
+        PersonItemSums p;
+        p.psn = psn;
+        p.name = r[1].toString();
+        const auto found = r[1].isNull() ? byName.cend() : byName.constFind(key(psn, p.name));
+        p.sums = found == byName.cend() ? QList<Decimal>(itemIds.size()) : *found;
+        persons << std::move(p);
+    }
+    // Number order the same on both backends, whatever their collations.
+    std::stable_sort(persons.begin(), persons.end(),
+                     [](const PersonItemSums& a, const PersonItemSums& b) { return a.psn < b.psn; });
+    return persons;
 }
 
 Result<QSet<QString>> AnalysisStore::endDepartments()

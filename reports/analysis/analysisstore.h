@@ -35,6 +35,35 @@ struct PersonMonths
     std::array<std::optional<money::Decimal>, 12> months;
 };
 
+// One group of the category's summary over a month range: its department or
+// its person category (whichever the read groups by), its month, its persons
+// and, per asked item, its sum.
+struct SummaryGroup
+{
+    QString dept;
+    int grade = 0;
+    int month = 0;
+    qint64 persons = 0;
+    QList<money::Decimal> sums;
+};
+
+enum class SummaryGrouping
+{
+    // By department and month, departments of Department only, in code order.
+    DeptMonth,
+    // By person category and month, in category order.
+    GradeMonth,
+};
+
+// A person of the personnel file and the sums of the asked items over the
+// person's payroll rows that carry the file's number and name.
+struct PersonItemSums
+{
+    QString psn;
+    QString name;
+    QList<money::Decimal> sums;
+};
+
 // The analyses' reads. Every read keeps to the department rights: a row counts
 // only when its own department is permitted.
 class AnalysisStore
@@ -54,6 +83,20 @@ public:
     // is in the suite's department list, as one line per department, person
     // number and name, ordered by department code and person number.
     Result<QList<PersonMonths>> personMonths(const QString& category, int itemId, const shell::AuthList& depts);
+
+    // The category's summary of months first to last in one grouped read.
+    Result<QList<SummaryGroup>> summaryGroups(const QString& category, int first, int last,
+                                              const QList<int>& itemIds, const shell::AuthList& depts,
+                                              SummaryGrouping grouping);
+
+    // The persons of the category's file who have payroll rows of months first
+    // to last in the department or below it, in number order; their sums over
+    // those of the rows that carry their file's number and name and whose
+    // department is in Department, a row with pay stopped or transferred out
+    // counting 0.
+    Result<QList<PersonItemSums>> personItemSums(const QString& category, int first, int last,
+                                                 const QString& deptCode, const QList<int>& itemIds,
+                                                 const shell::AuthList& depts);
 
     // The codes of the departments marked as end departments.
     Result<QSet<QString>> endDepartments();

@@ -1,6 +1,8 @@
 #include "reports/analysis/analysistable.h"
 
+#include "reports/analysis/deptcompositionanalysis.h"
 #include "reports/analysis/itemdeptanalysis.h"
+#include "reports/analysis/psnitemanalysis.h"
 #include "shell/lookups.h"
 #include "shell/printservice.h"
 
@@ -34,6 +36,12 @@ AnalysisKinds standardAnalysisKinds()
                   [](AnalysisBuild& b) { return ItemDeptAnalysis::FillItemDept(b, 0); },
                   &ItemDeptAnalysis::FillItemDept});
     kinds.add(1, {PsnSumAnalysis::kPrintTable, &PsnSumAnalysis::ShowPsnSumHead, &PsnSumAnalysis::FillPsnSum, {}});
+    kinds.add(2, {DeptMonthAnalysis::kPrintTable, &DeptMonthAnalysis::ShowDeptMonthHead,
+                  &DeptMonthAnalysis::FillDeptMonth, {}});
+    kinds.add(4, {DeptItemAnalysis::kPrintTable, &DeptItemAnalysis::ShowDeptItemHead, &DeptItemAnalysis::FillDeptItem,
+                  {}});
+    kinds.add(5, {PsnItemAnalysis::kPrintTable, &PsnItemAnalysis::ShowPsnItemHead, &PsnItemAnalysis::FillPsnItem, {}});
+    kinds.add(6, {GrdItemAnalysis::kPrintTable, &GrdItemAnalysis::ShowGrdItemHead, &GrdItemAnalysis::FillGrdItem, {}});
     return kinds;
 }
 
@@ -52,6 +60,24 @@ bool reselectChain(int kind, const std::function<bool(AnalysisDialog)>& ask)
     return kind != 3;
 }
 
+QList<ItemRec> permittedSelItems(const AnalysisSelection& sel)
+{
+    QList<ItemRec> items;
+    for (const ItemRec& i : sel.gSelItems)
+        if (sel.items.contains(i.iWjItem_id))
+            items << i;
+    return items;
+}
+
+QList<int> itemIdsOf(const QList<ItemRec>& items)
+{
+    QList<int> ids;
+    ids.reserve(items.size());
+    for (const ItemRec& i : items)
+        ids << i.iWjItem_id;
+    return ids;
+}
+
 AnalysisGrid::ItemDecimals itemDecimalsOf(db::SuiteDatabase& db)
 {
     return [&db](const QString& caption) -> std::optional<int> {
@@ -65,7 +91,10 @@ AnalysisGrid::ItemDecimals itemDecimalsOf(db::SuiteDatabase& db)
 AnalysisTable::AnalysisTable(Env env, AnalysisKinds kinds)
     : m_env(std::move(env))
     , m_kinds(std::move(kinds))
-{}
+{
+    // The title label's own text, which kind 2 leaves standing.
+    m_heads.title = u"分部门各月工资构成分析"_s;
+}
 
 AnalysisBuild AnalysisTable::build(AnalysisProgress* progress)
 {

@@ -105,7 +105,7 @@ private:
     QHash<int, AnalysisKind> m_kinds;
 };
 
-// The kinds built so far: 0 (item analysis by department) and 1 (employee summary).
+// The kinds the analysis table window builds.
 AnalysisKinds standardAnalysisKinds();
 
 // The logic of the analysis table window: builds the kind's table into its
@@ -159,6 +159,11 @@ private:
 // nothing, except kind 0's item picker after confirmed departments, which
 // rebuilds with the items chosen before.
 bool reselectChain(int kind, const std::function<bool(AnalysisDialog)>& ask);
+
+// The chosen items the operator may see, in their chosen order.
+QList<ItemRec> permittedSelItems(const AnalysisSelection& sel);
+// The items' ids, in their order.
+QList<int> itemIdsOf(const QList<ItemRec>& items);
 
 // The decimals of the item a caption names, from the account's item list.
 AnalysisGrid::ItemDecimals itemDecimalsOf(db::SuiteDatabase& db);

@@ -39,10 +39,7 @@ Status ItemDeptAnalysis::FillItemDept(AnalysisBuild& b, int index)
     const AnalysisSelection& sel = *b.sel;
     AnalysisGrid& g = *b.grid;
     const int months = b.giMonth;
-    QList<ItemRec> items;
-    for (const ItemRec& i : sel.gSelItems)
-        if (sel.items.contains(i.iWjItem_id))
-            items << i;
+    const QList<ItemRec> items = permittedSelItems(sel);
 
     g.clear();
     g.setCols(months + 3);

@@ -118,9 +118,10 @@ TEST_P(ItemDeptAnalysisTest, KindZeroEdges)
     EXPECT_EQ(t.grid().rows(), 2);
     EXPECT_EQ(line(t.grid(), 1, 0, 5), u"实发合计|5,000.00|||5,000.00|5,000.00"_s);
 
-    // A kind nobody registered builds nothing and keeps the print table.
+    // A kind nobody registered (the growth analysis has its own window) builds
+    // nothing and keeps the print table.
     const int before = t.giPrnTableNum();
-    ASSERT_OK(t.FillAnalysisTable(4, sel, false));
+    ASSERT_OK(t.FillAnalysisTable(3, sel, false));
     EXPECT_EQ(t.giPrnTableNum(), before);
     EXPECT_EQ(t.kind(), 0);
 }
