@@ -1,5 +1,6 @@
 #include "reports/analysis/analysistable.h"
 
+#include "reports/analysis/gradeanalysis.h"
 #include "reports/analysis/itemdeptanalysis.h"
 #include "shell/lookups.h"
 #include "shell/printservice.h"
@@ -34,6 +35,8 @@ AnalysisKinds standardAnalysisKinds()
                   [](AnalysisBuild& b) { return ItemDeptAnalysis::FillItemDept(b, 0); },
                   &ItemDeptAnalysis::FillItemDept});
     kinds.add(1, {PsnSumAnalysis::kPrintTable, &PsnSumAnalysis::ShowPsnSumHead, &PsnSumAnalysis::FillPsnSum, {}});
+    kinds.add(7, {GrdDeptAnalysis::kPrintTable, &GrdDeptAnalysis::ShowGrdDeptHead, &GrdDeptAnalysis::fill, {}});
+    kinds.add(8, {GrdMonthAnalysis::kPrintTable, &GrdMonthAnalysis::ShowGrdMonthHead, &GrdMonthAnalysis::FillGrdMonth, {}});
     return kinds;
 }
 

@@ -105,7 +105,8 @@ private:
     QHash<int, AnalysisKind> m_kinds;
 };
 
-// The kinds built so far: 0 (item analysis by department) and 1 (employee summary).
+// The kinds built so far: 0 (item analysis by department), 1 (employee summary),
+// 7 and 8 (classified statistics by department and by month).
 AnalysisKinds standardAnalysisKinds();
 
 // The logic of the analysis table window: builds the kind's table into its
