@@ -4,6 +4,7 @@
 #include "reports/analysis/ui/analysispickers.h"
 #include "reports/analysis/ui/frmtable_z.h"
 #include "reports/analysis/ui/frmwjfx_z.h"
+#include "reports/analysis/ui/headmod_z.h"
 #include "reports/manager/ui/reportsinstall.h"
 #include "shell/ui/messagenotifier.h"
 #include "reports/manager/analysis.h"
@@ -32,6 +33,8 @@ struct Windows
     QPointer<frmDepts_Z> depts;
     QPointer<frmDepts_Z> deptsWithSubs;
     shell::MessageServiceNotifier notifier;
+    // The two-level header module: the list's sample and the growth window.
+    HeadMod_Z head;
 };
 
 void endAnalysisTask(shell::ModuleRun& moduleRun)
@@ -196,6 +199,7 @@ void installAnalysisWindows(shell::ModuleRegistries& registries)
                     return AnalysisOutcome::Cancelled;
                 return AnalysisDispatch(analysisEnv(*m, windows->notifier), *sel, kind, &caller);
             };
+            s.headMod = &windows->head;
             auto* list = new frmWjFX_Z(std::move(s), main);
             windows->list = list;
             if (!list->Wj_FX()) {
