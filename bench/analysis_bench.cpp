@@ -4,7 +4,9 @@
 // options to the finished table. Beside each the old pattern in the same run:
 // kind 0 with a summary query per month; kind 1 with the rows copied as text
 // into a scratch table, the month pivot into a second, the department join
-// into a third, two statements per department into a fourth and one read.
+// into a third, two statements per department into a fourth and one read;
+// kind 7 with a query per department and person category, kind 8 with one
+// per person category.
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "reports/analysis/analysistable.h"
@@ -42,6 +44,10 @@ AnalysisSelection selection(db::SuiteDatabase& db)
     for (const QList<QVariant>& r :
          db.rows(u"SELECT cDepCode, cDepName FROM Department ORDER BY cDepCode"_s).valueOr())
         sel.gSelDepts.append({r[1].toString(), 1, r[0].toString()});
+    for (const QList<QVariant>& r : db.rows(u"SELECT iPsnGrd_id, cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s).valueOr())
+        sel.gPsnGrds.append({r[0].toInt(), r[1].toString()});
+    sel.giAnaBeginMonth = 1;
+    sel.giAnaEndMonth = 12;
     return sel;
 }
 
@@ -104,6 +110,47 @@ qint64 naiveKind1(db::SuiteDatabase& db, const QList<shell::SelDept>& depts)
     return rows;
 }
 
+// Kind 7 the old way: one summary read per department and person category.
+qint64 naiveKind7(db::SuiteDatabase& db, const AnalysisSelection& sel)
+{
+    qint64 rows = 0;
+    for (const shell::SelDept& d : sel.gSelDepts)
+        for (const PsnGrdRec& g : sel.gPsnGrds)
+            rows += db.rows(u"SELECT * FROM WA_WjHZB WHERE cWjGradeNum = '001' AND iMonth BETWEEN 1 AND 12 AND "
+                            "iPsnGrd_id = ? AND cDept_Num IN (SELECT cDepCode FROM Department WHERE cDepCode LIKE ?)"_s,
+                            {g.id, QString(d.code + u'%')})
+                        .valueOr()
+                        .size();
+    return rows;
+}
+
+// Kind 8 the old way: one summary read per person category.
+qint64 naiveKind8(db::SuiteDatabase& db, const AnalysisSelection& sel)
+{
+    qint64 rows = 0;
+    for (const PsnGrdRec& g : sel.gPsnGrds)
+        rows += db.rows(u"SELECT * FROM WA_WjHZB WHERE cWjGradeNum = '001' AND iMonth BETWEEN 1 AND 12 AND "
+                        "iPsnGrd_id = ?"_s,
+                        {g.id})
+                    .valueOr()
+                    .size();
+    return rows;
+}
+
+qint64 naiveKind(db::SuiteDatabase& db, const AnalysisSelection& sel, int kind)
+{
+    switch (kind) {
+    case 0:
+        return naiveKind0(db, sel.gSelDepts.first().code);
+    case 7:
+        return naiveKind7(db, sel);
+    case 8:
+        return naiveKind8(db, sel);
+    default:
+        return naiveKind1(db, sel.gSelDepts);
+    }
+}
+
 void analysis(benchmark::State& state, db::Backend backend, int kind, bool naive)
 {
     const int persons = int(state.range(0));
@@ -117,7 +164,7 @@ void analysis(benchmark::State& state, db::Backend backend, int kind, bool naive
     qint64 rows = 0;
     for (auto _ : state) {
         if (naive) {
-            rows = kind == 0 ? naiveKind0(db, sel.gSelDepts.first().code) : naiveKind1(db, sel.gSelDepts);
+            rows = naiveKind(db, sel, kind);
         } else {
             AnalysisTable table({&db, u"001"_s, 12, 2024}, standardAnalysisKinds());
             if (const Status built = table.FillAnalysisTable(kind, sel, false); !built.ok()) {
@@ -136,7 +183,7 @@ void registerAll()
     const std::pair<const char*, db::Backend> backends[] = {{"sqlite", db::Backend::Sqlite},
                                                             {"postgres", db::Backend::Postgres}};
     for (const auto& [backendName, backend] : backends)
-        for (const int kind : {0, 1})
+        for (const int kind : {0, 1, 7, 8})
             for (const bool naive : {false, true}) {
                 const std::string name = std::string(backendName) + "/kind" + std::to_string(kind)
                                          + (naive ? "/naive" : "/module");
