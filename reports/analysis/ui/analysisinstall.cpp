@@ -2,6 +2,7 @@
 
 #include "platform/ui/messageservice.h"
 #include "reports/analysis/ui/analysispickers.h"
+#include "reports/analysis/ui/frmdheader_z.h"
 #include "reports/analysis/ui/frmtable_z.h"
 #include "reports/analysis/ui/frmwjfx_z.h"
 #include "reports/analysis/ui/headmod_z.h"
@@ -10,6 +11,7 @@
 #include "reports/manager/analysis.h"
 #include "shell/moduleregistries.h"
 #include "shell/ui/mdimain.h"
+#include "platform/portal/portallogin.h"
 #include "shell/ui/modulerun.h"
 #include "shell/windowregistry.h"
 
@@ -29,6 +31,7 @@ struct Windows
 {
     QPointer<frmTable_Z> table;
     QPointer<frmWjFX_Z> list;
+    QPointer<frmDHeader_Z> growth;
     // The department pickers stay between uses with their ticks.
     QPointer<frmDepts_Z> depts;
     QPointer<frmDepts_Z> deptsWithSubs;
@@ -178,6 +181,44 @@ void installAnalysisWindows(shell::ModuleRegistries& registries)
             windows->table = window;
             main->addChildWindow(window)->showMaximized();
             window->load();
+        });
+
+        // The growth window: prepared (last year's database opened, the table
+        // built) before the task, shown after it.
+        registry.add(hooks::GrowthPrepare, [windows, m, main] {
+            delete windows->growth.data();
+            frmDHeader_Z::Services s;
+            s.db = &m->model();
+            s.session = &m->session();
+            s.state = &m->state();
+            s.sel = main->registry().call(hooks::Analysis).value_or(nullptr);
+            s.parameter10 = [m](QString& accountAndYear) {
+                portal::PortalLogin* login = m->portalLogin();
+                return login && login->Parameter(10, &accountAndYear);
+            };
+            s.print = m->printRun();
+            s.main = main;
+            s.windows = &main->registry();
+            s.headMod = &windows->head;
+            s.endReportTask = [m] { endAnalysisTask(*m); };
+            s.hideAnalysisList = [windows] {
+                if (windows->list)
+                    windows->list->hide();
+            };
+            if (!s.sel)
+                return false;
+            auto* window = new frmDHeader_Z(std::move(s));
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            if (!window->dbHeaderForm_Load()) {
+                delete window;
+                return false;
+            }
+            windows->growth = window;
+            return true;
+        });
+        registry.add(hooks::GrowthWindow, [windows, main] {
+            if (windows->growth)
+                main->addChildWindow(windows->growth)->showMaximized();
         });
 
         registry.add(hooks::AnalysisOptions, [windows, m](AnalysisDialog dialog, AnalysisSelection& sel) {
