@@ -164,7 +164,11 @@ Status GrdDeptAnalysis::fill(AnalysisBuild& b)
     return b.IsCheck ? FillDeptGrd(b) : FillGrdDept(b);
 }
 
-Status GrdDeptAnalysis::FillGrdDept(AnalysisBuild& b)
+namespace {
+
+// Kind 7's blocks: a heading row for each department (or person category,
+// byClass) followed by a detail row for each person category (or department).
+Status fillGrdDeptBlocks(AnalysisBuild& b, bool byClass)
 {
     ProgressRow progress(b.progress);
     progress.set(0);
@@ -175,57 +179,41 @@ Status GrdDeptAnalysis::FillGrdDept(AnalysisBuild& b)
         return data.error();
     AnalysisGrid& g = *b.grid;
     g.setRows(1);
-    const int depts = sel.giSelDeptCount();
-    const int grades = sel.giPsnGrdCount();
-    GrdDeptFill fill{g, int(items.size()), depts * (grades + 1) + 1};
+    const int outer = byClass ? sel.giPsnGrdCount() : sel.giSelDeptCount();
+    const int inner = byClass ? sel.giSelDeptCount() : sel.giPsnGrdCount();
+    GrdDeptFill fill{g, int(items.size()), outer * (inner + 1) + 1};
     int row = 1;
-    for (int i = 0; i < depts; ++i) {
-        const QString caption = AnaIndent(data->depths[i]) + sel.gSelDepts[i].name;
-        fitFirstColWidth(g, caption);
-        g.SetGridCell(0, row++, caption);
-        const QHash<int, Figures>& figures = data->figures[i];
-        for (const PsnGrdRec& grade : sel.gPsnGrds) {
-            g.SetGridCell(1, row, grade.name);
+    for (int o = 0; o < outer; ++o) {
+        const QString heading =
+            byClass ? sel.gPsnGrds[o].name : AnaIndent(data->depths[o]) + sel.gSelDepts[o].name;
+        fitFirstColWidth(g, heading);
+        g.SetGridCell(0, row++, heading);
+        for (int i = 0; i < inner; ++i) {
+            const int dept = byClass ? i : o;
+            const PsnGrdRec& grade = sel.gPsnGrds[byClass ? o : i];
+            // A department under a person category is named without indentation.
+            g.SetGridCell(1, row, byClass ? sel.gSelDepts[dept].name : grade.name);
+            const QHash<int, Figures>& figures = data->figures[dept];
             const auto f = figures.constFind(grade.id);
-            fill.detail(row++, data->depths[i] == 0, f == figures.cend() ? nullptr : &*f);
+            fill.detail(row++, data->depths[dept] == 0, f == figures.cend() ? nullptr : &*f);
         }
-        progress.set(100 * (i + 1) / depts);
+        progress.set(100 * (o + 1) / outer);
     }
     finishGrdDept(g, row);
     progress.set(100);
     return {};
 }
 
+} // namespace
+
+Status GrdDeptAnalysis::FillGrdDept(AnalysisBuild& b)
+{
+    return fillGrdDeptBlocks(b, false);
+}
+
 Status GrdDeptAnalysis::FillDeptGrd(AnalysisBuild& b)
 {
-    ProgressRow progress(b.progress);
-    progress.set(0);
-    const AnalysisSelection& sel = *b.sel;
-    const QList<ItemRec> items = permittedItems(sel);
-    const Result<GrdDeptData> data = readGrdDept(b, items);
-    if (!data.ok())
-        return data.error();
-    AnalysisGrid& g = *b.grid;
-    g.setRows(1);
-    const int depts = sel.giSelDeptCount();
-    const int grades = sel.giPsnGrdCount();
-    GrdDeptFill fill{g, int(items.size()), grades * (depts + 1) + 1};
-    int row = 1;
-    for (int k = 0; k < grades; ++k) {
-        const PsnGrdRec& grade = sel.gPsnGrds[k];
-        fitFirstColWidth(g, grade.name);
-        g.SetGridCell(0, row++, grade.name);
-        for (int i = 0; i < depts; ++i) {
-            g.SetGridCell(1, row, sel.gSelDepts[i].name);
-            const QHash<int, Figures>& figures = data->figures[i];
-            const auto f = figures.constFind(grade.id);
-            fill.detail(row++, data->depths[i] == 0, f == figures.cend() ? nullptr : &*f);
-        }
-        progress.set(100 * (k + 1) / grades);
-    }
-    finishGrdDept(g, row);
-    progress.set(100);
-    return {};
+    return fillGrdDeptBlocks(b, true);
 }
 
 Status GrdMonthAnalysis::ShowGrdMonthHead(AnalysisBuild& b)

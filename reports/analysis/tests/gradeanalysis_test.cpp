@@ -1,4 +1,5 @@
 #include "reports/analysis/analysistable.h"
+#include "reports/analysis/tests/gridlines.h"
 #include "reports/manager/tests/reportsfixture.h"
 #include "shell/printservice.h"
 
@@ -8,28 +9,6 @@ namespace {
 using shell::AuthList;
 
 constexpr int kNetPay = 3; // 实发合计
-
-// Every row of the grid, its cells joined by "|".
-QStringList lines(const AnalysisGrid& g)
-{
-    QStringList out;
-    for (int r = 0; r < g.rows(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < g.cols(); ++c)
-            cells << g.text(c, r);
-        out << cells.join(u'|');
-    }
-    return out;
-}
-
-class RecordingProgress : public AnalysisProgress
-{
-public:
-    void AnaProgressBegin() override { log << u"begin"_s; }
-    void AnaProgressSet(int v) override { log << QString::number(v); }
-    void AnaProgressEnd() override { log << u"end"_s; }
-    QStringList log;
-};
 
 // Person categories 工人 (1) and 干部 (2); 津贴 an item of three decimals.
 class GradeAnalysisTest : public ReportsTest
@@ -94,7 +73,7 @@ TEST_P(GradeAnalysisTest, KindSevenCrossesDepartmentsWithPersonCategoriesInBothN
         RecordingProgress progress;
         ASSERT_OK(t.FillAnalysisTable(7, sel, c.isCheck, &progress));
         const AnalysisGrid& g = t.grid();
-        EXPECT_EQ(lines(g), c.rows) << c.isCheck;
+        EXPECT_EQ(gridLines(g), c.rows) << c.isCheck;
         EXPECT_EQ(t.giPrnTableNum(), 28);
         EXPECT_EQ(g.fixedRows(), 1);
         EXPECT_EQ(g.fixedCols(), 2);
@@ -127,7 +106,7 @@ TEST_P(GradeAnalysisTest, KindSevenAveragesPersonsOverTheRangeAndAddsTopLevelDep
     AnalysisTable t = table();
     ASSERT_OK(t.FillAnalysisTable(7, sel, false));
     // 0101: (2 + 1 + 1) × 10 / 3 = 13.3 → 1.3; 02: 5 × 10 / 2 = 25 → 2.5 (half to even 2.5 stays).
-    EXPECT_EQ(lines(t.grid()),
+    EXPECT_EQ(gridLines(t.grid()),
               (QStringList{u" 部 门| 类 别 | 人 数|津贴|实发合计|基本工资"_s, u" 财务科|||||"_s,
                            u"|工人|1.3|3.001|3,000.00|"_s, u"|干部||||"_s, u" 门市|||||"_s, u"|工人||||"_s,
                            u"|干部|2.5||201.00|"_s, u" 合 计 ||3.8|3.001|3,201.00|"_s}));
@@ -136,9 +115,9 @@ TEST_P(GradeAnalysisTest, KindSevenAveragesPersonsOverTheRangeAndAddsTopLevelDep
     sel.depts = AuthList::departments({u"01"_s, u"0101"_s});
     sel.items = AuthList::items({kNetPay});
     ASSERT_OK(t.FillAnalysisTable(7, sel, false));
-    EXPECT_EQ(lines(t.grid()).value(0), u" 部 门| 类 别 | 人 数|实发合计"_s);
-    EXPECT_EQ(lines(t.grid()).value(6), u"|干部||"_s);
-    EXPECT_EQ(lines(t.grid()).value(7), u" 合 计 ||1.3|3,000.00"_s);
+    EXPECT_EQ(gridLines(t.grid()).value(0), u" 部 门| 类 别 | 人 数|实发合计"_s);
+    EXPECT_EQ(gridLines(t.grid()).value(6), u"|干部||"_s);
+    EXPECT_EQ(gridLines(t.grid()).value(7), u" 合 计 ||1.3|3,000.00"_s);
 }
 
 TEST_P(GradeAnalysisTest, KindEightPerPersonCategoryMonthByMonth)
@@ -154,7 +133,7 @@ TEST_P(GradeAnalysisTest, KindEightPerPersonCategoryMonthByMonth)
     RecordingProgress progress;
     ASSERT_OK(t.FillAnalysisTable(8, sel, false, &progress));
     // (8 + 8 + 9) × 10 / 3 = 83.3 → 8.3; 25,000 / (3 × 8.3) and 25,000 / 8.3.
-    EXPECT_EQ(lines(t.grid()),
+    EXPECT_EQ(gridLines(t.grid()),
               (QStringList{u"人员类别|平均人数 | 1 月| 2 月| 3 月| 月人均| 年度合计| 年度人均"_s,
                            u"工人|8.3|8,000.00|8,000.00|9,000.00|1,004.02|25,000.00|3,012.05"_s,
                            u"干部|||||||"_s,
@@ -177,7 +156,7 @@ TEST_P(GradeAnalysisTest, KindEightPerPersonCategoryMonthByMonth)
     // Department rights: the unit is the permitted departments.
     sel.depts = AuthList::departments({u"0101"_s});
     ASSERT_OK(t.FillAnalysisTable(8, sel, false));
-    EXPECT_EQ(lines(t.grid()).value(1), u"工人|6.5|8,000.00|5,000.00||1,000.00|13,000.00|2,000.00"_s);
+    EXPECT_EQ(gridLines(t.grid()).value(1), u"工人|6.5|8,000.00|5,000.00||1,000.00|13,000.00|2,000.00"_s);
 
     // A forbidden item is refused.
     sel.items = AuthList::items({item(u"基本工资"_s)});
@@ -216,7 +195,7 @@ TEST_P(GradeAnalysisTest, KindEightTotalRowRules)
             summary(s.month, u"0101"_s, s.grade, s.persons, s.amount);
         AnalysisTable t = table();
         ASSERT_OK(t.FillAnalysisTable(8, sel, false));
-        EXPECT_EQ(lines(t.grid()).value(3), c.total) << c.what;
+        EXPECT_EQ(gridLines(t.grid()).value(3), c.total) << c.what;
     }
 
     // An item of no decimals shows every amount, per-capita included, without.
@@ -227,7 +206,7 @@ TEST_P(GradeAnalysisTest, KindEightTotalRowRules)
     sel.gSelItem = {u"加班费"_s, item(u"加班费"_s)};
     AnalysisTable t = table(1);
     ASSERT_OK(t.FillAnalysisTable(8, sel, false));
-    EXPECT_EQ(lines(t.grid()), (QStringList{u"人员类别|平均人数 | 1 月| 月人均| 年度合计| 年度人均"_s, u"工人|||||"_s,
+    EXPECT_EQ(gridLines(t.grid()), (QStringList{u"人员类别|平均人数 | 1 月| 月人均| 年度合计| 年度人均"_s, u"工人|||||"_s,
                                             u"干部|3|1,000|333|1,000|333"_s, u" 合 计 |3|1,000|333|1,000|333"_s}));
 }
 

@@ -1,4 +1,5 @@
 #include "reports/analysis/growthanalysis.h"
+#include "reports/analysis/tests/gridlines.h"
 #include "reports/manager/tests/reportsfixture.h"
 #include "shell/printservice.h"
 
@@ -10,18 +11,6 @@ using shell::AuthList;
 constexpr int kGross = 1; // 应发合计
 constexpr int kNetPay = 3; // 实发合计
 constexpr int kTax = 6;   // 代扣税
-
-QStringList lines(const AnalysisGrid& g)
-{
-    QStringList out;
-    for (int r = 0; r < g.rows(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < g.cols(); ++c)
-            cells << g.text(c, r);
-        out << cells.join(u'|');
-    }
-    return out;
-}
 
 // Business month 2 of 2005; last year's summary in a database of its own that
 // has 应发合计 and 实发合计 but neither 代扣税 nor 基本工资.
@@ -62,7 +51,7 @@ protected:
         g.BuildGrowthHeader();
         const Status s = g.FillGrowthTable(sel);
         EXPECT_TRUE(s.ok()) << s.error().text().toStdString();
-        return lines(g.grid());
+        return gridLines(g.grid());
     }
 
     std::unique_ptr<wj::test::ScratchDatabase> lastYear;
@@ -123,7 +112,7 @@ TEST_P(GrowthAnalysisTest, ThePayrollTotalAndWhatLastYearLacks)
     GrowthAnalysis g({&db(), nullptr, u"001"_s, 1, 2005});
     g.BuildGrowthHeader();
     ASSERT_OK(g.FillGrowthTable(sel));
-    EXPECT_EQ(lines(g.grid()).value(0), u"1|2||800.00|800.00|||200.00|200.00|"_s);
+    EXPECT_EQ(gridLines(g.grid()).value(0), u"1|2||800.00|800.00|||200.00|200.00|"_s);
 }
 
 TEST_P(GrowthAnalysisTest, HeadsPrintHeaderAndAFailedReadOfThisYear)
@@ -153,7 +142,7 @@ TEST_P(GrowthAnalysisTest, HeadsPrintHeaderAndAFailedReadOfThisYear)
     const Status failed = g.FillGrowthTable(sel);
     EXPECT_FALSE(failed.ok());
     EXPECT_FALSE(failed.error().text().isEmpty());
-    EXPECT_EQ(lines(g.grid()), QStringList{u"|||||||||"_s});
+    EXPECT_EQ(gridLines(g.grid()), QStringList{u"|||||||||"_s});
 }
 
 TEST(GrowthPercentTest, PercentShowsTwoDecimalsHalfAwayFromZero)

@@ -7,6 +7,7 @@
 #include "platform/ui/groupheaderview.h"
 #include "platform/ui/messageservice.h"
 #include "reports/analysis/headlayout.h"
+#include "reports/analysis/ui/analysiswindow.h"
 #include "reports/analysis/ui/headmod_z.h"
 #include "reports/manager/otheryeardatabase.h"
 #include "shell/printrun.h"
@@ -18,11 +19,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -34,16 +32,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Key
+const QList<AnalysisKey>& keys()
 {
-    const char16_t* key; // nullptr: a separator
-    const char16_t* caption;
-    QStyle::StandardPixmap icon;
-};
-
-const QList<Key>& keys()
-{
-    static const QList<Key> list{
+    static const QList<AnalysisKey> list{
         {u"Print", u"打印", QStyle::SP_FileDialogDetailedView},
         {u"Preview", u"预览", QStyle::SP_FileDialogContentsView},
         {u"Export", u"输出", QStyle::SP_DialogSaveButton},
@@ -102,32 +93,10 @@ frmDHeader_Z::frmDHeader_Z(Services services, QWidget* parent)
     setWindowIcon(shell::moduleIcon());
     setWindowTitle(u"工资增长情况-(工资类别："_s + m_services.state->gGrade.cWjGradeName + u')');
 
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"Toolbar1"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (const Key& k : keys()) {
-        if (!k.key) {
-            m_toolbar->addSeparator();
-            continue;
-        }
-        QAction* a = m_toolbar->addAction(style()->standardIcon(k.icon), QString::fromUtf16(k.caption));
-        a->setObjectName(QString::fromUtf16(k.key));
-    }
-    m_toolbar->installEventFilter(this);
-    for (QWidget* w : m_toolbar->findChildren<QWidget*>())
-        w->installEventFilter(this);
-
+    m_toolbar = makeAnalysisToolbar(this, keys());
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(u"Picture1"_s);
-    m_title = new QLabel(u"工资增长情况"_s, m_picture1);
-    m_title->setObjectName(u"title"_s);
-    QFont titleFont(u"宋体"_s);
-    titleFont.setPointSizeF(14.25);
-    titleFont.setBold(true);
-    titleFont.setUnderline(true);
-    m_title->setFont(titleFont);
-    m_title->setStyleSheet(u"color: #000080"_s);
-    m_title->setAlignment(Qt::AlignCenter);
+    m_title = makeAnalysisTitle(u"工资增长情况"_s, m_picture1);
     m_thisDate = new QLabel(m_picture1);
     m_thisDate->setObjectName(u"ThisDate"_s);
     m_thisDate->setAlignment(Qt::AlignCenter);
@@ -180,9 +149,7 @@ QAction* frmDHeader_Z::button(const QString& key) const
 
 void frmDHeader_Z::LoadTbrCap()
 {
-    for (const Key& k : keys())
-        if (k.key)
-            button(QString::fromUtf16(k.key))->setText(QString::fromUtf16(k.caption));
+    setAnalysisCaptions(m_toolbar, keys());
 }
 
 bool frmDHeader_Z::holdsLastYear() const
@@ -317,16 +284,7 @@ std::optional<print::HeaderBlock> frmDHeader_Z::Header() const
 
 bool frmDHeader_Z::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool onToolbar =
-        watched == m_toolbar || (watched && watched->parent() == m_toolbar && watched->isWidgetType());
-    if (onToolbar && event->type() == QEvent::MouseButtonPress && m_services.main) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        shell::ClsChangeTbr& tbr = m_services.main->toolbarCaptions();
-        tbr.MnuInit(m_toolbar);
-        if (mouse->button() == Qt::RightButton)
-            m_services.main->showPopup(u"popper9"_s, this, mouse->globalPosition().toPoint());
-        tbr.ChangTbr(*this, m_toolbar, m_grid, m_header, true);
-    }
+    analysisToolbarPressed(m_services.main, *this, m_toolbar, m_grid, m_header, watched, event);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/suite/suiteschema.h"
 #include "platform/ui/flexgrid.h"
+#include "reports/analysis/ui/tests/flexlines.h"
 #include "platform/ui/gridprinter.h"
 #include "platform/ui/groupheaderview.h"
 #include "reports/analysis/headlayout.h"
@@ -85,17 +86,6 @@ protected:
         w->resize(1100, 360);
         return w;
     }
-    static QStringList lines(const ui::FlexGrid* g)
-    {
-        QStringList out;
-        for (int r = 0; r < g->rows(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < g->cols(); ++c)
-                cells << g->textMatrix(r, c);
-            out << cells.join(u'|');
-        }
-        return out;
-    }
 
     std::unique_ptr<wj::test::ScratchDatabase> lastYear;
     bool lastYearThere = true;
@@ -125,7 +115,7 @@ TEST_P(GrowthWindowTest, PreparesWithLastYearAndShowsTheTableUnderItsTwoLevelHea
     EXPECT_FALSE(w->Text1()->isVisible());
     EXPECT_FALSE(w->Text1()->isEnabled());
     EXPECT_EQ(w->button(u"Reselect"_s)->text(), u"重选"_s);
-    EXPECT_EQ(lines(w->dbgd()),
+    EXPECT_EQ(flexLines(w->dbgd()),
               (QStringList{u"1|11|10,000.00|13,200.00|3,200.00|32.00%|1,000.00|1,100.00|100.00|10.00%"_s,
                            u"2|6||12,000.00|12,000.00|||1,000.00|1,000.00|"_s,
                            u" 合 计 |8.5|10,000.00|25,200.00|15,200.00|152.00%|1,000.00|1,050.00|50.00|5.00%"_s}));
@@ -147,7 +137,7 @@ TEST_P(GrowthWindowTest, PreparesWithLastYearAndShowsTheTableUnderItsTwoLevelHea
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(listHidden, 1);
     EXPECT_EQ(w->Head1()->text(), u"部门：总部"_s);
-    EXPECT_EQ(lines(w->dbgd()).value(1), u"2|||||||||"_s);
+    EXPECT_EQ(flexLines(w->dbgd()).value(1), u"2|||||||||"_s);
 
     w->close();
     EXPECT_EQ(ended, 1);

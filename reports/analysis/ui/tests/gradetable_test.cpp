@@ -1,4 +1,5 @@
 #include "platform/ui/flexgrid.h"
+#include "reports/analysis/ui/tests/flexlines.h"
 #include "reports/analysis/ui/frmtable_z.h"
 #include "reports/manager/tests/reportsfixture.h"
 #include "shell/session.h"
@@ -61,17 +62,6 @@ protected:
         w->show();
         return w;
     }
-    static QStringList lines(const ui::FlexGrid* g)
-    {
-        QStringList out;
-        for (int r = 0; r < g->rows(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < g->cols(); ++c)
-                cells << g->textMatrix(r, c);
-            out << cells.join(u'|');
-        }
-        return out;
-    }
 
     shell::Session session;
     shell::RunState state;
@@ -88,7 +78,7 @@ TEST_P(GradeTableWindowTest, KindSevenInBothNestingsAndReselectTurnsTheNesting)
     EXPECT_EQ(w->ThisDate()->text(), u"2005 年 度 1 月 -- 2 月"_s);
     EXPECT_FALSE(w->Head1()->isVisible());
     // 0101's 工人: months 1 and 2 of 2 persons.
-    EXPECT_EQ(lines(w->dbgd()),
+    EXPECT_EQ(flexLines(w->dbgd()),
               (QStringList{u" 部 门| 类 别 | 人 数|实发合计|基本工资"_s, u" 总部||||"_s, u"|工人|2|4,100.00|"_s,
                            u"|干部|1|3,000.00|"_s, u"  财务科||||"_s, u"|工人|2|4,100.00|"_s, u"|干部|||"_s,
                            u" 合 计 ||3|7,100.00|"_s}));
@@ -106,7 +96,7 @@ TEST_P(GradeTableWindowTest, KindSevenInBothNestingsAndReselectTurnsTheNesting)
     EXPECT_EQ(w->windowTitle(), u"分类统计表 (按部门)-(工资类别：工资类别一)"_s)
         << "the caption is the opening's";
     EXPECT_EQ(w->title()->text(), u"部门统计表 (按分类)"_s);
-    EXPECT_EQ(lines(w->dbgd()),
+    EXPECT_EQ(flexLines(w->dbgd()),
               (QStringList{u" 类 别 | 部 门| 人 数|实发合计|基本工资"_s, u"工人||||"_s, u"|总部|2|4,100.00|"_s,
                            u"|财务科|2|4,100.00|"_s, u"干部||||"_s, u"|总部|1|3,000.00|"_s, u"|财务科|||"_s,
                            u" 合 计 ||3|7,100.00|"_s}));
@@ -121,7 +111,7 @@ TEST_P(GradeTableWindowTest, KindEightShowsTheItemMonthByMonth)
     EXPECT_EQ(w->windowTitle(), u"分类统计表 (按月)-(工资类别：工资类别一)"_s);
     EXPECT_EQ(w->Head1()->text(), u"分析项目：实发合计"_s);
     EXPECT_FALSE(w->ThisDate()->isVisible());
-    EXPECT_EQ(lines(w->dbgd()),
+    EXPECT_EQ(flexLines(w->dbgd()),
               (QStringList{u"人员类别|平均人数 | 1 月| 2 月| 3 月| 月人均| 年度合计| 年度人均"_s,
                            u"工人|2.3|2,000.00|2,100.00|3,300.00|1,072.46|7,400.00|3,217.39"_s,
                            u"干部|1|3,000.00|||3,000.00|3,000.00|3,000.00"_s,
