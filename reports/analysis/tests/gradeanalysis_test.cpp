@@ -210,6 +210,53 @@ TEST_P(GradeAnalysisTest, KindEightTotalRowRules)
                                             u"干部|3|1,000|333|1,000|333"_s, u" 合 计 |3|1,000|333|1,000|333"_s}));
 }
 
+TEST_P(GradeAnalysisTest, TotalsEqualTheSummaryTheyAddUp)
+{
+    builder->persons(300).copyMonths(3).sumMonths(1, 3);
+    ASSERT_TRUE(builder->ok()) << builder->error().toStdString();
+    const int base = item(u"基本工资"_s);
+    const auto summed = [this, base](const QString& where) {
+        const Result<QVariant> v =
+            db().scalar(u"SELECT SUM(FG_"_s + QString::number(base)
+                        + u") FROM WA_WjHZB WHERE cWjGradeNum = '001' AND iMonth BETWEEN 1 AND 3"_s + where);
+        EXPECT_TRUE(v.ok());
+        return money::Decimal::fromVariant(v.valueOr()).value_or(money::Decimal()).round(2);
+    };
+    const auto shown = [](const AnalysisGrid& g, int col, int row) {
+        return g.value(col, row).value_or(money::Decimal());
+    };
+    sel.gSelDepts = {{u"总部"_s, 1, u"01"_s}, {u"财务科"_s, 2, u"0101"_s}, {u"门市"_s, 1, u"02"_s}};
+    sel.gSelItems = {{u"基本工资"_s, base}};
+    sel.gSelItem = {u"基本工资"_s, base};
+    sel.giAnaBeginMonth = 1;
+    sel.giAnaEndMonth = 3;
+
+    struct Case
+    {
+        AuthList depts;
+        QString where;
+    };
+    const QList<Case> cases{{AuthList::all(), QString()},
+                            {AuthList::departments({u"02"_s}), u" AND cDept_Num = '02'"_s}};
+    for (const Case& c : cases) {
+        sel.depts = c.depts;
+        const money::Decimal all = summed(c.where);
+        ASSERT_FALSE(all.isZero());
+        for (const bool isCheck : {false, true}) {
+            AnalysisTable t = table();
+            ASSERT_OK(t.FillAnalysisTable(7, sel, isCheck));
+            EXPECT_EQ(shown(t.grid(), 3, t.grid().rows() - 1), all) << isCheck << c.where.toStdString();
+        }
+        AnalysisTable t = table();
+        ASSERT_OK(t.FillAnalysisTable(8, sel, false));
+        const int total = sel.giPsnGrdCount() + 1;
+        EXPECT_EQ(shown(t.grid(), 6, total), all) << c.where.toStdString();
+        for (int m = 1; m <= 3; ++m)
+            EXPECT_EQ(shown(t.grid(), m + 1, total), summed(c.where + u" AND iMonth = "_s + QString::number(m)))
+                << m;
+    }
+}
+
 WJ_INSTANTIATE_DB_TEST(GradeAnalysisTest);
 
 } // namespace
