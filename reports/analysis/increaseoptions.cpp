@@ -93,11 +93,7 @@ void TotalDefinition::cancel()
     m_sel.gTotalSubItems = m_minusAtLoad;
 }
 
-namespace {
-
-// The side's entries among the candidates, in candidate order; the minus side
-// keeps the names it stored.
-ItemLists sideLists(const QList<ItemRec>& candidates, const QList<ItemRec>& side, bool plus)
+ItemLists totalSideLists(const QList<ItemRec>& candidates, const QList<ItemRec>& side, bool plus)
 {
     QList<ItemRec> available;
     QList<ItemRec> chosen;
@@ -112,27 +108,18 @@ ItemLists sideLists(const QList<ItemRec>& candidates, const QList<ItemRec>& side
     return ItemLists(std::move(available), std::move(chosen));
 }
 
-} // namespace
-
-TotalSideLists::TotalSideLists(const QList<ItemRec>& candidates, const QList<ItemRec>& side, bool plus)
-    : m_candidates(candidates)
-    , m_plus(plus)
-    , m_lists(sideLists(candidates, side, plus))
+QString totalSideTitle(bool plus)
 {
+    return plus ? u"请从左边项目中选择若干相加项"_s : u"请从左边项目中选择若干相减项"_s;
 }
 
-QString TotalSideLists::title() const
-{
-    return m_plus ? u"请从左边项目中选择若干相加项"_s : u"请从左边项目中选择若干相减项"_s;
-}
-
-QList<ItemRec> TotalSideLists::chosen() const
+QList<ItemRec> totalSideChosen(const QList<ItemRec>& candidates, const ItemLists& lists)
 {
     QList<ItemRec> out;
-    for (const ItemRec& entry : m_lists.chosen()) {
-        const auto byName = std::find_if(m_candidates.cbegin(), m_candidates.cend(),
+    for (const ItemRec& entry : lists.chosen()) {
+        const auto byName = std::find_if(candidates.cbegin(), candidates.cend(),
                                          [&entry](const ItemRec& c) { return c.name == entry.name; });
-        out << ItemRec{entry.name, byName != m_candidates.cend() ? byName->iWjItem_id : entry.iWjItem_id};
+        out << ItemRec{entry.name, byName != candidates.cend() ? byName->iWjItem_id : entry.iWjItem_id};
     }
     return out;
 }

@@ -76,24 +76,13 @@ private:
     QList<ItemRec> m_minusAtLoad;
 };
 
-// frmItemsZE_Z's two lists for one side of the definition, over the
-// candidates (the category's permitted number items, in item order).
-class TotalSideLists
-{
-public:
-    TotalSideLists(const QList<ItemRec>& candidates, const QList<ItemRec>& side, bool plus);
-
-    QString title() const;
-    ItemLists& lists() { return m_lists; }
-    const ItemLists& lists() const { return m_lists; }
-    // 确 认: each chosen entry in list order with the id of the first candidate
-    // of its name (its own id when no candidate carries the name any more).
-    QList<ItemRec> chosen() const;
-
-private:
-    QList<ItemRec> m_candidates;
-    bool m_plus;
-    ItemLists m_lists;
-};
+// frmItemsZE_Z over one side of the definition. The candidates are the
+// category's permitted number items in item order; the side's entries are
+// listed in that order, the minus side under the names it stored.
+ItemLists totalSideLists(const QList<ItemRec>& candidates, const QList<ItemRec>& side, bool plus);
+QString totalSideTitle(bool plus);
+// 确 认: each chosen entry in list order with the id of the first candidate of
+// its name (its own id when no candidate carries the name any more).
+QList<ItemRec> totalSideChosen(const QList<ItemRec>& candidates, const ItemLists& lists);
 
 } // namespace wj::reports

@@ -179,21 +179,22 @@ TEST(TotalSideListsTest, SideInCandidateOrderMinusKeepsStoredNamesIdsByName)
 {
     // Stored out of candidate order, the minus names as they were when chosen.
     const QList<ItemRec> side{{u"奖金(旧)"_s, 8}, {u"应发合计"_s, 1}};
-    const TotalSideLists plus(kItems, side, true);
-    EXPECT_EQ(plus.title(), u"请从左边项目中选择若干相加项"_s);
-    EXPECT_EQ(names(plus.lists().chosen()), (QStringList{u"应发合计#1"_s, u"奖金#8"_s}));
-    EXPECT_EQ(names(plus.lists().available()), (QStringList{u"实发合计#3"_s, u"基本工资#7"_s}));
+    const ItemLists plus = totalSideLists(kItems, side, true);
+    EXPECT_EQ(totalSideTitle(true), u"请从左边项目中选择若干相加项"_s);
+    EXPECT_EQ(names(plus.chosen()), (QStringList{u"应发合计#1"_s, u"奖金#8"_s}));
+    EXPECT_EQ(names(plus.available()), (QStringList{u"实发合计#3"_s, u"基本工资#7"_s}));
 
-    TotalSideLists minus(kItems, side, false);
-    EXPECT_EQ(minus.title(), u"请从左边项目中选择若干相减项"_s);
-    EXPECT_EQ(names(minus.lists().chosen()), (QStringList{u"应发合计#1"_s, u"奖金(旧)#8"_s}));
+    ItemLists minus = totalSideLists(kItems, side, false);
+    EXPECT_EQ(totalSideTitle(false), u"请从左边项目中选择若干相减项"_s);
+    EXPECT_EQ(names(minus.chosen()), (QStringList{u"应发合计#1"_s, u"奖金(旧)#8"_s}));
 
     // Moves as the item picker's; the ids come from the candidates by name.
-    minus.lists().moveSelected({1}, true); // 基本工资
-    minus.lists().drop(2, 0);
-    EXPECT_EQ(names(minus.chosen()), (QStringList{u"基本工资#7"_s, u"应发合计#1"_s, u"奖金(旧)#8"_s}));
-    minus.lists().moveAll(false);
-    EXPECT_TRUE(minus.chosen().isEmpty()) << "an empty side can be confirmed";
+    minus.moveSelected({1}, true); // 基本工资
+    minus.drop(2, 0);
+    EXPECT_EQ(names(totalSideChosen(kItems, minus)),
+              (QStringList{u"基本工资#7"_s, u"应发合计#1"_s, u"奖金(旧)#8"_s}));
+    minus.moveAll(false);
+    EXPECT_TRUE(totalSideChosen(kItems, minus).isEmpty()) << "an empty side can be confirmed";
 }
 
 } // namespace

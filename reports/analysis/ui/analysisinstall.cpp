@@ -3,6 +3,7 @@
 #include "platform/ui/messageservice.h"
 #include "reports/analysis/ui/analysispickers.h"
 #include "reports/analysis/ui/frmdheader_z.h"
+#include "reports/analysis/ui/frmincrease_z.h"
 #include "reports/analysis/ui/frmtable_z.h"
 #include "reports/analysis/ui/frmwjfx_z.h"
 #include "reports/analysis/ui/headmod_z.h"
@@ -35,6 +36,8 @@ struct Windows
     // The department pickers stay between uses with their ticks.
     QPointer<frmDepts_Z> depts;
     QPointer<frmDepts_Z> deptsWithSubs;
+    // The growth analysis's options, kept likewise until the list closes.
+    QPointer<frmIncrease_Z> increase;
     shell::MessageServiceNotifier notifier;
     // The two-level header module: the list's sample and the growth window.
     HeadMod_Z head;
@@ -136,9 +139,18 @@ bool showOptions(Windows& windows, shell::ModuleRun& m, AnalysisDialog dialog, A
         }
         return picker.confirmed();
     }
-    case AnalysisDialog::Increase:
-        // The growth analysis's dialog comes with that analysis.
-        return false;
+    case AnalysisDialog::Increase: {
+        if (!windows.increase) {
+            const std::optional<setup::DeptForest> forest = deptForest(m, sel);
+            if (!forest)
+                return false;
+            windows.increase = new frmIncrease_Z(m.model(), sel, *forest, m.state().gcAccName,
+                                                 m.state().gGrade.cWjGradeName, m.session().gcAppPath, main);
+        }
+        windows.increase->prepare();
+        ui::MessageService::current().exec(*windows.increase);
+        return windows.increase->confirmed();
+    }
     }
     return false;
 }
@@ -228,6 +240,7 @@ void installAnalysisWindows(shell::ModuleRegistries& registries)
         // 工资分析表: the list made ready (or refused and gone), then shown modally.
         registry.add(shell::hooks::PrepareAnalysisList, [windows, m, main] {
             delete windows->list.data();
+            delete windows->increase.data();
             frmWjFX_Z::Services s;
             s.session = &m->session();
             s.state = &m->state();
@@ -243,6 +256,7 @@ void installAnalysisWindows(shell::ModuleRegistries& registries)
             s.headMod = &windows->head;
             auto* list = new frmWjFX_Z(std::move(s), main);
             windows->list = list;
+            QObject::connect(list, &QDialog::finished, list, [windows] { delete windows->increase.data(); });
             if (!list->Wj_FX()) {
                 delete list;
                 return false;

@@ -35,27 +35,6 @@ QPushButton* button(const QString& name, const QString& text, QWidget* parent)
     return b;
 }
 
-// FillGradeDeptTree: the root "d" with the account's name over the
-// departments; each node carries its code in Qt::UserRole, the root none.
-void FillGradeDeptTree(QTreeWidget* tree, const setup::DeptForest& forest, const QString& accName)
-{
-    tree->setHeaderHidden(true);
-    shell::setTreeImages(tree, shell::deptTreeImages());
-    auto* root = new QTreeWidgetItem(tree, {accName});
-    root->setData(0, shell::NodeKeyRole, u"d"_s);
-    shell::setNodeImage(root, QString::fromUtf16(shell::kImageOpen));
-    QHash<QString, QTreeWidgetItem*> byCode;
-    for (const shell::DeptTreeNode& n : forest.nodes()) {
-        QTreeWidgetItem* parentNode = byCode.value(shell::codeOfDeptKey(n.parentKey), root);
-        auto* node = new QTreeWidgetItem(parentNode, {n.name});
-        node->setData(0, shell::NodeKeyRole, n.key);
-        node->setData(0, Qt::UserRole, n.code);
-        shell::setNodeImage(node, QString::fromUtf16(shell::kImageClosed));
-        byCode.insert(n.code, node);
-    }
-    tree->expandAll();
-}
-
 struct MonthBoxes
 {
     QLineEdit* text1;
@@ -93,22 +72,41 @@ MonthBoxes monthBoxes(QDialog* dialog, QVBoxLayout* layout, int beginMonth, int 
     return {text1, text2, ok};
 }
 
-// A drop-down list whose drop shows the department tree instead of its own list.
-class TreeCombo : public QComboBox
-{
-public:
-    TreeCombo(std::function<void()> drop, QWidget* parent)
-        : QComboBox(parent)
-        , m_drop(std::move(drop))
-    {
-    }
-    void showPopup() override { m_drop(); }
-
-private:
-    std::function<void()> m_drop;
-};
-
 } // namespace
+
+void FillGradeDeptTree(QTreeWidget* tree, const setup::DeptForest& forest, const QString& accName)
+{
+    tree->setHeaderHidden(true);
+    shell::setTreeImages(tree, shell::deptTreeImages());
+    auto* root = new QTreeWidgetItem(tree, {accName});
+    root->setData(0, shell::NodeKeyRole, u"d"_s);
+    shell::setNodeImage(root, QString::fromUtf16(shell::kImageOpen));
+    QHash<QString, QTreeWidgetItem*> byCode;
+    for (const shell::DeptTreeNode& n : forest.nodes()) {
+        QTreeWidgetItem* parentNode = byCode.value(shell::codeOfDeptKey(n.parentKey), root);
+        auto* node = new QTreeWidgetItem(parentNode, {n.name});
+        node->setData(0, shell::NodeKeyRole, n.key);
+        node->setData(0, Qt::UserRole, n.code);
+        shell::setNodeImage(node, QString::fromUtf16(shell::kImageClosed));
+        byCode.insert(n.code, node);
+    }
+    tree->expandAll();
+}
+
+TreeCombo::TreeCombo(std::function<void()> drop, QWidget* parent)
+    : QComboBox(parent)
+    , m_drop(std::move(drop))
+{
+}
+
+void dropTreeUnder(QDialog* dialog, QComboBox* combo, QTreeWidget* tree)
+{
+    const QPoint below = combo->mapTo(dialog, QPoint(0, combo->height()));
+    tree->setGeometry(below.x(), below.y(), combo->width(), std::max(120, dialog->height() - below.y() - 8));
+    tree->raise();
+    tree->show();
+    tree->setFocus();
+}
 
 frmDepts_Z::frmDepts_Z(setup::DeptForest forest, const QString& accName, bool withLine, bool selSubDepts,
                        QWidget* parent)
@@ -206,14 +204,20 @@ void frmDepts_Z::refresh()
 }
 
 frmItemsSel_Z::frmItemsSel_Z(const QList<ItemRec>& all, int kind, QWidget* parent)
+    : frmItemsSel_Z(ItemLists(all, kind), kind, u"请从左边项目中选择若干项目进行分析"_s, true, parent)
+{
+}
+
+frmItemsSel_Z::frmItemsSel_Z(ItemLists lists, int kind, const QString& title, bool okNeedsChosen, QWidget* parent)
     : QDialog(parent)
-    , m_lists(all, kind)
+    , m_lists(std::move(lists))
     , m_kind(kind)
+    , m_okNeedsChosen(okNeedsChosen)
 {
     setObjectName(u"frmItemsSel_Z"_s);
     setWindowTitle(u"分析表选项"_s);
-    auto* title = new QLabel(u"请从左边项目中选择若干项目进行分析"_s, this);
-    title->setObjectName(u"SelNameTitle"_s);
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(u"SelNameTitle"_s);
     m_left = new QListWidget(this);
     m_left->setObjectName(u"lstFieldAvailable"_s);
     m_left->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -246,7 +250,7 @@ frmItemsSel_Z::frmItemsSel_Z(const QList<ItemRec>& all, int kind, QWidget* paren
     buttons->addWidget(m_ok);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(title);
+    layout->addWidget(m_title);
     layout->addLayout(grid, 1);
     layout->addLayout(buttons);
     resize(460, 340);
@@ -299,7 +303,7 @@ void frmItemsSel_Z::refresh()
     m_move[1]->setEnabled(!selectedRows(m_left).isEmpty());
     m_move[2]->setEnabled(!selectedRows(m_right).isEmpty());
     m_move[3]->setEnabled(m_right->count() > 0);
-    m_ok->setEnabled(m_right->count() > 0);
+    m_ok->setEnabled(!m_okNeedsChosen || m_right->count() > 0);
 }
 
 void frmItemsSel_Z::dropOn(int target)
@@ -462,11 +466,7 @@ frmDeptBEMonth_Z::frmDeptBEMonth_Z(db::SuiteDatabase& db, const shell::AuthList&
 
 void frmDeptBEMonth_Z::showTree()
 {
-    const QPoint below = m_cmbDept->mapTo(this, QPoint(0, m_cmbDept->height()));
-    m_tree->setGeometry(below.x(), below.y(), m_cmbDept->width(), std::max(120, height() - below.y() - 8));
-    m_tree->raise();
-    m_tree->show();
-    m_tree->setFocus();
+    dropTreeUnder(this, m_cmbDept, m_tree);
 }
 
 bool frmDeptBEMonth_Z::eventFilter(QObject* watched, QEvent* event)
