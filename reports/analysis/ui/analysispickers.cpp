@@ -28,13 +28,6 @@ using Icon = ui::MessageService::Icon;
 
 namespace {
 
-QPushButton* button(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    return b;
-}
-
 struct MonthBoxes
 {
     QLineEdit* text1;
@@ -59,9 +52,9 @@ MonthBoxes monthBoxes(QDialog* dialog, QVBoxLayout* layout, int beginMonth, int 
     months->addWidget(new QLabel(u"到"_s, frame), 1, 3);
     months->addWidget(text2, 1, 4);
     months->addWidget(new QLabel(u"月"_s, frame), 1, 5);
-    QPushButton* ok = button(u"cmdOK"_s, u"确认"_s, dialog);
+    QPushButton* ok = namedButton(u"cmdOK"_s, u"确认"_s, dialog);
     ok->setDefault(true);
-    QPushButton* close = button(u"cmdClose"_s, u"取消"_s, dialog);
+    QPushButton* close = namedButton(u"cmdClose"_s, u"取消"_s, dialog);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok);
@@ -93,10 +86,40 @@ void FillGradeDeptTree(QTreeWidget* tree, const setup::DeptForest& forest, const
     tree->expandAll();
 }
 
+QPushButton* namedButton(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+ConfirmLine confirmLine(QWidget* dialog, const QString& closeName)
+{
+    ConfirmLine c;
+    c.ok = namedButton(u"cmdOK"_s, u"确 认"_s, dialog);
+    c.ok->setDefault(true);
+    c.close = namedButton(closeName, u"退 出"_s, dialog);
+    c.line = new QHBoxLayout;
+    c.line->addStretch(1);
+    c.line->addWidget(c.ok);
+    c.line->addWidget(c.close);
+    return c;
+}
+
 TreeCombo::TreeCombo(std::function<void()> drop, QWidget* parent)
     : QComboBox(parent)
     , m_drop(std::move(drop))
 {
+}
+
+QTreeWidget* droppedDeptTree(QDialog* dialog, const setup::DeptForest& forest, const QString& accName)
+{
+    auto* tree = new QTreeWidget(dialog);
+    tree->setObjectName(u"TreeView1"_s);
+    FillGradeDeptTree(tree, forest, accName);
+    tree->hide();
+    tree->installEventFilter(dialog);
+    return tree;
 }
 
 void dropTreeUnder(QDialog* dialog, QComboBox* combo, QTreeWidget* tree)
@@ -126,8 +149,8 @@ frmDepts_Z::frmDepts_Z(setup::DeptForest forest, const QString& accName, bool wi
     m_checkclass = new QCheckBox(u"按分类部门统计表"_s, this);
     m_checkclass->setObjectName(u"Checkclass"_s);
     m_checkclass->hide();
-    m_ok = button(u"cmdOK"_s, u"确 认"_s, this);
-    m_close = button(u"cmdClose"_s, u"退 出"_s, this);
+    m_ok = namedButton(u"cmdOK"_s, u"确 认"_s, this);
+    m_close = namedButton(u"cmdClose"_s, u"退 出"_s, this);
     // frmDepts_Z2's 确 认 is the default exactly while a department is ticked.
     m_ok->setAutoDefault(!withLine);
     m_close->setAutoDefault(!withLine);
@@ -231,13 +254,13 @@ frmItemsSel_Z::frmItemsSel_Z(ItemLists lists, int kind, const QString& title, bo
     auto* moves = new QVBoxLayout;
     moves->addStretch(1);
     for (int i = 0; i < 4; ++i) {
-        m_move[i] = button(u"cmdMoveFields_%1"_s.arg(i), captions[i], this);
+        m_move[i] = namedButton(u"cmdMoveFields_%1"_s.arg(i), captions[i], this);
         moves->addWidget(m_move[i]);
     }
     moves->addStretch(1);
-    m_ok = button(u"cmdOK"_s, u"确 认"_s, this);
-    m_ok->setDefault(true);
-    QPushButton* close = button(u"cmdClose"_s, u"退 出"_s, this);
+    const ConfirmLine buttons = confirmLine(this, u"cmdClose"_s);
+    m_ok = buttons.ok;
+    QPushButton* close = buttons.close;
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(u"项目"_s, this), 0, 0);
@@ -245,14 +268,10 @@ frmItemsSel_Z::frmItemsSel_Z(ItemLists lists, int kind, const QString& title, bo
     grid->addWidget(m_left, 1, 0);
     grid->addLayout(moves, 1, 1);
     grid->addWidget(m_right, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_title);
     layout->addLayout(grid, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.line);
     resize(460, 340);
 
     connect(m_move[0], &QPushButton::clicked, this, [this] { m_lists.moveAll(true), fill(); });
@@ -363,9 +382,9 @@ frmOneItemSel_Z::frmOneItemSel_Z(const QList<ItemRec>& all, int kind, const QStr
     m_text1->setPlainText(u"请选择所要分析的工资项目。"_s);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->addWidget(m_text1);
-    QPushButton* ok = button(u"cmdOK"_s, u"确认"_s, this);
+    QPushButton* ok = namedButton(u"cmdOK"_s, u"确认"_s, this);
     ok->setDefault(true);
-    QPushButton* close = button(u"cmdClose"_s, u"取消"_s, this);
+    QPushButton* close = namedButton(u"cmdClose"_s, u"取消"_s, this);
     auto* line = new QHBoxLayout;
     line->addWidget(new QLabel(u"请选择分析项目"_s, this));
     line->addWidget(m_cmb, 1);
@@ -454,12 +473,7 @@ frmDeptBEMonth_Z::frmDeptBEMonth_Z(db::SuiteDatabase& db, const shell::AuthList&
     m_ok = boxes.ok;
     resize(340, 260);
 
-    // Laid over the dialog, not in its layout: it drops over the month boxes.
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(u"TreeView1"_s);
-    FillGradeDeptTree(m_tree, forest, accName);
-    m_tree->hide();
-    m_tree->installEventFilter(this);
+    m_tree = droppedDeptTree(this, forest, accName);
     connect(m_tree, &QTreeWidget::itemClicked, this, &frmDeptBEMonth_Z::clickNode);
     connect(m_ok, &QPushButton::clicked, this, &frmDeptBEMonth_Z::accept);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QComboBox;
 class QLineEdit;
@@ -18,6 +19,17 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace wj::reports {
+
+// A push button under its control name.
+QPushButton* namedButton(const QString& name, const QString& text, QWidget* parent);
+// 确 认 (the default) and 退 出 (under closeName), right-aligned on one line.
+struct ConfirmLine
+{
+    QPushButton* ok = nullptr;
+    QPushButton* close = nullptr;
+    QHBoxLayout* line = nullptr;
+};
+ConfirmLine confirmLine(QWidget* dialog, const QString& closeName);
 
 // FillGradeDeptTree: the root "d" with the account's name over the
 // departments; each node carries its code in Qt::UserRole, the root none.
@@ -34,6 +46,9 @@ private:
     std::function<void()> m_drop;
 };
 
+// TreeView1 of the dialogs that drop the department tree under a list: laid
+// over the dialog, not in its layout, hidden, its focus watched by the dialog.
+QTreeWidget* droppedDeptTree(QDialog* dialog, const setup::DeptForest& forest, const QString& accName);
 // The tree laid over the dialog under its drop-down list, shown with the focus.
 void dropTreeUnder(QDialog* dialog, QComboBox* combo, QTreeWidget* tree);
 

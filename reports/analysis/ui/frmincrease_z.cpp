@@ -23,13 +23,6 @@ using Icon = ui::MessageService::Icon;
 
 namespace {
 
-QPushButton* button(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    return b;
-}
-
 QRadioButton* option(const QString& name, const QString& text, QWidget* parent)
 {
     auto* o = new QRadioButton(text, parent);
@@ -71,31 +64,27 @@ frmWjZESet_Z::frmWjZESet_Z(AnalysisSelection& sel, const QString& appPath, QWidg
     auto* grid = new QGridLayout(frame);
     const QStringList captions{u"并减去以下项目："_s, u"以下项目相加:"_s};
     const QStringList lists{u"lstMinus"_s, u"lstPlus"_s};
-    const QStringList buttons{u"cmdminus"_s, u"cmdplus"_s};
+    const QStringList chooseNames{u"cmdminus"_s, u"cmdplus"_s};
     const QStringList buttonTexts{u"选择相减项"_s, u"选择相加项"_s};
     for (const bool plus : {true, false}) {
         const int side = plus ? 1 : 0;
         const int column = plus ? 0 : 1;
         m_lists[side] = new QListWidget(frame);
         m_lists[side]->setObjectName(lists[side]);
-        m_choose[side] = button(buttons[side], buttonTexts[side], frame);
+        m_choose[side] = namedButton(chooseNames[side], buttonTexts[side], frame);
         grid->addWidget(new QLabel(captions[side], frame), 0, column);
         grid->addWidget(m_lists[side], 1, column);
         grid->addWidget(m_choose[side], 2, column, Qt::AlignHCenter);
         connect(m_choose[side], &QPushButton::clicked, this, [this, plus] { chooseSide(plus); });
         fillSide(plus);
     }
-    m_ok = button(u"cmdOK"_s, u"确 认"_s, this);
-    m_ok->setDefault(true);
-    m_exit = button(u"cmdExit"_s, u"退 出"_s, this);
-    auto* line = new QHBoxLayout;
-    line->addStretch(1);
-    line->addWidget(m_ok);
-    line->addWidget(m_exit);
+    const ConfirmLine buttons = confirmLine(this, u"cmdExit"_s);
+    m_ok = buttons.ok;
+    m_exit = buttons.close;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(u"工资总额 ="_s, this));
     layout->addWidget(frame, 1);
-    layout->addLayout(line);
+    layout->addLayout(buttons.line);
     resize(440, 320);
     shell::CenterForm(this);
 
@@ -159,7 +148,7 @@ frmIncrease_Z::frmIncrease_Z(db::SuiteDatabase& db, AnalysisSelection& sel, cons
     auto* what = new QGroupBox(u"请选择分析项目"_s, this);
     m_option1[1] = option(u"Option1_1"_s, u"工资总额"_s, what);
     m_option1[0] = option(u"Option1_0"_s, u"任选分析项目"_s, what);
-    m_command1 = button(u"Command1"_s, u"设 置"_s, what);
+    m_command1 = namedButton(u"Command1"_s, u"设 置"_s, what);
     m_cmb1 = new QComboBox(what);
     m_cmb1->setObjectName(u"cmb1"_s);
     for (const ItemRec& i : sel.gAllItems)
@@ -195,26 +184,17 @@ frmIncrease_Z::frmIncrease_Z(db::SuiteDatabase& db, AnalysisSelection& sel, cons
     m_option1[1]->setChecked(true);
     m_option2[0]->setChecked(true);
 
-    m_ok = button(u"cmdOK"_s, u"确 认"_s, this);
-    m_ok->setDefault(true);
-    m_close = button(u"cmdClose"_s, u"退 出"_s, this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_close);
+    const ConfirmLine buttons = confirmLine(this, u"cmdClose"_s);
+    m_ok = buttons.ok;
+    m_close = buttons.close;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(what);
     layout->addWidget(where);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.line);
     resize(400, 300);
 
-    // Laid over the dialog, not in its layout: it drops over what lies below cmbDept.
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(u"TreeView1"_s);
-    FillGradeDeptTree(m_tree, forest, accName);
-    m_tree->hide();
-    m_tree->installEventFilter(this);
+    m_tree = droppedDeptTree(this, forest, accName);
     shell::CenterForm(this);
 
     connect(m_option1[1], &QRadioButton::toggled, this, [this](bool on) { m_choice.setByTotal(on); });
