@@ -207,6 +207,7 @@ TEST(TotalDefinitionWindowsTest, SidesChosenInCandidateOrderAndExitUndoesThemAll
     ScriptedMessageService messages;
     AnalysisSelection sel;
     sel.gAllItems = kItems;
+    sel.gSelItems = {kItems[1], kItems[3]}; // another analysis's columns
     frmWjZESet_Z set(sel);
     set.show();
     EXPECT_EQ(set.windowTitle(), u"工资总额设置"_s);
@@ -268,6 +269,7 @@ TEST(TotalDefinitionWindowsTest, SidesChosenInCandidateOrderAndExitUndoesThemAll
     ASSERT_EQ(sel.gTotalAddItems.size(), 1);
     EXPECT_EQ(sel.gTotalAddItems[0].iWjItem_id, 1);
     EXPECT_TRUE(sel.gTotalSubItems.isEmpty());
+    EXPECT_EQ(sel.gSelItems, (QList<ItemRec>{kItems[1], kItems[3]})) << "the other analyses' items are not touched";
 }
 
 } // namespace
