@@ -6,7 +6,8 @@
 // into a scratch table, the month pivot into a second, the department join
 // into a third, two statements per department into a fourth and one read;
 // kinds 2 and 4 with a summary read per department, kind 5 with a read per
-// person and kind 6 with one per person category.
+// person, kinds 6 and 8 with one per person category and kind 7 with one per
+// department and person category.
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "reports/analysis/analysistable.h"
@@ -147,7 +148,7 @@ qint64 naiveKind5(db::SuiteDatabase& db, const QString& dept)
     return rows;
 }
 
-// Kind 6 the old way: one summary read per person category.
+// Kinds 6 and 8 the old way: one summary read per person category.
 qint64 naiveKind6(db::SuiteDatabase& db, const QList<PsnGrdRec>& grades)
 {
     qint64 rows = 0;
@@ -157,6 +158,20 @@ qint64 naiveKind6(db::SuiteDatabase& db, const QList<PsnGrdRec>& grades)
                         {g.id})
                     .valueOr()
                     .size();
+    return rows;
+}
+
+// Kind 7 the old way: one summary read per department and person category.
+qint64 naiveKind7(db::SuiteDatabase& db, const AnalysisSelection& sel)
+{
+    qint64 rows = 0;
+    for (const shell::SelDept& d : sel.gSelDepts)
+        for (const PsnGrdRec& g : sel.gPsnGrds)
+            rows += db.rows(u"SELECT * FROM WA_WjHZB WHERE cWjGradeNum = '001' AND iMonth BETWEEN 1 AND 12 AND "
+                            "iPsnGrd_id = ? AND cDept_Num IN (SELECT cDepCode FROM Department WHERE cDepCode LIKE ?)"_s,
+                            {g.id, QString(d.code + u'%')})
+                        .valueOr()
+                        .size();
     return rows;
 }
 
@@ -170,6 +185,10 @@ qint64 naiveRun(db::SuiteDatabase& db, const AnalysisSelection& sel, int kind)
     case 5:
         return naiveKind5(db, sel.gSelDept.code);
     case 6:
+        return naiveKind6(db, sel.gPsnGrds);
+    case 7:
+        return naiveKind7(db, sel);
+    case 8:
         return naiveKind6(db, sel.gPsnGrds);
     default:
         return naivePerDepartment(db, sel.gSelDepts);
@@ -208,7 +227,7 @@ void registerAll()
     const std::pair<const char*, db::Backend> backends[] = {{"sqlite", db::Backend::Sqlite},
                                                             {"postgres", db::Backend::Postgres}};
     for (const auto& [backendName, backend] : backends)
-        for (const int kind : {0, 1, 2, 4, 5, 6})
+        for (const int kind : {0, 1, 2, 4, 5, 6, 7, 8})
             for (const bool naive : {false, true}) {
                 const std::string name = std::string(backendName) + "/kind" + std::to_string(kind)
                                          + (naive ? "/naive" : "/module");

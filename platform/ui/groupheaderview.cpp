@@ -1,7 +1,10 @@
 #include "platform/ui/groupheaderview.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
+
+#include <utility>
 
 namespace wj::ui {
 
@@ -11,6 +14,59 @@ GroupHeaderView::GroupHeaderView(QWidget* parent)
     setSectionsClickable(false);
     setHighlightSections(false);
     setDefaultAlignment(Qt::AlignCenter);
+    connect(this, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        // Only the operator's drag is tracked, not widths set by the window.
+        if (!m_pressed || m_undoing)
+            return;
+        m_resizing = logical;
+        Q_EMIT borderTracked(logical, sectionViewportPosition(logical) + size);
+    });
+    connect(this, &QHeaderView::sectionMoved, this, &GroupHeaderView::swapMoved);
+}
+
+void GroupHeaderView::setSwapsSections(bool on)
+{
+    m_swaps = on;
+    setSectionsMovable(on);
+}
+
+void GroupHeaderView::swapMoved(int, int from, int to)
+{
+    if (!m_swaps || m_undoing || from == to)
+        return;
+    // Put the moved column back, then exchange the two in place: visual and
+    // logical order stay the same, so the print and the grid read the columns
+    // where they are shown.
+    m_undoing = true;
+    moveSection(to, from);
+    const int a = logicalIndex(from);
+    const int b = logicalIndex(to);
+    if (QAbstractItemModel* m = model()) {
+        const QVariant first = m->headerData(a, Qt::Horizontal);
+        m->setHeaderData(a, Qt::Horizontal, m->headerData(b, Qt::Horizontal));
+        m->setHeaderData(b, Qt::Horizontal, first);
+    }
+    const int sizeA = sectionSize(a);
+    resizeSection(a, sectionSize(b));
+    resizeSection(b, sizeA);
+    m_undoing = false;
+    Q_EMIT sectionsSwapped(std::min(a, b), std::max(a, b));
+}
+
+void GroupHeaderView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    m_resizing = -1;
+    QHeaderView::mousePressEvent(event);
+}
+
+void GroupHeaderView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QHeaderView::mouseReleaseEvent(event);
+    m_pressed = false;
+    const int resized = std::exchange(m_resizing, -1);
+    if (resized >= 0)
+        Q_EMIT resizeFinished(resized, sectionSize(resized));
 }
 
 void GroupHeaderView::setGroups(QList<Group> groups)

@@ -300,10 +300,15 @@ std::optional<Decimal> averagePersons(const QList<qint64>& monthSums)
     }
     if (months == 0)
         return std::nullopt;
-    // sum × 10 / months, made whole half to even.
-    qint64 q = sum * 10 / months;
-    const qint64 r = sum * 10 % months;
-    if (2 * r > months || (2 * r == months && q % 2 != 0))
+    return roundedTenths(sum, months);
+}
+
+Decimal roundedTenths(qint64 sum, qint64 count)
+{
+    // sum × 10 / count, made whole half to even.
+    qint64 q = sum * 10 / count;
+    const qint64 r = sum * 10 % count;
+    if (2 * r > count || (2 * r == count && q % 2 != 0))
         ++q;
     return Decimal::fromUnscaled(q, 1);
 }

@@ -134,5 +134,7 @@ QList<int> deptWalkDepths(const QList<shell::SelDept>& departments);
 // months with persons, made whole half to even, then / 10. Nothing when no
 // month has persons.
 std::optional<money::Decimal> averagePersons(const QList<qint64>& monthSums);
+// sum / count to one decimal place, half to even; count above 0.
+money::Decimal roundedTenths(qint64 sum, qint64 count);
 
 } // namespace wj::reports

@@ -116,6 +116,13 @@ ItemLists::ItemLists(const QList<ItemRec>& all, int kind)
     }
 }
 
+ItemLists::ItemLists(QList<ItemRec> available, QList<ItemRec> chosen)
+    : m_kind(-1)
+    , m_available(std::move(available))
+    , m_chosen(std::move(chosen))
+{
+}
+
 void ItemLists::moveAll(bool toChosen)
 {
     QList<ItemRec>& from = toChosen ? m_available : m_chosen;

@@ -75,6 +75,8 @@ class ItemLists
 public:
     // Kind 6 starts with 实发合计 chosen.
     ItemLists(const QList<ItemRec>& all, int kind);
+    // Lists as they stand, with no kind's rule.
+    ItemLists(QList<ItemRec> available, QList<ItemRec> chosen);
 
     const QList<ItemRec>& available() const { return m_available; }
     const QList<ItemRec>& chosen() const { return m_chosen; }

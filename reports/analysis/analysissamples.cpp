@@ -105,10 +105,16 @@ void ShowSampleHead(int kind, AnalysisSample& s, int giAccYear, int giMonth, con
         h.head1 = {u"部门:人事部"_s, true};
         h.head2.visible = false;
         h.thisDate.text = u"XXXX 年度"_s;
-        // The two-level header lies over the grid's first row and moves it down.
+        // The two-level header stands over the grid and moves it down; the
+        // grid is bound to it afresh: ten columns, one fixed, no fixed row.
         s.headerShown = true;
         s.gbHeadModOn = true;
         s.gridAtTop = false;
+        g.clear();
+        g.setCols(10);
+        g.setRows(3);
+        g.setFixedRows(0);
+        g.setFixedCols(1);
         g.SetGridCell(0, 0, u" 1"_s);
         g.SetGridCell(0, 1, u" 2"_s);
         g.SetGridCell(0, 2, u"合计"_s);

@@ -1,6 +1,7 @@
 #include "reports/analysis/analysistable.h"
 
 #include "reports/analysis/deptcompositionanalysis.h"
+#include "reports/analysis/gradeanalysis.h"
 #include "reports/analysis/itemdeptanalysis.h"
 #include "reports/analysis/psnitemanalysis.h"
 #include "shell/lookups.h"
@@ -42,6 +43,8 @@ AnalysisKinds standardAnalysisKinds()
                   {}});
     kinds.add(5, {PsnItemAnalysis::kPrintTable, &PsnItemAnalysis::ShowPsnItemHead, &PsnItemAnalysis::FillPsnItem, {}});
     kinds.add(6, {GrdItemAnalysis::kPrintTable, &GrdItemAnalysis::ShowGrdItemHead, &GrdItemAnalysis::FillGrdItem, {}});
+    kinds.add(7, {GrdDeptAnalysis::kPrintTable, &GrdDeptAnalysis::ShowGrdDeptHead, &GrdDeptAnalysis::fill, {}});
+    kinds.add(8, {GrdMonthAnalysis::kPrintTable, &GrdMonthAnalysis::ShowGrdMonthHead, &GrdMonthAnalysis::FillGrdMonth, {}});
     return kinds;
 }
 

@@ -110,7 +110,13 @@ TEST(AnalysisSampleTest, TheGrowthSampleShowsTheHeaderUntilAnotherKindIsDrawn)
     EXPECT_EQ(label(s.heads.thisDate), u"+XXXX 年度"_s);
     EXPECT_EQ(s.grid.text(0, 0), u" 1"_s);
     EXPECT_EQ(s.grid.text(0, 2), u"合计"_s);
-    EXPECT_EQ(s.grid.text(0, 1), u" 2"_s) << "kind 3 writes over the grid without clearing it";
+    EXPECT_EQ(s.grid.text(0, 1), u" 2"_s);
+    // Bound to the header afresh: kind 0's captions are gone.
+    EXPECT_EQ(s.grid.text(1, 0), QString());
+    EXPECT_EQ(s.grid.cols(), 10);
+    EXPECT_EQ(s.grid.rows(), 3);
+    EXPECT_EQ(s.grid.fixedRows(), 0);
+    EXPECT_EQ(s.grid.fixedCols(), 1);
 
     ShowSampleHead(0, s, 2005, 6, {});
     EXPECT_FALSE(s.headerShown);

@@ -3,13 +3,17 @@
 #include "platform/ui/messageservice.h"
 #include "reports/analysis/ui/analysispickers.h"
 #include "reports/analysis/ui/conditioninstall.h"
+#include "reports/analysis/ui/frmdheader_z.h"
+#include "reports/analysis/ui/frmincrease_z.h"
 #include "reports/analysis/ui/frmtable_z.h"
 #include "reports/analysis/ui/frmwjfx_z.h"
+#include "reports/analysis/ui/headmod_z.h"
 #include "reports/manager/ui/reportsinstall.h"
 #include "shell/ui/messagenotifier.h"
 #include "reports/manager/analysis.h"
 #include "shell/moduleregistries.h"
 #include "shell/ui/mdimain.h"
+#include "platform/portal/portallogin.h"
 #include "shell/ui/modulerun.h"
 #include "shell/windowregistry.h"
 
@@ -29,10 +33,15 @@ struct Windows
 {
     QPointer<frmTable_Z> table;
     QPointer<frmWjFX_Z> list;
+    QPointer<frmDHeader_Z> growth;
     // The department pickers stay between uses with their ticks.
     QPointer<frmDepts_Z> depts;
     QPointer<frmDepts_Z> deptsWithSubs;
+    // The growth analysis's options, kept likewise until the list closes.
+    QPointer<frmIncrease_Z> increase;
     shell::MessageServiceNotifier notifier;
+    // The two-level header module: the list's sample and the growth window.
+    HeadMod_Z head;
 };
 
 void endAnalysisTask(shell::ModuleRun& moduleRun)
@@ -131,9 +140,18 @@ bool showOptions(Windows& windows, shell::ModuleRun& m, AnalysisDialog dialog, A
         }
         return picker.confirmed();
     }
-    case AnalysisDialog::Increase:
-        // The growth analysis's dialog comes with that analysis.
-        return false;
+    case AnalysisDialog::Increase: {
+        if (!windows.increase) {
+            const std::optional<setup::DeptForest> forest = deptForest(m, sel);
+            if (!forest)
+                return false;
+            windows.increase = new frmIncrease_Z(m.model(), sel, *forest, m.state().gcAccName,
+                                                 m.state().gGrade.cWjGradeName, m.session().gcAppPath, main);
+        }
+        windows.increase->prepare();
+        ui::MessageService::current().exec(*windows.increase);
+        return windows.increase->confirmed();
+    }
     }
     return false;
 }
@@ -179,6 +197,44 @@ void installAnalysisWindows(shell::ModuleRegistries& registries)
             window->load();
         });
 
+        // The growth window: prepared (last year's database opened, the table
+        // built) before the task, shown after it.
+        registry.add(hooks::GrowthPrepare, [windows, m, main] {
+            delete windows->growth.data();
+            frmDHeader_Z::Services s;
+            s.db = &m->model();
+            s.session = &m->session();
+            s.state = &m->state();
+            s.sel = main->registry().call(hooks::Analysis).value_or(nullptr);
+            s.parameter10 = [m](QString& accountAndYear) {
+                portal::PortalLogin* login = m->portalLogin();
+                return login && login->Parameter(10, &accountAndYear);
+            };
+            s.print = m->printRun();
+            s.main = main;
+            s.windows = &main->registry();
+            s.headMod = &windows->head;
+            s.endReportTask = [m] { endAnalysisTask(*m); };
+            s.hideAnalysisList = [windows] {
+                if (windows->list)
+                    windows->list->hide();
+            };
+            if (!s.sel)
+                return false;
+            auto* window = new frmDHeader_Z(std::move(s));
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            if (!window->dbHeaderForm_Load()) {
+                delete window;
+                return false;
+            }
+            windows->growth = window;
+            return true;
+        });
+        registry.add(hooks::GrowthWindow, [windows, main] {
+            if (windows->growth)
+                main->addChildWindow(windows->growth)->showMaximized();
+        });
+
         registry.add(hooks::AnalysisOptions, [windows, m](AnalysisDialog dialog, AnalysisSelection& sel) {
             return showOptions(*windows, *m, dialog, sel);
         });
@@ -186,6 +242,7 @@ void installAnalysisWindows(shell::ModuleRegistries& registries)
         // 工资分析表: the list made ready (or refused and gone), then shown modally.
         registry.add(shell::hooks::PrepareAnalysisList, [windows, m, main] {
             delete windows->list.data();
+            delete windows->increase.data();
             frmWjFX_Z::Services s;
             s.session = &m->session();
             s.state = &m->state();
@@ -198,12 +255,15 @@ void installAnalysisWindows(shell::ModuleRegistries& registries)
                     return AnalysisOutcome::Cancelled;
                 return AnalysisDispatch(analysisEnv(*m, windows->notifier), *sel, kind, &caller);
             };
+            s.headMod = &windows->head;
             auto* list = new frmWjFX_Z(std::move(s), main);
             windows->list = list;
-            // The department pickers keep their ticks while the list is open, not beyond.
+            // Its kept dialogs go with the list: the department pickers keep their
+            // ticks and the growth options their state while it is open, not beyond.
             QObject::connect(list, &QDialog::finished, list, [windows] {
                 delete windows->depts.data();
                 delete windows->deptsWithSubs.data();
+                delete windows->increase.data();
             });
             if (!list->Wj_FX()) {
                 delete list;

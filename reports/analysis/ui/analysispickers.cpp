@@ -28,34 +28,6 @@ using Icon = ui::MessageService::Icon;
 
 namespace {
 
-QPushButton* button(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    return b;
-}
-
-// FillGradeDeptTree: the root "d" with the account's name over the
-// departments; each node carries its code in Qt::UserRole, the root none.
-void FillGradeDeptTree(QTreeWidget* tree, const setup::DeptForest& forest, const QString& accName)
-{
-    tree->setHeaderHidden(true);
-    shell::setTreeImages(tree, shell::deptTreeImages());
-    auto* root = new QTreeWidgetItem(tree, {accName});
-    root->setData(0, shell::NodeKeyRole, u"d"_s);
-    shell::setNodeImage(root, QString::fromUtf16(shell::kImageOpen));
-    QHash<QString, QTreeWidgetItem*> byCode;
-    for (const shell::DeptTreeNode& n : forest.nodes()) {
-        QTreeWidgetItem* parentNode = byCode.value(shell::codeOfDeptKey(n.parentKey), root);
-        auto* node = new QTreeWidgetItem(parentNode, {n.name});
-        node->setData(0, shell::NodeKeyRole, n.key);
-        node->setData(0, Qt::UserRole, n.code);
-        shell::setNodeImage(node, QString::fromUtf16(shell::kImageClosed));
-        byCode.insert(n.code, node);
-    }
-    tree->expandAll();
-}
-
 struct MonthBoxes
 {
     QLineEdit* text1;
@@ -80,9 +52,9 @@ MonthBoxes monthBoxes(QDialog* dialog, QVBoxLayout* layout, int beginMonth, int 
     months->addWidget(new QLabel(u"到"_s, frame), 1, 3);
     months->addWidget(text2, 1, 4);
     months->addWidget(new QLabel(u"月"_s, frame), 1, 5);
-    QPushButton* ok = button(u"cmdOK"_s, u"确认"_s, dialog);
+    QPushButton* ok = namedButton(u"cmdOK"_s, u"确认"_s, dialog);
     ok->setDefault(true);
-    QPushButton* close = button(u"cmdClose"_s, u"取消"_s, dialog);
+    QPushButton* close = namedButton(u"cmdClose"_s, u"取消"_s, dialog);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok);
@@ -93,22 +65,71 @@ MonthBoxes monthBoxes(QDialog* dialog, QVBoxLayout* layout, int beginMonth, int 
     return {text1, text2, ok};
 }
 
-// A drop-down list whose drop shows the department tree instead of its own list.
-class TreeCombo : public QComboBox
-{
-public:
-    TreeCombo(std::function<void()> drop, QWidget* parent)
-        : QComboBox(parent)
-        , m_drop(std::move(drop))
-    {
-    }
-    void showPopup() override { m_drop(); }
-
-private:
-    std::function<void()> m_drop;
-};
-
 } // namespace
+
+void FillGradeDeptTree(QTreeWidget* tree, const setup::DeptForest& forest, const QString& accName)
+{
+    tree->setHeaderHidden(true);
+    shell::setTreeImages(tree, shell::deptTreeImages());
+    auto* root = new QTreeWidgetItem(tree, {accName});
+    root->setData(0, shell::NodeKeyRole, u"d"_s);
+    shell::setNodeImage(root, QString::fromUtf16(shell::kImageOpen));
+    QHash<QString, QTreeWidgetItem*> byCode;
+    for (const shell::DeptTreeNode& n : forest.nodes()) {
+        QTreeWidgetItem* parentNode = byCode.value(shell::codeOfDeptKey(n.parentKey), root);
+        auto* node = new QTreeWidgetItem(parentNode, {n.name});
+        node->setData(0, shell::NodeKeyRole, n.key);
+        node->setData(0, Qt::UserRole, n.code);
+        shell::setNodeImage(node, QString::fromUtf16(shell::kImageClosed));
+        byCode.insert(n.code, node);
+    }
+    tree->expandAll();
+}
+
+QPushButton* namedButton(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+ConfirmLine confirmLine(QWidget* dialog, const QString& closeName)
+{
+    ConfirmLine c;
+    c.ok = namedButton(u"cmdOK"_s, u"确 认"_s, dialog);
+    c.ok->setDefault(true);
+    c.close = namedButton(closeName, u"退 出"_s, dialog);
+    c.line = new QHBoxLayout;
+    c.line->addStretch(1);
+    c.line->addWidget(c.ok);
+    c.line->addWidget(c.close);
+    return c;
+}
+
+TreeCombo::TreeCombo(std::function<void()> drop, QWidget* parent)
+    : QComboBox(parent)
+    , m_drop(std::move(drop))
+{
+}
+
+QTreeWidget* droppedDeptTree(QDialog* dialog, const setup::DeptForest& forest, const QString& accName)
+{
+    auto* tree = new QTreeWidget(dialog);
+    tree->setObjectName(u"TreeView1"_s);
+    FillGradeDeptTree(tree, forest, accName);
+    tree->hide();
+    tree->installEventFilter(dialog);
+    return tree;
+}
+
+void dropTreeUnder(QDialog* dialog, QComboBox* combo, QTreeWidget* tree)
+{
+    const QPoint below = combo->mapTo(dialog, QPoint(0, combo->height()));
+    tree->setGeometry(below.x(), below.y(), combo->width(), std::max(120, dialog->height() - below.y() - 8));
+    tree->raise();
+    tree->show();
+    tree->setFocus();
+}
 
 frmDepts_Z::frmDepts_Z(setup::DeptForest forest, const QString& accName, bool withLine, bool selSubDepts,
                        QWidget* parent)
@@ -128,8 +149,8 @@ frmDepts_Z::frmDepts_Z(setup::DeptForest forest, const QString& accName, bool wi
     m_checkclass = new QCheckBox(u"按分类部门统计表"_s, this);
     m_checkclass->setObjectName(u"Checkclass"_s);
     m_checkclass->hide();
-    m_ok = button(u"cmdOK"_s, u"确 认"_s, this);
-    m_close = button(u"cmdClose"_s, u"退 出"_s, this);
+    m_ok = namedButton(u"cmdOK"_s, u"确 认"_s, this);
+    m_close = namedButton(u"cmdClose"_s, u"退 出"_s, this);
     // frmDepts_Z2's 确 认 is the default exactly while a department is ticked.
     m_ok->setAutoDefault(!withLine);
     m_close->setAutoDefault(!withLine);
@@ -206,14 +227,20 @@ void frmDepts_Z::refresh()
 }
 
 frmItemsSel_Z::frmItemsSel_Z(const QList<ItemRec>& all, int kind, QWidget* parent)
+    : frmItemsSel_Z(ItemLists(all, kind), kind, u"请从左边项目中选择若干项目进行分析"_s, true, parent)
+{
+}
+
+frmItemsSel_Z::frmItemsSel_Z(ItemLists lists, int kind, const QString& title, bool okNeedsChosen, QWidget* parent)
     : QDialog(parent)
-    , m_lists(all, kind)
+    , m_lists(std::move(lists))
     , m_kind(kind)
+    , m_okNeedsChosen(okNeedsChosen)
 {
     setObjectName(u"frmItemsSel_Z"_s);
     setWindowTitle(u"分析表选项"_s);
-    auto* title = new QLabel(u"请从左边项目中选择若干项目进行分析"_s, this);
-    title->setObjectName(u"SelNameTitle"_s);
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(u"SelNameTitle"_s);
     m_left = new QListWidget(this);
     m_left->setObjectName(u"lstFieldAvailable"_s);
     m_left->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -227,13 +254,13 @@ frmItemsSel_Z::frmItemsSel_Z(const QList<ItemRec>& all, int kind, QWidget* paren
     auto* moves = new QVBoxLayout;
     moves->addStretch(1);
     for (int i = 0; i < 4; ++i) {
-        m_move[i] = button(u"cmdMoveFields_%1"_s.arg(i), captions[i], this);
+        m_move[i] = namedButton(u"cmdMoveFields_%1"_s.arg(i), captions[i], this);
         moves->addWidget(m_move[i]);
     }
     moves->addStretch(1);
-    m_ok = button(u"cmdOK"_s, u"确 认"_s, this);
-    m_ok->setDefault(true);
-    QPushButton* close = button(u"cmdClose"_s, u"退 出"_s, this);
+    const ConfirmLine buttons = confirmLine(this, u"cmdClose"_s);
+    m_ok = buttons.ok;
+    QPushButton* close = buttons.close;
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(u"项目"_s, this), 0, 0);
@@ -241,14 +268,10 @@ frmItemsSel_Z::frmItemsSel_Z(const QList<ItemRec>& all, int kind, QWidget* paren
     grid->addWidget(m_left, 1, 0);
     grid->addLayout(moves, 1, 1);
     grid->addWidget(m_right, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(title);
+    layout->addWidget(m_title);
     layout->addLayout(grid, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.line);
     resize(460, 340);
 
     connect(m_move[0], &QPushButton::clicked, this, [this] { m_lists.moveAll(true), fill(); });
@@ -299,7 +322,7 @@ void frmItemsSel_Z::refresh()
     m_move[1]->setEnabled(!selectedRows(m_left).isEmpty());
     m_move[2]->setEnabled(!selectedRows(m_right).isEmpty());
     m_move[3]->setEnabled(m_right->count() > 0);
-    m_ok->setEnabled(m_right->count() > 0);
+    m_ok->setEnabled(!m_okNeedsChosen || m_right->count() > 0);
 }
 
 void frmItemsSel_Z::dropOn(int target)
@@ -359,9 +382,9 @@ frmOneItemSel_Z::frmOneItemSel_Z(const QList<ItemRec>& all, int kind, const QStr
     m_text1->setPlainText(u"请选择所要分析的工资项目。"_s);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->addWidget(m_text1);
-    QPushButton* ok = button(u"cmdOK"_s, u"确认"_s, this);
+    QPushButton* ok = namedButton(u"cmdOK"_s, u"确认"_s, this);
     ok->setDefault(true);
-    QPushButton* close = button(u"cmdClose"_s, u"取消"_s, this);
+    QPushButton* close = namedButton(u"cmdClose"_s, u"取消"_s, this);
     auto* line = new QHBoxLayout;
     line->addWidget(new QLabel(u"请选择分析项目"_s, this));
     line->addWidget(m_cmb, 1);
@@ -450,23 +473,14 @@ frmDeptBEMonth_Z::frmDeptBEMonth_Z(db::SuiteDatabase& db, const shell::AuthList&
     m_ok = boxes.ok;
     resize(340, 260);
 
-    // Laid over the dialog, not in its layout: it drops over the month boxes.
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(u"TreeView1"_s);
-    FillGradeDeptTree(m_tree, forest, accName);
-    m_tree->hide();
-    m_tree->installEventFilter(this);
+    m_tree = droppedDeptTree(this, forest, accName);
     connect(m_tree, &QTreeWidget::itemClicked, this, &frmDeptBEMonth_Z::clickNode);
     connect(m_ok, &QPushButton::clicked, this, &frmDeptBEMonth_Z::accept);
 }
 
 void frmDeptBEMonth_Z::showTree()
 {
-    const QPoint below = m_cmbDept->mapTo(this, QPoint(0, m_cmbDept->height()));
-    m_tree->setGeometry(below.x(), below.y(), m_cmbDept->width(), std::max(120, height() - below.y() - 8));
-    m_tree->raise();
-    m_tree->show();
-    m_tree->setFocus();
+    dropTreeUnder(this, m_cmbDept, m_tree);
 }
 
 bool frmDeptBEMonth_Z::eventFilter(QObject* watched, QEvent* event)

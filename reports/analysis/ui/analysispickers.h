@@ -2,9 +2,14 @@
 
 #include "reports/analysis/analysispickers.h"
 
+#include <QComboBox>
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
+class QHBoxLayout;
+class QLabel;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -14,6 +19,38 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace wj::reports {
+
+// A push button under its control name.
+QPushButton* namedButton(const QString& name, const QString& text, QWidget* parent);
+// 确 认 (the default) and 退 出 (under closeName), right-aligned on one line.
+struct ConfirmLine
+{
+    QPushButton* ok = nullptr;
+    QPushButton* close = nullptr;
+    QHBoxLayout* line = nullptr;
+};
+ConfirmLine confirmLine(QWidget* dialog, const QString& closeName);
+
+// FillGradeDeptTree: the root "d" with the account's name over the
+// departments; each node carries its code in Qt::UserRole, the root none.
+void FillGradeDeptTree(QTreeWidget* tree, const setup::DeptForest& forest, const QString& accName);
+
+// A drop-down list whose drop shows the department tree instead of its own list.
+class TreeCombo : public QComboBox
+{
+public:
+    TreeCombo(std::function<void()> drop, QWidget* parent);
+    void showPopup() override { m_drop(); }
+
+private:
+    std::function<void()> m_drop;
+};
+
+// TreeView1 of the dialogs that drop the department tree under a list: laid
+// over the dialog, not in its layout, hidden, its focus watched by the dialog.
+QTreeWidget* droppedDeptTree(QDialog* dialog, const setup::DeptForest& forest, const QString& accName);
+// The tree laid over the dialog under its drop-down list, shown with the focus.
+void dropTreeUnder(QDialog* dialog, QComboBox* combo, QTreeWidget* tree);
 
 // frmDepts_Z and frmDepts_Z2 (选择分析部门): kept between uses, so a later
 // showing starts from the earlier ticks and 选定下级部门.
@@ -67,6 +104,7 @@ public:
     bool confirmed() const { return m_confirmed; }
     QList<ItemRec> gSelItems() const { return m_lists.chosen(); }
 
+    QLabel* SelNameTitle() const { return m_title; }
     QListWidget* lstFieldAvailable() const { return m_left; }
     QListWidget* lstFieldsSelected() const { return m_right; }
     QPushButton* cmdMoveFields(int index) const { return m_move[index]; }
@@ -75,7 +113,11 @@ public:
     void dropOn(int target);
 
 protected:
+    // The lists as they stand; okNeedsChosen: 确 认 only while an item is chosen.
+    frmItemsSel_Z(ItemLists lists, int kind, const QString& title, bool okNeedsChosen, QWidget* parent);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    const ItemLists& itemLists() const { return m_lists; }
+    void setConfirmed() { m_confirmed = true; }
 
 private:
     void fill();
@@ -85,7 +127,9 @@ private:
 
     ItemLists m_lists;
     int m_kind;
+    bool m_okNeedsChosen = true;
     bool m_confirmed = false;
+    QLabel* m_title = nullptr;
     QListWidget* m_left = nullptr;
     QListWidget* m_right = nullptr;
     QPushButton* m_move[4] = {};

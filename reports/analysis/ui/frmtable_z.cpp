@@ -6,6 +6,7 @@
 #include "platform/ui/gridprinter.h"
 #include "platform/ui/messageservice.h"
 #include "reports/analysis/analysisstore.h"
+#include "reports/analysis/ui/analysiswindow.h"
 #include "reports/manager/reporthooks.h"
 #include "shell/printrun.h"
 #include "shell/session.h"
@@ -21,7 +22,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -32,16 +32,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Key
+const QList<AnalysisKey>& keys()
 {
-    const char16_t* key; // nullptr: a separator
-    const char16_t* caption;
-    QStyle::StandardPixmap icon;
-};
-
-const QList<Key>& keys()
-{
-    static const QList<Key> list{
+    static const QList<AnalysisKey> list{
         {u"Print", u"打印", QStyle::SP_FileDialogDetailedView},
         {u"Preview", u"预览", QStyle::SP_FileDialogContentsView},
         {u"Export", u"输出", QStyle::SP_DialogSaveButton},
@@ -74,32 +67,10 @@ frmTable_Z::frmTable_Z(Services services, const AnalysisTableRequest& request, Q
     setObjectName(u"frmTable_Z"_s);
     setWindowIcon(shell::moduleIcon());
 
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"Toolbar1"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (const Key& k : keys()) {
-        if (!k.key) {
-            m_toolbar->addSeparator();
-            continue;
-        }
-        QAction* a = m_toolbar->addAction(style()->standardIcon(k.icon), QString::fromUtf16(k.caption));
-        a->setObjectName(QString::fromUtf16(k.key));
-    }
-    m_toolbar->installEventFilter(this);
-    for (QWidget* w : m_toolbar->findChildren<QWidget*>())
-        w->installEventFilter(this);
-
+    m_toolbar = makeAnalysisToolbar(this, keys());
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(u"Picture1"_s);
-    m_title = new QLabel(u"分部门各月工资构成分析"_s, m_picture1);
-    m_title->setObjectName(u"title"_s);
-    QFont titleFont(u"宋体"_s);
-    titleFont.setPointSizeF(14.25);
-    titleFont.setBold(true);
-    titleFont.setUnderline(true);
-    m_title->setFont(titleFont);
-    m_title->setStyleSheet(u"color: #000080"_s);
-    m_title->setAlignment(Qt::AlignCenter);
+    m_title = makeAnalysisTitle(u"分部门各月工资构成分析"_s, m_picture1);
     m_thisDate = new QLabel(u"年度"_s, m_picture1);
     m_thisDate->setObjectName(u"ThisDate"_s);
     m_thisDate->setAlignment(Qt::AlignCenter);
@@ -157,9 +128,7 @@ QAction* frmTable_Z::button(const QString& key) const
 
 void frmTable_Z::LoadTbrCap()
 {
-    for (const Key& k : keys())
-        if (k.key)
-            button(QString::fromUtf16(k.key))->setText(QString::fromUtf16(k.caption));
+    setAnalysisCaptions(m_toolbar, keys());
 }
 
 void frmTable_Z::load()
@@ -350,25 +319,9 @@ print::GridAccess* frmTable_Z::printGrid()
     return m_access.get();
 }
 
-void frmTable_Z::toolbarPressed(Qt::MouseButton pressed, const QPoint& globalPos)
-{
-    if (!m_services.main)
-        return;
-    shell::ClsChangeTbr& tbr = m_services.main->toolbarCaptions();
-    tbr.MnuInit(m_toolbar);
-    if (pressed == Qt::RightButton)
-        m_services.main->showPopup(u"popper9"_s, this, globalPos);
-    tbr.ChangTbr(*this, m_toolbar, m_grid, nullptr, true);
-}
-
 bool frmTable_Z::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool onToolbar =
-        watched == m_toolbar || (watched && watched->parent() == m_toolbar && watched->isWidgetType());
-    if (onToolbar && event->type() == QEvent::MouseButtonPress) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        toolbarPressed(mouse->button(), mouse->globalPosition().toPoint());
-    }
+    analysisToolbarPressed(m_services.main, *this, m_toolbar, m_grid, nullptr, watched, event);
     return QWidget::eventFilter(watched, event);
 }
 

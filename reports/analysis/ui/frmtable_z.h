@@ -104,7 +104,6 @@ private:
     void build();
     void showTable();
     void showHeads();
-    void toolbarPressed(Qt::MouseButton button, const QPoint& globalPos);
     // Kind 5's widths: the first stored row of a column's caption; every column stored at the close.
     void loadWidths();
     void saveWidths();

@@ -1,6 +1,8 @@
 #include "reports/analysis/ui/frmwjfx_z.h"
 
 #include "platform/ui/flexgrid.h"
+#include "platform/ui/groupheaderview.h"
+#include "reports/analysis/ui/headmod_z.h"
 #include "reports/manager/ui/reportsinstall.h"
 #include "shell/session.h"
 #include "shell/ui/windowhelpers.h"
@@ -14,6 +16,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace wj::reports {
 
@@ -31,6 +35,7 @@ constexpr int kNoProgressHeight = 4600;
 frmWjFX_Z::frmWjFX_Z(Services services, QWidget* parent)
     : QDialog(parent)
     , m_services(std::move(services))
+    , m_headMod(m_services.headMod ? m_services.headMod : new HeadMod_Z(this))
 {
     setObjectName(u"frmWjFX_Z"_s);
     setWindowTitle(u"工资分析表-(工资类别："_s + m_services.state->gGrade.cWjGradeName + u')');
@@ -77,10 +82,9 @@ frmWjFX_Z::frmWjFX_Z(Services services, QWidget* parent)
     m_head2 = new QLabel(m_picture1);
     m_head2->setObjectName(u"Head2"_s);
     m_head2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // The growth analysis' two-level header: its rows come with the growth window.
-    m_header = new QWidget(m_picture1);
+    // The growth analysis' two-level header, shown for its sample.
+    m_header = new ui::GroupHeaderView(m_picture1);
     m_header->setObjectName(u"Header"_s);
-    m_header->setFixedHeight(36);
     m_header->hide();
     m_grid = new ui::FlexGrid(m_picture1);
     m_grid->setObjectName(u"dbgd"_s);
@@ -182,6 +186,11 @@ void frmWjFX_Z::showSample()
     apply(m_thisDate, h.thisDate);
     m_header->setVisible(m_sample.headerShown);
     m_picture1->layout()->activate();
+    m_headMod->gbHeadModOn = m_sample.gbHeadModOn;
+    if (m_sample.headerShown) {
+        showHeadSample();
+        return;
+    }
 
     const AnalysisGrid& g = m_sample.grid;
     ui::GridModel& model = m_grid->gridModel();
@@ -204,6 +213,19 @@ void frmWjFX_Z::showSample()
         model.setColumnAlignment(c, g.alignment(c, 1));
         m_grid->setColWidth(c, g.colWidth(c));
     }
+}
+
+void frmWjFX_Z::showHeadSample()
+{
+    // Bound to the list while its sample shows; the growth window binds it again.
+    m_headMod->HeadBind(this, m_grid, m_header);
+    const AnalysisGrid& g = m_sample.grid;
+    for (int r = 0; r < g.rows(); ++r)
+        for (int c = 0; c < g.cols(); ++c)
+            m_grid->setTextMatrix(r, c, g.text(c, r));
+    const double tpp = m_headMod->twipsPerPixel();
+    const auto twips = [tpp](int px) { return int(std::lround(px * tpp)); };
+    m_headMod->HeadSampleLayout(twips(m_grid->x()) + 10, twips(m_header->y() + m_header->height()) - twips(1) - 20);
 }
 
 void frmWjFX_Z::cmdTableOK_Click()

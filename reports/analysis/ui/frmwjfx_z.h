@@ -19,9 +19,12 @@ struct Session;
 } // namespace wj::shell
 namespace wj::ui {
 class FlexGrid;
-}
+class GroupHeaderView;
+} // namespace wj::ui
 
 namespace wj::reports {
+
+class HeadMod_Z;
 
 // The analysis list (工资分析表): the nine analyses, the sample and description
 // of the highlighted one, and 确 认 running it through the dispatcher. Its
@@ -42,6 +45,9 @@ public:
         std::function<void()> giveBack;
         // AnalysisDispatch with this window as the caller.
         std::function<AnalysisOutcome(int kind, OpenerCaller& caller)> dispatch;
+        // The run's two-level header module, shared with the growth window; the
+        // window keeps one of its own when none is given.
+        HeadMod_Z* headMod = nullptr;
     };
 
     explicit frmWjFX_Z(Services services, QWidget* parent = nullptr);
@@ -67,7 +73,8 @@ public:
     QLabel* Head1() const { return m_head1; }
     QLabel* Head2() const { return m_head2; }
     ui::FlexGrid* dbgd() const { return m_grid; }
-    QWidget* Header() const { return m_header; }
+    ui::GroupHeaderView* Header() const { return m_header; }
+    HeadMod_Z& headMod() const { return *m_headMod; }
     QPushButton* cmdTableOK() const { return m_ok; }
     QPushButton* cmdTableExit() const { return m_exit; }
     QProgressBar* ProgressBar1() const { return m_bar; }
@@ -86,6 +93,8 @@ protected:
 
 private:
     void showSample();
+    // The growth analysis' sample: its two-level header over the grid.
+    void showHeadSample();
     void cmdTableOK_Click();
 
     Services m_services;
@@ -102,7 +111,8 @@ private:
     QLabel* m_head1 = nullptr;
     QLabel* m_head2 = nullptr;
     ui::FlexGrid* m_grid = nullptr;
-    QWidget* m_header = nullptr;
+    ui::GroupHeaderView* m_header = nullptr;
+    HeadMod_Z* m_headMod = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_exit = nullptr;
     QProgressBar* m_bar = nullptr;

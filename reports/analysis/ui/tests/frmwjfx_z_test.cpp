@@ -1,5 +1,7 @@
 #include "platform/ui/flexgrid.h"
+#include "platform/ui/groupheaderview.h"
 #include "reports/analysis/ui/frmwjfx_z.h"
+#include "reports/analysis/ui/headmod_z.h"
 #include "reports/manager/reporthooks.h"
 #include "shell/session.h"
 #include "shell/tests/shelldoubles.h"
@@ -125,6 +127,13 @@ TEST_F(AnalysisListTest, SamplesAreDrawnOncePerChangeAndLookRight)
     list->lstTableName()->setCurrentRow(3);
     EXPECT_TRUE(list->Header()->isVisible());
     EXPECT_GT(list->dbgd()->geometry().top(), top) << "the header moves the grid down";
+    // The sample of the two-level header: its captions over the grid's columns, in use.
+    EXPECT_EQ(list->Header()->model()->headerData(4, Qt::Horizontal).toString(), u"比上年同期增长额"_s);
+    EXPECT_EQ(list->Header()->groups().value(1).text, u"平均工资"_s);
+    EXPECT_EQ(list->dbgd()->cols(), 10);
+    EXPECT_EQ(list->dbgd()->textMatrix(2, 0), u"合计"_s);
+    EXPECT_TRUE(list->headMod().gbHeadModOn);
+    wj::test::screenshot(*list, u"frmWjFX_Z-kind3"_s);
     list->lstTableName()->setCurrentRow(0);
     EXPECT_FALSE(list->Header()->isVisible());
     EXPECT_EQ(list->dbgd()->geometry().top(), top);

@@ -1,0 +1,73 @@
+#include "reports/analysis/ui/analysiswindow.h"
+
+#include "shell/ui/clschangetbr.h"
+#include "shell/ui/mdimain.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolBar>
+
+namespace wj::reports {
+
+using namespace Qt::Literals::StringLiterals;
+
+QToolBar* makeAnalysisToolbar(QWidget* window, const QList<AnalysisKey>& keys)
+{
+    auto* toolbar = new QToolBar(window);
+    toolbar->setObjectName(u"Toolbar1"_s);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    for (const AnalysisKey& k : keys) {
+        if (!k.key) {
+            toolbar->addSeparator();
+            continue;
+        }
+        QAction* a = toolbar->addAction(window->style()->standardIcon(k.icon), QString::fromUtf16(k.caption));
+        a->setObjectName(QString::fromUtf16(k.key));
+    }
+    toolbar->installEventFilter(window);
+    for (QWidget* w : toolbar->findChildren<QWidget*>())
+        w->installEventFilter(window);
+    return toolbar;
+}
+
+void setAnalysisCaptions(QToolBar* toolbar, const QList<AnalysisKey>& keys)
+{
+    for (const AnalysisKey& k : keys)
+        if (k.key)
+            if (QAction* a = toolbar->findChild<QAction*>(QString::fromUtf16(k.key)))
+                a->setText(QString::fromUtf16(k.caption));
+}
+
+QLabel* makeAnalysisTitle(const QString& text, QWidget* parent)
+{
+    auto* title = new QLabel(text, parent);
+    title->setObjectName(u"title"_s);
+    QFont font(u"宋体"_s);
+    font.setPointSizeF(14.25);
+    font.setBold(true);
+    font.setUnderline(true);
+    title->setFont(font);
+    title->setStyleSheet(u"color: #000080"_s);
+    title->setAlignment(Qt::AlignCenter);
+    return title;
+}
+
+bool analysisToolbarPressed(shell::MDIMain* main, shell::TbrWindow& window, QToolBar* toolbar, QWidget* grid,
+                            QWidget* extra, QObject* watched, QEvent* event)
+{
+    const bool onToolbar = watched == toolbar || (watched && watched->parent() == toolbar && watched->isWidgetType());
+    if (!onToolbar || event->type() != QEvent::MouseButtonPress)
+        return false;
+    if (!main)
+        return true;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    shell::ClsChangeTbr& tbr = main->toolbarCaptions();
+    tbr.MnuInit(toolbar);
+    if (mouse->button() == Qt::RightButton)
+        main->showPopup(u"popper9"_s, toolbar->parentWidget(), mouse->globalPosition().toPoint());
+    tbr.ChangTbr(window, toolbar, grid, extra, true);
+    return true;
+}
+
+} // namespace wj::reports

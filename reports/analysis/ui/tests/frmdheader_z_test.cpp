@@ -1,0 +1,197 @@
+#include "platform/suite/suiteschema.h"
+#include "platform/ui/flexgrid.h"
+#include "reports/analysis/ui/tests/flexlines.h"
+#include "platform/ui/gridprinter.h"
+#include "platform/ui/groupheaderview.h"
+#include "reports/analysis/headlayout.h"
+#include "reports/analysis/ui/frmdheader_z.h"
+#include "reports/analysis/ui/headmod_z.h"
+#include "reports/manager/tests/reportsfixture.h"
+#include "shell/printrun.h"
+#include "shell/session.h"
+#include "shell/tests/shelldoubles.h"
+#include "shell/windowregistry.h"
+#include "testsupport/pdftext.h"
+#include "testsupport/screenshot.h"
+#include "testsupport/scriptedmessageservice.h"
+#include "testsupport/tempdir.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPdfWriter>
+
+namespace wj::reports::test {
+namespace {
+
+using wj::test::ScriptedMessageService;
+
+constexpr int kNetPay = 3;
+
+// Business month 2 of 2005 of account 001; 2004 in a database of its own.
+class GrowthWindowTest : public ReportsTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportsTest::SetUp();
+        if (IsSkipped())
+            return;
+        lastYear = std::make_unique<wj::test::ScratchDatabase>(GetParam());
+        ASSERT_TRUE(lastYear->unavailable().isEmpty()) << lastYear->unavailable().toStdString();
+        db::SuiteDatabase setup;
+        ASSERT_TRUE(lastYear->open(setup));
+        ASSERT_TRUE(setup.execute(u"CREATE TABLE Department (cDepCode VARCHAR(12), cDepName VARCHAR(50))"_s));
+        ASSERT_TRUE(setup.execute(u"INSERT INTO Department VALUES ('01', '总部'), ('0101', '财务科')"_s));
+        ASSERT_TRUE(setup.execute(u"CREATE TABLE WA_WjHZB (cWjGradeNum VARCHAR(3), cDept_Num VARCHAR(12), "
+                                  "iPsnGrd_id INTEGER, iPsnAmt INTEGER, iYear INTEGER, iMonth INTEGER, FG_3 NUMERIC(18,2))"_s));
+        ASSERT_TRUE(setup.execute(u"INSERT INTO WA_WjHZB VALUES ('001', '0101', 1, 10, 2004, 1, 10000)"_s));
+        summary(1, u"0101"_s, 12, 13200);
+        summary(2, u"02"_s, 12, 12000);
+        session.giMonth = 2;
+        session.giAccYear = 2005;
+        session.gcAccId = u"001"_s;
+        state.gGrade.cWjGradeNum = u"001"_s;
+        state.gGrade.cWjGradeName = u"工资类别一"_s;
+        sel.gSelItem = {u"实发合计"_s, kNetPay};
+        sel.gSelDept = {u"全部"_s, 0, QString()};
+        parameter10 = [this](QString& text) {
+            asked << text;
+            if (text != u"0012004"_s || !lastYearThere)
+                return false;
+            text = lastYear->connection();
+            return true;
+        };
+    }
+    void summary(int month, const QString& dept, int persons, double net)
+    {
+        ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, cDept_Num, iPsnGrd_id, iPsnAmt, iYear, iMonth, "
+                                 "FG_3) VALUES ('001', ?, 1, ?, 2005, ?, ?)"_s,
+                                 {dept, persons, month, net}));
+    }
+    std::unique_ptr<frmDHeader_Z> window(shell::PrintRun* print = nullptr)
+    {
+        frmDHeader_Z::Services s;
+        s.db = &db();
+        s.session = &session;
+        s.state = &state;
+        s.sel = &sel;
+        s.parameter10 = parameter10;
+        s.print = print;
+        s.windows = &registry;
+        s.endReportTask = [this] { ++ended; };
+        s.hideAnalysisList = [this] { ++listHidden; };
+        auto w = std::make_unique<frmDHeader_Z>(std::move(s));
+        w->resize(1100, 360);
+        return w;
+    }
+
+    std::unique_ptr<wj::test::ScratchDatabase> lastYear;
+    bool lastYearThere = true;
+    AccountParameter parameter10;
+    QStringList asked;
+    shell::Session session;
+    shell::RunState state;
+    AnalysisSelection sel;
+    shell::WindowRegistry registry;
+    int ended = 0;
+    int listHidden = 0;
+    ScriptedMessageService messages;
+};
+
+TEST_P(GrowthWindowTest, PreparesWithLastYearAndShowsTheTableUnderItsTwoLevelHeader)
+{
+    auto w = window();
+    ASSERT_TRUE(w->dbHeaderForm_Load());
+    EXPECT_EQ(asked, QStringList{u"0012004"_s});
+    EXPECT_TRUE(w->holdsLastYear());
+    EXPECT_TRUE(w->headMod().gbHeadModOn);
+    w->show();
+    EXPECT_EQ(w->windowTitle(), u"工资增长情况-(工资类别：工资类别一)"_s);
+    EXPECT_EQ(w->title()->text(), u"工资增长情况"_s);
+    EXPECT_EQ(w->ThisDate()->text(), u"2005年度"_s);
+    EXPECT_EQ(w->Head1()->text(), u"部门：全部"_s);
+    EXPECT_FALSE(w->Text1()->isVisible());
+    EXPECT_FALSE(w->Text1()->isEnabled());
+    EXPECT_EQ(w->button(u"Reselect"_s)->text(), u"重选"_s);
+    EXPECT_EQ(flexLines(w->dbgd()),
+              (QStringList{u"1|11|10,000.00|13,200.00|3,200.00|32.00%|1,000.00|1,100.00|100.00|10.00%"_s,
+                           u"2|6||12,000.00|12,000.00|||1,000.00|1,000.00|"_s,
+                           u" 合 计 |8.5|10,000.00|25,200.00|15,200.00|152.00%|1,000.00|1,050.00|50.00|5.00%"_s}));
+    ASSERT_EQ(w->header()->groups().size(), 2);
+    EXPECT_EQ(w->header()->groups()[0].text, u"实发合计"_s);
+    EXPECT_EQ(w->header()->model()->headerData(8, Qt::Horizontal).toString(), u"比上年同期增长额"_s);
+    EXPECT_EQ(w->dbgd()->colWidth(2), wholePixels(1200, w->headMod().twipsPerPixel()).twips);
+    EXPECT_EQ(w->dbgd()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    wj::test::screenshot(*w, u"frmDHeader_Z"_s);
+
+    // 重选 for department 01: last year is not asked for again.
+    registry.add(hooks::AnalysisOptions, [](AnalysisDialog d, AnalysisSelection& s) {
+        if (d != AnalysisDialog::Increase)
+            return false;
+        s.gSelDept = {u"总部"_s, 1, u"01"_s};
+        return true;
+    });
+    w->button(u"Reselect"_s)->trigger();
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(listHidden, 1);
+    EXPECT_EQ(w->Head1()->text(), u"部门：总部"_s);
+    EXPECT_EQ(flexLines(w->dbgd()).value(1), u"2|||||||||"_s);
+
+    w->close();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(w->holdsLastYear()) << "last year's connection is closed with the window";
+}
+
+TEST_P(GrowthWindowTest, WithoutLastYearNothingIsPrepared)
+{
+    lastYearThere = false;
+    messages.expect(u"无法打开上年工资数据库！"_s, ui::MessageService::Answer::Ok)
+        .withTitle(u"工资分析表"_s)
+        .withIcon(ui::MessageService::Icon::Information);
+    auto w = window();
+    EXPECT_FALSE(w->dbHeaderForm_Load());
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(w->holdsLastYear());
+}
+
+TEST_P(GrowthWindowTest, PreviewPrintsBothHeaderLevelsWithTableFiveAndMarginsSeven)
+{
+    for (const db::TableDef& t : suite::accountTables()) {
+        if (t.name == u"printex"_s)
+            ASSERT_TRUE(db().createTable(t));
+    }
+    ASSERT_OK(shell::PrintStore::seedPrintex(db()));
+    wj::test::TempDir dir;
+    db::SuiteDatabase temp;
+    ASSERT_TRUE(temp.open(dir.file(u"temp.db"_s)));
+    shell::test::RecordingNotifier notes;
+    shell::PrintRun print(
+        db(), temp, notes, [] { return shell::PrintRunInfo{u"张会计"_s, u"演示单位"_s}; }, [] { return u"demo"_s; });
+    print.service.setHeaderDatabase(dir.file(u"temp.db"_s));
+    auto w = window(&print);
+    ASSERT_TRUE(w->dbHeaderForm_Load());
+    const QString previewed = dir.file(u"preview.pdf"_s);
+    messages.expectDialog(u"rtpPrintPreview"_s, [&](QDialog&) {
+        QPdfWriter writer(previewed);
+        static_cast<ui::GridPrinter&>(w->RTPrn1()).paint(writer);
+        return int(QDialog::Accepted);
+    });
+    w->button(u"Preview"_s)->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.value(0).text.toStdString();
+    EXPECT_EQ(print.service.gPrnHead.cFlag, u"工资H标志"_s);
+    EXPECT_EQ(print.service.gPrnHead.cDate, u"2005年度2月"_s);
+    const QString text = wj::test::pdfText(previewed);
+    // Both header levels above the month rows (the text extraction maps some glyphs apart).
+    for (const QString& part : {u"实发合计"_s, u"平均工资"_s, u"月份"_s, u"平均人数"_s, u"本年"_s, u"10.00%"_s,
+                                u"13,200.00"_s, u"152.00%"_s})
+        EXPECT_TRUE(wj::test::pdfHolds(text, part)) << part.toStdString() << "\n" << text.toStdString();
+    w->close();
+}
+
+WJ_INSTANTIATE_DB_TEST(GrowthWindowTest);
+
+} // namespace
+} // namespace wj::reports::test
