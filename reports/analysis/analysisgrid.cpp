@@ -313,4 +313,9 @@ Decimal roundedTenths(qint64 sum, qint64 count)
     return Decimal::fromUnscaled(q, 1);
 }
 
+QString percentText(const Decimal& ratio)
+{
+    return (ratio * Decimal::fromInt(100)).toString(2) + u'%';
+}
+
 } // namespace wj::reports

@@ -137,4 +137,7 @@ std::optional<money::Decimal> averagePersons(const QList<qint64>& monthSums);
 // sum / count to one decimal place, half to even; count above 0.
 money::Decimal roundedTenths(qint64 sum, qint64 count);
 
+// A ratio as the "Percent" format shows it: × 100, two decimals half away from zero, and "%".
+QString percentText(const money::Decimal& ratio);
+
 } // namespace wj::reports

@@ -110,11 +110,6 @@ Decimal perPerson(const Decimal& amount, qint64 persons)
 
 } // namespace
 
-QString percentText(const Decimal& ratio)
-{
-    return (ratio * Decimal::fromInt(100)).toString(kShown) + u'%';
-}
-
 GrowthAnalysis::GrowthAnalysis(Env env)
     : m_env(std::move(env))
 {}

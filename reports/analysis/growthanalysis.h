@@ -60,7 +60,4 @@ private:
     QString m_itemCaption = kTotalName;
 };
 
-// A ratio as the "Percent" format shows it: × 100, two decimals half away from zero.
-QString percentText(const money::Decimal& ratio);
-
 } // namespace wj::reports

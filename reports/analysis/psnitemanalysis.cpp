@@ -46,11 +46,6 @@ QList<ItemRec> grdItemColumns(const AnalysisSelection& sel)
     return items;
 }
 
-QString percentText(const Decimal& share)
-{
-    return (share * Decimal::fromInt(100)).toString(2) + u'%';
-}
-
 Status PsnItemAnalysis::ShowPsnItemHead(AnalysisBuild& b)
 {
     AnalysisGrid& g = *b.grid;

@@ -29,7 +29,4 @@ public:
 // with the last entry, so that it is the last column of items.
 QList<ItemRec> grdItemColumns(const AnalysisSelection& sel);
 
-// A share in the percent format: two decimals, half away from zero, and "%".
-QString percentText(const money::Decimal& share);
-
 } // namespace wj::reports
