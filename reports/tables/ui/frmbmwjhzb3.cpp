@@ -23,8 +23,6 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiSubWindow>
-#include <QMouseEvent>
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QStyle>
@@ -158,6 +156,7 @@ void frmBMWjHZB3::buildWindow()
 
     m_printer = std::make_unique<ui::GridPrinter>();
     m_access = std::make_unique<SheetGridAccess>(*m_grid);
+    setPrintParts(this, m_services.main, m_printer.get(), m_access.get());
 
     connect(m_cmbMonth, &DropDownList::droppedDown, this, &frmBMWjHZB3::keepWidths);
     connect(m_cmbMonth, &QComboBox::activated, this, &frmBMWjHZB3::chooseMonth);
@@ -388,49 +387,9 @@ void frmBMWjHZB3::showHelp()
     shell::ShowHelpPage(m_services.session->gcAppPath, QString::number(helpContext()));
 }
 
-bool frmBMWjHZB3::isMdiChild() const
-{
-    return qobject_cast<QMdiSubWindow*>(parentWidget()) != nullptr;
-}
-
-QObject* frmBMWjHZB3::previewOwner()
-{
-    return m_services.main ? static_cast<QObject*>(m_services.main) : this;
-}
-
-print::PrintControl& frmBMWjHZB3::RTPrn1()
-{
-    return *m_printer;
-}
-
-print::GridAccess* frmBMWjHZB3::printGrid()
-{
-    return m_access.get();
-}
-
-void frmBMWjHZB3::toolbarPressed(Qt::MouseButton button, const QPoint& globalPos)
-{
-    if (!m_services.main)
-        return;
-    if (button == Qt::RightButton) {
-        m_services.main->showToolbarPopup(*this, this, m_toolbar, m_grid, nullptr, globalPos);
-    } else {
-        shell::ClsChangeTbr& tbr = m_services.main->toolbarCaptions();
-        tbr.MnuInit(m_toolbar);
-        tbr.ChangTbr(*this, m_toolbar, m_grid, nullptr, true);
-    }
-    m_toolbar->updateGeometry();
-    layout()->activate();
-}
-
 bool frmBMWjHZB3::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool onToolbar =
-        watched == m_toolbar || (watched && watched->parent() == m_toolbar && watched->isWidgetType());
-    if (onToolbar && event->type() == QEvent::MouseButtonPress) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        toolbarPressed(mouse->button(), mouse->globalPosition().toPoint());
-    }
+    toolbarPress(watched, event, m_services.main, *this, *this, m_toolbar, m_grid);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -438,15 +397,13 @@ void frmBMWjHZB3::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_grid->setFocus();
-    if (m_services.main)
-        m_services.main->toolbarCaptions().ResizeInit(m_toolbar);
+    toolbarResized(m_services.main, m_toolbar);
 }
 
 void frmBMWjHZB3::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_services.main)
-        m_services.main->toolbarCaptions().ResizeInit(m_toolbar);
+    toolbarResized(m_services.main, m_toolbar);
 }
 
 void frmBMWjHZB3::closeEvent(QCloseEvent* event)

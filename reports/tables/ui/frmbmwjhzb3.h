@@ -4,6 +4,7 @@
 #include "reports/tables/summarychoice.h"
 #include "reports/tables/summaryfill.h"
 #include "reports/tables/summarystore.h"
+#include "reports/tables/ui/payrolltablewindow.h"
 #include "shell/gridlayout.h"
 #include "shell/printservice.h"
 #include "shell/ui/clschangetbr.h"
@@ -62,7 +63,7 @@ struct SummaryWindowServices
 // one month of payroll table 4 or 5 from the summary work table, a row per
 // chosen department or per person category and the total; the department
 // summary walks its departments by level on the key 级次.
-class frmBMWjHZB3 : public QWidget, public shell::TbrWindow, public shell::PrintableWindow
+class frmBMWjHZB3 : public QWidget, public shell::TbrWindow, public TableWindowPrint
 {
     Q_OBJECT
 
@@ -110,13 +111,6 @@ public:
     // shell::TbrWindow
     void LoadTbrCap() override;
     QWidget* Picture1() override { return m_picture1; }
-    // shell::PrintableWindow
-    QString windowName() const override { return objectName(); }
-    QString caption() const override { return windowTitle(); }
-    bool isMdiChild() const override;
-    QObject* previewOwner() override;
-    print::PrintControl& RTPrn1() override;
-    print::GridAccess* printGrid() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -133,7 +127,6 @@ private:
     void applyLayout(bool keptWidths);
     void keepWidths();
     void showHelp();
-    void toolbarPressed(Qt::MouseButton button, const QPoint& globalPos);
 
     SummaryWindowServices m_services;
     SummaryStore m_store;
