@@ -5,6 +5,7 @@
 #include "shell/toolbarswitch.h"
 
 #include <QAction>
+#include <QMouseEvent>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -154,6 +155,18 @@ void ClsChangeTbr::showCaptions(QToolBar* toolbar)
             button->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         }
     }
+}
+
+const QMouseEvent* toolbarMouse(QObject* watched, QEvent* event, QEvent::Type type, const QToolBar* toolbar)
+{
+    if (!toolbar || !watched || event->type() != type)
+        return nullptr;
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    if (watched == toolbar) {
+        const QWidget* under = toolbar->childAt(mouse->position().toPoint());
+        return under && under != toolbar ? nullptr : mouse;
+    }
+    return watched->parent() == toolbar && watched->isWidgetType() ? mouse : nullptr;
 }
 
 } // namespace wj::shell

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QEvent>
 #include <QList>
 
+class QMouseEvent;
+class QObject;
 class QToolBar;
 class QWidget;
 
@@ -59,5 +62,11 @@ private:
     db::SuiteDatabase* m_db = nullptr;
     bool m_stored = true;
 };
+
+// The mouse event of the given type that a window's event filter sees on its
+// toolbar or one of the toolbar's buttons, or null. A button passes a press or
+// release it does not use on to the toolbar: the event counts once, on the
+// widget it began on.
+const QMouseEvent* toolbarMouse(QObject* watched, QEvent* event, QEvent::Type type, const QToolBar* toolbar);
 
 } // namespace wj::shell

@@ -56,12 +56,11 @@ QLabel* makeAnalysisTitle(const QString& text, QWidget* parent)
 bool analysisToolbarPressed(shell::MDIMain* main, shell::TbrWindow& window, QToolBar* toolbar, QWidget* grid,
                             QWidget* extra, QObject* watched, QEvent* event)
 {
-    const bool onToolbar = watched == toolbar || (watched && watched->parent() == toolbar && watched->isWidgetType());
-    if (!onToolbar || event->type() != QEvent::MouseButtonPress)
+    const QMouseEvent* mouse = shell::toolbarMouse(watched, event, QEvent::MouseButtonPress, toolbar);
+    if (!mouse)
         return false;
     if (!main)
         return true;
-    const auto* mouse = static_cast<QMouseEvent*>(event);
     shell::ClsChangeTbr& tbr = main->toolbarCaptions();
     tbr.MnuInit(toolbar);
     if (mouse->button() == Qt::RightButton)

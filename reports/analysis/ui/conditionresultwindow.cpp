@@ -364,13 +364,9 @@ void ConditionResultWindow::toolbarPressed(Qt::MouseButton pressed, const QPoint
 
 bool ConditionResultWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool onToolbar =
-        watched == m_toolbar || (watched && watched->parent() == m_toolbar && watched->isWidgetType());
-    if (onToolbar && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (const QMouseEvent* mouse = shell::toolbarMouse(watched, event, QEvent::MouseButtonRelease, m_toolbar))
         if (mouse->button() == Qt::RightButton)
             toolbarPressed(mouse->button(), mouse->globalPosition().toPoint());
-    }
     return QWidget::eventFilter(watched, event);
 }
 

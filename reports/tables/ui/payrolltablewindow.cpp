@@ -75,17 +75,9 @@ PayrollTableServices withStore(PayrollTableServices services)
 void toolbarPress(QObject* watched, QEvent* event, shell::MDIMain* main, shell::TbrWindow& form, QWidget& window,
                   QToolBar* toolbar, QWidget* grid)
 {
-    const bool onToolbar = watched == toolbar || (watched && watched->parent() == toolbar && watched->isWidgetType());
-    if (!main || !onToolbar || event->type() != QEvent::MouseButtonPress)
+    const QMouseEvent* mouse = shell::toolbarMouse(watched, event, QEvent::MouseButtonPress, toolbar);
+    if (!main || !mouse)
         return;
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    // A press that a button lets pass reaches the toolbar as well: it is handled
-    // once, on the widget it began on.
-    if (watched == toolbar) {
-        const QWidget* under = toolbar->childAt(mouse->position().toPoint());
-        if (under && under != toolbar)
-            return;
-    }
     if (mouse->button() == Qt::RightButton) {
         main->showToolbarPopup(form, &window, toolbar, grid, nullptr, mouse->globalPosition().toPoint());
     } else {

@@ -8,6 +8,8 @@
 #include "uitestsupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTableWidget>
 #include <QToolBar>
 
@@ -201,6 +203,49 @@ TEST_P(ClsChangeTbrTest, TheCashListKeepsItsGridsAsHighAsEachOther)
     EXPECT_EQ(window.side1->height(), window.grid->height());
     EXPECT_EQ(window.side2->height(), window.grid->height());
     EXPECT_EQ(window.side1->y(), 110);
+}
+
+// A press a button does not use travels on to the toolbar: a filter on both
+// sees it twice but takes it once, on the widget it began on; a press on the
+// toolbar's free space is taken there.
+TEST(ToolbarMouseTest, APressCountsOnceOnTheWidgetItBeganOn)
+{
+    QWidget window;
+    window.resize(400, 80);
+    auto* toolbar = new QToolBar(&window);
+    toolbar->resize(400, 60);
+    QAction* print = toolbar->addAction(u"打印"_s);
+    struct Counter : QObject
+    {
+        QToolBar* bar = nullptr;
+        QStringList taken;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (toolbarMouse(watched, event, QEvent::MouseButtonPress, bar))
+                taken << (watched == bar ? u"toolbar"_s : u"button"_s);
+            return false;
+        }
+    } counter;
+    counter.bar = toolbar;
+    toolbar->installEventFilter(&counter);
+    QWidget* key = toolbar->widgetForAction(print);
+    key->installEventFilter(&counter);
+    window.show();
+
+    const auto press = [](QWidget* on, QPoint at, Qt::MouseButton button) {
+        QMouseEvent e(QEvent::MouseButtonPress, at, on->mapToGlobal(QPointF(at)), button, button, Qt::NoModifier);
+        QApplication::sendEvent(on, &e);
+    };
+    press(key, {5, 5}, Qt::RightButton);
+    EXPECT_EQ(counter.taken, QStringList{u"button"_s});
+    counter.taken.clear();
+    press(toolbar, {390, 30}, Qt::RightButton);
+    EXPECT_EQ(counter.taken, QStringList{u"toolbar"_s});
+    counter.taken.clear();
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), key->mapToGlobal(QPointF(5, 5)), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(key, &release);
+    EXPECT_TRUE(counter.taken.isEmpty()) << "a release is not a press";
 }
 
 } // namespace
