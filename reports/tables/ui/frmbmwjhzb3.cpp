@@ -356,18 +356,12 @@ void frmBMWjHZB3::setRowHeights()
 
 void frmBMWjHZB3::applyLayout(bool keptWidths)
 {
-    if (!m_services.print)
-        return;
-    if (const Status applied = m_services.print->layouts.RowColInit(
-            layoutNumber(), m_services.state->gGrade.cWjGradeNum, *m_access, keptWidths);
-        !applied.ok())
-        logged(lcReports(), applied.error(), u"reading the grid's layout"_s);
+    applyTableLayout(m_services.print, layoutNumber(), m_services.state->gGrade.cWjGradeNum, *m_access, keptWidths);
 }
 
 void frmBMWjHZB3::keepWidths()
 {
-    if (m_services.print)
-        shell::GridLayouts::ColWidthKeep(*m_access, m_services.print->layouts.gColWidths);
+    keepTableWidths(m_services.print, *m_access);
 }
 
 void frmBMWjHZB3::print(int mode)
@@ -421,14 +415,7 @@ void frmBMWjHZB3::closeEvent(QCloseEvent* event)
         TableDefinitions definitions(*m_services.db);
         SyncColWidths(definitions, category, false, m_fill.request().id, *m_access);
     }
-    if (m_services.print) {
-        if (const Status saved = m_services.print->layouts.RowColClose(*m_access, m_iSetCount, layoutNumber(),
-                                                                       category);
-            !saved.ok())
-            logged(lcReports(), saved.error(), u"saving the grid's layout"_s);
-        if (const Status margins = m_services.print->margins.MarginSave(*m_printer, printTable()); !margins.ok())
-            logged(lcReports(), margins.error(), u"saving the print margins"_s);
-    }
+    saveTableLayout(m_services.print, layoutNumber(), category, m_iSetCount, *m_access, *m_printer, printTable());
     event->accept();
 }
 
