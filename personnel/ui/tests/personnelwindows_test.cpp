@@ -47,7 +47,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -200,17 +199,17 @@ TEST_P(WindowTest, TheToolbarCaptionsSwitchAtOnce)
     shell::MDIMain main(m_login, m_login, m_grade);
     main.setDatabase(&db());
     main.toolbarCaptions().InitTbr();
+    QStringList shown;
+    main.setPopupRunner([&shown](QMenu& menu, const QPoint&) {
+        shown << menu.objectName();
+        QAction* tick = menu.findChild<QAction*>(u"mnuBigtbr"_s);
+        ASSERT_TRUE(tick);
+        tick->trigger();
+    });
     auto w = openList(true, &main);
     QToolBar* bar = w->Toolbar1();
     ASSERT_TRUE(shell::ClsChangeTbr::hasCaption(bar));
     const auto rightPressWithTheTick = [&] {
-        QTimer::singleShot(0, [] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_TRUE(menu);
-            EXPECT_EQ(menu->objectName(), u"popper9"_s);
-            menu->findChild<QAction*>(u"mnuBigtbr"_s)->trigger();
-            menu->close();
-        });
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), bar->mapToGlobal(QPointF(2, 2)),
                           Qt::RightButton, Qt::RightButton, Qt::NoModifier);
         QApplication::sendEvent(bar, &press);
@@ -221,6 +220,8 @@ TEST_P(WindowTest, TheToolbarCaptionsSwitchAtOnce)
     rightPressWithTheTick();
     EXPECT_TRUE(shell::ClsChangeTbr::hasCaption(bar));
     EXPECT_TRUE(m_login.gbTbrText);
+    // Each press brought the caption menu once.
+    EXPECT_EQ(shown, (QStringList{u"popper9"_s, u"popper9"_s}));
 }
 
 TEST_P(WindowTest, ListShowsTheMonthsPersons)

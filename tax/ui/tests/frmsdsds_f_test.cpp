@@ -28,12 +28,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
-#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -170,21 +170,6 @@ void press(QWidget* w, QPoint pos, Qt::MouseButton button, QEvent::Type type = Q
     QMouseEvent e(type, pos, w->mapToGlobal(pos), button,
                   type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
-}
-
-// Answers the next pop-up menu: notes its name and triggers the named entry.
-void answerPopup(QStringList& shown, const QString& entry)
-{
-    QTimer::singleShot(0, [&shown, entry] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        shown << menu->objectName();
-        for (QAction* a : menu->actions())
-            if (a->objectName() == entry)
-                a->trigger();
-        menu->close();
-    });
 }
 
 // The rate table with a print control that records instead of printing.
@@ -507,14 +492,20 @@ TEST_P(WithholdingWindowTest, ToolbarPressesSwitchItsCaptionsThroughTheTick)
     main.setDatabase(&db());
     main.toolbarCaptions().InitTbr();
     mainWindow = &main;
+    // The user's side of every pop-up: its name noted, the tick of 文本标识 pressed.
+    QStringList shown;
+    main.setPopupRunner([&shown](QMenu& menu, const QPoint&) {
+        shown << menu.objectName();
+        QAction* tick = menu.findChild<QAction*>(u"mnuBigtbr"_s);
+        ASSERT_TRUE(tick);
+        tick->trigger();
+    });
     auto w = window();
     auto* bar = w->findChild<QToolBar*>(u"Toolbar1"_s);
     ASSERT_TRUE(shell::ClsChangeTbr::hasCaption(bar));
     const int gridTop = w->grdSDS()->y();
 
     // A right press on a button shows the tick's menu; unticked, the captions go.
-    QStringList shown;
-    answerPopup(shown, u"mnuBigtbr"_s);
     press(bar->widgetForAction(w->button(u"Print"_s)), {5, 5}, Qt::RightButton);
     EXPECT_EQ(shown, QStringList{u"popper9"_s});
     EXPECT_FALSE(shell::ClsChangeTbr::hasCaption(bar));
@@ -532,7 +523,6 @@ TEST_P(WithholdingWindowTest, ToolbarPressesSwitchItsCaptionsThroughTheTick)
     EXPECT_FALSE(shell::ClsChangeTbr::hasCaption(bar));
 
     // Ticked again on the toolbar itself: the captions come back from LoadTbrCap.
-    answerPopup(shown, u"mnuBigtbr"_s);
     press(bar, {2, 2}, Qt::RightButton);
     EXPECT_EQ(shown.size(), 2);
     EXPECT_EQ(w->button(u"Print"_s)->text(), u"打印"_s);
