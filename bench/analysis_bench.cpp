@@ -7,16 +7,23 @@
 // into a third, two statements per department into a fourth and one read;
 // kinds 2 and 4 with a summary read per department, kind 5 with a read per
 // person, kinds 6 and 8 with one per person category and kind 7 with one per
-// department and person category.
+// department and person category. The growth analysis against last year's
+// database of the same size (its connection opened in each run, as the growth
+// window does), the old way with two reads per month on each year's connection.
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "reports/analysis/analysistable.h"
+#include "reports/analysis/growthanalysis.h"
+#include "reports/manager/otheryeardatabase.h"
 #include "bench/monthbenchmain.h"
 #include "testsupport/benchmonth.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <map>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace wj;
@@ -24,16 +31,21 @@ using namespace wj::reports;
 
 namespace {
 
+// An account year of the measured size, summed.
+void fillYear(wj::test::PayrollMonthBuilder& b, int persons, int accYear)
+{
+    wj::test::numberedDepartments(b, 300);
+    b.personCategory(1, u"工人"_s).personCategory(2, u"干部"_s).personCategory(3, u"临时"_s);
+    b.personCategory(4, u"退休"_s).personCategory(5, u"外聘"_s).numbers(60);
+    b.month(accYear, 1).persons(persons).copyMonths(12).sumMonths(1, 12);
+    if (b.ok())
+        b.database().execute(u"ANALYZE"_s);
+}
+
 wj::test::BenchMonth& year(db::Backend backend, int persons)
 {
     return wj::test::benchMonth(backend, persons, [persons](wj::test::PayrollMonthBuilder& b) -> QString {
-        wj::test::numberedDepartments(b, 300);
-        b.personCategory(1, u"工人"_s).personCategory(2, u"干部"_s).personCategory(3, u"临时"_s);
-        b.personCategory(4, u"退休"_s).personCategory(5, u"外聘"_s).numbers(60);
-        b.month(2024, 1).persons(persons).copyMonths(12).sumMonths(1, 12);
-        if (!b.ok())
-            return {};
-        b.database().execute(u"ANALYZE"_s);
+        fillYear(b, persons, 2024);
         return {};
     });
 }
@@ -222,6 +234,101 @@ void analysis(benchmark::State& state, db::Backend backend, int kind, bool naive
     state.counters["rows"] = double(rows);
 }
 
+// The growth analysis: this year against last year's account database of the
+// same size, reached on a connection of its own as the growth window opens it.
+wj::test::ScratchDatabase* priorYear(db::Backend backend, int persons)
+{
+    static std::map<std::pair<int, int>, std::unique_ptr<wj::test::ScratchDatabase>> made;
+    auto& slot = made[{int(backend), persons}];
+    if (!slot) {
+        slot = std::make_unique<wj::test::ScratchDatabase>(backend);
+        db::SuiteDatabase db;
+        if (!slot->unavailable().isEmpty() || !slot->open(db))
+            return nullptr;
+        wj::test::PayrollMonthBuilder b(db);
+        b.category(u"001"_s);
+        fillYear(b, persons, 2023);
+        if (!b.ok())
+            return nullptr;
+    }
+    return slot.get();
+}
+
+// The growth table the old way: on each year's connection, a persons read and
+// an amount read per month.
+qint64 naiveGrowth(db::SuiteDatabase& db, db::SuiteDatabase& prior, const AnalysisSelection& sel)
+{
+    const QString where = u" FROM WA_WjHZB WHERE cWjGradeNum = '001' AND iMonth = ? AND cDept_Num IN "
+                          "(SELECT cDepCode FROM Department WHERE cDepCode LIKE ?)"_s;
+    const QString amount = u"SELECT SUM("_s + db::ident::itemGroupColumn(sel.gSelItem.iWjItem_id) + u')' + where;
+    qint64 cells = 0;
+    for (int m = 1; m <= 12; ++m)
+        for (db::SuiteDatabase* year : {&prior, &db}) {
+            const QVariantList params{m, QString(sel.gSelDept.code + u'%')};
+            cells += year->rows(u"SELECT SUM(iPsnAmt)"_s + where, params).valueOr().size();
+            cells += year->rows(amount, params).valueOr().size();
+        }
+    return cells;
+}
+
+void growth(benchmark::State& state, db::Backend backend, bool naive)
+{
+    const int persons = int(state.range(0));
+    wj::test::BenchMonth& m = year(backend, persons);
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    wj::test::ScratchDatabase* prior = priorYear(backend, persons);
+    if (!prior) {
+        state.SkipWithError("last year's database could not be made");
+        return;
+    }
+    const AnalysisSelection sel = selection(m.db);
+    const AccountParameter parameter10 = [prior](QString& text) {
+        text = prior->connection();
+        return true;
+    };
+    qint64 rows = 0;
+    qint64 openNs = 0;
+    for (auto _ : state) {
+        QElapsedTimer opening;
+        opening.start();
+        OtherYearDatabase lastYear(parameter10);
+        if (const Status opened = lastYear.open(u"001"_s, 2023); !opened.ok()) {
+            state.SkipWithError(opened.error().text().toStdString().c_str());
+            return;
+        }
+        openNs = opening.nsecsElapsed();
+        if (naive) {
+            rows = naiveGrowth(m.db, lastYear.database(), sel);
+        } else {
+            GrowthAnalysis analysis({&m.db, &lastYear.database(), u"001"_s, 12, 2024});
+            analysis.BuildGrowthHeader();
+            if (const Status filled = analysis.FillGrowthTable(sel); !filled.ok()) {
+                state.SkipWithError(filled.error().text().toStdString().c_str());
+                return;
+            }
+            rows = analysis.grid().rows();
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = double(rows);
+    // Of the time above, opening last year's connection.
+    state.counters["open_ms"] = double(openNs) / 1e6;
+}
+
+void registerGrowth()
+{
+    const std::pair<const char*, db::Backend> backends[] = {{"sqlite", db::Backend::Sqlite},
+                                                            {"postgres", db::Backend::Postgres}};
+    for (const auto& [backendName, backend] : backends)
+        for (const bool naive : {false, true}) {
+            const std::string name = std::string(backendName) + "/growth" + (naive ? "/naive" : "/module");
+            bench::atMonthSizes(benchmark::RegisterBenchmark(name.c_str(), growth, backend, naive));
+        }
+}
+
 void registerAll()
 {
     const std::pair<const char*, db::Backend> backends[] = {{"sqlite", db::Backend::Sqlite},
@@ -231,8 +338,14 @@ void registerAll()
             for (const bool naive : {false, true}) {
                 const std::string name = std::string(backendName) + "/kind" + std::to_string(kind)
                                          + (naive ? "/naive" : "/module");
-                bench::atMonthSizes(benchmark::RegisterBenchmark(name.c_str(), analysis, backend, kind, naive));
+                auto* b = benchmark::RegisterBenchmark(name.c_str(), analysis, backend, kind, naive);
+                // A read per person on the server: well over ten minutes at 100,000.
+                if (kind == 5 && naive && backend == db::Backend::Postgres)
+                    b->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+                else
+                    bench::atMonthSizes(b);
             }
+    registerGrowth();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/ui/flexgrid.h"
 #include "reports/analysis/schema.h"
+#include "reports/analysis/ui/tests/printfixture.h"
 #include "reports/analysis/ui/frmtable_z.h"
 #include "reports/manager/tests/reportsfixture.h"
 #include "shell/session.h"
@@ -65,10 +66,11 @@ protected:
                                  "FG_3, FG_1, FG_6) VALUES ('001', ?, ?, ?, 2005, ?, ?, ?, ?)"_s,
                                  {dept, grade, persons, month, net, gross, tax}));
     }
-    std::unique_ptr<frmTable_Z> window(int kind)
+    std::unique_ptr<frmTable_Z> window(int kind, shell::PrintRun* print = nullptr)
     {
         frmTable_Z::Services s;
         s.db = &db();
+        s.print = print;
         s.session = &session;
         s.state = &state;
         s.sel = &sel;
@@ -151,6 +153,42 @@ TEST_P(CompositionWindowTest, ShowsEachKindUnderItsCaption)
         EXPECT_EQ(lines(w->dbgd()), c.rows);
         EXPECT_EQ(w->dbgd()->fixedCols(), c.fixedCols);
         wj::test::screenshot(*w, u"frmTable_Z-kind"_s + QString::number(c.kind));
+        w->close();
+    }
+}
+
+TEST_P(CompositionWindowTest, AnOperatorWithSomeDepartmentsAndItemsExportsThoseOnly)
+{
+    AnalysisPrint print(db());
+    ASSERT_TRUE(print.ready());
+    // 财务科 and two items permitted; 代扣税 still stands among the chosen items.
+    sel.depts = shell::AuthList::departments({u"0101"_s});
+    sel.items = shell::AuthList::items({kNetPay, kGross});
+    sel.gSelDepts = {{u"财务科"_s, 2, u"0101"_s}};
+    sel.gSelDept = {u"财务科"_s, 2, u"0101"_s};
+    const QList<std::pair<int, QStringList>> cases{
+        {2,
+         {u"部门|平均人数|1月|2月|3月|月人均|年度合计|年度人均"_s,
+          u"财务科|1.7|2,000.00|2,000.00|4,000.00|1,568.63|8,000.00|4,705.88"_s,
+          u" 合 计 |1.7|2,000.00|2,000.00|4,000.00|1,568.63|8,000.00|4,705.88"_s}},
+        {4,
+         {u"部门|人数|实发合计|应发合计"_s, u"财务科|1.7|8,000.00|9,600.00"_s, u" 合 计 |1.7|8,000.00|9,600.00"_s}},
+        {5,
+         {u"编　号|姓　名|实发合计|应发合计"_s, u"0001|张三|3,600.00|4,200.00"_s, u"0002|李四|3,600.00|4,200.00"_s,
+          u" 合 计 ||7,200.00|8,400.00"_s}},
+        {6,
+         {u"类　别|平均人数|应发合计|实发合计|比重%|人均实发"_s, u"工人|2|4,800.00|4,000.00|50.00%|2,000.00"_s,
+          u"干部|1|4,800.00|4,000.00|50.00%|4,000.00"_s, u" 合 计 |3|9,600.00|8,000.00|100.00%|2,666.67"_s}},
+    };
+    for (const auto& [kind, rows] : cases) {
+        SCOPED_TRACE(kind);
+        auto w = window(kind, print.run.get());
+        const QString file = print.dir.file(u"kind%1.csv"_s.arg(kind));
+        messages.expectFile(wj::test::ScriptedMessageService::Kind::SaveFile, file);
+        w->button(u"Export"_s)->trigger();
+        EXPECT_TRUE(messages.verify());
+        EXPECT_TRUE(print.notes.notices.isEmpty()) << print.notes.notices.value(0).text.toStdString();
+        EXPECT_EQ(exportedLines(file), rows);
         w->close();
     }
 }

@@ -1,20 +1,17 @@
-#include "platform/suite/suiteschema.h"
 #include "platform/ui/flexgrid.h"
 #include "reports/analysis/ui/tests/flexlines.h"
+#include "reports/analysis/ui/tests/printfixture.h"
 #include "platform/ui/gridprinter.h"
 #include "platform/ui/groupheaderview.h"
 #include "reports/analysis/headlayout.h"
 #include "reports/analysis/ui/frmdheader_z.h"
 #include "reports/analysis/ui/headmod_z.h"
 #include "reports/manager/tests/reportsfixture.h"
-#include "shell/printrun.h"
 #include "shell/session.h"
-#include "shell/tests/shelldoubles.h"
 #include "shell/windowregistry.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
-#include "testsupport/tempdir.h"
 
 #include <QAction>
 #include <QDialog>
@@ -158,21 +155,11 @@ TEST_P(GrowthWindowTest, WithoutLastYearNothingIsPrepared)
 
 TEST_P(GrowthWindowTest, PreviewPrintsBothHeaderLevelsWithTableFiveAndMarginsSeven)
 {
-    for (const db::TableDef& t : suite::accountTables()) {
-        if (t.name == u"printex"_s)
-            ASSERT_TRUE(db().createTable(t));
-    }
-    ASSERT_OK(shell::PrintStore::seedPrintex(db()));
-    wj::test::TempDir dir;
-    db::SuiteDatabase temp;
-    ASSERT_TRUE(temp.open(dir.file(u"temp.db"_s)));
-    shell::test::RecordingNotifier notes;
-    shell::PrintRun print(
-        db(), temp, notes, [] { return shell::PrintRunInfo{u"张会计"_s, u"演示单位"_s}; }, [] { return u"demo"_s; });
-    print.service.setHeaderDatabase(dir.file(u"temp.db"_s));
-    auto w = window(&print);
+    AnalysisPrint print(db());
+    ASSERT_TRUE(print.ready());
+    auto w = window(print.run.get());
     ASSERT_TRUE(w->dbHeaderForm_Load());
-    const QString previewed = dir.file(u"preview.pdf"_s);
+    const QString previewed = print.dir.file(u"preview.pdf"_s);
     messages.expectDialog(u"rtpPrintPreview"_s, [&](QDialog&) {
         QPdfWriter writer(previewed);
         static_cast<ui::GridPrinter&>(w->RTPrn1()).paint(writer);
@@ -180,14 +167,53 @@ TEST_P(GrowthWindowTest, PreviewPrintsBothHeaderLevelsWithTableFiveAndMarginsSev
     });
     w->button(u"Preview"_s)->trigger();
     EXPECT_TRUE(messages.verify());
-    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.value(0).text.toStdString();
-    EXPECT_EQ(print.service.gPrnHead.cFlag, u"工资H标志"_s);
-    EXPECT_EQ(print.service.gPrnHead.cDate, u"2005年度2月"_s);
+    EXPECT_TRUE(print.notes.notices.isEmpty()) << print.notes.notices.value(0).text.toStdString();
+    EXPECT_EQ(print.run->service.gPrnHead.cFlag, u"工资H标志"_s);
+    EXPECT_EQ(print.run->service.gPrnHead.cDate, u"2005年度2月"_s);
     const QString text = wj::test::pdfText(previewed);
     // Both header levels above the month rows (the text extraction maps some glyphs apart).
     for (const QString& part : {u"实发合计"_s, u"平均工资"_s, u"月份"_s, u"平均人数"_s, u"本年"_s, u"10.00%"_s,
                                 u"13,200.00"_s, u"152.00%"_s})
         EXPECT_TRUE(wj::test::pdfHolds(text, part)) << part.toStdString() << "\n" << text.toStdString();
+    w->close();
+}
+
+TEST_P(GrowthWindowTest, AnOperatorWithSomeDepartmentsPrintsAndExportsThoseOnly)
+{
+    AnalysisPrint print(db());
+    ASSERT_TRUE(print.ready());
+    // 门市's 12,000.00 of month 2 is outside the rights, in both years' reads.
+    sel.depts = shell::AuthList::departments({u"0101"_s});
+    sel.items = shell::AuthList::items({kNetPay});
+    auto w = window(print.run.get());
+    ASSERT_TRUE(w->dbHeaderForm_Load());
+    const QStringList rows{u"1|11|10,000.00|13,200.00|3,200.00|32.00%|1,000.00|1,100.00|100.00|10.00%"_s,
+                           u"2|||||||||"_s,
+                           u" 合 计 |11|10,000.00|13,200.00|3,200.00|32.00%|1,000.00|1,100.00|100.00|10.00%"_s};
+    EXPECT_EQ(flexLines(w->dbgd()), rows);
+
+    const QString file = print.dir.file(u"growth.csv"_s);
+    messages.expectFile(ScriptedMessageService::Kind::SaveFile, file);
+    w->button(u"Export"_s)->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_TRUE(print.notes.notices.isEmpty()) << print.notes.notices.value(0).text.toStdString();
+    // Both header levels, then the rows as shown.
+    const QStringList exported = exportedLines(file);
+    ASSERT_EQ(exported.size(), 2 + rows.size()) << exported.join(u'\n').toStdString();
+    EXPECT_EQ(exported.mid(2), rows);
+    EXPECT_TRUE(exported[0].contains(u"实发合计"_s)) << exported[0].toStdString();
+
+    const QString previewed = print.dir.file(u"preview.pdf"_s);
+    messages.expectDialog(u"rtpPrintPreview"_s, [&](QDialog&) {
+        QPdfWriter writer(previewed);
+        static_cast<ui::GridPrinter&>(w->RTPrn1()).paint(writer);
+        return int(QDialog::Accepted);
+    });
+    w->button(u"Preview"_s)->trigger();
+    EXPECT_TRUE(messages.verify());
+    const QString text = wj::test::pdfText(previewed);
+    EXPECT_TRUE(wj::test::pdfHolds(text, u"13,200.00"_s)) << text.toStdString();
+    EXPECT_FALSE(wj::test::pdfHolds(text, u"12,000.00"_s)) << text.toStdString();
     w->close();
 }
 

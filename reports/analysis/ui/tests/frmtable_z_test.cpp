@@ -1,19 +1,16 @@
 #include "platform/db/suitedatabase.h"
-#include "platform/suite/suiteschema.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/gridprinter.h"
 #include "reports/analysis/schema.h"
 #include "reports/analysis/ui/frmtable_z.h"
+#include "reports/analysis/ui/tests/printfixture.h"
 #include "reports/manager/reporthooks.h"
 #include "reports/manager/tests/reportsfixture.h"
-#include "shell/printrun.h"
 #include "shell/session.h"
-#include "shell/tests/shelldoubles.h"
 #include "shell/windowregistry.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
-#include "testsupport/tempdir.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -213,19 +210,10 @@ TEST_P(AnalysisTableWindowTest, ReselectRebuildsOnlyWhenConfirmedAndShowsTheWind
 
 TEST_P(AnalysisTableWindowTest, PreviewPrintsTheTableUnderItsHeader)
 {
-    for (const db::TableDef& t : suite::accountTables())
-        if (t.name == u"printex"_s)
-            ASSERT_TRUE(db().createTable(t));
-    ASSERT_OK(shell::PrintStore::seedPrintex(db()));
-    wj::test::TempDir dir;
-    db::SuiteDatabase temp;
-    ASSERT_TRUE(temp.open(dir.file(u"temp.db"_s)));
-    shell::test::RecordingNotifier notes;
-    shell::PrintRun print(
-        db(), temp, notes, [] { return shell::PrintRunInfo{u"张会计"_s, u"演示单位"_s}; }, [] { return u"demo"_s; });
-    print.service.setHeaderDatabase(dir.file(u"temp.db"_s));
-    auto w = window(0, &print);
-    const QString previewed = dir.file(u"preview.pdf"_s);
+    AnalysisPrint print(db());
+    ASSERT_TRUE(print.ready());
+    auto w = window(0, print.run.get());
+    const QString previewed = print.dir.file(u"preview.pdf"_s);
     messages.expectDialog(u"rtpPrintPreview"_s, [&](QDialog&) {
         QPdfWriter writer(previewed);
         static_cast<ui::GridPrinter&>(w->RTPrn1()).paint(writer);
@@ -233,8 +221,8 @@ TEST_P(AnalysisTableWindowTest, PreviewPrintsTheTableUnderItsHeader)
     });
     w->button(u"Preview"_s)->trigger();
     EXPECT_TRUE(messages.verify());
-    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.value(0).text.toStdString();
-    EXPECT_EQ(print.service.gPrnHead.cStr2, u"部门:总部"_s);
+    EXPECT_TRUE(print.notes.notices.isEmpty()) << print.notes.notices.value(0).text.toStdString();
+    EXPECT_EQ(print.run->service.gPrnHead.cStr2, u"部门:总部"_s);
     const QString text = wj::test::pdfText(previewed);
     for (const QString& part : {u"工资项目分析表"_s, u"2005年度3月"_s, u"人数：3"_s, u"实发合计"_s, u"6,234.56"_s, u"4,617.28"_s})
         EXPECT_TRUE(wj::test::pdfHolds(text, part)) << part.toStdString() << "\n" << text.toStdString();
