@@ -228,6 +228,38 @@ void BulkInsert::setDate(int column, const QDate& value)
     setText(column, QStringView(text, 10));
 }
 
+void BulkInsert::setAmount(int column, qint64 units, int places)
+{
+    places = std::clamp(places, 0, 9);
+    // A whole number below 2^53 divided by a power of ten is rounded once, correctly.
+    constexpr qint64 exact = qint64(1) << 53;
+    if (m_db.isSqlite() && units < exact && units > -exact) {
+        if (!take(column))
+            return;
+        static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        m_statement->bindDouble(sqliteParameter(m_pending, column), double(units) / powers[places]);
+        return;
+    }
+    char16_t text[32];
+    int at = 32;
+    quint64 magnitude = units < 0 ? 0 - quint64(units) : quint64(units);
+    for (int digit = 0; magnitude > 0 || digit <= places; ++digit) {
+        if (digit == places && places > 0)
+            text[--at] = u'.';
+        text[--at] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    if (units < 0)
+        text[--at] = u'-';
+    const QStringView decimal(text + at, 32 - at);
+    if (m_db.isSqlite()) {
+        setText(column, decimal);
+        return;
+    }
+    if (take(column))
+        element(column) += decimal;
+}
+
 void BulkInsert::setNull(int column)
 {
     if (!take(column))

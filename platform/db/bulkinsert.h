@@ -73,6 +73,9 @@ public:
     void setText(int column, QStringView value);
     void setInt(int column, qint64 value);
     void setDate(int column, const QDate& value);
+    // The decimal units / 10^places (0 to 9), exactly: on SQLite as the double
+    // nearest to it, as its text would be stored, without making the text.
+    void setAmount(int column, qint64 units, int places);
     void setNull(int column);
     ExecResult addRow();
     // Writes the rows still gathered. Call it before the transaction commits,

@@ -125,6 +125,42 @@ TEST_P(BulkInsertTest, RowsSetValueByValueArriveAsGivenAcrossBatches)
                                      u"5|工资 NULL|1|1900-02-28"_s}));
 }
 
+// Amounts set as units and places arrive as the decimal they stand for: signs,
+// places below the first digit, fifteen digits, and beyond a double's exact
+// integers on PostgreSQL, where a numeric holds them.
+TEST_P(BulkInsertTest, AmountsSetAsUnitsArriveAsTheirDecimal)
+{
+    struct Case
+    {
+        qint64 units;
+        int places;
+        QString stored;
+    };
+    QList<Case> cases{
+        {12345678, 4, u"1234.5678"_s}, {-5000, 4, u"-0.5"_s},  {1, 4, u"0.0001"_s},
+        {-7, 2, u"-0.07"_s},           {1005, 3, u"1.005"_s},  {0, 4, u"0"_s},
+        {42, 0, u"42"_s},              {999999999999999, 4, u"99999999999.9999"_s},
+    };
+    if (!db().isSqlite())
+        cases.append({-123456789012345678, 4, u"-12345678901234.5678"_s});
+    {
+        wj::db::Transaction tx(db());
+        BulkInsert insert(db(), u"b"_s, {{u"k"_s, Kind::Number}, {u"v"_s, Kind::Number}}, 3);
+        ASSERT_TRUE(insert.isValid()) << insert.error().toStdString();
+        for (int k = 0; k < cases.size(); ++k) {
+            insert.setInt(0, k);
+            insert.setAmount(1, cases[k].units, cases[k].places);
+            ASSERT_TRUE(insert.addRow()) << insert.error().toStdString();
+        }
+        ASSERT_TRUE(insert.finish());
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    const QStringList rows = stored();
+    ASSERT_EQ(rows.size(), cases.size());
+    for (int k = 0; k < cases.size(); ++k)
+        EXPECT_EQ(rows[k].section(u'|', 2, 2), cases[k].stored) << cases[k].units << " " << cases[k].places;
+}
+
 // A row with a column left out, set twice or out of range is refused, and so is
 // everything after it: the rows would no longer line up with their columns.
 TEST_P(BulkInsertTest, ARowSetWrongIsRefusedAndTheInsertStaysRefused)

@@ -6,7 +6,6 @@
 
 #include <QCollator>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <numeric>
@@ -44,6 +43,61 @@ int codePointCompare(QStringView a, QStringView b)
 Currency orZero(const std::optional<Currency>& v)
 {
     return v.value_or(Currency());
+}
+
+// An amount in hundredths, half away from zero as its "0.00" text rounds.
+qint64 hundredths(Currency c)
+{
+    const qint64 q = c.raw() / 100;
+    const qint64 r = c.raw() % 100;
+    return q + (r >= 50 ? 1 : r <= -50 ? -1 : 0);
+}
+
+// The table's rows by name, departments then by code, then by 月份 as text,
+// stably. The periods are few: each is ranked once by its text.
+void sortRows(QList<ChangeRow>& rows, bool detail)
+{
+    std::map<std::pair<int, int>, int> periods;
+    for (const ChangeRow& r : rows)
+        periods.emplace(std::pair{r.year, r.month}, 0);
+    std::vector<std::pair<QString, int*>> texts;
+    for (auto& [period, rank] : periods) {
+        ChangeRow probe;
+        probe.year = period.first;
+        probe.month = period.second;
+        texts.emplace_back(probe.monthSortText(), &rank);
+    }
+    std::sort(texts.begin(), texts.end(),
+              [](const auto& a, const auto& b) { return codePointCompare(a.first, b.first) < 0; });
+    for (size_t k = 0; k < texts.size(); ++k)
+        *texts[k].second = k > 0 && codePointCompare(texts[k - 1].first, texts[k].first) == 0
+                               ? *texts[k - 1].second
+                               : int(k);
+    std::vector<int> rank(size_t(rows.size()));
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        rank[size_t(r)] = periods[{rows[r].year, rows[r].month}];
+
+    const auto less = [&](qsizetype a, qsizetype b) {
+        const ChangeRow& x = rows[a];
+        const ChangeRow& y = rows[b];
+        if (!x.name.isSharedWith(y.name))
+            if (const int c = codePointCompare(x.name, y.name); c != 0)
+                return c < 0;
+        if (!detail)
+            if (const int c = codePointCompare(x.key, y.key); c != 0)
+                return c < 0;
+        return rank[size_t(a)] < rank[size_t(b)];
+    };
+    std::vector<qsizetype> order(size_t(rows.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    if (std::is_sorted(order.begin(), order.end(), less))
+        return;
+    std::stable_sort(order.begin(), order.end(), less);
+    QList<ChangeRow> sorted;
+    sorted.reserve(rows.size());
+    for (const qsizetype r : order)
+        sorted.append(std::move(rows[r]));
+    rows = std::move(sorted);
 }
 
 } // namespace
@@ -179,7 +233,7 @@ Result<QList<ChangeItem>> ChangeTableBuilder::resolveItems(db::SuiteDatabase& db
 
 bool ChangeTableBuilder::sameAmount(const std::optional<Currency>& a, const std::optional<Currency>& b)
 {
-    return orZero(a).round(2) == orZero(b).round(2);
+    return hundredths(orZero(a)) == hundredths(orZero(b));
 }
 
 void ChangeTableBuilder::progress(int list, int bar)
@@ -233,16 +287,25 @@ Result<ChangeBuild> ChangeTableBuilder::build(int m, bool detail)
     if (!current.ok())
         return logged(lcReports(), current.error(), u"reading the month"_s);
 
-    // The work rows: three for each listed person or department.
+    // The work rows: three for each listed person or department. An empty
+    // side's values are one list shared by every such row.
     const int prevMonth = m == 1 ? 12 : m - 1;
     const int yearShift = m == 1 ? 1 : 0;
     const int n = int(m_items.size());
+    const ChangeValues none(n);
     QList<ChangeWorkRow> work;
+    work.reserve(3 * std::max(previous->size(), current->size()));
     const auto copied = [&](const ChangeSource& s, int standsFor) {
         return ChangeWorkRow{s.key, s.name, s.dept, s.year, detail ? s.month : standsFor, s.values};
     };
     const auto empty = [&](const ChangeSource& s, int year, int month) {
-        return ChangeWorkRow{s.key, s.name, s.dept, year, month, ChangeValues(n)};
+        return ChangeWorkRow{s.key, s.name, s.dept, year, month, none};
+    };
+    const auto difference = [&](const ChangeSource& s, int year, auto value) {
+        ChangeValues values(n);
+        for (int i = 0; i < n; ++i)
+            values[i] = value(i);
+        return ChangeWorkRow{s.key, s.name, s.dept, year, kDifferenceMonth, std::move(values)};
     };
     const auto both = [&](const ChangeSource& p, const ChangeSource& c) {
         bool changed = false;
@@ -250,22 +313,20 @@ Result<ChangeBuild> ChangeTableBuilder::build(int m, bool detail)
             changed = !sameAmount(p.values.value(i), c.values.value(i));
         if (!changed)
             return;
-        ChangeWorkRow diff = empty(c, c.year, kDifferenceMonth);
-        for (int i = 0; i < n; ++i)
-            diff.values[i] = orZero(c.values.value(i)) - orZero(p.values.value(i));
-        work << copied(p, prevMonth) << copied(c, m) << diff;
+        work.append(copied(p, prevMonth));
+        work.append(copied(c, m));
+        work.append(difference(c, c.year,
+                               [&](int i) { return orZero(c.values.value(i)) - orZero(p.values.value(i)); }));
     };
     const auto monthOnly = [&](const ChangeSource& c) {
-        ChangeWorkRow diff = empty(c, c.year, kDifferenceMonth);
-        for (int i = 0; i < n; ++i)
-            diff.values[i] = orZero(c.values.value(i));
-        work << empty(c, c.year - yearShift, prevMonth) << copied(c, m) << diff;
+        work.append(empty(c, c.year - yearShift, prevMonth));
+        work.append(copied(c, m));
+        work.append(difference(c, c.year, [&](int i) { return orZero(c.values.value(i)); }));
     };
     const auto previousOnly = [&](const ChangeSource& p) {
-        ChangeWorkRow diff = empty(p, p.year + yearShift, kDifferenceMonth);
-        for (int i = 0; i < n; ++i)
-            diff.values[i] = -orZero(p.values.value(i));
-        work << copied(p, prevMonth) << empty(p, p.year + yearShift, m) << diff;
+        work.append(copied(p, prevMonth));
+        work.append(empty(p, p.year + yearShift, m));
+        work.append(difference(p, p.year + yearShift, [&](int i) { return -orZero(p.values.value(i)); }));
     };
     const QList<ChangeSource>& before = *previous;
     const QList<ChangeSource>& now = *current;
@@ -305,9 +366,35 @@ Result<ChangeBuild> ChangeTableBuilder::build(int m, bool detail)
     table.detail = detail;
     table.month = m;
     table.items = m_items;
-    QSet<QString> listed;
+    // The rows of an entry follow each other in the work rows, so the person,
+    // department and listed count are looked up once for each run of a key.
+    table.rows.reserve(work.size());
+    QString lastKey;
+    QString lastName;
+    bool lastFound = false;
+    QString lastDept;
+    std::optional<QString> lastDeptName;
+    QString lastListed;
+    bool anyListed = false;
     for (qsizetype r = 0; r < work.size(); ++r) {
         const ChangeWorkRow& w = work[r];
+        const bool sameKey = r > 0 && w.key == lastKey;
+        if (!sameKey) {
+            lastKey = w.key;
+            if (detail) {
+                const auto person = persons.constFind(w.key);
+                lastFound = person != persons.cend();
+                lastName = lastFound ? w.key + u' ' + *person : QString();
+            }
+        }
+        const QString& deptCode = detail ? w.dept : w.key;
+        if (r == 0 || deptCode != lastDept) {
+            lastDept = deptCode;
+            const auto dept = depts->constFind(deptCode);
+            lastDeptName = dept == depts->cend() ? std::nullopt : std::optional(*dept);
+        }
+        if ((detail && !lastFound) || !lastDeptName)
+            continue;
         ChangeRow row;
         row.kind = static_cast<ChangeRowKind>(r % 3);
         row.key = w.key;
@@ -315,32 +402,22 @@ Result<ChangeBuild> ChangeTableBuilder::build(int m, bool detail)
         row.month = w.month;
         row.values = w.values;
         if (detail) {
-            const auto person = persons.constFind(w.key);
-            const auto dept = depts->constFind(w.dept);
-            if (person == persons.cend() || dept == depts->cend())
-                continue;
-            row.name = w.key + u' ' + *person;
-            row.dept = *dept;
+            row.name = lastName;
+            row.dept = *lastDeptName;
         } else {
-            const auto dept = depts->constFind(w.key);
-            if (dept == depts->cend())
-                continue;
-            row.name = *dept;
+            row.name = *lastDeptName;
         }
-        listed.insert(w.key);
+        if (!anyListed || w.key != lastListed) {
+            ++table.listed;
+            lastListed = w.key;
+            anyListed = true;
+        }
         table.rows.append(std::move(row));
     }
     // Persons by their text; departments by name, then code, so that two of one
-    // name keep their rows together; then 月份 as text.
-    std::stable_sort(table.rows.begin(), table.rows.end(), [detail](const ChangeRow& a, const ChangeRow& b) {
-        if (const int c = codePointCompare(a.name, b.name); c != 0)
-            return c < 0;
-        if (!detail)
-            if (const int c = codePointCompare(a.key, b.key); c != 0)
-                return c < 0;
-        return codePointCompare(a.monthSortText(), b.monthSortText()) < 0;
-    });
-    table.listed = int(listed.size());
+    // name keep their rows together; then 月份 as text. Rows come mostly in
+    // order already: the sort runs only when they do not.
+    sortRows(table.rows, detail);
     progress(80, 80);
 
     // The summary's 部门合计: the work table's sums by period, listed

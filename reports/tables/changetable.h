@@ -50,6 +50,12 @@ struct ChangeRow
     QString monthSortText() const;
 };
 
+} // namespace wj::reports
+
+Q_DECLARE_TYPEINFO(wj::reports::ChangeRow, Q_RELOCATABLE_TYPE);
+
+namespace wj::reports {
+
 // A built change table as the window shows it.
 struct ChangeTable
 {

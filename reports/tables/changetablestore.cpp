@@ -187,7 +187,7 @@ Status ChangeTableStore::writeWorkTable(const QString& table, bool detail, const
             for (int i = 0; i < items.size(); ++i) {
                 const std::optional<money::Currency>& v = row.values.value(i);
                 if (v)
-                    insert.setText(fixed + i, v->toString(kPlaces));
+                    insert.setAmount(fixed + i, v->raw(), kPlaces);
                 else
                     insert.setNull(fixed + i);
             }

@@ -50,6 +50,14 @@ struct ChangeWorkRow
     ChangeValues values;
 };
 
+} // namespace wj::reports
+
+// A hundred thousand of them are read or made at once: growing a list moves their bytes.
+Q_DECLARE_TYPEINFO(wj::reports::ChangeSource, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(wj::reports::ChangeWorkRow, Q_RELOCATABLE_TYPE);
+
+namespace wj::reports {
+
 // The change tables' statements. Every list of pay data reads within the
 // department rights; the flags read Null as clear.
 class ChangeTableStore
