@@ -7,15 +7,27 @@
 // baseline: the month-end one autocommit INSERT per person and one autocommit
 // UPDATE per row for the cleared items, the reversal the six statements with
 // IN ... NOT IN ....
+//
+// The year-end carry of the same account (one category, 60 items, the twelve
+// months of 2024 with December open, one person in a hundred transferred out
+// in December) into an empty 2025, three items cleared; next year is made new
+// and empty before each run, untimed. Beside its naive baseline: every row
+// copied into next year with an autocommit INSERT of its own, the month-1
+// updates as whole-table statements, one DELETE per transferred person.
 #include "allocation/schema.h"
 #include "closing/monthend.h"
 #include "closing/monthreversal.h"
+#include "closing/yearend.h"
+#include "closing/yearendstore.h"
+#include "platform/db/identifiers.h"
+#include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/suite/suiteschema.h"
 #include "setup/schema.h"
 #include "shell/grade.h"
 #include "shell/session.h"
+#include "testsupport/accountregistries.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/payrollmonthbuilder.h"
 
@@ -31,6 +43,9 @@ using wj::closing::ClearChoice;
 using wj::closing::MonthEnd;
 using wj::closing::MonthEndOutcome;
 using wj::closing::MonthReversal;
+using wj::closing::YearEndCarry;
+using wj::closing::YearEndOutcome;
+using wj::closing::YearEndStore;
 
 namespace {
 
@@ -225,6 +240,173 @@ void closing(benchmark::State& state, wj::db::Backend backend, int kind, bool na
     }
 }
 
+
+// The account of the year-end: this year built once per backend and size,
+// next year a scratch database of its own, made anew before every run.
+struct Year
+{
+    std::unique_ptr<wj::test::ScratchDatabase> scratch;
+    wj::db::SuiteDatabase db;
+    wj::shell::ModuleRegistries registries = wj::test::accountRegistries();
+    std::unique_ptr<wj::test::ScratchDatabase> next;
+    QString error;
+    QList<int> cleared;
+};
+
+std::map<std::pair<wj::db::Backend, int>, std::unique_ptr<Year>> years;
+
+Year& year(wj::db::Backend backend, int persons)
+{
+    auto& y = years[{backend, persons}];
+    if (y)
+        return *y;
+    y = std::make_unique<Year>();
+    y->scratch = std::make_unique<wj::test::ScratchDatabase>(backend);
+    if (!y->scratch->unavailable().isEmpty() || !y->scratch->open(y->db)) {
+        y->error = y->scratch->unavailable().isEmpty() ? y->db.lastError() : y->scratch->unavailable();
+        return *y;
+    }
+    if (const wj::Status s = y->registries.migrateAccountDatabase(y->db); !s.ok()) {
+        y->error = s.error().text();
+        return *y;
+    }
+    wj::test::PayrollMonthBuilder b(y->db);
+    b.category(u"001"_s).carriesSmallChange().month(2024, 1).lastClosed(2024, 11);
+    for (int d = 1; d <= 300; ++d)
+        b.department(QString::number(d).rightJustified(3, u'0'), u"部门"_s + QString::number(d));
+    b.personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
+    b.numbers(60);
+    b.persons(persons);
+    b.copyMonths(12);
+    if (!b.ok()) {
+        y->error = b.error();
+        return *y;
+    }
+    y->cleared = {b.itemId(u"项目1"_s), b.itemId(u"项目2"_s), b.itemId(u"项目3"_s)};
+    if (!y->db.execute(u"UPDATE WA_WjData SET bDCBZ = 1 WHERE iMonth = 12 AND cPsn_Num LIKE '%00'"_s))
+        y->error = y->db.lastError();
+    return *y;
+}
+
+wj::shell::LoginContext december()
+{
+    wj::shell::LoginContext login;
+    login.moveBusinessDate(QDate(2024, 12, 15), 12, 2024);
+    login.gcAccId = u"001"_s;
+    return login;
+}
+
+// As the old year-end did, but every row crossing into next year on its own.
+wj::Status carryNaively(Year& y, wj::db::SuiteDatabase& next)
+{
+    auto& db = y.db;
+    if (wj::Status s = y.registries.migrateAccountDatabase(next); !s.ok())
+        return s;
+    if (wj::Status s = YearEndStore::prepareNextYear(db, next, {}); !s.ok())
+        return s;
+    const auto copyRows = [&](const QString& table, const QString& where, const QVariantList& params) -> wj::Status {
+        QStringList columns;
+        for (const wj::db::ColumnInfo& c : db.columns(table))
+            columns << c.name;
+        const QString insert = u"INSERT INTO "_s + table + u" ("_s + columns.join(u", "_s) + u") VALUES ("_s
+                               + QStringList(columns.size(), u"?"_s).join(u", "_s) + u")"_s;
+        wj::db::RowReader rows(db, u"SELECT "_s + columns.join(u", "_s) + u" FROM "_s + table + where, params);
+        if (!rows.isValid())
+            return wj::Error::database(rows.error(), table);
+        QVariantList values;
+        while (rows.next()) {
+            values.clear();
+            for (int i = 0; i < columns.size(); ++i)
+                values << rows.value(i);
+            if (const wj::db::ExecResult r = next.execute(insert, values); !r)
+                return r;
+        }
+        return rows.error().isEmpty() ? wj::Status() : wj::Status(wj::Error::database(rows.error(), table));
+    };
+    for (const QString& table : YearEndStore::carriedTables()) {
+        if (!db.tableExists(table))
+            continue;
+        if (const wj::db::ExecResult r = next.execute(u"DELETE FROM "_s + table); !r)
+            return r;
+        if (wj::Status s = copyRows(table, {}, {}); !s.ok())
+            return s;
+    }
+    const wj::Result<wj::db::Rows> categories =
+        db.rows(u"SELECT cWjGradeNum, iLastMonth FROM WA_account WHERE cWjGradeNum <> '000' ORDER BY cWjGradeNum"_s);
+    if (!categories.ok())
+        return categories.error();
+    for (const auto& c : categories.value())
+        if (wj::Status s = copyRows(u"WA_WjData"_s, u" WHERE cWjGradeNum = ? AND iMonth = ?"_s,
+                                    {c[0], c[1].toInt() + 1});
+            !s.ok())
+            return s;
+    for (const QString& sql : QStringList{u"UPDATE WA_WjData SET iMonth = 1, iYear = 2025, iAccMonth = 1"_s,
+                               u"UPDATE WA_State SET bCalBZ = 0, bSumBZ = 0"_s})
+        if (const wj::db::ExecResult r = next.execute(sql); !r)
+            return r;
+    const wj::Result<wj::db::Rows> transferred = next.rows(
+        u"SELECT cWjGradeNum, cPsn_Num, cPsn_Name FROM WA_WjData WHERE bDCBZ = 1 GROUP BY cWjGradeNum, cPsn_Num, cPsn_Name"_s);
+    if (!transferred.ok())
+        return transferred.error();
+    for (const auto& p : transferred.value())
+        if (const wj::db::ExecResult r = next.execute(
+                u"DELETE FROM WA_Psn WHERE cPsn_Num = ? AND cPsn_Name = ? AND cWjGradeNum = ?"_s, {p[1], p[2], p[0]});
+            !r)
+            return r;
+    QStringList cleared;
+    for (int id : y.cleared)
+        cleared << wj::db::ident::itemColumn(id) + u" = 0"_s;
+    for (const QString& sql : QStringList{u"DELETE FROM WA_WjData WHERE bDCBZ = 1"_s,
+                               u"UPDATE WA_account SET iLastMonth = 0, iLastYear = 2025"_s,
+                               u"UPDATE WA_WjData SET F_5 = F_4"_s, u"UPDATE WA_WjData SET F_4 = 0, F_6 = 0"_s,
+                               u"UPDATE WA_WjData SET "_s + cleared.join(u", "_s)})
+        if (const wj::db::ExecResult r = next.execute(sql); !r)
+            return r;
+    for (const QString& table : db.tables())
+        if (table.startsWith(u"wa"_s, Qt::CaseInsensitive) && db.columnExists(table, u"cWjGradeNum"_s))
+            db.execute(u"DELETE FROM "_s + table + u" WHERE cWjGradeNum = '998'"_s);
+    return {};
+}
+
+void yearEnd(benchmark::State& state, wj::db::Backend backend, bool naive)
+{
+    Year& y = year(backend, int(state.range(0)));
+    if (!y.error.isEmpty()) {
+        state.SkipWithError(y.error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        y.next.reset();
+        y.next = std::make_unique<wj::test::ScratchDatabase>(backend);
+        const QString nextConnection = y.next->connection();
+        state.ResumeTiming();
+        QString failure;
+        if (naive) {
+            wj::db::SuiteDatabase next;
+            if (!y.next->open(next))
+                failure = next.lastError();
+            else if (const wj::Status s = carryNaively(y, next); !s.ok())
+                failure = s.error().text();
+        } else {
+            wj::shell::LoginContext login = december();
+            const auto parameter10 = [&](QString& text) {
+                text = nextConnection;
+                return true;
+            };
+            const auto migrate = [&](wj::db::SuiteDatabase& next) { return y.registries.migrateAccountDatabase(next); };
+            YearEndCarry carry(y.db, login, login, {parameter10, migrate, nullptr});
+            const YearEndOutcome out = carry.run(ClearChoice{y.cleared, true});
+            if (out.kind != YearEndOutcome::Kind::Carried)
+                failure = out.message.text;
+        }
+        if (!failure.isEmpty()) {
+            state.SkipWithError(failure.toStdString().c_str());
+            return;
+        }
+    }
+}
+
 } // namespace
 
 using wj::db::Backend;
@@ -243,6 +425,14 @@ CLOSING(reversal_sqlite_baseline, Backend::Sqlite, 1, true, 1);
 CLOSING(reversal_postgres, Backend::Postgres, 1, false, 3);
 CLOSING(reversal_postgres_baseline, Backend::Postgres, 1, true, 1);
 
+// The baselines at 10,000 only: at 100,000 each would run about ten minutes.
+#define YEAR_END(name, backend, naive, iterations)                                                                   \
+    BENCHMARK_CAPTURE(yearEnd, name, backend, naive)->Unit(benchmark::kMillisecond)->Iterations(iterations)
+YEAR_END(yearEnd_sqlite, Backend::Sqlite, false, 3)->Arg(10000)->Arg(100000);
+YEAR_END(yearEnd_sqlite_baseline, Backend::Sqlite, true, 1)->Arg(10000);
+YEAR_END(yearEnd_postgres, Backend::Postgres, false, 3)->Arg(10000)->Arg(100000);
+YEAR_END(yearEnd_postgres_baseline, Backend::Postgres, true, 1)->Arg(10000);
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -250,5 +440,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     months.clear();
+    years.clear();
     return 0;
 }

@@ -166,11 +166,9 @@ Status YearEndCarry::carry(const std::optional<ClearChoice>& clear)
         if (Status s = store.resetNextYearStates(nextYear); !s.ok())
             return s;
         WJ_FAILPOINT("yearend.settings");
-        if (Status s = store.carryOpenMonths(nextYear, m_session.giPeriod - m_session.giMonth + 1); !s.ok())
+        if (Status s = store.carryOpenMonths(nextYear, m_session.giPeriod - m_session.giMonth + 1, cleared); !s.ok())
             return s;
         if (Status s = store.dropTransferred(); !s.ok())
-            return s;
-        if (Status s = store.clearItems(cleared); !s.ok())
             return s;
         if (Status s = store.advanceIdentities(copied << u"WA_WjData"_s); !s.ok())
             return s;

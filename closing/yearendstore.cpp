@@ -4,6 +4,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace wj::closing {
@@ -89,14 +90,16 @@ Status YearEndStore::prepareNextYear(db::SuiteDatabase& current, db::SuiteDataba
         QSet<QString> theirs;
         for (const db::ColumnInfo& c : next.columns(table))
             theirs.insert(c.name.toLower());
+        QList<db::ColumnDef> missing;
         for (const db::ColumnInfo& c : ours) {
             if (theirs.contains(c.name.toLower()) || c.identity)
                 continue;
             if (!db::ident::isPlainIdentifier(c.name))
                 return Error::invalid(table + u" column "_s + c.name);
-            if (const db::ExecResult r = next.addColumn(table, mirrored(c)); !r)
-                return r.failure().withMessage(table + u'.' + c.name);
+            missing << mirrored(c);
         }
+        if (const db::ExecResult r = next.addColumns(table, missing); !r)
+            return r.failure().withMessage(table);
     }
     if (const db::ExecResult r = next.createTable(markerDef()); !r)
         return r;
@@ -216,13 +219,19 @@ Status YearEndStore::copyTable(const QString& table)
     return {};
 }
 
-Status YearEndStore::carryOpenMonths(int year, int accMonth)
+Status YearEndStore::carryOpenMonths(int year, int accMonth, const QList<ClearItem>& cleared)
 {
     const Result<QStringList> columns = columnNames(u"WA_WjData"_s);
     if (!columns.ok())
         return columns.error();
     const QString ofMonth = db::ident::itemColumn(4);
     const bool hasOfMonth = columns->contains(ofMonth, Qt::CaseInsensitive);
+    // Cleared as the rows go in: rewriting every row of next year afterwards
+    // would write the month twice.
+    QHash<QString, QString> clearedTo;
+    for (const ClearItem& item : cleared)
+        if (item.id > 0)
+            clearedTo.insert(db::ident::itemColumn(item.id).toLower(), item.number ? u"0"_s : u"NULL"_s);
     QStringList sources;
     QVariantList params;
     for (const QString& c : columns.value()) {
@@ -230,6 +239,8 @@ Status YearEndStore::carryOpenMonths(int year, int accMonth)
         if (name == u"imonth"_s || name == u"iyear"_s || name == u"iaccmonth"_s) {
             sources << u"CAST(? AS INTEGER)"_s;
             params << (name == u"imonth"_s ? 1 : name == u"iyear"_s ? year : accMonth);
+        } else if (clearedTo.contains(name)) {
+            sources << clearedTo.value(name);
         } else if (name == db::ident::itemColumn(5).toLower() && hasOfMonth) {
             sources << ofMonth;
         } else if (name == ofMonth.toLower() || name == db::ident::itemColumn(6).toLower()) {
@@ -238,14 +249,25 @@ Status YearEndStore::carryOpenMonths(int year, int accMonth)
             sources << c;
         }
     }
-    params << kAccountRow;
+    const Result<db::Rows> categories =
+        m_db.rows(u"SELECT cWjGradeNum, iLastMonth FROM WA_account WHERE cWjGradeNum <> ? ORDER BY cWjGradeNum"_s,
+                  {kAccountRow});
+    if (!categories.ok())
+        return categories.error();
     if (const db::ExecResult r = m_db.execute(u"DELETE FROM "_s + next(u"WA_WjData"_s)); !r)
         return r;
-    return m_db.execute(u"INSERT INTO "_s + next(u"WA_WjData"_s) + u" ("_s + columns->join(u", "_s) + u") SELECT "_s
-                            + sources.join(u", "_s)
-                            + u" FROM WA_WjData WHERE cWjGradeNum <> ? AND iMonth = (SELECT a.iLastMonth + 1 "
-                              "FROM WA_account a WHERE a.cWjGradeNum = WA_WjData.cWjGradeNum)"_s,
-                        params);
+    // A category at a time, so that its open month is read through the
+    // (category, month) index rather than by a scan of the whole year.
+    const QString insert = u"INSERT INTO "_s + next(u"WA_WjData"_s) + u" ("_s + columns->join(u", "_s) + u") SELECT "_s
+                           + sources.join(u", "_s) + u" FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ?"_s;
+    for (const QList<QVariant>& category : categories.value()) {
+        if (category[1].isNull())
+            continue;
+        if (const db::ExecResult r = m_db.execute(insert, params + QVariantList{category[0], category[1].toInt() + 1});
+            !r)
+            return r.failure().withMessage(u"WA_WjData "_s + category[0].toString());
+    }
+    return {};
 }
 
 Status YearEndStore::dropTransferred()
@@ -265,19 +287,6 @@ Status YearEndStore::resetNextYearStates(int year)
         !r)
         return r;
     return m_db.execute(u"UPDATE "_s + next(u"WA_account"_s) + u" SET iLastMonth = 0, iLastYear = ?"_s, {year});
-}
-
-Status YearEndStore::clearItems(const QList<ClearItem>& items)
-{
-    QStringList sets;
-    for (const ClearItem& item : items) {
-        const QString column = db::ident::itemColumn(item.id);
-        if (item.id > 0 && m_db.columnExists(u"WA_WjData"_s, column))
-            sets << column + (item.number ? u" = 0"_s : u" = NULL"_s);
-    }
-    if (sets.isEmpty())
-        return {};
-    return m_db.execute(u"UPDATE "_s + next(u"WA_WjData"_s) + u" SET "_s + sets.join(u", "_s) + u" WHERE iMonth = 1"_s);
 }
 
 Status YearEndStore::advanceIdentities(const QStringList& tables)

@@ -67,14 +67,13 @@ public:
     Status copyTable(const QString& table);
     // The open month of every category but '000' into next year as month 1 of
     // year, the accounting month accMonth, the small change carried (上月扣零
-    // takes 本月扣零, which becomes 0 with 代扣税).
-    Status carryOpenMonths(int year, int accMonth);
+    // takes 本月扣零, which becomes 0 with 代扣税) and the chosen items cleared
+    // (0, Null for text).
+    Status carryOpenMonths(int year, int accMonth, const QList<ClearItem>& cleared);
     // The transferred persons out of next year: their person rows (category,
     // number and name), then their payroll rows.
     Status dropTransferred();
     Status resetNextYearStates(int year);
-    // The chosen items cleared on next year's month-1 rows (0, Null for text).
-    Status clearItems(const QList<ClearItem>& items);
     // PostgreSQL keeps identity counters apart from the rows: set them past
     // the copied keys (SQLite's AUTOINCREMENT follows by itself).
     Status advanceIdentities(const QStringList& tables);

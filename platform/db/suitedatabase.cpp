@@ -490,9 +490,29 @@ ExecResult SuiteDatabase::dropTable(const QString& table)
 
 ExecResult SuiteDatabase::addColumn(const QString& table, const ColumnDef& column)
 {
-    if (!ident::isPlainIdentifier(table) || !ident::isPlainIdentifier(column.name))
+    return addColumns(table, {column});
+}
+
+ExecResult SuiteDatabase::addColumns(const QString& table, const QList<ColumnDef>& columns)
+{
+    if (!ident::isPlainIdentifier(table)
+        || std::any_of(columns.begin(), columns.end(),
+                       [](const ColumnDef& c) { return !ident::isPlainIdentifier(c.name); }))
         return invalidName(u"table or column"_s);
-    return executeDdl(table, u"ALTER TABLE "_s + table + u" ADD "_s + columnSql(*m_dialect, column));
+    ExecResult r;
+    r.ok = true;
+    if (columns.isEmpty())
+        return r;
+    m_dialect->beforeTableChange(*this, table);
+    for (const ColumnDef& column : columns) {
+        r = execute(u"ALTER TABLE "_s + table + u" ADD "_s + columnSql(*m_dialect, column));
+        if (!r.ok)
+            break;
+    }
+    m_dialect->afterTableChange(*this, table);
+    if (!r.ok)
+        fail(r.error, r.errorClass);
+    return r;
 }
 
 ExecResult SuiteDatabase::dropColumn(const QString& table, const QString& column)

@@ -108,6 +108,11 @@ public:
     ExecResult createTable(const TableDef& table, bool ifNotExists = true);
     ExecResult dropTable(const QString& table);
     ExecResult addColumn(const QString& table, const ColumnDef& column);
+    // Several columns of one table, in order, the first failure ending it. The
+    // dialect's upkeep of the table (SQLite's rounding triggers) is redone once,
+    // not once per column: a wide table's columns added one at a time would
+    // each rebuild the triggers of all the others.
+    ExecResult addColumns(const QString& table, const QList<ColumnDef>& columns);
     ExecResult dropColumn(const QString& table, const QString& column);
     // Changes a column's type. SQLite keeps the new declared type as metadata
     // (it has no ALTER COLUMN); amounts are rounded to it on every write.

@@ -158,6 +158,40 @@ TEST_P(KitTest, ItemColumnsAreAddedAlteredAndDropped)
     EXPECT_DOUBLE_EQ(db().scalar(u"SELECT yPay FROM WA_people"_s).valueOr().toDouble(), 1.01);
 }
 
+TEST_P(KitTest, ColumnsAddedTogetherAreEachRoundedAndTheFirstFailureStops)
+{
+    makePeople();
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_people (cName, yPay) VALUES ('a', 1)"_s));
+    ASSERT_TRUE(db().addColumns(u"WA_people"_s, {ColumnDef::amount(ident::itemColumn(7), 2),
+                                                 ColumnDef::amount(ident::itemColumn(8), 0, 4),
+                                                 ColumnDef::text(ident::itemColumn(9), 10)}))
+        << db().lastError().toStdString();
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_people (cName, yPay, F_7, F_8, F_9) VALUES ('b', 2.345, 10.555, 2.5, 'x')"_s))
+        << db().lastError().toStdString();
+    ASSERT_TRUE(db().execute(u"UPDATE WA_people SET F_7 = 1.004, F_8 = 7.6 WHERE cName = 'a'"_s));
+    const Rows rows = db().rows(u"SELECT yPay, F_7, F_8, F_9 FROM WA_people ORDER BY cName"_s).valueOr();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_DOUBLE_EQ(rows[0][1].toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(rows[0][2].toDouble(), 8.0);
+    EXPECT_DOUBLE_EQ(rows[1][0].toDouble(), 2.35);
+    EXPECT_DOUBLE_EQ(rows[1][1].toDouble(), 10.56);
+    EXPECT_DOUBLE_EQ(rows[1][2].toDouble(), 3.0);
+    EXPECT_EQ(rows[1][3].toString(), u"x"_s);
+    // Past its four digits the new column refuses the value, as the others do.
+    EXPECT_FALSE(db().execute(u"UPDATE WA_people SET F_8 = 12345"_s));
+
+    // A column that exists already ends the list there: the ones before it stay.
+    const ExecResult clash = db().addColumns(
+        u"WA_people"_s, {ColumnDef::amount(ident::itemColumn(10), 2), ColumnDef::amount(u"yPay"_s, 2),
+                         ColumnDef::amount(ident::itemColumn(11), 2)});
+    EXPECT_FALSE(clash.ok);
+    EXPECT_EQ(db().lastError(), clash.error);
+    EXPECT_TRUE(db().columnExists(u"WA_people"_s, ident::itemColumn(10)));
+    EXPECT_FALSE(db().columnExists(u"WA_people"_s, ident::itemColumn(11)));
+    ASSERT_TRUE(db().execute(u"UPDATE WA_people SET F_10 = 0.125, yPay = 0.125"_s));
+    EXPECT_DOUBLE_EQ(db().scalar(u"SELECT F_10 + yPay FROM WA_people WHERE cName = 'a'"_s).valueOr().toDouble(), 0.26);
+}
+
 TEST_P(KitTest, FailuresReturnTheDriversTextAndClass)
 {
     makePeople();
