@@ -194,12 +194,11 @@ TEST_P(CategorySummaryTest, AdditionsReaching256BytesLeaveTheSummaryWithoutFormu
     exec(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) VALUES ('998', 1, '奖金', 0)"_s);
     // Twelve additions of 20 bytes each: with 基本工资+奖金 the sum passes 255 bytes.
     for (int n = 0; n < 12; ++n) {
-        const Result<QVariant> id = db().insertReturningKey(
-            u"INSERT INTO WA_WjtblSet (cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, iSetWjItemProp) "
-            "VALUES (?, 0, 10, 2, 0)"_s,
-            {QString(u"加项目加项目加项目"_s + QChar(u'甲' + n))}, u"iWjItem_id"_s);
-        ASSERT_TRUE(id.ok()) << id.error().text().toStdString();
-        ASSERT_TRUE(db().addColumn(u"WA_WjData"_s, db::ColumnDef::amount(db::ident::itemColumn(id->toInt()), 2)));
+        const int id = 100 + n;
+        exec(u"INSERT INTO WA_WjtblSet (iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, "
+             "iSetWjItemProp) VALUES (?, ?, 0, 10, 2, 0)"_s,
+             {id, QString(u"加项目加项目加项目"_s + QChar(u'甲' + n))});
+        ASSERT_TRUE(db().addColumn(u"WA_WjData"_s, db::ColumnDef::amount(db::ident::itemColumn(id), 2)));
     }
     ASSERT_EQ(sum({u"001"_s}, {true}), CategorySummary::Outcome::Summed);
     EXPECT_TRUE(formulas().isEmpty());
