@@ -285,6 +285,9 @@ SummaryMonth& summaryMonth(wj::db::Backend backend, int persons)
     auto& m = summaryMonths[{backend, persons}];
     if (m)
         return *m;
+    if (summaryMonths.size() == 1)
+        // Gone while the application still runs, with their scratch databases.
+        qAddPostRoutine([] { summaryMonths.clear(); });
     m = std::make_unique<SummaryMonth>();
     m->scratch = std::make_unique<wj::test::ScratchDatabase>(backend);
     if (!m->scratch->unavailable().isEmpty() || !m->scratch->open(m->db)) {
@@ -300,6 +303,11 @@ SummaryMonth& summaryMonth(wj::db::Backend backend, int persons)
     b.persons(persons);
     if (!b.ok()) {
         m->error = b.error();
+        return *m;
+    }
+    // The vouchers' table the summary looks in once '998' holds the month.
+    if (const wj::Status s = wj::setup::createTables(m->db, {wj::allocation::allocationRowsTable()}); !s.ok()) {
+        m->error = s.error().text();
         return *m;
     }
     // Categories 002 and 003 as copies of 001, their account rows, persons and month.
