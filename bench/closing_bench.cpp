@@ -15,6 +15,7 @@
 // copied into next year with an autocommit INSERT of its own, the month-1
 // updates as whole-table statements, one DELETE per transferred person.
 #include "allocation/schema.h"
+#include "closing/categorysummary.h"
 #include "closing/monthend.h"
 #include "closing/monthreversal.h"
 #include "closing/yearend.h"
@@ -443,3 +444,147 @@ int main(int argc, char** argv)
     years.clear();
     return 0;
 }
+
+// The category summary of three categories (001 to 003), each holding the same
+// 100,000 (and 10,000) persons with 60 number items in month 5, into '998':
+// the checks and the rebuild in one transaction, set-wise, beside the naive
+// baseline of the old dialog (the sums read once, then one autocommit WA_psn
+// and one autocommit WA_WjData insert per person; on SQLite at 10,000 only,
+// where each commit waits on the disk).
+namespace {
+
+struct SummaryAnswers : wj::closing::SummaryPrompts
+{
+    bool confirm(const QString&, const QString&) override { return true; }
+    void tell(const wj::closing::Message& m) override { last = m.text; }
+    void conflict(const wj::closing::Message& m, int) override { last = m.text; }
+    QString last;
+};
+
+struct SummaryMonth
+{
+    std::unique_ptr<wj::test::ScratchDatabase> scratch;
+    wj::db::SuiteDatabase db;
+    QString error;
+};
+
+std::map<std::pair<wj::db::Backend, int>, std::unique_ptr<SummaryMonth>> summaryMonths;
+
+SummaryMonth& summaryMonth(wj::db::Backend backend, int persons)
+{
+    auto& m = summaryMonths[{backend, persons}];
+    if (m)
+        return *m;
+    if (summaryMonths.size() == 1)
+        // Gone while the application still runs, with their scratch databases.
+        qAddPostRoutine([] { summaryMonths.clear(); });
+    m = std::make_unique<SummaryMonth>();
+    m->scratch = std::make_unique<wj::test::ScratchDatabase>(backend);
+    if (!m->scratch->unavailable().isEmpty() || !m->scratch->open(m->db)) {
+        m->error = m->scratch->unavailable().isEmpty() ? m->db.lastError() : m->scratch->unavailable();
+        return *m;
+    }
+    wj::test::PayrollMonthBuilder b(m->db);
+    b.category(u"001"_s).withholdsTax().month(2024, 5).lastClosed(2024, 4);
+    for (int d = 1; d <= 300; ++d)
+        b.department(QString::number(d).rightJustified(3, u'0'), u"部门"_s + QString::number(d));
+    b.personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
+    b.numbers(60);
+    b.persons(persons);
+    if (!b.ok()) {
+        m->error = b.error();
+        return *m;
+    }
+    // The vouchers' table the summary looks in once '998' holds the month.
+    if (const wj::Status s = wj::setup::createTables(m->db, {wj::allocation::allocationRowsTable()}); !s.ok()) {
+        m->error = s.error().text();
+        return *m;
+    }
+    // Categories 002 and 003 as copies of 001, their account rows, persons and month.
+    for (const QString& table : {u"WA_account"_s, u"WA_psn"_s, u"WA_WjData"_s}) {
+        QStringList columns, select;
+        for (const wj::db::ColumnInfo& c : m->db.columns(table)) {
+            if (c.identity)
+                continue;
+            columns << c.name;
+            select << (c.name.compare(u"cWjGradeNum"_s, Qt::CaseInsensitive) == 0 ? u"?"_s : c.name);
+        }
+        for (const QString& category : {u"002"_s, u"003"_s})
+            if (m->error.isEmpty()
+                && !m->db.execute(u"INSERT INTO "_s + table + u" ("_s + columns.join(u", "_s) + u") SELECT "_s
+                                      + select.join(u", "_s) + u" FROM "_s + table + u" WHERE cWjGradeNum = '001'"_s,
+                                  {category}))
+                m->error = m->db.lastError();
+    }
+    return *m;
+}
+
+bool summarise(SummaryMonth& m, const wj::shell::ModuleRegistries& registries, bool naive)
+{
+    wj::db::SuiteDatabase& db = m.db;
+    if (naive) {
+        if (!db.execute(u"DELETE FROM WA_psn WHERE cWjGradeNum = '998'"_s)
+            || !db.execute(u"DELETE FROM WA_WjData WHERE cWjGradeNum = '998' AND iMonth = 5"_s))
+            return false;
+        QStringList sums, columns, marks;
+        for (const auto& r : db.rows(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE iSetWjItemStyle = 0 "
+                                     "ORDER BY iWjItem_id"_s)
+                                 .valueOr()) {
+            sums << u"SUM(F_%1)"_s.arg(r[0].toInt());
+            columns << u"F_%1"_s.arg(r[0].toInt());
+            marks << u"?"_s;
+        }
+        const wj::Result<wj::db::Rows> rows = db.rows(
+            u"SELECT cPsn_Num, cPsn_Name, MIN(cDept_Num), "_s + sums.join(u", "_s)
+            + u" FROM WA_WjData WHERE cWjGradeNum IN ('001', '002', '003') AND iMonth = 5 AND bTFBZ = 0 "
+              "AND bDCBZ = 0 GROUP BY cPsn_Num, cPsn_Name ORDER BY cPsn_Num"_s);
+        if (!rows.ok())
+            return false;
+        const QString person =
+            u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num) VALUES ('998', ?, ?, ?)"_s;
+        const QString row = u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iYear, iMonth, "
+                            "iAccMonth, "_s
+                            + columns.join(u", "_s) + u") VALUES ('998', ?, ?, ?, 2024, 5, 5, "_s + marks.join(u", "_s)
+                            + u')';
+        for (const QList<QVariant>& r : rows.value()) {
+            if (!db.execute(person, {r[0], r[1], r[2]}))
+                return false;
+            if (!db.execute(row, r))
+                return false;
+        }
+        return true;
+    }
+    wj::shell::LoginContext login;
+    login.moveBusinessDate(QDate(2024, 5, 15), 5, 2024);
+    wj::closing::CategorySummary summary(db, login, login, registries);
+    SummaryAnswers answers;
+    return summary.confirm({u"001"_s, u"002"_s, u"003"_s}, answers) == wj::closing::CategorySummary::Outcome::Summed;
+}
+
+void categorySummary(benchmark::State& state, wj::db::Backend backend, bool naive)
+{
+    SummaryMonth& m = summaryMonth(backend, int(state.range(0)));
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    const wj::shell::ModuleRegistries registries = wj::test::accountRegistries();
+    for (auto _ : state)
+        if (!summarise(m, registries, naive)) {
+            state.SkipWithError(m.db.lastError().toStdString().c_str());
+            return;
+        }
+}
+
+} // namespace
+
+#define CATEGORY_SUMMARY(name, backend, naive, iterations, largest)                                                  \
+    BENCHMARK_CAPTURE(categorySummary, name, backend, naive)                                                         \
+        ->RangeMultiplier(10)                                                                                        \
+        ->Range(10000, largest)                                                                                      \
+        ->Unit(benchmark::kMillisecond)                                                                              \
+        ->Iterations(iterations)
+CATEGORY_SUMMARY(summary_sqlite, Backend::Sqlite, false, 3, 100000);
+CATEGORY_SUMMARY(summary_sqlite_baseline, Backend::Sqlite, true, 1, 10000);
+CATEGORY_SUMMARY(summary_postgres, Backend::Postgres, false, 3, 100000);
+CATEGORY_SUMMARY(summary_postgres_baseline, Backend::Postgres, true, 1, 100000);

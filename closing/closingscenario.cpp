@@ -156,6 +156,7 @@ void readClosingKeys(Reader& r, const QJsonObject& o, ClosingScenario& s)
     s.startDate = r.date(o, u"startDate"_s, QDate(year, 1, 1));
     s.calculated = r.flag(o, u"calculated"_s, true);
     s.summed = r.flag(o, u"summed"_s, true);
+    s.summaryTick = r.flag(o, u"summaryTick"_s, false);
     s.rows = readRows(r, o);
     for (const QJsonValue& v : r.array(o, u"taxRows"_s)) {
         const QJsonObject row = r.object(v, u"taxRows"_s);
@@ -265,10 +266,10 @@ Status loadCategory(db::SuiteDatabase& db, const shell::ModuleRegistries& regist
     return db::withTransaction(db, [&]() -> Status {
         if (Status st = execute(db,
                                 u"UPDATE WA_account SET iLastMonth = ?, iLastYear = ?, dStart_time = ?, "
-                                "cWjGradeName = COALESCE(?, cWjGradeName) WHERE cWjGradeNum = ?"_s,
+                                "cWjGradeName = COALESCE(?, cWjGradeName), bHZGrade = ? WHERE cWjGradeNum = ?"_s,
                                 {s.lastClosed, s.lastClosed > 0 ? year : 0, s.startDate,
                                  s.name.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s.name),
-                                 category});
+                                 s.summaryTick ? 1 : 0, category});
             !st.ok())
             return st;
         if (Status st = shell::seedCalcState(db, category); !st.ok())

@@ -72,6 +72,7 @@ struct ClosingScenario
     bool singleCategory = true;
     bool calculated = true;
     bool summed = true;
+    bool summaryTick = false; // bHZGrade: chosen in the last category summary
     QList<Row> rows;
     QList<TaxRow> taxRows;
     QList<Voucher> vouchers;

@@ -74,6 +74,8 @@ const char* nameOf(Buttons buttons)
         return "RetryCancel";
     case Buttons::AbortRetryIgnore:
         return "AbortRetryIgnore";
+    case Buttons::OkHelp:
+        return "OkHelp";
     }
     return "?";
 }
@@ -95,6 +97,8 @@ const char* nameOf(Answer answer)
         return "Abort";
     case Answer::Ignore:
         return "Ignore";
+    case Answer::Help:
+        return "Help";
     }
     return "?";
 }

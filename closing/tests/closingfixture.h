@@ -3,6 +3,7 @@
 #include "allocation/schema.h"
 #include "closing/closingperiod.h"
 #include "closing/closingprompts.h"
+#include "platform/db/identifiers.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/suite/suiteschema.h"
 #include "setup/schema.h"
@@ -19,6 +20,35 @@
 namespace wj::closing::test {
 
 using namespace Qt::Literals::StringLiterals;
+
+// Every row of every module table with rows, as text: what a run must
+// leave exactly as it was.
+inline QStringList moduleTables(db::SuiteDatabase& d)
+{
+    QStringList out;
+    QStringList tables = d.tables();
+    for (QString& t : tables)
+        t = t.toLower();
+    tables.sort();
+    for (const QString& t : tables) {
+        if (!t.startsWith(u"wa"_s) || !db::ident::isPlainIdentifier(t))
+            continue;
+        const QList<db::ColumnInfo> columns = d.columns(t);
+        QStringList rows;
+        for (const QList<QVariant>& r : d.rows(u"SELECT * FROM "_s + t).valueOr()) {
+            QStringList cells;
+            for (int i = 0; i < r.size() && i < columns.size(); ++i)
+                if (!r[i].isNull())
+                    cells << columns[i].name.toLower() + u'=' + r[i].toString();
+            cells.sort();
+            rows << cells.join(u'|');
+        }
+        rows.sort();
+        if (!rows.isEmpty())
+            out << t + u":\n"_s + rows.join(u'\n');
+    }
+    return out;
+}
 
 // Calendar months of 2024.
 struct MonthCalendar : shell::PeriodCalendar

@@ -90,34 +90,7 @@ protected:
                 out << v.toDouble();
         return out;
     }
-    // Every row of every module table with rows, as text: what a run must
-    // leave exactly as it was.
-    QStringList snapshot(db::SuiteDatabase& d)
-    {
-        QStringList out;
-        QStringList tables = d.tables();
-        for (QString& t : tables)
-            t = t.toLower();
-        tables.sort();
-        for (const QString& t : tables) {
-            if (!t.startsWith(u"wa"_s) || !db::ident::isPlainIdentifier(t))
-                continue;
-            const QList<db::ColumnInfo> columns = d.columns(t);
-            QStringList rows;
-            for (const QList<QVariant>& r : d.rows(u"SELECT * FROM "_s + t).valueOr()) {
-                QStringList cells;
-                for (int i = 0; i < r.size() && i < columns.size(); ++i)
-                    if (!r[i].isNull())
-                        cells << columns[i].name.toLower() + u'=' + r[i].toString();
-                cells.sort();
-                rows << cells.join(u'|');
-            }
-            rows.sort();
-            if (!rows.isEmpty())
-                out << t + u":\n"_s + rows.join(u'\n');
-        }
-        return out;
-    }
+    QStringList snapshot(db::SuiteDatabase& d) { return moduleTables(d); }
     // An interface of the category with one row in its data table.
     QString addInterface(const QString& category, const QString& name)
     {

@@ -1,5 +1,6 @@
 #include "closing/ui/closingwindows.h"
 
+#include "closing/categorysummary.h"
 #include "closing/clearzero.h"
 #include "closing/closingperiod.h"
 #include "closing/monthend.h"
@@ -28,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -43,6 +45,7 @@ constexpr int kMonthEndHelp = 36310100;
 constexpr int kYearEndHelp = 36310200;
 constexpr int kReSettleHelp = 36310106;
 const QString kReverseTask = u"WA0113"_s;
+const QString kSummaryTask = u"WA0108"_s;
 
 Service::Icon serviceIcon(Message::Icon icon)
 {
@@ -532,6 +535,126 @@ void frmReSettle::done(int result)
     QDialog::done(result);
 }
 
+// ---- frmHZwj
+
+namespace {
+
+// The summary's questions and messages through the message service; the Help
+// button of a conflict opens its help page.
+class SummaryMessages final : public SummaryPrompts
+{
+public:
+    SummaryMessages(QProgressBar* busy, QList<QWidget*> controls, QString appPath)
+        : m_busy(busy)
+        , m_controls(std::move(controls))
+        , m_appPath(std::move(appPath))
+    {}
+    bool confirm(const QString& text, const QString& title) override
+    {
+        return Service::current().message(text, Service::Icon::Question, title, Service::Buttons::OkCancel)
+            == Service::Answer::Ok;
+    }
+    void tell(const Message& message) override { MessagePrompts().tell(message); }
+    void conflict(const Message& message, int helpContext) override
+    {
+        if (Service::current().message(message.text, serviceIcon(message.icon), message.title,
+                                       Service::Buttons::OkHelp, 1)
+            == Service::Answer::Help)
+            shell::ShowHelpPage(m_appPath, QString::number(helpContext));
+    }
+    void busy(bool on) override
+    {
+        for (QWidget* w : m_controls)
+            w->setEnabled(!on);
+        m_busy->setVisible(on);
+        // The rebuild holds the thread: let the indicator show before it starts.
+        if (QWidget* window = m_busy->window())
+            window->repaint();
+    }
+
+private:
+    QProgressBar* m_busy;
+    QList<QWidget*> m_controls;
+    QString m_appPath;
+};
+
+CategorySummary summaryOf(const ClosingSite& site)
+{
+    static const shell::ModuleRegistries none;
+    return CategorySummary(*site.db, *site.login, *site.login, site.registries ? *site.registries : none,
+                           site.registry);
+}
+
+} // namespace
+
+frmHZwj::frmHZwj(ClosingSite site, QWidget* parent)
+    : QDialog(parent)
+    , m_site(site)
+{
+    setObjectName(u"frmHZwj"_s);
+    setWindowTitle(summaryOf(m_site).caption());
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setProperty("helpContextId", CategorySummary::helpContext);
+    setup::setFixedTwips(this, 4800, 4500);
+
+    m_label = label(u"Label1"_s, u"请选择要汇总的工资类别："_s, this);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(u"List1"_s);
+    m_confirm = button(u"Command1"_s, u"确认"_s, this);
+    m_confirm->setDefault(true);
+    m_cancel = button(u"Command2"_s, u"取消"_s, this);
+    // In place of the animation: a busy bar, hidden until the summary runs.
+    m_busy = new QProgressBar(this);
+    m_busy->setObjectName(u"Animation1"_s);
+    m_busy->setRange(0, 0);
+    m_busy->setTextVisible(false);
+    m_busy->hide();
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_confirm);
+    buttons->addWidget(m_cancel);
+    buttons->addStretch();
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_list, 1);
+    row->addLayout(buttons);
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(m_label);
+    main->addLayout(row, 1);
+    main->addWidget(m_busy);
+    connect(m_confirm, &QPushButton::clicked, this, &frmHZwj::Command1_Click);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    shell::CenterForm(this);
+    const Result<QList<SummaryCategory>> categories = summaryOf(m_site).categories();
+    if (!categories.ok())
+        logged(lcClosing(), categories.error(), u"categories to sum"_s);
+    for (const SummaryCategory& c : categories.valueOr()) {
+        auto* item = new QListWidgetItem(u'[' + c.number + u']' + c.name, m_list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(c.ticked ? Qt::Checked : Qt::Unchecked);
+        item->setData(Qt::UserRole, c.number);
+    }
+}
+
+void frmHZwj::Command1_Click()
+{
+    QStringList ticked;
+    for (int i = 0; i < m_list->count(); ++i)
+        if (m_list->item(i)->checkState() == Qt::Checked)
+            ticked << m_list->item(i)->data(Qt::UserRole).toString();
+    SummaryMessages prompts(m_busy, {m_label, m_list, m_confirm, m_cancel}, m_site.login->gcAppPath);
+    const CategorySummary::Outcome out = summaryOf(m_site).confirm(ticked, prompts);
+    if (out == CategorySummary::Outcome::Summed || out == CategorySummary::Outcome::Overflow)
+        accept();
+}
+
+void frmHZwj::done(int result)
+{
+    if (m_site.tasks)
+        m_site.tasks->TaskEnd(kSummaryTask);
+    QDialog::done(result);
+}
+
 // ---- registration
 
 void registerClosingWindows(shell::WindowRegistry& registry, const ClosingSite& site)
@@ -550,6 +673,10 @@ void registerClosingWindows(shell::WindowRegistry& registry, const ClosingSite& 
     });
     registry.add(setup::hooks::ReSettle, [site] {
         frmReSettle dialog(site, u"001"_s);
+        Service::current().exec(dialog);
+    });
+    registry.add(shell::hooks::GradeSummary, [site] {
+        frmHZwj dialog(site);
         Service::current().exec(dialog);
     });
     if (site.portal)
@@ -578,6 +705,7 @@ void installClosingWindows(shell::ModuleRegistries& registries)
             return login && login->Parameter(10, &text);
         };
         holder->site.migrate = [&run](db::SuiteDatabase& next) { return run.registries().migrateAccountDatabase(next); };
+        holder->site.registries = &run.registries();
         registerClosingWindows(main->registry(), holder->site);
         registerInterfaceWindows(run);
     });

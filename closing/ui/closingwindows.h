@@ -11,6 +11,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
@@ -47,6 +48,8 @@ struct ClosingSite
     // The year-end's way to next year's account and its migrators.
     AccountYearParameter parameter10;
     std::function<Status(db::SuiteDatabase&)> migrate;
+    // The category seeders that write the summary category's default rows.
+    const shell::ModuleRegistries* registries = nullptr;
 };
 
 // The closing's messages through the message service.
@@ -146,7 +149,28 @@ private:
     QString m_category;
 };
 
-// The three windows under the category commands' hooks, and the portal's
+// "工资类别汇总": the categories to add up into the summary category '998'.
+// Its task "WA0108" ends when it unloads.
+class frmHZwj : public QDialog
+{
+    Q_OBJECT
+
+public:
+    frmHZwj(ClosingSite site, QWidget* parent = nullptr);
+
+    void Command1_Click();
+    void done(int result) override;
+
+private:
+    ClosingSite m_site;
+    QLabel* m_label = nullptr;
+    QListWidget* m_list = nullptr;
+    QPushButton* m_confirm = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QProgressBar* m_busy = nullptr;
+};
+
+// The windows under the category commands' hooks and the category summary, and the portal's
 // period set again whenever a login opens the account.
 void registerClosingWindows(shell::WindowRegistry& registry, const ClosingSite& site);
 void installClosingWindows(shell::ModuleRegistries& registries);

@@ -34,6 +34,7 @@ const QList<ButtonFace>& buttonFaces()
         {MessageService::Answer::Retry, QMessageBox::Retry, u"重试(&R)"_s},
         {MessageService::Answer::Abort, QMessageBox::Abort, u"放弃(&A)"_s},
         {MessageService::Answer::Ignore, QMessageBox::Ignore, u"忽略(&I)"_s},
+        {MessageService::Answer::Help, QMessageBox::Help, u"帮助"_s},
     };
     return faces;
 }
@@ -103,6 +104,8 @@ QList<MessageService::Answer> MessageService::offeredAnswers(Buttons buttons)
         return {Answer::Retry, Answer::Cancel};
     case Buttons::AbortRetryIgnore:
         return {Answer::Abort, Answer::Retry, Answer::Ignore};
+    case Buttons::OkHelp:
+        return {Answer::Ok, Answer::Help};
     }
     return {Answer::Ok};
 }

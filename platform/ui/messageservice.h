@@ -30,7 +30,8 @@ public:
         YesNo,
         YesNoCancel,
         RetryCancel,
-        AbortRetryIgnore
+        AbortRetryIgnore,
+        OkHelp // Help opens a help page; the caller opens it on the answer Help
     };
     enum class Answer
     {
@@ -40,7 +41,8 @@ public:
         No,
         Retry,
         Abort,
-        Ignore
+        Ignore,
+        Help
     };
 
     MessageService() = default;

@@ -9,6 +9,7 @@
 // standard error, the tables still printed), 2 for an unreadable scenario or
 // command line.
 #include "allocation/schema.h"
+#include "closing/categorysummary.h"
 #include "closing/clearzero.h"
 #include "closing/closingperiod.h"
 #include "closing/closingscenario.h"
@@ -74,6 +75,38 @@ struct StderrPrompts final : closing::ClosingPrompts
     bool clearYes;
 };
 
+// The category summary's questions answered from the command line.
+struct StderrSummaryPrompts final : closing::SummaryPrompts
+{
+    StderrSummaryPrompts(bool overwrite, bool formulas)
+        : overwrite(overwrite)
+        , formulas(formulas)
+    {}
+    bool confirm(const QString& text, const QString& /*title*/) override
+    {
+        print(stderr, text + u'\n');
+        return text == u"注意：计算公式需要重新设置！"_s ? formulas : overwrite;
+    }
+    void tell(const closing::Message& message) override { print(stderr, message.text + u'\n'); }
+    void conflict(const closing::Message& message, int helpContext) override
+    {
+        print(stderr, message.text + u" ["_s + QString::number(helpContext) + u"]\n"_s);
+    }
+    bool overwrite;
+    bool formulas;
+};
+
+// "yes" or "no" of an option, its default when not given; nothing for another text.
+std::optional<bool> yesNo(const QCommandLineParser& parser, const QCommandLineOption& option, bool fallback)
+{
+    if (!parser.isSet(option))
+        return fallback;
+    const QString v = parser.value(option);
+    if (v != u"yes"_s && v != u"no"_s)
+        return std::nullopt;
+    return v == u"yes"_s;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -89,17 +122,21 @@ int main(int argc, char* argv[])
     const QCommandLineOption noLoadOption(u"no-load"_s, u"Use the account as it is."_s);
     const QCommandLineOption dateOption(u"date"_s, u"The login date (default: the month's first day)."_s,
                                         u"YYYY-MM-DD"_s);
-    const QCommandLineOption runOption(u"run"_s, u"Steps: monthend, yearend, reverse, none."_s, u"steps"_s,
-                                       u"none"_s);
+    const QCommandLineOption runOption(u"run"_s, u"Steps: monthend, yearend, reverse, summary, none."_s,
+                                       u"steps"_s, u"none"_s);
     const QCommandLineOption clearOption(u"clear"_s, u"Yes to the clear-to-zero question, with these items."_s,
                                          u"items"_s);
     const QCommandLineOption clearCancelOption(u"clear-cancel"_s, u"Yes, then 取消 in the dialog."_s);
     const QCommandLineOption keepOption(u"keep-choice"_s, u"保存本次选择结果: yes or no."_s, u"yes|no"_s);
     const QCommandLineOption categoryOption(u"category"_s, u"The category chosen in 反结账."_s, u"NNN"_s);
+    const QCommandLineOption summariseOption(u"summarise"_s, u"The categories ticked in 工资类别汇总 (default: the stored ticks)."_s,
+                                             u"NNN,…"_s);
+    const QCommandLineOption overwriteOption(u"overwrite"_s, u"汇总工资类别已有数据，覆盖吗: yes or no."_s, u"yes|no"_s);
+    const QCommandLineOption formulasOption(u"formulas"_s, u"注意：计算公式需要重新设置: yes or no."_s, u"yes|no"_s);
     const QCommandLineOption tablesOption(u"tables"_s, u"Tables to print."_s, u"T,…"_s);
     const QCommandLineOption listOption(u"list-failpoints"_s, u"Print the failpoints and stop."_s);
     parser.addOptions({serverOption, noLoadOption, dateOption, runOption, clearOption, clearCancelOption, keepOption,
-                       categoryOption, tablesOption, listOption});
+                       categoryOption, summariseOption, overwriteOption, formulasOption, tablesOption, listOption});
     parser.addPositionalArgument(u"scenario"_s, u"The scenario's JSON file."_s);
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(2, parser.errorText());
@@ -107,7 +144,9 @@ int main(int argc, char* argv[])
         parser.showHelp(0);
     if (parser.isSet(listOption)) {
         print(stdout,
-              (closing::monthEndFailpoints() + closing::yearEndFailpoints() + closing::reversalFailpoints()).join(u'\n')
+              (closing::monthEndFailpoints() + closing::yearEndFailpoints() + closing::reversalFailpoints()
+               + closing::summaryFailpoints())
+                      .join(u'\n')
                   + u'\n');
         return 0;
     }
@@ -118,7 +157,8 @@ int main(int argc, char* argv[])
         return fail(2, u"one scenario file expected"_s);
     QStringList steps = parser.value(runOption).split(u',', Qt::SkipEmptyParts);
     for (const QString& step : steps)
-        if (step != u"monthend"_s && step != u"yearend"_s && step != u"reverse"_s && step != u"none"_s)
+        if (step != u"monthend"_s && step != u"yearend"_s && step != u"reverse"_s && step != u"summary"_s
+            && step != u"none"_s)
             return fail(2, u"--run: no step "_s + step);
     steps.removeAll(u"none"_s);
     QStringList tables = closing::closingTables() << u"portal"_s;
@@ -140,8 +180,16 @@ int main(int argc, char* argv[])
         return fail(2, u"--clear and --clear-cancel exclude each other"_s);
     const QStringList clearItems = parser.value(clearOption).split(u',', Qt::SkipEmptyParts);
     const QString chosenCategory = parser.value(categoryOption);
-    if (parser.isSet(categoryOption) && (chosenCategory.size() != 3 || !chosenCategory.toInt()))
+    const auto isCategory = [](const QString& n) { return n.size() == 3 && n.toInt() > 0; };
+    if (parser.isSet(categoryOption) && !isCategory(chosenCategory))
         return fail(2, u"--category is a number of three digits"_s);
+    const QStringList summarised = parser.value(summariseOption).split(u',', Qt::SkipEmptyParts);
+    if (!std::all_of(summarised.cbegin(), summarised.cend(), isCategory))
+        return fail(2, u"--summarise takes numbers of three digits"_s);
+    const std::optional<bool> overwrite = yesNo(parser, overwriteOption, true);
+    const std::optional<bool> formulas = yesNo(parser, formulasOption, true);
+    if (!overwrite || !formulas)
+        return fail(2, u"--overwrite and --formulas are yes or no"_s);
 
     QFile file(files.first());
     if (!file.open(QIODevice::ReadOnly))
@@ -326,6 +374,23 @@ int main(int argc, char* argv[])
             openCategory(ctx.gbOnlyGrade ? u"001"_s : u"000"_s);
             ctx.gbGradeOpen = ctx.gbOnlyGrade;
             refused = commands.monthEnd();
+        } else if (step == u"summary"_s) {
+            // The menu's category summary: no category open, its task begun first.
+            openCategory(u"000"_s);
+            ctx.gbGradeOpen = false;
+            if (!tasks.TaskBegin(u"WA0108"_s)) {
+                exitCode = 1;
+                break;
+            }
+            closing::CategorySummary summary(db, ctx, ctx, registries, &registry);
+            QStringList ticked = summarised;
+            if (!parser.isSet(summariseOption))
+                for (const closing::SummaryCategory& c : summary.categories().valueOr())
+                    if (c.ticked)
+                        ticked << c.number;
+            StderrSummaryPrompts answers(*overwrite, *formulas);
+            stepDone = summary.confirm(ticked, answers) == closing::CategorySummary::Outcome::Summed;
+            tasks.TaskEnd(u"WA0108"_s);
         } else if (step == u"monthend"_s) {
             const QString number = chosenCategory.isEmpty() ? scenario->calc.category : chosenCategory;
             if (!openCategory(ctx.gbOnlyGrade ? u"001"_s : number))

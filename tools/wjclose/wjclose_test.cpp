@@ -87,7 +87,8 @@ protected:
     // commit) or as after (from it on, the portal's period set by the next
     // start); the next run leaves no task of the dead run and finishes the step.
     void killAtEach(const QStringList& failpoints, const QString& committed, const QString& scenario,
-                    const QStringList& step, const QString& before, const QString& after)
+                    const QStringList& step, const QString& before, const QString& after,
+                    const QStringList& tables = {})
     {
         bool afterCommit = false;
         for (const QString& failpoint : failpoints) {
@@ -95,14 +96,14 @@ protected:
             SCOPED_TRACE(failpoint.toStdString());
             const QString where = serverNamed(QString(failpoint).replace(u'.', u'_'));
             const QStringList at{u"--server"_s, where};
-            const Outcome loaded = wjclose(at + QStringList{u"--run"_s, u"none"_s, scenario});
+            const Outcome loaded = wjclose(at + tables + QStringList{u"--run"_s, u"none"_s, scenario});
             ASSERT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
             ASSERT_EQ(loaded.out.toStdString(), before.toStdString());
 
             const Outcome killed = wjclose(at + QStringList{u"--no-load"_s} + step + QStringList{scenario}, failpoint);
             EXPECT_TRUE(killed.crashed) << "not killed: " << killed.err.toStdString();
 
-            const Outcome next = wjclose(at + QStringList{u"--no-load"_s, u"--run"_s, u"none"_s, scenario});
+            const Outcome next = wjclose(at + tables + QStringList{u"--no-load"_s, u"--run"_s, u"none"_s, scenario});
             ASSERT_EQ(next.exitCode, 0) << next.err.toStdString();
             EXPECT_EQ(next.out.toStdString(), (afterCommit ? after : before).toStdString());
             EXPECT_EQ(taskRows(where), 0) << "the dead run's task rows are gone";
@@ -350,7 +351,48 @@ TEST(Wjclose, ReadsTheCalculationsScenariosAndRefusesWhatItCannotRead)
                            u"yearend.settings"_s, u"yearend.rows"_s, u"yearend.marked"_s, u"yearend.current"_s,
                            u"yearend.committed"_s, u"yearend.done"_s, u"reverse.begin"_s,
                            u"reverse.persons"_s, u"reverse.rows"_s, u"reverse.marked"_s, u"reverse.committed"_s,
-                           u"reverse.done"_s}));
+                           u"reverse.done"_s, u"summary.begin"_s, u"summary.ticks"_s, u"summary.rows"_s,
+                           u"summary.checked"_s, u"summary.defaults"_s, u"summary.done"_s}));
+}
+
+const QStringList kSummaryTables = {u"--tables"_s, u"WA_account,WA_psn,WA_WjData,WA_WjHZB,WA_Dept,WA_WjItem,"
+                                                 "WA_Formula,WA_FT_Sum,WA_SDS_p,WA_SDS_SL,WA_SelectMoney,WA_State"_s};
+const QStringList kSummary = QStringList{u"--date"_s, u"2024-05-15"_s, u"--run"_s, u"summary"_s, u"--summarise"_s,
+                                         u"001,002"_s}
+                             + kSummaryTables;
+
+TEST_P(WjcloseTest, TheCategorySummaryBuildsTheSummaryCategoryAndACancelledOverwriteExitsOne)
+{
+    const QStringList at{u"--server"_s, server()};
+    const QString scenario = data(u"summary.json"_s);
+    const Outcome none = wjclose(at + kSummaryTables + QStringList{u"--run"_s, u"none"_s, scenario});
+    ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
+    EXPECT_EQ(none.out.toStdString(), expected(u"summary.none.csv"_s).toStdString());
+
+    const Outcome summed = wjclose(at + QStringList{u"--no-load"_s} + kSummary + QStringList{scenario});
+    ASSERT_EQ(summed.exitCode, 0) << summed.err.toStdString();
+    EXPECT_EQ(summed.out.toStdString(), expected(u"summary.summary.csv"_s).toStdString())
+        << "the same tables on either backend";
+    EXPECT_EQ(summed.err.trimmed(), u"注意：计算公式需要重新设置！"_s);
+    EXPECT_EQ(taskRows(server()), 0) << "WA0108 ended";
+
+    const Outcome kept =
+        wjclose(at + QStringList{u"--no-load"_s} + kSummary + QStringList{u"--overwrite"_s, u"no"_s, scenario});
+    EXPECT_EQ(kept.exitCode, 1);
+    EXPECT_EQ(kept.err.trimmed(), u"汇总工资类别已有数据，覆盖吗！"_s) << "the ticks are as stored: no formula question";
+    EXPECT_EQ(kept.out, summed.out);
+
+    const Outcome bad = wjclose(at + QStringList{u"--no-load"_s, u"--run"_s, u"summary"_s, u"--summarise"_s, u"1,2"_s,
+                                                 scenario});
+    EXPECT_EQ(bad.exitCode, 2) << bad.err.toStdString();
+}
+
+TEST_P(WjcloseTest, AKilledCategorySummaryLeavesTheAccountBeforeOrAfter)
+{
+    killAtEach({u"summary.begin"_s, u"summary.ticks"_s, u"summary.rows"_s, u"summary.checked"_s, u"summary.defaults"_s,
+                u"summary.done"_s},
+               u"summary.done"_s, data(u"summary.json"_s), kSummary,
+               expected(u"summary.none.csv"_s), expected(u"summary.summary.csv"_s), kSummaryTables);
 }
 
 } // namespace

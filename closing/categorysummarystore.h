@@ -1,0 +1,116 @@
+#pragma once
+
+#include "platform/core/result.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+namespace wj::closing {
+
+// A category the summary may add up: '001' to '997'.
+struct SummaryCategory
+{
+    QString number;
+    QString name;
+    bool ticked = false; // bHZGrade: chosen in the last confirmed summary
+    bool withholdsTax = false;
+};
+
+// An item of the account's list, as the summary walks it.
+struct SummaryItem
+{
+    int id = 0;
+    QString name;
+    bool number = true;
+    int decimals = 2;
+    int prop = 2; // 0 addition, 1 deduction
+};
+
+// The ticked categories and the month the summary reads.
+struct SummarySelection
+{
+    QStringList categories; // ticked, in list order
+    QStringList taxed;      // those of them that withhold tax
+    int month = 0;
+};
+
+// The summary's groups of the month's active rows, compared to find a person
+// number with two names, a person in two departments, a bank account of two people.
+struct SummaryGroups
+{
+    qint64 numbers = 0;     // cPsn_Num
+    qint64 names = 0;       // cPsn_Num, cPsn_Name
+    qint64 departments = 0; // cPsn_Num, cPsn_Name, cDept_Num
+    qint64 accounts = 0;    // i_id, cAccount of the persons with a bank
+    qint64 accountPersons = 0; // cPsn_Num, i_id, cAccount
+};
+
+// The '998' account row a summary writes.
+struct SummaryAccount
+{
+    QString currency;
+    int personLength = 0;
+    QDate start;
+    int lastMonth = 0;
+    int lastYear = 0;
+};
+
+// The SQL of the category summary into '998'. Every value bound; the ticked
+// categories a bound list; columns from the item list's ids or the catalog,
+// checked. The rows are written set-wise, a statement per table.
+class CategorySummaryStore
+{
+public:
+    explicit CategorySummaryStore(db::SuiteDatabase& db)
+        : m_db(db)
+    {}
+
+    static QString summaryCategory() { return QStringLiteral("998"); }
+
+    // '001' to '997' in number order.
+    Result<QList<SummaryCategory>> categories();
+    // Whether '998' holds payroll rows of the month.
+    Result<bool> hasMonthRows(int month);
+    // The month after '998''s last closed month; none without a '998' row.
+    Result<std::optional<int>> summaryOpenMonth();
+    // The distinct currency and person-number length of the categories.
+    Result<QList<std::pair<QString, int>>> currencies(const QStringList& categories);
+    // The account's item list in id order.
+    Result<QList<SummaryItem>> items();
+    // Whether a number item's sum over the selection is neither 0 nor Null.
+    Result<bool> hasData(const SummarySelection& s, const QList<SummaryItem>& items);
+    Result<SummaryGroups> groups(const SummarySelection& s);
+
+    Status storeTick(const QString& category, bool ticked);
+    // '998''s formulas replaced: the additions (0), the deductions (1) when
+    // not empty and the net pay (2); none when write is false.
+    Status replaceFormulas(const QString& additions, const QString& deductions, bool write);
+
+    Status writeAccount(const SummaryAccount& account);
+    // '998''s settings, departments, items, persons, and its payroll and
+    // summary rows of the month; other months' rows stay.
+    Status deleteOld(int month);
+    Status copyDepartments();
+    // Every item but the small change, numbered 1, 2, … in id order.
+    Status writeItems();
+    // One person per number and name: the row of the lowest category.
+    Status copyPersons(const SummarySelection& s);
+    // One row per number and name: fixed and text columns of the first row
+    // (lowest category), number items summed, the withheld tax of the taxed
+    // categories taken out of the deductions and put back into the net pay
+    // with the small change. Answers how many rows it wrote.
+    Result<qint64> sumRows(const SummarySelection& s, const QList<SummaryItem>& items);
+
+private:
+    db::SuiteDatabase& m_db;
+};
+
+} // namespace wj::closing
