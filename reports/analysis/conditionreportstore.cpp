@@ -269,7 +269,6 @@ void ConditionReportStore::dropResultTables(const ResultTables& names)
         m_db.executeIgnoringErrors(u"DROP VIEW IF EXISTS "_s
                                    + (m_db.backend() == db::Backend::Postgres ? u"pg_temp."_s : u"temp."_s)
                                    + names.first);
-    DropTable(m_db, names.first);
     DropTable(m_db, boundsTable(names));
     DropTable(m_db, names.second);
 }
