@@ -1,9 +1,10 @@
 // The condition reports' 确认 over a year of 10,000 and 100,000 persons (60
 // number items, 300 departments, twelve months), on SQLite and, when
 // WJ_TEST_PG names a server, PostgreSQL: from the click to the grid of the
-// business month (12), with a department and an amount condition. Beside each
-// report the naive pattern: both result tables with every month and every item
-// column, the filter pasted in, and the grid filled cell by cell.
+// business month (12), with a department and an amount condition (and the
+// summary without any: every row kept). Beside each report the naive pattern:
+// both result tables with every month and every item column, the filter pasted
+// in, and the grid filled cell by cell.
 #include "bench/monthbenchmain.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
@@ -110,7 +111,7 @@ qsizetype naive(db::SuiteDatabase& db, Report report, const ConditionColumns& co
     return grid.size();
 }
 
-void conditionReport(benchmark::State& state, db::Backend backend, Report report, bool naiveWay)
+void conditionReport(benchmark::State& state, db::Backend backend, Report report, bool naiveWay, bool filtered)
 {
     const int persons = int(state.range(0));
     wj::test::BenchMonth& m = year(backend, persons);
@@ -142,7 +143,8 @@ void conditionReport(benchmark::State& state, db::Backend backend, Report report
         } else {
             ConditionReport logic(store, source);
             const ConditionReport::Context context{kMonth, shell::AuthList::all(), kWork};
-            const ConditionReport::Confirmed c = logic.confirm(columns, conditions(), context);
+            const ConditionReport::Confirmed c =
+                logic.confirm(columns, filtered ? conditions() : ConditionRows{}, context);
             if (c.outcome != ConditionReport::Outcome::Ready) {
                 state.SkipWithError("the conditions found nothing");
                 return;
@@ -170,7 +172,7 @@ void registerAll()
                                                             {"postgres", db::Backend::Postgres}};
     const std::pair<const char*, Report> reports[] = {
         {"summary", Report::Summary}, {"statistics", Report::Statistics}, {"detail", Report::Detail}};
-    for (const auto& [backendName, backend] : backends)
+    for (const auto& [backendName, backend] : backends) {
         for (const auto& [reportName, report] : reports)
             for (const bool naiveWay : {false, true}) {
                 if (naiveWay && report == Report::Detail)
@@ -178,8 +180,12 @@ void registerAll()
                 const std::string name =
                     std::string(backendName) + "/" + reportName + (naiveWay ? "/naive" : "/module");
                 wj::bench::atMonthSizes(
-                    benchmark::RegisterBenchmark(name.c_str(), conditionReport, backend, report, naiveWay));
+                    benchmark::RegisterBenchmark(name.c_str(), conditionReport, backend, report, naiveWay, true));
             }
+        const std::string unfiltered = std::string(backendName) + "/summary/unfiltered";
+        wj::bench::atMonthSizes(
+            benchmark::RegisterBenchmark(unfiltered.c_str(), conditionReport, backend, Report::Summary, false, false));
+    }
 }
 
 } // namespace

@@ -35,8 +35,8 @@ Result<QStringList> SqliteDialect::tables(SuiteDatabase& db) const
 Result<bool> SqliteDialect::tableExists(SuiteDatabase& db, const QString& table) const
 {
     return db.exists(
-        u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?) "
-        "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND lower(name) = lower(?)"_s,
+        u"SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name) = lower(?) "
+        "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type IN ('table', 'view') AND lower(name) = lower(?)"_s,
         {table, table});
 }
 

@@ -219,6 +219,9 @@ TEST_P(KitTest, SchemaIsListed)
     EXPECT_TRUE(db().tableExists(u"wa_PEOPLE"_s));
     EXPECT_FALSE(db().tableExists(u"WA_none"_s));
     EXPECT_FALSE(db().tableExists(u"x; DROP TABLE WA_people"_s));
+    // A view is read as a table is, on both backends.
+    ASSERT_TRUE(db().execute(u"CREATE TEMPORARY VIEW WA_people_v AS SELECT * FROM WA_people"_s));
+    EXPECT_TRUE(db().tableExists(u"WA_people_v"_s));
     EXPECT_TRUE(db().tables().contains(u"wa_people"_s, Qt::CaseInsensitive));
     const auto cols = db().columns(u"WA_people"_s);
     ASSERT_EQ(cols.size(), 6);

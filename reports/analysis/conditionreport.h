@@ -217,10 +217,10 @@ int deptPrefixLength(const QString& key);
 QString conditionLine(const QString& TJstr);
 QString printedConditionLine(const QString& line);
 
-// The names of one 确认's result tables: TEMP tables of the connection.
+// The names of one 确认's result tables, TEMP objects of the connection.
 struct ResultTables
 {
-    QString first;  // every row of months 1 … the business month
+    QString first;  // every row of months 1 … the business month (a view: nobody reads it)
     QString second; // the rows that meet the conditions
     bool isEmpty() const { return first.isEmpty() && second.isEmpty(); }
 };

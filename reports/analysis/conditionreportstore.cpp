@@ -1,6 +1,7 @@
 #include "reports/analysis/conditionreportstore.h"
 
 #include "platform/core/log.h"
+#include "platform/db/bulkinsert.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/schema.h"
 #include "platform/db/suitedatabase.h"
@@ -67,6 +68,12 @@ db::ColumnResolver detailResolver(const QList<BuildColumn>& built)
     };
 }
 
+// The table of the bounds the first result table's view reads.
+QString boundsTable(const ResultTables& names)
+{
+    return names.first + u"_k"_s;
+}
+
 } // namespace
 
 ConditionReportStore::ConditionReportStore(db::SuiteDatabase& db, QString category)
@@ -127,16 +134,17 @@ Result<qint64> ConditionReportStore::buildResultTables(const ResultTables& names
                                                        const QList<int>& itemIds, const db::Condition& filter,
                                                        bool zeroForNull, const shell::AuthList& depts)
 {
-    if (!db::ident::isPlainIdentifier(names.first) || !db::ident::isPlainIdentifier(names.second))
+    if (!db::ident::isPlainIdentifier(names.first) || !db::ident::isPlainIdentifier(names.second)
+        || !db::ident::isPlainIdentifier(boundsTable(names)))
         return Error::invalid(u"result table has no plain name"_s, names.first);
     const Result<ItemCatalog> catalog = ItemCatalog::read(m_db, m_category);
     if (!catalog.ok())
         return catalog.error();
 
     // Only what the report reads: the person columns, the named items, the month.
-    db::TableDef layout(names.first);
-    layout.temporary = true;
-    layout.col(db::ColumnDef::text(u"cPsn_Num"_s, 255))
+    db::TableDef second(names.second);
+    second.temporary = true;
+    second.col(db::ColumnDef::text(u"cPsn_Num"_s, 255))
         .col(db::ColumnDef::text(u"cPsn_Name"_s, 255))
         .col(db::ColumnDef::text(u"cDepName"_s, 255))
         .col(db::ColumnDef::text(u"cPsnGrd"_s, 255))
@@ -149,7 +157,7 @@ Result<qint64> ConditionReportStore::buildResultTables(const ResultTables& names
             return Error::invalid(u"no item of the category"_s, QString::number(id));
         const QString column = db::ident::itemColumn(id);
         const bool number = item->style == 0;
-        layout.col(number ? db::ColumnDef::amount(column, std::clamp(item->decimals, 0, 6))
+        second.col(number ? db::ColumnDef::amount(column, std::clamp(item->decimals, 0, 6))
                           : db::ColumnDef::text(column, 255));
         items << column;
         // The statistics read an empty amount as 0.
@@ -157,34 +165,46 @@ Result<qint64> ConditionReportStore::buildResultTables(const ResultTables& names
                                                                               : column,
                                                        number ? Type::Number : Type::Text});
     }
-    layout.col(db::ColumnDef::of(u"iMonth"_s, db::ColumnType::Int));
-    db::TableDef second = layout;
-    second.name = names.second;
+    second.col(db::ColumnDef::of(u"iMonth"_s, db::ColumnType::Int));
     second.index(names.second + u"_m"_s, {u"iMonth"_s});
 
     QString columnList = u"cPsn_Num, cPsn_Name, cDepName, cPsnGrd, cDept_Num"_s;
-    QString select = u"WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, Department.cDepName, WA_grade.cPsnGrd, "
-                     "WA_WjData.cDept_Num"_s;
+    QString select = u"WA_WjData.cPsn_Num AS cPsn_Num, WA_WjData.cPsn_Name AS cPsn_Name, Department.cDepName AS "
+                     "cDepName, WA_grade.cPsnGrd AS cPsnGrd, WA_WjData.cDept_Num AS cDept_Num"_s;
     for (const QString& c : items) {
         columnList += u", "_s + c;
-        select += u", WA_WjData."_s + c;
+        select += u", WA_WjData."_s + c + u" AS "_s + c;
     }
     columnList += u", iMonth"_s;
-    select += u", WA_WjData.iMonth"_s;
+    select += u", WA_WjData.iMonth AS iMonth"_s;
+
+    // The first table holds every row the report could show and nobody reads it:
+    // it is a view of the payroll data rather than a copy of a year of it. A view
+    // takes no bound values, so its bounds (the category, the last month, the
+    // permitted departments, Null for all) are rows of a table beside it.
     // A person renamed since a month was written is not that month's person; the
     // department's name only when the department belongs to the category. A Null
     // flag is tested as a clear one without COALESCE, so that PostgreSQL sees how
     // many rows pass and joins the persons by hashing, not row by row.
-    const QString fill =
-        u"INSERT INTO "_s + names.first + u" ("_s + columnList + u") SELECT "_s + select
+    const QString bounds = boundsTable(names);
+    const QString view =
+        u"CREATE TEMPORARY VIEW "_s + names.first + u" AS SELECT "_s + select
         + u" FROM WA_WjData INNER JOIN WA_psn ON WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum "
           "AND WA_psn.cPsn_Num = WA_WjData.cPsn_Num AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name "
           "INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id "
           "LEFT JOIN WA_Dept ON WA_Dept.cWjGradeNum = WA_WjData.cWjGradeNum AND WA_Dept.cDept_Num = WA_WjData.cDept_Num "
           "LEFT JOIN Department ON Department.cDepCode = WA_Dept.cDept_Num "
-          "WHERE WA_WjData.cWjGradeNum = ? AND (WA_WjData.bTFBZ = 0 OR WA_WjData.bTFBZ IS NULL) "
+          "WHERE WA_WjData.cWjGradeNum = (SELECT MIN(cWjGradeNum) FROM "_s + bounds + u") "
+          "AND (WA_WjData.bTFBZ = 0 OR WA_WjData.bTFBZ IS NULL) "
           "AND (WA_WjData.bDCBZ = 0 OR WA_WjData.bDCBZ IS NULL) "
-          "AND WA_WjData.iMonth >= 1 AND WA_WjData.iMonth <= ?"_s;
+          "AND WA_WjData.iMonth >= 1 AND WA_WjData.iMonth <= (SELECT MIN(iLastMonth) FROM "_s + bounds + u") "
+          "AND (EXISTS (SELECT 1 FROM "_s + bounds + u" WHERE cDept_Num IS NULL) "
+          "OR WA_WjData.cDept_Num IN (SELECT cDept_Num FROM "_s + bounds + u"))"_s;
+    db::TableDef boundsDef(bounds);
+    boundsDef.temporary = true;
+    boundsDef.col(db::ColumnDef::text(u"cWjGradeNum"_s, 255))
+        .col(db::ColumnDef::of(u"iLastMonth"_s, db::ColumnType::Int))
+        .col(db::ColumnDef::text(u"cDept_Num"_s, 255));
 
     const db::ColumnResolver resultColumns = [&itemColumns](const QString& field) -> std::optional<db::ConditionColumn> {
         if (field == u"cDept_Num"_s || field == u"cPsnGrd"_s)
@@ -195,38 +215,36 @@ Result<qint64> ConditionReportStore::buildResultTables(const ResultTables& names
             return *it;
         return std::nullopt;
     };
-    const db::ColumnResolver monthDept = [](const QString& field) -> std::optional<db::ConditionColumn> {
-        if (field == u"cDept_Num"_s)
-            return db::ConditionColumn{u"WA_WjData.cDept_Num"_s, Type::Text};
-        return std::nullopt;
-    };
 
     return db::withTransaction(m_db, [&]() -> Result<qint64> {
-        db::ConditionKeys keys(m_db);
-        QString sql = fill;
-        QVariantList values{m_category, lastMonth};
-        // The rows of the permitted departments only; a long list goes through a key table.
-        if (depts.kind() == shell::AuthList::Kind::Departments) {
-            const Result<db::BoundSql> within =
-                keys.resolve(db::Condition::in(u"cDept_Num"_s, depts.codes()), monthDept);
-            if (!within.ok())
-                return within.error();
-            sql += u" AND ("_s + within->sql + u')';
-            values += within->values;
-        } else {
-            const shell::BoundCondition within = depts.condition(shell::AuthColumn::WjDataDept);
-            sql += within.andClause();
-            values += within.values;
-        }
         const Result<db::BoundSql> where = db::resolveCondition(filter, resultColumns);
         if (!where.ok())
             return where.error();
-        for (const db::TableDef* t : {&layout, &second}) {
-            DropTable(m_db, t->name);
+        dropResultTables(names);
+        for (const db::TableDef* t : {&boundsDef, &second})
             if (const db::ExecResult r = m_db.execute(db::createTableSql(m_db.dialect(), *t, false)); !r)
                 return r.failure();
+        {
+            db::BulkInsert keys(m_db, bounds,
+                                {{u"cWjGradeNum"_s, db::BulkColumn::Kind::Text, QVariant(m_category)},
+                                 {u"iLastMonth"_s, db::BulkColumn::Kind::Number, QVariant(lastMonth)},
+                                 {u"cDept_Num"_s, db::BulkColumn::Kind::Text}});
+            if (!keys.isValid())
+                return Error::database(keys.error());
+            // No right to any department: no bounds row, no row in the view.
+            QVariantList within;
+            if (depts.isAll())
+                within << QVariant(QMetaType::fromType<QString>());
+            else if (depts.kind() == shell::AuthList::Kind::Departments)
+                for (const QString& code : depts.codes())
+                    within << code;
+            for (const QVariant& code : within)
+                if (const db::ExecResult r = keys.add({code}); !r)
+                    return r.failure();
+            if (const db::ExecResult r = keys.finish(); !r)
+                return r.failure();
         }
-        if (const db::ExecResult r = m_db.execute(sql, values); !r)
+        if (const db::ExecResult r = m_db.execute(view); !r)
             return r.failure();
         QString copy = u"INSERT INTO "_s + names.second + u" ("_s + columnList + u") SELECT "_s + columnList
                        + u" FROM "_s + names.first;
@@ -246,7 +264,12 @@ Result<qint64> ConditionReportStore::buildResultTables(const ResultTables& names
 
 void ConditionReportStore::dropResultTables(const ResultTables& names)
 {
-    DropTable(m_db, names.first);
+    // The view before the table of its bounds, which PostgreSQL keeps while a view reads it.
+    if (db::ident::isPlainIdentifier(names.first))
+        m_db.executeIgnoringErrors(u"DROP VIEW IF EXISTS "_s
+                                   + (m_db.backend() == db::Backend::Postgres ? u"pg_temp."_s : u"temp."_s)
+                                   + names.first);
+    DropTable(m_db, boundsTable(names));
     DropTable(m_db, names.second);
 }
 

@@ -35,11 +35,12 @@ public:
     // The person categories' names, by id.
     Result<QStringList> grades();
 
-    // Both result tables in one transaction: the first holds the category's
+    // Both result tables in one transaction: the first shows the category's
     // active rows of months 1 … lastMonth whose person file entry has the same
     // number and name, within the department rights, with the person columns
-    // and the given items; the second its rows that meet the filter, indexed by
-    // month. The number of rows of the second; a failure leaves neither table.
+    // and the given items (a view, with a table of its bounds beside it); the
+    // second holds its rows that meet the filter, indexed by month. The number
+    // of rows of the second; a failure leaves neither table.
     Result<qint64> buildResultTables(const ResultTables& names, int lastMonth, const QList<int>& itemIds,
                                      const db::Condition& filter, bool zeroForNull, const shell::AuthList& depts);
     void dropResultTables(const ResultTables& names);

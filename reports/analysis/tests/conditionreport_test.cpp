@@ -327,8 +327,8 @@ TEST_P(ConditionReportTest, ResultTablesAreWholeOrGone)
     EXPECT_EQ(db().scalar(both).valueOr().toInt(), 6);
     EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM "_s + names.second).valueOr().toInt(), 6);
     st.dropResultTables(names);
-    EXPECT_FALSE(TableExists(db(), names.first));
-    EXPECT_FALSE(TableExists(db(), names.second));
+    for (const QString& made : QStringList{names.first, names.second, names.first + u"_k"_s})
+        EXPECT_FALSE(TableExists(db(), made)) << made.toStdString();
 
     // No row: the message's outcome and no table left.
     EXPECT_EQ(report.confirm(columns, rows({{u"应发合计"_s, u">"_s, u"99999"_s}}), context).outcome, Outcome::NoMatch);

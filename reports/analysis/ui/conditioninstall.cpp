@@ -75,7 +75,6 @@ void installConditionWindows(shell::ModuleRegistries& registries)
         env.db = &moduleRun.model();
         env.session = &moduleRun.session();
         env.deptRights = [m] { return setup::loginRights(setup::categoryEnv(*m))->GetAuthList(true); };
-        env.tasks = moduleRun.taskGate();
         env.reportMenus = [main](bool open) {
             main->menus().SetReportMenus(open);
             main->menus().setReportTask(open);
@@ -87,10 +86,11 @@ void installConditionWindows(shell::ModuleRegistries& registries)
         };
         env.parent = main;
         auto wizard = std::make_shared<ConditionWizard>(std::move(env));
-        // The open category and the run's work table are those of each opening.
+        // The open category and the run's work table are those of each opening; so
+        // is the task gate, which the run makes only after its main window.
         const auto open = [wizard, m](Kind kind, const WizardRequest& r) {
             wizard->setOpening(m->state().gGrade.cWjGradeNum,
-                               m->mainWindow()->registry().call(hooks::Run).value_or(nullptr));
+                               m->mainWindow()->registry().call(hooks::Run).value_or(nullptr), m->taskGate());
             wizard->run(kind, r);
         };
         registry.add(hooks::ConditionSummary, [open](const WizardRequest& r) { open(Kind::Summary, r); });

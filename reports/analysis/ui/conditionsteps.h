@@ -159,10 +159,11 @@ public:
     ~ConditionWizard();
 
     void run(ConditionReportKind kind, const WizardRequest& request);
-    void setOpening(const QString& category, WjbRun* run)
+    void setOpening(const QString& category, WjbRun* run, shell::TaskGate* tasks)
     {
         m_env.category = category;
         m_env.run = run;
+        m_env.tasks = tasks;
     }
     // The report's step 1 while it is loaded.
     ConditionStep1* step1(ConditionReportKind kind) const { return m_step1[std::size_t(kind)]; }
