@@ -32,6 +32,40 @@ Result<db::BoundSql> codePrefix(const QString& column, const QString& code)
     });
 }
 
+// The lines of a read, each found by its key and numbered in order of
+// appearance. The rows of a month mostly come in the order of the month
+// before, so the line at the same place a month earlier is tried before the table.
+class LineIndex
+{
+public:
+    // The key's line, and whether it is new.
+    std::pair<size_t, bool> find(int month, const std::string& key)
+    {
+        if (month != m_month) {
+            m_before.swap(m_current);
+            m_current.clear();
+            m_month = month;
+        }
+        const size_t place = m_current.size();
+        if (place < m_before.size() && *m_keys[m_before[place]] == key) {
+            m_current.push_back(m_before[place]);
+            return {m_before[place], false};
+        }
+        const auto [at, added] = m_lines.try_emplace(key, m_keys.size());
+        if (added)
+            m_keys.push_back(&at->first);
+        m_current.push_back(at->second);
+        return {at->second, added};
+    }
+
+private:
+    std::unordered_map<std::string, size_t> m_lines;
+    std::vector<const std::string*> m_keys;
+    std::vector<size_t> m_before;
+    std::vector<size_t> m_current;
+    int m_month = 0;
+};
+
 } // namespace
 
 Result<QList<SummaryMonth>> AnalysisStore::departmentMonths(const QString& category, int lastMonth,
@@ -102,7 +136,7 @@ Result<QList<PersonMonths>> AnalysisStore::personMonths(const QString& category,
     // found by the row's texts as stored, so that a row makes no string.
     std::deque<PersonMonths> lines; // never moved while they grow
     std::vector<bool> counted;
-    std::unordered_map<std::string, size_t> lineOf;
+    LineIndex lineOf;
     std::string key;
     while (reader.next()) {
         if (reader.isNull(0))
@@ -120,7 +154,7 @@ Result<QList<PersonMonths>> AnalysisStore::personMonths(const QString& category,
             key += '\1';
             reader.appendUtf8(2, key);
         }
-        const auto [at, added] = lineOf.try_emplace(key, lines.size());
+        const auto [at, added] = lineOf.find(month, key);
         if (added) {
             PersonMonths p;
             p.dept = reader.value(0).toString();
@@ -130,9 +164,9 @@ Result<QList<PersonMonths>> AnalysisStore::personMonths(const QString& category,
             counted.push_back(departments.contains(p.dept));
             lines.push_back(std::move(p));
         }
-        if (!counted[at->second])
+        if (!counted[at])
             continue;
-        PersonMonths& p = lines[at->second];
+        PersonMonths& p = lines[at];
         // Each row's value as a cast to two places gives it; the rows of a month add up.
         const db::RowReader::Amount a = reader.amount(4, 2);
         if (a.state == db::RowReader::Amount::State::Value) {
@@ -241,9 +275,9 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
     const QString counts = u"CASE WHEN COALESCE(WA_WjData.bTFBZ, 0) <> 0 OR COALESCE(WA_WjData.bDCBZ, 0) <> 0 THEN 0 "
                            "WHEN WA_WjData.cDept_Num IN (SELECT Department.cDepCode FROM Department) THEN 1 "
                            "ELSE 0 END"_s;
-    // Grouped: the sums of the rows that count. A row at a time: whether it
-    // counts, then its values.
-    QString columns = grouped ? u", 1"_s : QString(u", "_s + counts);
+    // Grouped: the sums of the rows that count. A row at a time: its month,
+    // whether it counts, then its values.
+    QString columns = grouped ? u", 0, 1"_s : QString(u", WA_WjData.iMonth, "_s + counts);
     QList<int> itemScales;
     for (const int id : itemIds) {
         const QString column = db::ident::itemColumn(id);
@@ -276,7 +310,7 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
         QList<Decimal> sums;
     };
     std::vector<Line> lines;
-    std::unordered_map<std::string, size_t> lineOf;
+    LineIndex lineOf;
     std::string key;
     while (reader.next()) {
         key.clear();
@@ -285,18 +319,18 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
             reader.appendUtf8(c, key);
             key += '\0';
         }
-        auto [at, added] = lineOf.try_emplace(key, lines.size());
+        const auto [at, added] = lineOf.find(reader.value(2).toInt(), key);
         if (added) {
             Line line{reader.value(0).toString(), std::nullopt, QList<Decimal>(itemIds.size())};
             if (!reader.isNull(1))
                 line.name = reader.value(1).toString();
             lines.push_back(std::move(line));
         }
-        if (reader.value(2).toInt() == 0)
+        if (reader.value(3).toInt() == 0)
             continue;
-        QList<Decimal>& line = lines[at->second].sums;
+        QList<Decimal>& line = lines[at].sums;
         for (qsizetype i = 0; i < itemIds.size(); ++i) {
-            const int c = int(i) + 3;
+            const int c = int(i) + 4;
             const int scale = itemScales[i];
             const db::RowReader::Amount a =
                 scale >= 0 ? reader.amount(c, scale) : db::RowReader::Amount{db::RowReader::Amount::State::Unreadable, 0};
