@@ -365,6 +365,25 @@ bool RowReader::textEquals(int column, const QString& text) const
     }
 }
 
+void RowReader::appendUtf8(int column, std::string& out) const
+{
+    if (m_native && sqlite3_column_type(m_native->m_native, column) == SQLITE_TEXT) {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_native->m_native, column));
+        out.append(bytes, size_t(sqlite3_column_bytes(m_native->m_native, column)));
+        return;
+    }
+    const QString text = value(column).toString();
+    const size_t start = out.size();
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            out.resize(start);
+            out += text.toStdString();
+            return;
+        }
+        out += char(c.unicode());
+    }
+}
+
 namespace {
 
 constexpr double kDoublePowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QSqlQuery;
@@ -111,6 +112,9 @@ public:
     // would, without making a string of it on SQLite: for a read that meets the
     // same texts row after row.
     bool textEquals(int column, const QString& text) const;
+    // The column's text as UTF-8 (Null as nothing) appended to out, without a
+    // string of Qt's on SQLite: for a key made row after row.
+    void appendUtf8(int column, std::string& out) const;
 
     // A number read as the whole count of a column's smallest unit: a
     // numeric(18, decimals) value rounded half away from zero to its decimals

@@ -81,7 +81,8 @@ TEST_P(StatementTest, TextsBoundFromViewsArriveAsGivenRowByRow)
 }
 
 // A text compared where it lies: equal only to itself, not to a prefix, a longer
-// text or another case; a number as its text; Null as the empty text.
+// text or another case; a number as its text; Null as the empty text. Its
+// UTF-8 appended to a key: Null appends nothing.
 TEST_P(StatementTest, TextsCompareWithoutBeingReadOut)
 {
     ASSERT_TRUE(db().execute(u"INSERT INTO t (k, v) VALUES ('工资ab', 1), (NULL, 2), ('Ab', 3)"_s));
@@ -97,8 +98,11 @@ TEST_P(StatementTest, TextsCompareWithoutBeingReadOut)
         {{u"", true, false}, {u"2", false, true}, {u"0", false, false}},
         {{u"Ab", true, false}, {u"ab", false, false}, {u"Abc", false, false}},
     };
+    std::string keys;
     for (const auto& row : rows) {
         ASSERT_TRUE(reader.next());
+        reader.appendUtf8(0, keys);
+        keys += '|';
         for (const auto& c : row) {
             const QString text = QString::fromUtf16(c.text);
             EXPECT_EQ(reader.textEquals(0, text), c.key) << text.toStdString();
@@ -107,6 +111,7 @@ TEST_P(StatementTest, TextsCompareWithoutBeingReadOut)
         }
     }
     EXPECT_FALSE(reader.next());
+    EXPECT_EQ(keys, "工资ab||Ab|");
 }
 
 TEST_P(StatementTest, FailuresKeepTheDriversReason)

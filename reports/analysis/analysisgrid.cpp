@@ -29,6 +29,8 @@ AnalysisGrid::AnalysisGrid(ItemDecimals itemDecimals)
 void AnalysisGrid::clear()
 {
     m_cells.clear();
+    m_texts.clear();
+    m_wide.clear();
     m_rows = 0;
     m_cols = 0;
     m_widths.clear();
@@ -39,6 +41,8 @@ void AnalysisGrid::clear()
 void AnalysisGrid::clearCells()
 {
     m_cells.clear();
+    m_texts.clear();
+    m_wide.clear();
     m_cellAlign.clear();
 }
 
@@ -92,35 +96,68 @@ const AnalysisGrid::Cell* AnalysisGrid::find(int col, int row) const
 QString AnalysisGrid::text(int col, int row) const
 {
     const Cell* c = find(col, row);
-    if (!c)
+    if (!c || c->holds == Holds::Nothing)
         return {};
-    if (!c->value || c->decimals == kText)
-        return c->text;
+    if (c->holds == Holds::Text)
+        return m_texts[c->at];
+    const Decimal value = *valueOf(*c);
     if (c->decimals == kGeneral)
-        return c->value->toString();
-    return shell::FormatAmount(c->value->toDouble(), c->decimals).toString();
+        return value.toString();
+    return shell::FormatAmount(value.toDouble(), c->decimals).toString();
+}
+
+std::optional<Decimal> AnalysisGrid::valueOf(const Cell& c) const
+{
+    switch (c.holds) {
+    case Holds::Number:
+        return Decimal::fromUnscaled(c.at, c.scale);
+    case Holds::Wide:
+        return m_wide[c.at];
+    default:
+        return std::nullopt;
+    }
 }
 
 void AnalysisGrid::setNumber(int col, int row, const Decimal& value, int decimals)
 {
     Cell& c = cell(col, row);
-    c.text.clear();
-    c.value = value;
     c.decimals = qint8(decimals);
+    const int scale = value.scale();
+    if (const std::optional<qint64> units = scale <= 18 ? value.unscaled(scale) : std::nullopt) {
+        c.holds = Holds::Number;
+        c.at = *units;
+        c.scale = qint8(scale);
+        return;
+    }
+    if (c.holds != Holds::Wide) {
+        c.holds = Holds::Wide;
+        c.at = m_wide.size();
+        m_wide.append(value);
+    } else {
+        m_wide[c.at] = value;
+    }
 }
 
 std::optional<Decimal> AnalysisGrid::value(int col, int row) const
 {
     const Cell* c = find(col, row);
-    return c ? c->value : std::nullopt;
+    return c ? valueOf(*c) : std::nullopt;
 }
 
 void AnalysisGrid::setText(int col, int row, const QString& text)
 {
     Cell& c = cell(col, row);
-    c.text = text;
-    c.value.reset();
-    c.decimals = kText;
+    if (text.isEmpty()) {
+        c.holds = Holds::Nothing;
+        return;
+    }
+    if (c.holds != Holds::Text) {
+        c.holds = Holds::Text;
+        c.at = m_texts.size();
+        m_texts.append(text);
+    } else {
+        m_texts[c.at] = text;
+    }
 }
 
 Qt::Alignment AnalysisGrid::alignment(int col, int row) const
@@ -207,9 +244,9 @@ Currency AnalysisGrid::AnaCellAmount(int col, int row) const
 Decimal AnalysisGrid::AnaCellSingle(int col, int row) const
 {
     const Cell* c = find(col, row);
-    if (!c)
+    if (!c || c->holds == Holds::Nothing)
         return {};
-    return c->value ? *c->value : readText(c->text);
+    return c->holds == Holds::Text ? readText(m_texts[c->at]) : *valueOf(*c);
 }
 
 Currency AnalysisGrid::SumAnaCells(int col1, int row1, int col2, int row2) const

@@ -90,18 +90,28 @@ public:
 
 private:
     static constexpr int kDefaultWidth = 1000;
-    // A number keeps its value and the decimals it is shown with (kGeneral:
-    // general number format); its text is made when it is read, so a table of
-    // many persons costs no formatting until it is looked at.
-    static constexpr qint8 kText = -1;
+    // A cell is 16 bytes, whatever it holds: a table of a hundred thousand
+    // persons has millions of them. A number keeps its value (as a whole count
+    // of 10^-scale, or in m_wide when it does not fit 64 bits) and the decimals
+    // it is shown with (kGeneral: general number format); its text is made when
+    // it is read. Texts live in m_texts.
     static constexpr qint8 kGeneral = -2;
+    enum class Holds : qint8
+    {
+        Nothing,
+        Text,   // at = index in m_texts
+        Number, // at = the value's coefficient
+        Wide,   // at = index in m_wide
+    };
     struct Cell
     {
-        QString text;
-        std::optional<money::Decimal> value;
-        qint8 decimals = kText;
+        qint64 at = 0;
+        Holds holds = Holds::Nothing;
+        qint8 scale = 0;
+        qint8 decimals = 0;
     };
     void setNumber(int col, int row, const money::Decimal& value, int decimals);
+    std::optional<money::Decimal> valueOf(const Cell& c) const;
     static qint64 key(int col, int row) { return (qint64(row) << 32) | quint32(col); }
     void grow(int col, int row);
     Cell& cell(int col, int row);
@@ -112,6 +122,8 @@ private:
     QHash<QString, std::optional<int>> m_captionDecimals;
     // Rows of cells; a row is only as long as its last written cell.
     QList<QList<Cell>> m_cells;
+    QList<QString> m_texts;
+    QList<money::Decimal> m_wide;
     int m_rows = 0;
     int m_cols = 0;
     int m_fixedRows = 1;

@@ -9,6 +9,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <deque>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace wj::reports {
@@ -28,6 +31,40 @@ Result<db::BoundSql> codePrefix(const QString& column, const QString& code)
         return std::optional<db::ConditionColumn>{{column, db::ConditionColumn::Type::Text}};
     });
 }
+
+// The lines of a read, each found by its key and numbered in order of
+// appearance. The rows of a month mostly come in the order of the month
+// before, so the line at the same place a month earlier is tried before the table.
+class LineIndex
+{
+public:
+    // The key's line, and whether it is new.
+    std::pair<size_t, bool> find(int month, const std::string& key)
+    {
+        if (month != m_month) {
+            m_before.swap(m_current);
+            m_current.clear();
+            m_month = month;
+        }
+        const size_t place = m_current.size();
+        if (place < m_before.size() && *m_keys[m_before[place]] == key) {
+            m_current.push_back(m_before[place]);
+            return {m_before[place], false};
+        }
+        const auto [at, added] = m_lines.try_emplace(key, m_keys.size());
+        if (added)
+            m_keys.push_back(&at->first);
+        m_current.push_back(at->second);
+        return {at->second, added};
+    }
+
+private:
+    std::unordered_map<std::string, size_t> m_lines;
+    std::vector<const std::string*> m_keys;
+    std::vector<size_t> m_before;
+    std::vector<size_t> m_current;
+    int m_month = 0;
+};
 
 } // namespace
 
@@ -78,70 +115,78 @@ Result<QList<PersonMonths>> AnalysisStore::personMonths(const QString& category,
     if (column.isEmpty())
         return Error::invalid(u"no such item"_s, QString::number(itemId));
     // The rows as they are stored, one per person and month, pivoted here: a
-    // grouped pivot on the server sorts every row of the year first.
+    // grouped pivot on the server sorts every row of the year first. The
+    // departments are matched here too, once per line rather than per row.
+    const Result<db::Rows> known = m_db.rows(u"SELECT cDepCode FROM Department"_s);
+    if (!known.ok())
+        return known.error();
+    QSet<QString> departments;
+    for (const QList<QVariant>& r : *known)
+        departments.insert(r[0].toString());
     const shell::BoundCondition rights = depts.condition(shell::AuthColumn::WjDataDept);
     QVariantList params{category};
     params += rights.values;
     const QString sql = u"SELECT WA_WjData.cDept_Num, WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, WA_WjData.iMonth, "
                         "WA_WjData."_s
-                        + column
-                        + u" FROM WA_WjData INNER JOIN Department ON Department.cDepCode = WA_WjData.cDept_Num "
-                          "WHERE WA_WjData.cWjGradeNum = ?"_s
-                        + rights.andClause();
+                        + column + u" FROM WA_WjData WHERE WA_WjData.cWjGradeNum = ?"_s + rights.andClause();
     db::RowReader reader(m_db, sql, params);
     if (!reader.isValid())
         return Error::database(reader.error());
-    // A person's rows in one department under one name add up to one line. The
-    // lines are found by number; a number that moved or was renamed chains its
-    // further lines, so a row makes no string but its number.
-    std::vector<PersonMonths> lines;
-    std::vector<qsizetype> sameNumber;
-    QHash<QString, qsizetype> firstLine;
+    // A person's rows in one department under one name add up to one line,
+    // found by the row's texts as stored, so that a row makes no string.
+    std::deque<PersonMonths> lines; // never moved while they grow
+    std::vector<bool> counted;
+    LineIndex lineOf;
+    std::string key;
     while (reader.next()) {
+        if (reader.isNull(0))
+            continue;
         const int month = reader.value(3).toInt();
         if (month < 1 || month > 12)
             continue;
-        const QString psn = reader.value(1).toString();
-        const bool named = !reader.isNull(2);
-        qsizetype at = firstLine.value(psn, -1);
-        qsizetype last = -1;
-        while (at >= 0) {
-            const PersonMonths& p = lines[size_t(at)];
-            if (reader.textEquals(0, p.dept) && p.name.has_value() == named
-                && (!named || reader.textEquals(2, *p.name)))
-                break;
-            last = at;
-            at = sameNumber[size_t(at)];
+        // A Null number is the empty one; a Null name is a line of its own.
+        key.clear();
+        reader.appendUtf8(0, key);
+        key += '\0';
+        reader.appendUtf8(1, key);
+        key += '\0';
+        if (!reader.isNull(2)) {
+            key += '\1';
+            reader.appendUtf8(2, key);
         }
-        if (at < 0) {
+        const auto [at, added] = lineOf.find(month, key);
+        if (added) {
             PersonMonths p;
             p.dept = reader.value(0).toString();
-            p.psn = psn;
-            if (named)
+            p.psn = reader.value(1).toString();
+            if (!reader.isNull(2))
                 p.name = reader.value(2).toString();
-            at = qsizetype(lines.size());
+            counted.push_back(departments.contains(p.dept));
             lines.push_back(std::move(p));
-            sameNumber.push_back(-1);
-            if (last >= 0)
-                sameNumber[size_t(last)] = at;
-            else
-                firstLine.insert(psn, at);
         }
-        PersonMonths& p = lines[size_t(at)];
+        if (!counted[at])
+            continue;
+        PersonMonths& p = lines[at];
         // Each row's value as a cast to two places gives it; the rows of a month add up.
         const db::RowReader::Amount a = reader.amount(4, 2);
-        if (a.state == db::RowReader::Amount::State::Value)
-            p.months[month - 1] = p.months[month - 1].value_or(Decimal()) + Decimal::fromUnscaled(a.units, 2);
-        else if (a.state == db::RowReader::Amount::State::Unreadable)
-            return Error::invalid(u"an amount out of range"_s, psn);
+        if (a.state == db::RowReader::Amount::State::Value) {
+            qint64& cents = p.cents[size_t(month - 1)];
+            if (__builtin_add_overflow(cents, a.units, &cents))
+                return Error::invalid(u"an amount out of range"_s, p.psn);
+            p.present |= quint16(1u << (month - 1));
+        } else if (a.state == db::RowReader::Amount::State::Unreadable) {
+            return Error::invalid(u"an amount out of range"_s, p.psn);
+        }
     }
     if (!reader.error().isEmpty())
         return Error::database(reader.error());
     // Ordered here, so that the order is the same on both backends whatever their
     // collations; the lines are large, so their positions are sorted.
-    std::vector<qsizetype> order(lines.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = qsizetype(i);
+    std::vector<qsizetype> order;
+    order.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (counted[i])
+            order.push_back(qsizetype(i));
     std::sort(order.begin(), order.end(), [&lines](qsizetype x, qsizetype y) {
         const PersonMonths& a = lines[size_t(x)];
         const PersonMonths& b = lines[size_t(y)];
@@ -219,49 +264,100 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
     const Result<db::BoundSql> within = codePrefix(u"WA_WjData.cDept_Num"_s, deptCode);
     if (!within.ok())
         return within.error();
-    // One pass over the rows of the department and below: each number and
-    // name with its sums; a row counts only when it is not flagged and its
-    // department is in Department.
-    QString sums;
+    // SQLite groups by sorting every row of the range, which costs several
+    // times a pass that adds the rows up here; PostgreSQL adds them up itself
+    // and sends a line per number and name. A row's values count only when it
+    // is not flagged and its department is in Department.
+    const bool grouped = !m_db.isSqlite();
+    QHash<QString, int> scales;
+    for (const db::ColumnInfo& c : m_db.columns(u"WA_WjData"_s))
+        scales.insert(c.name.toLower(), c.scale);
+    const QString counts = u"CASE WHEN COALESCE(WA_WjData.bTFBZ, 0) <> 0 OR COALESCE(WA_WjData.bDCBZ, 0) <> 0 THEN 0 "
+                           "WHEN WA_WjData.cDept_Num IN (SELECT Department.cDepCode FROM Department) THEN 1 "
+                           "ELSE 0 END"_s;
+    // Grouped: the sums of the rows that count. A row at a time: its month,
+    // whether it counts, then its values.
+    QString columns = grouped ? u", 0, 1"_s : QString(u", WA_WjData.iMonth, "_s + counts);
+    QList<int> itemScales;
     for (const int id : itemIds) {
         const QString column = db::ident::itemColumn(id);
         if (column.isEmpty())
             return Error::invalid(u"no such item"_s, QString::number(id));
-        sums += u", SUM(CASE WHEN COALESCE(WA_WjData.bTFBZ, 0) <> 0 OR COALESCE(WA_WjData.bDCBZ, 0) <> 0 THEN 0 "
-                "WHEN WA_WjData.cDept_Num IN (SELECT Department.cDepCode FROM Department) THEN WA_WjData."_s
-                + column + u" ELSE 0 END)"_s;
+        columns += grouped ? QString(u", SUM(CASE WHEN "_s + counts + u" = 1 THEN WA_WjData."_s + column + u" ELSE 0 END)"_s)
+                           : QString(u", WA_WjData."_s + column);
+        itemScales << scales.value(column.toLower(), -1);
     }
     const shell::BoundCondition rights = depts.condition(shell::AuthColumn::WjDataDept);
     QVariantList params{category, first, last};
     params += within->values;
     params += rights.values;
+    // On SQLite the month range is a pass over the table: through the month's
+    // index every row of a year is a lookup of its own.
+    const QString month = grouped ? u"WA_WjData.iMonth"_s : u"+WA_WjData.iMonth"_s;
     db::RowReader reader(m_db,
-                         u"SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s + sums
-                             + u" FROM WA_WjData WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth >= ? "
-                               "AND WA_WjData.iMonth <= ? AND "_s
-                             + within->sql + rights.andClause()
-                             + u" GROUP BY WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s,
+                         u"SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s + columns
+                             + u" FROM WA_WjData WHERE WA_WjData.cWjGradeNum = ? AND "_s + month + u" >= ? AND "_s
+                             + month + u" <= ? AND "_s + within->sql + rights.andClause()
+                             + (grouped ? u" GROUP BY WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s : QString()),
                          params);
     if (!reader.isValid())
         return Error::database(reader.error());
+    // Each number and name as stored (Null apart from empty), with its sums.
+    struct Line
+    {
+        QString psn;
+        std::optional<QString> name;
+        QList<Decimal> sums;
+    };
+    std::vector<Line> lines;
+    LineIndex lineOf;
+    std::string key;
+    while (reader.next()) {
+        key.clear();
+        for (int c = 0; c < 2; ++c) {
+            key += reader.isNull(c) ? '\0' : '\1';
+            reader.appendUtf8(c, key);
+            key += '\0';
+        }
+        const auto [at, added] = lineOf.find(reader.value(2).toInt(), key);
+        if (added) {
+            Line line{reader.value(0).toString(), std::nullopt, QList<Decimal>(itemIds.size())};
+            if (!reader.isNull(1))
+                line.name = reader.value(1).toString();
+            lines.push_back(std::move(line));
+        }
+        if (reader.value(3).toInt() == 0)
+            continue;
+        QList<Decimal>& line = lines[at].sums;
+        for (qsizetype i = 0; i < itemIds.size(); ++i) {
+            const int c = int(i) + 4;
+            const int scale = itemScales[i];
+            const db::RowReader::Amount a =
+                scale >= 0 ? reader.amount(c, scale) : db::RowReader::Amount{db::RowReader::Amount::State::Unreadable, 0};
+            if (a.state == db::RowReader::Amount::State::Value)
+                line[i] += Decimal::fromUnscaled(a.units, scale);
+            else if (a.state == db::RowReader::Amount::State::Unreadable)
+                line[i] += Decimal::fromVariant(reader.value(c)).value_or(Decimal());
+        }
+    }
+    if (!reader.error().isEmpty())
+        return Error::database(reader.error());
+
     // Numbers and names match as the old server compared them, without regard to letter case.
-    const auto key = [](const QString& psn, const QString& name) -> QString {
+    const auto caseless = [](const QString& psn, const QString& name) -> QString {
         return psn.toLower() + QChar(0x1f) + name.toLower();
     };
     QSet<QString> listed;
     QHash<QString, QList<Decimal>> byName;
-    while (reader.next()) {
-        const QString psn = reader.value(0).toString();
-        listed.insert(psn.toLower());
-        if (reader.isNull(1))
+    for (const Line& line : lines) {
+        listed.insert(line.psn.toLower());
+        if (!line.name)
             continue;
-        QList<Decimal>& line = byName[key(psn, reader.value(1).toString())];
-        line.resize(itemIds.size());
+        QList<Decimal>& sum = byName[caseless(line.psn, *line.name)];
+        sum.resize(itemIds.size());
         for (qsizetype i = 0; i < itemIds.size(); ++i)
-            line[i] += Decimal::fromVariant(reader.value(int(i) + 2)).value_or(Decimal());
+            sum[i] += line.sums[i];
     }
-    if (!reader.error().isEmpty())
-        return Error::database(reader.error());
 
     const Result<db::Rows> file =
         m_db.rows(u"SELECT cPsn_Num, cPsn_Name FROM WA_psn WHERE cWjGradeNum = ?"_s, {category});
@@ -275,7 +371,7 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
         PersonItemSums p;
         p.psn = psn;
         p.name = r[1].toString();
-        const auto found = r[1].isNull() ? byName.cend() : byName.constFind(key(psn, p.name));
+        const auto found = r[1].isNull() ? byName.cend() : byName.constFind(caseless(psn, p.name));
         p.sums = found == byName.cend() ? QList<Decimal>(itemIds.size()) : *found;
         persons << std::move(p);
     }

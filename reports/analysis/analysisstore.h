@@ -32,7 +32,17 @@ struct PersonMonths
     QString dept;
     QString psn;
     std::optional<QString> name;
-    std::array<std::optional<money::Decimal>, 12> months;
+    // Hundredths: a year of a hundred thousand persons is held at once.
+    std::array<qint64, 12> cents{};
+    quint16 present = 0; // bit m: month m + 1 has a value
+
+    // Month m + 1's value.
+    std::optional<money::Decimal> month(int m) const
+    {
+        if (!(present & (1u << m)))
+            return std::nullopt;
+        return money::Decimal::fromUnscaled(cents[size_t(m)], 2);
+    }
 };
 
 // One group of the category's summary over a month range: its department or

@@ -115,11 +115,19 @@ namespace {
 
 using Months = std::array<std::optional<Decimal>, 12>;
 
-void addInto(Months& sum, const Months& add)
+Months monthsOf(const PersonMonths& p)
+{
+    Months months;
+    for (int m = 0; m < 12; ++m)
+        months[m] = p.month(m);
+    return months;
+}
+
+void addInto(Months& sum, const PersonMonths& add)
 {
     for (int m = 0; m < 12; ++m)
-        if (add[m])
-            sum[m] = sum[m].value_or(Decimal()) + *add[m];
+        if (const std::optional<Decimal> v = add.month(m))
+            sum[m] = sum[m].value_or(Decimal()) + *v;
 }
 
 // A shown line: month cells with two decimals ("0.00" for zero, empty for
@@ -185,7 +193,7 @@ Status PsnSumAnalysis::FillPsnSum(AnalysisBuild& b)
         const auto begin = it;
         Months sub;
         while (it != persons->end() && it->dept.startsWith(d.code))
-            addInto(sub, (it++)->months);
+            addInto(sub, *it++);
         const auto end = it;
         if (begin != end) {
             any = true;
@@ -195,8 +203,8 @@ Status PsnSumAnalysis::FillPsnSum(AnalysisBuild& b)
                     // Only a person of a chosen department shows, and only those shown are totalled.
                     if (!p->name || !chosen.contains(p->dept))
                         continue;
-                    writeLine(g, row++, {}, p->psn, *p->name, p->months, b.giMonth);
-                    addInto(total, p->months);
+                    writeLine(g, row++, {}, p->psn, *p->name, monthsOf(*p), b.giMonth);
+                    addInto(total, *p);
                 }
             }
         }

@@ -81,12 +81,15 @@ Status PsnItemAnalysis::FillPsnItem(AnalysisBuild& b)
         return logged(lcReports(), persons.error(), u"reading the persons' item sums"_s);
     const int p = int(persons->size());
     g.setRows(p + 2);
+    QList<int> decimals;
+    for (qsizetype j = 0; j < items.size(); ++j)
+        decimals << g.columnDecimals(int(j) + 2);
     for (int r = 1; r <= p; ++r) {
         const PersonItemSums& person = (*persons)[r - 1];
         g.SetGridCell(0, r, person.psn);
         g.SetGridCell(1, r, person.name);
         for (qsizetype j = 0; j < items.size(); ++j)
-            g.PutAnaAmount(int(j) + 2, r, person.sums[j]);
+            g.PutAnaAmount(int(j) + 2, r, person.sums[j], decimals[j]);
         if (r % 256 == 0)
             progress.set(100 * r / p);
     }

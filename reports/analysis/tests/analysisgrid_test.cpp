@@ -86,6 +86,31 @@ TEST(AnalysisGridTest, ReadingBackUsesShownValuesAndTextOtherwise)
     EXPECT_EQ(g.text(3, 5), u"12.5"_s);
     EXPECT_EQ(g.AnaCellSingle(3, 5), dec("12.5"));
     EXPECT_EQ(g.SumAnaCellsSingle(3, 5, 3, 6), dec("12.5"));
+
+    // A cell holds what was written last, values of any size or scale in full.
+    struct Write
+    {
+        const char* number; // nullptr: the text
+        QString text;
+        QString shown;
+    };
+    const QList<Write> writes{
+        {"123456789012345678901234.5", {}, u"123456789012345678901234.5"_s},
+        {nullptr, u"说明"_s, u"说明"_s},
+        {"0.0000000000000000000001", {}, u"0.0000000000000000000001"_s},
+        {"-7.25", {}, u"-7.25"_s},
+        {nullptr, u"再次"_s, u"再次"_s},
+        {"98765432109876543210", {}, u"98765432109876543210"_s},
+    };
+    for (const Write& w : writes) {
+        if (w.number)
+            g.SetGridNumber(4, 6, dec(w.number));
+        else
+            g.setText(4, 6, w.text);
+        EXPECT_EQ(g.text(4, 6), w.shown);
+        EXPECT_EQ(g.value(4, 6), w.number ? std::optional<Decimal>(dec(w.number)) : std::nullopt) << w.shown.toStdString();
+        EXPECT_EQ(g.text(3, 5), u"12.5"_s) << "a neighbour stays";
+    }
 }
 
 TEST(AnalysisGridTest, AddingIntoATotalCell)
