@@ -68,7 +68,15 @@ struct Engine
 {
     WjbRun run;
     shell::MessageServiceNotifier notifier;
-    std::unique_ptr<WjbOpener> opener;
+    // Made at its first use: the run's task gate exists only once the login is through.
+    std::function<OpenerEnv()> openerEnv;
+    std::unique_ptr<WjbOpener> madeOpener;
+    WjbOpener& opener()
+    {
+        if (!madeOpener)
+            madeOpener = std::make_unique<WjbOpener>(openerEnv());
+        return *madeOpener;
+    }
     // The last InitWjbDefs read the category's tables; after a failure (said) nothing opens.
     bool initialised = false;
     QPointer<frmSelectTable> tableList;
@@ -224,26 +232,26 @@ void installReportWindows(shell::ModuleRegistries& registries)
 {
     registries.startUp().whenMainWindowReady(u"reports"_s, [](shell::ModuleRun& moduleRun) {
         auto engine = std::make_shared<Engine>();
-        engine->opener = std::make_unique<WjbOpener>(openerEnv(*engine, moduleRun));
         shell::MDIMain* main = moduleRun.mainWindow();
         shell::WindowRegistry& registry = main->registry();
         shell::ModuleRun* m = &moduleRun;
+        engine->openerEnv = [e = engine.get(), m] { return openerEnv(*e, *m); };
 
         registry.add(shell::hooks::InitWjbDefs,
-                     [engine] { engine->initialised = engine->opener->InitWjbDefs().ok(); });
+                     [engine] { engine->initialised = engine->opener().InitWjbDefs().ok(); });
         registry.add(shell::hooks::ShowWjB1, [engine, main](int index, const QString& name) {
             if (!engine->initialised)
                 return;
             MainCaller caller(main);
-            engine->opener->ShowWjB1(index, name, caller);
+            engine->opener().ShowWjB1(index, name, caller);
         });
         registry.add(hooks::ShowWjB, [engine](int index, const QString& name, OpenerCaller* caller) {
             if (caller)
-                engine->opener->open(OpenEntry::ReportTree, index, name, *caller);
+                engine->opener().open(OpenEntry::ReportTree, index, name, *caller);
         });
         registry.add(hooks::OpenFromTableList, [engine](int index, const QString& name, OpenerCaller* caller) {
             if (caller)
-                engine->opener->open(OpenEntry::TableList, index, name, *caller);
+                engine->opener().open(OpenEntry::TableList, index, name, *caller);
         });
         registry.add(hooks::Run, [engine] { return &engine->run; });
 
@@ -256,7 +264,7 @@ void installReportWindows(shell::ModuleRegistries& registries)
             s.db = &m->model();
             s.state = &m->state();
             s.run = &engine->run;
-            s.initWjbDefs = [engine] { (void)engine->opener->InitWjbDefs(); };
+            s.initWjbDefs = [engine] { (void)engine->opener().InitWjbDefs(); };
             s.windows = &main->registry();
             s.releaseTableUse = [m] {
                 const shell::Session& session = m->session();

@@ -6,6 +6,7 @@
 #include "reports/manager/tabledefinitions.h"
 #include "reports/manager/ui/frmnewtable.h"
 #include "reports/manager/ui/frmtablemanager.h"
+#include "reports/manager/ui/frmwjbdepts.h"
 #include "reports/manager/ui/reportsinstall.h"
 #include "reports/manager/wjbrun.h"
 #include "shell/tests/demoaccount.h"
@@ -91,6 +92,48 @@ TEST_P(ReportsInstallTest, TheManagersEditAndRegenerateOpenTheRegisteredDialogs)
     EXPECT_TRUE(messages.verify());
 
     manager->close();
+    EXPECT_TRUE(run.LogOff());
+}
+
+// A table opened from the portal holds the report task while its window is
+// open, so another workstation's conflicting task is refused meanwhile.
+TEST_P(ReportsInstallTest, ATableOpenedFromThePortalHoldsTheReportTask)
+{
+    db::SuiteDatabase account;
+    ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
+    test::PayrollMonthBuilder b(account);
+    b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
+    b.department(u"01"_s, u"财务科"_s).personCategory(1, u"职员"_s);
+    b.number(u"基本工资"_s);
+    b.person(u"0001"_s, u"王小明"_s, u"01"_s, 1, {{u"基本工资"_s, 3000}});
+    b.sumMonths(3, 3);
+    ASSERT_TRUE(b.ok()) << b.error().toStdString();
+    ASSERT_OK(createReportTables(account));
+    ASSERT_OK(suite::ensureReportDictionary(account));
+    ASSERT_OK(seedReportTree(account));
+
+    test::TempDir temp;
+    shell::ModuleRun run;
+    run.setTempFolder(temp.path());
+    installReportWindows(run.registries());
+    test::ScriptedMessageService messages;
+    ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+    const auto reportTasks = [&] {
+        return count(u"SELECT COUNT(*) FROM UA_TaskLog WHERE cFunction_Id = 'WA04011'"_s);
+    };
+    int tasksWhileShown = -1;
+    run.mainWindow()->registry().add(hooks::SignatureSheet,
+                                     [&](const TableWindowRequest&) { tasksWhileShown = reportTasks(); });
+    messages.expectDialog(u"frmWjBDepts_Z"_s, [](QDialog& d) {
+        auto& picker = static_cast<frmWjBDepts_Z&>(d);
+        picker.clickDept(u"01"_s);
+        picker.cmdOK_Click();
+        return picker.result();
+    });
+    run.CallFunction(u"WA00004"_s);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(tasksWhileShown, 1);
+    EXPECT_TRUE(run.mainWindow()->menus().reportTask());
     EXPECT_TRUE(run.LogOff());
 }
 
