@@ -312,23 +312,18 @@ Result<int> VoucherStore::stage(const db::BoundSql& entries, const StagingSpec& 
         "doutdate, coutid, cSign, cbill, cdigest, nfrat, md, mc, cCode, md_f, mc_f, cDept_ID, cPerson_ID, "
         "bvouchedit, bvouchAddordele, bvouchmoneyhold, bvalueedit, bcodeedit, ccodecontrol, bPCSedit, bDeptedit, "
         "bItemedit, bCusSupInput) "_s;
-    qint64 staged = 0;
-    const Status filled = suite::fillVoucherStaging(m_db, [&]() -> Status {
-        // Amounts are rounded in the statement itself.
-        db::RoundedWrites rounded(m_db, suite::voucherStageName());
-        const db::ExecResult r = m_db.execute(insert + select + from, params);
-        if (!r.ok)
-            return r.failure().withMessage(suite::voucherStageName());
-        staged = r.rowsAffected;
-        return {};
-    });
-    if (!filled.ok())
-        return filled.error();
+    if (Status made = suite::ensureVoucherStaging(m_db); !made.ok())
+        return made.error();
+    // Amounts are rounded in the statement itself.
+    db::RoundedWrites rounded(m_db, suite::voucherStageName());
+    const db::ExecResult r = m_db.execute(insert + select + from, params);
+    if (!r.ok)
+        return r.failure().withMessage(suite::voucherStageName());
     // Nothing gathers statistics on a temporary table; the checks, the dialog's
     // reads and the ledger insert that follow are planned from these.
     if (m_db.backend() == db::Backend::Postgres)
         m_db.executeIgnoringErrors(u"ANALYZE "_s + suite::voucherStageName());
-    return int(staged);
+    return int(r.rowsAffected);
 }
 
 Result<QStringList> VoucherStore::unbalancedLinks()

@@ -299,18 +299,6 @@ Status ensureVoucherStaging(db::SuiteDatabase& db)
     return {};
 }
 
-Status fillVoucherStaging(db::SuiteDatabase& db, const std::function<Status()>& fill)
-{
-    if (Status made = ensureVoucherStaging(db); !made.ok())
-        return made;
-    for (const db::IndexDef& i : voucherStagingTable().indexes)
-        if (const db::ExecResult r = db.execute(u"DROP INDEX IF EXISTS "_s + i.name); !r.ok)
-            return r.failure().withMessage(voucherStageName());
-    if (Status filled = fill(); !filled.ok())
-        return filled;
-    return ensureVoucherStaging(db);
-}
-
 Status upgradeLedger(db::SuiteDatabase& db)
 {
     const TableDef ledger = ledgerTable();

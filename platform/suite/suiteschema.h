@@ -5,8 +5,6 @@
 
 #include <QList>
 
-#include <functional>
-
 namespace wj::db {
 class SuiteDatabase;
 }
@@ -39,11 +37,6 @@ inline QString voucherStageName() { return QStringLiteral("VoucherStaging"); }
 db::TableDef voucherStagingTable();
 // Creates the connection's staging table when it has none yet.
 Status ensureVoucherStaging(db::SuiteDatabase& db);
-// Runs fill, which writes many staging lines at once, with the staging table's
-// index built once afterwards instead of kept up line by line. Meant for a
-// transaction: after a failure the rollback, or the next ensureVoucherStaging,
-// puts the index back.
-Status fillVoucherStaging(db::SuiteDatabase& db, const std::function<Status()>& fill);
 
 // Creates the suite tables (those missing) in an account database.
 Status createAccountTables(db::SuiteDatabase& db);
