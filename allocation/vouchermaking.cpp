@@ -151,10 +151,10 @@ VoucherMaking::Outcome VoucherMaking::writeRun(const std::function<Status()>& bo
 
 // Within T1, after the rows: every subject known, the lines staged, each
 // voucher balanced, the links pending under this run.
-Status VoucherMaking::checkStaged(const QStringList& links, const db::BoundSql& entries, const StagingSpec& spec,
-                                  const std::function<Error()>& noEntry)
+Status VoucherMaking::checkStaged(const QStringList& links, const QSet<QString>& codes, const db::BoundSql& entries,
+                                  const StagingSpec& spec, const std::function<Error()>& noEntry)
 {
-    const Result<QString> unknown = m_vouchers.unknownSubject(links);
+    const Result<QString> unknown = m_vouchers.unknownSubject(codes);
     if (!unknown.ok())
         return unknown.error();
     if (!unknown->isEmpty())
@@ -214,7 +214,8 @@ VoucherMaking::Outcome VoucherMaking::make(const VoucherHandOver& h)
             return links.error();
         const FtRowsWrite write{m_context.grade, h.typeId,    links->first(), m_context.accYear,
                                 m_context.datePeriod, h.ratio, h.detail};
-        const Result<int> rows = m_vouchers.saveFTRows(write, model.grid());
+        QSet<QString> codes;
+        const Result<int> rows = m_vouchers.saveFTRows(write, model.grid(), &codes);
         if (!rows.ok())
             return rows.error();
         WJ_FAILPOINT("voucher.rows");
@@ -222,7 +223,7 @@ VoucherMaking::Outcome VoucherMaking::make(const VoucherHandOver& h)
             return noEntry();
         const EntryFilter filter{m_context.grade, m_context.accYear, m_context.businessMonth, {h.typeId},
                                  links.value()};
-        return checkStaged(links.value(),
+        return checkStaged(links.value(), codes,
                            h.merge ? MergedEntryBuilder::merged(filter) : MergedEntryBuilder::plain(filter), staging,
                            noEntry);
     });
@@ -288,11 +289,12 @@ VoucherMaking::Outcome VoucherMaking::batch(const VoucherHandOver& h)
             EntryFilter merged{m_context.grade, m_context.accYear, m_context.businessMonth, {}, {}};
             EntryFilter plain = merged;
             QStringList writtenLinks;
+            QSet<QString> codes;
             for (qsizetype i = 0; i < candidates.size(); ++i) {
                 const Candidate& c = candidates[i];
                 const FtRowsWrite write{m_context.grade, c.type.id,    links->at(i), m_context.accYear,
                                         m_context.datePeriod, c.type.ratio, h.detail};
-                const Result<int> rows = m_vouchers.saveFTRows(write, c.grid);
+                const Result<int> rows = m_vouchers.saveFTRows(write, c.grid, &codes);
                 if (!rows.ok())
                     return rows.error();
                 if (rows.value() == 0)
@@ -306,7 +308,7 @@ VoucherMaking::Outcome VoucherMaking::batch(const VoucherHandOver& h)
             WJ_FAILPOINT("voucher.rows");
             if (written.isEmpty())
                 return noEntry();
-            return checkStaged(writtenLinks, MergedEntryBuilder::batch(merged, plain), staging, noEntry);
+            return checkStaged(writtenLinks, codes, MergedEntryBuilder::batch(merged, plain), staging, noEntry);
         });
     if (!written.isEmpty() && out == Outcome::Shown)
         m_lastWritten = written.last().typeId;

@@ -162,8 +162,9 @@ private:
     // T1 around body; its refusal or failure is told after the rollback, its
     // success goes on to the dialog.
     Outcome writeRun(const std::function<Status()>& body);
-    Status checkStaged(const QStringList& links, const db::BoundSql& entries, const StagingSpec& spec,
-                       const std::function<Error()>& noEntry);
+    // codes: the debit and credit codes of the rows just written.
+    Status checkStaged(const QStringList& links, const QSet<QString>& codes, const db::BoundSql& entries,
+                       const StagingSpec& spec, const std::function<Error()>& noEntry);
     Outcome roundTrip();
 
     AllocationStore& m_store;

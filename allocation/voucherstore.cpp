@@ -108,7 +108,7 @@ Result<QSet<QString>> VoucherStore::madeElsewhere(const QString& grade, int type
     return QSet<QString>(rows->cbegin(), rows->cend());
 }
 
-Result<int> VoucherStore::saveFTRows(const FtRowsWrite& w, const AllocationGrid& grid)
+Result<int> VoucherStore::saveFTRows(const FtRowsWrite& w, const AllocationGrid& grid, QSet<QString>* codes)
 {
     const Result<QSet<QString>> elsewhere = madeElsewhere(w.grade, w.typeId, w.year, w.month, w.link);
     if (!elsewhere.ok())
@@ -166,6 +166,10 @@ Result<int> VoucherStore::saveFTRows(const FtRowsWrite& w, const AllocationGrid&
                 insert.setNull(Item);
             if (const db::ExecResult r = insert.addRow(); !r)
                 return r.failure().withMessage(u"WA_WjFT"_s);
+            if (codes) {
+                codes->insert(g.debit);
+                codes->insert(g.credit);
+            }
             ++written;
         }
     }
@@ -177,22 +181,32 @@ Result<int> VoucherStore::saveFTRows(const FtRowsWrite& w, const AllocationGrid&
     return written;
 }
 
-Result<QString> VoucherStore::unknownSubject(const QStringList& links)
+Result<QString> VoucherStore::unknownSubject(const QSet<QString>& codes)
 {
-    if (links.isEmpty())
-        return QString();
-    const QString in = marks(links.size());
-    const Result<db::Rows> rows = m_db.rows(
-        m_db.dialect().limit(u"SELECT x.code FROM (SELECT cD_codeName AS code FROM WA_WjFT WHERE cPZid IN ("_s + in +
-                                 u") UNION SELECT cC_codeName FROM WA_WjFT WHERE cPZid IN ("_s + in +
-                                 u")) x WHERE x.code IS NOT NULL AND x.code <> '' AND NOT EXISTS (SELECT 1 FROM Code c "
-                                 "WHERE c.ccode = x.code) ORDER BY x.code"_s +
-                                 m_db.dialect().codePointOrder(),
-                             1),
-        values(links) + values(links));
-    if (!rows.ok())
-        return rows.error();
-    return rows->isEmpty() ? QString() : text(rows->first().first());
+    QList<QString> wanted;
+    for (const QString& c : codes)
+        if (!c.isEmpty())
+            wanted << c;
+    // Code-point order, as the backends' binary order of the codes.
+    std::sort(wanted.begin(), wanted.end(),
+              [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
+    // A chart of accounts is small beside the rows: its codes are asked for in
+    // chunks that stay within SQLite's limit of bound values.
+    constexpr qsizetype kChunk = 500;
+    QSet<QString> known;
+    for (qsizetype at = 0; at < wanted.size(); at += kChunk) {
+        const QStringList chunk = wanted.mid(at, kChunk);
+        const Result<db::Rows> found =
+            m_db.rows(u"SELECT ccode FROM Code WHERE ccode IN ("_s + marks(chunk.size()) + u')', values(chunk));
+        if (!found.ok())
+            return found.error();
+        for (const QList<QVariant>& r : found.value())
+            known.insert(r[0].toString());
+    }
+    for (const QString& c : wanted)
+        if (!known.contains(c))
+            return c;
+    return QString();
 }
 
 Status VoucherStore::deleteLinkRows(const QStringList& links)
@@ -207,7 +221,15 @@ Status VoucherStore::clearStaging()
 {
     if (Status made = suite::ensureVoucherStaging(m_db); !made.ok())
         return made;
-    return m_db.execute(u"DELETE FROM "_s + suite::voucherStageName() + u" WHERE coutsysname = 'WA'"_s);
+    const QString table = suite::voucherStageName();
+    // Lines of other systems are looked for through the index. Without any, the
+    // whole table goes at once: SQLite then frees its pages instead of deleting
+    // a million lines one by one.
+    const Result<bool> others = m_db.exists(m_db.dialect().limit(
+        u"SELECT 1 FROM "_s + table + u" WHERE coutsysname < 'WA' OR coutsysname > 'WA' OR coutsysname IS NULL"_s, 1));
+    if (!others.ok())
+        return others.error();
+    return m_db.execute(u"DELETE FROM "_s + table + (others.value() ? u" WHERE coutsysname = 'WA'"_s : QString()));
 }
 
 Result<int> VoucherStore::stage(const db::BoundSql& entries, const StagingSpec& spec)
@@ -227,7 +249,7 @@ Result<int> VoucherStore::stage(const db::BoundSql& entries, const StagingSpec& 
               "CAST(? AS varchar(8)), CAST(? AS varchar(8)), CAST(? AS varchar(20)), "_s;
     params << spec.billDate << spec.sign << spec.sign << spec.operatorName;
 
-    const QString department = u"COALESCE(dp.cDepName, '')"_s;
+    const QString department = u"e.cDepName"_s;
     QVariantList typeParams;
     const QString type = perType(u"e.iJT_id"_s, spec.typeNames, typeParams);
     QString digest = u"CASE WHEN COALESCE(e.cDept_Num, '') = '' THEN "_s + type;
@@ -269,16 +291,18 @@ Result<int> VoucherStore::stage(const db::BoundSql& entries, const StagingSpec& 
     }
     select += u"e.cDept_Num, e.cPsn_Num, 1, 0, 1, 1, 0, '#', 1, 1, 1, 1"_s;
 
-    // The name once per entry, through the person index: SQLite scans a grouped
-    // subquery joined here once per line, which at a million lines is hours.
+    // The names once per entry, not per line; the person's through the person
+    // index: SQLite scans a grouped subquery joined here once per line, which at
+    // a million lines is hours.
     const QString from =
         u" FROM (SELECT u.*, COALESCE((SELECT MIN(q.cPsn_Name) FROM WA_psn q WHERE q.cWjGradeNum = ? AND "
-        "q.cPsn_Num = u.cPsn_Num), '') AS cPsnName, "_s + lines + u" AS nLines, SUM("_s + lines +
+        "q.cPsn_Num = u.cPsn_Num), '') AS cPsnName, COALESCE(dp.cDepName, '') AS cDepName, "_s + lines +
+        u" AS nLines, SUM("_s + lines +
         u") OVER (PARTITION BY u.cPZid ORDER BY "_s + MergedEntryBuilder::order(u"u"_s, d.codePointOrder()) +
         u" ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) AS nUpTo FROM (\n"_s + entries.sql +
-        u"\n) u) e JOIN (SELECT 1 AS side UNION ALL SELECT 2) s ON (s.side = 1 AND (COALESCE(e.cD_codeName, '') <> '' "
-        "OR COALESCE(e.cC_codeName, '') = '')) OR (s.side = 2 AND COALESCE(e.cC_codeName, '') <> '') "
-        "LEFT JOIN Department dp ON dp.cDepCode = e.cDept_Num"_s;
+        u"\n) u LEFT JOIN Department dp ON dp.cDepCode = u.cDept_Num) e JOIN (SELECT 1 AS side UNION ALL SELECT 2) s "
+        "ON (s.side = 1 AND (COALESCE(e.cD_codeName, '') <> '' OR COALESCE(e.cC_codeName, '') = '')) OR (s.side = 2 "
+        "AND COALESCE(e.cC_codeName, '') <> '')"_s;
     params << spec.grade;
     params += entries.values;
 

@@ -85,13 +85,14 @@ public:
 
     // SaveFTRows: every group of the grid that counts (an amount that is not
     // zero) becomes a row, in one bulk insert, except in departments that have
-    // live rows of the type and month under another link. The rows written.
-    Result<int> saveFTRows(const FtRowsWrite& write, const AllocationGrid& grid);
+    // live rows of the type and month under another link. The rows written;
+    // their debit and credit codes join codes when given.
+    Result<int> saveFTRows(const FtRowsWrite& write, const AllocationGrid& grid, QSet<QString>* codes = nullptr);
     // DeptFTMadeElsewhere, for every department at once.
     Result<QSet<QString>> madeElsewhere(const QString& grade, int typeId, int year, int month, const QString& link);
 
-    // The first debit or credit code of the links' rows that Code lacks; empty when none.
-    Result<QString> unknownSubject(const QStringList& links);
+    // The first of the codes (in code-point order) that Code lacks; empty when none.
+    Result<QString> unknownSubject(const QSet<QString>& codes);
     // Removes the allocation rows of the links (cRedFlag Null).
     Status deleteLinkRows(const QStringList& links);
 

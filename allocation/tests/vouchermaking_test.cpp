@@ -1,5 +1,6 @@
 #include "allocation/tests/voucherfixture.h"
 #include "platform/db/transaction.h"
+#include "platform/suite/suiteschema.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,23 @@ TEST_P(VoucherMakingTest, ASavedVoucherKeepsItsRowsUnderTheNextNumberAndAnUnsave
     EXPECT_EQ(notifier.told[0].text, u"无可制单数据！"_s);
     EXPECT_EQ(notifier.told[0].icon, Icon::Information);
     EXPECT_EQ(notifier.told[0].title, u"工资管理系统"_s);
+}
+
+TEST_P(VoucherMakingTest, AnotherSystemsStagedLinesOutliveTheRun)
+{
+    threePersons(u"660201"_s);
+    ASSERT_TRUE(suite::ensureVoucherStaging(db()).ok());
+    exec(u"INSERT INTO VoucherStaging (coutsysname, coutno_id, inid, md) VALUES ('GL', '7', 1, 12.5)"_s);
+    AllocationGridModel model;
+    compute(model, 1, "100");
+    int inDialog = 0;
+    ASSERT_EQ(make(handOver(model, 1, u"工资分摊"_s, "100"),
+                   [&](voucher::VoucherService&) { inDialog = count(u"SELECT count(*) FROM VoucherStaging"_s); }),
+              Outcome::Shown);
+    EXPECT_EQ(inDialog, 7);
+    EXPECT_EQ(count(u"SELECT count(*) FROM VoucherStaging WHERE coutsysname = 'WA'"_s), 0);
+    EXPECT_EQ(count(u"SELECT count(*) FROM VoucherStaging WHERE coutsysname = 'GL' AND coutno_id = '7' AND inid = 1"_s),
+              1);
 }
 
 TEST_P(VoucherMakingTest, FailuresLeaveNoRowsNoPendingLinkNoStagedLineAndTheCounterAsBefore)

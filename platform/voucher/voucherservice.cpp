@@ -2,6 +2,7 @@
 
 #include "platform/core/failpoint.h"
 #include "platform/core/log.h"
+#include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/suite/suiteschema.h"
@@ -280,6 +281,9 @@ Status VoucherService::saveOnce(int index, const QDate& billDate, int& number)
             return next.error();
         number = next->toInt();
         const QString date = m_db.isSqlite() ? u"?"_s : u"CAST(? AS date)"_s;
+        // The staged amounts are of the ledger's own decimals already (the staging
+        // table keeps them so), so SQLite's rounding triggers would change nothing.
+        std::optional<db::RoundedWrites> rounded(std::in_place, m_db, u"GL_accvouch"_s);
         // The entries as staged; who audits, books and signs comes later.
         if (const db::ExecResult r = m_db.execute(
                 u"INSERT INTO GL_accvouch (iperiod, csign, ino_id, inid, dbill_date, cbill, ibook, coutaccset, "
@@ -295,6 +299,8 @@ Status VoucherService::saveOnce(int index, const QDate& billDate, int& number)
                 {number, billDate, m_system, head.link});
             !r.ok)
             return r.failure().withMessage(u"GL_accvouch"_s);
+        // The marks and the handler's writes keep every trigger.
+        rounded.reset();
         if (const db::ExecResult r = m_db.execute(
                 u"UPDATE "_s + m_table + u" SET iFlag = 1 WHERE coutsysname = ? AND coutno_id = ?"_s,
                 {m_system, head.link});
