@@ -332,10 +332,18 @@ std::optional<CalcMessage> CalcEngine::CheckItemOverflow(db::SuiteDatabase& db, 
     const Result<QList<CalcItem>> items = store.items();
     if (!items.ok())
         return databaseFailure(items.error()).message;
+    QList<int> ids;
+    for (const CalcItem& i : *items)
+        if (i.number)
+            ids << i.id;
+    // One pass over the rows for all items; should it fail, item by item, so an
+    // overflow found before the failing item is still the answer.
+    const auto all = store.extremes(ids);
+    qsizetype at = 0;
     for (const CalcItem& i : *items) {
         if (!i.number)
             continue;
-        const auto extremes = store.extremes(i.id);
+        const auto extremes = all.ok() ? Result<std::pair<Decimal, Decimal>>(all->at(at++)) : store.extremes(i.id);
         if (!extremes.ok())
             return databaseFailure(extremes.error()).message;
         const std::optional<Decimal> limit = itemLimit(i.length, i.decimals);

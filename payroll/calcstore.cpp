@@ -385,15 +385,32 @@ Status CalcStore::RowWriter::write(qsizetype rows, const RowKeyOf& key, const Ce
 
 Result<std::pair<Decimal, Decimal>> CalcStore::extremes(int itemId) const
 {
-    const QString column = u"WA_WjData."_s + db::ident::itemColumn(itemId);
+    const Result<QList<std::pair<Decimal, Decimal>>> one = extremes(QList<int>{itemId});
+    if (!one.ok())
+        return one.error();
+    return one->first();
+}
+
+Result<QList<std::pair<Decimal, Decimal>>> CalcStore::extremes(const QList<int>& itemIds) const
+{
+    if (itemIds.isEmpty())
+        return QList<std::pair<Decimal, Decimal>>();
+    QStringList columns;
+    for (const int id : itemIds) {
+        const QString column = u"WA_WjData."_s + db::ident::itemColumn(id);
+        columns << u"max("_s + column + u"), min("_s + column + u')';
+    }
     db::RowReader reader(m_db,
-                         u"SELECT max("_s + column + u"), min("_s + column + u") FROM WA_WjData WHERE "_s
-                             + activeMonthCondition(),
+                         u"SELECT "_s + columns.join(u", "_s) + u" FROM WA_WjData WHERE "_s + activeMonthCondition(),
                          {m_category, m_month});
     if (!reader.isValid() || !reader.next())
         return Error::database(reader.error());
-    return std::pair{Decimal::fromVariant(reader.value(0)).value_or(Decimal()),
-                     Decimal::fromVariant(reader.value(1)).value_or(Decimal())};
+    QList<std::pair<Decimal, Decimal>> out;
+    out.reserve(itemIds.size());
+    for (int c = 0; c < itemIds.size(); ++c)
+        out.append({Decimal::fromVariant(reader.value(2 * c)).value_or(Decimal()),
+                    Decimal::fromVariant(reader.value(2 * c + 1)).value_or(Decimal())});
+    return out;
 }
 
 bool CalcStore::hasMonthRate() const

@@ -159,6 +159,8 @@ public:
     // The largest and smallest value of a number item over the month's active
     // rows (0 for none), for the overflow check of a category computed elsewhere.
     Result<std::pair<money::Decimal, money::Decimal>> extremes(int itemId) const;
+    // The same for several items in one pass over the rows, in the order given.
+    Result<QList<std::pair<money::Decimal, money::Decimal>>> extremes(const QList<int>& itemIds) const;
 
     // Whether the month has a rate above 0 in WA_currency (cHLDate ends in the month).
     bool hasMonthRate() const;
