@@ -171,6 +171,7 @@ void ModuleRun::createMainWindow()
     main->setChooserOpen([this] { return m_chooserOpen; });
     main->setUnloadHook([this] { unloadRun(); });
     main->setWindowTitle(u"工资"_s);
+    main->setTaskGate(m_tasks.get());
     // The notebook and the calculator are the portal's.
     main->registry().add(hooks::Notebook, [this] {
         if (!m_login)
@@ -263,7 +264,9 @@ bool ModuleRun::StartUp()
         return stop(false);
     }
 
-    // 7-8: the main window, then the account database of the login.
+    // 7-8: the main window, then the account database of the login. The task
+    // gate comes first: the windows' hooks take it as the main window registers them.
+    m_tasks = std::make_unique<TaskCls>(*m_login, m_ctx.gcMachine);
     createMainWindow();
     if (!m_model.open(m_login->ConnectString())) {
         message(m_model.lastError(), Icon::Critical, u"工资管理"_s);
@@ -302,11 +305,9 @@ bool ModuleRun::StartUp()
         return stop(true);
     }
 
-    // 15-19: layout defaults, the login's values into the run, the task gate of the menus.
+    // 15-19: layout defaults, the login's values into the run.
     m_ctx.gLayout = Layout{};
     takeLogin();
-    m_tasks = std::make_unique<TaskCls>(*m_login, m_ctx.gcMachine);
-    m_main->setTaskGate(m_tasks.get());
     m_main->registry().call(hooks::AccountOpened);
 
     // 20: an account not set up yet.

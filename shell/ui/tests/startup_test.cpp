@@ -174,12 +174,17 @@ TEST_P(StartUpTest, EachRunMigratesAndStartsThroughItsOwnRegistries)
     auto second = std::make_unique<ModuleRun>();
     second->setTempFolder(m_temp.path());
     int readyCalls = 0;
+    TaskGate* gateWhenReady = nullptr;
     for (int twice = 0; twice < 2; ++twice) {
         second->registries()
             .accountMigrator(u"probe"_s)
             .tables(1, u"probe table"_s,
                     {wj::db::TableDef(u"WA_Probe"_s).col(wj::db::ColumnDef::text(u"cNote"_s, 10))});
-        second->registries().startUp().whenMainWindowReady(u"probe"_s, [&](ModuleRun&) { ++readyCalls; });
+        second->registries().startUp().whenMainWindowReady(u"probe"_s, [&](ModuleRun& r) {
+            ++readyCalls;
+            // A window's hooks take the run's task gate as they are registered.
+            gateWhenReady = r.taskGate();
+        });
     }
     const auto probeTableThere = [this] {
         return m_account.scalar(u"SELECT count(*) FROM WA_Probe"_s).ok();
@@ -197,6 +202,8 @@ TEST_P(StartUpTest, EachRunMigratesAndStartsThroughItsOwnRegistries)
     EXPECT_TRUE(probeTableThere());
     EXPECT_EQ(wj::db::Migrator::currentVersion(m_account, u"probe"_s), 1);
     EXPECT_EQ(readyCalls, 1);
+    EXPECT_TRUE(gateWhenReady);
+    EXPECT_EQ(gateWhenReady, run().taskGate());
 }
 
 TEST_P(StartUpTest, SingleCategoryOpensAndLogOffEndsTheRun)
