@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace wj::reports {
 namespace {
 
@@ -29,6 +31,27 @@ using namespace Qt::Literals::StringLiterals;
 
 class ReportsInstallTest : public test::PortalTest
 {
+protected:
+    // Category 001 in March 2024 with the report tables; fill adds what a test needs.
+    void openAccount(db::SuiteDatabase& account, const std::function<void(test::PayrollMonthBuilder&)>& fill = {})
+    {
+        ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
+        test::PayrollMonthBuilder b(account);
+        b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
+        if (fill)
+            fill(b);
+        ASSERT_TRUE(b.ok()) << b.error().toStdString();
+        ASSERT_OK(createReportTables(account));
+        ASSERT_OK(suite::ensureReportDictionary(account));
+        ASSERT_OK(seedReportTree(account));
+    }
+    // The module with the report windows, sup logged on to it.
+    void start(shell::ModuleRun& run, const test::TempDir& temp)
+    {
+        run.setTempFolder(temp.path());
+        installReportWindows(run.registries());
+        ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+    }
 };
 
 // 修改表 and 重建表 of the report manager the module opens reach the editor and
@@ -37,20 +60,11 @@ class ReportsInstallTest : public test::PortalTest
 TEST_P(ReportsInstallTest, TheManagersEditAndRegenerateOpenTheRegisteredDialogs)
 {
     db::SuiteDatabase account;
-    ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
-    test::PayrollMonthBuilder b(account);
-    b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
-    ASSERT_TRUE(b.ok()) << b.error().toStdString();
-    ASSERT_OK(createReportTables(account));
-    ASSERT_OK(suite::ensureReportDictionary(account));
-    ASSERT_OK(seedReportTree(account));
-
+    ASSERT_NO_FATAL_FAILURE(openAccount(account));
     test::TempDir temp;
     shell::ModuleRun run;
-    run.setTempFolder(temp.path());
-    installReportWindows(run.registries());
     test::ScriptedMessageService messages;
-    ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+    ASSERT_NO_FATAL_FAILURE(start(run, temp));
     shell::WindowRegistry& registry = run.mainWindow()->registry();
 
     registry.call(shell::hooks::TableManager);
@@ -100,24 +114,16 @@ TEST_P(ReportsInstallTest, TheManagersEditAndRegenerateOpenTheRegisteredDialogs)
 TEST_P(ReportsInstallTest, ATableOpenedFromThePortalHoldsTheReportTask)
 {
     db::SuiteDatabase account;
-    ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
-    test::PayrollMonthBuilder b(account);
-    b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
-    b.department(u"01"_s, u"财务科"_s).personCategory(1, u"职员"_s);
-    b.number(u"基本工资"_s);
-    b.person(u"0001"_s, u"王小明"_s, u"01"_s, 1, {{u"基本工资"_s, 3000}});
-    b.sumMonths(3, 3);
-    ASSERT_TRUE(b.ok()) << b.error().toStdString();
-    ASSERT_OK(createReportTables(account));
-    ASSERT_OK(suite::ensureReportDictionary(account));
-    ASSERT_OK(seedReportTree(account));
-
+    ASSERT_NO_FATAL_FAILURE(openAccount(account, [](test::PayrollMonthBuilder& b) {
+        b.department(u"01"_s, u"财务科"_s).personCategory(1, u"职员"_s);
+        b.number(u"基本工资"_s);
+        b.person(u"0001"_s, u"王小明"_s, u"01"_s, 1, {{u"基本工资"_s, 3000}});
+        b.sumMonths(3, 3);
+    }));
     test::TempDir temp;
     shell::ModuleRun run;
-    run.setTempFolder(temp.path());
-    installReportWindows(run.registries());
     test::ScriptedMessageService messages;
-    ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+    ASSERT_NO_FATAL_FAILURE(start(run, temp));
     const auto reportTasks = [&] {
         return count(u"SELECT COUNT(*) FROM UA_TaskLog WHERE cFunction_Id = 'WA04011'"_s);
     };
