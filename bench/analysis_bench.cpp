@@ -53,8 +53,13 @@ wj::test::BenchMonth& year(db::Backend backend, int persons)
 AnalysisSelection selection(db::SuiteDatabase& db)
 {
     AnalysisSelection sel;
-    sel.gSelItems = {{u"实发合计"_s, 3}, {u"应发合计"_s, 1}, {u"扣款合计"_s, 2}};
-    sel.gSelItem = {u"实发合计"_s, 3};
+    // Three of the number items the year was filled with: the totals are not
+    // calculated here, and analyses of zeros would leave the grid's amounts out.
+    for (const QString name : {u"项目1"_s, u"项目2"_s, u"项目3"_s}) {
+        const int id = db.scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {name}).valueOr().toInt();
+        sel.gSelItems.append({name, id});
+    }
+    sel.gSelItem = sel.gSelItems.first();
     sel.giAnaBeginMonth = 1;
     sel.giAnaEndMonth = 12;
     // Kind 5 over the whole unit: every person of the year.
