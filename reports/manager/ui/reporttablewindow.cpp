@@ -301,9 +301,9 @@ void ReportTableWindow::showHelp()
 // says and the window laid out again. Nothing without the main window.
 bool ReportTableWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    shell::MDIMain* main = reportServices().main;
     const QMouseEvent* mouse = shell::toolbarMouse(watched, event, QEvent::MouseButtonPress, m_toolbar);
-    if (main && mouse) {
+    shell::MDIMain* main = mouse ? reportServices().main : nullptr;
+    if (main) {
         if (mouse->button() == Qt::RightButton) {
             main->showToolbarPopup(*this, this, m_toolbar, m_grid, nullptr, mouse->globalPosition().toPoint());
         } else {
