@@ -6,8 +6,6 @@
 #include "allocation/ui/allocationview.h"
 #include "platform/core/log.h"
 #include "platform/ui/flexgrid.h"
-#include "platform/ui/flexgridaccess.h"
-#include "platform/ui/gridprinter.h"
 #include "platform/ui/groupheaderview.h"
 #include "platform/ui/messageservice.h"
 #include "shell/grade.h"
@@ -179,8 +177,7 @@ void AllocationDetailFrame::buildStatus()
     // It hides itself and interrupts nothing: the load runs to its end.
     QObject::connect(m_stop, &QPushButton::clicked, &m_window, [this] { showLoading(false); });
 
-    m_printer = std::make_unique<ui::GridPrinter>();
-    m_access = std::make_unique<ui::FlexGridAccess>(*m_grid);
+    setPrintGrid(*m_grid);
 }
 
 void AllocationDetailFrame::showLoading(bool on)
@@ -259,16 +256,6 @@ QString AllocationDetailFrame::windowName() const
 QString AllocationDetailFrame::caption() const
 {
     return m_window.windowTitle();
-}
-
-print::PrintControl& AllocationDetailFrame::RTPrn1()
-{
-    return *m_printer;
-}
-
-print::GridAccess* AllocationDetailFrame::printGrid()
-{
-    return m_access.get();
 }
 
 std::optional<print::HeaderBlock> AllocationDetailFrame::Header() const

@@ -5,11 +5,10 @@
 #include "shell/authlist.h"
 #include "shell/printservice.h"
 #include "shell/ui/clschangetbr.h"
+#include "shell/ui/gridprintwindow.h"
 
 #include <QHash>
 #include <QString>
-
-#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -22,8 +21,6 @@ class QWidget;
 
 namespace wj::ui {
 class FlexGrid;
-class FlexGridAccess;
-class GridPrinter;
 class GroupHeaderView;
 } // namespace wj::ui
 
@@ -39,7 +36,7 @@ struct AllocationSite;
 // One is an MDI child and the other a modal dialog, so the frame stands beside the
 // window's own Qt class and builds its parts on that window, in order: toolbar,
 // band, grid, status.
-class AllocationDetailFrame : public shell::TbrWindow, public shell::PrintableWindow
+class AllocationDetailFrame : public shell::TbrWindow, public shell::GridPrintWindow
 {
 public:
     static constexpr int kPrintTable = 4;
@@ -78,8 +75,6 @@ public:
     // shell::PrintableWindow
     QString windowName() const override;
     QString caption() const override;
-    print::PrintControl& RTPrn1() override;
-    print::GridAccess* printGrid() override;
     std::optional<print::HeaderBlock> Header() const override;
     bool printFromMain(int mode) override
     {
@@ -154,8 +149,6 @@ protected:
 
 private:
     QString m_helpPage;
-    std::unique_ptr<ui::GridPrinter> m_printer;
-    std::unique_ptr<ui::FlexGridAccess> m_access;
 };
 
 } // namespace wj::allocation

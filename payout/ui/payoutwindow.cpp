@@ -1,9 +1,6 @@
 #include "payout/ui/payoutwindow.h"
 
 #include "platform/core/log.h"
-#include "platform/ui/flexgrid.h"
-#include "platform/ui/flexgridaccess.h"
-#include "platform/ui/gridprinter.h"
 #include "shell/printrun.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/printkeys.h"
@@ -26,7 +23,6 @@ PayoutWindow::PayoutWindow(shell::MDIMain* main, shell::TaskGate* tasks, shell::
     , m_print(print)
     , m_task(std::move(task))
     , m_printTable(printTable)
-    , m_printer(std::make_unique<ui::GridPrinter>())
 {}
 
 PayoutWindow::~PayoutWindow() = default;
@@ -88,11 +84,6 @@ void PayoutWindow::setTitleLook(QLabel* title)
     title->setStyleSheet(u"color: #000080;"_s);
 }
 
-void PayoutWindow::setPrintGrid(ui::FlexGrid& grid)
-{
-    m_access = std::make_unique<ui::FlexGridAccess>(grid);
-}
-
 void PayoutWindow::print(int mode)
 {
     if (!m_print)
@@ -106,16 +97,6 @@ void PayoutWindow::print(int mode)
 QObject* PayoutWindow::previewOwner()
 {
     return m_main ? static_cast<QObject*>(m_main) : this;
-}
-
-print::PrintControl& PayoutWindow::RTPrn1()
-{
-    return *m_printer;
-}
-
-print::GridAccess* PayoutWindow::printGrid()
-{
-    return m_access.get();
 }
 
 void PayoutWindow::readMargins()

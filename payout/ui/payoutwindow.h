@@ -2,23 +2,17 @@
 
 #include "shell/printservice.h"
 #include "shell/ui/clschangetbr.h"
+#include "shell/ui/gridprintwindow.h"
 
 #include <QHash>
 #include <QStyle>
 #include <QWidget>
 
-#include <memory>
 #include <span>
 
 class QAction;
 class QLabel;
 class QToolBar;
-
-namespace wj::ui {
-class FlexGrid;
-class FlexGridAccess;
-class GridPrinter;
-} // namespace wj::ui
 
 namespace wj::shell {
 class MDIMain;
@@ -33,7 +27,7 @@ namespace wj::payout {
 // a captioned toolbar (打印, 预览, 输出, 帮助 and 退出 wired here), a navy title,
 // one grid printed on the window's print table under the head it fills, and the
 // same closing (the category's menus, the window's task, the print margins).
-class PayoutWindow : public QWidget, public shell::TbrWindow, public shell::PrintableWindow
+class PayoutWindow : public QWidget, public shell::TbrWindow, public shell::GridPrintWindow
 {
     Q_OBJECT
 
@@ -63,8 +57,6 @@ public:
     QString caption() const override { return windowTitle(); }
     bool isMdiChild() const override { return true; }
     QObject* previewOwner() override;
-    print::PrintControl& RTPrn1() override;
-    print::GridAccess* printGrid() override;
     bool printFromMain(int mode) override
     {
         print(mode);
@@ -86,8 +78,6 @@ protected:
 
     // The title's font and colour.
     static void setTitleLook(QLabel* title);
-    // The grid 打印 and the main window's page setup work on.
-    void setPrintGrid(ui::FlexGrid& grid);
     // The print margins of the window's table, and the table for the main window.
     void readMargins();
     // The end of closing: the category's menus, the task once, the print margins.
@@ -105,8 +95,6 @@ private:
     int m_printTable = 0;
     bool m_taskHeld = true;
     std::span<const Button> m_toolButtons;
-    std::unique_ptr<ui::GridPrinter> m_printer;
-    std::unique_ptr<ui::FlexGridAccess> m_access;
 };
 
 } // namespace wj::payout
