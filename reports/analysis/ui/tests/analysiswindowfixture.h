@@ -8,6 +8,9 @@
 
 namespace wj::reports::test {
 
+// 实发合计's item id.
+constexpr int kNetPay = 3;
+
 // An analysis window's run over the reports account: category 001 工资类别一 of
 // 2005 (the test sets the month and the selection), the window registry, and how
 // often the window ended the report task and hid the analysis list.

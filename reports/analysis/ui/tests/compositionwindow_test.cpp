@@ -16,7 +16,6 @@ namespace wj::reports::test {
 namespace {
 
 constexpr int kGross = 1;
-constexpr int kNetPay = 3;
 constexpr int kTax = 6;
 
 // The analysis table window over kinds 2, 4, 5 and 6: business month 3 of 2005,

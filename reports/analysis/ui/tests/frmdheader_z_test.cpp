@@ -21,8 +21,6 @@ namespace {
 
 using wj::test::ScriptedMessageService;
 
-constexpr int kNetPay = 3;
-
 // Business month 2 of 2005 of account 001; 2004 in a database of its own.
 class GrowthWindowTest : public AnalysisWindowTest
 {

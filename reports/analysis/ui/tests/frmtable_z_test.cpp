@@ -19,10 +19,6 @@
 namespace wj::reports::test {
 namespace {
 
-using wj::test::ScriptedMessageService;
-
-constexpr int kNetPay = 3;
-
 // Business month 3 of 2005: the summary of 01 and 0101 in months 1 and 3, and
 // 津贴 (three decimals) of two persons of 0101.
 class AnalysisTableWindowTest : public AnalysisWindowTest

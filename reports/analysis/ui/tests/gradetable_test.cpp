@@ -10,8 +10,6 @@
 namespace wj::reports::test {
 namespace {
 
-constexpr int kNetPay = 3;
-
 // Business month 3 of 2005; person categories 工人 and 干部.
 class GradeTableWindowTest : public AnalysisWindowTest
 {
