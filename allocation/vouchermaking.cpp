@@ -161,15 +161,12 @@ Status VoucherMaking::checkStaged(const QStringList& links, const QSet<QString>&
         return refuse(u"科目“"_s + unknown.value() + u"”不在科目表中，不能制单！"_s);
     if (Status cleared = m_vouchers.clearStaging(); !cleared.ok())
         return cleared;
-    const Result<int> staged = m_vouchers.stage(entries, spec);
+    const Result<VoucherStore::Staged> staged = m_vouchers.stage(entries, spec);
     if (!staged.ok())
         return staged.error();
-    if (staged.value() == 0)
+    if (staged->lines == 0)
         return noEntry();
-    const Result<QStringList> unbalanced = m_vouchers.unbalancedLinks();
-    if (!unbalanced.ok())
-        return unbalanced.error();
-    if (!unbalanced->isEmpty())
+    if (!staged->unbalanced.isEmpty())
         return refuse(u"凭证借贷不平衡，不能制单！"_s);
     if (Status pending = m_vouchers.addPending(links, m_context.grade, m_run.self); !pending.ok())
         return pending;
