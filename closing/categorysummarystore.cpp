@@ -156,7 +156,41 @@ Result<bool> CategorySummaryStore::hasData(const SummarySelection& s, const QLis
     return false;
 }
 
+Result<SummaryGroups> CategorySummaryStore::groupsInStatement(const SummarySelection& s)
+{
+    QVariantList params;
+    QStringList counts;
+    const auto grouped = [&](const QString& from, const QString& by, const QString& extra) {
+        counts << u"(SELECT COUNT(*) FROM (SELECT "_s + by + u" FROM "_s + from + u" WHERE "_s
+                      + activeRows(u"WA_WjData"_s, s, params) + extra + u" GROUP BY "_s + by + u") g)"_s;
+    };
+    const QString rows = u"WA_WjData"_s;
+    const QString banked = u"WA_WjData INNER JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
+                           "AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum"_s;
+    const QString withBank = u" AND WA_psn.i_id <> 0"_s;
+    grouped(rows, u"WA_WjData.cPsn_Num"_s, {});
+    grouped(rows, u"WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s, {});
+    grouped(rows, u"WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, WA_WjData.cDept_Num"_s, {});
+    grouped(banked, u"WA_psn.i_id, WA_psn.cAccount"_s, withBank);
+    grouped(banked, u"WA_WjData.cPsn_Num, WA_psn.i_id, WA_psn.cAccount"_s, withBank);
+    const Result<db::Rows> r = m_db.rows(u"SELECT "_s + counts.join(u", "_s), params);
+    if (!r.ok())
+        return r.error();
+    if (r->size() != 1 || r->first().size() != 5)
+        return Error::database(u"no group counts"_s);
+    const QList<QVariant>& c = r->first();
+    return SummaryGroups{c[0].toLongLong(), c[1].toLongLong(), c[2].toLongLong(), c[3].toLongLong(),
+                         c[4].toLongLong()};
+}
+
 Result<SummaryGroups> CategorySummaryStore::groups(const SummarySelection& s)
+{
+    // As the sums: SQLite sorts the month for each GROUP BY, PostgreSQL counts
+    // faster than the rows could travel to the program.
+    return m_db.isSqlite() ? groupsInProgram(s) : groupsInStatement(s);
+}
+
+Result<SummaryGroups> CategorySummaryStore::groupsInProgram(const SummarySelection& s)
 {
     // One read of the active rows, each with its person's bank, and the five
     // groups counted here: five GROUP BY passes sorted the month five times.
