@@ -1,5 +1,6 @@
 #include "closing/categorysummarystore.h"
 
+#include "platform/db/bulkinsert.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
@@ -7,6 +8,11 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace wj::closing {
 
@@ -56,6 +62,19 @@ QSet<QString> payrollColumns(db::SuiteDatabase& db)
     for (const db::ColumnInfo& c : db.columns(u"WA_WjData"_s))
         out.insert(c.name.toLower());
     return out;
+}
+
+// A column's part of a group's key: Null apart from every text, as GROUP BY
+// and PARTITION BY keep it.
+void appendKey(const db::RowReader& rows, int column, std::string& out)
+{
+    if (rows.isNull(column)) {
+        out += '\1';
+    } else {
+        out += '\2';
+        rows.appendUtf8(column, out);
+    }
+    out += '\0';
 }
 
 } // namespace
@@ -137,7 +156,7 @@ Result<bool> CategorySummaryStore::hasData(const SummarySelection& s, const QLis
     return false;
 }
 
-Result<SummaryGroups> CategorySummaryStore::groups(const SummarySelection& s)
+Result<SummaryGroups> CategorySummaryStore::groupsInStatement(const SummarySelection& s)
 {
     QVariantList params;
     QStringList counts;
@@ -162,6 +181,55 @@ Result<SummaryGroups> CategorySummaryStore::groups(const SummarySelection& s)
     const QList<QVariant>& c = r->first();
     return SummaryGroups{c[0].toLongLong(), c[1].toLongLong(), c[2].toLongLong(), c[3].toLongLong(),
                          c[4].toLongLong()};
+}
+
+Result<SummaryGroups> CategorySummaryStore::groups(const SummarySelection& s)
+{
+    // As the sums: SQLite sorts the month for each GROUP BY, PostgreSQL counts
+    // faster than the rows could travel to the program.
+    return m_db.isSqlite() ? groupsInProgram(s) : groupsInStatement(s);
+}
+
+Result<SummaryGroups> CategorySummaryStore::groupsInProgram(const SummarySelection& s)
+{
+    // One read of the active rows, each with its person's bank, and the five
+    // groups counted here: five GROUP BY passes sorted the month five times.
+    QVariantList params;
+    const QString where = activeRows(u"WA_WjData"_s, s, params);
+    db::RowReader rows(m_db,
+                       u"SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, WA_WjData.cDept_Num, WA_psn.i_id, "
+                       "WA_psn.cAccount FROM WA_WjData LEFT JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
+                       "AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum WHERE "_s
+                           + where,
+                       params);
+    if (!rows.isValid())
+        return Error::database(rows.error(), u"WA_WjData"_s);
+    std::unordered_set<std::string> numbers, names, departments, accounts, accountPersons;
+    std::string key, bank;
+    const auto append = [&](std::string& out, int column) { appendKey(rows, column, out); };
+    while (rows.next()) {
+        key.clear();
+        append(key, 0);
+        numbers.insert(key);
+        const size_t number = key.size();
+        append(key, 1);
+        names.insert(key);
+        append(key, 2);
+        departments.insert(key);
+        // Persons with a bank: a matching person whose i_id is set and not 0.
+        if (rows.isNull(3) || rows.value(3).toLongLong() == 0)
+            continue;
+        bank.clear();
+        append(bank, 3);
+        append(bank, 4);
+        accounts.insert(bank);
+        key.resize(number);
+        accountPersons.insert(key + bank);
+    }
+    if (!rows.error().isEmpty())
+        return Error::database(rows.error(), u"WA_WjData"_s);
+    return SummaryGroups{qint64(numbers.size()), qint64(names.size()), qint64(departments.size()),
+                         qint64(accounts.size()), qint64(accountPersons.size())};
 }
 
 Status CategorySummaryStore::storeTick(const QString& category, bool ticked)
@@ -247,14 +315,233 @@ Status CategorySummaryStore::copyPersons(const SummarySelection& s)
         return Error::database(m_db.lastError(), u"WA_psn"_s);
     QVariantList params{kSummary};
     params += values(s.categories);
-    return m_db.execute(u"INSERT INTO WA_psn ("_s + targets.join(u", "_s) + u") SELECT "_s + sources.join(u", "_s)
-                            + u" FROM (SELECT p.*, ROW_NUMBER() OVER (PARTITION BY p.cPsn_Num, p.cPsn_Name "
-                              "ORDER BY p.cWjGradeNum) AS wj_first FROM WA_psn p WHERE p.cWjGradeNum IN ("_s
-                            + marks(s.categories.size()) + u")) x WHERE x.wj_first = 1"_s,
-                        params);
+    const QString first = u"ROW_NUMBER() OVER (PARTITION BY p.cPsn_Num, p.cPsn_Name ORDER BY p.cWjGradeNum) AS wj_first "
+                          "FROM WA_psn p WHERE p.cWjGradeNum IN ("_s
+                          + marks(s.categories.size()) + u')';
+    const QString insert = u"INSERT INTO WA_psn ("_s + targets.join(u", "_s) + u") SELECT "_s + sources.join(u", "_s);
+    if (m_db.isSqlite())
+        // The persons' rows are wide (a hundred extra fields): SQLite sorts only
+        // their keys and row ids, then reads the chosen rows.
+        return m_db.execute(insert + u" FROM WA_psn x WHERE x.rowid IN (SELECT wj_row FROM (SELECT p.rowid AS wj_row, "_s
+                                + first + u") WHERE wj_first = 1)"_s,
+                            params);
+    return m_db.execute(insert + u" FROM (SELECT p.*, "_s + first + u") x WHERE x.wj_first = 1"_s, params);
 }
 
-Result<qint64> CategorySummaryStore::sumRows(const SummarySelection& s, const QList<SummaryItem>& items)
+namespace {
+
+// A number item's sum in units of its decimals; Null until a value comes.
+struct Sum
+{
+    qint64 units = 0;
+    bool any = false;
+
+    void add(qint64 v)
+    {
+        // Past 64 bits the value cannot fit any item: kept at the limit, the
+        // overflow check reports it.
+        if (__builtin_add_overflow(units, v, &units))
+            units = v < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+        any = true;
+    }
+};
+
+constexpr qint64 kPowers[] = {1,          10,          100,          1000,          10000,         100000,
+                              1000000,    10000000,    100000000,    1000000000,    10000000000LL};
+
+// Units of `from` decimals as units of `to`, rounded half away from zero as ROUND does.
+qint64 rescaled(qint64 units, int from, int to)
+{
+    if (to >= from) {
+        qint64 out = 0;
+        if (__builtin_mul_overflow(units, kPowers[to - from], &out))
+            return units < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+        return out;
+    }
+    const qint64 d = kPowers[from - to];
+    const qint64 q = units / d;
+    const qint64 r = units % d;
+    if (2 * (r < 0 ? -r : r) >= d)
+        return q + (units < 0 ? -1 : 1);
+    return q;
+}
+
+qint64 added(qint64 a, qint64 b)
+{
+    qint64 out = 0;
+    if (__builtin_add_overflow(a, b, &out))
+        return b < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return out;
+}
+
+// A person's summed row: the first row's (lowest category's) fixed and text
+// values, every number item's sum and the tax the taxed categories withheld.
+struct SummedPerson
+{
+    std::string category;
+    QVariantList first;
+    std::vector<Sum> sums;
+    Sum tax;
+};
+
+} // namespace
+
+Result<qint64> CategorySummaryStore::sumInProgram(const SummarySelection& s, const QList<SummaryItem>& items)
+{
+    // Integer columns among the fixed ones; the others are text.
+    struct Fixed
+    {
+        QString name;
+        bool integer;
+    };
+    static const QList<Fixed> fixed = {{u"cPsn_Num"_s, false}, {u"cPsn_Name"_s, false}, {u"cDept_Num"_s, false},
+                                       {u"iPsnGrd_id"_s, true}, {u"iYear"_s, true},       {u"iMonth"_s, true},
+                                       {u"iAccMonth"_s, true},  {u"bDCBZ"_s, true},       {u"bTFBZ"_s, true},
+                                       {u"cPreDeptNum"_s, false}};
+    const QSet<QString> present = payrollColumns(m_db);
+    if (present.isEmpty())
+        return Error::database(m_db.lastError(), u"WA_WjData"_s);
+
+    // The items with a column, in list order: the texts go with the first row.
+    QList<SummaryItem> numbers, texts;
+    for (const SummaryItem& i : items)
+        if (present.contains(db::ident::itemColumn(i.id).toLower()))
+            (i.number ? numbers : texts) << i;
+    const auto places = [](const SummaryItem& i) { return std::clamp(i.decimals, 0, 9); };
+    qsizetype taxAt = -1, netAt = -1, deductionsAt = -1, smallChangeAt = -1;
+    for (qsizetype k = 0; k < numbers.size(); ++k) {
+        const int id = numbers[k].id;
+        if (id == kTax)
+            taxAt = k;
+        else if (id == kNetPay)
+            netAt = k;
+        else if (id == kDeductions)
+            deductionsAt = k;
+        else if (id == kSmallChange)
+            smallChangeAt = k;
+    }
+    const bool withheld = !s.taxed.isEmpty() && taxAt >= 0;
+
+    QStringList read{u"cWjGradeNum"_s};
+    for (const Fixed& f : fixed)
+        read << f.name;
+    for (const SummaryItem& i : texts)
+        read << db::ident::itemColumn(i.id);
+    for (const SummaryItem& i : numbers)
+        read << db::ident::itemColumn(i.id);
+    const int firstText = 1 + int(fixed.size());
+    const int firstNumber = firstText + int(texts.size());
+
+    // One read of the month's active rows, summed per number and name in
+    // exact units: no sort of the wide rows, which cost more than the sums.
+    std::vector<SummedPerson> persons;
+    std::unordered_map<std::string, size_t> byKey;
+    {
+        QVariantList params;
+        const QString where = activeRows(u"WA_WjData"_s, s, params);
+        db::RowReader rows(m_db, u"SELECT "_s + read.join(u", "_s) + u" FROM WA_WjData WHERE "_s + where, params);
+        if (!rows.isValid())
+            return Error::database(rows.error(), u"WA_WjData"_s);
+        std::string key, category;
+        while (rows.next()) {
+            key.clear();
+            appendKey(rows, 1, key);
+            appendKey(rows, 2, key);
+            category.clear();
+            rows.appendUtf8(0, category);
+            const auto [at, isNew] = byKey.try_emplace(key, persons.size());
+            if (isNew)
+                persons.push_back({{}, {}, std::vector<Sum>(size_t(numbers.size())), {}});
+            SummedPerson& p = persons[at->second];
+            if (isNew || category < p.category) {
+                p.category = category;
+                p.first.clear();
+                for (int c = 1; c < firstNumber; ++c)
+                    p.first << rows.value(c);
+            }
+            for (qsizetype k = 0; k < numbers.size(); ++k) {
+                const db::RowReader::Amount a = rows.amount(firstNumber + int(k), places(numbers[k]));
+                if (a.state == db::RowReader::Amount::State::Unreadable)
+                    return Error::database(u"not a number"_s, u"WA_WjData."_s + db::ident::itemColumn(numbers[k].id));
+                if (a.state == db::RowReader::Amount::State::Value) {
+                    p.sums[size_t(k)].add(a.units);
+                    if (withheld && k == taxAt && s.taxed.contains(QString::fromStdString(category)))
+                        p.tax.add(a.units);
+                }
+            }
+        }
+        if (!rows.error().isEmpty())
+            return Error::database(rows.error(), u"WA_WjData"_s);
+    }
+
+    QList<db::BulkColumn> columns{{u"cWjGradeNum"_s, db::BulkColumn::Kind::Text, QVariant(kSummary)}};
+    for (const Fixed& f : fixed)
+        columns.append({f.name, f.integer ? db::BulkColumn::Kind::Number : db::BulkColumn::Kind::Text});
+    for (const SummaryItem& i : texts)
+        columns.append({db::ident::itemColumn(i.id), db::BulkColumn::Kind::Text});
+    for (const SummaryItem& i : numbers)
+        columns.append({db::ident::itemColumn(i.id), db::BulkColumn::Kind::Number});
+
+    std::vector<std::pair<const std::string*, size_t>> order;
+    order.reserve(byKey.size());
+    for (const auto& [key, at] : byKey)
+        order.emplace_back(&key, at);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+
+    // Every amount is written rounded to its item's decimals: the rounding triggers would change nothing.
+    db::RoundedWrites rounded(m_db, u"WA_WjData"_s);
+    db::BulkInsert insert(m_db, u"WA_WjData"_s, columns);
+    if (!insert.isValid())
+        return Error::database(insert.error(), u"WA_WjData"_s);
+    const int taxPlaces = taxAt >= 0 ? places(numbers[taxAt]) : 0;
+    for (const auto& [key, at] : order) {
+        const SummedPerson& p = persons[at];
+        int c = 1; // after the category, the same for every row
+        for (const QVariant& v : p.first) {
+            const bool integer = c <= fixed.size() && fixed[c - 1].integer;
+            if (v.isNull() || !v.isValid())
+                insert.setNull(c);
+            else if (integer)
+                insert.setInt(c, v.toLongLong());
+            else
+                insert.setText(c, v.toString());
+            ++c;
+        }
+        // T: the tax the taxed categories withheld; '998' withholds it anew.
+        const qint64 tax = withheld && p.tax.any ? p.tax.units : 0;
+        for (qsizetype k = 0; k < numbers.size(); ++k, ++c) {
+            const Sum& sum = p.sums[size_t(k)];
+            const int to = places(numbers[k]);
+            if (k == taxAt || !sum.any) {
+                insert.setNull(c);
+                continue;
+            }
+            qint64 units = sum.units;
+            if (k == netAt || (k == deductionsAt && withheld)) {
+                // Added at the finest of the decimals involved, then rounded to the item's.
+                const int smallPlaces = smallChangeAt >= 0 ? places(numbers[smallChangeAt]) : 0;
+                int fine = std::max(to, withheld ? taxPlaces : 0);
+                if (k == netAt && smallChangeAt >= 0)
+                    fine = std::max(fine, smallPlaces);
+                units = rescaled(units, to, fine);
+                if (withheld)
+                    units = k == netAt ? added(units, rescaled(tax, taxPlaces, fine))
+                                       : added(units, -rescaled(tax, taxPlaces, fine));
+                if (k == netAt && smallChangeAt >= 0 && p.sums[size_t(smallChangeAt)].any)
+                    units = added(units, rescaled(p.sums[size_t(smallChangeAt)].units, smallPlaces, fine));
+                units = rescaled(units, fine, to);
+            }
+            insert.setAmount(c, units, to);
+        }
+        if (const db::ExecResult r = insert.addRow(); !r)
+            return r.failure();
+    }
+    if (const db::ExecResult r = insert.finish(); !r)
+        return r.failure();
+    return qint64(order.size());
+}
+
+Result<qint64> CategorySummaryStore::sumInStatement(const SummarySelection& s, const QList<SummaryItem>& items)
 {
     static const QStringList fixed = {u"cPsn_Num"_s, u"cPsn_Name"_s, u"cDept_Num"_s, u"iPsnGrd_id"_s,
                                       u"iYear"_s,    u"iMonth"_s,    u"iAccMonth"_s, u"bDCBZ"_s,
@@ -323,6 +610,14 @@ Result<qint64> CategorySummaryStore::sumRows(const SummarySelection& s, const QL
     if (!r)
         return r.failure();
     return r.rowsAffected;
+}
+
+Result<qint64> CategorySummaryStore::sumRows(const SummarySelection& s, const QList<SummaryItem>& items)
+{
+    // SQLite sorts the wide rows for the window functions, which costs several
+    // times the sums themselves; PostgreSQL sums in the server faster than the
+    // rows could travel to the program and back.
+    return m_db.isSqlite() ? sumInProgram(s, items) : sumInStatement(s, items);
 }
 
 } // namespace wj::closing

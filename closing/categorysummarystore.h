@@ -110,6 +110,15 @@ public:
     Result<qint64> sumRows(const SummarySelection& s, const QList<SummaryItem>& items);
 
 private:
+    // groups as five GROUP BY counts in one statement.
+    Result<SummaryGroups> groupsInStatement(const SummarySelection& s);
+    // groups as one read of the rows, counted here.
+    Result<SummaryGroups> groupsInProgram(const SummarySelection& s);
+    // sumRows as one INSERT … SELECT with window functions.
+    Result<qint64> sumInStatement(const SummarySelection& s, const QList<SummaryItem>& items);
+    // sumRows as one read of the rows, summed here in exact units, and a bulk insert.
+    Result<qint64> sumInProgram(const SummarySelection& s, const QList<SummaryItem>& items);
+
     db::SuiteDatabase& m_db;
 };
 
