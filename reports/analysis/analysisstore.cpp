@@ -32,6 +32,36 @@ Result<db::BoundSql> codePrefix(const QString& column, const QString& code)
     });
 }
 
+// While it lives, SQLite's page cache of the connection is the library's
+// small default. A pass over a whole year reads every page once: in the
+// connection's large cache each page it reads is a fresh allocation until
+// the cache is full, and then a page recycled from far out of the processor's
+// caches, for no page that is read again.
+class PassCache
+{
+public:
+    explicit PassCache(db::SuiteDatabase& db)
+        : m_db(db)
+    {
+        if (!db.isSqlite())
+            return;
+        m_size = db.scalar(u"PRAGMA cache_size"_s).valueOr();
+        if (m_size.isValid())
+            db.execute(u"PRAGMA cache_size = -2000"_s);
+    }
+    ~PassCache()
+    {
+        if (m_size.isValid())
+            m_db.execute(u"PRAGMA cache_size = "_s + QString::number(m_size.toLongLong()));
+    }
+    PassCache(const PassCache&) = delete;
+    PassCache& operator=(const PassCache&) = delete;
+
+private:
+    db::SuiteDatabase& m_db;
+    QVariant m_size;
+};
+
 // The lines of a read, each found by its key and numbered in order of
 // appearance. The rows of a month mostly come in the order of the month
 // before, so the line at the same place a month earlier is tried before the table.
@@ -56,6 +86,15 @@ public:
             m_keys.push_back(&at->first);
         m_current.push_back(at->second);
         return {at->second, added};
+    }
+
+    // Room for about n lines a month.
+    void reserve(size_t n)
+    {
+        m_lines.reserve(n);
+        m_keys.reserve(n);
+        m_before.reserve(n);
+        m_current.reserve(n);
     }
 
 private:
@@ -264,6 +303,29 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
     const Result<db::BoundSql> within = codePrefix(u"WA_WjData.cDept_Num"_s, deptCode);
     if (!within.ok())
         return within.error();
+    // The file's persons first: their count sizes what the rows fill.
+    struct Filed
+    {
+        QString psn;
+        std::optional<QString> name;
+        QString folded;
+    };
+    std::vector<Filed> file;
+    {
+        db::RowReader read(m_db, u"SELECT cPsn_Num, cPsn_Name FROM WA_psn WHERE cWjGradeNum = ?"_s, {category});
+        if (!read.isValid())
+            return Error::database(read.error());
+        while (read.next()) {
+            Filed f{read.value(0).toString(), std::nullopt, {}};
+            if (!read.isNull(1))
+                f.name = read.value(1).toString();
+            f.folded = f.psn.toLower();
+            file.push_back(std::move(f));
+        }
+        if (!read.error().isEmpty())
+            return Error::database(read.error());
+    }
+
     // SQLite groups by sorting every row of the range, which costs several
     // times a pass that adds the rows up here; PostgreSQL adds them up itself
     // and sends a line per number and name. A row's values count only when it
@@ -293,6 +355,7 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
     params += rights.values;
     // On SQLite the month range is a pass over the table: through the month's
     // index every row of a year is a lookup of its own.
+    const PassCache pass(m_db);
     const QString month = grouped ? u"WA_WjData.iMonth"_s : u"+WA_WjData.iMonth"_s;
     db::RowReader reader(m_db,
                          u"SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s + columns
@@ -302,15 +365,20 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
                          params);
     if (!reader.isValid())
         return Error::database(reader.error());
-    // Each number and name as stored (Null apart from empty), with its sums.
+    // Each number and name as stored (Null apart from empty); its sums are
+    // the line's stretch of one array, so that a new line allocates no list.
     struct Line
     {
         QString psn;
         std::optional<QString> name;
-        QList<Decimal> sums;
     };
+    const size_t k = size_t(itemIds.size());
     std::vector<Line> lines;
+    std::vector<Decimal> sums;
     LineIndex lineOf;
+    lines.reserve(file.size());
+    sums.reserve(file.size() * k);
+    lineOf.reserve(file.size());
     std::string key;
     while (reader.next()) {
         key.clear();
@@ -321,17 +389,18 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
         }
         const auto [at, added] = lineOf.find(reader.value(2).toInt(), key);
         if (added) {
-            Line line{reader.value(0).toString(), std::nullopt, QList<Decimal>(itemIds.size())};
+            Line line{reader.value(0).toString(), std::nullopt};
             if (!reader.isNull(1))
                 line.name = reader.value(1).toString();
             lines.push_back(std::move(line));
+            sums.resize(sums.size() + k);
         }
         if (reader.value(3).toInt() == 0)
             continue;
-        QList<Decimal>& line = lines[at].sums;
-        for (qsizetype i = 0; i < itemIds.size(); ++i) {
+        Decimal* line = sums.data() + at * k;
+        for (size_t i = 0; i < k; ++i) {
             const int c = int(i) + 4;
-            const int scale = itemScales[i];
+            const int scale = itemScales[qsizetype(i)];
             const db::RowReader::Amount a =
                 scale >= 0 ? reader.amount(c, scale) : db::RowReader::Amount{db::RowReader::Amount::State::Unreadable, 0};
             if (a.state == db::RowReader::Amount::State::Value)
@@ -343,41 +412,68 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
     if (!reader.error().isEmpty())
         return Error::database(reader.error());
 
-    // Numbers and names match as the old server compared them, without regard to letter case.
-    const auto caseless = [](const QString& psn, const QString& name) -> QString {
-        return psn.toLower() + QChar(0x1f) + name.toLower();
+    // Numbers and names match as the old server compared them, without regard
+    // to letter case: both sides folded once and met in one walk in folded
+    // number order. A person of the file is listed when a line carries the
+    // number, and takes the sums of the lines that also carry the name.
+    struct FoldedLine
+    {
+        QString psn;
+        std::optional<QString> name;
+        size_t at;
     };
-    QSet<QString> listed;
-    QHash<QString, QList<Decimal>> byName;
-    for (const Line& line : lines) {
-        listed.insert(line.psn.toLower());
-        if (!line.name)
-            continue;
-        QList<Decimal>& sum = byName[caseless(line.psn, *line.name)];
-        sum.resize(itemIds.size());
-        for (qsizetype i = 0; i < itemIds.size(); ++i)
-            sum[i] += line.sums[i];
-    }
+    std::vector<FoldedLine> folded;
+    folded.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        folded.push_back({lines[i].psn.toLower(),
+                          lines[i].name ? std::optional<QString>(lines[i].name->toLower()) : std::nullopt, i});
+    std::sort(folded.begin(), folded.end(), [](const FoldedLine& a, const FoldedLine& b) { return a.psn < b.psn; });
+    std::vector<size_t> byFolded(file.size());
+    for (size_t i = 0; i < file.size(); ++i)
+        byFolded[i] = i;
+    std::sort(byFolded.begin(), byFolded.end(),
+              [&file](size_t a, size_t b) { return file[a].folded < file[b].folded; });
 
-    const Result<db::Rows> file =
-        m_db.rows(u"SELECT cPsn_Num, cPsn_Name FROM WA_psn WHERE cWjGradeNum = ?"_s, {category});
-    if (!file.ok())
-        return file.error();
-    QList<PersonItemSums> persons;
-    for (const QList<QVariant>& r : *file) {
-        const QString psn = r[0].toString();
-        if (!listed.contains(psn.toLower()))
+    struct Listed
+    {
+        size_t filed;
+        QList<Decimal> sums;
+    };
+    std::vector<Listed> listed;
+    listed.reserve(std::min(file.size(), lines.size()));
+    auto from = folded.cbegin();
+    for (const size_t i : byFolded) {
+        const Filed& f = file[i];
+        from = std::lower_bound(from, folded.cend(), f.folded,
+                                [](const FoldedLine& l, const QString& psn) { return l.psn < psn; });
+        if (from == folded.cend() || from->psn != f.folded)
             continue;
-        PersonItemSums p;
-        p.psn = psn;
-        p.name = r[1].toString();
-        const auto found = r[1].isNull() ? byName.cend() : byName.constFind(caseless(psn, p.name));
-        p.sums = found == byName.cend() ? QList<Decimal>(itemIds.size()) : *found;
-        persons << std::move(p);
+        Listed person{i, QList<Decimal>(qsizetype(k))};
+        if (f.name) {
+            const QString name = f.name->toLower();
+            for (auto l = from; l != folded.cend() && l->psn == f.folded; ++l) {
+                if (!l->name || *l->name != name)
+                    continue;
+                const Decimal* line = sums.data() + l->at * k;
+                for (size_t j = 0; j < k; ++j)
+                    person.sums[qsizetype(j)] += line[j];
+            }
+        }
+        listed.push_back(std::move(person));
     }
-    // Number order the same on both backends, whatever their collations.
-    std::stable_sort(persons.begin(), persons.end(),
-                     [](const PersonItemSums& a, const PersonItemSums& b) { return a.psn < b.psn; });
+    // Number order the same on both backends, whatever their collations; the
+    // file's order among equal numbers.
+    std::sort(listed.begin(), listed.end(), [&file](const Listed& a, const Listed& b) {
+        if (const int c = file[a.filed].psn.compare(file[b.filed].psn); c != 0)
+            return c < 0;
+        return a.filed < b.filed;
+    });
+    QList<PersonItemSums> persons;
+    persons.reserve(qsizetype(listed.size()));
+    for (Listed& l : listed) {
+        Filed& f = file[l.filed];
+        persons.append({std::move(f.psn), f.name.value_or(QString()), std::move(l.sums)});
+    }
     return persons;
 }
 
