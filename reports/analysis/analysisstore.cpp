@@ -12,6 +12,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace wj::reports {
@@ -61,6 +62,15 @@ private:
     db::SuiteDatabase& m_db;
     QVariant m_size;
 };
+
+// Persons mostly come from the file and the rows in number order already: a
+// pass that finds them so spares the sort.
+template <class Range, class Less>
+void sortUnlessSorted(Range& range, Less less)
+{
+    if (!std::is_sorted(range.begin(), range.end(), less))
+        std::sort(range.begin(), range.end(), less);
+}
 
 // The lines of a read, each found by its key and numbered in order of
 // appearance. The rows of a month mostly come in the order of the month
@@ -338,8 +348,13 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
                            "WHEN WA_WjData.cDept_Num IN (SELECT Department.cDepCode FROM Department) THEN 1 "
                            "ELSE 0 END"_s;
     // Grouped: the sums of the rows that count. A row at a time: its month,
-    // whether it counts, then its values.
-    QString columns = grouped ? u", 0, 1"_s : QString(u", WA_WjData.iMonth, "_s + counts);
+    // whether it is clear of the flags and its department, then its values;
+    // the department is looked for in Department here, not once per row by
+    // the server.
+    const QString unflagged =
+        u"CASE WHEN COALESCE(WA_WjData.bTFBZ, 0) <> 0 OR COALESCE(WA_WjData.bDCBZ, 0) <> 0 THEN 0 ELSE 1 END"_s;
+    QString columns = grouped ? u", 0, 1, NULL"_s
+                              : QString(u", WA_WjData.iMonth, "_s + unflagged + u", WA_WjData.cDept_Num"_s);
     QList<int> itemScales;
     for (const int id : itemIds) {
         const QString column = db::ident::itemColumn(id);
@@ -348,6 +363,19 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
         columns += grouped ? QString(u", SUM(CASE WHEN "_s + counts + u" = 1 THEN WA_WjData."_s + column + u" ELSE 0 END)"_s)
                            : QString(u", WA_WjData."_s + column);
         itemScales << scales.value(column.toLower(), -1);
+    }
+    std::unordered_set<std::string> departments; // '\1' and the code
+    if (!grouped) {
+        db::RowReader read(m_db, u"SELECT cDepCode FROM Department WHERE cDepCode IS NOT NULL"_s);
+        if (!read.isValid())
+            return Error::database(read.error());
+        while (read.next()) {
+            std::string code(1, '\1');
+            read.appendUtf8(0, code);
+            departments.insert(std::move(code));
+        }
+        if (!read.error().isEmpty())
+            return Error::database(read.error());
     }
     const shell::BoundCondition rights = depts.condition(shell::AuthColumn::WjDataDept);
     QVariantList params{category, first, last};
@@ -367,19 +395,31 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
         return Error::database(reader.error());
     // Each number and name as stored (Null apart from empty); its sums are
     // the line's stretch of one array, so that a new line allocates no list.
+    // A line's rows mostly keep one department: the last one it met is kept
+    // with whether Department has it.
     struct Line
     {
         QString psn;
         std::optional<QString> name;
+        std::string dept; // '\0' for Null, else '\1' and the code
+        bool known = false;
+    };
+    // A line's sum of an item: whole units of the column's decimals added as
+    // they come; what does not fit them, or 64 bits, added exactly beside.
+    struct Sum
+    {
+        qint64 units = 0;
+        Decimal rest;
     };
     const size_t k = size_t(itemIds.size());
     std::vector<Line> lines;
-    std::vector<Decimal> sums;
+    std::vector<Sum> sums;
     LineIndex lineOf;
     lines.reserve(file.size());
     sums.reserve(file.size() * k);
     lineOf.reserve(file.size());
     std::string key;
+    std::string dept;
     while (reader.next()) {
         key.clear();
         for (int c = 0; c < 2; ++c) {
@@ -387,7 +427,8 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
             reader.appendUtf8(c, key);
             key += '\0';
         }
-        const auto [at, added] = lineOf.find(reader.value(2).toInt(), key);
+        // Month and flag as whole numbers straight from the row, without a QVariant each.
+        const auto [at, added] = lineOf.find(int(reader.amount(2, 0).units), key);
         if (added) {
             Line line{reader.value(0).toString(), std::nullopt};
             if (!reader.isNull(1))
@@ -395,18 +436,33 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
             lines.push_back(std::move(line));
             sums.resize(sums.size() + k);
         }
-        if (reader.value(3).toInt() == 0)
+        if (reader.amount(3, 0).units == 0)
             continue;
-        Decimal* line = sums.data() + at * k;
+        if (!grouped) {
+            dept.assign(1, reader.isNull(4) ? '\0' : '\1');
+            reader.appendUtf8(4, dept);
+            Line& l = lines[at];
+            if (l.dept != dept) {
+                l.known = departments.contains(dept);
+                l.dept = dept;
+            }
+            if (!l.known)
+                continue;
+        }
+        Sum* line = sums.data() + at * k;
         for (size_t i = 0; i < k; ++i) {
-            const int c = int(i) + 4;
+            const int c = int(i) + 5;
             const int scale = itemScales[qsizetype(i)];
             const db::RowReader::Amount a =
                 scale >= 0 ? reader.amount(c, scale) : db::RowReader::Amount{db::RowReader::Amount::State::Unreadable, 0};
-            if (a.state == db::RowReader::Amount::State::Value)
-                line[i] += Decimal::fromUnscaled(a.units, scale);
-            else if (a.state == db::RowReader::Amount::State::Unreadable)
-                line[i] += Decimal::fromVariant(reader.value(c)).value_or(Decimal());
+            if (a.state == db::RowReader::Amount::State::Value) {
+                if (qint64 units = 0; __builtin_add_overflow(line[i].units, a.units, &units))
+                    line[i].rest += Decimal::fromUnscaled(a.units, scale);
+                else
+                    line[i].units = units;
+            } else if (a.state == db::RowReader::Amount::State::Unreadable) {
+                line[i].rest += Decimal::fromVariant(reader.value(c)).value_or(Decimal());
+            }
         }
     }
     if (!reader.error().isEmpty())
@@ -427,12 +483,11 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
     for (size_t i = 0; i < lines.size(); ++i)
         folded.push_back({lines[i].psn.toLower(),
                           lines[i].name ? std::optional<QString>(lines[i].name->toLower()) : std::nullopt, i});
-    std::sort(folded.begin(), folded.end(), [](const FoldedLine& a, const FoldedLine& b) { return a.psn < b.psn; });
+    sortUnlessSorted(folded, [](const FoldedLine& a, const FoldedLine& b) { return a.psn < b.psn; });
     std::vector<size_t> byFolded(file.size());
     for (size_t i = 0; i < file.size(); ++i)
         byFolded[i] = i;
-    std::sort(byFolded.begin(), byFolded.end(),
-              [&file](size_t a, size_t b) { return file[a].folded < file[b].folded; });
+    sortUnlessSorted(byFolded, [&file](size_t a, size_t b) { return file[a].folded < file[b].folded; });
 
     struct Listed
     {
@@ -444,8 +499,8 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
     auto from = folded.cbegin();
     for (const size_t i : byFolded) {
         const Filed& f = file[i];
-        from = std::lower_bound(from, folded.cend(), f.folded,
-                                [](const FoldedLine& l, const QString& psn) { return l.psn < psn; });
+        while (from != folded.cend() && from->psn < f.folded)
+            ++from;
         if (from == folded.cend() || from->psn != f.folded)
             continue;
         Listed person{i, QList<Decimal>(qsizetype(k))};
@@ -454,16 +509,19 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
             for (auto l = from; l != folded.cend() && l->psn == f.folded; ++l) {
                 if (!l->name || *l->name != name)
                     continue;
-                const Decimal* line = sums.data() + l->at * k;
-                for (size_t j = 0; j < k; ++j)
-                    person.sums[qsizetype(j)] += line[j];
+                const Sum* line = sums.data() + l->at * k;
+                for (size_t j = 0; j < k; ++j) {
+                    const int scale = itemScales[qsizetype(j)];
+                    person.sums[qsizetype(j)] +=
+                        (scale >= 0 ? Decimal::fromUnscaled(line[j].units, scale) : Decimal()) + line[j].rest;
+                }
             }
         }
         listed.push_back(std::move(person));
     }
     // Number order the same on both backends, whatever their collations; the
     // file's order among equal numbers.
-    std::sort(listed.begin(), listed.end(), [&file](const Listed& a, const Listed& b) {
+    sortUnlessSorted(listed, [&file](const Listed& a, const Listed& b) {
         if (const int c = file[a.filed].psn.compare(file[b.filed].psn); c != 0)
             return c < 0;
         return a.filed < b.filed;

@@ -116,7 +116,9 @@ TEST_P(PsnItemTest, KindFiveMatchesNumbersAndNamesWithoutRegardToCase)
                                  "VALUES ('001', ?, ?, '0101', 1)"_s,
                                  {psn, name}));
     data(u"a006"_s, u"TOM LEE"_s, u"0101"_s, 1, 100);
-    data(u"A006"_s, u"tom lee"_s, u"0101"_s, 2, 50, 20);
+    data(u"a006"_s, u"TOM LEE"_s, u"0199"_s, 2, 40); // a department Department lacks: not added
+    data(u"a006"_s, u"TOM LEE"_s, u"0101"_s, 3, 30);
+    data(u"A006"_s, u"tom lee"_s, u"0101"_s, 3, 20, 20);
     data(u"a006"_s, u"Tom Li"_s, u"0101"_s, 3, 70); // another name under the number: not added
     data(u"B007"_s, u"Anne"_s, u"0101"_s, 1, 90);   // listed by its number, no row carries the name
     // SQLite's pass runs with a small page cache; the connection gets its own back.
