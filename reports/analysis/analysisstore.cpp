@@ -12,6 +12,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace wj::reports {
@@ -30,6 +31,45 @@ Result<db::BoundSql> codePrefix(const QString& column, const QString& code)
     return db::resolveCondition(db::Condition::startsWith(u"dept"_s, code), [&column](const QString&) {
         return std::optional<db::ConditionColumn>{{column, db::ConditionColumn::Type::Text}};
     });
+}
+
+// While it lives, SQLite's page cache of the connection is the library's
+// small default. A pass over a whole year reads every page once: in the
+// connection's large cache each page it reads is a fresh allocation until
+// the cache is full, and then a page recycled from far out of the processor's
+// caches, for no page that is read again.
+class PassCache
+{
+public:
+    explicit PassCache(db::SuiteDatabase& db)
+        : m_db(db)
+    {
+        if (!db.isSqlite())
+            return;
+        m_size = db.scalar(u"PRAGMA cache_size"_s).valueOr();
+        if (m_size.isValid())
+            db.execute(u"PRAGMA cache_size = -2000"_s);
+    }
+    ~PassCache()
+    {
+        if (m_size.isValid())
+            m_db.execute(u"PRAGMA cache_size = "_s + QString::number(m_size.toLongLong()));
+    }
+    PassCache(const PassCache&) = delete;
+    PassCache& operator=(const PassCache&) = delete;
+
+private:
+    db::SuiteDatabase& m_db;
+    QVariant m_size;
+};
+
+// Persons mostly come from the file and the rows in number order already: a
+// pass that finds them so spares the sort.
+template <class Range, class Less>
+void sortUnlessSorted(Range& range, Less less)
+{
+    if (!std::is_sorted(range.begin(), range.end(), less))
+        std::sort(range.begin(), range.end(), less);
 }
 
 // The lines of a read, each found by its key and numbered in order of
@@ -56,6 +96,15 @@ public:
             m_keys.push_back(&at->first);
         m_current.push_back(at->second);
         return {at->second, added};
+    }
+
+    // Room for about n lines a month.
+    void reserve(size_t n)
+    {
+        m_lines.reserve(n);
+        m_keys.reserve(n);
+        m_before.reserve(n);
+        m_current.reserve(n);
     }
 
 private:
@@ -264,6 +313,29 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
     const Result<db::BoundSql> within = codePrefix(u"WA_WjData.cDept_Num"_s, deptCode);
     if (!within.ok())
         return within.error();
+    // The file's persons first: their count sizes what the rows fill.
+    struct Filed
+    {
+        QString psn;
+        std::optional<QString> name;
+        QString folded;
+    };
+    std::vector<Filed> file;
+    {
+        db::RowReader read(m_db, u"SELECT cPsn_Num, cPsn_Name FROM WA_psn WHERE cWjGradeNum = ?"_s, {category});
+        if (!read.isValid())
+            return Error::database(read.error());
+        while (read.next()) {
+            Filed f{read.value(0).toString(), std::nullopt, {}};
+            if (!read.isNull(1))
+                f.name = read.value(1).toString();
+            f.folded = f.psn.toLower();
+            file.push_back(std::move(f));
+        }
+        if (!read.error().isEmpty())
+            return Error::database(read.error());
+    }
+
     // SQLite groups by sorting every row of the range, which costs several
     // times a pass that adds the rows up here; PostgreSQL adds them up itself
     // and sends a line per number and name. A row's values count only when it
@@ -276,8 +348,13 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
                            "WHEN WA_WjData.cDept_Num IN (SELECT Department.cDepCode FROM Department) THEN 1 "
                            "ELSE 0 END"_s;
     // Grouped: the sums of the rows that count. A row at a time: its month,
-    // whether it counts, then its values.
-    QString columns = grouped ? u", 0, 1"_s : QString(u", WA_WjData.iMonth, "_s + counts);
+    // whether it is clear of the flags and its department, then its values;
+    // the department is looked for in Department here, not once per row by
+    // the server.
+    const QString unflagged =
+        u"CASE WHEN COALESCE(WA_WjData.bTFBZ, 0) <> 0 OR COALESCE(WA_WjData.bDCBZ, 0) <> 0 THEN 0 ELSE 1 END"_s;
+    QString columns = grouped ? u", 0, 1, NULL"_s
+                              : QString(u", WA_WjData.iMonth, "_s + unflagged + u", WA_WjData.cDept_Num"_s);
     QList<int> itemScales;
     for (const int id : itemIds) {
         const QString column = db::ident::itemColumn(id);
@@ -287,12 +364,26 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
                            : QString(u", WA_WjData."_s + column);
         itemScales << scales.value(column.toLower(), -1);
     }
+    std::unordered_set<std::string> departments; // '\1' and the code
+    if (!grouped) {
+        db::RowReader read(m_db, u"SELECT cDepCode FROM Department WHERE cDepCode IS NOT NULL"_s);
+        if (!read.isValid())
+            return Error::database(read.error());
+        while (read.next()) {
+            std::string code(1, '\1');
+            read.appendUtf8(0, code);
+            departments.insert(std::move(code));
+        }
+        if (!read.error().isEmpty())
+            return Error::database(read.error());
+    }
     const shell::BoundCondition rights = depts.condition(shell::AuthColumn::WjDataDept);
     QVariantList params{category, first, last};
     params += within->values;
     params += rights.values;
     // On SQLite the month range is a pass over the table: through the month's
     // index every row of a year is a lookup of its own.
+    const PassCache pass(m_db);
     const QString month = grouped ? u"WA_WjData.iMonth"_s : u"+WA_WjData.iMonth"_s;
     db::RowReader reader(m_db,
                          u"SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s + columns
@@ -302,16 +393,33 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
                          params);
     if (!reader.isValid())
         return Error::database(reader.error());
-    // Each number and name as stored (Null apart from empty), with its sums.
+    // Each number and name as stored (Null apart from empty); its sums are
+    // the line's stretch of one array, so that a new line allocates no list.
+    // A line's rows mostly keep one department: the last one it met is kept
+    // with whether Department has it.
     struct Line
     {
         QString psn;
         std::optional<QString> name;
-        QList<Decimal> sums;
+        std::string dept; // '\0' for Null, else '\1' and the code
+        bool known = false;
     };
+    // A line's sum of an item: whole units of the column's decimals added as
+    // they come; what does not fit them, or 64 bits, added exactly beside.
+    struct Sum
+    {
+        qint64 units = 0;
+        Decimal rest;
+    };
+    const size_t k = size_t(itemIds.size());
     std::vector<Line> lines;
+    std::vector<Sum> sums;
     LineIndex lineOf;
+    lines.reserve(file.size());
+    sums.reserve(file.size() * k);
+    lineOf.reserve(file.size());
     std::string key;
+    std::string dept;
     while (reader.next()) {
         key.clear();
         for (int c = 0; c < 2; ++c) {
@@ -319,65 +427,111 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
             reader.appendUtf8(c, key);
             key += '\0';
         }
-        const auto [at, added] = lineOf.find(reader.value(2).toInt(), key);
+        // Month and flag as whole numbers straight from the row, without a QVariant each.
+        const auto [at, added] = lineOf.find(int(reader.amount(2, 0).units), key);
         if (added) {
-            Line line{reader.value(0).toString(), std::nullopt, QList<Decimal>(itemIds.size())};
+            Line line{reader.value(0).toString(), std::nullopt};
             if (!reader.isNull(1))
                 line.name = reader.value(1).toString();
             lines.push_back(std::move(line));
+            sums.resize(sums.size() + k);
         }
-        if (reader.value(3).toInt() == 0)
+        if (reader.amount(3, 0).units == 0)
             continue;
-        QList<Decimal>& line = lines[at].sums;
-        for (qsizetype i = 0; i < itemIds.size(); ++i) {
-            const int c = int(i) + 4;
-            const int scale = itemScales[i];
+        if (!grouped) {
+            dept.assign(1, reader.isNull(4) ? '\0' : '\1');
+            reader.appendUtf8(4, dept);
+            Line& l = lines[at];
+            if (l.dept != dept) {
+                l.known = departments.contains(dept);
+                l.dept = dept;
+            }
+            if (!l.known)
+                continue;
+        }
+        Sum* line = sums.data() + at * k;
+        for (size_t i = 0; i < k; ++i) {
+            const int c = int(i) + 5;
+            const int scale = itemScales[qsizetype(i)];
             const db::RowReader::Amount a =
                 scale >= 0 ? reader.amount(c, scale) : db::RowReader::Amount{db::RowReader::Amount::State::Unreadable, 0};
-            if (a.state == db::RowReader::Amount::State::Value)
-                line[i] += Decimal::fromUnscaled(a.units, scale);
-            else if (a.state == db::RowReader::Amount::State::Unreadable)
-                line[i] += Decimal::fromVariant(reader.value(c)).value_or(Decimal());
+            if (a.state == db::RowReader::Amount::State::Value) {
+                if (qint64 units = 0; __builtin_add_overflow(line[i].units, a.units, &units))
+                    line[i].rest += Decimal::fromUnscaled(a.units, scale);
+                else
+                    line[i].units = units;
+            } else if (a.state == db::RowReader::Amount::State::Unreadable) {
+                line[i].rest += Decimal::fromVariant(reader.value(c)).value_or(Decimal());
+            }
         }
     }
     if (!reader.error().isEmpty())
         return Error::database(reader.error());
 
-    // Numbers and names match as the old server compared them, without regard to letter case.
-    const auto caseless = [](const QString& psn, const QString& name) -> QString {
-        return psn.toLower() + QChar(0x1f) + name.toLower();
+    // Numbers and names match as the old server compared them, without regard
+    // to letter case: both sides folded once and met in one walk in folded
+    // number order. A person of the file is listed when a line carries the
+    // number, and takes the sums of the lines that also carry the name.
+    struct FoldedLine
+    {
+        QString psn;
+        std::optional<QString> name;
+        size_t at;
     };
-    QSet<QString> listed;
-    QHash<QString, QList<Decimal>> byName;
-    for (const Line& line : lines) {
-        listed.insert(line.psn.toLower());
-        if (!line.name)
-            continue;
-        QList<Decimal>& sum = byName[caseless(line.psn, *line.name)];
-        sum.resize(itemIds.size());
-        for (qsizetype i = 0; i < itemIds.size(); ++i)
-            sum[i] += line.sums[i];
-    }
+    std::vector<FoldedLine> folded;
+    folded.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        folded.push_back({lines[i].psn.toLower(),
+                          lines[i].name ? std::optional<QString>(lines[i].name->toLower()) : std::nullopt, i});
+    sortUnlessSorted(folded, [](const FoldedLine& a, const FoldedLine& b) { return a.psn < b.psn; });
+    std::vector<size_t> byFolded(file.size());
+    for (size_t i = 0; i < file.size(); ++i)
+        byFolded[i] = i;
+    sortUnlessSorted(byFolded, [&file](size_t a, size_t b) { return file[a].folded < file[b].folded; });
 
-    const Result<db::Rows> file =
-        m_db.rows(u"SELECT cPsn_Num, cPsn_Name FROM WA_psn WHERE cWjGradeNum = ?"_s, {category});
-    if (!file.ok())
-        return file.error();
-    QList<PersonItemSums> persons;
-    for (const QList<QVariant>& r : *file) {
-        const QString psn = r[0].toString();
-        if (!listed.contains(psn.toLower()))
+    struct Listed
+    {
+        size_t filed;
+        QList<Decimal> sums;
+    };
+    std::vector<Listed> listed;
+    listed.reserve(std::min(file.size(), lines.size()));
+    auto from = folded.cbegin();
+    for (const size_t i : byFolded) {
+        const Filed& f = file[i];
+        while (from != folded.cend() && from->psn < f.folded)
+            ++from;
+        if (from == folded.cend() || from->psn != f.folded)
             continue;
-        PersonItemSums p;
-        p.psn = psn;
-        p.name = r[1].toString();
-        const auto found = r[1].isNull() ? byName.cend() : byName.constFind(caseless(psn, p.name));
-        p.sums = found == byName.cend() ? QList<Decimal>(itemIds.size()) : *found;
-        persons << std::move(p);
+        Listed person{i, QList<Decimal>(qsizetype(k))};
+        if (f.name) {
+            const QString name = f.name->toLower();
+            for (auto l = from; l != folded.cend() && l->psn == f.folded; ++l) {
+                if (!l->name || *l->name != name)
+                    continue;
+                const Sum* line = sums.data() + l->at * k;
+                for (size_t j = 0; j < k; ++j) {
+                    const int scale = itemScales[qsizetype(j)];
+                    person.sums[qsizetype(j)] +=
+                        (scale >= 0 ? Decimal::fromUnscaled(line[j].units, scale) : Decimal()) + line[j].rest;
+                }
+            }
+        }
+        listed.push_back(std::move(person));
     }
-    // Number order the same on both backends, whatever their collations.
-    std::stable_sort(persons.begin(), persons.end(),
-                     [](const PersonItemSums& a, const PersonItemSums& b) { return a.psn < b.psn; });
+    // Number order the same on both backends, whatever their collations; the
+    // file's order among equal numbers.
+    sortUnlessSorted(listed, [&file](const Listed& a, const Listed& b) {
+        if (const int c = file[a.filed].psn.compare(file[b.filed].psn); c != 0)
+            return c < 0;
+        return a.filed < b.filed;
+    });
+    QList<PersonItemSums> persons;
+    persons.reserve(qsizetype(listed.size()));
+    for (Listed& l : listed) {
+        Filed& f = file[l.filed];
+        persons.append({std::move(f.psn), f.name.value_or(QString()), std::move(l.sums)});
+    }
     return persons;
 }
 

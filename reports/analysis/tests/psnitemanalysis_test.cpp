@@ -109,6 +109,35 @@ TEST_P(PsnItemTest, KindFiveListsThePersonsOfTheDepartmentWithTheirSums)
                                                 u" 合 计 ||1,900.00|"_s}));
 }
 
+TEST_P(PsnItemTest, KindFiveMatchesNumbersAndNamesWithoutRegardToCase)
+{
+    for (const auto& [psn, name] : QList<std::pair<QString, QString>>{{u"A006"_s, u"Tom Lee"_s}, {u"b007"_s, u"Ann"_s}})
+        ASSERT_TRUE(db().execute(u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id) "
+                                 "VALUES ('001', ?, ?, '0101', 1)"_s,
+                                 {psn, name}));
+    data(u"a006"_s, u"TOM LEE"_s, u"0101"_s, 1, 100);
+    data(u"a006"_s, u"TOM LEE"_s, u"0199"_s, 2, 40); // a department Department lacks: not added
+    data(u"a006"_s, u"TOM LEE"_s, u"0101"_s, 3, 30);
+    data(u"A006"_s, u"tom lee"_s, u"0101"_s, 3, 20, 20);
+    data(u"a006"_s, u"Tom Li"_s, u"0101"_s, 3, 70); // another name under the number: not added
+    data(u"B007"_s, u"Anne"_s, u"0101"_s, 1, 90);   // listed by its number, no row carries the name
+    // SQLite's pass runs with a small page cache; the connection gets its own back.
+    const QVariant cache = db().isSqlite() ? db().scalar(u"PRAGMA cache_size"_s).valueOr() : QVariant();
+    AnalysisTable t = table();
+    ASSERT_OK(t.FillAnalysisTable(5, sel, false));
+    if (db().isSqlite())
+        EXPECT_EQ(db().scalar(u"PRAGMA cache_size"_s).valueOr(), cache);
+    EXPECT_EQ(rowsOf(t.grid(), 1), (QStringList{
+                                       u"0001|张三|2,100.00|600.00"_s,
+                                       u"0002|李四||"_s,
+                                       u"0003|王五|800.00|"_s,
+                                       u"0005|钱七||"_s,
+                                       u"A006|Tom Lee|150.00|20.00"_s,
+                                       u"b007|Ann||"_s,
+                                       u" 合 计 ||3,050.00|620.00"_s,
+                                   }));
+}
+
 TEST_P(PsnItemTest, KindFiveWithinTheRights)
 {
     // 02 holds persons, but the chosen 01 has none the operator may see: the total row alone.
