@@ -8,6 +8,8 @@
 #include "platform/text/gbktext.h"
 #include "platform/voucher/voucherservice.h"
 
+#include <utility>
+
 namespace wj::allocation {
 
 using namespace Qt::Literals::StringLiterals;
@@ -166,11 +168,14 @@ Status VoucherMaking::checkStaged(const QStringList& links, const QSet<QString>&
         return staged.error();
     if (staged.value() == 0)
         return noEntry();
-    const Result<QStringList> unbalanced = m_vouchers.unbalancedLinks();
-    if (!unbalanced.ok())
-        return unbalanced.error();
-    if (!unbalanced->isEmpty())
-        return refuse(u"凭证借贷不平衡，不能制单！"_s);
+    Result<QList<voucher::VoucherHead>> vouchers =
+        voucher::VoucherService::stagedVouchers(m_vouchers.database(), u"WA"_s);
+    if (!vouchers.ok())
+        return vouchers.error();
+    for (const voucher::VoucherHead& v : vouchers.value())
+        if (v.debit != v.credit)
+            return refuse(u"凭证借贷不平衡，不能制单！"_s);
+    m_staged = std::move(vouchers).value();
     if (Status pending = m_vouchers.addPending(links, m_context.grade, m_run.self); !pending.ok())
         return pending;
     WJ_FAILPOINT("voucher.staged");
@@ -319,8 +324,8 @@ VoucherMaking::Outcome VoucherMaking::roundTrip()
 {
     voucher::VoucherService service(m_vouchers.database());
     VoucherStore* vouchers = &m_vouchers;
-    const Status opened =
-        service.openMake(u"WA"_s, [vouchers](const QString& link) { return vouchers->removePending(link); });
+    const Status opened = service.openMake(u"WA"_s, std::exchange(m_staged, {}),
+                                           [vouchers](const QString& link) { return vouchers->removePending(link); });
     if (opened.ok()) {
         m_run.dialogOpen = true;
         WJ_FAILPOINT("voucher.window");

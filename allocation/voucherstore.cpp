@@ -223,13 +223,16 @@ Status VoucherStore::clearStaging()
         return made;
     const QString table = suite::voucherStageName();
     // Lines of other systems are looked for through the index. Without any, the
-    // whole table goes at once: SQLite then frees its pages instead of deleting
-    // a million lines one by one.
+    // whole table goes at once instead of a million lines one by one: SQLite
+    // frees the pages on a DELETE without WHERE, PostgreSQL on a TRUNCATE
+    // (which a rollback undoes as well).
     const Result<bool> others = m_db.exists(m_db.dialect().limit(
         u"SELECT 1 FROM "_s + table + u" WHERE coutsysname < 'WA' OR coutsysname > 'WA' OR coutsysname IS NULL"_s, 1));
     if (!others.ok())
         return others.error();
-    return m_db.execute(u"DELETE FROM "_s + table + (others.value() ? u" WHERE coutsysname = 'WA'"_s : QString()));
+    if (others.value())
+        return m_db.execute(u"DELETE FROM "_s + table + u" WHERE coutsysname = 'WA'"_s);
+    return m_db.execute((m_db.backend() == db::Backend::Postgres ? u"TRUNCATE "_s : u"DELETE FROM "_s) + table);
 }
 
 Result<int> VoucherStore::stage(const db::BoundSql& entries, const StagingSpec& spec)
@@ -324,14 +327,6 @@ Result<int> VoucherStore::stage(const db::BoundSql& entries, const StagingSpec& 
     if (m_db.backend() == db::Backend::Postgres)
         m_db.executeIgnoringErrors(u"ANALYZE "_s + suite::voucherStageName());
     return int(r.rowsAffected);
-}
-
-Result<QStringList> VoucherStore::unbalancedLinks()
-{
-    return firstColumn(m_db.rows(u"SELECT coutno_id FROM "_s + suite::voucherStageName() +
-                                 u" WHERE coutsysname = 'WA' GROUP BY coutno_id HAVING "_s +
-                                 m_db.dialect().roundAmount(u"SUM(COALESCE(md, 0)) - SUM(COALESCE(mc, 0))"_s, 2) +
-                                 u" <> 0"_s));
 }
 
 Result<QString> VoucherStore::firstSign()

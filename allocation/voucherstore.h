@@ -100,8 +100,6 @@ public:
     Status clearStaging();
     // The entries' staging lines, set-based; how many were staged.
     Result<int> stage(const db::BoundSql& entries, const StagingSpec& spec);
-    // The staged vouchers whose debit and credit differ.
-    Result<QStringList> unbalancedLinks();
     // The voucher sign: csign of the first dsign row by isignseq; empty when none.
     Result<QString> firstSign();
 

@@ -302,6 +302,17 @@ TEST_P(VoucherMakingTest, FailuresLeaveNoRowsNoPendingLinkNoStagedLineAndTheCoun
             exec(u"CREATE TRIGGER no_insert BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION no_insert()"_s.arg(table));
         }
     };
+    // Every debit staged a cent above its credit.
+    const auto unbalanceStaging = [this] {
+        if (isSqlite()) {
+            exec(u"CREATE TEMP TRIGGER no_insert AFTER INSERT ON VoucherStaging WHEN NEW.md IS NOT NULL BEGIN UPDATE "
+                 "VoucherStaging SET md = md + 0.01 WHERE rowid = NEW.rowid; END"_s);
+        } else {
+            exec(u"CREATE FUNCTION no_insert() RETURNS trigger AS $$ BEGIN NEW.md := NEW.md + 0.01; RETURN NEW; END $$ "
+                 "LANGUAGE plpgsql"_s);
+            exec(u"CREATE TRIGGER no_insert BEFORE INSERT ON VoucherStaging FOR EACH ROW EXECUTE FUNCTION no_insert()"_s);
+        }
+    };
     const auto dropTrigger = [this](const QString& table) {
         exec(isSqlite() ? u"DROP TRIGGER no_insert"_s : u"DROP TRIGGER no_insert ON %1"_s.arg(table));
         if (!isSqlite())
@@ -342,6 +353,13 @@ TEST_P(VoucherMakingTest, FailuresLeaveNoRowsNoPendingLinkNoStagedLineAndTheCoun
          [&] { dropTrigger(u"VoucherStaging"_s); },
          ::testing::AllOf(wj::test::containsText(u"制单失败："_s), wj::test::containsText(u"staging refused"_s)),
          Icon::Critical, u"工资分摊"_s},
+        {"an unbalanced voucher",
+         [&](AllocationGridModel& m) {
+             unbalanceStaging();
+             compute(m, 1, "100");
+         },
+         [&] { dropTrigger(u"VoucherStaging"_s); }, ::testing::Eq(u"凭证借贷不平衡，不能制单！"_s), Icon::Critical,
+         u"工资分摊"_s},
         {"no entry: every amount zero",
          [](AllocationGridModel& m) {
              AllocationGrid grid(GridLayout::D, {{7, u"基本工资"_s}});
