@@ -2,11 +2,15 @@
 
 #include "allocation/mergedentries.h"
 #include "platform/db/bulkinsert.h"
+#include "platform/db/dialect.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/suite/suiteschema.h"
 
 #include <algorithm>
+#include <numeric>
+#include <tuple>
+#include <vector>
 
 namespace wj::allocation {
 
@@ -79,6 +83,92 @@ QString perType(const QString& column, const QHash<int, QString>& names, QVarian
     }
     return ids.isEmpty() ? u"CAST(NULL AS varchar(60))"_s : sql + u" END"_s;
 }
+
+// An amount rounded half away from zero to the cent, as its text would store it.
+void setCents(db::BulkInsert& insert, int column, const Decimal& amount)
+{
+    if (const std::optional<qint64> cents = amount.round(2).unscaled(2))
+        insert.setAmount(column, *cents, 2);
+    else
+        insert.setText(column, amount.toString(2));
+}
+
+// Key and name of a two-column read; a Null key is left out, a Null name reads as empty.
+Result<QHash<QString, QString>> nameMap(db::SuiteDatabase& db, const QString& sql, const QVariantList& params)
+{
+    const Result<db::Rows> rows = db.rows(sql, params);
+    if (!rows.ok())
+        return rows.error();
+    QHash<QString, QString> out;
+    out.reserve(rows->size());
+    for (const QList<QVariant>& r : rows.value())
+        if (!r[0].isNull())
+            out.insert(r[0].toString(), r[1].isNull() ? QString() : r[1].toString());
+    return out;
+}
+
+// The texts of a column of a long read, each kept once: a row holds its
+// number, -1 for Null.
+class Interned
+{
+public:
+    int take(const db::RowReader& r, int column)
+    {
+        if (r.isNull(column))
+            return -1;
+        const QString t = r.value(column).toString();
+        const auto found = m_ids.constFind(t);
+        if (found != m_ids.cend())
+            return *found;
+        const int id = int(m_texts.size());
+        m_ids.insert(t, id);
+        m_texts.append(t);
+        return id;
+    }
+    QStringView text(int id) const { return m_texts[id]; }
+    QString orEmpty(int id) const { return id < 0 ? QString() : m_texts[id]; }
+    // Each text's place in code-point order at id + 1, Null (at 0) and the
+    // empty text first and equal, as COALESCE(column, '') orders.
+    std::vector<int> ranks() const
+    {
+        std::vector<int> ids(size_t(m_texts.size()));
+        std::iota(ids.begin(), ids.end(), 0);
+        std::vector<QList<uint>> points;
+        points.reserve(ids.size());
+        for (const QString& t : m_texts)
+            points.push_back(t.toUcs4());
+        std::sort(ids.begin(), ids.end(), [&](int a, int b) { return points[size_t(a)] < points[size_t(b)]; });
+        std::vector<int> out(ids.size() + 1, 0);
+        int rank = 0;
+        for (int id : ids)
+            out[size_t(id) + 1] = m_texts[id].isEmpty() ? 0 : ++rank;
+        return out;
+    }
+
+private:
+    QHash<QString, int> m_ids;
+    QStringList m_texts;
+};
+
+// An entry read for staging, its texts as numbers of their column's Interned.
+struct StagedEntry
+{
+    qint64 key = 0;
+    qint64 money = 0;   // cents
+    qint64 foreign = 0; // cents
+    int link = -1;
+    int type = 0;
+    int part = 0;
+    int department = -1;
+    int person = -1;
+    int debit = -1;
+    int credit = -1;
+    int linkOrder = 0;
+    int departmentOrder = 0;
+    int codeOrder = 0;
+    bool hasMoney = false;
+    bool hasForeign = false;
+};
 
 } // namespace
 
@@ -155,9 +245,8 @@ Result<int> VoucherStore::saveFTRows(const FtRowsWrite& w, const AllocationGrid&
                 insert.setNull(Person);
             insert.setText(Department, row.department);
             insert.setInt(PersonGrade, row.personGrade);
-            const QString amount = g.amount.toString(2);
-            insert.setText(Base, hundred ? amount : g.base.toString(2));
-            insert.setText(Amount, amount);
+            setCents(insert, Amount, g.amount);
+            setCents(insert, Base, hundred ? g.amount : g.base);
             insert.setText(Debit, g.debit);
             insert.setText(Credit, g.credit);
             if (w.detail && item)
@@ -237,6 +326,231 @@ Status VoucherStore::clearStaging()
 
 Result<int> VoucherStore::stage(const db::BoundSql& entries, const StagingSpec& spec)
 {
+    if (Status made = suite::ensureVoucherStaging(m_db); !made.ok())
+        return made.error();
+    // PostgreSQL numbers and writes the lines faster in one statement of its
+    // own than from a read and a bulk insert of the client's.
+    const Result<int> out =
+        m_db.backend() == db::Backend::Postgres ? stageOnServer(entries, spec) : stageHere(entries, spec);
+    // Nothing gathers statistics on a temporary table; the dialog's reads and
+    // the ledger insert that follow are planned from these.
+    if (out.ok() && m_db.backend() == db::Backend::Postgres)
+        m_db.executeIgnoringErrors(u"ANALYZE "_s + suite::voucherStageName());
+    return out;
+}
+
+Result<int> VoucherStore::stageHere(const db::BoundSql& entries, const StagingSpec& spec)
+{
+    const bool withPerson = spec.toPersons && spec.digest != StagingSpec::Digest::SingleMerged;
+
+    const Result<QHash<QString, QString>> departmentNames =
+        nameMap(m_db, u"SELECT cDepCode, cDepName FROM Department"_s, {});
+    if (!departmentNames.ok())
+        return departmentNames.error();
+    // A person's name is the least of the names under the number in the category.
+    const Result<QHash<QString, QString>> personNames =
+        withPerson
+            ? nameMap(m_db, u"SELECT cPsn_Num, MIN(cPsn_Name) FROM WA_psn WHERE cWjGradeNum = ? GROUP BY cPsn_Num"_s,
+                      {spec.grade})
+            : QHash<QString, QString>();
+    if (!personNames.ok())
+        return personNames.error();
+
+    // The entries in one read, numbered here: SQLite's window sort of a million
+    // entries with the names joined costs more than writing their lines.
+    const db::Dialect& d = m_db.dialect();
+    QVariantList params;
+    QString sql =
+        u"SELECT e.cDept_Num, e.cPsn_Num, e.cD_codeName, e.cC_codeName, e.iJT_id, e.cPZid, e.nPart, e.nKey, "_s +
+        d.roundAmount(u"e.yJT_money"_s, 2);
+    if (spec.rate) {
+        sql += u", "_s + d.roundAmount(u"e.yJT_money "_s + (spec.divide ? u'/' : u'*') + u" CAST(? AS numeric)"_s, 2);
+        params << spec.rate->toString();
+    }
+    sql += u" FROM (\n"_s + entries.sql + u"\n) e"_s;
+    params += entries.values;
+
+    Interned links, codes, departmentCodes, personNumbers;
+    std::vector<StagedEntry> staged;
+    {
+        db::RowReader r(m_db, sql, params);
+        if (!r.isValid())
+            return Error::database(r.error(), suite::voucherStageName());
+        const auto money = [&r](int column, qint64& units) {
+            const db::RowReader::Amount a = r.amount(column, 2);
+            units = a.units;
+            return a.state;
+        };
+        while (r.next()) {
+            StagedEntry e;
+            e.department = departmentCodes.take(r, 0);
+            e.person = personNumbers.take(r, 1);
+            e.debit = codes.take(r, 2);
+            e.credit = codes.take(r, 3);
+            e.type = r.value(4).toInt();
+            e.link = links.take(r, 5);
+            e.part = r.value(6).toInt();
+            e.key = r.value(7).toLongLong();
+            const auto state = money(8, e.money);
+            if (state == db::RowReader::Amount::State::Unreadable)
+                return Error::database(u"unreadable amount"_s, suite::voucherStageName());
+            e.hasMoney = state == db::RowReader::Amount::State::Value;
+            if (spec.rate) {
+                const auto converted = money(9, e.foreign);
+                if (converted == db::RowReader::Amount::State::Unreadable)
+                    return Error::database(u"unreadable amount"_s, suite::voucherStageName());
+                e.hasForeign = converted == db::RowReader::Amount::State::Value;
+            }
+            staged.push_back(e);
+        }
+        if (!r.error().isEmpty())
+            return Error::database(r.error(), suite::voucherStageName());
+    }
+    if (staged.empty())
+        return 0;
+
+    // Entry order within a voucher: type, select, department code, subject,
+    // row key; texts in code-point order as the backends' binary order.
+    const std::vector<int> linkRank = links.ranks();
+    const std::vector<int> departmentRank = departmentCodes.ranks();
+    const std::vector<int> codeRank = codes.ranks();
+    for (StagedEntry& e : staged) {
+        e.linkOrder = linkRank[size_t(e.link + 1)];
+        e.departmentOrder = departmentRank[size_t(e.department + 1)];
+        e.codeOrder = codeRank[size_t((e.debit >= 0 ? e.debit : e.credit) + 1)];
+    }
+    std::sort(staged.begin(), staged.end(), [](const StagedEntry& a, const StagedEntry& b) {
+        return std::tie(a.linkOrder, a.type, a.part, a.departmentOrder, a.codeOrder, a.key) <
+               std::tie(b.linkOrder, b.type, b.part, b.departmentOrder, b.codeOrder, b.key);
+    });
+
+    const QHash<int, QString>& business = spec.business;
+    const QHash<int, QString>& typeNames = spec.typeNames;
+
+    using K = db::BulkColumn::Kind;
+    const QVariant noNumber(QMetaType(QMetaType::QString));
+
+    const QList<db::BulkColumn> columns = {
+        {u"coutaccset"_s, K::Text, spec.grade},
+        {u"ioutyear"_s, K::Text, spec.year},
+        {u"coutsysname"_s, K::Text, u"WA"_s},
+        {u"coutsysver"_s, K::Text, u"8.20(SQL)"_s},
+        {u"doutbilldate"_s, K::Text, spec.billDate},
+        {u"ioutperiod"_s, K::Number, spec.period},
+        {u"doutdate"_s, K::Text, spec.billDate},
+        {u"coutid"_s, K::Text, spec.sign},
+        {u"cSign"_s, K::Text, spec.sign},
+        {u"cbill"_s, K::Text, spec.operatorName},
+        {u"nfrat"_s, K::Number, spec.rate ? QVariant(spec.rate->toString()) : noNumber},
+        {u"bvouchedit"_s, K::Number, 1},
+        {u"bvouchAddordele"_s, K::Number, 0},
+        {u"bvouchmoneyhold"_s, K::Number, 1},
+        {u"bvalueedit"_s, K::Number, 1},
+        {u"bcodeedit"_s, K::Number, 0},
+        {u"ccodecontrol"_s, K::Text, u"#"_s},
+        {u"bPCSedit"_s, K::Number, 1},
+        {u"bDeptedit"_s, K::Number, 1},
+        {u"bItemedit"_s, K::Number, 1},
+        {u"bCusSupInput"_s, K::Number, 1},
+        {u"coutsign"_s, K::Text},
+        {u"coutno_id"_s, K::Text},
+        {u"inid"_s, K::Number},
+        {u"cdigest"_s, K::Text},
+        {u"md"_s, K::Number},
+        {u"mc"_s, K::Number},
+        {u"cCode"_s, K::Text},
+        {u"md_f"_s, K::Number},
+        {u"mc_f"_s, K::Number},
+        {u"cDept_ID"_s, K::Text},
+        {u"cPerson_ID"_s, K::Text},
+    };
+    enum LineColumn
+    {
+        LineBusiness = 21,
+        LineVoucher,
+        LineNumber,
+        LineDigest,
+        LineDebit,
+        LineCredit,
+        LineCode,
+        LineDebitForeign,
+        LineCreditForeign,
+        LineDepartment,
+        LinePerson,
+    };
+    // Amounts are rounded in the read.
+    db::RoundedWrites rounded(m_db, suite::voucherStageName());
+    db::BulkInsert insert(m_db, suite::voucherStageName(), columns);
+    if (!insert.isValid())
+        return Error::database(insert.error(), suite::voucherStageName());
+    const auto setText = [&insert](int column, const Interned& from, int id) {
+        if (id < 0)
+            insert.setNull(column);
+        else
+            insert.setText(column, from.text(id));
+    };
+    const auto setAmount = [&insert](int column, bool has, qint64 units) {
+        if (has)
+            insert.setAmount(column, units, 2);
+        else
+            insert.setNull(column);
+    };
+    int lines = 0;
+    int line = 0;
+    int link = -1;
+    for (const StagedEntry& e : staged) {
+        if (e.link != link) {
+            link = e.link;
+            line = 0;
+        }
+        const auto type = typeNames.constFind(e.type);
+        const QString department = departmentCodes.orEmpty(e.department);
+        const QString person = personNumbers.orEmpty(e.person);
+        std::optional<QString> digest;
+        if (type != typeNames.cend()) {
+            if (department.isEmpty())
+                digest = *type;
+            else if (!withPerson || (spec.digest == StagingSpec::Digest::Batch && person.isEmpty()))
+                digest = departmentNames->value(department) + u'-' + *type;
+            else
+                digest = departmentNames->value(department) + u'-' + personNames->value(person) + u'-' + *type;
+        }
+        const auto businessName = business.constFind(e.type);
+        const bool hasDebit = !codes.orEmpty(e.debit).isEmpty();
+        const bool hasCredit = !codes.orEmpty(e.credit).isEmpty();
+        // A side with a subject is a line; an entry without either is one debit line.
+        for (int side : {1, 2}) {
+            if (side == 1 ? !(hasDebit || !hasCredit) : !hasCredit)
+                continue;
+            if (businessName != business.cend())
+                insert.setText(LineBusiness, *businessName);
+            else
+                insert.setNull(LineBusiness);
+            setText(LineVoucher, links, e.link);
+            insert.setInt(LineNumber, ++line);
+            if (digest)
+                insert.setText(LineDigest, *digest);
+            else
+                insert.setNull(LineDigest);
+            setAmount(LineDebit, side == 1 && e.hasMoney, e.money);
+            setAmount(LineCredit, side == 2 && e.hasMoney, e.money);
+            setText(LineCode, codes, side == 1 ? e.debit : e.credit);
+            setAmount(LineDebitForeign, side == 1 && e.hasForeign, e.foreign);
+            setAmount(LineCreditForeign, side == 2 && e.hasForeign, e.foreign);
+            setText(LineDepartment, departmentCodes, e.department);
+            setText(LinePerson, personNumbers, e.person);
+            if (const db::ExecResult r = insert.addRow(); !r)
+                return r.failure().withMessage(suite::voucherStageName());
+            ++lines;
+        }
+    }
+    if (const db::ExecResult r = insert.finish(); !r)
+        return r.failure().withMessage(suite::voucherStageName());
+    return lines;
+}
+
+Result<int> VoucherStore::stageOnServer(const db::BoundSql& entries, const StagingSpec& spec)
+{
     const db::Dialect& d = m_db.dialect();
     const auto has = [](const QString& column) { return u"COALESCE(%1, '') <> ''"_s.arg(column); };
     const QString both = has(u"u.cD_codeName"_s) + u" AND "_s + has(u"u.cC_codeName"_s);
@@ -315,17 +629,11 @@ Result<int> VoucherStore::stage(const db::BoundSql& entries, const StagingSpec& 
         "doutdate, coutid, cSign, cbill, cdigest, nfrat, md, mc, cCode, md_f, mc_f, cDept_ID, cPerson_ID, "
         "bvouchedit, bvouchAddordele, bvouchmoneyhold, bvalueedit, bcodeedit, ccodecontrol, bPCSedit, bDeptedit, "
         "bItemedit, bCusSupInput) "_s;
-    if (Status made = suite::ensureVoucherStaging(m_db); !made.ok())
-        return made.error();
     // Amounts are rounded in the statement itself.
     db::RoundedWrites rounded(m_db, suite::voucherStageName());
     const db::ExecResult r = m_db.execute(insert + select + from, params);
     if (!r.ok)
         return r.failure().withMessage(suite::voucherStageName());
-    // Nothing gathers statistics on a temporary table; the checks, the dialog's
-    // reads and the ledger insert that follow are planned from these.
-    if (m_db.backend() == db::Backend::Postgres)
-        m_db.executeIgnoringErrors(u"ANALYZE "_s + suite::voucherStageName());
     return int(r.rowsAffected);
 }
 

@@ -27,8 +27,10 @@ public:
     {}
     ~Attached()
     {
-        if (m_attached)
+        if (m_attached) {
+            journalAhead();
             YearEndStore::detach(m_db);
+        }
     }
     Status attach(const QString& file)
     {
@@ -36,10 +38,24 @@ public:
         m_attached = s.ok();
         return s;
     }
+    // The carry writes tens of megabytes into next year: through the file's
+    // write-ahead log each page would be written twice, into the log and
+    // again by the checkpoint after the commit. A rollback journal has them
+    // written once, into the file, and keeps only the pages the file had; a
+    // kill leaves next year as before all the same. The file goes back to
+    // its log before anything else is written.
+    void journalInPlace() { m_inPlace = YearEndStore::journalInPlace(m_db); }
+    void journalAhead()
+    {
+        if (m_inPlace)
+            YearEndStore::journalAhead(m_db);
+        m_inPlace = false;
+    }
 
 private:
     db::SuiteDatabase& m_db;
     bool m_attached = false;
+    bool m_inPlace = false;
 };
 
 } // namespace
@@ -118,6 +134,9 @@ Status YearEndCarry::carry(const std::optional<ClearChoice>& clear)
 {
     const int nextYear = m_session.giAccYear + 1;
     const bool sqlite = m_db.isSqlite();
+    // Next year's payroll columns as they are once prepared: what its
+    // rounding of amounts would do to the carried rows.
+    QList<db::ColumnInfo> nextData;
     {
         YearEndStore here(m_db, {});
         const Result<QStringList> interfaces = here.interfaceTables();
@@ -129,6 +148,7 @@ Status YearEndCarry::carry(const std::optional<ClearChoice>& clear)
                 return migrated;
         if (Status prepared = YearEndStore::prepareNextYear(m_db, next, interfaces.value()); !prepared.ok())
             return prepared;
+        nextData = next.columns(u"WA_WjData"_s);
     }
     QList<ClearItem> cleared;
     if (clear) {
@@ -144,9 +164,11 @@ Status YearEndCarry::carry(const std::optional<ClearChoice>& clear)
 
     WJ_FAILPOINT("yearend.begin");
     Attached attached(m_db);
-    if (sqlite)
+    if (sqlite) {
         if (Status s = attached.attach(place); !s.ok())
             return s;
+        attached.journalInPlace();
+    }
     YearEndStore store(m_db, sqlite ? YearEndStore::sqliteAlias() : place);
     const Result<QStringList> interfaces = store.interfaceTables();
     if (!interfaces.ok())
@@ -166,7 +188,8 @@ Status YearEndCarry::carry(const std::optional<ClearChoice>& clear)
         if (Status s = store.resetNextYearStates(nextYear); !s.ok())
             return s;
         WJ_FAILPOINT("yearend.settings");
-        if (Status s = store.carryOpenMonths(nextYear, m_session.giPeriod - m_session.giMonth + 1, cleared); !s.ok())
+        const int accMonth = m_session.giPeriod - m_session.giMonth + 1;
+        if (Status s = store.carryOpenMonths(nextYear, accMonth, cleared, nextData); !s.ok())
             return s;
         if (Status s = store.dropTransferred(); !s.ok())
             return s;
@@ -184,6 +207,7 @@ Status YearEndCarry::carry(const std::optional<ClearChoice>& clear)
         if (Status s = tx.commit(); !s.ok())
             return s;
     }
+    attached.journalAhead();
     WJ_FAILPOINT("yearend.committed");
     if (!sqlite)
         return {};

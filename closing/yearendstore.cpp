@@ -2,10 +2,13 @@
 
 #include "closing/interfacestore.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <optional>
 
 namespace wj::closing {
 
@@ -53,6 +56,20 @@ db::TableDef markerDef()
         .col(db::ColumnDef::of(u"bChoice"_s, db::ColumnType::Flag).required().withDefault(0))
         .col(db::ColumnDef::text(u"cItems"_s, 255))
         .col(db::ColumnDef::of(u"bKeep"_s, db::ColumnType::Flag).required().withDefault(0));
+}
+
+// Whether an amount of column from, already rounded to its own decimals and
+// within its precision, needs no rounding in column to: to keeps at least as
+// many decimals and as many digits before the point (or rounds nothing).
+bool holdsAsRounded(const db::ColumnInfo* from, const db::ColumnInfo& to)
+{
+    if (!to.isNumeric || to.scale < 0)
+        return true;
+    if (!from)
+        return true; // a literal 0, Null or whole number
+    if (!from->isNumeric || from->scale < 0 || from->scale > to.scale)
+        return false;
+    return to.precision <= 0 || (from->precision > 0 && from->precision - from->scale <= to.precision - to.scale);
 }
 
 } // namespace
@@ -147,6 +164,18 @@ void YearEndStore::detach(db::SuiteDatabase& current)
     current.executeIgnoringErrors(u"DETACH DATABASE "_s + sqliteAlias());
 }
 
+bool YearEndStore::journalInPlace(db::SuiteDatabase& current)
+{
+    const db::ExecResult r = current.executeIgnoringErrors(u"PRAGMA "_s + sqliteAlias() + u".journal_mode = DELETE"_s);
+    return r && current.scalar(u"PRAGMA "_s + sqliteAlias() + u".journal_mode"_s).valueOr().toString()
+                    == u"delete"_s;
+}
+
+void YearEndStore::journalAhead(db::SuiteDatabase& current)
+{
+    current.executeIgnoringErrors(u"PRAGMA "_s + sqliteAlias() + u".journal_mode = WAL"_s);
+}
+
 YearEndStore::YearEndStore(db::SuiteDatabase& current, QString nextQualifier)
     : m_db(current)
     , m_next(std::move(nextQualifier))
@@ -219,11 +248,18 @@ Status YearEndStore::copyTable(const QString& table)
     return {};
 }
 
-Status YearEndStore::carryOpenMonths(int year, int accMonth, const QList<ClearItem>& cleared)
+Status YearEndStore::carryOpenMonths(int year, int accMonth, const QList<ClearItem>& cleared,
+                                     const QList<db::ColumnInfo>& nextColumns)
 {
     const Result<QStringList> columns = columnNames(u"WA_WjData"_s);
     if (!columns.ok())
         return columns.error();
+    QHash<QString, db::ColumnInfo> ours;
+    for (const db::ColumnInfo& c : m_db.columns(u"WA_WjData"_s))
+        ours.insert(c.name.toLower(), c);
+    QHash<QString, db::ColumnInfo> theirs;
+    for (const db::ColumnInfo& c : nextColumns)
+        theirs.insert(c.name.toLower(), c);
     const QString ofMonth = db::ident::itemColumn(4);
     const bool hasOfMonth = columns->contains(ofMonth, Qt::CaseInsensitive);
     // Cleared as the rows go in: rewriting every row of next year afterwards
@@ -234,8 +270,10 @@ Status YearEndStore::carryOpenMonths(int year, int accMonth, const QList<ClearIt
             clearedTo.insert(db::ident::itemColumn(item.id).toLower(), item.number ? u"0"_s : u"NULL"_s);
     QStringList sources;
     QVariantList params;
+    bool rounded = !theirs.isEmpty();
     for (const QString& c : columns.value()) {
         const QString name = c.toLower();
+        QString from; // the column of this year the value comes from, if any
         if (name == u"imonth"_s || name == u"iyear"_s || name == u"iaccmonth"_s) {
             sources << u"CAST(? AS INTEGER)"_s;
             params << (name == u"imonth"_s ? 1 : name == u"iyear"_s ? year : accMonth);
@@ -243,12 +281,24 @@ Status YearEndStore::carryOpenMonths(int year, int accMonth, const QList<ClearIt
             sources << clearedTo.value(name);
         } else if (name == db::ident::itemColumn(5).toLower() && hasOfMonth) {
             sources << ofMonth;
+            from = ofMonth.toLower();
         } else if (name == ofMonth.toLower() || name == db::ident::itemColumn(6).toLower()) {
             sources << u"0"_s;
         } else {
             sources << c;
+            from = name;
         }
+        const auto to = theirs.constFind(name);
+        const auto source = ours.constFind(from);
+        if (to == theirs.cend() || (!from.isEmpty() && source == ours.cend()))
+            rounded = false;
+        else
+            rounded = rounded && holdsAsRounded(from.isEmpty() ? nullptr : &*source, *to);
+        theirs.remove(name);
     }
+    // A column next year adds takes its default, which its trigger may round.
+    for (const db::ColumnInfo& c : std::as_const(theirs))
+        rounded = rounded && !(c.isNumeric && c.scale >= 0);
     const Result<db::Rows> categories =
         m_db.rows(u"SELECT cWjGradeNum, iLastMonth FROM WA_account WHERE cWjGradeNum <> ? ORDER BY cWjGradeNum"_s,
                   {kAccountRow});
@@ -256,10 +306,20 @@ Status YearEndStore::carryOpenMonths(int year, int accMonth, const QList<ClearIt
         return categories.error();
     if (const db::ExecResult r = m_db.execute(u"DELETE FROM "_s + next(u"WA_WjData"_s)); !r)
         return r;
+    // Each value comes rounded to this year's column, and next year's holds
+    // it as it is: the triggers, per row and amount column, would round
+    // nothing and cost most of the copy. As the month-end's copy does.
+    std::optional<db::RoundedWrites> guard;
+    if (rounded && m_db.isSqlite() && m_next == sqliteAlias())
+        guard.emplace(m_db, u"WA_WjData"_s, m_next);
     // A category at a time, so that its open month is read through the
-    // (category, month) index rather than by a scan of the whole year.
+    // (category, month) index rather than by a scan of the whole year. A
+    // month is about a twelfth of the year's rows: SQLite is told so, since
+    // statistics taken while the table held one month (after a large import)
+    // would have it read the whole year.
+    const QString month = m_db.isSqlite() ? u"likelihood(iMonth = ?, 0.08)"_s : u"iMonth = ?"_s;
     const QString insert = u"INSERT INTO "_s + next(u"WA_WjData"_s) + u" ("_s + columns->join(u", "_s) + u") SELECT "_s
-                           + sources.join(u", "_s) + u" FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ?"_s;
+                           + sources.join(u", "_s) + u" FROM WA_WjData WHERE cWjGradeNum = ? AND "_s + month;
     for (const QList<QVariant>& category : categories.value()) {
         if (category[1].isNull())
             continue;

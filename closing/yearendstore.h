@@ -53,6 +53,11 @@ public:
     // fixed alias, outside any transaction, and detached again.
     static Status attach(db::SuiteDatabase& current, const QString& file);
     static void detach(db::SuiteDatabase& current);
+    // SQLite: the attached file's journal, outside any transaction. inPlace
+    // (a rollback journal) is refused while another connection has the file
+    // open; false then, and the file keeps its write-ahead log.
+    static bool journalInPlace(db::SuiteDatabase& current);
+    static void journalAhead(db::SuiteDatabase& current);
 
     YearEndStore(db::SuiteDatabase& current, QString nextQualifier);
 
@@ -68,8 +73,11 @@ public:
     // The open month of every category but '000' into next year as month 1 of
     // year, the accounting month accMonth, the small change carried (上月扣零
     // takes 本月扣零, which becomes 0 with 代扣税) and the chosen items cleared
-    // (0, Null for text).
-    Status carryOpenMonths(int year, int accMonth, const QList<ClearItem>& cleared);
+    // (0, Null for text). nextColumns: next year's WA_WjData as its own
+    // connection reads it; where it keeps every amount as this year holds it,
+    // SQLite's rounding triggers are left out.
+    Status carryOpenMonths(int year, int accMonth, const QList<ClearItem>& cleared,
+                           const QList<db::ColumnInfo>& nextColumns);
     // The transferred persons out of next year: their person rows (category,
     // number and name), then their payroll rows.
     Status dropTransferred();

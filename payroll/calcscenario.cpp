@@ -345,6 +345,7 @@ Status loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& regist
     if (!lastOrder.ok())
         return lastOrder.error();
     int order = lastOrder.value().toInt();
+    bool numbered = false;
     for (const CalcScenario::Item& item : s.items) {
         // A further category of the account lists items the account already holds.
         const Result<bool> held = db.exists(u"SELECT 1 FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {item.id});
@@ -375,7 +376,13 @@ Status loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& regist
                   {s.category, item.id, ++order}))
             return failed;
         itemByName.insert(item.name, {item.id, item.number});
+        numbered = true;
     }
+    // The ids are given by hand: the generator must move past them, or the next
+    // item the module adds is given one of them again.
+    if (numbered)
+        if (const Status moved = db.resetIdentity(u"WA_WjtblSet"_s, u"iWjItem_id"_s); !moved.ok())
+            return moved.error().withMessage(u"WA_WjtblSet"_s);
     int formulaNum = 0;
     for (const CalcScenario::Formula& f : s.formulas) {
         if (!exec(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) VALUES (?, ?, ?, ?)"_s,

@@ -46,6 +46,19 @@ void PortalTest::SetUp()
     ok(m_admin.setUserDisabled(u"gone"_s, true));
 }
 
+QString PortalTest::serverNamed(const QString& name) const
+{
+    if (isSqlite())
+        return QFileInfo(scratch().connection()).absolutePath() + u'/' + name;
+    QUrl url(m_server);
+    QUrlQuery query(url);
+    const QString schema = query.queryItemValue(u"schema"_s) + u"_"_s + name;
+    query.removeQueryItem(u"schema"_s);
+    query.addQueryItem(u"schema"_s, schema);
+    url.setQuery(query);
+    return url.toString();
+}
+
 void PortalTest::TearDown()
 {
     m_admin.close();

@@ -26,6 +26,9 @@ protected:
 
     // The server field of this test's system database.
     QString server() const { return m_server; }
+    // A server of its own beside the test's: a folder, or a system schema whose
+    // name begins with the test's (so that it goes with it).
+    QString serverNamed(const QString& name) const;
     portal::SystemAdmin& admin() { return m_admin; }
 
     // A login on the given workstation, ASSERTed to succeed.

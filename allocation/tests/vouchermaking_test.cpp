@@ -1,3 +1,4 @@
+#include "allocation/mergedentries.h"
 #include "allocation/tests/voucherfixture.h"
 #include "platform/db/transaction.h"
 #include "platform/suite/suiteschema.h"
@@ -118,6 +119,68 @@ TEST_P(VoucherMakingTest, StagingLinesCarryEveryColumnOfTheVoucher)
                                   u"NULL"_s, u"NULL"_s, u"1"_s, u"0"_s, u"1"_s, u"1"_s, u"0"_s, u"#"_s, u"1"_s,
                                   u"1"_s, u"1"_s, u"1"_s}));
     EXPECT_EQ(lines[1][12].toString(), u"221101"_s);
+}
+
+// Rows written straight, so that every odd entry shows: no department (it
+// comes first), subjects that order a department's entries, a side without a
+// subject, a type without a name, a department and a person without a row.
+TEST_P(VoucherMakingTest, StagingNumbersEachVouchersLinesInEntryOrderAndFindsTheUnbalancedOnes)
+{
+    threePersons(u"660201"_s);
+    const auto row = [this](const char* link, int type, const QVariant& dept, const QVariant& person,
+                            const QVariant& debit, const QVariant& credit, const char* amount) {
+        exec(u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, iJT_id, iYear, iMonth, iAccMonth, cDept_Num, "
+             u"cPsn_Num, "
+             "cD_codeName, cC_codeName, yWj_sum, iRate, yJT_money) VALUES ('001', ?, ?, 2024, 3, 3, ?, ?, ?, "
+             "?, ?, "
+             "1, ?)"_s,
+             {QString::fromLatin1(link), type, dept, person, debit, credit, QString::fromLatin1(amount),
+              QString::fromLatin1(amount)});
+    };
+    const QVariant null(QMetaType(QMetaType::QString));
+    row("7", 1, u"02"_s, u"0003"_s, u"660201"_s, u"221101"_s, "10.00");
+    row("7", 2, u"01"_s, u"0001"_s, u"660201"_s, u"221101"_s, "1.00");
+    row("7", 1, u"01"_s, u"0002"_s, u"660201"_s, u"221101"_s, "20.00");
+    row("7", 1, u"01"_s, u"0001"_s, u"510101"_s, u"221101"_s, "30.00");
+    row("7", 1, null, null, u"660201"_s, u"221101"_s, "40.00");
+    row("8", 1, u"9Z"_s, u"0009"_s, u"660201"_s, u""_s, "60.00");
+    row("8", 1, u"01"_s, u"0001"_s, null, u"221101"_s, "50.00");
+
+    StagingSpec spec;
+    spec.grade = u"001"_s;
+    spec.year = u"2024"_s;
+    spec.billDate = u"2024-3-15"_s;
+    spec.period = 3;
+    spec.sign = u"记"_s;
+    spec.toPersons = true;
+    spec.typeNames.insert(1, u"工资分摊"_s);
+    spec.business.insert(1, u"工资分摊"_s);
+    const Result<int> out =
+        vouchers.stage(MergedEntryBuilder::plain({u"001"_s, 2024, 3, {1, 2}, {u"7"_s, u"8"_s}}), spec);
+    ASSERT_OK(out);
+    EXPECT_EQ(out.value(), 12);
+    const Result<QList<voucher::VoucherHead>> heads = voucher::VoucherService::stagedVouchers(db(), u"WA"_s);
+    ASSERT_OK(heads);
+    QStringList unbalanced;
+    for (const voucher::VoucherHead& h : heads.value())
+        if (h.debit != h.credit)
+            unbalanced << h.link;
+    EXPECT_EQ(unbalanced, QStringList{u"8"_s});
+    EXPECT_EQ(stagedLines(), (QStringList{
+                                 u"1 D 40.00 - - 工资分摊"_s,
+                                 u"2 C 40.00 - - 工资分摊"_s,
+                                 u"3 D 30.00 01 0001 办公室-张三-工资分摊"_s,
+                                 u"4 C 30.00 01 0001 办公室-张三-工资分摊"_s,
+                                 u"5 D 20.00 01 0002 办公室-李四-工资分摊"_s,
+                                 u"6 C 20.00 01 0002 办公室-李四-工资分摊"_s,
+                                 u"7 D 10.00 02 0003 生产部-王五-工资分摊"_s,
+                                 u"8 C 10.00 02 0003 生产部-王五-工资分摊"_s,
+                                 u"9 D 1.00 01 0001 "_s,
+                                 u"10 C 1.00 01 0001 "_s,
+                                 u"1 C 50.00 01 0001 办公室-张三-工资分摊"_s,
+                                 u"2 D 60.00 9Z 0009 --工资分摊"_s,
+                             }));
+    EXPECT_EQ(count(u"SELECT count(*) FROM VoucherStaging WHERE coutsign IS NULL"_s), 2) << "type 2 has no name";
 }
 
 TEST_P(VoucherMakingTest, TheCompletenessCheckClearsOrRefuses)

@@ -1,30 +1,11 @@
 #pragma once
 
-#include "allocation/allocationgrid.h"
-#include "allocation/allocationrun.h"
-#include "shell/authlist.h"
+#include "allocation/ui/allocationdetailframe.h"
 #include "shell/popuptargets.h"
-#include "shell/printservice.h"
-#include "shell/ui/clschangetbr.h"
 
-#include <QHash>
 #include <QWidget>
 
-#include <memory>
-
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QToolBar;
-
-namespace wj::ui {
-class FlexGrid;
-class FlexGridAccess;
-class GridPrinter;
-class GroupHeaderView;
-} // namespace wj::ui
+class QPoint;
 
 namespace wj::allocation {
 
@@ -34,16 +15,11 @@ struct AllocationSite;
 // by department and person category or by person, the grid where subjects can
 // still be changed and the place vouchers are made from. It lives under the
 // task "WA0306" and ends it when it closes.
-class FrmaFT_q : public QWidget,
-                 public shell::TbrWindow,
-                 public shell::PrintableWindow,
-                 public shell::AllocationDetailTarget
+class FrmaFT_q : public QWidget, public AllocationDetailFrame, public shell::AllocationDetailTarget
 {
     Q_OBJECT
 
 public:
-    static constexpr int kPrintTable = 4;
-
     FrmaFT_q(AllocationSite& site, const AllocationRequest& request, QWidget* parent = nullptr);
     ~FrmaFT_q() override;
 
@@ -51,30 +27,10 @@ public:
     // the voucher buttons by the business month, the caption.
     void Form_Load();
 
-    // What the dialog set, and the type shown.
-    int iMonth = 0;
-    int iFPStyle = 0;
-    bool iMXtoItem = false;
-    int mvar_iJTid = 0;
-    money::Decimal dJTProp;
-    int iPreLstIdx = 0;
+    // Set while 批制 runs.
     bool bBatchZD = false;
 
-    QToolBar* tbrFT() const { return m_toolbar; }
-    // A toolbar button by its position (1 打印 … 12 退出).
-    QAction* button(int position) const { return m_buttons.value(position); }
-    QComboBox* cboFTName() const { return m_types; }
-    QCheckBox* ChkKMHB() const { return m_merge; }
-    QLabel* Label1() const { return m_title; }
-    QLabel* Label4() const { return m_month; }
-    QLabel* Label5() const { return m_count; }
-    QLabel* Label6() const { return m_mergeLabel; }
-    QLabel* Label7() const { return m_loading; }
-    QPushButton* CmdCancel() const { return m_stop; }
     QWidget* Picture4() const { return m_legend; }
-    ui::FlexGrid* SgrdFT() const { return m_grid; }
-    ui::GroupHeaderView* header() const { return m_header; }
-    AllocationGridModel& gridModel() { return m_model; }
 
     // A type chosen in the type list: loads it, sets the merge box and the read-only state.
     void typeChosen();
@@ -97,10 +53,8 @@ public:
     bool vouchersAllowed() const;
 
     // The toolbar commands.
-    void print(int mode);
     void reselect();
     void batchVouchers();
-    void help();
     // A closed month opened for viewing: no vouchers, and the grid read-only
     // whichever type is chosen.
     void closeForVouchers();
@@ -112,20 +66,9 @@ public:
     void showSubjectSettings() override;
     // shell::TbrWindow
     void LoadTbrCap() override;
-    QWidget* Picture1() override { return m_picture1; }
     // shell::PrintableWindow
-    QString windowName() const override { return objectName(); }
-    QString caption() const override { return windowTitle(); }
     bool isMdiChild() const override;
     QObject* previewOwner() override;
-    print::PrintControl& RTPrn1() override;
-    print::GridAccess* printGrid() override;
-    std::optional<print::HeaderBlock> Header() const override;
-    bool printFromMain(int mode) override
-    {
-        print(mode);
-        return true;
-    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -134,46 +77,17 @@ protected:
 
 private:
     void buildWindow();
-    void buildToolbar();
-    void buildBand();
     void loadType();
-    // What a type's grid is computed with: the category, the month and the rights.
-    RunContext runContext() const;
-    void showLoading(bool on);
-    void applyGrid();
     void updateVoucherButtons();
-    void showRecordCount();
     void relayout();
     void closeWindow();
 
-    AllocationSite& m_site;
-    AllocationGridModel m_model;
-    shell::AuthList m_departments;
-    shell::AuthList m_items;
     bool m_monthOpen = true;
     bool m_viewOnly = false;
     bool m_typeRefused = false;
     bool m_keepTask = false;
     bool m_closed = false;
-
-    QToolBar* m_toolbar = nullptr;
-    QHash<int, QAction*> m_buttons;
-    QWidget* m_picture1 = nullptr;
-    QLabel* m_title = nullptr;
-    QCheckBox* m_merge = nullptr;
-    QLabel* m_mergeLabel = nullptr;
-    QComboBox* m_types = nullptr;
-    QLabel* m_typeLabel = nullptr;
-    QLabel* m_monthLabel = nullptr;
-    QLabel* m_month = nullptr;
-    ui::FlexGrid* m_grid = nullptr;
-    ui::GroupHeaderView* m_header = nullptr;
-    QLabel* m_count = nullptr;
-    QPushButton* m_stop = nullptr;
-    QLabel* m_loading = nullptr;
     QWidget* m_legend = nullptr;
-    std::unique_ptr<ui::GridPrinter> m_printer;
-    std::unique_ptr<ui::FlexGridAccess> m_access;
 };
 
 } // namespace wj::allocation

@@ -159,6 +159,21 @@ TEST_P(YearEndTest, DecliningTheClearKeepsTheValuesAndARerunChangesNothing)
     EXPECT_EQ(snapshot(nextDb), there);
 }
 
+// Next year may keep an item with fewer decimals than this year: the carried
+// amounts are rounded to next year's column, as a server's numeric rounds them.
+TEST_P(YearEndTest, NextYearsColumnWithFewerDecimalsRoundsTheCarriedAmount)
+{
+    load(u"yearend.json"_s);
+    const QString overtime = db::ident::itemColumn(itemId(u"加班费"_s));
+    ASSERT_TRUE(cur.execute(u"UPDATE WA_WjData SET "_s + overtime
+                            + u" = 100.25 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001' AND iMonth = 12"_s));
+    ASSERT_OK(registries.migrateAccountDatabase(nextDb));
+    ASSERT_TRUE(nextDb.addColumns(u"WA_WjData"_s, {db::ColumnDef::amount(overtime, 1)}));
+
+    ASSERT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Carried);
+    EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, {overtime, u"F_5"_s}), (QList<double>{100.3, 0.6}));
+}
+
 TEST_P(YearEndTest, AStatementFailingHalfWayLeavesBothYearsAsBefore)
 {
     load(u"yearend.json"_s);

@@ -295,8 +295,7 @@ void frmjkmain::buildWindow()
     layout->addWidget(m_toolbar);
     layout->addWidget(m_picture1);
     layout->addWidget(m_grid, 1);
-    m_printer = std::make_unique<ui::GridPrinter>();
-    m_access = std::make_unique<ui::FlexGridAccess>(*m_grid);
+    setPrintGrid(*m_grid);
     LoadTbrCap();
 }
 
@@ -655,16 +654,6 @@ bool frmjkmain::TransJKData()
 QObject* frmjkmain::previewOwner()
 {
     return m_site.main ? static_cast<QObject*>(m_site.main) : this;
-}
-
-print::PrintControl& frmjkmain::RTPrn1()
-{
-    return *m_printer;
-}
-
-print::GridAccess* frmjkmain::printGrid()
-{
-    return m_access.get();
 }
 
 void frmjkmain::keyPressEvent(QKeyEvent* event)

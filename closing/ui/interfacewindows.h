@@ -5,6 +5,7 @@
 #include "closing/sourceprogram.h"
 #include "shell/popuptargets.h"
 #include "shell/printservice.h"
+#include "shell/ui/gridprintwindow.h"
 #include "shell/ui/clschangetbr.h"
 
 #include <QAbstractTableModel>
@@ -107,7 +108,7 @@ private:
 // transfer into the month's payroll rows.
 class frmjkmain : public QWidget,
                   public shell::InterfaceDataTarget,
-                  public shell::PrintableWindow,
+                  public shell::GridPrintWindow,
                   public shell::TbrWindow
 {
     Q_OBJECT
@@ -161,8 +162,6 @@ public:
     QString caption() const override { return windowTitle(); }
     bool isMdiChild() const override { return true; }
     QObject* previewOwner() override;
-    print::PrintControl& RTPrn1() override;
-    print::GridAccess* printGrid() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -197,8 +196,6 @@ private:
     QComboBox* m_combo = nullptr;
     ui::SuiteGrid* m_grid = nullptr;
     InterfaceDataModel* m_model = nullptr;
-    std::unique_ptr<ui::GridPrinter> m_printer;
-    std::unique_ptr<ui::FlexGridAccess> m_access;
 };
 
 // "数据接口管理": the interfaces of the open category, and the commands that

@@ -4,14 +4,10 @@
 #include "payout/ui/listgrid.h"
 #include "payout/ui/updown.h"
 #include "platform/ui/flexgrid.h"
-#include "platform/ui/flexgridaccess.h"
-#include "platform/ui/gridprinter.h"
 #include "platform/ui/messageservice.h"
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
-#include "shell/printrun.h"
 #include "shell/ui/mdimain.h"
-#include "shell/ui/printkeys.h"
 #include "shell/ui/taskcls.h"
 #include "shell/ui/windowhelpers.h"
 
@@ -37,24 +33,16 @@ namespace {
 constexpr int kPrintTable = 8;
 const QString kInfoTitle = u"工资分钱清单信息提示"_s;
 
-struct Button
-{
-    int index;
-    const char16_t* key;
-    const char16_t* caption;
-    QStyle::StandardPixmap icon;
-};
-
 // Buttons 4 and 6 are the gaps between the groups.
-const Button kButtons[] = {
-    {1, u"Print", u"打印", QStyle::SP_FileDialogDetailedView},
-    {2, u"Preview", u"预览", QStyle::SP_FileDialogContentsView},
-    {3, u"Export", u"输出", QStyle::SP_DialogSaveButton},
-    {4, nullptr, nullptr, QStyle::SP_CustomBase},
-    {5, u"set", u"设置", QStyle::SP_FileDialogListView},
-    {6, nullptr, nullptr, QStyle::SP_CustomBase},
-    {7, u"help", u"帮助", QStyle::SP_DialogHelpButton},
-    {8, u"exit", u"退出", QStyle::SP_DialogCloseButton},
+constexpr PayoutWindow::Button kButtons[] = {
+    {1, u"Print", u"打印", u"打印", QStyle::SP_FileDialogDetailedView},
+    {2, u"Preview", u"预览", u"预览", QStyle::SP_FileDialogContentsView},
+    {3, u"Export", u"输出", u"输出", QStyle::SP_DialogSaveButton},
+    {4, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+    {5, u"set", u"设置", u"设置", QStyle::SP_FileDialogListView},
+    {6, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+    {7, u"help", u"帮助", u"帮助", QStyle::SP_DialogHelpButton},
+    {8, u"exit", u"退出", u"退出", QStyle::SP_DialogCloseButton},
 };
 
 const int kHelpContexts[] = {36050200, 36050300, 36050400};
@@ -62,7 +50,7 @@ const int kHelpContexts[] = {36050200, 36050300, 36050400};
 } // namespace
 
 frmfq_x::frmfq_x(Services services, QWidget* parent)
-    : QWidget(parent)
+    : PayoutWindow(services.main, services.tasks, services.print, u"WA0303"_s, kPrintTable, parent)
     , m_services(std::move(services))
     , m_list(*m_services.store, *m_services.state, m_services.context)
 {
@@ -76,36 +64,12 @@ void frmfq_x::buildWindow()
 {
     setWindowTitle(u"工资分钱清单"_s);
 
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"Toolbar1"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_toolbar->installEventFilter(this);
-    for (const Button& b : kButtons) {
-        if (!b.key) {
-            m_toolbar->addSeparator();
-            continue;
-        }
-        QAction* a = m_toolbar->addAction(style()->standardIcon(b.icon), QString::fromUtf16(b.caption));
-        a->setObjectName(QString::fromUtf16(b.key));
-        a->setToolTip(QString::fromUtf16(b.caption));
-        m_buttons.insert(b.index, a);
-    }
-    connect(m_buttons.value(1), &QAction::triggered, this, [this] { print(shell::PrintService::Print); });
-    connect(m_buttons.value(2), &QAction::triggered, this, [this] { print(shell::PrintService::Preview); });
-    connect(m_buttons.value(3), &QAction::triggered, this, [this] { print(shell::PrintService::Export); });
+    buildToolbar(u"Toolbar1"_s, kButtons);
+    wireCommonButtons();
     connect(m_buttons.value(5), &QAction::triggered, this, [this] {
         if (m_services.showDenominations)
             m_services.showDenominations();
     });
-    connect(m_buttons.value(7), &QAction::triggered, this, [this] {
-        m_tabs->setFocus();
-        m_tabs->setWhatsThis(QString::number(helpContext()));
-        if (m_services.main)
-            if (QAction* help = m_services.main->menuAction(u"mnuML"_s))
-                help->trigger();
-    });
-    connect(m_buttons.value(8), &QAction::triggered, this, [this] { shell::closeWindow(this); });
 
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(u"Picture1"_s);
@@ -113,12 +77,7 @@ void frmfq_x::buildWindow()
     band->setContentsMargins(0, 2, 0, 2);
     m_label3 = new QLabel(u"分 钱 清 单"_s, m_picture1);
     m_label3->setObjectName(u"Label3"_s);
-    QFont titleFont(u"宋体"_s);
-    titleFont.setPointSizeF(14.25);
-    titleFont.setBold(true);
-    titleFont.setUnderline(true);
-    m_label3->setFont(titleFont);
-    m_label3->setStyleSheet(u"color: #000080;"_s);
+    setTitleLook(m_label3);
     band->addStretch(1);
     band->addWidget(m_label3);
     band->addStretch(1);
@@ -174,8 +133,7 @@ void frmfq_x::buildWindow()
     m_tabs->installEventFilter(this);
     connect(m_tabs, &QTabWidget::currentChanged, this, &frmfq_x::tabChanged);
 
-    m_printer = std::make_unique<ui::GridPrinter>();
-    m_access = std::make_unique<ui::FlexGridAccess>(*m_grids[0]);
+    setPrintGrid(*m_grids[0]);
 }
 
 void frmfq_x::loadHandling()
@@ -198,11 +156,7 @@ void frmfq_x::Inital()
     if (m_services.main)
         m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grids[0], m_tabs);
     relayout();
-    if (m_services.print) {
-        if (const Status margins = m_services.print->margins.MarginInit(RTPrn1(), kPrintTable); !margins.ok())
-            logged(lcPayout(), margins.error(), u"reading the print margins"_s);
-        m_services.print->service.giPrnTableNum = kPrintTable;
-    }
+    readMargins();
 }
 
 void frmfq_x::Wj_FQ()
@@ -215,13 +169,6 @@ void frmfq_x::Wj_FQ()
     LoadStr_Grid();
     compute({});
     LoadTap();
-}
-
-void frmfq_x::LoadTbrCap()
-{
-    for (const Button& b : kButtons)
-        if (b.key)
-            m_buttons.value(b.index)->setText(QString::fromUtf16(b.caption));
 }
 
 QList<QWidget*> frmfq_x::tbrSideGrids()
@@ -366,7 +313,7 @@ void frmfq_x::tabChanged(int index)
     grid->setRow(1);
     grid->setCol(index == 1 ? 2 : 1);
     grid->raise();
-    m_access = std::make_unique<ui::FlexGridAccess>(*grid);
+    setPrintGrid(*grid);
 }
 
 int frmfq_x::helpContext() const
@@ -393,29 +340,11 @@ void frmfq_x::fillPrintHead(shell::PrnHead& head) const
     }
 }
 
-void frmfq_x::print(int mode)
+void frmfq_x::help()
 {
-    if (!m_services.print)
-        return;
-    shell::runPrintKey(m_services.print->service, *this, kPrintTable, mode, [this](shell::PrnHead& head) {
-        fillPrintHead(head);
-        return true;
-    });
-}
-
-QObject* frmfq_x::previewOwner()
-{
-    return m_services.main ? static_cast<QObject*>(m_services.main) : this;
-}
-
-print::PrintControl& frmfq_x::RTPrn1()
-{
-    return *m_printer;
-}
-
-print::GridAccess* frmfq_x::printGrid()
-{
-    return m_access.get();
+    m_tabs->setFocus();
+    m_tabs->setWhatsThis(QString::number(helpContext()));
+    PayoutWindow::help();
 }
 
 void frmfq_x::resizeEvent(QResizeEvent* event)
@@ -472,14 +401,7 @@ void frmfq_x::closeEvent(QCloseEvent* event)
     // The work rows go with the window, whether or not the last computation found persons.
     m_list.clear();
     shell::NotifyFuncEnd(0);
-    if (m_services.main)
-        m_services.main->menus().SetGradeMenus();
-    if (m_taskHeld && m_services.tasks)
-        m_services.tasks->TaskEnd(u"WA0303"_s);
-    m_taskHeld = false;
-    if (m_services.print)
-        if (const Status margins = m_services.print->margins.MarginSave(RTPrn1(), kPrintTable); !margins.ok())
-            logged(lcPayout(), margins.error(), u"saving the print margins"_s);
+    releaseWindow();
     QWidget::closeEvent(event);
 }
 

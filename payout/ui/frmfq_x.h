@@ -1,26 +1,13 @@
 #pragma once
 
 #include "payout/cashlist.h"
-#include "shell/printservice.h"
-#include "shell/ui/clschangetbr.h"
-
-#include <QHash>
-#include <QWidget>
+#include "payout/ui/payoutwindow.h"
 
 #include <functional>
-#include <memory>
 
-class QAction;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
-class QToolBar;
-
-namespace wj::ui {
-class FlexGrid;
-class FlexGridAccess;
-class GridPrinter;
-}
 
 namespace wj::shell {
 class MDIMain;
@@ -33,7 +20,7 @@ namespace wj::payout {
 
 // "工资分钱清单": the business month's net pay split into notes and coins, by
 // department, by person and for the whole category, over a CashList.
-class frmfq_x : public QWidget, public shell::TbrWindow, public shell::PrintableWindow
+class frmfq_x : public PayoutWindow
 {
     Q_OBJECT
 
@@ -73,7 +60,6 @@ public:
     QLineEdit* Text1() const { return m_text1; }
     QTabWidget* SSTab1() const { return m_tabs; }
     QWidget* UpDown1() const { return m_upDown; }
-    QAction* button(int index) const { return m_buttons.value(index); }
 
     // The level arrows.
     void levelDown();
@@ -84,28 +70,15 @@ public:
     // the tree's coloured rows turn white and the level field shows the deepest level.
     void prepareForConfirmation();
     // The print header of the current tab.
-    void fillPrintHead(shell::PrnHead& head) const;
+    void fillPrintHead(shell::PrnHead& head) const override;
     int helpContext() const;
 
     // shell::TbrWindow
-    void LoadTbrCap() override;
-    QWidget* Picture1() override { return m_picture1; }
     QList<QWidget*> tbrSideGrids() override;
 
-    // shell::PrintableWindow
-    QString windowName() const override { return objectName(); }
-    QString caption() const override { return windowTitle(); }
-    bool isMdiChild() const override { return true; }
-    QObject* previewOwner() override;
-    print::PrintControl& RTPrn1() override;
-    print::GridAccess* printGrid() override;
-    bool printFromMain(int mode) override
-    {
-        print(mode);
-        return true;
-    }
-
 protected:
+    // The tab's help context on the tabs, then the main window's help.
+    void help() override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -120,25 +93,18 @@ private:
     void showLevel();
     void stepLevel(bool down);
     void tabChanged(int index);
-    void print(int mode);
 
     Services m_services;
     CashList m_list;
     int m_iDeptMaxLevel = 0;
-    bool m_taskHeld = true;
     bool m_loaded = false;
 
-    QToolBar* m_toolbar = nullptr;
-    QHash<int, QAction*> m_buttons;
-    QWidget* m_picture1 = nullptr;
     QLabel* m_label3 = nullptr;
     QWidget* m_picture2 = nullptr;
     QTabWidget* m_tabs = nullptr;
     QLineEdit* m_text1 = nullptr;
     QWidget* m_upDown = nullptr;
     QList<ui::FlexGrid*> m_grids;
-    std::unique_ptr<ui::GridPrinter> m_printer;
-    std::unique_ptr<ui::FlexGridAccess> m_access;
 };
 
 } // namespace wj::payout

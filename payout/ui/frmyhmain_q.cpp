@@ -5,15 +5,11 @@
 #include "platform/core/log.h"
 #include "payout/bankplugins.h"
 #include "platform/ui/flexgrid.h"
-#include "platform/ui/flexgridaccess.h"
-#include "platform/ui/gridprinter.h"
 #include "platform/ui/messageservice.h"
 #include "shell/loginstate.h"
-#include "shell/printrun.h"
 #include "shell/ui/frmpersonlocate_c.h"
 #include "shell/ui/frmwait.h"
 #include "shell/ui/mdimain.h"
-#include "shell/ui/printkeys.h"
 #include "shell/ui/taskcls.h"
 #include "shell/ui/windowhelpers.h"
 
@@ -42,17 +38,8 @@ namespace {
 constexpr int kPrintTable = 12;
 const QString kTitle = u"银行代发"_s;
 
-struct Button
-{
-    int index;
-    const char16_t* key;
-    const char16_t* caption;
-    const char16_t* tip;
-    QStyle::StandardPixmap icon;
-};
-
 // Buttons 4 and 11 are the gaps between the groups.
-const Button kButtons[] = {
+constexpr PayoutWindow::Button kButtons[] = {
     {1, u"print", u"打印", u"打印", QStyle::SP_FileDialogDetailedView},
     {2, u"preview", u"预览", u"打印预览", QStyle::SP_FileDialogContentsView},
     {3, u"Export", u"输出", u"数据输出", QStyle::SP_DialogSaveButton},
@@ -71,11 +58,12 @@ const Button kButtons[] = {
 // The buttons the file view disables.
 const int kDataButtons[] = {1, 2, 3, 5, 6, 7, 8, 9};
 
-
 } // namespace
 
 frmyhmain_q::frmyhmain_q(Services services, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services)), m_list(*m_services.store, m_services.context)
+    : PayoutWindow(services.main, services.tasks, services.print, u"WA0305"_s, kPrintTable, parent)
+    , m_services(std::move(services))
+    , m_list(*m_services.store, m_services.context)
 {
     setObjectName(u"frmyhmain_q"_s);
     buildWindow();
@@ -86,38 +74,18 @@ frmyhmain_q::~frmyhmain_q() = default;
 void frmyhmain_q::buildWindow()
 {
     setWindowTitle(kTitle);
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"TbrMain"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_toolbar->installEventFilter(this);
-    for (const Button& b : kButtons) {
-        if (!b.key) {
-            m_toolbar->addSeparator();
-            continue;
-        }
-        QAction* a = m_toolbar->addAction(style()->standardIcon(b.icon), QString::fromUtf16(b.caption));
-        a->setObjectName(QString::fromUtf16(b.key));
-        a->setToolTip(QString::fromUtf16(b.tip));
-        m_buttons.insert(b.index, a);
-        // Any button first closes the locate dialogs.
-        connect(a, &QAction::triggered, this, [] { shell::UnloadPsnLocate(); });
-    }
-    connect(m_buttons.value(1), &QAction::triggered, this, [this] { print(shell::PrintService::Print); });
-    connect(m_buttons.value(2), &QAction::triggered, this, [this] { print(shell::PrintService::Preview); });
-    connect(m_buttons.value(3), &QAction::triggered, this, [this] { print(shell::PrintService::Export); });
+    buildToolbar(u"TbrMain"_s, kButtons);
+    // Any button first closes the locate dialogs.
+    for (QAction* a : m_toolbar->actions())
+        if (!a->isSeparator())
+            connect(a, &QAction::triggered, this, [] { shell::UnloadPsnLocate(); });
+    wireCommonButtons();
     connect(m_buttons.value(5), &QAction::triggered, this, &frmyhmain_q::BBankset);
     connect(m_buttons.value(6), &QAction::triggered, this, &frmyhmain_q::BFileset);
     connect(m_buttons.value(7), &QAction::triggered, this, &frmyhmain_q::BDataout);
     connect(m_buttons.value(8), &QAction::triggered, this, &frmyhmain_q::locate);
     connect(m_buttons.value(9), &QAction::triggered, this, &frmyhmain_q::bankExport);
     connect(m_buttons.value(10), &QAction::triggered, this, &frmyhmain_q::toggleView);
-    connect(m_buttons.value(12), &QAction::triggered, this, [this] {
-        if (m_services.main)
-            if (QAction* help = m_services.main->menuAction(u"mnuML"_s))
-                help->trigger();
-    });
-    connect(m_buttons.value(13), &QAction::triggered, this, [this] { shell::closeWindow(this); });
 
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(u"Picture1"_s);
@@ -126,12 +94,7 @@ void frmyhmain_q::buildWindow()
     band->setContentsMargins(4, 2, 4, 2);
     m_label1 = new QLabel(m_list.title(), m_picture1);
     m_label1->setObjectName(u"Label1"_s);
-    QFont titleFont(u"宋体"_s);
-    titleFont.setPointSizeF(14.25);
-    titleFont.setBold(true);
-    titleFont.setUnderline(true);
-    m_label1->setFont(titleFont);
-    m_label1->setStyleSheet(u"color: #000080;"_s);
+    setTitleLook(m_label1);
     m_label1->setAlignment(Qt::AlignHCenter);
     band->addWidget(m_label1);
     auto* line = new QHBoxLayout;
@@ -161,16 +124,11 @@ void frmyhmain_q::buildWindow()
     m_grid->setCols(6);
     m_grid->setRows(26);
 
-    m_printer = std::make_unique<ui::GridPrinter>();
-    m_access = std::make_unique<ui::FlexGridAccess>(*m_grid);
+    setPrintGrid(*m_grid);
     LoadTbrCap();
     if (m_services.main)
         m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid, nullptr);
-    if (m_services.print) {
-        if (const Status margins = m_services.print->margins.MarginInit(RTPrn1(), kPrintTable); !margins.ok())
-            logged(lcPayout(), margins.error(), u"reading the print margins"_s);
-        m_services.print->service.giPrnTableNum = kPrintTable;
-    }
+    readMargins();
 }
 
 QLabel* frmyhmain_q::label(int index) const
@@ -189,9 +147,7 @@ QLabel* frmyhmain_q::label(int index) const
 
 void frmyhmain_q::LoadTbrCap()
 {
-    for (const Button& b : kButtons)
-        if (b.key && b.index != 10)
-            m_buttons.value(b.index)->setText(QString::fromUtf16(b.caption));
+    PayoutWindow::LoadTbrCap();
     m_buttons.value(10)->setText(viewShown() ? u"取消"_s : u"查看"_s);
 }
 
@@ -433,31 +389,6 @@ void frmyhmain_q::fillPrintHead(shell::PrnHead& head) const
                  u"月"_s;
 }
 
-void frmyhmain_q::print(int mode)
-{
-    if (!m_services.print)
-        return;
-    shell::runPrintKey(m_services.print->service, *this, kPrintTable, mode, [this](shell::PrnHead& head) {
-        fillPrintHead(head);
-        return true;
-    });
-}
-
-QObject* frmyhmain_q::previewOwner()
-{
-    return m_services.main ? static_cast<QObject*>(m_services.main) : this;
-}
-
-print::PrintControl& frmyhmain_q::RTPrn1()
-{
-    return *m_printer;
-}
-
-print::GridAccess* frmyhmain_q::printGrid()
-{
-    return m_access.get();
-}
-
 void frmyhmain_q::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -513,14 +444,7 @@ void frmyhmain_q::closeEvent(QCloseEvent* event)
         m_services.store->storeWidths(m_services.context.grade, m_list.layout().bank.id, widths);
     }
     shell::UnloadPsnLocate();
-    if (m_services.main)
-        m_services.main->menus().SetGradeMenus();
-    if (m_taskHeld && m_services.tasks)
-        m_services.tasks->TaskEnd(u"WA0305"_s);
-    m_taskHeld = false;
-    if (m_services.print)
-        if (const Status margins = m_services.print->margins.MarginSave(RTPrn1(), kPrintTable); !margins.ok())
-            logged(lcPayout(), margins.error(), u"saving the print margins"_s);
+    releaseWindow();
     QWidget::closeEvent(event);
 }
 

@@ -1,27 +1,15 @@
 #pragma once
 
 #include "payout/banklist.h"
+#include "payout/ui/payoutwindow.h"
 #include "shell/popuptargets.h"
-#include "shell/printservice.h"
-#include "shell/ui/clschangetbr.h"
 
 #include <QDate>
-#include <QHash>
-#include <QWidget>
 
 #include <functional>
-#include <memory>
 
-class QAction;
 class QLabel;
 class QPlainTextEdit;
-class QToolBar;
-
-namespace wj::ui {
-class FlexGrid;
-class FlexGridAccess;
-class GridPrinter;
-}
 
 namespace wj::shell {
 class MDIMain;
@@ -34,10 +22,7 @@ namespace wj::payout {
 
 // "银行代发": the month's pay-out list of the category's bank in use, its file
 // view, and the commands that set up and write the bank file.
-class frmyhmain_q : public QWidget,
-                    public shell::TbrWindow,
-                    public shell::PrintableWindow,
-                    public shell::BankPayoutTarget
+class frmyhmain_q : public PayoutWindow, public shell::BankPayoutTarget
 {
     Q_OBJECT
 
@@ -70,7 +55,6 @@ public:
     const Services& services() const { return m_services; }
 
     ui::FlexGrid* GrdMain() const { return m_grid; }
-    QAction* button(int index) const { return m_buttons.value(index); }
     QPlainTextEdit* viewBox() const { return m_view; }
     QLabel* label(int index) const;
 
@@ -88,21 +72,8 @@ public:
 
     // shell::TbrWindow
     void LoadTbrCap() override;
-    QWidget* Picture1() override { return m_picture1; }
 
-    // shell::PrintableWindow
-    QString windowName() const override { return objectName(); }
-    QString caption() const override { return windowTitle(); }
-    bool isMdiChild() const override { return true; }
-    QObject* previewOwner() override;
-    print::PrintControl& RTPrn1() override;
-    print::GridAccess* printGrid() override;
-    bool printFromMain(int mode) override
-    {
-        print(mode);
-        return true;
-    }
-    void fillPrintHead(shell::PrnHead& head) const;
+    void fillPrintHead(shell::PrnHead& head) const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -113,24 +84,17 @@ private:
     void buildWindow();
     void relayout();
     void showList();
-    void print(int mode);
     void showNotice(const Notice& notice) const;
     void setDataButtons(bool on);
 
     Services m_services;
     BankList m_list;
-    bool m_taskHeld = true;
 
-    QToolBar* m_toolbar = nullptr;
-    QHash<int, QAction*> m_buttons;
-    QWidget* m_picture1 = nullptr;
     QLabel* m_label1 = nullptr;
     QLabel* m_label2 = nullptr;
     QLabel* m_label3 = nullptr;
     QPlainTextEdit* m_view = nullptr;
     ui::FlexGrid* m_grid = nullptr;
-    std::unique_ptr<ui::GridPrinter> m_printer;
-    std::unique_ptr<ui::FlexGridAccess> m_access;
 };
 
 } // namespace wj::payout

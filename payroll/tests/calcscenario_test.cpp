@@ -299,9 +299,20 @@ TEST_P(CalcScenarioTest, OverflowOfASummaryIsCheckedOverTheStoredMonth)
     EXPECT_EQ(str(message->text), "工资项目[加班费]数据溢出。\r请检查计算公式！");
 }
 
-// One readable scenario and, for each fault, the text that brings it in and
-// the reason given: a value of the wrong type, a reference to nothing the
-// scenario defines, a person twice, a width the item set-up refuses.
+// The scenario gives its items' ids by hand; an item added afterwards, numbered
+// by the database as the item set-up does, must not be given one of them.
+TEST_P(CalcScenarioTest, AnItemAddedAfterTheScenarioTakesANewId)
+{
+    LoadedScenario loaded(GetParam(), u"a"_s);
+    ASSERT_TRUE(loaded.error().isEmpty()) << str(loaded.error());
+    const Result<QVariant> key = loaded.db().insertReturningKey(
+        u"INSERT INTO WA_WjtblSet (cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, iSetWjItemProp) "
+        "VALUES (?, 0, 10, 2, 0)"_s,
+        {u"加班费"_s}, u"iWjItem_id"_s);
+    ASSERT_TRUE(key.ok()) << str(key.error().text());
+    EXPECT_EQ(key->toInt(), 16);
+}
+
 // A width stored by an older set-up or by hand that the run cannot count in:
 // refused as that item's overflow in every mode, the month as it was.
 TEST_P(CalcScenarioTest, AStoredWidthTheRunCannotHoldIsThatItemsOverflow)
@@ -326,6 +337,9 @@ TEST_P(CalcScenarioTest, AStoredWidthTheRunCannotHoldIsThatItemsOverflow)
     }
 }
 
+// One readable scenario and, for each fault, the text that brings it in and
+// the reason given: a value of the wrong type, a reference to nothing the
+// scenario defines, a person twice, a width the item set-up refuses.
 TEST(CalcScenarioJson, WrongTypesUnknownReferencesAndRefusedWidthsAreUnreadable)
 {
     const QByteArray good =

@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 #include <QStringEncoder>
 
+#include "platform/db/identifiers.h"
 #include "platform/money/decimal.h"
 
 #include <sqlite3.h>
@@ -205,13 +206,14 @@ QVariant PreparedStatement::driverHandle(SuiteDatabase& db)
     return db.m_db.driver()->handle();
 }
 
-RoundedWrites::RoundedWrites(SuiteDatabase& db, const QString& table)
+RoundedWrites::RoundedWrites(SuiteDatabase& db, const QString& table, const QString& schema)
 {
-    if (!db.isOpen() || !db.isSqlite())
+    if (!db.isOpen() || !db.isSqlite() || (!schema.isEmpty() && !ident::isPlainIdentifier(schema)))
         return;
+    const QString catalog = schema.isEmpty() ? u"sqlite_master"_s : schema + u".sqlite_master"_s;
     // Any trigger but the kit's rounding keeps them all on.
     const Result<Rows> others = db.rows(
-        u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND lower(tbl_name) = lower(?) "
+        u"SELECT name FROM "_s + catalog + u" WHERE type = 'trigger' AND lower(tbl_name) = lower(?) "
         "AND name NOT LIKE 'wjr\\_%' ESCAPE '\\' UNION ALL SELECT name FROM sqlite_temp_master WHERE "
         "type = 'trigger' AND lower(tbl_name) = lower(?) AND name NOT LIKE 'wjr\\_%' ESCAPE '\\'"_s,
         {table, table});

@@ -70,11 +70,12 @@ private:
 // triggers, one per column and row, would cost more than the writing and
 // change nothing. Prepare the statement after the guard and drop it before.
 // Nothing changes on PostgreSQL, nor when the table has a trigger that is
-// not the kit's rounding: that one must keep firing.
+// not the kit's rounding: that one must keep firing. schema names the
+// attached file that holds the table (SQLite's alias), empty for the main one.
 class RoundedWrites
 {
 public:
-    RoundedWrites(SuiteDatabase& db, const QString& table);
+    RoundedWrites(SuiteDatabase& db, const QString& table, const QString& schema = {});
     ~RoundedWrites();
     RoundedWrites(const RoundedWrites&) = delete;
     RoundedWrites& operator=(const RoundedWrites&) = delete;

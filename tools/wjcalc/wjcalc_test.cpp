@@ -1,8 +1,8 @@
 #include "testsupport/dbfixture.h"
+#include "testsupport/programrun.h"
 #include "testsupport/tempdir.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -10,30 +10,16 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-struct Outcome
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Outcome = wj::test::ProgramOutcome;
 
 Outcome wjcalc(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral(WJ_CALC_PROGRAM), args);
-    Outcome r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return wj::test::runProgram(QStringLiteral(WJ_CALC_PROGRAM), args, {}, 60000);
 }
 
 QString expected(const QString& name)
 {
-    QFile f(wj::test::testData(u"payroll"_s, u"calc/"_s + name));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return wj::test::readText(wj::test::testData(u"payroll"_s, u"calc/"_s + name));
 }
 
 class WjcalcTest : public wj::test::DbTest

@@ -2,17 +2,13 @@
 #include "platform/portal/systemadmin.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/portalfixture.h"
+#include "testsupport/programrun.h"
 #include "testsupport/tempdir.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -20,31 +16,11 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-struct Outcome
-{
-    bool crashed = false;
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Outcome = wj::test::ProgramOutcome;
 
 Outcome wjclose(const QStringList& args, const QString& failpoint = {})
 {
-    QProcess p;
-    if (!failpoint.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"WJ_FAILPOINT"_s, failpoint);
-        p.setProcessEnvironment(env);
-    }
-    p.start(QStringLiteral(WJ_CLOSE_PROGRAM), args);
-    Outcome r;
-    if (!p.waitForFinished(180000))
-        return r;
-    r.crashed = p.exitStatus() == QProcess::CrashExit;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return wj::test::runProgram(QStringLiteral(WJ_CLOSE_PROGRAM), args, failpoint);
 }
 
 QString data(const QString& name)
@@ -54,27 +30,12 @@ QString data(const QString& name)
 
 QString expected(const QString& name)
 {
-    QFile f(data(name));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return wj::test::readText(data(name));
 }
 
 class WjcloseTest : public wj::test::PortalTest
 {
 protected:
-    // A server of its own beside the test's: a folder, or a system schema
-    // whose name begins with the test's (so that it goes with it).
-    QString serverNamed(const QString& name)
-    {
-        if (isSqlite())
-            return QFileInfo(scratch().connection()).absolutePath() + u'/' + name;
-        QUrl url(server());
-        QUrlQuery query(url);
-        const QString schema = query.queryItemValue(u"schema"_s) + u"_"_s + name;
-        query.removeQueryItem(u"schema"_s);
-        query.addQueryItem(u"schema"_s, schema);
-        url.setQuery(query);
-        return url.toString();
-    }
     int taskRows(const QString& server)
     {
         wj::portal::SystemAdmin admin;

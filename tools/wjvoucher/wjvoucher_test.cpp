@@ -1,16 +1,12 @@
 #include "platform/portal/portalservices.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/portalfixture.h"
+#include "testsupport/programrun.h"
 #include "testsupport/tempdir.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QSet>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -18,41 +14,16 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-struct Outcome
-{
-    bool crashed = false;
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Outcome run(const QString& program, const QStringList& args, const QString& failpoint = {})
-{
-    QProcess p;
-    if (!failpoint.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"WJ_FAILPOINT"_s, failpoint);
-        p.setProcessEnvironment(env);
-    }
-    p.start(program, args);
-    Outcome r;
-    if (!p.waitForFinished(180000))
-        return r;
-    r.crashed = p.exitStatus() == QProcess::CrashExit;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using Outcome = wj::test::ProgramOutcome;
 
 Outcome wjvoucher(const QStringList& args, const QString& failpoint = {})
 {
-    return run(QStringLiteral(WJ_VOUCHER_PROGRAM), args, failpoint);
+    return wj::test::runProgram(QStringLiteral(WJ_VOUCHER_PROGRAM), args, failpoint);
 }
 
 Outcome wjledger(const QStringList& args)
 {
-    return run(QStringLiteral(WJ_LEDGER_PROGRAM), args);
+    return wj::test::runProgram(QStringLiteral(WJ_LEDGER_PROGRAM), args);
 }
 
 QString data(const QString& name)
@@ -62,8 +33,7 @@ QString data(const QString& name)
 
 QString expected(const QString& name)
 {
-    QFile f(data(name));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return wj::test::readText(data(name));
 }
 
 // The printed tables by name: each a list of rows, each a map by column.
@@ -98,21 +68,7 @@ qint64 cents(const QString& amount)
 }
 
 class WjvoucherTest : public wj::test::PortalTest
-{
-protected:
-    QString serverNamed(const QString& name)
-    {
-        if (isSqlite())
-            return QFileInfo(scratch().connection()).absolutePath() + u'/' + name;
-        QUrl url(server());
-        QUrlQuery query(url);
-        const QString schema = query.queryItemValue(u"schema"_s) + u"_"_s + name;
-        query.removeQueryItem(u"schema"_s);
-        query.addQueryItem(u"schema"_s, schema);
-        url.setQuery(query);
-        return url.toString();
-    }
-};
+{};
 
 const QString kScenario = u"three.json"_s;
 

@@ -1,15 +1,8 @@
-#include "payroll/ui/frmmainwjbd_c.h"
+#include "payroll/ui/tests/changemonthfixture.h"
 
 #include "platform/db/identifiers.h"
-#include "platform/db/suitedatabase.h"
 #include "platform/ui/flexgrid.h"
-#include "shell/calcstate.h"
-#include "shell/grade.h"
-#include "shell/loginstate.h"
 #include "shell/ui/taskcls.h"
-#include "testsupport/dbfixture.h"
-#include "testsupport/payrollmonthbuilder.h"
-#include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
 
 #include <QAction>
@@ -52,60 +45,24 @@ void press(QWidget* target, int key, const QString& text = {})
     QApplication::sendEvent(target, &event);
 }
 
-// March 2024 of category 001: 基本工资 and 房租, the totals computed from them.
-class RecalcWindowTest : public test::DbTest
+// The month's three persons; 李四's pay ends below zero.
+class RecalcWindowTest : public ChangeMonthTest
 {
 protected:
-    void SetUp() override
+    void addPersons(test::PayrollMonthBuilder& b) override
     {
-        DbTest::SetUp();
-        if (IsSkipped())
-            return;
-        builder = std::make_unique<test::PayrollMonthBuilder>(db());
-        auto& b = *builder;
-        b.category(u"001"_s, u"在职人员"_s).month(2024, 3).lastClosed(2024, 2);
-        b.department(u"01"_s, u"办公室"_s).department(u"02"_s, u"销售部"_s).personCategory(1, u"工人"_s);
-        b.number(u"基本工资"_s, 2).number(u"房租"_s, 2);
         b.person(u"0001"_s, u"张三"_s, u"01"_s, 1, {{u"基本工资"_s, 1000}, {u"房租"_s, 100}});
         b.person(u"0002"_s, u"李四"_s, u"02"_s, 1, {{u"基本工资"_s, 50}, {u"房租"_s, 80}});
         b.person(u"0003"_s, u"王五"_s, u"01"_s, 1, {{u"基本工资"_s, 2000}, {u"房租"_s, 0}});
-        ASSERT_TRUE(b.ok()) << b.error().toStdString();
-        setFormulas({{1, u"基本工资"_s}, {2, u"房租"_s}, {3, u"应发合计-扣款合计"_s}});
-        ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
-        grade.cWjGradeNum = u"001"_s;
-        grade.cWjGradeName = u"在职人员"_s;
-        grade.cMoney = u"人民币"_s;
-        grade.iLastMonth = 2;
-        grade.iLastYear = 2024;
-        login.giAccYear = 2024;
-        login.giMonth = 3;
-        login.giBizMonth = 3;
-        login.gcLocalCurName = u"人民币"_s;
-    }
-
-    void setFormulas(const QList<std::pair<int, QString>>& formulas)
-    {
-        ASSERT_TRUE(db().execute(u"DELETE FROM WA_Formula"_s));
-        int n = 0;
-        for (const auto& [item, text] : formulas)
-            ASSERT_TRUE(db().execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) "
-                                     "VALUES ('001', ?, ?, ?)"_s,
-                                     {item, text, n++}));
     }
 
     std::unique_ptr<frmMainWjBD_c> window(ChangeWindowRights rights = ChangeWindowRights::everything())
     {
         frmMainWjBD_c::Services s;
-        s.db = &db();
-        s.grade = &grade;
-        s.login = &login;
         s.tasks = &tasks;
         s.rights = std::move(rights);
         s.dynamicCalculation = [this] { return dynamic; };
-        auto w = std::make_unique<frmMainWjBD_c>(std::move(s));
-        w->resize(900, 400);
-        EXPECT_TRUE(w->load());
-        w->show();
+        auto w = openWindow(std::move(s));
         tasks.calls.clear();
         return w;
     }
@@ -127,12 +84,8 @@ protected:
         return w.findChild<QToolBar*>(u"Toolbar1"_s)->findChild<QAction*>(key);
     }
 
-    std::unique_ptr<test::PayrollMonthBuilder> builder;
-    shell::Grade grade;
-    shell::LoginContext login;
     RecordingTasks tasks;
     bool dynamic = false;
-    test::ScriptedMessageService messages;
 };
 
 TEST_P(RecalcWindowTest, TheToolbarAndTheMenuRecalculateUnderTheRecalculationTask)

@@ -4,17 +4,10 @@
 #include "payroll/ui/frmdatainput.h"
 #include "payroll/ui/frmdatareplace_c.h"
 #include "payroll/ui/frmitemfilter_c.h"
-#include "payroll/ui/frmmainwjbd_c.h"
+#include "payroll/ui/tests/changemonthfixture.h"
 
-#include "platform/db/suitedatabase.h"
 #include "platform/ui/flexgrid.h"
-#include "shell/calcstate.h"
-#include "shell/grade.h"
-#include "shell/loginstate.h"
 #include "shell/tests/shelldoubles.h"
-#include "testsupport/dbfixture.h"
-#include "testsupport/payrollmonthbuilder.h"
-#include "testsupport/scriptedmessageservice.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -45,49 +38,21 @@ void screenshot(QWidget& w, const QString& name)
         w.grab().save(QDir(dir).filePath(name + u".png"_s));
 }
 
-// March 2024 of category 001, calculated from 基本工资 and 房租.
-class ChangeCommandsTest : public test::DbTest
+// The month's three persons; 王五 has no 基本工资.
+class ChangeCommandsTest : public ChangeMonthTest
 {
 protected:
-    void SetUp() override
+    void addPersons(test::PayrollMonthBuilder& b) override
     {
-        DbTest::SetUp();
-        if (IsSkipped())
-            return;
-        builder = std::make_unique<test::PayrollMonthBuilder>(db());
-        auto& b = *builder;
-        b.category(u"001"_s, u"在职人员"_s).month(2024, 3).lastClosed(2024, 2);
-        b.department(u"01"_s, u"办公室"_s).department(u"02"_s, u"销售部"_s).personCategory(1, u"工人"_s);
-        b.number(u"基本工资"_s, 2).number(u"房租"_s, 2);
         b.person(u"0001"_s, u"张三"_s, u"01"_s, 1, {{u"基本工资"_s, 1000}, {u"房租"_s, 100}});
         b.person(u"0002"_s, u"李四"_s, u"02"_s, 1, {{u"基本工资"_s, 500}, {u"房租"_s, 80}});
         b.person(u"0003"_s, u"王五"_s, u"01"_s, 1, {{u"房租"_s, 0}});
-        ASSERT_TRUE(b.ok()) << b.error().toStdString();
-        int n = 0;
-        for (const auto& [item, text] : QList<std::pair<int, QString>>{
-                 {1, u"基本工资"_s}, {2, u"房租"_s}, {3, u"应发合计-扣款合计"_s}})
-            ASSERT_TRUE(db().execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, "
-                                     "iFormulaNum) VALUES ('001', ?, ?, ?)"_s,
-                                     {item, text, n++}));
-        ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
-        grade.cWjGradeNum = u"001"_s;
-        grade.cWjGradeName = u"在职人员"_s;
-        grade.cMoney = u"人民币"_s;
-        grade.iLastMonth = 2;
-        grade.iLastYear = 2024;
-        login.giAccYear = 2024;
-        login.giMonth = 3;
-        login.giBizMonth = 3;
-        login.gcLocalCurName = u"人民币"_s;
     }
 
     std::unique_ptr<frmMainWjBD_c> window(ChangeWindowRights rights = ChangeWindowRights::everything(),
                                           const std::function<void(frmMainWjBD_c::Services&)>& adjust = {})
     {
         frmMainWjBD_c::Services s;
-        s.db = &db();
-        s.grade = &grade;
-        s.login = &login;
         s.tasks = &tasks;
         s.rights = std::move(rights);
         s.takeLock = [this](const QString& name) -> Status {
@@ -100,11 +65,7 @@ protected:
         s.mainClosing = [this] { return mainClosing; };
         if (adjust)
             adjust(s);
-        auto w = std::make_unique<frmMainWjBD_c>(std::move(s));
-        w->resize(900, 400);
-        EXPECT_TRUE(w->load());
-        w->show();
-        return w;
+        return openWindow(std::move(s));
     }
 
     std::pair<bool, bool> flags()
@@ -126,16 +87,12 @@ protected:
         return out;
     }
 
-    std::unique_ptr<test::PayrollMonthBuilder> builder;
-    shell::Grade grade;
-    shell::LoginContext login;
     shell::test::RecordingTaskGate tasks;
     QStringList locks;
     // The portal's words for a lock another run holds.
     QString refusal = u"功能 %1 正在工作站“WS-2”上运行，请等它结束后再试。"_s;
     QSet<QString> heldElsewhere;
     bool mainClosing = false;
-    test::ScriptedMessageService messages;
 };
 
 const QString kCalcAndSum = u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s;

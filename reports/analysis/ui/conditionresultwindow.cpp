@@ -11,7 +11,6 @@
 #include "shell/grade.h"
 #include "shell/printrun.h"
 #include "shell/session.h"
-#include "shell/ui/frmsetrowcol.h"
 #include "shell/ui/frmwait.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/printkeys.h"
@@ -19,45 +18,18 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
-#include <QShortcut>
 #include <QStyle>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 namespace wj::reports {
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-struct Key
-{
-    const char16_t* key; // nullptr: a separator
-    const char16_t* caption;
-    QStyle::StandardPixmap icon;
-};
-
-const QList<Key>& keys()
-{
-    static const QList<Key> list{
-        {u"Print", u"打印", QStyle::SP_FileDialogDetailedView},
-        {u"Preview", u"预览", QStyle::SP_FileDialogContentsView},
-        {u"Export", u"输出", QStyle::SP_DialogSaveButton},
-        {nullptr, nullptr, QStyle::SP_CustomBase},
-        {u"Set", u"设置", QStyle::SP_FileDialogInfoView},
-        {nullptr, nullptr, QStyle::SP_CustomBase},
-        {u"Help", u"帮助", QStyle::SP_DialogHelpButton},
-        {u"Exit", u"退出", QStyle::SP_DialogCloseButton},
-    };
-    return list;
-}
 
 QLabel* label(const QString& text, const char16_t* name, QWidget* parent)
 {
@@ -70,7 +42,7 @@ QLabel* label(const QString& text, const char16_t* name, QWidget* parent)
 
 ConditionResultWindow::ConditionResultWindow(ConditionResultServices services, ConditionResultRequest request,
                                              Numbers numbers, QWidget* parent)
-    : QWidget(parent)
+    : ReportTableWindow(parent)
     , m_services(std::move(services))
     , m_request(std::move(request))
     , m_store(std::make_unique<ConditionReportStore>(*m_services.db, m_services.state->gGrade.cWjGradeNum))
@@ -81,32 +53,12 @@ ConditionResultWindow::ConditionResultWindow(ConditionResultServices services, C
     setWindowIcon(shell::moduleIcon());
     setWindowTitle(QString::fromUtf16(m_numbers.title));
 
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"Toolbar1"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-    for (const Key& k : keys()) {
-        if (!k.key) {
-            m_toolbar->addSeparator();
-            continue;
-        }
-        QAction* a = m_toolbar->addAction(style()->standardIcon(k.icon), QString::fromUtf16(k.caption));
-        a->setObjectName(QString::fromUtf16(k.key));
-    }
-    m_toolbar->installEventFilter(this);
-    for (QWidget* w : m_toolbar->findChildren<QWidget*>())
-        w->installEventFilter(this);
+    m_focusGridOnShow = false;
+    buildToolbar(toolbarKeys({{u"Set", u"设置", QStyle::SP_FileDialogInfoView}}));
 
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(u"Picture1"_s);
-    m_title = label(QString::fromUtf16(m_numbers.title), m_numbers.titleKey, m_picture1);
-    QFont titleFont(u"宋体"_s);
-    titleFont.setPointSizeF(14.25);
-    titleFont.setBold(true);
-    titleFont.setUnderline(true);
-    m_title->setFont(titleFont);
-    m_title->setStyleSheet(u"color: #000080"_s);
-    m_title->setAlignment(Qt::AlignCenter);
+    m_title = bandTitle(QString::fromUtf16(m_numbers.titleKey), QString::fromUtf16(m_numbers.title), m_picture1);
     m_date = label(QString(), m_numbers.dateKey, m_picture1);
     m_date->setAlignment(Qt::AlignCenter);
     m_condition = label(u"条件："_s, u"Label1", m_picture1);
@@ -123,45 +75,15 @@ ConditionResultWindow::ConditionResultWindow(ConditionResultServices services, C
     heads->addWidget(label(u"会计月份："_s, m_numbers.monthLabelKey, m_picture1), 2, 2);
     heads->addWidget(m_months, 2, 3);
 
-    m_grid = new ui::FlexGrid(this);
-    m_grid->setObjectName(QString::fromUtf16(m_numbers.gridKey));
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setHighLight(ui::FlexGrid::HighLight::Never);
+    buildGrid(QString::fromUtf16(m_numbers.gridKey));
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
 
     m_picture2 = new QWidget(this);
     m_picture2->setObjectName(u"Picture2"_s);
     m_picture2->setFixedHeight(8);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_toolbar);
-    layout->addWidget(m_picture1);
-    layout->addWidget(m_grid, 1);
-    layout->addWidget(m_picture2);
+    buildFrame(std::make_unique<ui::GridPrinter>(), std::make_unique<ui::FlexGridAccess>(*m_grid));
 
-    m_printer = std::make_unique<ui::GridPrinter>();
-    m_access = std::make_unique<ui::FlexGridAccess>(*m_grid);
-
-    connect(button(u"Print"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Print); });
-    connect(button(u"Preview"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Preview); });
-    connect(button(u"Export"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Export); });
-    connect(button(u"Set"_s), &QAction::triggered, this, [this] {
-        if (!m_services.print)
-            return;
-        shell::GridLayouts& layouts = m_services.print->layouts;
-        layouts.RowColSet(*m_access, shell::frmSetRowCol::asker(this));
-        ++m_setCount;
-        if (const Status saved = layouts.RowColSave(m_numbers.layout, m_services.state->gGrade.cWjGradeNum, *m_access,
-                                                    layouts.isSaveColWidth());
-            !saved.ok())
-            logged(lcReports(), saved.error(), u"saving the grid's layout"_s);
-    });
-    connect(button(u"Help"_s), &QAction::triggered, this, &ConditionResultWindow::showHelp);
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(f1, &QShortcut::activated, this, &ConditionResultWindow::showHelp);
-    connect(button(u"Exit"_s), &QAction::triggered, this, [this] { shell::closeWindow(this); });
     connect(m_months, &QComboBox::activated, this, [this](int index) {
         if (!m_loading && index >= 0)
             showMonth(index + 1);
@@ -174,18 +96,6 @@ ConditionResultWindow::ConditionResultWindow(ConditionResultServices services, C
 }
 
 ConditionResultWindow::~ConditionResultWindow() = default;
-
-QAction* ConditionResultWindow::button(const QString& key) const
-{
-    return m_toolbar->findChild<QAction*>(key);
-}
-
-void ConditionResultWindow::LoadTbrCap()
-{
-    for (const Key& k : keys())
-        if (k.key)
-            button(QString::fromUtf16(k.key))->setText(QString::fromUtf16(k.caption));
-}
 
 void ConditionResultWindow::load()
 {
@@ -207,25 +117,20 @@ void ConditionResultWindow::load()
     m_months->setCurrentIndex(s.giMonth - 1);
     showMonth(s.giMonth);
     advance();
-    if (m_services.main)
-        m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid);
-    if (m_services.print)
-        if (const Status margins = m_services.print->margins.MarginInit(*m_printer, m_numbers.marginTable);
-            !margins.ok())
-            logged(lcReports(), margins.error(), u"reading the print margins"_s);
+    applyToolbarCaptions();
+    readMargins();
     advance();
     progress.close();
     applyLayout(false);
     m_loading = false;
-    setWindowTitle(QString::fromUtf16(m_numbers.title) + u"-(工资类别："_s + m_services.state->gGrade.cWjGradeName
-                   + u')');
+    appendCategoryName();
 }
 
 void ConditionResultWindow::showMonth(int month)
 {
     // The widths as they were when another month was chosen.
-    if (!m_loading && m_services.print)
-        shell::GridLayouts::ColWidthKeep(*m_access, m_services.print->layouts.gColWidths);
+    if (!m_loading)
+        keepWidths();
     m_month = month;
     shell::WaitBegin(this);
     m_grid->setUpdatesEnabled(false);
@@ -273,10 +178,7 @@ void ConditionResultWindow::showGrid(const ConditionGrid& g)
     m_grid->setFixedCols(std::min(g.fixedCols, cols));
     BlankZeroCells(*m_grid);
     shell::ClearGridColor(m_grid);
-    if (m_services.db) {
-        TableDefinitions definitions(*m_services.db);
-        SyncColWidths(definitions, m_services.state->gGrade.cWjGradeNum, true, m_numbers.widthTable, *m_access);
-    }
+    syncColWidths(m_numbers.widthTable, true);
     const shell::Layout& layout = m_services.state->gLayout;
     m_access->setRowHeight(0, layout.iTitleRowHeight);
     for (int r = 1; r < m_grid->rows(); ++r)
@@ -290,16 +192,6 @@ void ConditionResultWindow::showGrid(const ConditionGrid& g)
             m_services.run->gColDecimals << g.decimals.value(c, 100);
         }
     }
-}
-
-void ConditionResultWindow::applyLayout(bool keptWidths)
-{
-    if (!m_services.print)
-        return;
-    if (const Status applied = m_services.print->layouts.RowColInit(
-            m_numbers.layout, m_services.state->gGrade.cWjGradeNum, *m_access, keptWidths);
-        !applied.ok())
-        logged(lcReports(), applied.error(), u"reading the grid's layout"_s);
 }
 
 void ConditionResultWindow::fillPrintHead(shell::PrnHead& head) const
@@ -326,81 +218,23 @@ bool ConditionResultWindow::printFromMain(int mode)
     return true;
 }
 
-void ConditionResultWindow::showHelp()
-{
-    shell::ShowHelpPage(m_services.session->gcAppPath, QString::number(m_numbers.helpContext));
-}
-
-bool ConditionResultWindow::isMdiChild() const
-{
-    return qobject_cast<QMdiSubWindow*>(parentWidget()) != nullptr;
-}
-
-QObject* ConditionResultWindow::previewOwner()
-{
-    return m_services.main ? static_cast<QObject*>(m_services.main) : this;
-}
-
-print::PrintControl& ConditionResultWindow::RTPrn1()
-{
-    return *m_printer;
-}
-
-print::GridAccess* ConditionResultWindow::printGrid()
-{
-    return m_access.get();
-}
-
-void ConditionResultWindow::toolbarPressed(Qt::MouseButton pressed, const QPoint& globalPos)
-{
-    if (!m_services.main)
-        return;
-    shell::ClsChangeTbr& tbr = m_services.main->toolbarCaptions();
-    tbr.MnuInit(m_toolbar);
-    if (pressed == Qt::RightButton)
-        m_services.main->showPopup(u"popper9"_s, this, globalPos);
-    tbr.ChangTbr(*this, m_toolbar, m_grid, nullptr, true);
-}
-
 bool ConditionResultWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (const QMouseEvent* mouse = shell::toolbarMouse(watched, event, QEvent::MouseButtonRelease, m_toolbar))
-        if (mouse->button() == Qt::RightButton)
-            toolbarPressed(mouse->button(), mouse->globalPosition().toPoint());
+        if (mouse->button() == Qt::RightButton && m_services.main)
+            m_services.main->showToolbarPopup(*this, this, m_toolbar, m_grid, nullptr,
+                                              mouse->globalPosition().toPoint());
     return QWidget::eventFilter(watched, event);
 }
 
-void ConditionResultWindow::resizeEvent(QResizeEvent* event)
+void ConditionResultWindow::closeSteps()
 {
-    QWidget::resizeEvent(event);
-    if (m_services.main)
-        m_services.main->toolbarCaptions().ResizeInit(m_toolbar);
-}
-
-void ConditionResultWindow::closeEvent(QCloseEvent* event)
-{
-    if (!m_closed) {
-        m_closed = true;
-        // Every step goes on whatever the one before did.
-        if (!m_request.tables.isEmpty())
-            m_store->dropResultTables(m_request.tables);
-        if (m_services.endReportTask)
-            m_services.endReportTask();
-        if (m_services.db) {
-            TableDefinitions definitions(*m_services.db);
-            SyncColWidths(definitions, m_services.state->gGrade.cWjGradeNum, false, m_numbers.widthTable, *m_access);
-        }
-        if (m_services.print) {
-            if (const Status saved = m_services.print->layouts.RowColClose(*m_access, m_setCount, m_numbers.layout,
-                                                                           m_services.state->gGrade.cWjGradeNum);
-                !saved.ok())
-                logged(lcReports(), saved.error(), u"saving the grid's layout"_s);
-            if (const Status margins = m_services.print->margins.MarginSave(*m_printer, m_numbers.marginTable);
-                !margins.ok())
-                logged(lcReports(), margins.error(), u"saving the print margins"_s);
-        }
-    }
-    QWidget::closeEvent(event);
+    // Every step goes on whatever the one before did.
+    if (!m_request.tables.isEmpty())
+        m_store->dropResultTables(m_request.tables);
+    endReportTask();
+    syncColWidths(m_numbers.widthTable, false);
+    saveLayout();
 }
 
 frmTJHZB3::frmTJHZB3(ConditionResultServices services, ConditionResultRequest request, QWidget* parent)

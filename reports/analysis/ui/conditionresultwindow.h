@@ -1,52 +1,18 @@
 #pragma once
 
 #include "reports/analysis/conditionreport.h"
-#include "shell/printservice.h"
-#include "shell/ui/clschangetbr.h"
+#include "reports/manager/ui/reporttablewindow.h"
 
-#include <QWidget>
-
-#include <functional>
 #include <memory>
 
-class QAction;
 class QComboBox;
-class QLabel;
-class QToolBar;
-
-namespace wj::db {
-class SuiteDatabase;
-}
-namespace wj::shell {
-class MDIMain;
-struct PeriodCalendar;
-struct PrintRun;
-struct RunState;
-struct Session;
-} // namespace wj::shell
-namespace wj::ui {
-class FlexGrid;
-class FlexGridAccess;
-class GridPrinter;
-} // namespace wj::ui
 
 namespace wj::reports {
 
 class ConditionReportStore;
 
 // What a result window works with.
-struct ConditionResultServices
-{
-    db::SuiteDatabase* db = nullptr;
-    const shell::Session* session = nullptr;
-    const shell::RunState* state = nullptr;
-    WjbRun* run = nullptr;
-    const shell::PeriodCalendar* calendar = nullptr;
-    shell::PrintRun* print = nullptr; // absent in tests
-    shell::MDIMain* main = nullptr;   // pop-up menus and toolbar captions; absent in tests
-    // TaskEnd("WA04011"), SetReportMenus(false) and gbReportTask cleared.
-    std::function<void()> endReportTask;
-};
+using ConditionResultServices = ReportWindowServices;
 
 // What step 2 hands the result window.
 struct ConditionResultRequest
@@ -65,7 +31,7 @@ struct ConditionResultRequest
 // month list, the grid of the chosen month, printing as print table 13, row
 // heights, help and exit, and the closing steps. Each report gives its names,
 // numbers and month grid.
-class ConditionResultWindow : public QWidget, public shell::TbrWindow, public shell::PrintableWindow
+class ConditionResultWindow : public ReportTableWindow
 {
     Q_OBJECT
 
@@ -89,13 +55,11 @@ public:
     ~ConditionResultWindow() override;
 
     // The loading steps; the business month shown.
-    void load();
+    void load() override;
     // The month list's choice, 1 … 12.
     void showMonth(int month);
     int month() const { return m_month; }
 
-    QToolBar* Toolbar1() const { return m_toolbar; }
-    QAction* button(const QString& key) const;
     QLabel* titleLabel() const { return m_title; }
     QLabel* dateLabel() const { return m_date; }
     QLabel* Label1() const { return m_condition; }
@@ -104,19 +68,13 @@ public:
     const Numbers& numbers() const { return m_numbers; }
     const ResultTables& tables() const { return m_request.tables; }
 
-    void print(int mode);
+    void print(int mode) override;
     void fillPrintHead(shell::PrnHead& head) const;
+    int helpContext() const override { return m_numbers.helpContext; }
+    int layoutNumber() const override { return m_numbers.layout; }
+    int marginTable() const override { return m_numbers.marginTable; }
 
-    // shell::TbrWindow
-    void LoadTbrCap() override;
-    QWidget* Picture1() override { return m_picture1; }
     // shell::PrintableWindow
-    QString windowName() const override { return objectName(); }
-    QString caption() const override { return windowTitle(); }
-    bool isMdiChild() const override;
-    QObject* previewOwner() override;
-    print::PrintControl& RTPrn1() override;
-    print::GridAccess* printGrid() override;
     bool printFromMain(int mode) override;
 
 protected:
@@ -131,31 +89,19 @@ protected:
     std::unique_ptr<ConditionReportStore> m_store;
     std::unique_ptr<ConditionReport> m_report;
 
-    void closeEvent(QCloseEvent* event) override;
+    const ReportWindowServices& reportServices() const override { return m_services; }
+    void closeSteps() override;
+    // The toolbar's pop-up on a right-button release only.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showGrid(const ConditionGrid& g);
-    void applyLayout(bool keptWidths);
-    void toolbarPressed(Qt::MouseButton button, const QPoint& globalPos);
-    void showHelp();
 
     Numbers m_numbers;
-    QToolBar* m_toolbar = nullptr;
-    QWidget* m_picture1 = nullptr;
-    QWidget* m_picture2 = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_date = nullptr;
     QLabel* m_condition = nullptr;
     QComboBox* m_months = nullptr;
-    ui::FlexGrid* m_grid = nullptr;
-    std::unique_ptr<ui::GridPrinter> m_printer;
-    std::unique_ptr<ui::FlexGridAccess> m_access;
     int m_month = 0;
-    int m_setCount = 0;
     bool m_loading = false;
-    bool m_closed = false;
 };
 
 // 条件汇总表: the filtered persons of the month by department and person category.

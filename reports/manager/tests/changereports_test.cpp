@@ -86,24 +86,6 @@ TEST(ColumnChoiceTest, ConfirmNeedsAChoiceAndAnswersTheNamesInOrder)
     EXPECT_EQ(ColumnChoice::instruction(10), u"请从下列栏目中选定若干栏目"_s);
 }
 
-class Tasks final : public shell::TaskGate
-{
-public:
-    bool TaskBegin(const QString& id) override
-    {
-        log << u"begin "_s + id;
-        return !refuse;
-    }
-    bool TaskEnd(const QString& id) override
-    {
-        log << u"end "_s + id;
-        return true;
-    }
-    bool HasRight(const QString&) override { return true; }
-    QStringList log;
-    bool refuse = false;
-};
-
 class Said final : public shell::Notifier
 {
 public:
@@ -192,7 +174,7 @@ protected:
     shell::RunState state;
     WjbRun run;
     Said said;
-    Tasks tasks;
+    TaskLog tasks;
     Months calendar;
     shell::WindowRegistry windows;
     ChangeReportEnv env;

@@ -10,24 +10,6 @@
 namespace wj::reports::test {
 namespace {
 
-class Tasks final : public shell::TaskGate
-{
-public:
-    bool TaskBegin(const QString& id) override
-    {
-        log << u"begin "_s + id;
-        return !refuse;
-    }
-    bool TaskEnd(const QString& id) override
-    {
-        log << u"end "_s + id;
-        return true;
-    }
-    bool HasRight(const QString&) override { return true; }
-    QStringList log;
-    bool refuse = false;
-};
-
 class Said final : public shell::Notifier
 {
 public:
@@ -194,7 +176,7 @@ protected:
     shell::RunState state;
     WjbRun run;
     Said said;
-    Tasks tasks;
+    TaskLog tasks;
     QList<bool> menus;
     shell::WindowRegistry windows;
     OpenerEnv env;

@@ -3,6 +3,7 @@
 #include "platform/db/suitedatabase.h"
 #include "reports/manager/schema.h"
 #include "reports/manager/tabledefinitions.h"
+#include "shell/portalports.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/payrollmonthbuilder.h"
 #include "testsupport/resultassert.h"
@@ -92,6 +93,25 @@ protected:
     }
 
     std::unique_ptr<wj::test::PayrollMonthBuilder> builder;
+};
+
+// The task calls in order, as "begin id" and "end id"; refuse turns every begin down.
+class TaskLog final : public shell::TaskGate
+{
+public:
+    bool TaskBegin(const QString& id) override
+    {
+        log << u"begin "_s + id;
+        return !refuse;
+    }
+    bool TaskEnd(const QString& id) override
+    {
+        log << u"end "_s + id;
+        return true;
+    }
+    bool HasRight(const QString&) override { return true; }
+    QStringList log;
+    bool refuse = false;
 };
 
 } // namespace wj::reports::test

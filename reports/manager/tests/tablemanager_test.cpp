@@ -63,24 +63,6 @@ TEST(ManagerButtonsTest, NodeIdsOpenTablesAnalysesOrUserReportsByTheirOffset)
     }
 }
 
-class Tasks final : public shell::TaskGate
-{
-public:
-    bool TaskBegin(const QString& id) override
-    {
-        log << u"begin "_s + id;
-        return !refuse;
-    }
-    bool TaskEnd(const QString& id) override
-    {
-        log << u"end "_s + id;
-        return true;
-    }
-    bool HasRight(const QString&) override { return true; }
-    QStringList log;
-    bool refuse = false;
-};
-
 class Said final : public shell::Notifier
 {
 public:
@@ -130,7 +112,7 @@ protected:
     shell::RunState state;
     WjbRun run;
     Said said;
-    Tasks tasks;
+    TaskLog tasks;
     shell::WindowRegistry windows;
     ManagerEnv env;
     QStringList ran;

@@ -3,8 +3,6 @@
 #include "platform/ui/flexgrid.h"
 #include "reports/manager/gridtext.h"
 
-#include <QWidget>
-
 namespace wj::reports {
 
 using namespace Qt::Literals::StringLiterals;
@@ -40,14 +38,6 @@ void BlankZeroCells(ui::FlexGrid& grid)
                 grid.setTextMatrix(row, col, {});
         }
     }
-}
-
-void placeTwips(QWidget* widget, int left, int top, int width, int height)
-{
-    const int x = widget->logicalDpiX();
-    const int y = widget->logicalDpiY();
-    widget->setGeometry(ui::FlexGrid::twipsToPixels(left, x), ui::FlexGrid::twipsToPixels(top, y),
-                        ui::FlexGrid::twipsToPixels(width, x), ui::FlexGrid::twipsToPixels(height, y));
 }
 
 } // namespace wj::reports

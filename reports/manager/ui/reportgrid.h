@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QVariant>
+#include "shell/ui/windowhelpers.h"
 
-class QWidget;
+#include <QVariant>
 
 namespace wj::ui {
 class FlexGrid;
@@ -23,7 +23,7 @@ void SetGridValue(ui::FlexGrid& grid, int col, int row, const QVariant& value, i
 // the current one, column by column.
 void BlankZeroCells(ui::FlexGrid& grid);
 
-// A child placed and sized in twips, as the dialogs are laid out.
-void placeTwips(QWidget* widget, int left, int top, int width, int height);
+// The report dialogs are laid out in twips, as every window of the module.
+using shell::placeTwips;
 
 } // namespace wj::reports

@@ -16,6 +16,7 @@
 #include "reports/manager/ui/frmxzlm.h"
 #include "reports/manager/ui/reportcommands.h"
 #include "reports/manager/ui/reportsort.h"
+#include "reports/manager/ui/reporttablewindow.h"
 #include "reports/manager/ui/wjbtablewindow.h"
 #include "setup/datarights.h"
 #include "setup/ui/setupinstall.h"
@@ -100,14 +101,6 @@ std::function<void(bool)> reportMenus(shell::MDIMain* main)
         main->menus().SetReportMenus(open);
         main->menus().setReportTask(open);
     };
-}
-
-void endReportTask(shell::ModuleRun& moduleRun)
-{
-    if (shell::TaskGate* gate = moduleRun.taskGate())
-        gate->TaskEnd(u"WA04011"_s);
-    if (shell::MDIMain* main = moduleRun.mainWindow())
-        reportMenus(main)(false);
 }
 
 RunLiveness runLiveness(shell::ModuleRun& moduleRun)

@@ -4,32 +4,23 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/gridprinter.h"
 #include "platform/ui/messageservice.h"
-#include "reports/manager/tabledefinitions.h"
 #include "reports/manager/worktable.h"
 #include "reports/manager/wjbrun.h"
 #include "reports/tables/ui/payrolltablewindow.h"
 #include "shell/grade.h"
 #include "shell/printrun.h"
 #include "shell/session.h"
-#include "shell/ui/frmsetrowcol.h"
 #include "shell/ui/frmwait.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/printkeys.h"
 #include "shell/ui/windowhelpers.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QMdiSubWindow>
-#include <QMouseEvent>
-#include <QShortcut>
 #include <QStyle>
 #include <QTableView>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 namespace wj::reports {
 
@@ -53,7 +44,7 @@ int firstChangeMonth(int startYear, int startPeriod, int accYear, bool lastYearE
 }
 
 frmBDMX::frmBDMX(ChangeWindowServices services, ChangeWindowRequest request, QWidget* parent)
-    : QWidget(parent)
+    : ReportTableWindow(parent)
     , m_services(std::move(services))
     , m_request(std::move(request))
 {
@@ -69,62 +60,9 @@ frmBDMX::~frmBDMX()
 
 void frmBDMX::buildWindow()
 {
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"Toolbar1"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_toolbar->installEventFilter(this);
-    const struct
-    {
-        const char16_t* key;
-        QStyle::StandardPixmap icon;
-    } keys[] = {
-        {u"Print", QStyle::SP_FileDialogDetailedView}, {u"Preview", QStyle::SP_FileDialogContentsView},
-        {u"Export", QStyle::SP_DialogSaveButton},      {nullptr, QStyle::SP_CustomBase},
-        {u"Set", QStyle::SP_FileDialogInfoView},       {nullptr, QStyle::SP_CustomBase},
-        {u"Help", QStyle::SP_DialogHelpButton},        {u"Exit", QStyle::SP_DialogCloseButton},
-    };
-    for (const auto& k : keys) {
-        if (!k.key) {
-            m_toolbar->addSeparator();
-            continue;
-        }
-        QAction* a = m_toolbar->addAction(style()->standardIcon(k.icon), QString());
-        a->setObjectName(QString::fromUtf16(k.key));
-    }
-    LoadTbrCap();
-    for (QWidget* w : m_toolbar->findChildren<QWidget*>())
-        w->installEventFilter(this);
-    connect(button(u"Print"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Print); });
-    connect(button(u"Preview"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Preview); });
-    connect(button(u"Export"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Export); });
-    connect(button(u"Set"_s), &QAction::triggered, this, &frmBDMX::setRowHeights);
-    connect(button(u"Help"_s), &QAction::triggered, this, &frmBDMX::showHelp);
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(f1, &QShortcut::activated, this, &frmBDMX::showHelp);
-    connect(button(u"Exit"_s), &QAction::triggered, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
+    buildToolbar(toolbarKeys({{u"Set", u"设置", QStyle::SP_FileDialogInfoView}}));
 
-    m_picture1 = new QWidget(this);
-    m_picture1->setObjectName(u"Picture1"_s);
-    auto* band = new QVBoxLayout(m_picture1);
-    band->setContentsMargins(6, 2, 6, 2);
-    m_label3 = new QLabel(m_picture1);
-    m_label3->setObjectName(u"Label3"_s);
-    QFont titleFont(u"宋体"_s);
-    titleFont.setPointSizeF(14.25);
-    titleFont.setBold(true);
-    titleFont.setUnderline(true);
-    m_label3->setFont(titleFont);
-    m_label3->setStyleSheet(u"color: #000080;"_s);
-    m_label3->setAlignment(Qt::AlignCenter);
-    m_label4 = new QLabel(m_picture1);
-    m_label4->setObjectName(u"Label4"_s);
-    m_label4->setAlignment(Qt::AlignCenter);
+    QHBoxLayout* line = buildBand(u"Label3"_s, u"Label4"_s);
     auto* text2 = new QLabel(u"显示模式："_s, m_picture1);
     text2->setObjectName(u"Text2"_s);
     m_cboDispMode = new DropDownList(m_picture1);
@@ -138,7 +76,6 @@ void frmBDMX::buildWindow()
     m_label1 = new QLabel(m_picture1);
     m_label1->setObjectName(u"Label1"_s);
     m_label1->setMinimumWidth(90);
-    auto* line = new QHBoxLayout;
     line->addWidget(text2);
     line->addWidget(m_cboDispMode);
     line->addSpacing(16);
@@ -146,14 +83,8 @@ void frmBDMX::buildWindow()
     line->addWidget(m_cboMonth);
     line->addStretch(1);
     line->addWidget(m_label1);
-    band->addWidget(m_label3);
-    band->addWidget(m_label4);
-    band->addLayout(line);
 
-    m_grid = new ui::FlexGrid(this);
-    m_grid->setObjectName(u"Grid1"_s);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setHighLight(ui::FlexGrid::HighLight::Never);
+    buildGrid(u"Grid1"_s);
     m_grid->setDataModel(&m_model);
     m_grid->setItemDelegateForColumn(0, new MergedNameDelegate(m_grid));
 
@@ -161,39 +92,12 @@ void frmBDMX::buildWindow()
     m_picture2->setObjectName(u"Picture2"_s);
     m_picture2->hide();
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_toolbar);
-    layout->addWidget(m_picture1);
-    layout->addWidget(m_grid, 1);
-    layout->addWidget(m_picture2);
-
-    m_printer = std::make_unique<ui::GridPrinter>();
-    m_access = std::make_unique<SheetGridAccess>(*m_grid);
-    setPrintParts(this, m_services.main, m_printer.get(), m_access.get());
+    buildFrame(std::make_unique<ui::GridPrinter>(), std::make_unique<SheetGridAccess>(*m_grid));
 
     connect(m_cboMonth, &DropDownList::droppedDown, this, &frmBDMX::keepWidths);
     connect(m_cboDispMode, &DropDownList::droppedDown, this, &frmBDMX::keepWidths);
     connect(m_cboMonth, &QComboBox::activated, this, &frmBDMX::chooseMonth);
     connect(m_cboDispMode, &QComboBox::activated, this, &frmBDMX::chooseMode);
-}
-
-QAction* frmBDMX::button(const QString& key) const
-{
-    return m_toolbar->findChild<QAction*>(key);
-}
-
-void frmBDMX::LoadTbrCap()
-{
-    for (const auto& [key, caption] : {std::pair{u"Print"_s, u"打印"_s}, std::pair{u"Preview"_s, u"预览"_s},
-                                       std::pair{u"Export"_s, u"输出"_s}, std::pair{u"Set"_s, u"设置"_s},
-                                       std::pair{u"Help"_s, u"帮助"_s}, std::pair{u"Exit"_s, u"退出"_s}}) {
-        if (QAction* a = button(key)) {
-            a->setText(caption);
-            a->setToolTip(caption);
-        }
-    }
 }
 
 void frmBDMX::load()
@@ -203,7 +107,7 @@ void frmBDMX::load()
     m_loading = true;
     const QString title = tableId() == 9 ? u"工资变动明细表"_s : u"工资变动汇总表"_s;
     setWindowTitle(title);
-    m_label3->setText(title);
+    m_title->setText(title);
 
     auto progress = std::make_unique<shell::frmProgress>(1, s.gcAppPath, this);
     progress->show();
@@ -230,11 +134,10 @@ void frmBDMX::load()
     if (m_services.print) {
         m_services.print->service.giPrnTableNum = printTable();
         applyLayout(false);
-        if (const Status margins = m_services.print->margins.MarginInit(*m_printer, printTable()); !margins.ok())
-            logged(lcReports(), margins.error(), u"reading the print margins"_s);
+        readMargins();
     }
     m_label1->clear();
-    m_label4->setText(QString::number(s.giBizYear) + u"年"_s + QString::number(s.giBizMonth) + u"月"_s);
+    m_date->setText(QString::number(s.giBizYear) + u"年"_s + QString::number(s.giBizMonth) + u"月"_s);
     m_modeRowHeight = kRowHeight;
     progress->setValue(40);
 
@@ -243,14 +146,12 @@ void frmBDMX::load()
         chooseMonth(m_cboMonth->count() - 1);
     }
 
-    if (m_services.main)
-        m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid);
+    applyToolbarCaptions();
     progress->close();
-    if (m_services.print)
-        applyLayout(false);
-    m_heightChanges = 0;
+    applyLayout(false);
+    m_iSetCount = 0;
     m_loading = false;
-    setWindowTitle(windowTitle() + u"-(工资类别："_s + m_services.state->gGrade.cWjGradeName + u')');
+    appendCategoryName();
 }
 
 bool frmBDMX::build(int month)
@@ -302,7 +203,7 @@ void frmBDMX::show(ChangeTable table)
     m_grid->setUpdatesEnabled(true);
     if (m_services.calendar) {
         const QString period = m_services.calendar->periodText(m_month);
-        m_label4->setText(period.left(4) + u" 年 "_s + period.right(2) + u" 月"_s);
+        m_date->setText(period.left(4) + u" 年 "_s + period.right(2) + u" 月"_s);
     }
     if (empty)
         Msg::current().message(emptyText, Msg::Icon::Information, u"工资管理"_s);
@@ -354,32 +255,11 @@ void frmBDMX::chooseMode(int position)
     ApplyDispMode(mode, m_modeRowHeight);
 }
 
-void frmBDMX::setRowHeights()
+void frmBDMX::rowHeightsSet()
 {
-    if (!m_services.print)
-        return;
-    shell::GridLayouts& layouts = m_services.print->layouts;
-    layouts.RowColSet(*m_access,
-                      m_services.rowColDialog ? m_services.rowColDialog : shell::frmSetRowCol::asker(this));
-    // The mode of the list again, with the height the dialog left on the body rows.
     const int height = m_model.rowCount() > 0 ? m_access->rowHeight(1) : m_modeRowHeight;
     m_model.setMode(static_cast<ChangeDispMode>(std::max(m_cboDispMode->currentIndex(), 0)));
     ApplyDispMode(m_model.mode(), height);
-    ++m_heightChanges;
-    if (const Status saved = layouts.RowColSave(tableId(), m_services.state->gGrade.cWjGradeNum, *m_access,
-                                                layouts.isSaveColWidth());
-        !saved.ok())
-        logged(lcReports(), saved.error(), u"saving the grid's layout"_s);
-}
-
-void frmBDMX::applyLayout(bool keptWidths)
-{
-    applyTableLayout(m_services.print, tableId(), m_services.state->gGrade.cWjGradeNum, *m_access, keptWidths);
-}
-
-void frmBDMX::keepWidths()
-{
-    keepTableWidths(m_services.print, *m_access);
 }
 
 void frmBDMX::fillPrintHead(shell::PrnHead& head) const
@@ -387,7 +267,7 @@ void frmBDMX::fillPrintHead(shell::PrnHead& head) const
     const shell::Session& s = *m_services.session;
     head.cPsnAmt = m_label1->text();
     head.cDate = QString::number(s.giBizYear) + u"年"_s + QString::number(s.giBizMonth) + u"月"_s;
-    head.cTitle = m_label3->text();
+    head.cTitle = m_title->text();
     head.cFlag = u"工资隐藏行标志"_s;
 }
 
@@ -405,11 +285,6 @@ bool frmBDMX::printFromMain(int mode)
 {
     print(mode);
     return true;
-}
-
-void frmBDMX::showHelp()
-{
-    shell::ShowHelpPage(m_services.session->gcAppPath, QString::number(helpContext()));
 }
 
 void frmBDMX::sortReport(int order, int column)
@@ -434,41 +309,11 @@ void frmBDMX::contextMenuEvent(QContextMenuEvent* event)
         m_services.main->showPopup(u"popper10"_s, this, event->globalPos());
 }
 
-bool frmBDMX::eventFilter(QObject* watched, QEvent* event)
+void frmBDMX::closeSteps()
 {
-    toolbarPress(watched, event, m_services.main, *this, *this, m_toolbar, m_grid);
-    return QWidget::eventFilter(watched, event);
-}
-
-void frmBDMX::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    m_grid->setFocus();
-    toolbarResized(m_services.main, m_toolbar);
-}
-
-void frmBDMX::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    toolbarResized(m_services.main, m_toolbar);
-}
-
-void frmBDMX::closeEvent(QCloseEvent* event)
-{
-    if (m_closed) {
-        event->accept();
-        return;
-    }
-    m_closed = true;
-    if (m_services.endReportTask)
-        m_services.endReportTask();
-    const QString category = m_services.state->gGrade.cWjGradeNum;
-    if (m_services.db) {
-        TableDefinitions definitions(*m_services.db);
-        SyncColWidths(definitions, category, false, tableId(), *m_access);
-    }
-    saveTableLayout(m_services.print, tableId(), category, m_heightChanges, *m_access, *m_printer, printTable());
-    event->accept();
+    endReportTask();
+    syncColWidths(tableId(), false);
+    saveLayout();
 }
 
 } // namespace wj::reports

@@ -5,54 +5,15 @@
 #include "reports/tables/summaryfill.h"
 #include "reports/tables/summarystore.h"
 #include "reports/tables/ui/payrolltablewindow.h"
-#include "shell/gridlayout.h"
-#include "shell/printservice.h"
-#include "shell/ui/clschangetbr.h"
-
-#include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <optional>
-
-class QAction;
-class QLabel;
-class QToolBar;
-
-namespace wj::db {
-class SuiteDatabase;
-}
-namespace wj::shell {
-class MDIMain;
-struct PeriodCalendar;
-struct PrintRun;
-struct RunState;
-struct Session;
-} // namespace wj::shell
-namespace wj::ui {
-class FlexGrid;
-class GridPrinter;
-} // namespace wj::ui
 
 namespace wj::reports {
 
-class DropDownList;
-class SheetGridAccess;
-
 // What the summary window works with.
-struct SummaryWindowServices
+struct SummaryWindowServices : ReportWindowServices
 {
-    db::SuiteDatabase* db = nullptr;
-    const shell::Session* session = nullptr;
-    shell::RunState* state = nullptr;
-    WjbRun* run = nullptr;
-    const shell::PeriodCalendar* calendar = nullptr;
-    shell::PrintRun* print = nullptr; // print service, margins and layouts; absent in some tests
-    shell::MDIMain* main = nullptr;   // pop-up menus, toolbar captions, the table list; absent in tests
-    // TaskEnd("WA04011"), SetReportMenus(false) and gbReportTask cleared.
-    std::function<void()> endReportTask;
-    // The row-height dialog; frmSetRowCol when absent.
-    shell::RowColDialog rowColDialog;
     // The level chooser; frmBMWjHZB, modal, when absent.
     std::function<std::optional<SummaryLevelChoice::Confirmation>(SummaryStore& store, int maxLevel,
                                                                   SummaryLevelChoice::Checks checks)>
@@ -63,7 +24,7 @@ struct SummaryWindowServices
 // one month of payroll table 4 or 5 from the summary work table, a row per
 // chosen department or per person category and the total; the department
 // summary walks its departments by level on the key 级次.
-class frmBMWjHZB3 : public QWidget, public shell::TbrWindow, public TableWindowPrint
+class frmBMWjHZB3 : public ReportTableWindow
 {
     Q_OBJECT
 
@@ -72,7 +33,7 @@ public:
     ~frmBMWjHZB3() override;
 
     // The loading steps: columns, the business month's rows, layout and margins.
-    void load();
+    void load() override;
 
     // Public members of the window.
     const shell::AuthList& FieldItem() const { return m_fill.request().FieldItem; }
@@ -81,8 +42,9 @@ public:
     const QList<WjbColumn>& RecSetA() const { return m_fill.RecSetA(); }
     SummaryKind kind() const { return m_fill.kind(); }
     int printTable() const { return kind() == SummaryKind::Department ? 5 : 9; }
-    int layoutNumber() const { return kind() == SummaryKind::Department ? 4 : 5; }
-    int helpContext() const { return kind() == SummaryKind::Department ? 36160500 : 36160600; }
+    int layoutNumber() const override { return kind() == SummaryKind::Department ? 4 : 5; }
+    int helpContext() const override { return kind() == SummaryKind::Department ? 36160500 : 36160600; }
+    int marginTable() const override { return printTable(); }
     // gcDeptLevelList and gDeptLevelChecks.
     const QList<int>& levels() const { return m_levels; }
     const SummaryLevelChoice::Checks& levelChecks() const { return m_levelChecks; }
@@ -90,33 +52,23 @@ public:
     // The month on show.
     int month() const { return m_month; }
     const SummaryTable& table() const { return m_table; }
-    int iSetCount() const { return m_iSetCount; }
 
     // Controls.
-    QToolBar* Toolbar1() const { return m_toolbar; }
-    QAction* button(const QString& key) const;
-    QLabel* lblTable() const { return m_lblTable; }
-    QLabel* lblDate() const { return m_lblDate; }
+    QLabel* lblTable() const { return m_title; }
+    QLabel* lblDate() const { return m_date; }
     QLabel* Label1() const { return m_label1; }
     DropDownList* cmbMonth() const { return m_cmbMonth; }
     ui::FlexGrid* dbgd() const { return m_grid; }
 
     // The month list's click, by position.
     void chooseMonth(int position);
-    // The keys "Level", "Set" and the print keys (1 print, 2 preview, 3 export).
+    // The keys "Level" and the print keys (1 print, 2 preview, 3 export).
     void chooseLevels();
-    void setRowHeights();
-    void print(int mode);
-
-    // shell::TbrWindow
-    void LoadTbrCap() override;
-    QWidget* Picture1() override { return m_picture1; }
+    void print(int mode) override;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    const ReportWindowServices& reportServices() const override { return m_services; }
+    void closeSteps() override;
 
 private:
     void buildWindow();
@@ -124,9 +76,6 @@ private:
     void fill(int month, bool walk);
     void show(const SummaryTable& table);
     void writeCaptions(const QList<SummaryColumn>& columns);
-    void applyLayout(bool keptWidths);
-    void keepWidths();
-    void showHelp();
 
     SummaryWindowServices m_services;
     SummaryStore m_store;
@@ -137,20 +86,10 @@ private:
     int m_maxLevel = 0;
     int m_month = 0;
     bool m_bLoading = false;
-    int m_iSetCount = 0;
-    bool m_closed = false;
 
-    QToolBar* m_toolbar = nullptr;
     QAction* m_levelSeparator = nullptr;
-    QWidget* m_picture1 = nullptr;
-    QWidget* m_picture2 = nullptr;
-    QLabel* m_lblTable = nullptr;
-    QLabel* m_lblDate = nullptr;
     QLabel* m_label1 = nullptr;
     DropDownList* m_cmbMonth = nullptr;
-    ui::FlexGrid* m_grid = nullptr;
-    std::unique_ptr<ui::GridPrinter> m_printer;
-    std::unique_ptr<SheetGridAccess> m_access;
 };
 
 } // namespace wj::reports

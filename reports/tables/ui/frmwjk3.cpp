@@ -3,26 +3,20 @@
 #include "platform/core/log.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/messageservice.h"
-#include "reports/manager/tabledefinitions.h"
 #include "reports/manager/wjbrun.h"
 #include "shell/grade.h"
 #include "shell/printrun.h"
 #include "shell/session.h"
-#include "shell/ui/frmsetrowcol.h"
 #include "shell/ui/frmwait.h"
-#include "shell/ui/mdimain.h"
 #include "shell/ui/printkeys.h"
 #include "shell/ui/windowhelpers.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
-#include <QShortcut>
 #include <QStyle>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 namespace wj::reports {
 
@@ -134,7 +128,7 @@ int CardPrinter::rtpPrinting()
 
 frmWjK3::frmWjK3(PayrollTableServices services, TableWindowRequest request, QWidget* parent,
                  std::shared_ptr<CardStore> store)
-    : QWidget(parent)
+    : ReportTableWindow(parent)
     , m_services(std::move(services))
     , m_store(store ? std::move(store) : std::make_shared<CardStore>(*m_services.db))
     , m_card(CardEnv{m_services.db, m_store.get(), m_services.run, m_services.state->gGrade.cWjGradeNum,
@@ -154,76 +148,36 @@ frmWjK3::~frmWjK3()
 
 void frmWjK3::buildWindow()
 {
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"Toolbar1"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_toolbar->installEventFilter(this);
-    const struct
-    {
-        const char16_t* key;
-        QStyle::StandardPixmap icon;
-    } keys[] = {
-        {u"Print", QStyle::SP_FileDialogDetailedView},
-        {u"Preview", QStyle::SP_FileDialogContentsView},
-        {u"Export", QStyle::SP_DialogSaveButton},
-        {nullptr, QStyle::SP_CustomBase},
-        {u"first", QStyle::SP_MediaSkipBackward},
-        {u"previous", QStyle::SP_MediaSeekBackward},
-        {u"next", QStyle::SP_MediaSeekForward},
-        {u"last", QStyle::SP_MediaSkipForward},
-        {nullptr, QStyle::SP_CustomBase},
-        {u"PPrint", QStyle::SP_FileDialogListView},
-        {u"Set", QStyle::SP_FileDialogInfoView},
-        {nullptr, QStyle::SP_CustomBase},
-        {u"help", QStyle::SP_DialogHelpButton},
-        {u"exit", QStyle::SP_DialogCloseButton},
-    };
-    for (const auto& k : keys) {
-        if (!k.key) {
-            m_toolbar->addSeparator();
-            continue;
-        }
-        QAction* a = m_toolbar->addAction(style()->standardIcon(k.icon), QString());
-        a->setObjectName(QString::fromUtf16(k.key));
-    }
+    QList<Key> keys = toolbarKeys({
+        {u"first", u"首人", QStyle::SP_MediaSkipBackward},
+        {u"previous", u"前人", QStyle::SP_MediaSeekBackward},
+        {u"next", u"后人", QStyle::SP_MediaSeekForward},
+        {u"last", u"末人", QStyle::SP_MediaSkipForward},
+        {nullptr, nullptr, QStyle::SP_CustomBase},
+        {u"PPrint", u"连打", QStyle::SP_FileDialogListView},
+        {u"Set", u"设置", QStyle::SP_FileDialogInfoView},
+    });
+    // The card's help and exit keys go by their lower-case names.
+    keys[keys.size() - 2].key = u"help";
+    keys.last().key = u"exit";
+    buildToolbar(keys);
     // The person list stands on the toolbar, right of its last key.
     m_cmbPsnName = new DropDownList(m_toolbar);
     m_cmbPsnName->setObjectName(u"cmbPsnName"_s);
     m_cmbPsnName->setMinimumContentsLength(10);
     m_toolbar->addWidget(m_cmbPsnName);
-    LoadTbrCap();
-    for (QWidget* w : m_toolbar->findChildren<QWidget*>())
-        if (w != m_cmbPsnName && !m_cmbPsnName->isAncestorOf(w))
-            w->installEventFilter(this);
-    connect(button(u"Print"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Print); });
-    connect(button(u"Preview"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Preview); });
-    connect(button(u"Export"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Export); });
     connect(button(u"first"_s), &QAction::triggered, this, &frmWjK3::first);
     connect(button(u"previous"_s), &QAction::triggered, this, &frmWjK3::previous);
     connect(button(u"next"_s), &QAction::triggered, this, &frmWjK3::next);
     connect(button(u"last"_s), &QAction::triggered, this, &frmWjK3::last);
     connect(button(u"PPrint"_s), &QAction::triggered, this, &frmWjK3::printAll);
-    connect(button(u"Set"_s), &QAction::triggered, this, &frmWjK3::setRowHeights);
-    connect(button(u"help"_s), &QAction::triggered, this, &frmWjK3::showHelp);
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(f1, &QShortcut::activated, this, &frmWjK3::showHelp);
-    connect(button(u"exit"_s), &QAction::triggered, this, [this] { shell::closeWindow(this); });
 
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(u"Picture1"_s);
-    m_lblTable = new QLabel(u"员工工资台账"_s, m_picture1);
-    m_lblTable->setObjectName(u"lblTable"_s);
-    QFont titleFont(u"宋体"_s);
-    titleFont.setPointSizeF(14.25);
-    titleFont.setBold(true);
-    titleFont.setUnderline(true);
-    m_lblTable->setFont(titleFont);
-    m_lblTable->setStyleSheet(u"color: #000080;"_s);
-    m_lblTable->setAlignment(Qt::AlignCenter);
-    m_lblDate = new QLabel(m_picture1);
-    m_lblDate->setObjectName(u"lblDate"_s);
-    m_lblDate->setAlignment(Qt::AlignCenter);
+    m_title = bandTitle(u"lblTable"_s, u"员工工资台账"_s, m_picture1);
+    m_date = new QLabel(m_picture1);
+    m_date->setObjectName(u"lblDate"_s);
+    m_date->setAlignment(Qt::AlignCenter);
     const auto label = [this](const QString& name) {
         auto* l = new QLabel(m_picture1);
         l->setObjectName(name);
@@ -235,8 +189,8 @@ void frmWjK3::buildWindow()
     m_lblGrd = label(u"lblGrd"_s);
     auto* band = new QGridLayout(m_picture1);
     band->setContentsMargins(6, 2, 6, 2);
-    band->addWidget(m_lblTable, 0, 0, 1, 4);
-    band->addWidget(m_lblDate, 1, 0, 1, 4);
+    band->addWidget(m_title, 0, 0, 1, 4);
+    band->addWidget(m_date, 1, 0, 1, 4);
     band->addWidget(m_lblNum, 2, 0);
     band->addWidget(m_lblName, 2, 1);
     band->addWidget(m_lblDept, 2, 2);
@@ -251,39 +205,27 @@ void frmWjK3::buildWindow()
     m_picture2->setObjectName(u"Picture2"_s);
     m_picture2->hide();
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_toolbar);
-    layout->addWidget(m_picture1);
-    layout->addWidget(m_grid, 1);
-    layout->addWidget(m_picture2);
-
-    m_printer = std::make_unique<CardPrinter>();
-    m_access = std::make_unique<SheetGridAccess>(*m_grid);
-    setPrintParts(this, m_services.main, m_printer.get(), m_access.get());
+    auto printer = std::make_unique<CardPrinter>();
+    m_cardPrinter = printer.get();
+    buildFrame(std::move(printer), std::make_unique<SheetGridAccess>(*m_grid));
 
     connect(m_cmbPsnName, &DropDownList::droppedDown, this, &frmWjK3::keepWidths);
     connect(m_cmbPsnName, &QComboBox::activated, this, &frmWjK3::choosePerson);
 }
 
-QAction* frmWjK3::button(const QString& key) const
+int frmWjK3::helpContext() const
 {
-    return m_toolbar->findChild<QAction*>(key);
+    return kHelpContext;
 }
 
-void frmWjK3::LoadTbrCap()
+int frmWjK3::layoutNumber() const
 {
-    for (const auto& [key, caption] :
-         {std::pair{u"Print"_s, u"打印"_s}, std::pair{u"Preview"_s, u"预览"_s}, std::pair{u"Export"_s, u"输出"_s},
-          std::pair{u"first"_s, u"首人"_s}, std::pair{u"previous"_s, u"前人"_s}, std::pair{u"next"_s, u"后人"_s},
-          std::pair{u"last"_s, u"末人"_s}, std::pair{u"PPrint"_s, u"连打"_s}, std::pair{u"Set"_s, u"设置"_s},
-          std::pair{u"help"_s, u"帮助"_s}, std::pair{u"exit"_s, u"退出"_s}}) {
-        if (QAction* a = button(key)) {
-            a->setText(caption);
-            a->setToolTip(caption);
-        }
-    }
+    return kCardTable;
+}
+
+int frmWjK3::marginTable() const
+{
+    return kPrintTable;
 }
 
 const CardSheet& frmWjK3::sheet() const
@@ -295,8 +237,8 @@ void frmWjK3::load()
 {
     const shell::Session& s = *m_services.session;
     m_bLoading = true;
-    m_lblDate->setText(QString::number(s.giAccYear) + u" 年度 "_s);
-    setWindowTitle(m_lblTable->text());
+    m_date->setText(QString::number(s.giAccYear) + u" 年度 "_s);
+    setWindowTitle(m_title->text());
 
     if (const Status loaded = m_card.load(); !loaded.ok())
         Msg::current().message(loaded.error().text(), Msg::Icon::Critical, u"工资管理"_s);
@@ -313,12 +255,8 @@ void frmWjK3::load()
     m_bLoading = false;
     shell::WaitEnd();
 
-    if (m_services.main)
-        m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid);
-    if (m_services.print) {
-        if (const Status margins = m_services.print->margins.MarginInit(*m_printer, kPrintTable); !margins.ok())
-            logged(lcReports(), margins.error(), u"reading the print margins"_s);
-    }
+    applyToolbarCaptions();
+    readMargins();
     applyLayout(false);
     SetNavButtons(0);
     m_iSetCount = 0;
@@ -326,7 +264,7 @@ void frmWjK3::load()
     // With one person, or none, there is nowhere to go.
     if (m_card.PsnList().size() <= 1)
         SetNavButtons(3);
-    setWindowTitle(windowTitle() + u"-(工资类别："_s + m_services.state->gGrade.cWjGradeName + u')');
+    appendCategoryName();
     m_bPPrn = false;
 }
 
@@ -363,10 +301,7 @@ void frmWjK3::showSheet(CardSheet sheet)
     for (int c = 0; c < columns; ++c)
         m_grid->setColWidth(c, kColumnWidth);
     m_grid->setFrozenCols(1);
-    if (m_services.db) {
-        TableDefinitions definitions(*m_services.db);
-        SyncColWidths(definitions, m_services.state->gGrade.cWjGradeNum, true, kCardTable, *m_access);
-    }
+    syncColWidths(kCardTable, true);
     const shell::Layout& layout = m_services.state->gLayout;
     m_access->setRowHeight(0, layout.iTitleRowHeight);
     if (m_model->rowCount() > 0)
@@ -442,20 +377,20 @@ void frmWjK3::SetNavButtons(int state)
 void frmWjK3::fillPrintHead(shell::PrnHead& head) const
 {
     head.cFlag = kPrintFlag;
-    head.cTitle = m_lblTable->text();
+    head.cTitle = m_title->text();
     head.cStr3 = m_lblNum->text();
     head.cStr2 = m_lblName->text();
     head.cDept = m_lblDept->text();
     head.cStr4 = m_lblGrd->text();
     // The same date line as the main window's print of the card: the year.
-    head.cDate = m_lblDate->text();
+    head.cDate = m_date->text();
 }
 
 void frmWjK3::print(int mode)
 {
     if (!m_services.print)
         return;
-    m_printer->startJob();
+    m_cardPrinter->startJob();
     shell::runPrintKey(m_services.print->service, *this, kPrintTable, mode, [this](shell::PrnHead& head) {
         fillPrintHead(head);
         return true;
@@ -471,7 +406,7 @@ void frmWjK3::printAll()
         select(position);
         print(shell::PrintService::Print);
         // A job cancelled or failed has been said once: the cards after it are not printed.
-        if (!m_printer->printed())
+        if (!m_cardPrinter->printed())
             break;
     }
     m_bPPrn = false;
@@ -483,71 +418,13 @@ bool frmWjK3::printFromMain(int mode)
     return true;
 }
 
-void frmWjK3::setRowHeights()
+void frmWjK3::closeSteps()
 {
-    if (!m_services.print)
-        return;
-    shell::GridLayouts& layouts = m_services.print->layouts;
-    layouts.RowColSet(*m_access, shell::frmSetRowCol::asker(this));
-    ++m_iSetCount;
-    if (const Status saved =
-            layouts.RowColSave(kCardTable, m_services.state->gGrade.cWjGradeNum, *m_access, layouts.isSaveColWidth());
-        !saved.ok())
-        logged(lcReports(), saved.error(), u"saving the grid's layout"_s);
-}
-
-void frmWjK3::applyLayout(bool keptWidths)
-{
-    applyTableLayout(m_services.print, kCardTable, m_services.state->gGrade.cWjGradeNum, *m_access, keptWidths);
-}
-
-void frmWjK3::keepWidths()
-{
-    keepTableWidths(m_services.print, *m_access);
-}
-
-void frmWjK3::showHelp()
-{
-    shell::ShowHelpPage(m_services.session->gcAppPath, QString::number(kHelpContext));
-}
-
-bool frmWjK3::eventFilter(QObject* watched, QEvent* event)
-{
-    toolbarPress(watched, event, m_services.main, *this, *this, m_toolbar, m_grid);
-    return QWidget::eventFilter(watched, event);
-}
-
-void frmWjK3::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    m_grid->setFocus();
-    toolbarResized(m_services.main, m_toolbar);
-}
-
-void frmWjK3::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    toolbarResized(m_services.main, m_toolbar);
-}
-
-void frmWjK3::closeEvent(QCloseEvent* event)
-{
-    if (m_closed) {
-        event->accept();
-        return;
-    }
-    m_closed = true;
     shell::WaitEnd();
-    if (m_services.endReportTask)
-        m_services.endReportTask();
-    const QString category = m_services.state->gGrade.cWjGradeNum;
-    if (m_services.db) {
-        TableDefinitions definitions(*m_services.db);
-        SyncColWidths(definitions, category, false, kCardTable, *m_access);
-    }
-    saveTableLayout(m_services.print, kCardTable, category, m_iSetCount, *m_access, *m_printer, kPrintTable);
+    endReportTask();
+    syncColWidths(kCardTable, false);
+    saveLayout();
     m_bPPrn = false;
-    event->accept();
 }
 
 } // namespace wj::reports

@@ -4,13 +4,7 @@
 #include "reports/tables/payrollcard.h"
 #include "reports/tables/ui/payrolltablewindow.h"
 
-#include <QWidget>
-
 #include <memory>
-
-class QAction;
-class QLabel;
-class QToolBar;
 
 namespace wj::reports {
 
@@ -33,7 +27,7 @@ private:
 // The payroll card (frmWjK3, "工资卡"): the year of one person of the chosen
 // ones at a time, a row per column of table 3 and a column per month, with the
 // monthly average and the year's total.
-class frmWjK3 : public QWidget, public shell::TbrWindow, public TableWindowPrint
+class frmWjK3 : public ReportTableWindow
 {
     Q_OBJECT
 
@@ -43,7 +37,7 @@ public:
     ~frmWjK3() override;
 
     // The loading steps: persons, column rows, the first card, layout and margins.
-    void load();
+    void load() override;
 
     const shell::AuthList& FieldItem() const { return m_card.request().FieldItem; }
     const shell::AuthList& FieldDept() const { return m_card.request().FieldDept; }
@@ -52,13 +46,13 @@ public:
     // The card on show.
     const CardSheet& sheet() const;
     int iPsnNo() const { return m_iPsnNo; }
-    int iSetCount() const { return m_iSetCount; }
+    int helpContext() const override;
+    int layoutNumber() const override;
+    int marginTable() const override;
 
-    QToolBar* Toolbar1() const { return m_toolbar; }
-    QAction* button(const QString& key) const;
     DropDownList* cmbPsnName() const { return m_cmbPsnName; }
-    QLabel* lblTable() const { return m_lblTable; }
-    QLabel* lblDate() const { return m_lblDate; }
+    QLabel* lblTable() const { return m_title; }
+    QLabel* lblDate() const { return m_date; }
     QLabel* lblNum() const { return m_lblNum; }
     QLabel* lblName() const { return m_lblName; }
     QLabel* lblDept() const { return m_lblDept; }
@@ -73,14 +67,9 @@ public:
     void next();
     void last();
     // A toolbar key's print (1), preview (2) or export (3); "连打".
-    void print(int mode);
+    void print(int mode) override;
     void printAll();
-    // The key "设置".
-    void setRowHeights();
 
-    // shell::TbrWindow
-    void LoadTbrCap() override;
-    QWidget* Picture1() override { return m_picture1; }
     // shell::PrintableWindow
     std::optional<bool> bPPrn() const override { return m_bPPrn; }
     bool printFromMain(int mode) override;
@@ -89,20 +78,15 @@ public:
     void SetNavButtons(int state);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    const ReportWindowServices& reportServices() const override { return m_services; }
+    void closeSteps() override;
 
 private:
     void buildWindow();
     void ShowCard(int position);
     void showSheet(CardSheet sheet);
     void select(int position);
-    void applyLayout(bool keptWidths);
-    void keepWidths();
     void fillPrintHead(shell::PrnHead& head) const;
-    void showHelp();
 
     PayrollTableServices m_services;
     std::shared_ptr<CardStore> m_store;
@@ -111,22 +95,13 @@ private:
     bool m_bPPrn = false;
     bool m_bLoading = false;
     int m_iPsnNo = 0;
-    int m_iSetCount = 0;
-    bool m_closed = false;
 
-    QToolBar* m_toolbar = nullptr;
     DropDownList* m_cmbPsnName = nullptr;
-    QWidget* m_picture1 = nullptr;
-    QWidget* m_picture2 = nullptr;
-    QLabel* m_lblTable = nullptr;
-    QLabel* m_lblDate = nullptr;
     QLabel* m_lblNum = nullptr;
     QLabel* m_lblName = nullptr;
     QLabel* m_lblDept = nullptr;
     QLabel* m_lblGrd = nullptr;
-    ui::FlexGrid* m_grid = nullptr;
-    std::unique_ptr<CardPrinter> m_printer;
-    std::unique_ptr<SheetGridAccess> m_access;
+    CardPrinter* m_cardPrinter = nullptr;
 };
 
 } // namespace wj::reports

@@ -9,24 +9,16 @@
 #include "reports/tables/ui/sheetmodel.h"
 #include "shell/printrun.h"
 #include "shell/session.h"
-#include "shell/ui/frmsetrowcol.h"
 #include "shell/ui/frmwait.h"
-#include "shell/ui/mdimain.h"
 #include "shell/ui/printkeys.h"
 #include "shell/ui/windowhelpers.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMdiSubWindow>
-#include <QMouseEvent>
-#include <QShortcut>
 #include <QStyle>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 namespace wj::reports {
 
@@ -72,95 +64,6 @@ PayrollTableServices withStore(PayrollTableServices services)
 
 } // namespace
 
-void toolbarPress(QObject* watched, QEvent* event, shell::MDIMain* main, shell::TbrWindow& form, QWidget& window,
-                  QToolBar* toolbar, QWidget* grid)
-{
-    const QMouseEvent* mouse = shell::toolbarMouse(watched, event, QEvent::MouseButtonPress, toolbar);
-    if (!main || !mouse)
-        return;
-    if (mouse->button() == Qt::RightButton) {
-        main->showToolbarPopup(form, &window, toolbar, grid, nullptr, mouse->globalPosition().toPoint());
-    } else {
-        shell::ClsChangeTbr& tbr = main->toolbarCaptions();
-        tbr.MnuInit(toolbar);
-        tbr.ChangTbr(form, toolbar, grid, nullptr, true);
-    }
-    toolbar->updateGeometry();
-    if (window.layout())
-        window.layout()->activate();
-}
-
-QString TableWindowPrint::windowName() const
-{
-    return m_printWindow->objectName();
-}
-
-QString TableWindowPrint::caption() const
-{
-    return m_printWindow->windowTitle();
-}
-
-bool TableWindowPrint::isMdiChild() const
-{
-    return qobject_cast<QMdiSubWindow*>(m_printWindow->parentWidget()) != nullptr;
-}
-
-QObject* TableWindowPrint::previewOwner()
-{
-    return m_printMain ? static_cast<QObject*>(m_printMain) : m_printWindow;
-}
-
-print::PrintControl& TableWindowPrint::RTPrn1()
-{
-    return *m_printControl;
-}
-
-print::GridAccess* TableWindowPrint::printGrid()
-{
-    return m_printGrid;
-}
-
-void TableWindowPrint::setPrintParts(QWidget* window, shell::MDIMain* main, print::PrintControl* control,
-                                     print::GridAccess* grid)
-{
-    m_printWindow = window;
-    m_printMain = main;
-    m_printControl = control;
-    m_printGrid = grid;
-}
-
-void applyTableLayout(shell::PrintRun* print, int layout, const QString& category, print::GridAccess& grid,
-                      bool keptWidths)
-{
-    if (!print)
-        return;
-    if (const Status applied = print->layouts.RowColInit(layout, category, grid, keptWidths); !applied.ok())
-        logged(lcReports(), applied.error(), u"reading the grid's layout"_s);
-}
-
-void keepTableWidths(shell::PrintRun* print, const print::GridAccess& grid)
-{
-    if (print)
-        shell::GridLayouts::ColWidthKeep(grid, print->layouts.gColWidths);
-}
-
-void saveTableLayout(shell::PrintRun* print, int layout, const QString& category, int iSetCount,
-                     const print::GridAccess& grid, print::PrintControl& control, int printTable)
-{
-    if (!print)
-        return;
-    if (const Status saved = print->layouts.RowColClose(grid, iSetCount, layout, category); !saved.ok())
-        logged(lcReports(), saved.error(), u"saving the grid's layout"_s);
-    if (const Status margins = print->margins.MarginSave(control, printTable); !margins.ok())
-        logged(lcReports(), margins.error(), u"saving the print margins"_s);
-}
-
-void toolbarResized(shell::MDIMain* main, QToolBar* toolbar)
-{
-    if (main)
-        main->toolbarCaptions().ResizeInit(toolbar);
-}
-
 void DropDownList::showPopup()
 {
     Q_EMIT droppedDown();
@@ -169,16 +72,16 @@ void DropDownList::showPopup()
 
 PayrollTableWindow::PayrollTableWindow(PayrollTableServices services, SheetKind kind, TableWindowRequest request,
                                        Numbers numbers, QList<Key> keys, QWidget* parent)
-    : QWidget(parent)
+    : ReportTableWindow(parent)
     , m_services(withStore(std::move(services)))
     , m_sheet(SheetEnv{m_services.db, m_services.store.get(), m_services.run, m_services.state->gGrade.cWjGradeNum,
                        m_services.session->giAccYear, m_services.calendar, m_services.notifier},
               kind, std::move(request))
     , m_numbers(numbers)
-    , m_keys(std::move(keys))
 {
     setObjectName(QString::fromUtf16(m_numbers.name));
-    buildWindow(m_keys);
+    m_focusGridOnShow = false;
+    buildWindow(keys);
 }
 
 PayrollTableWindow::~PayrollTableWindow()
@@ -189,63 +92,14 @@ PayrollTableWindow::~PayrollTableWindow()
 
 void PayrollTableWindow::buildWindow(const QList<Key>& keys)
 {
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"Toolbar1"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_toolbar->installEventFilter(this);
-    for (const Key& k : keys) {
-        if (!k.key) {
-            m_toolbar->addSeparator();
-            continue;
-        }
-        QAction* a = m_toolbar->addAction(style()->standardIcon(static_cast<QStyle::StandardPixmap>(k.icon)),
-                                          QString::fromUtf16(k.caption));
-        a->setObjectName(QString::fromUtf16(k.key));
-        a->setToolTip(QString::fromUtf16(k.caption));
-    }
-    for (QWidget* w : m_toolbar->findChildren<QWidget*>())
-        w->installEventFilter(this);
-    connect(button(u"Print"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Print); });
-    connect(button(u"Preview"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Preview); });
-    connect(button(u"Export"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Export); });
+    buildToolbar(keys);
     connect(button(u"PPrint"_s), &QAction::triggered, this, [this] {
         beforePrint(0);
         if (m_initGrid)
             m_initGrid->showRun();
     });
-    connect(button(u"Set"_s), &QAction::triggered, this, [this] {
-        if (!m_services.print)
-            return;
-        shell::GridLayouts& layouts = m_services.print->layouts;
-        layouts.RowColSet(*m_access, shell::frmSetRowCol::asker(this));
-        ++m_iSetCount;
-        if (const Status saved = layouts.RowColSave(m_numbers.layout, m_services.state->gGrade.cWjGradeNum, *m_access,
-                                                    layouts.isSaveColWidth());
-            !saved.ok())
-            logged(lcReports(), saved.error(), u"saving the grid's layout"_s);
-    });
-    connect(button(u"Help"_s), &QAction::triggered, this, &PayrollTableWindow::showHelp);
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(f1, &QShortcut::activated, this, &PayrollTableWindow::showHelp);
-    connect(button(u"Exit"_s), &QAction::triggered, this, [this] { shell::closeWindow(this); });
 
-    m_picture1 = new QWidget(this);
-    m_picture1->setObjectName(u"Picture1"_s);
-    auto* band = new QVBoxLayout(m_picture1);
-    band->setContentsMargins(6, 2, 6, 2);
-    m_lblTable = new QLabel(m_picture1);
-    m_lblTable->setObjectName(u"lblTable"_s);
-    QFont titleFont(u"宋体"_s);
-    titleFont.setPointSizeF(14.25);
-    titleFont.setBold(true);
-    titleFont.setUnderline(true);
-    m_lblTable->setFont(titleFont);
-    m_lblTable->setStyleSheet(u"color: #000080;"_s);
-    m_lblTable->setAlignment(Qt::AlignCenter);
-    m_lblDate = new QLabel(m_picture1);
-    m_lblDate->setObjectName(u"lblDate"_s);
-    m_lblDate->setAlignment(Qt::AlignCenter);
+    QHBoxLayout* line = buildBand(u"lblTable"_s, u"lblDate"_s);
     m_lblDept = new QLabel(u"部门："_s, m_picture1);
     m_lblDept->setObjectName(u"lblDept"_s);
     m_cmbDept = new DropDownList(m_picture1);
@@ -260,7 +114,6 @@ void PayrollTableWindow::buildWindow(const QList<Key>& keys)
     m_lblPsnAmt = new QLabel(m_picture1);
     m_lblPsnAmt->setObjectName(u"lblPsnAmt"_s);
     m_lblPsnAmt->setMinimumWidth(80);
-    auto* line = new QHBoxLayout;
     line->addWidget(m_lblDept);
     line->addWidget(m_cmbDept);
     line->addSpacing(16);
@@ -270,14 +123,8 @@ void PayrollTableWindow::buildWindow(const QList<Key>& keys)
     line->addWidget(m_check1);
     line->addStretch(1);
     line->addWidget(m_lblPsnAmt);
-    band->addWidget(m_lblTable);
-    band->addWidget(m_lblDate);
-    band->addLayout(line);
 
-    m_grid = new ui::FlexGrid(this);
-    m_grid->setObjectName(u"dbgd"_s);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setHighLight(ui::FlexGrid::HighLight::Never);
+    buildGrid(u"dbgd"_s);
     m_grid->setFixedCols(0);
 
     m_picture2 = new QWidget(this);
@@ -289,17 +136,7 @@ void PayrollTableWindow::buildWindow(const QList<Key>& keys)
     foot->addWidget(new QLabel(u"审核："_s, m_picture2));
     foot->addStretch(1);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_toolbar);
-    layout->addWidget(m_picture1);
-    layout->addWidget(m_grid, 1);
-    layout->addWidget(m_picture2);
-
-    m_printer = std::make_unique<ui::GridPrinter>();
-    m_access = std::make_unique<SheetGridAccess>(*m_grid);
-    setPrintParts(this, m_services.main, m_printer.get(), m_access.get());
+    buildFrame(std::make_unique<ui::GridPrinter>(), std::make_unique<SheetGridAccess>(*m_grid));
 
     connect(m_cmbDept, &DropDownList::droppedDown, this, &PayrollTableWindow::keepWidths);
     connect(m_cmbMonth, &DropDownList::droppedDown, this, &PayrollTableWindow::keepWidths);
@@ -316,37 +153,23 @@ void PayrollTableWindow::buildWindow(const QList<Key>& keys)
     });
 }
 
-QList<PayrollTableWindow::Key> PayrollTableWindow::toolbarKeys(bool columnDialog)
+QList<ReportTableWindow::Key> PayrollTableWindow::toolbarKeys(bool columnDialog)
 {
-    QList<Key> keys{
-        {u"Print", u"打印", QStyle::SP_FileDialogDetailedView},
-        {u"Preview", u"预览", QStyle::SP_FileDialogContentsView},
-        {u"Export", u"输出", QStyle::SP_DialogSaveButton},
-        {nullptr, nullptr, 0},
+    QList<Key> own{
         {u"PPrint", u"连打", QStyle::SP_FileDialogListView},
         {u"Set", u"设置", QStyle::SP_FileDialogInfoView},
-        {u"TableSet", u"格式", QStyle::SP_FileDialogNewFolder},
-        {nullptr, nullptr, 0},
-        {u"Help", u"帮助", QStyle::SP_DialogHelpButton},
-        {u"Exit", u"退出", QStyle::SP_DialogCloseButton},
     };
-    if (!columnDialog)
-        keys.removeAt(6);
-    return keys;
-}
-
-QAction* PayrollTableWindow::button(const QString& key) const
-{
-    return m_toolbar->findChild<QAction*>(key);
+    if (columnDialog)
+        own << Key{u"TableSet", u"格式", QStyle::SP_FileDialogNewFolder};
+    return ReportTableWindow::toolbarKeys(own);
 }
 
 void PayrollTableWindow::load()
 {
     const shell::Session& s = *m_services.session;
-    const shell::RunState& state = *m_services.state;
     m_bLoading = true;
     keepWidths();
-    m_lblTable->setText(m_sheet.request().name);
+    m_title->setText(m_sheet.request().name);
     setWindowTitle(m_sheet.request().name);
 
     // The lists carry what they stand for: the department's code, the month's number.
@@ -370,16 +193,11 @@ void PayrollTableWindow::load()
     m_bLoading = false;
     shell::WaitEnd();
 
-    if (m_services.main)
-        m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid);
-    if (m_services.print) {
-        if (const Status margins = m_services.print->margins.MarginInit(*m_printer, m_numbers.printTable);
-            !margins.ok())
-            logged(lcReports(), margins.error(), u"reading the print margins"_s);
-        applyLayout(false);
-    }
+    applyToolbarCaptions();
+    readMargins();
+    applyLayout(false);
     m_iSetCount = 0;
-    setWindowTitle(windowTitle() + u"-(工资类别："_s + state.gGrade.cWjGradeName + u')');
+    appendCategoryName();
 }
 
 int PayrollTableWindow::month() const
@@ -422,7 +240,7 @@ void PayrollTableWindow::fillGrid(const SheetEntry& entry, bool progress, bool r
     FillGuard guard(m_grid, std::move(bar));
     const SheetFill f = m_sheet.fill(entry, month(), m_check1->isChecked(), [&guard](int p) { guard.progress(p); });
     m_columns = m_sheet.columns();
-    m_lblDate->setText(f.lblDate);
+    m_date->setText(f.lblDate);
     m_lblDept->setText(f.lblDept);
     m_lblPsnAmt->setText(f.lblPsnAmt);
 
@@ -443,7 +261,7 @@ void PayrollTableWindow::fillGrid(const SheetEntry& entry, bool progress, bool r
         const int stored = m_columns[c].colWidth.toInt();
         m_grid->setColWidth(c, stored > 0 ? stored : kDefaultColWidth);
     }
-    setRowHeights();
+    layoutRowHeights();
     // The row-height dialog works on the current row.
     if (f.count > 0) {
         m_grid->setRow(1);
@@ -452,24 +270,11 @@ void PayrollTableWindow::fillGrid(const SheetEntry& entry, bool progress, bool r
     afterRows(entry, f);
 }
 
-void PayrollTableWindow::setRowHeights()
+void PayrollTableWindow::layoutRowHeights()
 {
     const shell::Layout& layout = m_services.state->gLayout;
     m_access->setRowHeight(0, layout.iTitleRowHeight);
     m_access->setRowHeight(1, layout.iRowHeight);
-}
-
-void PayrollTableWindow::applyLayout(bool keptWidths)
-{
-    if (!m_services.print)
-        return;
-    applyTableLayout(m_services.print, m_numbers.layout, m_services.state->gGrade.cWjGradeNum, *m_access, keptWidths);
-    afterLayout();
-}
-
-void PayrollTableWindow::keepWidths()
-{
-    keepTableWidths(m_services.print, *m_access);
 }
 
 void PayrollTableWindow::listClicked(QComboBox* list, int& remembered)
@@ -499,40 +304,9 @@ void PayrollTableWindow::print(int mode)
                        });
 }
 
-void PayrollTableWindow::showHelp()
-{
-    shell::ShowHelpPage(m_services.session->gcAppPath, QString::number(m_numbers.helpContext));
-}
-
-void PayrollTableWindow::LoadTbrCap()
-{
-    for (const Key& k : m_keys)
-        if (k.key)
-            if (QAction* a = button(QString::fromUtf16(k.key)))
-                a->setText(QString::fromUtf16(k.caption));
-}
-
 shell::ContinuousPrintWindow* PayrollTableWindow::InitGrid()
 {
     return m_initGrid;
-}
-
-bool PayrollTableWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    toolbarPress(watched, event, m_services.main, *this, *this, m_toolbar, m_grid);
-    return QWidget::eventFilter(watched, event);
-}
-
-void PayrollTableWindow::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    toolbarResized(m_services.main, m_toolbar);
-}
-
-void PayrollTableWindow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    toolbarResized(m_services.main, m_toolbar);
 }
 
 void PayrollTableWindow::storeWidths()
@@ -544,23 +318,15 @@ void PayrollTableWindow::storeWidths()
             logged(lcReports(), stored.error(), u"storing a column's width"_s);
 }
 
-void PayrollTableWindow::closeEvent(QCloseEvent* event)
+void PayrollTableWindow::closeSteps()
 {
-    if (m_closed) {
-        event->accept();
-        return;
-    }
-    m_closed = true;
     shell::WaitEnd();
     if (m_initGrid)
         m_initGrid->close();
-    if (m_services.endReportTask)
-        m_services.endReportTask();
+    endReportTask();
     storeWidths();
-    saveTableLayout(m_services.print, m_numbers.layout, m_services.state->gGrade.cWjGradeNum, m_iSetCount, *m_access,
-                    *m_printer, m_numbers.printTable);
+    saveLayout();
     closing();
-    event->accept();
 }
 
 // The rest as any FlexGrid's.

@@ -7,12 +7,9 @@
 #include "setup/datarights.h"
 #include "setup/ui/setupinstall.h"
 #include "shell/moduleregistries.h"
-#include "shell/portalports.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
 #include "shell/windowregistry.h"
-
-#include <QMdiSubWindow>
 
 namespace wj::reports {
 
@@ -28,27 +25,7 @@ void installSummaryWindows(shell::ModuleRegistries& registries)
             WjbRun* run = main->registry().call(hooks::Run).value_or(nullptr);
             if (!run)
                 return;
-            SummaryWindowServices s;
-            s.db = &m->model();
-            s.session = &m->session();
-            s.state = &m->state();
-            s.run = run;
-            s.calendar = &m->calendar();
-            s.print = m->printRun();
-            s.main = main;
-            s.endReportTask = [m] {
-                if (shell::TaskGate* gate = m->taskGate())
-                    gate->TaskEnd(u"WA04011"_s);
-                if (shell::MDIMain* mdi = m->mainWindow()) {
-                    mdi->menus().SetReportMenus(false);
-                    mdi->menus().setReportTask(false);
-                }
-            };
-            auto* window = new frmBMWjHZB3(std::move(s), request);
-            window->setAttribute(Qt::WA_DeleteOnClose);
-            QMdiSubWindow* sub = main->addChildWindow(window);
-            window->load();
-            sub->showMaximized();
+            showReportWindow(*main, new frmBMWjHZB3(reportWindowServices<SummaryWindowServices>(*m, run), request));
         });
         registry.add(hooks::DeptRangePicker, [m](const PickerRequest& request) {
             const shell::RunState& state = m->state();

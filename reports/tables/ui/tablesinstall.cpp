@@ -16,8 +16,6 @@
 #include "shell/portalports.h"
 #include "shell/windowregistry.h"
 
-#include <QMdiSubWindow>
-
 #include <memory>
 
 namespace wj::reports {
@@ -29,23 +27,8 @@ namespace {
 PayrollTableServices servicesOf(shell::ModuleRun& moduleRun, WjbRun* run, shell::Notifier* notifier)
 {
     shell::ModuleRun* m = &moduleRun;
-    PayrollTableServices s;
-    s.db = &moduleRun.model();
-    s.session = &moduleRun.session();
-    s.state = &moduleRun.state();
-    s.run = run;
-    s.calendar = &moduleRun.calendar();
-    s.print = moduleRun.printRun();
-    s.main = moduleRun.mainWindow();
+    auto s = reportWindowServices<PayrollTableServices>(moduleRun, run);
     s.notifier = notifier;
-    s.endReportTask = [m] {
-        if (shell::TaskGate* gate = m->taskGate())
-            gate->TaskEnd(u"WA04011"_s);
-        if (shell::MDIMain* main = m->mainWindow()) {
-            main->menus().SetReportMenus(false);
-            main->menus().setReportTask(false);
-        }
-    };
     s.printJobNo = [m](QString& text) -> std::optional<int> { return m->services().PrintJobNo(text); };
     return s;
 }
@@ -74,11 +57,7 @@ void showWindow(shell::ModuleRun& moduleRun, shell::Notifier* notifier, const Ta
     WjbRun* run = main->registry().call(hooks::Run).value_or(nullptr);
     if (!run)
         return;
-    auto* window = new Window(servicesOf(moduleRun, run, notifier), request);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow* sub = main->addChildWindow(window);
-    window->load();
-    sub->showMaximized();
+    showReportWindow(*main, new Window(servicesOf(moduleRun, run, notifier), request));
 }
 
 } // namespace

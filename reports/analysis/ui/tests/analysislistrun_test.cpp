@@ -1,19 +1,10 @@
-#include "platform/suite/suiteschema.h"
 #include "reports/analysis/ui/analysisinstall.h"
 #include "reports/analysis/ui/analysispickers.h"
 #include "reports/manager/analysis.h"
-#include "reports/manager/reporttree.h"
-#include "reports/manager/schema.h"
-#include "reports/manager/ui/reportsinstall.h"
-#include "shell/tests/demoaccount.h"
+#include "reports/manager/ui/tests/reportrunfixture.h"
 #include "shell/ui/mdimain.h"
-#include "shell/ui/modulerun.h"
 #include "shell/windowregistry.h"
-#include "testsupport/payrollmonthbuilder.h"
-#include "testsupport/portalfixture.h"
-#include "testsupport/resultassert.h"
 #include "testsupport/scriptedmessageservice.h"
-#include "testsupport/tempdir.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -26,24 +17,8 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-class AnalysisListRunTest : public wj::test::PortalTest
-{
-protected:
-    void openMonth(db::SuiteDatabase& account)
-    {
-        ASSERT_TRUE(wj::test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
-        wj::test::PayrollMonthBuilder b(account);
-        b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
-        b.department(u"01"_s, u"财务科"_s).department(u"02"_s, u"门市部"_s).personCategory(1, u"职员"_s);
-        b.number(u"基本工资"_s);
-        b.person(u"0001"_s, u"王小明"_s, u"01"_s, 1, {{u"基本工资"_s, 3000}});
-        b.sumMonths(3, 3);
-        ASSERT_TRUE(b.ok()) << b.error().toStdString();
-        ASSERT_OK(createReportTables(account));
-        ASSERT_OK(suite::ensureReportDictionary(account));
-        ASSERT_OK(seedReportTree(account));
-    }
-};
+class AnalysisListRunTest : public ReportRunTest
+{};
 
 // 工资分析表 from the portal in a running module: a department picker used
 // while the list is open stays for the next analysis of that list (with its
@@ -51,14 +26,16 @@ protected:
 TEST_P(AnalysisListRunTest, TheListsDepartmentPickersGoWithTheList)
 {
     db::SuiteDatabase account;
-    ASSERT_NO_FATAL_FAILURE(openMonth(account));
+    ASSERT_NO_FATAL_FAILURE(openAccount(account, [](wj::test::PayrollMonthBuilder& b) {
+        b.department(u"01"_s, u"财务科"_s).department(u"02"_s, u"门市部"_s).personCategory(1, u"职员"_s);
+        b.number(u"基本工资"_s);
+        b.person(u"0001"_s, u"王小明"_s, u"01"_s, 1, {{u"基本工资"_s, 3000}});
+        b.sumMonths(3, 3);
+    }));
     wj::test::TempDir temp;
     shell::ModuleRun run;
-    run.setTempFolder(temp.path());
-    installReportWindows(run.registries());
-    installAnalysisWindows(run.registries());
     wj::test::ScriptedMessageService messages;
-    ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+    ASSERT_NO_FATAL_FAILURE(start(run, temp, installAnalysisWindows));
     shell::MDIMain* main = run.mainWindow();
     shell::WindowRegistry& registry = main->registry();
 

@@ -1,12 +1,10 @@
 #include "platform/ui/flexgrid.h"
 #include "reports/analysis/schema.h"
-#include "reports/analysis/ui/tests/printfixture.h"
 #include "reports/analysis/ui/frmtable_z.h"
-#include "reports/manager/tests/reportsfixture.h"
-#include "shell/session.h"
-#include "shell/windowregistry.h"
+#include "reports/analysis/ui/tests/analysiswindowfixture.h"
+#include "reports/analysis/ui/tests/flexlines.h"
+#include "reports/analysis/ui/tests/printfixture.h"
 #include "testsupport/screenshot.h"
-#include "testsupport/scriptedmessageservice.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,17 +16,16 @@ namespace wj::reports::test {
 namespace {
 
 constexpr int kGross = 1;
-constexpr int kNetPay = 3;
 constexpr int kTax = 6;
 
 // The analysis table window over kinds 2, 4, 5 and 6: business month 3 of 2005,
 // 01 总部 over 0101 财务科, 02 门市; person categories 工人 and 干部.
-class CompositionWindowTest : public ReportsTest
+class CompositionWindowTest : public AnalysisWindowTest
 {
 protected:
     void SetUp() override
     {
-        ReportsTest::SetUp();
+        AnalysisWindowTest::SetUp();
         if (IsSkipped())
             return;
         builder->personCategory(2, u"干部"_s);
@@ -49,9 +46,6 @@ protected:
                                          {psn, name, dept, m, 1200 + 100 * m, 1000 + 100 * m, 10}));
         }
         session.giMonth = 3;
-        session.giAccYear = 2005;
-        state.gGrade.cWjGradeNum = u"001"_s;
-        state.gGrade.cWjGradeName = u"工资类别一"_s;
         sel.gSelItem = {u"实发合计"_s, kNetPay};
         sel.gSelItems = {{u"实发合计"_s, kNetPay}, {u"应发合计"_s, kGross}, {u"代扣税"_s, kTax}};
         sel.gSelDepts = {{u"总部"_s, 1, u"01"_s}, {u"财务科"_s, 2, u"0101"_s}, {u"门市"_s, 1, u"02"_s}};
@@ -69,35 +63,13 @@ protected:
     std::unique_ptr<frmTable_Z> window(int kind, shell::PrintRun* print = nullptr)
     {
         frmTable_Z::Services s;
-        s.db = &db();
-        s.print = print;
-        s.session = &session;
-        s.state = &state;
-        s.sel = &sel;
-        s.windows = &registry;
-        s.endReportTask = [] {};
+        wire(s, print);
         auto w = std::make_unique<frmTable_Z>(std::move(s), AnalysisTableRequest{kind, false, 0});
         w->resize(1000, 360);
         w->load();
         return w;
     }
-    static QStringList lines(const ui::FlexGrid* g)
-    {
-        QStringList out;
-        for (int r = 0; r < g->rows(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < g->cols(); ++c)
-                cells << g->textMatrix(r, c);
-            out << cells.join(u'|');
-        }
-        return out;
-    }
 
-    shell::Session session;
-    shell::RunState state;
-    AnalysisSelection sel;
-    shell::WindowRegistry registry;
-    wj::test::ScriptedMessageService messages;
 };
 
 TEST_P(CompositionWindowTest, ShowsEachKindUnderItsCaption)
@@ -150,7 +122,7 @@ TEST_P(CompositionWindowTest, ShowsEachKindUnderItsCaption)
         EXPECT_FALSE(w->Head2()->isVisible());
         EXPECT_FALSE(w->cmb()->isVisible());
         EXPECT_EQ(w->button(u"Reset"_s)->isVisible(), c.kind == 5);
-        EXPECT_EQ(lines(w->dbgd()), c.rows);
+        EXPECT_EQ(flexLines(w->dbgd()), c.rows);
         EXPECT_EQ(w->dbgd()->fixedCols(), c.fixedCols);
         wj::test::screenshot(*w, u"frmTable_Z-kind"_s + QString::number(c.kind));
         w->close();

@@ -1,20 +1,11 @@
-#include "platform/suite/suiteschema.h"
 #include "reports/analysis/ui/analysisinstall.h"
 #include "reports/analysis/ui/conditionresultwindow.h"
 #include "reports/analysis/ui/conditionsteps.h"
 #include "reports/analysis/ui/tests/flexlines.h"
-#include "reports/manager/reporttree.h"
-#include "reports/manager/schema.h"
-#include "reports/manager/ui/reportsinstall.h"
+#include "reports/manager/ui/tests/reportrunfixture.h"
 #include "reports/manager/worktable.h"
-#include "shell/tests/demoaccount.h"
 #include "shell/ui/mdimain.h"
-#include "shell/ui/modulerun.h"
-#include "testsupport/payrollmonthbuilder.h"
-#include "testsupport/portalfixture.h"
-#include "testsupport/resultassert.h"
 #include "testsupport/scriptedmessageservice.h"
-#include "testsupport/tempdir.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -30,24 +21,9 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-class ConditionRunTest : public wj::test::PortalTest
+class ConditionRunTest : public ReportRunTest
 {
 protected:
-    void openMonth(db::SuiteDatabase& account)
-    {
-        ASSERT_TRUE(wj::test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
-        wj::test::PayrollMonthBuilder b(account);
-        b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
-        b.department(u"81"_s, u"财务科"_s).department(u"82"_s, u"门市部"_s).personCategory(1, u"职员"_s);
-        b.number(u"基本工资"_s);
-        b.person(u"0001"_s, u"王小明"_s, u"81"_s, 1, {{u"基本工资"_s, 3000}});
-        b.person(u"0002"_s, u"李大为"_s, u"82"_s, 1, {{u"基本工资"_s, 2000}});
-        b.sumMonths(3, 3);
-        ASSERT_TRUE(b.ok()) << b.error().toStdString();
-        ASSERT_OK(createReportTables(account));
-        ASSERT_OK(suite::ensureReportDictionary(account));
-        ASSERT_OK(seedReportTree(account));
-    }
     // The report task as the portal has it registered.
     int reportTasks() { return count(u"SELECT COUNT(*) FROM UA_TaskLog WHERE cFunction_Id = 'WA04011'"_s); }
 };
@@ -59,14 +35,17 @@ protected:
 TEST_P(ConditionRunTest, EachReportRunsFromTheMenuToItsResultWindow)
 {
     db::SuiteDatabase account;
-    ASSERT_NO_FATAL_FAILURE(openMonth(account));
+    ASSERT_NO_FATAL_FAILURE(openAccount(account, [](wj::test::PayrollMonthBuilder& b) {
+        b.department(u"81"_s, u"财务科"_s).department(u"82"_s, u"门市部"_s).personCategory(1, u"职员"_s);
+        b.number(u"基本工资"_s);
+        b.person(u"0001"_s, u"王小明"_s, u"81"_s, 1, {{u"基本工资"_s, 3000}});
+        b.person(u"0002"_s, u"李大为"_s, u"82"_s, 1, {{u"基本工资"_s, 2000}});
+        b.sumMonths(3, 3);
+    }));
     wj::test::TempDir temp;
     shell::ModuleRun run;
-    run.setTempFolder(temp.path());
-    installReportWindows(run.registries());
-    installAnalysisWindows(run.registries());
     wj::test::ScriptedMessageService messages;
-    ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+    ASSERT_NO_FATAL_FAILURE(start(run, temp, installAnalysisWindows));
     shell::MDIMain* main = run.mainWindow();
 
     struct Case

@@ -1,17 +1,14 @@
 #include "platform/ui/flexgrid.h"
-#include "reports/analysis/ui/tests/flexlines.h"
-#include "reports/analysis/ui/tests/printfixture.h"
 #include "platform/ui/gridprinter.h"
 #include "platform/ui/groupheaderview.h"
 #include "reports/analysis/headlayout.h"
 #include "reports/analysis/ui/frmdheader_z.h"
 #include "reports/analysis/ui/headmod_z.h"
-#include "reports/manager/tests/reportsfixture.h"
-#include "shell/session.h"
-#include "shell/windowregistry.h"
+#include "reports/analysis/ui/tests/analysiswindowfixture.h"
+#include "reports/analysis/ui/tests/flexlines.h"
+#include "reports/analysis/ui/tests/printfixture.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/screenshot.h"
-#include "testsupport/scriptedmessageservice.h"
 
 #include <QAction>
 #include <QDialog>
@@ -24,15 +21,13 @@ namespace {
 
 using wj::test::ScriptedMessageService;
 
-constexpr int kNetPay = 3;
-
 // Business month 2 of 2005 of account 001; 2004 in a database of its own.
-class GrowthWindowTest : public ReportsTest
+class GrowthWindowTest : public AnalysisWindowTest
 {
 protected:
     void SetUp() override
     {
-        ReportsTest::SetUp();
+        AnalysisWindowTest::SetUp();
         if (IsSkipped())
             return;
         lastYear = std::make_unique<wj::test::ScratchDatabase>(GetParam());
@@ -47,10 +42,7 @@ protected:
         summary(1, u"0101"_s, 12, 13200);
         summary(2, u"02"_s, 12, 12000);
         session.giMonth = 2;
-        session.giAccYear = 2005;
         session.gcAccId = u"001"_s;
-        state.gGrade.cWjGradeNum = u"001"_s;
-        state.gGrade.cWjGradeName = u"工资类别一"_s;
         sel.gSelItem = {u"实发合计"_s, kNetPay};
         sel.gSelDept = {u"全部"_s, 0, QString()};
         parameter10 = [this](QString& text) {
@@ -70,15 +62,8 @@ protected:
     std::unique_ptr<frmDHeader_Z> window(shell::PrintRun* print = nullptr)
     {
         frmDHeader_Z::Services s;
-        s.db = &db();
-        s.session = &session;
-        s.state = &state;
-        s.sel = &sel;
+        wire(s, print);
         s.parameter10 = parameter10;
-        s.print = print;
-        s.windows = &registry;
-        s.endReportTask = [this] { ++ended; };
-        s.hideAnalysisList = [this] { ++listHidden; };
         auto w = std::make_unique<frmDHeader_Z>(std::move(s));
         w->resize(1100, 360);
         return w;
@@ -88,13 +73,6 @@ protected:
     bool lastYearThere = true;
     AccountParameter parameter10;
     QStringList asked;
-    shell::Session session;
-    shell::RunState state;
-    AnalysisSelection sel;
-    shell::WindowRegistry registry;
-    int ended = 0;
-    int listHidden = 0;
-    ScriptedMessageService messages;
 };
 
 TEST_P(GrowthWindowTest, PreparesWithLastYearAndShowsTheTableUnderItsTwoLevelHeader)

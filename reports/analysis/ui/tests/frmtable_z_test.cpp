@@ -3,14 +3,12 @@
 #include "platform/ui/gridprinter.h"
 #include "reports/analysis/schema.h"
 #include "reports/analysis/ui/frmtable_z.h"
+#include "reports/analysis/ui/tests/analysiswindowfixture.h"
+#include "reports/analysis/ui/tests/flexlines.h"
 #include "reports/analysis/ui/tests/printfixture.h"
 #include "reports/manager/reporthooks.h"
-#include "reports/manager/tests/reportsfixture.h"
-#include "shell/session.h"
-#include "shell/windowregistry.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/screenshot.h"
-#include "testsupport/scriptedmessageservice.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,18 +19,14 @@
 namespace wj::reports::test {
 namespace {
 
-using wj::test::ScriptedMessageService;
-
-constexpr int kNetPay = 3;
-
 // Business month 3 of 2005: the summary of 01 and 0101 in months 1 and 3, and
 // 津贴 (three decimals) of two persons of 0101.
-class AnalysisTableWindowTest : public ReportsTest
+class AnalysisTableWindowTest : public AnalysisWindowTest
 {
 protected:
     void SetUp() override
     {
-        ReportsTest::SetUp();
+        AnalysisWindowTest::SetUp();
         if (IsSkipped())
             return;
         builder->number(u"津贴"_s, 3);
@@ -44,9 +38,6 @@ protected:
         data(u"0001"_s, u"张三"_s, 3, 2.675);
         data(u"0002"_s, u"李四"_s, 2, 0);
         session.giMonth = 3;
-        session.giAccYear = 2005;
-        state.gGrade.cWjGradeNum = u"001"_s;
-        state.gGrade.cWjGradeName = u"工资类别一"_s;
         sel.gSelItems = {{u"实发合计"_s, kNetPay}, {u"基本工资"_s, item(u"基本工资"_s)}};
         sel.gSelItem = {u"津贴"_s, item(u"津贴"_s)};
         sel.gSelDepts = {{u"总部"_s, 1, u"01"_s}, {u"财务科"_s, 2, u"0101"_s}};
@@ -72,39 +63,13 @@ protected:
     {
         frmTable_Z::Services s;
         s.kinds = std::move(kinds);
-        s.db = &db();
-        s.session = &session;
-        s.state = &state;
-        s.sel = &sel;
-        s.print = print;
-        s.windows = &registry;
-        s.endReportTask = [this] { ++ended; };
-        s.hideAnalysisList = [this] { ++listHidden; };
+        wire(s, print);
         auto w = std::make_unique<frmTable_Z>(std::move(s), AnalysisTableRequest{kind, false, 36170100 + kind * 100});
         w->resize(1000, 420);
         w->load();
         return w;
     }
 
-    static QStringList lines(const ui::FlexGrid* g, int lastCol = -1)
-    {
-        QStringList out;
-        for (int r = 0; r < g->rows(); ++r) {
-            QStringList cells;
-            for (int c = 0; c <= (lastCol < 0 ? g->cols() - 1 : lastCol); ++c)
-                cells << g->textMatrix(r, c);
-            out << cells.join(u'|');
-        }
-        return out;
-    }
-
-    shell::Session session;
-    shell::RunState state;
-    AnalysisSelection sel;
-    shell::WindowRegistry registry;
-    int ended = 0;
-    int listHidden = 0;
-    ScriptedMessageService messages;
 };
 
 TEST_P(AnalysisTableWindowTest, KindZeroShowsTheFirstDepartmentAndRebuildsForTheChosenOne)
@@ -119,7 +84,7 @@ TEST_P(AnalysisTableWindowTest, KindZeroShowsTheFirstDepartmentAndRebuildsForThe
     EXPECT_TRUE(w->cmb()->isVisible());
     EXPECT_EQ(w->cmb()->count(), 2);
     EXPECT_FALSE(w->button(u"Reset"_s)->isVisible()) << "重置 is kind 5's";
-    EXPECT_EQ(lines(w->dbgd()),
+    EXPECT_EQ(flexLines(w->dbgd()),
               (QStringList{u" 项 目| 1 月| 2 月| 3 月| 月 均| 年 度 合 计"_s,
                            u"实发合计|6,234.56||3,000.00|4,617.28|9,234.56"_s,
                            u"基本工资|5,000.00|||2,500.00|5,000.00"_s}));
@@ -128,7 +93,7 @@ TEST_P(AnalysisTableWindowTest, KindZeroShowsTheFirstDepartmentAndRebuildsForThe
 
     w->cmb()->setCurrentIndex(1);
     Q_EMIT w->cmb()->activated(1);
-    EXPECT_EQ(lines(w->dbgd()).value(1), u"实发合计|1,234.56||3,000.00|2,117.28|4,234.56"_s);
+    EXPECT_EQ(flexLines(w->dbgd()).value(1), u"实发合计|1,234.56||3,000.00|2,117.28|4,234.56"_s);
     shell::PrnHead head;
     w->fillPrintHead(head);
     EXPECT_EQ(head.cStr2, u"部门:财务科"_s);
@@ -151,7 +116,7 @@ TEST_P(AnalysisTableWindowTest, KindOneAndItsPrintHeader)
     EXPECT_FALSE(w->Head1()->isVisible());
     EXPECT_FALSE(w->cmb()->isVisible());
     EXPECT_EQ(w->Head2()->text(), u"分析项目:津贴"_s);
-    EXPECT_EQ(lines(w->dbgd(), 5),
+    EXPECT_EQ(flexLines(w->dbgd(), 5),
               (QStringList{u" 部 门| 编 号| 姓 名|  1 月|  2 月|  3 月"_s, u"  总部|||100.00|0.00|2.68"_s,
                            u"    财务科|||100.00|0.00|2.68"_s, u"|0001|张三|100.00||2.68"_s,
                            u"|0002|李四||0.00|"_s, u"   合计|||100.00|0.00|2.68"_s}));
@@ -181,13 +146,13 @@ TEST_P(AnalysisTableWindowTest, ReselectRebuildsOnlyWhenConfirmedAndShowsTheWind
     });
     auto w = window(0);
     w->show();
-    const QStringList before = lines(w->dbgd());
+    const QStringList before = flexLines(w->dbgd());
 
     // Cancelled at the departments: the old table, shown again.
     answers = {false};
     w->button(u"Reselect"_s)->trigger();
     EXPECT_EQ(asked, (QList<AnalysisDialog>{AnalysisDialog::Depts}));
-    EXPECT_EQ(lines(w->dbgd()), before);
+    EXPECT_EQ(flexLines(w->dbgd()), before);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(listHidden, 1);
 
@@ -196,14 +161,14 @@ TEST_P(AnalysisTableWindowTest, ReselectRebuildsOnlyWhenConfirmedAndShowsTheWind
     answers = {true, false};
     w->button(u"Reselect"_s)->trigger();
     EXPECT_EQ(asked.size(), 2);
-    EXPECT_EQ(lines(w->dbgd()).mid(1), (QStringList{u"实发合计|1,234.56||3,000.00|2,117.28|4,234.56"_s,
+    EXPECT_EQ(flexLines(w->dbgd()).mid(1), (QStringList{u"实发合计|1,234.56||3,000.00|2,117.28|4,234.56"_s,
                                                      u"基本工资|1,000.00|||500.00|1,000.00"_s}));
     EXPECT_EQ(w->cmb()->count(), 1);
 
     asked.clear();
     answers = {true, true};
     w->button(u"Reselect"_s)->trigger();
-    EXPECT_EQ(lines(w->dbgd()).size(), 2);
+    EXPECT_EQ(flexLines(w->dbgd()).size(), 2);
     EXPECT_TRUE(w->isVisible());
     w->close();
 }

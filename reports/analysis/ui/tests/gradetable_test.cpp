@@ -1,11 +1,8 @@
 #include "platform/ui/flexgrid.h"
-#include "reports/analysis/ui/tests/flexlines.h"
 #include "reports/analysis/ui/frmtable_z.h"
-#include "reports/manager/tests/reportsfixture.h"
-#include "shell/session.h"
-#include "shell/windowregistry.h"
+#include "reports/analysis/ui/tests/analysiswindowfixture.h"
+#include "reports/analysis/ui/tests/flexlines.h"
 #include "testsupport/screenshot.h"
-#include "testsupport/scriptedmessageservice.h"
 
 #include <QAction>
 #include <QLabel>
@@ -13,15 +10,13 @@
 namespace wj::reports::test {
 namespace {
 
-constexpr int kNetPay = 3;
-
 // Business month 3 of 2005; person categories 工人 and 干部.
-class GradeTableWindowTest : public ReportsTest
+class GradeTableWindowTest : public AnalysisWindowTest
 {
 protected:
     void SetUp() override
     {
-        ReportsTest::SetUp();
+        AnalysisWindowTest::SetUp();
         if (IsSkipped())
             return;
         builder->personCategory(2, u"干部"_s);
@@ -31,9 +26,6 @@ protected:
         summary(2, u"0101"_s, 1, 2, 2100);
         summary(3, u"02"_s, 1, 3, 3300);
         session.giMonth = 3;
-        session.giAccYear = 2005;
-        state.gGrade.cWjGradeNum = u"001"_s;
-        state.gGrade.cWjGradeName = u"工资类别一"_s;
         sel.gPsnGrds = {{1, u"工人"_s}, {2, u"干部"_s}};
         sel.gSelItems = {{u"实发合计"_s, kNetPay}, {u"基本工资"_s, item(u"基本工资"_s)}};
         sel.gSelItem = {u"实发合计"_s, kNetPay};
@@ -50,12 +42,7 @@ protected:
     std::unique_ptr<frmTable_Z> window(int kind, bool isCheck)
     {
         frmTable_Z::Services s;
-        s.db = &db();
-        s.session = &session;
-        s.state = &state;
-        s.sel = &sel;
-        s.windows = &registry;
-        s.endReportTask = [this] { ++ended; };
+        wire(s, nullptr);
         auto w = std::make_unique<frmTable_Z>(std::move(s), AnalysisTableRequest{kind, isCheck, 36170000 + kind});
         w->resize(900, 380);
         w->load();
@@ -63,12 +50,6 @@ protected:
         return w;
     }
 
-    shell::Session session;
-    shell::RunState state;
-    AnalysisSelection sel;
-    shell::WindowRegistry registry;
-    int ended = 0;
-    wj::test::ScriptedMessageService messages;
 };
 
 TEST_P(GradeTableWindowTest, KindSevenInBothNestingsAndReselectTurnsTheNesting)

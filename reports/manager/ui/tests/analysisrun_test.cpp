@@ -1,19 +1,10 @@
-#include "platform/suite/suiteschema.h"
 #include "platform/ui/reporttreewidget.h"
 #include "reports/manager/analysis.h"
-#include "reports/manager/reporttree.h"
-#include "reports/manager/schema.h"
 #include "reports/manager/ui/frmtablemanager.h"
-#include "reports/manager/ui/reportsinstall.h"
-#include "shell/tests/demoaccount.h"
+#include "reports/manager/ui/tests/reportrunfixture.h"
 #include "shell/ui/mdimain.h"
-#include "shell/ui/modulerun.h"
 #include "shell/windowregistry.h"
-#include "testsupport/payrollmonthbuilder.h"
-#include "testsupport/portalfixture.h"
-#include "testsupport/resultassert.h"
 #include "testsupport/scriptedmessageservice.h"
-#include "testsupport/tempdir.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -27,25 +18,8 @@ using namespace Qt::Literals::StringLiterals;
 
 // The demo account with category 001 in March 2024, summed: two persons of
 // 财务科 and 门市部 with 基本工资 and 奖金.
-class AnalysisRunTest : public wj::test::PortalTest
-{
-protected:
-    void openMonth(db::SuiteDatabase& account)
-    {
-        ASSERT_TRUE(wj::test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
-        wj::test::PayrollMonthBuilder b(account);
-        b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
-        b.department(u"01"_s, u"财务科"_s).department(u"02"_s, u"门市部"_s).personCategory(1, u"职员"_s);
-        b.number(u"基本工资"_s).number(u"奖金"_s);
-        b.person(u"0001"_s, u"王小明"_s, u"01"_s, 1, {{u"基本工资"_s, 3000}});
-        b.person(u"0002"_s, u"赵丽"_s, u"02"_s, 1, {{u"基本工资"_s, 2800}});
-        b.sumMonths(3, 3);
-        ASSERT_TRUE(b.ok()) << b.error().toStdString();
-        ASSERT_OK(createReportTables(account));
-        ASSERT_OK(suite::ensureReportDictionary(account));
-        ASSERT_OK(seedReportTree(account));
-    }
-};
+class AnalysisRunTest : public ReportRunTest
+{};
 
 // The portal's analysis ids and the report manager's analysis nodes reach the
 // InitAnalysis and ShowAnalysis the report subsystem registers in a running
@@ -56,13 +30,17 @@ protected:
 TEST_P(AnalysisRunTest, ThePortalsIdsAndTheTreesNodesReachTheRegisteredAnalysis)
 {
     db::SuiteDatabase account;
-    ASSERT_NO_FATAL_FAILURE(openMonth(account));
+    ASSERT_NO_FATAL_FAILURE(openAccount(account, [](wj::test::PayrollMonthBuilder& b) {
+        b.department(u"01"_s, u"财务科"_s).department(u"02"_s, u"门市部"_s).personCategory(1, u"职员"_s);
+        b.number(u"基本工资"_s).number(u"奖金"_s);
+        b.person(u"0001"_s, u"王小明"_s, u"01"_s, 1, {{u"基本工资"_s, 3000}});
+        b.person(u"0002"_s, u"赵丽"_s, u"02"_s, 1, {{u"基本工资"_s, 2800}});
+        b.sumMonths(3, 3);
+    }));
     wj::test::TempDir temp;
     shell::ModuleRun run;
-    run.setTempFolder(temp.path());
-    installReportWindows(run.registries());
     wj::test::ScriptedMessageService messages;
-    ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+    ASSERT_NO_FATAL_FAILURE(start(run, temp));
     shell::MDIMain* main = run.mainWindow();
     main->resize(1000, 600);
     main->show();

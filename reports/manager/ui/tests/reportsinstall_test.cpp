@@ -1,22 +1,14 @@
-#include "platform/suite/suiteschema.h"
 #include "platform/ui/reporttreewidget.h"
 #include "reports/manager/reporthooks.h"
-#include "reports/manager/reporttree.h"
-#include "reports/manager/schema.h"
 #include "reports/manager/tabledefinitions.h"
 #include "reports/manager/ui/frmnewtable.h"
 #include "reports/manager/ui/frmtablemanager.h"
 #include "reports/manager/ui/frmwjbdepts.h"
-#include "reports/manager/ui/reportsinstall.h"
+#include "reports/manager/ui/tests/reportrunfixture.h"
 #include "reports/manager/wjbrun.h"
-#include "shell/tests/demoaccount.h"
 #include "shell/ui/mdimain.h"
-#include "shell/ui/modulerun.h"
 #include "shell/windowregistry.h"
-#include "testsupport/payrollmonthbuilder.h"
-#include "testsupport/portalfixture.h"
 #include "testsupport/scriptedmessageservice.h"
-#include "testsupport/tempdir.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -29,30 +21,8 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-class ReportsInstallTest : public test::PortalTest
-{
-protected:
-    // Category 001 in March 2024 with the report tables; fill adds what a test needs.
-    void openAccount(db::SuiteDatabase& account, const std::function<void(test::PayrollMonthBuilder&)>& fill = {})
-    {
-        ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
-        test::PayrollMonthBuilder b(account);
-        b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
-        if (fill)
-            fill(b);
-        ASSERT_TRUE(b.ok()) << b.error().toStdString();
-        ASSERT_OK(createReportTables(account));
-        ASSERT_OK(suite::ensureReportDictionary(account));
-        ASSERT_OK(seedReportTree(account));
-    }
-    // The module with the report windows, sup logged on to it.
-    void start(shell::ModuleRun& run, const test::TempDir& temp)
-    {
-        run.setTempFolder(temp.path());
-        installReportWindows(run.registries());
-        ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
-    }
-};
+class ReportsInstallTest : public ReportRunTest
+{};
 
 // 修改表 and 重建表 of the report manager the module opens reach the editor and
 // the regeneration the module registers: the manager's call and the

@@ -22,7 +22,7 @@ using Answer = ui::MessageService::Answer;
 
 // The card's year with what its windows need around them: print settings,
 // layouts, a print run, the login of May 2024 and the open category.
-class CardWindowTest : public CardTest
+class CardWindowTest : public CardTest, public WindowSurroundings
 {
 protected:
     void SetUp() override
@@ -30,17 +30,9 @@ protected:
         CardTest::SetUp();
         if (IsSkipped())
             return;
-        preparePrinting(db(), temp, dir.path() + u"/header.db"_s, notes, print);
+        prepareWindows(db(), notes, 2024, 5);
         if (HasFatalFailure())
             return;
-        session.giAccYear = 2024;
-        session.giMonth = 5;
-        session.giPeriod = 5;
-        session.giBizYear = 2024;
-        session.giBizMonth = 5;
-        session.giBizDay = 15;
-        state.gGrade.cWjGradeNum = u"001"_s;
-        state.gGrade.cWjGradeName = u"工资类别一"_s;
         state.gGrade.cDepLevel = u"22"_s;
         state.gcAccName = u"演示单位"_s;
         year();
@@ -48,32 +40,14 @@ protected:
 
     std::unique_ptr<frmWjK3> open(shell::AuthList items = shell::AuthList::all())
     {
-        PayrollTableServices s;
-        s.db = &db();
-        s.session = &session;
-        s.state = &state;
-        s.run = &run;
-        s.print = print.get();
+        auto s = windowServices<PayrollTableServices>(db(), run, nullptr);
         s.notifier = &notes;
-        s.endReportTask = [this] { ++ended; };
         auto w = std::make_unique<frmWjK3>(std::move(s), request(std::move(items)));
         w->resize(1000, 520);
         w->load();
         return w;
     }
 
-    // The grid's rows as "cell|cell|…".
-    static QStringList lines(const ui::FlexGrid* g)
-    {
-        QStringList out;
-        for (int r = 0; r < g->rows(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < g->cols(); ++c)
-                cells << g->textMatrix(r, c);
-            out << cells.join(u'|');
-        }
-        return out;
-    }
     // first, previous, next, last: on or off.
     static QString keys(const frmWjK3& w)
     {
@@ -83,14 +57,7 @@ protected:
         return out;
     }
 
-    wj::test::TempDir dir;
-    db::SuiteDatabase temp;
-    std::unique_ptr<shell::PrintRun> print;
-    shell::Session session;
-    shell::RunState state;
     shell::test::RecordingNotifier notes;
-    int ended = 0;
-    wj::test::ScriptedMessageService messages;
 };
 
 TEST_P(CardWindowTest, TheCardShowsAPersonsYearAndStepsThroughThePersons)
@@ -101,7 +68,7 @@ TEST_P(CardWindowTest, TheCardShowsAPersonsYearAndStepsThroughThePersons)
     EXPECT_EQ(w->lblDate()->text(), u"2024 年度 "_s);
     ASSERT_EQ(w->cmbPsnName()->count(), 3);
     EXPECT_EQ(w->cmbPsnName()->itemData(2).toString(), u"0004"_s);
-    EXPECT_EQ(lines(w->dbgd()),
+    EXPECT_EQ(gridLines(w->dbgd()),
               (QStringList{u"项目|一月|二月|三月|四月|五月|月 均|年 度 合 计"_s,
                            u"人员编号|0001|0001||0001|0001||"_s,
                            u"基本工资|1,000.00|1,000.00||1,200.00|1,200.00|1,100.00|4,400.00"_s,
@@ -151,7 +118,7 @@ TEST_P(CardWindowTest, OnePersonOrNoneLeavesTheFourKeysOffAndAMissingPersonFileR
     auto nobody = open();
     EXPECT_EQ(keys(*nobody), u"0000"_s);
     EXPECT_EQ(nobody->cmbPsnName()->count(), 0);
-    EXPECT_EQ(lines(nobody->dbgd()), (QStringList{u"项目|一月|二月|三月|四月|五月|月 均|年 度 合 计"_s,
+    EXPECT_EQ(gridLines(nobody->dbgd()), (QStringList{u"项目|一月|二月|三月|四月|五月|月 均|年 度 合 计"_s,
                                                   u"人员编号|||||||"_s, u"基本工资|||||||"_s, u"备注|||||||"_s}));
 
     build();
@@ -160,7 +127,7 @@ TEST_P(CardWindowTest, OnePersonOrNoneLeavesTheFourKeysOffAndAMissingPersonFileR
     w->button(u"next"_s)->trigger();
     EXPECT_EQ(w->iPsnNo(), 2);
     // Nobody's figures under 乙's name: captions and item names, labels empty.
-    EXPECT_EQ(lines(w->dbgd()), (QStringList{u"项目|一月|二月|三月|四月|五月|月 均|年 度 合 计"_s,
+    EXPECT_EQ(gridLines(w->dbgd()), (QStringList{u"项目|一月|二月|三月|四月|五月|月 均|年 度 合 计"_s,
                                              u"人员编号|||||||"_s, u"基本工资|||||||"_s, u"备注|||||||"_s}));
     EXPECT_TRUE(w->lblName()->text().isEmpty());
     EXPECT_TRUE(w->lblNum()->text().isEmpty());
@@ -210,7 +177,7 @@ TEST_P(CardWindowTest, ARestrictedOperatorsCardShowsTheRowsHisItemsAllow)
     const shell::AuthList notesOnly = shell::AuthList::items({note});
     build({}, notesOnly);
     auto w = open(notesOnly);
-    EXPECT_EQ(lines(w->dbgd()), (QStringList{u"项目|一月|二月|三月|四月|五月|月 均|年 度 合 计"_s,
+    EXPECT_EQ(gridLines(w->dbgd()), (QStringList{u"项目|一月|二月|三月|四月|五月|月 均|年 度 合 计"_s,
                                              u"人员编号|0001|0001||0001|0001||"_s, u"备注|驻外|驻外||驻外|驻外||"_s}));
 }
 

@@ -30,7 +30,7 @@ public:
 
 // The change fixture's months with the print run, the layouts and the login of
 // March 2024 around the window.
-class ChangeWindowTest : public ChangeTableTest
+class ChangeWindowTest : public ChangeTableTest, public WindowSurroundings
 {
 protected:
     void SetUp() override
@@ -38,31 +38,16 @@ protected:
         ChangeTableTest::SetUp();
         if (IsSkipped())
             return;
-        preparePrinting(db(), temp, dir.path() + u"/header.db"_s, notes, print);
+        prepareWindows(db(), notes, 2024, 3);
         if (HasFatalFailure())
             return;
-        session.giAccYear = 2024;
-        session.giMonth = 3;
-        session.giPeriod = 3;
-        session.giBizYear = 2024;
-        session.giBizMonth = 3;
-        session.giBizDay = 15;
         session.gcAccId = u"001"_s;
-        state.gGrade.cWjGradeNum = u"001"_s;
-        state.gGrade.cWjGradeName = u"工资类别一"_s;
         run.gcWjbTempTable = kTable;
     }
 
     std::unique_ptr<frmBDMX> open(int table, const QDate& start, QList<int> ids)
     {
-        ChangeWindowServices s;
-        s.db = &db();
-        s.session = &session;
-        s.state = &state;
-        s.run = &run;
-        s.calendar = &calendar;
-        s.print = print.get();
-        s.endReportTask = [this] { ++ended; };
+        auto s = windowServices<ChangeWindowServices>(db(), run, &calendar);
         s.parameter10 = env().parameter10;
         s.rowColDialog = [this](int, int) { return heights; };
         s.main = main;
@@ -77,18 +62,6 @@ protected:
         return w;
     }
 
-    // The grid's rows as "cell|cell|…".
-    static QStringList lines(const ui::FlexGrid* g)
-    {
-        QStringList out;
-        for (int r = 0; r < g->rows(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < g->cols(); ++c)
-                cells << g->textMatrix(r, c);
-            out << cells.join(u'|');
-        }
-        return out;
-    }
     // The mode list's click on a position.
     static void pickMode(frmBDMX& w, int position)
     {
@@ -111,17 +84,10 @@ protected:
         return out;
     }
 
-    wj::test::TempDir dir;
-    db::SuiteDatabase temp;
-    std::unique_ptr<shell::PrintRun> print;
-    shell::Session session;
-    shell::RunState state;
     Calendar2024 calendar;
     shell::test::RecordingNotifier notes;
     std::optional<shell::RowColChoice> heights;
-    int ended = 0;
     shell::MDIMain* main = nullptr;
-    wj::test::ScriptedMessageService messages;
 };
 
 TEST_P(ChangeWindowTest, TheDetailOpensOnTheBusinessMonthAndItsModesHideRowsByKind)
@@ -192,14 +158,14 @@ TEST_P(ChangeWindowTest, TheSummaryHidesTheRightRowsOfTwoDepartmentsOfOneName)
     screenshot(*w, u"frmBDMX_summary_comparediff"_s);
 
     pickMode(*w, 2);
-    EXPECT_EQ(lines(w->Grid1()), (QStringList{u"部门|月份|基本工资"_s, u"人事部|差额|400.00"_s, u"办公室|差额|100.00"_s,
+    EXPECT_EQ(gridLines(w->Grid1()), (QStringList{u"部门|月份|基本工资"_s, u"人事部|差额|400.00"_s, u"办公室|差额|100.00"_s,
                                               u"办公室|差额|50.00"_s, u"部门合计|差额|550.00"_s}));
     EXPECT_EQ(w->model().data(w->model().index(1, 0), Qt::UserRole).toString(), u"01"_s);
     EXPECT_EQ(w->model().data(w->model().index(2, 0), Qt::UserRole).toString(), u"03"_s);
     screenshot(*w, u"frmBDMX_summary_difference"_s);
 
     pickMode(*w, 0);
-    EXPECT_EQ(lines(w->Grid1()),
+    EXPECT_EQ(gridLines(w->Grid1()),
               (QStringList{u"部门|月份|基本工资"_s, u"人事部|2024.2|"_s, u"人事部|2024.3|400.00"_s,
                            u"办公室|2024.2|1,500.00"_s, u"办公室|2024.3|1,600.00"_s, u"办公室|2024.2|300.00"_s,
                            u"办公室|2024.3|350.00"_s, u"部门合计|2024.2|1,800.00"_s, u"部门合计|2024.3|2,350.00"_s}));
@@ -335,7 +301,7 @@ TEST_P(ChangeWindowTest, TheSortKeepsTheTotalsLastAndTwoDepartmentsOfOneNameApar
         w->Grid1()->setCol(2);
         w->Grid1()->setColSel(2);
         rightClick(w->Grid1()->viewport(), c.entry);
-        EXPECT_EQ(lines(w->Grid1()), c.lines) << c.entry.toStdString();
+        EXPECT_EQ(gridLines(w->Grid1()), c.lines) << c.entry.toStdString();
     }
     // The difference sort holds in 比较式: 03's rows first.
     pickMode(*w, int(ChangeDispMode::Compare));
@@ -359,7 +325,7 @@ TEST_P(ChangeWindowTest, AFailedJanuaryLeavesTheMonthOnShowAndRetries)
 
     auto w = open(9, QDate(2023, 5, 1), {basic, allowance});
     EXPECT_EQ(monthList(*w), (QStringList{u"一月"_s, u"二月"_s, u"三月"_s})) << "the prior year exists";
-    const QStringList before = lines(w->Grid1());
+    const QStringList before = gridLines(w->Grid1());
     for (int attempt = 0; attempt < 2; ++attempt) {
         messages.expect(u"选择了上年工资数据库不存在的项目！"_s, Answer::Ok)
             .withTitle(u"工资分析表"_s)
@@ -369,7 +335,7 @@ TEST_P(ChangeWindowTest, AFailedJanuaryLeavesTheMonthOnShowAndRetries)
         EXPECT_TRUE(messages.verify());
         EXPECT_EQ(w->cboMonth()->currentText(), u"三月"_s);
         EXPECT_EQ(w->chosenMonth(), 3);
-        EXPECT_EQ(lines(w->Grid1()), before);
+        EXPECT_EQ(gridLines(w->Grid1()), before);
         EXPECT_EQ(workRows(), 15);
     }
 }

@@ -21,7 +21,7 @@ using Icon = ui::MessageService::Icon;
 
 // The summary fixture with the print run, the layouts and the login of March
 // 2024 at workstation pc-1 around the windows.
-class SummaryWindowTest : public SummaryTest
+class SummaryWindowTest : public SummaryTest, public WindowSurroundings
 {
 protected:
     void SetUp() override
@@ -29,43 +29,18 @@ protected:
         SummaryTest::SetUp();
         if (IsSkipped())
             return;
-        for (const db::TableDef& t : suite::accountTables()) {
-            if (t.name == u"printex"_s) {
-                ASSERT_TRUE(db().createTable(t));
-            }
-        }
-        for (const db::TableDef& t : shell::LayoutStore::tables())
-            ASSERT_TRUE(db().createTable(t));
-        ASSERT_OK(shell::PrintStore::seedPrintex(db()));
-        ASSERT_TRUE(temp.open(dir.path() + u"/header.db"_s));
-        print = std::make_unique<shell::PrintRun>(
-            db(), temp, notes, [] { return shell::PrintRunInfo{u"张会计"_s, u"演示单位"_s}; },
-            [] { return u"demo"_s; });
-        print->service.setHeaderDatabase(dir.path() + u"/header.db"_s);
-        session.giAccYear = 2024;
-        session.giMonth = 3;
-        session.giPeriod = 3;
-        session.giBizYear = 2024;
-        session.giBizMonth = 3;
-        session.giBizDay = 15;
+        prepareWindows(db(), notes, 2024, 3);
+        if (HasFatalFailure())
+            return;
         session.gcMachine = u"pc-1"_s;
         session.gcOperator = u"张会计"_s;
-        state.gGrade.cWjGradeNum = u"001"_s;
-        state.gGrade.cWjGradeName = u"工资类别一"_s;
         state.gGrade.cDepLevel = u"222  "_s;
         state.gcAccName = u"演示单位"_s;
     }
 
     std::unique_ptr<frmBMWjHZB3> open(TableWindowRequest request)
     {
-        SummaryWindowServices s;
-        s.db = &db();
-        s.session = &session;
-        s.state = &state;
-        s.run = &run;
-        s.calendar = &calendar;
-        s.print = print.get();
-        s.endReportTask = [this] { ++ended; };
+        auto s = windowServices<SummaryWindowServices>(db(), run, &calendar);
         s.rowColDialog = [this](int, int) { return heights; };
         s.levelDialog = [this](SummaryStore&, int maxLevel, SummaryLevelChoice::Checks checks) {
             askedMax = maxLevel;
@@ -78,35 +53,17 @@ protected:
         return w;
     }
 
-    static QStringList lines(const ui::FlexGrid* g)
-    {
-        QStringList out;
-        for (int r = 0; r < g->rows(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < g->cols(); ++c)
-                cells << g->textMatrix(r, c);
-            out << cells.join(u'|');
-        }
-        return out;
-    }
     static int alignment(const ui::FlexGrid* g, int row, int col)
     {
         const QAbstractItemModel* m = g->dataModel();
         return m->index(row - 1, col).data(Qt::TextAlignmentRole).toInt();
     }
 
-    wj::test::TempDir dir;
-    db::SuiteDatabase temp;
-    std::unique_ptr<shell::PrintRun> print;
-    shell::Session session;
-    shell::RunState state;
     shell::test::RecordingNotifier notes;
     std::optional<SummaryLevelChoice::Confirmation> levelAnswer;
     std::optional<shell::RowColChoice> heights;
     int askedMax = -1;
     SummaryLevelChoice::Checks askedChecks{};
-    int ended = 0;
-    wj::test::ScriptedMessageService messages;
 };
 
 TEST_P(SummaryWindowTest, TheDepartmentSummaryWalksItsLevelsAndAMonthBringsTheFlatListBack)
@@ -125,7 +82,7 @@ TEST_P(SummaryWindowTest, TheDepartmentSummaryWalksItsLevelsAndAMonthBringsTheFl
     EXPECT_EQ(w->maxLevel(), 3);
     EXPECT_EQ(w->levelChecks(), (SummaryLevelChoice::Checks{1, 1, 1, 0, 0}));
     const QString s = QString(2, QChar(0x3000));
-    EXPECT_EQ(lines(w->dbgd()), (QStringList{
+    EXPECT_EQ(gridLines(w->dbgd()), (QStringList{
                                     u"部 门|人数|基本工资|津贴|类别"_s,
                                     u"总部|7|7,300.75|40.006|工人"_s,
                                     s + u"一分部|4|4,300.75|10.001|工人"_s,
@@ -150,7 +107,7 @@ TEST_P(SummaryWindowTest, TheDepartmentSummaryWalksItsLevelsAndAMonthBringsTheFl
     w->button(u"Level"_s)->trigger();
     EXPECT_EQ(askedMax, 3);
     EXPECT_EQ(askedChecks, (SummaryLevelChoice::Checks{1, 1, 1, 0, 0}));
-    EXPECT_EQ(lines(w->dbgd()), (QStringList{u"部 门|人数|基本工资|津贴|类别"_s, u"总部|7|7,300.75|40.006|工人"_s,
+    EXPECT_EQ(gridLines(w->dbgd()), (QStringList{u"部 门|人数|基本工资|津贴|类别"_s, u"总部|7|7,300.75|40.006|工人"_s,
                                              s + u"一组|1|800.25||干部"_s, u"销售部|5|5,000.00|1.500|干部"_s,
                                              u"服务部|0|||"_s, u"合计|12|12,300.75|41.506|"_s}));
     EXPECT_EQ(w->levelChecks(), walk.checks);
@@ -166,7 +123,7 @@ TEST_P(SummaryWindowTest, TheDepartmentSummaryWalksItsLevelsAndAMonthBringsTheFl
     w->chooseMonth(1);
     EXPECT_EQ(w->month(), 2);
     EXPECT_EQ(w->lblDate()->text(), u"2024 年 02 月"_s);
-    EXPECT_EQ(lines(w->dbgd()), (QStringList{u"部 门|人数|基本工资|津贴|类别"_s, u"总部|1|100.00||工人"_s,
+    EXPECT_EQ(gridLines(w->dbgd()), (QStringList{u"部 门|人数|基本工资|津贴|类别"_s, u"总部|1|100.00||工人"_s,
                                              s + s + u"一组|0|||"_s, u"销售部|0|||"_s, u"服务部|0|||"_s,
                                              u"合计|1|100.00||"_s}));
     EXPECT_EQ(w->windowTitle(), u"部门工资汇总表-(工资类别：工资类别一)"_s);
@@ -195,7 +152,7 @@ TEST_P(SummaryWindowTest, ThePersonCategorySummaryListsEveryCategoryWithoutTheLe
     EXPECT_FALSE(w->button(u"Level"_s)->isVisible());
     EXPECT_EQ(print->service.giPrnTableNum, 9);
     EXPECT_EQ(w->helpContext(), 36160600);
-    EXPECT_EQ(lines(w->dbgd()),
+    EXPECT_EQ(gridLines(w->dbgd()),
               (QStringList{u"类 别|人数|基本工资|津贴|类别"_s, u"工人|5|5,000.50|40.006|工人"_s,
                            u"干部|1|1,500.00||干部"_s, u"临时工|0|||"_s, u"合 计|6|6,500.50|40.006|"_s}));
     EXPECT_EQ(alignment(w->dbgd(), 1, 0), int(Qt::AlignCenter));
@@ -206,7 +163,7 @@ TEST_P(SummaryWindowTest, ThePersonCategorySummaryListsEveryCategoryWithoutTheLe
     EXPECT_EQ(w->month(), 3);
     w->cmbMonth()->setCurrentIndex(1);
     w->chooseMonth(1);
-    EXPECT_EQ(lines(w->dbgd()).value(1), u"工人|1|100.00||工人"_s);
+    EXPECT_EQ(gridLines(w->dbgd()).value(1), u"工人|1|100.00||工人"_s);
 
     // 设置 gives the body rows the dialog's height and stores the layout at once.
     heights = shell::RowColChoice{10, 12, true};
@@ -225,7 +182,7 @@ TEST_P(SummaryWindowTest, ThePersonCategorySummaryListsEveryCategoryWithoutTheLe
         w->chooseMonth(2);
     }
     EXPECT_TRUE(messages.verify());
-    EXPECT_EQ(lines(w->dbgd()), QStringList{u"类 别|人数|基本工资|津贴|类别"_s});
+    EXPECT_EQ(gridLines(w->dbgd()), QStringList{u"类 别|人数|基本工资|津贴|类别"_s});
     w->close();
     EXPECT_EQ(ended, 1);
 }

@@ -102,10 +102,70 @@ inline void preparePrinting(db::SuiteDatabase& account, db::SuiteDatabase& temp,
     print->service.setHeaderDatabase(headerFile);
 }
 
-// The sheet fixture with what the windows need around them: the print
-// settings, the layout store, a print run whose header rows go to a file the
-// printer reads, the login and the open category.
-class TableWindowTest : public SheetTest
+// The grid's rows as "cell|cell|…".
+inline QStringList gridLines(const ui::FlexGrid* g)
+{
+    QStringList out;
+    for (int r = 0; r < g->rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < g->cols(); ++c)
+            cells << g->textMatrix(r, c);
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+// What a table window's test has around the window, beside the fixture of its
+// data: the print settings and layouts, a print run, the login and the open
+// category 001 (工资类别一).
+class WindowSurroundings
+{
+protected:
+    // From SetUp, after the data fixture's: printing with the account's
+    // settings, and the login of the month of the year on its 15th.
+    void prepareWindows(db::SuiteDatabase& account, shell::Notifier& notes, int year, int month)
+    {
+        headerFile = dir.path() + u"/header.db"_s;
+        preparePrinting(account, temp, headerFile, notes, print);
+        session.giAccYear = year;
+        session.giMonth = month;
+        session.giPeriod = month;
+        session.giBizYear = year;
+        session.giBizMonth = month;
+        session.giBizDay = 15;
+        state.gGrade.cWjGradeNum = u"001"_s;
+        state.gGrade.cWjGradeName = u"工资类别一"_s;
+    }
+
+    // A window's services over the account and the login; ended counts the
+    // report task's ends.
+    template <typename Services>
+    Services windowServices(db::SuiteDatabase& account, WjbRun& run, const shell::PeriodCalendar* calendar)
+    {
+        Services s;
+        s.db = &account;
+        s.session = &session;
+        s.state = &state;
+        s.run = &run;
+        s.calendar = calendar;
+        s.print = print.get();
+        s.endReportTask = [this] { ++ended; };
+        return s;
+    }
+
+    wj::test::TempDir dir;
+    QString headerFile;
+    db::SuiteDatabase temp;
+    std::unique_ptr<shell::PrintRun> print;
+    shell::Session session;
+    shell::RunState state;
+    int ended = 0;
+    wj::test::ScriptedMessageService messages;
+};
+
+// The sheet fixture with what the windows need around them, the login of
+// March 2005 at workstation WS1.
+class TableWindowTest : public SheetTest, public WindowSurroundings
 {
 protected:
     void SetUp() override
@@ -113,35 +173,19 @@ protected:
         SheetTest::SetUp();
         if (IsSkipped())
             return;
-        headerFile = dir.path() + u"/header.db"_s;
-        preparePrinting(db(), temp, headerFile, notes, print);
+        prepareWindows(db(), notes, 2005, 3);
         if (HasFatalFailure())
             return;
-        session.giAccYear = 2005;
-        session.giMonth = 3;
-        session.giPeriod = 3;
-        session.giBizYear = 2005;
-        session.giBizMonth = 3;
-        session.giBizDay = 15;
         session.gcMachine = u"WS1"_s;
         session.gcOperator = u"张会计"_s;
-        state.gGrade.cWjGradeNum = u"001"_s;
-        state.gGrade.cWjGradeName = u"工资类别一"_s;
         state.gGrade.cDepLevel = u"22   "_s;
         state.gcAccName = u"工资类别一"_s;
     }
 
     PayrollTableServices services()
     {
-        PayrollTableServices s;
-        s.db = &db();
-        s.session = &session;
-        s.state = &state;
-        s.run = &run;
-        s.calendar = &calendar;
-        s.print = print.get();
+        auto s = windowServices<PayrollTableServices>(db(), run, &calendar);
         s.notifier = &notes;
-        s.endReportTask = [this] { ++ended; };
         s.printJobNo = [this](QString& text) -> std::optional<int> {
             if (failJobNumbers)
                 return std::nullopt;
@@ -161,19 +205,6 @@ protected:
         return w;
     }
 
-    // The grid's rows as "cell|cell|…".
-    static QStringList lines(const ui::FlexGrid* g)
-    {
-        QStringList out;
-        for (int r = 0; r < g->rows(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < g->cols(); ++c)
-                cells << g->textMatrix(r, c);
-            out << cells.join(u'|');
-        }
-        return out;
-    }
-
     // This workstation's last choice of departments for a table.
     void remember(int table, const QStringList& codes)
     {
@@ -183,16 +214,8 @@ protected:
                                      {table, code}));
     }
 
-    wj::test::TempDir dir;
-    QString headerFile;
-    db::SuiteDatabase temp;
-    std::unique_ptr<shell::PrintRun> print;
-    shell::Session session;
-    shell::RunState state;
     portal::PortalServices portal;
     bool failJobNumbers = false;
-    int ended = 0;
-    wj::test::ScriptedMessageService messages;
 };
 
 } // namespace wj::reports::test

@@ -123,7 +123,7 @@ TEST_P(TableWindowsTest, TheSignatureSheetShowsItsEntriesRowsAndTotals)
     EXPECT_EQ(w->cmbMonth()->currentData().toInt(), 3);
     EXPECT_EQ(w->lblDate()->text(), u"2005 年 03 月"_s);
     EXPECT_EQ(w->lblPsnAmt()->text(), u"人数： 4"_s);
-    EXPECT_EQ(lines(w->dbgd()), (QStringList{
+    EXPECT_EQ(gridLines(w->dbgd()), (QStringList{
                                     u"人员编号|姓名|基本工资|实发合计|签名"_s,
                                     u"0001|张一|800.00|1,000.00|"_s,
                                     u"0002|王二|1,500.00|2,000.00|"_s,
@@ -143,7 +143,7 @@ TEST_P(TableWindowsTest, TheSignatureSheetShowsItsEntriesRowsAndTotals)
     EXPECT_EQ(w->lblDept()->text(), u"部门：财务部"_s);
     EXPECT_EQ(w->lblPsnAmt()->text(), u"人数： 3"_s);
     w->Check1()->click();
-    EXPECT_EQ(lines(w->dbgd()).mid(1), (QStringList{
+    EXPECT_EQ(gridLines(w->dbgd()).mid(1), (QStringList{
                                            u"0001|张一|800.00|1,000.00|"_s,
                                            u"0002|王二|1,500.00|2,000.00|"_s,
                                            u" 合 计||2,300.00|3,000.00|"_s,
@@ -161,7 +161,7 @@ TEST_P(TableWindowsTest, ColumnsWithoutANumberHaveNoTotalRowAndOneFixedColumn)
     column(1, u"人员编号"_s, u"人员编号"_s);
     column(1, u"签名"_s, noExpression());
     auto w = open<frmWjFFB3>(request(1));
-    EXPECT_EQ(lines(w->dbgd()), (QStringList{u"人员编号|签名"_s, u"0001|"_s, u"0002|"_s, u"0003|"_s, u"0004|"_s}));
+    EXPECT_EQ(gridLines(w->dbgd()), (QStringList{u"人员编号|签名"_s, u"0001|"_s, u"0002|"_s, u"0003|"_s, u"0004|"_s}));
     EXPECT_EQ(w->dbgd()->frozenCols(), 1);
 }
 
@@ -241,7 +241,7 @@ TEST_P(TableWindowsTest, ContinuousPrintGivesEveryDepartmentPagesOfPRowsWithThei
     EXPECT_TRUE(shot);
     EXPECT_TRUE(w->dbgd()->isVisibleTo(w.get()));
     EXPECT_EQ(w->lblDept()->text(), u"部门：全部"_s);
-    EXPECT_FALSE(lines(w->dbgd()).join(u'\n').contains(kPageSubtotalText));
+    EXPECT_FALSE(gridLines(w->dbgd()).join(u'\n').contains(kPageSubtotalText));
     EXPECT_FALSE(w->continuousDialog()->bPPrn());
     EXPECT_FALSE(w->continuousDialog()->bFormexist());
     EXPECT_EQ(print->service.continuousPrint(u"frmWjFFB3"_s), nullptr);
@@ -279,7 +279,7 @@ TEST_P(TableWindowsTest, AContinuousPrintBuildsTheMonthsTableForItsFirstDepartme
             if (i == 0)
                 ASSERT_TRUE(db().execute(u"UPDATE tbl_WjBsheetA1 SET C_2 = 9999 WHERE cPsn_Num = '0004'"_s));
             else if (i == 1)
-                personnel = lines(w->dbgd());
+                personnel = gridLines(w->dbgd());
         });
         acceptPageSetupAndPrint();
         d.Cmdprn_Click();
@@ -288,10 +288,10 @@ TEST_P(TableWindowsTest, AContinuousPrintBuildsTheMonthsTableForItsFirstDepartme
     EXPECT_EQ(printers.printed().size(), 2);
     EXPECT_EQ(personnel.value(1), u"0004|赵四|9,999.00|3,000.00|"_s);
     // The window's own department after the run reads the same table; a click builds it again.
-    EXPECT_TRUE(lines(w->dbgd()).contains(u"0004|赵四|9,999.00|3,000.00|"_s));
+    EXPECT_TRUE(gridLines(w->dbgd()).contains(u"0004|赵四|9,999.00|3,000.00|"_s));
     w->cmbDept()->setCurrentIndex(2);
     Q_EMIT w->cmbDept()->activated(2);
-    EXPECT_EQ(lines(w->dbgd()).value(1), u"0004|赵四|2,500.00|3,000.00|"_s);
+    EXPECT_EQ(gridLines(w->dbgd()).value(1), u"0004|赵四|2,500.00|3,000.00|"_s);
 }
 
 TEST_P(TableWindowsTest, TheContinuousPrintDialogRefusesWhatCannotPrint)
@@ -384,7 +384,7 @@ TEST_P(TableWindowsTest, PaySlipsShowThePickedPersonsAndWidenOneDepartmentsColum
     auto w = open<frmWjFFT3>(r);
     EXPECT_EQ(w->windowTitle(), u"工资发放条-(工资类别：工资类别一)"_s);
     EXPECT_EQ(w->button(u"TableSet"_s), nullptr);
-    EXPECT_EQ(lines(w->dbgd()), (QStringList{
+    EXPECT_EQ(gridLines(w->dbgd()), (QStringList{
                                     u"人员编号|姓名|实发合计|奖金|备注"_s,
                                     u"0001|张一|1,000.00|200.00|长期驻外工作人员补贴按季度随工资一并发放"_s,
                                     u"0003|李三||300.00|"_s,
@@ -571,7 +571,7 @@ TEST_P(TableWindowsTest, ARestrictedOperatorKeepsTheColumnsHeCannotSee)
     column(1, u"签名"_s, noExpression());
     const shell::AuthList onlyBasic = shell::AuthList::items({item(u"基本工资"_s)});
     auto w = open<frmWjFFB3>(request(1, shell::AuthList::all(), onlyBasic));
-    EXPECT_EQ(lines(w->dbgd()).value(0), u"人员编号|姓名|基本工资|签名"_s);
+    EXPECT_EQ(gridLines(w->dbgd()).value(0), u"人员编号|姓名|基本工资|签名"_s);
     // Without a net-pay column he may see, the option hides nothing.
     w->Check1()->click();
     EXPECT_EQ(w->lblPsnAmt()->text(), u"人数： 4"_s);
