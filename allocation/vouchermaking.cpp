@@ -8,6 +8,8 @@
 #include "platform/text/gbktext.h"
 #include "platform/voucher/voucherservice.h"
 
+#include <utility>
+
 namespace wj::allocation {
 
 using namespace Qt::Literals::StringLiterals;
@@ -161,13 +163,19 @@ Status VoucherMaking::checkStaged(const QStringList& links, const QSet<QString>&
         return refuse(u"科目“"_s + unknown.value() + u"”不在科目表中，不能制单！"_s);
     if (Status cleared = m_vouchers.clearStaging(); !cleared.ok())
         return cleared;
-    const Result<VoucherStore::Staged> staged = m_vouchers.stage(entries, spec);
+    const Result<int> staged = m_vouchers.stage(entries, spec);
     if (!staged.ok())
         return staged.error();
-    if (staged->lines == 0)
+    if (staged.value() == 0)
         return noEntry();
-    if (!staged->unbalanced.isEmpty())
-        return refuse(u"凭证借贷不平衡，不能制单！"_s);
+    Result<QList<voucher::VoucherHead>> vouchers =
+        voucher::VoucherService::stagedVouchers(m_vouchers.database(), u"WA"_s);
+    if (!vouchers.ok())
+        return vouchers.error();
+    for (const voucher::VoucherHead& v : vouchers.value())
+        if (v.debit != v.credit)
+            return refuse(u"凭证借贷不平衡，不能制单！"_s);
+    m_staged = std::move(vouchers).value();
     if (Status pending = m_vouchers.addPending(links, m_context.grade, m_run.self); !pending.ok())
         return pending;
     WJ_FAILPOINT("voucher.staged");
@@ -316,8 +324,8 @@ VoucherMaking::Outcome VoucherMaking::roundTrip()
 {
     voucher::VoucherService service(m_vouchers.database());
     VoucherStore* vouchers = &m_vouchers;
-    const Status opened =
-        service.openMake(u"WA"_s, [vouchers](const QString& link) { return vouchers->removePending(link); });
+    const Status opened = service.openMake(u"WA"_s, std::exchange(m_staged, {}),
+                                           [vouchers](const QString& link) { return vouchers->removePending(link); });
     if (opened.ok()) {
         m_run.dialogOpen = true;
         WJ_FAILPOINT("voucher.window");

@@ -6,6 +6,7 @@
 #include "allocation/voucherstore.h"
 #include "platform/core/result.h"
 #include "platform/money/decimal.h"
+#include "platform/voucher/voucherservice.h"
 #include "shell/notifier.h"
 
 #include <QDate>
@@ -15,10 +16,6 @@
 
 #include <functional>
 #include <optional>
-
-namespace wj::voucher {
-class VoucherService;
-}
 
 namespace wj::allocation {
 
@@ -175,6 +172,9 @@ private:
     Hooks m_hooks;
     std::optional<int> m_lastWritten;
     std::optional<Refusal> m_refusal;
+    // The vouchers as T1 checked them, which the dialog shows without reading
+    // the staging again.
+    QList<voucher::VoucherHead> m_staged;
 };
 
 } // namespace wj::allocation

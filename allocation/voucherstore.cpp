@@ -312,33 +312,26 @@ Status VoucherStore::clearStaging()
         return made;
     const QString table = suite::voucherStageName();
     // Lines of other systems are looked for through the index. Without any, the
-    // whole table goes at once: SQLite then frees its pages instead of deleting
-    // a million lines one by one.
+    // whole table goes at once instead of a million lines one by one: SQLite
+    // frees the pages on a DELETE without WHERE, PostgreSQL on a TRUNCATE
+    // (which a rollback undoes as well).
     const Result<bool> others = m_db.exists(m_db.dialect().limit(
         u"SELECT 1 FROM "_s + table + u" WHERE coutsysname < 'WA' OR coutsysname > 'WA' OR coutsysname IS NULL"_s, 1));
     if (!others.ok())
         return others.error();
-    return m_db.execute(u"DELETE FROM "_s + table + (others.value() ? u" WHERE coutsysname = 'WA'"_s : QString()));
+    if (others.value())
+        return m_db.execute(u"DELETE FROM "_s + table + u" WHERE coutsysname = 'WA'"_s);
+    return m_db.execute((m_db.backend() == db::Backend::Postgres ? u"TRUNCATE "_s : u"DELETE FROM "_s) + table);
 }
 
-Result<VoucherStore::Staged> VoucherStore::stage(const db::BoundSql& entries, const StagingSpec& spec)
+Result<int> VoucherStore::stage(const db::BoundSql& entries, const StagingSpec& spec)
 {
     if (Status made = suite::ensureVoucherStaging(m_db); !made.ok())
         return made.error();
-    Result<Staged> out = Staged{};
-    if (m_db.backend() == db::Backend::Postgres) {
-        // PostgreSQL numbers and writes the lines faster in one statement of its
-        // own than from a read and a bulk insert of the client's.
-        const Result<int> lines = stageOnServer(entries, spec);
-        if (!lines.ok())
-            return lines.error();
-        const Result<QStringList> unbalanced = unbalancedLinks();
-        if (!unbalanced.ok())
-            return unbalanced.error();
-        out = Staged{lines.value(), unbalanced.value()};
-    } else {
-        out = stageHere(entries, spec);
-    }
+    // PostgreSQL numbers and writes the lines faster in one statement of its
+    // own than from a read and a bulk insert of the client's.
+    const Result<int> out =
+        m_db.backend() == db::Backend::Postgres ? stageOnServer(entries, spec) : stageHere(entries, spec);
     // Nothing gathers statistics on a temporary table; the dialog's reads and
     // the ledger insert that follow are planned from these.
     if (out.ok() && m_db.backend() == db::Backend::Postgres)
@@ -346,7 +339,7 @@ Result<VoucherStore::Staged> VoucherStore::stage(const db::BoundSql& entries, co
     return out;
 }
 
-Result<VoucherStore::Staged> VoucherStore::stageHere(const db::BoundSql& entries, const StagingSpec& spec)
+Result<int> VoucherStore::stageHere(const db::BoundSql& entries, const StagingSpec& spec)
 {
     const bool withPerson = spec.toPersons && spec.digest != StagingSpec::Digest::SingleMerged;
 
@@ -414,7 +407,7 @@ Result<VoucherStore::Staged> VoucherStore::stageHere(const db::BoundSql& entries
             return Error::database(r.error(), suite::voucherStageName());
     }
     if (staged.empty())
-        return Staged{};
+        return 0;
 
     // Entry order within a voucher: type, select, department code, subject,
     // row key; texts in code-point order as the backends' binary order.
@@ -502,21 +495,13 @@ Result<VoucherStore::Staged> VoucherStore::stageHere(const db::BoundSql& entries
         else
             insert.setNull(column);
     };
-    Staged out;
+    int lines = 0;
     int line = 0;
     int link = -1;
-    // Debit less credit of the voucher, in cents: each amount is rounded already.
-    qint64 balance = 0;
-    const auto balanced = [&] {
-        if (link >= 0 && balance != 0)
-            out.unbalanced << links.orEmpty(link);
-    };
     for (const StagedEntry& e : staged) {
         if (e.link != link) {
-            balanced();
             link = e.link;
             line = 0;
-            balance = 0;
         }
         const auto type = typeNames.constFind(e.type);
         const QString department = departmentCodes.orEmpty(e.department);
@@ -556,15 +541,12 @@ Result<VoucherStore::Staged> VoucherStore::stageHere(const db::BoundSql& entries
             setText(LinePerson, personNumbers, e.person);
             if (const db::ExecResult r = insert.addRow(); !r)
                 return r.failure().withMessage(suite::voucherStageName());
-            if (e.hasMoney)
-                balance += side == 1 ? e.money : -e.money;
-            ++out.lines;
+            ++lines;
         }
     }
-    balanced();
     if (const db::ExecResult r = insert.finish(); !r)
         return r.failure().withMessage(suite::voucherStageName());
-    return out;
+    return lines;
 }
 
 Result<int> VoucherStore::stageOnServer(const db::BoundSql& entries, const StagingSpec& spec)
@@ -653,14 +635,6 @@ Result<int> VoucherStore::stageOnServer(const db::BoundSql& entries, const Stagi
     if (!r.ok)
         return r.failure().withMessage(suite::voucherStageName());
     return int(r.rowsAffected);
-}
-
-Result<QStringList> VoucherStore::unbalancedLinks()
-{
-    return firstColumn(m_db.rows(u"SELECT coutno_id FROM "_s + suite::voucherStageName() +
-                                 u" WHERE coutsysname = 'WA' GROUP BY coutno_id HAVING "_s +
-                                 m_db.dialect().roundAmount(u"SUM(COALESCE(md, 0)) - SUM(COALESCE(mc, 0))"_s, 2) +
-                                 u" <> 0"_s));
 }
 
 Result<QString> VoucherStore::firstSign()

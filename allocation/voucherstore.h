@@ -98,16 +98,11 @@ public:
 
     // The 'WA' lines of the connection's staging table.
     Status clearStaging();
-    struct Staged
-    {
-        int lines = 0;
-        QStringList unbalanced; // the vouchers whose debit and credit differ
-    };
-    // The entries' staging lines. Each voucher's lines are numbered in entry
-    // order: by type, then the selects in turn, each by department code,
-    // subject (the debit's, else the credit's) and row key, texts in
-    // code-point order; an entry's debit line before its credit line.
-    Result<Staged> stage(const db::BoundSql& entries, const StagingSpec& spec);
+    // The entries' staging lines; how many were staged. Each voucher's lines
+    // are numbered in entry order: by type, then the selects in turn, each by
+    // department code, subject (the debit's, else the credit's) and row key,
+    // texts in code-point order; an entry's debit line before its credit line.
+    Result<int> stage(const db::BoundSql& entries, const StagingSpec& spec);
     // The voucher sign: csign of the first dsign row by isignseq; empty when none.
     Result<QString> firstSign();
 
@@ -123,11 +118,10 @@ public:
 
 private:
     // SQLite: the entries read once, numbered and named here, the lines
-    // written in bulk; the balance counted on the way.
-    Result<Staged> stageHere(const db::BoundSql& entries, const StagingSpec& spec);
+    // written in bulk.
+    Result<int> stageHere(const db::BoundSql& entries, const StagingSpec& spec);
     // PostgreSQL: one INSERT … SELECT numbering the entries with a window.
     Result<int> stageOnServer(const db::BoundSql& entries, const StagingSpec& spec);
-    Result<QStringList> unbalancedLinks();
 
     db::SuiteDatabase& m_db;
 };

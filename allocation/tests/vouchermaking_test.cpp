@@ -155,11 +155,17 @@ TEST_P(VoucherMakingTest, StagingNumbersEachVouchersLinesInEntryOrderAndFindsThe
     spec.toPersons = true;
     spec.typeNames.insert(1, u"工资分摊"_s);
     spec.business.insert(1, u"工资分摊"_s);
-    const Result<VoucherStore::Staged> out =
+    const Result<int> out =
         vouchers.stage(MergedEntryBuilder::plain({u"001"_s, 2024, 3, {1, 2}, {u"7"_s, u"8"_s}}), spec);
     ASSERT_OK(out);
-    EXPECT_EQ(out->lines, 12);
-    EXPECT_EQ(out->unbalanced, QStringList{u"8"_s});
+    EXPECT_EQ(out.value(), 12);
+    const Result<QList<voucher::VoucherHead>> heads = voucher::VoucherService::stagedVouchers(db(), u"WA"_s);
+    ASSERT_OK(heads);
+    QStringList unbalanced;
+    for (const voucher::VoucherHead& h : heads.value())
+        if (h.debit != h.credit)
+            unbalanced << h.link;
+    EXPECT_EQ(unbalanced, QStringList{u"8"_s});
     EXPECT_EQ(stagedLines(), (QStringList{
                                  u"1 D 40.00 - - 工资分摊"_s,
                                  u"2 C 40.00 - - 工资分摊"_s,
@@ -359,6 +365,17 @@ TEST_P(VoucherMakingTest, FailuresLeaveNoRowsNoPendingLinkNoStagedLineAndTheCoun
             exec(u"CREATE TRIGGER no_insert BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION no_insert()"_s.arg(table));
         }
     };
+    // Every debit staged a cent above its credit.
+    const auto unbalanceStaging = [this] {
+        if (isSqlite()) {
+            exec(u"CREATE TEMP TRIGGER no_insert AFTER INSERT ON VoucherStaging WHEN NEW.md IS NOT NULL BEGIN UPDATE "
+                 "VoucherStaging SET md = md + 0.01 WHERE rowid = NEW.rowid; END"_s);
+        } else {
+            exec(u"CREATE FUNCTION no_insert() RETURNS trigger AS $$ BEGIN NEW.md := NEW.md + 0.01; RETURN NEW; END $$ "
+                 "LANGUAGE plpgsql"_s);
+            exec(u"CREATE TRIGGER no_insert BEFORE INSERT ON VoucherStaging FOR EACH ROW EXECUTE FUNCTION no_insert()"_s);
+        }
+    };
     const auto dropTrigger = [this](const QString& table) {
         exec(isSqlite() ? u"DROP TRIGGER no_insert"_s : u"DROP TRIGGER no_insert ON %1"_s.arg(table));
         if (!isSqlite())
@@ -399,6 +416,13 @@ TEST_P(VoucherMakingTest, FailuresLeaveNoRowsNoPendingLinkNoStagedLineAndTheCoun
          [&] { dropTrigger(u"VoucherStaging"_s); },
          ::testing::AllOf(wj::test::containsText(u"制单失败："_s), wj::test::containsText(u"staging refused"_s)),
          Icon::Critical, u"工资分摊"_s},
+        {"an unbalanced voucher",
+         [&](AllocationGridModel& m) {
+             unbalanceStaging();
+             compute(m, 1, "100");
+         },
+         [&] { dropTrigger(u"VoucherStaging"_s); }, ::testing::Eq(u"凭证借贷不平衡，不能制单！"_s), Icon::Critical,
+         u"工资分摊"_s},
         {"no entry: every amount zero",
          [](AllocationGridModel& m) {
              AllocationGrid grid(GridLayout::D, {{7, u"基本工资"_s}});

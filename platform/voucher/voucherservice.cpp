@@ -32,6 +32,38 @@ std::optional<Decimal> amount(const QVariant& v)
     return d ? std::optional<Decimal>(d->round(2)) : std::nullopt;
 }
 
+// The saved voucher's head, from its entries in the ledger.
+Result<QList<VoucherHead>> savedHeads(db::SuiteDatabase& db, const QVariantList& params)
+{
+    const Result<db::Rows> rows = db.rows(
+        u"SELECT coutno_id, MIN(coutsign), MIN(coutaccset), MIN(iperiod), MIN(csign), MIN(ino_id), MIN(dbill_date), "
+        "count(*), SUM(COALESCE(md, 0)), SUM(COALESCE(mc, 0)), MAX(CASE WHEN nfrat IS NULL THEN 0 ELSE 1 END) FROM "
+        "GL_accvouch WHERE coutsysname = ? AND iperiod = ? AND coutsign = ? AND coutno_id = ? AND (iflag IS NULL OR "
+        "iflag <> 1) GROUP BY coutno_id"_s,
+        params);
+    if (!rows.ok())
+        return rows.error();
+    QList<VoucherHead> out;
+    for (const QList<QVariant>& r : rows.value()) {
+        VoucherHead h;
+        h.link = text(r[0]);
+        h.business = text(r[1]);
+        h.category = text(r[2]);
+        h.period = r[3].toInt();
+        h.sign = text(r[4]);
+        if (!r[5].isNull())
+            h.number = r[5].toInt();
+        h.date = QDate::fromString(text(r[6]).left(10), Qt::ISODate);
+        h.lines = r[7].toInt();
+        h.debit = amount(r[8]).value_or(Decimal());
+        h.credit = amount(r[9]).value_or(Decimal());
+        h.foreign = r[10].toInt() != 0;
+        h.saved = true;
+        out << h;
+    }
+    return out;
+}
+
 } // namespace
 
 const QStringList& VoucherService::failpoints()
@@ -70,39 +102,44 @@ VoucherService::VoucherService(db::SuiteDatabase& db)
 {
 }
 
-Result<QList<VoucherHead>> VoucherService::readHeads(const QString& where, const QVariantList& params)
+Result<QList<VoucherHead>> VoucherService::stagedVouchers(db::SuiteDatabase& db, const QString& system)
 {
-    // The view reads the ledger's own period and number; the make reads the
-    // staged period and the date as staged.
-    const bool view = m_mode == Mode::View;
-    const QString period = view ? u"iperiod"_s : u"ioutperiod"_s;
-    const QString number = view ? u"MIN(ino_id)"_s : u"NULL"_s;
-    const QString date = view ? u"MIN(dbill_date)"_s : u"MIN(doutbilldate)"_s;
-    const QString saved = view ? u"1"_s : u"MIN(COALESCE(iFlag, 0))"_s;
-    const Result<db::Rows> rows = m_db.rows(
-        u"SELECT coutno_id, MIN(coutsign), MIN(coutaccset), MIN("_s + period + u"), MIN(csign), "_s + number +
-            u", "_s + date + u", count(*), SUM(COALESCE(md, 0)), SUM(COALESCE(mc, 0)), "
-            "MAX(CASE WHEN nfrat IS NULL THEN 0 ELSE 1 END), "_s + saved + u" FROM "_s + m_table + u" WHERE "_s +
-            where + u" GROUP BY coutno_id ORDER BY length(coutno_id), coutno_id"_s,
-        params);
+    const QString table = suite::voucherStageName();
+    // One pass over the lines for what needs them all. What a voucher's lines
+    // share (its business, category, period, sign and date, all staged per
+    // voucher) comes from its first line through the index: the smallest of
+    // each text over a million lines would cost as much as the pass itself.
+    const Result<db::Rows> rows =
+        db.rows(u"SELECT coutno_id, MIN(inid), count(*), SUM(COALESCE(md, 0)), SUM(COALESCE(mc, 0)), "
+                "MAX(CASE WHEN nfrat IS NULL THEN 0 ELSE 1 END), MIN(COALESCE(iFlag, 0)) FROM "_s +
+                    table + u" WHERE coutsysname = ? GROUP BY coutno_id ORDER BY length(coutno_id), coutno_id"_s,
+                {system});
     if (!rows.ok())
         return rows.error();
+    const QString first = u"SELECT coutsign, coutaccset, ioutperiod, cSign, doutbilldate FROM "_s + table +
+                          u" WHERE coutsysname = ? AND coutno_id = ? AND "_s;
     QList<VoucherHead> out;
     for (const QList<QVariant>& r : rows.value()) {
         VoucherHead h;
         h.link = text(r[0]);
-        h.business = text(r[1]);
-        h.category = text(r[2]);
-        h.period = r[3].toInt();
-        h.sign = text(r[4]);
-        if (!r[5].isNull())
-            h.number = r[5].toInt();
-        h.date = view ? QDate::fromString(text(r[6]).left(10), Qt::ISODate) : parseBillDate(text(r[6]));
-        h.lines = r[7].toInt();
-        h.debit = amount(r[8]).value_or(Decimal());
-        h.credit = amount(r[9]).value_or(Decimal());
-        h.foreign = r[10].toInt() != 0;
-        h.saved = r[11].toInt() == 1;
+        h.lines = r[2].toInt();
+        h.debit = amount(r[3]).value_or(Decimal());
+        h.credit = amount(r[4]).value_or(Decimal());
+        h.foreign = r[5].toInt() != 0;
+        h.saved = r[6].toInt() == 1;
+        const Result<db::Rows> line =
+            r[1].isNull() ? db.rows(db.dialect().limit(first + u"inid IS NULL"_s, 1), {system, r[0]})
+                          : db.rows(db.dialect().limit(first + u"inid = ?"_s, 1), {system, r[0], r[1]});
+        if (!line.ok())
+            return line.error();
+        if (!line->isEmpty()) {
+            const QList<QVariant>& l = line->first();
+            h.business = text(l[0]);
+            h.category = text(l[1]);
+            h.period = l[2].toInt();
+            h.sign = text(l[3]);
+            h.date = parseBillDate(text(l[4]));
+        }
         out << h;
     }
     return out;
@@ -110,21 +147,22 @@ Result<QList<VoucherHead>> VoucherService::readHeads(const QString& where, const
 
 Status VoucherService::openMake(const QString& system, SaveHandler onSave)
 {
+    if (Status staged = suite::ensureVoucherStaging(m_db); !staged.ok())
+        return logged(lcVoucher(), staged.error(), u"voucher staging"_s);
+    Result<QList<VoucherHead>> heads = stagedVouchers(m_db, system);
+    if (!heads.ok())
+        return logged(lcVoucher(), heads.error(), u"staged vouchers"_s);
+    return openMake(system, std::move(heads).value(), std::move(onSave));
+}
+
+Status VoucherService::openMake(const QString& system, QList<VoucherHead> staged, SaveHandler onSave)
+{
     m_mode = Mode::Make;
     m_system = system;
     m_table = suite::voucherStageName();
     m_onSave = std::move(onSave);
-    m_heads.clear();
+    m_heads = std::move(staged);
     m_lines.clear();
-    m_current = -1;
-    if (Status staged = suite::ensureVoucherStaging(m_db); !staged.ok())
-        return logged(lcVoucher(), staged.error(), u"voucher staging"_s);
-    // cSign is what the staging calls the sign; the ledger calls it csign, and
-    // both backends take the name without regard to case.
-    Result<QList<VoucherHead>> heads = readHeads(u"coutsysname = ?"_s, {system});
-    if (!heads.ok())
-        return logged(lcVoucher(), heads.error(), u"staged vouchers"_s);
-    m_heads = std::move(heads).value();
     m_lines.resize(m_heads.size());
     m_current = m_heads.isEmpty() ? -1 : 0;
     return {};
@@ -142,10 +180,7 @@ Status VoucherService::openView(bool mayView, const QString& system, int period,
     m_current = -1;
     if (!mayView)
         return Error{ErrorKind::Refused, noRightMessage(), {}};
-    Result<QList<VoucherHead>> heads =
-        readHeads(u"coutsysname = ? AND iperiod = ? AND coutsign = ? AND coutno_id = ? AND (iflag IS NULL OR "
-                  "iflag <> 1)"_s,
-                  {system, period, business, link});
+    Result<QList<VoucherHead>> heads = savedHeads(m_db, {system, period, business, link});
     if (!heads.ok())
         return logged(lcVoucher(), heads.error(), u"saved voucher"_s);
     if (heads->isEmpty())

@@ -102,8 +102,14 @@ public:
 
     explicit VoucherService(db::SuiteDatabase& db);
 
+    // The staged vouchers of the system, in the order the dialog shows them:
+    // what a caller reads once to check them and then hands to openMake.
+    static Result<QList<VoucherHead>> stagedVouchers(db::SuiteDatabase& db, const QString& system);
+
     // The staged lines of the system, one voucher per link id.
     Status openMake(const QString& system, SaveHandler onSave = {});
+    // The same over vouchers read by stagedVouchers since the staging last changed.
+    Status openMake(const QString& system, QList<VoucherHead> staged, SaveHandler onSave = {});
     // The saved voucher of the system with that period, business type and
     // link id. mayView: the operator holds the right "WA04021"; without it the
     // view is refused (ErrorKind::Refused, noRightMessage()).
@@ -132,7 +138,6 @@ public:
     SaveOutcome save(int index);
 
 private:
-    Result<QList<VoucherHead>> readHeads(const QString& where, const QVariantList& params);
     Status saveOnce(int index, const QDate& billDate, int& number);
 
     db::SuiteDatabase& m_db;
