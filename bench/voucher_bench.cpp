@@ -72,7 +72,11 @@ allocation::MakingContext making()
 // What a run leaves when its voucher is saved, taken away between iterations.
 bool forget(db::SuiteDatabase& db)
 {
-    return db.execute(u"DELETE FROM WA_WjFT WHERE cPZid <> '1'"_s) && db.execute(u"DELETE FROM GL_accvouch"_s);
+    if (!db.execute(u"DELETE FROM WA_WjFT WHERE cPZid <> '1'"_s) || !db.execute(u"DELETE FROM GL_accvouch"_s))
+        return false;
+    // A million dead rows left to the next run would make it measure their
+    // cleanup, which a ledger that only grows never meets.
+    return db.backend() != db::Backend::Postgres || db.execute(u"VACUUM WA_WjFT, GL_accvouch"_s);
 }
 
 void roundTrip(benchmark::State& state, db::Backend backend, bool merge)
