@@ -197,6 +197,8 @@ Status CategorySummary::build(const Plan& plan, std::optional<Message>* overflow
     db::Transaction tx(m_db);
     if (!tx.active())
         return tx.beginError();
+    if (Status s = store.withoutJit(); !s.ok())
+        return s;
     for (const auto& [category, ticked] : plan.ticks)
         if (Status s = store.storeTick(category, ticked); !s.ok())
             return s;

@@ -4,6 +4,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
 
 #include <QSet>
 
@@ -158,22 +159,28 @@ Result<bool> CategorySummaryStore::hasData(const SummarySelection& s, const QLis
 
 Result<SummaryGroups> CategorySummaryStore::groupsInStatement(const SummarySelection& s)
 {
+    // The month's rows grouped once by number, name and department; the
+    // numbers and the names are counted from those groups, not from further
+    // passes over the rows. The bank groups read only the persons with a bank.
     QVariantList params;
-    QStringList counts;
-    const auto grouped = [&](const QString& from, const QString& by, const QString& extra) {
-        counts << u"(SELECT COUNT(*) FROM (SELECT "_s + by + u" FROM "_s + from + u" WHERE "_s
-                      + activeRows(u"WA_WjData"_s, s, params) + extra + u" GROUP BY "_s + by + u") g)"_s;
-    };
-    const QString rows = u"WA_WjData"_s;
-    const QString banked = u"WA_WjData INNER JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
-                           "AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum"_s;
-    const QString withBank = u" AND WA_psn.i_id <> 0"_s;
-    grouped(rows, u"WA_WjData.cPsn_Num"_s, {});
-    grouped(rows, u"WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s, {});
-    grouped(rows, u"WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, WA_WjData.cDept_Num"_s, {});
-    grouped(banked, u"WA_psn.i_id, WA_psn.cAccount"_s, withBank);
-    grouped(banked, u"WA_WjData.cPsn_Num, WA_psn.i_id, WA_psn.cAccount"_s, withBank);
-    const Result<db::Rows> r = m_db.rows(u"SELECT "_s + counts.join(u", "_s), params);
+    const QString persons = u"SELECT WA_WjData.cPsn_Num AS n, WA_WjData.cPsn_Name AS m FROM WA_WjData WHERE "_s
+                            + activeRows(u"WA_WjData"_s, s, params)
+                            + u" GROUP BY WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, WA_WjData.cDept_Num"_s;
+    const QString banked = u"SELECT WA_psn.i_id AS b, WA_psn.cAccount AS a FROM WA_WjData INNER JOIN WA_psn "
+                           "ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum "
+                           "WHERE "_s
+                           + activeRows(u"WA_WjData"_s, s, params)
+                           + u" AND WA_psn.i_id <> 0 GROUP BY WA_WjData.cPsn_Num, WA_psn.i_id, WA_psn.cAccount"_s;
+    const QString sql =
+        u"WITH p AS MATERIALIZED ("_s + persons + u"), a AS MATERIALIZED ("_s + banked
+        + u") SELECT (SELECT COUNT(*) FROM (SELECT n FROM p GROUP BY n) g), "
+          "(SELECT COUNT(*) FROM (SELECT n, m FROM p GROUP BY n, m) g), (SELECT COUNT(*) FROM p), "
+          "(SELECT COUNT(*) FROM (SELECT b, a FROM a GROUP BY b, a) g), (SELECT COUNT(*) FROM a)"_s;
+    const Result<db::Rows> r = db::withTransaction(m_db, [&]() -> Result<db::Rows> {
+        if (Status plain = withoutJit(); !plain.ok())
+            return plain.error();
+        return m_db.rows(sql, params);
+    });
     if (!r.ok())
         return r.error();
     if (r->size() != 1 || r->first().size() != 5)
@@ -550,63 +557,70 @@ Result<qint64> CategorySummaryStore::sumInStatement(const SummarySelection& s, c
     if (present.isEmpty())
         return Error::database(m_db.lastError(), u"WA_WjData"_s);
 
-    const QString person = u" OVER (PARTITION BY d.cPsn_Num, d.cPsn_Name)"_s;
-    QStringList targets{u"cWjGradeNum"_s}, sources{u"?"_s}, inner;
+    // The rows sorted once by number, name and category: ROW_NUMBER marks each
+    // person's first row, whose values MAX ... FILTER keeps, and the sums are a
+    // GROUP BY over the same order. Window sums over each person cost about
+    // twice as much: every row carried all the sums before most were dropped.
+    const QString first = u" FILTER (WHERE x.wj_first = 1)"_s;
+    QStringList targets{u"cWjGradeNum"_s}, sources{u"?"_s}, grouped, read{u"d.cWjGradeNum"_s};
     QVariantList params{kSummary};
     for (const QString& c : fixed) {
         targets << c;
-        sources << u"x."_s + c;
-        inner << u"d."_s + c;
+        sources << u"y."_s + c;
+        read << u"d."_s + c;
+        const bool key = c == u"cPsn_Num"_s || c == u"cPsn_Name"_s;
+        grouped << (key ? QString(u"x."_s + c) : QString(u"MAX(x."_s + c + u')' + first + u" AS "_s + c));
     }
     QSet<int> summed;
     for (const SummaryItem& i : items) {
         const QString column = db::ident::itemColumn(i.id);
         if (!present.contains(column.toLower()))
             continue;
+        read << u"d."_s + column;
         if (i.number) {
-            inner << u"SUM(d."_s + column + u')' + person + u" AS s_"_s + QString::number(i.id);
+            grouped << u"SUM(x."_s + column + u") AS s_"_s + QString::number(i.id);
             summed.insert(i.id);
         } else {
-            inner << u"d."_s + column + u" AS t_"_s + QString::number(i.id);
+            grouped << u"MAX(x."_s + column + u')' + first + u" AS t_"_s + QString::number(i.id);
         }
     }
     const bool withheld = !s.taxed.isEmpty() && summed.contains(kTax);
     if (withheld) {
-        inner << u"SUM(CASE WHEN d.cWjGradeNum IN ("_s + marks(s.taxed.size()) + u") THEN d."_s
-                     + db::ident::itemColumn(kTax) + u" END)"_s + person + u" AS wj_tax"_s;
+        grouped << u"SUM(CASE WHEN x.cWjGradeNum IN ("_s + marks(s.taxed.size()) + u") THEN x."_s
+                       + db::ident::itemColumn(kTax) + u" END) AS wj_tax"_s;
         params += values(s.taxed);
     }
     // T: the tax the taxed categories withheld; '998' withholds it anew.
-    const QString tax = withheld ? u"COALESCE(x.wj_tax, 0)"_s : QString();
+    const QString tax = withheld ? u"COALESCE(y.wj_tax, 0)"_s : QString();
     for (const SummaryItem& i : items) {
         const QString column = db::ident::itemColumn(i.id);
         if (!present.contains(column.toLower()))
             continue;
         const QString id = QString::number(i.id);
-        QString value = i.number ? u"x.s_"_s + id : u"x.t_"_s + id;
+        QString value = i.number ? u"y.s_"_s + id : u"y.t_"_s + id;
         if (i.id == kTax) {
             value = u"NULL"_s;
         } else if (i.number && i.id == kNetPay) {
             if (!tax.isEmpty())
                 value += u" + "_s + tax;
             if (summed.contains(kSmallChange))
-                value += u" + COALESCE(x.s_"_s + QString::number(kSmallChange) + u", 0)"_s;
+                value += u" + COALESCE(y.s_"_s + QString::number(kSmallChange) + u", 0)"_s;
         } else if (i.number && i.id == kDeductions && !tax.isEmpty()) {
             value += u" - "_s + tax;
         }
-        // Rounded here to the item's decimals, the writes skip SQLite's rounding triggers.
+        // The item's decimals, which its column's may not be.
         if (i.number && i.id != kTax)
             value = u"ROUND("_s + value + u", "_s + QString::number(std::clamp(i.decimals, 0, 10)) + u')';
         targets << column;
         sources << value;
     }
-    inner << u"ROW_NUMBER() OVER (PARTITION BY d.cPsn_Num, d.cPsn_Name ORDER BY d.cWjGradeNum) AS wj_first"_s;
+    read << u"ROW_NUMBER() OVER (PARTITION BY d.cPsn_Num, d.cPsn_Name ORDER BY d.cWjGradeNum) AS wj_first"_s;
     const QString where = activeRows(u"d"_s, s, params);
-    db::RoundedWrites rounded(m_db, u"WA_WjData"_s);
-    const db::ExecResult r = m_db.execute(u"INSERT INTO WA_WjData ("_s + targets.join(u", "_s) + u") SELECT "_s
-                                              + sources.join(u", "_s) + u" FROM (SELECT "_s + inner.join(u", "_s)
-                                              + u" FROM WA_WjData d WHERE "_s + where + u") x WHERE x.wj_first = 1"_s,
-                                          params);
+    const db::ExecResult r =
+        m_db.execute(u"INSERT INTO WA_WjData ("_s + targets.join(u", "_s) + u") SELECT "_s + sources.join(u", "_s)
+                         + u" FROM (SELECT "_s + grouped.join(u", "_s) + u" FROM (SELECT "_s + read.join(u", "_s)
+                         + u" FROM WA_WjData d WHERE "_s + where + u") x GROUP BY x.cPsn_Num, x.cPsn_Name) y"_s,
+                     params);
     if (!r)
         return r.failure();
     return r.rowsAffected;
@@ -618,6 +632,17 @@ Result<qint64> CategorySummaryStore::sumRows(const SummarySelection& s, const QL
     // times the sums themselves; PostgreSQL sums in the server faster than the
     // rows could travel to the program and back.
     return m_db.isSqlite() ? sumInProgram(s, items) : sumInStatement(s, items);
+}
+
+Status CategorySummaryStore::withoutJit()
+{
+    // PostgreSQL compiles a statement whose estimate passes jit_above_cost; for
+    // the summary's wide rows the compiling took about a second a statement,
+    // at 10,000 persons as at 100,000, longer than most of the statements ran.
+    // The setting ends with the transaction.
+    if (m_db.isSqlite())
+        return {};
+    return m_db.execute(u"SET LOCAL jit = off"_s);
 }
 
 } // namespace wj::closing

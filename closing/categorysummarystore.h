@@ -108,13 +108,16 @@ public:
     // categories taken out of the deductions and put back into the net pay
     // with the small change. Answers how many rows it wrote.
     Result<qint64> sumRows(const SummarySelection& s, const QList<SummaryItem>& items);
+    // For the rest of the transaction, PostgreSQL runs the statements without
+    // compiling them first.
+    Status withoutJit();
 
 private:
-    // groups as five GROUP BY counts in one statement.
+    // groups as counts in one statement: the rows grouped once, the bank groups apart.
     Result<SummaryGroups> groupsInStatement(const SummarySelection& s);
     // groups as one read of the rows, counted here.
     Result<SummaryGroups> groupsInProgram(const SummarySelection& s);
-    // sumRows as one INSERT … SELECT with window functions.
+    // sumRows as one INSERT … SELECT: the rows sorted once, the first marked, then grouped.
     Result<qint64> sumInStatement(const SummarySelection& s, const QList<SummaryItem>& items);
     // sumRows as one read of the rows, summed here in exact units, and a bulk insert.
     Result<qint64> sumInProgram(const SummarySelection& s, const QList<SummaryItem>& items);
