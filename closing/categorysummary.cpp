@@ -164,7 +164,7 @@ CategorySummary::Outcome CategorySummary::confirm(const QStringList& ticked, Sum
 
     prompts.busy(true);
     std::optional<Message> overflow;
-    const Status built = build(plan, &overflow);
+    const Status built = build(store, plan, &overflow);
     prompts.busy(false);
     if (!built.ok())
         return failed(prompts, built.error(), u"category summary"_s);
@@ -176,9 +176,8 @@ CategorySummary::Outcome CategorySummary::confirm(const QStringList& ticked, Sum
     return Outcome::Summed;
 }
 
-Status CategorySummary::build(const Plan& plan, std::optional<Message>* overflow)
+Status CategorySummary::build(CategorySummaryStore& store, const Plan& plan, std::optional<Message>* overflow)
 {
-    CategorySummaryStore store(m_db);
     QStringList additions, deductions;
     for (const SummaryItem& i : plan.items) {
         if (!inTotalsFormula(i.name))
@@ -197,6 +196,7 @@ Status CategorySummary::build(const Plan& plan, std::optional<Message>* overflow
     db::Transaction tx(m_db);
     if (!tx.active())
         return tx.beginError();
+    store.keepReadIfUnchanged();
     for (const auto& [category, ticked] : plan.ticks)
         if (Status s = store.storeTick(category, ticked); !s.ok())
             return s;
@@ -221,7 +221,7 @@ Status CategorySummary::build(const Plan& plan, std::optional<Message>* overflow
     WJ_FAILPOINT("summary.rows");
 
     if (const std::optional<payroll::CalcMessage> m =
-            payroll::CalcEngine::CheckItemOverflow(m_db, summaryCategory(), month)) {
+            payroll::CalcEngine::CheckItemOverflow(m_db, summaryCategory(), month, store.writtenExtremes())) {
         if (!m->text.startsWith(kOverflowStart))
             return Error::database(m->text);
         // Rolled back: the previous '998', its formulas and the ticks stay.
