@@ -164,7 +164,7 @@ CategorySummary::Outcome CategorySummary::confirm(const QStringList& ticked, Sum
 
     prompts.busy(true);
     std::optional<Message> overflow;
-    const Status built = build(plan, &overflow);
+    const Status built = build(store, plan, &overflow);
     prompts.busy(false);
     if (!built.ok())
         return failed(prompts, built.error(), u"category summary"_s);
@@ -176,9 +176,8 @@ CategorySummary::Outcome CategorySummary::confirm(const QStringList& ticked, Sum
     return Outcome::Summed;
 }
 
-Status CategorySummary::build(const Plan& plan, std::optional<Message>* overflow)
+Status CategorySummary::build(CategorySummaryStore& store, const Plan& plan, std::optional<Message>* overflow)
 {
-    CategorySummaryStore store(m_db);
     QStringList additions, deductions;
     for (const SummaryItem& i : plan.items) {
         if (!inTotalsFormula(i.name))
@@ -199,6 +198,7 @@ Status CategorySummary::build(const Plan& plan, std::optional<Message>* overflow
         return tx.beginError();
     if (Status s = store.withoutJit(); !s.ok())
         return s;
+    store.keepReadIfUnchanged();
     for (const auto& [category, ticked] : plan.ticks)
         if (Status s = store.storeTick(category, ticked); !s.ok())
             return s;
@@ -223,7 +223,7 @@ Status CategorySummary::build(const Plan& plan, std::optional<Message>* overflow
     WJ_FAILPOINT("summary.rows");
 
     if (const std::optional<payroll::CalcMessage> m =
-            payroll::CalcEngine::CheckItemOverflow(m_db, summaryCategory(), month)) {
+            payroll::CalcEngine::CheckItemOverflow(m_db, summaryCategory(), month, store.writtenExtremes())) {
         if (!m->text.startsWith(kOverflowStart))
             return Error::database(m->text);
         // Rolled back: the previous '998', its formulas and the ticks stay.

@@ -83,8 +83,8 @@ private:
     Outcome stopWith(SummaryPrompts& prompts, const Message& message) const;
     Outcome failed(SummaryPrompts& prompts, const Error& error, const QString& doing) const;
     // DoGradeSum with the ticks and formulas before it; an overflow message
-    // when the sums do not fit.
-    Status build(const Plan& plan, std::optional<Message>* overflow);
+    // when the sums do not fit. store: the one the checks read with.
+    Status build(CategorySummaryStore& store, const Plan& plan, std::optional<Message>* overflow);
 
     db::SuiteDatabase& m_db;
     const shell::Session& m_session;

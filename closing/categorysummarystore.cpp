@@ -78,7 +78,130 @@ void appendKey(const db::RowReader& rows, int column, std::string& out)
     out += '\0';
 }
 
+// A number item's sum in units of its decimals; Null until a value comes.
+struct Sum
+{
+    qint64 units = 0;
+    bool any = false;
+
+    void add(qint64 v)
+    {
+        // Past 64 bits the value cannot fit any item: kept at the limit, the
+        // overflow check reports it.
+        if (__builtin_add_overflow(units, v, &units))
+            units = v < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+        any = true;
+    }
+};
+
+constexpr qint64 kPowers[] = {1,          10,          100,          1000,          10000,         100000,
+                              1000000,    10000000,    100000000,    1000000000,    10000000000LL};
+
+// Units of `from` decimals as units of `to`, rounded half away from zero as ROUND does.
+qint64 rescaled(qint64 units, int from, int to)
+{
+    if (to >= from) {
+        qint64 out = 0;
+        if (__builtin_mul_overflow(units, kPowers[to - from], &out))
+            return units < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+        return out;
+    }
+    const qint64 d = kPowers[from - to];
+    const qint64 q = units / d;
+    const qint64 r = units % d;
+    if (2 * (r < 0 ? -r : r) >= d)
+        return q + (units < 0 ? -1 : 1);
+    return q;
+}
+
+qint64 added(qint64 a, qint64 b)
+{
+    qint64 out = 0;
+    if (__builtin_add_overflow(a, b, &out))
+        return b < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return out;
+}
+
+// A person's summed row: the first row's (lowest category's) fixed and text
+// values, every number item's sum and the tax the taxed categories withheld.
+struct SummedPerson
+{
+    std::string category;
+    QVariantList first;
+    std::vector<Sum> sums;
+    Sum tax;
+    // For the groups: where the number ends in the person's key, and the
+    // departments of the person's rows.
+    size_t numberEnd = 0;
+    std::string department;
+    std::vector<std::string> otherDepartments;
+};
+
+bool sameSelection(const SummarySelection& a, const SummarySelection& b)
+{
+    return a.month == b.month && a.categories == b.categories && a.taxed == b.taxed;
+}
+
+bool sameItems(const QList<SummaryItem>& a, const QList<SummaryItem>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const SummaryItem& x, const SummaryItem& y) {
+        return x.id == y.id && x.number == y.number && x.decimals == y.decimals;
+    });
+}
+
+int places(const SummaryItem& i)
+{
+    return std::clamp(i.decimals, 0, 9);
+}
+
+// The payroll row's fixed columns a summed row takes from its first row,
+// integer or text; cPsn_Num, cPsn_Name and cDept_Num come first.
+struct FixedColumn
+{
+    QString name;
+    bool integer;
+};
+
+const QList<FixedColumn>& fixedColumns()
+{
+    static const QList<FixedColumn> fixed = {
+        {u"cPsn_Num"_s, false}, {u"cPsn_Name"_s, false}, {u"cDept_Num"_s, false}, {u"iPsnGrd_id"_s, true},
+        {u"iYear"_s, true},     {u"iMonth"_s, true},      {u"iAccMonth"_s, true},  {u"bDCBZ"_s, true},
+        {u"bTFBZ"_s, true},     {u"cPreDeptNum"_s, false}};
+    return fixed;
+}
+
+// Below 10^15 units a written amount reads back as exactly itself: SQLite
+// keeps the double nearest to it, read back by its 15 significant digits.
+constexpr qint64 kExactUnits = 1000000000000000LL;
+
+// An item's total over the month, past any 64-bit sum of 64-bit units.
+__extension__ using Total = __int128;
+
 } // namespace
+
+// The selection's active rows as one read: each person's first row and sums,
+// and what hasData and groups answer.
+struct CategorySummaryStore::MonthRead
+{
+    SummarySelection selection;
+    QList<SummaryItem> items; // as asked for
+    bool withGroups = false;
+    QVariantList stamp; // the file's before the read; empty when unknown
+    // The items with a column, in list order: the texts go with the first row.
+    QList<SummaryItem> numbers, texts;
+    std::vector<SummedPerson> persons;
+    std::vector<size_t> order; // the persons in the order of their numbers and names
+    bool hasData = false;
+    SummaryGroups groups;
+};
+
+CategorySummaryStore::CategorySummaryStore(db::SuiteDatabase& db)
+    : m_db(db)
+{
+}
+
+CategorySummaryStore::~CategorySummaryStore() = default;
 
 Result<QList<SummaryCategory>> CategorySummaryStore::categories()
 {
@@ -144,6 +267,14 @@ Result<bool> CategorySummaryStore::hasData(const SummarySelection& s, const QLis
             sums << u"SUM(WA_WjData."_s + db::ident::itemColumn(i.id) + u')';
     if (sums.isEmpty())
         return false;
+    if (m_db.isSqlite()) {
+        // The read the sums and the groups are taken from as well: the month
+        // is read once instead of three times.
+        const Result<MonthRead*> read = keptRead(s, items, true);
+        if (!read.ok())
+            return read.error();
+        return read.value()->hasData;
+    }
     QVariantList params;
     const QString where = activeRows(u"WA_WjData"_s, s, params);
     const Result<db::Rows> rows =
@@ -194,49 +325,14 @@ Result<SummaryGroups> CategorySummaryStore::groups(const SummarySelection& s)
 {
     // As the sums: SQLite sorts the month for each GROUP BY, PostgreSQL counts
     // faster than the rows could travel to the program.
-    return m_db.isSqlite() ? groupsInProgram(s) : groupsInStatement(s);
-}
-
-Result<SummaryGroups> CategorySummaryStore::groupsInProgram(const SummarySelection& s)
-{
-    // One read of the active rows, each with its person's bank, and the five
-    // groups counted here: five GROUP BY passes sorted the month five times.
-    QVariantList params;
-    const QString where = activeRows(u"WA_WjData"_s, s, params);
-    db::RowReader rows(m_db,
-                       u"SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, WA_WjData.cDept_Num, WA_psn.i_id, "
-                       "WA_psn.cAccount FROM WA_WjData LEFT JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
-                       "AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum WHERE "_s
-                           + where,
-                       params);
-    if (!rows.isValid())
-        return Error::database(rows.error(), u"WA_WjData"_s);
-    std::unordered_set<std::string> numbers, names, departments, accounts, accountPersons;
-    std::string key, bank;
-    const auto append = [&](std::string& out, int column) { appendKey(rows, column, out); };
-    while (rows.next()) {
-        key.clear();
-        append(key, 0);
-        numbers.insert(key);
-        const size_t number = key.size();
-        append(key, 1);
-        names.insert(key);
-        append(key, 2);
-        departments.insert(key);
-        // Persons with a bank: a matching person whose i_id is set and not 0.
-        if (rows.isNull(3) || rows.value(3).toLongLong() == 0)
-            continue;
-        bank.clear();
-        append(bank, 3);
-        append(bank, 4);
-        accounts.insert(bank);
-        key.resize(number);
-        accountPersons.insert(key + bank);
-    }
-    if (!rows.error().isEmpty())
-        return Error::database(rows.error(), u"WA_WjData"_s);
-    return SummaryGroups{qint64(numbers.size()), qint64(names.size()), qint64(departments.size()),
-                         qint64(accounts.size()), qint64(accountPersons.size())};
+    if (!m_db.isSqlite())
+        return groupsInStatement(s);
+    if (m_read && m_read->withGroups && sameSelection(m_read->selection, s))
+        return m_read->groups;
+    const Result<std::unique_ptr<MonthRead>> read = readMonth(s, {}, true);
+    if (!read.ok())
+        return read.error();
+    return read.value()->groups;
 }
 
 Status CategorySummaryStore::storeTick(const QString& category, bool ticked)
@@ -335,86 +431,208 @@ Status CategorySummaryStore::copyPersons(const SummarySelection& s)
     return m_db.execute(insert + u" FROM (SELECT p.*, "_s + first + u") x WHERE x.wj_first = 1"_s, params);
 }
 
-namespace {
-
-// A number item's sum in units of its decimals; Null until a value comes.
-struct Sum
+QVariantList CategorySummaryStore::changeStamp()
 {
-    qint64 units = 0;
-    bool any = false;
-
-    void add(qint64 v)
-    {
-        // Past 64 bits the value cannot fit any item: kept at the limit, the
-        // overflow check reports it.
-        if (__builtin_add_overflow(units, v, &units))
-            units = v < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
-        any = true;
-    }
-};
-
-constexpr qint64 kPowers[] = {1,          10,          100,          1000,          10000,         100000,
-                              1000000,    10000000,    100000000,    1000000000,    10000000000LL};
-
-// Units of `from` decimals as units of `to`, rounded half away from zero as ROUND does.
-qint64 rescaled(qint64 units, int from, int to)
-{
-    if (to >= from) {
-        qint64 out = 0;
-        if (__builtin_mul_overflow(units, kPowers[to - from], &out))
-            return units < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
-        return out;
-    }
-    const qint64 d = kPowers[from - to];
-    const qint64 q = units / d;
-    const qint64 r = units % d;
-    if (2 * (r < 0 ? -r : r) >= d)
-        return q + (units < 0 ? -1 : 1);
-    return q;
+    // A commit of another connection moves data_version, a row written here
+    // total_changes, a change of a table's columns schema_version.
+    const Result<db::Rows> r =
+        m_db.rows(u"SELECT total_changes(), (SELECT data_version FROM pragma_data_version), "
+                  "(SELECT schema_version FROM pragma_schema_version)"_s);
+    if (!r.ok() || r->size() != 1)
+        return {};
+    return r->first();
 }
 
-qint64 added(qint64 a, qint64 b)
+void CategorySummaryStore::keepReadIfUnchanged()
 {
-    qint64 out = 0;
-    if (__builtin_add_overflow(a, b, &out))
-        return b < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
-    return out;
+    if (m_read && (m_read->stamp.isEmpty() || changeStamp() != m_read->stamp))
+        m_read.reset();
 }
 
-// A person's summed row: the first row's (lowest category's) fixed and text
-// values, every number item's sum and the tax the taxed categories withheld.
-struct SummedPerson
+Result<CategorySummaryStore::MonthRead*> CategorySummaryStore::keptRead(const SummarySelection& s,
+                                                                        const QList<SummaryItem>& items,
+                                                                        bool withGroups)
 {
-    std::string category;
-    QVariantList first;
-    std::vector<Sum> sums;
-    Sum tax;
-};
+    if (!m_read || !sameSelection(m_read->selection, s) || !sameItems(m_read->items, items)
+        || (withGroups && !m_read->withGroups)) {
+        m_read.reset();
+        Result<std::unique_ptr<MonthRead>> read = readMonth(s, items, withGroups);
+        if (!read.ok())
+            return read.error();
+        m_read = std::move(read).value();
+    }
+    return m_read.get();
+}
 
-} // namespace
-
-Result<qint64> CategorySummaryStore::sumInProgram(const SummarySelection& s, const QList<SummaryItem>& items)
+Result<std::unique_ptr<CategorySummaryStore::MonthRead>>
+CategorySummaryStore::readMonth(const SummarySelection& s, const QList<SummaryItem>& items, bool withGroups)
 {
-    // Integer columns among the fixed ones; the others are text.
-    struct Fixed
-    {
-        QString name;
-        bool integer;
-    };
-    static const QList<Fixed> fixed = {{u"cPsn_Num"_s, false}, {u"cPsn_Name"_s, false}, {u"cDept_Num"_s, false},
-                                       {u"iPsnGrd_id"_s, true}, {u"iYear"_s, true},       {u"iMonth"_s, true},
-                                       {u"iAccMonth"_s, true},  {u"bDCBZ"_s, true},       {u"bTFBZ"_s, true},
-                                       {u"cPreDeptNum"_s, false}};
+    auto read = std::make_unique<MonthRead>();
+    read->selection = s;
+    read->items = items;
+    read->withGroups = withGroups;
+    // Before the read: a commit between the two only makes the read look stale.
+    read->stamp = changeStamp();
     const QSet<QString> present = payrollColumns(m_db);
     if (present.isEmpty())
         return Error::database(m_db.lastError(), u"WA_WjData"_s);
-
-    // The items with a column, in list order: the texts go with the first row.
-    QList<SummaryItem> numbers, texts;
     for (const SummaryItem& i : items)
         if (present.contains(db::ident::itemColumn(i.id).toLower()))
-            (i.number ? numbers : texts) << i;
-    const auto places = [](const SummaryItem& i) { return std::clamp(i.decimals, 0, 9); };
+            (i.number ? read->numbers : read->texts) << i;
+    const QList<SummaryItem>& numbers = read->numbers;
+    qsizetype taxAt = -1;
+    for (qsizetype k = 0; k < numbers.size(); ++k)
+        if (numbers[k].id == kTax)
+            taxAt = k;
+    const bool withheld = !s.taxed.isEmpty() && taxAt >= 0;
+    std::vector<std::string> taxed;
+    for (const QString& c : s.taxed)
+        taxed.push_back(c.toStdString());
+
+    // The banks of the groups: a person row whose i_id is set and not 0, by
+    // the row's number and category, as the rows meet their persons.
+    std::unordered_multimap<std::string, std::string> banks;
+    if (withGroups) {
+        db::RowReader rows(m_db,
+                           u"SELECT cPsn_Num, cWjGradeNum, i_id, cAccount FROM WA_psn WHERE cWjGradeNum IN ("_s
+                               + marks(s.categories.size()) + u") AND i_id <> 0"_s,
+                           values(s.categories));
+        if (!rows.isValid())
+            return Error::database(rows.error(), u"WA_psn"_s);
+        std::string person, bank;
+        while (rows.next()) {
+            if (rows.isNull(0) || rows.isNull(2) || rows.value(2).toLongLong() == 0)
+                continue;
+            person.clear();
+            rows.appendUtf8(0, person);
+            person += '\0';
+            rows.appendUtf8(1, person);
+            bank.clear();
+            appendKey(rows, 2, bank);
+            appendKey(rows, 3, bank);
+            banks.emplace(person, bank);
+        }
+        if (!rows.error().isEmpty())
+            return Error::database(rows.error(), u"WA_psn"_s);
+    }
+
+    const QList<FixedColumn>& fixed = fixedColumns();
+    QStringList columns{u"cWjGradeNum"_s};
+    for (const FixedColumn& f : fixed)
+        columns << f.name;
+    for (const SummaryItem& i : read->texts)
+        columns << db::ident::itemColumn(i.id);
+    for (const SummaryItem& i : numbers)
+        columns << db::ident::itemColumn(i.id);
+    const int firstNumber = 1 + int(fixed.size() + read->texts.size());
+    constexpr int number = 1, name = 2, department = 3;
+
+    // One read of the month's active rows, summed per number and name in
+    // exact units: no sort of the wide rows, which cost more than the sums.
+    std::vector<SummedPerson>& persons = read->persons;
+    std::unordered_map<std::string, size_t> byKey;
+    std::vector<Total> totals(size_t(numbers.size()), 0);
+    std::unordered_set<std::string> accounts, accountPersons;
+    {
+        QVariantList params;
+        const QString where = activeRows(u"WA_WjData"_s, s, params);
+        db::RowReader rows(m_db, u"SELECT "_s + columns.join(u", "_s) + u" FROM WA_WjData WHERE "_s + where, params);
+        if (!rows.isValid())
+            return Error::database(rows.error(), u"WA_WjData"_s);
+        std::string key, category, deptKey, person;
+        while (rows.next()) {
+            key.clear();
+            appendKey(rows, number, key);
+            const size_t numberEnd = key.size();
+            appendKey(rows, name, key);
+            category.clear();
+            rows.appendUtf8(0, category);
+            const auto [at, isNew] = byKey.try_emplace(key, persons.size());
+            if (isNew)
+                persons.push_back({{}, {}, std::vector<Sum>(size_t(numbers.size())), {}, numberEnd, {}, {}});
+            SummedPerson& p = persons[at->second];
+            if (isNew || category < p.category) {
+                p.category = category;
+                p.first.clear();
+                for (int c = 1; c < firstNumber; ++c)
+                    p.first << rows.value(c);
+            }
+            if (withGroups) {
+                deptKey.clear();
+                appendKey(rows, department, deptKey);
+                if (isNew)
+                    p.department = deptKey;
+                else if (deptKey != p.department
+                         && std::find(p.otherDepartments.begin(), p.otherDepartments.end(), deptKey)
+                                == p.otherDepartments.end())
+                    p.otherDepartments.push_back(deptKey);
+                if (!banks.empty() && !rows.isNull(number)) {
+                    person.clear();
+                    rows.appendUtf8(number, person);
+                    person += '\0';
+                    person += category;
+                    for (auto [b, end] = banks.equal_range(person); b != end; ++b) {
+                        accounts.insert(b->second);
+                        accountPersons.insert(key.substr(0, numberEnd) + b->second);
+                    }
+                }
+            }
+            const bool taxedRow =
+                withheld && std::find(taxed.begin(), taxed.end(), category) != taxed.end();
+            for (qsizetype k = 0; k < numbers.size(); ++k) {
+                const db::RowReader::Amount a = rows.amount(firstNumber + int(k), places(numbers[k]));
+                if (a.state == db::RowReader::Amount::State::Unreadable)
+                    return Error::database(u"not a number"_s, u"WA_WjData."_s + db::ident::itemColumn(numbers[k].id));
+                if (a.state == db::RowReader::Amount::State::Value) {
+                    p.sums[size_t(k)].add(a.units);
+                    totals[size_t(k)] += a.units;
+                    if (taxedRow && k == taxAt)
+                        p.tax.add(a.units);
+                }
+            }
+        }
+        if (!rows.error().isEmpty())
+            return Error::database(rows.error(), u"WA_WjData"_s);
+    }
+
+    // In the order of the keys, so the rows go in as '998' lists them.
+    std::vector<std::pair<const std::string*, size_t>> sorted;
+    sorted.reserve(byKey.size());
+    for (const auto& [key, at] : byKey)
+        sorted.emplace_back(&key, at);
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    read->order.reserve(sorted.size());
+    qint64 distinctNumbers = 0;
+    const std::string* previous = nullptr;
+    size_t previousEnd = 0;
+    for (const auto& [key, at] : sorted) {
+        read->order.push_back(at);
+        // The keys of one number stand together: they share its part.
+        const size_t end = persons[at].numberEnd;
+        if (!previous || end != previousEnd || key->compare(0, end, *previous, 0, end) != 0)
+            ++distinctNumbers;
+        previous = key;
+        previousEnd = end;
+    }
+    read->hasData = std::any_of(totals.begin(), totals.end(), [](Total t) { return t != 0; });
+    if (withGroups) {
+        qint64 departments = 0;
+        for (const SummedPerson& p : persons)
+            departments += 1 + qint64(p.otherDepartments.size());
+        read->groups = {distinctNumbers, qint64(persons.size()), departments, qint64(accounts.size()),
+                        qint64(accountPersons.size())};
+    }
+    return read;
+}
+
+Result<qint64> CategorySummaryStore::sumInProgram(const SummarySelection& s, const QList<SummaryItem>& items)
+{
+    m_extremes.clear();
+    const Result<MonthRead*> kept = keptRead(s, items, false);
+    if (!kept.ok())
+        return kept.error();
+    const MonthRead& read = *kept.value();
+    const QList<SummaryItem>& numbers = read.numbers;
     qsizetype taxAt = -1, netAt = -1, deductionsAt = -1, smallChangeAt = -1;
     for (qsizetype k = 0; k < numbers.size(); ++k) {
         const int id = numbers[k].id;
@@ -429,71 +647,17 @@ Result<qint64> CategorySummaryStore::sumInProgram(const SummarySelection& s, con
     }
     const bool withheld = !s.taxed.isEmpty() && taxAt >= 0;
 
-    QStringList read{u"cWjGradeNum"_s};
-    for (const Fixed& f : fixed)
-        read << f.name;
-    for (const SummaryItem& i : texts)
-        read << db::ident::itemColumn(i.id);
-    for (const SummaryItem& i : numbers)
-        read << db::ident::itemColumn(i.id);
-    const int firstText = 1 + int(fixed.size());
-    const int firstNumber = firstText + int(texts.size());
-
-    // One read of the month's active rows, summed per number and name in
-    // exact units: no sort of the wide rows, which cost more than the sums.
-    std::vector<SummedPerson> persons;
-    std::unordered_map<std::string, size_t> byKey;
-    {
-        QVariantList params;
-        const QString where = activeRows(u"WA_WjData"_s, s, params);
-        db::RowReader rows(m_db, u"SELECT "_s + read.join(u", "_s) + u" FROM WA_WjData WHERE "_s + where, params);
-        if (!rows.isValid())
-            return Error::database(rows.error(), u"WA_WjData"_s);
-        std::string key, category;
-        while (rows.next()) {
-            key.clear();
-            appendKey(rows, 1, key);
-            appendKey(rows, 2, key);
-            category.clear();
-            rows.appendUtf8(0, category);
-            const auto [at, isNew] = byKey.try_emplace(key, persons.size());
-            if (isNew)
-                persons.push_back({{}, {}, std::vector<Sum>(size_t(numbers.size())), {}});
-            SummedPerson& p = persons[at->second];
-            if (isNew || category < p.category) {
-                p.category = category;
-                p.first.clear();
-                for (int c = 1; c < firstNumber; ++c)
-                    p.first << rows.value(c);
-            }
-            for (qsizetype k = 0; k < numbers.size(); ++k) {
-                const db::RowReader::Amount a = rows.amount(firstNumber + int(k), places(numbers[k]));
-                if (a.state == db::RowReader::Amount::State::Unreadable)
-                    return Error::database(u"not a number"_s, u"WA_WjData."_s + db::ident::itemColumn(numbers[k].id));
-                if (a.state == db::RowReader::Amount::State::Value) {
-                    p.sums[size_t(k)].add(a.units);
-                    if (withheld && k == taxAt && s.taxed.contains(QString::fromStdString(category)))
-                        p.tax.add(a.units);
-                }
-            }
-        }
-        if (!rows.error().isEmpty())
-            return Error::database(rows.error(), u"WA_WjData"_s);
-    }
-
+    const QList<FixedColumn>& fixed = fixedColumns();
     QList<db::BulkColumn> columns{{u"cWjGradeNum"_s, db::BulkColumn::Kind::Text, QVariant(kSummary)}};
-    for (const Fixed& f : fixed)
+    for (const FixedColumn& f : fixed)
         columns.append({f.name, f.integer ? db::BulkColumn::Kind::Number : db::BulkColumn::Kind::Text});
-    for (const SummaryItem& i : texts)
+    for (const SummaryItem& i : read.texts)
         columns.append({db::ident::itemColumn(i.id), db::BulkColumn::Kind::Text});
     for (const SummaryItem& i : numbers)
         columns.append({db::ident::itemColumn(i.id), db::BulkColumn::Kind::Number});
 
-    std::vector<std::pair<const std::string*, size_t>> order;
-    order.reserve(byKey.size());
-    for (const auto& [key, at] : byKey)
-        order.emplace_back(&key, at);
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    // Each number item's largest and smallest amount written, for the overflow check.
+    std::vector<Sum> largest(size_t(numbers.size())), smallest(size_t(numbers.size()));
 
     // Every amount is written rounded to its item's decimals: the rounding triggers would change nothing.
     db::RoundedWrites rounded(m_db, u"WA_WjData"_s);
@@ -501,8 +665,8 @@ Result<qint64> CategorySummaryStore::sumInProgram(const SummarySelection& s, con
     if (!insert.isValid())
         return Error::database(insert.error(), u"WA_WjData"_s);
     const int taxPlaces = taxAt >= 0 ? places(numbers[taxAt]) : 0;
-    for (const auto& [key, at] : order) {
-        const SummedPerson& p = persons[at];
+    for (const size_t at : read.order) {
+        const SummedPerson& p = read.persons[at];
         int c = 1; // after the category, the same for every row
         for (const QVariant& v : p.first) {
             const bool integer = c <= fixed.size() && fixed[c - 1].integer;
@@ -539,13 +703,34 @@ Result<qint64> CategorySummaryStore::sumInProgram(const SummarySelection& s, con
                 units = rescaled(units, fine, to);
             }
             insert.setAmount(c, units, to);
+            Sum& high = largest[size_t(k)];
+            Sum& low = smallest[size_t(k)];
+            if (!high.any || units > high.units)
+                high = {units, true};
+            if (!low.any || units < low.units)
+                low = {units, true};
         }
         if (const db::ExecResult r = insert.addRow(); !r)
             return r.failure();
     }
     if (const db::ExecResult r = insert.finish(); !r)
         return r.failure();
-    return qint64(order.size());
+    const qint64 written = qint64(read.order.size());
+
+    // An item of other decimals than it is written with, or past the exact
+    // range, is left to the check's own read.
+    for (qsizetype k = 0; k < numbers.size(); ++k) {
+        const SummaryItem& i = numbers[k];
+        const Sum& high = largest[size_t(k)];
+        const Sum& low = smallest[size_t(k)];
+        if (places(i) != i.decimals || high.units >= kExactUnits || low.units <= -kExactUnits)
+            continue;
+        m_extremes.insert(i.id, high.any ? std::pair{money::Decimal::fromUnscaled(high.units, i.decimals),
+                                                      money::Decimal::fromUnscaled(low.units, i.decimals)}
+                                         : std::pair{money::Decimal(), money::Decimal()});
+    }
+    m_read.reset();
+    return written;
 }
 
 Result<qint64> CategorySummaryStore::sumInStatement(const SummarySelection& s, const QList<SummaryItem>& items)

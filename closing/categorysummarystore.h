@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payroll/calcengine.h"
 #include "platform/core/result.h"
 
 #include <QDate>
@@ -7,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace wj::db {
@@ -66,12 +68,18 @@ struct SummaryAccount
 // The SQL of the category summary into '998'. Every value bound; the ticked
 // categories a bound list; columns from the item list's ids or the catalog,
 // checked. The rows are written set-wise, a statement per table.
+//
+// On SQLite hasData reads the selection's rows once and sums them per person
+// here; groups and sumRows of the same store answer from that read, kept
+// through the questions, so the rebuild writes without reading the month again
+// unless keepReadIfUnchanged finds the file changed since.
 class CategorySummaryStore
 {
 public:
-    explicit CategorySummaryStore(db::SuiteDatabase& db)
-        : m_db(db)
-    {}
+    explicit CategorySummaryStore(db::SuiteDatabase& db);
+    ~CategorySummaryStore();
+    CategorySummaryStore(const CategorySummaryStore&) = delete;
+    CategorySummaryStore& operator=(const CategorySummaryStore&) = delete;
 
     static QString summaryCategory() { return QStringLiteral("998"); }
 
@@ -88,6 +96,10 @@ public:
     // Whether a number item's sum over the selection is neither 0 nor Null.
     Result<bool> hasData(const SummarySelection& s, const QList<SummaryItem>& items);
     Result<SummaryGroups> groups(const SummarySelection& s);
+    // First in the rebuild's transaction: the read hasData kept is dropped when
+    // a row of the file may have changed since (another connection's commit,
+    // a write of this one), and sumRows then reads the rows in the transaction.
+    void keepReadIfUnchanged();
 
     Status storeTick(const QString& category, bool ticked);
     // '998''s formulas replaced: the additions (0), the deductions (1) when
@@ -111,18 +123,32 @@ public:
     // For the rest of the transaction, PostgreSQL runs the statements without
     // compiling them first.
     Status withoutJit();
+    // After sumRows on SQLite: each number item's largest and smallest value
+    // as written, as the rows read back; an item whose values would not read
+    // back exactly is left out.
+    const payroll::CalcEngine::ItemExtremes& writtenExtremes() const { return m_extremes; }
 
 private:
+    struct MonthRead;
+    // The selection's active rows read once and summed per person in exact
+    // units; with the groups (and the persons' banks) when asked.
+    Result<std::unique_ptr<MonthRead>> readMonth(const SummarySelection& s, const QList<SummaryItem>& items,
+                                                 bool withGroups);
+    // The kept read when it is of this selection and items, else a new one kept.
+    Result<MonthRead*> keptRead(const SummarySelection& s, const QList<SummaryItem>& items, bool withGroups);
+    // SQLite: what changes when a row of the file may have changed.
+    QVariantList changeStamp();
+
     // groups as counts in one statement: the rows grouped once, the bank groups apart.
     Result<SummaryGroups> groupsInStatement(const SummarySelection& s);
-    // groups as one read of the rows, counted here.
-    Result<SummaryGroups> groupsInProgram(const SummarySelection& s);
     // sumRows as one INSERT … SELECT: the rows sorted once, the first marked, then grouped.
     Result<qint64> sumInStatement(const SummarySelection& s, const QList<SummaryItem>& items);
-    // sumRows as one read of the rows, summed here in exact units, and a bulk insert.
+    // sumRows from the month's read as a bulk insert.
     Result<qint64> sumInProgram(const SummarySelection& s, const QList<SummaryItem>& items);
 
     db::SuiteDatabase& m_db;
+    std::unique_ptr<MonthRead> m_read;
+    payroll::CalcEngine::ItemExtremes m_extremes;
 };
 
 } // namespace wj::closing

@@ -326,7 +326,8 @@ Result<CalcEngine::Defaults> CalcEngine::MakeDefaultFormulas()
     return Defaults::Stored;
 }
 
-std::optional<CalcMessage> CalcEngine::CheckItemOverflow(db::SuiteDatabase& db, const QString& category, int month)
+std::optional<CalcMessage> CalcEngine::CheckItemOverflow(db::SuiteDatabase& db, const QString& category, int month,
+                                                         const ItemExtremes& known)
 {
     CalcStore store(db, category, month);
     const Result<QList<CalcItem>> items = store.items();
@@ -336,9 +337,14 @@ std::optional<CalcMessage> CalcEngine::CheckItemOverflow(db::SuiteDatabase& db, 
     for (const CalcItem& i : *items)
         if (i.number)
             ids << i.id;
+    const bool allKnown = std::all_of(ids.begin(), ids.end(), [&](int id) { return known.contains(id); });
     // One pass over the rows for all items; should it fail, item by item, so an
     // overflow found before the failing item is still the answer.
-    const auto all = store.extremes(ids);
+    QList<std::pair<Decimal, Decimal>> given;
+    if (allKnown)
+        for (const int id : ids)
+            given.append(known.value(id));
+    const auto all = allKnown ? Result<QList<std::pair<Decimal, Decimal>>>(given) : store.extremes(ids);
     qsizetype at = 0;
     for (const CalcItem& i : *items) {
         if (!i.number)

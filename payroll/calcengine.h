@@ -4,6 +4,7 @@
 #include "shell/windowregistry.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -81,10 +82,15 @@ public:
     // an Error when the database refused.
     Result<Defaults> MakeDefaultFormulas();
 
+    // Each number item's largest and smallest value in a category's month, by item id.
+    using ItemExtremes = QHash<int, std::pair<money::Decimal, money::Decimal>>;
     // The overflow check of a category's month computed elsewhere (the
     // category summary '998'): each number item by its largest and smallest
-    // value against its width. Nothing when every item fits.
-    static std::optional<CalcMessage> CheckItemOverflow(db::SuiteDatabase& db, const QString& category, int month);
+    // value against its width. Nothing when every item fits. known: the
+    // extremes of the rows as the caller just wrote them, exactly as they read
+    // back; when it holds every number item, the rows are not read again.
+    static std::optional<CalcMessage> CheckItemOverflow(db::SuiteDatabase& db, const QString& category, int month,
+                                                        const ItemExtremes& known = {});
 
 private:
     CalcResult run(const CalcRowSet& rows, bool setFlag);

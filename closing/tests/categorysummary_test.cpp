@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace wj;
 using namespace wj::closing;
@@ -22,6 +24,8 @@ struct SummaryAnswers : SummaryPrompts
     {
         asked << text;
         titles << title;
+        if (whileAsking)
+            whileAsking();
         return answers.isEmpty() ? false : answers.takeFirst();
     }
     void tell(const Message& message) override { told << message; }
@@ -36,6 +40,8 @@ struct SummaryAnswers : SummaryPrompts
     QList<Message> told;
     QList<int> help;
     QList<bool> busyStates;
+    // Runs while a question is open.
+    std::function<void()> whileAsking;
 };
 
 class CategorySummaryTest : public SummaryTest
@@ -189,6 +195,31 @@ TEST_P(CategorySummaryTest, SummingAgainWithTheSameTicksKeepsTheFormulasAndTheTa
     EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM WA_FT_Sum WHERE cWjGradeNum = '998'"_s).valueOr().toInt(), 4);
 }
 
+TEST_P(CategorySummaryTest, ARowChangedWhileAQuestionIsOpenIsSummedAsChanged)
+{
+    // 0001's 基本工资 is 3000 in 001 and 1000 in 002; the change comes after
+    // the checks have read the month, before the rebuild.
+    db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    const QString change = u"UPDATE WA_WjData SET F_7 = ? WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s;
+    const struct
+    {
+        const char* name;
+        db::SuiteDatabase* writer;
+        int value;
+    } cases[] = {{"another connection's commit", &other, 3100}, {"this connection's write", &db(), 3200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts = {};
+        prompts.answers = {true, true};
+        prompts.whileAsking = [&] { EXPECT_TRUE(c.writer->execute(change, {c.value}).ok); };
+        CategorySummary summary(db(), ctx, ctx, registries);
+        ASSERT_EQ(summary.confirm({u"001"_s, u"002"_s}, prompts), CategorySummary::Outcome::Summed);
+        ASSERT_FALSE(prompts.asked.isEmpty());
+        EXPECT_EQ(summaryRow(u"0001"_s, {7}), QStringList{QString::number(c.value + 1000) + u".00"_s});
+    }
+}
+
 TEST_P(CategorySummaryTest, AdditionsReaching256BytesLeaveTheSummaryWithoutFormulas)
 {
     exec(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) VALUES ('998', 1, '奖金', 0)"_s);
@@ -235,6 +266,12 @@ TEST_P(SummaryRefusalTest, EachRefusalOrCancelLeavesEverythingAsItWas)
          {}, u"所选工资类别人员编号长度、币别必须一致"_s, 0, caption, {}},
         {"only zeros",
          {u"UPDATE WA_WjData SET F_1 = 0, F_2 = 0, F_3 = 0, F_4 = 0, F_5 = 0, F_6 = NULL, F_7 = 0, F_8 = 0, F_9 = 0"_s},
+         false, both, {}, u"所选工资类别中无数据"_s, 0, caption, {}},
+        {"sums that cancel out",
+         {u"UPDATE WA_WjData SET F_1 = 0, F_2 = 0, F_3 = 0, F_4 = 0, F_5 = 0, F_6 = NULL, F_7 = 0, F_8 = 0, F_9 = 0"_s,
+          u"UPDATE WA_WjData SET F_7 = 0.1 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s,
+          u"UPDATE WA_WjData SET F_7 = 0.2 WHERE cWjGradeNum = '002' AND cPsn_Num = '0001'"_s,
+          u"UPDATE WA_WjData SET F_7 = -0.3 WHERE cWjGradeNum = '002' AND cPsn_Num = '0002'"_s},
          false, both, {}, u"所选工资类别中无数据"_s, 0, caption, {}},
         {"only flagged persons", {u"UPDATE WA_WjData SET bTFBZ = 1 WHERE cPsn_Num <> '0003'"_s}, false, both, {},
          u"所选工资类别中无数据"_s, 0, caption, {}},
@@ -291,6 +328,31 @@ TEST_P(CategorySummaryTest, AnOverflowLeavesThePreviousSummaryFormulasTicksAndDe
     EXPECT_EQ(prompts.told[0], (Message{u"工资项目[奖金]数据溢出。\r工资类别汇总失败！"_s, Message::Icon::Critical,
                                         u"工资管理"_s}));
     EXPECT_EQ(moduleTables(db()), before);
+}
+
+TEST_P(CategorySummaryTest, ASumOverflowsOneUnitPastItsWidthEitherWay)
+{
+    // 奖金 of width 8 with 2 decimals holds up to 99999.99 either way; 0001 is in both categories.
+    exec(u"UPDATE WA_WjtblSet SET iSetWjItemLenth = 8 WHERE cSetWjItemName = '奖金'"_s);
+    const struct
+    {
+        const char* first;
+        const char* second;
+        CategorySummary::Outcome outcome;
+    } cases[] = {{"50000", "49999.99", CategorySummary::Outcome::Summed},
+                 {"50000", "50000", CategorySummary::Outcome::Overflow},
+                 {"-50000", "-49999.99", CategorySummary::Outcome::Summed},
+                 {"-50000", "-50000", CategorySummary::Outcome::Overflow}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " + " + c.second);
+        exec(u"UPDATE WA_WjData SET F_8 = ? WHERE cPsn_Num = '0001' AND cWjGradeNum = '001'"_s, {QString::fromLatin1(c.first)});
+        exec(u"UPDATE WA_WjData SET F_8 = ? WHERE cPsn_Num = '0001' AND cWjGradeNum = '002'"_s, {QString::fromLatin1(c.second)});
+        EXPECT_EQ(sum({u"001"_s, u"002"_s}, {true, true}), c.outcome);
+        if (c.outcome == CategorySummary::Outcome::Overflow) {
+            ASSERT_EQ(prompts.told.size(), 1);
+            EXPECT_EQ(prompts.told[0].text, u"工资项目[奖金]数据溢出。\r工资类别汇总失败！"_s);
+        }
+    }
 }
 
 TEST_P(CategorySummaryTest, AFailingStatementRollsBackTheTicksAndFormulasAndTellsTheReason)
