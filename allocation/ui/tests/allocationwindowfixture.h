@@ -10,10 +10,10 @@
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
 #include "shell/tests/shelldoubles.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QKeyEvent>
 #include <QHash>
 
@@ -22,6 +22,7 @@ namespace wj::allocation::test {
 using Icon = ui::MessageService::Icon;
 using Answer = ui::MessageService::Answer;
 using wj::test::ScriptedMessageService;
+using wj::test::screenshot;
 
 // The allocation windows over the fixture's category, without a main window:
 // business date 2024-03-15, February closed, the demo subjects.
@@ -147,14 +148,6 @@ protected:
     {
         for (const QChar c : text)
             press(w, c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - u'A') : Qt::Key_unknown, QString(c));
-    }
-
-    // Saves a picture of the widget when WJ_SCREENSHOT_DIR names a folder.
-    static void shoot(QWidget& w, const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            w.grab().save(QDir(dir).filePath(name));
     }
 
     AllocationStore store{db()};

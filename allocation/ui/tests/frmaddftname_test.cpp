@@ -118,7 +118,7 @@ TEST_P(TypeListWindowTest, ListsMoveTogetherAndEveryWayOutStoresTheOrder)
         w.lstRate()->setCurrentRow(2);
         EXPECT_EQ(selection(w), u"2 工会经费"_s);
         if (std::string_view(way.way) == "返回")
-            shoot(w, u"frmAddFTName.png"_s);
+            screenshot(w, u"frmAddFTName"_s);
         // The third to the top; the arrows stop at the ends.
         w.updMsg()->upButton()->click();
         w.updMsg()->upButton()->click();

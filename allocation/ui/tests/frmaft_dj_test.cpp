@@ -107,7 +107,7 @@ TEST_P(SourceDocumentTest, BillOfAQueryLineShowsTheVouchersRowsReadOnlyUnderItsT
 
         w.resize(1100, 420);
         w.show();
-        shoot(w, u"frmaFT_dj.png"_s);
+        screenshot(w, u"frmaFT_dj"_s);
     });
     EXPECT_EQ(tasks.log, (QStringList{u"begin WA04022"_s, u"end WA04022"_s}))
         << "the query ends the task after the window, which ends none (WA0306 stays)";

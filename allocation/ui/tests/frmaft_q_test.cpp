@@ -82,7 +82,7 @@ TEST_P(DetailWindowTest, OpensOnTheFirstRememberedTypeWithItsEmptyColumnsHidden)
     EXPECT_EQ(groups(w), (QStringList{u"基本工资"_s, u"奖金"_s}));
     EXPECT_FALSE(w->gridModel().isReadOnly());
     EXPECT_NEAR(w->SgrdFT()->colWidth(0), 2200, 15);
-    shoot(*w, u"FrmaFT_q-detail.png"_s);
+    screenshot(*w, u"FrmaFT_q-detail"_s);
 
     // The "停止处理" button shows only during a load and interrupts nothing.
     w->CmdCancel()->click();
@@ -108,7 +108,7 @@ TEST_P(DetailWindowTest, WithoutDetailTheGroupsCollapseAndByPersonsEveryPersonSh
     EXPECT_TRUE(hidden(w).isEmpty());
     EXPECT_TRUE(enabled(w, 8));
     EXPECT_FALSE(enabled(w, 9)) << "批制 only with detail";
-    shoot(*w, u"FrmaFT_q-collapsed.png"_s);
+    screenshot(*w, u"FrmaFT_q-collapsed"_s);
 
     builder->person(u"001"_s, u"张三"_s, u"0201"_s, 2, {{u"基本工资"_s, 2000}})
         .person(u"002"_s, u"李四"_s, u"0201"_s, 2, {{u"基本工资"_s, 3000}, {u"奖金"_s, 100}})
@@ -118,7 +118,7 @@ TEST_P(DetailWindowTest, WithoutDetailTheGroupsCollapseAndByPersonsEveryPersonSh
     EXPECT_EQ(w->SgrdFT()->textMatrix(3, 10), u"14.00"_s) << "李四's 奖金";
     EXPECT_EQ(w->SgrdFT()->rowSpan(1, 0), 2) << "一车间 shows once for its two persons";
     EXPECT_EQ(hidden(w), QList<int>{}) << "奖金 has a value";
-    shoot(*w, u"FrmaFT_q-persons.png"_s);
+    screenshot(*w, u"FrmaFT_q-persons"_s);
     EXPECT_TRUE(messages.verify());
 }
 
@@ -163,7 +163,7 @@ TEST_P(DetailWindowTest, ATypeWithVouchersIsReadOnlyButTheSubjectDialogStillWrit
     });
     w->showSubjectSettings();
     EXPECT_EQ(column(w->SgrdFT(), 5), (QStringList{u"660202"_s, u"660202"_s}));
-    shoot(*w, u"FrmaFT_q-made.png"_s);
+    screenshot(*w, u"FrmaFT_q-made"_s);
 
     // Reversed vouchers ('1') and their reversals ('11') do not count.
     exec(u"UPDATE WA_WjFT SET cRedFlag = '1'"_s);
@@ -291,11 +291,11 @@ TEST_P(DetailWindowTest, MakingAVoucherShowsTheGridsLinesAndSavesThemToTheLedger
                                       u"合计|||5600.00|5600.00||"_s}));
         dialog.resize(900, 360);
         dialog.show();
-        shoot(dialog, u"VoucherDialog-from-detail.png"_s);
+        screenshot(dialog, u"VoucherDialog-from-detail"_s);
         dialog.saveButton()->click();
         EXPECT_EQ(dialog.numberLabel()->text(), u"记-1"_s);
         EXPECT_FALSE(dialog.saveButton()->isEnabled());
-        shoot(dialog, u"VoucherDialog-from-detail-saved.png"_s);
+        screenshot(dialog, u"VoucherDialog-from-detail-saved"_s);
         dialog.exitButton()->click();
         return d.result();
     });
@@ -491,7 +491,7 @@ TEST_P(DetailWindowTest, TheSubjectDialogFillsFromTheCurrentCellAndChecksBothBox
         EXPECT_EQ(k.txtJFKM()->text(), u"660201"_s);
         EXPECT_EQ(k.txtDFKM()->text(), u"221102"_s);
         EXPECT_TRUE(k.Opt(0)->isChecked());
-        shoot(k, u"frmKMset.png"_s);
+        screenshot(k, u"frmKMset"_s);
         struct Box
         {
             QString debit;

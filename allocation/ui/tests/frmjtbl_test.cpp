@@ -71,7 +71,7 @@ TEST_P(TypeWizardWindowTest, OpensWithWhatTheOperationAndTheBackFlagSay)
         EXPECT_EQ(w->txt_typeset()->isReadOnly(), c.locked);
         EXPECT_EQ(site.typeWizard.giFtTypeId, c.id);
         if (c.op == Operation::Modify && !c.back)
-            shoot(*w, u"frmJTBL.png"_s);
+            screenshot(*w, u"frmJTBL"_s);
     }
 }
 

@@ -90,7 +90,7 @@ TEST_P(VoucherQueryWindowTest, TheBusinessMonthsVouchersWithTheirStateAndRedRows
     }
     EXPECT_TRUE(enabled(w));
     w.show();
-    shoot(w, u"frmPZSearch.png"_s);
+    screenshot(w, u"frmPZSearch"_s);
 }
 
 TEST_P(VoucherQueryWindowTest, TheRangeNeverRunsBackwardsAndAnEmptyOneDisablesTheCommands)
@@ -185,7 +185,7 @@ TEST_P(VoucherQueryWindowTest, DeletingAndReversingRefillTheList)
         EXPECT_EQ(dialog.windowTitle(), u"填制凭证"_s);
         dialog.resize(760, 360);
         dialog.show();
-        shoot(dialog, u"VoucherDialog-reversal.png"_s);
+        screenshot(dialog, u"VoucherDialog-reversal"_s);
         EXPECT_TRUE(dialog.saveCurrent());
         return int(QDialog::Accepted);
     });

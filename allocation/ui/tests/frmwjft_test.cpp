@@ -66,7 +66,7 @@ TEST_P(AllocationDialogTest, FirstUseThenTheChoiceIsStoredAndShownAgain)
     QTreeWidgetItem* root = first.TvwDep()->topLevelItem(0);
     EXPECT_EQ(root->text(0), u"演示单位"_s);
     EXPECT_EQ(frmWjFT::nodeImage(root), frmWjFT::Root);
-    shoot(first, u"frmWjFT.png"_s);
+    screenshot(first, u"frmWjFT"_s);
 
     first.LstFTLX()->item(0)->setCheckState(Qt::Checked);
     first.LstFTLX()->item(2)->setCheckState(Qt::Checked);

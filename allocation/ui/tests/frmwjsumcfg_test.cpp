@@ -118,7 +118,7 @@ protected:
                 picker.nodeClicked(picker.departmentNode(code));
             if (!shot.isEmpty()) {
                 picker.resize(picker.sizeHint());
-                shoot(picker, shot);
+                screenshot(picker, shot);
             }
             picker.cmdOK()->click();
             return d.result();
@@ -187,7 +187,7 @@ TEST_P(CompositionWindowTest, OpensOnTheTypesLinesWithTheEmptyLineLast)
     w->show();
     go(*w, 0, 0);
     EXPECT_TRUE(w->cmdRef()->isVisible()) << "the department cell's button";
-    shoot(*w, u"frmWjsumCfg.png"_s);
+    screenshot(*w, u"frmWjsumCfg"_s);
 
     const auto added = open(Operation::Add);
     EXPECT_EQ(lines(*added), QStringList{u"||||"_s});
@@ -421,7 +421,7 @@ TEST_P(CompositionWindowTest, ALongCellTextShowsInItsOwnBox)
     click(cell(*w, 0, 0));
     EXPECT_TRUE(w->txtLong()->isVisible());
     EXPECT_EQ(w->txtLong()->text(), u"办公室,第一生产车间装配工段"_s);
-    shoot(*w, u"frmWjsumCfg_longtext.png"_s);
+    screenshot(*w, u"frmWjsumCfg_longtext"_s);
     click(cell(*w, 0, 3));
     EXPECT_FALSE(w->txtLong()->isVisible()) << "a subject fits its column";
     EXPECT_TRUE(messages.verify());
@@ -449,7 +449,7 @@ TEST_P(CompositionWindowTest, AddingGoesBackAndForthAndSavesTheLinesWithTheLastR
         w.cmdPre()->click();
         return d.result();
     });
-    expectPicker(messages, {u"01"_s, u"0201"_s, u"0202"_s}, u"frmDepNameBrow.png"_s);
+    expectPicker(messages, {u"01"_s, u"0201"_s, u"0202"_s}, u"frmDepNameBrow"_s);
     step1(u"12.5%"_s, u"10%"_s);
     messages.expectDialog(u"frmWjsumCfg"_s, [&](QDialog& d) {
         auto& w = static_cast<frmWjsumCfg&>(d);

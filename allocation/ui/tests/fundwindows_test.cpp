@@ -83,8 +83,8 @@ TEST_P(FundWindowTest, TheTwinSubjectDialogsShowTheirOwnTextsAndSubjectAndWorkOn
             EXPECT_TRUE(c.dialog->Command2()->isEnabled());
         }
         if (lastMonth == 2) {
-            shoot(wages, u"frmaKMWj_f.png"_s);
-            shoot(welfare, u"frmaKMFLF_f.png"_s);
+            screenshot(wages, u"frmaKMWj_f"_s);
+            screenshot(welfare, u"frmaKMFLF_f"_s);
         }
     }
     // Without the category's row the box is empty.
@@ -259,7 +259,7 @@ TEST_P(FundAccrualWindowTest, OpensOnTheBusinessMonthWithTheCategorysDepartments
     EXPECT_TRUE(w.node(u"0201"_s)->parent()->isExpanded());
     EXPECT_EQ(w.cmdSum()->text(), u"经费总额及计提基数"_s);
     w.show();
-    shoot(w, u"frmaMain_f.png"_s);
+    screenshot(w, u"frmaMain_f"_s);
 }
 
 TEST_P(FundAccrualWindowTest, TickingADepartmentUnticksItsAncestorsAndDescendants)
@@ -368,7 +368,7 @@ TEST_P(FundAccrualWindowTest, AClosedMonthOpensTheDetailWithoutVouchersAndReadOn
     EXPECT_FALSE(d->button(9)->isEnabled());
     EXPECT_TRUE(d->button(5)->isEnabled());
     EXPECT_TRUE(d->gridModel().isReadOnly());
-    shoot(*d, u"FrmaFT_q_closedmonth.png"_s);
+    screenshot(*d, u"FrmaFT_q_closedmonth"_s);
     // Another type stays read-only too.
     d->cboFTName()->setCurrentIndex(1);
     EXPECT_TRUE(d->gridModel().isReadOnly());
@@ -422,7 +422,7 @@ TEST_P(FundCompositionWindowTest, ListsTheTypesAndShowsEachTypesItemsBesideItsLa
     EXPECT_EQ(texts(w.List2()), (QStringList{u"基本工资"_s, u"奖金"_s}));
     EXPECT_EQ(texts(w.List3()), QStringList{u"代扣税"_s});
     w.show();
-    shoot(w, u"FrmaZE_f.png"_s);
+    screenshot(w, u"FrmaZE_f"_s);
 
     w.List1()->setCurrentRow(1);
     EXPECT_EQ(w.Label3()->text(), u"计提基数 ="_s);
@@ -445,7 +445,7 @@ TEST_P(FundCompositionWindowTest, ThePickerMovesItemsAndSelectsAsTheOldOneDid)
     EXPECT_EQ(texts(picker.List2()), (QStringList{u"基本工资"_s, u"奖金"_s}));
     EXPECT_EQ(picker.List1()->currentRow(), 0);
     picker.show();
-    shoot(picker, u"frmaXX_f.png"_s);
+    screenshot(picker, u"frmaXX_f"_s);
 
     picker.List1()->setCurrentRow(2);
     picker.cmdRight()->click();

@@ -309,7 +309,7 @@ TEST_P(InterfaceWindowsTest, TheTotalsWindowPreviewsItsGridOnPrintTable6)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].strtop, u"工资事务打印标志"_s);
     EXPECT_EQ(totals.result(), QDialog::Rejected) << "打印 neither confirms nor cancels";
-    shoot(totals, u"frmDataXH"_s);
+    shoot(totals, u"frmDataXH-print"_s);
 }
 
 WJ_INSTANTIATE_DB_TEST(InterfaceWindowsTest);

@@ -6,6 +6,7 @@
 #include "platform/db/suiterecordset.h"
 #include "platform/ui/flexgrid.h"
 #include "testsupport/dbfixture.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QApplication>
@@ -77,7 +78,7 @@ protected:
         auto* nameBox = control<QLineEdit>(w, u"Text2"_s);
         ASSERT_TRUE(nameBox->isVisible()) << "增 加 opens the name box on the new row";
         type(nameBox, name);
-        w.grab().save(u"/tmp/frmitemset_editing.png"_s);
+        wj::test::screenshot(w, u"frmitemset_editing"_s);
         press(nameBox, Qt::Key_Tab);
         EXPECT_FALSE(nameBox->isVisible());
         auto& grid = *control<wj::ui::FlexGrid>(w, u"Flex"_s);
@@ -109,7 +110,7 @@ TEST_P(FrmItemSetTest, TwoItemsAddedAndConfirmedComeBackInTheirOrder)
         EXPECT_EQ(grid.textMatrix(grid.rows() - 1, ColType), u"数字"_s);
         EXPECT_EQ(grid.textMatrix(grid.rows() - 1, ColLength), u"8"_s);
         EXPECT_EQ(grid.textMatrix(grid.rows() - 1, ColProp), u"减项"_s);
-        grid.grab().save(u"/tmp/frmitemset_master.png"_s);
+        wj::test::screenshot(grid, u"frmitemset_master"_s);
 
         messages.expect(u"工资项目已经改变，请确认各工资类别的公式是否正确。   \r\n否则计算结果可能不正确。"_s, Answer::Ok)
             .withTitle(u"工资管理"_s)
@@ -129,7 +130,7 @@ TEST_P(FrmItemSetTest, TwoItemsAddedAndConfirmedComeBackInTheirOrder)
                   .toInt(),
               1);
     again.show();
-    again.grab().save(u"/tmp/frmitemset.png"_s);
+    wj::test::screenshot(again, u"frmitemset"_s);
 }
 
 TEST_P(FrmItemSetTest, TheCellEditorsHoldTheirBoundsAndWriteTheirCells)
@@ -261,7 +262,7 @@ TEST_P(FrmItemSetTest, RenamingThroughItsDialogReachesGridAndFormulas)
         d.findChild<QPushButton*>(u"Command1"_s)->click();
         EXPECT_FALSE(d.result() == QDialog::Accepted);
         name->setText(u"奖励"_s);
-        d.grab().save(u"/tmp/frmrename_c.png"_s);
+        wj::test::screenshot(d, u"frmrename_c"_s);
         d.findChild<QPushButton*>(u"Command1"_s)->click();
         return d.result();
     });
@@ -286,7 +287,7 @@ TEST_P(FrmItemSetTest, RenameBelongsToTheListAndToTheSingleCategory)
         w.show();
         EXPECT_EQ(control<QPushButton>(w, u"rename"_s)->isVisible(), itemSetMode(s.login) != ItemSetMode::Category);
         if (itemSetMode(s.login) == ItemSetMode::SingleCategory)
-            w.grab().save(u"/tmp/frmitemset_single.png"_s);
+            wj::test::screenshot(w, u"frmitemset_single"_s);
     }
 }
 
@@ -321,9 +322,9 @@ TEST_P(FrmItemSetTest, ACategoryTakesItemsFromTheReferenceList)
     ASSERT_EQ(formulas.rows(), 3);
     EXPECT_EQ(formulas.textMatrix(0, 0), u"应发合计"_s);
     EXPECT_EQ(formulas.textMatrix(0, 1), u"基本工资+奖金"_s);
-    w.grab().save(u"/tmp/frmitemset_formulas.png"_s);
+    wj::test::screenshot(w, u"frmitemset_formulas"_s);
     tab->setCurrentIndex(0);
-    w.grab().save(u"/tmp/frmitemset_category.png"_s);
+    wj::test::screenshot(w, u"frmitemset_category"_s);
 
     control<QPushButton>(w, u"Command1"_s)->click();
     EXPECT_EQ(w.result(), QDialog::Accepted);
@@ -405,7 +406,7 @@ TEST_P(FrmItemSetTest, ThePageOfFormulasEditsTheListAndTakesOnlyValidFormulas)
     for (int i = 0; i < picker->count(); ++i)
         offered << picker->itemText(i);
     EXPECT_EQ(offered, (QStringList{u"基本工资"_s, u"岗位工资"_s, u"房租"_s}));
-    w.grab().save(u"/tmp/frmitemset_picker.png"_s);
+    wj::test::screenshot(w, u"frmitemset_picker"_s);
     picker->setCurrentIndex(2);
     press(picker, Qt::Key_Return);
     EXPECT_FALSE(picker->isVisible());
@@ -456,7 +457,7 @@ TEST_P(FrmItemSetTest, ThePageOfFormulasEditsTheListAndTakesOnlyValidFormulas)
     padKey(w, u"operatorPad"_s, u"<>"_s)->click();
     clickEntry(control<QListWidget>(w, u"List3"_s), u"销售一部"_s);
     EXPECT_EQ(text->toPlainText(), u"部门<>\"销售一部\""_s);
-    w.grab().save(u"/tmp/frmitemset_formulas_editing.png"_s);
+    wj::test::screenshot(w, u"frmitemset_formulas_editing"_s);
 
     control<QPushButton>(w, u"Command1"_s)->click();
     EXPECT_EQ(w.result(), QDialog::Accepted);

@@ -4,10 +4,10 @@
 #include "items/ui/frmhsxd.h"
 #include "items/ui/frmitemset.h"
 #include "testsupport/dbfixture.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -154,7 +154,7 @@ TEST_F(WizardWindows, ReferencesGoIntoTheRowWhoseButtonWasPressed)
             press(d, 2);
             box(d, 1)->setText(u"200+"_s);
             press(d, 1);
-            d.grab().save(QDir::temp().filePath(u"frmhsxd2.png"_s));
+            wj::test::screenshot(d, u"frmhsxd2"_s);
         },
         u"cmdFinish"_s);
     reference(1, u"财务部"_s);
@@ -267,7 +267,7 @@ TEST_P(WizardInItemSet, TheCallGoesInAtTheCaretWithTheWindowsUnsavedItemsOffered
     QStringList offered;
     messages.expectDialog(u"frmHSXD1"_s, [](QDialog& d) {
         d.findChild<QListWidget*>(u"HSName"_s)->setCurrentRow(indexOf(u"abs"_s));
-        d.grab().save(QDir::temp().filePath(u"frmhsxd1.png"_s));
+        wj::test::screenshot(d, u"frmhsxd1"_s);
         d.findChild<QPushButton*>(u"cmdNext"_s)->click();
         return d.result();
     });
@@ -282,7 +282,7 @@ TEST_P(WizardInItemSet, TheCallGoesInAtTheCaretWithTheWindowsUnsavedItemsOffered
         for (int i = 0; i < list->count(); ++i)
             offered << list->item(i)->text();
         list->setCurrentRow(int(offered.indexOf(u"奖金"_s)));
-        d.grab().save(QDir::temp().filePath(u"frmitemcz.png"_s));
+        wj::test::screenshot(d, u"frmitemcz"_s);
         d.findChild<QPushButton*>(u"cmdOK"_s)->click();
         return d.result();
     });

@@ -4,9 +4,9 @@
 #include "items/ui/frmxths.h"
 #include "platform/db/suitedatabase.h"
 #include "testsupport/portalfixture.h"
+#include "testsupport/screenshot.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -135,7 +135,7 @@ TEST_P(HistoryWindowTest, BuildsTheCallFromWhatTheOperatorMayEnter)
         EXPECT_EQ(last->currentText(), m.last) << m.entry.toStdString();
     }
     choose(list(w, u"cboItemName"_s), u"基本工资"_s);
-    w.grab().save(QDir::temp().filePath(u"frmxths.png"_s));
+    wj::test::screenshot(w, u"frmxths"_s);
 
     // The other year lists its own categories; a category without data has no months.
     choose(list(w, u"cboAccYear"_s), u"2025"_s);

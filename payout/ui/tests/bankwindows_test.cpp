@@ -6,6 +6,7 @@
 #include "platform/ui/flexgrid.h"
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@ namespace {
 
 using Answer = ui::MessageService::Answer;
 using Kind = wj::test::ScriptedMessageService::Kind;
+using wj::test::screenshot;
 
 class Tasks : public shell::TaskGate
 {
@@ -63,14 +65,6 @@ protected:
         w->resize(1000, 600);
         w->Wj_DF();
         return w;
-    }
-
-    // Kept under the build folder for a look by eye.
-    static void screenshot(QWidget& w, const QString& name)
-    {
-        const QString folder = QDir::currentPath() + u"/screenshots"_s;
-        QDir().mkpath(folder);
-        EXPECT_TRUE(w.grab().save(folder + u'/' + name + u".png"_s));
     }
 
     shell::LoginContext login;

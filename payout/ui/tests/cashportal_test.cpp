@@ -16,12 +16,12 @@
 #include "shell/ui/modulerun.h"
 #include "testsupport/payrollmonthbuilder.h"
 #include "testsupport/portalfixture.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,9 +87,7 @@ TEST_P(CashListDemoTest, OpensFromThePortalWithTheDenominationDialogOnTop)
     EXPECT_EQ(w->windowTitle(), u"工资分钱清单-(工资类别：测试单位)"_s);
     EXPECT_EQ(w->grid(2)->textMatrix(1, 1), u"6401.00"_s);
     EXPECT_EQ(w->grid(1)->textMatrix(1, 0), u"0001"_s);
-    const QString shot = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
-    if (!shot.isEmpty())
-        run.mainWindow()->grab().save(shot + u"/portal-cash.png"_s);
+    wj::test::screenshot(*run.mainWindow(), u"portal-cash"_s);
     // 退出 takes the window's frame with it.
     w->findChild<QAction*>(u"exit"_s)->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -153,23 +151,18 @@ TEST_P(CashListDemoTest, TheMainWindowsPreviewServesTheWindowInFront)
     EXPECT_TRUE(messages.verify());
     area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(bankList->parentWidget()));
 
-    QImage shot;
     messages.expectDialog(u"rtpPrintPreview"_s, [&](QDialog& dialog) {
         dialog.resize(900, 700);
         dialog.show();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        shot = dialog.grab().toImage();
+        wj::test::screenshot(dialog, u"main-preview-bank-list"_s);
         return int(QDialog::Accepted);
     });
     main->menuAction(u"mnuPreview"_s)->trigger();
     EXPECT_TRUE(messages.verify());
     EXPECT_EQ(run.printRun()->service.gPrnHead.cTitle, bankList->label(1)->text());
     EXPECT_EQ(bankList->RTPrn1().strrtpTempBase, run.temp().path());
-    ASSERT_FALSE(shot.isNull());
-    const QString folder = QDir::currentPath() + u"/screenshots"_s;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(folder + u"/main-preview-bank-list.png"_s));
 
     // The cash list in front (the two functions exclude each other): its own print header.
     bankList->parentWidget()->close();

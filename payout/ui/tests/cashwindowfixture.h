@@ -8,13 +8,15 @@
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QTabWidget>
 
 namespace wj::payout::test {
+
+using wj::test::screenshot;
 
 // Remembers which tasks ended.
 class TaskRecorder : public shell::TaskGate
@@ -119,14 +121,6 @@ protected:
         for (int r = 1; r < grid->rows(); ++r)
             cells << grid->textMatrix(r, col);
         return cells;
-    }
-
-    // Saves a picture of the widget when WJ_SCREENSHOT_DIR names a folder.
-    static void shoot(QWidget& w, const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            w.grab().save(QDir(dir).filePath(name));
     }
 
     shell::LoginContext login;

@@ -35,7 +35,7 @@ TEST_P(CashWindow, OpensWithTheThreeListsAtTheDeepestLevel)
     EXPECT_EQ(w->grid(1)->textMatrix(6, 1), u"------"_s);
     EXPECT_EQ(w->grid(2)->textMatrix(1, 0), u"工资类别一"_s);
     EXPECT_EQ(w->grid(2)->textMatrix(1, 1), u"2244.56"_s);
-    shoot(*w, u"frmfq_x-0.png"_s);
+    screenshot(*w, u"frmfq_x-0"_s);
 
     const int contexts[] = {36050200, 36050300, 36050400};
     for (int tab : {1, 2, 0}) {
@@ -44,7 +44,7 @@ TEST_P(CashWindow, OpensWithTheThreeListsAtTheDeepestLevel)
         EXPECT_EQ(w->grid(tab)->row(), 1);
         EXPECT_EQ(w->grid(tab)->col(), tab == 1 ? 2 : 1);
         if (tab != 0)
-            shoot(*w, u"frmfq_x-%1.png"_s.arg(tab));
+            screenshot(*w, u"frmfq_x-%1"_s.arg(tab));
     }
     EXPECT_TRUE(messages.verify());
 }
@@ -65,7 +65,7 @@ TEST_P(CashWindow, TheArrowsChangeTheLevelAndTheTreeColoursItsTopRows)
     EXPECT_FALSE(model.backColor(1, 1).isValid());
     // The totals are those of the coloured rows.
     EXPECT_EQ(w->grid(0)->textMatrix(6, 14), u"2244.56"_s);
-    shoot(*w, u"frmfq_x-tree.png"_s);
+    screenshot(*w, u"frmfq_x-tree"_s);
     w->levelDown();
     EXPECT_EQ(w->Text1()->text(), u"1 级"_s);
     EXPECT_EQ(column(w->grid(0), 0),
@@ -110,7 +110,7 @@ TEST_P(CashWindow, WithoutPersonsOrOnAFailureTheListsAreEmptyAndTheArrowsOff)
         w->levelDown();
         EXPECT_EQ(w->Text1()->text(), u"3 级"_s);
         if (!failing)
-            shoot(*w, u"frmfq_x-empty.png"_s);
+            screenshot(*w, u"frmfq_x-empty"_s);
     }
 }
 

@@ -28,7 +28,7 @@ TEST_P(DenominationDialog, ShowsTheMonthAndTheBoxesTheRoundingRuleLeaves)
     EXPECT_EQ(d->cmdok(0)->text(), u"确 定"_s);
     EXPECT_TRUE(d->cmdok(0)->isDefault());
     EXPECT_EQ(d->cmdok(1)->text(), u"取 消"_s);
-    shoot(*d, u"frmfqpme_x.png"_s);
+    screenshot(*d, u"frmfqpme_x"_s);
     d->Check(1)->setChecked(false);
     d->monthDown();
     EXPECT_EQ(d->TextMonth()->text(), u" 2"_s);

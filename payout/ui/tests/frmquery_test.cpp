@@ -35,7 +35,7 @@ TEST_P(PersonFilterDialog, ListsEveryoneMarkedAndHandsBackTheMarkedNumbers)
     EXPECT_TRUE(grid->isColumnHidden(4));
     EXPECT_EQ(column(grid, 0), QStringList(4, u"√"_s));
     EXPECT_EQ(column(grid, 2), (QStringList{u"001"_s, u"002"_s, u"003"_s, u"004"_s}));
-    shoot(*q, u"frmQuery.png"_s);
+    screenshot(*q, u"frmQuery"_s);
 
     q->findChild<QPushButton*>(u"Command1"_s)->click();
     EXPECT_EQ(column(grid, 0), (QStringList{u"√"_s, u""_s, u"√"_s, u"√"_s}));

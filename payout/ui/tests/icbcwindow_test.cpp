@@ -1,6 +1,7 @@
 #include "payout/tests/icbcfixture.h"
 #include "payout/ui/frmicbcbank.h"
 #include "platform/text/gbktext.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QDir>
@@ -47,9 +48,7 @@ TEST_F(IcbcWindowTest, RowsFromTheConfigurationTypedEntriesAndTheSavedFile)
     EXPECT_TRUE(ok->isDefault());
     EXPECT_GT(ok->geometry().top(), w->frame()->geometry().bottom());
 
-    const QString shots = QDir::currentPath() + u"/screenshots"_s;
-    QDir().mkpath(shots);
-    EXPECT_TRUE(w->grab().save(shots + u"/frmICBCBank.png"_s));
+    wj::test::screenshot(*w, u"frmICBCBank"_s);
 
     // A blank mandatory entry refuses, nothing is written.
     boxes[1]->setText(QString());

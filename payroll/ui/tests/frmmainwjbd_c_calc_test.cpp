@@ -3,11 +3,11 @@
 #include "platform/db/identifiers.h"
 #include "platform/ui/flexgrid.h"
 #include "shell/ui/taskcls.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/tempdir.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolBar>
@@ -115,8 +115,7 @@ TEST_P(RecalcWindowTest, TheToolbarAndTheMenuRecalculateUnderTheRecalculationTas
     EXPECT_EQ(tasks.calls.size(), 4);
     EXPECT_DOUBLE_EQ(number(3, u"0002"_s), -79);
 
-    QDir().mkpath(u"/tmp/wj-screens"_s);
-    EXPECT_TRUE(w->grab().save(u"/tmp/wj-screens/recalculated.png"_s));
+    wj::test::screenshot(*w, u"frmMainWjBD_c-recalculated"_s);
 }
 
 TEST_P(RecalcWindowTest, ARefusedTaskLeavesEverythingAndHoldsTheWindowsTaskAgain)

@@ -8,11 +8,11 @@
 
 #include "platform/ui/flexgrid.h"
 #include "shell/tests/shelldoubles.h"
+#include "testsupport/screenshot.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QApplication>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTableWidget>
@@ -30,13 +30,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using Answer = ui::MessageService::Answer;
 
-// Saves a window's picture when WJ_SCREENSHOTS names a folder.
-void screenshot(QWidget& w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("WJ_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QDir(dir).filePath(name + u".png"_s));
-}
+using wj::test::screenshot;
 
 // The month's three persons; 王五 has no 基本工资.
 class ChangeCommandsTest : public ChangeMonthTest

@@ -19,6 +19,7 @@
 #include "testsupport/payrollmonthbuilder.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/portalfixture.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
 
@@ -497,9 +498,7 @@ TEST_P(ChangeWindowDemoTest, ThePrintHeaderNamesTheTableItsMonthAndPersons)
         d.show();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            d.grab().save(dir + u"/preview-change-window.png"_s);
+        wj::test::screenshot(d, u"preview-change-window"_s);
         return int(QDialog::Accepted);
     });
     w->findChild<QAction*>(u"preview"_s)->trigger();
@@ -544,9 +543,7 @@ TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopeni
     EXPECT_EQ(w->parentWidget()->windowIcon().pixmap(16).toImage(), shell::moduleIcon().pixmap(16).toImage());
     const int pay = w->gridModel().ColumnOfCaption(u"基本工资"_s);
     editPay(w, 0, u"3350.75"_s);
-    const QString shot = qEnvironmentVariable("WJ_SCREENSHOT");
-    if (!shot.isEmpty())
-        run.mainWindow()->grab().save(shot);
+    wj::test::screenshot(*run.mainWindow(), u"portal-change-window"_s);
     // Not calculated: 退出 asks once whether to calculate and sum, and takes the
     // window's frame with it.
     exitWindow(w);

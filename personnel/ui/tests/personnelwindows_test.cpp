@@ -23,6 +23,7 @@
 #include "shell/ui/frmpersonlocate_c.h"
 #include "shell/ui/mdimain.h"
 #include "testsupport/logcapture.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
 
@@ -31,7 +32,6 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -55,15 +55,6 @@ namespace {
 
 using wj::test::ScriptedMessageService;
 using Answer = ui::MessageService::Answer;
-
-// Screenshots of the windows go here, to be looked at.
-QString shotPath(const QString& name)
-{
-    const QString chosen = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
-    const QString dir = chosen.isEmpty() ? QDir::temp().filePath(u"wj-personnel-shots"_s) : chosen;
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(name + u".png"_s);
-}
 
 class Notes final : public shell::Notifier
 {
@@ -246,7 +237,7 @@ TEST_P(WindowTest, ListShowsTheMonthsPersons)
                                  u"数据筛选"_s, u"人员/部门定位"_s, u"帮助"_s, u"退出"_s}));
     list->show();
     QApplication::processEvents();
-    ASSERT_TRUE(list->grab().save(shotPath(u"list"_s)));
+    wj::test::screenshot(*list, u"personnel-list"_s);
 
     // Closing gives the list's task back.
     list->close();
@@ -265,7 +256,7 @@ TEST_P(WindowTest, TenDigitNumbersAreListed)
     QApplication::processEvents();
     EXPECT_EQ(column(*list, 1), (QStringList{u"2025000001"_s, u"2025000002"_s, u"2025000003"_s}));
     EXPECT_EQ(list->MFPsnGrid()->colWidth(1), 1200);
-    EXPECT_TRUE(list->grab().save(shotPath(u"list-ten-digits"_s)));
+    wj::test::screenshot(*list, u"personnel-list-ten-digits"_s);
 }
 
 TEST_P(WindowTest, ClosedMonthAndSummaryCategoryAreReadOnly)
@@ -303,7 +294,7 @@ TEST_P(WindowTest, ClosedMonthAndSummaryCategoryAreReadOnly)
         EXPECT_EQ(child<QLineEdit>(card, u"txtName"_s)->text(), u"张三"_s);
         card.show();
         QApplication::processEvents();
-        EXPECT_TRUE(card.grab().save(shotPath(u"card-readonly"_s)));
+        wj::test::screenshot(card, u"personnel-card-readonly"_s);
         return 0;
     };
     list->Editpsn();
@@ -322,7 +313,7 @@ TEST_P(WindowTest, AddingShowsTheNewPersonAtOnceAndPreparesTheNext)
         EXPECT_EQ(child<QComboBox>(card, u"Cbodep"_s)->currentIndex(), -1);
         card.show();
         QApplication::processEvents();
-        EXPECT_TRUE(card.grab().save(shotPath(u"card-basic"_s)));
+        wj::test::screenshot(card, u"personnel-card-basic"_s);
         child<QLineEdit>(card, u"txtNum"_s)->setText(u"0010"_s);
         child<QLineEdit>(card, u"txtName"_s)->setText(u"O'Neil"_s);
         child<QComboBox>(card, u"Cbodep"_s)->setCurrentIndex(1);
@@ -423,7 +414,7 @@ TEST_P(WindowTest, CardFieldsAndTheirRules)
         child<QTabWidget>(card, u"SSTab1"_s)->setCurrentIndex(1);
         EXPECT_EQ(card.helpContext(), 36020102);
         QApplication::processEvents();
-        EXPECT_TRUE(card.grab().save(shotPath(u"card-extra"_s)));
+        wj::test::screenshot(card, u"personnel-card-extra"_s);
 
         // Enter moves on up to the eleventh field and stays from there.
         card.textM()[9]->setFocus();
@@ -564,7 +555,7 @@ TEST_P(WindowTest, EmployeePicker)
             picker.nameList()->setCurrentRow(1);
             picker.show();
             QApplication::processEvents();
-            EXPECT_TRUE(picker.grab().save(shotPath(u"picker"_s)));
+            wj::test::screenshot(picker, u"personnel-picker"_s);
             picker.cmdOK_Click();
             return int(QDialog::Accepted);
         });
@@ -635,7 +626,7 @@ TEST_P(WindowTest, BatchAdditionEditsChecksAndInsertsTheTickedEmployees)
         EXPECT_EQ(grid->textMatrix(3, 4), u"工人"_s);
         dialog.show();
         QApplication::processEvents();
-        EXPECT_TRUE(dialog.grab().save(shotPath(u"batch-add"_s)));
+        wj::test::screenshot(dialog, u"personnel-batch-add"_s);
 
         // The end-of-edit rules of the department, code and category columns.
         dialog.endEdit(1, 4, u"临时工"_s);
@@ -759,7 +750,7 @@ TEST(DepartmentPicker, ClicksTickOneNodeAndConfirmTakesIt)
     shot.nodeClick(shot.node(u"K02"_s));
     shot.show();
     QApplication::processEvents();
-    EXPECT_TRUE(shot.grab().save(shotPath(u"dept-picker"_s)));
+    wj::test::screenshot(shot, u"personnel-dept-picker"_s);
 }
 
 TEST_P(WindowTest, DeleteAsksAndRefreshesTheList)
@@ -896,7 +887,7 @@ TEST_P(WindowTest, ExportThenImportWithARefusedLineShowsTheReport)
         EXPECT_EQ(report.grid()->item(0, 1)->text(), u"人员 '孙七'的工资类别与当前账套工资类别不一致！\n本人员无法导入"_s);
         report.show();
         QApplication::processEvents();
-        EXPECT_TRUE(report.grab().save(shotPath(u"import-report"_s)));
+        wj::test::screenshot(report, u"personnel-import-report"_s);
         return 1;
     });
     list->DataIn();
@@ -968,7 +959,7 @@ TEST_P(WindowTest, CopyWindowChoosesByItsRowsAndAsksForAnExistingPerson)
     EXPECT_EQ(condition.where.value.toString(), u"01"_s);
     window.show();
     QApplication::processEvents();
-    EXPECT_TRUE(window.grab().save(shotPath(u"copy"_s)));
+    wj::test::screenshot(window, u"personnel-copy"_s);
 
     m_messages.expect(u"   确认当前设置复制条件？   "_s, Answer::Yes).withTitle(u"人员信息复制"_s);
     m_messages.expectDialog(u"frmpsncopyFM"_s, [&](QDialog& d) -> int {
@@ -980,7 +971,7 @@ TEST_P(WindowTest, CopyWindowChoosesByItsRowsAndAsksForAnExistingPerson)
         EXPECT_EQ(child<QLabel>(question, u"lblNewDept"_s)->text(), u"办公室"_s);
         question.show();
         QApplication::processEvents();
-        EXPECT_TRUE(question.grab().save(shotPath(u"copy-question"_s)));
+        wj::test::screenshot(question, u"personnel-copy-question"_s);
         question.button(CopyFormat::All)->click();
         return question.result();
     });
@@ -1017,7 +1008,7 @@ TEST_P(WindowTest, FilterDialogRestrictsTheListAndKeepsItWhenRefused)
         b->setRow(1, u"且"_s, u"人员姓名"_s, u"<>"_s, u"王五"_s);
         dialog.show();
         QApplication::processEvents();
-        EXPECT_TRUE(dialog.grab().save(shotPath(u"filter"_s)));
+        wj::test::screenshot(dialog, u"personnel-filter"_s);
 
         // A list query that cannot be opened is refused; the dialog and the list stay.
         run(u"ALTER TABLE WA_grade RENAME TO WA_grade_gone"_s);
@@ -1121,7 +1112,7 @@ TEST_P(WindowTest, ReplaceDialogWithItsPickerAndTheListUnfilteredAfterwards)
 
         dialog.builder()->setRow(0, {}, u"人员编号"_s, u"="_s, u"0001"_s);
         QApplication::processEvents();
-        EXPECT_TRUE(dialog.grab().save(shotPath(u"replace"_s)));
+        wj::test::screenshot(dialog, u"personnel-replace"_s);
         m_messages.expect(u"数据替换后不可恢复，确认吗！"_s, Answer::Ok);
         dialog.okButton()->click();
         return dialog.result();

@@ -6,10 +6,10 @@
 #include "platform/suite/demodata.h"
 #include "platform/portal/ui/suitecalculator.h"
 #include "platform/portal/ui/suitenotebook.h"
+#include "testsupport/screenshot.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -258,9 +258,7 @@ TEST_P(SubjectReferenceTest, OpensOnTheStartSubjectSearchesAndAnswersTheChoice)
         const QTreeWidgetItem* parent = current ? current->parent() : nullptr;
         EXPECT_EQ(parent ? parent->text(0) : QString(), u"2211"_s) << "a subject hangs under its parent by grade";
         EXPECT_EQ(parent ? parent->parent() : current, nullptr);
-        const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            picker.grab().save(QDir(dir).filePath(u"SubjectPickerDialog.png"_s));
+        wj::test::screenshot(picker, u"SubjectPickerDialog"_s);
         // By mnemonic in any letter case, by name, by the beginning of a code.
         const std::pair<QString, QString> searches[] = {
             {u"zgjy"_s, u"221106"_s}, {u"住房"_s, u"221104"_s}, {u"5001"_s, u"5001"_s}};

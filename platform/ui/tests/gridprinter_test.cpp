@@ -5,11 +5,11 @@
 #include "platform/ui/gridprinter.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/pdftext.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/xlsxread.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QPrintPreviewDialog>
@@ -25,14 +25,6 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using wj::test::ScriptedMessageService;
 using Kind = ScriptedMessageService::Kind;
-
-// Screenshots go here too when WJ_SCREENSHOT_DIR names a folder, for a look by eye.
-void keepScreenshot(const QImage& image, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        image.save(QDir(dir).filePath(name));
-}
 
 using wj::test::readXlsx;
 using wj::test::Sheet;
@@ -246,7 +238,6 @@ TEST_F(GridPrinterTest, PreviewWindowOffscreen)
     m_printer.rtpSetParent(&owner);
     m_printer.lngrtpBodyRepeatBegin = 0;
     m_printer.lngrtpBodyRepeatEnd = 0;
-    QImage shot;
     QWidget* parent = nullptr;
     QPrintPreviewWidget::ZoomMode zoom = QPrintPreviewWidget::CustomZoom;
     script.expectDialog(u"rtpPrintPreview"_s, [&](QDialog& dialog) {
@@ -256,14 +247,12 @@ TEST_F(GridPrinterTest, PreviewWindowOffscreen)
         dialog.show();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        shot = dialog.grab().toImage();
+        wj::test::screenshot(dialog, u"rtpPrintPreview"_s);
         return int(QDialog::Accepted);
     });
     m_printer.rtpPrintPreview();
     EXPECT_EQ(parent, &owner);
     EXPECT_EQ(zoom, QPrintPreviewWidget::FitToWidth) << "opens at the page's width";
-    ASSERT_FALSE(shot.isNull());
-    keepScreenshot(shot, u"preview.png"_s);
     EXPECT_TRUE(script.verify());
 }
 

@@ -1,6 +1,6 @@
 #include "platform/ui/groupheaderview.h"
+#include "testsupport/screenshot.h"
 
-#include <QDir>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -40,11 +40,8 @@ TEST(GroupHeaderView, GroupsSpanTheirColumnsOnScreenAndInPrint)
 
     // A hidden column takes no room; painting copes with it.
     view.setColumnHidden(3, true);
-    const QImage shot = view.grab().toImage();
-    EXPECT_FALSE(shot.isNull());
-    const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        shot.save(QDir(dir).filePath(u"GroupHeaderView.png"_s));
+    EXPECT_FALSE(view.grab().isNull());
+    wj::test::screenshot(view, u"GroupHeaderView"_s);
 }
 
 } // namespace

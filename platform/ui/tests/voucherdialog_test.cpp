@@ -5,10 +5,10 @@
 #include "testsupport/dbfixture.h"
 #include "testsupport/ledgerbuilder.h"
 #include "testsupport/resultassert.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -58,11 +58,7 @@ protected:
     void shoot(QWidget& w, const QString& name)
     {
         w.show();
-        const QImage shot = w.grab().toImage();
-        EXPECT_FALSE(shot.isNull());
-        const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            shot.save(QDir(dir).filePath(name));
+        wj::test::screenshot(w, name);
     }
 
     QString cell(VoucherDialog& d, int row, int col)
@@ -108,7 +104,7 @@ TEST_P(VoucherDialogTest, ABatchIsBrowsedAndSavedOneVoucherAtATime)
         EXPECT_FALSE(model.flags(model.index(0, col)) & Qt::ItemIsEditable) << col;
     EXPECT_FALSE(model.flags(model.index(3, VoucherLinesModel::Digest)) & Qt::ItemIsEditable);
     EXPECT_TRUE(dialog.model().setData(dialog.model().index(0, 0), u"三月工资分摊"_s));
-    shoot(dialog, u"VoucherDialog-batch-1.png"_s);
+    shoot(dialog, u"VoucherDialog-batch-1"_s);
 
     dialog.nextButton()->click();
     EXPECT_EQ(dialog.positionLabel()->text(), u"第 2 张，共 2 张"_s);
@@ -121,7 +117,7 @@ TEST_P(VoucherDialogTest, ABatchIsBrowsedAndSavedOneVoucherAtATime)
     EXPECT_FALSE(dialog.saveButton()->isEnabled());
     EXPECT_FALSE(dialog.signBox()->isEnabled());
     EXPECT_FALSE(model.flags(model.index(0, VoucherLinesModel::Digest)) & Qt::ItemIsEditable);
-    shoot(dialog, u"VoucherDialog-batch-2-saved.png"_s);
+    shoot(dialog, u"VoucherDialog-batch-2-saved"_s);
 
     dialog.previousButton()->click();
     dialog.saveButton()->click();
@@ -161,7 +157,7 @@ TEST_P(VoucherDialogTest, AForeignCurrencyVoucherShowsItsAmountAndRate)
     EXPECT_EQ(cell(dialog, 0, VoucherLinesModel::ForeignAmount), u"140.00"_s);
     EXPECT_EQ(cell(dialog, 1, VoucherLinesModel::ForeignAmount), u"140.00"_s);
     EXPECT_EQ(cell(dialog, 1, VoucherLinesModel::Rate), u"6.5"_s);
-    shoot(dialog, u"VoucherDialog-foreign.png"_s);
+    shoot(dialog, u"VoucherDialog-foreign"_s);
 }
 
 TEST_P(VoucherDialogTest, TheViewNeedsItsRightAndIsReadOnly)
@@ -184,7 +180,7 @@ TEST_P(VoucherDialogTest, TheViewNeedsItsRightAndIsReadOnly)
         EXPECT_FALSE(dialog.signBox()->isEnabled());
         EXPECT_EQ(cell(dialog, 2, VoucherLinesModel::Debit), u"100.00"_s);
         EXPECT_FALSE(dialog.model().flags(dialog.model().index(0, 0)) & Qt::ItemIsEditable);
-        shoot(dialog, u"VoucherDialog-view.png"_s);
+        shoot(dialog, u"VoucherDialog-view"_s);
         return int(QDialog::Accepted);
     });
     EXPECT_TRUE(VoucherDialog::view(service, true, u"WA"_s, 3, u"工资分摊"_s, u"12"_s));

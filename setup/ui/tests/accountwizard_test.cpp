@@ -20,12 +20,12 @@
 #include "shell/ui/modulerun.h"
 #include "tax/schema.h"
 #include "testsupport/portalfixture.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -333,7 +333,7 @@ TEST_P(AccountWizardTest, PagesStepThroughTheirControls)
     EXPECT_FALSE(prev->isEnabled());
     EXPECT_EQ(next->text(), u"下一步"_s);
     wizard.show();
-    EXPECT_TRUE(wizard.grab().save(QDir::temp().filePath(u"frmbXD_f.png"_s)));
+    wj::test::screenshot(wizard, u"frmbXD_f"_s);
 
     // The current step blinks; the others keep their picture.
     EXPECT_EQ(wizard.stepTimer()->interval(), 300);
@@ -372,7 +372,7 @@ TEST_P(AccountWizardTest, PagesStepThroughTheirControls)
     integer->click();
     child<QRadioButton>(wizard, u"optYuan"_s)->click();
     EXPECT_EQ(wizard.choice().roundingUnit, 1);
-    EXPECT_TRUE(wizard.grab().save(QDir::temp().filePath(u"frmbXD_f-page3.png"_s)));
+    wj::test::screenshot(wizard, u"frmbXD_f-page3"_s);
 
     next->click();
     EXPECT_EQ(wizard.page(), 3);
@@ -389,7 +389,7 @@ TEST_P(AccountWizardTest, PagesStepThroughTheirControls)
     EXPECT_EQ(length->text(), u"1"_s);
     EXPECT_EQ(wizard.choice().psnLen, 1);
     EXPECT_EQ(child<QComboBox>(wizard, u"cboMonth"_s)->count(), 10) << "March to December";
-    EXPECT_TRUE(wizard.grab().save(QDir::temp().filePath(u"frmbXD_f-page4.png"_s)));
+    wj::test::screenshot(wizard, u"frmbXD_f-page4"_s);
 
     prev->click();
     EXPECT_EQ(wizard.page(), 2);

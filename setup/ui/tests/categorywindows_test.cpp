@@ -14,9 +14,9 @@
 #include "shell/ui/messagenotifier.h"
 #include "shell/ui/windowhelpers.h"
 #include "tax/schema.h"
+#include "testsupport/screenshot.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -80,7 +80,7 @@ protected:
     static void screenshot(QWidget& window, const QString& name)
     {
         window.show();
-        EXPECT_TRUE(window.grab().save(QDir::temp().filePath(name)));
+        wj::test::screenshot(window, name);
     }
     // The wizard as an operator fills it: name, departments, finish, Yes.
     void fillWizard(frmNew& w, const QString& name, const QStringList& clicks)
@@ -130,7 +130,7 @@ TEST_P(CategoryWindowsTest, CreateOpenCloseAndDeleteACategoryThroughTheWindows)
     clickNode(wizard, u"0301"_s);
     clickNode(wizard, u"01"_s);
     EXPECT_EQ(ticked(wizard), (QStringList{u"01"_s, u"03"_s, u"0301"_s}));
-    screenshot(wizard, u"frmNew.png"_s);
+    screenshot(wizard, u"frmNew"_s);
 
     messages.expect(u"是否以 2005-03-15 为当前工资类别的启用日期？  "_s, Answer::Yes);
     child<QPushButton>(wizard, u"cmdFinish"_s)->click();
@@ -161,7 +161,7 @@ TEST_P(CategoryWindowsTest, CreateOpenCloseAndDeleteACategoryThroughTheWindows)
     auto* list = child<QListWidget>(opener, u"lstGrade"_s);
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text(), u" 001     一厂"_s);
-    screenshot(opener, u"frmbOpen_f.png"_s);
+    screenshot(opener, u"frmbOpen_f"_s);
     child<QPushButton>(opener, u"cmdOK"_s)->click();
     EXPECT_EQ(opener.result(), QDialog::Accepted);
     EXPECT_TRUE(login.gbGradeOpen);
@@ -212,7 +212,7 @@ TEST_P(CategoryWindowsTest, CategoryDepartmentsKeepTheUsedOnesAndTheSuperiors)
     clickNode(dialog, u"03"_s);
     clickNode(dialog, u"0402"_s);
     EXPECT_EQ(ticked(dialog), (QStringList{u"03"_s, u"0301"_s, u"04"_s, u"0402"_s}));
-    screenshot(dialog, u"frmSelDepts.png"_s);
+    screenshot(dialog, u"frmSelDepts"_s);
 
     child<QPushButton>(dialog, u"cmdOK"_s)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -288,7 +288,7 @@ TEST_P(CategoryWindowsTest, ChooserWithoutCategoriesRunsTheWizard)
     EXPECT_FALSE(child<QRadioButton>(chooser, u"optOpen"_s)->isEnabled());
     EXPECT_FALSE(model.isEnabled(u"mnuOpen"_s));
     EXPECT_FALSE(model.isEnabled(u"mnuRelease"_s));
-    screenshot(chooser, u"frmBuildXD.png"_s);
+    screenshot(chooser, u"frmBuildXD"_s);
 
     ASSERT_TRUE(db().execute(u"UPDATE GL_mend SET bflag_WA = 1 WHERE iperiod = 3"_s));
     messages.expect(u"本月已作月末处理，不能新建工资类别。  "_s, Answer::Ok).withIcon(Icon::Critical);

@@ -9,12 +9,12 @@
 #include "testsupport/accountregistries.h"
 #include "testsupport/portalfixture.h"
 #include "testsupport/resultassert.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -518,9 +518,7 @@ TEST_P(AuthorityWindowTest, WithNoOperatorOrNoCategoryNothingCanBeEdited)
         EXPECT_EQ(state(), u"当前状态：查询..."_s);
         if (c.directory == &none) {
             m_window->show();
-            const QString file =
-                QDir::temp().filePath(u"frmauthority-nooperator-%1.png"_s.arg(isSqlite() ? u"sqlite"_s : u"pg"_s));
-            EXPECT_TRUE(m_window->grab().save(file));
+            wj::test::screenshot(*m_window, u"frmauthority-nooperator"_s);
         }
     }
     EXPECT_TRUE(m_messages.records().isEmpty());
@@ -533,9 +531,7 @@ TEST_P(AuthorityWindowTest, ScreenshotInEditMode)
     action(u"Update"_s)->trigger();
     click(u"030101"_s);
     m_window->show();
-    const QString file =
-        QDir::temp().filePath(u"frmauthority-%1.png"_s.arg(isSqlite() ? u"sqlite"_s : u"pg"_s));
-    EXPECT_TRUE(m_window->grab().save(file));
+    wj::test::screenshot(*m_window, u"frmauthority"_s);
 }
 
 WJ_INSTANTIATE_DB_TEST(AuthorityWindowTest);

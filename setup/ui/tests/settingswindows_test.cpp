@@ -4,10 +4,10 @@
 #include "setup/ui/frmbztsz_f.h"
 #include "shell/grade.h"
 #include "setup/ui/frmgrade_x.h"
+#include "testsupport/screenshot.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -196,9 +196,7 @@ TEST_P(SettingsWindowsTest, OptionRatesAreTypedAsNumbers)
     };
     EXPECT_EQ(type(0, u"a-1,234.5x.6"_s), u"1,234.56"_s);
     window.show();
-    const QString file =
-        QDir::temp().filePath(u"frmbztsz_f-rates-%1.png"_s.arg(isSqlite() ? u"sqlite"_s : u"pg"_s));
-    EXPECT_TRUE(window.grab().save(file));
+    wj::test::screenshot(window, u"frmbztsz_f-rates"_s);
     EXPECT_EQ(type(1, u"0"_s), u"0"_s);
     messages.expect(u"月份 2005.02 的汇率必须是大于零的数值，请重新输入。"_s, Answer::Ok)
         .withIcon(Icon::Critical)

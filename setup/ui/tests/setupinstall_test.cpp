@@ -11,11 +11,11 @@
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
 #include "testsupport/portalfixture.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
 
 #include <QDialog>
-#include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include "shell/tests/demoaccount.h"
@@ -179,7 +179,7 @@ TEST_P(SetupInstallTest, EachSettingsWindowOpensFromItsCommandUnderItsTask)
             messages.expectDialog(c.window, [&c, listShown](QDialog& dialog) {
                 if (!listShown) {
                     dialog.show();
-                    EXPECT_TRUE(dialog.grab().save(QDir::temp().filePath(c.window + u".png"_s)));
+                    wj::test::screenshot(dialog, c.window);
                 }
                 dialog.findChild<QPushButton*>(c.closeButton)->click();
                 return dialog.result();

@@ -10,9 +10,9 @@
 #include "shell/ui/frmkjyl.h"
 #include "shell/ui/messagenotifier.h"
 #include "testsupport/portalfixture.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -82,7 +82,7 @@ protected:
     static void screenshot(QWidget& window, const QString& name)
     {
         window.show();
-        EXPECT_TRUE(window.grab().save(QDir::temp().filePath(name)));
+        wj::test::screenshot(window, name);
     }
 
     std::unique_ptr<wj::portal::PortalLogin> m_login;
@@ -113,7 +113,7 @@ TEST_P(BizDateWindowsTest, ChangeTimeShowsTheDateAndStepsWithinItsLimits)
     EXPECT_TRUE(child<QLabel>(dialog, u"Label4"_s)->text().isEmpty());
     EXPECT_EQ(child<QPushButton>(dialog, u"cmdOK"_s)->text(), u"确认"_s);
     EXPECT_EQ(child<QPushButton>(dialog, u"cmdCancel"_s)->text(), u"取消"_s);
-    screenshot(dialog, u"frmChangeTime_q.png"_s);
+    screenshot(dialog, u"frmChangeTime_q"_s);
 
     click(dialog, u"UpDownMonth"_s, true, 10);
     EXPECT_EQ(month->text(), u"12"_s);
@@ -181,7 +181,7 @@ TEST_P(BizDateWindowsTest, CalendarListsTheTwelvePeriods)
     auto* exit = child<QPushButton>(window, u"Command1"_s);
     EXPECT_EQ(exit->text(), u"退出"_s);
     EXPECT_TRUE(exit->isDefault());
-    screenshot(window, u"frmKJYL.png"_s);
+    screenshot(window, u"frmKJYL"_s);
     exit->click();
     EXPECT_FALSE(window.isVisible());
 }

@@ -8,11 +8,11 @@
 #include "shell/ui/frmbackground.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/usersettings.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/tempdir.h"
 #include "uitestsupport.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -244,7 +244,7 @@ TEST_F(DesktopWindowTest, HoverAndSelectionColours)
     w->hoverSecond(3);
     EXPECT_EQ(on->palette().color(QPalette::WindowText), QColor(Qt::black));
     EXPECT_FALSE(on->autoFillBackground());
-    w->grab().save(QDir::temp().filePath(u"frmbackground_panel.png"_s));
+    wj::test::screenshot(*w, u"frmbackground_panel"_s);
 }
 
 // --- in the main window --------------------------------------------------------
@@ -307,13 +307,13 @@ TEST_F(DesktopInMainTest, AboutBoxCaptionsAndSystemInformation)
         EXPECT_FALSE(about.windowFlags() & Qt::WindowMinimizeButtonHint);
         EXPECT_FALSE(about.windowFlags() & Qt::WindowMaximizeButtonHint);
         about.findChild<QPushButton*>(u"cmdSysInfo"_s)->click();
-        about.grab().save(QDir::temp().filePath(u"frmabout.png"_s));
+        wj::test::screenshot(about, u"frmabout"_s);
         return int(QDialog::Accepted);
     });
     messages.expectDialog(u"frmSysInfo"_s, [&](QDialog& info) {
         for (QLabel* l : info.findChildren<QLabel*>())
             shown.append(l->text());
-        info.grab().save(QDir::temp().filePath(u"frmsysinfo.png"_s));
+        wj::test::screenshot(info, u"frmsysinfo"_s);
         return int(QDialog::Accepted);
     });
     main->dispatcher().Run(u"mnuAbout"_s);

@@ -3,6 +3,7 @@
 #include "shell/stringtable.h"
 #include "shell/ui/frmmessage.h"
 #include "shell/ui/mdimain.h"
+#include "testsupport/screenshot.h"
 #include "uitestsupport.h"
 
 #include <QAction>
@@ -340,8 +341,7 @@ TEST_F(MDIMainTest, FirstOpensMaximisedThenAsTheUserLeftIt)
         QApplication::processEvents();
         EXPECT_TRUE(main->isMaximized());
         EXPECT_EQ(main->frameGeometry().size(), main->screen()->availableGeometry().size());
-        if (const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR"); !dir.isEmpty())
-            main->grab().save(dir + u"/main-window-first.png"_s);
+        wj::test::screenshot(*main, u"main-window-first"_s);
         ASSERT_TRUE(main->Unload());
     }
     stored.sync();
@@ -475,24 +475,24 @@ TEST_F(MDIMainTest, ScreenshotShowsMenusStatusBarAndChineseTexts)
     main->sbStatusBar_PanelClick(5);
 
     const QImage shot = main->grab().toImage();
-    ASSERT_TRUE(shot.save(u"/tmp/mdimain.png"_s));
+    wj::test::screenshot(*main, u"mdimain"_s);
     QMenu* business = main->menuAction(u"mnuBusiness"_s)->menu();
     business->popup(main->mapToGlobal(QPoint(80, 30)));
-    ASSERT_TRUE(business->grab().save(u"/tmp/mdimain_menu.png"_s));
+    wj::test::screenshot(*business, u"mdimain_menu"_s);
     business->hide();
     QMenu* popper1 = main->popupMenu(u"popper1"_s);
     popper1->popup(main->mapToGlobal(QPoint(200, 200)));
-    ASSERT_TRUE(popper1->grab().save(u"/tmp/mdimain_popper1.png"_s));
+    wj::test::screenshot(*popper1, u"mdimain_popper1"_s);
     popper1->hide();
     QMenu* popper10 = main->popupMenu(u"popper10"_s);
     popper10->popup(main->mapToGlobal(QPoint(200, 200)));
-    ASSERT_TRUE(popper10->grab().save(u"/tmp/mdimain_popper10.png"_s));
+    wj::test::screenshot(*popper10, u"mdimain_popper10"_s);
     QMenu* tableSort = main->menuAction(u"mnuTableSort"_s)->menu();
     tableSort->popup(main->mapToGlobal(QPoint(300, 200)));
-    ASSERT_TRUE(tableSort->grab().save(u"/tmp/mdimain_popper10_sort.png"_s));
+    wj::test::screenshot(*tableSort, u"mdimain_popper10_sort"_s);
     QMenu* bySelected = main->menuAction(u"mnuSortTableSel"_s)->menu();
     bySelected->popup(main->mapToGlobal(QPoint(400, 200)));
-    ASSERT_TRUE(bySelected->grab().save(u"/tmp/mdimain_popper10_column.png"_s));
+    wj::test::screenshot(*bySelected, u"mdimain_popper10_column"_s);
     bySelected->hide();
     tableSort->hide();
     popper10->hide();

@@ -6,12 +6,12 @@
 #include "shell/ui/frmsetrowcol.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/logcapture.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,11 +31,7 @@ void keepScreenshot(QWidget& widget, const QString& name)
     widget.show();
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-    const QImage image = widget.grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        image.save(QDir(dir).filePath(name));
+    wj::test::screenshot(widget, name);
 }
 
 // frmSetRowCol ------------------------------------------------------------------------
@@ -95,7 +91,7 @@ TEST(frmSetRowCol, LoadShowsTheHeightsAndTicksSaveWidths)
     EXPECT_EQ(dialog.txtRowHeight(0)->validator()->validate(typed, pos), QValidator::Invalid);
     dialog.Command2_Click();
     EXPECT_FALSE(dialog.ReturnValue);
-    keepScreenshot(dialog, u"frmSetRowCol.png"_s);
+    keepScreenshot(dialog, u"frmSetRowCol"_s);
 
     // Through the asker, as RowColSet shows it.
     ScriptedMessageService script;
@@ -199,7 +195,7 @@ TEST_P(PersonLocateWindowTest, ListsHoldOnlyDepartmentsWithinRights)
     // Persons of the chosen department; stopped pay left out from this window.
     d->refillPersons(0);
     EXPECT_EQ(items(child<QComboBox>(d, u"cboPsnName"_s)), QStringList{u"张三"_s});
-    keepScreenshot(*d, u"frmPersonLocate_c-person.png"_s);
+    keepScreenshot(*d, u"frmPersonLocate_c-person"_s);
     UnloadPsnLocate();
     EXPECT_FALSE(gbLocateOpen());
 
@@ -245,7 +241,7 @@ TEST_P(PersonLocateWindowTest, TwoMatchesStepAndOneMatchCloses)
     EXPECT_FALSE(child<QPushButton>(d, u"cmdPrevious"_s)->isEnabled());
     EXPECT_TRUE(child<QPushButton>(d, u"cmdNext"_s)->isEnabled());
     EXPECT_TRUE(child<QPushButton>(d, u"cmdLast"_s)->isEnabled());
-    keepScreenshot(*d, u"frmPersonLocate_c-stepping.png"_s);
+    keepScreenshot(*d, u"frmPersonLocate_c-stepping"_s);
     d->cmdNext_Click();
     EXPECT_EQ(m_grid.row(), 2);
     EXPECT_FALSE(child<QPushButton>(d, u"cmdNext"_s)->isEnabled());

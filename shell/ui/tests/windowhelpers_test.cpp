@@ -5,6 +5,7 @@
 #include "shell/ui/qttranslations.h"
 #include "shell/ui/windowhelpers.h"
 #include "testsupport/dbfixture.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QCoreApplication>
@@ -204,9 +205,7 @@ TEST(WindowHelpersTest, QtDialogsSpeakChinese)
     auto* lookIn = dialog.findChild<QLabel*>(u"lookInLabel"_s);
     ASSERT_TRUE(lookIn);
     EXPECT_FALSE(lookIn->text().contains(u"Look in"_s)) << lookIn->text().toStdString();
-    const QString dir = qEnvironmentVariable("WJ_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        dialog.grab().save(dir + u"/file-dialog.png"_s);
+    wj::test::screenshot(dialog, u"file-dialog"_s);
 }
 
 class DeptTreeTest : public wj::test::DbTest

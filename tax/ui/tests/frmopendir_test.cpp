@@ -1,4 +1,5 @@
 #include "tax/ui/frmopendir.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
 
@@ -46,7 +47,7 @@ TEST_F(FolderPickerTest, OffersFixedVolumesAndAnswersTheChoice)
     ASSERT_EQ(d.lstDirectory()->count(), 2); // ".." and 乙
     EXPECT_EQ(d.lstDirectory()->item(1)->text(), u"乙"_s);
     EXPECT_FALSE(d.findChild<QPushButton*>(u"cmdHelp"_s)->isVisible());
-    EXPECT_TRUE(d.grab().save(QDir::temp().filePath(u"frmOpenDir.png"_s)));
+    wj::test::screenshot(d, u"frmOpenDir"_s);
 
     // Removable and network volumes snap back to C:; a fixed one not ready says so and stays.
     for (int index : {2, 3}) {

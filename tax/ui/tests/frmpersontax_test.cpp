@@ -1,6 +1,7 @@
 #include "tax/tests/persontaxfixture.h"
 #include "tax/ui/frmpersontax.h"
 #include "testsupport/resultassert.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/xlsxread.h"
@@ -9,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
-#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTableWidget>
@@ -89,7 +89,7 @@ TEST_P(PersonTaxWindowTest, ShowsTheStoredMappingAndKeepsTheTick)
     w->CheckTax()->click();
     EXPECT_TRUE(store->checkTax().valueOr(false));
     EXPECT_TRUE(w->CheckTax()->isChecked());
-    EXPECT_TRUE(w->grab().save(QDir::temp().filePath(u"frmPersonTax.png"_s)));
+    wj::test::screenshot(*w, u"frmPersonTax"_s);
     w->CheckTax()->setChecked(false);
     w->close();
     EXPECT_FALSE(store->checkTax().valueOr(true)) << "closing stores the tick";

@@ -9,12 +9,12 @@
 #include "tax/ui/frmratepaying.h"
 #include "tax/ui/frmratepayitems.h"
 #include "tax/ui/frmratepayset.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,13 +38,7 @@ void keyClick(QWidget* w, int key, const QString& text = {})
     QApplication::sendEvent(w, &press);
 }
 
-// Saves a window's picture when WJ_SCREENSHOTS names a folder.
-void screenshot(QWidget& w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("WJ_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QDir(dir).filePath(name + u".png"_s));
-}
+using wj::test::screenshot;
 
 // The window with a print control that records instead of printing.
 class PrintingRatePaying final : public frmRatePaying

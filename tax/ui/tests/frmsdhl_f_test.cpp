@@ -4,10 +4,10 @@
 #include "tax/tests/taxfixture.h"
 #include "tax/ui/frmsdhl_f.h"
 #include "tax/ui/taxinstall.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,7 +147,7 @@ TEST_P(RateDialogTest, KeyFilterLooksAtTheTextWithTheCurrencysRateDecimals)
     d->show();
     press(d.get(), Qt::Key_Escape);
     EXPECT_TRUE(d->isVisible());
-    EXPECT_TRUE(d->grab().save(QDir::temp().filePath(u"frmSDHL_f.png"_s)));
+    wj::test::screenshot(*d, u"frmSDHL_f"_s);
 }
 
 TEST_P(RateDialogTest, OkRefusesBadRatesThenInsertsAndLaterUpdates)

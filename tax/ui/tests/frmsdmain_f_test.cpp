@@ -1,10 +1,10 @@
 #include "tax/tests/taxfixture.h"
 #include "tax/ui/frmsdmain_f.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -96,7 +96,7 @@ TEST_P(TaxMonthDialogTest, ANewCategoryShowsNetPayWagesAndNoPreparer)
     EXPECT_EQ(params.myOutlay.toString(), u"2000"_s);
     EXPECT_EQ(d->findChild<QListWidget*>(u"lstBX"_s)->count(), 10);
     d->show();
-    EXPECT_TRUE(d->grab().save(QDir::temp().filePath(u"frmSDMain_f.png"_s)));
+    wj::test::screenshot(*d, u"frmSDMain_f"_s);
 
     ASSERT_TRUE(db().execute(u"UPDATE WA_SDS_p SET cUser_num = '0', iWjItem_id = 6"_s));
     auto again = dialog<frmSDMainWB_f>();
@@ -105,7 +105,7 @@ TEST_P(TaxMonthDialogTest, ANewCategoryShowsNetPayWagesAndNoPreparer)
     EXPECT_EQ(combo->currentText(), u"基本工资"_s) << "an item not offered shows the first entry";
     EXPECT_EQ(again->findChild<QListWidget*>(u"lstBX"_s)->count(), 14);
     again->show();
-    EXPECT_TRUE(again->grab().save(QDir::temp().filePath(u"frmSDMainWB_f.png"_s)));
+    wj::test::screenshot(*again, u"frmSDMainWB_f"_s);
 }
 
 TEST_P(TaxMonthDialogTest, AnotherItemIsStoredEvenWhenTheMonthIsAheadThenRefused)

@@ -13,6 +13,7 @@
 #include "tax/ui/frmsdsds_f.h"
 #include "tax/ui/frmsdsgl_x.h"
 #include "tax/ui/frmsdslb_f.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
 
@@ -21,7 +22,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -199,7 +199,7 @@ TEST_P(WithholdingWindowTest, ShowsTheReportWithTotalsAndCount)
     EXPECT_EQ(w->txtZD()->text(), u"张会计"_s);
     // The header band's background picture.
     EXPECT_EQ(w->Picture1()->palette().brush(QPalette::Window).texture().size(), QSize(16, 160));
-    EXPECT_TRUE(w->grab().save(QDir::temp().filePath(u"frmSDSDS_f.png"_s)));
+    wj::test::screenshot(*w, u"frmSDSDS_f"_s);
 }
 
 TEST_P(WithholdingWindowTest, TheForeignWindowShowsBothCurrencies)
@@ -213,7 +213,7 @@ TEST_P(WithholdingWindowTest, TheForeignWindowShowsBothCurrencies)
     EXPECT_EQ(g->textMatrix(1, 6), u"8"_s);
     EXPECT_EQ(g->textMatrix(1, 7), u"32000.00"_s);
     EXPECT_EQ(w->findChild<QLabel*>(u"lblWBm"_s)->text(), u"美元 USD"_s);
-    EXPECT_TRUE(w->grab().save(QDir::temp().filePath(u"frmSDSDSWB_f.png"_s)));
+    wj::test::screenshot(*w, u"frmSDSDSWB_f"_s);
 }
 
 TEST_P(WithholdingWindowTest, RefusedCharactersAreNeitherTypedNorPasted)
@@ -350,7 +350,7 @@ TEST_P(WithholdingWindowTest, ThePopUpCommandsOpenTheColumnChoiceAndTheRateTable
     auto w = window();
     shell::TaxReportTarget& target = *w;
     messages.expectDialog(u"frmSDLM_f"_s, [](QDialog& d) {
-        EXPECT_TRUE(d.grab().save(QDir::temp().filePath(u"frmSDLM_f.png"_s)));
+        wj::test::screenshot(d, u"frmSDLM_f"_s);
         return int(QDialog::Rejected);
     });
     target.mnLM_Click();
@@ -411,7 +411,7 @@ TEST_P(WithholdingWindowTest, LocateStepsThroughNamesakes)
         auto& dialog = static_cast<frmSDRY_f&>(d);
         dialog.optRY_Click(1);
         dialog.txtName()->setText(u"张三"_s);
-        EXPECT_TRUE(d.grab().save(QDir::temp().filePath(u"frmSDRY_f.png"_s)));
+        wj::test::screenshot(d, u"frmSDRY_f"_s);
         dialog.cmdOK_Click();
         return dialog.result();
     });
@@ -464,7 +464,7 @@ TEST_P(WithholdingWindowTest, TheFilterListsAndStaysOpenWhenNothingMatches)
     EXPECT_EQ(dialog.comTax()->itemText(1), u"5 %"_s);
     EXPECT_EQ(dialog.comTax()->currentIndex(), 1);
     EXPECT_EQ(dialog.comDept()->currentText(), u"办公室"_s);
-    EXPECT_TRUE(dialog.grab().save(QDir::temp().filePath(u"frmSDSGL_x.png"_s)));
+    wj::test::screenshot(dialog, u"frmSDSGL_x"_s);
     dialog.chkTax()->click();
     EXPECT_TRUE(dialog.comTax()->isEnabled());
     dialog.comTax()->setCurrentIndex(dialog.comTax()->findText(u"45 %"_s));
@@ -513,7 +513,7 @@ TEST_P(WithholdingWindowTest, ToolbarPressesSwitchItsCaptionsThroughTheTick)
     EXPECT_EQ(login.gLayout.iTbrOffset, 2105);
     EXPECT_EQ(value(u"SELECT bBank FROM WA_account"_s).toInt(), 0);
     EXPECT_LT(w->grdSDS()->y(), gridTop);
-    EXPECT_TRUE(w->grab().save(QDir::temp().filePath(u"frmSDSDS_f_plain.png"_s)));
+    wj::test::screenshot(*w, u"frmSDSDS_f_plain"_s);
 
     // The toolbar's context menu event brings no other menu; a left press changes nothing.
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, {5, 5}, bar->mapToGlobal(QPoint(5, 5)));
@@ -556,7 +556,7 @@ TEST_P(WithholdingWindowTest, TheEditBoxFollowsTheCurrentCellAndAHeaderPressComm
     EXPECT_TRUE(w->TxtAct()->isVisible());
     EXPECT_EQ(w->TxtAct()->geometry(), g->visualRect(cell).adjusted(0, 0, -1, -1));
     ASSERT_TRUE(w->TxtAct()->hasFocus());
-    EXPECT_TRUE(w->grab().save(QDir::temp().filePath(u"frmSDSDS_f_editing.png"_s)));
+    wj::test::screenshot(*w, u"frmSDSDS_f_editing"_s);
     // Enter commits and the current cell stays where it was.
     keyClick(w->TxtAct(), Qt::Key_Return);
     EXPECT_FALSE(w->isEditing());
@@ -654,14 +654,14 @@ TEST_P(WithholdingWindowTest, TheColumnChoiceStepsItsProgressBar)
             steps << v;
             grown = grown && bar->isVisibleTo(&d) && d.height() > idle;
             if (steps.size() == 2) {
-                EXPECT_TRUE(d.grab().save(QDir::temp().filePath(u"frmSDLM_f_busy.png"_s)));
+                wj::test::screenshot(d, u"frmSDLM_f_busy"_s);
             }
         });
         dialog.lstKX()->item(2)->setCheckState(Qt::Checked);
         dialog.CmdOK_Click();
         EXPECT_FALSE(bar->isVisibleTo(&d));
         EXPECT_EQ(d.height(), idle);
-        EXPECT_TRUE(d.grab().save(QDir::temp().filePath(u"frmSDLM_f_done.png"_s)));
+        wj::test::screenshot(d, u"frmSDLM_f_done"_s);
         return dialog.result();
     });
     w->mnLM_Click();

@@ -2,9 +2,9 @@
 #include "tax/taxstore.h"
 #include "tax/tests/taxfixture.h"
 #include "tax/ui/frmsdslb_f.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QToolButton>
@@ -91,7 +91,7 @@ TEST_P(RateTableTest, LoadsInLevelOrderAndPropagatesAnEditedUpperLimit)
     EXPECT_TRUE(messages.verify());
     EXPECT_EQ(cell(*d, 3, 3), u"20.00"_s) << "a refused value keeps the cell";
     d->show();
-    EXPECT_TRUE(d->grab().save(QDir::temp().filePath(u"frmSDSLB_f.png"_s)));
+    wj::test::screenshot(*d, u"frmSDSLB_f"_s);
 }
 
 TEST(RateTableLogicTest, ChecksOfOkInTheirOrder)

@@ -4,10 +4,10 @@
 #include "tax/ui/frmratepayfind.h"
 #include "tax/ui/ratepaycommands.h"
 #include "tax/withholdingstore.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -64,7 +64,7 @@ TEST_P(RatePayCommandsTest, FindDialogTakesTenCharactersWhileTypingAndLooksUpThe
     d.show();
     EXPECT_EQ(d.windowTitle(), u"人员定位"_s);
     EXPECT_EQ(d.objectName(), u"frmRatePayFind"_s);
-    EXPECT_TRUE(d.grab().save(QDir::temp().filePath(u"frmRatePayFind.png"_s)));
+    wj::test::screenshot(d, u"frmRatePayFind"_s);
 
     // Ten characters of two bytes each pass while typing; leaving cuts to 10 bytes.
     type(d.txtNum(), u"一二三四五六七八九十十一"_s);

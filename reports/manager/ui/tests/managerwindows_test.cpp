@@ -10,8 +10,8 @@
 #include "shell/session.h"
 #include "shell/ui/windowhelpers.h"
 #include "shell/windowregistry.h"
+#include "testsupport/screenshot.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -20,12 +20,7 @@
 namespace wj::reports::test {
 namespace {
 
-void shot(QWidget& w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("WJ_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QDir(dir).filePath(name + u".png"_s));
-}
+using wj::test::screenshot;
 
 class ManagerWindowTest : public ReportsTest
 {
@@ -82,7 +77,7 @@ TEST_P(ManagerWindowTest, TheManagerShowsTheFoldersAndItsButtonsFollowTheNode)
     EXPECT_TRUE(manager.cmdNew()->isEnabled());
     EXPECT_TRUE(manager.cmdDel()->isEnabled());
     manager.SuiteReportTree()->selectReport(session.giSignTblId);
-    shot(manager, u"frmTableManager"_s);
+    screenshot(manager, u"frmTableManager"_s);
 }
 
 // An analysis node runs the shell's InitAnalysis and ShowAnalysis with the
@@ -172,7 +167,7 @@ TEST_P(ManagerWindowTest, TheColumnChoiceShowsItsListsAndButtons)
     dialog.clickLine(false, 2);
     dialog.cmdLToRSel()->click();
     EXPECT_EQ(dialog.List2()->count(), 1);
-    shot(dialog, u"frmXZLM"_s);
+    screenshot(dialog, u"frmXZLM"_s);
 }
 
 TEST_P(ManagerWindowTest, TheTableListSwitchesToItsProgressLookAndBack)
@@ -187,13 +182,13 @@ TEST_P(ManagerWindowTest, TheTableListSwitchesToItsProgressLookAndBack)
     list.load();
     ASSERT_EQ(list.WjBNum(), 10);
     const QSize size = list.size();
-    shot(list, u"frmSelectTable"_s);
+    screenshot(list, u"frmSelectTable"_s);
     list.showProgressLook();
     list.setProgress(40);
     EXPECT_FALSE(list.List1()->isVisibleTo(&list));
     EXPECT_TRUE(list.ProgressBar1()->isVisibleTo(&list));
     EXPECT_NE(list.size(), size);
-    shot(list, u"frmSelectTable-progress"_s);
+    screenshot(list, u"frmSelectTable-progress"_s);
     list.showListLook();
     EXPECT_TRUE(list.List1()->isVisibleTo(&list));
     EXPECT_EQ(list.size(), size) << "the size is restored";

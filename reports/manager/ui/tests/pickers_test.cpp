@@ -1,6 +1,5 @@
 #include "platform/ui/flexgrid.h"
 #include "reports/manager/tests/reportsfixture.h"
-#include "reports/manager/ui/tests/screenshot.h"
 #include "reports/manager/ui/frmwjbdepts.h"
 #include "reports/manager/ui/reportgrid.h"
 #include "shell/session.h"

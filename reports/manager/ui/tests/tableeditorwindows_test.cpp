@@ -3,8 +3,8 @@
 #include "reports/manager/tests/reportsfixture.h"
 #include "reports/manager/ui/frmnewtable.h"
 #include "reports/manager/ui/frmregentbl.h"
-#include "reports/manager/ui/tests/screenshot.h"
 #include "shell/layoutstore.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QApplication>
@@ -18,6 +18,8 @@
 
 namespace wj::reports::test {
 namespace {
+
+using wj::test::screenshot;
 
 using Answer = ui::MessageService::Answer;
 using Icon = ui::MessageService::Icon;

@@ -3,7 +3,6 @@
 #include "platform/text/gbktext.h"
 #include "platform/ui/flexgrid.h"
 #include "reports/manager/tests/reportsfixture.h"
-#include "reports/manager/ui/tests/screenshot.h"
 #include "reports/manager/ui/wjbtablewindow.h"
 #include "reports/manager/worktable.h"
 #include "shell/printrun.h"

@@ -7,7 +7,6 @@
 #include "reports/manager/reporttree.h"
 #include "reports/manager/tests/reportsfixture.h"
 #include "reports/manager/ui/frmuseredit.h"
-#include "reports/manager/ui/tests/screenshot.h"
 #include "reports/manager/userreportsources.h"
 #include "shell/layoutstore.h"
 #include "shell/menumodel.h"
@@ -16,6 +15,7 @@
 #include "shell/ui/clschangetbr.h"
 #include "shell/ui/messagenotifier.h"
 #include "testsupport/pdftext.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/xlsxread.h"
@@ -30,6 +30,8 @@
 
 namespace wj::reports::test {
 namespace {
+
+using wj::test::screenshot;
 
 using Kind = wj::test::ScriptedMessageService::Kind;
 using Answer = ui::MessageService::Answer;
