@@ -2,6 +2,7 @@
 
 #include "shell/gridlayout.h"
 #include "shell/printservice.h"
+#include "shell/ui/captionedtoolbar.h"
 #include "shell/ui/clschangetbr.h"
 
 #include <QList>
@@ -109,12 +110,7 @@ public:
     print::PrintControl& RTPrn1() override;
     print::GridAccess* printGrid() override;
 
-    struct Key
-    {
-        const char16_t* key; // nullptr for a separator
-        const char16_t* caption;
-        QStyle::StandardPixmap icon;
-    };
+    using Key = shell::ToolbarKey;
     // 打印, 预览, 输出, the window's own keys between separators, 帮助 and 退出.
     static QList<Key> toolbarKeys(const QList<Key>& own);
 
