@@ -27,10 +27,10 @@ namespace wj::reports {
 
 using namespace Qt::Literals::StringLiterals;
 
-void endReportTask(shell::ModuleRun& moduleRun)
+void endReportTask(shell::ModuleRun& moduleRun, const QString& task)
 {
     if (shell::TaskGate* gate = moduleRun.taskGate())
-        gate->TaskEnd(u"WA04011"_s);
+        gate->TaskEnd(task);
     if (shell::MDIMain* main = moduleRun.mainWindow()) {
         main->menus().SetReportMenus(false);
         main->menus().setReportTask(false);

@@ -54,8 +54,9 @@ struct ReportWindowServices
     shell::RowColDialog rowColDialog;
 };
 
-// TaskEnd("WA04011") of the run's task gate and the main window's report menus and task off.
-void endReportTask(shell::ModuleRun& moduleRun);
+// TaskEnd(task) of the run's task gate ("WA04011" the payroll tables', "WA04012"
+// the analysis') and the main window's report menus and task off.
+void endReportTask(shell::ModuleRun& moduleRun, const QString& task = QStringLiteral("WA04011"));
 
 // The services of a module run for a window of the run's payroll tables.
 ReportWindowServices reportWindowServices(shell::ModuleRun& moduleRun, WjbRun* run);
