@@ -43,6 +43,11 @@ std::optional<int> rememberedItem(const QString& coded)
 
 } // namespace
 
+QString oneMonthOfYear(const db::SuiteDatabase& db)
+{
+    return db.isSqlite() ? u"likelihood(iMonth = ?, 0.08)"_s : u"iMonth = ?"_s;
+}
+
 Result<QList<ClearItem>> ClosingStore::categoryItems(const QString& category)
 {
     return itemsOf(m_db,
@@ -153,8 +158,8 @@ Result<qint64> ClosingStore::copyMonth(const CopyPlan& plan)
     db::RoundedWrites rounded(m_db, u"WA_WjData"_s);
     const db::ExecResult r = m_db.execute(u"INSERT INTO WA_WjData ("_s + targets.join(u", "_s) + u") SELECT "_s
                                               + sources.join(u", "_s)
-                                              + u" FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? "
-                                                "AND COALESCE(bDCBZ, 0) = 0"_s,
+                                              + u" FROM WA_WjData WHERE cWjGradeNum = ? AND "_s
+                                              + oneMonthOfYear(m_db) + u" AND COALESCE(bDCBZ, 0) = 0"_s,
                                           params);
     if (!r)
         return r.failure();
@@ -228,8 +233,9 @@ Status ClosingStore::deleteTaxRows(const QString& category, int month)
 
 Status ClosingStore::deleteMonthRows(const QString& category, int month, int year)
 {
-    if (const db::ExecResult r = m_db.execute(
-            u"DELETE FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? AND iYear = ?"_s, {category, month, year});
+    if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_WjData WHERE cWjGradeNum = ? AND "_s
+                                                  + oneMonthOfYear(m_db) + u" AND iYear = ?"_s,
+                                              {category, month, year});
         !r)
         return r;
     return m_db.execute(u"DELETE FROM WA_WjHZB WHERE cWjGradeNum = ? AND iMonth = ? AND iYear = ?"_s,

@@ -45,6 +45,13 @@ struct CopyPlan
     QList<ClearItem> cleared;
 };
 
+// "iMonth = ?" where one month of a category's year is read or dropped. A
+// month is about a twelfth of the year's rows: SQLite is told so, since
+// statistics taken while the table held one month (after a large import, or
+// before the months since were written) would have it scan the whole year
+// rather than seek the (category, month) index.
+QString oneMonthOfYear(const db::SuiteDatabase& db);
+
 // The SQL of the month-end and of its reversal. Every value bound; column
 // names only from the catalog, checked, or from item ids.
 class ClosingStore

@@ -1,5 +1,6 @@
 #include "closing/yearendstore.h"
 
+#include "closing/closingstore.h"
 #include "closing/interfacestore.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
@@ -313,13 +314,10 @@ Status YearEndStore::carryOpenMonths(int year, int accMonth, const QList<ClearIt
     if (rounded && m_db.isSqlite() && m_next == sqliteAlias())
         guard.emplace(m_db, u"WA_WjData"_s, m_next);
     // A category at a time, so that its open month is read through the
-    // (category, month) index rather than by a scan of the whole year. A
-    // month is about a twelfth of the year's rows: SQLite is told so, since
-    // statistics taken while the table held one month (after a large import)
-    // would have it read the whole year.
-    const QString month = m_db.isSqlite() ? u"likelihood(iMonth = ?, 0.08)"_s : u"iMonth = ?"_s;
+    // (category, month) index rather than by a scan of the whole year.
     const QString insert = u"INSERT INTO "_s + next(u"WA_WjData"_s) + u" ("_s + columns->join(u", "_s) + u") SELECT "_s
-                           + sources.join(u", "_s) + u" FROM WA_WjData WHERE cWjGradeNum = ? AND "_s + month;
+                           + sources.join(u", "_s) + u" FROM WA_WjData WHERE cWjGradeNum = ? AND "_s
+                           + oneMonthOfYear(m_db);
     for (const QList<QVariant>& category : categories.value()) {
         if (category[1].isNull())
             continue;

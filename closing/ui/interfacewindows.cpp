@@ -11,6 +11,7 @@
 #include "shell/menustates.h"
 #include "shell/portalports.h"
 #include "shell/printrun.h"
+#include "shell/ui/captionedtoolbar.h"
 #include "shell/ui/frmpersonlocate_c.h"
 #include "setup/datarights.h"
 #include "setup/ui/setupinstall.h"
@@ -52,31 +53,23 @@ const QString kCaption = u"数据接口管理"_s;
 const QString kTask = u"WA0307"_s;
 const QString kRightsTask = u"WA0106"_s;
 
-struct ToolButton
-{
-    int index;
-    const char16_t* key;
-    const char16_t* caption;
-    QStyle::StandardPixmap icon;
-};
-
-// Buttons 4 and 13 are the gaps between the groups.
-const ToolButton kButtons[] = {
-    {1, u"print", u"打印", QStyle::SP_FileDialogDetailedView},
-    {2, u"preview", u"预览", QStyle::SP_FileDialogContentsView},
-    {3, u"Export", u"输出", QStyle::SP_DialogSaveButton},
-    {4, nullptr, nullptr, QStyle::SP_CustomBase},
-    {5, u"datain", u"导入", QStyle::SP_ArrowDown},
-    {6, u"dataout", u"导出", QStyle::SP_ArrowUp},
-    {7, u"add", u"增加", QStyle::SP_FileDialogNewFolder},
-    {8, u"delete", u"删除", QStyle::SP_TrashIcon},
-    {9, u"replace", u"替换", QStyle::SP_BrowserReload},
-    {10, u"filter", u"筛选", QStyle::SP_FileDialogListView},
-    {11, u"locate", u"定位", QStyle::SP_FileDialogStart},
-    {12, u"check", u"检查", QStyle::SP_DialogApplyButton},
-    {13, nullptr, nullptr, QStyle::SP_CustomBase},
-    {14, u"help", u"帮助", QStyle::SP_DialogHelpButton},
-    {15, u"exit", u"退出", QStyle::SP_DialogCloseButton},
+// Buttons 1 to 15 in order; 4 and 13 are the gaps between the groups.
+const shell::ToolbarKey kButtons[] = {
+    {u"print", u"打印", QStyle::SP_FileDialogDetailedView},
+    {u"preview", u"预览", QStyle::SP_FileDialogContentsView},
+    {u"Export", u"输出", QStyle::SP_DialogSaveButton},
+    {},
+    {u"datain", u"导入", QStyle::SP_ArrowDown},
+    {u"dataout", u"导出", QStyle::SP_ArrowUp},
+    {u"add", u"增加", QStyle::SP_FileDialogNewFolder},
+    {u"delete", u"删除", QStyle::SP_TrashIcon},
+    {u"replace", u"替换", QStyle::SP_BrowserReload},
+    {u"filter", u"筛选", QStyle::SP_FileDialogListView},
+    {u"locate", u"定位", QStyle::SP_FileDialogStart},
+    {u"check", u"检查", QStyle::SP_DialogApplyButton},
+    {},
+    {u"help", u"帮助", QStyle::SP_DialogHelpButton},
+    {u"exit", u"退出", QStyle::SP_DialogCloseButton},
 };
 
 void beepThrice()
@@ -199,22 +192,15 @@ frmjkmain::~frmjkmain() = default;
 void frmjkmain::buildWindow()
 {
     setWindowTitle(kCaption);
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"Toolbar1"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar = shell::captionedToolbar(this, kButtons);
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     m_toolbar->installEventFilter(this);
-    for (const ToolButton& b : kButtons) {
-        if (!b.key) {
-            m_toolbar->addSeparator();
+    const QList<QAction*> keys = shell::toolbarKeyActions(m_toolbar, kButtons);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (!keys[i])
             continue;
-        }
-        // The caption is LoadTbrCap's, the hint stays when captions are off.
-        QAction* a = m_toolbar->addAction(style()->standardIcon(b.icon), QString());
-        a->setObjectName(QString::fromUtf16(b.key));
-        a->setToolTip(QString::fromUtf16(b.caption));
-        m_buttons.insert(b.index, a);
-        connect(a, &QAction::triggered, this, [] { shell::UnloadPsnLocate(); });
+        m_buttons.insert(int(i) + 1, keys[i]);
+        connect(keys[i], &QAction::triggered, this, [] { shell::UnloadPsnLocate(); });
     }
     connect(m_buttons[1], &QAction::triggered, this, [this] { print(shell::PrintService::Print); });
     connect(m_buttons[2], &QAction::triggered, this, [this] { print(shell::PrintService::Preview); });
@@ -301,9 +287,7 @@ void frmjkmain::buildWindow()
 
 void frmjkmain::LoadTbrCap()
 {
-    for (const ToolButton& b : kButtons)
-        if (b.key)
-            m_buttons.value(b.index)->setText(QString::fromUtf16(b.caption));
+    shell::loadToolbarCaptions(m_toolbar, kButtons);
 }
 
 QLabel* frmjkmain::label(int n) const

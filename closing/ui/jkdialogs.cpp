@@ -225,24 +225,13 @@ frmDataXH::frmDataXH(const TransferPlan& plan, shell::PrintRun* print, QWidget* 
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     shell::resizeTwips(this, 4200, 4200);
     shell::CenterForm(this);
-    m_printer = std::make_unique<ui::GridPrinter>();
-    m_access = std::make_unique<ui::FlexGridAccess>(*m_grid);
+    setPrintGrid(*m_grid);
     if (m_print)
-        if (const Status margins = m_print->margins.MarginInit(*m_printer, kPrintTable); !margins.ok())
+        if (const Status margins = m_print->margins.MarginInit(RTPrn1(), kPrintTable); !margins.ok())
             logged(lcClosing(), margins.error(), u"reading the print margins of the transfer totals"_s);
 }
 
 frmDataXH::~frmDataXH() = default;
-
-print::PrintControl& frmDataXH::RTPrn1()
-{
-    return *m_printer;
-}
-
-print::GridAccess* frmDataXH::printGrid()
-{
-    return m_access.get();
-}
 
 void frmDataXH::Command1_Click()
 {
@@ -259,7 +248,7 @@ void frmDataXH::done(int result)
 {
     if (m_print && !m_marginsSaved) {
         m_marginsSaved = true;
-        if (const Status margins = m_print->margins.MarginSave(*m_printer, kPrintTable); !margins.ok())
+        if (const Status margins = m_print->margins.MarginSave(RTPrn1(), kPrintTable); !margins.ok())
             logged(lcClosing(), margins.error(), u"saving the print margins of the transfer totals"_s);
     }
     QDialog::done(result);

@@ -3,6 +3,7 @@
 #include "closing/interfacedata.h"
 #include "closing/interfacetransfer.h"
 #include "shell/printservice.h"
+#include "shell/ui/gridprintwindow.h"
 
 #include <QDialog>
 
@@ -59,7 +60,7 @@ private:
 
 // "数据接口管理" with "数据文件审核表": the totals of a transfer, confirmed
 // with 完成 (Accepted) or left with 取消; 打印 previews them on print table 6.
-class frmDataXH : public QDialog, public shell::PrintableWindow
+class frmDataXH : public QDialog, public shell::GridPrintWindow
 {
     Q_OBJECT
 
@@ -78,16 +79,12 @@ public:
     QString caption() const override { return windowTitle(); }
     bool isMdiChild() const override { return false; }
     QObject* previewOwner() override { return this; }
-    print::PrintControl& RTPrn1() override;
-    print::GridAccess* printGrid() override;
 
     void done(int result) override;
 
 private:
     shell::PrintRun* m_print = nullptr;
     ui::FlexGrid* m_grid = nullptr;
-    std::unique_ptr<ui::GridPrinter> m_printer;
-    std::unique_ptr<ui::FlexGridAccess> m_access;
     bool m_marginsSaved = false;
 };
 

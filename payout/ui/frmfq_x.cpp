@@ -35,14 +35,14 @@ const QString kInfoTitle = u"工资分钱清单信息提示"_s;
 
 // Buttons 4 and 6 are the gaps between the groups.
 constexpr PayoutWindow::Button kButtons[] = {
-    {1, u"Print", u"打印", u"打印", QStyle::SP_FileDialogDetailedView},
-    {2, u"Preview", u"预览", u"预览", QStyle::SP_FileDialogContentsView},
-    {3, u"Export", u"输出", u"输出", QStyle::SP_DialogSaveButton},
-    {4, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-    {5, u"set", u"设置", u"设置", QStyle::SP_FileDialogListView},
-    {6, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-    {7, u"help", u"帮助", u"帮助", QStyle::SP_DialogHelpButton},
-    {8, u"exit", u"退出", u"退出", QStyle::SP_DialogCloseButton},
+    {u"Print", u"打印", QStyle::SP_FileDialogDetailedView},
+    {u"Preview", u"预览", QStyle::SP_FileDialogContentsView},
+    {u"Export", u"输出", QStyle::SP_DialogSaveButton},
+    {},
+    {u"set", u"设置", QStyle::SP_FileDialogListView},
+    {},
+    {u"help", u"帮助", QStyle::SP_DialogHelpButton},
+    {u"exit", u"退出", QStyle::SP_DialogCloseButton},
 };
 
 const int kHelpContexts[] = {36050200, 36050300, 36050400};

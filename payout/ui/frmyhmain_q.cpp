@@ -40,19 +40,19 @@ const QString kTitle = u"银行代发"_s;
 
 // Buttons 4 and 11 are the gaps between the groups.
 constexpr PayoutWindow::Button kButtons[] = {
-    {1, u"print", u"打印", u"打印", QStyle::SP_FileDialogDetailedView},
-    {2, u"preview", u"预览", u"打印预览", QStyle::SP_FileDialogContentsView},
-    {3, u"Export", u"输出", u"数据输出", QStyle::SP_DialogSaveButton},
-    {4, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-    {5, u"bankset", u"格式", u"银行格式设置", QStyle::SP_FileDialogListView},
-    {6, u"FileSet", u"方式", u"文件方式设置", QStyle::SP_FileDialogInfoView},
-    {7, u"Transfile", u"传输", u"磁盘传输", QStyle::SP_DriveFDIcon},
-    {8, u"locate", u"定位", u"人员定位", QStyle::SP_FileDialogStart},
-    {9, u"bank", u"代发", u"银行专用格式导出", QStyle::SP_ComputerIcon},
-    {10, u"view", u"查看", u"查看", QStyle::SP_FileDialogContentsView},
-    {11, nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-    {12, u"help", u"帮助", u"帮助", QStyle::SP_DialogHelpButton},
-    {13, u"exit", u"退出", u"退出", QStyle::SP_DialogCloseButton},
+    {u"print", u"打印", QStyle::SP_FileDialogDetailedView},
+    {u"preview", u"预览", QStyle::SP_FileDialogContentsView, u"打印预览"},
+    {u"Export", u"输出", QStyle::SP_DialogSaveButton, u"数据输出"},
+    {},
+    {u"bankset", u"格式", QStyle::SP_FileDialogListView, u"银行格式设置"},
+    {u"FileSet", u"方式", QStyle::SP_FileDialogInfoView, u"文件方式设置"},
+    {u"Transfile", u"传输", QStyle::SP_DriveFDIcon, u"磁盘传输"},
+    {u"locate", u"定位", QStyle::SP_FileDialogStart, u"人员定位"},
+    {u"bank", u"代发", QStyle::SP_ComputerIcon, u"银行专用格式导出"},
+    {u"view", u"查看", QStyle::SP_FileDialogContentsView},
+    {},
+    {u"help", u"帮助", QStyle::SP_DialogHelpButton},
+    {u"exit", u"退出", QStyle::SP_DialogCloseButton},
 };
 
 // The buttons the file view disables.

@@ -30,21 +30,13 @@ PayoutWindow::~PayoutWindow() = default;
 void PayoutWindow::buildToolbar(const QString& name, std::span<const Button> buttons)
 {
     m_toolButtons = buttons;
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(name);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar = shell::captionedToolbar(this, buttons, name);
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     m_toolbar->installEventFilter(this);
-    for (const Button& b : buttons) {
-        if (!b.key) {
-            m_toolbar->addSeparator();
-            continue;
-        }
-        QAction* a = m_toolbar->addAction(style()->standardIcon(b.icon), QString::fromUtf16(b.caption));
-        a->setObjectName(QString::fromUtf16(b.key));
-        a->setToolTip(QString::fromUtf16(b.tip));
-        m_buttons.insert(b.index, a);
-    }
+    const QList<QAction*> keys = shell::toolbarKeyActions(m_toolbar, buttons);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        if (keys[i])
+            m_buttons.insert(int(i) + 1, keys[i]);
 }
 
 void PayoutWindow::wireCommonButtons()
@@ -69,9 +61,7 @@ void PayoutWindow::help()
 
 void PayoutWindow::LoadTbrCap()
 {
-    for (const Button& b : m_toolButtons)
-        if (b.key)
-            m_buttons.value(b.index)->setText(QString::fromUtf16(b.caption));
+    shell::loadToolbarCaptions(m_toolbar, m_toolButtons);
 }
 
 void PayoutWindow::setTitleLook(QLabel* title)

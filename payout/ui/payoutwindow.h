@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/printservice.h"
+#include "shell/ui/captionedtoolbar.h"
 #include "shell/ui/clschangetbr.h"
 #include "shell/ui/gridprintwindow.h"
 
@@ -32,15 +33,8 @@ class PayoutWindow : public QWidget, public shell::TbrWindow, public shell::Grid
     Q_OBJECT
 
 public:
-    // A toolbar button; no key: a gap between the groups.
-    struct Button
-    {
-        int index;
-        const char16_t* key;
-        const char16_t* caption;
-        const char16_t* tip;
-        QStyle::StandardPixmap icon;
-    };
+    // A window's keys in order; button(n) is the n-th, from 1.
+    using Button = shell::ToolbarKey;
 
     ~PayoutWindow() override;
 

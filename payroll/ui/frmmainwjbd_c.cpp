@@ -11,6 +11,7 @@
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
 #include "shell/texthelpers.h"
+#include "shell/ui/captionedtoolbar.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/windowhelpers.h"
 
@@ -37,15 +38,8 @@ using ui::MessageService;
 
 namespace {
 
-struct Button
-{
-    const char16_t* key;
-    const char16_t* caption;
-    QStyle::StandardPixmap icon;
-};
-
 // The sixteen buttons; separators at 4, 12 and 14.
-const Button kButtons[] = {
+const shell::ToolbarKey kButtons[] = {
     {u"print", u"打印", QStyle::SP_FileDialogDetailedView},
     {u"preview", u"预览", QStyle::SP_FileDialogContentsView},
     {u"export", u"输出", QStyle::SP_DialogSaveButton},
@@ -99,19 +93,10 @@ void frmMainWjBD_c::buildWindow()
 {
     setWindowTitle(u"工资变动"_s);
 
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"Toolbar1"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (const Button& b : kButtons) {
-        if (!b.key) {
-            m_toolbar->addSeparator();
-            continue;
-        }
-        QAction* a = m_toolbar->addAction(style()->standardIcon(b.icon), QString::fromUtf16(b.caption));
-        a->setObjectName(QString::fromUtf16(b.key));
-        a->setToolTip(QString::fromUtf16(b.caption));
-        m_buttons.insert(QString::fromUtf16(b.key), a);
-    }
+    m_toolbar = shell::captionedToolbar(this, kButtons);
+    for (QAction* a : shell::toolbarKeyActions(m_toolbar, kButtons))
+        if (a)
+            m_buttons.insert(a->objectName(), a);
     connect(m_buttons.value(u"exit"_s), &QAction::triggered, this, [this] { shell::closeWindow(this); });
     connect(m_buttons.value(u"calculate"_s), &QAction::triggered, this, [this] { ReCalculate(); });
     connect(m_buttons.value(u"check"_s), &QAction::triggered, this, &frmMainWjBD_c::checkCommand);
@@ -246,9 +231,7 @@ void frmMainWjBD_c::buildWindow()
 
 void frmMainWjBD_c::LoadTbrCap()
 {
-    for (const Button& b : kButtons)
-        if (b.key)
-            m_buttons.value(QString::fromUtf16(b.key))->setText(QString::fromUtf16(b.caption));
+    shell::loadToolbarCaptions(m_toolbar, kButtons);
 }
 
 void frmMainWjBD_c::showFailure(const Error& error)
@@ -366,7 +349,7 @@ void frmMainWjBD_c::applyCommandStates()
 
 void frmMainWjBD_c::setToolbarButtonsEnabled(bool enabled)
 {
-    for (const Button& b : kButtons) {
+    for (const shell::ToolbarKey& b : kButtons) {
         if (!b.key)
             continue;
         const QString key = QString::fromUtf16(b.key);

@@ -13,6 +13,7 @@
 #include "platform/ui/messageservice.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
+#include "shell/ui/captionedtoolbar.h"
 #include "shell/menumodel.h"
 #include "shell/menustates.h"
 #include "shell/portalports.h"
@@ -54,33 +55,25 @@ QList<setup::PersonCategory> personCategories(db::SuiteDatabase& db, QString* er
     return grades.valueOr();
 }
 
-struct Button
-{
-    const char16_t* key;
-    const char16_t* caption;
-    const char16_t* tip;
-    QStyle::StandardPixmap icon;
-};
-
 // The seventeen entries; separators at 4, 7 and 15.
-const Button kButtons[] = {
-    {u"print", u"打印", u"打印", QStyle::SP_FileDialogDetailedView},
-    {u"preview", u"预览", u"打印预览", QStyle::SP_FileDialogContentsView},
-    {u"Export", u"输出", u"数据输出", QStyle::SP_DialogSaveButton},
-    {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-    {u"In", u"导入", u"数据导入", QStyle::SP_ArrowDown},
-    {u"out", u"导出", u"数据导出", QStyle::SP_ArrowUp},
-    {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-    {u"add", u"增加", u"增加人员", QStyle::SP_FileIcon},
-    {u"batchadd", u"批增", u"批量从职员档案中引入人员", QStyle::SP_FileDialogNewFolder},
-    {u"edit", u"修改", u"人员信息修改", QStyle::SP_FileDialogListView},
-    {u"del", u"删除", u"删除人员", QStyle::SP_TrashIcon},
-    {u"replace", u"替换", u"数据替换", QStyle::SP_BrowserReload},
-    {u"filter", u"筛选", u"数据筛选", QStyle::SP_FileDialogInfoView},
-    {u"locate", u"定位", u"人员/部门定位", QStyle::SP_FileDialogToParent},
-    {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-    {u"help", u"帮助", u"帮助", QStyle::SP_DialogHelpButton},
-    {u"exit", u"退出", u"退出", QStyle::SP_DialogCloseButton},
+const shell::ToolbarKey kButtons[] = {
+    {u"print", u"打印", QStyle::SP_FileDialogDetailedView},
+    {u"preview", u"预览", QStyle::SP_FileDialogContentsView, u"打印预览"},
+    {u"Export", u"输出", QStyle::SP_DialogSaveButton, u"数据输出"},
+    {},
+    {u"In", u"导入", QStyle::SP_ArrowDown, u"数据导入"},
+    {u"out", u"导出", QStyle::SP_ArrowUp, u"数据导出"},
+    {},
+    {u"add", u"增加", QStyle::SP_FileIcon, u"增加人员"},
+    {u"batchadd", u"批增", QStyle::SP_FileDialogNewFolder, u"批量从职员档案中引入人员"},
+    {u"edit", u"修改", QStyle::SP_FileDialogListView, u"人员信息修改"},
+    {u"del", u"删除", QStyle::SP_TrashIcon, u"删除人员"},
+    {u"replace", u"替换", QStyle::SP_BrowserReload, u"数据替换"},
+    {u"filter", u"筛选", QStyle::SP_FileDialogInfoView, u"数据筛选"},
+    {u"locate", u"定位", QStyle::SP_FileDialogToParent, u"人员/部门定位"},
+    {},
+    {u"help", u"帮助", QStyle::SP_DialogHelpButton},
+    {u"exit", u"退出", QStyle::SP_DialogCloseButton},
 };
 
 } // namespace
@@ -104,18 +97,11 @@ frmPsnrecord::~frmPsnrecord() = default;
 void frmPsnrecord::buildWindow()
 {
     setWindowTitle(u"人员档案"_s);
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"Toolbar1"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar = shell::captionedToolbar(this, kButtons);
     m_toolbar->installEventFilter(this);
-    for (const Button& b : kButtons) {
-        if (!b.key) {
-            m_toolbar->addSeparator();
+    for (QAction* a : shell::toolbarKeyActions(m_toolbar, kButtons)) {
+        if (!a)
             continue;
-        }
-        QAction* a = m_toolbar->addAction(style()->standardIcon(b.icon), QString::fromUtf16(b.caption));
-        a->setObjectName(QString::fromUtf16(b.key));
-        a->setToolTip(QString::fromUtf16(b.tip));
         m_buttons.insert(a->objectName(), a);
         // Every press first closes an open locate dialog.
         connect(a, &QAction::triggered, this, [] { shell::UnloadPsnLocate(); });
@@ -186,7 +172,7 @@ void frmPsnrecord::buildWindow()
 
 void frmPsnrecord::LoadTbrCap()
 {
-    for (const Button& b : kButtons)
+    for (const shell::ToolbarKey& b : kButtons)
         if (b.key) {
             QAction* a = m_buttons.value(QString::fromUtf16(b.key));
             // "edit" keeps the caption the load gave it ("修改" or "查看").

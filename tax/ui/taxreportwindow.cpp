@@ -143,9 +143,7 @@ void TaxReportWindow::buildFrame()
     m_picture2->setObjectName(u"Picture2"_s);
     m_preparer = addPreparerBox(m_picture2, this);
 
-    m_printer = std::make_unique<ui::GridPrinter>();
-    m_printer->setObjectName(u"RTPrn1"_s);
-    m_gridAccess = std::make_unique<ui::FlexGridAccess>(*m_grid);
+    setPrintGrid(*m_grid);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -174,16 +172,6 @@ QObject* TaxReportWindow::previewOwner()
     return reportEnv().main ? static_cast<QObject*>(reportEnv().main) : this;
 }
 
-print::PrintControl& TaxReportWindow::RTPrn1()
-{
-    return *m_printer;
-}
-
-print::GridAccess* TaxReportWindow::printGrid()
-{
-    return m_gridAccess.get();
-}
-
 void TaxReportWindow::showBusinessMonth()
 {
     const shell::LoginContext& login = *reportEnv().login;
@@ -196,7 +184,7 @@ void TaxReportWindow::finishOpening()
     if (env.main)
         env.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid);
     if (env.print)
-        if (const Status margins = env.print->margins.MarginInit(*m_printer, m_printTable); !margins.ok())
+        if (const Status margins = env.print->margins.MarginInit(RTPrn1(), m_printTable); !margins.ok())
             logged(lcTax(), margins.error(), u"reading the print margins"_s);
 }
 
@@ -272,7 +260,7 @@ void TaxReportWindow::print(int mode)
     completePrintHead(head);
     const PreparerSwap swap(env.login->gcOperator, m_preparer->text().trimmed());
     service.giPrnTableNum = m_printTable;
-    service.PrintGrid(*this, *m_gridAccess, m_printTable, mode);
+    service.PrintGrid(*this, *printGrid(), m_printTable, mode);
 }
 
 bool TaxReportWindow::eventFilter(QObject* watched, QEvent* event)
@@ -330,7 +318,7 @@ void TaxReportWindow::closeEvent(QCloseEvent* event)
     if (env.endTask)
         env.endTask();
     if (env.print)
-        if (const Status margins = env.print->margins.MarginSave(*m_printer, m_printTable); !margins.ok())
+        if (const Status margins = env.print->margins.MarginSave(RTPrn1(), m_printTable); !margins.ok())
             logged(lcTax(), margins.error(), u"saving the print margins"_s);
     // Dialogs opened from the window are modal and gone by now.
     event->accept();

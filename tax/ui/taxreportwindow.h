@@ -2,6 +2,7 @@
 
 #include "shell/printservice.h"
 #include "shell/ui/clschangetbr.h"
+#include "shell/ui/gridprintwindow.h"
 #include "tax/ui/reportcelleditor.h"
 #include "tax/ui/reportparts.h"
 #include "tax/withholdingstore.h"
@@ -60,7 +61,7 @@ struct TaxReportEnv
 // typed columns go through the shared cell editor, the 制单 box below, printing
 // through one print table, and the same closing (preparer check, mark, task end).
 // A window builds its parts in order: toolbar, band, grid, then the frame.
-class TaxReportWindow : public QWidget, public shell::TbrWindow, public shell::PrintableWindow
+class TaxReportWindow : public QWidget, public shell::TbrWindow, public shell::GridPrintWindow
 {
     Q_OBJECT
 
@@ -83,13 +84,11 @@ public:
     // shell::TbrWindow
     void LoadTbrCap() override;
     QWidget* Picture1() override { return m_picture1; }
-    // shell::PrintableWindow
+    // shell::GridPrintWindow
     QString windowName() const override { return objectName(); }
     QString caption() const override { return windowTitle(); }
     bool isMdiChild() const override;
     QObject* previewOwner() override;
-    print::PrintControl& RTPrn1() override;
-    print::GridAccess* printGrid() override;
     bool printFromMain(int mode) override
     {
         print(mode);
@@ -165,8 +164,6 @@ private:
     std::unique_ptr<WithholdingStore> m_typedStore;
     int m_printTable = 0;
     std::vector<ReportButton> m_toolButtons;
-    std::unique_ptr<ui::GridPrinter> m_printer;
-    std::unique_ptr<ui::FlexGridAccess> m_gridAccess;
     bool m_closing = false;
 };
 

@@ -9,6 +9,7 @@
 #include "reports/analysis/ui/frmwjfx_z.h"
 #include "reports/analysis/ui/headmod_z.h"
 #include "reports/manager/ui/reportsinstall.h"
+#include "reports/manager/ui/reporttablewindow.h"
 #include "shell/ui/messagenotifier.h"
 #include "reports/manager/analysis.h"
 #include "shell/moduleregistries.h"
@@ -46,12 +47,7 @@ struct Windows
 
 void endAnalysisTask(shell::ModuleRun& moduleRun)
 {
-    if (shell::TaskGate* gate = moduleRun.taskGate())
-        gate->TaskEnd(u"WA04012"_s);
-    if (shell::MDIMain* main = moduleRun.mainWindow()) {
-        main->menus().SetReportMenus(false);
-        main->menus().setReportTask(false);
-    }
+    endReportTask(moduleRun, u"WA04012"_s);
 }
 
 using Icon = ui::MessageService::Icon;

@@ -1,5 +1,6 @@
 #include "reports/analysis/ui/analysiswindow.h"
 
+#include "shell/ui/captionedtoolbar.h"
 #include "shell/ui/clschangetbr.h"
 #include "shell/ui/mdimain.h"
 
@@ -14,17 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 QToolBar* makeAnalysisToolbar(QWidget* window, const QList<AnalysisKey>& keys)
 {
-    auto* toolbar = new QToolBar(window);
-    toolbar->setObjectName(u"Toolbar1"_s);
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (const AnalysisKey& k : keys) {
-        if (!k.key) {
-            toolbar->addSeparator();
-            continue;
-        }
-        QAction* a = toolbar->addAction(window->style()->standardIcon(k.icon), QString::fromUtf16(k.caption));
-        a->setObjectName(QString::fromUtf16(k.key));
-    }
+    QToolBar* toolbar = shell::captionedToolbar(window, keys);
     toolbar->installEventFilter(window);
     for (QWidget* w : toolbar->findChildren<QWidget*>())
         w->installEventFilter(window);
@@ -33,10 +24,7 @@ QToolBar* makeAnalysisToolbar(QWidget* window, const QList<AnalysisKey>& keys)
 
 void setAnalysisCaptions(QToolBar* toolbar, const QList<AnalysisKey>& keys)
 {
-    for (const AnalysisKey& k : keys)
-        if (k.key)
-            if (QAction* a = toolbar->findChild<QAction*>(QString::fromUtf16(k.key)))
-                a->setText(QString::fromUtf16(k.caption));
+    shell::loadToolbarCaptions(toolbar, keys);
 }
 
 QLabel* makeAnalysisTitle(const QString& text, QWidget* parent)

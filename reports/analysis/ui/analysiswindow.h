@@ -1,7 +1,8 @@
 #pragma once
 
+#include "shell/ui/captionedtoolbar.h"
+
 #include <QList>
-#include <QStyle>
 
 class QEvent;
 class QLabel;
@@ -19,12 +20,7 @@ namespace wj::reports {
 // What the analysis output windows (frmTable_Z, frmDHeader_Z) share: their
 // toolbar of keys, their title, and what a mouse button on the toolbar does.
 
-struct AnalysisKey
-{
-    const char16_t* key; // nullptr: a separator
-    const char16_t* caption;
-    QStyle::StandardPixmap icon;
-};
+using AnalysisKey = shell::ToolbarKey;
 
 // Toolbar1 with the keys as actions named by key; the window watches the
 // toolbar and its buttons for mouse presses.

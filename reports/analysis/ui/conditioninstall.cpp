@@ -11,8 +11,6 @@
 #include "shell/ui/modulerun.h"
 #include "shell/windowregistry.h"
 
-#include <QMdiSubWindow>
-
 #include <memory>
 
 namespace wj::reports {
@@ -23,28 +21,9 @@ namespace {
 
 using Kind = ConditionReportKind;
 
-void endReportTask(shell::ModuleRun& m)
-{
-    if (shell::TaskGate* gate = m.taskGate())
-        gate->TaskEnd(u"WA04011"_s);
-    if (shell::MDIMain* main = m.mainWindow()) {
-        main->menus().SetReportMenus(false);
-        main->menus().setReportTask(false);
-    }
-}
-
 void showResult(shell::ModuleRun& m, WjbRun& run, Kind kind, ConditionResultRequest request)
 {
-    shell::MDIMain* main = m.mainWindow();
-    ConditionResultServices s;
-    s.db = &m.model();
-    s.session = &m.session();
-    s.state = &m.state();
-    s.run = &run;
-    s.calendar = &m.calendar();
-    s.print = m.printRun();
-    s.main = main;
-    s.endReportTask = [mr = &m] { endReportTask(*mr); };
+    ConditionResultServices s = reportWindowServices(m, &run);
     ConditionResultWindow* window = nullptr;
     switch (kind) {
     case Kind::Summary:
@@ -57,10 +36,7 @@ void showResult(shell::ModuleRun& m, WjbRun& run, Kind kind, ConditionResultRequ
         window = new frmTJMXB3(std::move(s), std::move(request));
         break;
     }
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow* sub = main->addChildWindow(window);
-    window->load();
-    sub->showMaximized();
+    showReportWindow(*m.mainWindow(), window);
 }
 
 } // namespace

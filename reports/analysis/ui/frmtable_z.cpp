@@ -104,8 +104,7 @@ frmTable_Z::frmTable_Z(Services services, const AnalysisTableRequest& request, Q
     layout->addWidget(m_picture1);
     layout->addWidget(m_grid, 1);
 
-    m_printer = std::make_unique<ui::GridPrinter>();
-    m_access = std::make_unique<ui::FlexGridAccess>(*m_grid);
+    setPrintGrid(*m_grid);
 
     connect(button(u"Print"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Print); });
     connect(button(u"Preview"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Preview); });
@@ -144,7 +143,7 @@ void frmTable_Z::load()
     if (m_services.main)
         m_services.main->toolbarCaptions().ChangTbr(*this, m_toolbar, m_grid);
     if (m_services.print)
-        if (const Status margins = m_services.print->margins.MarginInit(*m_printer, m_table.giPrnTableNum());
+        if (const Status margins = m_services.print->margins.MarginInit(RTPrn1(), m_table.giPrnTableNum());
             !margins.ok())
             logged(lcReports(), margins.error(), u"reading the print margins"_s);
     if (m_kind == kWidthKind)
@@ -309,16 +308,6 @@ QObject* frmTable_Z::previewOwner()
     return m_services.main ? static_cast<QObject*>(m_services.main) : this;
 }
 
-print::PrintControl& frmTable_Z::RTPrn1()
-{
-    return *m_printer;
-}
-
-print::GridAccess* frmTable_Z::printGrid()
-{
-    return m_access.get();
-}
-
 bool frmTable_Z::eventFilter(QObject* watched, QEvent* event)
 {
     analysisToolbarPressed(m_services.main, *this, m_toolbar, m_grid, nullptr, watched, event);
@@ -334,7 +323,7 @@ void frmTable_Z::closeEvent(QCloseEvent* event)
         if (m_services.windows)
             m_services.windows->call(hooks::CloseUserEdit);
         if (m_services.print)
-            if (const Status margins = m_services.print->margins.MarginSave(*m_printer, m_table.giPrnTableNum());
+            if (const Status margins = m_services.print->margins.MarginSave(RTPrn1(), m_table.giPrnTableNum());
                 !margins.ok())
                 logged(lcReports(), margins.error(), u"saving the print margins"_s);
         if (m_kind == kWidthKind && m_services.db)

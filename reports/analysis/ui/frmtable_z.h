@@ -3,6 +3,7 @@
 #include "reports/analysis/analysistable.h"
 #include "shell/printservice.h"
 #include "shell/ui/clschangetbr.h"
+#include "shell/ui/gridprintwindow.h"
 
 #include <QWidget>
 
@@ -33,7 +34,7 @@ namespace wj::reports {
 // AnalysisTable, with print, preview and export, 查询 (the kind's dialogs
 // again and a rebuild), 重置 (kind 5's widths), help and exit. It holds task
 // "WA04012" from its opening and gives it back when it closes.
-class frmTable_Z : public QWidget, public shell::TbrWindow, public shell::PrintableWindow
+class frmTable_Z : public QWidget, public shell::TbrWindow, public shell::GridPrintWindow
 {
     Q_OBJECT
 
@@ -92,8 +93,6 @@ public:
     QString caption() const override { return windowTitle(); }
     bool isMdiChild() const override { return m_services.main != nullptr; }
     QObject* previewOwner() override;
-    print::PrintControl& RTPrn1() override;
-    print::GridAccess* printGrid() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,8 +119,6 @@ private:
     QLabel* m_head2 = nullptr;
     QComboBox* m_cmb = nullptr;
     ui::FlexGrid* m_grid = nullptr;
-    std::unique_ptr<ui::GridPrinter> m_printer;
-    std::unique_ptr<ui::FlexGridAccess> m_access;
     bool m_filling = false;
     bool m_closed = false;
 };

@@ -389,15 +389,7 @@ void installReportWindows(shell::ModuleRegistries& registries)
             return PersonPickAnswer{dialog.choice(), dialog.persons()};
         });
         registry.add(hooks::FurtherTable, [engine, m, main](const TableWindowRequest& request) {
-            WjbTableWindow::Services s;
-            s.db = &m->model();
-            s.session = &m->session();
-            s.state = &m->state();
-            s.run = &engine->run;
-            s.print = m->printRun();
-            s.main = main;
-            s.endReportTask = [m] { endReportTask(*m); };
-            auto* window = new WjbTableWindow(std::move(s), request);
+            auto* window = new WjbTableWindow(reportWindowServices(*m, &engine->run), request);
             if (!window->load()) {
                 endReportTask(*m);
                 delete window;

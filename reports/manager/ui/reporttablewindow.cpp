@@ -27,10 +27,10 @@ namespace wj::reports {
 
 using namespace Qt::Literals::StringLiterals;
 
-void endReportTask(shell::ModuleRun& moduleRun)
+void endReportTask(shell::ModuleRun& moduleRun, const QString& task)
 {
     if (shell::TaskGate* gate = moduleRun.taskGate())
-        gate->TaskEnd(u"WA04011"_s);
+        gate->TaskEnd(task);
     if (shell::MDIMain* main = moduleRun.mainWindow()) {
         main->menus().SetReportMenus(false);
         main->menus().setReportTask(false);
@@ -84,20 +84,9 @@ QList<ReportTableWindow::Key> ReportTableWindow::toolbarKeys(const QList<Key>& o
 void ReportTableWindow::buildToolbar(QList<Key> keys)
 {
     m_keys = std::move(keys);
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"Toolbar1"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar = shell::captionedToolbar(this, m_keys);
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     m_toolbar->installEventFilter(this);
-    for (const Key& k : m_keys) {
-        if (!k.key) {
-            m_toolbar->addSeparator();
-            continue;
-        }
-        QAction* a = m_toolbar->addAction(style()->standardIcon(k.icon), QString());
-        a->setObjectName(QString::fromUtf16(k.key));
-    }
-    LoadTbrCap();
     for (QWidget* w : m_toolbar->findChildren<QWidget*>())
         w->installEventFilter(this);
 
@@ -182,12 +171,7 @@ QAction* ReportTableWindow::button(const QString& key) const
 
 void ReportTableWindow::LoadTbrCap()
 {
-    for (const Key& k : m_keys)
-        if (k.key)
-            if (QAction* a = button(QString::fromUtf16(k.key))) {
-                a->setText(QString::fromUtf16(k.caption));
-                a->setToolTip(QString::fromUtf16(k.caption));
-            }
+    shell::loadToolbarCaptions(m_toolbar, m_keys);
 }
 
 bool ReportTableWindow::isMdiChild() const

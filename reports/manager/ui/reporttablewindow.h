@@ -2,6 +2,7 @@
 
 #include "shell/gridlayout.h"
 #include "shell/printservice.h"
+#include "shell/ui/captionedtoolbar.h"
 #include "shell/ui/clschangetbr.h"
 
 #include <QList>
@@ -53,8 +54,9 @@ struct ReportWindowServices
     shell::RowColDialog rowColDialog;
 };
 
-// TaskEnd("WA04011") of the run's task gate and the main window's report menus and task off.
-void endReportTask(shell::ModuleRun& moduleRun);
+// TaskEnd(task) of the run's task gate ("WA04011" the payroll tables', "WA04012"
+// the analysis') and the main window's report menus and task off.
+void endReportTask(shell::ModuleRun& moduleRun, const QString& task = QStringLiteral("WA04011"));
 
 // The services of a module run for a window of the run's payroll tables.
 ReportWindowServices reportWindowServices(shell::ModuleRun& moduleRun, WjbRun* run);
@@ -109,12 +111,7 @@ public:
     print::PrintControl& RTPrn1() override;
     print::GridAccess* printGrid() override;
 
-    struct Key
-    {
-        const char16_t* key; // nullptr for a separator
-        const char16_t* caption;
-        QStyle::StandardPixmap icon;
-    };
+    using Key = shell::ToolbarKey;
     // 打印, 预览, 输出, the window's own keys between separators, 帮助 and 退出.
     static QList<Key> toolbarKeys(const QList<Key>& own);
 

@@ -11,6 +11,7 @@
 #include "shell/printrun.h"
 #include "shell/session.h"
 #include "shell/texthelpers.h"
+#include "shell/ui/mdimain.h"
 #include "shell/ui/printkeys.h"
 
 #include <QAction>
@@ -88,8 +89,7 @@ WjbTableWindow::WjbTableWindow(Services services, TableWindowRequest request, QW
     layout->addLayout(line);
     layout->addWidget(m_grid, 1);
 
-    m_printer = std::make_unique<ui::GridPrinter>();
-    m_access = std::make_unique<ui::FlexGridAccess>(*m_grid);
+    setPrintGrid(*m_grid);
     if (m_services.print)
         if (const Status margins = m_services.print->margins.MarginInit(RTPrn1(), kPrintTable); !margins.ok())
             logged(lcReports(), margins.error(), u"reading the print margins"_s);
@@ -148,7 +148,7 @@ bool WjbTableWindow::load()
         return row < body ? rows.at(row) : sums;
     });
     TableDefinitions definitions(*m_services.db);
-    SyncColWidths(definitions, m_services.state->gGrade.cWjGradeNum, true, m_request.id, *m_access);
+    SyncColWidths(definitions, m_services.state->gGrade.cWjGradeNum, true, m_request.id, *printGrid());
     return true;
 }
 
@@ -173,24 +173,14 @@ void WjbTableWindow::print(int mode)
 
 QObject* WjbTableWindow::previewOwner()
 {
-    return m_services.main ? m_services.main : this;
-}
-
-print::PrintControl& WjbTableWindow::RTPrn1()
-{
-    return *m_printer;
-}
-
-print::GridAccess* WjbTableWindow::printGrid()
-{
-    return m_access.get();
+    return m_services.main ? static_cast<QObject*>(m_services.main) : this;
 }
 
 void WjbTableWindow::closeEvent(QCloseEvent* event)
 {
     if (m_services.db) {
         TableDefinitions definitions(*m_services.db);
-        SyncColWidths(definitions, m_services.state->gGrade.cWjGradeNum, false, m_request.id, *m_access);
+        SyncColWidths(definitions, m_services.state->gGrade.cWjGradeNum, false, m_request.id, *printGrid());
     }
     if (m_services.print)
         if (const Status margins = m_services.print->margins.MarginSave(RTPrn1(), kPrintTable); !margins.ok())

@@ -3,7 +3,9 @@
 #include "platform/core/pagedrows.h"
 #include "reports/manager/reporthooks.h"
 #include "reports/manager/wjbrun.h"
+#include "reports/manager/ui/reporttablewindow.h"
 #include "shell/printservice.h"
+#include "shell/ui/gridprintwindow.h"
 
 #include <QWidget>
 
@@ -35,22 +37,12 @@ namespace wj::reports {
 // columns, and print, preview and export through the print service as print
 // table 10. It holds the report task it was opened under and ends it, with the
 // report menus, when it closes.
-class WjbTableWindow : public QWidget, public shell::PrintableWindow
+class WjbTableWindow : public QWidget, public shell::GridPrintWindow
 {
     Q_OBJECT
 
 public:
-    struct Services
-    {
-        db::SuiteDatabase* db = nullptr;
-        const shell::Session* session = nullptr;
-        const shell::RunState* state = nullptr;
-        const WjbRun* run = nullptr;
-        shell::PrintRun* print = nullptr; // absent in tests
-        QObject* main = nullptr;          // the preview's owner; absent in tests
-        // TaskEnd("WA04011") and SetReportMenus(false) with gbReportTask.
-        std::function<void()> endReportTask;
-    };
+    using Services = ReportWindowServices;
     static constexpr int kPrintTable = 10;
 
     WjbTableWindow(Services services, TableWindowRequest request, QWidget* parent = nullptr);
@@ -72,8 +64,6 @@ public:
     QString caption() const override { return windowTitle(); }
     bool isMdiChild() const override { return true; }
     QObject* previewOwner() override;
-    print::PrintControl& RTPrn1() override;
-    print::GridAccess* printGrid() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,8 +77,6 @@ private:
     QLabel* m_count = nullptr;
     ui::FlexGrid* m_grid = nullptr;
     PagedRows<QVariantList> m_rows;
-    std::unique_ptr<ui::GridPrinter> m_printer;
-    std::unique_ptr<ui::FlexGridAccess> m_access;
     bool m_taskHeld = true;
 };
 
