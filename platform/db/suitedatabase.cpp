@@ -76,9 +76,12 @@ bool SuiteDatabase::openSqlite(const QString& path)
     execute(u"PRAGMA synchronous=NORMAL"_s);
     // SQLite's own page cache is 2 MB per file: a year's payroll or a voucher
     // run's staging of a million rows would be read from the file on every pass.
-    // Pages are taken only as they are read.
+    // Pages are taken only as they are read. The temporary tables' cache holds
+    // a voucher run's staging whole (1.8 million lines, some 350 MB): spilled
+    // to a file, its lines were written out and read back on each of the
+    // passes that check, save and mark them.
     execute(u"PRAGMA cache_size=-131072"_s);
-    execute(u"PRAGMA temp.cache_size=-131072"_s);
+    execute(u"PRAGMA temp.cache_size=-1048576"_s);
     m_dialect->afterOpen(*this);
     succeed();
     return true;
