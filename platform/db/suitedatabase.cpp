@@ -1,6 +1,7 @@
 #include "platform/db/suitedatabase.h"
 
 #include "platform/core/log.h"
+#include "platform/db/checkpoint.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suiterecordset.h"
 
@@ -164,6 +165,7 @@ void SuiteDatabase::close()
 {
     if (m_name.isEmpty())
         return;
+    waitForCheckpoints(*this);
     m_depth = 0;
     if (m_db.isOpen())
         m_db.close();
