@@ -4,6 +4,7 @@
 #include "allocation/mergedentries.h"
 #include "platform/core/failpoint.h"
 #include "platform/core/log.h"
+#include "platform/db/checkpoint.h"
 #include "platform/db/transaction.h"
 #include "platform/text/gbktext.h"
 #include "platform/voucher/voucherservice.h"
@@ -138,7 +139,11 @@ Error VoucherMaking::refuse(const QString& text, Icon icon, const QString& title
 VoucherMaking::Outcome VoucherMaking::writeRun(const std::function<Status()>& body)
 {
     m_refusal.reset();
-    const Status written = db::withTransaction(m_vouchers.database(), body);
+    const Status written = [&] {
+        // A run writes a million rows: copying them into the file is not the operator's wait.
+        const db::CheckpointAside aside(m_vouchers.database());
+        return db::withTransaction(m_vouchers.database(), body);
+    }();
     if (written.ok())
         return roundTrip();
     const Error& e = written.error();

@@ -19,12 +19,22 @@
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace wj;
 using namespace wj::bench;
 using allocation::VoucherMaking;
 
 namespace {
+
+// The process's CPU time (user and system, every thread) in milliseconds.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 struct Silent final : shell::Notifier
 {
@@ -105,24 +115,32 @@ void roundTrip(benchmark::State& state, db::Backend backend, bool merge)
     allocation::VoucherRunState self;
     self.self.id = u"bench"_s;
     double ready = 0, save = 0, close = 0, lines = 0;
+    double readyCpu = 0, saveCpu = 0, closeCpu = 0;
     for (auto _ : state) {
         Silent notifier;
         QElapsedTimer clock;
+        double cpu = 0;
         allocation::VoucherMaking::Hooks hooks;
         hooks.showVouchers = [&](voucher::VoucherService& service) {
             benchmark::DoNotOptimize(service.lines(0).at(0).digest.size());
             ready = double(clock.nsecsElapsed()) / 1e6;
+            readyCpu = cpuMs() - cpu;
             lines = service.head(0).lines;
             clock.restart();
+            cpu = cpuMs();
             if (service.save(0).result != voucher::VoucherService::Saved::Done)
                 notifier.told = u"not saved"_s;
             save = double(clock.nsecsElapsed()) / 1e6;
+            saveCpu = cpuMs() - cpu;
             clock.restart();
+            cpu = cpuMs();
         };
         VoucherMaking making(store, ::making(), self, notifier, hooks);
         clock.start();
+        cpu = cpuMs();
         const VoucherMaking::Outcome out = making.make(h);
         close = double(clock.nsecsElapsed()) / 1e6;
+        closeCpu = cpuMs() - cpu;
         if (out != VoucherMaking::Outcome::Shown || !notifier.told.isEmpty()) {
             state.SkipWithError(notifier.told.toStdString().c_str());
             return;
@@ -137,6 +155,9 @@ void roundTrip(benchmark::State& state, db::Backend backend, bool merge)
     state.counters["ready_ms"] = ready;
     state.counters["save_ms"] = save;
     state.counters["close_ms"] = close;
+    state.counters["ready_cpu_ms"] = readyCpu;
+    state.counters["save_cpu_ms"] = saveCpu;
+    state.counters["close_cpu_ms"] = closeCpu;
     state.counters["lines"] = lines;
 }
 

@@ -76,19 +76,31 @@ BulkInsert::BulkInsert(SuiteDatabase& db, const QString& table, const QList<Bulk
     }
     QStringList names;
     QStringList values;
-    for (const BulkColumn& c : columns) {
-        if (!ident::isPlainIdentifier(c.name)) {
+    QStringList picked;
+    m_sqliteSlot.assign(static_cast<size_t>(columns.size()), 0);
+    for (int c = 0; c < columns.size(); ++c) {
+        const BulkColumn& column = columns[c];
+        if (!ident::isPlainIdentifier(column.name)) {
             m_error = u"invalid column name"_s;
             return;
         }
-        names << c.name;
-        if (db.isSqlite())
-            values << u"?"_s;
-        else if (c.same)
-            values << u"?::"_s + scalarType(c.kind); // a scalar beside the arrays repeats on every row
-        else
-            values << u"unnest(?::"_s + scalarType(c.kind) + u"[])"_s;
-        if (!c.same)
+        names << column.name;
+        if (db.isSqlite()) {
+            // A same value is bound once in the select list, not repeated in every row.
+            if (column.same) {
+                picked << u"?"_s;
+                m_sqliteSlot[static_cast<size_t>(c)] = m_sqliteSame++;
+            } else {
+                values << u"?"_s;
+                picked << u"column"_s + QString::number(values.size());
+                m_sqliteSlot[static_cast<size_t>(c)] = int(values.size()) - 1;
+            }
+        } else if (column.same) {
+            values << u"?::"_s + scalarType(column.kind); // a scalar beside the arrays repeats on every row
+        } else {
+            values << u"unnest(?::"_s + scalarType(column.kind) + u"[])"_s;
+        }
+        if (!column.same)
             ++m_perRow;
     }
     if (m_perRow == 0) {
@@ -99,14 +111,12 @@ BulkInsert::BulkInsert(SuiteDatabase& db, const QString& table, const QList<Bulk
     if (db.isSqlite()) {
         // Rows of VALUES, each with a last value that says whether it is taken: a short
         // last batch runs the same statement with the rows it lacks switched off.
-        m_sqliteRows = std::clamp(kSqliteParameters / int(columns.size() + 1), 1, std::min(m_batch, kSqliteRows));
+        m_sqliteRows = std::clamp((kSqliteParameters - m_sqliteSame) / (m_perRow + 1), 1,
+                                  std::min(m_batch, kSqliteRows));
         const QString row = u"("_s + values.join(u", "_s) + u", ?)"_s;
-        QStringList picked;
-        for (int c = 1; c <= columns.size(); ++c)
-            picked << u"column"_s + QString::number(c);
         sql += u"SELECT "_s + picked.join(u", "_s) + u" FROM (VALUES "_s
                + QStringList(m_sqliteRows, row).join(u", "_s) + u") WHERE column"_s
-               + QString::number(columns.size() + 1) + u" = 1"_s;
+               + QString::number(m_perRow + 1) + u" = 1"_s;
     } else {
         // Several set-returning calls in one select list expand in step, row by row.
         sql += u"SELECT "_s + values.join(u", "_s);
@@ -121,8 +131,7 @@ BulkInsert::BulkInsert(SuiteDatabase& db, const QString& table, const QList<Bulk
         if (!db.isSqlite())
             m_statement->bind(c, scalarValue(*columns[c].same, columns[c].kind));
         else
-            for (int r = 0; r < m_sqliteRows; ++r)
-                m_statement->bind(sqliteParameter(r, c), *columns[c].same);
+            m_statement->bind(m_sqliteSlot[static_cast<size_t>(c)], *columns[c].same);
     }
     m_rowSet.assign(static_cast<size_t>(columns.size()), false);
     if (!db.isSqlite())
@@ -293,7 +302,7 @@ ExecResult BulkInsert::addRow()
 ExecResult BulkInsert::rowDone()
 {
     if (m_db.isSqlite())
-        m_statement->bindInt64(sqliteParameter(m_pending, int(m_columns.size())), 1);
+        m_statement->bindInt64(sqliteFlag(m_pending), 1);
     ++m_pending;
     if (m_pending >= (m_db.isSqlite() ? m_sqliteRows : m_batch))
         return flush();
@@ -318,7 +327,7 @@ ExecResult BulkInsert::flush()
 {
     if (m_db.isSqlite()) {
         for (int r = m_pending; r < m_sqliteRows; ++r)
-            m_statement->bindInt64(sqliteParameter(r, int(m_columns.size())), 0);
+            m_statement->bindInt64(sqliteFlag(r), 0);
         const int rows = m_pending;
         m_pending = 0;
         ExecResult result = m_statement->exec();

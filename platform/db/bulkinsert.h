@@ -92,9 +92,13 @@ private:
     ExecResult flush();
     // Counts the row just set; writes the rows gathered when they fill a batch.
     ExecResult rowDone();
-    // SQLite: the parameter of a column in a row of the statement; after the columns
-    // comes the row's flag.
-    int sqliteParameter(int row, int column) const { return row * (int(m_columns.size()) + 1) + column; }
+    // SQLite: the parameter of a column without a same value in a row of the
+    // statement, and the row's flag after them; the same values come first, once.
+    int sqliteParameter(int row, int column) const
+    {
+        return m_sqliteSame + row * (m_perRow + 1) + m_sqliteSlot[static_cast<size_t>(column)];
+    }
+    int sqliteFlag(int row) const { return m_sqliteSame + row * (m_perRow + 1) + m_perRow; }
     // Marks the column set for this row; false when it cannot be.
     bool take(int column);
     // PostgreSQL: the column's array with the separator before this row's element.
@@ -108,6 +112,8 @@ private:
     std::vector<QString> m_arrays;
     int m_pending = 0;
     int m_sqliteRows = 1; // rows of one SQLite statement
+    int m_sqliteSame = 0; // SQLite: the parameters of the same values
+    std::vector<int> m_sqliteSlot; // SQLite: a column's place in its row, or its same value's parameter
     std::vector<bool> m_rowSet; // the columns set for the row being built
     int m_set = 0;
     int m_perRow = 0; // the columns a row sets: those without a same value

@@ -1,6 +1,7 @@
 #include "platform/db/suitedatabase.h"
 
 #include "platform/core/log.h"
+#include "platform/db/checkpoint.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suiterecordset.h"
 
@@ -76,9 +77,12 @@ bool SuiteDatabase::openSqlite(const QString& path)
     execute(u"PRAGMA synchronous=NORMAL"_s);
     // SQLite's own page cache is 2 MB per file: a year's payroll or a voucher
     // run's staging of a million rows would be read from the file on every pass.
-    // Pages are taken only as they are read.
+    // Pages are taken only as they are read. The temporary tables' cache holds
+    // a voucher run's staging whole (1.8 million lines, some 350 MB): spilled
+    // to a file, its lines were written out and read back on each of the
+    // passes that check, save and mark them.
     execute(u"PRAGMA cache_size=-131072"_s);
-    execute(u"PRAGMA temp.cache_size=-131072"_s);
+    execute(u"PRAGMA temp.cache_size=-1048576"_s);
     m_dialect->afterOpen(*this);
     succeed();
     return true;
@@ -161,6 +165,7 @@ void SuiteDatabase::close()
 {
     if (m_name.isEmpty())
         return;
+    waitForCheckpoints(*this);
     m_depth = 0;
     if (m_db.isOpen())
         m_db.close();

@@ -1,11 +1,14 @@
+#include "platform/db/checkpoint.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/migrator.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
 #include "testsupport/dbfixture.h"
+#include "testsupport/tempdir.h"
 
 #include <QDate>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -407,6 +410,43 @@ TEST_P(KitTest, MigratorAppliesEachStepOnceAndUndoesAFailedOne)
 }
 
 WJ_INSTANTIATE_DB_TEST(KitTest);
+
+// A large commit under the guard stays in the log, readable, until the guard
+// ends; then another thread copies it into the file, and the connection
+// checkpoints its own commits again.
+TEST(CheckpointAside, LeavesALargeCommitInTheLogForAThreadOfItsOwn)
+{
+    wj::test::TempDir dir;
+    const QString file = dir.file(u"aside.db"_s);
+    SuiteDatabase db;
+    ASSERT_TRUE(db.open(file)) << db.lastError().toStdString();
+    ASSERT_TRUE(db.execute(u"CREATE TABLE WA_big (cText varchar(1000))"_s));
+    const QString text(1000, u'x');
+    // Some 6 MB: over the 1,000 pages at which SQLite copies the log into the file.
+    const auto fill = [&] {
+        return withTransaction(db, [&]() -> wj::Status {
+            for (int i = 0; i < 6000; ++i)
+                if (const ExecResult r = db.execute(u"INSERT INTO WA_big VALUES (?)"_s, {text}); !r)
+                    return r;
+            return {};
+        });
+    };
+    const qint64 before = QFileInfo(file).size();
+    {
+        const CheckpointAside aside(db);
+        ASSERT_TRUE(fill().ok()) << db.lastError().toStdString();
+        EXPECT_EQ(QFileInfo(file).size(), before);
+        SuiteDatabase other;
+        ASSERT_TRUE(other.open(file));
+        EXPECT_EQ(other.scalar(u"SELECT count(*) FROM WA_big"_s).valueOr().toInt(), 6000);
+    }
+    waitForCheckpoints(db);
+    const qint64 copied = QFileInfo(file).size();
+    EXPECT_GT(copied, before + 5'000'000);
+    EXPECT_EQ(db.scalar(u"PRAGMA wal_autocheckpoint"_s).valueOr().toInt(), 1000);
+    ASSERT_TRUE(fill().ok()) << db.lastError().toStdString();
+    EXPECT_GT(QFileInfo(file).size(), copied + 5'000'000);
+}
 
 TEST(Identifiers, AreBuiltFromCheckedValuesOnly)
 {

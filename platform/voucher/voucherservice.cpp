@@ -2,6 +2,7 @@
 
 #include "platform/core/failpoint.h"
 #include "platform/core/log.h"
+#include "platform/db/checkpoint.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
@@ -308,6 +309,8 @@ Status VoucherService::setDigest(int index, int inid, const QString& digest)
 Status VoucherService::saveOnce(int index, const QDate& billDate, int& number)
 {
     const VoucherHead& head = m_heads[index];
+    // The ledger rows of a large voucher are copied into the file after the save, not during it.
+    const db::CheckpointAside aside(m_db);
     return db::withTransaction(m_db, [&]() -> Status {
         const Result<QVariant> next = m_db.scalar(
             u"SELECT COALESCE(MAX(ino_id), 0) + 1 FROM GL_accvouch WHERE iperiod = ? AND csign = ?"_s,
