@@ -608,20 +608,19 @@ Result<int> VoucherStore::stageOnServer(const db::BoundSql& entries, const Stagi
     }
     select += u"e.cDept_Num, e.cPsn_Num, 1, 0, 1, 1, 0, '#', 1, 1, 1, 1"_s;
 
-    // The names once per entry, not per line; the person's through the person
-    // index: SQLite scans a grouped subquery joined here once per line, which at
-    // a million lines is hours.
+    // The names once per entry, not per line; each person's least name grouped
+    // once and hashed, not looked up through the index a million times.
     const QString from =
-        u" FROM (SELECT u.*, COALESCE((SELECT MIN(q.cPsn_Name) FROM WA_psn q WHERE q.cWjGradeNum = ? AND "
-        "q.cPsn_Num = u.cPsn_Num), '') AS cPsnName, COALESCE(dp.cDepName, '') AS cDepName, "_s + lines +
-        u" AS nLines, SUM("_s + lines +
+        u" FROM (SELECT u.*, COALESCE(pn.cPsnName, '') AS cPsnName, COALESCE(dp.cDepName, '') AS cDepName, "_s +
+        lines + u" AS nLines, SUM("_s + lines +
         u") OVER (PARTITION BY u.cPZid ORDER BY "_s + MergedEntryBuilder::order(u"u"_s, d.codePointOrder()) +
         u" ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) AS nUpTo FROM (\n"_s + entries.sql +
-        u"\n) u LEFT JOIN Department dp ON dp.cDepCode = u.cDept_Num) e JOIN (SELECT 1 AS side UNION ALL SELECT 2) s "
-        "ON (s.side = 1 AND (COALESCE(e.cD_codeName, '') <> '' OR COALESCE(e.cC_codeName, '') = '')) OR (s.side = 2 "
-        "AND COALESCE(e.cC_codeName, '') <> '')"_s;
-    params << spec.grade;
+        u"\n) u LEFT JOIN Department dp ON dp.cDepCode = u.cDept_Num LEFT JOIN (SELECT cPsn_Num, MIN(cPsn_Name) AS "
+        "cPsnName FROM WA_psn WHERE cWjGradeNum = ? GROUP BY cPsn_Num) pn ON pn.cPsn_Num = u.cPsn_Num) e JOIN "
+        "(SELECT 1 AS side UNION ALL SELECT 2) s ON (s.side = 1 AND (COALESCE(e.cD_codeName, '') <> '' OR "
+        "COALESCE(e.cC_codeName, '') = '')) OR (s.side = 2 AND COALESCE(e.cC_codeName, '') <> '')"_s;
     params += entries.values;
+    params << spec.grade;
 
     const QString insert =
         u"INSERT INTO "_s + suite::voucherStageName() +
@@ -629,6 +628,10 @@ Result<int> VoucherStore::stageOnServer(const db::BoundSql& entries, const Stagi
         "doutdate, coutid, cSign, cbill, cdigest, nfrat, md, mc, cCode, md_f, mc_f, cDept_ID, cPerson_ID, "
         "bvouchedit, bvouchAddordele, bvouchmoneyhold, bvalueedit, bcodeedit, ccodecontrol, bPCSedit, bDeptedit, "
         "bItemedit, bCusSupInput) "_s;
+    // The entries' sort for the numbering spills to disk under the default
+    // working memory; the setting ends with the transaction.
+    if (const db::ExecResult r = m_db.execute(u"SET LOCAL work_mem = '256MB'"_s); !r)
+        return r.failure();
     // Amounts are rounded in the statement itself.
     db::RoundedWrites rounded(m_db, suite::voucherStageName());
     const db::ExecResult r = m_db.execute(insert + select + from, params);

@@ -1,5 +1,6 @@
 #include "platform/db/bulkinsert.h"
 
+#include "platform/db/copyin.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 
@@ -13,19 +14,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString scalarType(BulkColumn::Kind kind)
-{
-    switch (kind) {
-    case BulkColumn::Kind::Number:
-        return u"numeric"_s;
-    case BulkColumn::Kind::Date:
-        return u"date"_s;
-    case BulkColumn::Kind::Text:
-        break;
-    }
-    return u"text"_s;
-}
-
 // A value as PostgreSQL reads it for its kind: a truth value of a number column is 1 or 0.
 QVariant scalarValue(const QVariant& value, BulkColumn::Kind kind)
 {
@@ -34,9 +22,14 @@ QVariant scalarValue(const QVariant& value, BulkColumn::Kind kind)
     return value;
 }
 
-void appendElement(QString& out, const QVariant& value, BulkColumn::Kind kind)
+// A value in COPY's text format: Null, or its text (a date as yyyy-MM-dd).
+void appendCopyValue(QByteArray& out, const QVariant& value, BulkColumn::Kind kind)
 {
-    appendArrayElement(out, scalarValue(value, kind));
+    const QVariant v = scalarValue(value, kind);
+    if (!v.isValid() || v.isNull())
+        copyin::appendNull(out);
+    else
+        copyin::appendText(out, v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString());
 }
 
 } // namespace
@@ -75,8 +68,8 @@ BulkInsert::BulkInsert(SuiteDatabase& db, const QString& table, const QList<Bulk
         return;
     }
     QStringList names;
-    QStringList values;
-    QStringList picked;
+    QStringList values; // PostgreSQL: every column; SQLite: a row's columns without a same value
+    QStringList picked; // SQLite: the select list over the rows of VALUES
     m_sqliteSlot.assign(static_cast<size_t>(columns.size()), 0);
     for (int c = 0; c < columns.size(); ++c) {
         const BulkColumn& column = columns[c];
@@ -85,20 +78,16 @@ BulkInsert::BulkInsert(SuiteDatabase& db, const QString& table, const QList<Bulk
             return;
         }
         names << column.name;
-        if (db.isSqlite()) {
-            // A same value is bound once in the select list, not repeated in every row.
-            if (column.same) {
-                picked << u"?"_s;
-                m_sqliteSlot[static_cast<size_t>(c)] = m_sqliteSame++;
-            } else {
-                values << u"?"_s;
-                picked << u"column"_s + QString::number(values.size());
-                m_sqliteSlot[static_cast<size_t>(c)] = int(values.size()) - 1;
-            }
+        if (!db.isSqlite()) {
+            values << u"?"_s;
         } else if (column.same) {
-            values << u"?::"_s + scalarType(column.kind); // a scalar beside the arrays repeats on every row
+            // A same value is bound once in the select list, not repeated in every row.
+            picked << u"?"_s;
+            m_sqliteSlot[static_cast<size_t>(c)] = m_sqliteSame++;
         } else {
-            values << u"unnest(?::"_s + scalarType(column.kind) + u"[])"_s;
+            values << u"?"_s;
+            picked << u"column"_s + QString::number(values.size());
+            m_sqliteSlot[static_cast<size_t>(c)] = int(values.size()) - 1;
         }
         if (!column.same)
             ++m_perRow;
@@ -107,35 +96,36 @@ BulkInsert::BulkInsert(SuiteDatabase& db, const QString& table, const QList<Bulk
         m_error = u"bulk insert: no column is set by row"_s;
         return;
     }
-    QString sql = u"INSERT INTO "_s + table + u" ("_s + names.join(u", "_s) + u") "_s;
-    if (db.isSqlite()) {
-        // Rows of VALUES, each with a last value that says whether it is taken: a short
-        // last batch runs the same statement with the rows it lacks switched off.
-        m_sqliteRows = std::clamp((kSqliteParameters - m_sqliteSame) / (m_perRow + 1), 1,
-                                  std::min(m_batch, kSqliteRows));
-        const QString row = u"("_s + values.join(u", "_s) + u", ?)"_s;
-        sql += u"SELECT "_s + picked.join(u", "_s) + u" FROM (VALUES "_s
-               + QStringList(m_sqliteRows, row).join(u", "_s) + u") WHERE column"_s
-               + QString::number(m_perRow + 1) + u" = 1"_s;
-    } else {
-        // Several set-returning calls in one select list expand in step, row by row.
-        sql += u"SELECT "_s + values.join(u", "_s);
+    m_rowSet.assign(static_cast<size_t>(columns.size()), false);
+    if (!db.isSqlite()) {
+        // Prepared, never run: a table or column that is not there is known now, not at the first batch.
+        m_statement = std::make_unique<PreparedStatement>(
+            db, u"INSERT INTO "_s + table + u" ("_s + names.join(u", "_s) + u") VALUES ("_s + values.join(u", "_s) +
+                    u')');
+        m_valid = m_statement->isValid();
+        m_error = m_statement->error();
+        m_copy = u"COPY "_s + table + u" ("_s + names.join(u", "_s) + u") FROM STDIN"_s;
+        m_fields.assign(static_cast<size_t>(columns.size()), QByteArray());
+        for (int c = 0; c < columns.size(); ++c)
+            if (columns[c].same)
+                appendCopyValue(m_fields[static_cast<size_t>(c)], *columns[c].same, columns[c].kind);
+        return;
     }
+    // Rows of VALUES, each with a last value that says whether it is taken: a short
+    // last batch runs the same statement with the rows it lacks switched off.
+    m_sqliteRows =
+        std::clamp((kSqliteParameters - m_sqliteSame) / (m_perRow + 1), 1, std::min(m_batch, kSqliteRows));
+    const QString row = u"("_s + values.join(u", "_s) + u", ?)"_s;
+    const QString sql = u"INSERT INTO "_s + table + u" ("_s + names.join(u", "_s) + u") SELECT "_s +
+                        picked.join(u", "_s) + u" FROM (VALUES "_s + QStringList(m_sqliteRows, row).join(u", "_s) +
+                        u") WHERE column"_s + QString::number(m_perRow + 1) + u" = 1"_s;
     m_statement = std::make_unique<PreparedStatement>(db, sql);
     m_valid = m_statement->isValid();
     m_error = m_statement->error();
-    // Both drivers keep a value bound until it is bound again.
-    for (int c = 0; c < columns.size(); ++c) {
-        if (!columns[c].same)
-            continue;
-        if (!db.isSqlite())
-            m_statement->bind(c, scalarValue(*columns[c].same, columns[c].kind));
-        else
+    // The driver keeps a value bound until it is bound again.
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].same)
             m_statement->bind(m_sqliteSlot[static_cast<size_t>(c)], *columns[c].same);
-    }
-    m_rowSet.assign(static_cast<size_t>(columns.size()), false);
-    if (!db.isSqlite())
-        m_arrays.assign(static_cast<size_t>(columns.size()), QString());
 }
 
 BulkInsert::~BulkInsert() = default;
@@ -161,13 +151,9 @@ ExecResult BulkInsert::add(const QVariantList& values)
                 m_statement->bind(sqliteParameter(m_pending, c), values[v++]);
         return rowDone();
     }
-    for (qsizetype c = 0; c < m_columns.size(); ++c) {
-        if (m_columns[c].same)
-            continue;
-        QString& array = m_arrays[static_cast<size_t>(c)];
-        array += m_pending == 0 ? u'{' : u',';
-        appendElement(array, values[v++], m_columns[c].kind);
-    }
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (!m_columns[c].same)
+            appendCopyValue(field(c), values[v++], m_columns[c].kind);
     return rowDone();
 }
 
@@ -183,11 +169,11 @@ bool BulkInsert::take(int column)
     return true;
 }
 
-QString& BulkInsert::element(int column)
+QByteArray& BulkInsert::field(int column)
 {
-    QString& array = m_arrays[static_cast<size_t>(column)];
-    array += m_pending == 0 ? u'{' : u',';
-    return array;
+    QByteArray& f = m_fields[static_cast<size_t>(column)];
+    f.resize(0);
+    return f;
 }
 
 void BulkInsert::setText(int column, QStringView value)
@@ -198,7 +184,7 @@ void BulkInsert::setText(int column, QStringView value)
         m_statement->bindText(sqliteParameter(m_pending, column), value);
         return;
     }
-    appendArrayText(element(column), value);
+    copyin::appendText(field(column), value);
 }
 
 void BulkInsert::setInt(int column, qint64 value)
@@ -208,7 +194,7 @@ void BulkInsert::setInt(int column, qint64 value)
     if (m_db.isSqlite())
         m_statement->bindInt64(sqliteParameter(m_pending, column), value);
     else
-        element(column) += QString::number(value);
+        field(column).setNum(value);
 }
 
 void BulkInsert::setDate(int column, const QDate& value)
@@ -265,8 +251,11 @@ void BulkInsert::setAmount(int column, qint64 units, int places)
         setText(column, decimal);
         return;
     }
-    if (take(column))
-        element(column) += decimal;
+    if (take(column)) {
+        QByteArray& f = field(column);
+        for (const QChar c : decimal)
+            f.append(char(c.unicode()));
+    }
 }
 
 void BulkInsert::setNull(int column)
@@ -276,7 +265,7 @@ void BulkInsert::setNull(int column)
     if (m_db.isSqlite())
         m_statement->bindNull(sqliteParameter(m_pending, column));
     else
-        element(column) += u"NULL"_s;
+        copyin::appendNull(field(column));
 }
 
 ExecResult BulkInsert::addRow()
@@ -301,8 +290,16 @@ ExecResult BulkInsert::addRow()
 
 ExecResult BulkInsert::rowDone()
 {
-    if (m_db.isSqlite())
+    if (m_db.isSqlite()) {
         m_statement->bindInt64(sqliteFlag(m_pending), 1);
+    } else {
+        for (size_t c = 0; c < m_fields.size(); ++c) {
+            if (c > 0)
+                m_rows.append('\t');
+            m_rows.append(m_fields[c]);
+        }
+        m_rows.append('\n');
+    }
     ++m_pending;
     if (m_pending >= (m_db.isSqlite() ? m_sqliteRows : m_batch))
         return flush();
@@ -335,16 +332,9 @@ ExecResult BulkInsert::flush()
             return failed(u"bulk insert: %1 rows written of %2"_s.arg(result.rowsAffected).arg(rows));
         return result;
     }
-    for (size_t c = 0; c < m_arrays.size(); ++c) {
-        if (m_columns[static_cast<qsizetype>(c)].same)
-            continue;
-        m_arrays[c] += u'}';
-        m_statement->bind(static_cast<int>(c), m_arrays[c]);
-    }
     const int rows = m_pending;
-    ExecResult r = m_statement->exec();
-    for (QString& a : m_arrays)
-        a.clear();
+    ExecResult r = copyin::run(m_db, m_copy, m_rows);
+    m_rows.resize(0);
     m_pending = 0;
     if (r && r.rowsAffected != rows && r.rowsAffected >= 0)
         return failed(u"bulk insert: %1 rows written of %2"_s.arg(r.rowsAffected).arg(rows));

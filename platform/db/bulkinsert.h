@@ -42,11 +42,12 @@ struct BulkColumn
 // transaction. SQLite takes up to 64 rows a statement, bound straight to the
 // library (its Qt driver binds a many-valued statement in quadratic time): the
 // statement's own start and end cost more than a row's insert.
-// PostgreSQL gets one INSERT per batch of rows, each column as one array
-// unnested in step: a round trip and a short statement per batch, where a
-// block of VALUES rows costs the parse and plan of thousands of parameters.
-// Values go in bound, column by column in the order given; table and column
-// names must be plain identifiers from the caller's fixed lists.
+// PostgreSQL gets a COPY … FROM STDIN per batch of rows: the server reads
+// the rows as they come, with no statement to parse and plan, and stores
+// them many to a call (a million rows: about a third less server time than
+// an INSERT of arrays unnested in step). Values go in as data, never as SQL
+// text; table and column names must be plain identifiers from the caller's
+// fixed lists.
 class BulkInsert
 {
 public:
@@ -101,15 +102,18 @@ private:
     int sqliteFlag(int row) const { return m_sqliteSame + row * (m_perRow + 1) + m_perRow; }
     // Marks the column set for this row; false when it cannot be.
     bool take(int column);
-    // PostgreSQL: the column's array with the separator before this row's element.
-    QString& element(int column);
+    // PostgreSQL: the column's value of the row being built, emptied first.
+    QByteArray& field(int column);
 
     SuiteDatabase& m_db;
     QList<BulkColumn> m_columns;
     int m_batch = kDefaultBatch;
     std::unique_ptr<PreparedStatement> m_statement;
-    // PostgreSQL: each column's array literal, rows gathered.
-    std::vector<QString> m_arrays;
+    // PostgreSQL: the COPY statement, the rows gathered in its text format,
+    // each column's value of the row being built (a same value's made once).
+    QString m_copy;
+    QByteArray m_rows;
+    std::vector<QByteArray> m_fields;
     int m_pending = 0;
     int m_sqliteRows = 1; // rows of one SQLite statement
     int m_sqliteSame = 0; // SQLite: the parameters of the same values

@@ -15,6 +15,10 @@ struct sqlite3_stmt;
 
 namespace wj::db {
 
+namespace copyin {
+ExecResult run(SuiteDatabase& db, const QString& copySql, const QByteArray& rows);
+}
+
 // One statement prepared once and run many times with new values, for the
 // loops of writes that a month's calculation makes inside one transaction.
 // Values bind to the '?' placeholders in order. On SQLite the statement goes
@@ -47,6 +51,7 @@ public:
 private:
     friend class RoundedWrites;
     friend class RowReader;
+    friend ExecResult copyin::run(SuiteDatabase& db, const QString& copySql, const QByteArray& rows);
     // The driver's own handle of the connection.
     static QVariant driverHandle(SuiteDatabase& db);
 

@@ -125,6 +125,45 @@ TEST_P(BulkInsertTest, RowsSetValueByValueArriveAsGivenAcrossBatches)
                                      u"5|工资 NULL|1|1900-02-28"_s}));
 }
 
+// Texts with what PostgreSQL's COPY reads as a separator, the end of a row, Null
+// or an escape arrive unchanged, given as a list or value by value: the
+// escaping must stay exact both ways.
+TEST_P(BulkInsertTest, TextsWithTabsBackslashesAndNewLinesArriveAsGiven)
+{
+    const QVariant null(QMetaType::fromType<QString>());
+    const QList<QVariant> texts{u"a\tb"_s,       u"back\\slash\\"_s, u"two\nlines\r\n"_s, u"\\N"_s,
+                                u"\\."_s,       null,                 u"工资\t薪金"_s,        u""_s,
+                                u" \\t\\n "_s, u"NULL"_s};
+    {
+        wj::db::Transaction tx(db());
+        BulkInsert insert(db(), u"b"_s, {{u"k"_s, Kind::Number}, {u"t"_s, Kind::Text}}, 4);
+        ASSERT_TRUE(insert.isValid()) << insert.error().toStdString();
+        for (int i = 0; i < texts.size(); ++i) {
+            ASSERT_TRUE(insert.add({i, texts[i]})) << insert.error().toStdString();
+            insert.setInt(0, 100 + i);
+            if (texts[i].isNull())
+                insert.setNull(1);
+            else
+                insert.setText(1, texts[i].toString());
+            ASSERT_TRUE(insert.addRow()) << insert.error().toStdString();
+        }
+        const wj::db::ExecResult done = insert.finish();
+        ASSERT_TRUE(done) << done.error.toStdString();
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    wj::db::RowReader r(db(), u"SELECT k, t FROM b ORDER BY k"_s);
+    ASSERT_TRUE(r.isValid()) << r.error().toStdString();
+    QList<int> keys;
+    while (r.next()) {
+        const int k = r.value(0).toInt();
+        keys << k;
+        const QVariant& given = texts[k % 100];
+        EXPECT_EQ(r.isNull(1), given.isNull()) << k;
+        EXPECT_EQ(r.value(1).toString(), given.toString()) << k;
+    }
+    EXPECT_EQ(keys.size(), 2 * texts.size());
+}
+
 // Amounts set as units and places arrive as the decimal they stand for: signs,
 // places below the first digit, fifteen digits, and beyond a double's exact
 // integers on PostgreSQL, where a numeric holds them.
