@@ -277,8 +277,12 @@ Result<bool> CategorySummaryStore::hasData(const SummarySelection& s, const QLis
     }
     QVariantList params;
     const QString where = activeRows(u"WA_WjData"_s, s, params);
-    const Result<db::Rows> rows =
-        m_db.rows(u"SELECT "_s + sums.join(u", "_s) + u" FROM WA_WjData WHERE "_s + where, params);
+    // Without compiling, as the summary's other statements.
+    const Result<db::Rows> rows = db::withTransaction(m_db, [&]() -> Result<db::Rows> {
+        if (Status plain = withoutJit(); !plain.ok())
+            return plain.error();
+        return m_db.rows(u"SELECT "_s + sums.join(u", "_s) + u" FROM WA_WjData WHERE "_s + where, params);
+    });
     if (!rows.ok())
         return rows.error();
     for (const QList<QVariant>& r : rows.value())
