@@ -192,9 +192,10 @@ void naiveRoundTrip(benchmark::State& state, db::Backend backend)
                 const allocation::GroupCells& g = row.groups[j];
                 if (!g.present || g.amount.isZero())
                     continue;
-                db.scalar(u"SELECT cDepName FROM Department WHERE cDepName = ?"_s, {row.departmentName});
-                db.scalar(u"SELECT cPsn_Num FROM WA_psn WHERE cPsn_Name = ? AND cDept_num = ?"_s,
-                          {row.personName, row.department});
+                // The pattern's lookups: it asks for both and uses neither answer.
+                (void)db.scalar(u"SELECT cDepName FROM Department WHERE cDepName = ?"_s, {row.departmentName});
+                (void)db.scalar(u"SELECT cPsn_Num FROM WA_psn WHERE cPsn_Name = ? AND cDept_num = ?"_s,
+                               {row.personName, row.department});
                 db.execute(u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, cPsn_Num, cDept_Num, iPsnGrd_id, iJT_id, iYear, "
                            "iMonth, iAccMonth, yWj_sum, iRate, yJT_money, cD_codeName, cC_codeName, cWjItem_id) "
                            "VALUES ('001', '2', ?, ?, ?, 1, 2024, 3, 3, ?, 0.14, ?, ?, ?, ?)"_s,
