@@ -4,6 +4,7 @@
 #include "payout/bankfile.h"
 #include "platform/core/log.h"
 #include "payout/bankplugins.h"
+#include "platform/ui/fixedwidthfont.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/messageservice.h"
 #include "shell/loginstate.h"
@@ -21,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QStyle>
@@ -111,8 +111,9 @@ void frmyhmain_q::buildWindow()
     m_view->setObjectName(u"Picture2"_s);
     m_view->setReadOnly(true);
     m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // The file's lines are fixed-width: they align only in a fixed-width font.
-    m_view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The file's columns count a Chinese character as two bytes: they line up
+    // only where it is drawn two Latin characters wide.
+    m_view->setFont(ui::fileTextFont());
     m_view->hide();
 
     m_grid = new ui::FlexGrid(this);

@@ -3,6 +3,7 @@
 #include "payout/ui/frmfileset.h"
 #include "payout/ui/frmrefsj_q.h"
 #include "payout/ui/frmyhmain_q.h"
+#include "platform/text/gbktext.h"
 #include "platform/ui/flexgrid.h"
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -283,13 +285,42 @@ TEST_P(BankWindowTest, FormatDialogOpensOnTheScreenWithNoColumnCut)
     screenshot(dialog, u"frmbankset_fit"_s);
 }
 
-// The bank file's fixed-width lines align only in a fixed-width font.
+// The file's columns line up in the view: a Chinese character is drawn exactly
+// two Latin characters wide, whatever monospace family the machine prefers.
 TEST_P(BankWindowTest, TheFileViewShowsTheLinesInAFixedWidthFont)
 {
+    payee(u"0001"_s, u"张三"_s, u"01"_s, 1, u"6222001"_s, 1234.5);
+    payee(u"0002"_s, u"Li Si"_s, u"01"_s, 1, u"6222002"_s, 80);
+    payee(u"0003"_s, u"欧阳"_s, u"01"_s, 1, u"6222003"_s, 56789.01);
+    saveLayout(standardColumns());
+    BankMethod m;
+    m.fileType = BankMethod::Txt;
+    m.textFill = true;
+    m.textFillCode = 1;
+    m.numberFill = true;
+    m.numberFillCode = 1;
+    saveMethod(m);
+
     auto w = window();
     auto* view = w->findChild<QPlainTextEdit*>(u"Picture2"_s);
     ASSERT_TRUE(view);
-    EXPECT_TRUE(QFontInfo(view->font()).fixedPitch()) << QFontInfo(view->font()).family().toStdString();
+    const QFontMetrics metrics(view->font());
+    const std::string family = QFontInfo(view->font()).family().toStdString();
+    EXPECT_EQ(metrics.horizontalAdvance(u"0123456789"_s), metrics.horizontalAdvance(u"张三李四王"_s)) << family;
+
+    // The lines themselves, of one length in the file: one width on screen for
+    // the Chinese names and the Latin one.
+    w->button(10)->trigger();
+    ASSERT_TRUE(w->viewShown());
+    const QStringList lines = view->toPlainText().split(u'\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].contains(u"Li Si"_s)) << lines[1].toStdString();
+    for (const QString& line : lines) {
+        EXPECT_EQ(text::ansiLen(line), text::ansiLen(lines[1])) << line.toStdString();
+        EXPECT_EQ(metrics.horizontalAdvance(line), metrics.horizontalAdvance(lines[1]))
+            << line.toStdString() << " in " << family;
+    }
+    screenshot(*w, u"frmyhmain_q_view_aligned"_s);
 }
 
 TEST_P(BankWindowTest, PickersFillTheGridRows)
