@@ -283,13 +283,18 @@ void ItemSet::typeChosen(int row, ItemType type, bool typed)
 {
     if (row < 0 || row >= rows().size() || type == ItemType::Unset)
         return;
+    // The type the row has, chosen again, keeps what was typed: a short length
+    // of a number item is raised only when the row becomes one.
+    const bool again = rows()[row].type == type;
     editRows([&](QList<ItemRow>& rows) {
         ItemRow& r = rows[row];
         if (type == ItemType::Text) {
+            if (again)
+                return;
             if (!typed)
                 r.decimals.reset();
             r.prop = ItemProp::Other;
-        } else if (r.length < 4) {
+        } else if (r.length < 4 && !again) {
             r.length = 8;
         } else if (r.length > kLongestNumberItem) {
             r.length = kLongestNumberItem;
@@ -332,7 +337,20 @@ Prompt ItemSet::referencePicked(int row, const QString& name)
         if (!current.isEmpty() && rs.isOpen() && !rs.Eof()
             && m_probe->anyValue(rs.value(0).toInt(), rs.value(1).toInt() == 0))
             return Prompt::plain(u"  该工资项目有数据,不能删除或修改  "_s);
-        return takeName(row, name) ? Prompt() : duplicate;
+        if (!takeName(row, name))
+            return duplicate;
+        // A name from the list comes with the type a new item starts with, as
+        // 增 加 gives it with no category open; what the row has it keeps.
+        if (rows()[row].type == ItemType::Unset)
+            editRows([&](QList<ItemRow>& rows) {
+                ItemRow& r = rows[row];
+                r.type = ItemType::Number;
+                if (r.length == 0)
+                    r.length = 8;
+                if (!r.decimals)
+                    r.decimals = 0;
+            });
+        return {};
     }
     db::SuiteRecordset rs = m_db.openRecordset(
         u"SELECT iWjItem_id, cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, iSetWjItemProp "

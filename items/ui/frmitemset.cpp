@@ -329,6 +329,13 @@ void frmItemSet::placeEditor(QWidget* editor, int item, int col, int widen)
     editor->raise();
 }
 
+void frmItemSet::atLeastItsHint(QWidget* editor)
+{
+    // A list narrower than its texts and arrow shows neither.
+    if (editor->width() < editor->sizeHint().width())
+        editor->resize(editor->sizeHint().width(), editor->height());
+}
+
 void frmItemSet::beginCellEdit()
 {
     if (m_set->mode() == ItemSetMode::Category)
@@ -357,6 +364,7 @@ void frmItemSet::beginCellEdit()
     case CellEdit::Editor::TypeList:
         m_typeList->setCurrentText(edit.text);
         placeEditor(m_typeList, item, col, 50);
+        atLeastItsHint(m_typeList);
         m_typeList->setFocus();
         return;
     case CellEdit::Editor::PropList:
@@ -364,6 +372,7 @@ void frmItemSet::beginCellEdit()
         m_propList->addItems(edit.choices);
         m_propList->setCurrentIndex(m_propList->findText(edit.text));
         placeEditor(m_propList, item, col, 0);
+        atLeastItsHint(m_propList);
         m_propList->setFocus();
         return;
     case CellEdit::Editor::NumberBox: {
@@ -378,11 +387,13 @@ void frmItemSet::beginCellEdit()
         m_upDown->blockSignals(false);
         m_numberBox->setText(QString::number(inBounds ? value : m_min));
         markActive(m_numberBox, true);
-        // The box and its arrows share the cell: nothing reaches into the next column.
+        // The box shows two digits whole, its arrows beside it; in a narrow
+        // cell the arrows reach over the next column.
         placeEditor(m_numberBox, item, col, 0);
         const int arrows = px(this, 200) + 14;
         QRect box = m_numberBox->geometry();
-        box.setWidth(std::max(1, box.width() - arrows));
+        const int twoDigits = m_numberBox->fontMetrics().horizontalAdvance(u"00"_s) + 12;
+        box.setWidth(std::max(twoDigits, box.width() - arrows));
         m_numberBox->setGeometry(box);
         m_upDown->setGeometry(box.right() + 1, box.top(), arrows, box.height());
         m_upDown->show();

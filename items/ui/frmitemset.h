@@ -70,6 +70,7 @@ private:
     void beginCellEdit();
     void commitCellEdit(int col);
     void placeEditor(QWidget* editor, int item, int col, int widen);
+    static void atLeastItsHint(QWidget* editor);
     bool tell(const Prompt& prompt);
     void onCurrentCellChanged();
     void onNameKeyed();

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPdfWriter>
@@ -550,6 +552,33 @@ bool GridPrinter::paint(QPagedPaintDevice& device, QString* reason)
 
 // --- export ------------------------------------------------------------------------------
 
+namespace {
+
+// An export without a known suffix becomes a spreadsheet of that name plus ".xlsx".
+QString writtenPath(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == u"csv"_s || suffix == u"pdf"_s || suffix == u"xlsx"_s ? path : path + u".xlsx"_s;
+}
+
+// Says in the owner's status bar which file an export wrote.
+void tellWritten(QObject* owner, const QString& path)
+{
+    // The status bar of the window that holds the owner: the main window of the
+    // module for a window in its workspace.
+    for (auto* w = qobject_cast<QWidget*>(owner); w; w = w->parentWidget()) {
+        if (auto* main = qobject_cast<QMainWindow*>(w)) {
+            if (auto* bar = main->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+                bar && !bar->isHidden()) {
+                bar->showMessage(u"数据已输出到 "_s + QDir::toNativeSeparators(path), 15000);
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
 int GridPrinter::rtpPrintToFile(int index, const QString& name, int type, int size)
 {
     if (index == print::code::BeginColumns) {
@@ -571,8 +600,10 @@ int GridPrinter::rtpPrintToFile(int index, const QString& name, int type, int si
     if (path.isEmpty())
         return 0;
     QString reason;
-    if (exportTo(path, &reason))
+    if (exportTo(path, &reason)) {
+        tellWritten(m_owner.data(), writtenPath(path));
         return 0;
+    }
     ms.message(u"数据输出失败："_s + u'\n' + reason, MessageService::Icon::Critical, u"数据输出"_s);
     return 1;
 }
@@ -623,7 +654,7 @@ bool GridPrinter::exportTo(const QString& path, QString* reason)
         return writeCsv(path, reason);
     if (suffix == u"pdf"_s)
         return writePdf(path, reason);
-    return writeXlsx(suffix == u"xlsx"_s ? path : path + u".xlsx"_s, reason);
+    return writeXlsx(writtenPath(path), reason);
 }
 
 bool GridPrinter::writeCsv(const QString& path, QString* reason)

@@ -1,11 +1,17 @@
 #include "platform/ui/messageservice.h"
+#include "platform/ui/qtlanguage.h"
 
 #include <cstdio>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTranslator>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -200,25 +206,46 @@ MessageService::Answer QtMessageService::answerOf(const QMessageBox& box, Button
     return safeAnswer(buttons);
 }
 
+QString fileDialogStart(const QString& dir)
+{
+    if (QDir::isAbsolutePath(dir))
+        return dir;
+    // A documents folder that was never made would send the dialog back to the working folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+    return dir.isEmpty() ? start : QDir(start).filePath(dir);
+}
+
+bool installQtTranslations()
+{
+    auto* qt = new QTranslator(QCoreApplication::instance());
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!qt->load(QLocale(QLocale::Chinese, QLocale::China), u"qtbase"_s, u"_"_s, folder)) {
+        delete qt;
+        return false;
+    }
+    return QCoreApplication::installTranslator(qt);
+}
+
 QString QtMessageService::openFileName(const QString& caption, const QString& dir, const QString& filter)
 {
     if (unattended())
         return {};
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, filter);
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, fileDialogStart(dir), filter);
 }
 
 QString QtMessageService::saveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
     if (unattended())
         return {};
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir, filter);
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, fileDialogStart(dir), filter);
 }
 
 QString QtMessageService::existingDirectory(const QString& caption, const QString& dir)
 {
     if (unattended())
         return {};
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, dir);
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, fileDialogStart(dir));
 }
 
 int QtMessageService::exec(QDialog& dialog)

@@ -153,10 +153,8 @@ TEST_P(FrmItemSetTest, TheCellEditorsHoldTheirBoundsAndWriteTheirCells)
     ASSERT_TRUE(box->isVisible());
     auto* arrows = control<QWidget>(w, u"UpDown1"_s);
     EXPECT_TRUE(arrows->isVisible());
-    // The box and its arrows stay inside the cell.
-    const QPoint cellRight = grid.viewport()->mapTo(
-        &w, QPoint(grid.columnViewportPosition(ColDecimals) + grid.columnWidth(ColDecimals) - 1, 0));
-    EXPECT_LE(arrows->mapTo(&w, QPoint(arrows->width() - 1, 0)).x(), cellRight.x());
+    // The box starts at the cell, its arrows beside it.
+    EXPECT_EQ(box->mapTo(&w, QPoint(0, 0)).x(), grid.viewport()->mapTo(&w, QPoint(grid.columnViewportPosition(ColDecimals), 0)).x());
     EXPECT_LT(box->mapTo(&w, QPoint(box->width() - 1, 0)).x(), arrows->mapTo(&w, QPoint(0, 0)).x());
     press(box, Qt::Key_9, u"9"_s);
     EXPECT_EQ(box->text(), u"6"_s);
@@ -189,6 +187,68 @@ TEST_P(FrmItemSetTest, TheCellEditorsHoldTheirBoundsAndWriteTheirCells)
     grid.setCol(ColProp);
     press(&grid, Qt::Key_Return);
     EXPECT_EQ(control<QComboBox>(w, u"Combo2"_s)->count(), 1);
+    EXPECT_TRUE(messages.verify());
+}
+
+// The editors over the narrow columns show their texts whole, a name from the
+// reference list comes with a type, and choosing the type a row has keeps its length.
+TEST_P(FrmItemSetTest, TheEditorsShowTheirTextsAndAReferenceNameComesWithItsType)
+{
+    m_account->category(u"001"_s, {1, 2, 3}).person(u"001"_s, u"0001"_s, u"张三"_s);
+    SetUpMode s = SetUpMode::single(u"001"_s);
+    ScriptedMessageService messages;
+    frmItemSet w(db(), s.grade, s.login);
+    ASSERT_TRUE(w.load());
+    w.show();
+    auto& grid = *control<wj::ui::FlexGrid>(w, u"Flex"_s);
+
+    // 增 加, then a name from 名称参照: the row is a complete number item but for its property.
+    control<QPushButton>(w, u"chyadditem"_s)->click();
+    const int row = grid.row();
+    auto* reference = control<QComboBox>(w, u"Combo3"_s);
+    ASSERT_GT(reference->count(), 0);
+    const QString picked = reference->itemText(0);
+    reference->setCurrentIndex(0);
+    Q_EMIT reference->activated(0);
+    EXPECT_EQ(grid.textMatrix(row, ColName), picked);
+    EXPECT_EQ(grid.textMatrix(row, ColType), u"数字"_s);
+    EXPECT_EQ(grid.textMatrix(row, ColLength), u"8"_s);
+    EXPECT_EQ(grid.textMatrix(row, ColDecimals), u"0"_s);
+    // The next 增 加 asks for what is still missing, the property, not the type.
+    messages.expect(u"   工资项目没有属性。    "_s, Answer::Ok);
+    control<QPushButton>(w, u"chyadditem"_s)->click();
+    EXPECT_TRUE(messages.verify());
+
+    // The type list is as wide as its texts and its arrow.
+    grid.setRow(row);
+    grid.setCol(ColType);
+    press(&grid, Qt::Key_Return);
+    auto* types = control<QComboBox>(w, u"Combo1"_s);
+    ASSERT_TRUE(types->isVisible());
+    EXPECT_GE(types->width(), types->sizeHint().width());
+    wj::test::screenshot(w, u"frmitemset_type_list"_s);
+
+    // The number box shows two digits whole.
+    grid.setCol(ColLength);
+    press(&grid, Qt::Key_Return);
+    auto* box = control<QLineEdit>(w, u"Text3"_s);
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_GE(box->contentsRect().width(), box->fontMetrics().horizontalAdvance(u"16"_s) + 4);
+    auto* arrows = control<QWidget>(w, u"UpDown1"_s);
+    EXPECT_GT(arrows->x(), box->x() + box->width() - 1) << "the arrows beside the box, not over it";
+    wj::test::screenshot(w, u"frmitemset_length_box"_s);
+    press(box, Qt::Key_3, u"3"_s);
+    press(box, Qt::Key_Tab);
+    EXPECT_EQ(grid.textMatrix(row, ColLength), u"3"_s);
+
+    // Choosing 数字 again, which the row is, keeps the typed length.
+    grid.setCol(ColType);
+    press(&grid, Qt::Key_Return);
+    ASSERT_TRUE(types->isVisible());
+    types->setCurrentIndex(types->findText(u"数字"_s));
+    Q_EMIT types->activated(types->currentIndex());
+    press(types, Qt::Key_Tab);
+    EXPECT_EQ(grid.textMatrix(row, ColLength), u"3"_s);
     EXPECT_TRUE(messages.verify());
 }
 

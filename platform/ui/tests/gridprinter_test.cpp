@@ -11,7 +11,10 @@
 
 #include <QCoreApplication>
 #include <QDomDocument>
+#include <QDir>
 #include <QFile>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QRegularExpression>
@@ -102,6 +105,46 @@ TEST_F(GridPrinterTest, XlsxHasTypedCellsUnderTheHeaders)
     EXPECT_EQ(sheet.cells.value(u"A4"_s), u"s:合计"_s);
     for (const QString& v : sheet.cells)
         EXPECT_FALSE(v.contains(u"secret"_s) || v.contains(u"隐藏的人"_s)) << v.toStdString();
+    EXPECT_TRUE(script.verify());
+}
+
+// An export says in the window's status bar which file it wrote, the
+// spreadsheet's suffix included when the name had none.
+TEST_F(GridPrinterTest, TheStatusBarNamesTheFileAnExportWrote)
+{
+    QMainWindow main;
+    main.statusBar()->showMessage(u"就绪"_s);
+    auto* owner = new QWidget(&main);
+    main.setCentralWidget(owner);
+    m_printer.rtpSetParent(owner);
+    const struct
+    {
+        QString chosen;
+        QString written;
+    } cases[] = {
+        {m_dir.file(u"工资表.xlsx"_s), m_dir.file(u"工资表.xlsx"_s)},
+        {m_dir.file(u"工资表"_s), m_dir.file(u"工资表.xlsx"_s)},
+        {m_dir.file(u"工资表.csv"_s), m_dir.file(u"工资表.csv"_s)},
+    };
+    for (const auto& c : cases) {
+        ScriptedMessageService script;
+        script.expectFile(Kind::SaveFile, c.chosen);
+        defineTypedColumns();
+        EXPECT_EQ(m_printer.rtpPrintToFile(-2, {}, 0, 0), 0);
+        EXPECT_TRUE(QFile::exists(c.written));
+        EXPECT_TRUE(main.statusBar()->currentMessage().endsWith(QDir::toNativeSeparators(c.written)))
+            << main.statusBar()->currentMessage().toStdString();
+        EXPECT_TRUE(main.statusBar()->currentMessage().startsWith(u"数据已输出到"_s));
+        EXPECT_TRUE(script.verify());
+    }
+
+    // A failed export says so in its box and leaves the status bar alone.
+    main.statusBar()->showMessage(u"就绪"_s);
+    ScriptedMessageService script;
+    script.expectFile(Kind::SaveFile, m_dir.file(u"missing/工资表.xlsx"_s));
+    script.expect(wj::test::containsText(u"数据输出失败："_s), ScriptedMessageService::Answer::Ok);
+    EXPECT_EQ(m_printer.rtpPrintToFile(-2, {}, 0, 0), 1);
+    EXPECT_EQ(main.statusBar()->currentMessage(), u"就绪"_s);
     EXPECT_TRUE(script.verify());
 }
 

@@ -1,7 +1,15 @@
 #include "platform/ui/messageservice.h"
+#include "platform/ui/qtlanguage.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
+#include <QFileSystemModel>
+#include <QStandardPaths>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -307,3 +315,44 @@ TEST(QtMessageServiceTest, ButtonsHaveChineseTextsDefaultAndAnswers)
 
 } // namespace
 } // namespace wj::ui
+
+namespace {
+
+// A file dialog starts where the caller says when that names a folder, and
+// otherwise in the user's documents (home when there is none), never in the
+// program's working folder.
+TEST(QtMessageServiceTest, FileDialogsStartInTheDocumentsFolder)
+{
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty() || !QDir(documents).exists())
+        documents = QDir::homePath();
+    ASSERT_NE(QDir(documents).canonicalPath(), QDir::current().canonicalPath()) << "run from elsewhere";
+    EXPECT_EQ(wj::ui::fileDialogStart(u"工资表.xlsx"_s), QDir(documents).filePath(u"工资表.xlsx"_s));
+    EXPECT_EQ(wj::ui::fileDialogStart(u"/srv/bank/out.txt"_s), u"/srv/bank/out.txt"_s);
+
+    // The dialog itself, as the module opens it with no folder of its own.
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            shown = dialog->directory().canonicalPath();
+            dialog->reject();
+        }
+    });
+    wj::ui::QtMessageService service;
+    EXPECT_TRUE(service.saveFileName(u"数据输出"_s, QString(), u"Excel 文件 (*.xlsx)"_s).isEmpty());
+    EXPECT_EQ(shown, QDir(documents).canonicalPath());
+}
+
+// Qt's own dialogs speak Chinese once the translations are installed.
+TEST(QtMessageServiceTest, QtsOwnTextsAreChinese)
+{
+    ASSERT_TRUE(wj::ui::installQtTranslations());
+    QFileSystemModel model;
+    const QModelIndex folder = model.setRootPath(QDir::tempPath());
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), u"名称"_s);
+    EXPECT_NE(model.headerData(3, Qt::Horizontal).toString(), u"Date Modified"_s);
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), u"另存为"_s);
+    Q_UNUSED(folder);
+}
+
+} // namespace
