@@ -1,8 +1,13 @@
 // wjsite under load: starts the host on 127.0.0.1 (a free port) over a generated site and drives it
-// with keep-alive clients, each case bounded in requests and in time. Prints figures; no pass/fail.
+// with keep-alive clients, each case bounded in requests and in time, then a soak of its own length
+// (WJSITE_SOAK_SECONDS, default 60) with the host's resident memory sampled before, during and after.
+// Prints figures; no pass/fail.
 #include "wjdll/sitedatabase.h"
 
-#include <httplib.h>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -10,10 +15,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -23,13 +29,16 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr size_t kMaxRequests = 50'000;
+constexpr size_t kMaxRequests = 100'000;
 constexpr auto kMaxTime = std::chrono::seconds(10);
-constexpr size_t kWarmUp = 5'000;
 constexpr const char* kHost = "127.0.0.1";
 
 struct Host
@@ -85,12 +94,65 @@ double residentMiB(pid_t pid)
     return 0;
 }
 
+// One keep-alive connection to the host (loopback only), reopened when the host closes it.
+class Client
+{
+public:
+    explicit Client(int port) : m_port(port) {}
+
+    // The answer's status, or 0 when the exchange failed; `cookie` is sent when not empty.
+    unsigned get(const std::string& target, const std::string& cookie, const std::string& hostHeader = {},
+                 std::string* setCookie = nullptr, std::string* body = nullptr)
+    {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            beast::error_code ec;
+            if (!m_socket.is_open()) {
+                m_socket.connect(tcp::endpoint(net::ip::make_address(kHost), static_cast<unsigned short>(m_port)), ec);
+                if (ec)
+                    return 0;
+                m_socket.set_option(tcp::no_delay(true), ec);
+                m_buffer.clear();
+            }
+            http::request<http::empty_body> req(http::verb::get, target, 11);
+            req.set(http::field::host, hostHeader.empty() ? std::string("www.example.com") : hostHeader);
+            if (!cookie.empty())
+                req.set(http::field::cookie, cookie);
+            http::write(m_socket, req, ec);
+            http::response<http::string_body> res;
+            if (!ec)
+                http::read(m_socket, m_buffer, res, ec);
+            if (ec) {
+                m_socket.close(ec);
+                continue; // the host closed a kept connection (its request cap): once more on a new one
+            }
+            if (!res.keep_alive())
+                m_socket.close(ec);
+            if (setCookie)
+                *setCookie = std::string(res[http::field::set_cookie]);
+            if (body)
+                *body = std::move(res.body());
+            return res.result_int();
+        }
+        return 0;
+    }
+
+private:
+    int m_port;
+    net::io_context m_io;
+    tcp::socket m_socket{m_io};
+    beast::flat_buffer m_buffer;
+};
+
+std::string cookieOf(const std::string& setCookie)
+{
+    return setCookie.substr(0, setCookie.find(';'));
+}
+
 struct Case
 {
     const char* name;
     std::string path;
     int clients;
-    bool keepAlive;
     bool cookie; // each client keeps its own session; otherwise every request starts a new one
 };
 
@@ -100,57 +162,59 @@ struct Figures
     size_t failures = 0;
     double seconds = 0;
     double p50 = 0, p99 = 0;
-    double rssWarm = 0, rssEnd = 0;
+    double rssBefore = 0, rssPeak = 0, rssAfter = 0;
 };
 
-Figures run(const Host& host, const Case& c)
+Figures run(const Host& host, const Case& c, std::chrono::seconds maxTime, size_t maxRequests)
 {
     std::atomic<size_t> issued{0};
     std::atomic<size_t> failures{0};
-    std::atomic<bool> warmTaken{false};
-    double rssWarm = 0;
+    std::atomic<bool> done{false};
     std::vector<std::vector<double>> latencies(static_cast<size_t>(c.clients));
+    Figures f;
+    f.rssBefore = residentMiB(host.pid);
     const auto start = Clock::now();
-    const auto deadline = start + kMaxTime;
+    const auto deadline = start + maxTime;
+    std::thread sampler([&] {
+        while (!done) {
+            f.rssPeak = std::max(f.rssPeak, residentMiB(host.pid));
+            for (int n = 0; n < 10 && !done; ++n)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
     std::vector<std::thread> threads;
     for (int n = 0; n < c.clients; ++n) {
         threads.emplace_back([&, n] {
-            httplib::Client client(kHost, host.port);
-            client.set_keep_alive(c.keepAlive);
-            client.set_tcp_nodelay(true);
-            client.set_connection_timeout(5, 0);
-            client.set_read_timeout(15, 0);
-            httplib::Headers headers;
+            Client client(host.port);
+            std::string cookie;
             if (c.cookie) {
-                const auto first = client.Get("/", {{"Host", "www.example.com"}});
-                if (!first) {
+                std::string set;
+                if (client.get("/", {}, "www.example.com", &set) == 0) {
                     ++failures;
                     return;
                 }
-                const std::string cookie = first->get_header_value("Set-Cookie");
-                headers.emplace("Cookie", cookie.substr(0, cookie.find(';')));
+                cookie = cookieOf(set);
             }
             auto& mine = latencies[static_cast<size_t>(n)];
             while (Clock::now() < deadline) {
-                const size_t count = issued.fetch_add(1);
-                if (count >= kMaxRequests)
+                if (issued.fetch_add(1) >= maxRequests)
                     break;
                 const auto t0 = Clock::now();
-                const auto reply = client.Get(c.path, headers);
+                const unsigned status = client.get(c.path, cookie);
                 const auto t1 = Clock::now();
-                if (!reply || (reply->status != 200 && reply->status != 302))
+                // Only the page itself counts: a redirect where the page is expected is a failure.
+                if (status != 200)
                     ++failures;
                 else
                     mine.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-                if (count + 1 == kWarmUp && !warmTaken.exchange(true))
-                    rssWarm = residentMiB(host.pid);
             }
         });
     }
     for (auto& t : threads)
         t.join();
-    Figures f;
     f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    done = true;
+    sampler.join();
     std::vector<double> all;
     for (const auto& v : latencies)
         all.insert(all.end(), v.begin(), v.end());
@@ -161,9 +225,23 @@ Figures run(const Host& host, const Case& c)
         f.p50 = all[all.size() / 2];
         f.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
     }
-    f.rssWarm = rssWarm;
-    f.rssEnd = residentMiB(host.pid);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    f.rssAfter = residentMiB(host.pid);
     return f;
+}
+
+void print(const Case& c, const Figures& f)
+{
+    std::printf("%-40s %7d %9zu %7zu %10.0f %8.3f %8.3f %8.1fM %8.1fM %8.1fM\n", c.name, c.clients, f.requests,
+                f.failures, static_cast<double>(f.requests) / f.seconds, f.p50, f.p99, f.rssBefore, f.rssPeak,
+                f.rssAfter);
+    std::fflush(stdout);
+}
+
+double loadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 } // namespace
@@ -198,7 +276,8 @@ int main()
     {
         std::ofstream out(config);
         out << "[site]\ndocument_root = www\ndatabase = data/site.db\ndefault_domain = example.com\n"
-               "[session]\nmax_sessions = 1000\n[log]\nrequests = data/requests.log\n";
+               "[session]\nmax_sessions = 1000\n[limits]\nkeep_alive_requests = 100000\n"
+               "[log]\nrequests = data/requests.log\n";
     }
     chmod(config.c_str(), 0600);
 
@@ -211,11 +290,12 @@ int main()
     // A static file the size of the settings page: what the host itself costs per request.
     size_t pageSize = 0;
     {
-        httplib::Client probe(kHost, host.port);
-        const auto first = probe.Get("/", {{"Host", "www.example.com"}});
-        const std::string cookie = first ? first->get_header_value("Set-Cookie") : std::string();
-        const auto page = probe.Get("/default.asp", {{"Cookie", cookie.substr(0, cookie.find(';'))}});
-        pageSize = page && page->status == 200 ? page->body.size() : 0;
+        Client probe(host.port);
+        std::string set;
+        probe.get("/", {}, "www.example.com", &set);
+        std::string body;
+        if (probe.get("/default.asp", cookieOf(set), {}, nullptr, &body) == 200)
+            pageSize = body.size();
     }
     {
         std::ofstream out(dir / "www/static.html");
@@ -223,24 +303,36 @@ int main()
     }
 
     const Case cases[] = {
-        {"default.asp, keep-alive", "/default.asp", 1, true, true},
-        {"default.asp, keep-alive", "/default.asp", 8, true, true},
-        {"default.asp, keep-alive", "/default.asp", 32, true, true},
-        {"static file, keep-alive", "/static.html", 8, true, true},
-        {"default.asp, connection per request", "/default.asp", 8, false, true},
-        {"default.asp, no cookie (new session each)", "/default.asp", 8, true, false},
+        {"default.asp, keep-alive", "/default.asp", 1, true},
+        {"default.asp, keep-alive", "/default.asp", 16, true},
+        {"default.asp, keep-alive", "/default.asp", 64, true},
+        {"static file, keep-alive", "/static.html", 1, true},
+        {"static file, keep-alive", "/static.html", 16, true},
+        {"static file, keep-alive", "/static.html", 64, true},
+        // member/login.asp answers a visitor without a cookie with the page (a new session each).
+        {"member/login.asp, no cookie", "/member/login.asp", 16, false},
     };
-    std::printf("wjsite on %s:%d, page %zu bytes; each case at most %zu requests or %lld s\n", kHost, host.port,
-                pageSize, kMaxRequests, static_cast<long long>(kMaxTime.count()));
-    std::printf("%-44s %7s %9s %7s %10s %8s %8s %9s %9s %8s\n", "case", "clients", "requests", "failed", "req/s",
-                "p50 ms", "p99 ms", "RSS@5k", "RSS end", "growth");
-    for (const Case& c : cases) {
-        const Figures f = run(host, c);
-        std::printf("%-44s %7d %9zu %7zu %10.0f %8.3f %8.3f %8.1fM %8.1fM %7.2fM\n", c.name, c.clients, f.requests,
-                    f.failures, static_cast<double>(f.requests) / f.seconds, f.p50, f.p99, f.rssWarm, f.rssEnd,
-                    f.rssEnd - f.rssWarm);
+    std::printf("wjsite on %s:%d, page %zu bytes; each case at most %zu requests or %lld s; load average %.2f "
+                "on %u cores\n",
+                kHost, host.port, pageSize, kMaxRequests, static_cast<long long>(kMaxTime.count()), loadAverage(),
+                std::thread::hardware_concurrency());
+    std::printf("%-40s %7s %9s %7s %10s %8s %8s %9s %9s %9s\n", "case", "clients", "requests", "failed", "req/s",
+                "p50 ms", "p99 ms", "RSS pre", "RSS peak", "RSS post");
+    for (const Case& c : cases)
+        print(c, run(host, c, kMaxTime, kMaxRequests));
+
+    const char* soakEnv = std::getenv("WJSITE_SOAK_SECONDS");
+    const int soakSeconds = soakEnv ? std::max(0, std::atoi(soakEnv)) : 60;
+    if (soakSeconds > 0) {
+        std::printf("soak: %d s, default.asp at 64 clients then without cookie at 16; load average %.2f\n",
+                    soakSeconds, loadAverage());
+        const Case soak = {"soak default.asp, keep-alive", "/default.asp", 64, true};
+        print(soak, run(host, soak, std::chrono::seconds(soakSeconds), SIZE_MAX));
+        const Case fresh = {"soak login.asp, no cookie", "/member/login.asp", 16, false};
+        print(fresh, run(host, fresh, std::chrono::seconds(std::max(1, soakSeconds / 4)), SIZE_MAX));
     }
-    std::printf("targets: at least 2000 req/s with 8 clients; RSS at the end within 5 MiB of RSS@5k "
-                "(default.asp with 8 clients and without cookie)\n");
+    std::printf("targets: at least 5000 req/s at 64 clients on a quiet 8-core machine; RSS flat over the soak; "
+                "load average at the end %.2f\n",
+                loadAverage());
     return 0;
 }

@@ -13,7 +13,10 @@
 #include <mutex>
 #include <poll.h>
 #include <sstream>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -247,6 +250,126 @@ HttpReply curl(const std::vector<std::string>& args)
     }
     reply.body = std::string(rest);
     return reply;
+}
+
+RawConnection::RawConnection(int port)
+{
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (m_fd >= 0) {
+        timeval timeout{5, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    }
+}
+
+RawConnection::~RawConnection()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool RawConnection::send(std::string_view bytes)
+{
+    while (m_fd >= 0 && !bytes.empty()) {
+        const ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return m_fd >= 0;
+}
+
+bool RawConnection::readable() const
+{
+    pollfd p{m_fd, POLLIN, 0};
+    return m_fd >= 0 && ::poll(&p, 1, 0) > 0;
+}
+
+HttpReply RawConnection::readReply(int timeoutMs)
+{
+    HttpReply reply;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto fill = [&]() {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd p{m_fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0)
+            return false;
+        char buf[65536];
+        const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return false;
+        m_buffer.append(buf, static_cast<size_t>(n));
+        return true;
+    };
+    size_t end;
+    while ((end = m_buffer.find("\r\n\r\n")) == std::string::npos) {
+        if (!fill())
+            return reply;
+    }
+    std::string_view head = std::string_view(m_buffer).substr(0, end);
+    if (head.substr(0, 5) != "HTTP/" || head.size() < 12)
+        return reply;
+    const int status = std::atoi(std::string(head.substr(9, 3)).c_str());
+    head.remove_prefix(std::min(head.find("\r\n"), head.size()));
+    while (!head.empty()) {
+        head.remove_prefix(std::min<size_t>(2, head.size()));
+        const size_t eol = std::min(head.find("\r\n"), head.size());
+        const std::string_view line = head.substr(0, eol);
+        const size_t colon = line.find(':');
+        if (colon != std::string_view::npos) {
+            std::string name(line.substr(0, colon));
+            for (auto& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && value.front() == ' ')
+                value.remove_prefix(1);
+            reply.headers.emplace(name, std::string(value));
+        }
+        head.remove_prefix(eol);
+    }
+    const size_t length = static_cast<size_t>(std::atoll(reply.header("content-length").c_str()));
+    while (m_buffer.size() < end + 4 + length) {
+        if (!fill())
+            return reply;
+    }
+    reply.body = m_buffer.substr(end + 4, length);
+    m_buffer.erase(0, end + 4 + length);
+    reply.status = status;
+    return reply;
+}
+
+bool RawConnection::closedWithin(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd p{m_fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0)
+            return false;
+        char buf[65536];
+        if (::recv(m_fd, buf, sizeof buf, 0) <= 0)
+            return true;
+    }
+}
+
+long residentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    }
+    return 0;
 }
 
 SmtpListener::SmtpListener(const std::string& user, const std::string& password)

@@ -80,6 +80,33 @@ struct HttpReply
 };
 HttpReply curl(const std::vector<std::string>& args);
 
+// A plain TCP connection to a port of 127.0.0.1, for exchanges curl will not make: bodies and
+// headers sent piece by piece, answers read with a deadline.
+class RawConnection
+{
+public:
+    explicit RawConnection(int port);
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+    bool connected() const { return m_fd >= 0; }
+    // False when the peer no longer takes bytes (closed, reset, or nothing taken for 5 s).
+    bool send(std::string_view bytes);
+    // Whether an answer (or the end) is waiting to be read.
+    bool readable() const;
+    // One answer; status 0 when none came whole within `timeoutMs`.
+    HttpReply readReply(int timeoutMs);
+    // Whether the peer closed the connection within `timeoutMs` (anything it still sends is dropped).
+    bool closedWithin(int timeoutMs);
+
+private:
+    int m_fd = -1;
+    std::string m_buffer;
+};
+
+// The resident memory of a process in KiB, from its status in /proc; 0 when not found.
+long residentKiB(pid_t pid);
+
 // The throw-away SMTP server: 127.0.0.1, one login, messages written to a folder.
 class SmtpListener
 {

@@ -81,8 +81,8 @@ FileOutcome SiteFiles::resolve(std::string_view path, Target& target) const
         return refused("no files folder is configured");
     if (path.empty())
         return refused("an empty path");
-    if (path.find('\0') != std::string_view::npos)
-        return refused("a NUL in the path");
+    if (std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        return refused("a control character in the path");
     if (path.front() == '/')
         return refused("an absolute path");
     if (path.find('\\') != std::string_view::npos)
@@ -117,7 +117,7 @@ FileOutcome SiteFiles::resolve(std::string_view path, Target& target) const
     const std::string realParent = realPath(parent);
     if (realParent.empty()) {
         if (errno != ENOENT && errno != ENOTDIR)
-            return failed("the folder of " + std::string(path));
+            return failed("the file's folder");
         target.name = name; // no such folder: target.dir stays -1
         return {FileOutcome::Done, {}};
     }
@@ -126,7 +126,7 @@ FileOutcome SiteFiles::resolve(std::string_view path, Target& target) const
 
     const int dir = ::open(realParent.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
     if (dir < 0)
-        return failed("the folder of " + std::string(path));
+        return failed("the file's folder");
     struct stat st{};
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(st.st_mode)) {
@@ -153,17 +153,18 @@ FileOutcome SiteFiles::write(std::string_view relativePath, std::string_view byt
         return outcome;
     if (target.dir < 0) {
         errno = ENOENT;
-        return failed("the folder of " + std::string(relativePath));
+        return failed("the file's folder");
     }
     const Fd dir{target.dir};
 
-    unsigned char random[6];
+    unsigned char random[12];
     text::sodiumReady();
     randombytes_buf(random, sizeof random);
     char hex[sizeof random * 2 + 1];
     sodium_bin2hex(hex, sizeof hex, random, sizeof random);
-    // A dot-file: never served, never taken for a page while it is written.
-    const std::string temp = "." + target.name + "." + hex + ".tmp";
+    // A dot-file, never served, never taken for a page while it is written; of a fixed length, so a
+    // name that fits the file system fits its temporary file too.
+    const std::string temp = ".wjtmp-" + std::string(hex);
 
     mode_t mode = 0644;
     struct stat old{};
@@ -171,7 +172,7 @@ FileOutcome SiteFiles::write(std::string_view relativePath, std::string_view byt
         mode = old.st_mode & 07777;
     const int fd = ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return failed("creating " + std::string(relativePath));
+        return failed("creating the file");
     bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     const int savedErrno = errno;
     ok = (::close(fd) == 0) && ok;
@@ -181,7 +182,7 @@ FileOutcome SiteFiles::write(std::string_view relativePath, std::string_view byt
     }
     if (!ok)
         errno = savedErrno;
-    FileOutcome result = failed("writing " + std::string(relativePath));
+    FileOutcome result = failed("writing the file");
     ::unlinkat(dir.fd, temp.c_str(), 0);
     return result;
 }
@@ -194,7 +195,7 @@ FileOutcome SiteFiles::remove(std::string_view relativePath) const
         return outcome;
     const Fd dir{target.dir};
     if (::unlinkat(dir.fd, target.name.c_str(), 0) != 0 && errno != ENOENT)
-        return failed("deleting " + std::string(relativePath));
+        return failed("deleting the file");
     return {FileOutcome::Done, {}};
 }
 

@@ -22,6 +22,42 @@ bool hasLineBreak(std::string_view s)
     return s.find_first_of("\r\n") != std::string_view::npos || s.find('\0') != std::string_view::npos;
 }
 
+// The mail goes out labelled UTF-8: bytes that are no UTF-8 would have a strict server refuse it
+// after the connection and the login, or reach the reader garbled.
+bool isUtf8(std::string_view s)
+{
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t length = 0;
+        unsigned min = 0;
+        unsigned code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            length = 2, min = 0x80, code = c & 0x1Fu;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3, min = 0x800, code = c & 0x0Fu;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4, min = 0x10000, code = c & 0x07u;
+        } else {
+            return false;
+        }
+        if (i + length > s.size())
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto n = static_cast<unsigned char>(s[i + k]);
+            if ((n & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (n & 0x3Fu);
+        }
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 std::string dateHeader()
 {
     const std::time_t now = std::time(nullptr);
@@ -102,6 +138,14 @@ std::string SmtpMailer::compose(const MailMessage& message, std::string& reason)
     }
     if (hasLineBreak(message.subject)) {
         reason = "a line break in the subject";
+        return {};
+    }
+    if (!isUtf8(message.subject)) {
+        reason = "the subject is no UTF-8 text";
+        return {};
+    }
+    if (!isUtf8(message.htmlBody)) {
+        reason = "the body is no UTF-8 text";
         return {};
     }
     for (const auto& [name, value] : message.headers) {

@@ -309,7 +309,7 @@ void wjdll::ShowMsgBox(const Variant& message, const Variant& scriptAction)
                isSafeLocation(std::string_view(action).substr(10, action.size() - 11))) {
         script = "location='" + text::jsString(std::string_view(action).substr(10, action.size() - 11)) + "'";
     } else if (!action.empty()) {
-        p->log("a message action outside the allowed forms was left out: " + text::jsString(action));
+        p->log("a message action outside the allowed forms was left out");
     }
     p->response.Write("<SCRIPT language=JavaScript>alert('" + text::jsString(message.toText()) + "');");
     if (!script.empty())
@@ -428,7 +428,8 @@ void wjdll::DeleteFile(const Variant& FileName)
     fso = Variant::nothing();
     if (outcome.kind == FileOutcome::Refused) {
         Err().raise(errors::PathRefused, "the file path is refused");
-        p->log("DeleteFile refused \"" + text::jsString(path) + "\": " + outcome.reason);
+        // The path came from a form: the log says why, not what was typed.
+        p->log("DeleteFile refused a path: " + outcome.reason);
     } else if (outcome.kind == FileOutcome::Failed) {
         Err().raise(errors::FileFailed, "the file could not be deleted");
         p->log("DeleteFile failed: " + outcome.reason);
@@ -452,7 +453,7 @@ void wjdll::MakeFile(const Variant& FileName, const Variant& FileInfo)
     fso = Variant::nothing();
     if (outcome.kind == FileOutcome::Refused) {
         Err().raise(errors::PathRefused, "the file path is refused");
-        p->log("MakeFile refused \"" + text::jsString(path) + "\": " + outcome.reason);
+        p->log("MakeFile refused a path: " + outcome.reason);
     } else if (outcome.kind == FileOutcome::Failed) {
         Err().raise(errors::FileFailed, "the file could not be written");
         p->log("MakeFile failed: " + outcome.reason);

@@ -1,17 +1,53 @@
 #include "host.h"
 
+#include "attemptlimiter.h"
+#include "formdata.h"
 #include "pages.h"
+#include "sessionstore.h"
+#include "staticfiles.h"
 
 #include "wjdll/errorstate.h"
+#include "wjdll/pagecontext.h"
 
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace wjweb::host {
 
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
 namespace {
 
-thread_local std::chrono::steady_clock::time_point tRequestStart;
+// Request lines and single header lines keep the bounds the site always had.
+constexpr std::size_t kMaxTargetBytes = 8192;
+constexpr std::size_t kMaxLineBytes = 8192;
+// Deadlines grow by a second for each of these a body or an answer carries: a client reading or
+// sending at less than this rate is cut off.
+constexpr std::uint64_t kBytesPerSecond = 64 * 1024;
+// After a refusal the rest of what the client sends is read and dropped for this long at most, so
+// it sees the answer instead of a reset.
+constexpr auto kLinger = std::chrono::seconds(2);
+constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
 
 // Control characters and quotes of a path are written escaped: a request cannot forge log lines.
 std::string logSafe(std::string_view s)
@@ -30,16 +66,16 @@ std::string logSafe(std::string_view s)
     return out;
 }
 
-std::string cookieValue(const httplib::Request& request, std::string_view name)
+template<class Fields>
+std::string cookieValue(const Fields& fields, std::string_view name)
 {
-    const size_t count = request.get_header_value_count("Cookie");
-    for (size_t n = 0; n < count; ++n) {
-        const std::string header = request.get_header_value("Cookie", n);
+    for (auto it = fields.find(http::field::cookie); it != fields.end() && it->name() == http::field::cookie; ++it) {
+        const std::string_view header(it->value().data(), it->value().size());
         for (size_t start = 0; start < header.size();) {
             size_t end = header.find(';', start);
-            if (end == std::string::npos)
+            if (end == std::string_view::npos)
                 end = header.size();
-            std::string_view pair = std::string_view(header).substr(start, end - start);
+            std::string_view pair = header.substr(start, end - start);
             while (!pair.empty() && pair.front() == ' ')
                 pair.remove_prefix(1);
             if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=')
@@ -50,14 +86,6 @@ std::string cookieValue(const httplib::Request& request, std::string_view name)
     return {};
 }
 
-void notFound(httplib::Response& response)
-{
-    response.status = 404;
-    response.set_content("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>404</title>"
-                         "</head><body><p>404 找不到该页面。</p></body></html>\n",
-                         "text/html; charset=UTF-8");
-}
-
 std::string routeKey(std::string_view path)
 {
     while (!path.empty() && path.front() == '/')
@@ -65,170 +93,548 @@ std::string routeKey(std::string_view path)
     return std::string(path);
 }
 
+std::string_view view(beast::string_view s)
+{
+    return {s.data(), s.size()};
+}
+
+std::chrono::seconds deadline(int base, std::uint64_t bytes)
+{
+    return std::chrono::seconds(static_cast<long long>(base) +
+                                static_cast<long long>((bytes + kBytesPerSecond - 1) / kBytesPerSecond));
+}
+
+using StringResponse = http::response<http::string_body>;
+
+std::shared_ptr<StringResponse> plainAnswer(http::status status, std::string_view text)
+{
+    auto res = std::make_shared<StringResponse>(status, 11);
+    res->set(http::field::content_type, "text/plain; charset=UTF-8");
+    res->set("X-Content-Type-Options", "nosniff");
+    res->body() = std::string(text);
+    return res;
+}
+
+std::shared_ptr<StringResponse> notFound()
+{
+    auto res = std::make_shared<StringResponse>(http::status::not_found, 11);
+    res->set(http::field::content_type, "text/html; charset=UTF-8");
+    res->set("X-Content-Type-Options", "nosniff");
+    res->body() = "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>404</title>"
+                  "</head><body><p>404 找不到该页面。</p></body></html>\n";
+    return res;
+}
+
 } // namespace
 
-SiteHost::SiteHost(HostConfig config)
-    : m_config(std::move(config))
-    , m_sessions(std::chrono::minutes(m_config.sessionIdleMinutes), m_config.sessionCap)
-    , m_static(m_config.documentRoot, m_config.site.siteDatabase)
+struct SiteHost::Impl
 {
-    if (!m_config.requestLog.empty())
-        m_requestLog = std::fopen(m_config.requestLog.c_str(), "a");
+    explicit Impl(HostConfig c);
 
-    const size_t workers = static_cast<size_t>(m_config.workerThreads);
-    m_server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-    m_server.set_payload_max_length(m_config.bodyLimit);
-    m_server.set_read_timeout(m_config.readTimeoutSeconds, 0);
-    m_server.set_write_timeout(m_config.writeTimeoutSeconds, 0);
-    m_server.set_keep_alive_max_count(m_config.keepAliveRequests);
-    m_server.set_keep_alive_timeout(m_config.keepAliveSeconds);
-    // The library writes a response's head and body apart: with Nagle's delay each answer on a kept
-    // connection would wait for the client's delayed acknowledgement (some 40 ms).
-    m_server.set_tcp_nodelay(true);
-    m_server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        tRequestStart = std::chrono::steady_clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-        handle(request, response);
-    };
-    m_server.Get(".*", handler);
-    m_server.Post(".*", handler);
-    m_server.set_exception_handler([this](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-        logLine("a page failed with an exception");
-        response.status = 500;
-        response.set_content("500 Internal Server Error\n", "text/plain; charset=UTF-8");
-    });
-    m_server.set_logger(
-        [this](const httplib::Request& request, const httplib::Response& response) { logRequest(request, response); });
+    void logLine(std::string_view text);
+    void logRequest(const std::string& remote, std::string_view method, std::string_view path, unsigned status,
+                    Clock::time_point start);
+    void accept();
+    // Runs on a page thread.
+    std::shared_ptr<StringResponse> answerPage(const http::request<http::string_body>& request, PageHandler page,
+                                               const std::string& path, const std::string& remote);
+
+    HostConfig config;
+    SessionStore sessions;
+    AttemptLimiter attempts;
+    Application application;
+    StaticFiles staticFiles;
+    std::FILE* requestLog = nullptr;
+    std::mutex logMutex;
+    // Connections count themselves down when they go, which may be while the members below are
+    // torn down: these come first.
+    std::atomic<std::size_t> connections{0};
+    std::atomic<bool> stopping{false};
+    net::io_context io;
+    tcp::acceptor acceptor{io};
+    std::optional<net::steady_timer> acceptRetry;
+    std::optional<net::thread_pool> pages;
+};
+
+namespace {
+
+class Connection : public std::enable_shared_from_this<Connection>
+{
+public:
+    Connection(SiteHost::Impl& host, tcp::socket&& socket)
+        : m_host(host)
+        , m_stream(std::move(socket))
+    {
+        beast::error_code ec;
+        const auto peer = m_stream.socket().remote_endpoint(ec);
+        m_remote = ec ? std::string("-") : peer.address().to_string();
+        m_stream.socket().set_option(tcp::no_delay(true), ec);
+    }
+
+    ~Connection() { --m_host.connections; }
+
+    void start()
+    {
+        net::dispatch(m_stream.get_executor(), [self = shared_from_this()] { self->readHeader(); });
+    }
+
+private:
+    const HostConfig& config() const { return m_host.config; }
+
+    // Between two requests of a kept connection: the keep-alive time for the first byte, then the
+    // header deadline for the rest.
+    void awaitNext()
+    {
+        if (m_buffer.size() > 0) {
+            readHeader();
+            return;
+        }
+        m_stream.expires_after(std::chrono::seconds(config().keepAliveSeconds));
+        m_stream.async_read_some(m_buffer.prepare(4096),
+                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                     if (ec)
+                                         return self->closeNow();
+                                     self->m_buffer.commit(n);
+                                     self->readHeader();
+                                 });
+    }
+
+    void readHeader()
+    {
+        m_method = "-";
+        m_path = "-";
+        m_start = Clock::now();
+        m_header.emplace();
+        m_header->header_limit(static_cast<std::uint32_t>(config().headerBytes));
+        m_header->body_limit(config().bodyLimit);
+        m_stream.expires_after(std::chrono::seconds(config().headerTimeoutSeconds));
+        http::async_read_header(m_stream, m_buffer, *m_header,
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+    }
+
+    void onHeader(beast::error_code ec)
+    {
+        // A deadline that passed has closed the socket already: there is nobody to answer.
+        if (ec == http::error::end_of_stream || ec == net::error::operation_aborted || ec == beast::error::timeout ||
+            (ec && !m_header->got_some()))
+            return closeNow();
+        if (ec == http::error::header_limit)
+            return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
+        if (ec == http::error::body_limit)
+            return refuse(http::status::payload_too_large, "413 Payload Too Large\n");
+        if (ec)
+            return refuse(http::status::bad_request, "400 Bad Request\n");
+
+        const auto& req = m_header->get();
+        m_start = Clock::now();
+        m_method = std::string(view(req.method_string()));
+        const std::string_view target = view(req.target());
+        const size_t query = target.find('?');
+        m_path = decodePath(target.substr(0, query));
+        if (target.size() > kMaxTargetBytes)
+            return refuse(http::status::uri_too_long, "414 URI Too Long\n");
+        std::size_t fields = 0;
+        for (const auto& field : req) {
+            ++fields;
+            if (field.name_string().size() + field.value().size() + 2 > kMaxLineBytes)
+                return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
+        }
+        if (fields > config().headerFields)
+            return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
+        if (req.version() != 10 && req.version() != 11)
+            return refuse(http::status::http_version_not_supported, "505 HTTP Version Not Supported\n");
+        if (target.empty() || target.front() != '/')
+            return refuse(http::status::bad_request, "400 Bad Request\n");
+
+        const bool get = req.method() == http::verb::get;
+        const bool head = req.method() == http::verb::head;
+        const bool post = req.method() == http::verb::post;
+        if (!get && !head && !post) {
+            auto res = plainAnswer(http::status::method_not_allowed, "405 Method Not Allowed\n");
+            res->set(http::field::allow, "GET, HEAD, POST");
+            return send(res, true);
+        }
+        const bool hasBody = m_header->chunked() || m_header->content_length().value_or(0) > 0;
+        m_page = findPage(routeKey(m_path));
+        if (!m_page) {
+            // Nothing here takes a body: the answer goes out before any of it is read.
+            if ((get || head) && !hasBody) {
+                if (auto file = m_host.staticFiles.open(m_path))
+                    return sendFile(std::move(*file), head);
+            }
+            return send(notFound(), hasBody);
+        }
+        readBody();
+    }
+
+    void readBody()
+    {
+        m_body.emplace(std::move(*m_header));
+        m_header.reset();
+        m_body->body_limit(config().bodyLimit);
+        const std::uint64_t expected =
+            m_body->chunked() ? config().bodyLimit : m_body->content_length().value_or(0);
+        const auto& req = m_body->get();
+        const auto expect = req.find(http::field::expect);
+        if (expect != req.end() && beast::iequals(expect->value(), "100-continue") && !m_body->is_done()) {
+            auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+            m_stream.expires_after(std::chrono::seconds(config().writeTimeoutSeconds));
+            http::async_write(m_stream, *cont,
+                              [self = shared_from_this(), cont, expected](beast::error_code ec, std::size_t) {
+                                  if (ec)
+                                      return self->closeNow();
+                                  self->readBodyFor(expected);
+                              });
+            return;
+        }
+        readBodyFor(expected);
+    }
+
+    void readBodyFor(std::uint64_t expected)
+    {
+        m_stream.expires_after(deadline(config().readTimeoutSeconds, expected));
+        http::async_read(m_stream, m_buffer, *m_body,
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
+    }
+
+    void onBody(beast::error_code ec)
+    {
+        if (ec == http::error::body_limit)
+            return refuse(http::status::payload_too_large, "413 Payload Too Large\n");
+        if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == net::error::connection_reset ||
+            ec == net::error::eof)
+            return closeNow();
+        if (ec)
+            return refuse(http::status::bad_request, "400 Bad Request\n");
+
+        auto request = std::make_shared<http::request<http::string_body>>(m_body->release());
+        m_body.reset();
+        // The page may wait on its database, a password hash or the mail server: the connection's
+        // threads go on serving others meanwhile; no deadline runs while the page does.
+        m_stream.expires_never();
+        net::post(*m_host.pages, [self = shared_from_this(), request] {
+            std::shared_ptr<StringResponse> res;
+            try {
+                res = self->m_host.answerPage(*request, self->m_page, self->m_path, self->m_remote);
+            } catch (...) {
+                self->m_host.logLine("a page failed with an exception");
+                res = plainAnswer(http::status::internal_server_error, "500 Internal Server Error\n");
+            }
+            const bool close = !request->keep_alive();
+            const bool head = request->method() == http::verb::head;
+            net::post(self->m_stream.get_executor(), [self, res, close, head] {
+                if (head) {
+                    res->content_length(res->body().size());
+                    res->body().clear();
+                    self->send(res, close, false);
+                } else {
+                    self->send(res, close);
+                }
+            });
+        });
+    }
+
+    // An answer that closes the connection: the request cannot be read on.
+    void refuse(http::status status, std::string_view text)
+    {
+        send(plainAnswer(status, text), true);
+    }
+
+    void sendFile(StaticFiles::File file, bool head)
+    {
+        const unsigned long long size = file.size;
+        if (head) {
+            auto res = std::make_shared<http::response<http::empty_body>>(http::status::ok, 11);
+            addStaticHeaders(*res, file.contentType);
+            res->content_length(size);
+            return send(res, false, false);
+        }
+        auto res = std::make_shared<http::response<http::file_body>>(http::status::ok, 11);
+        addStaticHeaders(*res, file.contentType);
+        beast::file handle;
+        handle.native_handle(file.take());
+        beast::error_code ec;
+        res->body().reset(std::move(handle), ec);
+        if (ec) {
+            m_host.logLine("a static file could not be read: " + ec.message());
+            return send(notFound(), false);
+        }
+        send(res, false);
+    }
+
+    template<class Response>
+    static void addStaticHeaders(Response& res, const std::string& contentType)
+    {
+        res.set(http::field::content_type, contentType);
+        res.set("X-Content-Type-Options", "nosniff");
+        res.set("X-Frame-Options", "DENY");
+    }
+
+    template<class Body>
+    void send(std::shared_ptr<http::response<Body>> res, bool close, bool preparePayload = true)
+    {
+        const bool keep = !close && ++m_served < config().keepAliveRequests && !m_host.stopping;
+        res->keep_alive(keep);
+        if (preparePayload)
+            res->prepare_payload();
+        m_host.logRequest(m_remote, m_method, m_path, res->result_int(), m_start);
+        const std::uint64_t size = res->payload_size().value_or(0);
+        m_stream.expires_after(deadline(config().writeTimeoutSeconds, size));
+        http::async_write(m_stream, *res, [self = shared_from_this(), res, keep](beast::error_code ec, std::size_t) {
+            if (ec)
+                return self->closeNow();
+            if (keep)
+                return self->awaitNext();
+            self->lingerAndClose();
+        });
+    }
+
+    // The client may still be sending what was refused: closing now would reset the connection and
+    // could take the answer with it. Its bytes are read and dropped for a bounded time.
+    void lingerAndClose()
+    {
+        beast::error_code ec;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        if (ec)
+            return closeNow();
+        m_stream.expires_after(kLinger);
+        drain();
+    }
+
+    void drain()
+    {
+        m_stream.async_read_some(net::buffer(m_drainBuffer),
+                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                     self->m_drained += n;
+                                     if (ec || self->m_drained > kLingerBytes)
+                                         return self->closeNow();
+                                     self->drain();
+                                 });
+    }
+
+    void closeNow()
+    {
+        beast::error_code ec;
+        m_stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+        m_stream.close();
+    }
+
+    SiteHost::Impl& m_host;
+    beast::tcp_stream m_stream;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::empty_body>> m_header;
+    std::optional<http::request_parser<http::string_body>> m_body;
+    std::string m_remote;
+    std::string m_method;
+    std::string m_path;
+    PageHandler m_page = nullptr;
+    std::size_t m_served = 0;
+    Clock::time_point m_start;
+    std::array<char, 16 * 1024> m_drainBuffer;
+    std::size_t m_drained = 0;
+};
+
+} // namespace
+
+SiteHost::Impl::Impl(HostConfig c)
+    : config(std::move(c))
+    , sessions(std::chrono::minutes(config.sessionIdleMinutes), config.sessionBudgets)
+    , attempts(config.loginAttemptsPerMinute)
+    , staticFiles(config.documentRoot, config.site.siteDatabase, config.site.filesFolder)
+{
+    if (!config.requestLog.empty())
+        requestLog = std::fopen(config.requestLog.c_str(), "a");
 }
 
-SiteHost::~SiteHost()
+void SiteHost::Impl::logLine(std::string_view text)
 {
-    if (m_requestLog)
-        std::fclose(m_requestLog);
-}
-
-int SiteHost::bind(std::string& error)
-{
-    const int port = m_config.port == 0 ? m_server.bind_to_any_port(m_config.listenAddress)
-                                        : (m_server.bind_to_port(m_config.listenAddress, m_config.port)
-                                               ? m_config.port
-                                               : -1);
-    if (port < 0)
-        error = "cannot listen on " + m_config.listenAddress + ":" + std::to_string(m_config.port);
-    return port;
-}
-
-bool SiteHost::listen()
-{
-    return m_server.listen_after_bind();
-}
-
-void SiteHost::stop()
-{
-    m_server.stop();
-}
-
-void SiteHost::logLine(std::string_view text)
-{
-    std::lock_guard lock(m_logMutex);
+    std::lock_guard lock(logMutex);
     std::fprintf(stderr, "wjsite: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
-void SiteHost::logRequest(const httplib::Request& request, const httplib::Response& response)
+void SiteHost::Impl::logRequest(const std::string& remote, std::string_view method, std::string_view path,
+                                unsigned status, Clock::time_point start)
 {
     // Method, path without its query, status, time and address: never a cookie, a form value or an id.
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm tm{};
     localtime_r(&t, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm);
-    const auto start = tRequestStart;
-    tRequestStart = {};
-    const long long micros =
-        start == std::chrono::steady_clock::time_point{}
-            ? -1
-            : std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-    const std::string method = request.method.empty() ? "-" : logSafe(request.method);
-    const std::string path = request.path.empty() ? "-" : logSafe(request.path);
-    char duration[32];
-    if (micros < 0)
-        std::snprintf(duration, sizeof duration, "-");
-    else
-        std::snprintf(duration, sizeof duration, "%.3fms", static_cast<double>(micros) / 1000.0);
-    std::lock_guard lock(m_logMutex);
-    std::FILE* out = m_requestLog ? m_requestLog : stderr;
-    std::fprintf(out, "%s %s \"%s %s\" %d %s\n", stamp, logSafe(request.remote_addr).c_str(), method.c_str(),
-                 path.c_str(), response.status, duration);
+    const double millis = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const std::string m = logSafe(method);
+    const std::string p = logSafe(path);
+    std::lock_guard lock(logMutex);
+    std::FILE* out = requestLog ? requestLog : stderr;
+    std::fprintf(out, "%s %s \"%s %s\" %u %.3fms\n", stamp, logSafe(remote).c_str(), m.c_str(), p.c_str(), status,
+                 millis);
     std::fflush(out);
 }
 
-void SiteHost::handle(const httplib::Request& request, httplib::Response& response)
+void SiteHost::Impl::accept()
 {
-    const PageHandler page = findPage(routeKey(request.path));
-    if (!page) {
-        if ((request.method == "GET" || request.method == "HEAD") && m_static.serve(request, response))
+    acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || stopping)
             return;
-        notFound(response);
-        return;
+        if (ec) {
+            // Out of descriptors, most likely: wait a moment instead of spinning on the error.
+            logLine("accepting a connection failed: " + ec.message());
+            acceptRetry.emplace(io, std::chrono::milliseconds(100));
+            acceptRetry->async_wait([this](beast::error_code e) {
+                if (!e && !stopping)
+                    accept();
+            });
+            return;
+        }
+        if (connections.load() >= config.maxConnections) {
+            beast::error_code ignored;
+            socket.close(ignored);
+        } else {
+            ++connections;
+            std::make_shared<Connection>(*this, std::move(socket))->start();
+        }
+        accept();
+    });
+}
+
+std::shared_ptr<StringResponse> SiteHost::Impl::answerPage(const http::request<http::string_body>& request,
+                                                           PageHandler page, const std::string& path,
+                                                           const std::string& remote)
+{
+    const std::string method(view(request.method_string()));
+    const std::string_view contentType = view(request[http::field::content_type]);
+    std::vector<FormPart> parts;
+    const bool multipart = method == "POST" && isMediaType(contentType, "multipart/form-data");
+    if (multipart && !parseMultipart(contentType, request.body(), parts))
+        return plainAnswer(http::status::bad_request, "400 Bad Request\n");
+    for (const FormPart& part : parts) {
+        // No page takes an upload: a field sent as a file would otherwise reach it empty.
+        if (part.isFile)
+            return plainAnswer(http::status::bad_request, "400 本站不接受上传文件。\n");
     }
 
     bool created = false;
-    const std::shared_ptr<SessionStore::Entry> entry = m_sessions.acquire(cookieValue(request, CookieName), created);
+    const std::shared_ptr<SessionStore::Entry> entry =
+        sessions.acquire(cookieValue(request, SiteHost::CookieName), created);
     std::lock_guard sessionLock(entry->mutex);
 
-    PageContext ctx(m_config.site, entry->session, m_application, [this](std::string_view text) { logLine(text); });
-    ctx.server.addRoot("/", m_config.documentRoot);
+    PageContext ctx(config.site, entry->session, application, [this](std::string_view text) { logLine(text); });
+    ctx.server.addRoot("/", config.documentRoot);
     Request& r = ctx.request;
-    r.setServerVariable("HTTP_HOST", request.get_header_value("Host"));
-    r.setServerVariable("REMOTE_ADDR", request.remote_addr);
-    r.setServerVariable("REQUEST_METHOD", request.method);
-    r.setServerVariable("SCRIPT_NAME", request.path);
-    const size_t query = request.target.find('?');
-    if (query != std::string::npos)
-        r.setQueryString(std::string_view(request.target).substr(query + 1));
-    if (request.method == "POST") {
-        const std::string type = request.get_header_value("Content-Type");
-        if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
-            r.setForm(request.body);
-        } else if (request.is_multipart_form_data()) {
-            for (const auto& [name, item] : request.files) {
-                if (item.filename.empty())
-                    r.addFormItem(name, item.content);
-            }
+    r.setServerVariable("HTTP_HOST", std::string(view(request[http::field::host])));
+    r.setServerVariable("REMOTE_ADDR", remote);
+    r.setServerVariable("REQUEST_METHOD", method);
+    r.setServerVariable("SCRIPT_NAME", path);
+    const std::string_view target = view(request.target());
+    const size_t query = target.find('?');
+    if (query != std::string_view::npos)
+        r.setQueryString(target.substr(query + 1));
+    if (method == "POST") {
+        if (isMediaType(contentType, "application/x-www-form-urlencoded")) {
+            r.setForm(request.body());
+        } else {
+            for (FormPart& part : parts)
+                r.addFormItem(std::move(part.name), std::move(part.content));
         }
     }
 
-    PageEnv env{m_config, m_sessions, entry, request.method};
+    PageEnv env{config, sessions, entry, method, attempts, remote};
     // The error state belongs to this thread, which served other visitors before: it starts clear.
     Err().clear();
     ctx.run([&env, page](PageContext& c) { page(c, env); });
     Err().clear();
 
     const Response& out = ctx.response;
-    response.status = out.status();
+    auto res = std::make_shared<StringResponse>(static_cast<http::status>(out.status()), 11);
     if (!out.location().empty())
-        response.set_header("Location", out.location());
+        res->set(http::field::location, out.location());
     for (const auto& [name, value] : out.headers())
-        response.set_header(name, value);
-    response.set_header("X-Content-Type-Options", "nosniff");
-    response.set_header("X-Frame-Options", "DENY");
-    response.set_header("Cache-Control", "no-store");
+        res->set(name, value);
+    res->set("X-Content-Type-Options", "nosniff");
+    res->set("X-Frame-Options", "DENY");
+    res->set(http::field::cache_control, "no-store");
     std::string cookie;
     if (entry->session.abandoned()) {
-        m_sessions.remove(*entry);
-        cookie = std::string(CookieName) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax";
+        sessions.remove(*entry);
+        cookie = std::string(SiteHost::CookieName) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax";
     } else if (created || env.renewed) {
-        cookie = std::string(CookieName) + "=" + entry->id + "; Path=/; HttpOnly; SameSite=Lax";
+        cookie = std::string(SiteHost::CookieName) + "=" + entry->id + "; Path=/; HttpOnly; SameSite=Lax";
     }
     if (!cookie.empty()) {
-        if (m_config.behindTls)
+        if (config.behindTls)
             cookie += "; Secure";
-        response.set_header("Set-Cookie", cookie);
+        res->set(http::field::set_cookie, cookie);
     }
-    response.set_content(out.body(), out.contentType());
+    res->set(http::field::content_type, out.contentType());
+    res->body() = out.body();
+    return res;
+}
+
+SiteHost::SiteHost(HostConfig config)
+    : m_impl(std::make_unique<Impl>(std::move(config)))
+{
+}
+
+SiteHost::~SiteHost()
+{
+    stop();
+    if (m_impl->pages)
+        m_impl->pages->join();
+    if (m_impl->requestLog)
+        std::fclose(m_impl->requestLog);
+}
+
+int SiteHost::bind(std::string& error)
+{
+    Impl& h = *m_impl;
+    beast::error_code ec;
+    const auto address = net::ip::make_address(h.config.listenAddress, ec);
+    if (!ec) {
+        const tcp::endpoint endpoint(address, static_cast<unsigned short>(h.config.port));
+        h.acceptor.open(endpoint.protocol(), ec);
+        if (!ec)
+            h.acceptor.set_option(net::socket_base::reuse_address(true), ec);
+        if (!ec)
+            h.acceptor.bind(endpoint, ec);
+        if (!ec)
+            h.acceptor.listen(net::socket_base::max_listen_connections, ec);
+    }
+    if (ec) {
+        error = "cannot listen on " + h.config.listenAddress + ":" + std::to_string(h.config.port) + ": " +
+                ec.message();
+        beast::error_code ignored;
+        h.acceptor.close(ignored);
+        return -1;
+    }
+    return h.acceptor.local_endpoint().port();
+}
+
+bool SiteHost::listen()
+{
+    Impl& h = *m_impl;
+    if (!h.acceptor.is_open())
+        return false;
+    h.pages.emplace(static_cast<std::size_t>(h.config.workerThreads));
+    h.accept();
+    std::vector<std::thread> threads;
+    const int count = h.config.workerThreads;
+    for (int n = 1; n < count; ++n)
+        threads.emplace_back([&h] { h.io.run(); });
+    h.io.run();
+    for (auto& t : threads)
+        t.join();
+    return true;
+}
+
+void SiteHost::stop()
+{
+    Impl& h = *m_impl;
+    h.stopping = true;
+    net::post(h.io, [&h] {
+        beast::error_code ignored;
+        h.acceptor.close(ignored);
+    });
+    h.io.stop();
 }
 
 } // namespace wjweb::host

@@ -1,22 +1,15 @@
 #pragma once
 
 #include "hostconfig.h"
-#include "sessionstore.h"
-#include "staticfiles.h"
 
-#include "wjdll/pagecontext.h"
-
-#include <httplib.h>
-
-#include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace wjweb::host {
 
 // The HTTP host of the site: the demo pages over the component, the document root's static files,
-// the sessions, the limits and the request log.
+// the sessions, the limits and the request log. Connections are served by a few threads that never
+// wait on a client; pages run on a pool of their own, so a slow page holds no connection's reading.
 class SiteHost
 {
 public:
@@ -24,25 +17,20 @@ public:
 
     explicit SiteHost(HostConfig config);
     ~SiteHost();
+    SiteHost(const SiteHost&) = delete;
+    SiteHost& operator=(const SiteHost&) = delete;
 
     // Binds the configured address; the port (the one chosen for port 0), or -1 with `error` set.
     int bind(std::string& error);
     // Serves until stop(); false when it could not.
     bool listen();
+    // Any thread may call it.
     void stop();
 
-private:
-    void handle(const httplib::Request& request, httplib::Response& response);
-    void logRequest(const httplib::Request& request, const httplib::Response& response);
-    void logLine(std::string_view text);
+    struct Impl;
 
-    HostConfig m_config;
-    SessionStore m_sessions;
-    Application m_application;
-    StaticFiles m_static;
-    httplib::Server m_server;
-    std::FILE* m_requestLog = nullptr;
-    std::mutex m_logMutex;
+private:
+    std::unique_ptr<Impl> m_impl;
 };
 
 } // namespace wjweb::host

@@ -60,6 +60,18 @@ void requirePostWithToken(PageContext& ctx, const PageEnv& env)
     }
 }
 
+// A password check the visitor's address has used up its attempts for: answered without the check.
+void requireAttemptLeft(PageContext& ctx, PageEnv& env, std::string_view title)
+{
+    if (env.attempts.take(env.address))
+        return;
+    ctx.log("a password attempt was refused: too many from one address");
+    ctx.response.setStatus(429);
+    ctx.response.AddHeader("Retry-After", "60");
+    ctx.response.Write(layout(title, "<h1>" + htmlEscape(title) + "</h1><p>尝试次数过多，请稍后再试。</p>"));
+    ctx.response.End();
+}
+
 // The settings key shown on the home page, with its caption.
 constexpr std::pair<std::string_view, std::string_view> kShownSettings[] = {
     {"esitename", "英文名称"}, {"url", "网址"},       {"zz", "单位"},      {"ezz", "英文单位"},
@@ -126,12 +138,14 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
         return;
     }
     requirePostWithToken(ctx, env);
+    requireAttemptLeft(ctx, env, title);
     const std::string name = ctx.request.Form("name");
     std::string why;
     std::optional<long long> id;
     if (!ctx.database() && !ctx.openDatabase(why)) {
         ctx.log("a login could not reach the site database: " + why);
     } else {
+        const AttemptLimiter::Slot slot(env.attempts);
         id = checkLogin(*ctx.database(), kind, name, ctx.request.Form("password"), why);
         if (!why.empty())
             ctx.log("a login could not read the site database: " + why);
@@ -143,7 +157,12 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
         return;
     }
     // A new id at every login: an id somebody knew before cannot ride on it.
-    env.sessions.renew(env.entry);
+    if (!env.sessions.renew(env.entry)) {
+        ctx.log("a login was refused: the signed-in sessions are at their budget");
+        ctx.response.setStatus(503);
+        ctx.response.Write(layout(title, "<h1>" + title + "</h1><p>登录人数已满，请稍后再试。</p>"));
+        ctx.response.End();
+    }
     env.renewed = true;
     if (admin) {
         ctx.session.set("Velnor_AdminUID", Variant(*id));
@@ -240,8 +259,14 @@ void downloadPage(PageContext& ctx, PageEnv& env)
         return;
     }
     requirePostWithToken(ctx, env);
+    requireAttemptLeft(ctx, env, "下载中心");
     auto w = component(ctx);
-    if (w->CheckDownPass(Variant(ctx.request.Form("downpass"))) != Variant(true)) {
+    bool right = false;
+    {
+        const AttemptLimiter::Slot slot(env.attempts);
+        right = w->CheckDownPass(Variant(ctx.request.Form("downpass"))) == Variant(true);
+    }
+    if (!right) {
         w->ShowMsgBox(Variant("下载密码不正确！"), Variant("history.back()"));
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "attemptlimiter.h"
 #include "hostconfig.h"
 #include "sessionstore.h"
 
@@ -20,6 +21,8 @@ struct PageEnv
     SessionStore& sessions;
     std::shared_ptr<SessionStore::Entry> entry;
     std::string method;
+    AttemptLimiter& attempts;
+    std::string address; // the visitor's
     bool renewed = false; // the session got a new id (a login): the cookie goes out again
 };
 

@@ -3,8 +3,6 @@
 #include "wjdll/sitefiles.h"
 #include "wjdll/sitetext.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -13,13 +11,17 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace wjweb::host {
 
 namespace {
 
-const char* contentType(const std::string& name)
+const char* contentType(const std::string& name, bool generated)
 {
+    // MakeFile writes the files folder in CP936: served as UTF-8 every Chinese page would be mojibake.
+    static constexpr std::pair<std::string_view, const char*> generatedTypes[] = {
+        {".html", "text/html; charset=GBK"}, {".htm", "text/html; charset=GBK"}, {".txt", "text/plain; charset=GBK"}};
     static constexpr std::pair<std::string_view, const char*> types[] = {
         {".html", "text/html; charset=UTF-8"}, {".htm", "text/html; charset=UTF-8"}, {".css", "text/css"},
         {".js", "text/javascript"},            {".txt", "text/plain; charset=UTF-8"}, {".png", "image/png"},
@@ -29,6 +31,12 @@ const char* contentType(const std::string& name)
     };
     const size_t dot = name.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : text::lowerAscii(name.substr(dot));
+    if (generated) {
+        for (const auto& [e, type] : generatedTypes) {
+            if (e == ext)
+                return type;
+        }
+    }
     for (const auto& [e, type] : types) {
         if (e == ext)
             return type;
@@ -38,10 +46,29 @@ const char* contentType(const std::string& name)
 
 } // namespace
 
-StaticFiles::StaticFiles(const std::string& documentRoot, std::string siteDatabase)
+StaticFiles::StaticFiles(const std::string& documentRoot, std::string siteDatabase, const std::string& filesFolder)
     : m_root(realPath(documentRoot))
     , m_siteDatabase(std::move(siteDatabase))
+    , m_filesFolder(filesFolder.empty() ? std::string() : realPath(filesFolder))
 {
+}
+
+StaticFiles::File::File(File&& other) noexcept
+    : fd(std::exchange(other.fd, -1))
+    , size(other.size)
+    , contentType(std::move(other.contentType))
+{
+}
+
+StaticFiles::File::~File()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+int StaticFiles::File::take()
+{
+    return std::exchange(fd, -1);
 }
 
 std::optional<std::string> StaticFiles::resolve(std::string_view path) const
@@ -81,35 +108,21 @@ std::optional<std::string> StaticFiles::resolve(std::string_view path) const
     return real;
 }
 
-bool StaticFiles::serve(const httplib::Request& request, httplib::Response& response) const
+std::optional<StaticFiles::File> StaticFiles::open(std::string_view path) const
 {
-    const auto file = resolve(request.path);
-    if (!file)
-        return false;
-    const int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    const auto real = resolve(path);
+    if (!real)
+        return std::nullopt;
+    File file;
+    file.fd = ::open(real->c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0)
+        return std::nullopt;
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    auto handle = std::shared_ptr<int>(new int(fd), [](int* p) {
-        ::close(*p);
-        delete p;
-    });
-    response.set_header("X-Content-Type-Options", "nosniff");
-    response.set_content_provider(
-        static_cast<size_t>(st.st_size), contentType(*file),
-        [handle](size_t offset, size_t length, httplib::DataSink& sink) {
-            char buf[64 * 1024];
-            const size_t want = std::min(length, sizeof buf);
-            const ssize_t n = ::pread(*handle, buf, want, static_cast<off_t>(offset));
-            if (n <= 0)
-                return false;
-            return sink.write(buf, static_cast<size_t>(n));
-        });
-    return true;
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    file.size = static_cast<unsigned long long>(st.st_size);
+    file.contentType = contentType(*real, !m_filesFolder.empty() && isInsideFolder(*real, m_filesFolder));
+    return file;
 }
 
 } // namespace wjweb::host

@@ -4,11 +4,6 @@
 #include <string>
 #include <string_view>
 
-namespace httplib {
-struct Request;
-struct Response;
-} // namespace httplib
-
 namespace wjweb::host {
 
 // The document root's plain files, for GET and HEAD. Refused (and answered 404 like a missing file):
@@ -18,16 +13,32 @@ namespace wjweb::host {
 class StaticFiles
 {
 public:
-    StaticFiles(const std::string& documentRoot, std::string siteDatabase);
+    // `filesFolder` is where MakeFile writes: its text files are CP936 and go out as GBK.
+    StaticFiles(const std::string& documentRoot, std::string siteDatabase, const std::string& filesFolder = {});
+
+    // An open file, closed with the object unless taken.
+    struct File
+    {
+        File() = default;
+        File(File&& other) noexcept;
+        File& operator=(File&&) = delete;
+        ~File();
+        int take();
+
+        int fd = -1;
+        unsigned long long size = 0;
+        std::string contentType;
+    };
 
     // The file to send for a percent-decoded request path, or nullopt.
     std::optional<std::string> resolve(std::string_view path) const;
-    // Answers the request with the file; false when there is none to send.
-    bool serve(const httplib::Request& request, httplib::Response& response) const;
+    // The file opened for sending, or nullopt when there is none.
+    std::optional<File> open(std::string_view path) const;
 
 private:
     std::string m_root; // real path
     std::string m_siteDatabase;
+    std::string m_filesFolder; // real path, or ""
 };
 
 } // namespace wjweb::host

@@ -308,7 +308,7 @@ TEST_F(HostTest, RequestsOverTheLimitsAreRefusedBeforeAnyPageRuns)
     EXPECT_EQ(get("/default.asp", id).body.find("欢迎您"), std::string::npos);
 
     EXPECT_EQ(get("/" + std::string(9000, 'a') + ".html").status, 414);
-    EXPECT_EQ(request("/default.asp", {"-H", "X-Long: " + std::string(9000, 'b')}).status, 400);
+    EXPECT_EQ(request("/default.asp", {"-H", "X-Long: " + std::string(9000, 'b')}).status, 431);
 
     // Malformed requests on a raw connection: each gets an answer or a closed socket, never a crash.
     const std::string port = base.substr(base.rfind(':') + 1);

@@ -72,6 +72,8 @@ protected:
         return request(path, args);
     }
 
+    int port() const { return std::stoi(base.substr(base.rfind(':') + 1)); }
+
     static std::string token(const HttpReply& form)
     {
         std::smatch m;

@@ -20,7 +20,7 @@ struct FakeClock
 
 TEST(SessionStoreTest, IdsAreFreshRandomHexAndAnUnknownIdGetsANewSession)
 {
-    SessionStore store(20min, 100);
+    SessionStore store(20min, {100, 100, 100});
     std::set<std::string> ids;
     for (int n = 0; n < 50; ++n) {
         bool created = false;
@@ -51,7 +51,7 @@ TEST(SessionStoreTest, IdsAreFreshRandomHexAndAnUnknownIdGetsANewSession)
 TEST(SessionStoreTest, AnIdleSessionExpiresAndAUsedOneStays)
 {
     FakeClock t;
-    SessionStore store(20min, 100, t.clock());
+    SessionStore store(20min, {100, 100, 100}, t.clock());
     bool created = false;
     const std::string used = store.acquire("", created)->id;
     const std::string idle = store.acquire("", created)->id;
@@ -66,41 +66,72 @@ TEST(SessionStoreTest, AnIdleSessionExpiresAndAUsedOneStays)
     EXPECT_EQ(store.size(), 2u); // the used one and the new one
 }
 
-TEST(SessionStoreTest, TheCapDropsTheLeastRecentlyUsed)
+TEST(SessionStoreTest, EachBudgetDropsItsOwnLeastRecentlyUsedOnly)
 {
     FakeClock t;
-    SessionStore store(20min, 3, t.clock());
+    SessionStore store(20min, {3, 3, 2}, t.clock());
     bool created = false;
-    std::vector<std::string> ids;
-    for (int n = 0; n < 3; ++n) {
-        ids.push_back(store.acquire("", created)->id);
+    auto fresh = [&] {
         t.now += 1s;
-    }
-    store.acquire(ids[0], created); // the first is the most recent now
-    t.now += 1s;
-    for (int n = 0; n < 500; ++n)
-        store.acquire("", created);
-    EXPECT_EQ(store.size(), 3u);
+        return store.acquire("", created);
+    };
+    auto returns = [&](const std::string& id) {
+        t.now += 1s;
+        store.acquire(id, created);
+        return !created;
+    };
 
-    SessionStore small(20min, 3, t.clock());
-    ids.clear();
+    // Anonymous sessions push out each other, the least recently made first.
+    std::vector<std::string> anonymous;
+    for (int n = 0; n < 4; ++n)
+        anonymous.push_back(fresh()->id);
+    EXPECT_EQ(store.size(SessionStore::Tier::Anonymous), 3u);
+    EXPECT_TRUE(returns(anonymous[3]));
+    EXPECT_FALSE(returns(anonymous[0]));
+
+    // Visitors who sent their cookie back and signed-in sessions outlast any flood of new ones.
+    const std::string visitor = fresh()->id;
+    ASSERT_TRUE(returns(visitor));
+    auto admin = fresh();
+    ASSERT_TRUE(returns(admin->id));
+    ASSERT_TRUE(store.renew(admin));
+    for (int n = 0; n < 10'000; ++n)
+        store.acquire("", created);
+    EXPECT_EQ(store.size(SessionStore::Tier::Anonymous), 3u);
+    EXPECT_TRUE(returns(visitor));
+    EXPECT_TRUE(returns(admin->id));
+
+    // Visitors push out the least recently used visitor, never a signed-in session.
+    std::vector<std::string> visitors;
     for (int n = 0; n < 3; ++n) {
-        ids.push_back(small.acquire("", created)->id);
-        t.now += 1s;
+        visitors.push_back(fresh()->id);
+        ASSERT_TRUE(returns(visitors.back()));
     }
-    small.acquire(ids[0], created);
-    small.acquire("", created); // a fourth: ids[1] is the least recently used
-    small.acquire(ids[0], created);
-    EXPECT_FALSE(created);
-    small.acquire(ids[2], created);
-    EXPECT_FALSE(created);
-    small.acquire(ids[1], created);
-    EXPECT_TRUE(created);
+    EXPECT_EQ(store.size(SessionStore::Tier::Visitor), 3u);
+    EXPECT_FALSE(returns(visitor)) << "the least recently used visitor";
+    EXPECT_TRUE(returns(admin->id));
+
+    // A full signed-in budget refuses the next login and keeps everyone signed in.
+    auto member = fresh();
+    ASSERT_TRUE(store.renew(member));
+    auto third = fresh();
+    const std::string thirdId = third->id;
+    EXPECT_FALSE(store.renew(third));
+    EXPECT_EQ(third->id, thirdId) << "a refused login changes nothing";
+    EXPECT_TRUE(returns(admin->id));
+    EXPECT_TRUE(returns(member->id));
+
+    // Logout and the idle timeout end signed-in sessions, and make room for the next login.
+    store.remove(*member);
+    EXPECT_TRUE(store.renew(third));
+    t.now += 21min;
+    EXPECT_FALSE(returns(admin->id));
+    EXPECT_EQ(store.size(SessionStore::Tier::SignedIn), 0u);
 }
 
 TEST(SessionStoreTest, RenewMovesTheValuesToANewIdAndRemoveForgetsThem)
 {
-    SessionStore store(20min, 10);
+    SessionStore store(20min, {10, 10, 10});
     bool created = false;
     auto e = store.acquire("", created);
     const std::string oldId = e->id;
