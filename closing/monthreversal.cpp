@@ -29,7 +29,7 @@ const QStringList& reversalFailpoints()
     return names;
 }
 
-MonthReversal::MonthReversal(db::SuiteDatabase& db, const shell::Session& session, const shell::RunState& state,
+MonthReversal::MonthReversal(db::SuiteDatabase& db, const shell::Session& session, shell::RunState& state,
                              const shell::PeriodCalendar& calendar, PortalPeriod* portal,
                              const shell::WindowRegistry* registry)
     : m_db(db)
@@ -133,6 +133,19 @@ Status MonthReversal::reverse(const QString& category, int lastMonth, int year)
     return tx.commit();
 }
 
+void MonthReversal::reloadOpenCategory(const QString& category, int lastMonth)
+{
+    if (m_state.gGrade.cWjGradeNum != category)
+        return;
+    const std::optional<shell::AccountRow> row = shell::readAccountRow(m_db, category);
+    // Unreadable now, the row holds what the reversal wrote.
+    m_state.gGrade.iLastMonth = row ? row->grade.iLastMonth : lastMonth - 1;
+    if (row)
+        m_state.gGrade.iLastYear = row->grade.iLastYear;
+    m_state.giLastMonth = m_state.gGrade.iLastMonth;
+    m_state.giLastYear = m_state.gGrade.iLastYear;
+}
+
 MonthReversal::Outcome MonthReversal::confirm(const QString& category, ClosingPrompts& prompts)
 {
     const std::optional<shell::AccountRow> row = shell::readAccountRow(m_db, category);
@@ -158,6 +171,9 @@ MonthReversal::Outcome MonthReversal::confirm(const QString& category, ClosingPr
         return Outcome::Failed;
     }
     WJ_FAILPOINT("reverse.committed");
+    // The month-end's check, the menus and the message below read the open
+    // category from memory: it must be the row the reversal left.
+    reloadOpenCategory(category, lastMonth);
     if (m_portal)
         if (const Result<int> told = ClosingPeriod::reconcile(m_db, *m_portal); !told.ok())
             logged(lcClosing(), told.error(), u"telling the portal the closed period"_s);

@@ -37,7 +37,8 @@ class MonthReversal
 public:
     // registry: where the allocation answers MonthHasVouchers; without it (or
     // its answer) WA_WjFT is read here.
-    MonthReversal(db::SuiteDatabase& db, const shell::Session& session, const shell::RunState& state,
+    // state.gGrade is the open category; reversing it reloads its row.
+    MonthReversal(db::SuiteDatabase& db, const shell::Session& session, shell::RunState& state,
                   const shell::PeriodCalendar& calendar, PortalPeriod* portal,
                   const shell::WindowRegistry* registry = nullptr);
 
@@ -66,17 +67,19 @@ public:
         Failed,   // rolled back and told; the dialog stays open
     };
     // cmdOK: the voucher test, the month test, then the reversal, each
-    // message told through prompts.
+    // message told through prompts. A reversed open category has its row
+    // reloaded before the closing message, which names the month it reads.
     Outcome confirm(const QString& category, ClosingPrompts& prompts);
 
 private:
     bool hasVoucherRows(const QString& category, int month) const;
     bool canReSettle(const QString& category) const;
     Status reverse(const QString& category, int lastMonth, int year);
+    void reloadOpenCategory(const QString& category, int lastMonth);
 
     db::SuiteDatabase& m_db;
     const shell::Session& m_session;
-    const shell::RunState& m_state;
+    shell::RunState& m_state;
     const shell::PeriodCalendar& m_calendar;
     PortalPeriod* m_portal;
     const shell::WindowRegistry* m_registry;

@@ -48,8 +48,9 @@ void PersonCategoryList::select(int index)
 void PersonCategoryList::typed(const QString& text)
 {
     m_box = text;
-    if (m_mode != Mode::Add)
-        m_mode = Mode::Rename;
+    // With no entry to rename (an empty list) the typed name is a new one.
+    if (m_mode == Mode::None)
+        m_mode = m_current >= 0 ? Mode::Rename : Mode::Add;
 }
 
 void PersonCategoryList::beginAdd()

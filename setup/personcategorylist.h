@@ -46,7 +46,8 @@ public:
 
     // A click in the list: the name goes into the box.
     void select(int index);
-    // The operator typed in the box: rename mode unless adding.
+    // The operator typed in the box: rename mode for the selected entry, add
+    // mode while none is selected.
     void typed(const QString& text);
     // "增 加": the box empties for a new name.
     void beginAdd();

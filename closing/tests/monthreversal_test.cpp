@@ -1,6 +1,7 @@
 #include "closing/monthend.h"
 #include "closing/monthreversal.h"
 #include "closing/tests/closingfixture.h"
+#include "setup/categorycommands.h"
 #include "shell/windowregistry.h"
 
 #include <gtest/gtest.h>
@@ -76,9 +77,34 @@ TEST_P(ReversalTest, LeavesEveryTableAsBeforeTheMonthEndButTheRememberedChoice)
 
     ASSERT_EQ(prompts.told.size(), 2);
     EXPECT_EQ(prompts.told[0], (Message{u"反结账已成功完成！"_s, Message::Icon::Information, u"反结账"_s}));
-    // The open-category record is left as it was, so the month named is the reopened one.
+    // The open category's row is read again: the month named is the last one closed now.
     EXPECT_EQ(prompts.told[1].text,
-              u"该工资类别业务日期月份超前，请重新选择业务日期！\r本工资类别已处理到2024 年 5 月。"_s);
+              u"该工资类别业务日期月份超前，请重新选择业务日期！\r本工资类别已处理到2024 年 4 月。"_s);
+}
+
+// The run keeps the open category in memory; the month-end reads it there.
+TEST_P(ReversalTest, TheReversedOpenCategoryIsReloadedAndItsReopenedMonthClosesAgain)
+{
+    closeMayAndWorkInJune();
+    Prompts prompts;
+    ASSERT_EQ(reversal().confirm(u"001"_s, prompts), MonthReversal::Outcome::Reversed);
+    EXPECT_EQ(login.gGrade.iLastMonth, 4);
+    EXPECT_EQ(login.gGrade.iLastYear, 2024);
+    EXPECT_EQ(login.giLastMonth, 4);
+    EXPECT_EQ(login.giLastYear, 2024);
+    EXPECT_EQ(login.gGrade.cWjGradeNum, u"001"_s);
+
+    // Still in June, the month-end says the month lies ahead rather than closed.
+    std::optional<Message> refused = MonthEnd(db(), login, login, calendar, &portal).refusal();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text, wj::setup::monthAheadOfClosingText());
+
+    login.moveBusinessDate(QDate(2024, 5, 31), 5, 2024);
+    MonthEnd again(db(), login, login, calendar, &portal);
+    EXPECT_FALSE(again.refusal()) << again.refusal()->text.toStdString();
+    EXPECT_EQ(again.run({}).kind, MonthEndOutcome::Kind::Closed);
+    EXPECT_EQ(count(u"SELECT iLastMonth FROM WA_account WHERE cWjGradeNum = '001'"_s), 5);
+    EXPECT_EQ(portal.value, 5);
 }
 
 TEST_P(ReversalTest, SeveralCategoriesReadTheCategorysOwnYearAndTheLedgerDecidesThePortalsPeriod)
@@ -101,6 +127,8 @@ TEST_P(ReversalTest, SeveralCategoriesReadTheCategorysOwnYearAndTheLedgerDecides
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjData WHERE iMonth = 6"_s), 0);
     EXPECT_EQ(portal.value, 4);
     ASSERT_EQ(prompts.told.size(), 1);
+    EXPECT_EQ(login.gGrade.cWjGradeNum, u"000"_s) << "no category was open: none is loaded";
+    EXPECT_EQ(login.gGrade.iLastMonth, 0);
 }
 
 TEST_P(ReversalTest, RefusesAMonthWithVouchersAndOneThatIsNotTheNextToClose)

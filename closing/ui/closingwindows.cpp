@@ -524,8 +524,13 @@ frmReSettle::frmReSettle(ClosingSite site, const QString& cWjGrade, QWidget* par
 void frmReSettle::cmdOK_Click()
 {
     MessagePrompts prompts;
-    if (reversalOf(m_site).confirm(m_category, prompts) != MonthReversal::Outcome::Failed)
-        accept();
+    const MonthReversal::Outcome outcome = reversalOf(m_site).confirm(m_category, prompts);
+    if (outcome == MonthReversal::Outcome::Failed)
+        return;
+    // The reopened month's commands, as the month-end sets them after its close.
+    if (outcome == MonthReversal::Outcome::Reversed && m_site.menus && m_site.login->gbGradeOpen)
+        m_site.menus->SetGradeMenus();
+    accept();
 }
 
 void frmReSettle::done(int result)

@@ -179,9 +179,23 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
-    if (!isFixed(index.row(), index.column()))
+    if (!isFixed(index.row(), index.column())) {
         result |= Qt::ItemIsSelectable;
+        if (m_editable.contains(index.column()))
+            result |= Qt::ItemIsEditable;
+    }
     return result;
+}
+
+void GridModel::setColumnEditable(int col, bool editable)
+{
+    // Views read the flags when an edit begins: nothing to tell them now.
+    if (col < 0)
+        return;
+    if (editable)
+        m_editable.insert(col);
+    else
+        m_editable.remove(col);
 }
 
 bool GridModel::insertRows(int row, int count, const QModelIndex& parent)

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QTableView>
 #include <QVariant>
@@ -75,6 +76,11 @@ public:
     void setColumnAlignment(int col, Qt::Alignment alignment);
     void setColumnFormatter(int col, Formatter formatter);
 
+    // Columns whose cells a view may open an editor on; fixed cells never.
+    // None by default: a grid is read-only until its window says otherwise.
+    bool columnEditable(int col) const { return m_editable.contains(col); }
+    void setColumnEditable(int col, bool editable);
+
     // The first rows and columns drawn like headers and left out of selections.
     int fixedRowCount() const { return m_fixedRows; }
     void setFixedRowCount(int count);
@@ -110,6 +116,7 @@ private:
     QStringList m_headers;
     QHash<int, Qt::Alignment> m_columnAlignment;
     QHash<int, Formatter> m_formatters;
+    QSet<int> m_editable;
     int m_fixedRows = 0;
     int m_fixedCols = 0;
 };

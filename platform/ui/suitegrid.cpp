@@ -95,6 +95,8 @@ SuiteGrid::SuiteGrid(QWidget* parent)
 
 void SuiteGrid::setColumnEntry(int col, ColumnEntry entry)
 {
+    // A window's own model says itself which cells take edits.
+    gridModel().setColumnEditable(col, entry.kind != ColumnEntry::Kind::ReadOnly);
     m_entries.insert(col, std::move(entry));
 }
 

@@ -36,6 +36,7 @@ public:
 
     explicit SuiteGrid(QWidget* parent = nullptr);
 
+    // Also makes the column of the grid's own model editable, or read-only.
     void setColumnEntry(int col, ColumnEntry entry);
     ColumnEntry columnEntry(int col) const { return m_entries.value(col); }
 

@@ -9,6 +9,8 @@
 #include "shell/session.h"
 #include "shell/windowregistry.h"
 
+#include <QPointer>
+
 namespace wj::reports {
 
 using namespace Qt::Literals::StringLiterals;
@@ -21,6 +23,63 @@ const QString kModuleTitle = u"工资管理"_s;
 const QString kTask = u"WA04011"_s;
 const QString kNoItemRights = u"没有访问任何工资项目的权限！"_s;
 const QString kNoDeptRights = u"没有访问任何部门的权限！"_s;
+
+// The caller as the opening sees it: every step that can run the event loop
+// (a picker, a question, a window's load) may end with the caller's window
+// deleted, so each use looks first.
+class LiveCaller final : public OpenerCaller
+{
+public:
+    explicit LiveCaller(OpenerCaller& caller)
+        : m_caller(caller)
+        , m_window(caller.lifetime())
+        , m_guarded(caller.lifetime() != nullptr)
+    {
+    }
+    void waitBegin() override
+    {
+        if (alive())
+            m_caller.waitBegin();
+    }
+    void waitEnd() override
+    {
+        if (alive())
+            m_caller.waitEnd();
+    }
+    void hideWindow() override
+    {
+        if (alive())
+            m_caller.hideWindow();
+    }
+    void showWindow() override
+    {
+        if (alive())
+            m_caller.showWindow();
+    }
+    bool isOpen() const override { return alive() && m_caller.isOpen(); }
+    void setListEnabled(bool enabled) override
+    {
+        if (alive())
+            m_caller.setListEnabled(enabled);
+    }
+    void closeSelf() override
+    {
+        if (alive())
+            m_caller.closeSelf();
+    }
+    void reloadList() override
+    {
+        if (alive())
+            m_caller.reloadList();
+    }
+
+private:
+    bool alive() const { return !m_guarded || !m_window.isNull(); }
+
+    OpenerCaller& m_caller;
+    QPointer<QObject> m_window;
+    bool m_guarded;
+};
 
 } // namespace
 
@@ -119,22 +178,23 @@ Status WjbOpener::InitWjbDefs()
 
 OpenOutcome WjbOpener::open(OpenEntry entry, int index, const QString& name, OpenerCaller& caller)
 {
-    Opening o{entry, index, name, caller};
+    LiveCaller live(caller);
+    Opening o{entry, index, name, live};
     o.category = m_env.state->gGrade.cWjGradeNum;
     if (entry == OpenEntry::TableList)
-        caller.setListEnabled(false);
+        live.setListEnabled(false);
     const OpenOutcome outcome = run(o);
     if (o.use)
         o.use->ReleaseTableUse();
-    caller.waitEnd();
-    if (o.hidden && caller.isOpen())
-        caller.showWindow();
+    live.waitEnd();
+    if (o.hidden && live.isOpen())
+        live.showWindow();
     if (entry != OpenEntry::TableList && !o.optCancel && m_env.windows)
         m_env.windows->call(hooks::CloseTableManager);
     // A table gone or renamed meanwhile shows its current state in the list.
-    if (entry == OpenEntry::TableList && caller.isOpen()) {
-        caller.reloadList();
-        caller.setListEnabled(true);
+    if (entry == OpenEntry::TableList && live.isOpen()) {
+        live.reloadList();
+        live.setListEnabled(true);
     }
     return outcome;
 }

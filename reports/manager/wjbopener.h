@@ -4,6 +4,7 @@
 #include "reports/manager/tableuse.h"
 #include "reports/manager/worktable.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -38,6 +39,11 @@ public:
     virtual void showWindow() = 0;
     // Still open: a window that closed itself is neither shown nor reloaded.
     virtual bool isOpen() const = 0;
+    // The window this caller lives and dies with, when it may be deleted while
+    // an opening runs (a list deleted on close, whose deferred delete a dialog
+    // of the opening can process): once it is gone the opener leaves the
+    // caller alone.
+    virtual QObject* lifetime() const { return nullptr; }
 
     // The payroll-table list's differences: its list and buttons are disabled
     // while it opens a table, it closes itself before a condition report, and

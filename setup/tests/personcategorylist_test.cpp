@@ -53,6 +53,21 @@ TEST_P(PersonCategoryTest, AnEmptyTableOpensEmptyAndAddsTheFirstAsOne)
     EXPECT_EQ(ints(u"SELECT iPsnGrd_id FROM WA_grade"_s), QList<int>{1});
 }
 
+// With no entry selected there is nothing to rename: what is typed is a new name.
+TEST_P(PersonCategoryTest, TypingWithNoEntrySelectedAddsAndWithOneRenames)
+{
+    PersonCategoryList list(db());
+    list.load();
+    list.typed(u"管理人员"_s);
+    EXPECT_EQ(list.mode(), PersonCategoryList::Mode::Add);
+    EXPECT_EQ(list.leaveBox(u"管理人员"_s), Leave::Saved);
+    EXPECT_EQ(list.current(), 0);
+    list.typed(u"干部"_s);
+    EXPECT_EQ(list.mode(), PersonCategoryList::Mode::Rename);
+    EXPECT_EQ(list.leaveBox(u"干部"_s), Leave::Saved);
+    EXPECT_EQ(stored(), QStringList{u"干部"_s});
+}
+
 TEST_P(PersonCategoryTest, NameChecks)
 {
     addCategories({{1, u"staff"_s}, {2, u"工人"_s}});

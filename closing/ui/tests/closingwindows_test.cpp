@@ -4,6 +4,9 @@
 #include "closing/ui/closingwindows.h"
 #include "closing/ui/tests/windowtesting.h"
 #include "setup/categorycommands.h"
+#include "shell/menumodel.h"
+#include "shell/menustates.h"
+#include "shell/notifier.h"
 #include "shell/portalports.h"
 #include "shell/windowregistry.h"
 #include "testsupport/scriptedmessageservice.h"
@@ -15,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,11 @@ using Answer = wj::ui::MessageService::Answer;
 using Icon = wj::ui::MessageService::Icon;
 
 namespace {
+
+struct QuietNotifier : wj::shell::Notifier
+{
+    void notify(const QString&, Icon, const QString&) override {}
+};
 
 template <class T>
 T* child(QWidget& w, const QString& name)
@@ -221,12 +230,58 @@ TEST_P(ClosingWindowsTest, TheSingleCategoryReversalNamesTheMonthOnly)
     EXPECT_EQ(child<QLabel>(dialog, u"Label1"_s)->text(), u"执行本功能,系统将自动清空该月已完成的工资变动数据!"_s);
     shoot(dialog, u"frmReSettle_single"_s);
     messages.expect(u"反结账已成功完成！"_s, Answer::Ok);
-    messages.expect(u"该工资类别业务日期月份超前，请重新选择业务日期！\r本工资类别已处理到2024 年 5 月。"_s, Answer::Ok)
+    messages.expect(u"该工资类别业务日期月份超前，请重新选择业务日期！\r本工资类别已处理到2024 年 4 月。"_s, Answer::Ok)
         .withTitle(u"工资管理"_s);
     dialog.cmdOK_Click();
     EXPECT_TRUE(messages.verify());
     EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
     EXPECT_EQ(tasks.log, QStringList{u"end WA0113"_s});
+}
+
+// The run keeps the open category in memory: after a reversal it is the row
+// the reversal left, for its message, the menus and the next month-end, with
+// no new start in between.
+TEST_P(ClosingWindowsTest, AReversedMonthClosesAgainInTheSameRun)
+{
+    wj::shell::MenuModel model;
+    QuietNotifier notifier;
+    wj::shell::MenuStates menus{model, login, login, login.gGrade, notifier};
+    ClosingSite s = site();
+    s.menus = &menus;
+    const auto closeMonth = [&](int month) {
+        frmEndOfMonthProcess dialog(s);
+        dialog.show();
+        auto* confirm = child<QPushButton>(dialog, u"Command1"_s);
+        ASSERT_TRUE(confirm->isEnabled()) << "month " << month << " can be closed";
+        messages.expect(u"  月末处理之后,本月工资将不许变动!  \n\r  继续月末处理吗？  "_s, Answer::Yes);
+        messages.expect(u"  是否选择清零项？  "_s, Answer::No);
+        messages.expect(MonthEnd::doneText(), Answer::Ok);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        EXPECT_TRUE(messages.verify());
+        EXPECT_EQ(login.gGrade.iLastMonth, month);
+        EXPECT_FALSE(model.isEnabled(u"mnuItemSet"_s)) << "a closed month's settings are greyed";
+    };
+    ASSERT_NO_FATAL_FAILURE(closeMonth(5));
+
+    login.moveBusinessDate(QDate(2024, 6, 3), 6, 2024);
+    {
+        frmReSettle dialog(s, u"001"_s);
+        dialog.show();
+        shoot(dialog, u"frmReSettle_reopen"_s);
+        messages.expect(u"反结账已成功完成！"_s, Answer::Ok);
+        messages.expect(u"该工资类别业务日期月份超前，请重新选择业务日期！\r本工资类别已处理到2024 年 4 月。"_s,
+                        Answer::Ok)
+            .withTitle(u"工资管理"_s);
+        QTest::mouseClick(child<QPushButton>(dialog, u"cmdOK"_s), Qt::LeftButton);
+        EXPECT_TRUE(messages.verify());
+        EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    }
+    EXPECT_EQ(login.gGrade.iLastMonth, 4);
+    EXPECT_TRUE(model.isEnabled(u"mnuItemSet"_s)) << "the menus follow the reopened row";
+
+    login.moveBusinessDate(QDate(2024, 5, 31), 5, 2024);
+    ASSERT_NO_FATAL_FAILURE(closeMonth(5));
+    EXPECT_EQ(count(u"SELECT iLastMonth FROM WA_account WHERE cWjGradeNum = '001'"_s), 5);
 }
 
 // A run killed between its commit and the portal's call is mended at the next start.

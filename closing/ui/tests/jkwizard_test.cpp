@@ -4,6 +4,7 @@
 #include "closing/ui/jkwizard.h"
 #include "closing/ui/tests/interfacewindowtest.h"
 #include "platform/ui/suitegrid.h"
+#include "testsupport/typing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -34,9 +36,17 @@ protected:
     }
 
     static void click(frmjkxd& w, const QString& name) { w.button(name)->click(); }
+    // Into the grid's cell at a flex-grid row, through the view: click, keys, Enter.
     static void type(ui::SuiteGrid* grid, int row, int col, const QString& text)
     {
-        grid->gridModel().setData(grid->gridModel().index(row - 1, col), text);
+        wj::test::typeIntoCell(grid, grid->model()->index(row - 1, col), text);
+    }
+    // The columns page on screen, where the keyboard reaches its grid.
+    static void showColumns(frmjkxd& w)
+    {
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     }
 };
 
@@ -81,6 +91,7 @@ TEST_P(JkWizardWindowTest, NewFixedWidthInterfaceFromTheListWindow)
         EXPECT_FALSE(w.button(u"cmdNext"_s)->isEnabled());
 
         ui::SuiteGrid* g = w.sgrid();
+        showColumns(w);
         EXPECT_EQ(g->cols(), 5);
         EXPECT_EQ(g->textMatrix(0, 4), u"对应工资项目"_s);
         EXPECT_EQ(g->textMatrix(1, 4), u"人员编号"_s);
@@ -142,6 +153,9 @@ TEST_P(JkWizardWindowTest, CancelLeavesTheDefinitionAndTheAccessPages)
         EXPECT_EQ(w.sgrid()->textMatrix(0, 1), u"字串序号"_s);
         EXPECT_EQ(w.sgrid()->textMatrix(1, 1), u"1"_s);
         EXPECT_EQ(w.sgrid()->textMatrix(1, 2), u"人员编号"_s);
+        showColumns(w);
+        type(w.sgrid(), 1, 1, u"2"_s);
+        EXPECT_EQ(w.sgrid()->textMatrix(1, 1), u"2"_s) << "字串序号 takes what is typed";
         shoot(w, u"frmjkxd-columns-delimited"_s);
         click(w, u"cmdBack"_s);
         click(w, u"cmdBack"_s);

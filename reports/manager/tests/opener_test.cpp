@@ -7,6 +7,11 @@
 #include "shell/windowregistry.h"
 #include "testsupport/tempdir.h"
 
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
 namespace wj::reports::test {
 namespace {
 
@@ -44,9 +49,12 @@ public:
         open = false;
     }
     void reloadList() override { log << u"reload"_s; }
+    QObject* lifetime() const override { return window.data(); }
     QStringList log;
     bool visible = true;
     bool open = true;
+    // The window the caller goes with, when a test gives it one.
+    QPointer<QObject> window;
 };
 
 // Months 1 to 3 of 2005, months 1 and 2 summed; the business month is 3.
@@ -419,6 +427,52 @@ TEST_P(OpenerTest, TheListClosesItselfBeforeAConditionReport)
     EXPECT_EQ(o.open(OpenEntry::TableList, 5, u"条件汇总表"_s, caller), OpenOutcome::Shown);
     EXPECT_EQ(caller.log, (QStringList{u"disable"_s, u"wait"_s, u"close"_s, u"waitEnd"_s}));
     EXPECT_EQ(shown, QStringList{u"frmTJHZB 条件汇总表"_s});
+}
+
+// The list deletes itself on close, and a dialog of the opening can process
+// that delete: from then on the opener touches nothing of it.
+TEST_P(OpenerTest, ACallerWhoseWindowGoesDuringTheOpeningIsLeftAloneFromThen)
+{
+    builder->sumMonths(3, 3);
+    WjbOpener o = opener();
+    std::unique_ptr<QObject> window;
+    const auto gone = [&window] { window.reset(); };
+    struct Case
+    {
+        int index;
+        const char16_t* name;
+        std::function<void()> deleteInStep;
+        QStringList log; // what was done to the caller while its window lived
+    } cases[] = {
+        {0, u"工资发放签名表",
+         [&] {
+             windows.add(hooks::DeptPicker, [&](const PickerRequest&) {
+                 gone();
+                 DeptPickAnswer a;
+                 a.choice.gbOptCancel = false;
+                 a.choice.gSelDepts = {{u"总部"_s, 1, u"01"_s}};
+                 return a;
+             });
+         },
+         {u"disable"_s, u"wait"_s}},
+        {5, u"条件汇总表", [&] { windows.add(hooks::ConditionSummary, [&](const WizardRequest&) { gone(); }); },
+         {u"disable"_s, u"wait"_s, u"close"_s}},
+        {9, u"工资变动汇总表", [&] { windows.add(hooks::ShowBDHZB, [&](const ChangeReportRequest&) { gone(); }); },
+         {u"disable"_s}},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        SCOPED_TRACE(name.toStdString());
+        stubWindows();
+        c.deleteInStep();
+        caller = Caller{};
+        window = std::make_unique<QObject>();
+        caller.window = window.get();
+        EXPECT_EQ(o.open(OpenEntry::TableList, c.index, name, caller), OpenOutcome::Shown);
+        EXPECT_EQ(window, nullptr) << "the step deleted the window";
+        EXPECT_EQ(caller.log, c.log);
+        EXPECT_EQ(count(u"SELECT count(*) FROM WATmp_FFBGNKZB"_s), 0) << "the registration went all the same";
+    }
 }
 
 TEST_P(OpenerTest, FurtherTablesGetTheTaskRightsAndTheDepartmentPickerRule)

@@ -117,8 +117,16 @@ void frmSelectTable::cmdOK_Click()
     const int index = m_list1->currentRow();
     if (index < 0 || !m_services.windows)
         return;
+    // The opening may close this list (a condition report replaces it, a table
+    // window unloads it) and go on with dialogs whose event loop would delete
+    // it under the view that was clicked: it goes once the opening returned.
+    const bool deleteOnClose = testAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_DeleteOnClose, false);
     m_services.windows->call(hooks::OpenFromTableList, index, m_list1->currentItem()->text(),
                              static_cast<OpenerCaller*>(this));
+    setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
+    if (deleteOnClose && m_closed)
+        deleteLater();
 }
 
 void frmSelectTable::cmdExit_Click()

@@ -73,6 +73,7 @@ public:
     void setListEnabled(bool enabled) override;
     void closeSelf() override;
     void reloadList() override { ReloadList(); }
+    QObject* lifetime() const override { return const_cast<frmSelectTable*>(this); }
 
     // TableListProgress
     void setProgress(int percent) override;

@@ -5,6 +5,7 @@
 #include "shell/grade.h"
 #include "setup/ui/frmgrade_x.h"
 #include "testsupport/screenshot.h"
+#include "testsupport/typing.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +17,7 @@
 #include <QTableWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTreeWidget>
 #include <functional>
 
@@ -117,6 +119,45 @@ TEST_P(SettingsWindowsTest, EachPersonCategoryTypedBeforeTheNextAddIsStored)
     EXPECT_EQ(texts(u"SELECT cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s),
               (QStringList{u"管理"_s, u"工人"_s, u"干部"_s}));
     EXPECT_EQ(child<QListWidget>(window, u"lstGrade"_s)->count(), 3);
+}
+
+// A new account's empty list: the first name typed is a new category, kept by
+// 增加 as every later one, and by leaving the box; a selected entry is renamed.
+TEST_P(SettingsWindowsTest, TheFirstPersonCategoryTypedIntoTheEmptyListIsKept)
+{
+    frmgrade_x window(db());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* box = child<QLineEdit>(window, u"txtGrade"_s);
+    auto* add = child<QPushButton>(window, u"cmdAdd"_s);
+    auto* list = child<QListWidget>(window, u"lstGrade"_s);
+    EXPECT_EQ(list->count(), 0);
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    wj::test::typeKeys(box, u"管理人员"_s);
+    QTest::mouseClick(add, Qt::LeftButton);
+    wj::test::typeKeys(box, u"工人"_s);
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(texts(u"SELECT cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s), (QStringList{u"管理人员"_s, u"工人"_s}));
+    EXPECT_EQ(list->count(), 2);
+    wj::test::screenshot(window, u"frmgrade_x-first"_s);
+
+    // Leaving the box by the list stores the name as well.
+    wj::test::typeKeys(box, u"临时"_s);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    EXPECT_EQ(texts(u"SELECT cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s),
+              (QStringList{u"管理人员"_s, u"工人"_s, u"临时"_s}));
+
+    // Typing over the selected entry renames it.
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(box->text(), u"管理人员"_s);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    wj::test::typeKeys(box, u"干部"_s);
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(texts(u"SELECT cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s),
+              (QStringList{u"干部"_s, u"工人"_s, u"临时"_s}));
 }
 
 TEST_P(SettingsWindowsTest, AdditionalFieldsTakeTenBytesAndHaveNoCloseBox)
