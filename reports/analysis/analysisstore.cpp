@@ -121,10 +121,19 @@ Result<QList<SummaryMonth>> AnalysisStore::departmentMonths(const QString& categ
                                                             const QString& deptCode, const QList<int>& itemIds,
                                                             const shell::AuthList& depts)
 {
-    // The department's figures are those of every department whose code begins with its code.
-    const Result<db::BoundSql> prefix = codePrefix(u"Department.cDepCode"_s, deptCode);
-    if (!prefix.ok())
-        return prefix.error();
+    // The department's figures are those of every department of Department
+    // whose code begins with its code; the whole unit's are every row, a
+    // department Department no longer lists included.
+    QString departments;
+    QVariantList params{category, lastMonth};
+    if (!deptCode.isEmpty()) {
+        const Result<db::BoundSql> prefix = codePrefix(u"Department.cDepCode"_s, deptCode);
+        if (!prefix.ok())
+            return prefix.error();
+        departments = u" AND WA_WjHZB.cDept_Num IN (SELECT Department.cDepCode FROM Department WHERE "_s
+                      + prefix->sql + u')';
+        params += prefix->values;
+    }
     QString select = u"SELECT iMonth, SUM(iPsnAmt)"_s;
     for (const int id : itemIds) {
         const QString column = db::ident::itemGroupColumn(id);
@@ -133,14 +142,11 @@ Result<QList<SummaryMonth>> AnalysisStore::departmentMonths(const QString& categ
         select += u", SUM("_s + column + u')';
     }
     const shell::BoundCondition rights = depts.condition(shell::AuthColumn::SummaryDept);
-    QVariantList params{category, lastMonth};
-    params += prefix->values;
     params += rights.values;
     const Result<db::Rows> rows = m_db.rows(
         select
-            + u" FROM WA_WjHZB WHERE WA_WjHZB.cWjGradeNum = ? AND WA_WjHZB.iMonth >= 1 AND WA_WjHZB.iMonth <= ? "
-              "AND WA_WjHZB.cDept_Num IN (SELECT Department.cDepCode FROM Department WHERE "_s
-            + prefix->sql + u')' + rights.andClause() + u" GROUP BY iMonth ORDER BY iMonth"_s,
+            + u" FROM WA_WjHZB WHERE WA_WjHZB.cWjGradeNum = ? AND WA_WjHZB.iMonth >= 1 AND WA_WjHZB.iMonth <= ?"_s
+            + departments + rights.andClause() + u" GROUP BY iMonth ORDER BY iMonth"_s,
         params);
     if (!rows.ok())
         return rows.error();

@@ -84,8 +84,9 @@ public:
     {}
 
     // The category's summary (WA_WjHZB) of months 1 to lastMonth for the
-    // department and its sub-departments (code as prefix), one entry per month
-    // that has rows, in month order; item sums in the order of itemIds.
+    // department and its sub-departments (code as prefix, departments of
+    // Department), or for every row when the code is empty; one entry per
+    // month that has rows, in month order; item sums in the order of itemIds.
     Result<QList<SummaryMonth>> departmentMonths(const QString& category, int lastMonth, const QString& deptCode,
                                                  const QList<int>& itemIds, const shell::AuthList& depts);
 

@@ -103,9 +103,15 @@ QHash<int, YearMonth> readPriorYear(db::SuiteDatabase* prior, const QString& cat
     return std::move(*read);
 }
 
+// The amount per person as computed; shown rounded to money.
 Decimal perPerson(const Decimal& amount, qint64 persons)
 {
-    return persons > 0 ? (amount / Decimal::fromInt(persons)).round(kMoney) : Decimal();
+    return persons > 0 ? amount / Decimal::fromInt(persons) : Decimal();
+}
+
+Decimal shownPerPerson(const Decimal& amount, qint64 persons)
+{
+    return perPerson(amount, persons).round(kMoney);
 }
 
 } // namespace
@@ -130,13 +136,24 @@ void GrowthAnalysis::BuildGrowthHeader()
 
 Status GrowthAnalysis::FillGrowthTable(const AnalysisSelection& sel)
 {
-    const int n = m_env.giMonth;
     m_heads.thisDate = {QString::number(m_env.giAccYear) + u"年度"_s, true};
     m_heads.head1 = {u"部门："_s + sel.gSelDept.name, true};
     m_itemCaption = sel.gSelItem.name;
     m_grid.clearCells();
     m_grid.setRows(1);
+    try {
+        return fillTable(sel);
+    } catch (const money::DecimalError&) {
+        // Amounts beyond what the calculation holds: no half-filled table.
+        m_grid.clearCells();
+        m_grid.setRows(1);
+        return Error::invalid(kOutOfRange);
+    }
+}
 
+Status GrowthAnalysis::fillTable(const AnalysisSelection& sel)
+{
+    const int n = m_env.giMonth;
     const bool byTotal = sel.gSelItem.name == kTotalName;
     if (!byTotal && !sel.items.contains(sel.gSelItem.iWjItem_id))
         return Error::invalid(u"the item is not permitted"_s, sel.gSelItem.name);
@@ -166,16 +183,19 @@ Status GrowthAnalysis::FillGrowthTable(const AnalysisSelection& sel)
         m_grid.PutAnaAmount(4, r, now.amount - before.amount, kShown);
         if (!before.amount.isZero())
             m_grid.setText(5, r, percentText(now.amount / before.amount - Decimal::fromInt(1)));
-        const Decimal lastEach = perPerson(before.amount, before.persons);
-        const Decimal thisEach = perPerson(now.amount, now.persons);
+        const Decimal lastEach = shownPerPerson(before.amount, before.persons);
+        const Decimal thisEach = shownPerPerson(now.amount, now.persons);
         if (before.persons > 0)
             m_grid.PutAnaAmount(6, r, lastEach, kShown);
         if (now.persons > 0)
             m_grid.PutAnaAmount(7, r, thisEach, kShown);
         if (before.persons > 0 || now.persons > 0)
             m_grid.PutAnaAmount(8, r, thisEach - lastEach, kShown);
+        // From the quotients as computed: last year's per person may round to
+        // nothing (0.01 over 300 persons) while its amount is not 0.
         if (before.persons > 0 && now.persons > 0 && !before.amount.isZero())
-            m_grid.setText(9, r, percentText(thisEach / lastEach - Decimal::fromInt(1)));
+            m_grid.setText(9, r, percentText(perPerson(now.amount, now.persons) / perPerson(before.amount, before.persons)
+                                             - Decimal::fromInt(1)));
     }
 
     const int t = n;
@@ -203,9 +223,9 @@ Status GrowthAnalysis::FillGrowthTable(const AnalysisSelection& sel)
         m_grid.SetGridNumber(1, t, roundedTenths(halves, 2 * counted));
         const Decimal d = perPerson(now, thisPersons);
         const Decimal e = perPerson(before, lastPersons);
-        m_grid.PutAnaAmount(7, t, d, kShown);
-        m_grid.PutAnaAmount(6, t, e, kShown);
-        m_grid.PutAnaAmount(8, t, d - e, kShown);
+        m_grid.PutAnaAmount(7, t, d.round(kMoney), kShown);
+        m_grid.PutAnaAmount(6, t, e.round(kMoney), kShown);
+        m_grid.PutAnaAmount(8, t, d.round(kMoney) - e.round(kMoney), kShown);
         if (d != e && !e.isZero())
             m_grid.setText(9, t, percentText(d / e - Decimal::fromInt(1)));
     }

@@ -27,6 +27,8 @@ public:
     static constexpr int kMargins = 7;
     static inline const QString kTotalName = QStringLiteral("工资总额");
     static inline const QString kAllDepts = QStringLiteral("全部");
+    // What a fill says when an amount or a rate lies beyond the calculation's range.
+    static inline const QString kOutOfRange = QStringLiteral("数据溢出 ! ");
 
     struct Env
     {
@@ -43,7 +45,8 @@ public:
     void BuildGrowthHeader();
     // FillGrowthTable for the selection's item (or 工资总额) and department (or
     // 全部). A failed read of this year's summary leaves the table empty and
-    // gives the database's reason.
+    // gives the database's reason; an amount or rate out of range leaves it
+    // empty with kOutOfRange. Nothing is thrown.
     Status FillGrowthTable(const AnalysisSelection& sel);
 
     const AnalysisGrid& grid() const { return m_grid; }
@@ -54,6 +57,8 @@ public:
     void fillPrintHead(shell::PrnHead& head) const;
 
 private:
+    Status fillTable(const AnalysisSelection& sel);
+
     Env m_env;
     AnalysisGrid m_grid;
     AnalysisHeads m_heads;

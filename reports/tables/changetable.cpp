@@ -420,11 +420,11 @@ Result<ChangeBuild> ChangeTableBuilder::build(int m, bool detail)
     sortRows(table.rows, detail);
     progress(80, 80);
 
-    // The summary's 部门合计: the work table's sums by period, listed
-    // departments only (it holds no others).
+    // The summary's 部门合计: the sums by period of the rows listed above
+    // them. The work table also holds departments the list does not name.
     if (!detail && !table.rows.isEmpty()) {
         std::map<std::pair<int, int>, ChangeValues> sums;
-        for (const ChangeWorkRow& w : work) {
+        for (const ChangeRow& w : std::as_const(table.rows)) {
             ChangeValues& s = sums[{w.year, w.month}];
             s.resize(n);
             for (int k = 0; k < n; ++k)

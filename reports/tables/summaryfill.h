@@ -74,8 +74,6 @@ struct SummaryTable
     QString text(int row, int col) const;
     // The value a cell holds, for sorting; Null for an empty one.
     QVariant value(int row, int col) const;
-    // Column 0 is left-aligned in the department summary, so that the indentation shows.
-    bool leftAlignedNames() const { return kind == SummaryKind::Department; }
 };
 
 inline const QString kDeptTotalText = QStringLiteral("合计");

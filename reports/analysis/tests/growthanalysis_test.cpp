@@ -145,6 +145,75 @@ TEST_P(GrowthAnalysisTest, HeadsPrintHeaderAndAFailedReadOfThisYear)
     EXPECT_EQ(gridLines(g.grid()), QStringList{u"|||||||||"_s});
 }
 
+// Per-person amounts too small to show: the rate comes from the quotients as
+// computed, (this year / persons) / (last year / persons) − 1, and last year's
+// 0.01 over 300 persons no longer divides by a rounded 0.
+TEST_P(GrowthAnalysisTest, ThePerPersonRateComesFromTheUnroundedQuotients)
+{
+    struct Case
+    {
+        const char* what;
+        int lastPersons;
+        double last;
+        int thisPersons;
+        double now;
+        QStringList rows;
+    };
+    const QList<Case> cases = {
+        {"0.02 then 0.05 over 300", 300, 0.02, 300, 0.05,
+         {u"1|300|0.02|0.05|0.03|150.00%||||150.00%"_s, u" 合 计 |300|0.02|0.05|0.03|150.00%||||150.00%"_s}},
+        {"0.01 over 300 rounds to nothing per person", 300, 0.01, 300, 0.05,
+         {u"1|300|0.01|0.05|0.04|400.00%||||400.00%"_s, u" 合 计 |300|0.01|0.05|0.04|400.00%||||400.00%"_s}},
+        {"fewer persons this year", 300, 0.01, 100, 0.05,
+         {u"1|200|0.01|0.05|0.04|400.00%||||1400.00%"_s, u" 合 计 |200|0.01|0.05|0.04|400.00%||||1400.00%"_s}},
+        {"last year nothing at all", 300, 0, 300, 0.05,
+         {u"1|300||0.05|0.05|||||"_s, u" 合 计 |300||0.05|0.05|||||"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db().execute(u"DELETE FROM WA_WjHZB"_s));
+        ASSERT_TRUE(prior.execute(u"DELETE FROM WA_WjHZB"_s));
+        priorYear(1, u"01"_s, c.lastPersons, c.last);
+        thisYear(1, u"01"_s, c.thisPersons, c.now);
+        EXPECT_EQ(growth(1), c.rows);
+    }
+}
+
+// A 全部 analysis takes every row of either year's summary: a department
+// that last year's Department no longer lists still counts there.
+TEST_P(GrowthAnalysisTest, AllDepartmentsCountEveryRowAsPlainSqlDoes)
+{
+    priorYear(1, u"01"_s, 10, 10000);
+    priorYear(1, u"03"_s, 2, 3000); // not in last year's Department
+    priorYear(2, u"03"_s, 2, 3100);
+    thisYear(1, u"0101"_s, 11, 12000);
+    thisYear(2, u"09"_s, 3, 4500); // not in this year's Department
+    const auto plain = [](db::SuiteDatabase& d, int month) {
+        const db::Rows r = d.rows(u"SELECT SUM(iPsnAmt), SUM(FG_3) FROM WA_WjHZB WHERE cWjGradeNum = '001' "
+                                  "AND iMonth = ?"_s,
+                                  {month})
+                               .valueOr();
+        return r.isEmpty() ? std::pair<int, double>{} : std::pair{r[0][0].toInt(), r[0][1].toDouble()};
+    };
+    const QStringList rows = growth();
+    ASSERT_EQ(rows.size(), 3);
+    for (int month = 1; month <= 2; ++month) {
+        SCOPED_TRACE(month);
+        const QStringList cells = rows[month - 1].split(u'|');
+        const auto [lastPersons, last] = plain(prior, month);
+        const auto [thisPersons, now] = plain(db(), month);
+        EXPECT_EQ(cells[1], QString::number((lastPersons + thisPersons) / 2.0));
+        EXPECT_EQ(cells[2], QLocale(QLocale::English).toString(last, 'f', 2));
+        EXPECT_EQ(cells[3], QLocale(QLocale::English).toString(now, 'f', 2));
+    }
+    EXPECT_EQ(rows[0], u"1|11.5|13,000.00|12,000.00|-1,000.00|-7.69%|1,083.33|1,090.91|7.58|0.70%"_s);
+    EXPECT_EQ(rows[1], u"2|2.5|3,100.00|4,500.00|1,400.00|45.16%|1,550.00|1,500.00|-50.00|-3.23%"_s);
+
+    // Rights still hold under 全部.
+    sel.depts = AuthList::departments({u"01"_s, u"0101"_s});
+    EXPECT_EQ(growth().value(0), u"1|10.5|10,000.00|12,000.00|2,000.00|20.00%|1,000.00|1,090.91|90.91|9.09%"_s);
+}
+
 TEST(GrowthPercentTest, PercentShowsTwoDecimalsHalfAwayFromZero)
 {
     const QList<std::pair<const char*, QString>> cases{
@@ -155,6 +224,31 @@ TEST(GrowthPercentTest, PercentShowsTwoDecimalsHalfAwayFromZero)
 }
 
 WJ_INSTANTIATE_DB_TEST(GrowthAnalysisTest);
+
+// SQLite keeps an amount beyond numeric(18,2); a rate of it beyond the
+// calculation's range empties the table and says so, and throws nothing.
+class GrowthAnalysisSqliteTest : public GrowthAnalysisTest
+{};
+
+TEST_P(GrowthAnalysisSqliteTest, ARateOutOfRangeEmptiesTheTableAndSaysSo)
+{
+    // A summary as an older file may hold it: no rounding to the column's width.
+    ASSERT_TRUE(db().execute(u"DROP TABLE WA_WjHZB"_s));
+    ASSERT_TRUE(db().execute(u"CREATE TABLE WA_WjHZB (cWjGradeNum VARCHAR(3), cDept_Num VARCHAR(12), "
+                             "iPsnGrd_id INTEGER, iPsnAmt INTEGER, iYear INTEGER, iMonth INTEGER, "
+                             "FG_1 NUMERIC(18,2), FG_3 NUMERIC(18,2), FG_6 NUMERIC(18,2))"_s));
+    priorYear(1, u"01"_s, 300, 0.01);
+    thisYear(1, u"01"_s, 300, 9e35);
+    GrowthAnalysis g({&db(), &prior, u"001"_s, 1, 2005});
+    g.BuildGrowthHeader();
+    Status s;
+    EXPECT_NO_THROW(s = g.FillGrowthTable(sel));
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().message, GrowthAnalysis::kOutOfRange);
+    EXPECT_EQ(gridLines(g.grid()), QStringList{u"|||||||||"_s});
+}
+
+WJ_INSTANTIATE_SQLITE_TEST(GrowthAnalysisSqliteTest);
 
 } // namespace
 } // namespace wj::reports::test

@@ -76,7 +76,7 @@ ConditionResultWindow::ConditionResultWindow(ConditionResultServices services, C
     heads->addWidget(m_months, 2, 3);
 
     buildGrid(QString::fromUtf16(m_numbers.gridKey));
-    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    sortOnRightClick();
 
     m_picture2 = new QWidget(this);
     m_picture2->setObjectName(u"Picture2"_s);
@@ -87,11 +87,6 @@ ConditionResultWindow::ConditionResultWindow(ConditionResultServices services, C
     connect(m_months, &QComboBox::activated, this, [this](int index) {
         if (!m_loading && index >= 0)
             showMonth(index + 1);
-    });
-    // The main window's sort menu over the grid.
-    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (m_services.main)
-            m_services.main->showPopup(u"popper10"_s, this, m_grid->viewport()->mapToGlobal(pos));
     });
 }
 

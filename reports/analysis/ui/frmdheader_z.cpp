@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
@@ -205,9 +206,12 @@ void frmDHeader_Z::FillGrowthTable()
     if (!m_analysis)
         return;
     const Status filled = m_analysis->FillGrowthTable(*m_services.sel);
-    if (!filled.ok())
-        ui::MessageService::current().message(u"工资分析数据读取失败："_s + filled.error().text(),
+    if (!filled.ok()) {
+        const bool outOfRange = filled.error().message == GrowthAnalysis::kOutOfRange;
+        ui::MessageService::current().message(outOfRange ? GrowthAnalysis::kOutOfRange
+                                                         : u"工资分析数据读取失败："_s + filled.error().text(),
                                               ui::MessageService::Icon::Critical, kTitle);
+    }
     m_thisDate->setText(m_analysis->heads().thisDate.text);
     m_head1->setText(m_analysis->heads().head1.text);
     QList<ui::GroupHeaderView::Group> groups;
@@ -226,6 +230,29 @@ void frmDHeader_Z::showTable()
             m_grid->setTextMatrix(r, c, g.text(c, r));
     for (int c = 0; c < g.cols(); ++c)
         m_grid->gridModel().setColumnAlignment(c, g.alignment(c, 0));
+    fitColumns();
+}
+
+void frmDHeader_Z::fitColumns()
+{
+    // The layout's widths are the least a column gets: its caption and every
+    // figure shown stay whole ("比上年同期增长率", a rate of "152.00%").
+    constexpr int kPadding = 12;
+    const QFontMetrics captions(m_header->font());
+    const QFontMetrics cells(m_grid->font());
+    const double tpp = m_headMod->twipsPerPixel();
+    const QAbstractItemModel* model = m_header->model();
+    for (int c = 0; c < m_grid->cols(); ++c) {
+        int needed = model ? captions.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString()) : 0;
+        for (int r = 0; r < m_grid->rows(); ++r)
+            needed = std::max(needed, cells.horizontalAdvance(m_grid->textMatrix(r, c)));
+        needed += kPadding;
+        if (needed <= m_header->sectionSize(c))
+            continue;
+        const HeadWidth width = wholePixels(int(std::ceil(needed * tpp)), tpp);
+        m_grid->setColWidth(c, width.twips);
+        m_header->resizeSection(c, width.pixels);
+    }
 }
 
 void frmDHeader_Z::reselect()

@@ -101,6 +101,7 @@ protected:
 
 private:
     void showTable();
+    void fitColumns();
 
     Services m_services;
     HeadMod_Z* m_headMod = nullptr;

@@ -151,6 +151,15 @@ void ReportTableWindow::buildGrid(const QString& name)
     m_grid->setHighLight(ui::FlexGrid::HighLight::Never);
 }
 
+void ReportTableWindow::sortOnRightClick()
+{
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (shell::MDIMain* main = reportServices().main)
+            main->showPopup(u"popper10"_s, this, m_grid->viewport()->mapToGlobal(pos));
+    });
+}
+
 void ReportTableWindow::buildFrame(std::unique_ptr<ui::GridPrinter> printer, std::unique_ptr<print::GridAccess> access)
 {
     auto* layout = new QVBoxLayout(this);

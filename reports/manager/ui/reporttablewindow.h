@@ -136,6 +136,8 @@ protected:
     QHBoxLayout* buildBand(const QString& titleName, const QString& dateName);
     // The grid, read-only, its selection not shown.
     void buildGrid(const QString& name);
+    // A right click in the grid brings the main window's report sort (popper10).
+    void sortOnRightClick();
     // The window's layout (toolbar, band, grid, Picture2) and print parts.
     void buildFrame(std::unique_ptr<ui::GridPrinter> printer, std::unique_ptr<print::GridAccess> access);
 

@@ -156,6 +156,9 @@ TEST_P(ChangeTableTest, TheSummaryListsDepartmentsByNameThenCodeWithTheirTotals)
     sums(3, u"03"_s, 1, 350.00);
     sums(3, u"04"_s, 1, 400.00);
     sums(2, u"05"_s, 1, 200.00);
+    // A code the department list does not name: neither listed nor in the totals.
+    sums(2, u"09"_s, 1, 100.00);
+    sums(3, u"09"_s, 1, 877.77);
 
     ChangeTableBuilder b = builderFor({basic, allowance});
     const Result<ChangeBuild> built = b.BuildChangeSummary(3);
@@ -183,10 +186,11 @@ TEST_P(ChangeTableTest, TheSummaryListsDepartmentsByNameThenCodeWithTheirTotals)
     EXPECT_EQ(t.rows[6].key, u"03"_s);
     EXPECT_TRUE(t.rows[12].total && t.rows[14].total);
     EXPECT_EQ(t.Label1(), u"部门数：4"_s);
-    EXPECT_EQ(workRows(), 12);
-    // Every total equals the sums of the summary rows it covers.
+    EXPECT_EQ(workRows(), 15);
+    // Every total equals the sums of the summary rows it covers: the listed departments'.
     for (const auto& [row, month] : {std::pair{12, 2}, std::pair{13, 3}}) {
-        const double expected = db().scalar(u"SELECT SUM(FG_%1) FROM WA_WjHZB WHERE iMonth = ? AND cDept_Num <> '02'"_s.arg(basic),
+        const double expected = db().scalar(u"SELECT SUM(FG_%1) FROM WA_WjHZB WHERE iMonth = ? AND cDept_Num <> '02' "
+                                            "AND cDept_Num IN (SELECT cDepCode FROM Department)"_s.arg(basic),
                                             {month})
                                     .valueOr()
                                     .toDouble();

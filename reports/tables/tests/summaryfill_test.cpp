@@ -50,7 +50,6 @@ TEST_P(SummaryFillTest, TheFlatListSumsEachChosenDepartmentWithItsChosenSubDepar
                              u"服务部|0|||"_s,
                              u"合计|12|12,300.75|41.506|"_s,
                          }));
-    EXPECT_TRUE(t->leftAlignedNames());
     EXPECT_EQ(bar, (QList<int>{20, 40, 60, 80, 100}));
 
     // Every figure is the SUM of the summary rows it covers.
@@ -127,7 +126,6 @@ TEST_P(SummaryFillTest, EmptyMonthsAndTablesWithoutNumbersShowNamesAndLabels)
     ASSERT_OK(t);
     EXPECT_EQ(t->captions(), (QStringList{u"类 别"_s, u"人数"_s, u"类别"_s}));
     EXPECT_EQ(lines(*t), (QStringList{u"工人||"_s, u"干部||"_s, u"临时工||"_s, u"合 计||"_s}));
-    EXPECT_FALSE(t->leftAlignedNames());
 }
 
 TEST_P(SummaryFillTest, PersonCategoriesAreListedByIdWithinTheDepartmentRights)

@@ -77,6 +77,7 @@ void frmBMWjHZB3::buildWindow()
     line->addStretch(1);
 
     buildGrid(u"dbgd"_s);
+    sortOnRightClick();
     m_grid->setFixedRows(1);
     m_grid->setFixedCols(0);
 
@@ -145,8 +146,12 @@ void frmBMWjHZB3::writeCaptions(const QList<SummaryColumn>& columns)
     const bool department = kind() == SummaryKind::Department;
     shell::SetGridHead(this, 0, department ? u"部 门"_s : u"类 别"_s, kNameWidth);
     shell::SetGridHead(this, 1, u"人数"_s, kCountWidth);
-    for (qsizetype k = 0; k < columns.size(); ++k)
+    for (qsizetype k = 0; k < columns.size(); ++k) {
         shell::SetGridHead(this, int(k) + 2, columns[k].title, CharsToTwips(columns[k].widthChars));
+        // Texts read from the left, as in every other view.
+        if (!columns[k].number)
+            m_grid->gridModel().setColumnAlignment(int(k) + 2, Qt::AlignLeft | Qt::AlignVCenter);
+    }
 
     // The main window's sort reads what each grid column holds.
     WjbRun& run = *m_services.run;
@@ -194,7 +199,7 @@ void frmBMWjHZB3::show(const SummaryTable& t)
     m_grid->setFixedCols(0);
     m_grid->setRows(1);
     m_grid->setRows(int(t.rows.size()) + 1);
-    const bool department = t.leftAlignedNames();
+    const bool department = t.kind == SummaryKind::Department;
     for (int r = 0; r < t.rows.size(); ++r) {
         for (int c = 0; c < t.columnCount(); ++c)
             if (const QString text = t.text(r, c); !text.isEmpty())
@@ -205,9 +210,9 @@ void frmBMWjHZB3::show(const SummaryTable& t)
     m_grid->setFixedCols(1);
     shell::ClearGridColor(m_grid);
     syncColWidths(m_fill.request().id, true);
-    // The department names are left-aligned, so that the indentation shows;
-    // the person categories keep the fixed column's centring.
-    const Qt::Alignment names = department ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
+    // The names are left-aligned, so that the indentation shows and the
+    // person categories read as texts do in every other view.
+    const Qt::Alignment names = Qt::AlignLeft | Qt::AlignVCenter;
     model.setColumnAlignment(0, names);
     for (int r = 0; r < t.rows.size(); ++r)
         model.setAlignment(r, 0, names);

@@ -125,6 +125,7 @@ void PayrollTableWindow::buildWindow(const QList<Key>& keys)
     line->addWidget(m_lblPsnAmt);
 
     buildGrid(u"dbgd"_s);
+    sortOnRightClick();
     m_grid->setFixedCols(0);
 
     m_picture2 = new QWidget(this);

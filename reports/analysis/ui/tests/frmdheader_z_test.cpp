@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfWriter>
@@ -117,6 +118,53 @@ TEST_P(GrowthWindowTest, PreparesWithLastYearAndShowsTheTableUnderItsTwoLevelHea
     w->close();
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(w->holdsLastYear()) << "last year's connection is closed with the window";
+}
+
+// Last year's 0.01 over 300 persons is 0 per person when rounded: the window
+// opens all the same and shows the rate from the amounts as they are.
+TEST_P(GrowthWindowTest, ATinyAmountLastYearOpensAndShowsItsFigures)
+{
+    db::SuiteDatabase before;
+    ASSERT_TRUE(lastYear->open(before));
+    ASSERT_TRUE(before.execute(u"UPDATE WA_WjHZB SET iPsnAmt = 300, FG_3 = 0.01"_s));
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjHZB SET iPsnAmt = 300, FG_3 = 0.05 WHERE iMonth = 1"_s));
+    auto w = window();
+    bool prepared = false;
+    EXPECT_NO_THROW(prepared = w->dbHeaderForm_Load());
+    ASSERT_TRUE(prepared);
+    EXPECT_TRUE(messages.verify()) << "nothing to say";
+    EXPECT_EQ(flexLines(w->dbgd()).value(0), u"1|300|0.01|0.05|0.04|400.00%||||400.00%"_s);
+    w->close();
+}
+
+// The layout's widths are too narrow for "比上年同期增长率" and for a rate of
+// "152.00%": every caption and figure is shown whole, after 重选 as well.
+TEST_P(GrowthWindowTest, EveryCaptionAndFigureIsShownWhole)
+{
+    auto w = window();
+    ASSERT_TRUE(w->dbHeaderForm_Load());
+    w->show();
+    const auto whole = [&w] {
+        const QFontMetrics captions(w->header()->font());
+        const QFontMetrics cells(w->dbgd()->font());
+        for (int c = 0; c < w->dbgd()->cols(); ++c) {
+            const QString caption = w->header()->model()->headerData(c, Qt::Horizontal).toString();
+            EXPECT_LT(captions.horizontalAdvance(caption), w->header()->sectionSize(c)) << caption.toStdString();
+            EXPECT_EQ(w->header()->sectionSize(c), w->dbgd()->columnWidth(c)) << "header and grid meet at " << c;
+            for (int r = 0; r < w->dbgd()->rows(); ++r) {
+                const QString text = w->dbgd()->textMatrix(r, c);
+                EXPECT_LT(cells.horizontalAdvance(text), w->dbgd()->columnWidth(c)) << text.toStdString();
+            }
+        }
+    };
+    EXPECT_EQ(w->dbgd()->textMatrix(2, 5), u"152.00%"_s);
+    whole();
+    wj::test::screenshot(*w, u"frmDHeader_Z_whole"_s);
+
+    registry.add(hooks::AnalysisOptions, [](AnalysisDialog, AnalysisSelection&) { return true; });
+    w->button(u"Reselect"_s)->trigger();
+    whole();
+    w->close();
 }
 
 TEST_P(GrowthWindowTest, WithoutLastYearNothingIsPrepared)

@@ -3,10 +3,16 @@
 #include "reports/tables/ui/payrolltablewindow.h"
 #include "reports/tables/ui/summarydialogs.h"
 #include "reports/tables/ui/tests/tablewindowfixture.h"
+#include "reports/manager/ui/reportsort.h"
+#include "shell/ui/mdimain.h"
 #include "shell/ui/windowhelpers.h"
 #include "testsupport/logcapture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QSettings>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -94,6 +100,7 @@ TEST_P(SummaryWindowTest, TheDepartmentSummaryWalksItsLevelsAndAMonthBringsTheFl
     EXPECT_EQ(alignment(w->dbgd(), 3, 0), int(Qt::AlignLeft | Qt::AlignVCenter));
     EXPECT_EQ(alignment(w->dbgd(), 6, 0), int(Qt::AlignLeft | Qt::AlignVCenter));
     EXPECT_EQ(alignment(w->dbgd(), 1, 2), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(alignment(w->dbgd(), 1, 4), int(Qt::AlignLeft | Qt::AlignVCenter)) << "类别 is a text";
     EXPECT_EQ(run.gColTypes, (QList<int>{10, 7, 7, 7, 10}));
     EXPECT_EQ(run.gColDecimals, (QList<int>{0, 0, 2, 3, 100}));
     screenshot(*w, u"frmBMWjHZB3_department"_s);
@@ -155,7 +162,11 @@ TEST_P(SummaryWindowTest, ThePersonCategorySummaryListsEveryCategoryWithoutTheLe
     EXPECT_EQ(gridLines(w->dbgd()),
               (QStringList{u"类 别|人数|基本工资|津贴|类别"_s, u"工人|5|5,000.50|40.006|工人"_s,
                            u"干部|1|1,500.00||干部"_s, u"临时工|0|||"_s, u"合 计|6|6,500.50|40.006|"_s}));
-    EXPECT_EQ(alignment(w->dbgd(), 1, 0), int(Qt::AlignCenter));
+    // Texts read from the left, as in every other view: the categories and 类别.
+    EXPECT_EQ(alignment(w->dbgd(), 1, 0), int(Qt::AlignLeft | Qt::AlignVCenter));
+    EXPECT_EQ(alignment(w->dbgd(), 4, 0), int(Qt::AlignLeft | Qt::AlignVCenter));
+    EXPECT_EQ(alignment(w->dbgd(), 1, 4), int(Qt::AlignLeft | Qt::AlignVCenter));
+    EXPECT_EQ(alignment(w->dbgd(), 1, 2), int(Qt::AlignRight | Qt::AlignVCenter));
     screenshot(*w, u"frmBMWjHZB3_category"_s);
 
     // The month already shown does nothing; another refills.
@@ -185,6 +196,55 @@ TEST_P(SummaryWindowTest, ThePersonCategorySummaryListsEveryCategoryWithoutTheLe
     EXPECT_EQ(gridLines(w->dbgd()), QStringList{u"类 别|人数|基本工资|津贴|类别"_s});
     w->close();
     EXPECT_EQ(ended, 1);
+}
+
+// A right click in the grid of either summary brings the report sort, as in
+// the change window; 人员编号 there sorts from 人数.
+TEST_P(SummaryWindowTest, ARightClickInTheGridBringsTheReportSort)
+{
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    shell::MDIMain mainWindow(session, state, state.gGrade);
+    QStringList shown;
+    mainWindow.setPopupRunner([&shown](QMenu& menu, const QPoint&) {
+        shown << menu.objectName();
+        if (QAction* chosen = menu.findChild<QAction*>(u"mnuSortFix1Asc"_s))
+            chosen->trigger();
+    });
+    const QString s = QString(2, QChar(0x3000));
+    const struct
+    {
+        int table;
+        shell::AuthList depts;
+        QStringList names;
+    } cases[] = {
+        {4, shell::AuthList::all(), {u"服务部"_s, s + s + u"一组"_s, s + u"一分部"_s, u"销售部"_s, u"总部"_s, u"合计"_s}},
+        {5, shell::AuthList::departments({u"01"_s, u"0101"_s}), {u"临时工"_s, u"干部"_s, u"工人"_s, u"合 计"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        shown.clear();
+        build(c.table);
+        auto sv = windowServices<SummaryWindowServices>(db(), run, &calendar);
+        sv.main = &mainWindow;
+        auto w = std::make_unique<frmBMWjHZB3>(std::move(sv), request(c.table, c.depts));
+        w->resize(1000, 560);
+        w->load();
+        w->QWidget::show();
+        mainWindow.registry().add(shell::hooks::SortReportGrid, [&w, this](int order, int column) {
+            ReportSortEnv env;
+            env.activeForm = [&w]() -> QObject* { return w.get(); };
+            env.run = &run;
+            SortReportGrid(env, order, column);
+        });
+        QContextMenuEvent click(QContextMenuEvent::Mouse, {30, 30}, w->dbgd()->viewport()->mapToGlobal(QPoint(30, 30)));
+        QApplication::sendEvent(w->dbgd()->viewport(), &click);
+        EXPECT_EQ(shown, QStringList{u"popper10"_s});
+        QStringList names;
+        for (int r = 1; r < w->dbgd()->rows(); ++r)
+            names << w->dbgd()->textMatrix(r, 0);
+        EXPECT_EQ(names, c.names);
+        w->close();
+    }
 }
 
 TEST_P(SummaryWindowTest, TheDepartmentChooserTicksStoresAndRefusesAnEmptyChoice)

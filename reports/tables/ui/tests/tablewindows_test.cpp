@@ -1,13 +1,19 @@
 #include "reports/manager/ui/reportcommands.h"
+#include "reports/manager/ui/reportsort.h"
 #include "reports/tables/pagesubtotals.h"
 #include "reports/tables/ui/deptprintdialog.h"
 #include "reports/tables/ui/frmsetrows.h"
 #include "reports/tables/ui/frmwjffb3.h"
 #include "reports/tables/ui/frmwjfft3.h"
 #include "reports/tables/ui/tests/tablewindowfixture.h"
+#include "shell/ui/mdimain.h"
 #include "shell/ui/windowhelpers.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QSettings>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -154,6 +160,75 @@ TEST_P(TableWindowsTest, TheSignatureSheetShowsItsEntriesRowsAndTotals)
     EXPECT_EQ(w->lblPsnAmt()->text(), u"人数：0"_s);
     EXPECT_EQ(w->dbgd()->rows(), 1);
     EXPECT_TRUE(messages.verify());
+}
+
+// A right click in the grid of the sheet or the slips brings the report sort,
+// as in the change window and the condition results; elsewhere it does not.
+TEST_P(TableWindowsTest, ARightClickInTheGridBringsTheReportSort)
+{
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    plainColumns(1);
+    plainColumns(2);
+    shell::MDIMain mainWindow(session, state, state.gGrade);
+    QStringList shown;
+    QString entry;
+    bool shoot = false;
+    mainWindow.setPopupRunner([&](QMenu& menu, const QPoint& at) {
+        shown << menu.objectName();
+        if (shoot) {
+            menu.popup(at);
+            screenshot(menu, u"frmWjFFB3_popper10"_s);
+            menu.hide();
+        }
+        if (QAction* chosen = menu.findChild<QAction*>(entry))
+            chosen->trigger();
+    });
+    const auto rightClick = [](QWidget* on) {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, {30, 30}, on->mapToGlobal(QPoint(30, 30)));
+        QApplication::sendEvent(on, &click);
+    };
+    const auto numbers = [](const ui::FlexGrid* g) {
+        QStringList out;
+        for (int r = 1; r < g->rows(); ++r)
+            out << g->textMatrix(r, 0);
+        return out;
+    };
+
+    for (const bool slips : {false, true}) {
+        SCOPED_TRACE(slips ? "slips" : "sheet");
+        shown.clear();
+        PayrollTableServices s = services();
+        s.main = &mainWindow;
+        std::unique_ptr<PayrollTableWindow> w;
+        if (slips) {
+            TableWindowRequest r = request(2);
+            r.persons = {u"0001"_s, u"0002"_s, u"0003"_s, u"0004"_s};
+            w = std::make_unique<frmWjFFT3>(std::move(s), r);
+        } else
+            w = std::make_unique<frmWjFFB3>(std::move(s), request(1));
+        w->resize(1000, 600);
+        w->load();
+        w->show();
+        mainWindow.registry().add(shell::hooks::SortReportGrid, [&w, this](int order, int column) {
+            ReportSortEnv env;
+            env.activeForm = [&w]() -> QObject* { return w.get(); };
+            env.run = &run;
+            SortReportGrid(env, order, column);
+        });
+
+        entry.clear();
+        rightClick(w->lblTable());
+        EXPECT_TRUE(shown.isEmpty()) << "only the grid sorts";
+        shoot = !slips;
+        entry = u"mnuSortFix1Des"_s;
+        rightClick(w->dbgd()->viewport());
+        shoot = false;
+        EXPECT_EQ(shown, QStringList{u"popper10"_s});
+        EXPECT_EQ(numbers(w->dbgd()), (QStringList{u"0004"_s, u"0003"_s, u"0002"_s, u"0001"_s, u" 合 计"_s}));
+        if (!slips)
+            screenshot(*w, u"frmWjFFB3_sorted"_s);
+        w->close();
+    }
 }
 
 TEST_P(TableWindowsTest, ColumnsWithoutANumberHaveNoTotalRowAndOneFixedColumn)
