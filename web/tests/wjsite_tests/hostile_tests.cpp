@@ -72,6 +72,20 @@ TEST_F(HostTest, BodiesOverTheLimitAreRefusedUnreadHoweverTheyAreSent)
         EXPECT_EQ(r.readReply(2000).status, k.status);
         EXPECT_TRUE(r.closedWithin(5000)) << "the unread body cannot be taken for the next request";
     }
+    // A client that waits for leave to send its body gets it, and the page its body whole.
+    const std::string memberId = visit();
+    const std::string form = "name=member&password=" + std::string(MemberPassword) +
+                             "&token=" + token(get("/member/login.asp", memberId)) + "&pad=" + std::string(2000, 'p');
+    RawConnection e(port());
+    ASSERT_TRUE(e.send("POST /member/login.asp HTTP/1.1\r\nHost: www.example.com\r\nCookie: wjsid=" + memberId +
+                       "\r\nContent-Type: application/x-www-form-urlencoded\r\nExpect: 100-continue\r\n"
+                       "Content-Length: " +
+                       std::to_string(form.size()) + "\r\n\r\n"));
+    EXPECT_EQ(e.readReply(2000).status, 100);
+    ASSERT_TRUE(e.send(form));
+    const HttpReply signedIn = e.readReply(10000);
+    EXPECT_EQ(signedIn.status, 302);
+    EXPECT_NE(get("/default.asp", signedIn.sessionCookie()).body.find("欢迎您，member"), std::string::npos);
     EXPECT_EQ(get("/robots.txt").status, 200);
 }
 
