@@ -165,6 +165,35 @@ TEST_F(HostTest, SlowAndIdleClientsCannotHoldTheSite)
     trickle.join();
 }
 
+TEST_F(HostTest, ConnectionsPastTheLimitAreClosedOnArrival)
+{
+    start("[limits]\nmax_connections = 4\n");
+    const std::string get = "GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\n\r\n";
+    std::vector<std::unique_ptr<RawConnection>> kept;
+    for (int n = 0; n < 4; ++n) {
+        kept.push_back(std::make_unique<RawConnection>(port()));
+        ASSERT_TRUE(kept.back()->send(get));
+        ASSERT_EQ(kept.back()->readReply(5000).status, 200);
+    }
+    RawConnection fifth(port());
+    fifth.send(get);
+    EXPECT_EQ(fifth.readReply(2000).status, 0) << "served past the limit";
+    EXPECT_TRUE(fifth.closedWithin(1000));
+    EXPECT_TRUE(kept.front()->send(get)) << "the kept ones go on";
+    EXPECT_EQ(kept.front()->readReply(5000).status, 200);
+
+    // A connection that goes makes room for the next.
+    kept.pop_back();
+    int status = 0;
+    for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
+        std::this_thread::sleep_for(20ms);
+        RawConnection next(port());
+        next.send(get);
+        status = next.readReply(2000).status;
+    }
+    EXPECT_EQ(status, 200);
+}
+
 TEST_F(HostTest, CookielessFloodsSignNobodyOut)
 {
     start("[limits]\nkeep_alive_requests = 100000\n");
