@@ -72,6 +72,20 @@ TEST_F(HostTest, BodiesOverTheLimitAreRefusedUnreadHoweverTheyAreSent)
         EXPECT_EQ(r.readReply(2000).status, k.status);
         EXPECT_TRUE(r.closedWithin(5000)) << "the unread body cannot be taken for the next request";
     }
+    // A client that waits for leave to send its body gets it, and the page its body whole.
+    const std::string memberId = visit();
+    const std::string form = "name=member&password=" + std::string(MemberPassword) +
+                             "&token=" + token(get("/member/login.asp", memberId)) + "&pad=" + std::string(2000, 'p');
+    RawConnection e(port());
+    ASSERT_TRUE(e.send("POST /member/login.asp HTTP/1.1\r\nHost: www.example.com\r\nCookie: wjsid=" + memberId +
+                       "\r\nContent-Type: application/x-www-form-urlencoded\r\nExpect: 100-continue\r\n"
+                       "Content-Length: " +
+                       std::to_string(form.size()) + "\r\n\r\n"));
+    EXPECT_EQ(e.readReply(2000).status, 100);
+    ASSERT_TRUE(e.send(form));
+    const HttpReply signedIn = e.readReply(10000);
+    EXPECT_EQ(signedIn.status, 302);
+    EXPECT_NE(get("/default.asp", signedIn.sessionCookie()).body.find("欢迎您，member"), std::string::npos);
     EXPECT_EQ(get("/robots.txt").status, 200);
 }
 
@@ -149,6 +163,35 @@ TEST_F(HostTest, SlowAndIdleClientsCannotHoldTheSite)
         EXPECT_TRUE(c->closedWithin(4000));
     stop = true;
     trickle.join();
+}
+
+TEST_F(HostTest, ConnectionsPastTheLimitAreClosedOnArrival)
+{
+    start("[limits]\nmax_connections = 4\n");
+    const std::string get = "GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\n\r\n";
+    std::vector<std::unique_ptr<RawConnection>> kept;
+    for (int n = 0; n < 4; ++n) {
+        kept.push_back(std::make_unique<RawConnection>(port()));
+        ASSERT_TRUE(kept.back()->send(get));
+        ASSERT_EQ(kept.back()->readReply(5000).status, 200);
+    }
+    RawConnection fifth(port());
+    fifth.send(get);
+    EXPECT_EQ(fifth.readReply(2000).status, 0) << "served past the limit";
+    EXPECT_TRUE(fifth.closedWithin(1000));
+    EXPECT_TRUE(kept.front()->send(get)) << "the kept ones go on";
+    EXPECT_EQ(kept.front()->readReply(5000).status, 200);
+
+    // A connection that goes makes room for the next.
+    kept.pop_back();
+    int status = 0;
+    for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
+        std::this_thread::sleep_for(20ms);
+        RawConnection next(port());
+        next.send(get);
+        status = next.readReply(2000).status;
+    }
+    EXPECT_EQ(status, 200);
 }
 
 TEST_F(HostTest, CookielessFloodsSignNobodyOut)
