@@ -98,10 +98,12 @@ shell::AuthList operatorRights(const shell::WindowRegistry& registry, bool depar
 // A tax report window is open once: opening it again brings the open one forward.
 bool raiseOpen(QWidget* open, shell::MDIMain* main)
 {
-    if (!open)
+    // Only a window of this main window counts: one of a run that was logged off
+    // lives on until its deferred deletion and belongs to no run.
+    auto* sub = open ? qobject_cast<QMdiSubWindow*>(open->parentWidget()) : nullptr;
+    if (!sub || sub->mdiArea() != main->mdiArea())
         return false;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget()))
-        main->mdiArea()->setActiveSubWindow(sub);
+    main->mdiArea()->setActiveSubWindow(sub);
     return true;
 }
 

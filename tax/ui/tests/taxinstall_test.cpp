@@ -6,6 +6,7 @@
 #include "tax/ui/frmratepaying.h"
 #include "tax/ui/frmsdhl_f.h"
 #include "tax/ui/taxinstall.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/payrollmonthbuilder.h"
 #include "testsupport/portalfixture.h"
 #include "testsupport/scriptedmessageservice.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace wj::tax {
@@ -39,7 +41,8 @@ protected:
 
 // The declaration's command opens one window in the main window's child area,
 // maximised, over the run's login and category; asked again while it is open,
-// it brings that window forward instead of opening a second one.
+// it brings that window forward instead of opening a second one. The task is
+// begun as the menu begins it, and closing the window ends it.
 TEST_P(TaxInstallTest, TheDeclarationOpensOnceAndComesForwardWhenAskedAgain)
 {
     db::SuiteDatabase account;
@@ -58,6 +61,8 @@ TEST_P(TaxInstallTest, TheDeclarationOpensOnceAndComesForwardWhenAskedAgain)
     main->show();
     QMdiArea* area = main->mdiArea();
 
+    test::LogCapture log;
+    ASSERT_TRUE(run.taskGate()->TaskBegin(u"WA04013"_s));
     main->registry().call(shell::hooks::Declaration);
     const auto opened = main->findChildren<frmRatePaying*>();
     ASSERT_EQ(opened.size(), 1);
@@ -78,13 +83,55 @@ TEST_P(TaxInstallTest, TheDeclarationOpensOnceAndComesForwardWhenAskedAgain)
     EXPECT_EQ(main->findChildren<frmRatePaying*>().size(), 1);
     EXPECT_EQ(area->activeSubWindow(), sub);
 
-    // Once closed, the command opens a new one.
+    // Once closed, the task is over and the command opens a new one.
     sub->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(main->findChildren<frmRatePaying*>().isEmpty());
+    ASSERT_TRUE(run.taskGate()->TaskBegin(u"WA04013"_s));
     main->registry().call(shell::hooks::Declaration);
     EXPECT_EQ(main->findChildren<frmRatePaying*>().size(), 1);
     EXPECT_TRUE(run.LogOff());
+    EXPECT_FALSE(log.contains(u"wj.portal"_s, u"WA04013"_s)) << log.dump();
+}
+
+// A run logged off leaves its main window to a deferred deletion; until then
+// its declaration is no window of the next run, whose command opens its own.
+TEST_P(TaxInstallTest, TheNextRunOpensItsOwnDeclarationWhileTheLastOnesWindowAwaitsDeletion)
+{
+    db::SuiteDatabase account;
+    ASSERT_NO_FATAL_FAILURE(openCategory(account, u"测试单位"_s));
+    ASSERT_OK(addDeclarationConfig(account));
+    test::ScriptedMessageService messages;
+    messages.allowUnexpectedMessages(ui::MessageService::Answer::Ok);
+    test::TempDir temp;
+    const QString line = u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}';
+
+    shell::ModuleRun first;
+    first.setTempFolder(temp.path());
+    installTaxWindows(first.registries());
+    ASSERT_TRUE(first.SetCommandLine(line));
+    QPointer<shell::MDIMain> firstMain = first.mainWindow();
+    ASSERT_TRUE(first.taskGate()->TaskBegin(u"WA04013"_s));
+    firstMain->registry().call(shell::hooks::Declaration);
+    ASSERT_EQ(firstMain->findChildren<frmRatePaying*>().size(), 1);
+    ASSERT_TRUE(first.LogOff());
+    ASSERT_TRUE(firstMain); // not deleted yet
+
+    shell::ModuleRun second;
+    second.setTempFolder(temp.path());
+    installTaxWindows(second.registries());
+    ASSERT_TRUE(second.SetCommandLine(line));
+    shell::MDIMain* main = second.mainWindow();
+    ASSERT_TRUE(second.taskGate()->TaskBegin(u"WA04013"_s));
+    main->registry().call(shell::hooks::Declaration);
+    const auto opened = main->findChildren<frmRatePaying*>();
+    ASSERT_EQ(opened.size(), 1);
+    auto* sub = qobject_cast<QMdiSubWindow*>(opened.first()->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->mdiArea(), main->mdiArea());
+    EXPECT_EQ(opened.first()->env().main, main);
+    EXPECT_TRUE(second.LogOff());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // 参照 of the exchange-rate dialog in the running module: the suite's reference
