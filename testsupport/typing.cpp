@@ -22,7 +22,7 @@ void typeKeys(QWidget* widget, const QString& text)
     widget->setFocus();
     for (const QChar c : text) {
         QWidget* target = focusIn(widget);
-        if (c.unicode() < 0x80 && c.isPrint())
+        if (c.unicode() < 0x80)
             QTest::keyClick(target, c.toLatin1());
         else
             QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);

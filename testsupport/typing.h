@@ -12,8 +12,8 @@ namespace wj::test {
 // Types text as the keyboard would, starting with the focus on `widget`: each
 // character goes to the widget that has the focus in its window when it is
 // typed, so that the key opening a cell editor sends the rest into the editor.
-// Characters outside ASCII arrive as key events that carry only their text, as
-// an input method delivers them.
+// ASCII characters are their keys ('\b' Backspace); the others arrive as key
+// events that carry only their text, as an input method delivers them.
 void typeKeys(QWidget* widget, const QString& text);
 
 // Clicks a cell of a shown view, types the text there and ends with Enter,
