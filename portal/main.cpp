@@ -8,6 +8,8 @@
 //   portal --check              logs on, logs off and reports, without windows staying up
 //   portal --screenshot FILE    logs on, saves a picture of the windows and logs off
 #include "portal/demosetup.h"
+#include "platform/ui/messageservice.h"
+#include "platform/ui/qtlanguage.h"
 #include "portal/portalwindow.h"
 #include "wj/productfacade.h"
 
@@ -20,10 +22,33 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Account, year, operator and server of a login line; the password is not kept.
+struct LoginFields
+{
+    QString account;
+    int year = 0;
+    QString user;
+    QString server;
+};
+
+std::optional<LoginFields> loginFields(const QString& line)
+{
+    const qsizetype open = line.indexOf(u'{');
+    const qsizetype close = open < 0 ? -1 : line.indexOf(u'}', open + 1);
+    if (!line.startsWith(u"-L"_s) || open < 0 || close < open)
+        return std::nullopt;
+    const QStringList fields = line.mid(open + 1, close - open - 1).split(u'\t');
+    if (fields.size() < 6)
+        return std::nullopt;
+    return LoginFields{fields[0].trimmed(), fields[1].trimmed().toInt(), fields[2].trimmed(),
+                       fields.mid(5).join(u'\t').trimmed()};
+}
 
 QString readLoginLine()
 {
@@ -66,13 +91,16 @@ bool saveScreenshot(const QString& file, QWidget* portal)
 
 int main(int argc, char** argv)
 {
-    // Creating the demo needs no screen.
+    // Creating the demo and printing the options need no screen.
     for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "--create-demo") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        for (const char* headless : {"--create-demo", "--help", "-h", "-?", "--help-all"})
+            if (qstrcmp(argv[i], headless) == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"工资管理"_s);
     QApplication::setOrganizationName(u"wj"_s);
+    // Qt's own dialogs (files, buttons) speak the program's language.
+    wj::ui::installQtTranslations();
 
     // Every user of the computer sees a command line in the process list: a login
     // line, password and all, is taken only from standard input or the dialog.
@@ -122,6 +150,9 @@ int main(int argc, char** argv)
         module.LogOff();
         return 2;
     }
+    if (const std::optional<LoginFields> who = loginFields(commandLine))
+        window.setOperator(who->server, who->account, who->year, who->user);
+    commandLine.clear();
     if (parser.isSet(check) || parser.isSet(screenshot)) {
         int rc = 0;
         if (parser.isSet(screenshot)) {

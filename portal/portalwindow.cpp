@@ -1,10 +1,15 @@
 #include "portal/portalwindow.h"
 
 #include "platform/portal/formmanagerproxy.h"
+#include "platform/portal/systemadmin.h"
+#include "platform/portal/yearaccount.h"
+#include "platform/ui/messageservice.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTreeWidget>
 
@@ -81,6 +86,21 @@ const Group menu[] = {
       {u"页面设置", u"WA0202"}}},
 };
 
+const QString kNewYearTitle = u"建立年度账"_s;
+
+// Entries the module never mirrors take the state of the main window's menu
+// that holds them; the rights setting lives as long as the run.
+QString leaderOf(const QString& functionId)
+{
+    if (functionId.startsWith(u"WA0000"_s) || functionId == u"WA00010"_s)
+        return u"WA04011"_s;
+    if (functionId.startsWith(u"WA0001"_s))
+        return u"WA04012"_s;
+    return {};
+}
+
+const QString kRunLives = u"WA0106"_s;
+
 } // namespace
 
 PortalWindow::PortalWindow(QWidget* parent)
@@ -90,6 +110,7 @@ PortalWindow::PortalWindow(QWidget* parent)
     setObjectName(u"PortalWindow"_s);
     setWindowTitle(u"企业门户"_s);
     buildTree();
+    buildMenu();
     statusBar()->showMessage(u"双击菜单项运行工资管理的功能"_s);
     resize(360, 640);
     m_proxy->setActiveFormProvider([] { return QApplication::activeWindow(); });
@@ -122,11 +143,82 @@ void PortalWindow::buildTree()
     setCentralWidget(m_tree);
 }
 
+void PortalWindow::buildMenu()
+{
+    QMenu* system = menuBar()->addMenu(u"系统(&S)"_s);
+    system->setObjectName(u"mnuSystem"_s);
+    m_newYear = system->addAction(kNewYearTitle);
+    m_newYear->setObjectName(u"mnuNewYear"_s);
+    connect(m_newYear, &QAction::triggered, this, &PortalWindow::makeNextYear);
+    // Nobody is known to administer anything until the login is known.
+    system->menuAction()->setVisible(false);
+    m_newYear->setVisible(false);
+}
+
+void PortalWindow::setOperator(const QString& server, const QString& accountId, int year, const QString& userId)
+{
+    m_server = server;
+    m_accountId = accountId;
+    m_year = year;
+    m_userId = userId;
+    SystemAdmin admin;
+    const bool administers = admin.open(server) && isAdministrator(admin, userId, accountId);
+    m_newYear->setVisible(administers);
+    if (auto* menu = findChild<QMenu*>(u"mnuSystem"_s))
+        menu->menuAction()->setVisible(administers);
+}
+
+void PortalWindow::makeNextYear()
+{
+    auto& messages = ui::MessageService::current();
+    SystemAdmin admin;
+    if (!admin.open(m_server)) {
+        messages.error(admin.lastError(), kNewYearTitle);
+        return;
+    }
+    // The right is asked again here: the menu may have been built before it was taken away.
+    if (!isAdministrator(admin, m_userId, m_accountId)) {
+        messages.error(u"只有系统管理员或账套主管才能建立年度账。"_s, kNewYearTitle);
+        return;
+    }
+    const int next = m_year + 1;
+    if (!messages.ask(u"从%1年度建立账套[%2]的%3年度账吗？"_s.arg(m_year).arg(m_accountId).arg(next), kNewYearTitle))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString why;
+    const bool made = createNextYear(admin, m_userId, m_accountId, m_year, &why);
+    QApplication::restoreOverrideCursor();
+    if (!made) {
+        messages.error(u"建立年度账失败：%1"_s.arg(why), kNewYearTitle);
+        return;
+    }
+    statusBar()->showMessage(u"已建立账套[%1]的%2年度账"_s.arg(m_accountId).arg(next));
+    messages.inform(u"账套[%1]的%2年度账已建立。"_s.arg(m_accountId).arg(next), kNewYearTitle);
+}
+
 void PortalWindow::SetMenuVisible(const QString& functionId, bool enabled)
 {
     m_proxy->SetMenuVisible(functionId, enabled);
+    m_mirrored.insert(functionId, enabled);
     if (QTreeWidgetItem* item = m_items.value(functionId))
         item->setDisabled(!enabled);
+    follow();
+}
+
+void PortalWindow::follow()
+{
+    bool anyOn = false;
+    for (auto it = m_mirrored.cbegin(); it != m_mirrored.cend(); ++it)
+        anyOn = anyOn || it.value();
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+        if (m_mirrored.contains(it.key()))
+            continue;
+        const QString leader = leaderOf(it.key());
+        if (!leader.isEmpty() && m_mirrored.contains(leader))
+            it.value()->setDisabled(!m_mirrored.value(leader));
+        else if (it.key() == kRunLives)
+            it.value()->setDisabled(!anyOn);
+    }
 }
 
 QObject* PortalWindow::getActiveForm()

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,10 +31,11 @@ protected:
     }
 
     // Runs the portal; the login line, when given, goes to its standard input.
-    int portal(const QStringList& args, const QString& loginLine = QString())
+    int portal(const QStringList& args, const QString& loginLine = QString(),
+               std::optional<QProcessEnvironment> env = std::nullopt)
     {
         QProcess p;
-        p.setProcessEnvironment(environment());
+        p.setProcessEnvironment(env.value_or(environment()));
         p.start(QStringLiteral(WJ_PORTAL_PROGRAM), args);
         if (!p.waitForStarted(10000))
             return -1;
@@ -103,6 +106,19 @@ TEST_F(PortalProgramTest, ALoginLineOnTheCommandLineIsRefused)
         EXPECT_FALSE(m_output.contains(u"start-up: ok"_s));
         EXPECT_TRUE(m_errors.contains(u"--login-stdin"_s)) << m_errors.toStdString();
         EXPECT_FALSE(m_errors.contains(u"secret"_s));
+    }
+}
+
+// The options are printed on a terminal without any display, as on a server.
+TEST_F(PortalProgramTest, HelpNeedsNoDisplay)
+{
+    QProcessEnvironment bare = environment();
+    for (const QString& name : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
+        bare.remove(name);
+    for (const QString& option : {u"--help"_s, u"-h"_s}) {
+        EXPECT_EQ(portal({option}, QString(), bare), 0) << m_errors.toStdString();
+        EXPECT_TRUE(m_output.contains(u"--login-stdin"_s)) << m_output.toStdString();
+        EXPECT_TRUE(m_output.contains(u"--create-demo"_s));
     }
 }
 
