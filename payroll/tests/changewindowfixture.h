@@ -35,9 +35,11 @@ protected:
         b.person(u"0003"_s, u"王五"_s, u"03"_s, 1, {{u"基本工资"_s, 300}});
         b.stopped(u"0004"_s, u"赵六"_s, u"01"_s, 1);
         b.transferred(u"0005"_s, u"钱七"_s, u"01"_s, 1);
-        b.nullFlag(u"0006"_s, u"孙八"_s, u"01"_s, 1);
+        // Pay stopped with an empty transferred flag: left out under any reading of Null.
+        b.stopped(u"0006"_s, u"孙八"_s, u"01"_s, 1);
         b.rowWithoutPerson(u"0007"_s, u"周九"_s, u"01"_s, 1);
         ASSERT_TRUE(b.ok()) << b.error().toStdString();
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET bDCBZ = NULL WHERE cPsn_Num = '0006'"_s));
     }
 
     ChangeWindowContext context() const
