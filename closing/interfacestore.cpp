@@ -504,8 +504,9 @@ Result<QList<InterfaceStore::PayrollRow>> InterfaceStore::activePayrollRows(cons
     for (int id : itemIds)
         sql += u", "_s + db::ident::itemColumn(id);
     const shell::BoundCondition depts = departments.condition(shell::AuthColumn::WjDataDept);
-    sql += u" FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? AND bTFBZ = 0 AND bDCBZ = 0"_s + depts.andClause() +
-           u" ORDER BY cPsn_Num"_s;
+    sql += u" FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? AND COALESCE(bTFBZ, 0) = 0"
+           " AND COALESCE(bDCBZ, 0) = 0"_s +
+           depts.andClause() + u" ORDER BY cPsn_Num"_s;
     const Result<db::Rows> rows = m_db.rows(sql, QVariantList{grade, month} + depts.values);
     if (!rows.ok())
         return rows.error();
@@ -560,8 +561,9 @@ Result<qint64> InterfaceStore::writePayroll(const QString& grade, int month, con
     if (!sets.isEmpty()) {
         const db::ExecResult r = m_db.execute(
             u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) + u" FROM "_s + stage +
-                u" WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND WA_WjData.cPsn_Num = "_s + stage +
-                u".cPsn_Num AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0"_s,
+                u" WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND WA_WjData.cPsn_Num = "_s +
+                stage +
+                u".cPsn_Num AND COALESCE(WA_WjData.bTFBZ, 0) = 0 AND COALESCE(WA_WjData.bDCBZ, 0) = 0"_s,
             {grade, month});
         if (!r)
             return r.failure();
@@ -592,10 +594,13 @@ db::BoundSql InterfaceStore::outsideRightsCondition(const QString& table, const 
     const db::BoundSql within = rightsCondition(table, grade, month, departments);
     if (within.isEmpty())
         return {};
-    return {u"EXISTS (SELECT 1 FROM WA_WjData WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? "
-            "AND WA_WjData.cPsn_Num = "_s +
-                table + u".cPsn_Num AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0) AND NOT "_s + within.sql,
-            QVariantList{grade, month} + within.values};
+    return {
+        u"EXISTS (SELECT 1 FROM WA_WjData WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? "
+        "AND WA_WjData.cPsn_Num = "_s +
+            table +
+            u".cPsn_Num AND COALESCE(WA_WjData.bTFBZ, 0) = 0 AND COALESCE(WA_WjData.bDCBZ, 0) = 0) AND NOT "_s +
+            within.sql,
+        QVariantList{grade, month} + within.values};
 }
 
 } // namespace wj::closing

@@ -48,11 +48,13 @@ Result<QStringList> LocateStore::personCategories()
 
 Result<bool> LocateStore::hasActiveRows(const QString& category, int month)
 {
-    return m_db.exists(u"SELECT 1 FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
-                       "AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum "
-                       "AND WA_WjData.cDept_Num = WA_psn.cDept_num WHERE WA_WjData.cWjGradeNum = ? "
-                       "AND WA_WjData.iMonth = ? AND WA_WjData.bDCBZ = 0 AND WA_WjData.bTFBZ = 0"_s,
-                       {category, month});
+    return m_db.exists(
+        u"SELECT 1 FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
+        "AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum "
+        "AND WA_WjData.cDept_Num = WA_psn.cDept_num WHERE WA_WjData.cWjGradeNum = ? "
+        "AND WA_WjData.iMonth = ? AND COALESCE(WA_WjData.bDCBZ, 0) = 0 "
+        "AND COALESCE(WA_WjData.bTFBZ, 0) = 0"_s,
+        {category, month});
 }
 
 Result<QList<LocatePerson>> LocateStore::persons(const QString& category, int month, const QString& deptCode,
@@ -70,8 +72,9 @@ Result<QList<LocatePerson>> LocateStore::persons(const QString& category, int mo
             inside.insert(code);
     }
     const Result<db::Rows> rows = m_db.rows(
-        u"SELECT cPsn_Num, cPsn_Name, cDept_Num FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ?"_s
-            + (allPersons ? QString() : u" AND bDCBZ = 0 AND bTFBZ = 0"_s) + u" ORDER BY cPsn_Num"_s,
+        u"SELECT cPsn_Num, cPsn_Name, cDept_Num FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ?"_s +
+            (allPersons ? QString() : u" AND COALESCE(bDCBZ, 0) = 0 AND COALESCE(bTFBZ, 0) = 0"_s) +
+            u" ORDER BY cPsn_Num"_s,
         {category, month});
     if (!rows.ok())
         return rows.error();

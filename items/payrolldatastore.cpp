@@ -19,7 +19,8 @@ Result<bool> PayrollDataStore::hasRows(const QString& category)
 
 Result<bool> PayrollDataStore::hasActiveRows(const QString& category, std::optional<int> month)
 {
-    QString sql = u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND bDCBZ = 0 AND bTFBZ = 0"_s;
+    QString sql = u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND COALESCE(bDCBZ, 0) = 0"
+                  " AND COALESCE(bTFBZ, 0) = 0"_s;
     QVariantList params{category};
     if (month) {
         sql += u" AND iMonth = ?"_s;

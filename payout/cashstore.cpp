@@ -146,13 +146,18 @@ Result<QList<CashPerson>> CashStore::persons(const QString& grade, int month, co
     // department and fetches every wide payroll row out of order (seconds for
     // 100,000 persons instead of a fraction of one). WA_Dept and Department are
     // keyed by the code, so the match keeps and names exactly the rows the join would.
-    const Result<QList<CashDept>> depts = departments(grade);
+    // A department of the category whose Department row is gone still pays its
+    // persons: they are listed under an empty name rather than hidden.
+    const Result<db::Rows> depts =
+        m_db.rows(u"SELECT WA_Dept.cDept_Num, Department.cDepName FROM WA_Dept LEFT JOIN Department"
+                  " ON Department.cDepCode = WA_Dept.cDept_Num WHERE WA_Dept.cWjGradeNum = ?"_s,
+                  {grade});
     if (!depts.ok())
-        return depts.error();
+        return failed<QList<CashPerson>>(depts.error(), u"reading the category's departments"_s);
     QHash<QString, QString> deptNames;
     deptNames.reserve(depts->size());
-    for (const CashDept& d : depts.value())
-        deptNames.insert(d.code, d.name);
+    for (const QList<QVariant>& d : depts.value())
+        deptNames.insert(text(d.value(0)), text(d.value(1)));
 
     const shell::BoundCondition inRights = rights.condition(shell::AuthColumn::WjDataDept);
     const QString sql =
@@ -209,11 +214,11 @@ Result<QList<FilterPerson>> CashStore::filterPersons(const QString& grade, int m
     // the operator must already be missing here.
     const shell::BoundCondition inRights = rights.condition(shell::AuthColumn::PsnDept);
     const QString sql =
-        u"SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name, WA_psn.cAccount, Department.cDepCode, Department.cDepName,"
+        u"SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name, WA_psn.cAccount, WA_psn.cDept_num, Department.cDepName,"
         " WA_grade.cPsnGrd"
         " FROM ((WA_WjData INNER JOIN WA_psn ON WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum"
         " AND WA_WjData.cPsn_Num = WA_psn.cPsn_Num)"
-        " INNER JOIN Department ON WA_psn.cDept_num = Department.cDepCode)"
+        " LEFT JOIN Department ON WA_psn.cDept_num = Department.cDepCode)"
         " LEFT OUTER JOIN WA_grade ON WA_psn.iPsnGrd_id = WA_grade.iPsnGrd_id"
         " WHERE WA_psn.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND "_s +
         payroll::activeRowCondition() + inRights.andClause();

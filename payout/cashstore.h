@@ -67,8 +67,9 @@ public:
     virtual Status saveChoice(const QString& grade, const QList<bool>& choice);
 
     // The month's persons the cash list pays: active payroll row, department of
-    // the category and of Department, personnel row matching in number and name,
-    // payroll department within the rights. Ordered by department, then number.
+    // the category (named from Department, empty when its row is gone), personnel
+    // row matching in number and name, payroll department within the rights.
+    // Ordered by department, then number.
     virtual Result<QList<CashPerson>> persons(const QString& grade, int month, const shell::AuthList& rights);
     // The category's departments in code order (code point order on both backends).
     virtual Result<QList<CashDept>> departments(const QString& grade);

@@ -53,18 +53,17 @@ CellWriter::Result CellWriter::check(const ChangeItem*& item, const QString& ite
     if (isFixedItemId(item->id) || item->isNumber() != number)
         return {Outcome::Refused, {}};
     for (;;) {
-        const wj::Result<std::optional<QString>> found = m_data.store().activeRowDepartment(person);
+        const wj::Result<QStringList> found = m_data.store().activeRowDepartments(person);
         if (!found.ok()) {
             const QString& reason = found.error().detail;
             if (m_retry && m_retry(errorClassOf(found.error().kind), reason))
                 continue;
             return {Outcome::Abandoned, reason};
         }
-        const std::optional<QString>& dept = *found;
-        if (!dept)
-            return {Outcome::Saved, {}};
-        if (!m_data.rights().mayEdit(*dept, item->id))
-            return {Outcome::Refused, rightsMessage()};
+        // The write reaches every active row of the number, so each one's department must be granted.
+        for (const QString& dept : found.value())
+            if (!m_data.rights().mayEdit(dept, item->id))
+                return {Outcome::Refused, rightsMessage()};
         return {Outcome::Saved, {}};
     }
 }

@@ -1,5 +1,6 @@
 #include "payroll/changecontext.h"
 
+#include "shell/authlist.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 
@@ -17,6 +18,18 @@ ChangeWindowContext ChangeWindowContext::of(const shell::Grade& grade, const she
     c.lastMonth = grade.iLastMonth;
     c.lastYear = grade.iLastYear;
     return c;
+}
+
+ChangeWindowRights ChangeWindowRights::of(const shell::AuthList& departments, const shell::AuthList& itemIds)
+{
+    ChangeWindowRights rights;
+    rights.allItems = itemIds.isAll();
+    rights.allDepartments = departments.isAll();
+    for (int id : itemIds.ids())
+        rights.items.insert(id);
+    for (const QString& code : departments.codes())
+        rights.departments.insert(code);
+    return rights;
 }
 
 double ChangeWindowContext::smallChangeFactor() const

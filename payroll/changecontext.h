@@ -5,6 +5,7 @@
 #include <QString>
 
 namespace wj::shell {
+class AuthList;
 struct Grade;
 struct LoginContext;
 }
@@ -59,6 +60,8 @@ struct ChangeWindowRights
     QSet<QString> departments; // department codes, when not all
 
     static ChangeWindowRights everything() { return {}; }
+    // From the operator's lists (GetAuthList of departments and of items).
+    static ChangeWindowRights of(const shell::AuthList& departments, const shell::AuthList& itemIds);
     static ChangeWindowRights only(QSet<int> itemIds, QSet<QString> departmentCodes)
     {
         return {false, false, std::move(itemIds), std::move(departmentCodes)};

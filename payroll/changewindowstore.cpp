@@ -149,16 +149,18 @@ bool ChangeWindowStore::isTaxedPerson(const QString& person) const
         != 0;
 }
 
-Result<std::optional<QString>> ChangeWindowStore::activeRowDepartment(const QString& person) const
+Result<QStringList> ChangeWindowStore::activeRowDepartments(const QString& person) const
 {
-    const Result<db::Rows> rows = m_db.rows(u"SELECT cDept_Num FROM WA_WjData WHERE "_s + activeMonthCondition()
-                                                + u" AND WA_WjData.cPsn_Num = ?"_s,
-                                            {m_context.category, m_context.month, person});
+    const Result<db::Rows> rows =
+        m_db.rows(u"SELECT DISTINCT cDept_Num FROM WA_WjData WHERE "_s + activeMonthCondition() +
+                      u" AND WA_WjData.cPsn_Num = ? ORDER BY cDept_Num"_s,
+                  {m_context.category, m_context.month, person});
     if (!rows.ok())
         return rows.error();
-    if (rows->isEmpty())
-        return std::optional<QString>();
-    return std::optional<QString>(rows->first().value(0).toString());
+    QStringList out;
+    for (const QList<QVariant>& r : rows.value())
+        out << r.value(0).toString();
+    return out;
 }
 
 db::ExecResult ChangeWindowStore::writeItem(int itemId, const QString& person, const QVariant& value) const

@@ -69,10 +69,11 @@ public:
     // bTaxBz of a person of the month's rows.
     bool isTaxedPerson(const QString& person) const;
 
-    // The department code of the person's active row; nothing when the person
-    // has no active row this month. A failure's kind says whether it was busy.
-    Result<std::optional<QString>> activeRowDepartment(const QString& person) const;
-    // One item of the person's active row.
+    // The department codes of the person's active rows, every one that writeItem
+    // writes, in code order; empty when the person has no active row this month.
+    // A failure's kind says whether it was busy.
+    Result<QStringList> activeRowDepartments(const QString& person) const;
+    // One item of the person's active rows.
     db::ExecResult writeItem(int itemId, const QString& person, const QVariant& value) const;
     // The stored value; an invalid QVariant when the row is missing.
     Result<QVariant> readItem(int itemId, const QString& person) const;

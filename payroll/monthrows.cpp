@@ -8,7 +8,7 @@ using namespace Qt::Literals::StringLiterals;
 
 QString activeRowCondition()
 {
-    return u"WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0"_s;
+    return u"COALESCE(WA_WjData.bTFBZ, 0) = 0 AND COALESCE(WA_WjData.bDCBZ, 0) = 0"_s;
 }
 
 QString activeMonthCondition()

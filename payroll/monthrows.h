@@ -8,7 +8,8 @@
 namespace wj::payroll {
 
 // The condition that keeps a row in the month's payroll: neither pay stopped nor
-// transferred out. A Null flag fails it, as "= 0" does on every backend.
+// transferred out. A Null flag counts as clear, as in the table engine and the
+// category summary: a row is in or out of every statement alike.
 // The columns are qualified with WA_WjData, so it fits joins as well.
 QString activeRowCondition();
 

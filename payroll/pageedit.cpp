@@ -90,15 +90,16 @@ bool PageEdit::load(const QString& number, const QString& name)
            " LEFT JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id WHERE "_s;
     QVariantList params{m_context.category, m_context.month};
     // The person card shows a row with pay stopped too; the page edit only the month's active rows.
-    sql += m_mode == 1 ? u"WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND WA_WjData.bDCBZ = 0"_s
-                       : activeMonthCondition();
+    sql += m_mode == 1
+               ? u"WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND COALESCE(WA_WjData.bDCBZ, 0) = 0"_s
+               : activeMonthCondition();
     sql += u" AND WA_WjData.cPsn_Num = ?"_s;
     params << number;
     if (!name.isEmpty()) {
         sql += u" AND WA_WjData.cPsn_Name = ?"_s;
         params << name;
     }
-    sql += u" ORDER BY WA_WjData.cPsn_Name"_s;
+    sql += u" ORDER BY WA_WjData.cPsn_Name, WA_WjData.cDept_Num"_s;
     const Result<db::Rows> rows = m_db.rows(sql, params);
     if (!rows.ok()) {
         m_error = rows.error().text();
@@ -160,14 +161,27 @@ PageEdit::Saved PageEdit::save(const QStringList& texts, const Lock& lock)
         return Saved::Unchanged;
     if (lock.take && !lock.take())
         return Saved::LockRefused;
-    params << m_context.category << m_context.month << m_page.number << m_page.name;
+    const QVariantList key{m_context.category, m_context.month, m_page.number, m_page.name};
+    params += key;
+    const QString rowsWritten =
+        u" WHERE "_s + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = ? AND WA_WjData.cPsn_Name = ?"_s;
+    bool noRight = false;
     // The page and the cleared calculated flag go together: a month that is not
     // flagged for recalculation must not hold a page changed since.
     const Status written = db::withTransaction(m_db, [&]() -> Status {
-        if (const db::ExecResult r = m_db.execute(u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) + u" WHERE "_s
-                                                      + activeMonthCondition()
-                                                      + u" AND WA_WjData.cPsn_Num = ? AND WA_WjData.cPsn_Name = ?"_s,
-                                                  params);
+        // The page shows one row, but a person entered twice has a row in each
+        // department and the write reaches all of them: each must be granted.
+        const Result<db::Rows> depts =
+            m_db.rows(u"SELECT DISTINCT cDept_Num FROM WA_WjData"_s + rowsWritten, key);
+        if (!depts.ok())
+            return depts.error();
+        for (const QList<QVariant>& d : depts.value())
+            if (!m_rights.seesDepartment(d.value(0).toString())) {
+                noRight = true;
+                return {};
+            }
+        if (const db::ExecResult r =
+                m_db.execute(u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) + rowsWritten, params);
             !r)
             return r.failure();
         if (!shell::SetCalcFlag(m_db, m_context.category, m_context.month, false))
@@ -179,6 +193,10 @@ PageEdit::Saved PageEdit::save(const QStringList& texts, const Lock& lock)
     if (!written.ok()) {
         m_error = written.error().text();
         return Saved::Failed;
+    }
+    if (noRight) {
+        m_error = noRightMessage();
+        return Saved::NoRight;
     }
     const QString number = m_page.number;
     const QString name = m_page.name;

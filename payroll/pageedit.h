@@ -44,10 +44,12 @@ struct PersonPage
 class PageEdit
 {
 public:
-    enum class Saved {
+    enum class Saved
+    {
         Written,     // the changed columns were written and the month marked not calculated
         Unchanged,   // nothing differed: nothing written
-        Refused,     // an entry is no number, or the row may not be written
+        Refused,     // an entry is no number, or the page may not be written
+        NoRight,     // a row the save would write lies outside the rights: nothing written
         LockRefused, // "SYSLOCK11" is held elsewhere: nothing written
         Failed,      // the database refused: nothing written
     };
@@ -80,6 +82,7 @@ public:
     Saved save(const QStringList& texts, const Lock& lock);
     QString error() const { return m_error; }
     static QString saveFailedMessage() { return QStringLiteral("数据存盘失败，请稍后再试。  "); }
+    static QString noRightMessage() { return QStringLiteral("没有该部门或项目的数据权限，不能修改！"); }
 
 private:
     db::SuiteDatabase& m_db;

@@ -112,6 +112,10 @@ public:
             const FilePerson& p = m_ref.monthPersons[i];
             Seen& seen = m_seen[personKey(p.number, p.name)];
             seen.month = i;
+            // An update writes every entry and month row of the number and name; the
+            // month persons list each pair of them, so one outside makes him foreign.
+            if (!m_context.depts.contains(p.deptCode) || !m_context.depts.contains(p.monthDeptCode))
+                seen.outside = true;
             if (seen.number.isEmpty())
                 seen.number = p.number;
             countAccount(p, m_ref.banks.value(p.bankName).id, 1);
@@ -173,7 +177,7 @@ public:
             return refuse(u" 请首先设置部门！ "_s);
         if (!m_depts.contains(dept))
             return refuse(u" 部门数据不合法！ "_s);
-        if (!m_context.depts.contains(dept) || (listed.listed() && !m_context.depts.contains(monthDeptOf(listed))))
+        if (!m_context.depts.contains(dept) || (listed.listed() && listed.outside))
             return refuse(u"此操作员没有访问此部门的权限！"_s);
         w.deptCode = dept;
 
@@ -304,6 +308,7 @@ private:
         int added = -1;
         int bankId = -1;
         QString number;
+        bool outside = false; // a row an update would write lies outside the operator's departments
         bool listed() const { return month >= 0 || added >= 0; }
     };
     struct AddedNames
@@ -317,11 +322,6 @@ private:
     {
         m_writes.append(std::move(w));
         m_added.append(std::move(names));
-    }
-
-    QString monthDeptOf(const Seen& s) const
-    {
-        return s.added >= 0 ? m_writes[s.added].deptCode : m_ref.monthPersons[s.month].monthDeptCode;
     }
 
     int bankOf(const Seen& s, const FilePerson& p) const

@@ -295,9 +295,10 @@ Result<bool> PersonStore::accountShared(const QString& category, const QString& 
         sql += u" AND WA_psn.cPsn_Num <> ?"_s;
         params << exceptNumber;
     }
-    sql += u" AND EXISTS (SELECT 1 FROM WA_WjData w WHERE w.cWjGradeNum = WA_psn.cWjGradeNum"
-           " AND w.cPsn_Num = WA_psn.cPsn_Num AND w.bDCBZ = 0 AND w.iMonth = (SELECT max(m.iMonth)"
-           " FROM WA_WjData m WHERE m.cWjGradeNum = WA_psn.cWjGradeNum AND m.cPsn_Num = WA_psn.cPsn_Num)))"_s;
+    sql +=
+        u" AND EXISTS (SELECT 1 FROM WA_WjData w WHERE w.cWjGradeNum = WA_psn.cWjGradeNum"
+        " AND w.cPsn_Num = WA_psn.cPsn_Num AND COALESCE(w.bDCBZ, 0) = 0 AND w.iMonth = (SELECT max(m.iMonth)"
+        " FROM WA_WjData m WHERE m.cWjGradeNum = WA_psn.cWjGradeNum AND m.cPsn_Num = WA_psn.cPsn_Num)))"_s;
     const db::SuiteRecordset rs = m_db.openRecordset(sql, params);
     if (!rs.isOpen())
         return fail();
@@ -328,14 +329,15 @@ Result<bool> PersonStore::numberNameUsed(const QString& category, const QString&
 Result<bool> PersonStore::activeNumberInMonth(const QString& category, const QString& number, int month)
 {
     return m_db.exists(u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND lower(cPsn_Num) = lower(?)"
-                       " AND bDCBZ = 0 AND iMonth = ?"_s,
+                       " AND COALESCE(bDCBZ, 0) = 0 AND iMonth = ?"_s,
                        {category, number, month});
 }
 
 Result<bool> PersonStore::activeNumber(const QString& category, const QString& number)
 {
-    return m_db.exists(u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ? AND bDCBZ = 0"_s,
-                       {category, number});
+    return m_db.exists(
+        u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ? AND COALESCE(bDCBZ, 0) = 0"_s,
+        {category, number});
 }
 
 SaveOutcome PersonStore::save(const PersonSave& s)

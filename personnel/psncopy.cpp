@@ -3,6 +3,7 @@
 #include "platform/db/identifiers.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace wj::personnel {
 
@@ -135,9 +136,13 @@ PsnCopy::Outcome PsnCopy::run(const CopyCondition& condition, bool overwriteAll,
             return failed(existing.error());
         const CopyExisting& e = existing.value();
         // A person of the open category the operator may not see is left out like one of a
-        // foreign department: neither named in a question nor written over.
-        if (e.found && (!m_context.openDepts.contains(e.deptCode)
-                        || (e.hasMonthRow && !m_context.openDepts.contains(e.monthDeptCode))))
+        // foreign department: neither named in a question nor written over. The write
+        // reaches every entry of his number and name, so one entry outside is enough.
+        const auto outside = [&](const QStringList& codes) {
+            return std::any_of(codes.cbegin(), codes.cend(),
+                               [&](const QString& code) { return !m_context.openDepts.contains(code); });
+        };
+        if (e.found && (outside(e.deptCodes) || outside(e.monthDeptCodes)))
             continue;
         if (e.found) {
             const bool sameName = e.name == p.name();

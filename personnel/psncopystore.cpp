@@ -209,9 +209,12 @@ Result<bool> PsnCopyStore::hasPayrollData(const QString& category, const CopyPer
 Result<CopyExisting> PsnCopyStore::existing(const QString& category, const QString& number, int month)
 {
     CopyExisting out;
+    // Every entry and month row of the number, in a fixed order: the question names
+    // the same one on every backend, and the rights see all that a write may touch.
     const Result<db::Rows> psn = m_db.rows(
         u"SELECT WA_psn.cPsn_Name, Department.cDepName, WA_psn.cDept_num FROM WA_psn LEFT JOIN Department"
-        " ON Department.cDepCode = WA_psn.cDept_num WHERE WA_psn.cWjGradeNum = ? AND WA_psn.cPsn_Num = ?"_s,
+        " ON Department.cDepCode = WA_psn.cDept_num WHERE WA_psn.cWjGradeNum = ? AND WA_psn.cPsn_Num = ?"
+        " ORDER BY WA_psn.cPsn_Name, WA_psn.cDept_num"_s,
         {category, number});
     if (!psn.ok())
         return logged(lcPersonnel(), psn.error(), u"WA_psn"_s);
@@ -220,18 +223,22 @@ Result<CopyExisting> PsnCopyStore::existing(const QString& category, const QStri
     out.found = true;
     out.name = psn.value().first()[0].toString();
     out.deptName = psn.value().first()[1].toString();
-    out.deptCode = psn.value().first()[2].toString();
-    const Result<db::Rows> row = m_db.rows(
-        u"SELECT WA_WjData.cPsn_Name, Department.cDepName, WA_WjData.cDept_Num FROM WA_WjData LEFT JOIN Department"
-        " ON Department.cDepCode = WA_WjData.cDept_Num WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.cPsn_Num = ?"
-        " AND WA_WjData.iMonth = ?"_s,
-        {category, number, month});
+    for (const QList<QVariant>& r : psn.value())
+        out.deptCodes << r[2].toString();
+    const Result<db::Rows> row =
+        m_db.rows(u"SELECT WA_WjData.cPsn_Name, Department.cDepName, WA_WjData.cDept_Num FROM WA_WjData LEFT "
+                  u"JOIN Department"
+                  " ON Department.cDepCode = WA_WjData.cDept_Num WHERE WA_WjData.cWjGradeNum = ? AND "
+                  "WA_WjData.cPsn_Num = ?"
+                  " AND WA_WjData.iMonth = ? ORDER BY WA_WjData.cPsn_Name, WA_WjData.cDept_Num"_s,
+                  {category, number, month});
     if (!row.ok())
         return logged(lcPersonnel(), row.error(), u"WA_WjData"_s);
     if (!row.value().isEmpty()) {
         out.hasMonthRow = true;
         out.deptName = row.value().first()[1].toString();
-        out.monthDeptCode = row.value().first()[2].toString();
+        for (const QList<QVariant>& r : row.value())
+            out.monthDeptCodes << r[2].toString();
     }
     return out;
 }

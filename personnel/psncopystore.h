@@ -70,8 +70,10 @@ struct CopyExisting
     QString name;
     QString deptName; // of his month row, or of his WA_psn row without one
     bool hasMonthRow = false;
-    QString deptCode;      // WA_psn.cDept_num
-    QString monthDeptCode; // of his month row; empty without one
+    // The departments of every entry of the number (WA_psn.cDept_num) and of every
+    // month row of it: a write over him may touch any of them.
+    QStringList deptCodes;
+    QStringList monthDeptCodes;
 };
 
 // The SQL of the copy.

@@ -160,7 +160,7 @@ Result<bool> DeclarationStore::monthHasData(const QString& grade, int month)
         u"SELECT WA_WjData.cPsn_Num FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
         "AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum "
         "WHERE WA_WjData.iMonth = ? AND WA_WjData.cWjGradeNum = ? AND WA_psn.bTaxBz <> 0 "
-        "AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0"_s,
+        "AND COALESCE(WA_WjData.bTFBZ, 0) = 0 AND COALESCE(WA_WjData.bDCBZ, 0) = 0"_s,
         {month, grade});
 }
 
@@ -189,9 +189,9 @@ Result<DeclarationRows> DeclarationStore::build(const DeclarationQuery& q)
     for (int id : std::as_const(items))
         if (present.contains(id))
             pay += u", SUM("_s + db::ident::itemColumn(id) + u") AS "_s + itemAlias(id);
-    pay +=
-        u" FROM WA_WjData "
-        "WHERE cWjGradeNum = ? AND bTFBZ = 0 AND bDCBZ = 0 AND iMonth >= ? AND iMonth <= ? GROUP BY cPsn_Num)"_s;
+    pay += u" FROM WA_WjData "
+           "WHERE cWjGradeNum = ? AND COALESCE(bTFBZ, 0) = 0 AND COALESCE(bDCBZ, 0) = 0 "
+           "AND iMonth >= ? AND iMonth <= ? GROUP BY cPsn_Num)"_s;
     QString tax = u"tax AS MATERIALIZED (SELECT cPsn_Num"_s;
     for (const QString& c : kSums)
         tax += u", SUM("_s + c + u") AS "_s + c;
@@ -231,7 +231,8 @@ Result<DeclarationRows> DeclarationStore::build(const DeclarationQuery& q)
     p += u" FROM tax CROSS JOIN pay CROSS JOIN WA_WjData CROSS JOIN psn AS WA_psn CROSS JOIN Department "
          "CROSS JOIN WA_grade LEFT JOIN WA_BankName ON WA_BankName.i_id = WA_psn.i_id "
          "WHERE pay.cPsn_Num = tax.cPsn_Num AND WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = pay.m "
-         "AND WA_WjData.cPsn_Num = pay.cPsn_Num AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0 "
+         "AND WA_WjData.cPsn_Num = pay.cPsn_Num "
+         "AND COALESCE(WA_WjData.bTFBZ, 0) = 0 AND COALESCE(WA_WjData.bDCBZ, 0) = 0 "
          "AND WA_psn.cPsn_Num = pay.cPsn_Num "
          "AND WA_WjData.cDept_Num = Department.cDepCode AND WA_WjData.iPsnGrd_id = WA_grade.iPsnGrd_id"_s;
     values << q.grade;

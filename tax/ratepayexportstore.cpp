@@ -54,16 +54,20 @@ Result<QList<RatePayRecord>> RatePayExportStore::records(const RatePayExportQuer
     QString sql =
         u"WITH act AS (SELECT cPsn_Num, iMonth, "_s + payrollColumn(q.taxable) + u" AS p1, "_s +
         payrollColumn(q.tax) +
-        u" AS p2 FROM WA_WjData WHERE cWjGradeNum = ? AND bTFBZ = 0 AND bDCBZ = 0 AND iMonth >= ? AND iMonth <= ?),"
-        " a AS (SELECT cPsn_Num, MAX(iMonth) AS lastMonth, SUM(p1) AS p1, SUM(p2) AS p2 FROM act GROUP BY cPsn_Num),"
-        " b AS (SELECT cPsn_Num, SUM(yIncom_sum) AS yIncom_sum, SUM(yOutlay) AS yOutlay, SUM(yIncomForTax) AS "
+        u" AS p2 FROM WA_WjData WHERE cWjGradeNum = ? AND COALESCE(bTFBZ, 0) = 0 AND COALESCE(bDCBZ, 0) = 0"
+        " AND iMonth >= ? AND iMonth <= ?),"
+        " a AS (SELECT cPsn_Num, MAX(iMonth) AS lastMonth, SUM(p1) AS p1, SUM(p2) AS p2 FROM act GROUP BY "
+        "cPsn_Num),"
+        " b AS (SELECT cPsn_Num, SUM(yIncom_sum) AS yIncom_sum, SUM(yOutlay) AS yOutlay, SUM(yIncomForTax) "
+        "AS "
         "yIncomForTax, SUM(yTax) AS yTax, MAX(iRate_tax) AS iRate_tax FROM WA_SDS WHERE cWjGradeNum = ? AND "
         "iSD_month >= ? AND iSD_month <= ? GROUP BY cPsn_Num)"
         " SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, WA_WjData.iYear, b.yIncom_sum, "_s +
         *one + u", "_s + *two +
         u", b.yIncomForTax, b.yTax, b.yOutlay FROM a"
-        " JOIN WA_WjData ON WA_WjData.cWjGradeNum = ? AND WA_WjData.cPsn_Num = a.cPsn_Num AND WA_WjData.iMonth = "
-        "a.lastMonth AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0"
+        " JOIN WA_WjData ON WA_WjData.cWjGradeNum = ? AND WA_WjData.cPsn_Num = a.cPsn_Num AND "
+        "WA_WjData.iMonth = "
+        "a.lastMonth AND COALESCE(WA_WjData.bTFBZ, 0) = 0 AND COALESCE(WA_WjData.bDCBZ, 0) = 0"
         " JOIN b ON b.cPsn_Num = a.cPsn_Num"
         " WHERE EXISTS (SELECT 1 FROM WA_psn WHERE WA_psn.cWjGradeNum = ? AND WA_psn.cPsn_Num = a.cPsn_Num"
         " AND WA_psn.bTaxBz <> 0) AND "_s +
@@ -108,18 +112,18 @@ Result<QDate> RatePayExportStore::serverDate()
 
 Result<QStringList> RatePayExportStore::activeNumbersAnyMonth(const QString& grade, const QString& number)
 {
-    return firstColumn(
-        m_db.rows(u"SELECT DISTINCT cPsn_Num FROM WA_WjData WHERE cWjGradeNum = ? AND bDCBZ = 0 AND bTFBZ = 0 "
-                  "AND cPsn_Num = ?"_s,
-                  {grade, number}));
+    return firstColumn(m_db.rows(u"SELECT DISTINCT cPsn_Num FROM WA_WjData WHERE cWjGradeNum = ? "
+                                 "AND COALESCE(bDCBZ, 0) = 0 AND COALESCE(bTFBZ, 0) = 0 "
+                                 "AND cPsn_Num = ?"_s,
+                                 {grade, number}));
 }
 
 Result<QStringList> RatePayExportStore::activeNumbersNameLike(const QString& grade, int month, const QString& name)
 {
-    return firstColumn(m_db.rows(
-        u"SELECT cPsn_Num FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? AND bDCBZ = 0 AND bTFBZ = 0 "
-        "AND cPsn_Name LIKE ? ESCAPE '\\' ORDER BY cPsn_Num"_s,
-        {grade, month, QString(u'%' + db::likeLiteral(name) + u'%')}));
+    return firstColumn(m_db.rows(u"SELECT cPsn_Num FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? "
+                                 "AND COALESCE(bDCBZ, 0) = 0 AND COALESCE(bTFBZ, 0) = 0 "
+                                 "AND cPsn_Name LIKE ? ESCAPE '\\' ORDER BY cPsn_Num"_s,
+                                 {grade, month, QString(u'%' + db::likeLiteral(name) + u'%')}));
 }
 
 } // namespace wj::tax

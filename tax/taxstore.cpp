@@ -69,7 +69,8 @@ Result<bool> TaxStore::foreignFlag(const QString& grade, int month, const QStrin
     const Result<QVariant> found = m_db.scalar(
         u"SELECT p.bForeign FROM WA_WjData d JOIN WA_psn p ON p.cWjGradeNum = d.cWjGradeNum "
         "AND p.cPsn_Num = d.cPsn_Num AND p.cPsn_Name = d.cPsn_Name "
-        "WHERE d.cWjGradeNum = ? AND d.iMonth = ? AND d.bDCBZ = 0 AND d.bTFBZ = 0 AND d.cPsn_Num = ?"_s,
+        "WHERE d.cWjGradeNum = ? AND d.iMonth = ? AND COALESCE(d.bDCBZ, 0) = 0 AND COALESCE(d.bTFBZ, 0) = 0 "
+        "AND d.cPsn_Num = ?"_s,
         {grade, month, person});
     if (!found.ok() && !found.is(ErrorKind::NoRow))
         return found.error();

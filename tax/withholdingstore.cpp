@@ -238,7 +238,8 @@ Result<QList<PayrollIncome>> WithholdingStore::payrollIncomes(const IncomeColumn
            "WA_WjData.cPsn_Num AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name) AS flags"_s;
     for (qsizetype i = 0; i < columns.size(); ++i)
         sql += u", "_s + columns[i] + u" AS c"_s + QString::number(i);
-    sql += u" FROM WA_WjData WHERE WA_WjData.iMonth = ? AND WA_WjData.bTFBZ = 0 AND WA_WjData.bDCBZ = 0 "
+    sql += u" FROM WA_WjData WHERE WA_WjData.iMonth = ? AND COALESCE(WA_WjData.bTFBZ, 0) = 0 "
+           "AND COALESCE(WA_WjData.bDCBZ, 0) = 0 "
            "AND WA_WjData.cWjGradeNum = ?) m WHERE flags > 0 ORDER BY cPsn_Num"_s +
            m_db.dialect().codePointOrder();
     // Read forward row by row: no copy of the month as a recordset first.
@@ -402,7 +403,7 @@ Result<QStringList> WithholdingStore::activeBy(const QString& column, const QStr
     // column is one of the two fixed names above.
     const Result<db::Rows> rows = m_db.rows(
         u"SELECT WA_WjData.cPsn_Num FROM WA_WjData WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? "
-        "AND WA_WjData.bDCBZ = 0 AND WA_WjData.bTFBZ = 0 AND WA_WjData."_s +
+        "AND COALESCE(WA_WjData.bDCBZ, 0) = 0 AND COALESCE(WA_WjData.bTFBZ, 0) = 0 AND WA_WjData."_s +
             column + u" = ?"_s,
         {grade, month, value});
     if (!rows.ok())

@@ -48,6 +48,11 @@ TEST_P(PayrollDataStoreTest, ActiveRowsLeaveOutTransferredAndStoppedPersons)
 
     ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET bTFBZ = 1 WHERE cPsn_Num = '0001' AND iMonth = 3"_s));
     EXPECT_FALSE(yes(store.hasActiveRows(u"001"_s, 3)));
+    // Empty flags are clear: 0002's row counts again once his transferred flag is Null.
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET bDCBZ = NULL WHERE cPsn_Num = '0002' AND iMonth = 3"_s));
+    EXPECT_TRUE(yes(store.hasActiveRows(u"001"_s, 3)));
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET bDCBZ = 1 WHERE cPsn_Num = '0002' AND iMonth = 3"_s));
+    EXPECT_FALSE(yes(store.hasActiveRows(u"001"_s, 3)));
     EXPECT_TRUE(yes(store.hasActiveRows(u"001"_s))) << "month 2 has them";
     EXPECT_TRUE(yes(store.hasRows(u"001"_s))) << "any row counts for the business date";
 }

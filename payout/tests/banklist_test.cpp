@@ -73,6 +73,10 @@ TEST_P(BankListTest, OneRowSetGivesTheListTheTotalsAndTheMarker)
     builder->stopped(u"0006"_s, u"孙八"_s, u"01"_s, 1);
     builder->transferred(u"0007"_s, u"周九"_s, u"01"_s, 1);
     exec(u"UPDATE WA_psn SET i_id = 1 WHERE cPsn_Num IN ('0006', '0007')"_s);
+    // A stopped flag that is Null is clear: he is paid.
+    builder->nullFlag(u"0008"_s, u"吴十"_s, u"01"_s, 1);
+    exec(u"UPDATE WA_psn SET i_id = 1, cAccount = '6222008' WHERE cPsn_Num = '0008'"_s);
+    exec(u"UPDATE WA_WjData SET F_3 = 8 WHERE cPsn_Num = '0008'"_s);
     // A month row with another department than the file is still listed.
     exec(u"UPDATE WA_WjData SET cDept_Num = '02' WHERE cPsn_Num = '0003'"_s);
     const QString bonus = db::ident::itemColumn(builder->itemId(u"奖金"_s));
@@ -87,24 +91,24 @@ TEST_P(BankListTest, OneRowSetGivesTheListTheTotalsAndTheMarker)
     const auto list = build();
     ASSERT_EQ(outcome, BankList::Outcome::Built) << list->notice().text.toStdString();
     // No method: plain rules.
-    EXPECT_EQ(texts(*list), (QList<QStringList>{{u"1"_s, u"0001"_s, u"张三"_s, u"6222001"_s, u"1234.50"_s,
-                                                 u"0.00"_s, u"A1"_s},
-                                                {u"2"_s, u"0002"_s, u"李四"_s, u"6222002"_s, u"0.00"_s,
-                                                 u"5.00"_s, u"A1"_s},
-                                                {u"3"_s, u"0003"_s, u"王五"_s, u"6222003"_s, u"300.25"_s,
-                                                 u"10.00"_s, u"A1"_s}}));
+    EXPECT_EQ(
+        texts(*list),
+        (QList<QStringList>{{u"1"_s, u"0001"_s, u"张三"_s, u"6222001"_s, u"1234.50"_s, u"0.00"_s, u"A1"_s},
+                            {u"2"_s, u"0002"_s, u"李四"_s, u"6222002"_s, u"0.00"_s, u"5.00"_s, u"A1"_s},
+                            {u"3"_s, u"0003"_s, u"王五"_s, u"6222003"_s, u"300.25"_s, u"10.00"_s, u"A1"_s},
+                            {u"4"_s, u"0008"_s, u"吴十"_s, u"6222008"_s, u"8.00"_s, u"0.00"_s, u"A1"_s}}));
     QStringList totals;
     for (const ListCell& c : list->totals())
         totals << c.text;
-    EXPECT_EQ(totals, (QStringList{u"合计"_s, {}, {}, {}, u"1534.75"_s, u"15.00"_s, {}}));
-    EXPECT_EQ(list->countLabel(), u"人数：3人"_s);
+    EXPECT_EQ(totals, (QStringList{u"合计"_s, {}, {}, {}, u"1542.75"_s, u"15.00"_s, {}}));
+    EXPECT_EQ(list->countLabel(), u"人数：4人"_s);
     EXPECT_EQ(list->bankLabel(), u"名称：工商银行"_s);
     EXPECT_EQ(list->caption(), u"银行代发-(工资类别：工资类别一)"_s);
     EXPECT_EQ(list->widths(), (QList<int>{1200, 1700, 1700, 1700, 1700, 1700, 1700}));
     EXPECT_EQ(list->nameColumn(), 3);
     EXPECT_EQ(list->numberColumn(), 2);
     ASSERT_EQ(list->markerValues().size(), 2);
-    EXPECT_EQ(list->markerValues()[0].value.number, money::Currency::fromInt(3));
+    EXPECT_EQ(list->markerValues()[0].value.number, money::Currency::fromInt(4));
     EXPECT_EQ(list->markerValues()[1].value.number, money::Currency::fromInt(15));
     EXPECT_FALSE(list->outputRefusal().has_value());
 }

@@ -32,10 +32,14 @@ TEST_P(CashComputeTest, ListsOnlyTheActivePersonsOfTheCategorysDepartmentsWithin
     pay(u"003"_s, u"李四"_s, u"02"_s, 50);
     builder->stopped(u"004"_s, u"王五"_s, u"01"_s, 1);
     builder->transferred(u"005"_s, u"赵六"_s, u"01"_s, 1);
+    // A stopped flag that is Null is clear: he is paid.
+    builder->nullFlag(u"002"_s, u"吴十"_s, u"02"_s, 1);
+    setNet(u"002"_s, 20);
     // The personnel file calls him otherwise than the payroll row.
     pay(u"006"_s, u"钱七"_s, u"01"_s, 10);
     ASSERT_TRUE(db().execute(u"UPDATE WA_psn SET cPsn_Name = '钱七七' WHERE cPsn_Num = '006'"_s));
-    // A department the category does not have, and one the suite does not know.
+    // A department the category does not have, and one of the category whose
+    // Department row is gone: he is paid all the same, under an empty name.
     ASSERT_TRUE(db().execute(u"INSERT INTO Department (cDepCode, cDepName, iDepGrade, bDepEnd) "
                              "VALUES ('05', '外部', 1, 1)"_s));
     pay(u"007"_s, u"孙八"_s, u"05"_s, 10);
@@ -47,7 +51,11 @@ TEST_P(CashComputeTest, ListsOnlyTheActivePersonsOfTheCategorysDepartmentsWithin
 
     auto master = compute();
     ASSERT_EQ(outcome, CashList::Outcome::Found) << master->lastError().toStdString();
-    EXPECT_EQ(numbers(*master), (QStringList{u"001"_s, u"003"_s}));
+    EXPECT_EQ(numbers(*master), (QStringList{u"001"_s, u"002"_s, u"003"_s, u"008"_s}));
+    ASSERT_EQ(master->work().rows().size(), 4);
+    EXPECT_EQ(master->work().rows()[3].D_Num, u"06"_s);
+    EXPECT_EQ(master->work().rows()[3].D_Name, QString());
+    EXPECT_EQ(master->work().rows()[0].D_Name, u"办公室"_s);
 
     CashContext limited = context();
     limited.rights = shell::AuthList::departments({u"01"_s});

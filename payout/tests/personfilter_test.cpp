@@ -86,6 +86,22 @@ TEST_P(PersonFilterTest, OpensWithEveryDepartmentTickedAndEveryPersonMarked)
     EXPECT_EQ(tables.paySlipDept, shell::AuthList::all());
 }
 
+// 0103 is still one of the category's departments but its Department row is gone:
+// his person is listed under 总部 with an empty department name, not hidden.
+TEST_P(PersonFilterTest, APersonWhoseDepartmentRowIsGoneIsListedUnderItsParent)
+{
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('001', '0103')"_s));
+    pay(u"007"_s, u"周九"_s, u"0103"_s, 1);
+    auto f = open(filterContext());
+    ASSERT_EQ(loaded, PersonFilter::Outcome::Loaded) << f->lastError().toStdString();
+    const qsizetype at = listed(*f).indexOf(u"007"_s);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(listed(*f).size(), 6);
+    EXPECT_EQ(f->rows()[at].deptCode, u"0103"_s);
+    EXPECT_EQ(f->rows()[at].deptName, QString());
+    EXPECT_EQ(f->rows()[at].name, u"周九"_s);
+}
+
 TEST_P(PersonFilterTest, RightsShapeTheTreeAndNoRightsLeaveItEmpty)
 {
     shell::PayrollTableFilter tables;

@@ -108,6 +108,51 @@ TEST_P(CellWriterTest, RefusesWithoutWriting)
     EXPECT_TRUE(stored(u"备注"_s, u"0001"_s).toString().isEmpty());
 }
 
+// 0001 has an active row in 办公室 and one in 销售部; the operator may change 基本工资 in
+// 办公室 only. The save writes both rows, so it is refused, whichever the database finds first.
+TEST_P(CellWriterTest, APersonWithARowOutsideTheRightsIsNotWritten)
+{
+    const int pay = builder().itemId(u"基本工资"_s);
+    const ChangeWindowRights rights = clerkRights({u"01"_s}, {pay});
+    const auto pays = [&] {
+        QStringList out;
+        for (const auto& r :
+             db().rows(u"SELECT cDept_Num, F_"_s + QString::number(pay) +
+                       u" FROM WA_WjData WHERE cPsn_Num = '0001' AND iMonth = 3 ORDER BY cDept_Num"_s)
+                 .valueOr())
+            out << r[0].toString() + u'=' + QString::number(r[1].toDouble());
+        return out;
+    };
+    const struct
+    {
+        const char* what;
+        QStringList order;
+    } cases[] = {
+        {"the row within the rights entered first", {u"01"_s, u"02"_s}},
+        {"the row outside the rights entered first", {u"02"_s, u"01"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db().begin().ok());
+        enterInDepartments(u"0001"_s, u"张三"_s, c.order);
+        ChangeWindowData data(db(), context(), rights);
+        ASSERT_TRUE(data.OpenWindowData().ok());
+        const CellWriter::Result r = CellWriter(data).SaveNumberValue(u"基本工资"_s, u"5"_s, u"0001"_s);
+        EXPECT_EQ(r.outcome, CellWriter::Outcome::Refused);
+        EXPECT_EQ(r.message, u"没有该部门或项目的数据权限，不能修改！"_s);
+        EXPECT_EQ(pays(), (QStringList{u"01=100"_s, u"02=100"_s}));
+        ASSERT_TRUE(db().rollback().ok());
+    }
+    // Both rows within the rights: both are written.
+    ASSERT_TRUE(db().begin().ok());
+    enterInDepartments(u"0001"_s, u"张三"_s, {u"01"_s, u"02"_s});
+    ChangeWindowData data(db(), context(), clerkRights({u"01"_s, u"02"_s}, {pay}));
+    ASSERT_TRUE(data.OpenWindowData().ok());
+    EXPECT_TRUE(CellWriter(data).SaveNumberValue(u"基本工资"_s, u"5"_s, u"0001"_s).saved());
+    EXPECT_EQ(pays(), (QStringList{u"01=5"_s, u"02=5"_s}));
+    ASSERT_TRUE(db().rollback().ok());
+}
+
 TEST_P(CellWriterTest, ARowLockedElsewhereIsRetriedUntilTheOperatorGivesUp)
 {
     db::SuiteDatabase other;

@@ -2,11 +2,12 @@
 
 #include "payroll/changewindowdata.h"
 #include "payroll/payrollgridmodel.h"
+#include "setup/datarights.h"
+#include "setup/rightsstore.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/payrollmonthbuilder.h"
 
 #include <QStringList>
-
 #include <memory>
 
 namespace wj::payroll::test {
@@ -35,9 +36,11 @@ protected:
         b.person(u"0003"_s, u"王五"_s, u"03"_s, 1, {{u"基本工资"_s, 300}});
         b.stopped(u"0004"_s, u"赵六"_s, u"01"_s, 1);
         b.transferred(u"0005"_s, u"钱七"_s, u"01"_s, 1);
-        b.nullFlag(u"0006"_s, u"孙八"_s, u"01"_s, 1);
+        // Pay stopped with an empty transferred flag: left out under any reading of Null.
+        b.stopped(u"0006"_s, u"孙八"_s, u"01"_s, 1);
         b.rowWithoutPerson(u"0007"_s, u"周九"_s, u"01"_s, 1);
         ASSERT_TRUE(b.ok()) << b.error().toStdString();
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET bDCBZ = NULL WHERE cPsn_Num = '0006'"_s));
     }
 
     ChangeWindowContext context() const
@@ -83,6 +86,32 @@ protected:
         for (int c = 0; c < m.columnCount(); ++c)
             out << m.caption(c);
         return out;
+    }
+
+    // The rights of an operator "clerk" saved through the rights service and read back as
+    // the change window takes them.
+    ChangeWindowRights clerkRights(const QStringList& deptCodes, const QList<int>& itemIds)
+    {
+        EXPECT_TRUE(
+            setup::RightsStore(db()).saveRights(u"001"_s, u"clerk"_s, {false, deptCodes, itemIds}).ok());
+        setup::DataRights rights(db(), u"clerk"_s, u"001"_s, [](const QString&) { return false; });
+        const shell::AuthList depts = rights.GetAuthList(true);
+        EXPECT_EQ(depts, shell::AuthList::departments(deptCodes)) << rights.lastError().toStdString();
+        return ChangeWindowRights::of(depts, rights.GetAuthList(false));
+    }
+
+    // The person's month rows replaced by one active row in each department, in the order given.
+    void enterInDepartments(const QString& num, const QString& name, const QStringList& deptCodes)
+    {
+        ASSERT_TRUE(db().execute(u"DELETE FROM WA_WjData WHERE cPsn_Num = ? AND iMonth = 3"_s, {num}));
+        const QString pay = u"F_"_s + QString::number(m_builder->itemId(u"基本工资"_s));
+        for (const QString& dept : deptCodes)
+            ASSERT_TRUE(db().execute(
+                u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iPsnGrd_id,"
+                " iYear, iMonth, iAccMonth, bTFBZ, bDCBZ, "_s +
+                    pay + u") VALUES ('001', ?, ?, ?, 1, 2024, 3, 3, 0, 0, 100)"_s,
+                {num, name, dept}))
+                << db().lastError().toStdString();
     }
 
     wj::test::PayrollMonthBuilder& builder() { return *m_builder; }

@@ -1,9 +1,11 @@
+#include "payroll/calcengine.h"
+#include "payroll/changewindowstore.h"
 #include "payroll/monthsummary.h"
 #include "payroll/tests/changewindowfixture.h"
-#include "testsupport/scriptedmessageservice.h" // prints QStrings in failures
-#include "shell/tests/shelldoubles.h"
-
 #include "platform/db/suitedatabase.h"
+#include "shell/calcstate.h"
+#include "shell/tests/shelldoubles.h"
+#include "testsupport/scriptedmessageservice.h" // prints QStrings in failures
 
 namespace wj::payroll::test {
 namespace {
@@ -33,6 +35,7 @@ TEST_P(MonthSummaryTest, OneRowPerDepartmentAndPersonCategoryOfTheActiveRows)
 {
     auto& b = builder();
     b.person(u"0008"_s, u"吴十"_s, u"01"_s, 2, {{u"基本工资"_s, 0.01}, {u"备注"_s, u"x"_s}});
+    b.nullFlag(u"0010"_s, u"郑十"_s, u"01"_s, 1);
     // A row whose department no person of the category has any more still counts.
     b.rowWithoutPerson(u"0009"_s, u"郑一"_s, u"09"_s, 2);
     ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_"_s + QString::number(b.itemId(u"基本工资"_s))
@@ -48,12 +51,13 @@ TEST_P(MonthSummaryTest, OneRowPerDepartmentAndPersonCategoryOfTheActiveRows)
     shell::test::RecordingTaskGate tasks;
     MonthSummary sum(db(), context(), &tasks);
     EXPECT_EQ(sum.DoSum(data.items()), MonthSummary::Outcome::Summed) << sum.error().toStdString();
-    // 01/1: 张三 and the row without a person-file entry (Null pay counts 0);
-    // stopped, transferred and Null-flag rows are neither counted nor summed;
-    // an all-Null item sums to 0 and a text item stays Null.
-    EXPECT_EQ(summaryLines(db(), b, 3), (QStringList{u"01/1 2 2024 1234.50 0 null"_s, u"01/2 1 2024 0.01 0 null"_s,
-                                                     u"02/2 1 2024 -20.00 0 null"_s, u"03/1 1 2024 300.00 0 null"_s,
-                                                     u"09/2 1 2024 0.35 0 null"_s}));
+    // 01/1: 张三, the row whose stopped flag is Null (clear) and the row without a
+    // person-file entry (Null pay counts 0); stopped and transferred rows are neither
+    // counted nor summed; an all-Null item sums to 0 and a text item stays Null.
+    EXPECT_EQ(summaryLines(db(), b, 3),
+              (QStringList{u"01/1 3 2024 1234.50 0 null"_s, u"01/2 1 2024 0.01 0 null"_s,
+                           u"02/2 1 2024 -20.00 0 null"_s, u"03/1 1 2024 300.00 0 null"_s,
+                           u"09/2 1 2024 0.35 0 null"_s}));
     EXPECT_EQ(summaryLines(db(), b, 2).size(), 1);
     EXPECT_EQ(tasks.log, (QStringList{u"end WA0302"_s, u"begin WA0110"_s, u"end WA0110"_s, u"begin WA0302"_s}));
     // Every total equals the month's column sum to the cent.
@@ -62,12 +66,44 @@ TEST_P(MonthSummaryTest, OneRowPerDepartmentAndPersonCategoryOfTheActiveRows)
             continue;
         const QString id = QString::number(item.id);
         const auto summed = db().scalar(u"SELECT sum(FG_"_s + id + u") FROM WA_WjHZB WHERE iMonth = 3"_s);
-        const auto direct = db().scalar(u"SELECT sum(F_"_s + id
-                                        + u") FROM WA_WjData WHERE iMonth = 3 AND bTFBZ = 0 AND bDCBZ = 0"_s);
+        const auto direct = db().scalar(u"SELECT sum(F_"_s + id +
+                                        u") FROM WA_WjData WHERE iMonth = 3 AND coalesce(bTFBZ, 0) = 0"
+                                        " AND coalesce(bDCBZ, 0) = 0"_s);
         ASSERT_TRUE(summed.ok() && direct.ok());
         EXPECT_EQ(qRound64(summed.value().toDouble() * 100), qRound64(direct.value().toDouble() * 100))
             << item.name.toStdString();
     }
+}
+
+// 郑十's stopped flag is Null, which counts as clear: the month's calculation computes
+// his row and the change window counts it, as the summing does above.
+TEST_P(MonthSummaryTest, ARowWhoseFlagIsNullIsCalculatedAndCounted)
+{
+    builder().nullFlag(u"0010"_s, u"郑十"_s, u"01"_s, 1);
+    ASSERT_TRUE(builder().ok()) << builder().error().toStdString();
+    ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
+    const int days = builder().itemId(u"天数"_s);
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum)"
+                             " VALUES ('001', ?, '7', 1)"_s,
+                             {days}));
+    const CalcResult r = CalcEngine(db(), {u"001"_s, 3, QDate(2024, 3, 20), {}, {}}).CalculateByFormulas();
+    ASSERT_TRUE(r.ok) << (r.message ? r.message->text.toStdString() : std::string());
+    QStringList calculated;
+    for (const auto& row : db().rows(u"SELECT cPsn_Num FROM WA_WjData WHERE iMonth = 3 AND F_"_s +
+                                     QString::number(days) + u" = 7 ORDER BY cPsn_Num"_s)
+                               .valueOr())
+        calculated << row[0].toString();
+    EXPECT_EQ(calculated, (QStringList{u"0001"_s, u"0002"_s, u"0003"_s, u"0007"_s, u"0010"_s}));
+    EXPECT_EQ(ChangeWindowStore(db(), context()).activeRowCount().valueOr(), 5);
+    // A single person's run takes his row too.
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_"_s + QString::number(days) + u" = 0"_s));
+    ASSERT_TRUE(
+        CalcEngine(db(), {u"001"_s, 3, QDate(2024, 3, 20), {}, {}}).CalculateByFormulas(u"0010"_s).ok);
+    EXPECT_EQ(
+        db().scalar(u"SELECT F_"_s + QString::number(days) + u" FROM WA_WjData WHERE cPsn_Num = '0010'"_s)
+            .valueOr()
+            .toInt(),
+        7);
 }
 
 TEST_P(MonthSummaryTest, KeepsTheOldSummaryWhenItCannotSum)

@@ -100,6 +100,42 @@ TEST_P(PageEditTest, APageWhoseFlagCannotBeClearedIsNotWritten)
     EXPECT_TRUE(db().scalar(u"SELECT "_s + note + u" FROM WA_WjData WHERE cPsn_Num = '0001'"_s).valueOr().isNull());
 }
 
+// 0001 has an active row in 办公室 and one in 销售部; the operator sees 办公室 only. The page
+// shows the row he may see, but a save would write both: refused, nothing written.
+TEST_P(PageEditTest, APersonWithARowOutsideTheRightsIsNotWritten)
+{
+    ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
+    const int pay = builder().itemId(u"基本工资"_s);
+    const ChangeWindowRights rights =
+        clerkRights({u"01"_s}, {1, 2, 3, pay, builder().itemId(u"天数"_s), builder().itemId(u"备注"_s)});
+    enterInDepartments(u"0001"_s, u"张三"_s, {u"02"_s, u"01"_s});
+    ChangeWindowData data(db(), context(), rights);
+    ASSERT_TRUE(data.OpenWindowData().ok());
+    PageEdit edit(db(), context(), data.items(), rights, 2);
+    ASSERT_TRUE(edit.load(u"0001"_s, u"张三"_s));
+    EXPECT_EQ(edit.page().departmentCode, u"01"_s);
+    ASSERT_TRUE(shell::SetCalcFlag(db(), u"001"_s, 3, true));
+    int taken = 0;
+    const PageEdit::Lock lock{[&] {
+                                  ++taken;
+                                  return true;
+                              },
+                              [] {
+                              }};
+    EXPECT_EQ(edit.save({u"99"_s, u""_s, u""_s}, lock), PageEdit::Saved::NoRight);
+    EXPECT_EQ(edit.error(), u"没有该部门或项目的数据权限，不能修改！"_s);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjData WHERE cPsn_Num = '0001' AND iMonth = 3 AND F_"_s +
+                          QString::number(pay) + u" = 100"_s)
+                  .valueOr()
+                  .toInt(),
+              2);
+    EXPECT_NE(db().scalar(u"SELECT bCalBZ FROM WA_State WHERE cWjGradeNum = '001' AND iMonth = 3"_s)
+                  .valueOr()
+                  .toInt(),
+              0)
+        << "the month stays calculated";
+}
+
 TEST_P(PageEditTest, ShowsWhatTheOperatorMaySeeAndIsReadOnlyWhereItMust)
 {
     ChangeWindowData data(db(), context());

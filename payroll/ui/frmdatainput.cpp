@@ -181,6 +181,9 @@ void frmDataInput::okClicked()
         return;
     case PageEdit::Saved::Refused:
         return;
+    case PageEdit::Saved::NoRight:
+        MessageService::current().message(PageEdit::noRightMessage(), MessageService::Icon::Critical);
+        return;
     case PageEdit::Saved::Written:
     case PageEdit::Saved::Unchanged:
         break;

@@ -38,14 +38,7 @@ ChangeWindowRights operatorRights(shell::ModuleRun& run)
     const shell::AuthList items =
         registry.call(shell::hooks::GetAuthList, false).value_or(shell::AuthList::none());
     const shell::AuthList depts = registry.call(shell::hooks::GetAuthList, true).value_or(shell::AuthList::none());
-    ChangeWindowRights rights;
-    rights.allItems = items.isAll();
-    rights.allDepartments = depts.isAll();
-    for (int id : items.ids())
-        rights.items.insert(id);
-    for (const QString& code : depts.codes())
-        rights.departments.insert(code);
-    return rights;
+    return ChangeWindowRights::of(depts, items);
 }
 
 } // namespace

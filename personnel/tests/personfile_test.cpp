@@ -1,12 +1,13 @@
 #include "personnel/personfile.h"
 #include "personnel/tests/personnelfixture.h"
 #include "platform/text/gbktext.h"
+#include "setup/datarights.h"
+#include "setup/rightsstore.h"
 #include "testsupport/tempdir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace wj::personnel::test {
@@ -293,6 +294,59 @@ TEST_P(PersonFileTest, LineChecks)
             EXPECT_EQ(in.report, (QList<ReportLine>{ReportLine{3, c.text}})) << show(in.report);
             EXPECT_EQ(in.added, 0);
         }
+        ASSERT_TRUE(db().rollback().ok());
+    }
+}
+
+// 0001 张三 is entered twice, with an entry and a month row in 办公室 and in 销售部, and
+// the operator "clerk" may see 办公室 only. The update would write both, so the line is
+// refused and nothing is asked or written, whichever entry the database lists last.
+TEST_P(PersonFileTest, AnUpdateOfAPersonEnteredTwiceNeedsEveryEntryWithinTheRights)
+{
+    ASSERT_TRUE(setup::RightsStore(db()).saveRights(u"001"_s, u"clerk"_s, {false, {u"01"_s}, {}}).ok());
+    setup::DataRights rights(db(), u"clerk"_s, u"001"_s, [](const QString&) { return false; });
+    FileContext c = context();
+    c.depts = rights.GetAuthList(true);
+    ASSERT_EQ(c.depts, shell::AuthList::departments({u"01"_s})) << rights.lastError().toStdString();
+
+    QStringList l = newLine();
+    l[3] = u"0001"_s;
+    l[4] = u"张三"_s;
+    l[5] = u"01"_s;
+    l[6] = u"工人"_s;
+    l[10] = u"新备注"_s;
+    const struct
+    {
+        const char* what;
+        QStringList order; // of the entries as entered
+    } cases[] = {
+        {"the entry within the rights entered first", {u"01"_s, u"02"_s}},
+        {"the entry outside the rights entered first", {u"02"_s, u"01"_s}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(db().begin().ok());
+        run(u"DELETE FROM WA_psn WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s);
+        run(u"DELETE FROM WA_WjData WHERE cWjGradeNum = '001' AND cPsn_Num = '0001' AND iMonth = 3"_s);
+        for (const QString& dept : k.order) {
+            run(u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id)"
+                " VALUES ('001', '0001', '张三', ?, 1)"_s,
+                {dept});
+            run(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, cPreDeptNum, "
+                u"iPsnGrd_id,"
+                " iYear, iMonth, iAccMonth, bTFBZ, bDCBZ) VALUES ('001', '0001', '张三', ?, ?, 1, 2025, 3, 3, 0, 0)"_s,
+                {dept, dept});
+        }
+        const QString before = snapshot();
+        questions.clear();
+        const ImportOutcome in = importLines({l.join(u',')}, c, {true});
+        ASSERT_EQ(in.kind, ImportOutcome::Kind::Done) << in.text.toStdString();
+        EXPECT_EQ(in.report,
+                  (QList<ReportLine>{ReportLine{2, refused(u"张三"_s, u"此操作员没有访问此部门的权限！"_s)}}))
+            << show(in.report);
+        EXPECT_EQ(questions, QStringList{});
+        EXPECT_EQ(in.updated, 0);
+        EXPECT_EQ(snapshot(), before);
         ASSERT_TRUE(db().rollback().ok());
     }
 }

@@ -1,5 +1,7 @@
 #include "personnel/psncopy.h"
 #include "personnel/tests/personnelfixture.h"
+#include "setup/datarights.h"
+#include "setup/rightsstore.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +293,73 @@ TEST_P(PsnCopyTest, APersonOfTheOpenCategoryOutsideTheRightsIsLeftAlone)
         EXPECT_EQ(out.copied, 1) << "吴八 of 办公室 is copied";
         EXPECT_EQ(asked, QStringList{}) << "no question names him";
         EXPECT_EQ(rowsOf0001(), before) << "nothing written over him";
+        ASSERT_TRUE(db().rollback().ok());
+    }
+}
+
+// The open category holds 0001 张三 twice, an entry with its month row in 办公室 and
+// one in 销售部, and the operator "clerk" may see 办公室 only. A copy over him would
+// rewrite both entries, so he is left alone, whichever entry the database finds first.
+TEST_P(PsnCopyTest, APersonEnteredTwiceIsLeftAloneWhenOneEntryIsOutsideTheRights)
+{
+    ASSERT_TRUE(setup::RightsStore(db()).saveRights(u"001"_s, u"clerk"_s, {false, {u"01"_s}, {}}).ok());
+    setup::DataRights rights(db(), u"clerk"_s, u"001"_s, [](const QString&) { return false; });
+    const shell::AuthList openDepts = rights.GetAuthList(true);
+    ASSERT_EQ(openDepts, shell::AuthList::departments({u"01"_s})) << rights.lastError().toStdString();
+
+    const auto enter = [&](const QString& dept) {
+        run(u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id, M2, i_id, "
+            u"cAccount)"
+            " VALUES ('001', '0001', '张三', ?, 1, '555', 1, '62220001')"_s,
+            {dept});
+        run(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iPsnGrd_id, iYear, iMonth,"
+            " iAccMonth, bTFBZ, bDCBZ) VALUES ('001', '0001', '张三', ?, 1, 2025, 3, 3, 0, 0)"_s,
+            {dept});
+    };
+    const auto rowsOf0001 = [&] {
+        QStringList out;
+        for (const auto& r :
+             db().rows(u"SELECT cPsn_Name, cDept_num, coalesce(M2, '<null>') FROM WA_psn"
+                       " WHERE cWjGradeNum = '001' AND cPsn_Num = '0001' ORDER BY cDept_num"_s)
+                 .valueOr())
+            out << r[0].toString() + u'/' + r[1].toString() + u'/' + r[2].toString();
+        for (const auto& r : db().rows(u"SELECT cPsn_Name, cDept_Num FROM WA_WjData WHERE cWjGradeNum = '001'"
+                                       " AND cPsn_Num = '0001' AND iMonth = 3 ORDER BY cDept_Num"_s)
+                                 .valueOr())
+            out << r[0].toString() + u'/' + r[1].toString();
+        return out;
+    };
+    const struct
+    {
+        const char* what;
+        QStringList order; // of the entries as entered
+    } cases[] = {
+        {"the entry within the rights entered first", {u"01"_s, u"02"_s}},
+        {"the entry outside the rights entered first", {u"02"_s, u"01"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db().begin().ok());
+        run(u"DELETE FROM WA_psn WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s);
+        run(u"DELETE FROM WA_WjData WHERE cWjGradeNum = '001' AND cPsn_Num = '0001' AND iMonth = 3"_s);
+        for (const QString& dept : c.order)
+            enter(dept);
+        const QStringList before = rowsOf0001();
+        ASSERT_EQ(before, (QStringList{u"张三/01/555"_s, u"张三/02/555"_s, u"张三/01"_s, u"张三/02"_s}));
+        QStringList asked;
+        const PsnCopy::Outcome out =
+            PsnCopy(*m_store, CopyContext{u"001"_s, 3, openDepts, shell::AuthList::all()})
+                .run(
+                    condition({}), true,
+                    [&](const CopyQuestion& q) {
+                        asked << q.number;
+                        return CopyFormat::Confirm;
+                    },
+                    [](const QString&) {});
+        ASSERT_EQ(out.kind, PsnCopy::Outcome::Kind::Copied) << out.reason.toStdString();
+        EXPECT_EQ(out.copied, 1) << "吴八 of 办公室 is copied";
+        EXPECT_EQ(asked, QStringList{});
+        EXPECT_EQ(rowsOf0001(), before) << "neither entry written over";
         ASSERT_TRUE(db().rollback().ok());
     }
 }

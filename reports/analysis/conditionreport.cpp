@@ -578,7 +578,13 @@ Result<ConditionGrid> ConditionReport::statisticsGrid(const ConditionColumns& co
 Result<ConditionGrid> ConditionReport::detailGrid(const ConditionColumns& columns, const db::Condition& condition,
                                                   const Context& context, int orderColumn, int month)
 {
-    QList<ConditionColumn> shown{columns.first};
+    // The leading column is no choice of step 1, so the rights were never asked about
+    // it: a column the operator may not see is left out, caption and all.
+    const int lead = columns.first.column;
+    const bool leadShown = lead < 0 || lead >= m_source.columns.size() || m_source.permitted(lead);
+    QList<ConditionColumn> shown;
+    if (leadShown)
+        shown << columns.first;
     shown += columns.chosen;
     QList<int> numbers;
     for (const ConditionColumn& c : shown)
@@ -629,11 +635,17 @@ Result<ConditionGrid> ConditionReport::detailGrid(const ConditionColumns& column
         g.cells << cells;
         g.values << values;
     }
-    QStringList total{kTotal};
-    QVariantList totalValues{QVariant()};
-    for (int c = 1; c < cols; ++c) {
+    QStringList total;
+    QVariantList totalValues;
+    for (int c = 0; c < cols; ++c) {
         const QString& header = g.headers[c];
         const bool totalled = g.right[c] && totals[c] && header != u"人员编号"_s && header != u"姓名"_s;
+        // The label takes the leading column's cell; without that column, the first cell that holds no total.
+        if (c == 0 && (leadShown || !totalled)) {
+            total << kTotal;
+            totalValues << QVariant();
+            continue;
+        }
         total << (totalled && !totals[c]->isZero() ? formatConditionCell(*totals[c], g.decimals[c], false)
                                                    : QString());
         totalValues << (totalled ? sortValue(totals[c]) : QVariant());

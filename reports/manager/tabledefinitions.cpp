@@ -339,4 +339,27 @@ void SyncColWidths(TableDefinitions& definitions, const QString& category, bool 
             grid.setColWidth(c, kDefaultColWidth);
 }
 
+void SyncColWidths(TableDefinitions& definitions, const QString& category, bool load, int tableId,
+                   print::GridAccess& grid, const QList<int>& rowOfColumn)
+{
+    const Result<QList<WjbColumn>> columns = definitions.columns(category, tableId);
+    if (!columns.ok())
+        return;
+    for (int c = 0; c < grid.cols(); ++c) {
+        const int row = rowOfColumn.value(c, -1);
+        if (row < 0 || row >= columns->size()) {
+            if (load)
+                grid.setColWidth(c, kDefaultColWidth);
+            continue;
+        }
+        const WjbColumn& column = columns->at(row);
+        if (load) {
+            const int stored = column.colWidth.isNull() ? 0 : column.colWidth.toInt();
+            grid.setColWidth(c, stored == 0 ? kDefaultColWidth : stored);
+        } else if (Status s = definitions.storeColumnWidth(column.key, grid.colWidth(c)); !s.ok()) {
+            logged(lcReports(), s.error(), u"storing a column width"_s);
+        }
+    }
+}
+
 } // namespace wj::reports

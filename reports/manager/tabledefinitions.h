@@ -139,6 +139,11 @@ private:
 void SyncColWidths(TableDefinitions& definitions, const QString& category, bool load, int tableId,
                    print::GridAccess& grid);
 
+// The same for a grid that shows some of the table's columns: grid column k
+// belongs to row rowOfColumn[k]; a grid column without a row gets 1500 on loading.
+void SyncColWidths(TableDefinitions& definitions, const QString& category, bool load, int tableId,
+                   print::GridAccess& grid, const QList<int>& rowOfColumn);
+
 inline constexpr int kDefaultColWidth = 1500;
 
 } // namespace wj::reports

@@ -29,4 +29,13 @@ void SelTableWaitEnd(WjbRun& run)
     QCoreApplication::processEvents();
 }
 
+QList<int> shownColumns(const WjbBuildFacts& facts)
+{
+    QList<int> out;
+    for (qsizetype c = 0; c < facts.columns.size(); ++c)
+        if (facts.columns[c].kind == ColumnKind::Empty || facts.columns[c].allowed)
+            out << int(c);
+    return out;
+}
+
 } // namespace wj::reports

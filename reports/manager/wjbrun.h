@@ -36,6 +36,11 @@ struct WjbBuildFacts
     bool summary() const { return kind == BuildKind::Summary; }
 };
 
+// The columns of the last build a window shows, in order: those the operator may
+// see and those without an expression. A column whose item he may not see is left
+// out altogether, caption included, as the signature sheet and the slips do.
+QList<int> shownColumns(const WjbBuildFacts& facts);
+
 // The look of the payroll-table list while a build runs: its progress bar and
 // the layout that shows it. The list registers itself with the run while it is
 // the active window, and withdraws when it stops being so.

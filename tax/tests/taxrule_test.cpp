@@ -156,6 +156,10 @@ TEST_P(TaxRuleTest, ForeignFlagComesFromTheActiveRowOfTheMonth)
     EXPECT_FALSE(store.foreignFlag(u"001"_s, Month, u"003"_s).valueOr(true)) << "pay stopped: no active row";
     EXPECT_FALSE(store.foreignFlag(u"001"_s, Month, u"004"_s).valueOr(true)) << "Null";
     EXPECT_FALSE(store.foreignFlag(u"001"_s, Month + 1, u"001"_s).valueOr(true));
+    // Empty stopped and transferred flags are clear: his row is the month's active row.
+    addPerson(u"005"_s, true);
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET bTFBZ = NULL, bDCBZ = NULL WHERE cPsn_Num = '005'"_s));
+    EXPECT_TRUE(store.foreignFlag(u"001"_s, Month, u"005"_s).valueOr(false));
 }
 
 WJ_INSTANTIATE_DB_TEST(TaxRuleTest);

@@ -1,4 +1,6 @@
 #include "reports/analysis/tests/conditionfixture.h"
+#include "setup/datarights.h"
+#include "setup/rightsstore.h"
 
 namespace wj::reports::test {
 namespace {
@@ -364,6 +366,63 @@ TEST_P(ConditionReportTest, ARestrictedOperatorsTablesAndTotalsHoldHisDepartment
 
     // The detail's rows keep to the rights list too.
     EXPECT_EQ(persons(Kind::Detail, ConditionRows{}, depts), nums({"0003", "0004", "0005"}));
+}
+
+// The detail leads with its first column without offering it; an operator who may
+// not see its item (应发合计) gets no such column, caption and all, and the totals
+// row keeps its label.
+TEST_P(ConditionReportTest, TheDetailLeavesOutALeadingColumnOutsideTheItemRights)
+{
+    clearColumns(8);
+    for (const char16_t* t : {u"应发合计", u"人员编号", u"姓名", u"加班费"})
+        column(8, QString::fromUtf16(t), QString::fromUtf16(t));
+    const int overtime = builder->itemId(u"加班费"_s);
+    ASSERT_TRUE(setup::RightsStore(db())
+                    .saveRights(u"001"_s, u"clerk"_s, {false, {u"01"_s, u"0101"_s, u"02"_s}, {overtime}})
+                    .ok());
+    setup::DataRights rights(db(), u"clerk"_s, u"001"_s, [](const QString&) { return false; });
+    const AuthList items = rights.GetAuthList(false);
+    ASSERT_EQ(items, AuthList::items({overtime})) << rights.lastError().toStdString();
+    const AuthList depts = rights.GetAuthList(true);
+
+    const struct
+    {
+        const char* what;
+        AuthList items;
+        QStringList headers;
+        QStringList firstRow;
+        QStringList totals;
+    } cases[] = {
+        {"every item",
+         AuthList::all(),
+         {u"应发合计"_s, u"人员编号"_s, u"姓名"_s, u"加班费"_s},
+         {u"3,000.00"_s, u"0001"_s, u"张一"_s, u"1,500"_s},
+         {u"合计"_s, QString(), QString(), u"4,250"_s}},
+        {"the operator's items",
+         items,
+         {u"人员编号"_s, u"姓名"_s, u"加班费"_s},
+         {u"0001"_s, u"张一"_s, u"1,500"_s},
+         {u"合计"_s, QString(), u"4,250"_s}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const ConditionSource s = source(Kind::Detail, k.items, depts);
+        ConditionColumnChoice choice(s);
+        choice.moveAllRight();
+        const ConditionColumns columns = choice.confirm();
+        ConditionReportStore st = store();
+        ConditionReport report(st, s, [] { return kDrawn; });
+        const ConditionReport::Context context{3, depts, run.gcWjbTempTable};
+        const ConditionReport::Confirmed c = report.confirm(columns, ConditionRows{}, context);
+        ASSERT_EQ(c.outcome, Outcome::Ready);
+        const Result<ConditionGrid> g =
+            report.detailGrid(columns, c.condition, context, run.gbWjbHasPsnNum, 3);
+        ASSERT_OK(g);
+        EXPECT_EQ(g->headers, k.headers);
+        ASSERT_GE(g->cells.size(), 2);
+        EXPECT_EQ(g->cells.first(), k.firstRow);
+        EXPECT_EQ(g->cells.last(), k.totals);
+    }
 }
 
 WJ_INSTANTIATE_DB_TEST(ConditionReportTest);

@@ -124,31 +124,41 @@ bool WjbTableWindow::load()
     m_count->setText((run.facts.summary() ? u"记录数："_s : u"人数："_s) + QString::number(*count));
 
     const QList<BuildColumn>& columns = run.facts.columns;
-    const int cols = int(columns.size());
+    // The grid, and with it the print and the export, holds only the columns shown.
+    m_shown = shownColumns(run.facts);
+    const QList<int> shown = m_shown;
+    const int cols = int(shown.size());
     ui::GridModel& model = m_grid->gridModel();
     m_grid->setFixedRows(1);
     m_grid->setFixedCols(0);
     QStringList titles;
-    for (const BuildColumn& c : columns)
-        titles << c.title;
+    for (int k : shown)
+        titles << columns[k].title;
     model.setHeaderLabels(titles);
     for (int c = 0; c < cols; ++c) {
-        if (columns[c].kind == ColumnKind::Number) {
+        if (columns[shown[c]].kind == ColumnKind::Number) {
             model.setColumnFormatter(c, amountText);
             model.setColumnAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         }
     }
+    const auto pick = [shown](const QVariantList& all) {
+        QVariantList out;
+        out.reserve(shown.size());
+        for (int k : shown)
+            out << all.value(k);
+        return out;
+    };
     // The rows as they are scrolled to, then the totals.
-    QVariantList sums = *totals;
-    if (cols > 0 && columns[0].kind != ColumnKind::Number)
+    QVariantList sums = pick(*totals);
+    if (cols > 0 && columns[shown[0]].kind != ColumnKind::Number)
         sums[0] = kTotals;
     const qsizetype body = m_rows.size();
     PagedRows<QVariantList> rows = m_rows;
-    model.setRows(int(body + 1), cols, [rows, body, sums](int row) {
-        return row < body ? rows.at(row) : sums;
-    });
+    model.setRows(int(body + 1), cols,
+                  [rows, body, sums, pick](int row) { return row < body ? pick(rows.at(row)) : sums; });
     TableDefinitions definitions(*m_services.db);
-    SyncColWidths(definitions, m_services.state->gGrade.cWjGradeNum, true, m_request.id, *printGrid());
+    SyncColWidths(definitions, m_services.state->gGrade.cWjGradeNum, true, m_request.id, *printGrid(),
+                  m_shown);
     return true;
 }
 
@@ -180,7 +190,8 @@ void WjbTableWindow::closeEvent(QCloseEvent* event)
 {
     if (m_services.db) {
         TableDefinitions definitions(*m_services.db);
-        SyncColWidths(definitions, m_services.state->gGrade.cWjGradeNum, false, m_request.id, *printGrid());
+        SyncColWidths(definitions, m_services.state->gGrade.cWjGradeNum, false, m_request.id, *printGrid(),
+                      m_shown);
     }
     if (m_services.print)
         if (const Status margins = m_services.print->margins.MarginSave(RTPrn1(), kPrintTable); !margins.ok())

@@ -77,6 +77,7 @@ private:
     QLabel* m_count = nullptr;
     ui::FlexGrid* m_grid = nullptr;
     PagedRows<QVariantList> m_rows;
+    QList<int> m_shown; // the build's column of each grid column
     bool m_taskHeld = true;
 };
 

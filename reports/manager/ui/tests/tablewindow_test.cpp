@@ -5,11 +5,13 @@
 #include "reports/manager/tests/reportsfixture.h"
 #include "reports/manager/ui/wjbtablewindow.h"
 #include "reports/manager/worktable.h"
+#include "setup/datarights.h"
+#include "setup/rightsstore.h"
 #include "shell/printrun.h"
 #include "shell/session.h"
 #include "shell/tests/shelldoubles.h"
-#include "testsupport/scriptedmessageservice.h"
 #include "testsupport/screenshot.h"
+#include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
 
 #include <QAction>
@@ -147,6 +149,63 @@ TEST_P(TableWindowTest, ExportsThroughThePrintServiceAsPrintTableTen)
     EXPECT_TRUE(csv.contains(u"\" 合 计\",\"\",\"3,030.40\""_s)) << csv.toStdString();
     EXPECT_EQ(print.service.gPrnHead.cTitle, u"自定明细"_s);
     w->close();
+}
+
+// The operator "clerk" may see 奖金 but not 基本工资: the 基本工资 column is not in the
+// grid, nor in the export, and the widths stay with their own columns.
+TEST_P(TableWindowTest, AColumnWhoseItemIsOutsideTheRightsIsLeftOutOfTheGridAndItsExport)
+{
+    ASSERT_TRUE(
+        setup::RightsStore(db())
+            .saveRights(u"001"_s, u"clerk"_s, {false, {u"01"_s, u"0101"_s, u"02"_s}, {item(u"奖金"_s)}})
+            .ok());
+    setup::DataRights rights(db(), u"clerk"_s, u"001"_s, [](const QString&) { return false; });
+    BuildRequest request;
+    request.columns = columnsOf(11);
+    request.items = rights.GetAuthList(false);
+    request.departments = rights.GetAuthList(true);
+    ASSERT_EQ(request.items, shell::AuthList::items({item(u"奖金"_s)})) << rights.lastError().toStdString();
+    ASSERT_OK(WorkTableBuilder(db(), run, {u"001"_s, 2005}).BuildWjbData(request));
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjBItemTitle SET iColWidth = 2100 WHERE cWjItemTitle = '签名'"_s));
+
+    for (const db::TableDef& t : suite::accountTables())
+        if (t.name == u"printex"_s)
+            ASSERT_TRUE(db().createTable(t));
+    ASSERT_OK(shell::PrintStore::seedPrintex(db()));
+    db::SuiteDatabase temp;
+    ASSERT_TRUE(temp.open(u":memory:"_s));
+    shell::test::RecordingNotifier notes;
+    shell::PrintRun print(
+        db(), temp, notes,
+        [] {
+            return shell::PrintRunInfo{u"张会计"_s, u"演示单位"_s};
+        },
+        [] { return u"demo"_s; });
+    auto w = window(&print);
+    w->show();
+    EXPECT_EQ(lines(w->dbgd()), (QStringList{u"人员编号|姓名|签名"_s, u"0001|张三|"_s, u"0002|李四|"_s,
+                                             u"0003|王五|"_s, u" 合 计||"_s}));
+    EXPECT_EQ(w->dbgd()->colWidth(1), 2400);
+    EXPECT_EQ(w->dbgd()->colWidth(2), 2100);
+    wj::test::screenshot(*w, u"WjbTableWindow_rights"_s);
+
+    wj::test::TempDir dir;
+    const QString file = dir.path() + u"/out.csv"_s;
+    messages.expectFile(wj::test::ScriptedMessageService::Kind::SaveFile, file);
+    w->button(u"Export"_s)->trigger();
+    EXPECT_TRUE(messages.verify());
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QString csv = text::fromGbk(out.readAll());
+    EXPECT_TRUE(csv.contains(u"\"0002\",\"李四\",\"\""_s)) << csv.toStdString();
+    EXPECT_FALSE(csv.contains(u"基本工资"_s)) << csv.toStdString();
+
+    // Closing stores each grid column's width into its own column row.
+    w->dbgd()->setColWidth(2, 2400);
+    w->close();
+    const QList<WjbColumn> stored = columnsOf(11);
+    EXPECT_EQ(stored.value(3).colWidth.toInt(), 2400);
+    EXPECT_NE(stored.value(2).colWidth.toInt(), 2400);
 }
 
 WJ_INSTANTIATE_DB_TEST(TableWindowTest);
