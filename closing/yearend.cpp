@@ -90,6 +90,11 @@ bool YearEndCarry::carriedFromHere(const std::optional<CarryMarker>& marker) con
     return marker && marker->fromYear == m_session.giAccYear;
 }
 
+bool YearEndCarry::unfinishedFromHere(const std::optional<CarryMarker>& marker) const
+{
+    return carriedFromHere(marker) && marker->pending;
+}
+
 std::optional<Message> YearEndCarry::check()
 {
     if (m_session.giPeriod != 12)
@@ -196,6 +201,8 @@ Status YearEndCarry::carry(const std::optional<ClearChoice>& clear)
         if (Status s = store.advanceIdentities(copied << u"WA_WjData"_s); !s.ok())
             return s;
         WJ_FAILPOINT("yearend.rows");
+        // Pending while this year's part is still to commit on its own (SQLite);
+        // on PostgreSQL it commits with this transaction.
         if (Status s = store.writeMarker({m_session.giAccYear, sqlite, clear}); !s.ok())
             return s;
         WJ_FAILPOINT("yearend.marked");
@@ -265,7 +272,7 @@ YearEndOutcome YearEndCarry::run(const std::optional<ClearChoice>& clear)
         m_next.release();
         return finished(marker.error());
     }
-    if (carriedFromHere(marker.value())) {
+    if (unfinishedFromHere(marker.value())) {
         // Next year holds this year's carry: only this year's part is left.
         const std::optional<ClearChoice> choice = marker.value()->choice;
         const Status done = finishCurrentYear(choice, true);
@@ -281,7 +288,7 @@ bool YearEndCarry::confirm(ClosingPrompts& prompts, const ClearChooser& chooseCl
 {
     // A year-end that was carried and not finished is finished without a question.
     const Result<std::optional<CarryMarker>> found = openNextYear();
-    const bool resume = found.ok() && carriedFromHere(found.value());
+    const bool resume = found.ok() && unfinishedFromHere(found.value());
     m_next.release();
     if (resume) {
         const YearEndOutcome out = run(std::nullopt);

@@ -58,9 +58,11 @@ struct YearEndOutcome
 // PostgreSQL: both years are schemas of one database, and the whole year-end
 // is one transaction. SQLite: next year is a file of its own, attached; one
 // transaction writes next year with a marker of what this year still has to
-// do, a second one does it. A run that finds the marker does only the
-// second, so a kill at any moment leaves both years as before, as after, or
-// finished by the next run.
+// do, a second one does it. A run that finds the marker pending does only
+// the second, so a kill at any moment leaves both years as before, as after,
+// or finished by the next run. A year-end run again after a finished one
+// (December is still open) carries again: the same transactions empty next
+// year's carried tables and fill them anew.
 class YearEndCarry
 {
 public:
@@ -70,8 +72,8 @@ public:
     // next year holding payroll rows of its own); nothing when it can.
     std::optional<Message> check();
 
-    // The carry, or, when next year already holds this year's carry, what is
-    // left of it in this year. clear: the items chosen in frmClearZero_c and
+    // The carry, or, when next year holds this year's carry with this year's
+    // part still pending, what is left of it in this year. clear: the items chosen in frmClearZero_c and
     // whether to remember them under '000'; nothing when none were chosen.
     YearEndOutcome run(const std::optional<ClearChoice>& clear);
 
@@ -86,7 +88,10 @@ public:
 private:
     // Opens next year; the marker this year left there, if any.
     Result<std::optional<CarryMarker>> openNextYear();
+    // Next year holds this year's carry (its rows are not next year's own).
     bool carriedFromHere(const std::optional<CarryMarker>& marker) const;
+    // ... and this year's part of it is not yet committed.
+    bool unfinishedFromHere(const std::optional<CarryMarker>& marker) const;
     Status carry(const std::optional<ClearChoice>& clear);
     Status finishCurrentYear(const std::optional<ClearChoice>& choice, bool markDone);
     YearEndOutcome finished(const Status& status);

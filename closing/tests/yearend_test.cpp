@@ -141,22 +141,45 @@ TEST_P(YearEndTest, ASingleCategoryAccountIsCarriedOnceItsCategoryClosedNovember
               (QList<double>{2025, 1, 0.6, 0}));
 }
 
-TEST_P(YearEndTest, DecliningTheClearKeepsTheValuesAndARerunChangesNothing)
+TEST_P(YearEndTest, DecliningTheClearKeepsTheValuesAndARerunCarriesAgain)
 {
     load(u"yearend.json"_s);
     ASSERT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Carried);
-    EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, {u"F_%1"_s.arg(itemId(u"奖金"_s))}), QList<double>{200});
+    const QString basic = u"F_%1"_s.arg(itemId(u"基本工资"_s));
+    EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, {u"F_%1"_s.arg(itemId(u"奖金"_s)), basic}),
+              (QList<double>{200, 3000}));
     EXPECT_EQ(count(cur, u"SELECT count(*) FROM WA_FTInfo WHERE cWjGradeNum = '000'"_s), 0);
 
+    // December stays open after the year-end: a changed amount is carried by a second run.
+    ASSERT_TRUE(cur.execute(u"UPDATE WA_WjData SET "_s + basic
+                            + u" = 12345 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001' AND iMonth = 12"_s));
     const QStringList here = snapshot(cur);
     const QStringList there = snapshot(nextDb);
+    Prompts declined;
+    EXPECT_TRUE(carry().confirm(declined, {}));
+    EXPECT_EQ(declined.asked, QStringList{kQuestion}) << "a finished year-end asks again";
+    EXPECT_TRUE(declined.told.isEmpty());
+    EXPECT_EQ(snapshot(cur), here);
+    EXPECT_EQ(snapshot(nextDb), there) << "declined, nothing changes";
+
+    // '998' was carried by the first run and has gone from this year since.
+    const QString kept = u" WHERE cWjGradeNum <> '998'"_s;
+    const int nextRows = count(nextDb, u"SELECT count(*) FROM WA_WjData"_s + kept);
+    const int nextPersons = count(nextDb, u"SELECT count(*) FROM WA_Psn"_s + kept);
+    ASSERT_GT(count(nextDb, u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = '998'"_s), 0);
     Prompts prompts;
+    prompts.answers = {true, false};
     EXPECT_TRUE(carry().confirm(prompts, {}));
-    EXPECT_TRUE(prompts.asked.isEmpty()) << "a carried year asks nothing";
+    EXPECT_EQ(prompts.asked, (QStringList{kQuestion, kClearQuestion}));
     ASSERT_EQ(prompts.told.size(), 1);
     EXPECT_EQ(prompts.told.first().text, u"年末处理完毕！"_s);
-    EXPECT_EQ(snapshot(cur), here);
-    EXPECT_EQ(snapshot(nextDb), there);
+    EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, {basic, u"F_5"_s, u"iMonth"_s}),
+              (QList<double>{12345, 0.6, 1}));
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_WjData"_s + kept), nextRows) << "emptied and carried, not added";
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_Psn"_s + kept), nextPersons);
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = '998'"_s), 0)
+        << "next year holds this year as it is now";
+    EXPECT_EQ(snapshot(cur), here) << "this year's part was done by the first run";
 }
 
 // Next year may keep an item with fewer decimals than this year: the carried

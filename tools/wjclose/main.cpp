@@ -263,6 +263,28 @@ int main(int argc, char* argv[])
             if (std::none_of(items->cbegin(), items->cend(),
                              [&](const closing::ClearItem& i) { return i.name == name; }))
                 return fail(2, u"--clear: no item "_s + name);
+        // ... and offered by the dialog of each step that asks: an item it does
+        // not list could not be chosen there, and the step would clear nothing.
+        const bool single = shell::isSingleCategoryMode(db);
+        for (const QString& step : steps) {
+            if (step != u"monthend"_s && step != u"yearend"_s)
+                continue;
+            const bool yearEnd = step == u"yearend"_s;
+            const QString category = yearEnd ? u"000"_s
+                                     : single ? u"001"_s
+                                     : chosenCategory.isEmpty() ? scenario->calc.category
+                                                                : chosenCategory;
+            const Result<closing::ClearZeroLists> lists = closing::ClearZeroLists::load(
+                store, yearEnd ? closing::ClearZeroLists::Mode::YearEnd : closing::ClearZeroLists::Mode::MonthEnd,
+                category);
+            if (!lists.ok())
+                return fail(1, lists.error().text());
+            closing::ClearZeroLists offered = lists.value();
+            QString unknown;
+            if (!offered.chooseByNames(clearItems, &unknown))
+                return fail(2, u"--clear: "_s + step + u" does not offer the item "_s + unknown
+                                   + (yearEnd ? QString() : u" (category "_s + category + u')'));
+        }
     }
 
     // The run as the module keeps it, and the menu's commands over it.

@@ -130,6 +130,10 @@ const QStringList kYearEnd = QStringList{u"--date"_s, u"2024-12-15"_s, u"--run"_
                                          u"奖金"_s, u"--keep-choice"_s, u"yes"_s}
                              + kYearTables;
 const QString kYearQuestion = u"  年末处理之后,本年工资将不许变动!  "_s;
+// In the order a run on PostgreSQL passes them.
+const QStringList kYearEndFailpoints{u"yearend.begin"_s,   u"yearend.settings"_s,  u"yearend.rows"_s,
+                                     u"yearend.marked"_s,  u"yearend.current"_s,   u"yearend.committed"_s,
+                                     u"yearend.done"_s};
 
 // The sections of a printed run ("# " + table and its rows), this year's or
 // next year's ("# 2025/…").
@@ -144,6 +148,14 @@ QString sections(const QString& out, bool nextYear)
             kept += line + u'\n';
     }
     return kept;
+}
+
+// A printed run without the rows of '998'.
+QString withoutSummaryCategory(const QString& out)
+{
+    QStringList lines = out.split(u'\n');
+    lines.removeIf([](const QString& line) { return line.startsWith(u"998,"_s); });
+    return lines.join(u'\n');
 }
 
 TEST_P(WjcloseTest, TheGoldenYearEndCarriesIntoNextYearAndRefusalsExitOne)
@@ -168,10 +180,13 @@ TEST_P(WjcloseTest, TheGoldenYearEndCarriesIntoNextYearAndRefusalsExitOne)
     EXPECT_TRUE(carried.err.startsWith(kYearQuestion)) << carried.err.toStdString();
     EXPECT_TRUE(carried.err.endsWith(u"年末处理完毕！\n"_s)) << carried.err.toStdString();
 
+    // A finished year-end run again carries again: the same tables, but for
+    // '998', which the first run took out of this year after carrying it.
     const Outcome again = wjclose(at + QStringList{u"--no-load"_s} + kYearEnd + QStringList{scenario});
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
-    EXPECT_EQ(again.err, u"年末处理完毕！\n"_s) << "a carried year asks nothing";
-    EXPECT_EQ(again.out, carried.out) << "and changes nothing";
+    EXPECT_TRUE(again.err.startsWith(kYearQuestion)) << again.err.toStdString();
+    EXPECT_TRUE(again.err.endsWith(u"年末处理完毕！\n"_s)) << again.err.toStdString();
+    EXPECT_EQ(again.out.toStdString(), withoutSummaryCategory(carried.out).toStdString());
 }
 
 TEST_P(WjcloseTest, NoNextYearOrOneWithItsOwnRowsIsRefused)
@@ -218,9 +233,7 @@ TEST_P(WjcloseTest, AKilledYearEndLeavesBothYearsBeforeOrAfterOrForTheNextRunToF
     const QString before = expected(u"yearend.none.csv"_s);
     const QString after = expected(u"yearend.yearend.csv"_s);
     const QString between = sections(before, false) + sections(after, true);
-    const QStringList failpoints{u"yearend.begin"_s,  u"yearend.settings"_s,  u"yearend.rows"_s, u"yearend.marked"_s,
-                                 u"yearend.current"_s, u"yearend.committed"_s, u"yearend.done"_s};
-    for (const QString& failpoint : failpoints) {
+    for (const QString& failpoint : kYearEndFailpoints) {
         SCOPED_TRACE(failpoint.toStdString());
         const bool committed = failpoint == u"yearend.committed"_s || failpoint == u"yearend.done"_s;
         const bool halfway =
@@ -241,10 +254,89 @@ TEST_P(WjcloseTest, AKilledYearEndLeavesBothYearsBeforeOrAfterOrForTheNextRunToF
         EXPECT_EQ(next.out.toStdString(), expectedNow.toStdString());
         EXPECT_EQ(taskRows(where), 0) << "the dead run's task rows are gone";
 
+        // Finished, the next run is a rerun: it asks, and carries this year as
+        // it is now, without the '998' the first run took out.
+        const bool finished = committed && !halfway;
+        const Outcome again = wjclose(at + QStringList{u"--no-load"_s} + kYearEnd + QStringList{scenario});
+        EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+        EXPECT_EQ(again.out.toStdString(), (finished ? withoutSummaryCategory(after) : after).toStdString());
+        if (halfway)
+            EXPECT_FALSE(again.err.contains(kYearQuestion)) << "finished without asking";
+        else
+            EXPECT_TRUE(again.err.contains(kYearQuestion)) << again.err.toStdString();
+    }
+}
+
+// A year-end run again after a finished one, with a December amount changed
+// in between: next year holds the new value, and a kill at each failpoint of
+// the rerun leaves both years as before it or as after it (on SQLite, killed
+// between its two commits, for the next run to finish without a question).
+TEST_P(WjcloseTest, AKilledRerunOfTheYearEndLeavesBothYearsBeforeOrAfter)
+{
+    const QString scenario = data(u"yearend.json"_s);
+    const QString firstCarry = expected(u"yearend.yearend.csv"_s);
+    const QStringList print = QStringList{u"--no-load"_s, u"--run"_s, u"none"_s} + kYearTables + QStringList{scenario};
+    // A server carried once, then 0001's December 基本工资 changed to 12345.00.
+    const auto carriedOnce = [&](const QString& name) -> QString {
+        const QString where = serverNamed(name);
+        const QStringList at{u"--server"_s, where};
+        const Outcome loaded = wjclose(at + QStringList{u"--run"_s, u"none"_s} + kYearTables + QStringList{scenario});
+        EXPECT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
+        const Outcome carried = wjclose(at + QStringList{u"--no-load"_s} + kYearEnd + QStringList{scenario});
+        EXPECT_EQ(carried.exitCode, 0) << carried.err.toStdString();
+        EXPECT_EQ(carried.out.toStdString(), firstCarry.toStdString());
+        wj::portal::SystemAdmin admin;
+        if (!admin.open(where))
+            return {};
+        wj::db::SuiteDatabase account;
+        if (!account.open(admin.location().accountConnection(admin.location().defaultAccountDatabase(u"001"_s, 2024))))
+            return {};
+        const QString basic = account.scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s,
+                                             {u"基本工资"_s})
+                                  .valueOr()
+                                  .toString();
+        EXPECT_TRUE(account.execute(u"UPDATE WA_WjData SET F_"_s + basic
+                                    + u" = 12345 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001' AND iMonth = 12"_s));
+        return where;
+    };
+
+    // The rerun undisturbed: next year's 0001 holds the new amount.
+    const QString reference = carriedOnce(u"rerun"_s);
+    ASSERT_FALSE(reference.isEmpty());
+    const QString before = wjclose(QStringList{u"--server"_s, reference} + print).out;
+    const Outcome rerun = wjclose(QStringList{u"--server"_s, reference, u"--no-load"_s} + kYearEnd + QStringList{scenario});
+    ASSERT_EQ(rerun.exitCode, 0) << rerun.err.toStdString();
+    EXPECT_TRUE(rerun.err.startsWith(kYearQuestion)) << rerun.err.toStdString();
+    const QString after = rerun.out;
+    const QString nextBefore = sections(before, true);
+    const QString nextAfter = sections(after, true);
+    EXPECT_TRUE(nextAfter.contains(u",0001,"_s) && nextAfter.contains(u",12345.00,"_s)) << nextAfter.toStdString();
+    EXPECT_FALSE(nextBefore.contains(u",12345.00,"_s)) << nextBefore.toStdString();
+    EXPECT_EQ(sections(after, false), sections(before, false)) << "this year's part was done by the first run";
+    const QString between = sections(before, false) + sections(after, true);
+
+    for (const QString& failpoint : kYearEndFailpoints) {
+        SCOPED_TRACE(failpoint.toStdString());
+        const bool committed = failpoint == u"yearend.committed"_s || failpoint == u"yearend.done"_s;
+        const bool halfway =
+            isSqlite() && (failpoint == u"yearend.committed"_s || failpoint == u"yearend.current"_s);
+        const QString where = carriedOnce(u"rerun_"_s + QString(failpoint).replace(u'.', u'_'));
+        ASSERT_FALSE(where.isEmpty());
+        const QStringList at{u"--server"_s, where};
+        ASSERT_EQ(wjclose(at + print).out.toStdString(), before.toStdString());
+
+        const Outcome killed = wjclose(at + QStringList{u"--no-load"_s} + kYearEnd + QStringList{scenario}, failpoint);
+        EXPECT_TRUE(killed.crashed) << "not killed: " << killed.err.toStdString();
+
+        const Outcome next = wjclose(at + print);
+        ASSERT_EQ(next.exitCode, 0) << next.err.toStdString();
+        EXPECT_EQ(next.out.toStdString(), (halfway ? between : committed ? after : before).toStdString());
+        EXPECT_EQ(taskRows(where), 0) << "the dead run's task rows are gone";
+
         const Outcome again = wjclose(at + QStringList{u"--no-load"_s} + kYearEnd + QStringList{scenario});
         EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
         EXPECT_EQ(again.out.toStdString(), after.toStdString());
-        if (halfway || committed)
+        if (halfway)
             EXPECT_FALSE(again.err.contains(kYearQuestion)) << "finished without asking";
     }
 }
@@ -297,12 +389,27 @@ TEST(Wjclose, ReadsTheCalculationsScenariosAndRefusesWhatItCannotRead)
     for (const Case& c : QList<Case>{{"a value of the wrong type", {bad.fileName()}},
                                      {"a step that does not exist", {u"--run"_s, u"weekly"_s, golden}},
                                      {"an item the account lacks", {u"--run"_s, u"none"_s, u"--clear"_s, u"津贴"_s, golden}},
+                                     {"an item the category does not offer",
+                                      {u"--date"_s, u"2024-05-15"_s, u"--run"_s, u"monthend"_s, u"--clear"_s,
+                                       u"代扣税,奖金,备注"_s, golden}},
                                      {"a date that is none", {u"--date"_s, u"2024-13-01"_s, golden}},
                                      {"no scenario", {}}}) {
         const Outcome r = wjclose(QStringList{u"--server"_s, dir.file(QString::fromUtf8(c.what))} + c.args);
         EXPECT_EQ(r.exitCode, 2) << c.what << ": " << r.err.toStdString();
         EXPECT_FALSE(r.err.isEmpty()) << c.what;
     }
+    // The refusal names the item, and the month stays open.
+    const QString where = dir.file(u"offered"_s);
+    const Outcome offered = wjclose({u"--server"_s, where, u"--date"_s, u"2024-05-15"_s, u"--run"_s, u"monthend"_s,
+                                     u"--clear"_s, u"代扣税,奖金,备注"_s, golden});
+    EXPECT_EQ(offered.exitCode, 2);
+    EXPECT_TRUE(offered.err.contains(u"代扣税"_s)) << offered.err.toStdString();
+    EXPECT_FALSE(offered.err.contains(u"奖金"_s)) << offered.err.toStdString();
+    const Outcome still = wjclose({u"--server"_s, where, u"--no-load"_s, u"--run"_s, u"none"_s, u"--tables"_s,
+                                   u"WA_account"_s, golden});
+    EXPECT_EQ(still.exitCode, 0) << still.err.toStdString();
+    EXPECT_TRUE(still.out.contains(u"\n001,月结示例,0,1,2024-01-01,0,人民币,0,0,1,2,0,4,2024\n"_s))
+        << "April still the last closed month: " << still.out.toStdString();
 
     const Outcome listed = wjclose({u"--list-failpoints"_s});
     EXPECT_EQ(listed.exitCode, 0);
