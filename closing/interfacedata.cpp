@@ -23,6 +23,10 @@ Status InterfaceData::open(const InterfaceDef& def)
     if (!columns.ok())
         return columns.error();
     m_columns = std::move(columns).value();
+    m_shown.clear();
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (c < 2 || !m_mayView || m_mayView(m_columns[c].caption))
+            m_shown << c;
     return {};
 }
 
@@ -38,7 +42,11 @@ QString InterfaceData::keyColumn() const
 
 wj::Result<db::BoundSql> InterfaceData::where(const db::Condition& condition) const
 {
-    return resolveOver(condition, m_columns,
+    // A condition names only what the operator is shown.
+    QList<DataColumn> shown;
+    for (int c : m_shown)
+        shown << m_columns[c];
+    return resolveOver(condition, shown,
                        InterfaceStore::rightsCondition(workingTableName(), m_grade, m_month, m_departments));
 }
 
@@ -263,8 +271,8 @@ QList<int> InterfaceData::replaceableColumns() const
 {
     QList<int> out;
     const int key = keyIndex();
-    for (int c = 2; c < m_columns.size(); ++c)
-        if (c != key)
+    for (int c : m_shown)
+        if (c >= 2 && c != key)
             out << c;
     return out;
 }

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <optional>
 
 namespace wj::closing {
@@ -27,6 +29,13 @@ public:
     {}
 
     InterfaceStore& store() { return m_store; }
+
+    // Whether the operator may see an item; unset: every item. Columns of
+    // items he may not see are kept and saved as they are, never shown.
+    void setMayView(std::function<bool(const QString& itemName)> mayView) { m_mayView = std::move(mayView); }
+    // The data columns the grid, the print, the filter and the replace offer:
+    // number, name and the items the operator may see, in definition order.
+    const QList<int>& shownColumns() const { return m_shown; }
 
     // findjk_id: the interface's columns and key.
     Status open(const InterfaceDef& def);
@@ -90,8 +99,9 @@ public:
     Result<QList<DuplicateRun>> duplicateRuns();
     QString duplicateMessage(const DuplicateRun& run) const;
 
-    // The replace: the columns that may be replaced (never number, name or an
-    // item key), and one UPDATE of the working table under the condition.
+    // The replace: the columns that may be replaced (never number, name, an
+    // item key or a column not shown), and one UPDATE of the working table
+    // under the condition.
     QList<int> replaceableColumns() const;
     enum class Replaced
     {
@@ -115,8 +125,10 @@ private:
     QString m_grade;
     int m_month = 0;
     shell::AuthList m_departments;
+    std::function<bool(const QString&)> m_mayView;
     InterfaceDef m_def;
     QList<DataColumn> m_columns;
+    QList<int> m_shown;
     QList<DataRow> m_rows;
     db::Condition m_filter;
     bool m_changed = false;

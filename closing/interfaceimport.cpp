@@ -89,6 +89,11 @@ std::optional<StagedRows> InterfaceImport::stage(const InterfaceDef& def, const 
         return std::nullopt;
     };
     Result<SourceTable> table = m_program.rows(def.kind, def.fileName, def.tableName());
+    if (table.is(ErrorKind::Cancelled)) {
+        // The operator stopped it: nothing to tell him.
+        error = table.error();
+        return std::nullopt;
+    }
     if (!table.ok())
         return refuse(table.error());
     QList<int> fieldOf;
@@ -186,7 +191,7 @@ InterfaceImport::Outcome InterfaceImport::run(const InterfaceDef& def, const QLi
     ReadFailure failure;
     const auto failed = [&](Error why) {
         outcome.error = std::move(why);
-        if (outcome.messages.isEmpty())
+        if (outcome.messages.isEmpty() && outcome.error.kind != ErrorKind::Cancelled)
             outcome.messages = {jkmsg::setupError()};
         // What was stored is what the window shows after a failed import.
         if (Status back = m_store.copyStoredToWorking(def.id, columns); !back.ok())

@@ -1,5 +1,7 @@
 #include "closing/interfacewizard.h"
 
+#include "closing/textsource.h"
+
 #include "platform/core/log.h"
 
 #include <QDir>
@@ -448,6 +450,8 @@ std::optional<QString> InterfaceWizard::finish()
         logged(lcClosing(), id.error(), u"saving the interface "_s + name);
         if (id.is(ErrorKind::Refused))
             refuse(u" 接口文件名称不允许重复  ！"_s, Focus::Name);
+        else
+            refuse(jkmsg::failure(u"保存失败："_s, id.error()), Focus::None, Tone::Critical);
         return std::nullopt;
     }
     return *id;

@@ -30,6 +30,10 @@ inline constexpr int kLineBytes = 64 * 1024;
 inline constexpr qint64 kInflatedBytes = 256LL * 1024 * 1024;
 // How long a reader may run.
 inline constexpr int kRunMs = 60000;
+// What the reader process may take, set on it when it starts: address space
+// and CPU time. A file that needs more is refused.
+inline constexpr qint64 kReaderBytes = 1024LL * 1024 * 1024;
+inline constexpr int kReaderCpuSeconds = 60;
 } // namespace wj::closing::limits
 
 namespace wj::closing::protocol {

@@ -7,9 +7,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QStringDecoder>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <sys/resource.h>
 
 namespace wj::closing {
 
@@ -183,34 +187,77 @@ Result<QByteArray> SourceProgram::run(const QStringList& arguments)
     process.setProgram(m_program);
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    // Set in the child before it runs the reader: no file can take the
+    // machine's memory or a processor without end. The soft CPU limit lets
+    // the reader say why before the hard one ends it.
+    const rlim_t bytes = rlim_t(m_limitBytes);
+    const rlim_t seconds = rlim_t(m_limitCpuSeconds);
+    process.setChildProcessModifier([bytes, seconds] {
+        const rlimit space{bytes, bytes};
+        const rlimit cpu{seconds, seconds + 1};
+        setrlimit(RLIMIT_AS, &space);
+        setrlimit(RLIMIT_CPU, &cpu);
+    });
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(m_timeoutMs))
         return Error{ErrorKind::Io, u"reader program not started"_s, process.errorString()};
     QByteArray output;
     QByteArray reason;
-    QElapsedTimer clock;
-    clock.start();
+    bool timedOut = false;
+    bool tooMuch = false;
+    bool stopped = false;
     // Read as it comes, so that a full pipe never stalls the program, and stop
     // one that writes more than any file within the limits could give.
-    while (process.state() != QProcess::NotRunning) {
-        const int left = m_timeoutMs - int(clock.elapsed());
-        if (left <= 0) {
-            process.kill();
-            process.waitForFinished(5000);
-            keepReason(reason, process.readAllStandardError());
-            return Error{ErrorKind::Io, u"reader program timed out"_s, failureDetail(m_program, reason)};
-        }
-        process.waitForReadyRead(std::min(left, 200));
+    const auto take = [&] {
         output += process.readAllStandardOutput();
         keepReason(reason, process.readAllStandardError());
-        if (output.size() > 2 * limits::kFileBytes) {
+        if (output.size() > 2 * limits::kFileBytes && !tooMuch) {
+            tooMuch = true;
             process.kill();
-            process.waitForFinished(5000);
-            return Error{ErrorKind::Io, u"reader program wrote too much"_s, m_program};
+        }
+    };
+    if (m_watch) {
+        QEventLoop loop;
+        QTimer clock;
+        clock.setSingleShot(true);
+        QObject::connect(&clock, &QTimer::timeout, &loop, [&] {
+            timedOut = true;
+            process.kill();
+        });
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, take);
+        QObject::connect(&process, &QProcess::readyReadStandardError, &loop, take);
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        clock.start(m_timeoutMs);
+        m_watch->begin([&] {
+            stopped = true;
+            process.kill();
+        });
+        if (process.state() != QProcess::NotRunning)
+            loop.exec();
+        m_watch->end();
+    } else {
+        QElapsedTimer clock;
+        clock.start();
+        while (process.state() != QProcess::NotRunning) {
+            const int left = m_timeoutMs - int(clock.elapsed());
+            if (left <= 0) {
+                timedOut = true;
+                process.kill();
+                break;
+            }
+            process.waitForReadyRead(std::min(left, 200));
+            take();
         }
     }
-    output += process.readAllStandardOutput();
-    keepReason(reason, process.readAllStandardError());
+    if (process.state() != QProcess::NotRunning)
+        process.waitForFinished(5000);
+    take();
+    if (stopped)
+        return Error{ErrorKind::Cancelled, u"reader program stopped by the operator"_s, m_program};
+    if (timedOut)
+        return Error{ErrorKind::Io, u"reader program timed out"_s, failureDetail(m_program, reason)};
+    if (tooMuch)
+        return Error{ErrorKind::Io, u"reader program wrote too much"_s, m_program};
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return Error{ErrorKind::Io, u"reader program failed"_s,
                      failureDetail(u"exit %1, status %2"_s.arg(process.exitCode()).arg(int(process.exitStatus())),

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace wj::closing {
 
 // A field of a database file or a spreadsheet column.
@@ -47,10 +49,23 @@ enum class ReaderRequest
 Result<SourceTable> parseReaderOutput(const QByteArray& output, ReaderRequest request);
 Result<QStringList> parseTableList(const QByteArray& output);
 
+// Watches a run of the reader from a window: begin comes once the reader
+// runs, with the call that stops it (the run then fails as Cancelled), end
+// when it has ended however it ended. While a watch is set the run waits in
+// an event loop, so that the window keeps answering.
+class ReaderWatch
+{
+public:
+    virtual ~ReaderWatch() = default;
+    virtual void begin(std::function<void()> stop) = 0;
+    virtual void end() = 0;
+};
+
 // The C libraries that read dBase, Access and spreadsheet files run in the
 // small program wjjkread, started without a shell for each request: a file
 // that makes a library crash, hang or write nonsense fails the request and
-// nothing else. Paths and table names travel as arguments, never in SQL.
+// nothing else. The program runs with limits on its address space and CPU
+// time. Paths and table names travel as arguments, never in SQL.
 class SourceProgram
 {
 public:
@@ -59,6 +74,13 @@ public:
 
     const QString& program() const { return m_program; }
     void setTimeout(int ms) { m_timeoutMs = ms; }
+    void setLimits(qint64 bytes, int cpuSeconds)
+    {
+        m_limitBytes = bytes;
+        m_limitCpuSeconds = cpuSeconds;
+    }
+    // Nothing: the run blocks the caller's thread until the reader ends.
+    void setWatch(ReaderWatch* watch) { m_watch = watch; }
 
     Result<QList<SourceField>> fields(SourceKind kind, const QString& path, const QString& table = {});
     Result<SourceTable> rows(SourceKind kind, const QString& path, const QString& table = {});
@@ -72,6 +94,9 @@ private:
 
     QString m_program;
     int m_timeoutMs = limits::kRunMs;
+    qint64 m_limitBytes = limits::kReaderBytes;
+    int m_limitCpuSeconds = limits::kReaderCpuSeconds;
+    ReaderWatch* m_watch = nullptr;
 };
 
 } // namespace wj::closing

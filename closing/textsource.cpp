@@ -16,6 +16,10 @@ QString lengthCheck()
 {
     return u" 请检查工资项目的长度设置是否正确 ！"_s;
 }
+QString failure(const QString& lead, const Error& error)
+{
+    return lead + (error.detail.isEmpty() ? error.text() : error.detail);
+}
 } // namespace jkmsg
 
 namespace {

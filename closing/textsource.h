@@ -2,6 +2,7 @@
 
 #include "closing/interfacedef.h"
 #include "closing/readerprotocol.h"
+#include "platform/core/result.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,6 +17,8 @@ namespace wj::closing {
 namespace jkmsg {
 QString setupError();  // " 接口设置错误，请修改  ！"
 QString lengthCheck(); // " 请检查工资项目的长度设置是否正确 ！"
+// A failed write told with the database's own reason: "保存失败：" + reason.
+QString failure(const QString& lead, const Error& error);
 } // namespace jkmsg
 
 // Source rows before the join: per row one value per definition column, key

@@ -147,6 +147,22 @@ protected:
         return out;
     }
 
+    // A trigger that makes every statement of that kind on the table fail with
+    // the reason, as a database refusing a write would.
+    void refuse(const QString& table, const QString& event, const QString& reason)
+    {
+        const QString name = u"refuse_"_s + table.toLower() + u'_' + event.toLower();
+        if (isSqlite()) {
+            ASSERT_TRUE(db().execute(u"CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT, '%4'); END"_s.arg(
+                name, event, table, reason)));
+        } else {
+            ASSERT_TRUE(db().execute(u"CREATE FUNCTION %1() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION '%2'; END $$ "
+                                     "LANGUAGE plpgsql"_s.arg(name, reason)));
+            ASSERT_TRUE(db().execute(u"CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()"_s.arg(
+                name, event, table)));
+        }
+    }
+
     wj::test::TempDir dir;
     std::unique_ptr<wj::test::PayrollMonthBuilder> builder;
     std::unique_ptr<InterfaceStore> store;

@@ -3,6 +3,7 @@
 #include "closing/textsource.h"
 #include "closing/ui/jkdialogs.h"
 #include "closing/ui/jkwizard.h"
+#include "closing/ui/readerbusy.h"
 #include "platform/core/log.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
@@ -94,6 +95,17 @@ QString stamp(const QDateTime& when)
 
 // ---- the grid's model
 
+int InterfaceDataModel::dataColumn(int section) const
+{
+    return section >= 1 ? int(m_data.shownColumns().value(section - 1, -1)) : -1;
+}
+
+int InterfaceDataModel::gridColumn(int dataColumn) const
+{
+    const qsizetype at = m_data.shownColumns().indexOf(dataColumn);
+    return at < 0 ? -1 : int(at) + 1;
+}
+
 int InterfaceDataModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_data.rowCount();
@@ -101,7 +113,7 @@ int InterfaceDataModel::rowCount(const QModelIndex& parent) const
 
 int InterfaceDataModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_data.columns().size()) + 1;
+    return parent.isValid() ? 0 : int(m_data.shownColumns().size()) + 1;
 }
 
 QVariant InterfaceDataModel::data(const QModelIndex& index, int role) const
@@ -109,14 +121,15 @@ QVariant InterfaceDataModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return {};
     const int c = index.column();
+    const int at = dataColumn(c);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return c == 0 ? QString::number(index.row() + 1) : m_data.displayText(index.row(), c - 1);
+        return c == 0 ? QString::number(index.row() + 1) : m_data.displayText(index.row(), at);
     case Qt::TextAlignmentRole:
-        if (c == 0)
+        if (c == 0 || at < 0)
             return int(Qt::AlignCenter);
-        return int((c <= 2 || !m_data.columns()[c - 1].number ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+        return int((at < 2 || !m_data.columns()[at].number ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
     default:
         return {};
     }
@@ -130,7 +143,7 @@ QVariant InterfaceDataModel::headerData(int section, Qt::Orientation orientation
         return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole)
         return {};
-    return section == 0 ? u"序号"_s : m_data.columns().value(section - 1).caption;
+    return section == 0 ? u"序号"_s : m_data.columns().value(dataColumn(section)).caption;
 }
 
 Qt::ItemFlags InterfaceDataModel::flags(const QModelIndex& index) const
@@ -143,7 +156,7 @@ bool InterfaceDataModel::setData(const QModelIndex& index, const QVariant& value
 {
     if (role != Qt::EditRole || index.column() == 0)
         return false;
-    if (!m_data.setCell(index.row(), index.column() - 1, value.toString()))
+    if (!m_data.setCell(index.row(), dataColumn(index.column()), value.toString()))
         return false;
     Q_EMIT dataChanged(index, index);
     return true;
@@ -164,6 +177,9 @@ frmjkmain::frmjkmain(InterfaceSite& site, QList<InterfaceDef> interfaces, bool v
 {
     setObjectName(u"frmjkmain"_s);
     setProperty("helpContextId", 36320300);
+    m_data.setMayView(site.mayViewItem);
+    m_reading = new frmJkReading(this);
+    m_program.setWatch(m_reading);
     buildWindow();
     if (m_transferRun)
         return;
@@ -269,7 +285,7 @@ void frmjkmain::buildWindow()
                     return;
                 const DataRow& r = m_data.rows()[before.row()];
                 const auto empty = [&](int c) { return r.value(c).isNull() || r.value(c).toString().isEmpty(); };
-                const int column = empty(0) ? 1 : empty(1) ? 2 : m_data.keyIndex() + 1;
+                const int column = empty(0) ? 1 : empty(1) ? 2 : std::max(1, m_model->gridColumn(m_data.keyIndex()));
                 QTimer::singleShot(0, this, [this, row = before.row(), column] {
                     m_grid->setCurrentIndex(m_model->index(row, column));
                 });
@@ -319,12 +335,14 @@ void frmjkmain::refresh()
         return e;
     };
     m_grid->setColumnEntry(0, entryOf(Entry::Kind::ReadOnly, 0));
-    for (int c = 0; c < columns.size(); ++c) {
-        m_grid->setColumnWidth(c + 1, ui::FlexGrid::twipsToPixels(c < 2 ? 1200 : 1500, dpi));
+    const QList<int>& shown = m_data.shownColumns();
+    for (int g = 0; g < shown.size(); ++g) {
+        const int c = shown[g];
+        m_grid->setColumnWidth(g + 1, ui::FlexGrid::twipsToPixels(c < 2 ? 1200 : 1500, dpi));
         const Entry entry = c < 2                ? entryOf(Entry::Kind::Text, c == 0 ? 10 : 16)
                             : columns[c].number ? entryOf(Entry::Kind::Number, columns[c].length + 1, columns[c].decimals)
                                                 : entryOf(Entry::Kind::Text, columns[c].length);
-        m_grid->setColumnEntry(c + 1, entry);
+        m_grid->setColumnEntry(g + 1, entry);
     }
     m_label1->setText(m_data.def().name);
     m_label3->setText(QString::number(m_site.bizYear) + u"年"_s + QString::number(m_site.bizMonth) + u"月"_s);
@@ -367,7 +385,7 @@ void frmjkmain::showMessages(const QStringList& messages) const
         say(m, MessageService::Icon::Information);
 }
 
-void frmjkmain::LoadData()
+bool frmjkmain::LoadData()
 {
     const InterfaceDef& def = m_data.def();
     m_label1->setText(def.name);
@@ -376,7 +394,7 @@ void frmjkmain::LoadData()
         if (const Status viewed = m_data.view(); !viewed.ok())
             logged(lcClosing(), viewed.error(), u"showing the stored data of interface "_s + def.id);
         refresh();
-        return;
+        return false;
     }
     const InterfaceImport::Outcome out = m_data.importFile(m_program, m_site.now());
     if (!out.ok) {
@@ -384,6 +402,7 @@ void frmjkmain::LoadData()
         showMessages(out.messages);
     }
     refresh();
+    return out.ok;
 }
 
 void frmjkmain::SgrdMainlist()
@@ -612,6 +631,7 @@ bool frmjkmain::TransJKData()
     const InterfaceTransfer::Run dry = transfer.dryRun(def, m_data.filter());
     if (dry.outcome == InterfaceTransfer::Outcome::Failed) {
         logged(lcClosing(), dry.error, u"the transfer of interface "_s + def.id);
+        say(jkmsg::failure(u"数据传递失败："_s, dry.error));
     } else if (dry.outcome != InterfaceTransfer::Outcome::Ready) {
         say(dry.message, MessageService::Icon::Critical, MessageService::Buttons::Ok, 0, dry.title);
     } else {
@@ -623,6 +643,7 @@ bool frmjkmain::TransJKData()
                 done = true;
             } else if (written.outcome == InterfaceTransfer::Outcome::Failed) {
                 logged(lcClosing(), written.error, u"writing the transfer of interface "_s + def.id);
+                say(jkmsg::failure(u"数据传递失败："_s, written.error));
             } else {
                 say(written.message, MessageService::Icon::Critical, MessageService::Buttons::Ok, 0, written.title);
             }
@@ -871,8 +892,10 @@ void frmdatajk::cmdDel_Click()
         MessageService::Answer::Yes)
         return;
     const int at = m_list->indexOfTopLevelItem(m_list->currentItem());
-    if (const Status removed = m_store.remove(ids.first()); !removed.ok())
+    if (const Status removed = m_store.remove(ids.first()); !removed.ok()) {
         logged(lcClosing(), removed.error(), u"deleting interface "_s + ids.first());
+        say(jkmsg::failure(u"删除失败："_s, removed.error()));
+    }
     reload();
     if (m_list->topLevelItemCount() > 0) {
         m_list->clearSelection();
@@ -932,8 +955,10 @@ void frmdatajk::cmdout_Click()
             logged(lcClosing(), opened.error(), u"opening interface "_s + d.id);
             continue;
         }
-        holder.LoadData();
-        holder.TransJKData();
+        // A refused file leaves the stored data on show: they are older than
+        // this import and must not reach the month's payroll.
+        if (holder.LoadData())
+            holder.TransJKData();
     }
     const QString current = selectedIds().value(0);
     LockJKMenus();

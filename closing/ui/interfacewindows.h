@@ -44,6 +44,7 @@ struct PrintRun;
 namespace wj::closing {
 
 class frmdatajk;
+class frmJkReading;
 
 // What the data interface's windows need of the run, taken when the list
 // window opens (the operator's rights with it) and kept for its life.
@@ -98,6 +99,10 @@ public:
         beginResetModel();
         endResetModel();
     }
+    // The data column of a grid column (-1 for 序号), and the grid column of a
+    // data column (-1 when not shown).
+    int dataColumn(int section) const;
+    int gridColumn(int dataColumn) const;
 
 private:
     InterfaceData& m_data;
@@ -125,13 +130,15 @@ public:
     QComboBox* Combo1() const { return m_combo; }
     QLabel* label(int n) const;
     QAction* button(int index) const { return m_buttons.value(index); }
+    // The busy indicator while a source file is read.
+    frmJkReading* reading() const { return m_reading; }
     void setListWindow(frmdatajk* list) { m_list = list; }
 
     // findjk_id and the stored data or the import; the interface box's selection.
     void showInterface(int boxIndex);
     // LoadData: the source file into the working table; a missing file or a
-    // failed import leaves the stored data on show.
-    void LoadData();
+    // failed import leaves the stored data on show and answers false.
+    bool LoadData();
     // SgrdMainlist: the working table shown again, the filter cleared.
     void SgrdMainlist();
     // temptojkdata: false when the save failed.
@@ -185,6 +192,7 @@ private:
     bool m_filling = false;
     int m_shown = -1;
     QPointer<frmdatajk> m_list;
+    frmJkReading* m_reading = nullptr;
 
     QToolBar* m_toolbar = nullptr;
     QHash<int, QAction*> m_buttons;

@@ -32,8 +32,10 @@ QGroupBox* conditionFrame(QWidget* owner, const InterfaceData& data, ui::SuiteQu
     auto* b = new ui::SuiteQueryBuilder(frame);
     b->setObjectName(u"Query1"_s);
     // One field per grid column from 人员编号 on, under the working table's own names.
-    for (const DataColumn& c : data.columns())
+    for (int at : data.shownColumns()) {
+        const DataColumn& c = data.columns()[at];
         b->registerField(c.caption, true, ui::SuiteQueryBuilder::Typed, c.name);
+    }
     b->setColumnLabels(u"项目："_s, u"值："_s);
     auto* layout = new QVBoxLayout(frame);
     layout->addWidget(b);

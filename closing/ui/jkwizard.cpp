@@ -1,4 +1,5 @@
 #include "closing/ui/jkwizard.h"
+#include "closing/ui/readerbusy.h"
 
 #include "closing/ui/interfacewindows.h"
 #include "platform/ui/messageservice.h"
@@ -88,6 +89,7 @@ frmjkxd::frmjkxd(const InterfaceSite& site, const QString& id, QWidget* parent)
     setObjectName(u"frmjkxd"_s);
     setWindowTitle(u"数据接口向导"_s);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_program.setWatch(new frmJkReading(this));
     m_wizard = std::make_unique<Wizard>(
         m_store, m_program, site.grade, site.operatorName, [this](const WizardNotice& n) { return say(n); },
         site.mayViewItem);
