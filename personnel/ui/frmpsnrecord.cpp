@@ -7,6 +7,7 @@
 #include "setup/personcategorystore.h"
 
 #include "platform/core/log.h"
+#include "platform/ui/columnfit.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
@@ -278,6 +279,8 @@ void frmPsnrecord::MFPsnGridlist(bool requery)
     }
     m_list->setPosition(keep);
     m_model->setRows(m_list->rows());
+    // 人员编号: a long person number is shown whole.
+    ui::widenToContents(*m_grid, 1);
     setCount(m_list->count());
 }
 

@@ -28,6 +28,7 @@
 #include "testsupport/tempdir.h"
 
 #include <QAction>
+#include <QStyle>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -245,7 +246,8 @@ TEST_P(WindowTest, ListShowsTheMonthsPersons)
     EXPECT_EQ(m_gate.log.last(), u"end WA0301"_s);
 }
 
-// Ten-digit person numbers are listed whole (the column keeps its width of 1200 twips).
+// Ten-digit person numbers are listed whole: the number column gives way to
+// them (never narrower than its 1200 twips), the others keep their widths.
 TEST_P(WindowTest, TenDigitNumbersAreListed)
 {
     for (const QString& table : {u"WA_psn"_s, u"WA_WjData"_s})
@@ -255,7 +257,13 @@ TEST_P(WindowTest, TenDigitNumbersAreListed)
     list->show();
     QApplication::processEvents();
     EXPECT_EQ(column(*list, 1), (QStringList{u"2025000001"_s, u"2025000002"_s, u"2025000003"_s}));
-    EXPECT_EQ(list->MFPsnGrid()->colWidth(1), 1200);
+    ui::FlexGrid* grid = list->MFPsnGrid();
+    const QVariant font = grid->model()->data(grid->model()->index(0, 1), Qt::FontRole);
+    const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : grid->font());
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    EXPECT_LE(metrics.horizontalAdvance(u"2025000001"_s) + 2 * margin, grid->columnWidth(1));
+    EXPECT_GE(grid->colWidth(1), 1200);
+    EXPECT_EQ(grid->colWidth(2), 1200);
     wj::test::screenshot(*list, u"personnel-list-ten-digits"_s);
 }
 
