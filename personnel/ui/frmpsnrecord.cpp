@@ -570,6 +570,11 @@ print::GridAccess* frmPsnrecord::printGrid()
 
 bool frmPsnrecord::eventFilter(QObject* watched, QEvent* event)
 {
+    // Captions switched on or off (文本标识) change the buttons' height: the
+    // toolbar takes it and what lies below moves with it.
+    if (watched == m_toolbar && event->type() == QEvent::LayoutRequest
+        && m_toolbar->height() != m_toolbar->sizeHint().height())
+        layoutControls();
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton && m_services.main) {
@@ -592,6 +597,11 @@ bool frmPsnrecord::eventFilter(QObject* watched, QEvent* event)
 void frmPsnrecord::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+void frmPsnrecord::layoutControls()
+{
     if (m_services.main)
         m_services.main->toolbarCaptions().ResizeInit(m_toolbar);
     const shell::Layout& l = m_services.login->gLayout;

@@ -206,14 +206,60 @@ TEST_P(WindowTest, TheToolbarCaptionsSwitchAtOnce)
                           Qt::RightButton, Qt::RightButton, Qt::NoModifier);
         QApplication::sendEvent(bar, &press);
     };
+    w->show();
+    QApplication::processEvents();
     rightPressWithTheTick();
+    QApplication::processEvents();
     EXPECT_FALSE(shell::ClsChangeTbr::hasCaption(bar));
     EXPECT_FALSE(m_login.gbTbrText);
+    wj::test::screenshot(*w, u"personnel-list-plain-toolbar"_s);
     rightPressWithTheTick();
+    QApplication::processEvents();
     EXPECT_TRUE(shell::ClsChangeTbr::hasCaption(bar));
     EXPECT_TRUE(m_login.gbTbrText);
+    wj::test::screenshot(*w, u"personnel-list-captions-again"_s);
     // Each press brought the caption menu once.
     EXPECT_EQ(shown, (QStringList{u"popper9"_s, u"popper9"_s}));
+}
+
+// A list opened with plain buttons makes room for the captions 文本标识 brings,
+// and gives it back when they go: nothing of them is cut off or covered.
+TEST_P(WindowTest, TheToolbarMakesRoomForTheCaptionsItGets)
+{
+    wj::test::TempDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    run(u"INSERT INTO WA_account (cWjGradeNum, bBank) VALUES ('000', 0)"_s);
+    shell::MDIMain main(m_login, m_login, m_grade);
+    main.setDatabase(&db());
+    main.toolbarCaptions().InitTbr();
+    main.setPopupRunner([](QMenu& menu, const QPoint&) { menu.findChild<QAction*>(u"mnuBigtbr"_s)->trigger(); });
+    auto w = openList(true, &main);
+    w->show();
+    QApplication::processEvents();
+    QToolBar* bar = w->Toolbar1();
+    ASSERT_FALSE(shell::ClsChangeTbr::hasCaption(bar));
+    const auto toggle = [&] {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), bar->mapToGlobal(QPointF(2, 2)),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+        QApplication::processEvents();
+    };
+    const auto roomy = [&](const char* when) {
+        EXPECT_GE(bar->height(), bar->sizeHint().height()) << when;
+        QWidget* band = w->findChild<QWidget*>(u"Picture1"_s);
+        ASSERT_TRUE(band);
+        EXPECT_GE(band->y(), bar->y() + bar->height()) << when << ": the band below starts under the toolbar";
+        EXPECT_LE(band->y(), bar->y() + bar->height() + 2) << when << ": and leaves no gap";
+        EXPECT_GE(w->MFPsnGrid()->y(), band->y() + band->height() - 1) << when;
+    };
+    roomy("plain at the start");
+    toggle();
+    ASSERT_TRUE(shell::ClsChangeTbr::hasCaption(bar));
+    roomy("captions on");
+    wj::test::screenshot(*w, u"personnel-list-captions-on"_s);
+    toggle();
+    ASSERT_FALSE(shell::ClsChangeTbr::hasCaption(bar));
+    roomy("captions off again");
 }
 
 TEST_P(WindowTest, ListShowsTheMonthsPersons)
