@@ -96,6 +96,10 @@ int main(int argc, char** argv)
         for (const char* headless : {"--create-demo", "--help", "-h", "-?", "--help-all"})
             if (qstrcmp(argv[i], headless) == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own dialogs (the file dialog's list) write dates by the session's
+    // time locale: the program's are Chinese whatever the session's language.
+    if (qEnvironmentVariableIsEmpty("LC_ALL"))
+        qputenv("LC_TIME", "zh_CN.UTF-8");
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"工资管理"_s);
     QApplication::setOrganizationName(u"wj"_s);

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QMainWindow>
-#include <QSet>
 
 class QAction;
 class QTreeWidget;

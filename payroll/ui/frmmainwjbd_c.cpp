@@ -2,6 +2,7 @@
 
 #include "payroll/cellinput.h"
 #include "payroll/monthrows.h"
+#include "platform/ui/columnfit.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
@@ -375,6 +376,8 @@ void frmMainWjBD_c::LayoutGrid(int mode)
             else
                 m_grid->setColWidth(c, 1200);
         }
+        // A long person number is shown whole: the column gives way to it.
+        ui::widenToContents(*m_grid, 0);
     }
     // Column 4, the department code, is for the program only.
     if (columns > 4)

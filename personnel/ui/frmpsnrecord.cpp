@@ -7,6 +7,7 @@
 #include "setup/personcategorystore.h"
 
 #include "platform/core/log.h"
+#include "platform/ui/columnfit.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
@@ -278,6 +279,8 @@ void frmPsnrecord::MFPsnGridlist(bool requery)
     }
     m_list->setPosition(keep);
     m_model->setRows(m_list->rows());
+    // 人员编号: a long person number is shown whole.
+    ui::widenToContents(*m_grid, 1);
     setCount(m_list->count());
 }
 
@@ -567,6 +570,11 @@ print::GridAccess* frmPsnrecord::printGrid()
 
 bool frmPsnrecord::eventFilter(QObject* watched, QEvent* event)
 {
+    // Captions switched on or off (文本标识) change the buttons' height: the
+    // toolbar takes it and what lies below moves with it.
+    if (watched == m_toolbar && event->type() == QEvent::LayoutRequest
+        && m_toolbar->height() != m_toolbar->sizeHint().height())
+        layoutControls();
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton && m_services.main) {
@@ -589,6 +597,11 @@ bool frmPsnrecord::eventFilter(QObject* watched, QEvent* event)
 void frmPsnrecord::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+void frmPsnrecord::layoutControls()
+{
     if (m_services.main)
         m_services.main->toolbarCaptions().ResizeInit(m_toolbar);
     const shell::Layout& l = m_services.login->gLayout;

@@ -135,6 +135,8 @@ protected:
 private:
     void buildWindow();
     void layoutGrid();
+    // The toolbar as high as its buttons, the band and the grids below it.
+    void layoutControls();
     void setCount(int count, bool halfWidth = false);
     int runCard(CardMode mode);
     frmpersonitem::Services cardServices() const;

@@ -32,6 +32,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,27 @@ TEST_P(ChangeWindowTest, OpensWithItsControlsTextsAndCurrentCell)
                     MessageService::Answer::No);
     w->close();
     EXPECT_EQ(tasks.ended, QStringList{u"WA0302"_s});
+}
+
+// Ten-digit person numbers are shown whole: the number column gives way to
+// them, the other person columns keep their width.
+TEST_P(ChangeWindowTest, TenDigitPersonNumbersAreShownWhole)
+{
+    for (const QString& table : {u"WA_Psn"_s, u"WA_WjData"_s})
+        ASSERT_TRUE(db().execute(u"UPDATE "_s + table + u" SET cPsn_Num = '202500' || cPsn_Num"_s));
+    grade.iPsn_len = 10;
+    auto w = window();
+    ui::FlexGrid* grid = w->wjbFlex();
+    ASSERT_EQ(grid->textMatrix(1, 0), u"2025000001"_s);
+    const QVariant font = grid->model()->data(grid->model()->index(0, 0), Qt::FontRole);
+    const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : grid->font());
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    EXPECT_LE(metrics.horizontalAdvance(u"2025000001"_s) + 2 * margin, grid->columnWidth(0));
+    EXPECT_GE(grid->colWidth(0), 1200);
+    EXPECT_EQ(grid->colWidth(1), 1200);
+    EXPECT_EQ(grid->frozenView()->columnWidth(0), grid->columnWidth(0)) << "the frozen part follows";
+    test::screenshot(*w, u"frmmainwjbd_c_ten_digits"_s);
+    messages.allowUnexpectedMessages(MessageService::Answer::No);
 }
 
 TEST_P(ChangeWindowTest, TheModePanelTellsEditFromView)

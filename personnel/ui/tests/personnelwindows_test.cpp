@@ -28,6 +28,7 @@
 #include "testsupport/tempdir.h"
 
 #include <QAction>
+#include <QStyle>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -205,14 +206,60 @@ TEST_P(WindowTest, TheToolbarCaptionsSwitchAtOnce)
                           Qt::RightButton, Qt::RightButton, Qt::NoModifier);
         QApplication::sendEvent(bar, &press);
     };
+    w->show();
+    QApplication::processEvents();
     rightPressWithTheTick();
+    QApplication::processEvents();
     EXPECT_FALSE(shell::ClsChangeTbr::hasCaption(bar));
     EXPECT_FALSE(m_login.gbTbrText);
+    wj::test::screenshot(*w, u"personnel-list-plain-toolbar"_s);
     rightPressWithTheTick();
+    QApplication::processEvents();
     EXPECT_TRUE(shell::ClsChangeTbr::hasCaption(bar));
     EXPECT_TRUE(m_login.gbTbrText);
+    wj::test::screenshot(*w, u"personnel-list-captions-again"_s);
     // Each press brought the caption menu once.
     EXPECT_EQ(shown, (QStringList{u"popper9"_s, u"popper9"_s}));
+}
+
+// A list opened with plain buttons makes room for the captions 文本标识 brings,
+// and gives it back when they go: nothing of them is cut off or covered.
+TEST_P(WindowTest, TheToolbarMakesRoomForTheCaptionsItGets)
+{
+    wj::test::TempDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    run(u"INSERT INTO WA_account (cWjGradeNum, bBank) VALUES ('000', 0)"_s);
+    shell::MDIMain main(m_login, m_login, m_grade);
+    main.setDatabase(&db());
+    main.toolbarCaptions().InitTbr();
+    main.setPopupRunner([](QMenu& menu, const QPoint&) { menu.findChild<QAction*>(u"mnuBigtbr"_s)->trigger(); });
+    auto w = openList(true, &main);
+    w->show();
+    QApplication::processEvents();
+    QToolBar* bar = w->Toolbar1();
+    ASSERT_FALSE(shell::ClsChangeTbr::hasCaption(bar));
+    const auto toggle = [&] {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), bar->mapToGlobal(QPointF(2, 2)),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+        QApplication::processEvents();
+    };
+    const auto roomy = [&](const char* when) {
+        EXPECT_GE(bar->height(), bar->sizeHint().height()) << when;
+        QWidget* band = w->findChild<QWidget*>(u"Picture1"_s);
+        ASSERT_TRUE(band);
+        EXPECT_GE(band->y(), bar->y() + bar->height()) << when << ": the band below starts under the toolbar";
+        EXPECT_LE(band->y(), bar->y() + bar->height() + 2) << when << ": and leaves no gap";
+        EXPECT_GE(w->MFPsnGrid()->y(), band->y() + band->height() - 1) << when;
+    };
+    roomy("plain at the start");
+    toggle();
+    ASSERT_TRUE(shell::ClsChangeTbr::hasCaption(bar));
+    roomy("captions on");
+    wj::test::screenshot(*w, u"personnel-list-captions-on"_s);
+    toggle();
+    ASSERT_FALSE(shell::ClsChangeTbr::hasCaption(bar));
+    roomy("captions off again");
 }
 
 TEST_P(WindowTest, ListShowsTheMonthsPersons)
@@ -245,7 +292,8 @@ TEST_P(WindowTest, ListShowsTheMonthsPersons)
     EXPECT_EQ(m_gate.log.last(), u"end WA0301"_s);
 }
 
-// Ten-digit person numbers are listed whole (the column keeps its width of 1200 twips).
+// Ten-digit person numbers are listed whole: the number column gives way to
+// them (never narrower than its 1200 twips), the others keep their widths.
 TEST_P(WindowTest, TenDigitNumbersAreListed)
 {
     for (const QString& table : {u"WA_psn"_s, u"WA_WjData"_s})
@@ -255,7 +303,13 @@ TEST_P(WindowTest, TenDigitNumbersAreListed)
     list->show();
     QApplication::processEvents();
     EXPECT_EQ(column(*list, 1), (QStringList{u"2025000001"_s, u"2025000002"_s, u"2025000003"_s}));
-    EXPECT_EQ(list->MFPsnGrid()->colWidth(1), 1200);
+    ui::FlexGrid* grid = list->MFPsnGrid();
+    const QVariant font = grid->model()->data(grid->model()->index(0, 1), Qt::FontRole);
+    const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : grid->font());
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    EXPECT_LE(metrics.horizontalAdvance(u"2025000001"_s) + 2 * margin, grid->columnWidth(1));
+    EXPECT_GE(grid->colWidth(1), 1200);
+    EXPECT_EQ(grid->colWidth(2), 1200);
     wj::test::screenshot(*list, u"personnel-list-ten-digits"_s);
 }
 

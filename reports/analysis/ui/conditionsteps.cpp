@@ -29,9 +29,9 @@ using Kind = ConditionReportKind;
 void fixedDialog(QDialog* dialog, int widthTwips, int heightTwips)
 {
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    dialog->setWindowIcon(shell::moduleIcon());
     placeTwips(dialog, 0, 0, widthTwips, heightTwips);
     dialog->setFixedSize(dialog->size());
+    shell::CenterForm(dialog);
 }
 
 QPushButton* pushButton(const QString& text, const char16_t* name, QWidget* parent)

@@ -1,5 +1,6 @@
 #include "reports/manager/ui/frmwjbdepts.h"
 
+#include "platform/ui/columnfit.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/messageservice.h"
 #include "reports/manager/ui/reportgrid.h"
@@ -277,6 +278,8 @@ void frmWjBDeptsDetail::showPersons()
         const PickerPerson& p = list.person(row);
         return {list.rows()[row].chosen ? kTick : QString(), p.deptName, p.storedNum, p.name, p.category, p.deptCode};
     });
+    // The grid has room to spare: a long person number is shown whole.
+    ui::widenToContents(*m_grid, 2);
     m_grid->setRow(1);
     m_grid->setCol(0);
 }

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 
 namespace wj::reports::test {
 namespace {
@@ -230,6 +231,29 @@ TEST_P(ConditionWindowTest, StepOneMovesColumnsAndEnablesConfirm)
     ConditionStep1 statistics(source(Kind::Statistics));
     EXPECT_EQ(statistics.windowTitle(), u"查看条件统计表"_s);
     EXPECT_EQ(statistics.findChild<QLabel*>(u"Label2"_s)->text(), u"可选项目："_s);
+}
+
+// The wizard's dialogs open in the middle of the screen, not at its corner.
+TEST_P(ConditionWindowTest, TheStepsOpenCentredOnTheScreen)
+{
+    const auto centred = [](QDialog& d) {
+        const QRect area = d.screen()->availableGeometry();
+        const QPoint mid = d.geometry().center();
+        EXPECT_NE(d.pos(), QPoint(0, 0)) << d.objectName().toStdString();
+        return std::abs(mid.x() - area.center().x()) <= 20 && std::abs(mid.y() - area.center().y()) <= 40;
+    };
+    for (Kind kind : {Kind::Summary, Kind::Statistics, Kind::Detail}) {
+        ConditionStep1 one(source(kind));
+        EXPECT_TRUE(centred(one)) << one.objectName().toStdString();
+        const ConditionSource s = source(kind);
+        ConditionColumnChoice choice(s);
+        choice.moveAllRight();
+        ConditionReportStore st = store();
+        ConditionReport report(st, s);
+        ConditionStep2 two(report, choice.confirm(), st.departments(AuthList::all()).valueOr(), st.grades().valueOr(),
+                           {3, AuthList::all(), run.gcWjbTempTable});
+        EXPECT_TRUE(centred(two)) << two.objectName().toStdString();
+    }
 }
 
 TEST_P(ConditionWindowTest, StepTwoBuildsTheRowsFromItsControls)

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace wj::reports::test {
@@ -122,6 +123,29 @@ TEST_P(PickerDialogTest, WithoutDepartmentRightsTheTreeIsEmptyAndEveryRefusalHas
     messages.expect(u"请至少选择一个人！"_s, Answer::Ok).withIcon(Icon::Information).withTitle(u"工资发放条"_s);
     nobody.cmdOK_Click();
     EXPECT_TRUE(nobody.choice().gbOptCancel);
+    EXPECT_TRUE(messages.verify());
+}
+
+// Ten-digit person numbers are shown whole: the dialog has room to spare and
+// the number column takes what it needs.
+TEST_P(PickerDialogTest, ThePersonDialogShowsTenDigitNumbersWhole)
+{
+    state.gGrade.iPsn_len = 10;
+    frmWjBDeptsDetail dialog(env, {1, 2, u"工资发放条"_s, true, 4003});
+    dialog.load();
+    dialog.show();
+    ui::FlexGrid* grid = dialog.MSGrid2();
+    ASSERT_EQ(grid->textMatrix(2, 2), u"0000000022"_s);
+    const QVariant font = grid->model()->data(grid->model()->index(0, 2), Qt::FontRole);
+    const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : grid->font());
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    EXPECT_LE(metrics.horizontalAdvance(u"0000000022"_s) + 2 * margin, grid->columnWidth(2));
+    EXPECT_NEAR(grid->colWidth(3), 1100, 15) << "the other columns keep their widths";
+    int used = 0;
+    for (int c = 0; c < grid->cols(); ++c)
+        used += grid->isColumnHidden(c) ? 0 : grid->columnWidth(c);
+    EXPECT_LE(used, grid->viewport()->width()) << "still no horizontal scrolling";
+    wj::test::screenshot(dialog, u"frmWjBDeptsDetail_ten_digits"_s);
     EXPECT_TRUE(messages.verify());
 }
 

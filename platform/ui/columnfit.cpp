@@ -1,0 +1,38 @@
+#include "platform/ui/columnfit.h"
+
+#include <QAbstractItemModel>
+#include <QFont>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace wj::ui {
+
+void widenToContents(QTableView& view, int column, int sample)
+{
+    const QAbstractItemModel* model = view.model();
+    if (!model || column < 0 || column >= model->columnCount() || view.isColumnHidden(column)
+        || view.columnWidth(column) <= 0)
+        return;
+    // The cell's text margins on both sides, and the grid line.
+    const int margins = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) + 4;
+    int need = 0;
+    const int rows = std::min(model->rowCount(), sample);
+    for (int r = 0; r < rows; ++r) {
+        const QModelIndex index = model->index(r, column);
+        const QVariant font = model->data(index, Qt::FontRole);
+        const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : view.font());
+        need = std::max(need, metrics.horizontalAdvance(model->data(index, Qt::DisplayRole).toString()) + margins);
+    }
+    if (const QHeaderView* header = view.horizontalHeader(); header && !header->isHidden()) {
+        const QString title = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        need = std::max(need, QFontMetrics(header->font()).horizontalAdvance(title) + margins + 4);
+    }
+    if (need > view.columnWidth(column))
+        view.setColumnWidth(column, need);
+}
+
+} // namespace wj::ui

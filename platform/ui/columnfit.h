@@ -1,0 +1,14 @@
+#pragma once
+
+class QTableView;
+
+namespace wj::ui {
+
+// Widens a column to the widest text it shows, its header's included, and
+// never narrows it: a designed width that cuts a long person number short
+// gives way, one with room to spare stays. Reads the first `sample` rows, the
+// ones on screen when a list opens; a column of a fixed-length code has no
+// wider text further down.
+void widenToContents(QTableView& view, int column, int sample = 200);
+
+} // namespace wj::ui
