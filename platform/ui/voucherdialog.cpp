@@ -102,6 +102,8 @@ QVariant VoucherLinesModel::data(const QModelIndex& index, int role) const
     case Credit:
         return amountText(line.credit);
     case Department:
+        if (!line.byDepartment)
+            return QString();
         return line.departmentName.isEmpty() ? line.department : line.departmentName;
     case Person:
         return line.person;
@@ -267,7 +269,8 @@ bool VoucherDialog::saveCurrent()
     const VoucherService::SaveOutcome out = m_service.save(i);
     refresh();
     if (out.result != VoucherService::Saved::Done) {
-        MessageService::current().error(out.message(), u"填制凭证"_s);
+        MessageService::current().error(out.message(),
+                                        out.result == VoucherService::Saved::Refused ? out.title : u"填制凭证"_s);
         return false;
     }
     m_model.showVoucher(i);

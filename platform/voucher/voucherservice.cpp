@@ -8,6 +8,8 @@
 #include "platform/db/transaction.h"
 #include "platform/suite/suiteschema.h"
 
+#include <utility>
+
 // wj.voucher: the voucher stand-in.
 Q_LOGGING_CATEGORY(lcVoucher, "wj.voucher", QtInfoMsg)
 
@@ -82,6 +84,8 @@ QString VoucherService::SaveOutcome::message() const
         return u"借贷不平衡，不能保存！"_s;
     case Saved::AlreadySaved:
         return u"凭证已保存。"_s;
+    case Saved::Refused:
+        return error.message;
     case Saved::Failed:
         break;
     }
@@ -224,7 +228,7 @@ const PagedRows<VoucherLine>& VoucherService::lines(int index)
     // The page's lines first, then their names: PostgreSQL has no statistics of
     // the temporary staging and would otherwise join every staged line to sort them.
     const QString sql = u"SELECT s.inid, s.cdigest, s.ccode, c.ccode_name, s.cdept_id, d.cDepName, s.cperson_id, "
-                        "s.md, s.mc, s.md_f, s.mc_f, s.nfrat FROM (SELECT s.inid, s.cdigest, s.ccode, s.cdept_id, "
+                        "s.md, s.mc, s.md_f, s.mc_f, s.nfrat, c.bdept FROM (SELECT s.inid, s.cdigest, s.ccode, s.cdept_id, "
                         "s.cperson_id, s.md, s.mc, s.md_f, s.mc_f, s.nfrat FROM "_s +
                         m_table + u" s WHERE "_s + where +
                         u" ORDER BY s.inid LIMIT ? OFFSET ?) s LEFT JOIN Code c ON c.ccode = s.ccode LEFT JOIN "
@@ -253,6 +257,7 @@ const PagedRows<VoucherLine>& VoucherService::lines(int index)
             l.foreignAmount = amount(r[9]).has_value() ? amount(r[9]) : amount(r[10]);
             if (!r[11].isNull())
                 l.rate = r[11].toDouble();
+            l.byDepartment = !r[12].isNull() && r[12].toInt() != 0;
             out << l;
         }
         return out;
@@ -352,6 +357,16 @@ Status VoucherService::saveOnce(int index, const QDate& billDate, int& number)
     });
 }
 
+Error VoucherService::refuse(const QString& text, const QString& title)
+{
+    SaveOutcome refused;
+    refused.result = Saved::Refused;
+    refused.error = {ErrorKind::Refused, text, {}};
+    refused.title = title;
+    m_refusal = refused;
+    return refused.error;
+}
+
 VoucherService::SaveOutcome VoucherService::save(int index)
 {
     SaveOutcome out;
@@ -376,6 +391,7 @@ VoucherService::SaveOutcome VoucherService::save(int index)
         return out;
     }
     const QDate billDate = head.date;
+    m_refusal.reset();
     for (int attempt = 1;; ++attempt) {
         int number = 0;
         const Status saved = saveOnce(index, billDate, number);
@@ -387,6 +403,8 @@ VoucherService::SaveOutcome VoucherService::save(int index)
             out.number = number;
             return out;
         }
+        if (m_refusal)
+            return *std::exchange(m_refusal, std::nullopt);
         const bool clash = saved.error().kind == ErrorKind::UniqueViolation || saved.error().kind == ErrorKind::Busy;
         if (!clash || attempt == kSaveAttempts) {
             out.error = logged(lcVoucher(), saved.error(), u"saving voucher "_s + head.link);

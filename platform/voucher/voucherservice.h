@@ -44,6 +44,9 @@ struct VoucherLine
     QString codeName;
     QString department;
     QString departmentName;
+    // Whether the subject is accounted by department (Code.bDept); a line of
+    // one that is not shows no department, whatever the line carries.
+    bool byDepartment = false;
     QString person;
     std::optional<money::Decimal> debit;
     std::optional<money::Decimal> credit;
@@ -83,6 +86,7 @@ public:
         Done,
         Unbalanced,   // "借贷不平衡，不能保存！"
         AlreadySaved,
+        Refused,      // the caller's handler said no: its text under its title
         Failed,       // "凭证保存失败：" + the reason
     };
     struct SaveOutcome
@@ -92,6 +96,8 @@ public:
         Error error;
         // What the operator is told when it was not saved; empty when it was.
         QString message() const;
+        // The title of a refusal; empty for the dialog's own.
+        QString title;
     };
     // Runs inside the save's transaction, on the service's connection; a
     // failure rolls the whole save back.
@@ -136,6 +142,10 @@ public:
     Status setDigest(int index, int inid, const QString& digest);
 
     SaveOutcome save(int index);
+    // For a save handler that refuses the save by a rule of its caller: what
+    // it returns, so that the save rolls back and is told as text under title
+    // (Saved::Refused) instead of as a failure.
+    Error refuse(const QString& text, const QString& title);
 
 private:
     Status saveOnce(int index, const QDate& billDate, int& number);
@@ -148,6 +158,7 @@ private:
     QList<VoucherHead> m_heads;
     QList<std::optional<PagedRows<VoucherLine>>> m_lines;
     int m_current = -1;
+    std::optional<SaveOutcome> m_refusal;
 };
 
 // "2024-3-15": the business date as voucher making stages it (numbers

@@ -33,7 +33,9 @@ protected:
         ASSERT_OK(wj::suite::createAccountTables(db()));
         ASSERT_OK(wj::suite::upgradeLedger(db()));
         ASSERT_OK(wj::suite::ensureVoucherStaging(db()));
-        exec(u"INSERT INTO Code (ccode, ccode_name, bend) VALUES ('660201', '工资', 1), ('221101', '应付工资', 1)"_s);
+        // 660201 by department, 221101 by person only.
+        exec(u"INSERT INTO Code (ccode, ccode_name, bend, bdept, bperson) VALUES ('660201', '工资', 1, 1, 0), "
+             "('221101', '应付工资', 1, 0, 1)"_s);
         exec(u"INSERT INTO Department (cDepCode, cDepName) VALUES ('01', '办公室'), ('02', '生产部')"_s);
     }
 
@@ -91,7 +93,13 @@ TEST_P(VoucherDialogTest, ABatchIsBrowsedAndSavedOneVoucherAtATime)
     EXPECT_EQ(cell(dialog, 0, VoucherLinesModel::CodeName), u"工资"_s);
     EXPECT_EQ(cell(dialog, 0, VoucherLinesModel::Debit), u"8000.00"_s);
     EXPECT_EQ(cell(dialog, 1, VoucherLinesModel::Person), u"0001"_s);
-    EXPECT_EQ(cell(dialog, 1, VoucherLinesModel::Department), u"办公室"_s);
+    // The staged line carries its entry's department; a subject not accounted by department shows none.
+    EXPECT_EQ(cell(dialog, 0, VoucherLinesModel::Department), u"办公室"_s);
+    EXPECT_EQ(cell(dialog, 1, VoucherLinesModel::Department), QString());
+    EXPECT_EQ(db().scalar(u"SELECT cDept_ID FROM VoucherStaging WHERE coutno_id = '7' AND inid = 2"_s)
+                  .valueOr()
+                  .toString(),
+              u"01"_s);
     EXPECT_EQ(cell(dialog, 3, VoucherLinesModel::Digest), u"合计"_s);
     EXPECT_EQ(cell(dialog, 3, VoucherLinesModel::Credit), u"8000.00"_s);
     EXPECT_FALSE(dialog.previousButton()->isEnabled());
@@ -142,6 +150,29 @@ TEST_P(VoucherDialogTest, AnUnbalancedVoucherIsRefusedAndStaysOpen)
     EXPECT_TRUE(dialog.saveButton()->isEnabled());
     EXPECT_EQ(dialog.numberLabel()->text(), QString());
     EXPECT_EQ(db().scalar(u"SELECT count(*) FROM GL_accvouch"_s).valueOr().toInt(), 0);
+    EXPECT_TRUE(messages.verify());
+}
+
+// The caller's rule refuses the save: told as the caller words it, under its
+// title, nothing written, the voucher open to be closed.
+TEST_P(VoucherDialogTest, ACallersRefusalIsToldUnderItsTitle)
+{
+    stage(u"3"_s, 1, u"660201"_s, u"100.00"_s, {}, u"01"_s, {});
+    stage(u"3"_s, 2, u"221101"_s, {}, u"100.00"_s, u"01"_s, {});
+    VoucherService service(db());
+    ASSERT_OK(service.openMake(u"WA"_s, [&service](const QString&) -> wj::Status {
+        return service.refuse(u"本次制单已失效，请重新制单！"_s, u"工资分摊"_s);
+    }));
+    wj::test::ScriptedMessageService messages;
+    messages.expect(u"本次制单已失效，请重新制单！"_s, wj::ui::MessageService::Answer::Ok)
+        .withTitle(u"工资分摊"_s)
+        .withIcon(wj::ui::MessageService::Icon::Critical);
+    VoucherDialog dialog(service);
+    EXPECT_FALSE(dialog.saveCurrent());
+    EXPECT_TRUE(dialog.saveButton()->isEnabled());
+    EXPECT_EQ(dialog.numberLabel()->text(), QString());
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM GL_accvouch"_s).valueOr().toInt(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM VoucherStaging WHERE iFlag = 1"_s).valueOr().toInt(), 0);
     EXPECT_TRUE(messages.verify());
 }
 
