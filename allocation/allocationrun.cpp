@@ -92,6 +92,16 @@ AllocationRun::Outcome AllocationRun::run(const AllocationRequest& request, Allo
         m_bWjItset = false;
         return Outcome::NoComposition;
     }
+    // A source document shows the items the operator may see and leaves out
+    // the others' columns and amounts; only one with none of them is refused.
+    if (request.sourceDocument()) {
+        QList<AllocationItem> visible;
+        for (const AllocationItem& item : items.value())
+            if (m_context.items.contains(item.id))
+                visible << item;
+        if (!visible.isEmpty())
+            items = std::move(visible);
+    }
 
     const bool withBase = request.ratio != kHundred;
     const GridLayout layout = withoutItems ? GridLayout::E : layoutOf(request.style, withBase);

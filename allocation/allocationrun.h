@@ -50,7 +50,8 @@ struct RunContext
 // LoadingDataToGrid: computes one type's allocation and fills the grid model.
 //
 // In order: the type's items (none: the grid stays as it was and bWjItset
-// turns false); the operator's item rights; the layout; the currency (a
+// turns false); the operator's item rights (a source document leaves the
+// items outside them out, unless that leaves none); the layout; the currency (a
 // foreign one converts every base at the business month's rate); the rows of
 // the results query, each item's subjects found through a hash on (department,
 // person category, item), a row only when one of its groups has cells; the

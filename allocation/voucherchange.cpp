@@ -19,6 +19,8 @@ const QString kTask = u"WA04023"_s;
 const QString kQueryTitle = u"凭证查询"_s;
 const QString kModuleTitle = u"工资管理"_s;
 const QString kBooked = u"此凭证已记账，须作红字冲销。   "_s;
+const QString kReversed = u"此凭证已作过红字冲销。  "_s;
+const QString kReversing = u"红字冲销凭证不能删除。  "_s;
 
 struct Told
 {
@@ -81,6 +83,16 @@ std::optional<Told> deletionRefusal(const LedgerState& s)
     return Told{u"此张单据已审核，请先去掉审核标志再删除。 "_s};
 }
 
+// What the allocation rows' red flag forbids of a deletion.
+std::optional<Told> redRefusal(const QString& flag)
+{
+    if (flag == u"1"_s)
+        return Told{kReversed};
+    if (flag == u"11"_s)
+        return Told{kReversing};
+    return std::nullopt;
+}
+
 bool claimed(const VoucherChangeEnv& env, const suite::VoucherNumber& number)
 {
     if (!env.claim.lock || env.claim.lock(number))
@@ -93,6 +105,19 @@ bool claimed(const VoucherChangeEnv& env, const suite::VoucherNumber& number)
 
 } // namespace
 
+bool mayTouchVoucher(VoucherChangeEnv& env, const QString& link)
+{
+    const Result<bool> within = env.store.withinRights(link, env.rights);
+    if (!within.ok()) {
+        logged(lcAllocation(), within.error(), u"the operator's rights on a voucher"_s);
+        env.notifier.notify(reason(within.error()), Icon::Critical, kQueryTitle);
+        return false;
+    }
+    if (!within.value())
+        env.notifier.notify(u"没有该部门或项目的数据权限，不能修改！"_s, Icon::Critical, kQueryTitle);
+    return within.value();
+}
+
 const QStringList& VoucherDeletion::failpoints()
 {
     static const QStringList names = {u"deletion.voided"_s};
@@ -101,6 +126,8 @@ const QStringList& VoucherDeletion::failpoints()
 
 VoucherDeletion::Outcome VoucherDeletion::remove(const QString& link)
 {
+    if (!mayTouchVoucher(m_env, link))
+        return Outcome::Refused;
     if (m_env.confirm && !m_env.confirm(u"是否要删除当前凭证？  "_s))
         return Outcome::Declined;
     if (!m_env.tasks.TaskBegin(kTask))
@@ -128,10 +155,8 @@ VoucherDeletion::Outcome VoucherDeletion::inClaim(const QString& link)
     const Result<QString> flag = m_env.store.redFlag(link);
     if (!flag.ok())
         return failed(flag.error());
-    if (flag.value() == u"1"_s)
-        return refused({u"此凭证已作过红字冲销。  "_s});
-    if (flag.value() == u"11"_s)
-        return refused({u"红字冲销凭证不能删除。  "_s});
+    if (std::optional<Told> red = redRefusal(flag.value()))
+        return refused(*red);
 
     const suite::VoucherNumber number = live.value()->number;
     if (!claimed(m_env, number))
@@ -152,7 +177,20 @@ VoucherDeletion::Outcome VoucherDeletion::inClaim(const QString& link)
             otherYear = true;
             return {};
         }
-        refusal = deletionRefusal(*now.value());
+        // A reversal saved since the first look, by another workstation.
+        const Result<QString> red = m_env.store.redFlag(link);
+        if (!red.ok())
+            return red.error();
+        refusal = redRefusal(red.value());
+        if (!refusal)
+            refusal = deletionRefusal(*now.value());
+        if (!refusal) {
+            const Result<bool> within = m_env.store.withinRights(link, m_env.rights);
+            if (!within.ok())
+                return within.error();
+            if (!within.value())
+                refusal = Told{u"没有该部门或项目的数据权限，不能修改！"_s, Icon::Critical, kQueryTitle};
+        }
         if (refusal)
             return {};
         if (Status voided = m_env.store.voidVoucher(link, m_env.accYear); !voided.ok())
@@ -176,9 +214,19 @@ const QStringList& VoucherReversal::failpoints()
     return names;
 }
 
+bool VoucherReversal::refusedAsReversed(const QString& flag)
+{
+    if (flag != u"1"_s && flag != u"11"_s)
+        return false;
+    m_env.notifier.notify(flag == u"1"_s ? kReversed : u"红字冲销凭证不能冲销。  "_s, Icon::Critical, kModuleTitle);
+    return true;
+}
+
 VoucherReversal::Outcome VoucherReversal::reverse(const QString& link)
 {
     m_newLink.clear();
+    if (!mayTouchVoucher(m_env, link))
+        return Outcome::Refused;
     // Reversed and reversing vouchers are refused before anything is asked.
     const Result<QString> flag = m_env.store.redFlag(link);
     if (!flag.ok()) {
@@ -186,11 +234,8 @@ VoucherReversal::Outcome VoucherReversal::reverse(const QString& link)
         m_env.notifier.notify(u"冲销凭证失败："_s + reason(flag.error()), Icon::Critical, kQueryTitle);
         return Outcome::Failed;
     }
-    if (flag.value() == u"1"_s || flag.value() == u"11"_s) {
-        m_env.notifier.notify(flag.value() == u"1"_s ? u"此凭证已作过红字冲销。  "_s : u"红字冲销凭证不能冲销。  "_s,
-                              Icon::Critical, kModuleTitle);
+    if (refusedAsReversed(flag.value()))
         return Outcome::Refused;
-    }
     if (m_env.confirm && !m_env.confirm(u"是否要对当前凭证作红字冲销？  "_s))
         return Outcome::Declined;
     if (!m_env.tasks.TaskBegin(kTask))
@@ -229,6 +274,14 @@ VoucherReversal::Outcome VoucherReversal::inClaim(const QString& link)
         m_env.notifier.notify(u"此凭证未记账，不能作红字冲销。  "_s, Icon::Critical, kModuleTitle);
         return Outcome::Refused;
     }
+
+    // Another workstation may have reversed it since the first look; only the
+    // claim keeps a third from doing so until this one is saved.
+    const Result<QString> flagNow = m_env.store.redFlag(link);
+    if (!flagNow.ok())
+        return failed(flagNow.error());
+    if (refusedAsReversed(flagNow.value()))
+        return Outcome::Refused;
 
     // What dead runs left goes first, as before any voucher run.
     if (const Status cleaned = cleanUpPendingLinks(m_links, m_run); !cleaned.ok())
@@ -269,13 +322,23 @@ VoucherReversal::Outcome VoucherReversal::roundTrip(const QString& link)
     voucher::VoucherService service(m_env.store.database());
     VoucherQueryStore* store = &m_env.store;
     VoucherStore* links = &m_links;
+    voucher::VoucherService* saving = &service;
     const int month = m_context.datePeriod;
-    // Runs inside the save's transaction: the red voucher and its rows together.
-    const auto onSave = [store, links, link, month](const QString& saved) -> Status {
-        if (Status rows = store->writeRedRows(link, saved, month); !rows.ok())
-            return rows;
-        if (Status pending = links->removePending(saved); !pending.ok())
-            return pending;
+    const QString runId = m_run.self.id;
+    // Runs inside the save's transaction: the red voucher and its rows
+    // together, and neither when the run was cleaned meanwhile or another
+    // reversal flagged the rows first.
+    const auto onSave = [store, links, saving, link, month, runId](const QString& saved) -> Status {
+        const Result<bool> mine = links->removePending(saved, runId);
+        if (!mine.ok())
+            return mine.error();
+        if (!mine.value())
+            return saving->refuse(u"本次制单已失效，请重新制单！"_s, u"工资分摊"_s);
+        const Result<int> flagged = store->writeRedRows(link, saved, month);
+        if (!flagged.ok())
+            return flagged.error();
+        if (flagged.value() == 0)
+            return saving->refuse(kReversed, kModuleTitle);
         WJ_FAILPOINT("reversal.flags");
         return {};
     };

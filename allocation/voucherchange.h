@@ -40,12 +40,22 @@ struct VoucherChangeEnv
     shell::Notifier& notifier;
     std::function<bool(const QString& question)> confirm;
     int accYear = 0; // giAccYear
+    // The operator's department and item rights; a voucher with a row outside
+    // them is neither shown, deleted nor reversed. Unset: None.
+    VoucherRights rights;
 };
 
+// The test 凭证, 删除 and 冲销 take first, before anything is asked: a voucher
+// with an allocation row outside the operator's rights is refused with
+// "没有该部门或项目的数据权限，不能修改！" (told, false); a failed read is told
+// as well.
+bool mayTouchVoucher(VoucherChangeEnv& env, const QString& link);
+
 // 删除 of the voucher query: after the question, the task and the checks, and
-// under the voucher's claim, one transaction reads the voucher's state again
-// and either refuses (audited, booked, signed by the cashier) or voids every
-// entry of the voucher and deletes its allocation rows.
+// under the voucher's claim, one transaction reads the voucher's state and
+// red flag again and either refuses (reversed meanwhile, audited, booked,
+// signed by the cashier) or voids every entry of the voucher and deletes its
+// allocation rows.
 class VoucherDeletion
 {
 public:
@@ -92,15 +102,18 @@ struct ReversalContext
 };
 
 // 冲销 of the voucher query, as a voucher round trip held under the reversed
-// voucher's claim from before T1 to after T3:
+// voucher's claim from before T1 to after T3; under the claim the red flag is
+// read again before anything is staged:
 //
 //   T1      one transaction: the new link from the link counter, a pending
 //           link of kind 'R' naming the reversed one, the entries staged
 //           negated;
 //   dialog  the voucher dialog in make mode; "WA04023" stays held;
 //   T2      the service's save: the ledger's entries, then in the same
-//           transaction the reversing rows ('11'), the reversed rows flagged
-//           '1' and the pending link gone;
+//           transaction the pending link gone, the reversing rows ('11') and
+//           the reversed rows flagged '1' where no flag stands yet; a run
+//           cleaned meanwhile, or rows another reversal flagged first, refuse
+//           the save and nothing of it is written;
 //   T3      the run's pending links and staged lines removed.
 //
 // A run killed between T1 and T2 leaves a pending link without rows, which
@@ -134,6 +147,8 @@ public:
     QString newLink() const { return m_newLink; }
 
 private:
+    // A reversed or reversing voucher: told, true.
+    bool refusedAsReversed(const QString& flag);
     Outcome inClaim(const QString& link);
     Outcome roundTrip(const QString& link);
 

@@ -22,6 +22,7 @@ namespace {
 const QString kTitle = u"工资分摊"_s;
 const QString kModuleTitle = u"工资管理"_s;
 const QString kIncomplete = u"数据不完整，不能制单！"_s;
+const QString kVoided = u"本次制单已失效，请重新制单！"_s;
 
 // coutsign of a single voucher: a name over 20 bytes loses its last 4.
 QString businessName(const QString& name)
@@ -329,8 +330,22 @@ VoucherMaking::Outcome VoucherMaking::roundTrip()
 {
     voucher::VoucherService service(m_vouchers.database());
     VoucherStore* vouchers = &m_vouchers;
-    const Status opened = service.openMake(u"WA"_s, std::exchange(m_staged, {}),
-                                           [vouchers](const QString& link) { return vouchers->removePending(link); });
+    voucher::VoucherService* saving = &service;
+    const QString runId = m_run.self.id;
+    // A voucher whose run another workstation's clean-up judged dead has lost
+    // its pending row and its rows: booking it would book a voucher without them.
+    const auto onSave = [vouchers, saving, runId](const QString& link) -> Status {
+        const Result<bool> mine = vouchers->removePending(link, runId);
+        if (!mine.ok())
+            return mine.error();
+        const Result<bool> rows = mine.value() ? vouchers->hasLinkRows(link) : Result<bool>(false);
+        if (!rows.ok())
+            return rows.error();
+        if (!rows.value())
+            return saving->refuse(kVoided, kTitle);
+        return {};
+    };
+    const Status opened = service.openMake(u"WA"_s, std::exchange(m_staged, {}), onSave);
     if (opened.ok()) {
         m_run.dialogOpen = true;
         WJ_FAILPOINT("voucher.window");

@@ -83,8 +83,10 @@ Status cleanUpPendingLinks(VoucherStore& store, const VoucherRunState& run);
 //              balanced, a pending link per voucher; a refusal or failure rolls
 //              it all back and is told afterwards;
 //   dialog     with no transaction open; "WA0306" stays held; each save is
-//              the service's transaction, whose handler drops the link's
-//              pending row;
+//              the service's transaction, whose handler removes the link's
+//              pending row of this run and finds its rows, or refuses the
+//              save ("本次制单已失效，请重新制单！") when another workstation's
+//              clean-up took them;
 //   T3         when the dialog closes, one transaction: the links the ledger
 //              does not hold lose their rows, the run's pending rows and
 //              staging lines go.

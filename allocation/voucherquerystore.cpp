@@ -31,14 +31,48 @@ QString inYear(db::SuiteDatabase& db, const QString& column, int year, QVariantL
     return u" AND "_s + column + u" >= "_s + mark + u" AND "_s + column + u" < "_s + mark;
 }
 
+// " AND " + a condition that a WA_WjFT row lies outside the rights, with its
+// values; nothing when the rights hold everything. A row without department
+// is outside a list of departments; a row without item is inside a list of
+// items, for it shows no item, but not inside None.
+shell::BoundCondition outsideRights(const VoucherRights& rights)
+{
+    if (rights.departments.isAll() && rights.items.isAll())
+        return {};
+    shell::BoundCondition out;
+    QStringList inside;
+    const shell::BoundCondition departments = rights.departments.condition(shell::AuthColumn::AllocationDept);
+    if (!departments.isEmpty()) {
+        inside << u'(' + departments.sql + u')';
+        out.values += departments.values;
+    }
+    const shell::BoundCondition items = rights.items.condition(shell::AuthColumn::AllocationItem);
+    if (rights.items.isNone()) {
+        inside << u"1 = 0"_s;
+    } else if (!items.isEmpty()) {
+        inside << u"(WA_WjFT.cWjItem_id IS NULL OR "_s + items.sql + u')';
+        out.values += items.values;
+    }
+    // CASE, not NOT: a Null department reads as outside, not as unknown.
+    out.sql = u"CASE WHEN "_s + inside.join(u" AND "_s) + u" THEN 1 ELSE 0 END = 0"_s;
+    return out;
+}
+
 } // namespace
 
 Result<QList<QueryVoucher>> VoucherQueryStore::vouchers(const QString& grade, int year, int firstMonth,
-                                                         int lastMonth)
+                                                         int lastMonth, const VoucherRights& rights)
 {
     QVariantList params;
     const QString range = inYear(m_db, u"g.dbill_date"_s, year, params);
     params << firstMonth << lastMonth << grade;
+    // One voucher is listed whole or not at all: none of its rows may lie outside.
+    QString within;
+    if (const shell::BoundCondition outside = outsideRights(rights); !outside.isEmpty()) {
+        within = u" AND NOT EXISTS (SELECT 1 FROM WA_WjFT WHERE WA_WjFT.cPZid = g.coutno_id AND "_s + outside.sql +
+                 u')';
+        params += outside.values;
+    }
     const QString grouped =
         u"w.iMonth, g.doutdate, g.cbill, g.dbill_date, g.coutno_id, g.ino_id, g.ibook, g.ccheck, g.iflag, "
         "w.cRedFlag, g.csign, g.coutsign, g.iperiod"_s;
@@ -46,7 +80,7 @@ Result<QList<QueryVoucher>> VoucherQueryStore::vouchers(const QString& grade, in
         u"SELECT "_s + grouped +
             u", MIN(w.iJT_id) FROM GL_accvouch g INNER JOIN WA_WjFT w ON g.coutno_id = w.cPZid WHERE 1 = 1"_s + range +
             u" AND (g.iflag <> 1 OR g.iflag IS NULL) AND g.coutsysname = 'WA' AND w.iMonth >= ? AND w.iMonth <= ? "
-            "AND w.cWjGradeNum = ? GROUP BY "_s +
+            "AND w.cWjGradeNum = ?"_s + within + u" GROUP BY "_s +
             grouped + u" ORDER BY w.iMonth, g.coutno_id"_s + m_db.dialect().codePointOrder(),
         params);
     if (!rows.ok())
@@ -69,6 +103,18 @@ Result<QList<QueryVoucher>> VoucherQueryStore::vouchers(const QString& grade, in
         out << v;
     }
     return out;
+}
+
+Result<bool> VoucherQueryStore::withinRights(const QString& link, const VoucherRights& rights)
+{
+    const shell::BoundCondition outside = outsideRights(rights);
+    if (outside.isEmpty())
+        return true;
+    const Result<bool> found =
+        m_db.exists(u"SELECT 1 FROM WA_WjFT WHERE WA_WjFT.cPZid = ? AND "_s + outside.sql, QVariantList{link} + outside.values);
+    if (!found.ok())
+        return found.error();
+    return !found.value();
 }
 
 Result<std::optional<LedgerState>> VoucherQueryStore::state(const QString& link, const LedgerFilter& filter)
@@ -152,7 +198,7 @@ Result<int> VoucherQueryStore::stageReversal(const ReversalStaging& s)
     return int(r.rowsAffected);
 }
 
-Status VoucherQueryStore::writeRedRows(const QString& link, const QString& newLink, int month)
+Result<int> VoucherQueryStore::writeRedRows(const QString& link, const QString& newLink, int month)
 {
     db::RoundedWrites rounded(m_db, u"WA_WjFT"_s);
     const db::Dialect& d = m_db.dialect();
@@ -163,13 +209,15 @@ Status VoucherQueryStore::writeRedRows(const QString& link, const QString& newLi
             "varchar(10)), cDept_Num, iPsnGrd_id, iJT_id, iYear, CAST(? AS integer), iAccMonth, "_s +
                 d.roundAmount(u"yWj_sum"_s, 2) + u", "_s + d.roundAmount(u"iRate"_s, 6) + u", "_s +
                 d.roundAmount(u"yJT_money"_s, 2) +
-                u", cD_codeName, cC_codeName, '11' FROM WA_WjFT WHERE cPZid = ? ORDER BY iId"_s,
+                u", cD_codeName, cC_codeName, '11' FROM WA_WjFT WHERE cPZid = ? AND cRedFlag IS NULL ORDER BY iId"_s,
             {newLink, month, link});
         !r.ok)
         return r.failure().withMessage(u"WA_WjFT"_s);
-    if (const db::ExecResult r = m_db.execute(u"UPDATE WA_WjFT SET cRedFlag = '1' WHERE cPZid = ?"_s, {link}); !r.ok)
+    const db::ExecResult r =
+        m_db.execute(u"UPDATE WA_WjFT SET cRedFlag = '1' WHERE cPZid = ? AND cRedFlag IS NULL"_s, {link});
+    if (!r.ok)
         return r.failure().withMessage(u"WA_WjFT"_s);
-    return {};
+    return int(r.rowsAffected);
 }
 
 } // namespace wj::allocation

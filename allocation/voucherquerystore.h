@@ -2,6 +2,7 @@
 
 #include "platform/core/result.h"
 #include "platform/suite/ledgermarks.h"
+#include "shell/authlist.h"
 
 #include <QDate>
 #include <QList>
@@ -43,6 +44,16 @@ struct LedgerState
     bool cashier = false;  // ccashier
 };
 
+// The operator's rights a voucher must lie within, every allocation row of it:
+// its department and, where the row has one, its item. Nothing for None.
+struct VoucherRights
+{
+    shell::AuthList departments;
+    shell::AuthList items;
+
+    static VoucherRights all() { return {shell::AuthList::all(), shell::AuthList::all()}; }
+};
+
 // Which entries of a voucher count.
 struct LedgerFilter
 {
@@ -61,10 +72,13 @@ public:
 
     db::SuiteDatabase& database() { return m_db; }
 
-    // LoadPZ: the category's vouchers of the year whose rows lie in the months,
-    // voided ones left out, one line per distinct voucher state, in month and
-    // link order.
-    Result<QList<QueryVoucher>> vouchers(const QString& grade, int year, int firstMonth, int lastMonth);
+    // LoadPZ: the category's vouchers of the year whose rows lie in the months
+    // and all within the rights, voided ones left out, one line per distinct
+    // voucher state, in month and link order.
+    Result<QList<QueryVoucher>> vouchers(const QString& grade, int year, int firstMonth, int lastMonth,
+                                         const VoucherRights& rights);
+    // Whether every allocation row of the link lies within the rights.
+    Result<bool> withinRights(const QString& link, const VoucherRights& rights);
 
     // The voucher's first 'WA' entry the filter lets through; nothing when none.
     Result<std::optional<LedgerState>> state(const QString& link, const LedgerFilter& filter);
@@ -87,9 +101,10 @@ public:
         bool foreign = false;
     };
     Result<int> stageReversal(const ReversalStaging& staging);
-    // The reversed voucher's rows copied under the new link ('11', month given,
-    // without person or item) and flagged '1' themselves.
-    Status writeRedRows(const QString& link, const QString& newLink, int month);
+    // The reversed voucher's rows not yet flagged copied under the new link
+    // ('11', month given, without person or item) and flagged '1' themselves;
+    // how many were flagged: none when another reversal came first.
+    Result<int> writeRedRows(const QString& link, const QString& newLink, int month);
 
 private:
     db::SuiteDatabase& m_db;

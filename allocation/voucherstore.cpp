@@ -666,9 +666,17 @@ Status VoucherStore::addPending(const QStringList& links, const QString& grade, 
     return {};
 }
 
-Status VoucherStore::removePending(const QString& link)
+Result<bool> VoucherStore::removePending(const QString& link, const QString& runId)
 {
-    return m_db.execute(u"DELETE FROM WA_FTPending WHERE cPZid = ?"_s, {link});
+    const db::ExecResult r = m_db.execute(u"DELETE FROM WA_FTPending WHERE cPZid = ? AND cRunTag = ?"_s, {link, runId});
+    if (!r)
+        return r.failure().withMessage(u"WA_FTPending"_s);
+    return r.rowsAffected == 1;
+}
+
+Result<bool> VoucherStore::hasLinkRows(const QString& link)
+{
+    return m_db.exists(u"SELECT 1 FROM WA_WjFT WHERE cPZid = ? AND cRedFlag IS NULL"_s, {link});
 }
 
 Result<QStringList> VoucherStore::pendingRuns()
@@ -680,18 +688,28 @@ Status VoucherStore::dropRuns(const QStringList& runIds)
 {
     if (runIds.isEmpty())
         return {};
-    const QString in = marks(runIds.size());
-    // Saved means the ledger holds the link, whatever else is left.
-    const Result<QStringList> unsaved = firstColumn(
-        m_db.rows(u"SELECT p.cPZid FROM WA_FTPending p WHERE p.cRunTag IN ("_s + in +
-                      u") AND NOT EXISTS (SELECT 1 FROM GL_accvouch g WHERE g.coutsysname = 'WA' AND g.coutno_id = "
-                      "p.cPZid)"_s,
-                  values(runIds)));
-    if (!unsaved.ok())
-        return unsaved.error();
-    if (Status removed = deleteLinkRows(unsaved.value()); !removed.ok())
-        return removed;
-    return m_db.execute(u"DELETE FROM WA_FTPending WHERE cRunTag IN ("_s + in + u')', values(runIds));
+    const Result<db::Rows> pending = m_db.rows(
+        u"SELECT cPZid, cRunTag FROM WA_FTPending WHERE cRunTag IN ("_s + marks(runIds.size()) + u')', values(runIds));
+    if (!pending.ok())
+        return pending.error();
+    // Link by link, the pending row first: a save that took it meanwhile keeps
+    // its rows, and one that comes later finds it gone.
+    for (const QList<QVariant>& p : pending.value()) {
+        const QString link = p[0].toString();
+        const Result<bool> mine = removePending(link, p[1].toString());
+        if (!mine.ok())
+            return mine.error();
+        if (!mine.value())
+            continue;
+        const Result<bool> saved = m_db.exists(
+            u"SELECT 1 FROM GL_accvouch WHERE coutsysname = 'WA' AND coutno_id = ?"_s, {link});
+        if (!saved.ok())
+            return saved.error();
+        if (!saved.value())
+            if (Status removed = deleteLinkRows({link}); !removed.ok())
+                return removed;
+    }
+    return {};
 }
 
 } // namespace wj::allocation

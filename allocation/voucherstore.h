@@ -109,11 +109,18 @@ public:
     // Pending links: written by a run whose vouchers are not yet saved or removed.
     Status addPending(const QStringList& links, const QString& grade, const VoucherRunId& run,
                       const QString& kind = QStringLiteral("M"), const QString& reversedLink = {});
-    Status removePending(const QString& link);
+    // The save's claim on its voucher: removes the link's pending row of that
+    // run; false when there was none to remove (another run's clean-up took
+    // it), which the pending row, taken by whichever deletes it first, decides
+    // for both.
+    Result<bool> removePending(const QString& link, const QString& runId);
+    // Whether the link has allocation rows that count (cRedFlag Null).
+    Result<bool> hasLinkRows(const QString& link);
     // The runs that have pending links.
     Result<QStringList> pendingRuns();
-    // The runs' links that the ledger does not hold lose their rows; every
-    // link of the runs loses its pending row. Runs in the caller's transaction.
+    // Every link of the runs loses its pending row, and a link whose pending
+    // row this removed (not a save meanwhile) loses its rows unless the ledger
+    // holds it. Runs in the caller's transaction.
     Status dropRuns(const QStringList& runIds);
 
 private:

@@ -22,13 +22,17 @@ QString authColumnName(AuthColumn column)
         return u"WA_WjHZB.cDept_Num"_s;
     case AuthColumn::ItemId:
         return u"WA_WjtblSet.iWjItem_id"_s;
+    case AuthColumn::AllocationDept:
+        return u"WA_WjFT.cDept_Num"_s;
+    case AuthColumn::AllocationItem:
+        return u"WA_WjFT.cWjItem_id"_s;
     }
     return {};
 }
 
 bool isDepartmentColumn(AuthColumn column)
 {
-    return column != AuthColumn::ItemId;
+    return column != AuthColumn::ItemId && column != AuthColumn::AllocationItem;
 }
 
 AuthList AuthList::all()

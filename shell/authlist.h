@@ -29,6 +29,8 @@ enum class AuthColumn
     GradeDept,      // WA_Dept.cDept_Num
     SummaryDept,    // WA_WjHZB.cDept_Num
     ItemId,         // WA_WjtblSet.iWjItem_id
+    AllocationDept, // WA_WjFT.cDept_Num
+    AllocationItem, // WA_WjFT.cWjItem_id
 };
 QString authColumnName(AuthColumn column);
 bool isDepartmentColumn(AuthColumn column);

@@ -431,7 +431,8 @@ TEST_P(AllocationRunTest, TheSourceDocumentShowsTheStoredAmounts)
 }
 
 // A voucher's rows stay readable after their department or person category
-// is deleted; the operator's item rights hold as for a fresh allocation.
+// is deleted; the operator's rights leave out the rows and item columns
+// outside them.
 TEST_P(AllocationRunTest, TheSourceDocumentKeepsRowsWhoseNamesAreGoneAndChecksTheItemRights)
 {
     welfare();
@@ -455,7 +456,13 @@ TEST_P(AllocationRunTest, TheSourceDocumentKeepsRowsWhoseNamesAreGoneAndChecksTh
     ASSERT_EQ(run(stored, limited), Outcome::Done);
     EXPECT_EQ(rows(), QStringList{u"二车间||5000.00|14.00%|700.00|500101|221102|||||"_s});
 
+    // Items outside the rights lose their columns and amounts; with none of
+    // the voucher's items left the document is refused.
+    limited.departments = shell::AuthList::all();
     limited.items = shell::AuthList::items({8});
+    ASSERT_EQ(run(stored, limited), Outcome::Done);
+    EXPECT_EQ(rows(), QStringList{u"一车间||500.00|14.00%|70.00|500101|221102"_s});
+    limited.items = shell::AuthList::items({9});
     EXPECT_EQ(run(stored, limited), Outcome::ItemRefused);
     EXPECT_EQ(lastRun.refusedItem, u"基本工资"_s);
     EXPECT_EQ(model.rowCount(), 0);

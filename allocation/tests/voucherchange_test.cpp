@@ -1,4 +1,6 @@
 #include "allocation/tests/voucherchangefixture.h"
+#include "setup/datarights.h"
+#include "setup/rightsstore.h"
 
 #include <gtest/gtest.h>
 
@@ -342,6 +344,109 @@ TEST_P(VoucherReversalTest, ADeadRunsPendingReversalIsCleanedUp)
                                    u"14 11 400.00 m3"_s}));
 }
 
+// Two workstations on one voucher, each step of the other run taken whole
+// while this one waits on the operator: one red voucher at most, and what
+// the loser would write is refused.
+TEST_P(VoucherReversalTest, ASecondWorkstationsReversalMakesNoSecondRedVoucher)
+{
+    const QStringList oneRed{u"7 1 1000.00 m2 p0001 i7"_s, u"7 1 400.00 m2 p0002 i7"_s, u"13 11 1000.00 m3"_s,
+                             u"13 11 400.00 m3"_s};
+    const auto redVouchers = [this] {
+        return count(u"SELECT count(DISTINCT coutno_id) FROM GL_accvouch WHERE md < 0 OR mc < 0"_s);
+    };
+    struct Case
+    {
+        const char* name;
+        bool inDialog; // else while the question is open
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"reversed elsewhere while asked", false, oneRed},
+        // This run staged link 13 first; the other's red voucher is 14.
+        {"reversed elsewhere while the red voucher is open", true,
+         {u"7 1 1000.00 m2 p0001 i7"_s, u"7 1 400.00 m2 p0002 i7"_s, u"14 11 1000.00 m3"_s, u"14 11 400.00 m3"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(u"DELETE FROM WA_WjFT"_s);
+        exec(u"DELETE FROM GL_accvouch"_s);
+        bookedSeven(false);
+        notifier.told.clear();
+        Workstation other(scratch());
+        const auto otherReverses = [&] { EXPECT_EQ(other.reverse(u"7"_s, making()), Reversed::Reversed); };
+        voucher::VoucherService::SaveOutcome saved;
+        onQuestion = c.inDialog ? std::function<void()>() : otherReverses;
+        const Reversed out = reverse(u"7"_s, [&](voucher::VoucherService& s) {
+            if (c.inDialog)
+                otherReverses();
+            saved = s.save(0);
+        });
+        onQuestion = {};
+        EXPECT_EQ(rows(), c.rows);
+        EXPECT_EQ(redVouchers(), 1);
+        EXPECT_EQ(count(u"SELECT count(*) FROM WA_FTPending"_s), 0);
+        if (c.inDialog) {
+            EXPECT_EQ(count(u"SELECT count(*) FROM VoucherStaging"_s), 0);
+            EXPECT_EQ(out, Reversed::Abandoned);
+            EXPECT_EQ(saved.result, voucher::VoucherService::Saved::Refused);
+            EXPECT_EQ(saved.message(), u"此凭证已作过红字冲销。  "_s);
+            EXPECT_EQ(saved.title, u"工资管理"_s);
+            EXPECT_EQ(count(u"SELECT count(*) FROM GL_accvouch WHERE coutno_id = '13'"_s), 0);
+        } else {
+            EXPECT_EQ(out, Reversed::Refused);
+            EXPECT_EQ(dialogs, 0) << "nothing staged";
+            ASSERT_EQ(notifier.told.size(), 1);
+            EXPECT_EQ(notifier.told[0].text, u"此凭证已作过红字冲销。  "_s);
+            EXPECT_EQ(notifier.told[0].icon, Icon::Critical);
+            EXPECT_EQ(notifier.told[0].title, u"工资管理"_s);
+            EXPECT_EQ(counter(), 13) << "no link taken";
+        }
+    }
+}
+
+// The flags read before the claim, the other workstation's whole reversal
+// (which held the voucher) done before the claim is granted.
+TEST_P(VoucherReversalTest, ADeletionClaimedAfterAReversalElsewhereIsRefused)
+{
+    bookedSeven(false);
+    Workstation other(scratch());
+    onLock = [&] {
+        EXPECT_EQ(other.reverse(u"7"_s, making()), Reversed::Reversed);
+        // And the ledger took the booking off the reversed voucher again.
+        EXPECT_TRUE(other.db.execute(u"UPDATE GL_accvouch SET ibook = 0, cbook = NULL WHERE coutno_id = '7'"_s).ok);
+    };
+    const QStringList ledgerBefore{u"7 -"_s, u"7 -"_s};
+    EXPECT_EQ(remove(u"7"_s), Deleted::Refused);
+    ASSERT_EQ(notifier.told.size(), 1);
+    EXPECT_EQ(notifier.told[0].text, u"此凭证已作过红字冲销。  "_s);
+    EXPECT_EQ(notifier.told[0].icon, Icon::Critical);
+    EXPECT_EQ(rows(), (QStringList{u"7 1 1000.00 m2 p0001 i7"_s, u"7 1 400.00 m2 p0002 i7"_s, u"13 11 1000.00 m3"_s,
+                                   u"13 11 400.00 m3"_s}));
+    EXPECT_EQ(count(u"SELECT count(*) FROM GL_accvouch WHERE coutno_id = '7' AND iflag IS NULL"_s), 2);
+    EXPECT_EQ(claims, (QStringList{u"lock 2 记 5"_s, u"unlock 2 记 5"_s}));
+}
+
+// The red voucher's run judged dead by another workstation while its dialog
+// is open: the save is refused, nothing of it written.
+TEST_P(VoucherReversalTest, ARedVoucherOfACleanedRunIsNotSaved)
+{
+    bookedSeven(false);
+    Workstation other(scratch());
+    voucher::VoucherService::SaveOutcome saved;
+    const Reversed out = reverse(u"7"_s, [&](voucher::VoucherService& s) {
+        other.cleanUp({u"A"_s});
+        saved = s.save(0);
+    });
+    EXPECT_EQ(out, Reversed::Abandoned);
+    EXPECT_EQ(saved.result, voucher::VoucherService::Saved::Refused);
+    EXPECT_EQ(saved.message(), u"本次制单已失效，请重新制单！"_s);
+    EXPECT_EQ(saved.title, u"工资分摊"_s);
+    EXPECT_EQ(rows(), (QStringList{u"7 - 1000.00 m2 p0001 i7"_s, u"7 - 400.00 m2 p0002 i7"_s}));
+    EXPECT_EQ(ledger(), (QStringList{u"7 -"_s, u"7 -"_s}));
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_FTPending"_s), 0);
+    EXPECT_EQ(counter(), 13);
+}
+
 WJ_INSTANTIATE_DB_TEST(VoucherReversalTest);
 
 class VoucherQueryTest : public VoucherChangeTest
@@ -368,7 +473,7 @@ TEST_P(VoucherQueryTest, TheCategorysLiveVouchersOfTheYearInMonthAndLinkOrder)
     exec(u"UPDATE GL_accvouch SET dbill_date = ? WHERE coutno_id = '6'"_s,
          {isSqlite() ? QVariant(u"2023-03-15"_s) : QVariant(QDate(2023, 3, 15))});
 
-    const Result<QList<QueryVoucher>> all = query.vouchers(u"001"_s, 2024, 1, 12);
+    const Result<QList<QueryVoucher>> all = query.vouchers(u"001"_s, 2024, 1, 12, rights);
     ASSERT_TRUE(all.ok()) << all.error().text().toStdString();
     QStringList shown;
     for (const QueryVoucher& v : all.value())
@@ -385,6 +490,77 @@ TEST_P(VoucherQueryTest, TheCategorysLiveVouchersOfTheYearInMonthAndLinkOrder)
                                   u"3 m3 记-5 booked 2024-03-15 t1 2024-03-15"_s}));
     EXPECT_EQ(listed(3, 3), (QStringList{u"2"_s, u"3"_s}));
     EXPECT_TRUE(listed(4, 12).isEmpty());
+}
+
+// Vouchers wholly within a restricted operator's rights, and no more: the
+// rights as the rights window stores them and the module reads them.
+TEST_P(VoucherQueryTest, ARestrictedOperatorListsAndChangesOnlyVouchersWithinHisRights)
+{
+    wj::test::LedgerBuilder(db())
+        .voucher(u"1"_s, 5, {.booked = true})
+        .voucher(u"2"_s, 6, {.booked = true})
+        .voucher(u"3"_s, 7)
+        .voucher(u"4"_s, 8);
+    made(u"1"_s, u"01"_s, 1, 3);
+    made(u"2"_s, u"01"_s, 1, 3);
+    made(u"2"_s, u"02"_s, 1, 3); // a department he lacks
+    made(u"3"_s, u"01"_s, 1, 3);
+    exec(u"UPDATE WA_WjFT SET cWjItem_id = 8 WHERE cPZid = '3'"_s); // an item he lacks
+    made(u"4"_s, u"01"_s, 1, 3);
+    exec(u"UPDATE WA_WjFT SET cWjItem_id = NULL WHERE cPZid = '4'"_s); // no item detail
+    setup::RightsStore stored(db());
+    ASSERT_OK(stored.saveRights(u"001"_s, u"clerk"_s, {false, {u"01"_s}, {7}}));
+    ASSERT_OK(stored.saveRights(u"001"_s, u"head"_s, {true, {}, {}}));
+    struct Case
+    {
+        const char* user;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {"clerk", {u"1"_s, u"4"_s}},
+        {"head", {u"1"_s, u"2"_s, u"3"_s, u"4"_s}},
+        {"stranger", {}}, // no rights stored: none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        setup::DataRights operatorRights(db(), QString::fromUtf8(c.user), u"001"_s, [](const QString&) { return false; });
+        rights = {operatorRights.GetAuthList(true), operatorRights.GetAuthList(false)};
+        EXPECT_EQ(listed(), c.listed);
+    }
+
+    setup::DataRights clerk(db(), u"clerk"_s, u"001"_s, [](const QString&) { return false; });
+    rights = {clerk.GetAuthList(true), clerk.GetAuthList(false)};
+    const QStringList rowsBefore = rows();
+    const QStringList ledgerBefore = ledger();
+    for (const QString& link : {u"2"_s, u"3"_s}) {
+        SCOPED_TRACE(link.toStdString());
+        for (int command = 0; command < 3; ++command) {
+            notifier.told.clear();
+            questions.clear();
+            tasks.log.clear();
+            VoucherChangeEnv e = env();
+            if (command == 0)
+                EXPECT_EQ(remove(link), VoucherDeletion::Outcome::Refused);
+            else if (command == 1)
+                EXPECT_EQ(reverse(link), VoucherReversal::Outcome::Refused);
+            else
+                EXPECT_FALSE(mayTouchVoucher(e, link)) << "凭证";
+            ASSERT_EQ(notifier.told.size(), 1);
+            EXPECT_EQ(notifier.told[0].text, u"没有该部门或项目的数据权限，不能修改！"_s);
+            EXPECT_EQ(notifier.told[0].icon, Icon::Critical);
+            EXPECT_EQ(notifier.told[0].title, u"凭证查询"_s);
+            EXPECT_TRUE(questions.isEmpty()) << "refused before any question";
+            EXPECT_TRUE(tasks.log.isEmpty());
+        }
+    }
+    EXPECT_EQ(rows(), rowsBefore);
+    EXPECT_EQ(ledger(), ledgerBefore);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_FTPending"_s), 0);
+
+    // His own voucher goes as anyone's.
+    notifier.told.clear();
+    EXPECT_EQ(remove(u"4"_s), VoucherDeletion::Outcome::Deleted);
+    EXPECT_TRUE(notifier.told.isEmpty());
 }
 
 WJ_INSTANTIATE_DB_TEST(VoucherQueryTest);

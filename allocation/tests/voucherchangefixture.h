@@ -3,9 +3,12 @@
 #include "allocation/tests/voucherfixture.h"
 #include "allocation/voucherchange.h"
 #include "allocation/voucherquerystore.h"
+#include "platform/db/transaction.h"
 #include "shell/tests/shelldoubles.h"
 
 #include <QSet>
+
+#include <utility>
 
 namespace wj::allocation::test {
 
@@ -17,20 +20,62 @@ class VoucherChangeTest : public VoucherTest
 protected:
     VoucherChangeEnv env()
     {
-        VoucherChangeEnv e{query, tasks, {}, notifier, {}, 2024};
+        VoucherChangeEnv e{query, tasks, {}, notifier, {}, 2024, rights};
         e.claim.lock = [this](const suite::VoucherNumber& n) {
             const QString key = name(n);
             claims << u"lock "_s + key;
+            if (onLock)
+                std::exchange(onLock, {})();
             return !heldElsewhere.contains(key);
         };
         e.claim.unlock = [this](const suite::VoucherNumber& n) { claims << u"unlock "_s + name(n); };
         e.claim.refusal = [] { return u"凭证正被站点“乙”使用"_s; };
         e.confirm = [this](const QString& q) {
             questions << q;
+            if (onQuestion)
+                onQuestion();
             return answer;
         };
         return e;
     }
+
+    // Another workstation on a connection of its own: its store, task, run
+    // ("B", which takes every other run for live) and what it was told. Every
+    // question is answered Yes and every red voucher saved.
+    struct Workstation
+    {
+        explicit Workstation(const wj::test::ScratchDatabase& scratch)
+        {
+            EXPECT_TRUE(scratch.open(db)) << db.lastError().toStdString();
+            run.self = {u"B"_s, u"乙"_s, 4343, QDateTime(QDate(2024, 3, 15), QTime(9, 5))};
+            run.isLive = [](const QString&) { return true; };
+        }
+        VoucherChangeEnv env()
+        {
+            VoucherChangeEnv e{query, tasks, {}, notifier, [](const QString&) { return true; }, 2024,
+                               VoucherRights::all()};
+            return e;
+        }
+        VoucherReversal::Outcome reverse(const QString& link, const MakingContext& making)
+        {
+            VoucherReversal r(env(), ReversalContext::of(making), run, [](voucher::VoucherService& s) {
+                EXPECT_EQ(s.save(0).result, voucher::VoucherService::Saved::Done);
+            });
+            return r.reverse(link);
+        }
+        // What another run's clean-up does to runs it judges dead.
+        void cleanUp(const QStringList& deadRuns)
+        {
+            VoucherStore links(db);
+            EXPECT_OK(db::withTransaction(db, [&] { return links.dropRuns(deadRuns); }));
+        }
+
+        db::SuiteDatabase db;
+        VoucherQueryStore query{db};
+        shell::test::RecordingTaskGate tasks;
+        TellingNotifier notifier;
+        VoucherRunState run;
+    };
     static QString name(const suite::VoucherNumber& n)
     {
         return u"%1 %2 %3"_s.arg(n.period).arg(n.sign).arg(n.number);
@@ -79,7 +124,7 @@ protected:
     QStringList listed(int first = 1, int last = 12)
     {
         QStringList out;
-        const Result<QList<QueryVoucher>> v = query.vouchers(u"001"_s, 2024, first, last);
+        const Result<QList<QueryVoucher>> v = query.vouchers(u"001"_s, 2024, first, last, rights);
         EXPECT_TRUE(v.ok()) << v.error().text().toStdString();
         for (const QueryVoucher& q : v.valueOr())
             out << q.link + (q.red ? u" red"_s : QString());
@@ -92,6 +137,13 @@ protected:
     QSet<QString> heldElsewhere;
     QStringList questions;
     bool answer = true;
+    // The operator's, for the query and every change.
+    VoucherRights rights = VoucherRights::all();
+    // Runs while the question is open, before it is answered.
+    std::function<void()> onQuestion;
+    // Runs once, at the next claim, before the portal grants it: what another
+    // workstation did while it held the voucher.
+    std::function<void()> onLock;
     QString newLink;
 };
 

@@ -728,6 +728,45 @@ TEST_P(VoucherMakingTest, TwoRunsOnTwoConnectionsNeverShareALinkOrANumber)
     EXPECT_EQ(QSet<int>(allNumbers.cbegin(), allNumbers.cend()).size(), 2 * kRounds);
 }
 
+// Another workstation's clean-up judged this run dead while its dialog was
+// open (a lost connection, say) and removed its pending link and rows: the
+// save is refused in its transaction, nothing booked.
+TEST_P(VoucherMakingTest, AVoucherOfACleanedRunIsNotSaved)
+{
+    threePersons(u"660201"_s);
+    AllocationGridModel model;
+    compute(model, 1, "100");
+    db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other)) << other.lastError().toStdString();
+    VoucherStore otherLinks(other);
+    voucher::VoucherService::SaveOutcome saved;
+    qint64 counterInDialog = -1;
+    ASSERT_EQ(make(handOver(model, 1, u"工资分摊"_s, "100"),
+                   [&](voucher::VoucherService& s) {
+                       counterInDialog = counter();
+                       ASSERT_OK(db::withTransaction(other, [&] { return otherLinks.dropRuns({u"A"_s}); }));
+                       EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjFT"_s), 0);
+                       saved = s.save(0);
+                       EXPECT_FALSE(s.head(0).saved);
+                   }),
+              Outcome::Shown);
+    EXPECT_EQ(saved.result, voucher::VoucherService::Saved::Refused);
+    EXPECT_EQ(saved.message(), u"本次制单已失效，请重新制单！"_s);
+    EXPECT_EQ(saved.title, u"工资分摊"_s);
+    EXPECT_EQ(count(u"SELECT count(*) FROM GL_accvouch"_s), 0);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjFT"_s), 0);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_FTPending"_s), 0);
+    EXPECT_EQ(counter(), counterInDialog);
+
+    // Made again, it books as the first voucher of the period.
+    int number = 0;
+    ASSERT_EQ(make(handOver(model, 1, u"工资分摊"_s, "100"),
+                   [&](voucher::VoucherService& s) { number = s.save(0).number; }),
+              Outcome::Shown);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjFT WHERE cRedFlag IS NULL"_s), 3);
+}
+
 TEST_P(VoucherMakingTest, TheCleanUpRemovesDeadAndIdleRunsLinksOnly)
 {
     for (const auto& [link, run] : {std::pair{u"1"_s, u"dead"_s}, std::pair{u"2"_s, u"dead"_s},

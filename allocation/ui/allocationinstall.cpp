@@ -151,9 +151,10 @@ std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run)
 void registerAllocationHooks(shell::WindowRegistry& registry, std::shared_ptr<AllocationSite> site)
 {
     shell::WindowRegistry* r = &registry;
+    // Without the rights hook the operator sees no pay data, as in payroll and tax.
     if (!site->rights)
         site->rights = [r](bool departments) {
-            return r->call(shell::hooks::GetAuthList, departments).value_or(shell::AuthList::all());
+            return r->call(shell::hooks::GetAuthList, departments).value_or(shell::AuthList::none());
         };
     if (!site->checkSumDone)
         site->checkSumDone = [r] { return r->call(shell::hooks::CheckSumDone).value_or(true); };

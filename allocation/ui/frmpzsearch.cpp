@@ -64,6 +64,7 @@ frmPZSearch::frmPZSearch(AllocationSite& site, QWidget* parent)
     : QDialog(parent)
     , m_site(site)
     , m_store(site.store->database())
+    , m_rights{site.departmentRights(), site.itemRights()}
 {
     setObjectName(u"frmPZSearch"_s);
     setWindowTitle(u"凭证查询"_s);
@@ -190,7 +191,7 @@ void frmPZSearch::LoadPZ()
     m_grid->setRows(1);
     const Result<QList<QueryVoucher>> found =
         m_store.vouchers(m_site.grade ? m_site.grade->cWjGradeNum : QString(), m_site.login ? m_site.login->giAccYear : 0,
-                         m_first->currentIndex() + 1, m_last->currentIndex() + 1);
+                         m_first->currentIndex() + 1, m_last->currentIndex() + 1, m_rights);
     if (!found.ok()) {
         logged(lcAllocation(), found.error(), u"listing the vouchers"_s);
         MessageService::current().message(found.error().detail.isEmpty() ? found.error().text() : found.error().detail,
@@ -234,7 +235,7 @@ const QueryVoucher* frmPZSearch::current() const
 VoucherChangeEnv frmPZSearch::changeEnv()
 {
     VoucherChangeEnv env{m_store, *m_site.tasks, m_site.voucherClaim, m_notifier, {},
-                         m_site.login ? m_site.login->giAccYear : 0};
+                         m_site.login ? m_site.login->giAccYear : 0, m_rights};
     env.confirm = [](const QString& question) {
         return MessageService::current().message(question, MessageService::Icon::Information,
                                                  MessageService::defaultTitle(), MessageService::Buttons::YesNo) ==
@@ -298,7 +299,9 @@ void frmPZSearch::showBill()
 void frmPZSearch::showVoucher()
 {
     const QueryVoucher* v = current();
-    if (!v)
+    if (!v || !m_site.tasks)
+        return;
+    if (VoucherChangeEnv env = changeEnv(); !mayTouchVoucher(env, v->link))
         return;
     const int period = m_site.calendar ? m_site.calendar->periodOfDate(v->billDate) : v->number.period;
     const bool mayView = m_site.tasks && m_site.tasks->HasRight(u"WA04021"_s);

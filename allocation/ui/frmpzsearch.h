@@ -83,6 +83,8 @@ private:
 
     AllocationSite& m_site;
     VoucherQueryStore m_store;
+    // The operator's rights as the window opened.
+    VoucherRights m_rights;
     QList<QueryVoucher> m_rows;
     int m_fills = 0;
     shell::MessageServiceNotifier m_notifier;

@@ -55,7 +55,9 @@ int changeVoucher(const QString& command, const QString& link, db::SuiteDatabase
         return fail(1, services.ErrText());
     tools::LoginTasks tasks(login, notifier);
     allocation::VoucherQueryStore store(db);
-    allocation::VoucherChangeEnv env{store, tasks, {}, notifier, {}, making.accYear};
+    // The scenario's operator keeps the category's administrator's rights.
+    allocation::VoucherChangeEnv env{store, tasks, {}, notifier, {}, making.accYear,
+                                     allocation::VoucherRights::all()};
     env.claim.lock = [&services](const suite::VoucherNumber& n) {
         return services.LockVoucher(n.period, n.sign, n.number, u"WA04023"_s);
     };

@@ -276,6 +276,31 @@ TEST_P(WjvoucherTest, DeletesAndReversesAsTheQueryDoes)
     }
 }
 
+// Two workstations reverse the same booked voucher one after the other: the
+// second is refused, and one red voucher stands.
+TEST_P(WjvoucherTest, ASecondWorkstationsReversalIsRefused)
+{
+    const QStringList at{u"--server"_s, server()};
+    ASSERT_EQ(wjvoucher(at + QStringList{data(kScenario), u"make"_s, u"1"_s}).exitCode, 0);
+    ASSERT_EQ(wjledger(QStringList{u"--server"_s, server(), u"--year"_s, u"2024"_s, u"book"_s, u"3"_s, u"记"_s, u"1"_s})
+                  .exitCode,
+              0);
+    const auto reverseAt = [&](const QString& workstation) {
+        return wjvoucher(at + QStringList{u"--no-load"_s, u"--workstation"_s, workstation, data(kScenario),
+                                          u"reverse"_s, u"1"_s});
+    };
+    const Outcome first = reverseAt(u"甲"_s);
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const Outcome second = reverseAt(u"乙"_s);
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.err.trimmed(), u"此凭证已作过红字冲销。"_s);
+    EXPECT_EQ(second.out, first.out);
+    QStringList flags;
+    for (const auto& r : tables(second.out).value(u"WA_WjFT"_s))
+        flags << r.value(u"cPZid"_s) + u':' + r.value(u"cRedFlag"_s);
+    EXPECT_EQ(flags, (QStringList{u"1:1"_s, u"1:1"_s, u"1:1"_s, u"2:11"_s, u"2:11"_s, u"2:11"_s}));
+}
+
 // Killed at any failpoint of deleting or reversing, the account is as before
 // or as after, and the next run of another workstation leaves no pending link.
 TEST_P(WjvoucherTest, AKilledDeletionOrReversalIsBeforeOrAfter)

@@ -115,32 +115,59 @@ TEST_P(SourceDocumentTest, BillOfAQueryLineShowsTheVouchersRowsReadOnlyUnderItsT
     EXPECT_EQ(db().scalar(u"SELECT bKMHB FROM WA_FTName WHERE iJT_id = 2"_s).valueOr().toInt(), 1);
 }
 
-TEST_P(SourceDocumentTest, TheOperatorsRightsLimitTheRows)
+// A voucher with a row outside the operator's rights is not in his query;
+// its source document, however reached, shows only his departments' rows and
+// his items' columns.
+TEST_P(SourceDocumentTest, TheOperatorsRightsLimitTheRowsAndColumns)
 {
+    // 办公室's 奖金 as well, so that the item has a column of its own.
+    exec(u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, cDept_Num, iPsnGrd_id, iJT_id, iYear, iMonth, iAccMonth, yWj_sum, "
+         "iRate, yJT_money, cD_codeName, cC_codeName, cWjItem_id) VALUES "
+         "('001', '3', '01', 1, 2, 2024, 3, 3, 2000, 0.14, 280, '660201', '221102', 8)"_s);
+    QueryVoucher voucher;
+    {
+        frmPZSearch query(site);
+        ASSERT_EQ(column(query.grdPZSearch(), frmPZSearch::Link), QStringList{u"3"_s});
+        query.grdPZSearch()->setRow(1);
+        ASSERT_NE(query.current(), nullptr);
+        voucher = *query.current();
+    }
+    const QString office = u"办公室|管理人员|10000.00|14.00%|1400.01|660201|221102"_s;
+    const QString second = u"二车间|工人|5000.00|14.00%|700.00|500101|221102"_s;
     struct Case
     {
         const char* what;
         shell::AuthList departments;
         shell::AuthList items;
         QStringList rows;
-        QString message;
+        int groups;
     };
     const Case cases[] = {
-        {"his departments' rows only", shell::AuthList::departments({u"0202"_s}), shell::AuthList::all(),
-         {u"二车间|工人|5000.00|14.00%|700.00|500101|221102"_s}, {}},
-        {"none of his departments", shell::AuthList::departments({u"02"_s}), shell::AuthList::all(), {}, {}},
-        {"an item of the voucher outside his rights", shell::AuthList::all(), shell::AuthList::items({7}), {},
-         u"没有访问工资项目“奖金”的权限，不能分摊！"_s},
+        {"his departments' rows only", shell::AuthList::departments({u"0202"_s}), shell::AuthList::all(), {second}, 2},
+        {"none of his departments", shell::AuthList::departments({u"02"_s}), shell::AuthList::all(), {}, 2},
+        {"his item's column only", shell::AuthList::all(), shell::AuthList::items({7}), {office, second}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         deptRights = c.departments;
         itemRights = c.items;
-        if (!c.message.isEmpty())
-            messages.expect(c.message, Answer::Ok).withIcon(Icon::Warning).withTitle(u"工资分摊"_s);
+        frmPZSearch query(site);
+        EXPECT_TRUE(column(query.grdPZSearch(), frmPZSearch::Link).isEmpty()) << "not wholly within his rights";
         tasks.log.clear();
-        openFromQuery([&](frmaFT_dj& w) { EXPECT_EQ(visibleRows(w), c.rows); });
-        EXPECT_EQ(tasks.log, (QStringList{u"begin WA04022"_s, u"end WA04022"_s}));
+        messages.expectDialog(u"frmaFT_dj"_s, [&](QDialog& d) {
+            auto& w = static_cast<frmaFT_dj&>(d);
+            EXPECT_EQ(visibleRows(w), c.rows);
+            EXPECT_EQ(w.SgrdFT()->cols(), 2 + 5 * c.groups) << "the groups of the items he may see";
+            if (c.groups == 1) {
+                w.resize(1100, 420);
+                w.show();
+                screenshot(w, u"frmaFT_dj-item-rights"_s);
+            }
+            d.reject();
+            return int(QDialog::Rejected);
+        });
+        showSourceDocument(site, voucher, 3, nullptr);
+        EXPECT_TRUE(messages.verify());
     }
 }
 

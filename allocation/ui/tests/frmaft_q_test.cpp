@@ -605,6 +605,15 @@ TEST_P(DetailWindowTest, TheRegistryAnswersTheDetailWindowAndTheMonthsVouchers)
     shared->tasks = &tasks;
     shared->showDetail = site.showDetail;
     registerAllocationHooks(registry, shared);
+    // Without the rights hook the operator sees nothing; with it, what it answers.
+    EXPECT_EQ(shared->departmentRights(), shell::AuthList::none());
+    EXPECT_EQ(shared->itemRights(), shell::AuthList::none());
+    shell::AuthList hooked = shell::AuthList::departments({u"01"_s, u"02"_s});
+    registry.add(shell::hooks::GetAuthList,
+                 [&hooked](bool departments) { return departments ? hooked : shell::AuthList::all(); });
+    EXPECT_EQ(shared->departmentRights(), shell::AuthList::departments({u"01"_s, u"02"_s}));
+    EXPECT_EQ(shared->itemRights(), shell::AuthList::all());
+    hooked = shell::AuthList::all();
     EXPECT_FALSE(registry.call(shell::hooks::AllocationDetailLoaded).value_or(true));
     EXPECT_FALSE(registry.call(shell::hooks::MonthHasVouchers, u"001"_s, 3).value_or(true));
     // The rows of a run that died with its dialog open are no vouchers.

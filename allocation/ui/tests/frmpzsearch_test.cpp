@@ -2,6 +2,8 @@
 #include "allocation/ui/tests/allocationwindowfixture.h"
 #include "platform/ui/voucherdialog.h"
 #include "platform/voucher/voucherservice.h"
+#include "setup/datarights.h"
+#include "setup/rightsstore.h"
 #include "testsupport/ledgerbuilder.h"
 
 #include <QAction>
@@ -197,6 +199,37 @@ TEST_P(VoucherQueryWindowTest, DeletingAndReversingRefillTheList)
                   .valueOr()
                   .toInt(),
               2);
+}
+
+// A clerk of 办公室 with 基本工资 only, his rights saved as the rights window
+// saves them: vouchers with a row of 生产部 or of 奖金 are not his to see.
+TEST_P(VoucherQueryWindowTest, ARestrictedOperatorSeesOnlyVouchersWithinHisRights)
+{
+    wj::test::LedgerBuilder(db()).voucher(u"6"_s, 10, {.booked = true}, 3).voucher(u"7"_s, 11, {}, 3);
+    made(u"6"_s, u"01"_s, 1, 3);
+    made(u"6"_s, u"02"_s, 1, 3);
+    made(u"7"_s, u"01"_s, 1, 3);
+    exec(u"UPDATE WA_WjFT SET cWjItem_id = 8 WHERE cPZid = '7'"_s);
+    {
+        frmPZSearch all(site);
+        EXPECT_EQ(links(all.grdPZSearch()), (QStringList{u"2"_s, u"3"_s, u"4"_s, u"6"_s, u"7"_s}));
+    }
+    setup::RightsStore stored(db());
+    ASSERT_OK(stored.saveRights(u"001"_s, u"clerk"_s, {false, {u"01"_s}, {7}}));
+    setup::DataRights clerk(db(), u"clerk"_s, u"001"_s, [](const QString&) { return false; });
+    site.rights = [&clerk](bool departments) { return clerk.GetAuthList(departments); };
+    frmPZSearch w(site);
+    w.resize(900, 320);
+    EXPECT_EQ(links(w.grdPZSearch()), (QStringList{u"2"_s, u"3"_s, u"4"_s}));
+    EXPECT_TRUE(enabled(w));
+    w.show();
+    screenshot(w, u"frmPZSearch-restricted"_s);
+
+    // Nobody's rights at all: nothing listed, nothing to press.
+    site.rights = [](bool) { return shell::AuthList::none(); };
+    frmPZSearch none(site);
+    EXPECT_TRUE(links(none.grdPZSearch()).isEmpty());
+    EXPECT_FALSE(enabled(none));
 }
 
 WJ_INSTANTIATE_DB_TEST(VoucherQueryWindowTest);
