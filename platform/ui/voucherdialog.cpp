@@ -10,6 +10,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace wj::ui {
 
 using namespace Qt::Literals::StringLiterals;
@@ -19,6 +22,10 @@ using voucher::VoucherLine;
 using voucher::VoucherService;
 
 namespace {
+
+// Characters a digest and a subject name are given room for.
+constexpr int kDigestRoom = 16;
+constexpr int kSubjectRoom = 8;
 
 QString amountText(const std::optional<Decimal>& d)
 {
@@ -223,6 +230,13 @@ void VoucherDialog::showVoucher(int index)
     m_model.showVoucher(m_service.current());
     refresh();
     m_table->resizeColumnsToContents();
+    // A digest and a subject's name are read, not guessed at: their columns
+    // keep room for a department-person-type digest and a full subject name
+    // however short the first lines are.
+    const int ideograph = m_table->fontMetrics().horizontalAdvance(QString(1, QChar(0x4E2D)));
+    for (const auto& [column, characters] : {std::pair{VoucherLinesModel::Digest, kDigestRoom},
+                                             std::pair{VoucherLinesModel::CodeName, kSubjectRoom}})
+        m_table->setColumnWidth(column, std::max(m_table->columnWidth(column), ideograph * characters + 12));
 }
 
 void VoucherDialog::refresh()

@@ -262,6 +262,8 @@ TEST_P(DetailWindowTest, MakingAVoucherShowsTheGridsLinesAndSavesThemToTheLedger
     ScriptedMessageService messages;
     setVoucherMaking(site, login, nullptr, nullptr);
     site.voucherRun.self = {u"A"_s, u"甲"_s, 4242, QDateTime(QDate(2024, 3, 15), QTime(9, 0))};
+    // The expense subjects by department; 职工福利 without auxiliary accounting.
+    exec(u"UPDATE Code SET bdept = CASE WHEN ccode IN ('660201', '500101') THEN 1 ELSE 0 END"_s);
     FrmaFT_q* w = detail();
     ASSERT_EQ(w->cboFTName()->currentText(), u"福利费"_s);
     ASSERT_TRUE(enabled(w, 8));
@@ -274,7 +276,8 @@ TEST_P(DetailWindowTest, MakingAVoucherShowsTheGridsLinesAndSavesThemToTheLedger
         EXPECT_EQ(dialog.dateLabel()->text(), u"2024-03-15"_s);
         EXPECT_EQ(dialog.positionLabel()->text(), u"第 1 张，共 1 张"_s);
         // By departments, each row's debit then its credit, in department order,
-        // closed by the 合计 line.
+        // closed by the 合计 line; the staged department shows on the lines
+        // of a subject accounted by department only.
         QStringList shown;
         for (int r = 0; r < lines.rowCount(); ++r) {
             QStringList cells;
@@ -285,9 +288,9 @@ TEST_P(DetailWindowTest, MakingAVoucherShowsTheGridsLinesAndSavesThemToTheLedger
             shown << cells.join(u'|');
         }
         EXPECT_EQ(shown, (QStringList{u"办公室-福利费|660201|工资|1400.00||办公室|"_s,
-                                      u"办公室-福利费|221102|职工福利||1400.00|办公室|"_s,
+                                      u"办公室-福利费|221102|职工福利||1400.00||"_s,
                                       u"一车间-福利费|500101|直接人工|4200.00||一车间|"_s,
-                                      u"一车间-福利费|221102|职工福利||4200.00|一车间|"_s,
+                                      u"一车间-福利费|221102|职工福利||4200.00||"_s,
                                       u"合计|||5600.00|5600.00||"_s}));
         dialog.resize(900, 360);
         dialog.show();

@@ -112,6 +112,11 @@ TEST_P(VoucherDialogTest, ABatchIsBrowsedAndSavedOneVoucherAtATime)
         EXPECT_FALSE(model.flags(model.index(0, col)) & Qt::ItemIsEditable) << col;
     EXPECT_FALSE(model.flags(model.index(3, VoucherLinesModel::Digest)) & Qt::ItemIsEditable);
     EXPECT_TRUE(dialog.model().setData(dialog.model().index(0, 0), u"三月工资分摊"_s));
+    // Room to read a department-person-type digest and a subject's name, short as these are.
+    const QFontMetrics metrics = dialog.table()->fontMetrics();
+    EXPECT_GE(dialog.table()->columnWidth(VoucherLinesModel::Digest),
+              metrics.horizontalAdvance(u"办公室-张三丰-职工福利费计提"_s));
+    EXPECT_GE(dialog.table()->columnWidth(VoucherLinesModel::CodeName), metrics.horizontalAdvance(u"应付职工薪酬"_s));
     shoot(dialog, u"VoucherDialog-batch-1"_s);
 
     dialog.nextButton()->click();
