@@ -30,6 +30,7 @@ frmJkReading::frmJkReading(QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_label);
     layout->addLayout(buttons);
+    setMinimumWidth(320);
 }
 
 void frmJkReading::begin(std::function<void()> stop)
