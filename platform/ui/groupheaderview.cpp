@@ -14,6 +14,9 @@ GroupHeaderView::GroupHeaderView(QWidget* parent)
     setSectionsClickable(false);
     setHighlightSections(false);
     setDefaultAlignment(Qt::AlignCenter);
+    // The sections take the grid's column widths; Qt's own minimum follows the
+    // font's widest glyph (a Chinese font's is wide) and would part them from the grid.
+    setMinimumSectionSize(0);
     connect(this, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         // Only the operator's drag is tracked, not widths set by the window.
         if (!m_pressed || m_undoing)

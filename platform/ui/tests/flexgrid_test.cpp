@@ -1,5 +1,6 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/gridhelpers.h"
+#include "platform/ui/groupheaderview.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -7,6 +8,8 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QPixmap>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -55,6 +58,30 @@ TEST(FlexGridTest, TextMatrixKeepsFlexCoordinatesWithAndWithoutHeaderRow)
         EXPECT_EQ(grid.cols(), 3);
         EXPECT_TRUE(grid.textMatrix(4, 0).isEmpty());
     }
+}
+
+// Sizes set in twips are kept whatever the font: a large one (as a Chinese
+// locale's default) must not raise a row or a grouped header's section.
+TEST(FlexGridTest, RowHeightsAndHeaderSectionsKeepWhatIsSetInALargeFont)
+{
+    QFont large;
+    large.setPixelSize(40);
+    FlexGrid grid;
+    grid.setFont(large);
+    grid.verticalHeader()->setFont(large);
+    grid.setRows(3);
+    grid.setCols(3);
+    grid.setRowHeight(1, 300);
+    EXPECT_EQ(grid.rowHeight(1), 300);
+
+    QTableView view;
+    QStandardItemModel model(1, 3);
+    auto* header = new GroupHeaderView(&view);
+    header->setFont(large);
+    view.setHorizontalHeader(header);
+    view.setModel(&model);
+    view.setColumnWidth(0, 27);
+    EXPECT_EQ(header->sectionSize(0), 27);
 }
 
 TEST(GridModelTest, PastesTabbedBlockInOneChange)
