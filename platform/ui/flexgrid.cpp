@@ -482,9 +482,11 @@ FlexGrid::FlexGrid(QWidget* parent)
     setModel(m_model);
     setItemDelegate(new FlexGridDelegate(this));
     verticalHeader()->hide();
-    // Row heights are set in twips and kept as set; Qt's own minimum follows the
-    // font (a Chinese locale's is taller) and would change them by machine.
+    // Row heights and column widths are set in twips and kept as set; Qt's own
+    // minimum follows the font (a Chinese locale's is larger) and would change
+    // them by machine.
     verticalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setMinimumSectionSize(0);
     setEditTriggers(NoEditTriggers);
     setSelectionBehavior(SelectItems);
     // The control being replaced only ever selects one rectangle.

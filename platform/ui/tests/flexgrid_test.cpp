@@ -71,8 +71,11 @@ TEST(FlexGridTest, RowHeightsAndHeaderSectionsKeepWhatIsSetInALargeFont)
     grid.verticalHeader()->setFont(large);
     grid.setRows(3);
     grid.setCols(3);
+    grid.horizontalHeader()->setFont(large);
     grid.setRowHeight(1, 300);
     EXPECT_EQ(grid.rowHeight(1), 300);
+    grid.setColWidth(0, 405);
+    EXPECT_EQ(grid.colWidth(0), 405);
 
     QTableView view;
     QStandardItemModel model(1, 3);
