@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -212,7 +213,8 @@ QString fileDialogStart(const QString& dir)
         return dir;
     // A documents folder that was never made would send the dialog back to the working folder.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString start = !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+    const bool made = !documents.isEmpty() && QFileInfo(documents).isDir();
+    const QString start = made ? documents : QDir::homePath();
     return dir.isEmpty() ? start : QDir(start).filePath(dir);
 }
 
