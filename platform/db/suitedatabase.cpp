@@ -50,7 +50,10 @@ bool SuiteDatabase::open(const QString& connection)
 {
     close();
     m_connection = connection;
-    m_name = u"wjdb_%1"_s.arg(connectionSeq.fetchAndAddRelaxed(1));
+    // The portal and the module each link their own copy of this kit, and Qt's connection names
+    // are one list per process: the copy's address keeps the portal's names from replacing the module's.
+    m_name = u"wjdb_%1_%2"_s.arg(reinterpret_cast<quintptr>(&connectionSeq), 0, 16)
+                 .arg(connectionSeq.fetchAndAddRelaxed(1));
     if (isPostgresUrl(connection))
         return openPostgres(connection);
     return openSqlite(connection);
