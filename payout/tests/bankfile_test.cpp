@@ -67,6 +67,29 @@ TEST(BankMarkerTest, SumsAndFilledItems)
 class BankFileTest : public BankTest
 {
 protected:
+    // The dBase writer works in the user's cache folder, which test programs running side by side
+    // share: each test looks for leftovers in a cache of its own, not in another process's work.
+    void SetUp() override
+    {
+        savedCache = qgetenv("XDG_CACHE_HOME");
+        hadCache = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()));
+        BankTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        BankTest::TearDown();
+        if (hadCache)
+            qputenv("XDG_CACHE_HOME", savedCache);
+        else
+            qunsetenv("XDG_CACHE_HOME");
+    }
+
+    QTemporaryDir cacheHome;
+    QByteArray savedCache;
+    bool hadCache = false;
+
     // Two payees of bank 1: 0001 张三 1234.50, 0002 李四 0.50.
     void twoPayees()
     {
