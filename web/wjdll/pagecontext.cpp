@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sys/stat.h>
 
 namespace wjweb {
 
@@ -61,6 +62,42 @@ std::string first(const std::multimap<std::string, std::string, CaseLess>& items
 {
     const auto it = items.find(key);
     return it == items.end() ? std::string() : it->second;
+}
+
+// What tells the file a connection was opened on from another put at its path, or from itself written
+// by other means than SQLite's (which SQLite's own change counter would not show).
+struct FileStamp
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedSeconds = 0;
+    long modifiedNanos = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stampOf(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+}
+
+// Each thread keeps its connection from one page to the next: opening the file and reading its
+// schema cost a page several times its own work, and serialised the threads on SQLite's allocator.
+struct KeptConnection
+{
+    std::unique_ptr<SiteDatabase> database;
+    std::string path;
+    FileStamp stamp;
+    bool lent = false;
+};
+
+KeptConnection& keptConnection()
+{
+    thread_local KeptConnection kept;
+    return kept;
 }
 
 } // namespace
@@ -267,6 +304,7 @@ PageContext::~PageContext()
     for (const auto& object : server.m_created)
         static_cast<wjdll&>(*object).OnEndPage();
     server.m_created.clear();
+    closeDatabase();
 }
 
 void PageContext::log(std::string_view text) const
@@ -277,14 +315,47 @@ void PageContext::log(std::string_view text) const
 
 bool PageContext::openDatabase(std::string& error)
 {
-    m_database.reset();
-    m_database = SiteDatabase::open(m_settings.siteDatabase, error);
-    return m_database != nullptr;
+    closeDatabase();
+    const std::string& path = m_settings.siteDatabase;
+    KeptConnection& kept = keptConnection();
+    // Taken before the open: a file put in its place meanwhile shows as a change the next time.
+    const std::optional<FileStamp> stamp = kept.lent ? std::nullopt : stampOf(path);
+    if (!stamp) {
+        // Another page of this thread has the kept one (or the path names nothing): one of its own.
+        m_ownDatabase = SiteDatabase::open(path, error);
+        m_database = m_ownDatabase.get();
+        if (!kept.lent)
+            kept.database.reset();
+        return m_database != nullptr;
+    }
+    if (!kept.database || kept.path != path || kept.stamp != *stamp) {
+        kept.database.reset();
+        kept.database = SiteDatabase::open(path, error);
+        if (!kept.database)
+            return false;
+        kept.path = path;
+        kept.stamp = *stamp;
+    }
+    kept.lent = true;
+    m_database = kept.database.get();
+    return true;
 }
 
 void PageContext::closeDatabase()
 {
-    m_database.reset();
+    if (m_ownDatabase) {
+        m_ownDatabase.reset();
+    } else if (m_database) {
+        KeptConnection& kept = keptConnection();
+        if (kept.database.get() == m_database) {
+            kept.lent = false;
+            // A page that left a transaction open, a statement unfinished or met a failure hands
+            // on nothing of it: the next page opens anew.
+            if (!kept.database->reusable())
+                kept.database.reset();
+        }
+    }
+    m_database = nullptr;
 }
 
 void PageContext::run(const std::function<void(PageContext&)>& page)

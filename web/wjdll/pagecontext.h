@@ -173,8 +173,10 @@ public:
     const SiteSettings& settings() const { return m_settings; }
     void log(std::string_view text) const;
 
-    // The request's connection: nullptr until openDatabase; a second open replaces the first.
-    SiteDatabase* database() const { return m_database.get(); }
+    // The request's connection: nullptr until openDatabase; a second open replaces the first. It is
+    // the thread's kept connection when that is free and still on the file the path names; it is
+    // used and closed on the thread that opened it.
+    SiteDatabase* database() const { return m_database; }
     bool openDatabase(std::string& error);
     void closeDatabase();
 
@@ -184,7 +186,8 @@ public:
 private:
     const SiteSettings& m_settings;
     LogSink m_log;
-    std::unique_ptr<SiteDatabase> m_database;
+    SiteDatabase* m_database = nullptr;
+    std::unique_ptr<SiteDatabase> m_ownDatabase; // when the thread's kept one was taken by another page
 };
 
 } // namespace wjweb

@@ -11,9 +11,17 @@
 
 namespace wjweb {
 
+namespace {
+
+// Enough for every statement of a page; texts built with values in them would otherwise pile up.
+constexpr std::size_t kShelfSize = 16;
+
+} // namespace
+
 Statement::Statement(Statement&& other) noexcept
     : m_db(other.m_db)
     , m_stmt(other.m_stmt)
+    , m_shelf(std::move(other.m_shelf))
     , m_error(std::move(other.m_error))
 {
     other.m_stmt = nullptr;
@@ -21,13 +29,33 @@ Statement::Statement(Statement&& other) noexcept
 
 Statement::~Statement()
 {
+    if (!m_stmt)
+        return;
+    // A failed statement is not trusted again.
+    if (m_shelf && m_shelf->open && m_error.empty() && sqlite3_reset(m_stmt) == SQLITE_OK &&
+        sqlite3_clear_bindings(m_stmt) == SQLITE_OK) {
+        auto& idle = m_shelf->idle;
+        if (idle.size() >= kShelfSize) {
+            sqlite3_finalize(idle.front());
+            idle.erase(idle.begin());
+        }
+        idle.push_back(m_stmt);
+        return;
+    }
     sqlite3_finalize(m_stmt);
+}
+
+void Statement::fail()
+{
+    m_error = sqlite3_errmsg(m_db);
+    if (m_shelf)
+        m_shelf->failed = true;
 }
 
 Statement& Statement::bind(int index, long long value)
 {
     if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
-        m_error = sqlite3_errmsg(m_db);
+        fail();
     return *this;
 }
 
@@ -35,7 +63,7 @@ Statement& Statement::bind(int index, std::string_view text)
 {
     if (sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
         SQLITE_OK)
-        m_error = sqlite3_errmsg(m_db);
+        fail();
     return *this;
 }
 
@@ -47,7 +75,7 @@ bool Statement::step()
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
-        m_error = sqlite3_errmsg(m_db);
+        fail();
     return false;
 }
 
@@ -90,7 +118,28 @@ long long Statement::integer(int i) const
 
 SiteDatabase::~SiteDatabase()
 {
+    for (sqlite3_stmt* stmt : m_shelf->idle)
+        sqlite3_finalize(stmt);
+    m_shelf->idle.clear();
+    m_shelf->open = false;
+    // Statements still held elsewhere keep the connection until they go.
     sqlite3_close_v2(m_db);
+}
+
+void SiteDatabase::fail(const std::string& why)
+{
+    m_error = why;
+    m_shelf->failed = true;
+}
+
+bool SiteDatabase::reusable() const
+{
+    if (m_shelf->failed || !sqlite3_get_autocommit(m_db))
+        return false;
+    std::size_t statements = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(m_db, nullptr); s; s = sqlite3_next_stmt(m_db, s))
+        ++statements;
+    return statements == m_shelf->idle.size();
 }
 
 std::unique_ptr<SiteDatabase> SiteDatabase::open(const std::string& path, std::string& error)
@@ -114,20 +163,31 @@ std::unique_ptr<SiteDatabase> SiteDatabase::open(const std::string& path, std::s
 
 std::optional<Statement> SiteDatabase::prepare(std::string_view sql)
 {
+    auto& idle = m_shelf->idle;
+    for (auto it = idle.begin(); it != idle.end(); ++it) {
+        // The text the statement was compiled from, up to its end: a text asking for the same.
+        const char* text = sqlite3_sql(*it);
+        if (text && sql == text) {
+            sqlite3_stmt* stmt = *it;
+            idle.erase(it);
+            return Statement(m_db, stmt, m_shelf);
+        }
+    }
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        m_error = sqlite3_errmsg(m_db);
+    if (sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                           nullptr) != SQLITE_OK) {
+        fail(sqlite3_errmsg(m_db));
         sqlite3_finalize(stmt);
         return std::nullopt;
     }
-    return Statement(m_db, stmt);
+    return Statement(m_db, stmt, m_shelf);
 }
 
 bool SiteDatabase::exec(std::string_view sql)
 {
     char* message = nullptr;
     if (sqlite3_exec(m_db, std::string(sql).c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        m_error = message ? message : sqlite3_errmsg(m_db);
+        fail(message ? message : sqlite3_errmsg(m_db));
         sqlite3_free(message);
         return false;
     }

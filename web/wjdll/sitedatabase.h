@@ -7,17 +7,32 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace wjweb {
 
+// A connection's compiled statements not in use: a page asking again for the same text gets one of
+// them back instead of compiling it anew. Shared with the statements, which may outlive the connection.
+struct StatementShelf
+{
+    std::vector<sqlite3_stmt*> idle;
+    bool open = true;    // false once the connection is gone: a statement coming back is finalized
+    bool failed = false; // a statement or command failed: the connection is not kept for another page
+};
+
 // One prepared statement of a site database connection; values are always bound.
 class WJDLL_EXPORT Statement
 {
 public:
-    Statement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    Statement(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<StatementShelf> shelf = {})
+        : m_db(db)
+        , m_stmt(stmt)
+        , m_shelf(std::move(shelf))
+    {
+    }
     Statement(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -38,12 +53,15 @@ public:
     long long integer(int i) const;
 
 private:
+    void fail();
+
     sqlite3* m_db;
     sqlite3_stmt* m_stmt;
+    std::shared_ptr<StatementShelf> m_shelf;
     std::string m_error;
 };
 
-// A connection to the site database (SQLite), owned by one request.
+// A connection to the site database (SQLite), used by one thread at a time.
 class WJDLL_EXPORT SiteDatabase
 {
 public:
@@ -60,12 +78,18 @@ public:
     bool exec(std::string_view sql);
     const std::string& lastError() const { return m_error; }
     const std::string& path() const { return m_path; }
+    // Holds no transaction and no statement of its caller's, and nothing on it failed: the next page
+    // may have it as if it were new.
+    bool reusable() const;
 
 private:
     SiteDatabase(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {}
+    void fail(const std::string& why);
+
     sqlite3* m_db;
     std::string m_path;
     std::string m_error;
+    std::shared_ptr<StatementShelf> m_shelf = std::make_shared<StatementShelf>();
 };
 
 struct SitePasswords
