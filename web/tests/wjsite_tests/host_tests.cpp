@@ -265,6 +265,35 @@ TEST_F(HostTest, AdministratorPagesNeedALoginAndTheSessionsToken)
     EXPECT_EQ(request("/admin/sendmail.asp", {"-b", "wjsid=" + visitor, "-d", "token=" + visitorToken}).status, 302);
 }
 
+TEST_F(HostTest, WhatAnAdministratorChangesInTheSiteDatabaseEveryPageThreadSeesNext)
+{
+    start();
+    const std::string admin = login("/admin/login.asp", "admin", AdminPassword);
+    ASSERT_FALSE(admin.empty());
+    const std::string visitor = visit();
+    // Enough requests that each of the page threads has served some, and keeps its connection.
+    const auto everyAnswer = [&](const std::string& path, const std::string& id, int status, const std::string& part) {
+        for (int n = 0; n < 24; ++n) {
+            const HttpReply r = get(path, id);
+            ASSERT_EQ(r.status, status) << path << " #" << n;
+            ASSERT_NE(r.body.find(part), std::string::npos) << path << " #" << n << "\n" << r.body;
+        }
+    };
+    everyAnswer("/default.asp", visitor, 200, "<h1>维尔诺演示网站</h1>");
+    everyAnswer("/admin/default.asp", admin, 200, "网站管理");
+
+    sql("UPDATE config SET name = '改名的网站' WHERE id = 1");
+    everyAnswer("/default.asp", visitor, 200, "<h1>改名的网站</h1>");
+    sql("DELETE FROM admin");
+    everyAnswer("/admin/default.asp", admin, 302, "请先登陆本系统");
+
+    // A fresh copy put in its place: the administrator and the old name are back.
+    copySiteDatabase(folder.file("data/fresh.db"));
+    fs::rename(folder.file("data/fresh.db"), database());
+    everyAnswer("/default.asp", visitor, 200, "<h1>维尔诺演示网站</h1>");
+    everyAnswer("/admin/default.asp", admin, 200, "网站管理");
+}
+
 TEST_F(HostTest, MembersLogInAndOutAndTheDownloadAsksItsPassword)
 {
     writeFile(folder.file("data/demo.zip"), "zip bytes");
