@@ -52,24 +52,32 @@ struct Source
     QString define;
     QList<SourceColumn> columns; // 月数 not included: the statement adds it
     QString base;                // the table whose rows the source copies, one row each
-    QString from;                // FROM … WHERE …, with the values of its placeholders
+    QString joins;               // what follows the base in FROM … WHERE …, with the values of its placeholders
     QVariantList params;
     QStringList order;
+    // The base is read whole rather than through an index: see fillSql.
+    bool scan = false;
+
+    QString from() const { return u" FROM "_s + base + joins; }
 };
+
+// The category's person file entries and departments, each with the name it
+// lends the payroll rows, in TEMP tables of the run: a payroll row then finds
+// its entry and its department in one search each of a small table, where the
+// account's tables took five (the person file's index and wide row, its
+// category, the category's department and the department's name).
+const QString kPersons = u"WATmp_UseRepPsn"_s;
+const QString kDepartments = u"WATmp_UseRepDept"_s;
 
 // Payroll rows joined with their person file entry (same category, number and
 // name), the entry's person category and the category's department, if any:
 // a department or person category deleted since leaves its rows, unnamed.
-const QString kDataFrom =
-    u" FROM WA_WjData INNER JOIN WA_psn ON WA_psn.cWjGradeNum = WA_WjData.cWjGradeNum "
-    "AND WA_psn.cPsn_Num = WA_WjData.cPsn_Num AND WA_psn.cPsn_Name = WA_WjData.cPsn_Name "
-    "LEFT JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id "
-    "LEFT JOIN WA_Dept ON WA_Dept.cWjGradeNum = WA_WjData.cWjGradeNum AND WA_Dept.cDept_Num = WA_WjData.cDept_Num "
-    "LEFT JOIN Department ON Department.cDepCode = WA_Dept.cDept_Num "
-    "WHERE WA_WjData.cWjGradeNum = ?"_s;
+const QString kDataJoins = u" INNER JOIN "_s + kPersons + u" p ON p.cPsn_Num = WA_WjData.cPsn_Num "
+                           "AND p.cPsn_Name = WA_WjData.cPsn_Name LEFT JOIN "_s + kDepartments
+                           + u" d ON d.cDept_Num = WA_WjData.cDept_Num WHERE WA_WjData.cWjGradeNum = ?"_s;
 // Summary rows with their person category and department, if any, as above.
-const QString kSummaryFrom =
-    u" FROM WA_WjHZB LEFT JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_WjHZB.iPsnGrd_id "
+const QString kSummaryJoins =
+    u" LEFT JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_WjHZB.iPsnGrd_id "
     "LEFT JOIN Department ON Department.cDepCode = WA_WjHZB.cDept_Num "
     "WHERE WA_WjHZB.cWjGradeNum = ?"_s;
 
@@ -105,9 +113,11 @@ QString createSql(const db::SuiteDatabase& db, const Source& s)
 // passes the source's joins and filters, which stops at the first that does
 // (the OFFSET keeps PostgreSQL from turning that into a join over every row);
 // counting over the copied rows instead would hold the whole wide copy once
-// more before it is written. PostgreSQL plans the rows apart from their order
-// too: sorted as one query it may walk the rights' key table in department
-// order through a nested loop over every row.
+// more before it is written.
+// The rows go in unsorted and the order is kept as an index (orderSql): a
+// year's wide rows sorted spilled to disk on both backends and cost more than
+// the copy. SQLite reads the payroll rows whole: given the rights' key table it
+// walks the department index and fetches every row of the year at random.
 QString fillSql(const db::SuiteDatabase& db, const Source& s)
 {
     QStringList names;
@@ -117,12 +127,71 @@ QString fillSql(const db::SuiteDatabase& db, const Source& s)
         select << c.sql + u" AS "_s + quoted(c.name);
     }
     const QString months = u"(SELECT count(*) FROM (SELECT DISTINCT iMonth FROM "_s + s.base
-                           + u" WHERE cWjGradeNum = ?) months WHERE EXISTS (SELECT 1"_s + s.from + u" AND "_s + s.base
+                           + u" WHERE cWjGradeNum = ?) months WHERE EXISTS (SELECT 1"_s + s.from() + u" AND "_s + s.base
                            + u".iMonth = months.iMonth LIMIT 1 OFFSET 0))"_s;
-    const QString apart = db.backend() == db::Backend::Postgres ? u" OFFSET 0"_s : QString();
-    return u"INSERT INTO "_s + s.table + u" ("_s + names.join(u", "_s) + u", "_s + quoted(kMonths) + u") SELECT src.*, "_s
-           + months + u" FROM (SELECT "_s + select.join(u", "_s) + s.from + apart + u") src ORDER BY "_s
-           + s.order.join(u", "_s);
+    const QString whole = s.scan && db.backend() == db::Backend::Sqlite ? u" NOT INDEXED"_s : QString();
+    return u"INSERT INTO "_s + s.table + u" ("_s + names.join(u", "_s) + u", "_s + quoted(kMonths) + u") SELECT "_s
+           + select.join(u", "_s) + u", "_s + months + u" FROM "_s + s.base + whole + s.joins;
+}
+
+// The source's order, kept as an index that a report sorted by it reads through.
+QString orderSql(const Source& s)
+{
+    return u"CREATE INDEX "_s + s.table + u"_order ON "_s + s.table + u" ("_s + s.order.join(u", "_s) + u')';
+}
+
+// The lookups of kDataJoins, filled from the category; the person entries carry
+// the additional fields the person source shows.
+Status makeLookups(db::SuiteDatabase& db, const QString& category, const QList<setup::ExtraField>& fields)
+{
+    db::TableDef persons(kPersons);
+    persons.temporary = true;
+    persons.col(db::ColumnDef::text(u"cPsn_Num"_s, 10))
+        .col(db::ColumnDef::text(u"cPsn_Name"_s, 50))
+        .col(db::ColumnDef::text(u"cPsnGrd"_s, 50));
+    QStringList extra;
+    for (const setup::ExtraField& f : fields) {
+        const QString column = db::ident::extraFieldColumn(f.number);
+        if (extra.contains(column))
+            continue;
+        persons.col(db::ColumnDef::text(column, 200));
+        extra << column;
+    }
+    // Every column in the index: the joins read the entry from it alone.
+    persons.indexes.append({kPersons + u"_key"_s, QStringList{u"cPsn_Num"_s, u"cPsn_Name"_s, u"cPsnGrd"_s} + extra});
+    db::TableDef depts(kDepartments);
+    depts.temporary = true;
+    depts.col(db::ColumnDef::text(u"cDept_Num"_s, 20)).col(db::ColumnDef::text(u"cDepName"_s, 255));
+    depts.indexes.append({kDepartments + u"_key"_s, {u"cDept_Num"_s, u"cDepName"_s}});
+
+    QString extraSelect;
+    for (const QString& c : extra)
+        extraSelect += u", WA_psn."_s + c;
+    const std::pair<const db::TableDef*, QString> fills[] = {
+        {&persons, u"INSERT INTO "_s + kPersons + u" (cPsn_Num, cPsn_Name, cPsnGrd"_s
+                       + QString(extraSelect).replace(u"WA_psn."_s, QString()) + u") SELECT WA_psn.cPsn_Num, "
+                       "WA_psn.cPsn_Name, WA_grade.cPsnGrd"_s + extraSelect
+                       + u" FROM WA_psn LEFT JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_psn.iPsnGrd_id "
+                         "WHERE WA_psn.cWjGradeNum = ?"_s},
+        {&depts, u"INSERT INTO "_s + kDepartments + u" (cDept_Num, cDepName) SELECT WA_Dept.cDept_Num, "
+                 "Department.cDepName FROM WA_Dept LEFT JOIN Department ON Department.cDepCode = WA_Dept.cDept_Num "
+                 "WHERE WA_Dept.cWjGradeNum = ?"_s},
+    };
+    for (const auto& [table, fill] : fills) {
+        DropTable(db, table->name);
+        if (const db::ExecResult r = db.execute(db::createTableSql(db.dialect(), *table, false)); !r)
+            return r;
+        if (const db::ExecResult r = db.execute(fill, {category}); !r)
+            return r;
+        for (const QString& index : db::createIndexSql(*table))
+            if (const db::ExecResult r = db.execute(index); !r)
+                return r;
+        // PostgreSQL never gathers a TEMP table's statistics itself.
+        if (db.backend() == db::Backend::Postgres)
+            if (const db::ExecResult r = db.execute(u"ANALYZE "_s + table->name); !r)
+                return r;
+    }
+    return {};
 }
 
 // The values of fillSql's placeholders: the month count's, then the rows'.
@@ -238,12 +307,12 @@ InitRepOutcome UserReportSources::InitRep()
 
     db::ConditionKeys keys(db);
     const QString data = u"WA_WjData"_s;
-    Source detail{QString::fromUtf16(kDetailSource.table), QString::fromUtf16(kDetailSource.define), {}, data, {}, {}, {}};
+    Source detail{QString::fromUtf16(kDetailSource.table), QString::fromUtf16(kDetailSource.define), {}, data, {}, {}, {}, true};
     Source summary{QString::fromUtf16(kSummarySource.table), QString::fromUtf16(kSummarySource.define), {}, u"WA_WjHZB"_s,
                    {}, {}, {}};
-    Source person{QString::fromUtf16(kPersonSource.table), QString::fromUtf16(kPersonSource.define), {}, data, {}, {}, {}};
+    Source person{QString::fromUtf16(kPersonSource.table), QString::fromUtf16(kPersonSource.define), {}, data, {}, {}, {}, true};
     const QList<SourceColumn> who{text(u"人员编号"_s, u"WA_WjData.cPsn_Num"_s), text(u"姓名"_s, u"WA_WjData.cPsn_Name"_s),
-                                  text(u"部门名称"_s, u"Department.cDepName"_s), text(u"人员类别"_s, u"WA_grade.cPsnGrd"_s),
+                                  text(u"部门名称"_s, u"d.cDepName"_s), text(u"人员类别"_s, u"p.cPsnGrd"_s),
                                   text(u"部门编号"_s, u"WA_WjData.cDept_Num"_s)};
     detail.columns = who;
     detail.columns << whole(u"月份"_s, u"WA_WjData.iMonth"_s);
@@ -263,7 +332,7 @@ InitRepOutcome UserReportSources::InitRep()
         summary.columns << column(u"WA_WjHZB."_s + db::ident::itemGroupColumn(item.ch1));
     }
     for (const setup::ExtraField& f : *fields)
-        person.columns << text(f.name, u"WA_psn."_s + db::ident::extraFieldColumn(f.number));
+        person.columns << text(f.name, u"p."_s + db::ident::extraFieldColumn(f.number));
     detail.order = {quoted(u"部门编号"_s), quoted(u"人员编号"_s)};
     person.order = detail.order;
     summary.order = {quoted(u"部门编号"_s), quoted(u"人员类别"_s)};
@@ -278,21 +347,33 @@ InitRepOutcome UserReportSources::InitRep()
             return dataDepts.error();
         if (!sumDepts.ok())
             return sumDepts.error();
+        // Hash joins throughout: the person join's estimate (number and name
+        // matched apart) comes out at a handful of rows, and the planner then
+        // looks up each of a year's rows in every small table by its index.
+        // Compiling the wide copy took longer than the query saved.
+        if (db.backend() == db::Backend::Postgres)
+            for (const QString& set : {u"SET LOCAL enable_nestloop = off"_s, u"SET LOCAL jit = off"_s})
+                if (const db::ExecResult r = db.execute(set); !r)
+                    return r;
+        if (const Status made = makeLookups(db, m_env.category, *fields); !made.ok())
+            return made;
         // The person source keeps stopped and transferred persons; the detail source does not.
-        detail.from = kDataFrom
+        detail.joins = kDataJoins
                       + u" AND (WA_WjData.bTFBZ = 0 OR WA_WjData.bTFBZ IS NULL)"
                         " AND (WA_WjData.bDCBZ = 0 OR WA_WjData.bDCBZ IS NULL)"_s
                       + dataDepts->sql;
         detail.params = QVariantList{m_env.category} + dataDepts->values;
-        person.from = kDataFrom + dataDepts->sql;
+        person.joins = kDataJoins + dataDepts->sql;
         person.params = detail.params;
-        summary.from = kSummaryFrom + sumDepts->sql;
+        summary.joins = kSummaryJoins + sumDepts->sql;
         summary.params = QVariantList{m_env.category} + sumDepts->values;
         for (const Source* s : {&detail, &summary, &person}) {
             DropTable(db, s->table);
             if (const db::ExecResult r = db.execute(createSql(db, *s)); !r)
                 return r.failure();
             if (const db::ExecResult r = db.execute(fillSql(db, *s), fillParams(*s, m_env.category)); !r)
+                return r.failure();
+            if (const db::ExecResult r = db.execute(orderSql(*s)); !r)
                 return r.failure();
             if (s == &person)
                 break;
@@ -304,6 +385,8 @@ InitRepOutcome UserReportSources::InitRep()
                 return Error{ErrorKind::Refused, {}, {}};
             }
         }
+        DropTable(db, kPersons);
+        DropTable(db, kDepartments);
         return {};
     });
     if (empty != Empty::None) {

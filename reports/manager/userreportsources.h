@@ -61,7 +61,8 @@ enum class InitRepOutcome
 // - The sources are TEMP tables of the run's connection under their fixed
 //   names: another workstation's InitRep never drops a report's data under it.
 //   Each is one statement that also counts the distinct months of its own rows
-//   into its last column 月数.
+//   into its last column 月数; the rows' order (部门编号, 人员编号; the
+//   summary's 部门编号, 人员类别) is kept as an index of the source.
 // - 个人明细数据表 (WATmp_UseTable): every month's payroll rows of active
 //   persons whose person file entry has the same number and name; 人员档案数据表
 //   (WATmp_UseTablePsn) the same rows with the stop and transfer flags and the

@@ -248,6 +248,34 @@ TEST_P(InitRepTest, RowsWhoseDepartmentOrPersonCategoryIsGoneStayUnnamed)
     EXPECT_EQ(rows(u"WATmp_UseTableHZ"_s, {u"部门编号"_s}, u"\"部门编号\""_s).join(u','), u"01,01"_s);
 }
 
+// A payroll row finds its person and department within its own category only:
+// an entry or department of the same number elsewhere lends it nothing.
+TEST_P(InitRepTest, APayrollRowTakesItsPersonAndDepartmentFromItsOwnCategory)
+{
+    for (const QString& sql : {
+             // 赵六 has an entry in category 002 only: his 001 row stays out.
+             u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name, iPsnGrd_id) VALUES ('002', '0009', '赵六', 1)"_s,
+             u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iYear, iMonth, bTFBZ, bDCBZ) "
+             "VALUES ('001', '0009', '赵六', '01', 2005, 1, 0, 0)"_s,
+             // 李四's second month bears another name than his entry: it stays out.
+             u"UPDATE WA_WjData SET cPsn_Name = '李四四' WHERE cPsn_Num = '0002' AND iMonth = 2"_s,
+             // 03 is a department of category 002 only: 张三's third month is unnamed.
+             u"INSERT INTO Department (cDepCode, cDepName) VALUES ('03', '分部')"_s,
+             u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('002', '03')"_s,
+             u"UPDATE WA_WjData SET cDept_Num = '03' WHERE cPsn_Num = '0001' AND iMonth = 3"_s,
+         })
+        ASSERT_TRUE(db().execute(sql)) << sql.toStdString() << ": " << db().lastError().toStdString();
+    ASSERT_EQ(initRep(), InitRepOutcome::Built) << said.log.join(u'\n').toStdString();
+    const QStringList who{u"人员编号"_s, u"姓名"_s, u"部门编号"_s, u"部门名称"_s, u"人员类别"_s, u"月份"_s};
+    const QString byPerson = u"\"人员编号\", \"月份\""_s;
+    const QStringList paid{u"0001|张三|01|总部|工人|1"_s, u"0001|张三|01|总部|工人|2"_s, u"0001|张三|03|-|工人|3"_s,
+                           u"0002|李四|02|门市|工人|1"_s, u"0002|李四|02|门市|工人|3"_s};
+    EXPECT_EQ(rows(u"WATmp_UseTable"_s, who, byPerson), paid);
+    EXPECT_EQ(rows(u"WATmp_UseTablePsn"_s, who, byPerson).mid(0, 5), paid);
+    EXPECT_EQ(rows(u"WATmp_UseTablePsn"_s, {u"人员编号"_s}, byPerson).size(), 8) << "王五's three months follow";
+    EXPECT_EQ(rows(u"WATmp_UseTable"_s, {u"月数"_s}, byPerson).join(u','), u"3,3,3,3,3"_s);
+}
+
 TEST_P(InitRepTest, TwoRunsOfDifferentCategoriesEachReadTheirOwnSources)
 {
     builder->category(u"002"_s, u"类别二"_s).department(u"02"_s, u"门市"_s);
