@@ -92,7 +92,15 @@ std::optional<StagedRows> readFixedWidth(const QStringList& lines, const Interfa
     for (const QString& line : lines) {
         if (line.isEmpty())
             continue;
-        const int bytes = text::ansiLen(line);
+        // A line of ASCII alone has a byte per character: its pieces are cut
+        // by position, without measuring each character's GBK width.
+        bool ascii = true;
+        for (const QChar ch : line)
+            if (ch.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+        const int bytes = ascii ? int(line.size()) : text::ansiLen(line);
         QVariantList row;
         row.reserve(def.columns.size());
         for (int i = 0; i < def.columns.size(); ++i) {
@@ -107,7 +115,8 @@ std::optional<StagedRows> readFixedWidth(const QStringList& lines, const Interfa
                 failure.messages = {setupMessage(n, u"起始位置加总长度超长"_s, false)};
                 return std::nullopt;
             }
-            const QString text = text::ansiRight(text::ansiLeft(line, end), c.length).trimmed();
+            const QString text = ascii ? QStringView(line).sliced(c.start - 1, c.length).trimmed().toString()
+                                       : text::ansiRight(text::ansiLeft(line, end), c.length).trimmed();
             std::optional<QVariant> v = columnValue(text, kinds.value(i), false);
             if (!v) {
                 failure.messages = {jkmsg::setupError()};
