@@ -3,11 +3,15 @@
 #include "closing/schema.h"
 #include "platform/db/bulkinsert.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/money/decimal.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <optional>
 
 namespace wj::closing {
 
@@ -391,25 +395,34 @@ Status InterfaceStore::insertWorking(const QList<DataColumn>& columns, const QLi
 Result<QList<DataRow>> InterfaceStore::readRows(const QString& sql, const QVariantList& params,
                                                 const QList<DataColumn>& columns)
 {
-    const Result<db::Rows> rows = m_db.rows(sql, params);
-    if (!rows.ok())
-        return rows.error();
+    // Read cell by cell: a number taken as its whole count of millionths spares
+    // the double's text round trip, which a whole interface pays per cell.
+    db::RowReader reader(m_db, sql, params);
+    if (!reader.isValid())
+        return Error::database(reader.error(), u"interface rows"_s);
     QList<DataRow> out;
-    out.reserve(rows->size());
-    for (const QVariantList& r : *rows) {
+    while (reader.next()) {
         DataRow row;
         row.reserve(columns.size());
         for (int c = 0; c < columns.size(); ++c) {
-            const QVariant& v = r.value(c);
-            if (v.isNull() || !v.isValid())
+            if (c >= reader.columnCount() || reader.isNull(c)) {
                 row << QVariant();
-            else if (columns[c].number)
-                row << numberValue(v);
+                continue;
+            }
+            if (!columns[c].number) {
+                row << reader.value(c).toString();
+                continue;
+            }
+            const db::RowReader::Amount a = reader.amount(c, kDataDecimals);
+            if (a.state == db::RowReader::Amount::State::Value)
+                row << QVariant(money::Decimal::fromUnscaled(a.units, kDataDecimals).toString());
             else
-                row << v.toString();
+                row << numberValue(reader.value(c));
         }
         out << row;
     }
+    if (!reader.error().isEmpty())
+        return Error::database(reader.error(), u"interface rows"_s);
     return out;
 }
 
@@ -486,13 +499,16 @@ Result<QList<InterfaceStore::PayrollKeyRow>> InterfaceStore::payrollKeys(const Q
     if (keyItemId > 0)
         sql += u", "_s + db::ident::itemColumn(keyItemId);
     sql += u" FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? ORDER BY cPsn_Num"_s;
-    const Result<db::Rows> rows = m_db.rows(sql, {grade, month});
-    if (!rows.ok())
-        return rows.error();
+    // Row by row: a recordset of the whole month would be copied once more.
+    db::RowReader reader(m_db, sql, {grade, month});
+    if (!reader.isValid())
+        return Error::database(reader.error(), u"WA_WjData"_s);
     QList<PayrollKeyRow> out;
-    out.reserve(rows->size());
-    for (const QVariantList& r : *rows)
-        out << PayrollKeyRow{r[0].toString(), r[1].toString(), r[2].toString(), keyItemId > 0 ? r[3] : QVariant()};
+    while (reader.next())
+        out << PayrollKeyRow{reader.value(0).toString(), reader.value(1).toString(), reader.value(2).toString(),
+                             keyItemId > 0 ? reader.value(3) : QVariant()};
+    if (!reader.error().isEmpty())
+        return Error::database(reader.error(), u"WA_WjData"_s);
     return out;
 }
 
@@ -507,19 +523,26 @@ Result<QList<InterfaceStore::PayrollRow>> InterfaceStore::activePayrollRows(cons
     sql += u" FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? AND COALESCE(bTFBZ, 0) = 0"
            " AND COALESCE(bDCBZ, 0) = 0"_s +
            depts.andClause() + u" ORDER BY cPsn_Num"_s;
-    const Result<db::Rows> rows = m_db.rows(sql, QVariantList{grade, month} + depts.values);
-    if (!rows.ok())
-        return rows.error();
+    db::RowReader reader(m_db, sql, QVariantList{grade, month} + depts.values);
+    if (!reader.isValid())
+        return Error::database(reader.error(), u"WA_WjData"_s);
     QList<PayrollRow> out;
-    out.reserve(rows->size());
-    for (const QVariantList& r : *rows)
-        out << PayrollRow{r[0].toString(), r[1].toString(), r[2].toString(), r.mid(3)};
+    while (reader.next()) {
+        PayrollRow row{reader.value(0).toString(), reader.value(1).toString(), reader.value(2).toString(), {}};
+        for (int i = 0; i < itemIds.size(); ++i)
+            row.values << reader.value(3 + i);
+        out << row;
+    }
+    if (!reader.error().isEmpty())
+        return Error::database(reader.error(), u"WA_WjData"_s);
     return out;
 }
 
 Result<qint64> InterfaceStore::writePayroll(const QString& grade, int month, const QList<DataColumn>& items,
                                             const QList<PayrollWrite>& rows)
 {
+    if (m_db.isSqlite())
+        return writePayrollByRow(grade, month, items, rows);
     // One statement over a staging table: a round trip per person would cost
     // more than the whole write on a server database.
     const QString stage = u"TempWA_JKOut"_s;
@@ -571,6 +594,63 @@ Result<qint64> InterfaceStore::writePayroll(const QString& grade, int month, con
     }
     if (const db::ExecResult r = m_db.execute(u"DROP TABLE "_s + stage); !r)
         return r.failure();
+    return written;
+}
+
+Result<qint64> InterfaceStore::writePayrollByRow(const QString& grade, int month, const QList<DataColumn>& items,
+                                                 const QList<PayrollWrite>& rows)
+{
+    // SQLite has no round trip to save: a prepared UPDATE per person through
+    // the month's index costs less than staging the rows and joining them.
+    if (items.isEmpty())
+        return qint64(0);
+    // The plan's amounts are rounded to their items' decimals and held within
+    // their items' lengths: where the columns keep at least those decimals and
+    // that many whole digits, the rounding triggers (one per column and row)
+    // would change nothing and cost most of the write.
+    bool rounded = true;
+    QHash<QString, db::ColumnInfo> declared;
+    for (const db::ColumnInfo& info : m_db.columns(u"WA_WjData"_s))
+        declared.insert(info.name.toLower(), info);
+    for (const DataColumn& c : items) {
+        if (!c.number)
+            continue;
+        const auto info = declared.constFind(c.name.toLower());
+        const int whole = std::max(0, c.length - c.decimals - 1);
+        if (info == declared.cend() || !info->isNumeric || info->scale < std::clamp(c.decimals, 0, 6)
+            || info->precision <= 0 || info->precision - info->scale < whole)
+            rounded = false;
+    }
+    std::optional<db::RoundedWrites> skipRounding;
+    if (rounded)
+        skipRounding.emplace(m_db, u"WA_WjData"_s);
+    QStringList sets;
+    for (const DataColumn& c : items)
+        sets << c.name + u" = ?"_s;
+    db::PreparedStatement update(
+        m_db, u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) +
+                  u" WHERE cWjGradeNum = ? AND iMonth = ? AND cPsn_Num = ? AND COALESCE(bTFBZ, 0) = 0"
+                  " AND COALESCE(bDCBZ, 0) = 0"_s);
+    if (!update.isValid())
+        return Error::database(update.error(), u"WA_WjData"_s);
+    const int n = int(items.size());
+    update.bindText(n, grade);
+    update.bindInt64(n + 1, month);
+    qint64 written = 0;
+    for (const PayrollWrite& w : rows) {
+        for (int c = 0; c < n; ++c) {
+            const QVariant& v = w.values.value(c);
+            if (v.isNull() || !v.isValid())
+                update.bindNull(c);
+            else
+                update.bindText(c, v.toString());
+        }
+        update.bindText(n + 2, w.number);
+        const db::ExecResult r = update.exec();
+        if (!r)
+            return r.failure();
+        written += r.rowsAffected;
+    }
     return written;
 }
 
