@@ -71,6 +71,37 @@ QString whereOf(const db::BoundSql& where)
     return where.isEmpty() ? QString() : u" WHERE "_s + where.sql;
 }
 
+// Whether a number's text is stored unchanged by a column of the working
+// table: at most its decimals and whole digits, and few enough digits that
+// the double nearest to it reads back as the same text.
+bool heldExactly(QStringView text)
+{
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    int whole = 0;
+    int decimals = 0;
+    int significant = 0;
+    bool point = false;
+    bool digit = false;
+    for (; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        if (ch == u'.' && !point) {
+            point = true;
+            continue;
+        }
+        if (ch < u'0' || ch > u'9')
+            return false;
+        digit = true;
+        if (significant > 0 || ch != u'0') {
+            ++significant;
+            if (!point)
+                ++whole;
+        }
+        if (point)
+            ++decimals;
+    }
+    return digit && decimals <= kDataDecimals && whole <= 18 - kDataDecimals && significant <= 15;
+}
+
 } // namespace
 
 QVariant numberValue(const QVariant& stored)
@@ -371,13 +402,26 @@ Status InterfaceStore::copyStoredToWorking(const QString& id, const QList<DataCo
 
 Status InterfaceStore::insertWorking(const QList<DataColumn>& columns, const QList<DataRow>& rows)
 {
+    // Amounts that the working table's columns hold as they stand leave the
+    // rounding triggers, one per row, nothing to do but cost.
+    const int n = int(columns.size());
+    bool exact = true;
+    for (const DataRow& row : rows) {
+        for (int c = 0; c < n && exact; ++c)
+            if (columns[c].number && c < row.size() && !row[c].isNull() && row[c].isValid())
+                exact = heldExactly(row[c].toString());
+        if (!exact)
+            break;
+    }
+    std::optional<db::RoundedWrites> skipRounding;
+    if (exact)
+        skipRounding.emplace(m_db, workingTableName());
     QList<db::BulkColumn> bulk;
     for (const DataColumn& c : columns)
         bulk << db::BulkColumn{c.name, c.number ? db::BulkColumn::Kind::Number : db::BulkColumn::Kind::Text};
     db::BulkInsert insert(m_db, workingTableName(), bulk);
     if (!insert.isValid())
         return Error::database(insert.error(), workingTableName());
-    const int n = int(columns.size());
     for (const DataRow& row : rows) {
         for (int c = 0; c < n; ++c) {
             const QVariant& v = c < row.size() ? row[c] : QVariant();
