@@ -510,8 +510,41 @@ Status InterfaceStore::storeWorking(const QString& id, const QList<DataColumn>& 
         return r;
     }
     const QString names = columnNames(columns).join(u", "_s);
+    std::optional<db::RoundedWrites> skipRounding;
+    if (m_db.isSqlite() && sameAmountColumns(table, columns)) {
+        // The working table's amounts went through its own rounding: below 10^9
+        // they have few enough digits to read back unchanged, and the data
+        // table's triggers, one per row, would change nothing.
+        QStringList large;
+        for (const DataColumn& c : columns)
+            if (c.number)
+                large << u"abs("_s + c.name + u") >= 1e9"_s;
+        const Result<bool> any =
+            large.isEmpty() ? Result<bool>(false)
+                            : m_db.exists(u"SELECT 1 FROM "_s + workingTableName() + u" WHERE "_s +
+                                          large.join(u" OR "_s) + u" LIMIT 1"_s);
+        if (any.ok() && !*any)
+            skipRounding.emplace(m_db, table);
+    }
     return m_db.execute(u"INSERT INTO "_s + table + u" ("_s + names + u") SELECT "_s + names + u" FROM "_s +
                         workingTableName());
+}
+
+bool InterfaceStore::sameAmountColumns(const QString& table, const QList<DataColumn>& columns)
+{
+    QHash<QString, db::ColumnInfo> declared;
+    for (const db::ColumnInfo& info : m_db.columns(table))
+        declared.insert(info.name.toLower(), info);
+    for (const DataColumn& c : columns) {
+        const auto info = declared.constFind(c.name.toLower());
+        if (info == declared.cend())
+            return false;
+        if (c.number != info->isNumeric)
+            return false;
+        if (c.number && (info->scale != kDataDecimals || info->precision != 18))
+            return false;
+    }
+    return true;
 }
 
 Result<QList<DataRow>> InterfaceStore::storedRows(const QString& id, const QList<DataColumn>& columns,
