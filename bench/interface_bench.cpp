@@ -220,9 +220,10 @@ void naiveImportAndTransfer(benchmark::State& state, wj::db::Backend backend)
 using wj::db::Backend;
 BENCHMARK_CAPTURE(importAndTransfer, sqlite, Backend::Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(importAndTransfer, postgres, Backend::Postgres)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-// At 100,000 lines the baseline would run for many minutes; 10,000 gives its rate.
-BENCHMARK_CAPTURE(naiveImportAndTransfer, sqlite, Backend::Sqlite)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(naiveImportAndTransfer, postgres, Backend::Postgres)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// One iteration: at 100,000 lines the baseline runs for minutes, yet the ratio
+// is taken at the size the module is judged by.
+BENCHMARK_CAPTURE(naiveImportAndTransfer, sqlite, Backend::Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(naiveImportAndTransfer, postgres, Backend::Postgres)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -3,11 +3,15 @@
 #include "closing/schema.h"
 #include "platform/db/bulkinsert.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/money/decimal.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <optional>
 
 namespace wj::closing {
 
@@ -65,6 +69,37 @@ QList<db::ColumnDef> columnDefs(const QList<DataColumn>& columns)
 QString whereOf(const db::BoundSql& where)
 {
     return where.isEmpty() ? QString() : u" WHERE "_s + where.sql;
+}
+
+// Whether a number's text is stored unchanged by a column of the working
+// table: at most its decimals and whole digits, and few enough digits that
+// the double nearest to it reads back as the same text.
+bool heldExactly(QStringView text)
+{
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    int whole = 0;
+    int decimals = 0;
+    int significant = 0;
+    bool point = false;
+    bool digit = false;
+    for (; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        if (ch == u'.' && !point) {
+            point = true;
+            continue;
+        }
+        if (ch < u'0' || ch > u'9')
+            return false;
+        digit = true;
+        if (significant > 0 || ch != u'0') {
+            ++significant;
+            if (!point)
+                ++whole;
+        }
+        if (point)
+            ++decimals;
+    }
+    return digit && decimals <= kDataDecimals && whole <= 18 - kDataDecimals && significant <= 15;
 }
 
 } // namespace
@@ -367,13 +402,26 @@ Status InterfaceStore::copyStoredToWorking(const QString& id, const QList<DataCo
 
 Status InterfaceStore::insertWorking(const QList<DataColumn>& columns, const QList<DataRow>& rows)
 {
+    // Amounts that the working table's columns hold as they stand leave the
+    // rounding triggers, one per row, nothing to do but cost.
+    const int n = int(columns.size());
+    bool exact = true;
+    for (const DataRow& row : rows) {
+        for (int c = 0; c < n && exact; ++c)
+            if (columns[c].number && c < row.size() && !row[c].isNull() && row[c].isValid())
+                exact = heldExactly(row[c].toString());
+        if (!exact)
+            break;
+    }
+    std::optional<db::RoundedWrites> skipRounding;
+    if (exact)
+        skipRounding.emplace(m_db, workingTableName());
     QList<db::BulkColumn> bulk;
     for (const DataColumn& c : columns)
         bulk << db::BulkColumn{c.name, c.number ? db::BulkColumn::Kind::Number : db::BulkColumn::Kind::Text};
     db::BulkInsert insert(m_db, workingTableName(), bulk);
     if (!insert.isValid())
         return Error::database(insert.error(), workingTableName());
-    const int n = int(columns.size());
     for (const DataRow& row : rows) {
         for (int c = 0; c < n; ++c) {
             const QVariant& v = c < row.size() ? row[c] : QVariant();
@@ -391,25 +439,34 @@ Status InterfaceStore::insertWorking(const QList<DataColumn>& columns, const QLi
 Result<QList<DataRow>> InterfaceStore::readRows(const QString& sql, const QVariantList& params,
                                                 const QList<DataColumn>& columns)
 {
-    const Result<db::Rows> rows = m_db.rows(sql, params);
-    if (!rows.ok())
-        return rows.error();
+    // Read cell by cell: a number taken as its whole count of millionths spares
+    // the double's text round trip, which a whole interface pays per cell.
+    db::RowReader reader(m_db, sql, params);
+    if (!reader.isValid())
+        return Error::database(reader.error(), u"interface rows"_s);
     QList<DataRow> out;
-    out.reserve(rows->size());
-    for (const QVariantList& r : *rows) {
+    while (reader.next()) {
         DataRow row;
         row.reserve(columns.size());
         for (int c = 0; c < columns.size(); ++c) {
-            const QVariant& v = r.value(c);
-            if (v.isNull() || !v.isValid())
+            if (c >= reader.columnCount() || reader.isNull(c)) {
                 row << QVariant();
-            else if (columns[c].number)
-                row << numberValue(v);
+                continue;
+            }
+            if (!columns[c].number) {
+                row << reader.value(c).toString();
+                continue;
+            }
+            const db::RowReader::Amount a = reader.amount(c, kDataDecimals);
+            if (a.state == db::RowReader::Amount::State::Value)
+                row << QVariant(money::Decimal::fromUnscaled(a.units, kDataDecimals).toString());
             else
-                row << v.toString();
+                row << numberValue(reader.value(c));
         }
         out << row;
     }
+    if (!reader.error().isEmpty())
+        return Error::database(reader.error(), u"interface rows"_s);
     return out;
 }
 
@@ -453,8 +510,41 @@ Status InterfaceStore::storeWorking(const QString& id, const QList<DataColumn>& 
         return r;
     }
     const QString names = columnNames(columns).join(u", "_s);
+    std::optional<db::RoundedWrites> skipRounding;
+    if (m_db.isSqlite() && sameAmountColumns(table, columns)) {
+        // The working table's amounts went through its own rounding: below 10^9
+        // they have few enough digits to read back unchanged, and the data
+        // table's triggers, one per row, would change nothing.
+        QStringList large;
+        for (const DataColumn& c : columns)
+            if (c.number)
+                large << u"abs("_s + c.name + u") >= 1e9"_s;
+        const Result<bool> any =
+            large.isEmpty() ? Result<bool>(false)
+                            : m_db.exists(u"SELECT 1 FROM "_s + workingTableName() + u" WHERE "_s +
+                                          large.join(u" OR "_s) + u" LIMIT 1"_s);
+        if (any.ok() && !*any)
+            skipRounding.emplace(m_db, table);
+    }
     return m_db.execute(u"INSERT INTO "_s + table + u" ("_s + names + u") SELECT "_s + names + u" FROM "_s +
                         workingTableName());
+}
+
+bool InterfaceStore::sameAmountColumns(const QString& table, const QList<DataColumn>& columns)
+{
+    QHash<QString, db::ColumnInfo> declared;
+    for (const db::ColumnInfo& info : m_db.columns(table))
+        declared.insert(info.name.toLower(), info);
+    for (const DataColumn& c : columns) {
+        const auto info = declared.constFind(c.name.toLower());
+        if (info == declared.cend())
+            return false;
+        if (c.number != info->isNumeric)
+            return false;
+        if (c.number && (info->scale != kDataDecimals || info->precision != 18))
+            return false;
+    }
+    return true;
 }
 
 Result<QList<DataRow>> InterfaceStore::storedRows(const QString& id, const QList<DataColumn>& columns,
@@ -486,13 +576,16 @@ Result<QList<InterfaceStore::PayrollKeyRow>> InterfaceStore::payrollKeys(const Q
     if (keyItemId > 0)
         sql += u", "_s + db::ident::itemColumn(keyItemId);
     sql += u" FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? ORDER BY cPsn_Num"_s;
-    const Result<db::Rows> rows = m_db.rows(sql, {grade, month});
-    if (!rows.ok())
-        return rows.error();
+    // Row by row: a recordset of the whole month would be copied once more.
+    db::RowReader reader(m_db, sql, {grade, month});
+    if (!reader.isValid())
+        return Error::database(reader.error(), u"WA_WjData"_s);
     QList<PayrollKeyRow> out;
-    out.reserve(rows->size());
-    for (const QVariantList& r : *rows)
-        out << PayrollKeyRow{r[0].toString(), r[1].toString(), r[2].toString(), keyItemId > 0 ? r[3] : QVariant()};
+    while (reader.next())
+        out << PayrollKeyRow{reader.value(0).toString(), reader.value(1).toString(), reader.value(2).toString(),
+                             keyItemId > 0 ? reader.value(3) : QVariant()};
+    if (!reader.error().isEmpty())
+        return Error::database(reader.error(), u"WA_WjData"_s);
     return out;
 }
 
@@ -507,19 +600,26 @@ Result<QList<InterfaceStore::PayrollRow>> InterfaceStore::activePayrollRows(cons
     sql += u" FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? AND COALESCE(bTFBZ, 0) = 0"
            " AND COALESCE(bDCBZ, 0) = 0"_s +
            depts.andClause() + u" ORDER BY cPsn_Num"_s;
-    const Result<db::Rows> rows = m_db.rows(sql, QVariantList{grade, month} + depts.values);
-    if (!rows.ok())
-        return rows.error();
+    db::RowReader reader(m_db, sql, QVariantList{grade, month} + depts.values);
+    if (!reader.isValid())
+        return Error::database(reader.error(), u"WA_WjData"_s);
     QList<PayrollRow> out;
-    out.reserve(rows->size());
-    for (const QVariantList& r : *rows)
-        out << PayrollRow{r[0].toString(), r[1].toString(), r[2].toString(), r.mid(3)};
+    while (reader.next()) {
+        PayrollRow row{reader.value(0).toString(), reader.value(1).toString(), reader.value(2).toString(), {}};
+        for (int i = 0; i < itemIds.size(); ++i)
+            row.values << reader.value(3 + i);
+        out << row;
+    }
+    if (!reader.error().isEmpty())
+        return Error::database(reader.error(), u"WA_WjData"_s);
     return out;
 }
 
 Result<qint64> InterfaceStore::writePayroll(const QString& grade, int month, const QList<DataColumn>& items,
                                             const QList<PayrollWrite>& rows)
 {
+    if (m_db.isSqlite())
+        return writePayrollByRow(grade, month, items, rows);
     // One statement over a staging table: a round trip per person would cost
     // more than the whole write on a server database.
     const QString stage = u"TempWA_JKOut"_s;
@@ -571,6 +671,63 @@ Result<qint64> InterfaceStore::writePayroll(const QString& grade, int month, con
     }
     if (const db::ExecResult r = m_db.execute(u"DROP TABLE "_s + stage); !r)
         return r.failure();
+    return written;
+}
+
+Result<qint64> InterfaceStore::writePayrollByRow(const QString& grade, int month, const QList<DataColumn>& items,
+                                                 const QList<PayrollWrite>& rows)
+{
+    // SQLite has no round trip to save: a prepared UPDATE per person through
+    // the month's index costs less than staging the rows and joining them.
+    if (items.isEmpty())
+        return qint64(0);
+    // The plan's amounts are rounded to their items' decimals and held within
+    // their items' lengths: where the columns keep at least those decimals and
+    // that many whole digits, the rounding triggers (one per column and row)
+    // would change nothing and cost most of the write.
+    bool rounded = true;
+    QHash<QString, db::ColumnInfo> declared;
+    for (const db::ColumnInfo& info : m_db.columns(u"WA_WjData"_s))
+        declared.insert(info.name.toLower(), info);
+    for (const DataColumn& c : items) {
+        if (!c.number)
+            continue;
+        const auto info = declared.constFind(c.name.toLower());
+        const int whole = std::max(0, c.length - c.decimals - 1);
+        if (info == declared.cend() || !info->isNumeric || info->scale < std::clamp(c.decimals, 0, 6)
+            || info->precision <= 0 || info->precision - info->scale < whole)
+            rounded = false;
+    }
+    std::optional<db::RoundedWrites> skipRounding;
+    if (rounded)
+        skipRounding.emplace(m_db, u"WA_WjData"_s);
+    QStringList sets;
+    for (const DataColumn& c : items)
+        sets << c.name + u" = ?"_s;
+    db::PreparedStatement update(
+        m_db, u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) +
+                  u" WHERE cWjGradeNum = ? AND iMonth = ? AND cPsn_Num = ? AND COALESCE(bTFBZ, 0) = 0"
+                  " AND COALESCE(bDCBZ, 0) = 0"_s);
+    if (!update.isValid())
+        return Error::database(update.error(), u"WA_WjData"_s);
+    const int n = int(items.size());
+    update.bindText(n, grade);
+    update.bindInt64(n + 1, month);
+    qint64 written = 0;
+    for (const PayrollWrite& w : rows) {
+        for (int c = 0; c < n; ++c) {
+            const QVariant& v = w.values.value(c);
+            if (v.isNull() || !v.isValid())
+                update.bindNull(c);
+            else
+                update.bindText(c, v.toString());
+        }
+        update.bindText(n + 2, w.number);
+        const db::ExecResult r = update.exec();
+        if (!r)
+            return r.failure();
+        written += r.rowsAffected;
+    }
     return written;
 }
 

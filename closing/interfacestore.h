@@ -164,6 +164,10 @@ private:
     Result<QList<InterfaceColumn>> readColumns(const QString& id);
     Status writeDefinition(const InterfaceDef& def, const QString& id);
     Status removeRows(const QString& id);
+    // Whether a data table's amount columns are the working table's.
+    bool sameAmountColumns(const QString& table, const QList<DataColumn>& columns);
+    Result<qint64> writePayrollByRow(const QString& grade, int month, const QList<DataColumn>& items,
+                                     const QList<PayrollWrite>& rows);
     Result<QList<DataRow>> readRows(const QString& sql, const QVariantList& params,
                                     const QList<DataColumn>& columns);
 

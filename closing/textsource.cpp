@@ -33,6 +33,17 @@ QString setupMessage(int n, const QString& what, bool blanks)
     return u"设置错误(第"_s + QString::number(n) + u"项"_s + what + u")"_s + (blanks ? u"  "_s : QString());
 }
 
+// A number as numberText takes it, as a value.
+std::optional<money::Decimal> numberOf(const QString& text)
+{
+    QString t = text.trimmed();
+    t.remove(u',');
+    const std::optional<money::Decimal> d = money::Decimal::fromText(t);
+    if (!d || t.isEmpty() || d->abs() > kLargest)
+        return std::nullopt;
+    return d;
+}
+
 } // namespace
 
 std::optional<QVariant> columnValue(const QString& text, const ColumnKind& kind, bool emptyIsZero)
@@ -52,10 +63,8 @@ std::optional<QVariant> columnValue(const QString& text, const ColumnKind& kind,
 
 std::optional<QString> numberText(const QString& text)
 {
-    QString t = text.trimmed();
-    t.remove(u',');
-    const std::optional<money::Decimal> d = money::Decimal::fromText(t);
-    if (!d || t.isEmpty() || d->abs() > kLargest)
+    const std::optional<money::Decimal> d = numberOf(text);
+    if (!d)
         return std::nullopt;
     return d->toString();
 }
@@ -92,7 +101,15 @@ std::optional<StagedRows> readFixedWidth(const QStringList& lines, const Interfa
     for (const QString& line : lines) {
         if (line.isEmpty())
             continue;
-        const int bytes = text::ansiLen(line);
+        // A line of ASCII alone has a byte per character: its pieces are cut
+        // by position, without measuring each character's GBK width.
+        bool ascii = true;
+        for (const QChar ch : line)
+            if (ch.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+        const int bytes = ascii ? int(line.size()) : text::ansiLen(line);
         QVariantList row;
         row.reserve(def.columns.size());
         for (int i = 0; i < def.columns.size(); ++i) {
@@ -107,21 +124,27 @@ std::optional<StagedRows> readFixedWidth(const QStringList& lines, const Interfa
                 failure.messages = {setupMessage(n, u"起始位置加总长度超长"_s, false)};
                 return std::nullopt;
             }
-            const QString text = text::ansiRight(text::ansiLeft(line, end), c.length).trimmed();
-            std::optional<QVariant> v = columnValue(text, kinds.value(i), false);
-            if (!v) {
-                failure.messages = {jkmsg::setupError()};
-                return std::nullopt;
-            }
-            // Implied decimals are applied once, here: the stored value is the amount.
+            const QString text = ascii ? QStringView(line).sliced(c.start - 1, c.length).trimmed().toString()
+                                       : text::ansiRight(text::ansiLeft(line, end), c.length).trimmed();
             const int decimals = c.decimals.value_or(0);
-            if (kinds.value(i).number && !def.format.bDot && decimals > 0 && !v->isNull()) {
-                const std::optional<money::Decimal> d = money::Decimal::fromText(v->toString());
+            if (kinds.value(i).number && !text.isEmpty()) {
+                // Read once: the number as numberText takes it, then its implied
+                // decimals applied once, here: the stored value is the amount.
+                const std::optional<money::Decimal> d = numberOf(text);
                 if (!d) {
                     failure.messages = {jkmsg::setupError()};
                     return std::nullopt;
                 }
-                *v = (*d * money::Decimal::fromUnscaled(1, std::min(decimals, 18))).toString();
+                if (!def.format.bDot && decimals > 0)
+                    row << (*d * money::Decimal::fromUnscaled(1, std::min(decimals, 18))).toString();
+                else
+                    row << d->toString();
+                continue;
+            }
+            const std::optional<QVariant> v = columnValue(text, kinds.value(i), false);
+            if (!v) {
+                failure.messages = {jkmsg::setupError()};
+                return std::nullopt;
             }
             row << *v;
         }

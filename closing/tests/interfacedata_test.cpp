@@ -83,6 +83,31 @@ TEST_P(InterfaceDataTest, ImpliedDecimalsAreAppliedOnceWhateverShowsTheRowsAgain
     EXPECT_EQ(shown(again), expected) << "after 重新导入";
 }
 
+TEST_P(InterfaceDataTest, AmountsKeepSixDecimalsWhetherOrNotTheFileCarriesMore)
+{
+    // Key 1–4, 基本工资 5–13 with implied 8 decimals.
+    const auto imported = [&](const QString& name, const QString& text) {
+        const InterfaceDef d = saved(def(name, SourceKind::FixedWidth, gbkFile(name + u".txt"_s, text),
+                                         {fixed(1, u"人员编号"_s, 1, 4), fixed(2, u"基本工资"_s, 5, 9, 8)}));
+        InterfaceData data = opened(d);
+        EXPECT_TRUE(data.importFile(*program, QDateTime::currentDateTime()).ok);
+        // What the working table holds, not what a read of six decimals makes of it.
+        const QString amount = store->dataColumns(d).valueOr().value(2).name;
+        Rows out;
+        for (const QVariantList& r : db().rows(u"SELECT cPsn_Num, CAST(ROUND("_s + amount + u" * 100000000) AS INTEGER) FROM "_s +
+                                               workingTableName() + u" ORDER BY cPsn_Num"_s)
+                                         .valueOr())
+            out << QStringList{r[0].toString(), r[1].toString()};
+        return out;
+    };
+    EXPECT_EQ(imported(u"exact"_s, u"0001012345600\n0002200000000\n"_s),
+              (Rows{{u"0001"_s, u"12345600"_s}, {u"0002"_s, u"200000000"_s}}))
+        << "as they stand";
+    EXPECT_EQ(imported(u"rounded"_s, u"0001123456789\n0002200000000\n"_s),
+              (Rows{{u"0001"_s, u"123456800"_s}, {u"0002"_s, u"200000000"_s}}))
+        << "rounded by the column";
+}
+
 TEST_P(InterfaceDataTest, ASaveSkipsRowsWithoutNumberOrNameAndKeepsEmptyAmounts)
 {
     const InterfaceDef d = fixedDef(u"00010012345甲    \n00020000100乙    \n"_s);

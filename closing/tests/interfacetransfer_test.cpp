@@ -95,6 +95,19 @@ TEST_P(InterfaceTransferTest, WritesRoundedValuesAndTotalsTheNumberItems)
     EXPECT_EQ(store->find(d.id).valueOr().dataOut, kNow);
 }
 
+TEST_P(InterfaceTransferTest, AColumnWithFewerDecimalsThanItsItemStillRoundsWhatIsWritten)
+{
+    // 扣款's item now says 3 decimals; its payroll column still keeps 1.
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjtblSet SET iDecimal = 3 WHERE iWjItem_id = ?"_s, {item(u"扣款"_s)}));
+    const InterfaceDef d = withRows({{u"0001"_s, u"张三"_s, u"1234.5"_s, u"12.345"_s, u"奖"_s}});
+    InterfaceTransfer t = transfer();
+    const InterfaceTransfer::Run dry = t.dryRun(d, {});
+    ASSERT_EQ(dry.outcome, InterfaceTransfer::Outcome::Ready) << dry.message.toStdString();
+    const InterfaceTransfer::Run done = t.write(d, {}, dry.plan, kNow);
+    ASSERT_EQ(done.outcome, InterfaceTransfer::Outcome::Ready) << done.error.text().toStdString();
+    EXPECT_EQ(payroll(u"0001"_s), (QStringList{u"1234.5"_s, u"12.3"_s, u"奖"_s}));
+}
+
 TEST_P(InterfaceTransferTest, ValuesBeyondTheItemLimitOnEitherSideStopEverything)
 {
     // 基本工资: length 8, 2 decimals: at most 99999.99 either way.

@@ -556,10 +556,18 @@ std::string digitText(Int128 v)
     v = absOf(v);
     char buffer[Int128Digits + 2];
     int n = 0;
-    do {
-        buffer[n++] = static_cast<char>('0' + static_cast<int>(v % 10));
-        v /= 10;
-    } while (v != 0);
+    if (v <= Max64) {
+        quint64 w = static_cast<quint64>(v);
+        do {
+            buffer[n++] = static_cast<char>('0' + static_cast<int>(w % 10));
+            w /= 10;
+        } while (w != 0);
+    } else {
+        do {
+            buffer[n++] = static_cast<char>('0' + static_cast<int>(v % 10));
+            v /= 10;
+        } while (v != 0);
+    }
     std::string s(static_cast<size_t>(n), '0');
     for (int i = 0; i < n; ++i)
         s[static_cast<size_t>(i)] = buffer[n - 1 - i];
@@ -572,6 +580,15 @@ QString Decimal::toString() const
 {
     Int128 c = m_coeff;
     int s = m_scale;
+    if (absOf(c) <= Max64) {
+        const bool negative = c < 0;
+        quint64 w = static_cast<quint64>(absOf(c));
+        while (s > 0 && w % 10 == 0) {
+            w /= 10;
+            --s;
+        }
+        c = negative ? -Int128(w) : Int128(w);
+    }
     while (s > 0 && c % 10 == 0) {
         c /= 10;
         --s;
