@@ -16,7 +16,8 @@ static QString typeSql(const Dialect& d, const ColumnDef& c)
     case ColumnType::Flag: return d.flagType();
     case ColumnType::Int: return u"integer"_s;
     case ColumnType::BigInt: return u"bigint"_s;
-    case ColumnType::Amount: return d.amountType(c.decimals, c.precision);
+    // A precision of 0 declares no precision or scale: values are stored as they come.
+    case ColumnType::Amount: return c.precision > 0 ? d.amountType(c.decimals, c.precision) : u"numeric"_s;
     case ColumnType::Double: return d.doubleType();
     case ColumnType::Date: return d.dateType();
     case ColumnType::DateTime: return d.dateTimeType();

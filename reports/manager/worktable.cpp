@@ -75,6 +75,16 @@ QString temporaryName(const db::SuiteDatabase& db, const QString& name)
     return (db.backend() == db::Backend::Postgres ? u"pg_temp."_s : u"temp."_s) + name;
 }
 
+// A number column of the work table. PostgreSQL would bring every value of a
+// numeric(18,6) column to that scale as it stores it, a call per value that
+// took half of a year's build; items hold six decimals at most, so an
+// undeclared scale stores the same amounts. SQLite's affinity is the same
+// either way.
+db::ColumnDef numberColumn(const db::SuiteDatabase& db, const QString& name)
+{
+    return db::ColumnDef::amount(name, 6, db.backend() == db::Backend::Postgres ? 0 : 18);
+}
+
 struct Planned
 {
     WjbBuildFacts facts;
@@ -174,13 +184,13 @@ Status WorkTableBuilder::build(const BuildRequest& request)
         column.allowed = std::all_of(t.terms.cbegin(), t.terms.cend(), [&](const ExpressionTerm& term) {
             return term.itemId == 0 || request.items.contains(term.itemId);
         });
-        plan.columns << (t.kind == ColumnKind::Number ? db::ColumnDef::amount(c, 6) : db::ColumnDef::text(c, 255));
+        plan.columns << (t.kind == ColumnKind::Number ? numberColumn(m_db, c) : db::ColumnDef::text(c, 255));
         if (column.date)
             plan.dates << int(i);
         else if (column.allowed) {
             plan.insert << c;
-            // PostgreSQL rounds to the column's decimals as it stores; SQLite keeps what it is
-            // given, and a sum of amounts may carry a binary tail. One item is stored rounded.
+            // A sum of amounts may carry a binary tail on SQLite; PostgreSQL adds them
+            // exactly. One item is stored as the month holds it.
             const bool round = t.kind == ColumnKind::Number && t.terms.size() > 1 && m_db.isSqlite();
             plan.select << (round ? m_db.dialect().roundAmount(t.sql, 6) : t.sql);
         }
@@ -255,13 +265,18 @@ Status WorkTableBuilder::build(const BuildRequest& request)
         // a semi-join on number and name (as a join PostgreSQL reckons it meets one row,
         // and SQLite then walks the month by department), a Null flag as a clear one
         // without COALESCE; a year is then joined by hashing, not row by row.
+        // The unary plus keeps SQLite from driving the year from the persons' list, a
+        // lookup of each person in every month, out of the rows' order: the list is
+        // then a test of the rows as they are read.
         sql += u" FROM WA_WjData INNER JOIN Department ON Department.cDepCode = WA_WjData.cDept_Num "
                "INNER JOIN WA_grade ON WA_grade.iPsnGrd_id = WA_WjData.iPsnGrd_id "
                "WHERE WA_WjData.cWjGradeNum = ? "
-               "AND (WA_WjData.cPsn_Num, WA_WjData.cPsn_Name) IN "
-               "(SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name FROM WA_psn WHERE WA_psn.cWjGradeNum = ?) "
-               "AND (WA_WjData.bTFBZ = 0 OR WA_WjData.bTFBZ IS NULL) "
-               "AND (WA_WjData.bDCBZ = 0 OR WA_WjData.bDCBZ IS NULL)"_s;
+               "AND ("_s
+               + (m_db.isSqlite() ? u"+"_s : QString())
+               + u"WA_WjData.cPsn_Num, WA_WjData.cPsn_Name) IN "
+                 "(SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name FROM WA_psn WHERE WA_psn.cWjGradeNum = ?) "
+                 "AND (WA_WjData.bTFBZ = 0 OR WA_WjData.bTFBZ IS NULL) "
+                 "AND (WA_WjData.bDCBZ = 0 OR WA_WjData.bDCBZ IS NULL)"_s;
         params << m_context.category;
     }
     for (const db::ColumnDef& c : plan.columns)

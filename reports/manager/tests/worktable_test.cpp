@@ -229,6 +229,24 @@ TEST_P(WorkTableTest, ATableWithoutInsertValuesFillsTheFixedColumnsAndANullFlagC
                                    u"0008/1: <null>|2005年1月"_s, u"0009/1: <null>|2005年1月"_s}));
 }
 
+// An item holds more than twelve whole digits; a work-table column of six
+// decimals in eighteen digits does not, and refused the whole year's build.
+TEST_P(WorkTableTest, AnAmountOfMoreThanTwelveWholeDigitsIsCopiedAsTheItemHoldsIt)
+{
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET "_s + F(u"基本工资"_s)
+                             + u" = 12345678901234.56 WHERE cPsn_Num = '0001' AND iMonth = 1"_s));
+    BuildRequest month1;
+    month1.months = {1};
+    ASSERT_OK(build(BuildKind::Detail,
+                    titled({{u"基本工资"_s, u"基本工资"_s}, {u"应得"_s, u"基本工资+奖金-扣款"_s}}), month1));
+    const db::Rows r =
+        db().rows(u"SELECT C_0, C_1 FROM "_s + run.gcWjbTempTable + u" WHERE cPsn_Num = '0001'"_s).valueOr();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(QString::number(r[0].value(0).toDouble(), 'f', 2), u"12345678901234.56"_s);
+    EXPECT_EQ(QString::number(r[0].value(1).toDouble(), 'f', 2), u"12345678901384.56"_s);
+    EXPECT_TRUE(told.notices.isEmpty());
+}
+
 TEST_P(WorkTableTest, ARefusedOrFailedBuildLeavesThePreviousTableFactsAndRights)
 {
     ASSERT_OK(build(BuildKind::Detail, detailColumns()));
