@@ -94,6 +94,77 @@ TEST_P(VoucherMakingTest, EntriesAndStagingLinesOfEachMode)
     }
 }
 
+// Every pair of subject kinds, debit and credit: by department (660201), none
+// (510101), by person (221101) and no Code row (999999). Each amount is a bit
+// of its own, so a sum names the rows it took.
+TEST_P(VoucherMakingTest, MergedEntriesTakeEachSideOnceInTheSelectOfItsSubjectsKind)
+{
+    threePersons(u"660201"_s);
+    const QString kinds[] = {u"660201"_s, u"510101"_s, u"221101"_s, u"999999"_s};
+    qint64 bit = 1;
+    int n = 0;
+    const auto row = [&](const char* link, int type, const QString& dept, const QString& debit,
+                         const QString& credit) {
+        exec(u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, iJT_id, iYear, iMonth, iAccMonth, cDept_Num, cPsn_Num, "
+             "cD_codeName, cC_codeName, yWj_sum, iRate, yJT_money) VALUES ('001', ?, ?, 2024, 3, 3, ?, ?, ?, ?, ?, "
+             "1, ?)"_s,
+             {QString::fromLatin1(link), type, dept, u"P%1"_s.arg(++n, 2, 10, QChar(u'0')), debit, credit,
+              QString::number(bit * 2), QString::number(bit)});
+        bit *= 2;
+    };
+    for (int d = 0; d < 4; ++d)
+        for (int c = 0; c < 4; ++c)
+            row("7", 1, d % 2 == 0 ? u"01"_s : u"02"_s, kinds[d], kinds[c]);
+    // Another department of the first pair; a row of a cancelled voucher and
+    // one of nothing, which no select takes; a plain type beside.
+    row("7", 1, u"02"_s, kinds[0], kinds[0]);
+    exec(u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, iJT_id, iYear, iMonth, iAccMonth, cDept_Num, cD_codeName, "
+         "cC_codeName, yWj_sum, iRate, yJT_money, cRedFlag) VALUES ('001', '7', 1, 2024, 3, 3, '01', '660201', "
+         "'660201', 1, 1, 1, '1'), ('001', '7', 1, 2024, 3, 3, '03', '660201', '660201', 0, 1, 0, NULL)"_s);
+    row("8", 2, u"01"_s, kinds[2], kinds[3]);
+
+    const auto entries = [this](const db::BoundSql& sql) {
+        QStringList out;
+        const Result<db::Rows> rows =
+            db().rows(u"SELECT e.nPart, e.cDept_Num, e.cPsn_Num, e.cD_codeName, e.cC_codeName, e.yJT_money, "
+                      "e.yWj_sum FROM (\n"_s +
+                          sql.sql + u"\n) e ORDER BY "_s +
+                          MergedEntryBuilder::order(u"e"_s, db().dialect().codePointOrder()),
+                      sql.values);
+        EXPECT_TRUE(rows.ok()) << rows.error().text().toStdString();
+        const auto text = [](const QVariant& v) { return v.isNull() ? u"-"_s : v.toString(); };
+        const auto amount = [](const QVariant& v) { return Decimal::fromVariant(v).value_or(Decimal()).toString(0); };
+        for (const auto& r : rows.valueOr())
+            out << u"%1 %2 %3 %4 %5 %6 %7"_s.arg(r[0].toString(), text(r[1]), text(r[2]), text(r[3]), text(r[4]),
+                                                  amount(r[5]), amount(r[6]));
+        return out;
+    };
+    const QStringList merged = {
+        // Debit by department: rows 1–4 in 01, row 17 in 02.
+        u"1 01 - 660201 - 15 30"_s,
+        u"1 02 - 660201 - 65536 131072"_s,
+        // Credit by department: rows 1 and 9 in 01, 5, 13 and 17 in 02.
+        u"2 01 - - 660201 257 514"_s,
+        u"2 02 - - 660201 69648 139296"_s,
+        u"3 01 P11 221101 221101 1024 2048"_s,
+        u"4 01 P09 221101 - 256 512"_s,
+        u"4 01 P10 221101 - 512 1024"_s,
+        u"5 01 P03 - 221101 4 8"_s,
+        u"5 02 P07 - 221101 64 128"_s,
+        // Without auxiliary accounting over both departments: debits of rows
+        // 5–8, credits of rows 2, 6, 10 and 14.
+        u"6 - - 510101 - 240 480"_s,
+        u"7 - - - 510101 8738 17476"_s,
+    };
+    EXPECT_EQ(entries(MergedEntryBuilder::merged({u"001"_s, 2024, 3, {1, 2}, {u"7"_s, u"8"_s}})), merged);
+    QStringList batch = merged;
+    batch << u"8 01 P18 221101 999999 131072 262144"_s;
+    EXPECT_EQ(entries(MergedEntryBuilder::batch({u"001"_s, 2024, 3, {1}, {u"7"_s}},
+                                                {u"001"_s, 2024, 3, {2}, {u"8"_s}})),
+              batch);
+    EXPECT_EQ(entries(MergedEntryBuilder::merged({u"001"_s, 2024, 3, {1}, {u"8"_s}})), QStringList());
+}
+
 TEST_P(VoucherMakingTest, StagingLinesCarryEveryColumnOfTheVoucher)
 {
     threePersons(u"660201"_s);
