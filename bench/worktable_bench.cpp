@@ -4,10 +4,12 @@
 // beside it a naive one in the old pattern: every month, an item lookup per
 // term and rights queries per column, each statement on its own, date columns
 // written row by row, the chosen persons pasted as one IN list, and the first
-// screen read from every row of the month.
+// screen read from every row of the month. The year's rows copied whole into
+// a TEMP table, with no join or test, are the floor the year's build is read against.
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
 #include "reports/manager/schema.h"
 #include "reports/manager/tabledefinitions.h"
 #include "reports/manager/worktable.h"
@@ -256,6 +258,41 @@ void worktable(benchmark::State& state, db::Backend backend, Case what, bool nai
     state.counters["rows"] = double(rows);
 }
 
+// The floor a year's build is measured against: the category's payroll rows
+// of the year read once and written once into a TEMP table, every column, in
+// one transaction, with no join and no test.
+void floorCopy(benchmark::State& state, db::Backend backend)
+{
+    wj::test::BenchMonth& m = year(backend, int(state.range(0)));
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    db::SuiteDatabase& db = m.db;
+    const QString floor = u"tbl_WjBbenchFloor"_s;
+    DropTable(db, kTable);
+    DropTable(db, floor);
+    if (!db.execute(db.dialect().createTemporaryTable() + u' ' + floor
+                    + u" AS SELECT * FROM WA_WjData WHERE 1 = 0"_s)) {
+        state.SkipWithError(db.lastError().toStdString().c_str());
+        return;
+    }
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const Status copied = db::withTransaction(db, [&]() -> Status {
+            return db.execute(u"INSERT INTO "_s + floor + u" SELECT * FROM WA_WjData WHERE cWjGradeNum = '001'"_s);
+        });
+        if (!copied.ok()) {
+            state.SkipWithError(db.lastError().toStdString().c_str());
+            return;
+        }
+        rows = db.scalar(u"SELECT count(*) FROM "_s + floor).valueOr().toLongLong();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = double(rows);
+    DropTable(db, floor);
+}
+
 void registerAll()
 {
     const std::pair<const char*, db::Backend> backends[] = {{"sqlite", db::Backend::Sqlite},
@@ -272,6 +309,9 @@ void registerAll()
                     std::string(backendName) + "/" + caseName + (naive ? "/naive" : "/module");
                 wj::bench::atMonthSizes(benchmark::RegisterBenchmark(name.c_str(), worktable, backend, what, naive));
             }
+    for (const auto& [backendName, backend] : backends)
+        wj::bench::atMonthSizes(benchmark::RegisterBenchmark(
+            (std::string(backendName) + "/table1_year/floor").c_str(), floorCopy, backend));
 }
 
 } // namespace
