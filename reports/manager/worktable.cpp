@@ -317,6 +317,12 @@ Status WorkTableBuilder::build(const BuildRequest& request)
                 !r)
                 return r.failure();
         }
+        // PostgreSQL never gathers a TEMP table's statistics itself: reckoning a
+        // month at a handful of rows, it tested every row's department against
+        // the sheet's department choice one by one.
+        if (m_db.backend() == db::Backend::Postgres)
+            if (const db::ExecResult r = m_db.execute(u"ANALYZE "_s + temporaryName(m_db, table)); !r)
+                return r.failure();
         return plan.facts;
     });
     if (!built.ok()) {
