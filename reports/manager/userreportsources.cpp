@@ -98,8 +98,14 @@ QString createSql(const db::SuiteDatabase& db, const Source& s)
 {
     db::TableDef layout(s.table);
     layout.temporary = true;
+    // PostgreSQL would bring every amount to a declared numeric(18,d) as it
+    // stores it, a call per value over a year's wide rows, and would refuse one
+    // the payroll column, widened past 18 digits, holds. The payroll columns
+    // already keep the item's decimals, so an undeclared numeric stores the
+    // same values. SQLite's affinity is the same either way.
+    const int precision = db.backend() == db::Backend::Postgres ? 0 : 18;
     for (const SourceColumn& c : s.columns) {
-        db::ColumnDef def = c.type == db::ColumnType::Amount ? db::ColumnDef::amount(quoted(c.name), c.decimals)
+        db::ColumnDef def = c.type == db::ColumnType::Amount ? db::ColumnDef::amount(quoted(c.name), c.decimals, precision)
                             : c.type == db::ColumnType::Text ? db::ColumnDef::text(quoted(c.name), 255)
                                                               : db::ColumnDef::of(quoted(c.name), c.type);
         layout.col(def);

@@ -225,6 +225,26 @@ TEST_P(InitRepTest, ARestrictedOperatorsSourcesHoldOnlyWhatHeMaySee)
     EXPECT_EQ(rows(u"WATmp_UseTable"_s, {u"人员编号"_s}, u"\"人员编号\""_s).join(u','), u"0001,0001,0001"_s);
 }
 
+// An item whose decimals grew after it held wide amounts keeps them in a
+// payroll column widened past 18 digits; the source copies them as they are.
+TEST_P(InitRepTest, AnAmountOfAPayrollColumnWidenedPastEighteenDigitsIsCopiedWhole)
+{
+    const QString column = F(u"基本工资"_s);
+    ASSERT_TRUE(db().alterColumn(u"WA_WjData"_s, db::ColumnDef::amount(column, 2, 20)));
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET "_s + column
+                             + u" = 123456789012345678.25 WHERE cPsn_Num = '0001' AND iMonth = 1"_s));
+
+    ASSERT_EQ(initRep(), InitRepOutcome::Built) << said.log.join(u'\n').toStdString();
+    const db::Rows r = db().rows(u"SELECT \"基本工资\", CAST(\"基本工资\" AS varchar(40)) FROM WATmp_UseTable "
+                                 "WHERE \"人员编号\" = '0001' AND \"月份\" = 1"_s)
+                           .valueOr();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_DOUBLE_EQ(r[0].value(0).toDouble(), 123456789012345678.25);
+    if (!db().isSqlite()) // SQLite holds it as a double
+        EXPECT_EQ(r[0].value(1).toString(), u"123456789012345678.25"_s);
+    EXPECT_EQ(said.log, QStringList{});
+}
+
 // A department or person category deleted since its rows were made leaves the
 // rows in every source, without its name; the department rights still hold.
 TEST_P(InitRepTest, RowsWhoseDepartmentOrPersonCategoryIsGoneStayUnnamed)
