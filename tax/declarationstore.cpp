@@ -15,6 +15,18 @@ namespace {
 
 const QStringList kSums = {u"yIncom_sum"_s, u"yOutlay"_s, u"yIncomForTax"_s, u"yTax"_s};
 
+// A payroll row neither stopped nor transferred, an empty flag counting as
+// clear. Written without COALESCE so that PostgreSQL reckons from the flags'
+// statistics how many rows pass: taking a function's result at half a percent
+// of a year's rows, it reckoned the persons at thirty and walked the tax sums
+// once per person.
+QString activeFlags(const QString& table)
+{
+    const QString t = table.isEmpty() ? QString() : table + u'.';
+    return u"("_s + t + u"bTFBZ = 0 OR "_s + t + u"bTFBZ IS NULL) AND ("_s + t + u"bDCBZ = 0 OR "_s + t
+           + u"bDCBZ IS NULL)"_s;
+}
+
 Result<QString> optionText(db::SuiteDatabase& db, const QString& column, const QString& name)
 {
     // column comes from the two callers' fixed names.
@@ -159,8 +171,8 @@ Result<bool> DeclarationStore::monthHasData(const QString& grade, int month)
     return m_db.exists(
         u"SELECT WA_WjData.cPsn_Num FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
         "AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum "
-        "WHERE WA_WjData.iMonth = ? AND WA_WjData.cWjGradeNum = ? AND WA_psn.bTaxBz <> 0 "
-        "AND COALESCE(WA_WjData.bTFBZ, 0) = 0 AND COALESCE(WA_WjData.bDCBZ, 0) = 0"_s,
+        "WHERE WA_WjData.iMonth = ? AND WA_WjData.cWjGradeNum = ? AND WA_psn.bTaxBz <> 0 AND "_s
+            + activeFlags(u"WA_WjData"_s),
         {month, grade});
 }
 
@@ -189,9 +201,8 @@ Result<DeclarationRows> DeclarationStore::build(const DeclarationQuery& q)
     for (int id : std::as_const(items))
         if (present.contains(id))
             pay += u", SUM("_s + db::ident::itemColumn(id) + u") AS "_s + itemAlias(id);
-    pay += u" FROM WA_WjData "
-           "WHERE cWjGradeNum = ? AND COALESCE(bTFBZ, 0) = 0 AND COALESCE(bDCBZ, 0) = 0 "
-           "AND iMonth >= ? AND iMonth <= ? GROUP BY cPsn_Num)"_s;
+    pay += u" FROM WA_WjData WHERE cWjGradeNum = ? AND "_s + activeFlags({})
+           + u" AND iMonth >= ? AND iMonth <= ? GROUP BY cPsn_Num)"_s;
     QString tax = u"tax AS MATERIALIZED (SELECT cPsn_Num"_s;
     for (const QString& c : kSums)
         tax += u", SUM("_s + c + u") AS "_s + c;
@@ -232,8 +243,7 @@ Result<DeclarationRows> DeclarationStore::build(const DeclarationQuery& q)
          "CROSS JOIN WA_grade LEFT JOIN WA_BankName ON WA_BankName.i_id = WA_psn.i_id "
          "WHERE pay.cPsn_Num = tax.cPsn_Num AND WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = pay.m "
          "AND WA_WjData.cPsn_Num = pay.cPsn_Num "
-         "AND COALESCE(WA_WjData.bTFBZ, 0) = 0 AND COALESCE(WA_WjData.bDCBZ, 0) = 0 "
-         "AND WA_psn.cPsn_Num = pay.cPsn_Num "
+         "AND "_s + activeFlags(u"WA_WjData"_s) + u" AND WA_psn.cPsn_Num = pay.cPsn_Num "
          "AND WA_WjData.cDept_Num = Department.cDepCode AND WA_WjData.iPsnGrd_id = WA_grade.iPsnGrd_id"_s;
     values << q.grade;
     const shell::BoundCondition rights = q.departments.condition(shell::AuthColumn::WjDataDept);
