@@ -319,10 +319,17 @@ Status WorkTableBuilder::build(const BuildRequest& request)
         }
         // PostgreSQL never gathers a TEMP table's statistics itself: reckoning a
         // month at a handful of rows, it tested every row's department against
-        // the sheet's department choice one by one.
+        // the sheet's department choice one by one. A small sample of the
+        // columns the readers test is enough; the whole table's statistics took
+        // as long as half the build.
         if (m_db.backend() == db::Backend::Postgres)
-            if (const db::ExecResult r = m_db.execute(u"ANALYZE "_s + temporaryName(m_db, table)); !r)
-                return r.failure();
+            for (const QString& step : QStringList{u"SET LOCAL default_statistics_target = 10"_s,
+                                                   u"ANALYZE "_s + temporaryName(m_db, table)
+                                                       + (summary ? u" (iMonth, cDept_Num)"_s
+                                                                  : u" (iMonth, cDept_Num, cPsn_Num)"_s),
+                                                   u"RESET default_statistics_target"_s})
+                if (const db::ExecResult r = m_db.execute(step); !r)
+                    return r.failure();
         return plan.facts;
     });
     if (!built.ok()) {
