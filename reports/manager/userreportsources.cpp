@@ -163,8 +163,11 @@ Status makeLookups(db::SuiteDatabase& db, const QString& category, const QList<s
         persons.col(db::ColumnDef::text(column, 200));
         extra << column;
     }
-    // Every column in the index: the joins read the entry from it alone.
-    persons.indexes.append({kPersons + u"_key"_s, QStringList{u"cPsn_Num"_s, u"cPsn_Name"_s, u"cPsnGrd"_s} + extra});
+    // On SQLite every column is in the index: the joins read the entry from it
+    // alone. PostgreSQL joins by hash and takes no more than 32 columns, or
+    // 2.7 kB of them, in an index: a long person file would refuse the sources.
+    const QStringList key{u"cPsn_Num"_s, u"cPsn_Name"_s};
+    persons.indexes.append({kPersons + u"_key"_s, db.isSqlite() ? key + QStringList{u"cPsnGrd"_s} + extra : key});
     db::TableDef depts(kDepartments);
     depts.temporary = true;
     depts.col(db::ColumnDef::text(u"cDept_Num"_s, 20)).col(db::ColumnDef::text(u"cDepName"_s, 255));

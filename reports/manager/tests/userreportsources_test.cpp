@@ -245,6 +245,29 @@ TEST_P(InitRepTest, AnAmountOfAPayrollColumnWidenedPastEighteenDigitsIsCopiedWho
     EXPECT_EQ(said.log, QStringList{});
 }
 
+// A person file of many additional fields, each holding a long text: the
+// person source shows them all.
+TEST_P(InitRepTest, EveryAdditionalFieldOfALongPersonFileReachesThePersonSource)
+{
+    QList<setup::ExtraField> fields;
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QChar(0x4E00 + (i * 37) % 20000);
+    for (int n = 1; n <= 40; ++n)
+        fields.append({n, u"附加"_s + QString::number(n)});
+    ASSERT_OK(setup::ExtraFieldStore(db()).save(fields));
+    for (int n = 1; n <= 40; ++n)
+        ASSERT_TRUE(db().execute(u"UPDATE WA_psn SET "_s + db::ident::extraFieldColumn(n)
+                                     + u" = ? WHERE cPsn_Num = '0001'"_s,
+                                 QVariantList{QString(text.mid(n) + text.left(n))}));
+
+    ASSERT_EQ(initRep(), InitRepOutcome::Built) << said.log.join(u'\n').toStdString();
+    const QStringList shown = rows(u"WATmp_UseTablePsn"_s, {u"附加1"_s, u"附加40"_s}, u"\"人员编号\", \"月份\""_s);
+    ASSERT_EQ(shown.size(), 9);
+    EXPECT_EQ(shown.first(), text.mid(1) + text.left(1) + u'|' + text.mid(40) + text.left(40));
+    EXPECT_EQ(shown.last(), u"-|-"_s);
+}
+
 // A department or person category deleted since its rows were made leaves the
 // rows in every source, without its name; the department rights still hold.
 TEST_P(InitRepTest, RowsWhoseDepartmentOrPersonCategoryIsGoneStayUnnamed)
