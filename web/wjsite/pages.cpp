@@ -9,9 +9,7 @@
 
 #include <sodium.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <unistd.h>
 
 namespace wjweb::host {
 
@@ -271,24 +269,31 @@ void downloadPage(PageContext& ctx, PageEnv& env)
         return;
     }
     const std::string& file = env.config.downloadFile;
-    std::ifstream in(file, std::ios::binary);
-    if (file.empty() || !in) {
+    if (file.empty() || ::access(file.c_str(), R_OK) != 0) {
         ctx.response.Write(layout("下载中心", "<h1>下载中心</h1><p>密码正确，但本站暂无可下载的文件。</p>"));
         return;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string name = file.substr(file.find_last_of('/') + 1);
     ctx.response.setContentType("application/octet-stream");
     ctx.response.AddHeader("Content-Disposition", "attachment; filename=\"" + name + "\"");
-    ctx.response.Write(bytes);
+    env.sendFile = file;
 }
+
+// No address is longer than this (RFC 5321's path limit): the page takes no more of the field, so
+// what it echoes stays small whatever is sent.
+constexpr std::size_t kMaxEmailBytes = 254;
 
 void emailToolPage(PageContext& ctx, PageEnv&)
 {
     auto w = component(ctx);
-    const std::string email = ctx.request("Email");
+    std::string email = ctx.request("Email");
+    const bool tooLong = email.size() > kMaxEmailBytes;
+    if (tooLong)
+        email.clear();
     std::string body = "<h1>邮件地址检查</h1><form method=\"get\"><label>地址 <input name=\"Email\" value=\"" +
                        htmlEscape(email) + "\"></label><button type=\"submit\">检查</button></form>";
+    if (tooLong)
+        body += "<p>地址过长：邮件地址不超过 254 个字节。</p>";
     if (!email.empty()) {
         const bool valid = w->IsValidEmail(Variant(email)) == Variant(true);
         body += "<table class=\"settings\"><tr><th>地址</th><td>" + htmlEscape(email) + "</td></tr><tr><th>有效</th><td>" +

@@ -24,6 +24,9 @@ struct PageEnv
     AttemptLimiter& attempts;
     std::string address; // the visitor's
     bool renewed = false; // the session got a new id (a login): the cookie goes out again
+    // A file the host sends as the answer's body from the disk, with the headers the page set: a
+    // download is never held in memory however large it is or however slowly it is read.
+    std::string sendFile;
 };
 
 using PageHandler = void (*)(PageContext&, PageEnv&);

@@ -165,7 +165,7 @@ TEST_F(HostTest, SlowAndIdleClientsCannotHoldTheSite)
     trickle.join();
 }
 
-TEST_F(HostTest, ConnectionsPastTheLimitAreClosedOnArrival)
+TEST_F(HostTest, ConnectionsPastTheLimitAreAnswered503AndClosed)
 {
     start("[limits]\nmax_connections = 4\n");
     const std::string get = "GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\n\r\n";
@@ -177,7 +177,7 @@ TEST_F(HostTest, ConnectionsPastTheLimitAreClosedOnArrival)
     }
     RawConnection fifth(port());
     fifth.send(get);
-    EXPECT_EQ(fifth.readReply(2000).status, 0) << "served past the limit";
+    EXPECT_EQ(fifth.readReply(2000).status, 503) << "served past the limit, or closed without a word";
     EXPECT_TRUE(fifth.closedWithin(1000));
     EXPECT_TRUE(kept.front()->send(get)) << "the kept ones go on";
     EXPECT_EQ(kept.front()->readReply(5000).status, 200);
