@@ -201,6 +201,7 @@ struct SiteHost::Impl
     HostConfig config;
     SessionStore sessions;
     AttemptLimiter attempts;
+    const std::string formKey;
     Application application;
     StaticFiles staticFiles;
     std::FILE* requestLog = nullptr;
@@ -723,7 +724,10 @@ private:
 SiteHost::Impl::Impl(HostConfig c)
     : config(std::move(c))
     , sessions(std::chrono::minutes(config.sessionIdleMinutes), config.sessionBudgets)
-    , attempts(config.loginAttemptsPerMinute)
+    // Half the page threads at most go to password checks, running or waiting for one.
+    , attempts(config.loginAttemptsPerMinute,
+               std::max(0, config.workerThreads / 2 - static_cast<int>(AttemptLimiter::ConcurrentChecks)))
+    , formKey(randomHex128() + randomHex128())
     , staticFiles(config.documentRoot, config.site.siteDatabase, config.site.filesFolder)
     , bodies(config.bodyBytesInFlight)
     , answers(config.answerBytesInFlight)
@@ -871,6 +875,7 @@ PageAnswer SiteHost::Impl::answerPage(const http::request<http::string_body>& re
     ctx.server.addRoot("/", config.documentRoot);
     Request& r = ctx.request;
     r.setServerVariable("HTTP_HOST", std::string(view(request[http::field::host])));
+    r.setServerVariable("HTTP_ORIGIN", std::string(view(request[http::field::origin])));
     r.setServerVariable("REMOTE_ADDR", remote);
     r.setServerVariable("REQUEST_METHOD", method);
     r.setServerVariable("SCRIPT_NAME", path);
@@ -887,7 +892,7 @@ PageAnswer SiteHost::Impl::answerPage(const http::request<http::string_body>& re
         }
     }
 
-    PageEnv env{config, sessions, entry, method, attempts, remote, false, {}};
+    PageEnv env{config, sessions, entry, method, attempts, remote, formKey, false, {}};
     // The error state belongs to this thread, which served other visitors before: it starts clear.
     Err().clear();
     ctx.run([&env, page](PageContext& c) { page(c, env); });

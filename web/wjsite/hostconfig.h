@@ -25,7 +25,7 @@ struct HostConfig
     SiteSettings site;
 
     int sessionIdleMinutes = 20;
-    SessionStore::Budgets sessionBudgets; // anonymous, visitors', signed in
+    SessionStore::Budgets sessionBudgets; // anonymous, visitors', signed in, administrators
     bool behindTls = false; // the session cookie gets Secure
 
     std::size_t bodyLimit = 1024 * 1024; // chunked or not: past it 413 and the connection closed
