@@ -129,9 +129,11 @@ template<class Fields>
 std::vector<std::string> transferCodings(const Fields& fields)
 {
     std::vector<std::string> codings;
-    for (auto it = fields.find(http::field::transfer_encoding);
-         it != fields.end() && it->name() == http::field::transfer_encoding; ++it) {
-        const std::string_view value(it->value().data(), it->value().size());
+    // Every line of the field, wherever it stands among the others.
+    for (const auto& field : fields) {
+        if (field.name() != http::field::transfer_encoding)
+            continue;
+        const std::string_view value(field.value().data(), field.value().size());
         for (size_t start = 0; start <= value.size();) {
             const size_t end = std::min(value.find(',', start), value.size());
             std::string_view item = value.substr(start, end - start);
@@ -397,9 +399,10 @@ private:
         if (!m_host.trustedProxy(m_peer))
             return m_peer;
         std::string_view last;
-        for (auto it = req.find("X-Forwarded-For"); it != req.end() && beast::iequals(it->name_string(), "X-Forwarded-For");
-             ++it)
-            last = view(it->value());
+        for (const auto& field : req) {
+            if (beast::iequals(field.name_string(), "X-Forwarded-For"))
+                last = view(field.value());
+        }
         last = last.substr(last.empty() ? 0 : std::min(last.rfind(',') + 1, last.size()));
         while (!last.empty() && last.front() == ' ')
             last.remove_prefix(1);
@@ -412,6 +415,7 @@ private:
 
     void readBody()
     {
+        m_overBudget = false;
         m_body.emplace(std::move(*m_header));
         m_header.reset();
         m_body->body_limit(config().bodyLimit);
@@ -505,8 +509,7 @@ private:
         // A chunked body's trailer is held to the header block's bounds and then dropped: no field
         // reaches the page from behind the body, where a proxy in front may not have looked.
         auto& fields = m_body->get().base();
-        if (!fieldsFit(fields, m_headerFields) ||
-            static_cast<std::size_t>(std::distance(fields.begin(), fields.end())) > config().headerFields)
+        if (!fieldsFit(fields, m_headerFields))
             return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
         auto trailer = fields.begin();
         std::advance(trailer, static_cast<std::ptrdiff_t>(m_headerFields));

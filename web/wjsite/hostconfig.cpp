@@ -223,6 +223,10 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
         error = where + ": site.default_domain must be a domain name such as example.com";
         return std::nullopt;
     }
+    if (c.bodyBytesInFlight < c.bodyLimit) {
+        error = where + ": limits.body_bytes_in_flight must be at least limits.body_bytes";
+        return std::nullopt;
+    }
     const MailSettings& m = c.site.mail;
     const int mailKeys = !m.url.empty() + !m.user.empty() + !m.password.empty() + !m.sender.empty();
     if (mailKeys != 0 && mailKeys != 4) {
