@@ -209,7 +209,8 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     if (!sameOrigin(ctx) || !loginTokenMatches(ctx, env))
         requirePostWithToken(ctx, env);
     const std::string name = ctx.request.Form("name");
-    const std::string account = (admin ? "admin:" : "member:") + name;
+    // No account name is this long: a longer one cannot grow the limiter's table.
+    const std::string account = (admin ? "admin:" : "member:") + name.substr(0, 64);
     requireAttemptLeft(ctx, env, title, account);
     std::string why;
     std::optional<long long> id;
@@ -217,20 +218,21 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
         ctx.log("a login could not reach the site database: " + why);
     } else {
         const AttemptLimiter::Slot slot(env.attempts);
-        if (!slot)
+        if (!slot) {
+            env.attempts.refund(env.address, account);
             answerBusy(ctx, title);
+        }
         id = checkLogin(*ctx.database(), kind, name, ctx.request.Form("password"), why);
         if (!why.empty())
             ctx.log("a login could not read the site database: " + why);
     }
-    if (id)
-        env.attempts.refund(env.address, account);
     if (!id) {
         ctx.log(admin ? "an administrator login failed" : "a member login failed");
         auto w = component(ctx);
         w->ShowMsgBox(Variant("用户名或密码错误！"), Variant("history.back()"));
         return;
     }
+    env.attempts.refund(env.address, account);
     // A new id at every login: an id somebody knew before cannot ride on it.
     if (!env.sessions.renew(env.entry, admin ? SessionStore::Tier::Administrator : SessionStore::Tier::SignedIn)) {
         ctx.log("a login was refused: the signed-in sessions are at their budget");
@@ -339,16 +341,17 @@ void downloadPage(PageContext& ctx, PageEnv& env)
     bool right = false;
     {
         const AttemptLimiter::Slot slot(env.attempts);
-        if (!slot)
+        if (!slot) {
+            env.attempts.refund(env.address, "download");
             answerBusy(ctx, "下载中心");
+        }
         right = w->CheckDownPass(Variant(ctx.request.Form("downpass"))) == Variant(true);
     }
-    if (right)
-        env.attempts.refund(env.address, "download");
     if (!right) {
         w->ShowMsgBox(Variant("下载密码不正确！"), Variant("history.back()"));
         return;
     }
+    env.attempts.refund(env.address, "download");
     const std::string& file = env.config.downloadFile;
     if (file.empty() || ::access(file.c_str(), R_OK) != 0) {
         ctx.response.Write(layout("下载中心", "<h1>下载中心</h1><p>密码正确，但本站暂无可下载的文件。</p>"));
