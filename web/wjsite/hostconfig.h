@@ -46,7 +46,7 @@ struct HostConfig
     // an answer that would pass them gets 503 instead, so memory does not grow with the clients.
     std::size_t bodyBytesInFlight = 64 * 1024 * 1024;
     std::size_t answerBytesInFlight = 64 * 1024 * 1024;
-    int loginAttemptsPerMinute = 10; // password checks per address and account (the download's included)
+    int loginAttemptsPerMinute = 10; // wrong passwords per address and account (the download password is one)
 
     std::string requestLog; // a file; standard error when empty
 };
