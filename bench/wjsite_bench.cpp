@@ -277,6 +277,8 @@ int main()
         std::ofstream out(config);
         out << "[site]\ndocument_root = www\ndatabase = data/site.db\ndefault_domain = example.com\n"
                "[session]\nmax_sessions = 1000\n[limits]\nkeep_alive_requests = 100000\n"
+               // Every client comes from 127.0.0.1: one address's share would cap the cases.
+               "max_connections_per_address = 1000\n"
                "[log]\nrequests = data/requests.log\n";
     }
     chmod(config.c_str(), 0600);

@@ -252,9 +252,18 @@ HttpReply curl(const std::vector<std::string>& args)
     return reply;
 }
 
-RawConnection::RawConnection(int port)
+RawConnection::RawConnection(int port, const std::string& source)
 {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_fd >= 0 && !source.empty()) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1 ||
+            ::bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -356,8 +365,10 @@ bool RawConnection::closedWithin(int timeoutMs)
         if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0)
             return false;
         char buf[65536];
-        if (::recv(m_fd, buf, sizeof buf, 0) <= 0)
+        const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+        if (n <= 0)
             return true;
+        m_dropped += static_cast<size_t>(n);
     }
 }
 

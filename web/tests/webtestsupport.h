@@ -85,7 +85,8 @@ HttpReply curl(const std::vector<std::string>& args);
 class RawConnection
 {
 public:
-    explicit RawConnection(int port);
+    // `source` binds the client's end to another loopback address (127.0.0.2, …).
+    explicit RawConnection(int port, const std::string& source = {});
     ~RawConnection();
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
@@ -96,12 +97,15 @@ public:
     bool readable() const;
     // One answer; status 0 when none came whole within `timeoutMs`.
     HttpReply readReply(int timeoutMs);
-    // Whether the peer closed the connection within `timeoutMs` (anything it still sends is dropped).
+    // Whether the peer closed the connection within `timeoutMs` (anything it still sends is dropped,
+    // and counted in dropped()).
     bool closedWithin(int timeoutMs);
+    size_t dropped() const { return m_dropped; }
 
 private:
     int m_fd = -1;
     std::string m_buffer;
+    size_t m_dropped = 0;
 };
 
 // The resident memory of a process in KiB, from its status in /proc; 0 when not found.

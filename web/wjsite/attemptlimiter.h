@@ -12,28 +12,39 @@
 namespace wjweb::host {
 
 // Password checks (logins, the download password) are slow and take much memory by design: each
-// address gets a number of them per minute, refilled evenly, and only a few run at once host-wide.
+// address gets a number of wrong passwords per minute and account, refilled evenly, so a flood of
+// wrong ones for one account (or from one address) locks no other out; only a few checks run at
+// once host-wide, and only a few more page threads wait for them: the rest serve other pages.
 class AttemptLimiter
 {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    explicit AttemptLimiter(int perMinute, Clock clock = {});
+    AttemptLimiter(int perMinute, int waitingChecks, Clock clock = {});
 
-    // Whether `address` may make one more attempt now (and counts it).
-    bool take(std::string_view address);
+    // Whether `address` may try one more password of `account` now (and counts it).
+    bool take(std::string_view address, std::string_view account);
+    // The password was right: the attempt does not count.
+    void refund(std::string_view address, std::string_view account);
 
-    // Held while a password is checked; waits while the host-wide ones are all taken.
+    // Held while a password is checked; false when the host-wide checks and the threads waiting
+    // for them are all taken (the visitor is asked to come back instead).
     class Slot
     {
     public:
-        explicit Slot(AttemptLimiter& limiter) : m_limiter(limiter) { m_limiter.m_running.acquire(); }
-        ~Slot() { m_limiter.m_running.release(); }
+        explicit Slot(AttemptLimiter& limiter) : m_limiter(limiter), m_held(limiter.enter()) {}
+        ~Slot()
+        {
+            if (m_held)
+                m_limiter.m_running.release();
+        }
         Slot(const Slot&) = delete;
         Slot& operator=(const Slot&) = delete;
+        explicit operator bool() const { return m_held; }
 
     private:
         AttemptLimiter& m_limiter;
+        const bool m_held;
     };
 
     static constexpr std::ptrdiff_t ConcurrentChecks = 2;
@@ -45,8 +56,11 @@ private:
         std::chrono::steady_clock::time_point updated;
     };
     void refill(Bucket& bucket, std::chrono::steady_clock::time_point now) const;
+    bool enter();
 
     double m_perMinute;
+    int m_waitingChecks;
+    int m_waiting = 0;
     Clock m_clock;
     std::mutex m_mutex;
     std::unordered_map<std::string, Bucket> m_buckets;

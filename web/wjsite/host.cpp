@@ -18,14 +18,19 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <sys/resource.h>
 #include <thread>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace wjweb::host {
@@ -41,9 +46,9 @@ namespace {
 // Request lines and single header lines keep the bounds the site always had.
 constexpr std::size_t kMaxTargetBytes = 8192;
 constexpr std::size_t kMaxLineBytes = 8192;
-// Deadlines grow by a second for each of these a body or an answer carries: a client reading or
-// sending at less than this rate is cut off.
-constexpr std::uint64_t kBytesPerSecond = 64 * 1024;
+// Connections refused at a limit still get their 503: this many at most at once, the rest are
+// closed on arrival. The descriptors they take are set aside when the connection limit is fitted.
+constexpr std::size_t kMaxRefusing = 64;
 // After a refusal the rest of what the client sends is read and dropped for this long at most, so
 // it sees the answer instead of a reset.
 constexpr auto kLinger = std::chrono::seconds(2);
@@ -98,10 +103,54 @@ std::string_view view(beast::string_view s)
     return {s.data(), s.size()};
 }
 
-std::chrono::seconds deadline(int base, std::uint64_t bytes)
+// Bytes held across connections (bodies being read, answers being written) against a ceiling.
+class ByteBudget
 {
-    return std::chrono::seconds(static_cast<long long>(base) +
-                                static_cast<long long>((bytes + kBytesPerSecond - 1) / kBytesPerSecond));
+public:
+    explicit ByteBudget(std::uint64_t limit) : m_limit(limit) {}
+    bool take(std::uint64_t bytes)
+    {
+        std::uint64_t used = m_used.load();
+        do {
+            if (bytes > m_limit - std::min(used, m_limit))
+                return false;
+        } while (!m_used.compare_exchange_weak(used, used + bytes));
+        return true;
+    }
+    void give(std::uint64_t bytes) { m_used -= bytes; }
+
+private:
+    const std::uint64_t m_limit;
+    std::atomic<std::uint64_t> m_used{0};
+};
+
+// The codings of a request's Transfer-Encoding, in order, lower case; empty list items dropped.
+template<class Fields>
+std::vector<std::string> transferCodings(const Fields& fields)
+{
+    std::vector<std::string> codings;
+    // Every line of the field, wherever it stands among the others.
+    for (const auto& field : fields) {
+        if (field.name() != http::field::transfer_encoding)
+            continue;
+        const std::string_view value(field.value().data(), field.value().size());
+        for (size_t start = 0; start <= value.size();) {
+            const size_t end = std::min(value.find(',', start), value.size());
+            std::string_view item = value.substr(start, end - start);
+            while (!item.empty() && (item.front() == ' ' || item.front() == '\t'))
+                item.remove_prefix(1);
+            while (!item.empty() && (item.back() == ' ' || item.back() == '\t'))
+                item.remove_suffix(1);
+            if (!item.empty()) {
+                std::string coding(item);
+                for (char& c : coding)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                codings.push_back(std::move(coding));
+            }
+            start = end + 1;
+        }
+    }
+    return codings;
 }
 
 using StringResponse = http::response<http::string_body>;
@@ -127,6 +176,13 @@ std::shared_ptr<StringResponse> notFound()
 
 } // namespace
 
+// What a page answered: its page, and for a download the file that goes out as its body.
+struct PageAnswer
+{
+    std::shared_ptr<StringResponse> res;
+    std::optional<StaticFiles::File> file;
+};
+
 struct SiteHost::Impl
 {
     explicit Impl(HostConfig c);
@@ -134,14 +190,20 @@ struct SiteHost::Impl
     void logLine(std::string_view text);
     void logRequest(const std::string& remote, std::string_view method, std::string_view path, unsigned status,
                     Clock::time_point start);
+    void fitDescriptorLimit();
     void accept();
     // Runs on a page thread.
-    std::shared_ptr<StringResponse> answerPage(const http::request<http::string_body>& request, PageHandler page,
-                                               const std::string& path, const std::string& remote);
+    PageAnswer answerPage(const http::request<http::string_body>& request, PageHandler page, const std::string& path,
+                          const std::string& remote);
+    bool trustedProxy(const std::string& address) const;
+    // A connection's room among those of its address; false when the address has used it up.
+    bool enterAddress(const std::string& address);
+    void leaveAddress(const std::string& address);
 
     HostConfig config;
     SessionStore sessions;
     AttemptLimiter attempts;
+    const std::string formKey;
     Application application;
     StaticFiles staticFiles;
     std::FILE* requestLog = nullptr;
@@ -149,6 +211,11 @@ struct SiteHost::Impl
     // Connections count themselves down when they go, which may be while the members below are
     // torn down: these come first.
     std::atomic<std::size_t> connections{0};
+    std::atomic<std::size_t> refusing{0};
+    std::mutex addressMutex;
+    std::unordered_map<std::string, std::size_t> perAddress;
+    ByteBudget bodies;
+    ByteBudget answers;
     std::atomic<bool> stopping{false};
     net::io_context io;
     tcp::acceptor acceptor{io};
@@ -161,21 +228,40 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection>
 {
 public:
-    Connection(SiteHost::Impl& host, tcp::socket&& socket)
+    // A connection that `refused` is answered 503 and closed: it came past a limit.
+    Connection(SiteHost::Impl& host, tcp::socket&& socket, std::string peer, bool refused)
         : m_host(host)
         , m_stream(std::move(socket))
+        , m_buffer(host.config.headerBytes + 2 * kMaxLineBytes)
+        , m_peer(std::move(peer))
+        , m_remote(m_peer)
+        , m_refused(refused)
     {
         beast::error_code ec;
-        const auto peer = m_stream.socket().remote_endpoint(ec);
-        m_remote = ec ? std::string("-") : peer.address().to_string();
         m_stream.socket().set_option(tcp::no_delay(true), ec);
     }
 
-    ~Connection() { --m_host.connections; }
+    ~Connection()
+    {
+        releaseBody();
+        releaseAnswer();
+        if (m_refused) {
+            --m_host.refusing;
+        } else {
+            m_host.leaveAddress(m_peer);
+            --m_host.connections;
+        }
+    }
 
     void start()
     {
-        net::dispatch(m_stream.get_executor(), [self = shared_from_this()] { self->readHeader(); });
+        net::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
+            if (!self->m_refused)
+                return self->readHeader();
+            auto res = plainAnswer(http::status::service_unavailable, "503 Service Unavailable\n");
+            res->set(http::field::retry_after, "10");
+            self->send(res, true);
+        });
     }
 
 private:
@@ -203,6 +289,8 @@ private:
     {
         m_method = "-";
         m_path = "-";
+        m_remote = m_peer;
+        m_keepAlive = false;
         m_start = Clock::now();
         m_header.emplace();
         m_header->header_limit(static_cast<std::uint32_t>(config().headerBytes));
@@ -212,13 +300,50 @@ private:
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
     }
 
+    // The header lines' own bounds, for the header block and again for a chunked body's trailer.
+    template<class Fields>
+    bool fieldsFit(const Fields& fields, std::size_t skip = 0) const
+    {
+        std::size_t count = 0;
+        for (const auto& field : fields) {
+            if (++count <= skip)
+                continue;
+            if (field.name_string().size() + field.value().size() + 2 > kMaxLineBytes)
+                return false;
+        }
+        return count <= config().headerFields;
+    }
+
+    // RFC 9112's framing: a body's length is known for sure or the request is not read on.
+    template<class Request>
+    bool framingRefused(const Request& req)
+    {
+        if (req.version() == 11 && req.count(http::field::host) != 1) {
+            refuse(http::status::bad_request, "400 Bad Request\n");
+            return true;
+        }
+        if (req.find(http::field::transfer_encoding) == req.end())
+            return false;
+        const std::vector<std::string> codings = transferCodings(req);
+        const auto chunked = std::count(codings.begin(), codings.end(), std::string("chunked"));
+        if (req.version() != 11 || codings.empty() || codings.back() != "chunked" || chunked != 1) {
+            refuse(http::status::bad_request, "400 Bad Request\n");
+            return true;
+        }
+        if (codings.size() > 1) {
+            refuse(http::status::not_implemented, "501 Not Implemented\n");
+            return true;
+        }
+        return false;
+    }
+
     void onHeader(beast::error_code ec)
     {
         // A deadline that passed has closed the socket already: there is nobody to answer.
         if (ec == http::error::end_of_stream || ec == net::error::operation_aborted || ec == beast::error::timeout ||
             (ec && !m_header->got_some()))
             return closeNow();
-        if (ec == http::error::header_limit)
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
         if (ec == http::error::body_limit)
             return refuse(http::status::payload_too_large, "413 Payload Too Large\n");
@@ -231,20 +356,19 @@ private:
         const std::string_view target = view(req.target());
         const size_t query = target.find('?');
         m_path = decodePath(target.substr(0, query));
+        m_remote = clientAddress(req);
         if (target.size() > kMaxTargetBytes)
             return refuse(http::status::uri_too_long, "414 URI Too Long\n");
-        std::size_t fields = 0;
-        for (const auto& field : req) {
-            ++fields;
-            if (field.name_string().size() + field.value().size() + 2 > kMaxLineBytes)
-                return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
-        }
-        if (fields > config().headerFields)
+        if (!fieldsFit(req))
             return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
         if (req.version() != 10 && req.version() != 11)
             return refuse(http::status::http_version_not_supported, "505 HTTP Version Not Supported\n");
+        if (framingRefused(req))
+            return;
         if (target.empty() || target.front() != '/')
             return refuse(http::status::bad_request, "400 Bad Request\n");
+        // HTTP/1.0 asks for keep-alive in a way of its own this host does not speak: its answers close.
+        m_keepAlive = req.version() == 11 && req.keep_alive();
 
         const bool get = req.method() == http::verb::get;
         const bool head = req.method() == http::verb::head;
@@ -267,71 +391,196 @@ private:
         readBody();
     }
 
+    // The visitor's address: the peer's, or behind a trusted proxy the last one it forwarded (the
+    // proxy appends the address it saw; what the visitor sent itself comes before).
+    template<class Request>
+    std::string clientAddress(const Request& req) const
+    {
+        if (!m_host.trustedProxy(m_peer))
+            return m_peer;
+        std::string_view last;
+        for (const auto& field : req) {
+            if (beast::iequals(field.name_string(), "X-Forwarded-For"))
+                last = view(field.value());
+        }
+        last = last.substr(last.empty() ? 0 : std::min(last.rfind(',') + 1, last.size()));
+        while (!last.empty() && last.front() == ' ')
+            last.remove_prefix(1);
+        while (!last.empty() && last.back() == ' ')
+            last.remove_suffix(1);
+        beast::error_code ec;
+        const auto address = net::ip::make_address(std::string(last), ec);
+        return ec ? m_peer : address.to_string();
+    }
+
     void readBody()
     {
+        m_overBudget = false;
         m_body.emplace(std::move(*m_header));
         m_header.reset();
         m_body->body_limit(config().bodyLimit);
-        const std::uint64_t expected =
-            m_body->chunked() ? config().bodyLimit : m_body->content_length().value_or(0);
         const auto& req = m_body->get();
+        m_headerFields = static_cast<std::size_t>(std::distance(req.begin(), req.end()));
+        if (m_body->chunked()) {
+            // Each chunk takes its room in the host's budget as it is announced.
+            m_onChunk = [this](std::uint64_t size, beast::string_view, beast::error_code& ec) {
+                if (size > 0 && !takeBody(size)) {
+                    m_overBudget = true;
+                    ec = http::error::body_limit;
+                }
+            };
+            m_body->on_chunk_header(m_onChunk);
+        } else if (!takeBody(m_body->content_length().value_or(0))) {
+            m_host.logLine("a request was refused: the bodies in flight are at their budget");
+            return refuse(http::status::service_unavailable, "503 Service Unavailable\n");
+        }
         const auto expect = req.find(http::field::expect);
         if (expect != req.end() && beast::iequals(expect->value(), "100-continue") && !m_body->is_done()) {
             auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
             m_stream.expires_after(std::chrono::seconds(config().writeTimeoutSeconds));
-            http::async_write(m_stream, *cont,
-                              [self = shared_from_this(), cont, expected](beast::error_code ec, std::size_t) {
-                                  if (ec)
-                                      return self->closeNow();
-                                  self->readBodyFor(expected);
-                              });
+            http::async_write(m_stream, *cont, [self = shared_from_this(), cont](beast::error_code ec, std::size_t) {
+                if (ec)
+                    return self->closeNow();
+                self->readBodyOn();
+            });
             return;
         }
-        readBodyFor(expected);
+        readBodyOn();
     }
 
-    void readBodyFor(std::uint64_t expected)
+    void readBodyOn()
     {
-        m_stream.expires_after(deadline(config().readTimeoutSeconds, expected));
-        http::async_read(m_stream, m_buffer, *m_body,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
+        m_progress = 0;
+        m_stream.expires_after(std::chrono::seconds(config().readTimeoutSeconds));
+        readSomeBody();
     }
+
+    void readSomeBody()
+    {
+        if (m_body->is_done())
+            return onBody({});
+        http::async_read_some(m_stream, m_buffer, *m_body,
+                              [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                  if (ec)
+                                      return self->onBody(ec);
+                                  self->progressed(n, self->config().readTimeoutSeconds);
+                                  self->readSomeBody();
+                              });
+    }
+
+    // The minimum-progress rule: every window of `seconds` carries its share of bytes or the
+    // deadline set at its start closes the connection.
+    void progressed(std::size_t bytes, int seconds)
+    {
+        m_progress += bytes;
+        if (m_progress >= config().minBytesPerSecond * static_cast<std::uint64_t>(seconds)) {
+            m_progress = 0;
+            m_stream.expires_after(std::chrono::seconds(seconds));
+        }
+    }
+
+    bool takeBody(std::uint64_t bytes)
+    {
+        if (!m_host.bodies.take(bytes))
+            return false;
+        m_bodyHeld += bytes;
+        return true;
+    }
+
+    void releaseBody() { m_host.bodies.give(std::exchange(m_bodyHeld, 0)); }
+    void releaseAnswer() { m_host.answers.give(std::exchange(m_answerHeld, 0)); }
 
     void onBody(beast::error_code ec)
     {
+        if (ec == http::error::body_limit && m_overBudget) {
+            m_host.logLine("a request was refused: the bodies in flight are at their budget");
+            return refuse(http::status::service_unavailable, "503 Service Unavailable\n");
+        }
         if (ec == http::error::body_limit)
             return refuse(http::status::payload_too_large, "413 Payload Too Large\n");
+        if (ec == http::error::buffer_overflow)
+            return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
         if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == net::error::connection_reset ||
             ec == net::error::eof)
             return closeNow();
         if (ec)
             return refuse(http::status::bad_request, "400 Bad Request\n");
 
+        // A chunked body's trailer is held to the header block's bounds and then dropped: no field
+        // reaches the page from behind the body, where a proxy in front may not have looked.
+        auto& fields = m_body->get().base();
+        if (!fieldsFit(fields, m_headerFields))
+            return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
+        auto trailer = fields.begin();
+        std::advance(trailer, static_cast<std::ptrdiff_t>(m_headerFields));
+        while (trailer != fields.end())
+            trailer = fields.erase(trailer);
+
         auto request = std::make_shared<http::request<http::string_body>>(m_body->release());
         m_body.reset();
+        m_onChunk = nullptr;
         // The page may wait on its database, a password hash or the mail server: the connection's
         // threads go on serving others meanwhile; no deadline runs while the page does.
         m_stream.expires_never();
-        net::post(*m_host.pages, [self = shared_from_this(), request] {
-            std::shared_ptr<StringResponse> res;
+        const std::uint64_t held = std::exchange(m_bodyHeld, 0);
+        net::post(*m_host.pages, [self = shared_from_this(), request = std::move(request), held]() mutable {
+            std::shared_ptr<PageAnswer> answer;
             try {
-                res = self->m_host.answerPage(*request, self->m_page, self->m_path, self->m_remote);
+                answer = std::make_shared<PageAnswer>(
+                    self->m_host.answerPage(*request, self->m_page, self->m_path, self->m_remote));
             } catch (...) {
                 self->m_host.logLine("a page failed with an exception");
-                res = plainAnswer(http::status::internal_server_error, "500 Internal Server Error\n");
+                answer = std::make_shared<PageAnswer>(PageAnswer{
+                    plainAnswer(http::status::internal_server_error, "500 Internal Server Error\n"), std::nullopt});
             }
-            const bool close = !request->keep_alive();
             const bool head = request->method() == http::verb::head;
-            net::post(self->m_stream.get_executor(), [self, res, close, head] {
-                if (head) {
-                    res->content_length(res->body().size());
-                    res->body().clear();
-                    self->send(res, close, false);
-                } else {
-                    self->send(res, close);
-                }
-            });
+            request.reset();
+            self->m_host.bodies.give(held);
+            net::post(self->m_stream.get_executor(), [self, answer, head] { self->sendPage(*answer, head); });
         });
+    }
+
+    void sendPage(PageAnswer& answer, bool head)
+    {
+        auto& res = answer.res;
+        if (answer.file) {
+            const unsigned long long size = answer.file->size;
+            if (head) {
+                auto empty = std::make_shared<http::response<http::empty_body>>(res->result(), 11);
+                copyHeaders(*res, *empty);
+                empty->content_length(size);
+                return send(empty, false, false);
+            }
+            auto file = std::make_shared<http::response<http::file_body>>(res->result(), 11);
+            copyHeaders(*res, *file);
+            if (!openBody(*file, std::move(*answer.file)))
+                return send(plainAnswer(http::status::internal_server_error, "500 Internal Server Error\n"), false);
+            return send(file, false);
+        }
+        if (head) {
+            res->content_length(res->body().size());
+            res->body().clear();
+            return send(res, false, false);
+        }
+        send(res, false);
+    }
+
+    template<class From, class To>
+    static void copyHeaders(const From& from, To& to)
+    {
+        for (const auto& field : from)
+            to.insert(field.name(), field.name_string(), field.value());
+    }
+
+    bool openBody(http::response<http::file_body>& res, StaticFiles::File file)
+    {
+        beast::file handle;
+        handle.native_handle(file.take());
+        beast::error_code ec;
+        res.body().reset(std::move(handle), ec);
+        if (ec)
+            m_host.logLine("a file to send could not be read: " + ec.message());
+        return !ec;
     }
 
     // An answer that closes the connection: the request cannot be read on.
@@ -351,14 +600,8 @@ private:
         }
         auto res = std::make_shared<http::response<http::file_body>>(http::status::ok, 11);
         addStaticHeaders(*res, file.contentType);
-        beast::file handle;
-        handle.native_handle(file.take());
-        beast::error_code ec;
-        res->body().reset(std::move(handle), ec);
-        if (ec) {
-            m_host.logLine("a static file could not be read: " + ec.message());
+        if (!openBody(*res, std::move(file)))
             return send(notFound(), false);
-        }
         send(res, false);
     }
 
@@ -371,22 +614,57 @@ private:
     }
 
     template<class Body>
+    struct Outgoing
+    {
+        explicit Outgoing(std::shared_ptr<http::response<Body>> r)
+            : res(std::move(r))
+            , serializer(*res)
+        {
+        }
+        std::shared_ptr<http::response<Body>> res;
+        http::response_serializer<Body> serializer;
+    };
+
+    template<class Body>
     void send(std::shared_ptr<http::response<Body>> res, bool close, bool preparePayload = true)
     {
-        const bool keep = !close && ++m_served < config().keepAliveRequests && !m_host.stopping;
+        if constexpr (std::is_same_v<Body, http::string_body>) {
+            // A page's answer waits in memory until the client has read it: the host's budget
+            // for those decides whether it goes out at all.
+            if (!m_host.answers.take(res->body().size())) {
+                m_host.logLine("an answer was refused: the answers in flight are at their budget");
+                res = plainAnswer(http::status::service_unavailable, "503 Service Unavailable\n");
+                close = true;
+            } else {
+                m_answerHeld = res->body().size();
+            }
+        }
+        const bool keep = !close && m_keepAlive && ++m_served < config().keepAliveRequests && !m_host.stopping;
         res->keep_alive(keep);
         if (preparePayload)
             res->prepare_payload();
         m_host.logRequest(m_remote, m_method, m_path, res->result_int(), m_start);
-        const std::uint64_t size = res->payload_size().value_or(0);
-        m_stream.expires_after(deadline(config().writeTimeoutSeconds, size));
-        http::async_write(m_stream, *res, [self = shared_from_this(), res, keep](beast::error_code ec, std::size_t) {
-            if (ec)
-                return self->closeNow();
-            if (keep)
-                return self->awaitNext();
-            self->lingerAndClose();
-        });
+        m_progress = 0;
+        m_stream.expires_after(std::chrono::seconds(config().writeTimeoutSeconds));
+        writeSome(std::make_shared<Outgoing<Body>>(std::move(res)), keep);
+    }
+
+    template<class Body>
+    void writeSome(std::shared_ptr<Outgoing<Body>> out, bool keep)
+    {
+        http::async_write_some(m_stream, out->serializer,
+                               [self = shared_from_this(), out, keep](beast::error_code ec, std::size_t n) {
+                                   if (ec)
+                                       return self->closeNow();
+                                   if (!out->serializer.is_done()) {
+                                       self->progressed(n, self->config().writeTimeoutSeconds);
+                                       return self->writeSome(out, keep);
+                                   }
+                                   self->releaseAnswer();
+                                   if (keep)
+                                       return self->awaitNext();
+                                   self->lingerAndClose();
+                               });
     }
 
     // The client may still be sending what was refused: closing now would reset the connection and
@@ -421,10 +699,20 @@ private:
 
     SiteHost::Impl& m_host;
     beast::tcp_stream m_stream;
+    // Bounded: what a client sends ahead (a header block, a chunk line, a trailer) cannot grow it.
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::empty_body>> m_header;
     std::optional<http::request_parser<http::string_body>> m_body;
+    std::function<void(std::uint64_t, beast::string_view, beast::error_code&)> m_onChunk;
+    std::size_t m_headerFields = 0;
+    bool m_overBudget = false;
+    std::uint64_t m_bodyHeld = 0;
+    std::uint64_t m_answerHeld = 0;
+    std::uint64_t m_progress = 0;
+    std::string m_peer;
     std::string m_remote;
+    const bool m_refused;
+    bool m_keepAlive = false;
     std::string m_method;
     std::string m_path;
     PageHandler m_page = nullptr;
@@ -439,8 +727,13 @@ private:
 SiteHost::Impl::Impl(HostConfig c)
     : config(std::move(c))
     , sessions(std::chrono::minutes(config.sessionIdleMinutes), config.sessionBudgets)
-    , attempts(config.loginAttemptsPerMinute)
+    // Half the page threads at most go to password checks, running or waiting for one.
+    , attempts(config.loginAttemptsPerMinute,
+               std::max(0, config.workerThreads / 2 - static_cast<int>(AttemptLimiter::ConcurrentChecks)))
+    , formKey(randomHex128() + randomHex128())
     , staticFiles(config.documentRoot, config.site.siteDatabase, config.site.filesFolder)
+    , bodies(config.bodyBytesInFlight)
+    , answers(config.answerBytesInFlight)
 {
     if (!config.requestLog.empty())
         requestLog = std::fopen(config.requestLog.c_str(), "a");
@@ -471,6 +764,60 @@ void SiteHost::Impl::logRequest(const std::string& remote, std::string_view meth
     std::fflush(out);
 }
 
+bool SiteHost::Impl::trustedProxy(const std::string& address) const
+{
+    return std::find(config.trustedProxies.begin(), config.trustedProxies.end(), address) !=
+           config.trustedProxies.end();
+}
+
+bool SiteHost::Impl::enterAddress(const std::string& address)
+{
+    // A trusted proxy carries every visitor: its connections count only against the total.
+    const bool capped = !trustedProxy(address);
+    std::lock_guard lock(addressMutex);
+    std::size_t& count = perAddress[address];
+    if (capped && count >= config.maxConnectionsPerAddress)
+        return false;
+    ++count;
+    return true;
+}
+
+void SiteHost::Impl::leaveAddress(const std::string& address)
+{
+    std::lock_guard lock(addressMutex);
+    const auto it = perAddress.find(address);
+    if (it != perAddress.end() && --it->second == 0)
+        perAddress.erase(it);
+}
+
+void SiteHost::Impl::fitDescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    constexpr rlim_t kCeiling = 1 << 20;
+    const rlim_t wanted = std::min(limit.rlim_max, kCeiling);
+    if (limit.rlim_cur < wanted) {
+        rlimit raised = limit;
+        raised.rlim_cur = wanted;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            logLine("the descriptor limit was raised from " + std::to_string(limit.rlim_cur) + " to " +
+                    std::to_string(wanted));
+            limit = raised;
+        }
+    }
+    // A connection sending a file holds two descriptors; the refusals, the listener, the logs and
+    // each page thread's site database take some of their own.
+    const std::size_t reserve = kMaxRefusing + 32 + 4 * static_cast<std::size_t>(config.workerThreads);
+    const std::size_t available = static_cast<std::size_t>(limit.rlim_cur);
+    const std::size_t fit = available > reserve + 2 ? (available - reserve) / 2 : 1;
+    if (config.maxConnections > fit) {
+        logLine("max_connections lowered from " + std::to_string(config.maxConnections) + " to " +
+                std::to_string(fit) + " to fit the descriptor limit of " + std::to_string(available));
+        config.maxConnections = fit;
+    }
+}
+
 void SiteHost::Impl::accept()
 {
     acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
@@ -486,31 +833,40 @@ void SiteHost::Impl::accept()
             });
             return;
         }
-        if (connections.load() >= config.maxConnections) {
+        beast::error_code peerError;
+        const auto peer = socket.remote_endpoint(peerError);
+        std::string address = peerError ? std::string("-") : peer.address().to_string();
+        bool admitted = false;
+        if (connections.load() < config.maxConnections && enterAddress(address)) {
+            ++connections;
+            admitted = true;
+        }
+        if (admitted) {
+            std::make_shared<Connection>(*this, std::move(socket), std::move(address), false)->start();
+        } else if (refusing.load() < kMaxRefusing) {
+            ++refusing;
+            std::make_shared<Connection>(*this, std::move(socket), std::move(address), true)->start();
+        } else {
             beast::error_code ignored;
             socket.close(ignored);
-        } else {
-            ++connections;
-            std::make_shared<Connection>(*this, std::move(socket))->start();
         }
         accept();
     });
 }
 
-std::shared_ptr<StringResponse> SiteHost::Impl::answerPage(const http::request<http::string_body>& request,
-                                                           PageHandler page, const std::string& path,
-                                                           const std::string& remote)
+PageAnswer SiteHost::Impl::answerPage(const http::request<http::string_body>& request, PageHandler page,
+                                      const std::string& path, const std::string& remote)
 {
     const std::string method(view(request.method_string()));
     const std::string_view contentType = view(request[http::field::content_type]);
     std::vector<FormPart> parts;
     const bool multipart = method == "POST" && isMediaType(contentType, "multipart/form-data");
     if (multipart && !parseMultipart(contentType, request.body(), parts))
-        return plainAnswer(http::status::bad_request, "400 Bad Request\n");
+        return {plainAnswer(http::status::bad_request, "400 Bad Request\n"), std::nullopt};
     for (const FormPart& part : parts) {
         // No page takes an upload: a field sent as a file would otherwise reach it empty.
         if (part.isFile)
-            return plainAnswer(http::status::bad_request, "400 本站不接受上传文件。\n");
+            return {plainAnswer(http::status::bad_request, "400 本站不接受上传文件。\n"), std::nullopt};
     }
 
     bool created = false;
@@ -522,6 +878,7 @@ std::shared_ptr<StringResponse> SiteHost::Impl::answerPage(const http::request<h
     ctx.server.addRoot("/", config.documentRoot);
     Request& r = ctx.request;
     r.setServerVariable("HTTP_HOST", std::string(view(request[http::field::host])));
+    r.setServerVariable("HTTP_ORIGIN", std::string(view(request[http::field::origin])));
     r.setServerVariable("REMOTE_ADDR", remote);
     r.setServerVariable("REQUEST_METHOD", method);
     r.setServerVariable("SCRIPT_NAME", path);
@@ -538,7 +895,7 @@ std::shared_ptr<StringResponse> SiteHost::Impl::answerPage(const http::request<h
         }
     }
 
-    PageEnv env{config, sessions, entry, method, attempts, remote};
+    PageEnv env{config, sessions, entry, method, attempts, remote, formKey, false, {}};
     // The error state belongs to this thread, which served other visitors before: it starts clear.
     Err().clear();
     ctx.run([&env, page](PageContext& c) { page(c, env); });
@@ -566,8 +923,15 @@ std::shared_ptr<StringResponse> SiteHost::Impl::answerPage(const http::request<h
         res->set(http::field::set_cookie, cookie);
     }
     res->set(http::field::content_type, out.contentType());
+    if (!env.sendFile.empty() && out.status() == 200) {
+        auto file = StaticFiles::openFile(env.sendFile, out.contentType());
+        if (file)
+            return {res, std::move(file)};
+        logLine("a download could not be opened");
+        return {plainAnswer(http::status::internal_server_error, "500 Internal Server Error\n"), std::nullopt};
+    }
     res->body() = out.body();
-    return res;
+    return {res, std::nullopt};
 }
 
 SiteHost::SiteHost(HostConfig config)
@@ -614,6 +978,7 @@ bool SiteHost::listen()
     Impl& h = *m_impl;
     if (!h.acceptor.is_open())
         return false;
+    h.fitDescriptorLimit();
     h.pages.emplace(static_cast<std::size_t>(h.config.workerThreads));
     h.accept();
     std::vector<std::thread> threads;

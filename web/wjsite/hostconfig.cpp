@@ -2,6 +2,8 @@
 
 #include "wjdll/sitetext.h"
 
+#include <boost/asio/ip/address.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -48,6 +50,24 @@ bool boolean(const std::string& text, bool& out)
     return true;
 }
 
+// Addresses separated by commas, each as the host sees its peers (IPv4, or IPv6 as Asio writes it).
+bool addressList(const std::string& text, std::vector<std::string>& out)
+{
+    std::vector<std::string> found;
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find(',', start), text.size());
+        const std::string a = trim(std::string_view(text).substr(start, end - start));
+        boost::system::error_code ec;
+        const auto parsed = boost::asio::ip::make_address(a, ec);
+        if (ec)
+            return false;
+        found.push_back(parsed.to_string());
+        start = end + 1;
+    }
+    out = std::move(found);
+    return true;
+}
+
 bool isInside(const fs::path& path, const fs::path& folder)
 {
     const auto rel = path.lexically_relative(folder);
@@ -83,6 +103,7 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
     const std::map<std::string, Setter> keys = {
         {"host.listen", text(c.listenAddress)},
         {"host.port", [&c](const std::string& v) { return number(v, c.port, 0, 65535); }},
+        {"host.trusted_proxies", [&c](const std::string& v) { return addressList(v, c.trustedProxies); }},
         {"site.document_root", text(c.documentRoot)},
         {"site.database", text(c.site.siteDatabase)},
         {"site.files_folder", text(c.site.filesFolder)},
@@ -96,6 +117,8 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
          [&c](const std::string& v) { return number<std::size_t>(v, c.sessionBudgets.visitors, 1, 10'000'000); }},
         {"session.max_signed_in",
          [&c](const std::string& v) { return number<std::size_t>(v, c.sessionBudgets.signedIn, 1, 10'000'000); }},
+        {"session.max_signed_in_admins",
+         [&c](const std::string& v) { return number<std::size_t>(v, c.sessionBudgets.administrators, 1, 10'000); }},
         {"session.behind_tls", [&c](const std::string& v) { return boolean(v, c.behindTls); }},
         {"limits.body_bytes", [&c](const std::string& v) { return number<std::size_t>(v, c.bodyLimit, 1, 1u << 30); }},
         {"limits.header_bytes",
@@ -105,6 +128,14 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
         {"limits.header_timeout", [&c](const std::string& v) { return number(v, c.headerTimeoutSeconds, 1, 600); }},
         {"limits.max_connections",
          [&c](const std::string& v) { return number<std::size_t>(v, c.maxConnections, 1, 100000); }},
+        {"limits.max_connections_per_address",
+         [&c](const std::string& v) { return number<std::size_t>(v, c.maxConnectionsPerAddress, 1, 100000); }},
+        {"limits.min_bytes_per_second",
+         [&c](const std::string& v) { return number<std::size_t>(v, c.minBytesPerSecond, 1, 1u << 30); }},
+        {"limits.body_bytes_in_flight",
+         [&c](const std::string& v) { return number<std::size_t>(v, c.bodyBytesInFlight, 1024, std::size_t{1} << 40); }},
+        {"limits.answer_bytes_in_flight",
+         [&c](const std::string& v) { return number<std::size_t>(v, c.answerBytesInFlight, 1024, std::size_t{1} << 40); }},
         {"limits.login_attempts_per_minute",
          [&c](const std::string& v) { return number(v, c.loginAttemptsPerMinute, 1, 10000); }},
         {"limits.read_timeout", [&c](const std::string& v) { return number(v, c.readTimeoutSeconds, 1, 600); }},
@@ -190,6 +221,10 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
     }
     if (!text::isHostName(c.site.defaultDomain)) {
         error = where + ": site.default_domain must be a domain name such as example.com";
+        return std::nullopt;
+    }
+    if (c.bodyBytesInFlight < c.bodyLimit) {
+        error = where + ": limits.body_bytes_in_flight must be at least limits.body_bytes";
         return std::nullopt;
     }
     const MailSettings& m = c.site.mail;

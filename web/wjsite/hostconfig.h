@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wjweb::host {
 
@@ -16,26 +17,36 @@ struct HostConfig
 {
     std::string listenAddress = "127.0.0.1";
     int port = 8080;
+    // Reverse proxies whose X-Forwarded-For names the visitor: the address the limits and the log
+    // use for requests that come from them. Any other peer's forwarded address is ignored.
+    std::vector<std::string> trustedProxies;
     std::string documentRoot;
     std::string downloadFile; // what download.asp hands out for the right password; optional
     SiteSettings site;
 
     int sessionIdleMinutes = 20;
-    SessionStore::Budgets sessionBudgets; // anonymous, visitors', signed in
+    SessionStore::Budgets sessionBudgets; // anonymous, visitors', signed in, administrators
     bool behindTls = false; // the session cookie gets Secure
 
     std::size_t bodyLimit = 1024 * 1024; // chunked or not: past it 413 and the connection closed
     std::size_t headerBytes = 64 * 1024; // the request line and every header line together
     std::size_t headerFields = 100;
     int headerTimeoutSeconds = 10; // the whole header block, from the connection or the last answer
-    // The body's deadline: this plus a second per 64 KiB it announces (the body limit when chunked).
+    // A body and an answer move by at least minBytesPerSecond over each of these many seconds (or
+    // end within them), else the connection is closed: a trickle cannot hold it however long it is.
     int readTimeoutSeconds = 5;
-    int writeTimeoutSeconds = 5; // an answer's deadline, likewise plus a second per 64 KiB
+    int writeTimeoutSeconds = 5;
+    std::size_t minBytesPerSecond = 16 * 1024;
     std::size_t keepAliveRequests = 100;
     int keepAliveSeconds = 5; // idle between requests
     int workerThreads = 8;    // the pages' threads; the connections share as many of their own
-    std::size_t maxConnections = 1000;
-    int loginAttemptsPerMinute = 10; // login and download-password checks per address
+    std::size_t maxConnections = 1000; // lowered at start to what the descriptor limit allows
+    std::size_t maxConnectionsPerAddress = 32;
+    // Bodies being read and page answers being written, summed over every connection: a request or
+    // an answer that would pass them gets 503 instead, so memory does not grow with the clients.
+    std::size_t bodyBytesInFlight = 64 * 1024 * 1024;
+    std::size_t answerBytesInFlight = 64 * 1024 * 1024;
+    int loginAttemptsPerMinute = 10; // wrong passwords per address and account (the download password is one)
 
     std::string requestLog; // a file; standard error when empty
 };

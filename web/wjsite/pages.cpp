@@ -9,9 +9,10 @@
 
 #include <sodium.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace wjweb::host {
 
@@ -60,16 +61,83 @@ void requirePostWithToken(PageContext& ctx, const PageEnv& env)
     }
 }
 
-// A password check the visitor's address has used up its attempts for: answered without the check.
-void requireAttemptLeft(PageContext& ctx, PageEnv& env, std::string_view title)
+// A password check the visitor's address has used up its attempts for (for this account):
+// answered without the check.
+void requireAttemptLeft(PageContext& ctx, PageEnv& env, std::string_view title, std::string_view account)
 {
-    if (env.attempts.take(env.address))
+    if (env.attempts.take(env.address, account))
         return;
     ctx.log("a password attempt was refused: too many from one address");
     ctx.response.setStatus(429);
     ctx.response.AddHeader("Retry-After", "60");
     ctx.response.Write(layout(title, "<h1>" + htmlEscape(title) + "</h1><p>尝试次数过多，请稍后再试。</p>"));
     ctx.response.End();
+}
+
+// Every password check is running and more wait for them: this page thread is wanted elsewhere.
+void answerBusy(PageContext& ctx, std::string_view title)
+{
+    ctx.log("a password check was refused: the checks are all taken");
+    ctx.response.setStatus(503);
+    ctx.response.AddHeader("Retry-After", "5");
+    ctx.response.Write(layout(title, "<h1>" + htmlEscape(title) + "</h1><p>服务器繁忙，请稍后再试。</p>"));
+    ctx.response.End();
+}
+
+// A login form's token stands on its own, its expiry and a MAC over it: a flood that pushes the
+// form's session out cannot make the form stale. Another site cannot make a visitor sign in with
+// one it fetched: a login posted from another origin is refused.
+constexpr auto kLoginFormLifetime = std::chrono::hours(1);
+
+std::string loginMac(std::string_view key, std::string_view expiry)
+{
+    const std::string message = "login\n" + std::string(expiry);
+    unsigned char mac[crypto_auth_hmacsha256_BYTES];
+    crypto_auth_hmacsha256_state state;
+    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
+    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(message.data()), message.size());
+    crypto_auth_hmacsha256_final(&state, mac);
+    char hex[2 * 12 + 1];
+    sodium_bin2hex(hex, sizeof hex, mac, 12);
+    return std::string(hex, 24);
+}
+
+long long unixNow()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// 32 hex digits like the session's token: 8 of expiry, 24 of MAC.
+std::string loginToken(const PageEnv& env)
+{
+    char expiry[9];
+    std::snprintf(expiry, sizeof expiry, "%08llx",
+                  unixNow() + std::chrono::duration_cast<std::chrono::seconds>(kLoginFormLifetime).count());
+    return expiry + loginMac(env.formKey, expiry);
+}
+
+bool loginTokenMatches(const PageContext& ctx, const PageEnv& env)
+{
+    const std::string sent = ctx.request.Form("token");
+    if (sent.size() != 32)
+        return false;
+    const std::string expiry = sent.substr(0, 8);
+    const std::string mac = loginMac(env.formKey, expiry);
+    if (sodium_memcmp(mac.data(), sent.data() + 8, mac.size()) != 0)
+        return false;
+    return std::strtoll(expiry.c_str(), nullptr, 16) >= unixNow();
+}
+
+// The Origin a browser sends with a form names this host, or none came (not a browser's post).
+bool sameOrigin(const PageContext& ctx)
+{
+    const std::string origin = ctx.request.ServerVariables("HTTP_ORIGIN");
+    if (origin.empty())
+        return true;
+    const size_t scheme = origin.find("://");
+    return scheme != std::string::npos &&
+           equalsNoCase(origin.substr(scheme + 3), ctx.request.ServerVariables("HTTP_HOST"));
 }
 
 // The settings key shown on the home page, with its caption.
@@ -129,23 +197,31 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     const bool admin = kind == AccountKind::Administrator;
     const std::string title = admin ? "管理员登录" : "会员登录";
     if (env.method != "POST") {
-        ctx.response.Write(layout(title, "<h1>" + title +
-                                             "</h1><form method=\"post\" class=\"login\">" + tokenField(env) +
+        ctx.response.Write(layout(title, "<h1>" + title + "</h1><form method=\"post\" class=\"login\">" +
+                                             "<input type=\"hidden\" name=\"token\" value=\"" + loginToken(env) +
+                                             "\">" +
                                              "<label>用户名 <input name=\"name\" autocomplete=\"username\"></label>"
                                              "<label>密码 <input name=\"password\" type=\"password\" "
                                              "autocomplete=\"current-password\"></label>"
                                              "<button type=\"submit\">登录</button></form>"));
         return;
     }
-    requirePostWithToken(ctx, env);
-    requireAttemptLeft(ctx, env, title);
+    if (!sameOrigin(ctx) || !loginTokenMatches(ctx, env))
+        requirePostWithToken(ctx, env);
     const std::string name = ctx.request.Form("name");
+    // No account name is this long: a longer one cannot grow the limiter's table.
+    const std::string account = (admin ? "admin:" : "member:") + name.substr(0, 64);
+    requireAttemptLeft(ctx, env, title, account);
     std::string why;
     std::optional<long long> id;
     if (!ctx.database() && !ctx.openDatabase(why)) {
         ctx.log("a login could not reach the site database: " + why);
     } else {
         const AttemptLimiter::Slot slot(env.attempts);
+        if (!slot) {
+            env.attempts.refund(env.address, account);
+            answerBusy(ctx, title);
+        }
         id = checkLogin(*ctx.database(), kind, name, ctx.request.Form("password"), why);
         if (!why.empty())
             ctx.log("a login could not read the site database: " + why);
@@ -156,8 +232,9 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
         w->ShowMsgBox(Variant("用户名或密码错误！"), Variant("history.back()"));
         return;
     }
+    env.attempts.refund(env.address, account);
     // A new id at every login: an id somebody knew before cannot ride on it.
-    if (!env.sessions.renew(env.entry)) {
+    if (!env.sessions.renew(env.entry, admin ? SessionStore::Tier::Administrator : SessionStore::Tier::SignedIn)) {
         ctx.log("a login was refused: the signed-in sessions are at their budget");
         ctx.response.setStatus(503);
         ctx.response.Write(layout(title, "<h1>" + title + "</h1><p>登录人数已满，请稍后再试。</p>"));
@@ -259,36 +336,48 @@ void downloadPage(PageContext& ctx, PageEnv& env)
         return;
     }
     requirePostWithToken(ctx, env);
-    requireAttemptLeft(ctx, env, "下载中心");
+    requireAttemptLeft(ctx, env, "下载中心", "download");
     auto w = component(ctx);
     bool right = false;
     {
         const AttemptLimiter::Slot slot(env.attempts);
+        if (!slot) {
+            env.attempts.refund(env.address, "download");
+            answerBusy(ctx, "下载中心");
+        }
         right = w->CheckDownPass(Variant(ctx.request.Form("downpass"))) == Variant(true);
     }
     if (!right) {
         w->ShowMsgBox(Variant("下载密码不正确！"), Variant("history.back()"));
         return;
     }
+    env.attempts.refund(env.address, "download");
     const std::string& file = env.config.downloadFile;
-    std::ifstream in(file, std::ios::binary);
-    if (file.empty() || !in) {
+    if (file.empty() || ::access(file.c_str(), R_OK) != 0) {
         ctx.response.Write(layout("下载中心", "<h1>下载中心</h1><p>密码正确，但本站暂无可下载的文件。</p>"));
         return;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string name = file.substr(file.find_last_of('/') + 1);
     ctx.response.setContentType("application/octet-stream");
     ctx.response.AddHeader("Content-Disposition", "attachment; filename=\"" + name + "\"");
-    ctx.response.Write(bytes);
+    env.sendFile = file;
 }
+
+// No address is longer than this (RFC 5321's path limit): the page takes no more of the field, so
+// what it echoes stays small whatever is sent.
+constexpr std::size_t kMaxEmailBytes = 254;
 
 void emailToolPage(PageContext& ctx, PageEnv&)
 {
     auto w = component(ctx);
-    const std::string email = ctx.request("Email");
+    std::string email = ctx.request("Email");
+    const bool tooLong = email.size() > kMaxEmailBytes;
+    if (tooLong)
+        email.clear();
     std::string body = "<h1>邮件地址检查</h1><form method=\"get\"><label>地址 <input name=\"Email\" value=\"" +
                        htmlEscape(email) + "\"></label><button type=\"submit\">检查</button></form>";
+    if (tooLong)
+        body += "<p>地址过长：邮件地址不超过 254 个字节。</p>";
     if (!email.empty()) {
         const bool valid = w->IsValidEmail(Variant(email)) == Variant(true);
         body += "<table class=\"settings\"><tr><th>地址</th><td>" + htmlEscape(email) + "</td></tr><tr><th>有效</th><td>" +

@@ -23,7 +23,11 @@ struct PageEnv
     std::string method;
     AttemptLimiter& attempts;
     std::string address; // the visitor's
+    std::string_view formKey; // the host's secret for login forms, made at its start
     bool renewed = false; // the session got a new id (a login): the cookie goes out again
+    // A file the host sends as the answer's body from the disk, with the headers the page set: a
+    // download is never held in memory however large it is or however slowly it is read.
+    std::string sendFile;
 };
 
 using PageHandler = void (*)(PageContext&, PageEnv&);

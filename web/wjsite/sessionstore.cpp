@@ -32,6 +32,8 @@ std::size_t SessionStore::budget(Tier tier) const
         return m_budgets.visitors;
     case Tier::SignedIn:
         break;
+    case Tier::Administrator:
+        return m_budgets.administrators;
     }
     return m_budgets.signedIn;
 }
@@ -110,19 +112,19 @@ void SessionStore::dropExpired(std::chrono::steady_clock::time_point now)
     }
 }
 
-bool SessionStore::renew(const std::shared_ptr<Entry>& entry)
+bool SessionStore::renew(const std::shared_ptr<Entry>& entry, Tier tier)
 {
     const auto now = m_clock();
     std::lock_guard lock(m_mutex);
     dropExpired(now);
     const auto it = m_entries.find(entry->id);
     const bool listed = it != m_entries.end() && it->second == entry;
-    const bool signedIn = listed && entry->tier == Tier::SignedIn;
-    if (!signedIn && order(Tier::SignedIn).size() >= m_budgets.signedIn)
+    const bool inTier = listed && entry->tier == tier;
+    if (!inTier && order(tier).size() >= budget(tier))
         return false;
     if (listed)
         unlink(*entry);
-    entry->tier = Tier::SignedIn;
+    entry->tier = tier;
     insert(entry, now);
     return true;
 }

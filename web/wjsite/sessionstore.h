@@ -19,7 +19,8 @@ namespace wjweb::host {
 // the cookie back; then it is a visitor's; a login makes it signed in. A full budget drops its own
 // least recently used only, so visitors that never return their cookie cannot push out anyone who
 // did, and a signed-in session ends only by its idle timeout or a logout (a login finding that
-// budget full is refused instead). An id the store does not know (or no longer knows) gets a fresh
+// budget full is refused instead). Administrators sign in within room of their own, so members
+// filling theirs cannot keep the site's administrator out. An id the store does not know (or no longer knows) gets a fresh
 // session with a new id: a visitor never chooses his own.
 class SessionStore
 {
@@ -31,6 +32,7 @@ public:
         Anonymous,
         Visitor,
         SignedIn,
+        Administrator,
     };
 
     struct Budgets
@@ -38,6 +40,7 @@ public:
         std::size_t anonymous = 10000;
         std::size_t visitors = 10000;
         std::size_t signedIn = 1000;
+        std::size_t administrators = 16;
     };
 
     struct Entry
@@ -58,9 +61,9 @@ public:
 
     // The live session of `id`, or a new one; `created` tells which.
     std::shared_ptr<Entry> acquire(std::string_view id, bool& created);
-    // A login: a new id and token for the same values, and the session signed in. False (nothing
-    // changed) when the signed-in budget is full.
-    bool renew(const std::shared_ptr<Entry>& entry);
+    // A login: a new id and token for the same values, and the session signed in (SignedIn or
+    // Administrator). False (nothing changed) when that tier's budget is full.
+    bool renew(const std::shared_ptr<Entry>& entry, Tier tier = Tier::SignedIn);
     void remove(Entry& entry);
     std::size_t size() const;
     std::size_t size(Tier tier) const;
@@ -81,7 +84,7 @@ private:
     Clock m_clock;
     mutable std::mutex m_mutex;
     std::unordered_map<std::string, std::shared_ptr<Entry>> m_entries;
-    std::list<std::string> m_order[3]; // per tier, most recently used first
+    std::list<std::string> m_order[4]; // per tier, most recently used first
 };
 
 // 128 random bits as 32 lower-case hex digits.

@@ -108,21 +108,26 @@ std::optional<std::string> StaticFiles::resolve(std::string_view path) const
     return real;
 }
 
-std::optional<StaticFiles::File> StaticFiles::open(std::string_view path) const
+std::optional<StaticFiles::File> StaticFiles::openFile(const std::string& path, std::string contentType)
 {
-    const auto real = resolve(path);
-    if (!real)
-        return std::nullopt;
     File file;
-    file.fd = ::open(real->c_str(), O_RDONLY | O_CLOEXEC);
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file.fd < 0)
         return std::nullopt;
     struct stat st{};
     if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     file.size = static_cast<unsigned long long>(st.st_size);
-    file.contentType = contentType(*real, !m_filesFolder.empty() && isInsideFolder(*real, m_filesFolder));
+    file.contentType = std::move(contentType);
     return file;
+}
+
+std::optional<StaticFiles::File> StaticFiles::open(std::string_view path) const
+{
+    const auto real = resolve(path);
+    if (!real)
+        return std::nullopt;
+    return openFile(*real, contentType(*real, !m_filesFolder.empty() && isInsideFolder(*real, m_filesFolder)));
 }
 
 } // namespace wjweb::host

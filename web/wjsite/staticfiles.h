@@ -34,6 +34,8 @@ public:
     std::optional<std::string> resolve(std::string_view path) const;
     // The file opened for sending, or nullopt when there is none.
     std::optional<File> open(std::string_view path) const;
+    // A regular file by its own path, outside the rules of the document root.
+    static std::optional<File> openFile(const std::string& path, std::string contentType);
 
 private:
     std::string m_root; // real path

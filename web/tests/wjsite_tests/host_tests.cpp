@@ -31,6 +31,10 @@ TEST_F(HostTest, RefusesAConfigurationItCannotTrust)
         {"mail in clear to another scheme", "[smtp]\nurl = http://x\nuser = u\npassword = p\nsender = a@b.com\n",
          0600, "smtp://"},
         {"a key it does not know", "[host]\nlisten_on = 0.0.0.0\n", 0600, "unknown key host.listen_on"},
+        {"a proxy that is no address", "[host]\ntrusted_proxies = 127.0.0.1, proxy.example.com\n", 0600,
+         "the value of host.trusted_proxies is not valid"},
+        {"less room for bodies than one body", "[limits]\nbody_bytes = 2000000\nbody_bytes_in_flight = 1000000\n",
+         0600, "body_bytes_in_flight must be at least limits.body_bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,11 +43,12 @@ protected:
                   mode);
     }
 
-    void start(const std::string& extra = {})
+    // `wrapper` runs the host through another program (prlimit, …).
+    void start(const std::string& extra = {}, std::vector<std::string> wrapper = {})
     {
         writeConfig(extra);
-        host = std::make_unique<ChildProcess>(
-            std::vector<std::string>{WJSITE_PROGRAM, "--config", configPath(), "--port", "0"}, hostLog());
+        wrapper.insert(wrapper.end(), {WJSITE_PROGRAM, "--config", configPath(), "--port", "0"});
+        host = std::make_unique<ChildProcess>(wrapper, hostLog());
         const std::string line = host->readLine();
         const size_t at = line.find("http://");
         ASSERT_NE(at, std::string::npos) << "wjsite did not start: " << line << readFile(hostLog());

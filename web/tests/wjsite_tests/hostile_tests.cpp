@@ -165,7 +165,7 @@ TEST_F(HostTest, SlowAndIdleClientsCannotHoldTheSite)
     trickle.join();
 }
 
-TEST_F(HostTest, ConnectionsPastTheLimitAreClosedOnArrival)
+TEST_F(HostTest, ConnectionsPastTheLimitAreAnswered503AndClosed)
 {
     start("[limits]\nmax_connections = 4\n");
     const std::string get = "GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\n\r\n";
@@ -177,7 +177,7 @@ TEST_F(HostTest, ConnectionsPastTheLimitAreClosedOnArrival)
     }
     RawConnection fifth(port());
     fifth.send(get);
-    EXPECT_EQ(fifth.readReply(2000).status, 0) << "served past the limit";
+    EXPECT_EQ(fifth.readReply(2000).status, 503) << "served past the limit, or closed without a word";
     EXPECT_TRUE(fifth.closedWithin(1000));
     EXPECT_TRUE(kept.front()->send(get)) << "the kept ones go on";
     EXPECT_EQ(kept.front()->readReply(5000).status, 200);
@@ -357,10 +357,11 @@ TEST_F(HostTest, SmallerRulesOfMailFilesAndPasswordsHold)
              EXPECT_NE(readFile(hostLog()).find("MakeFile refused"), std::string::npos);
              EXPECT_EQ(readFile(hostLog()).find("leak-77"), std::string::npos);
          }},
-        {"password attempts are throttled per address",
+        {"wrong passwords are counted per address and account",
          [&] {
-             // Three more attempts are left this minute, then none, the right password included.
-             for (int n = 0; n < 3; ++n) {
+             // The administrator's right password took none of his; four wrong ones use up the
+             // member's attempts this minute, the right password included.
+             for (int n = 0; n < 4; ++n) {
                  const std::string id = visit();
                  const HttpReply r = request("/member/login.asp",
                                              {"-b", "wjsid=" + id, "-d", "name=member", "-d", "password=wrong",
@@ -375,10 +376,13 @@ TEST_F(HostTest, SmallerRulesOfMailFilesAndPasswordsHold)
              EXPECT_EQ(refused.status, 429);
              EXPECT_EQ(refused.header("retry-after"), "60");
              EXPECT_EQ(refused.sessionCookie(), "");
+             // Neither the administrator nor the download password is locked out with him.
+             EXPECT_FALSE(login("/admin/login.asp", "admin", AdminPassword).empty());
              const HttpReply download = request("/download.asp", {"-b", "wjsid=" + id, "-d",
                                                                   std::string("downpass=") + DownloadPassword, "-d",
                                                                   "token=" + token(get("/download.asp", id))});
-             EXPECT_EQ(download.status, 429);
+             EXPECT_EQ(download.status, 200);
+             EXPECT_NE(download.body.find("密码正确"), std::string::npos);
          }},
     };
     for (const Case& c : cases) {

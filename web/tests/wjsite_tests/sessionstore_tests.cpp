@@ -69,7 +69,7 @@ TEST(SessionStoreTest, AnIdleSessionExpiresAndAUsedOneStays)
 TEST(SessionStoreTest, EachBudgetDropsItsOwnLeastRecentlyUsedOnly)
 {
     FakeClock t;
-    SessionStore store(20min, {3, 3, 2}, t.clock());
+    SessionStore store(20min, {3, 3, 2, 1}, t.clock());
     bool created = false;
     auto fresh = [&] {
         t.now += 1s;
@@ -120,6 +120,13 @@ TEST(SessionStoreTest, EachBudgetDropsItsOwnLeastRecentlyUsedOnly)
     EXPECT_EQ(third->id, thirdId) << "a refused login changes nothing";
     EXPECT_TRUE(returns(admin->id));
     EXPECT_TRUE(returns(member->id));
+    // Administrators have room of their own.
+    auto administrator = fresh();
+    EXPECT_TRUE(store.renew(administrator, SessionStore::Tier::Administrator));
+    EXPECT_EQ(store.size(SessionStore::Tier::Administrator), 1u);
+    EXPECT_FALSE(store.renew(fresh(), SessionStore::Tier::Administrator)) << "past the administrators' room";
+    EXPECT_TRUE(returns(administrator->id));
+    store.remove(*administrator);
 
     // Logout and the idle timeout end signed-in sessions, and make room for the next login.
     store.remove(*member);
