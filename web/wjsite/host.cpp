@@ -970,6 +970,8 @@ int SiteHost::bind(std::string& error)
         h.acceptor.close(ignored);
         return -1;
     }
+    // Settled before the host says it listens, so that its log already tells what it fitted.
+    h.fitDescriptorLimit();
     return h.acceptor.local_endpoint().port();
 }
 
@@ -978,7 +980,6 @@ bool SiteHost::listen()
     Impl& h = *m_impl;
     if (!h.acceptor.is_open())
         return false;
-    h.fitDescriptorLimit();
     h.pages.emplace(static_cast<std::size_t>(h.config.workerThreads));
     h.accept();
     std::vector<std::thread> threads;
