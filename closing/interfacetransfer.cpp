@@ -5,6 +5,7 @@
 #include "platform/db/transaction.h"
 #include "platform/money/decimal.h"
 #include "setup/datarights.h"
+#include "shell/calcstate.h"
 
 #include <QHash>
 #include <QSet>
@@ -54,6 +55,11 @@ bool TransferPlan::operator==(const TransferPlan& other) const
 QString InterfaceTransfer::changedMessage()
 {
     return u"工资数据已被修改，请重新传递！"_s;
+}
+
+QString InterfaceTransfer::recalculateNotice()
+{
+    return u"工资数据已传递，本月须重新进行工资计算和汇总。"_s;
 }
 
 QString InterfaceTransfer::rightsMessage()
@@ -213,6 +219,12 @@ InterfaceTransfer::Run InterfaceTransfer::write(const InterfaceDef& def, const d
             result.title = kTitle;
             return Error{ErrorKind::Refused, result.message, {}};
         }
+        // Amounts written outside the calculation: the month is neither
+        // calculated nor summed any longer, in the same transaction.
+        result.written = *written;
+        if (*written > 0)
+            if (Status cleared = shell::ClearMonthMarks(m_store.database(), m_grade, m_month); !cleared.ok())
+                return cleared;
         return m_store.setDataOut(def.id, now);
     });
     if (!done.ok() && result.outcome == Outcome::Ready) {

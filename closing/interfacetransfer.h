@@ -44,6 +44,7 @@ public:
         QString message; // error icon
         QString title;   // "数据接口", or "数据导出" for an overflow
         Error error;
+        qint64 written = 0; // payroll rows written (Write only)
     };
 
     // departments: those the operator may see, as the data window shows them.
@@ -63,11 +64,14 @@ public:
     // rights over every row and item written.
     Run dryRun(const InterfaceDef& def, const db::Condition& filter);
     // The same plan again inside one transaction, written when it equals the
-    // one shown, with dDataOut.
+    // one shown, with dDataOut; rows written clear the month's calculated and
+    // summed marks in that transaction.
     Run write(const InterfaceDef& def, const db::Condition& filter, const TransferPlan& shown,
                  const QDateTime& now);
 
     static QString changedMessage();
+    // The status bar's word after a write that reached payroll rows.
+    static QString recalculateNotice();
     static QString rightsMessage();
 
 private:

@@ -7,6 +7,7 @@
 #include "platform/db/transaction.h"
 #include "setup/categorycommands.h"
 #include "setup/categorystore.h"
+#include "shell/calcstate.h"
 #include "shell/grade.h"
 #include "shell/session.h"
 
@@ -80,6 +81,10 @@ Status MonthEnd::close(const MonthEndAnswers& answers, bool* periodClosed)
     WJ_FAILPOINT("monthend.deleted");
     if (Result<qint64> copied = store.copyMonth(plan); !copied.ok())
         return copied.error();
+    // The new month's rows are copies with items cleared: a month reopened and
+    // closed again must not keep the marks of the rows it had before.
+    if (Status s = shell::ClearMonthMarks(m_db, category, month + 1); !s.ok())
+        return s;
     WJ_FAILPOINT("monthend.copied");
     if (answers.clear)
         if (Status s = store.remember(category, answers.clear->items, answers.clear->keep); !s.ok())

@@ -3,8 +3,10 @@
 #include "payroll/cellinput.h"
 #include "payroll/monthrows.h"
 #include "platform/core/log.h"
+#include "platform/db/transaction.h"
 #include "platform/money/numberformat.h"
 #include "platform/text/gbktext.h"
+#include "shell/calcstate.h"
 
 namespace wj::payroll {
 
@@ -71,12 +73,21 @@ CellWriter::Result CellWriter::check(const ChangeItem*& item, const QString& ite
 CellWriter::Result CellWriter::write(int itemId, const QString& person, const QVariant& value)
 {
     for (;;) {
-        const db::ExecResult r = m_data.store().writeItem(itemId, person, value);
-        if (r.ok)
+        // The cell and the month's cleared marks go together: a month still
+        // marked calculated and summed must not hold a cell changed since.
+        const Status written = db::withTransaction(m_data.store().database(), [&]() -> Status {
+            const db::ExecResult r = m_data.store().writeItem(itemId, person, value);
+            if (!r || r.rowsAffected == 0)
+                return r;
+            return shell::ClearMonthMarks(m_data.store().database(), m_data.context().category,
+                                          m_data.context().month);
+        });
+        if (written.ok())
             return {Outcome::Saved, {}};
-        if (m_retry && m_retry(r.errorClass, r.error))
+        const Error& e = written.error();
+        if (m_retry && m_retry(errorClassOf(e.kind), e.detail))
             continue;
-        return {Outcome::Abandoned, r.error};
+        return {Outcome::Abandoned, e.detail};
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/money/decimal.h"
+#include "shell/calcstate.h"
 #include "shell/texthelpers.h"
 
 #include <QRegularExpression>
@@ -251,7 +252,9 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
                 !r)
                 return r;
         }
-        return {};
+        if (values.isEmpty())
+            return {};
+        return shell::ClearMonthMarks(m_db, m_data.context().category, m_data.context().month);
     });
     if (!written.ok()) {
         out.message = written.error().text();

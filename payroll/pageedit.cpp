@@ -166,8 +166,8 @@ PageEdit::Saved PageEdit::save(const QStringList& texts, const Lock& lock)
     const QString rowsWritten =
         u" WHERE "_s + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = ? AND WA_WjData.cPsn_Name = ?"_s;
     bool noRight = false;
-    // The page and the cleared calculated flag go together: a month that is not
-    // flagged for recalculation must not hold a page changed since.
+    // The page and the cleared marks go together: a month that is not flagged
+    // for recalculation and summing must not hold a page changed since.
     const Status written = db::withTransaction(m_db, [&]() -> Status {
         // The page shows one row, but a person entered twice has a row in each
         // department and the write reaches all of them: each must be granted.
@@ -184,9 +184,7 @@ PageEdit::Saved PageEdit::save(const QStringList& texts, const Lock& lock)
                 m_db.execute(u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) + rowsWritten, params);
             !r)
             return r.failure();
-        if (!shell::SetCalcFlag(m_db, m_context.category, m_context.month, false))
-            return Error::database(m_db.lastError());
-        return {};
+        return shell::ClearMonthMarks(m_db, m_context.category, m_context.month);
     });
     if (lock.release)
         lock.release();

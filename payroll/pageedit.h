@@ -46,7 +46,7 @@ class PageEdit
 public:
     enum class Saved
     {
-        Written,     // the changed columns were written and the month marked not calculated
+        Written,     // the changed columns were written and the month's marks cleared
         Unchanged,   // nothing differed: nothing written
         Refused,     // an entry is no number, or the page may not be written
         NoRight,     // a row the save would write lies outside the rights: nothing written

@@ -7,6 +7,7 @@
 #include "platform/db/transaction.h"
 #include "platform/text/gbktext.h"
 #include "setup/datarights.h"
+#include "shell/calcstate.h"
 
 namespace wj::personnel {
 
@@ -116,8 +117,12 @@ Status BatchStore::insert(const BatchContext& c, const BatchRow& row, int gradeI
             dataCols += u", "_s + col;
             data << (item[1].toInt() == 0 ? QVariant(0) : QVariant(u""_s));
         }
-        return m_db.execute(u"INSERT INTO WA_WjData ("_s + dataCols + u") VALUES ("_s + marks(data.size()) + u')',
-                            data);
+        if (const db::ExecResult r = m_db.execute(
+                u"INSERT INTO WA_WjData ("_s + dataCols + u") VALUES ("_s + marks(data.size()) + u')', data);
+            !r)
+            return r;
+        // A new row of the month: it is to be calculated and summed before the month is trusted.
+        return shell::ClearMonthMarks(m_db, c.category, c.month);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "platform/db/storedvalues.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "shell/calcstate.h"
 
 #include <QSet>
 
@@ -303,6 +304,9 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
             return failure(r, u"adding an imported person"_s);
         if (const db::ExecResult r = addData.finish(); !r)
             return failure(r, u"adding an imported person's month row"_s);
+        // New rows and rewritten departments or flags change what the month adds up to.
+        if (Status cleared = shell::ClearMonthMarks(m_db, scope.category, scope.month); !cleared.ok())
+            return logged(lcPersonnel(), cleared.error(), u"marking the month for recalculation"_s);
         return {};
     });
     // A large import changes the tables' size by orders: without fresh statistics PostgreSQL

@@ -8,6 +8,7 @@
 #include "platform/db/transaction.h"
 
 #include "platform/core/log.h"
+#include "shell/calcstate.h"
 
 #include <QSet>
 
@@ -414,7 +415,22 @@ SaveOutcome PersonStore::save(const PersonSave& s)
         marks = u"?"_s + u", ?"_s.repeated(dataValues.size() - 1);
         if (!m_db.execute(u"INSERT INTO WA_WjData ("_s + dataCols + u") VALUES ("_s + marks + u')', dataValues))
             return failed();
+        if (!shell::ClearMonthMarks(m_db, s.category, s.month).ok())
+            return failed();
     } else {
+        // What the calculation and the totals depend on: a change of any of it
+        // leaves the month to be calculated and summed again.
+        const Result<bool> moved = m_db.exists(
+            u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? AND cPsn_Num = ? AND cPsn_Name = ?"
+            " AND (COALESCE(cDept_Num, '') <> ? OR COALESCE(iPsnGrd_id, 0) <> ?"
+            " OR CASE WHEN COALESCE(bTFBZ, 0) <> 0 THEN 1 ELSE 0 END <> ?"
+            " OR CASE WHEN COALESCE(bDCBZ, 0) <> 0 THEN 1 ELSE 0 END <> ?)"_s,
+            {s.category, s.month, s.storedNumber, s.storedName, p.deptCode, p.gradeId, p.stopped ? 1 : 0,
+             p.transferred ? 1 : 0});
+        if (!moved.ok())
+            return failed();
+        if (*moved && !shell::ClearMonthMarks(m_db, s.category, s.month).ok())
+            return failed();
         if (!m_db.execute(u"UPDATE WA_WjData SET cDept_Num = ?, cPreDeptNum = coalesce(cPreDeptNum, ?),"
                           " iPsnGrd_id = ?, iYear = ?, iAccMonth = ?, bTFBZ = ?, bDCBZ = ?"
                           " WHERE cWjGradeNum = ? AND iMonth = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,

@@ -4,6 +4,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "shell/calcstate.h"
 
 namespace wj::personnel {
 
@@ -276,10 +277,17 @@ Status PsnCopyStore::write(const QString& category, const CopyPerson& p, bool ov
                    !r)
             return r;
 
-        if (overwrite && hasMonthRow)
-            return m_db.execute(u"UPDATE WA_WjData SET "_s + monthCols.join(u" = ?, "_s)
-                                    + u" = ? WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ? AND iMonth = ?"_s,
-                                monthValues + QVariantList{category, p.number(), p.name(), p.month.value(5)});
+        // The copied row changes the target month: it is to be calculated and summed again.
+        const QVariant month = p.month.value(5);
+        if (overwrite && hasMonthRow) {
+            if (const db::ExecResult r = m_db.execute(
+                    u"UPDATE WA_WjData SET "_s + monthCols.join(u" = ?, "_s)
+                        + u" = ? WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ? AND iMonth = ?"_s,
+                    monthValues + QVariantList{category, p.number(), p.name(), month});
+                !r)
+                return r;
+            return shell::ClearMonthMarks(m_db, category, month.toInt());
+        }
         // A new month row holds 0 in the category's number items and '' in its text items.
         const Result<db::Rows> items =
             m_db.rows(u"SELECT iWjItem_id FROM WA_WjItem WHERE cWjGradeNum = ?"_s, {category});
@@ -295,9 +303,12 @@ Status PsnCopyStore::write(const QString& category, const CopyPerson& p, bool ov
             monthCols << col;
             monthValues << (textColumn.value(col.toLower()) ? QVariant(u""_s) : QVariant(0));
         }
-        return m_db.execute(u"INSERT INTO WA_WjData (cWjGradeNum, "_s + monthCols.join(u", "_s) + u") VALUES (?, "_s
-                                + marks(monthCols.size()) + u')',
-                            QVariantList{category} + monthValues);
+        if (const db::ExecResult r = m_db.execute(u"INSERT INTO WA_WjData (cWjGradeNum, "_s + monthCols.join(u", "_s)
+                                                      + u") VALUES (?, "_s + marks(monthCols.size()) + u')',
+                                                  QVariantList{category} + monthValues);
+            !r)
+            return r;
+        return shell::ClearMonthMarks(m_db, category, month.toInt());
     });
 }
 

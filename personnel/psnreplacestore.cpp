@@ -5,6 +5,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "shell/calcstate.h"
 
 namespace wj::personnel {
 
@@ -83,10 +84,13 @@ Status PsnReplaceStore::write(const ListQuery& query, ReplaceTarget target, int 
                                 u" = ? WHERE cWjGradeNum = ? AND iMonth = ? AND (cPsn_Num, cPsn_Name) IN"
                                 " (SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s +
                                 selection->from + u')';
-            if (Status s =
-                    m_db.execute(sql, QVariantList{value, query.category, query.month} + selection->values);
-                !s.ok())
-                return s;
+            const db::ExecResult r =
+                m_db.execute(sql, QVariantList{value, query.category, query.month} + selection->values);
+            if (!r)
+                return r;
+            // Department, person category and stopped pay decide what the month adds up to.
+            if (r.rowsAffected > 0)
+                return shell::ClearMonthMarks(m_db, query.category, query.month);
         }
         return {};
     });

@@ -75,6 +75,12 @@ bool SetSumFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool 
     return setFlag(db, u"bSumBZ"_s, gradeNum, month, value);
 }
 
+Status ClearMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month)
+{
+    return db.execute(u"UPDATE WA_State SET bCalBZ = 0, bSumBZ = 0 WHERE cWjGradeNum = ? AND iMonth = ?"_s,
+                      {gradeNum, month});
+}
+
 bool CheckCalcDone(db::SuiteDatabase& db, const QString& gradeNum, int month, Notifier& notifier)
 {
     const QVariant calc =

@@ -29,6 +29,11 @@ Status seedCalcState(db::SuiteDatabase& db, const QString& gradeNum);
 // one. False only when the statement failed.
 bool SetCalcFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool value);
 bool SetSumFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool value);
+// Clears both flags of the month in one statement: amounts written outside the
+// calculation leave neither its results nor its totals to be trusted. Writers
+// call it inside their own transaction, so that no committed write leaves the
+// month vouched for. A month without a row stays without one.
+Status ClearMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month);
 
 // True when the month is recalculated; otherwise the warning is shown. A month
 // without a row counts as not recalculated: nothing vouches for its data.

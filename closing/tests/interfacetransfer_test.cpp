@@ -7,6 +7,7 @@
 
 #include "platform/db/suitedatabase.h"
 #include "platform/money/decimal.h"
+#include "testsupport/monthmarks.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,41 @@ TEST_P(InterfaceTransferTest, AMonthChangedSinceTheDryRunWritesNothing)
     EXPECT_EQ(done.message, u"工资数据已被修改，请重新传递！"_s);
     EXPECT_EQ(payroll(u"0001"_s)[0], QString());
     EXPECT_FALSE(store->find(d.id).valueOr().dataOut.isValid());
+}
+
+// The transfer writes amounts outside the calculation: the month is to be
+// calculated and summed again, and the marks go in the write's transaction.
+TEST_P(InterfaceTransferTest, AWriteClearsTheMonthsMarksWithIt)
+{
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 4);
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 5);
+    const InterfaceDef d = withRows({{u"0001"_s, u"张三"_s, u"10"_s, u"1"_s, QVariant()},
+                                     {u"0002"_s, u"李四"_s, u"20"_s, u"2"_s, QVariant()}});
+    InterfaceTransfer t = transfer();
+    InterfaceTransfer::Run dry = t.dryRun(d, {});
+    ASSERT_EQ(dry.outcome, InterfaceTransfer::Outcome::Ready);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 5), u"1 1"_s) << "a dry run changes nothing";
+
+    // A month changed meanwhile: nothing written, the marks as they were.
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET bTFBZ = 1 WHERE cPsn_Num = '0002'"_s));
+    EXPECT_EQ(t.write(d, {}, dry.plan, kNow).outcome, InterfaceTransfer::Outcome::Changed);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 5), u"1 1"_s);
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET bTFBZ = 0 WHERE cPsn_Num = '0002'"_s));
+
+    // Marks that cannot be cleared keep the amounts out.
+    ASSERT_TRUE(db().execute(u"ALTER TABLE WA_State RENAME TO WA_StateAway"_s));
+    const InterfaceTransfer::Run refused = t.write(d, {}, dry.plan, kNow);
+    EXPECT_EQ(refused.outcome, InterfaceTransfer::Outcome::Failed);
+    EXPECT_EQ(payroll(u"0001"_s)[0], QString());
+    EXPECT_FALSE(store->find(d.id).valueOr().dataOut.isValid());
+    ASSERT_TRUE(db().execute(u"ALTER TABLE WA_StateAway RENAME TO WA_State"_s));
+
+    const InterfaceTransfer::Run done = t.write(d, {}, dry.plan, kNow);
+    ASSERT_EQ(done.outcome, InterfaceTransfer::Outcome::Ready) << done.error.text().toStdString();
+    EXPECT_EQ(done.written, 2);
+    EXPECT_EQ(payroll(u"0002"_s)[0], u"20"_s);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 5), u"0 0"_s);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 4), u"1 1"_s) << "another month is left alone";
 }
 
 TEST_P(InterfaceTransferTest, RightsRefuseTheWholeTransfer)

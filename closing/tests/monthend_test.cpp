@@ -2,6 +2,7 @@
 #include "closing/tests/closingfixture.h"
 #include "items/schema.h"
 #include "shell/moduleregistries.h"
+#include "testsupport/monthmarks.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,19 @@ TEST_P(MonthEndTest, CopiesTheMonthWithTheChosenItemsClearedAndClosesIt)
     EXPECT_EQ(choice(), stored);
     EXPECT_EQ(count(u"SELECT bflag_WA FROM GL_mend WHERE iperiod = 5"_s), 1);
     EXPECT_EQ(portal.told, QList<int>{5});
+}
+
+// June was closed once and reopened: its marks still vouch for the rows the
+// month-end now replaces with copies, items cleared.
+TEST_P(MonthEndTest, TheNewMonthsRowsAreNeitherCalculatedNorSummed)
+{
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 5);
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 6);
+    const MonthEndOutcome out = close(bonusAndNote());
+    ASSERT_EQ(out.kind, MonthEndOutcome::Kind::Closed) << out.message.text.toStdString();
+    EXPECT_EQ(row(u"0001"_s, 6, {u"奖金"_s}), QStringList{u"0"_s});
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 6), u"0 0"_s);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 5), u"1 1"_s) << "the closed month keeps its marks";
 }
 
 TEST_P(MonthEndTest, WithoutSmallChangeCarriedBothSmallChangeItemsStartAtZero)

@@ -8,6 +8,7 @@
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
 #include "platform/ui/messageservice.h"
+#include "platform/ui/statusbar.h"
 #include "platform/ui/suitegrid.h"
 #include "shell/menustates.h"
 #include "shell/portalports.h"
@@ -641,6 +642,8 @@ bool frmjkmain::TransJKData()
             const InterfaceTransfer::Run written = transfer.write(def, m_data.filter(), dry.plan, m_site.now());
             if (written.outcome == InterfaceTransfer::Outcome::Ready) {
                 done = true;
+                if (written.written > 0)
+                    ui::tellInStatusBar(previewOwner(), InterfaceTransfer::recalculateNotice());
             } else if (written.outcome == InterfaceTransfer::Outcome::Failed) {
                 logged(lcClosing(), written.error, u"writing the transfer of interface "_s + def.id);
                 say(jkmsg::failure(u"数据传递失败："_s, written.error));

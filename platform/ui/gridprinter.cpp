@@ -3,13 +3,12 @@
 #include "platform/print/printheaderstore.h"
 #include "platform/text/gbktext.h"
 #include "platform/ui/messageservice.h"
+#include "platform/ui/statusbar.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMainWindow>
-#include <QStatusBar>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPdfWriter>
@@ -564,17 +563,7 @@ QString writtenPath(const QString& path)
 // Says in the owner's status bar which file an export wrote.
 void tellWritten(QObject* owner, const QString& path)
 {
-    // The status bar of the window that holds the owner: the main window of the
-    // module for a window in its workspace.
-    for (auto* w = qobject_cast<QWidget*>(owner); w; w = w->parentWidget()) {
-        if (auto* main = qobject_cast<QMainWindow*>(w)) {
-            if (auto* bar = main->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
-                bar && !bar->isHidden()) {
-                bar->showMessage(u"数据已输出到 "_s + QDir::toNativeSeparators(path), 15000);
-                return;
-            }
-        }
-    }
+    tellInStatusBar(owner, u"数据已输出到 "_s + QDir::toNativeSeparators(path));
 }
 
 } // namespace

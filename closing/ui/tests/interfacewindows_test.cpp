@@ -17,6 +17,7 @@
 #include "shell/grade.h"
 #include "shell/session.h"
 #include "shell/ui/mdimain.h"
+#include "testsupport/monthmarks.h"
 #include "testsupport/tempdir.h"
 #include "closing/ui/tests/windowtesting.h"
 #include "testsupport/scriptedmessageservice.h"
@@ -27,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -146,6 +148,33 @@ TEST_P(InterfaceWindowsTest, ImportFilterReplaceAndTransferThroughTheWindows)
     w->close();
     EXPECT_EQ(tasks.log, QStringList{u"end WA0307"_s});
     EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_JKData"_s + d.id).valueOr().toInt(), 2);
+    EXPECT_TRUE(messages.verify());
+}
+
+// The list's 数据传递 writes amounts into a month calculated and summed: the
+// marks go, and the main window's status bar says what is to be done.
+TEST_P(InterfaceWindowsTest, ATransferThatWroteAmountsSaysTheMonthIsToBeCalculatedAndSummedAgain)
+{
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 5);
+    payDef();
+    wj::test::TempDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    shell::LoginContext login;
+    shell::Grade grade;
+    shell::MDIMain main(login, login, grade);
+    main.resize(900, 500);
+    main.statusBar()->showMessage(u"就绪"_s);
+    InterfaceSite s = site();
+    s.main = &main;
+    frmdatajk list(s);
+    list.lvw()->topLevelItem(0)->setSelected(true);
+    messages.expectDialog(u"frmDataXH"_s, [](QDialog&) { return int(QDialog::Accepted); });
+    list.cmdout_Click();
+    EXPECT_EQ(payroll(u"0001"_s, u"奖金"_s), u"500"_s);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 5), u"0 0"_s);
+    EXPECT_EQ(main.statusBar()->currentMessage(), u"工资数据已传递，本月须重新进行工资计算和汇总。"_s);
+    shoot(main, u"transfer-status-bar"_s);
+    list.close();
     EXPECT_TRUE(messages.verify());
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/db/suitedatabase.h"
+#include "shell/calcstate.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+namespace wj::test {
+
+// The month's calculated and summed marks as a writer finds them after a
+// calculation and a summary.
+inline void markCalculatedAndSummed(db::SuiteDatabase& db, const QString& grade, int month)
+{
+    ASSERT_TRUE(shell::seedCalcState(db, grade).ok());
+    ASSERT_TRUE(shell::SetCalcFlag(db, grade, month, true));
+    ASSERT_TRUE(shell::SetSumFlag(db, grade, month, true));
+}
+
+// "calculated summed" as the month's row holds them, each 1 or 0; "none"
+// without a row.
+inline QString monthMarks(db::SuiteDatabase& db, const QString& grade, int month)
+{
+    const Result<db::Rows> rows =
+        db.rows(QStringLiteral("SELECT bCalBZ, bSumBZ FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"),
+                {grade, month});
+    EXPECT_TRUE(rows.ok()) << rows.error().text().toStdString();
+    if (!rows.ok() || rows.value().isEmpty())
+        return QStringLiteral("none");
+    const QList<QVariant>& r = rows.value().first();
+    return QStringLiteral("%1 %2").arg(r[0].toInt() != 0 ? 1 : 0).arg(r[1].toInt() != 0 ? 1 : 0);
+}
+
+} // namespace wj::test
