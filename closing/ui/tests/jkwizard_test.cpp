@@ -89,7 +89,8 @@ TEST_P(JkWizardWindowTest, NewFixedWidthInterfaceFromTheListWindow)
         EXPECT_NE(note, nullptr);
         if (!note)
             return int(QDialog::Rejected);
-        EXPECT_TRUE(note->isVisible());
+        w.show();
+        EXPECT_TRUE(note->isVisibleTo(&w));
         EXPECT_TRUE(note->text().contains(u"第一行"_s));
         EXPECT_LE(std::abs(note->mapTo(&w, QPoint()).y() - w.formatOption(true)->mapTo(&w, QPoint()).y()),
                   w.formatOption(true)->height())
