@@ -128,6 +128,18 @@ VoucherDeletion::Outcome VoucherDeletion::remove(const QString& link)
 {
     if (!mayTouchVoucher(m_env, link))
         return Outcome::Refused;
+    // A red mark refuses the deletion whatever the answer: told before anything
+    // is asked; the claim reads it again for a reversal saved meanwhile.
+    const Result<QString> flag = m_env.store.redFlag(link);
+    if (!flag.ok()) {
+        logged(lcAllocation(), flag.error(), u"deleting a voucher"_s);
+        m_env.notifier.notify(u"删除凭证失败："_s + reason(flag.error()), Icon::Critical, kQueryTitle);
+        return Outcome::Failed;
+    }
+    if (const std::optional<Told> red = redRefusal(flag.value())) {
+        m_env.notifier.notify(red->text, red->icon, red->title);
+        return Outcome::Refused;
+    }
     if (m_env.confirm && !m_env.confirm(u"是否要删除当前凭证？  "_s))
         return Outcome::Declined;
     if (!m_env.tasks.TaskBegin(kTask))

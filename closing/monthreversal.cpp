@@ -171,20 +171,20 @@ MonthReversal::Outcome MonthReversal::confirm(const QString& category, ClosingPr
         return Outcome::Failed;
     }
     WJ_FAILPOINT("reverse.committed");
-    // The month-end's check, the menus and the message below read the open
-    // category from memory: it must be the row the reversal left.
+    // The month-end's check and the menus read the open category from memory:
+    // it must be the row the reversal left.
     reloadOpenCategory(category, lastMonth);
     if (m_portal)
         if (const Result<int> told = ClosingPeriod::reconcile(m_db, *m_portal); !told.ok())
             logged(lcClosing(), told.error(), u"telling the portal the closed period"_s);
     WJ_FAILPOINT("reverse.done");
     prompts.tell({u"反结账已成功完成！"_s, Icon::Information, kTitle});
-    if (singleCategory()) {
-        const shell::Grade& open = m_state.gGrade;
-        prompts.tell({setup::monthAheadOfClosingText() + u"\r本工资类别已处理到"_s + QString::number(open.iLastYear)
-                          + u" 年 "_s + QString::number(open.iLastMonth) + u" 月。"_s,
+    // The month named is the one just reopened, as the row read before the
+    // reversal holds it: the reloaded row already stands a month earlier.
+    if (singleCategory())
+        prompts.tell({setup::monthAheadOfClosingText() + u"\r本工资类别已处理到"_s + QString::number(year)
+                          + u" 年 "_s + QString::number(lastMonth) + u" 月。"_s,
                       Icon::Information, u"工资管理"_s});
-    }
     return Outcome::Reversed;
 }
 

@@ -68,7 +68,7 @@ public:
     };
     // cmdOK: the voucher test, the month test, then the reversal, each
     // message told through prompts. A reversed open category has its row
-    // reloaded before the closing message, which names the month it reads.
+    // reloaded; the closing message names the month that was reopened.
     Outcome confirm(const QString& category, ClosingPrompts& prompts);
 
 private:

@@ -100,21 +100,24 @@ TEST_P(VoucherDeletionTest, RefusalsBeforeTheClaimChangeNothing)
         QString title;
         Deleted out;
         bool claimed;
+        bool asked; // a red mark is told before the question and the task
     };
     const Case cases[] = {
-        {"voided", u"1"_s, u"出错、作废凭证不能删除！"_s, u"凭证查询"_s, Deleted::Refused, false},
-        {"missing", u"9"_s, u"出错、作废凭证不能删除！"_s, u"凭证查询"_s, Deleted::Refused, false},
-        {"reversed", u"2"_s, u"此凭证已作过红字冲销。  "_s, u"工资管理"_s, Deleted::Refused, false},
-        {"reversing", u"3"_s, u"红字冲销凭证不能删除。  "_s, u"工资管理"_s, Deleted::Refused, false},
-        {"another year", u"4"_s, {}, {}, Deleted::OtherYear, true},
+        {"voided", u"1"_s, u"出错、作废凭证不能删除！"_s, u"凭证查询"_s, Deleted::Refused, false, true},
+        {"missing", u"9"_s, u"出错、作废凭证不能删除！"_s, u"凭证查询"_s, Deleted::Refused, false, true},
+        {"reversed", u"2"_s, u"此凭证已作过红字冲销。  "_s, u"工资管理"_s, Deleted::Refused, false, false},
+        {"reversing", u"3"_s, u"红字冲销凭证不能删除。  "_s, u"工资管理"_s, Deleted::Refused, false, false},
+        {"another year", u"4"_s, {}, {}, Deleted::OtherYear, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         notifier.told.clear();
         tasks.log.clear();
         claims.clear();
+        questions.clear();
         EXPECT_EQ(remove(c.link), c.out);
-        EXPECT_EQ(tasks.log, (QStringList{u"begin WA04023"_s, u"end WA04023"_s}));
+        EXPECT_EQ(questions, c.asked ? QStringList{u"是否要删除当前凭证？  "_s} : QStringList{});
+        EXPECT_EQ(tasks.log, (c.asked ? QStringList{u"begin WA04023"_s, u"end WA04023"_s} : QStringList{}));
         EXPECT_EQ(!claims.isEmpty(), c.claimed);
         if (c.told.isEmpty()) {
             EXPECT_TRUE(notifier.told.isEmpty());
@@ -247,7 +250,7 @@ TEST_P(VoucherReversalTest, ASavedReversalWritesTheRedVoucherAndFlagsTogether)
     EXPECT_EQ(tasks.log, (QStringList{u"begin WA04023"_s, u"end WA04023"_s}));
     EXPECT_EQ(listed(), (QStringList{u"7"_s, u"13 red"_s}));
 
-    // Both refuse, the reversal before its question.
+    // Both refuse before their question.
     struct Case
     {
         QString link;
@@ -269,7 +272,7 @@ TEST_P(VoucherReversalTest, ASavedReversalWritesTheRedVoucherAndFlagsTogether)
             EXPECT_EQ(reverse(c.link), Reversed::Refused);
         else
             EXPECT_EQ(remove(c.link), Deleted::Refused);
-        EXPECT_EQ(questions.size(), c.reversal ? 0 : 1);
+        EXPECT_TRUE(questions.isEmpty());
         ASSERT_EQ(notifier.told.size(), 1);
         EXPECT_EQ(notifier.told[0].text, c.told);
     }

@@ -77,9 +77,22 @@ TEST_P(ReversalTest, LeavesEveryTableAsBeforeTheMonthEndButTheRememberedChoice)
 
     ASSERT_EQ(prompts.told.size(), 2);
     EXPECT_EQ(prompts.told[0], (Message{u"反结账已成功完成！"_s, Message::Icon::Information, u"反结账"_s}));
-    // The open category's row is read again: the month named is the last one closed now.
+    // The month named is the one reopened, not the one the reloaded row now stands at.
     EXPECT_EQ(prompts.told[1].text,
-              u"该工资类别业务日期月份超前，请重新选择业务日期！\r本工资类别已处理到2024 年 4 月。"_s);
+              u"该工资类别业务日期月份超前，请重新选择业务日期！\r本工资类别已处理到2024 年 5 月。"_s);
+}
+
+// Reopening January leaves the row at month 0: the message still names January.
+TEST_P(ReversalTest, TheClosingMessageNamesTheReopenedJanuary)
+{
+    ASSERT_TRUE(db().execute(u"UPDATE WA_account SET iLastMonth = 1, iLastYear = 2024 WHERE cWjGradeNum = '001'"_s));
+    openCategory(u"001"_s, 2);
+    Prompts prompts;
+    ASSERT_EQ(reversal().confirm(u"001"_s, prompts), MonthReversal::Outcome::Reversed);
+    EXPECT_EQ(count(u"SELECT iLastMonth FROM WA_account WHERE cWjGradeNum = '001'"_s), 0);
+    ASSERT_EQ(prompts.told.size(), 2);
+    EXPECT_EQ(prompts.told[1].text,
+              u"该工资类别业务日期月份超前，请重新选择业务日期！\r本工资类别已处理到2024 年 1 月。"_s);
 }
 
 // The run keeps the open category in memory; the month-end reads it there.

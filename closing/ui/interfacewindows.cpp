@@ -5,6 +5,7 @@
 #include "closing/ui/jkwizard.h"
 #include "closing/ui/readerbusy.h"
 #include "platform/core/log.h"
+#include "platform/ui/columnfit.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
 #include "platform/ui/messageservice.h"
@@ -36,6 +37,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -235,7 +237,7 @@ void frmjkmain::buildWindow()
             if (QAction* help = m_site.main->menuAction(u"mnuML"_s))
                 help->trigger();
     });
-    connect(m_buttons[15], &QAction::triggered, this, &QWidget::close);
+    connect(m_buttons[15], &QAction::triggered, this, [this] { shell::closeWindow(this); });
 
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(u"Picture1"_s);
@@ -345,9 +347,26 @@ void frmjkmain::refresh()
                                                 : entryOf(Entry::Kind::Text, columns[c].length);
         m_grid->setColumnEntry(g + 1, entry);
     }
+    // Person numbers, names and captions whole, whatever their designed width.
+    for (int g = 1; g <= shown.size(); ++g)
+        ui::widenToContents(*m_grid, g);
     m_label1->setText(m_data.def().name);
     m_label3->setText(QString::number(m_site.bizYear) + u"年"_s + QString::number(m_site.bizMonth) + u"月"_s);
-    m_label4->setText(u"人数:"_s + QString::number(m_data.rowCount()));
+    showCount(QString::number(m_data.rowCount()));
+}
+
+void frmjkmain::showCount(const QString& number)
+{
+    m_count = u"人数:"_s + number;
+    // A delimited file's first line is its header: the clerk sees that one line
+    // of the file is not among the persons counted.
+    const bool header = m_data.def().kind == SourceKind::Delimited;
+    m_label4->setText(header ? m_count + headerLineNote() : m_count);
+}
+
+QString frmjkmain::headerLineNote()
+{
+    return u"（文件第一行为标题行，未导入）"_s;
 }
 
 void frmjkmain::showInterface(int boxIndex)
@@ -496,7 +515,7 @@ void frmjkmain::BAddpsn()
     m_data.insertRow(at);
     m_model->reload();
     m_grid->setCurrentIndex(m_model->index(at, 1));
-    m_label4->setText(u"人数:"_s + QString::number(m_data.rowCount()));
+    showCount(QString::number(m_data.rowCount()));
 }
 
 void frmjkmain::addRow()
@@ -526,7 +545,7 @@ void frmjkmain::BDelpsn()
     m_data.removeRow(row);
     m_model->reload();
     m_grid->setCurrentIndex(m_model->index(std::min(row, m_data.rowCount() - 1), 1));
-    m_label4->setText(u"人数:"_s + QString::number(m_data.rowCount()));
+    showCount(QString::number(m_data.rowCount()));
 }
 
 void frmjkmain::check()
@@ -544,7 +563,7 @@ void frmjkmain::check()
             return;
         m_data.removeRow(r);
         m_model->reload();
-        m_label4->setText(u"人数:"_s + QString::number(m_data.rowCount()));
+        showCount(QString::number(m_data.rowCount()));
     }
     if (!temptojkdata())
         return;
@@ -567,7 +586,7 @@ void frmjkmain::filter()
     if (m_data.rowCount() == 0 && !m_data.filter().isEmpty()) {
         m_data.insertRow(0);
         refresh();
-        m_label4->setText(u"人数:"_s + u" 0"_s);
+        showCount(u" 0"_s);
         return;
     }
     refresh();
@@ -603,7 +622,7 @@ void frmjkmain::print(int mode)
     shell::runPrintKey(m_site.print->service, *this, kPrintTable, mode, [this](shell::PrnHead& head) {
         head.cFlag = u"工资打印标志"_s;
         head.cTitle = m_label1->text();
-        head.cPsnAmt = m_label4->text();
+        head.cPsnAmt = m_count;
         head.cDate = m_label3->text();
         return true;
     });
@@ -825,7 +844,24 @@ void frmdatajk::reload(const QString& select)
         m_list->setCurrentItem(chosen);
         chosen->setSelected(true);
     }
+    fitList();
     selectionChanged();
+}
+
+void frmdatajk::fitList()
+{
+    for (int c = 0; c < m_list->columnCount(); ++c)
+        ui::widenToContents(*m_list, c);
+    // The window grows with its columns, never below its designed size, so
+    // that the list needs no sideways scrolling.
+    int columns = 0;
+    for (int c = 0; c < m_list->columnCount(); ++c)
+        columns += m_list->columnWidth(c);
+    layout()->activate();
+    const int frame = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
+    const int wanted = width() - m_list->width() + columns + frame;
+    if (wanted > width())
+        setFixedSize(wanted, height());
 }
 
 QStringList frmdatajk::selectedIds() const

@@ -129,6 +129,8 @@ public:
     ui::SuiteGrid* SgrdMain() const { return m_grid; }
     QComboBox* Combo1() const { return m_combo; }
     QLabel* label(int n) const;
+    // Beside the count of a delimited file's rows: its first line was not imported.
+    static QString headerLineNote();
     QAction* button(int index) const { return m_buttons.value(index); }
     // The busy indicator while a source file is read.
     frmJkReading* reading() const { return m_reading; }
@@ -178,6 +180,8 @@ protected:
 private:
     void buildWindow();
     void refresh();
+    // Label4: "人数:" and the number, with the header line's note for a delimited file.
+    void showCount(const QString& number);
     bool endEdit();
     int currentRow() const;
     void showMessages(const QStringList& messages) const;
@@ -201,6 +205,7 @@ private:
     QLabel* m_label2 = nullptr;
     QLabel* m_label3 = nullptr;
     QLabel* m_label4 = nullptr;
+    QString m_count;
     QComboBox* m_combo = nullptr;
     ui::SuiteGrid* m_grid = nullptr;
     InterfaceDataModel* m_model = nullptr;
@@ -243,6 +248,8 @@ protected:
 
 private:
     void selectionChanged();
+    // Names, dates, operators and headers whole.
+    void fitList();
     QList<InterfaceDef> selectedDefs() const;
     void openData(QList<InterfaceDef> defs, bool view);
     void editWith(const QString& id);

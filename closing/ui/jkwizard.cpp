@@ -208,6 +208,11 @@ QWidget* frmjkxd::buildStart()
     return page;
 }
 
+QString frmjkxd::delimitedHeaderNote()
+{
+    return u"（文件第一行为标题行，不导入）"_s;
+}
+
 QWidget* frmjkxd::buildText()
 {
     auto* page = new QWidget;
@@ -258,9 +263,18 @@ QWidget* frmjkxd::buildText()
     });
     grid->addWidget(defaults, 3, 3);
 
+    // The delimited reader takes the file's first line for its header: the
+    // clerk learns it here, before his first person's amount goes unread.
+    auto* headerNote = new QLabel(delimitedHeaderNote(), page);
+    headerNote->setObjectName(u"lblHeaderLine"_s);
+    headerNote->setStyleSheet(u"color: #000080;"_s);
+    auto* delimitedLine = new QHBoxLayout;
+    delimitedLine->addWidget(m_delimited);
+    delimitedLine->addWidget(headerNote);
+    delimitedLine->addStretch(1);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(m_fixed);
-    layout->addWidget(m_delimited);
+    layout->addLayout(delimitedLine);
     layout->addWidget(box);
     layout->addStretch(1);
     return page;

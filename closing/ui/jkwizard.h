@@ -48,6 +48,8 @@ public:
     QComboBox* Combo1() const { return m_key; }
     QRadioButton* fileType(InterfaceWizard::FileType type) const;
     QRadioButton* formatOption(bool delimited) const { return delimited ? m_delimited : m_fixed; }
+    // Beside 带分隔符: the file's first line is its header and is not imported.
+    static QString delimitedHeaderNote();
     QCheckBox* check(InterfaceWizard::FormatControl InterfaceWizard::FormatControls::*box) const;
     QComboBox* list(int n) const; // Combo3 … Combo6
     QListWidget* List1() const { return m_tables; }

@@ -202,6 +202,7 @@ void frmItemSet::buildWindow()
         editor->hide();
         editor->installEventFilter(this);
     }
+    fitNumberColumns();
 
     buildFormulaPage(formulaPage);
 
@@ -387,15 +388,13 @@ void frmItemSet::beginCellEdit()
         m_upDown->blockSignals(false);
         m_numberBox->setText(QString::number(inBounds ? value : m_min));
         markActive(m_numberBox, true);
-        // The box shows two digits whole, its arrows beside it; in a narrow
-        // cell the arrows reach over the next column.
+        // The box and its arrows share the cell, which fitNumberColumns made
+        // wide enough for two digits and the arrows.
         placeEditor(m_numberBox, item, col, 0);
-        const int arrows = px(this, 200) + 14;
         QRect box = m_numberBox->geometry();
-        const int twoDigits = m_numberBox->fontMetrics().horizontalAdvance(u"00"_s) + 12;
-        box.setWidth(std::max(twoDigits, box.width() - arrows));
+        box.setWidth(std::max(numberBoxWidth(), box.width() - arrowsWidth()));
         m_numberBox->setGeometry(box);
-        m_upDown->setGeometry(box.right() + 1, box.top(), arrows, box.height());
+        m_upDown->setGeometry(box.right() + 1, box.top(), arrowsWidth(), box.height());
         m_upDown->show();
         m_upDown->raise();
         m_numberBox->setFocus();
@@ -403,6 +402,34 @@ void frmItemSet::beginCellEdit()
         return;
     }
     }
+}
+
+int frmItemSet::numberBoxWidth() const
+{
+    return m_numberBox->fontMetrics().horizontalAdvance(u"00"_s) + 12;
+}
+
+int frmItemSet::arrowsWidth() const
+{
+    return px(this, 200) + 14;
+}
+
+void frmItemSet::fitNumberColumns()
+{
+    // The length and decimals editors keep to their own cells: the columns
+    // take the box and its arrows, and the name column gives the room back so
+    // that the grid still needs no sideways scrolling.
+    const int need = numberBoxWidth() + arrowsWidth();
+    int added = 0;
+    for (int col : {int(ColLength), int(ColDecimals)}) {
+        const int width = m_flex->columnWidth(col);
+        if (width < need) {
+            added += need - width;
+            m_flex->setColumnWidth(col, need);
+        }
+    }
+    if (added > 0)
+        m_flex->setColumnWidth(ColName, m_flex->columnWidth(ColName) - added);
 }
 
 void frmItemSet::commitCellEdit(int col)
@@ -572,8 +599,18 @@ bool frmItemSet::eventFilter(QObject* watched, QEvent* event)
             commitCellEdit(m_editCol);
             return true;
         }
+        // Enter takes the choice on show, as Tab does, and stays on the cell:
+        // a row without a type shows the list's first entry, which the clerk
+        // accepts by Enter.
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const int item = m_editItem;
+            if (watched == m_typeList)
+                m_set->typeChosen(item, typeOfText(m_typeList->currentText()), false);
+            else if (m_propList->currentIndex() >= 0)
+                m_set->propChosen(item, propOfText(m_propList->currentText()));
             hideEditors();
+            if (item >= 0 && item < m_set->rows().size())
+                setCurrentItem(item, m_editCol);
             m_flex->setFocus();
             return true;
         }

@@ -71,6 +71,10 @@ private:
     void commitCellEdit(int col);
     void placeEditor(QWidget* editor, int item, int col, int widen);
     static void atLeastItsHint(QWidget* editor);
+    // The number box's width for two digits, and its arrows'.
+    int numberBoxWidth() const;
+    int arrowsWidth() const;
+    void fitNumberColumns();
     bool tell(const Prompt& prompt);
     void onCurrentCellChanged();
     void onNameKeyed();

@@ -252,9 +252,15 @@ void frmPsnMultiSel::toggleDepartment(int row)
     }
 }
 
+bool frmPsnMultiSel::placeholderOnly() const
+{
+    return m_model2->rowCount() == 1 && m_model2->text(0, ColCode).isEmpty() && m_model2->text(0, ColName).isEmpty();
+}
+
 void frmPsnMultiSel::toggleEmployee(int row)
 {
-    if (row < 1 || row > m_model2->rowCount())
+    // The grid's empty line is no employee and takes no tick.
+    if (row < 1 || row > m_model2->rowCount() || placeholderOnly())
         return;
     m_model2->setValue(row - 1, ColTick, m_model2->text(row - 1, ColTick) == kTick ? QString() : kTick);
 }
@@ -314,6 +320,8 @@ void frmPsnMultiSel::endEdit(int row, int col, const QString& text)
 
 void frmPsnMultiSel::selectAll(bool on)
 {
+    if (on && placeholderOnly())
+        return;
     for (int r = 0; r < m_model2->rowCount(); ++r)
         m_model2->setValue(r, ColTick, on ? kTick : QString());
 }

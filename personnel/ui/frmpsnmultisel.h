@@ -56,6 +56,8 @@ public:
 
 private:
     void setRows(const QList<BatchRow>& rows);
+    // Only the grid's initial empty line is shown.
+    bool placeholderOnly() const;
 
     BatchAdd& m_logic;
     QList<Department> m_departments;

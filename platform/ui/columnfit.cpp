@@ -6,17 +6,18 @@
 #include <QHeaderView>
 #include <QStyle>
 #include <QTableView>
+#include <QTreeView>
 
 #include <algorithm>
 
 namespace wj::ui {
 
-void widenToContents(QTableView& view, int column, int sample)
+namespace {
+
+// The widest text of the column's first rows and of its header, with the cell's margins.
+int neededWidth(const QAbstractItemView& view, const QHeaderView* header, int column, int sample)
 {
     const QAbstractItemModel* model = view.model();
-    if (!model || column < 0 || column >= model->columnCount() || view.isColumnHidden(column)
-        || view.columnWidth(column) <= 0)
-        return;
     // The cell's text margins on both sides, and the grid line.
     const int margins = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) + 4;
     int need = 0;
@@ -27,12 +28,35 @@ void widenToContents(QTableView& view, int column, int sample)
         const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : view.font());
         need = std::max(need, metrics.horizontalAdvance(model->data(index, Qt::DisplayRole).toString()) + margins);
     }
-    if (const QHeaderView* header = view.horizontalHeader(); header && !header->isHidden()) {
+    if (header && !header->isHidden()) {
         const QString title = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         need = std::max(need, QFontMetrics(header->font()).horizontalAdvance(title) + margins + 4);
     }
+    return need;
+}
+
+template <class View>
+void widen(View& view, const QHeaderView* header, int column, int sample)
+{
+    const QAbstractItemModel* model = view.model();
+    if (!model || column < 0 || column >= model->columnCount() || view.isColumnHidden(column)
+        || view.columnWidth(column) <= 0)
+        return;
+    const int need = neededWidth(view, header, column, sample);
     if (need > view.columnWidth(column))
         view.setColumnWidth(column, need);
+}
+
+} // namespace
+
+void widenToContents(QTableView& view, int column, int sample)
+{
+    widen(view, view.horizontalHeader(), column, sample);
+}
+
+void widenToContents(QTreeView& view, int column, int sample)
+{
+    widen(view, view.header(), column, sample);
 }
 
 } // namespace wj::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 class QTableView;
+class QTreeView;
 
 namespace wj::ui {
 
@@ -10,5 +11,7 @@ namespace wj::ui {
 // ones on screen when a list opens; a column of a fixed-length code has no
 // wider text further down.
 void widenToContents(QTableView& view, int column, int sample = 200);
+// The same for a list of top-level rows.
+void widenToContents(QTreeView& view, int column, int sample = 200);
 
 } // namespace wj::ui

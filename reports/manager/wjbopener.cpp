@@ -149,6 +149,14 @@ void WjbOpener::taskEnd()
         m_env.tasks->TaskEnd(kTask);
 }
 
+bool WjbOpener::taskFree()
+{
+    if (!taskBegin())
+        return false;
+    taskEnd();
+    return true;
+}
+
 Status WjbOpener::InitWjbDefs()
 {
     WjbRun& run = *m_env.run;
@@ -217,6 +225,11 @@ OpenOutcome WjbOpener::run(Opening& o)
         say(noDataText(s.giBizYear, s.giBizMonth), int(Icon::Information), kTitle);
         return OpenOutcome::NoMonthData;
     }
+    // A table already open (or a conflicting function elsewhere) refuses this
+    // one before its pickers and wizards are filled in, not after. The window
+    // takes the task for itself once it is built.
+    if (!taskFree())
+        return OpenOutcome::TaskRefused;
 
     run.gcWjbName = o.asked;
     run.giWjbId = o.index >= 0 && o.index < run.tableIds.size() ? run.tableIds[o.index] : 0;

@@ -140,6 +140,8 @@ private:
     void say(const QString& text, int icon, const QString& title);
     bool taskBegin();
     void taskEnd();
+    // Whether the report task could begin now; its refusal is told. Nothing is held.
+    bool taskFree();
 
     OpenerEnv m_env;
 };

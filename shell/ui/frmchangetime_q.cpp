@@ -54,6 +54,17 @@ QLineEdit* readOnlyBox(QWidget* parent, const QString& name, int width)
     return box;
 }
 
+QLineEdit* twoDigitBox(QWidget* parent, const QString& name)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setAlignment(Qt::AlignRight);
+    box->setFixedWidth(30);
+    box->setMaxLength(2);
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(u"\\d{0,2}"_s), box));
+    return box;
+}
+
 } // namespace
 
 UpDown::UpDown(QWidget* parent)
@@ -95,15 +106,11 @@ frmChangeTime_q::frmChangeTime_q(BizDateChange& change, QWidget* parent)
     m_year = readOnlyBox(this, u"txtYear"_s, 48);
     auto* upDownYear = new UpDown(this);
     upDownYear->setObjectName(u"UpDownYear"_s);
-    m_month = readOnlyBox(this, u"txtMonth"_s, 30);
+    // The month is typed or stepped; the year only stepped.
+    m_month = twoDigitBox(this, u"txtMonth"_s);
     auto* upDownMonth = new UpDown(this);
     upDownMonth->setObjectName(u"UpDownMonth"_s);
-    m_day = new QLineEdit(this);
-    m_day->setObjectName(u"txtDay"_s);
-    m_day->setAlignment(Qt::AlignRight);
-    m_day->setFixedWidth(30);
-    m_day->setMaxLength(2);
-    m_day->setValidator(new QRegularExpressionValidator(QRegularExpression(u"\\d{0,2}"_s), m_day));
+    m_day = twoDigitBox(this, u"txtDay"_s);
 
     auto* fields = new QHBoxLayout;
     fields->setSpacing(2);

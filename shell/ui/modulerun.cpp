@@ -113,6 +113,17 @@ void ModuleRun::message(const QString& text, Icon icon, const QString& title, bo
     ui::MessageService::current().message(text, icon, title, ui::MessageService::Buttons::Ok, 0, systemModal);
 }
 
+void ModuleRun::wizardCancelled()
+{
+    // The run ends here, the program with it at start-up: the operator learns why.
+    message(accountNotSetUpText(), Icon::Information, u"工资管理"_s);
+}
+
+QString ModuleRun::accountNotSetUpText()
+{
+    return u"工资账套尚未建立，不能进入工资管理系统！"_s;
+}
+
 bool ModuleRun::stop(bool exitLogin)
 {
     m_ctx.gbStartOk = false;
@@ -322,6 +333,8 @@ bool ModuleRun::StartUp()
         const bool finished =
             m_registries.startUp().accountWizard && m_registries.startUp().accountWizard(*this);
         m_tasks->TaskEnd(u"WA0001"_s);
+        if (!finished)
+            wizardCancelled();
         if (!finished || !m_ctx.gbStartOk) {
             m_ctx.gbStartOk = false;
             return false;
@@ -485,8 +498,10 @@ void ModuleRun::ReLogin()
             m_registries.startUp().accountWizard && m_registries.startUp().accountWizard(*this);
         m_tasks->TaskEnd(u"WA0001"_s);
         // Without an account there is nothing to choose from: a cancelled wizard ends the re-login.
-        if (!finished)
+        if (!finished) {
+            wizardCancelled();
             return;
+        }
     }
     m_ctx.gbHasGrade = hasCategory(m_model);
     m_ctx.gbOnlyGrade = isSingleCategoryMode(m_model);

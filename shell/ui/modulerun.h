@@ -71,6 +71,9 @@ public:
     MenuMirror& menuMirror();
     const PeriodCalendar& calendar() const;
 
+    // Said when the first set-up wizard is left without an account.
+    static QString accountNotSetUpText();
+
     // Status panels 1 to 3 from the login and the open category.
     void showStatusPanels(bool withCategory);
     bool chooserOpen() const { return m_chooserOpen; }
@@ -87,6 +90,7 @@ public:
 private:
     bool StartUp();
     bool stop(bool exitLogin);
+    void wizardCancelled();
     bool loginFromCommand(const QString& commandLine);
     void fillLoginRecord();
     void takeLogin();

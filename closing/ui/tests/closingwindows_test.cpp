@@ -230,7 +230,7 @@ TEST_P(ClosingWindowsTest, TheSingleCategoryReversalNamesTheMonthOnly)
     EXPECT_EQ(child<QLabel>(dialog, u"Label1"_s)->text(), u"执行本功能,系统将自动清空该月已完成的工资变动数据!"_s);
     shoot(dialog, u"frmReSettle_single"_s);
     messages.expect(u"反结账已成功完成！"_s, Answer::Ok);
-    messages.expect(u"该工资类别业务日期月份超前，请重新选择业务日期！\r本工资类别已处理到2024 年 4 月。"_s, Answer::Ok)
+    messages.expect(u"该工资类别业务日期月份超前，请重新选择业务日期！\r本工资类别已处理到2024 年 5 月。"_s, Answer::Ok)
         .withTitle(u"工资管理"_s);
     dialog.cmdOK_Click();
     EXPECT_TRUE(messages.verify());
@@ -269,7 +269,7 @@ TEST_P(ClosingWindowsTest, AReversedMonthClosesAgainInTheSameRun)
         dialog.show();
         shoot(dialog, u"frmReSettle_reopen"_s);
         messages.expect(u"反结账已成功完成！"_s, Answer::Ok);
-        messages.expect(u"该工资类别业务日期月份超前，请重新选择业务日期！\r本工资类别已处理到2024 年 4 月。"_s,
+        messages.expect(u"该工资类别业务日期月份超前，请重新选择业务日期！\r本工资类别已处理到2024 年 5 月。"_s,
                         Answer::Ok)
             .withTitle(u"工资管理"_s);
         QTest::mouseClick(child<QPushButton>(dialog, u"cmdOK"_s), Qt::LeftButton);

@@ -23,8 +23,13 @@
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -64,6 +69,32 @@ protected:
         return v.ok() && !v->isNull() ? money::Decimal::fromVariant(*v).value_or(money::Decimal()).toString()
                                       : QString();
     }
+
+    void TearDown() override
+    {
+        m_main.reset();
+        InterfaceWindowTest::TearDown();
+    }
+
+    // The main window over this account, its toolbars captioned or plain.
+    shell::MDIMain& mainWindow(bool captions)
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+        if (!db().tableExists(u"WA_account"_s)) {
+            EXPECT_TRUE(db().createTable(shell::waAccountTable()));
+        }
+        EXPECT_TRUE(db().execute(u"INSERT INTO WA_account (cWjGradeNum, bBank) VALUES ('000', ?)"_s,
+                                 {captions ? 1 : 0}));
+        m_main = std::make_unique<shell::MDIMain>(m_login, m_login, m_grade);
+        m_main->setDatabase(&db());
+        m_main->toolbarCaptions().InitTbr();
+        return *m_main;
+    }
+
+    wj::test::TempDir m_settings;
+    shell::LoginContext m_login;
+    shell::Grade m_grade;
+    std::unique_ptr<shell::MDIMain> m_main;
 
 };
 
@@ -204,7 +235,7 @@ TEST_P(InterfaceWindowsTest, TheListDeletesAndTheTotalsCancelWritesNothing)
     list.cmdlook_Click();
     frmjkmain* w = list.dataWindow();
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->label(4)->text(), u"人数:0"_s);
+    EXPECT_EQ(w->label(4)->text(), u"人数:0"_s + frmjkmain::headerLineNote()) << "a delimited file";
     messages.expect(u"对第二重新导入数据吗？"_s, Answer::Ok);
     messages.expect(u" 查找不到所指定的文件  ！\n 无法正确导入"_s, Answer::Ok).withIcon(Icon::Critical);
     w->BDatain();
@@ -247,18 +278,8 @@ TEST_P(InterfaceWindowsTest, EditsThatCannotBeSavedKeepTheInterfaceAndTheWindow)
 
 TEST_P(InterfaceWindowsTest, TheToolbarCaptionsFollowTheAccountsSwitch)
 {
-    wj::test::TempDir settings;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-    if (!db().tableExists(u"WA_account"_s)) {
-        ASSERT_TRUE(db().createTable(shell::waAccountTable()));
-    }
     // The account keeps plain toolbars.
-    ASSERT_TRUE(db().execute(u"INSERT INTO WA_account (cWjGradeNum, bBank) VALUES ('000', 0)"_s));
-    shell::LoginContext login;
-    shell::Grade grade;
-    shell::MDIMain main(login, login, grade);
-    main.setDatabase(&db());
-    main.toolbarCaptions().InitTbr();
+    shell::MDIMain& main = mainWindow(false);
     InterfaceSite s = site();
     s.main = &main;
     frmjkmain w(s, {payDef()}, true);
@@ -303,6 +324,105 @@ TEST_P(InterfaceWindowsTest, AHundredThousandRowsOpenAtOnce)
     EXPECT_EQ(cell(w, 99999, 3), u"1345.50"_s);
     w.resize(900, 420);
     shoot(w, u"frmjkmain_100000"_s);
+}
+
+// A delimited file's first line is its header: the count says it was not imported.
+TEST_P(InterfaceWindowsTest, ADelimitedFilesCountSaysItsHeaderLineWasNotImported)
+{
+    const InterfaceDef d = saved(def(u"奖金接口"_s, SourceKind::Delimited,
+                                     gbkFile(u"bonus.csv"_s, u"0001,5\n0002,7\n"_s),
+                                     {delimited(1, u"人员编号"_s, 1), delimited(2, u"奖金"_s, 2)}));
+    InterfaceSite s = site();
+    frmjkmain w(s, {d}, false);
+    ASSERT_EQ(w.data().rowCount(), 1) << "0001 is the header line";
+    EXPECT_EQ(cell(w, 0, 1), u"0002"_s);
+    const QString count = w.label(4)->text();
+    EXPECT_TRUE(count.startsWith(u"人数:1"_s)) << count.toStdString();
+    EXPECT_TRUE(count.contains(u"第一行为标题行，未导入"_s)) << count.toStdString();
+    w.resize(900, 300);
+    shoot(w, u"frmjkmain-delimited-count"_s);
+
+    // A row added keeps the note beside the new count.
+    w.SgrdMain()->setCurrentIndex(w.SgrdMain()->model()->index(0, 1));
+    w.BAddpsn();
+    EXPECT_EQ(w.label(4)->text(), u"人数:2"_s + frmjkmain::headerLineNote());
+}
+
+// Every text of a column is shown whole: cells of the first rows and the header.
+void expectWhole(const QAbstractItemView& view, const QHeaderView& header, int column, int columnWidth)
+{
+    const QAbstractItemModel& model = *view.model();
+    const QString title = model.headerData(column, Qt::Horizontal).toString();
+    EXPECT_GT(columnWidth, QFontMetrics(header.font()).horizontalAdvance(title)) << title.toStdString();
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QString text = model.index(r, column).data().toString();
+        EXPECT_GT(columnWidth, view.fontMetrics().horizontalAdvance(text)) << text.toStdString();
+    }
+}
+
+TEST_P(InterfaceWindowsTest, TheListAndTheDataWindowShowTheirTextsWhole)
+{
+    InterfaceDef d = def(u"工资接口"_s, SourceKind::FixedWidth, gbkFile(u"pay.txt"_s, u"00010012345  500\n"_s),
+                         {fixed(1, u"人员编号"_s, 1, 4), fixed(2, u"基本工资"_s, 5, 7, 2)});
+    d.operatorName = u"欧阳娜娜娜娜"_s;
+    d = saved(d);
+    ASSERT_OK(store->setDataIn(d.id, QDateTime(QDate(2024, 5, 20), QTime(9, 30))));
+    ASSERT_OK(store->setDataOut(d.id, QDateTime(QDate(2024, 5, 21), QTime(16, 5))));
+    InterfaceSite s = site();
+    frmdatajk list(s);
+    list.show();
+    QTreeWidget* lvw = list.lvw();
+    ASSERT_EQ(lvw->topLevelItemCount(), 1);
+    int columns = 0;
+    for (int c = 0; c < lvw->columnCount(); ++c) {
+        SCOPED_TRACE(c);
+        expectWhole(*lvw, *lvw->header(), c, lvw->columnWidth(c));
+        columns += lvw->columnWidth(c);
+    }
+    EXPECT_LE(columns, lvw->viewport()->width()) << "no sideways scrolling";
+    shoot(list, u"frmdatajk-fit"_s);
+
+    // A number and a name as long as their columns take.
+    frmjkmain w(s, {d}, true);
+    const QList<DataColumn> dataColumns = w.data().columns();
+    QList<DataRow> rows{DataRow{QVariant(u"1234567890"_s), QVariant(u"欧阳娜娜娜娜娜娜"_s), QVariant(u"1.00"_s)}};
+    ASSERT_OK(store->insertWorking(dataColumns, rows));
+    w.SgrdMainlist();
+    w.resize(900, 300);
+    w.show();
+    for (int c = 1; c < w.SgrdMain()->model()->columnCount(); ++c) {
+        SCOPED_TRACE(c);
+        expectWhole(*w.SgrdMain(), *w.SgrdMain()->horizontalHeader(), c, w.SgrdMain()->columnWidth(c));
+    }
+    shoot(w, u"frmjkmain-fit"_s);
+}
+
+// 退出 inside the main window closes the frame with the window: no empty frame stays.
+TEST_P(InterfaceWindowsTest, ExitClosesTheDataWindowsFrame)
+{
+    shell::MDIMain& main = mainWindow(true);
+    InterfaceSite s = site();
+    s.main = &main;
+    payDef();
+    frmdatajk list(s);
+    list.cmdlook_Click();
+    frmjkmain* w = list.dataWindow();
+    ASSERT_TRUE(w);
+    QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(main.mdiArea()->subWindowList().contains(frame.data()));
+    main.resize(900, 500);
+    main.show();
+    shoot(main, u"frmjkmain-in-main"_s);
+
+    w->button(15)->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull()) << "the frame went with the window";
+    EXPECT_TRUE(list.dataWindow() == nullptr);
+    for (QMdiSubWindow* left : main.mdiArea()->subWindowList())
+        EXPECT_NE(left->windowTitle(), u"数据接口管理"_s);
+    shoot(main, u"frmjkmain-exited"_s);
+    EXPECT_TRUE(messages.verify());
 }
 
 // The totals window with a print control that records instead of printing.

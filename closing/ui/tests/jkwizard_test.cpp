@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 namespace wj::closing::test {
@@ -82,6 +84,17 @@ TEST_P(JkWizardWindowTest, NewFixedWidthInterfaceFromTheListWindow)
         w.formatOption(true)->click();
         EXPECT_TRUE(w.list(5)->isEnabled());
         EXPECT_FALSE(w.check(&Wizard::FormatControls::dot)->isEnabled());
+        // Beside the choice, the page says that a delimited file's first line is not imported.
+        const QLabel* note = w.findChild<QLabel*>(u"lblHeaderLine"_s);
+        EXPECT_NE(note, nullptr);
+        if (!note)
+            return int(QDialog::Rejected);
+        w.show();
+        EXPECT_TRUE(note->isVisibleTo(&w));
+        EXPECT_TRUE(note->text().contains(u"第一行"_s));
+        EXPECT_LE(std::abs(note->mapTo(&w, QPoint()).y() - w.formatOption(true)->mapTo(&w, QPoint()).y()),
+                  w.formatOption(true)->height())
+            << "on the line of 带分隔符";
         shoot(w, u"frmjkxd-text-delimited"_s);
         w.formatOption(false)->click();
         shoot(w, u"frmjkxd-text-fixed"_s);

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,17 @@ T* control(const QWidget& window, const QString& name)
     T* c = window.findChild<T*>(name);
     EXPECT_NE(c, nullptr) << name.toStdString();
     return c;
+}
+
+// The number box and its arrows keep to the cell being edited, the box wide enough for two digits.
+void expectWithinCell(const wj::ui::FlexGrid& grid, int col, const QLineEdit& box, const QWidget& arrows)
+{
+    const int left = grid.columnViewportPosition(col);
+    const int right = left + grid.columnWidth(col);
+    EXPECT_EQ(box.x(), left);
+    EXPECT_GE(box.contentsRect().width(), box.fontMetrics().horizontalAdvance(u"16"_s) + 4);
+    EXPECT_GE(arrows.x(), box.x() + box.width()) << "the arrows beside the box, not over it";
+    EXPECT_LE(arrows.x() + arrows.width(), right) << "the arrows within the cell, not over column " << col + 1;
 }
 
 QStringList gridNames(const wj::ui::FlexGrid& grid)
@@ -153,9 +165,8 @@ TEST_P(FrmItemSetTest, TheCellEditorsHoldTheirBoundsAndWriteTheirCells)
     ASSERT_TRUE(box->isVisible());
     auto* arrows = control<QWidget>(w, u"UpDown1"_s);
     EXPECT_TRUE(arrows->isVisible());
-    // The box starts at the cell, its arrows beside it.
-    EXPECT_EQ(box->mapTo(&w, QPoint(0, 0)).x(), grid.viewport()->mapTo(&w, QPoint(grid.columnViewportPosition(ColDecimals), 0)).x());
-    EXPECT_LT(box->mapTo(&w, QPoint(box->width() - 1, 0)).x(), arrows->mapTo(&w, QPoint(0, 0)).x());
+    expectWithinCell(grid, ColDecimals, *box, *arrows);
+    wj::test::screenshot(w, u"frmitemset_decimals_box"_s);
     press(box, Qt::Key_9, u"9"_s);
     EXPECT_EQ(box->text(), u"6"_s);
     press(box, Qt::Key_Up);
@@ -190,16 +201,36 @@ TEST_P(FrmItemSetTest, TheCellEditorsHoldTheirBoundsAndWriteTheirCells)
     EXPECT_TRUE(messages.verify());
 }
 
+// Category 001 open alone, with a person; the window loaded and on show.
+class FrmItemSetCategoryTest : public FrmItemSetTest
+{
+protected:
+    void SetUp() override
+    {
+        FrmItemSetTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_account->category(u"001"_s, {1, 2, 3}).person(u"001"_s, u"0001"_s, u"张三"_s);
+        m_window = std::make_unique<frmItemSet>(db(), m_mode.grade, m_mode.login);
+        ASSERT_TRUE(m_window->load());
+        m_window->show();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        FrmItemSetTest::TearDown();
+    }
+
+    SetUpMode m_mode = SetUpMode::single(u"001"_s);
+    ScriptedMessageService messages;
+    std::unique_ptr<frmItemSet> m_window;
+};
+
 // The editors over the narrow columns show their texts whole, a name from the
 // reference list comes with a type, and choosing the type a row has keeps its length.
-TEST_P(FrmItemSetTest, TheEditorsShowTheirTextsAndAReferenceNameComesWithItsType)
+TEST_P(FrmItemSetCategoryTest, TheEditorsShowTheirTextsAndAReferenceNameComesWithItsType)
 {
-    m_account->category(u"001"_s, {1, 2, 3}).person(u"001"_s, u"0001"_s, u"张三"_s);
-    SetUpMode s = SetUpMode::single(u"001"_s);
-    ScriptedMessageService messages;
-    frmItemSet w(db(), s.grade, s.login);
-    ASSERT_TRUE(w.load());
-    w.show();
+    frmItemSet& w = *m_window;
     auto& grid = *control<wj::ui::FlexGrid>(w, u"Flex"_s);
 
     // 增 加, then a name from 名称参照: the row is a complete number item but for its property.
@@ -233,9 +264,8 @@ TEST_P(FrmItemSetTest, TheEditorsShowTheirTextsAndAReferenceNameComesWithItsType
     press(&grid, Qt::Key_Return);
     auto* box = control<QLineEdit>(w, u"Text3"_s);
     ASSERT_TRUE(box->isVisible());
-    EXPECT_GE(box->contentsRect().width(), box->fontMetrics().horizontalAdvance(u"16"_s) + 4);
-    auto* arrows = control<QWidget>(w, u"UpDown1"_s);
-    EXPECT_GT(arrows->x(), box->x() + box->width() - 1) << "the arrows beside the box, not over it";
+    expectWithinCell(grid, ColLength, *box, *control<QWidget>(w, u"UpDown1"_s));
+    EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0) << "the wider number columns leave no sideways scrolling";
     wj::test::screenshot(w, u"frmitemset_length_box"_s);
     press(box, Qt::Key_3, u"3"_s);
     press(box, Qt::Key_Tab);
@@ -249,6 +279,44 @@ TEST_P(FrmItemSetTest, TheEditorsShowTheirTextsAndAReferenceNameComesWithItsType
     Q_EMIT types->activated(types->currentIndex());
     press(types, Qt::Key_Tab);
     EXPECT_EQ(grid.textMatrix(row, ColLength), u"3"_s);
+    EXPECT_TRUE(messages.verify());
+}
+
+// With a category open a new row has no type: its list shows 数字, which Enter takes.
+TEST_P(FrmItemSetCategoryTest, EnterInTheTypeAndPropertyListsTakesTheChoiceOnShow)
+{
+    frmItemSet& w = *m_window;
+    auto& grid = *control<wj::ui::FlexGrid>(w, u"Flex"_s);
+    control<QPushButton>(w, u"chyadditem"_s)->click();
+    const int row = grid.row();
+    ASSERT_EQ(grid.textMatrix(row, ColType), QString());
+
+    grid.setCol(ColType);
+    press(&grid, Qt::Key_Return);
+    auto* types = control<QComboBox>(w, u"Combo1"_s);
+    ASSERT_TRUE(types->isVisible());
+    EXPECT_EQ(types->currentText(), u"数字"_s);
+    press(types, Qt::Key_Return);
+    EXPECT_FALSE(types->isVisible());
+    EXPECT_EQ(grid.textMatrix(row, ColType), u"数字"_s);
+    EXPECT_EQ(grid.col(), ColType) << "Enter stays on the cell";
+
+    // A choice moved to without a click is taken as well.
+    press(&grid, Qt::Key_Return);
+    types->setCurrentIndex(types->findText(u"字符"_s));
+    press(types, Qt::Key_Enter);
+    EXPECT_EQ(grid.textMatrix(row, ColType), u"字符"_s);
+    press(&grid, Qt::Key_Return);
+    types->setCurrentIndex(types->findText(u"数字"_s));
+    press(types, Qt::Key_Return);
+    grid.setCol(ColProp);
+    press(&grid, Qt::Key_Return);
+    auto* props = control<QComboBox>(w, u"Combo2"_s);
+    ASSERT_TRUE(props->isVisible());
+    props->setCurrentIndex(props->findText(u"减项"_s));
+    press(props, Qt::Key_Return);
+    EXPECT_EQ(grid.textMatrix(row, ColProp), u"减项"_s);
+    wj::test::screenshot(w, u"frmitemset_type_entered"_s);
     EXPECT_TRUE(messages.verify());
 }
 
@@ -531,5 +599,6 @@ TEST_P(FrmItemSetTest, ThePageOfFormulasEditsTheListAndTakesOnlyValidFormulas)
 }
 
 WJ_INSTANTIATE_DB_TEST(FrmItemSetTest);
+WJ_INSTANTIATE_DB_TEST(FrmItemSetCategoryTest);
 
 } // namespace

@@ -668,6 +668,14 @@ TEST_P(WindowTest, BatchAdditionEditsChecksAndInsertsTheTickedEmployees)
         EXPECT_TRUE(grid->isColumnHidden(6));
         EXPECT_TRUE(grid->isColumnHidden(5));
         EXPECT_TRUE(dialog.rows().isEmpty());
+        // The grid's empty line takes no tick, from 全选 or from its own cell.
+        child<QPushButton>(dialog, u"cmdSelAll"_s)->click();
+        EXPECT_EQ(grid->textMatrix(1, 0), QString());
+        dialog.toggleEmployee(1);
+        EXPECT_EQ(grid->textMatrix(1, 0), QString());
+        EXPECT_TRUE(dialog.rows().isEmpty());
+        dialog.show();
+        wj::test::screenshot(dialog, u"personnel-batch-add-empty"_s);
 
         dialog.toggleDepartment(1);
         dialog.toggleDepartment(2);

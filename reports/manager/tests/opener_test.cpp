@@ -227,7 +227,8 @@ TEST_P(OpenerTest, EveryEntryOpensTheSignatureSheetAfterItsPickerWithTheMonthBui
             expected << u"close frmTableManager"_s;
         EXPECT_EQ(shown, expected);
         EXPECT_EQ(caller.log, e.caller);
-        EXPECT_EQ(tasks.log, QStringList{u"begin WA04011"_s});
+        // Asked for before the picker, held from the window on.
+        EXPECT_EQ(tasks.log, (QStringList{u"begin WA04011"_s, u"end WA04011"_s, u"begin WA04011"_s}));
         EXPECT_EQ(menus, QList<bool>{true});
         EXPECT_EQ(lastRequest.id, 1);
         EXPECT_EQ(lastRequest.FieldItem, shell::AuthList::all());
@@ -290,10 +291,12 @@ TEST_P(OpenerTest, TheSummariesNeedTheMonthSummedWhileTheConditionDetailReportDo
         EXPECT_EQ(said.log.value(0), u"工资表: 2005 年 3 月的工资尚未汇总！"_s);
     }
     EXPECT_TRUE(shown.isEmpty());
+    tasks.log.clear();
     EXPECT_EQ(o.open(OpenEntry::ReportTree, 7, u"条件明细表"_s, caller), OpenOutcome::Shown);
     EXPECT_EQ(shown, (QStringList{u"frmTJMXB 条件明细表"_s, u"close frmTableManager"_s}));
     EXPECT_EQ(lastWizard.strField, shell::AuthList::all());
-    EXPECT_TRUE(tasks.log.isEmpty()) << "the wizard begins its own task";
+    EXPECT_EQ(tasks.log, (QStringList{u"begin WA04011"_s, u"end WA04011"_s}))
+        << "only asked for: the wizard begins its own task";
     EXPECT_EQ(workTable().size(), 6) << "every month";
 }
 
@@ -340,7 +343,7 @@ TEST_P(OpenerTest, ACancelledPickerLeavesTheCallerAndTheManagerAsTheyWere)
     EXPECT_EQ(o.open(OpenEntry::ReportTree, 0, u"工资发放签名表"_s, caller), OpenOutcome::Cancelled);
     EXPECT_EQ(shown, QStringList{u"frmWjBDepts_Z 工资发放签名表"_s});
     EXPECT_TRUE(caller.visible);
-    EXPECT_TRUE(tasks.log.isEmpty());
+    EXPECT_EQ(tasks.log, (QStringList{u"begin WA04011"_s, u"end WA04011"_s})) << "only asked for";
     EXPECT_TRUE(menus.isEmpty());
     EXPECT_EQ(count(u"SELECT count(*) FROM WATmp_FFBGNKZB"_s), 0);
 }
@@ -352,7 +355,8 @@ TEST_P(OpenerTest, WithoutRightsTheWindowStaysShutAndTheTaskEnds)
     operatorRights(false, true);
     EXPECT_EQ(o.open(OpenEntry::Portal, 0, u"工资发放签名表"_s, caller), OpenOutcome::NoRights);
     EXPECT_EQ(said.log, QStringList{u"工资管理: 没有访问任何工资项目的权限！ (warning)"_s});
-    EXPECT_EQ(tasks.log, (QStringList{u"begin WA04011"_s, u"end WA04011"_s}));
+    EXPECT_EQ(tasks.log,
+              (QStringList{u"begin WA04011"_s, u"end WA04011"_s, u"begin WA04011"_s, u"end WA04011"_s}));
     EXPECT_EQ(menus, (QList<bool>{true, false}));
 
     ASSERT_TRUE(db().execute(u"DELETE FROM WA_Auth"_s));
@@ -364,7 +368,8 @@ TEST_P(OpenerTest, WithoutRightsTheWindowStaysShutAndTheTaskEnds)
     shown.clear();
     EXPECT_EQ(o.open(OpenEntry::Portal, 4, u"人员类别汇总表"_s, caller), OpenOutcome::NoRights);
     EXPECT_EQ(said.log, QStringList{u"工资管理: 没有访问任何部门的权限！ (warning)"_s});
-    EXPECT_EQ(tasks.log, (QStringList{u"begin WA04011"_s, u"end WA04011"_s}));
+    EXPECT_EQ(tasks.log,
+              (QStringList{u"begin WA04011"_s, u"end WA04011"_s, u"begin WA04011"_s, u"end WA04011"_s}));
     EXPECT_EQ(menus, (QList<bool>{true, false}));
     // With department rights too, the person-category summary opens with both, and only 01's rows.
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_Authority (CWjGradeNum, Iuserid, IauthCls, Cauth_code) "
@@ -375,15 +380,44 @@ TEST_P(OpenerTest, WithoutRightsTheWindowStaysShutAndTheTaskEnds)
     EXPECT_EQ(count(u"SELECT count(DISTINCT cDept_Num) FROM "_s + run.gcWjbTempTable), 1);
 }
 
+// Another workstation took a conflicting function after the task was asked for.
 TEST_P(OpenerTest, ARefusedTaskShowsNothingAndReleasesTheRegistration)
 {
     builder->sumMonths(3, 3);
     WjbOpener o = opener();
-    tasks.refuse = true;
+    tasks.granted = 1;
     EXPECT_EQ(o.open(OpenEntry::ReportTree, 4, u"人员类别汇总表"_s, caller), OpenOutcome::TaskRefused);
     EXPECT_EQ(shown, QStringList{u"close frmTableManager"_s});
     EXPECT_TRUE(menus.isEmpty());
     EXPECT_TRUE(caller.visible);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WATmp_FFBGNKZB"_s), 0);
+}
+
+// A table open holds the report task: a second is refused before its picker,
+// wizard or column choice is filled in, and nothing is registered or built.
+TEST_P(OpenerTest, ASecondTableIsRefusedBeforeItsDialogs)
+{
+    builder->sumMonths(3, 3);
+    WjbOpener o = opener();
+    tasks.refuse = true;
+    // Every kind of the list: pickers, summaries, condition wizards, change reports.
+    const QList<int> ids = run.tableIds;
+    ASSERT_EQ(ids.size(), 10);
+    for (int index = 0; index < ids.size(); ++index) {
+        SCOPED_TRACE(index);
+        tasks.log.clear();
+        shown.clear();
+        caller = Caller{};
+        const QString name = db().scalar(u"SELECT cWjBName FROM WA_WjBName WHERE iWjBName_id = ?"_s,
+                                         {ids.value(index)}).valueOr().toString();
+        EXPECT_EQ(o.open(OpenEntry::TableList, index, name, caller), OpenOutcome::TaskRefused);
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(u", "_s).toStdString();
+        EXPECT_EQ(tasks.log, QStringList{u"begin WA04011"_s});
+        EXPECT_FALSE(caller.log.contains(u"wait"_s));
+        EXPECT_FALSE(caller.log.contains(u"close"_s));
+        EXPECT_TRUE(caller.visible);
+    }
+    EXPECT_TRUE(menus.isEmpty());
     EXPECT_EQ(count(u"SELECT count(*) FROM WATmp_FFBGNKZB"_s), 0);
 }
 
@@ -500,7 +534,9 @@ TEST_P(OpenerTest, FurtherTablesGetTheTaskRightsAndTheDepartmentPickerRule)
     shown.clear();
     EXPECT_EQ(o.open(OpenEntry::ReportTree, 12, u"部门汇总"_s, caller), OpenOutcome::Shown);
     EXPECT_EQ(shown.value(0), u"frmWjBDepts_Z 部门汇总"_s) << "部门 as the second column";
-    EXPECT_EQ(tasks.log, (QStringList{u"begin WA04011"_s, u"begin WA04011"_s, u"begin WA04011"_s}));
+    EXPECT_EQ(tasks.log, (QStringList{u"begin WA04011"_s, u"end WA04011"_s, u"begin WA04011"_s,
+                                      u"begin WA04011"_s, u"end WA04011"_s, u"begin WA04011"_s,
+                                      u"begin WA04011"_s, u"end WA04011"_s, u"begin WA04011"_s}));
 
     operatorRights(false, true);
     said.log.clear();
@@ -515,7 +551,7 @@ TEST_P(OpenerTest, ARefusedSummaryColumnEndsTheReportTaskAsItAlwaysHas)
     ASSERT_TRUE(db().execute(u"UPDATE WA_WjBItemTitle SET cExpression = '姓名' WHERE iWjBName_id = 5"_s));
     EXPECT_EQ(o.open(OpenEntry::Portal, 4, u"人员类别汇总表"_s, caller), OpenOutcome::BuildFailed);
     EXPECT_TRUE(said.log.value(0).startsWith(u"工资表: 栏目'"_s)) << said.log.join(u'\n').toStdString();
-    EXPECT_EQ(tasks.log, QStringList{u"end WA04011"_s});
+    EXPECT_EQ(tasks.log, (QStringList{u"begin WA04011"_s, u"end WA04011"_s, u"end WA04011"_s}));
     EXPECT_EQ(menus, QList<bool>{false});
 }
 

@@ -95,14 +95,19 @@ protected:
     std::unique_ptr<wj::test::PayrollMonthBuilder> builder;
 };
 
-// The task calls in order, as "begin id" and "end id"; refuse turns every begin down.
+// The task calls in order, as "begin id" and "end id"; refuse turns every begin
+// down, granted every begin after that many (-1: none).
 class TaskLog final : public shell::TaskGate
 {
 public:
     bool TaskBegin(const QString& id) override
     {
         log << u"begin "_s + id;
-        return !refuse;
+        if (refuse || granted == 0)
+            return false;
+        if (granted > 0)
+            --granted;
+        return true;
     }
     bool TaskEnd(const QString& id) override
     {
@@ -112,6 +117,7 @@ public:
     bool HasRight(const QString&) override { return true; }
     QStringList log;
     bool refuse = false;
+    int granted = -1;
 };
 
 } // namespace wj::reports::test

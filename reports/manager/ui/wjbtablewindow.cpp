@@ -13,6 +13,7 @@
 #include "shell/texthelpers.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/printkeys.h"
+#include "shell/ui/windowhelpers.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -61,7 +62,7 @@ WjbTableWindow::WjbTableWindow(Services services, TableWindowRequest request, QW
     connect(button(u"Preview"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Preview); });
     connect(button(u"Export"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Export); });
     connect(button(u"Set"_s), &QAction::triggered, this, [this] { print(shell::PrintService::PageSetup); });
-    connect(button(u"exit"_s), &QAction::triggered, this, &QWidget::close);
+    connect(button(u"exit"_s), &QAction::triggered, this, [this] { shell::closeWindow(this); });
 
     m_title = new QLabel(m_request.name, this);
     m_title->setObjectName(u"lblTable"_s);

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include "shell/portalcalendar.h"
@@ -109,7 +110,7 @@ TEST_P(BizDateWindowsTest, ChangeTimeShowsTheDateAndStepsWithinItsLimits)
     EXPECT_EQ(month->text(), u"3"_s);
     EXPECT_EQ(child<QLineEdit>(dialog, u"txtDay"_s)->text(), u"15"_s);
     EXPECT_TRUE(year->isReadOnly());
-    EXPECT_TRUE(month->isReadOnly());
+    EXPECT_FALSE(month->isReadOnly()) << "a month is typed as well as stepped";
     EXPECT_TRUE(child<QLabel>(dialog, u"Label4"_s)->text().isEmpty());
     EXPECT_EQ(child<QPushButton>(dialog, u"cmdOK"_s)->text(), u"确认"_s);
     EXPECT_EQ(child<QPushButton>(dialog, u"cmdCancel"_s)->text(), u"取消"_s);
@@ -146,6 +147,25 @@ TEST_P(BizDateWindowsTest, RefusalKeepsTheDialogOpenWithTheCaretWhereTheFaultIs)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(ctx.giMonth, 2);
     EXPECT_EQ(panels.value(3), u"业务日期： 2024-02-29"_s);
+}
+
+TEST_P(BizDateWindowsTest, ATypedMonthIsTakenAndOnlyDigitsGoIn)
+{
+    frmChangeTime_q dialog(*m_change);
+    dialog.show();
+    auto* month = child<QLineEdit>(dialog, u"txtMonth"_s);
+    month->setFocus();
+    month->selectAll();
+    QTest::keyClicks(month, u"a7"_s);
+    EXPECT_EQ(month->text(), u"7"_s);
+    QTest::keyClicks(month, u"12"_s);
+    EXPECT_EQ(month->text(), u"71"_s) << "two digits at most";
+    QTest::keyClick(month, Qt::Key_Backspace);
+    screenshot(dialog, u"frmChangeTime_q-typed"_s);
+    child<QPushButton>(dialog, u"cmdOK"_s)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(ctx.giMonth, 7);
+    EXPECT_EQ(panels.value(3), u"业务日期： 2024-07-15"_s);
 }
 
 TEST_P(BizDateWindowsTest, CancelChangesNothing)

@@ -128,7 +128,10 @@ TEST_P(StartUpTest, CancelledWizardStopsWithTheLoginUp)
         return false;
     };
     wj::test::ScriptedMessageService messages;
+    // The portal ends next: the operator is told why first.
+    messages.expect(ModuleRun::accountNotSetUpText(), Answer::Ok).withTitle(u"工资管理"_s);
     EXPECT_FALSE(run().SetCommandLine(commandLine()));
+    EXPECT_TRUE(messages.verify());
     EXPECT_TRUE(asked);
     ASSERT_NE(run().portalLogin(), nullptr);
     EXPECT_TRUE(run().portalLogin()->isLoggedIn());
@@ -411,7 +414,9 @@ TEST_P(ReLoginTest, ACancelledWizardEndsTheReLoginWithoutTheChooser)
         return false;
     };
     answerDialogWith({u"2024-04-10"_s});
+    messages.expect(ModuleRun::accountNotSetUpText(), Answer::Ok);
     run().ReLogin();
+    EXPECT_TRUE(messages.verify());
     EXPECT_EQ(wizards, 1);
     EXPECT_EQ(choosers, 1) << "no chooser after a cancelled wizard";
     EXPECT_TRUE(run().portalLogin()->Task(wj::portal::PortalLogin::TaskBegin, u"WA0001"_s))

@@ -15,8 +15,12 @@
 #include "testsupport/tempdir.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 
 namespace wj::reports::test {
 namespace {
@@ -114,6 +118,26 @@ TEST_P(TableWindowTest, ShowsTheBusinessMonthUnderTheTitlesWithATotalsRow)
     w->close();
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(columnsOf(11).value(0).colWidth.toInt(), 1800);
+}
+
+// 退出 inside the main window's area closes the frame too: no empty frame stays.
+TEST_P(TableWindowTest, ExitClosesItsFrame)
+{
+    QMdiArea area;
+    QPointer<QMdiSubWindow> frame = area.addSubWindow(window().release());
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    area.resize(900, 500);
+    area.show();
+    frame->showMaximized();
+    auto* w = qobject_cast<WjbTableWindow*>(frame->widget());
+    ASSERT_TRUE(w);
+    wj::test::screenshot(area, u"WjbTableWindow_framed"_s);
+    w->findChild<QAction*>(u"exit"_s)->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    EXPECT_EQ(ended, 1) << "the window's own closing ran once";
+    wj::test::screenshot(area, u"WjbTableWindow_exited"_s);
 }
 
 TEST_P(TableWindowTest, ShowsOnlyTheChosenDepartments)
