@@ -66,7 +66,8 @@ db::TableDef printDef()
         .col(db::ColumnDef::text(u"cTable"_s, 64).required())
         .col(db::ColumnDef::of(u"cColumns"_s, db::ColumnType::LongText).required())
         .col(db::ColumnDef::of(u"iRows"_s, db::ColumnType::BigInt).required())
-        .col(db::ColumnDef::text(u"cDigest"_s, 64).required());
+        .col(db::ColumnDef::text(u"cDigest"_s, 64).required())
+        .col(db::ColumnDef::of(u"cVersions"_s, db::ColumnType::LongText));
 }
 
 // Next year's tables a carry never writes: rows there are next year's own work.
@@ -446,7 +447,7 @@ Status YearEndStore::writePrint(const QStringList& tables)
     if (const db::ExecResult r = m_db.execute(u"DELETE FROM "_s + next(printTable())); !r)
         return r;
     const QString insert =
-        u"INSERT INTO "_s + next(printTable()) + u" (cTable, cColumns, iRows, cDigest) VALUES (?, ?, ?, ?)"_s;
+        u"INSERT INTO "_s + next(printTable()) + u" (cTable, cColumns, iRows, cDigest, cVersions) VALUES (?, ?, ?, ?, ?)"_s;
     for (const QString& table : tables) {
         const Result<QStringList> columns = columnNames(table);
         if (!columns.ok())
@@ -454,12 +455,51 @@ Status YearEndStore::writePrint(const QStringList& tables)
         const Result<db::TableDigest> digest = db::tableDigest(m_db, next(table), columns.value());
         if (!digest.ok())
             return digest.error();
-        if (const db::ExecResult r =
-                m_db.execute(insert, {table, columns->join(u','), digest->rows, digest->digest});
+        const Result<QString> versions = rowVersions(table);
+        if (!versions.ok())
+            return versions.error();
+        if (const db::ExecResult r = m_db.execute(
+                insert, {table, columns->join(u','), digest->rows, digest->digest, versions.value()});
             !r)
             return r.failure().withMessage(table);
     }
     return {};
+}
+
+// PostgreSQL stamps every row it writes with the writing transaction (xmin),
+// and never hands a transaction's number to another while the rows are kept.
+// Rows all stamped by the carry, as many as it left, are the rows it wrote:
+// the check then needs no digest, which would read every value. A table
+// restored from a dump is stamped anew and falls back to its digest.
+Result<QString> YearEndStore::rowVersions(const QString& table)
+{
+    if (m_db.isSqlite())
+        return QString();
+    constexpr int most = 20;
+    const Result<db::Rows> rows = m_db.rows(u"SELECT xmin::text FROM "_s + next(table) + u" GROUP BY xmin::text LIMIT "_s
+                                            + QString::number(most + 1));
+    if (!rows.ok())
+        return rows.error().withMessage(table);
+    if (rows->size() > most)
+        return QString();
+    QStringList versions;
+    for (const QList<QVariant>& r : rows.value())
+        versions << r[0].toString();
+    versions.sort();
+    return versions.join(u',');
+}
+
+Result<bool> YearEndStore::sameVersions(const QString& table, qint64 rows, const QString& versions)
+{
+    if (m_db.isSqlite() || versions.isEmpty())
+        return false;
+    const Result<db::Rows> found =
+        m_db.rows(u"SELECT count(*), count(*) FILTER (WHERE NOT (xmin::text = ANY (string_to_array(?, ',')))) FROM "_s
+                      + next(table),
+                  {versions});
+    if (!found.ok())
+        return found.error().withMessage(table);
+    return !found->isEmpty() && found->first()[0].toLongLong() == rows && found->first()[1].toLongLong() == 0;
 }
 
 Result<QString> YearEndStore::changedSinceCarry()
@@ -485,7 +525,8 @@ Result<QString> YearEndStore::changedSinceCarry()
             return r.failure();
     }
     const Result<db::Rows> prints =
-        m_db.rows(u"SELECT cTable, cColumns, iRows, cDigest FROM "_s + next(printTable()) + u" ORDER BY cTable"_s);
+        m_db.rows(u"SELECT cTable, cColumns, iRows, cDigest, cVersions FROM "_s + next(printTable())
+                  + u" ORDER BY cTable"_s);
     if (!prints.ok())
         return prints.error();
     if (prints->isEmpty())
@@ -494,6 +535,11 @@ Result<QString> YearEndStore::changedSinceCarry()
     for (const QList<QVariant>& p : prints.value()) {
         const QString table = p[0].toString();
         printed.insert(table.toLower());
+        const Result<bool> untouched = sameVersions(table, p[2].toLongLong(), p[4].toString());
+        if (!untouched.ok())
+            return untouched.error();
+        if (untouched.value())
+            continue;
         const Result<db::TableDigest> now =
             db::tableDigest(m_db, next(table), p[1].toString().split(u',', Qt::SkipEmptyParts));
         if (!now.ok())

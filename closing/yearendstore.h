@@ -38,7 +38,8 @@ public:
     static const QStringList& carriedTables();
     static QString markerTable() { return QStringLiteral("WA_YearCarry"); }
     // Beside the marker: per table the carry wrote, the columns it wrote and
-    // the rows' number and digest as it left them.
+    // the rows' number and digest as it left them (on PostgreSQL also the
+    // versions of its rows).
     static QString printTable() { return QStringLiteral("WA_YearCarryPrint"); }
     static QString sqliteAlias() { return QStringLiteral("wjnext"); }
 
@@ -117,6 +118,10 @@ private:
     Result<QStringList> columnNames(const QString& table);
     // Next year's tables, as its catalog names them.
     Result<QStringList> nextTables();
+    // PostgreSQL: the row versions of next year's table, when few; empty otherwise.
+    Result<QString> rowVersions(const QString& table);
+    // Whether the table holds exactly rows rows, each of one of these versions.
+    Result<bool> sameVersions(const QString& table, qint64 rows, const QString& versions);
     // The next year's rows a carry empties before it writes (all, or all but '998').
     Status emptyNext(const QString& table, const QStringList& columns);
     QString notSummary(const QStringList& columns) const;
