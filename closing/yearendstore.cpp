@@ -77,6 +77,17 @@ const QStringList& neverCarried()
     return tables;
 }
 
+// The first column of each row, as text.
+Result<QStringList> firstColumn(const Result<db::Rows>& rows)
+{
+    if (!rows.ok())
+        return rows.error();
+    QStringList out;
+    for (const QList<QVariant>& r : rows.value())
+        out << r[0].toString();
+    return out;
+}
+
 // Whether an amount of column from, already rounded to its own decimals and
 // within its precision, needs no rounding in column to: to keeps at least as
 // many decimals and as many digits before the point (or rounds nothing).
@@ -230,12 +241,7 @@ Result<QStringList> YearEndStore::lagging(bool single)
                : m_db.rows(u"SELECT cWjGradeNum FROM WA_account WHERE cWjGradeNum <> ? AND cWjGradeNum <> ? "
                            "AND COALESCE(iLastMonth, 0) < 11 ORDER BY cWjGradeNum"_s,
                            {kAccountRow, kSummary});
-    if (!rows.ok())
-        return rows.error();
-    QStringList out;
-    for (const QList<QVariant>& r : rows.value())
-        out << r[0].toString();
-    return out;
+    return firstColumn(rows);
 }
 
 Result<QStringList> YearEndStore::columnNames(const QString& table)
@@ -434,12 +440,7 @@ Result<QStringList> YearEndStore::nextTables()
             ? m_db.rows(u"SELECT name FROM "_s + next(u"sqlite_master"_s) + u" WHERE type = 'table'"_s)
             : m_db.rows(u"SELECT table_name FROM information_schema.tables WHERE lower(table_schema) = lower(?)"_s,
                         {m_next});
-    if (!rows.ok())
-        return rows.error();
-    QStringList out;
-    for (const QList<QVariant>& r : rows.value())
-        out << r[0].toString();
-    return out;
+    return firstColumn(rows);
 }
 
 Status YearEndStore::writePrint(const QStringList& tables)

@@ -161,6 +161,13 @@ bool openYear(const QString& server, int year, wj::db::SuiteDatabase& db)
            && db.open(admin.location().accountConnection(admin.location().defaultAccountDatabase(u"001"_s, year)));
 }
 
+// The payroll column of an item of the account.
+QString itemColumn(wj::db::SuiteDatabase& db, const QString& item)
+{
+    return u"F_"_s
+           + db.scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {item}).valueOr().toString();
+}
+
 TEST_P(WjcloseTest, TheGoldenYearEndCarriesIntoNextYearAndRefusalsExitOne)
 {
     const QStringList at{u"--server"_s, server()};
@@ -315,17 +322,10 @@ TEST_P(WjcloseTest, AKilledRerunOfTheYearEndLeavesBothYearsBeforeOrAfter)
         const Outcome carried = wjclose(at + QStringList{u"--no-load"_s} + kYearEnd + QStringList{scenario});
         EXPECT_EQ(carried.exitCode, 0) << carried.err.toStdString();
         EXPECT_EQ(carried.out.toStdString(), firstCarry.toStdString());
-        wj::portal::SystemAdmin admin;
-        if (!admin.open(where))
-            return {};
         wj::db::SuiteDatabase account;
-        if (!account.open(admin.location().accountConnection(admin.location().defaultAccountDatabase(u"001"_s, 2024))))
+        if (!openYear(where, 2024, account))
             return {};
-        const QString basic = account.scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s,
-                                             {u"基本工资"_s})
-                                  .valueOr()
-                                  .toString();
-        EXPECT_TRUE(account.execute(u"UPDATE WA_WjData SET F_"_s + basic
+        EXPECT_TRUE(account.execute(u"UPDATE WA_WjData SET "_s + itemColumn(account, u"基本工资"_s)
                                     + u" = 12345 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001' AND iMonth = 12"_s));
         return where;
     };
@@ -378,11 +378,7 @@ TEST_P(WjcloseTest, AKilledRerunOfTheYearEndLeavesBothYearsBeforeOrAfter)
     {
         wj::db::SuiteDatabase next;
         ASSERT_TRUE(openYear(refusedAt, 2025, next)) << next.lastError().toStdString();
-        const QString bonus = next.scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s,
-                                          {u"奖金"_s})
-                                  .valueOr()
-                                  .toString();
-        ASSERT_TRUE(next.execute(u"UPDATE WA_WjData SET F_"_s + bonus
+        ASSERT_TRUE(next.execute(u"UPDATE WA_WjData SET "_s + itemColumn(next, u"奖金"_s)
                                  + u" = 5000 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s));
     }
     const QStringList at{u"--server"_s, refusedAt};
