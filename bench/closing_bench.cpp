@@ -14,6 +14,8 @@
 // and empty before each run, untimed. Beside its naive baseline: every row
 // copied into next year with an autocommit INSERT of its own, the month-1
 // updates as whole-table statements, one DELETE per transferred person.
+// Beside it, the check a rerun of the year-end makes first: next year
+// compared with what the carry recorded of it.
 #include "allocation/schema.h"
 #include "closing/categorysummary.h"
 #include "closing/monthend.h"
@@ -408,6 +410,40 @@ void yearEnd(benchmark::State& state, wj::db::Backend backend, bool naive)
     }
 }
 
+// A rerun's check after a finished year-end: next year compared with what
+// the carry recorded of every table it wrote, and searched for rows a carry
+// never writes. The carry runs once beforehand, untimed.
+void yearEndCheck(benchmark::State& state, wj::db::Backend backend)
+{
+    Year& y = year(backend, int(state.range(0)));
+    if (!y.error.isEmpty()) {
+        state.SkipWithError(y.error.toStdString().c_str());
+        return;
+    }
+    y.next.reset();
+    y.next = std::make_unique<wj::test::ScratchDatabase>(backend);
+    const QString nextConnection = y.next->connection();
+    wj::shell::LoginContext login = december();
+    const auto parameter10 = [&](QString& text) {
+        text = nextConnection;
+        return true;
+    };
+    const auto migrate = [&](wj::db::SuiteDatabase& next) { return y.registries.migrateAccountDatabase(next); };
+    if (const YearEndOutcome out = YearEndCarry(y.db, login, login, {parameter10, migrate, nullptr})
+                                       .run(ClearChoice{y.cleared, true});
+        out.kind != YearEndOutcome::Kind::Carried) {
+        state.SkipWithError(out.message.text.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        YearEndCarry carry(y.db, login, login, {parameter10, migrate, nullptr});
+        if (const std::optional<wj::closing::Message> refused = carry.check()) {
+            state.SkipWithError(refused->text.toStdString().c_str());
+            return;
+        }
+    }
+}
+
 } // namespace
 
 using wj::db::Backend;
@@ -433,6 +469,8 @@ YEAR_END(yearEnd_sqlite, Backend::Sqlite, false, 3)->Arg(10000)->Arg(100000);
 YEAR_END(yearEnd_sqlite_baseline, Backend::Sqlite, true, 1)->Arg(10000);
 YEAR_END(yearEnd_postgres, Backend::Postgres, false, 3)->Arg(10000)->Arg(100000);
 YEAR_END(yearEnd_postgres_baseline, Backend::Postgres, true, 1)->Arg(10000);
+BENCHMARK_CAPTURE(yearEndCheck, sqlite, Backend::Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(yearEndCheck, postgres, Backend::Postgres)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

@@ -97,6 +97,11 @@ bool YearEndCarry::unfinishedFromHere(const std::optional<CarryMarker>& marker) 
 
 std::optional<Message> YearEndCarry::check()
 {
+    return check(true);
+}
+
+std::optional<Message> YearEndCarry::check(bool compare)
+{
     if (m_session.giPeriod != 12)
         return Message{u"年末处理只能在12月进行！"_s, Icon::Critical, kTitle};
     YearEndStore store(m_db, {});
@@ -113,15 +118,48 @@ std::optional<Message> YearEndCarry::check()
         m_next.release();
         return Message{u"未建下一年的年度账，不能进行年末处理！  "_s, Icon::Critical, {}};
     }
-    if (carriedFromHere(marker.value()))
+    if (unfinishedFromHere(marker.value()))
         return std::nullopt;
+    if (carriedFromHere(marker.value())) {
+        if (!compare)
+            return std::nullopt;
+        db::SuiteDatabase& next = m_next.database();
+        if (!next.tableExists(YearEndStore::printTable()))
+            return refusedBy(YearEndStore::printTable());
+        const Result<QString> changed = YearEndStore(next, {}).changedSinceCarry();
+        if (!changed.ok())
+            return Message{u"年末处理未成功！\n"_s + logged(lcClosing(), changed.error(), u"next year's rows"_s).text(),
+                           Icon::Critical, kTitle};
+        if (!changed->isEmpty())
+            return refusedBy(changed.value());
+        return std::nullopt;
+    }
     const Result<bool> rows = YearEndStore::hasPayrollRows(m_next.database());
     if (!rows.ok())
         return Message{u"年末处理未成功！\n"_s + logged(lcClosing(), rows.error(), u"next year's rows"_s).text(),
                        Icon::Critical, kTitle};
     if (rows.value())
-        return Message{u"下一年度已有工资数据，不能进行年末处理！"_s, Icon::Critical, kTitle};
+        return nextYearHasData();
     return std::nullopt;
+}
+
+QString YearEndCarry::carryAgainQuestion()
+{
+    return u"  本年已做过年末处理！再次处理将从本年重新结转下一年度的期初数据，替换上次年末处理结转的数据。  \n\r"
+           "  继续年末处理吗？  "_s;
+}
+
+Message YearEndCarry::nextYearHasData()
+{
+    return {u"下一年度已有工资数据，不能进行年末处理！"_s, Icon::Critical, kTitle};
+}
+
+Message YearEndCarry::refusedBy(const QString& table)
+{
+    logged(lcClosing(),
+           Error{ErrorKind::Refused, u"next year's %1 no longer holds what the last year-end carried"_s.arg(table), {}},
+           u"year-end run again"_s);
+    return nextYearHasData();
 }
 
 // This year's part: '998' removed and the clear-to-zero choice remembered
@@ -135,7 +173,7 @@ static Status currentYearPart(db::SuiteDatabase& db, YearEndStore& store, const 
     return {};
 }
 
-Status YearEndCarry::carry(const std::optional<ClearChoice>& clear)
+Status YearEndCarry::carry(const std::optional<ClearChoice>& clear, bool again)
 {
     const int nextYear = m_session.giAccYear + 1;
     const bool sqlite = m_db.isSqlite();
@@ -182,6 +220,22 @@ Status YearEndCarry::carry(const std::optional<ClearChoice>& clear)
         db::Transaction tx(m_db);
         if (!tx.active())
             return tx.beginError();
+        if (again) {
+            // Decided again here: another workstation may have written next
+            // year since the check.
+            const Result<QString> changed = store.changedSinceCarry();
+            if (!changed.ok())
+                return changed.error();
+            if (!changed->isEmpty()) {
+                m_changed = changed.value();
+                return Error{ErrorKind::Refused, m_changed, {}};
+            }
+            // The first run took '998' out of this year after carrying it.
+            const Result<bool> summary = store.hasSummaryCategory();
+            if (!summary.ok())
+                return summary.error();
+            store.keepSummaryCategory(!summary.value());
+        }
         QStringList copied;
         for (const QString& table : YearEndStore::carriedTables() + interfaces.value()) {
             if (!m_db.tableExists(table))
@@ -199,6 +253,8 @@ Status YearEndCarry::carry(const std::optional<ClearChoice>& clear)
         if (Status s = store.dropTransferred(); !s.ok())
             return s;
         if (Status s = store.advanceIdentities(copied << u"WA_WjData"_s); !s.ok())
+            return s;
+        if (Status s = store.writePrint(copied); !s.ok())
             return s;
         WJ_FAILPOINT("yearend.rows");
         // Pending while this year's part is still to commit on its own (SQLite);
@@ -244,6 +300,8 @@ Status YearEndCarry::finishCurrentYear(const std::optional<ClearChoice>& choice,
 YearEndOutcome YearEndCarry::finished(const Status& status)
 {
     YearEndOutcome out;
+    if (!m_changed.isEmpty())
+        return {YearEndOutcome::Kind::Refused, refusedBy(m_changed)};
     if (!status.ok()) {
         logged(lcClosing(), status.error(), u"year-end"_s);
         out.kind = YearEndOutcome::Kind::Failed;
@@ -263,7 +321,9 @@ YearEndOutcome YearEndCarry::finished(const Status& status)
 
 YearEndOutcome YearEndCarry::run(const std::optional<ClearChoice>& clear)
 {
-    if (std::optional<Message> refused = check()) {
+    // A rerun's comparison with next year is left to the carry's transaction,
+    // which must make it anyway.
+    if (std::optional<Message> refused = check(false)) {
         m_next.release();
         return {YearEndOutcome::Kind::Refused, *refused};
     }
@@ -279,7 +339,7 @@ YearEndOutcome YearEndCarry::run(const std::optional<ClearChoice>& clear)
         m_next.release();
         return finished(done);
     }
-    const Status carried = carry(clear);
+    const Status carried = carry(clear, carriedFromHere(marker.value()));
     m_next.release();
     return finished(carried);
 }
@@ -289,14 +349,18 @@ bool YearEndCarry::confirm(ClosingPrompts& prompts, const ClearChooser& chooseCl
     // A year-end that was carried and not finished is finished without a question.
     const Result<std::optional<CarryMarker>> found = openNextYear();
     const bool resume = found.ok() && unfinishedFromHere(found.value());
+    const bool again = found.ok() && carriedFromHere(found.value()) && !resume;
     m_next.release();
     if (resume) {
         const YearEndOutcome out = run(std::nullopt);
         prompts.tell(out.message);
         return out.kind != YearEndOutcome::Kind::Failed;
     }
+    if (again && !prompts.ask(carryAgainQuestion()))
+        return true;
     if (!prompts.ask(u"  年末处理之后,本年工资将不许变动!  \n\r  继续年末处理吗？  "_s))
         return true;
+    // Refused before the clear-to-zero question; the carry decides again.
     if (std::optional<Message> refused = check()) {
         m_next.release();
         prompts.tell(*refused);

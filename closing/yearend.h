@@ -60,16 +60,24 @@ struct YearEndOutcome
 // transaction writes next year with a marker of what this year still has to
 // do, a second one does it. A run that finds the marker pending does only
 // the second, so a kill at any moment leaves both years as before, as after,
-// or finished by the next run. A year-end run again after a finished one
-// (December is still open) carries again: the same transactions empty next
-// year's carried tables and fill them anew.
+// or finished by the next run.
+//
+// A year-end run again after a finished one (December is still open) carries
+// again, but only onto what the last carry left: each carry records beside
+// its marker, per table it wrote, the rows' number and digest; the rerun
+// compares them in its own transaction before it empties anything, and is
+// refused once next year has moved on (a changed or added row, a month
+// closed, calculated or summed, summaries, tax, allocation, vouchers or an
+// interface's data of its own). Next year's '998' stays as the first carry
+// brought it when this year no longer has one.
 class YearEndCarry
 {
 public:
     YearEndCarry(db::SuiteDatabase& db, const shell::Session& session, shell::RunState& state, YearEndSite site);
 
     // Why the year-end cannot run (period, a lagging category, no next year,
-    // next year holding payroll rows of its own); nothing when it can.
+    // next year holding payroll rows of its own, or, after a finished
+    // year-end, no longer what it carried); nothing when it can.
     std::optional<Message> check();
 
     // The carry, or, when next year holds this year's carry with this year's
@@ -84,6 +92,9 @@ public:
     bool confirm(ClosingPrompts& prompts, const ClearChooser& chooseClear);
 
     static QString doneText() { return QStringLiteral("年末处理完毕！"); }
+    // Asked before the usual question when a finished year-end is run again.
+    static QString carryAgainQuestion();
+    static Message nextYearHasData();
 
 private:
     // Opens next year; the marker this year left there, if any.
@@ -92,7 +103,13 @@ private:
     bool carriedFromHere(const std::optional<CarryMarker>& marker) const;
     // ... and this year's part of it is not yet committed.
     bool unfinishedFromHere(const std::optional<CarryMarker>& marker) const;
-    Status carry(const std::optional<ClearChoice>& clear);
+    // compare: a rerun compares next year with what the last carry left.
+    std::optional<Message> check(bool compare);
+    // again: a rerun after a finished year-end, refused (m_changed set) when
+    // next year no longer holds what it carried.
+    Status carry(const std::optional<ClearChoice>& clear, bool again);
+    // The refusal of a rerun, logged with the table that differs.
+    static Message refusedBy(const QString& table);
     Status finishCurrentYear(const std::optional<ClearChoice>& choice, bool markDone);
     YearEndOutcome finished(const Status& status);
 
@@ -101,6 +118,8 @@ private:
     shell::RunState& m_state;
     YearEndSite m_site;
     NextYearDatabase m_next;
+    // The first of next year's tables a rerun found changed since the carry.
+    QString m_changed;
 };
 
 } // namespace wj::closing

@@ -3,6 +3,7 @@
 #include "closing/closingstore.h"
 #include "closing/interfacestore.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/rowdigest.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 
@@ -57,6 +58,34 @@ db::TableDef markerDef()
         .col(db::ColumnDef::of(u"bChoice"_s, db::ColumnType::Flag).required().withDefault(0))
         .col(db::ColumnDef::text(u"cItems"_s, 255))
         .col(db::ColumnDef::of(u"bKeep"_s, db::ColumnType::Flag).required().withDefault(0));
+}
+
+db::TableDef printDef()
+{
+    return db::TableDef(YearEndStore::printTable())
+        .col(db::ColumnDef::text(u"cTable"_s, 64).required())
+        .col(db::ColumnDef::of(u"cColumns"_s, db::ColumnType::LongText).required())
+        .col(db::ColumnDef::of(u"iRows"_s, db::ColumnType::BigInt).required())
+        .col(db::ColumnDef::text(u"cDigest"_s, 64).required())
+        .col(db::ColumnDef::of(u"cVersions"_s, db::ColumnType::LongText));
+}
+
+// Next year's tables a carry never writes: rows there are next year's own work.
+const QStringList& neverCarried()
+{
+    static const QStringList tables = {u"WA_WjHZB"_s, u"WA_SDS"_s, u"WA_WjFT"_s};
+    return tables;
+}
+
+// The first column of each row, as text.
+Result<QStringList> firstColumn(const Result<db::Rows>& rows)
+{
+    if (!rows.ok())
+        return rows.error();
+    QStringList out;
+    for (const QList<QVariant>& r : rows.value())
+        out << r[0].toString();
+    return out;
 }
 
 // Whether an amount of column from, already rounded to its own decimals and
@@ -119,8 +148,9 @@ Status YearEndStore::prepareNextYear(db::SuiteDatabase& current, db::SuiteDataba
         if (const db::ExecResult r = next.addColumns(table, missing); !r)
             return r.failure().withMessage(table);
     }
-    if (const db::ExecResult r = next.createTable(markerDef()); !r)
-        return r;
+    for (const db::TableDef& def : {markerDef(), printDef()})
+        if (const db::ExecResult r = next.createTable(def); !r)
+            return r;
     return {};
 }
 
@@ -211,12 +241,7 @@ Result<QStringList> YearEndStore::lagging(bool single)
                : m_db.rows(u"SELECT cWjGradeNum FROM WA_account WHERE cWjGradeNum <> ? AND cWjGradeNum <> ? "
                            "AND COALESCE(iLastMonth, 0) < 11 ORDER BY cWjGradeNum"_s,
                            {kAccountRow, kSummary});
-    if (!rows.ok())
-        return rows.error();
-    QStringList out;
-    for (const QList<QVariant>& r : rows.value())
-        out << r[0].toString();
-    return out;
+    return firstColumn(rows);
 }
 
 Result<QStringList> YearEndStore::columnNames(const QString& table)
@@ -239,11 +264,13 @@ Status YearEndStore::copyTable(const QString& table)
     const Result<QStringList> columns = columnNames(table);
     if (!columns.ok())
         return columns.error();
-    if (const db::ExecResult r = m_db.execute(u"DELETE FROM "_s + next(table)); !r)
-        return r.failure().withMessage(table);
+    if (Status s = emptyNext(table, columns.value()); !s.ok())
+        return s;
     const QString list = columns->join(u", "_s);
-    if (const db::ExecResult r =
-            m_db.execute(u"INSERT INTO "_s + next(table) + u" ("_s + list + u") SELECT "_s + list + u" FROM "_s + table);
+    const QString kept = notSummary(columns.value());
+    if (const db::ExecResult r = m_db.execute(u"INSERT INTO "_s + next(table) + u" ("_s + list + u") SELECT "_s + list
+                                                  + u" FROM "_s + table + (kept.isEmpty() ? QString() : u" WHERE "_s + kept),
+                                              kept.isEmpty() ? QVariantList() : QVariantList{kSummary});
         !r)
         return r.failure().withMessage(table);
     return {};
@@ -305,8 +332,8 @@ Status YearEndStore::carryOpenMonths(int year, int accMonth, const QList<ClearIt
                   {kAccountRow});
     if (!categories.ok())
         return categories.error();
-    if (const db::ExecResult r = m_db.execute(u"DELETE FROM "_s + next(u"WA_WjData"_s)); !r)
-        return r;
+    if (Status s = emptyNext(u"WA_WjData"_s, columns.value()); !s.ok())
+        return s;
     // Each value comes rounded to this year's column, and next year's holds
     // it as it is: the triggers, per row and amount column, would round
     // nothing and cost most of the copy. As the month-end's copy does.
@@ -379,6 +406,162 @@ Status YearEndStore::writeMarker(const CarryMarker& marker)
                             + u" (iFromYear, bPending, bChoice, cItems, bKeep) VALUES (?, ?, ?, ?, ?)"_s,
                         {marker.fromYear, marker.pending ? 1 : 0, marker.choice ? 1 : 0, ids.join(u','),
                          marker.choice && marker.choice->keep ? 1 : 0});
+}
+
+QString YearEndStore::notSummary(const QStringList& columns) const
+{
+    if (!m_keepSummary || !columns.contains(u"cWjGradeNum"_s, Qt::CaseInsensitive))
+        return {};
+    return u"(cWjGradeNum IS NULL OR cWjGradeNum <> ?)"_s;
+}
+
+Status YearEndStore::emptyNext(const QString& table, const QStringList& columns)
+{
+    const QString kept = notSummary(columns);
+    if (const db::ExecResult r = kept.isEmpty() ? m_db.execute(u"DELETE FROM "_s + next(table))
+                                                : m_db.execute(u"DELETE FROM "_s + next(table) + u" WHERE "_s + kept,
+                                                               {kSummary});
+        !r)
+        return r.failure().withMessage(table);
+    return {};
+}
+
+Result<bool> YearEndStore::hasSummaryCategory()
+{
+    return m_db.exists(u"SELECT 1 FROM WA_account WHERE cWjGradeNum = ?"_s, {kSummary});
+}
+
+Result<QStringList> YearEndStore::nextTables()
+{
+    if (m_next.isEmpty())
+        return m_db.tables();
+    const Result<db::Rows> rows =
+        m_db.isSqlite()
+            ? m_db.rows(u"SELECT name FROM "_s + next(u"sqlite_master"_s) + u" WHERE type = 'table'"_s)
+            : m_db.rows(u"SELECT table_name FROM information_schema.tables WHERE lower(table_schema) = lower(?)"_s,
+                        {m_next});
+    return firstColumn(rows);
+}
+
+Status YearEndStore::writePrint(const QStringList& tables)
+{
+    if (const db::ExecResult r = m_db.execute(u"DELETE FROM "_s + next(printTable())); !r)
+        return r;
+    const QString insert =
+        u"INSERT INTO "_s + next(printTable()) + u" (cTable, cColumns, iRows, cDigest, cVersions) VALUES (?, ?, ?, ?, ?)"_s;
+    for (const QString& table : tables) {
+        const Result<QStringList> columns = columnNames(table);
+        if (!columns.ok())
+            return columns.error();
+        const Result<db::TableDigest> digest = db::tableDigest(m_db, next(table), columns.value());
+        if (!digest.ok())
+            return digest.error();
+        const Result<QString> versions = rowVersions(table);
+        if (!versions.ok())
+            return versions.error();
+        if (const db::ExecResult r = m_db.execute(
+                insert, {table, columns->join(u','), digest->rows, digest->digest, versions.value()});
+            !r)
+            return r.failure().withMessage(table);
+    }
+    return {};
+}
+
+// PostgreSQL stamps every row it writes with the writing transaction (xmin),
+// and never hands a transaction's number to another while the rows are kept.
+// Rows all stamped by the carry, as many as it left, are the rows it wrote:
+// the check then needs no digest, which would read every value. A table
+// restored from a dump is stamped anew and falls back to its digest.
+Result<QString> YearEndStore::rowVersions(const QString& table)
+{
+    if (m_db.isSqlite())
+        return QString();
+    constexpr int most = 20;
+    const Result<db::Rows> rows = m_db.rows(u"SELECT xmin::text FROM "_s + next(table) + u" GROUP BY xmin::text LIMIT "_s
+                                            + QString::number(most + 1));
+    if (!rows.ok())
+        return rows.error().withMessage(table);
+    if (rows->size() > most)
+        return QString();
+    QStringList versions;
+    for (const QList<QVariant>& r : rows.value())
+        versions << r[0].toString();
+    versions.sort();
+    return versions.join(u',');
+}
+
+Result<bool> YearEndStore::sameVersions(const QString& table, qint64 rows, const QString& versions)
+{
+    if (m_db.isSqlite() || versions.isEmpty())
+        return false;
+    const Result<db::Rows> found =
+        m_db.rows(u"SELECT count(*), count(*) FILTER (WHERE NOT (xmin::text = ANY (string_to_array(?, ',')))) FROM "_s
+                      + next(table),
+                  {versions});
+    if (!found.ok())
+        return found.error().withMessage(table);
+    return !found->isEmpty() && found->first()[0].toLongLong() == rows && found->first()[1].toLongLong() == 0;
+}
+
+Result<QString> YearEndStore::changedSinceCarry()
+{
+    const Result<QStringList> tables = nextTables();
+    if (!tables.ok())
+        return tables.error();
+    QStringList payroll; // next year's tables of the module, and its ledger's vouchers
+    for (const QString& table : tables.value())
+        if ((table.startsWith(u"WA_"_s, Qt::CaseInsensitive) || table.compare(u"GL_accvouch"_s, Qt::CaseInsensitive) == 0)
+            && db::ident::isPlainIdentifier(table))
+            payroll << table;
+    // PostgreSQL reads each statement as of its start: without the lock a
+    // workstation writing next year between this check and the carry's
+    // deletes would lose its rows all the same.
+    if (!m_db.isSqlite() && m_db.transactionDepth() > 0 && !payroll.isEmpty()) {
+        QStringList held;
+        for (const QString& table : std::as_const(payroll))
+            held << next(table);
+        if (const db::ExecResult r =
+                m_db.execute(u"LOCK TABLE "_s + held.join(u", "_s) + u" IN SHARE ROW EXCLUSIVE MODE"_s);
+            !r)
+            return r.failure();
+    }
+    const Result<db::Rows> prints =
+        m_db.rows(u"SELECT cTable, cColumns, iRows, cDigest, cVersions FROM "_s + next(printTable())
+                  + u" ORDER BY cTable"_s);
+    if (!prints.ok())
+        return prints.error();
+    if (prints->isEmpty())
+        return printTable();
+    QSet<QString> printed;
+    for (const QList<QVariant>& p : prints.value()) {
+        const QString table = p[0].toString();
+        printed.insert(table.toLower());
+        const Result<bool> untouched = sameVersions(table, p[2].toLongLong(), p[4].toString());
+        if (!untouched.ok())
+            return untouched.error();
+        if (untouched.value())
+            continue;
+        const Result<db::TableDigest> now =
+            db::tableDigest(m_db, next(table), p[1].toString().split(u',', Qt::SkipEmptyParts));
+        if (!now.ok())
+            return now.error();
+        if (now.value() != db::TableDigest{p[2].toLongLong(), p[3].toString()})
+            return table;
+    }
+    for (const QString& table : std::as_const(payroll)) {
+        const bool vouchers = table.compare(u"GL_accvouch"_s, Qt::CaseInsensitive) == 0;
+        const bool own = neverCarried().contains(table, Qt::CaseInsensitive)
+                         || (table.startsWith(u"WA_JKData"_s, Qt::CaseInsensitive) && !printed.contains(table.toLower()));
+        if (!own && !vouchers)
+            continue;
+        const QString rows = u"SELECT 1 FROM "_s + next(table) + (vouchers ? u" WHERE coutsysname = 'WA'"_s : QString());
+        const Result<bool> found = m_db.exists(m_db.dialect().limit(rows, 1));
+        if (!found.ok())
+            return found.error().withMessage(table);
+        if (found.value())
+            return table;
+    }
+    return QString();
 }
 
 Status YearEndStore::markerDone(int fromYear)

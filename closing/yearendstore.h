@@ -37,6 +37,10 @@ public:
     // personnel files, then the tax, cash and interface settings and the states.
     static const QStringList& carriedTables();
     static QString markerTable() { return QStringLiteral("WA_YearCarry"); }
+    // Beside the marker: per table the carry wrote, the columns it wrote and
+    // the rows' number and digest as it left them (on PostgreSQL also the
+    // versions of its rows).
+    static QString printTable() { return QStringLiteral("WA_YearCarryPrint"); }
     static QString sqliteAlias() { return QStringLiteral("wjnext"); }
 
     // On next year's own connection, before anything is written: every table
@@ -59,6 +63,7 @@ public:
     static bool journalInPlace(db::SuiteDatabase& current);
     static void journalAhead(db::SuiteDatabase& current);
 
+    // nextQualifier empty: the connection is next year's own.
     YearEndStore(db::SuiteDatabase& current, QString nextQualifier);
 
     // This year's interface data tables ("WA_JKData" + id) of every interface,
@@ -87,17 +92,43 @@ public:
     Status advanceIdentities(const QStringList& tables);
     Status writeMarker(const CarryMarker& marker);
     Status markerDone(int fromYear);
+    // At the end of a carry, in its transaction: the print of each of these
+    // tables (this year's columns, as next year now holds them).
+    Status writePrint(const QStringList& tables);
+    // The first of next year's tables that does not hold what the last carry
+    // left there (the print table itself when it recorded nothing), or that
+    // holds rows a carry never writes: the summaries, tax, allocation, the
+    // ledger's payroll vouchers, an interface's data the carry did not bring.
+    // Empty when next year is as the last carry left it. Inside a transaction
+    // on PostgreSQL, next year's payroll tables are held against other writers
+    // until it ends (SQLite's transaction holds every attached file already).
+    Result<QString> changedSinceCarry();
+    // Whether this year has the summary category '998'.
+    Result<bool> hasSummaryCategory();
+    // A rerun after this year lost '998': next year's '998' rows, which the
+    // first carry brought, stay as they are instead of being emptied.
+    void keepSummaryCategory(bool keep) { m_keepSummary = keep; }
 
     // This year: '998' removed (its interface data tables dropped, its rows of
     // every module table deleted).
     Status removeSummaryCategory();
 
 private:
-    QString next(const QString& table) const { return m_next + u'.' + table; }
+    QString next(const QString& table) const { return m_next.isEmpty() ? table : m_next + u'.' + table; }
     Result<QStringList> columnNames(const QString& table);
+    // Next year's tables, as its catalog names them.
+    Result<QStringList> nextTables();
+    // PostgreSQL: the row versions of next year's table, when few; empty otherwise.
+    Result<QString> rowVersions(const QString& table);
+    // Whether the table holds exactly rows rows, each of one of these versions.
+    Result<bool> sameVersions(const QString& table, qint64 rows, const QString& versions);
+    // The next year's rows a carry empties before it writes (all, or all but '998').
+    Status emptyNext(const QString& table, const QStringList& columns);
+    QString notSummary(const QStringList& columns) const;
 
     db::SuiteDatabase& m_db;
     QString m_next;
+    bool m_keepSummary = false;
 };
 
 } // namespace wj::closing

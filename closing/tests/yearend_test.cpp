@@ -1,4 +1,5 @@
 #include "closing/tests/yearendfixture.h"
+#include "testsupport/logcapture.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace wj;
@@ -141,7 +142,15 @@ TEST_P(YearEndTest, ASingleCategoryAccountIsCarriedOnceItsCategoryClosedNovember
               (QList<double>{2025, 1, 0.6, 0}));
 }
 
-TEST_P(YearEndTest, DecliningTheClearKeepsTheValuesAndARerunCarriesAgain)
+// Next year's tables but the carry's own record of them, as text.
+QStringList withoutPrint(const QStringList& tables)
+{
+    QStringList out = tables;
+    out.removeIf([](const QString& t) { return t.startsWith(YearEndStore::printTable().toLower() + u':'); });
+    return out;
+}
+
+TEST_P(YearEndTest, DecliningTheClearKeepsTheValuesAndARerunCarriesAgainAsAFirstRunWould)
 {
     load(u"yearend.json"_s);
     ASSERT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Carried);
@@ -149,37 +158,146 @@ TEST_P(YearEndTest, DecliningTheClearKeepsTheValuesAndARerunCarriesAgain)
     EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, {u"F_%1"_s.arg(itemId(u"奖金"_s)), basic}),
               (QList<double>{200, 3000}));
     EXPECT_EQ(count(cur, u"SELECT count(*) FROM WA_FTInfo WHERE cWjGradeNum = '000'"_s), 0);
+    const QStringList firstCarry = withoutPrint(snapshot(nextDb));
+    ASSERT_GT(count(nextDb, u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = '998'"_s), 0);
+    ASSERT_EQ(count(cur, u"SELECT count(*) FROM WA_account WHERE cWjGradeNum = '998'"_s), 0);
 
     // December stays open after the year-end: a changed amount is carried by a second run.
     ASSERT_TRUE(cur.execute(u"UPDATE WA_WjData SET "_s + basic
                             + u" = 12345 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001' AND iMonth = 12"_s));
     const QStringList here = snapshot(cur);
     const QStringList there = snapshot(nextDb);
-    Prompts declined;
-    EXPECT_TRUE(carry().confirm(declined, {}));
-    EXPECT_EQ(declined.asked, QStringList{kQuestion}) << "a finished year-end asks again";
-    EXPECT_TRUE(declined.told.isEmpty());
-    EXPECT_EQ(snapshot(cur), here);
-    EXPECT_EQ(snapshot(nextDb), there) << "declined, nothing changes";
+    for (const QList<bool>& answers : {QList<bool>{false}, QList<bool>{true, false}}) {
+        Prompts declined;
+        declined.answers = answers;
+        EXPECT_TRUE(carry().confirm(declined, {}));
+        EXPECT_EQ(declined.asked, (QStringList{YearEndCarry::carryAgainQuestion(), kQuestion}.mid(0, answers.size())))
+            << "a finished year-end says first that it carries again";
+        EXPECT_TRUE(declined.told.isEmpty());
+        EXPECT_EQ(snapshot(cur), here);
+        EXPECT_EQ(snapshot(nextDb), there) << "declined, nothing changes";
+    }
 
-    // '998' was carried by the first run and has gone from this year since.
-    const QString kept = u" WHERE cWjGradeNum <> '998'"_s;
-    const int nextRows = count(nextDb, u"SELECT count(*) FROM WA_WjData"_s + kept);
-    const int nextPersons = count(nextDb, u"SELECT count(*) FROM WA_Psn"_s + kept);
-    ASSERT_GT(count(nextDb, u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = '998'"_s), 0);
     Prompts prompts;
-    prompts.answers = {true, false};
+    prompts.answers = {true, true, false};
     EXPECT_TRUE(carry().confirm(prompts, {}));
-    EXPECT_EQ(prompts.asked, (QStringList{kQuestion, kClearQuestion}));
+    EXPECT_EQ(prompts.asked, (QStringList{YearEndCarry::carryAgainQuestion(), kQuestion, kClearQuestion}));
     ASSERT_EQ(prompts.told.size(), 1);
     EXPECT_EQ(prompts.told.first().text, u"年末处理完毕！"_s);
     EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, {basic, u"F_5"_s, u"iMonth"_s}),
               (QList<double>{12345, 0.6, 1}));
-    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_WjData"_s + kept), nextRows) << "emptied and carried, not added";
-    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_Psn"_s + kept), nextPersons);
-    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = '998'"_s), 0)
-        << "next year holds this year as it is now";
     EXPECT_EQ(snapshot(cur), here) << "this year's part was done by the first run";
+    // Next year is the first run's with today's December: the correction put
+    // back, nothing else differs, '998' included.
+    ASSERT_TRUE(nextDb.execute(u"UPDATE WA_WjData SET "_s + basic
+                               + u" = 3000 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s));
+    EXPECT_EQ(withoutPrint(snapshot(nextDb)), firstCarry);
+}
+
+// Next year's own work after a finished year-end: the rerun is refused before
+// it writes anything, by its check and again by the carry's transaction; the
+// log names the table, not the value. Each change undone, next year is the
+// carry's again, and the rerun then carries this year's December correction.
+TEST_P(YearEndTest, ARerunIsRefusedOnceNextYearHasMovedOn)
+{
+    load(u"yearend.json"_s);
+    ASSERT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Carried);
+    const QString bonus = u"F_%1"_s.arg(itemId(u"奖金"_s));
+    ASSERT_TRUE(cur.execute(u"UPDATE WA_WjData SET "_s + bonus
+                            + u" = 777 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001' AND iMonth = 12"_s));
+    const auto next = [this](const QString& sql) {
+        ASSERT_TRUE(nextDb.execute(sql)) << sql.toStdString() << ": " << nextDb.lastError().toStdString();
+    };
+    struct Case
+    {
+        const char* what;
+        QString table; // the one the log names
+        QString change;
+        QString undo;
+    };
+    const QList<Case> cases = {
+        {"an amount typed", u"WA_WjData"_s,
+         u"UPDATE WA_WjData SET "_s + bonus + u" = 5000 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s,
+         u"UPDATE WA_WjData SET "_s + bonus + u" = 200 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s},
+        {"a row added", u"WA_WjData"_s,
+         u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iMonth, iAccMonth, bDCBZ, bTFBZ) "
+         "VALUES ('001', '0001', '张一', 2025, 2, 2, 0, 0)"_s,
+         u"DELETE FROM WA_WjData WHERE iMonth = 2"_s},
+        {"a row removed", u"WA_WjData"_s,
+         u"CREATE TABLE kept_row AS SELECT * FROM WA_WjData WHERE cWjGradeNum = '999'; "
+         "DELETE FROM WA_WjData WHERE cWjGradeNum = '999'"_s,
+         u"INSERT INTO WA_WjData SELECT * FROM kept_row; DROP TABLE kept_row"_s},
+        {"a person added", u"WA_psn"_s,
+         u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name) VALUES ('001', '0100', '新人')"_s,
+         u"DELETE FROM WA_psn WHERE cPsn_Num = '0100'"_s},
+        {"January closed", u"WA_account"_s, u"UPDATE WA_account SET iLastMonth = 1 WHERE cWjGradeNum = '001'"_s,
+         u"UPDATE WA_account SET iLastMonth = 0 WHERE cWjGradeNum = '001'"_s},
+        {"the month calculated", u"WA_State"_s, u"UPDATE WA_State SET bCalBZ = 1"_s,
+         u"UPDATE WA_State SET bCalBZ = 0"_s},
+        {"the month summed", u"WA_State"_s, u"UPDATE WA_State SET bSumBZ = 1"_s, u"UPDATE WA_State SET bSumBZ = 0"_s},
+        {"a tax row", u"WA_SDS"_s,
+         u"INSERT INTO WA_SDS (cWjGradeNum, cPsn_Num, iYear, iSD_month) VALUES ('001', '0001', 2025, 1)"_s,
+         u"DELETE FROM WA_SDS"_s},
+        {"a summary row", u"WA_WjHZB"_s,
+         u"INSERT INTO WA_WjHZB (cWjGradeNum, cDept_Num, iPsnGrd_id, iPsnAmt, iYear, iMonth) "
+         "VALUES ('001', '01', 1, 1, 2025, 1)"_s,
+         u"DELETE FROM WA_WjHZB"_s},
+        {"an allocation row", u"WA_WjFT"_s,
+         u"INSERT INTO WA_WjFT (cWjGradeNum, iYear, iMonth, iJT_id) VALUES ('001', 2025, 1, 1)"_s,
+         u"DELETE FROM WA_WjFT"_s},
+        {"an interface's data of next year's own", u"WA_JKData77"_s,
+         u"CREATE TABLE WA_JKData77 (cPsn_Num varchar(10)); INSERT INTO WA_JKData77 VALUES ('0001')"_s,
+         u"DROP TABLE WA_JKData77"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& sql : c.change.split(u"; "_s))
+            next(sql);
+        const QStringList here = snapshot(cur);
+        const QStringList there = snapshot(nextDb);
+        wj::test::LogCapture log;
+        EXPECT_EQ(carry().check(), std::optional<Message>(YearEndCarry::nextYearHasData()));
+        // run() leaves the comparison to the carry's transaction.
+        const YearEndOutcome out = carry().run(std::nullopt);
+        EXPECT_EQ(out.kind, YearEndOutcome::Kind::Refused);
+        EXPECT_EQ(out.message, (Message{u"下一年度已有工资数据，不能进行年末处理！"_s, Message::Icon::Critical, u"工资管理"_s}));
+        EXPECT_EQ(snapshot(cur), here);
+        EXPECT_EQ(snapshot(nextDb), there);
+        EXPECT_TRUE(log.contains(u"wj.closing"_s, c.table)) << log.dump();
+        EXPECT_FALSE(log.contains(u"wj.closing"_s, u"5000"_s)) << log.dump();
+        for (const QString& sql : c.undo.split(u"; "_s))
+            next(sql);
+        EXPECT_EQ(carry().check(), std::nullopt) << "undone, next year is as the carry left it";
+    }
+    ASSERT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Carried);
+    EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, {bonus}), QList<double>{777});
+}
+
+// Two workstations: while the rerun's operator chooses the items to clear,
+// another types an amount into next year's January. The carry decides again
+// in its own transaction: refused, and the typed amount stays.
+TEST_P(YearEndTest, ARerunRefusesWhatAnotherWorkstationWroteIntoNextYearMeanwhile)
+{
+    load(u"yearend.json"_s);
+    ASSERT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Carried);
+    const QString bonus = u"F_%1"_s.arg(itemId(u"奖金"_s));
+    Prompts prompts;
+    prompts.answers = {true, true, true};
+    QStringList here;
+    QStringList there;
+    const bool closes = carry().confirm(prompts, [&](ClearZeroLists&) -> std::optional<ClearChoice> {
+        EXPECT_TRUE(nextDb.execute(u"UPDATE WA_WjData SET "_s + bonus
+                                   + u" = 5000 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s));
+        here = snapshot(cur);
+        there = snapshot(nextDb);
+        return std::nullopt;
+    });
+    EXPECT_TRUE(closes);
+    EXPECT_EQ(prompts.asked, (QStringList{YearEndCarry::carryAgainQuestion(), kQuestion, kClearQuestion}));
+    EXPECT_EQ(prompts.told, QList<Message>{YearEndCarry::nextYearHasData()});
+    EXPECT_EQ(snapshot(cur), here);
+    EXPECT_EQ(snapshot(nextDb), there);
+    EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, {bonus}), QList<double>{5000});
 }
 
 // Next year may keep an item with fewer decimals than this year: the carried

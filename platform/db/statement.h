@@ -18,6 +18,8 @@ namespace wj::db {
 namespace copyin {
 ExecResult run(SuiteDatabase& db, const QString& copySql, const QByteArray& rows);
 }
+struct TableDigest;
+Result<TableDigest> tableDigest(SuiteDatabase& db, const QString& table, const QStringList& columns);
 
 // One statement prepared once and run many times with new values, for the
 // loops of writes that a month's calculation makes inside one transaction.
@@ -52,6 +54,7 @@ private:
     friend class RoundedWrites;
     friend class RowReader;
     friend ExecResult copyin::run(SuiteDatabase& db, const QString& copySql, const QByteArray& rows);
+    friend Result<TableDigest> tableDigest(SuiteDatabase& db, const QString& table, const QStringList& columns);
     // The driver's own handle of the connection.
     static QVariant driverHandle(SuiteDatabase& db);
 

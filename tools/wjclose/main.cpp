@@ -62,17 +62,22 @@ int fail(int code, const QString& text)
 
 struct StderrPrompts final : closing::ClosingPrompts
 {
-    explicit StderrPrompts(bool clearYes)
+    StderrPrompts(bool clearYes, bool carryAgain)
         : clearYes(clearYes)
+        , carryAgain(carryAgain)
     {}
     bool ask(const QString& text) override
     {
         print(stderr, text + u'\n');
-        // Yes to go on; the clear-to-zero question as the command line says.
+        // Yes to go on; the clear-to-zero question and a rerun of the
+        // year-end as the command line says.
+        if (text == closing::YearEndCarry::carryAgainQuestion())
+            return carryAgain;
         return text != u"  是否选择清零项？  "_s || clearYes;
     }
     void tell(const closing::Message& message) override { print(stderr, message.text + u'\n'); }
     bool clearYes;
+    bool carryAgain;
 };
 
 // The category summary's questions answered from the command line.
@@ -133,10 +138,14 @@ int main(int argc, char* argv[])
                                              u"NNN,…"_s);
     const QCommandLineOption overwriteOption(u"overwrite"_s, u"汇总工资类别已有数据，覆盖吗: yes or no."_s, u"yes|no"_s);
     const QCommandLineOption formulasOption(u"formulas"_s, u"注意：计算公式需要重新设置: yes or no."_s, u"yes|no"_s);
+    const QCommandLineOption carryAgainOption(u"carry-again"_s,
+                                              u"A finished year-end run again carries again: yes or no."_s,
+                                              u"yes|no"_s);
     const QCommandLineOption tablesOption(u"tables"_s, u"Tables to print."_s, u"T,…"_s);
     const QCommandLineOption listOption(u"list-failpoints"_s, u"Print the failpoints and stop."_s);
     parser.addOptions({serverOption, noLoadOption, dateOption, runOption, clearOption, clearCancelOption, keepOption,
-                       categoryOption, summariseOption, overwriteOption, formulasOption, tablesOption, listOption});
+                       categoryOption, summariseOption, overwriteOption, formulasOption, carryAgainOption, tablesOption,
+                       listOption});
     parser.addPositionalArgument(u"scenario"_s, u"The scenario's JSON file."_s);
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(2, parser.errorText());
@@ -188,8 +197,9 @@ int main(int argc, char* argv[])
         return fail(2, u"--summarise takes numbers of three digits"_s);
     const std::optional<bool> overwrite = yesNo(parser, overwriteOption, true);
     const std::optional<bool> formulas = yesNo(parser, formulasOption, true);
-    if (!overwrite || !formulas)
-        return fail(2, u"--overwrite and --formulas are yes or no"_s);
+    const std::optional<bool> carryAgain = yesNo(parser, carryAgainOption, true);
+    if (!overwrite || !formulas || !carryAgain)
+        return fail(2, u"--overwrite, --formulas and --carry-again are yes or no"_s);
 
     QFile file(files.first());
     if (!file.open(QIODevice::ReadOnly))
@@ -308,7 +318,7 @@ int main(int argc, char* argv[])
     StderrNotifier notifier;
     LoginTasks tasks(login, notifier);
     LoginCalendar calendar(login);
-    StderrPrompts prompts(parser.isSet(clearOption) || parser.isSet(clearCancelOption));
+    StderrPrompts prompts(parser.isSet(clearOption) || parser.isSet(clearCancelOption), *carryAgain);
     setup::CategoryEnv env;
     env.db = &db;
     env.login = &ctx;

@@ -130,6 +130,9 @@ const QStringList kYearEnd = QStringList{u"--date"_s, u"2024-12-15"_s, u"--run"_
                                          u"奖金"_s, u"--keep-choice"_s, u"yes"_s}
                              + kYearTables;
 const QString kYearQuestion = u"  年末处理之后,本年工资将不许变动!  "_s;
+const QString kCarryAgainQuestion =
+    u"  本年已做过年末处理！再次处理将从本年重新结转下一年度的期初数据，替换上次年末处理结转的数据。  "_s;
+const QString kNextYearHasData = u"下一年度已有工资数据，不能进行年末处理！"_s;
 // In the order a run on PostgreSQL passes them.
 const QStringList kYearEndFailpoints{u"yearend.begin"_s,   u"yearend.settings"_s,  u"yearend.rows"_s,
                                      u"yearend.marked"_s,  u"yearend.current"_s,   u"yearend.committed"_s,
@@ -150,12 +153,19 @@ QString sections(const QString& out, bool nextYear)
     return kept;
 }
 
-// A printed run without the rows of '998'.
-QString withoutSummaryCategory(const QString& out)
+// Account 001's database of a year on a server the program made.
+bool openYear(const QString& server, int year, wj::db::SuiteDatabase& db)
 {
-    QStringList lines = out.split(u'\n');
-    lines.removeIf([](const QString& line) { return line.startsWith(u"998,"_s); });
-    return lines.join(u'\n');
+    wj::portal::SystemAdmin admin;
+    return admin.open(server)
+           && db.open(admin.location().accountConnection(admin.location().defaultAccountDatabase(u"001"_s, year)));
+}
+
+// The payroll column of an item of the account.
+QString itemColumn(wj::db::SuiteDatabase& db, const QString& item)
+{
+    return u"F_"_s
+           + db.scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {item}).valueOr().toString();
 }
 
 TEST_P(WjcloseTest, TheGoldenYearEndCarriesIntoNextYearAndRefusalsExitOne)
@@ -180,13 +190,39 @@ TEST_P(WjcloseTest, TheGoldenYearEndCarriesIntoNextYearAndRefusalsExitOne)
     EXPECT_TRUE(carried.err.startsWith(kYearQuestion)) << carried.err.toStdString();
     EXPECT_TRUE(carried.err.endsWith(u"年末处理完毕！\n"_s)) << carried.err.toStdString();
 
-    // A finished year-end run again carries again: the same tables, but for
-    // '998', which the first run took out of this year after carrying it.
+    // A finished year-end run again says so first; declined, nothing changes.
+    const Outcome declined =
+        wjclose(at + QStringList{u"--no-load"_s, u"--carry-again"_s, u"no"_s} + kYearEnd + QStringList{scenario});
+    EXPECT_EQ(declined.exitCode, 1);
+    EXPECT_TRUE(declined.err.startsWith(kCarryAgainQuestion)) << declined.err.toStdString();
+    EXPECT_FALSE(declined.err.contains(kYearQuestion)) << declined.err.toStdString();
+    EXPECT_EQ(declined.out, carried.out);
+
+    // Carried again onto an untouched next year: the same tables, '998' too,
+    // although the first run took it out of this year after carrying it.
     const Outcome again = wjclose(at + QStringList{u"--no-load"_s} + kYearEnd + QStringList{scenario});
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
-    EXPECT_TRUE(again.err.startsWith(kYearQuestion)) << again.err.toStdString();
+    EXPECT_TRUE(again.err.startsWith(kCarryAgainQuestion)) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains(u"\n"_s + kYearQuestion)) << again.err.toStdString();
     EXPECT_TRUE(again.err.endsWith(u"年末处理完毕！\n"_s)) << again.err.toStdString();
-    EXPECT_EQ(again.out.toStdString(), withoutSummaryCategory(carried.out).toStdString());
+    EXPECT_EQ(again.out.toStdString(), carried.out.toStdString());
+
+    // Next year's January calculated there since: refused, nothing written.
+    {
+        wj::db::SuiteDatabase next;
+        ASSERT_TRUE(openYear(server(), 2025, next)) << next.lastError().toStdString();
+        ASSERT_TRUE(next.execute(u"UPDATE WA_State SET bCalBZ = 1"_s));
+    }
+    const QStringList withStates{u"--tables"_s, u"WA_account,WA_psn,WA_WjData,WA_State"_s, scenario};
+    const Outcome before = wjclose(at + QStringList{u"--no-load"_s, u"--run"_s, u"none"_s} + withStates);
+    ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+    QStringList rerun = kYearEnd;
+    rerun.removeLast(); // the year's tables, the states among them instead
+    rerun.removeLast();
+    const Outcome refused = wjclose(at + QStringList{u"--no-load"_s} + rerun + withStates);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.endsWith(kNextYearHasData + u'\n')) << refused.err.toStdString();
+    EXPECT_EQ(refused.out.toStdString(), before.out.toStdString()) << "nothing written";
 }
 
 TEST_P(WjcloseTest, NoNextYearOrOneWithItsOwnRowsIsRefused)
@@ -255,15 +291,16 @@ TEST_P(WjcloseTest, AKilledYearEndLeavesBothYearsBeforeOrAfterOrForTheNextRunToF
         EXPECT_EQ(taskRows(where), 0) << "the dead run's task rows are gone";
 
         // Finished, the next run is a rerun: it asks, and carries this year as
-        // it is now, without the '998' the first run took out.
+        // it is now, keeping the '998' the first run brought and took out.
         const bool finished = committed && !halfway;
         const Outcome again = wjclose(at + QStringList{u"--no-load"_s} + kYearEnd + QStringList{scenario});
         EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
-        EXPECT_EQ(again.out.toStdString(), (finished ? withoutSummaryCategory(after) : after).toStdString());
+        EXPECT_EQ(again.out.toStdString(), after.toStdString());
         if (halfway)
             EXPECT_FALSE(again.err.contains(kYearQuestion)) << "finished without asking";
         else
             EXPECT_TRUE(again.err.contains(kYearQuestion)) << again.err.toStdString();
+        EXPECT_EQ(again.err.startsWith(kCarryAgainQuestion), finished) << again.err.toStdString();
     }
 }
 
@@ -285,17 +322,10 @@ TEST_P(WjcloseTest, AKilledRerunOfTheYearEndLeavesBothYearsBeforeOrAfter)
         const Outcome carried = wjclose(at + QStringList{u"--no-load"_s} + kYearEnd + QStringList{scenario});
         EXPECT_EQ(carried.exitCode, 0) << carried.err.toStdString();
         EXPECT_EQ(carried.out.toStdString(), firstCarry.toStdString());
-        wj::portal::SystemAdmin admin;
-        if (!admin.open(where))
-            return {};
         wj::db::SuiteDatabase account;
-        if (!account.open(admin.location().accountConnection(admin.location().defaultAccountDatabase(u"001"_s, 2024))))
+        if (!openYear(where, 2024, account))
             return {};
-        const QString basic = account.scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s,
-                                             {u"基本工资"_s})
-                                  .valueOr()
-                                  .toString();
-        EXPECT_TRUE(account.execute(u"UPDATE WA_WjData SET F_"_s + basic
+        EXPECT_TRUE(account.execute(u"UPDATE WA_WjData SET "_s + itemColumn(account, u"基本工资"_s)
                                     + u" = 12345 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001' AND iMonth = 12"_s));
         return where;
     };
@@ -306,7 +336,7 @@ TEST_P(WjcloseTest, AKilledRerunOfTheYearEndLeavesBothYearsBeforeOrAfter)
     const QString before = wjclose(QStringList{u"--server"_s, reference} + print).out;
     const Outcome rerun = wjclose(QStringList{u"--server"_s, reference, u"--no-load"_s} + kYearEnd + QStringList{scenario});
     ASSERT_EQ(rerun.exitCode, 0) << rerun.err.toStdString();
-    EXPECT_TRUE(rerun.err.startsWith(kYearQuestion)) << rerun.err.toStdString();
+    EXPECT_TRUE(rerun.err.startsWith(kCarryAgainQuestion)) << rerun.err.toStdString();
     const QString after = rerun.out;
     const QString nextBefore = sections(before, true);
     const QString nextAfter = sections(after, true);
@@ -338,6 +368,30 @@ TEST_P(WjcloseTest, AKilledRerunOfTheYearEndLeavesBothYearsBeforeOrAfter)
         EXPECT_EQ(again.out.toStdString(), after.toStdString());
         if (halfway)
             EXPECT_FALSE(again.err.contains(kYearQuestion)) << "finished without asking";
+    }
+
+    // Next year's January amount typed there since the carry: the rerun, with
+    // a kill armed at each of its failpoints, is refused before any and
+    // leaves both years as they are.
+    const QString refusedAt = carriedOnce(u"rerun_refused"_s);
+    ASSERT_FALSE(refusedAt.isEmpty());
+    {
+        wj::db::SuiteDatabase next;
+        ASSERT_TRUE(openYear(refusedAt, 2025, next)) << next.lastError().toStdString();
+        ASSERT_TRUE(next.execute(u"UPDATE WA_WjData SET "_s + itemColumn(next, u"奖金"_s)
+                                 + u" = 5000 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s));
+    }
+    const QStringList at{u"--server"_s, refusedAt};
+    const QString typed = wjclose(at + print).out;
+    ASSERT_TRUE(sections(typed, true).contains(u",5000.00,"_s)) << typed.toStdString();
+    for (const QString& failpoint : kYearEndFailpoints) {
+        SCOPED_TRACE(failpoint.toStdString());
+        const Outcome refused = wjclose(at + QStringList{u"--no-load"_s} + kYearEnd + QStringList{scenario}, failpoint);
+        EXPECT_FALSE(refused.crashed) << refused.err.toStdString();
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(kNextYearHasData)) << refused.err.toStdString();
+        EXPECT_EQ(refused.out.toStdString(), typed.toStdString());
+        EXPECT_EQ(taskRows(refusedAt), 0);
     }
 }
 
