@@ -265,16 +265,16 @@ TEST_P(PortalWindowTest, AFailedNewYearSaysWhyInTheOperatorsWords)
     follow(w, sup);
     ASSERT_TRUE(offered(w));
 
-    ASSERT_TRUE(cur.execute(u"ALTER TABLE Department ADD cWjNote varchar(20)"_s));
+    ASSERT_TRUE(cur.execute(u"ALTER TABLE Department ADD cwjnote varchar(20)"_s));
     messages.expect(u"从2026年度建立账套[001]的2027年度账吗？"_s, Answer::Yes);
     messages
-        .expect(u"建立年度账失败：表[Department]的列[cWjNote]不能带入新年度，请与系统管理员联系。"_s,
+        .expect(u"建立年度账失败：表[Department]的列[cwjnote]不能带入新年度，请与系统管理员联系。"_s,
                 Answer::Ok)
         .withIcon(ui::MessageService::Icon::Critical);
     w.newYearAction()->trigger();
     EXPECT_TRUE(messages.verify());
     EXPECT_FALSE(admin().accountYearExists(u"001"_s, 2027));
-    ASSERT_TRUE(cur.execute(u"ALTER TABLE Department DROP COLUMN cWjNote"_s));
+    ASSERT_TRUE(cur.execute(u"ALTER TABLE Department DROP COLUMN cwjnote"_s));
 
     // The system database refuses the registration (a period of 2027 is there
     // already): the operator reads what to do, the log what the driver said.
