@@ -103,6 +103,21 @@ AllocationRun::Outcome AllocationRun::run(const AllocationRequest& request, Allo
             items = std::move(visible);
     }
 
+    // Rows without item stand for every item their type is composed of: shown
+    // only to an operator who may see each, and to none but one who may see
+    // everything once the type has no composition left to judge them by.
+    QList<AllocationItem> composed;
+    if (withoutItems && !m_context.items.isAll()) {
+        Result<QList<AllocationItem>> ofType = m_store.itemlessRowItems(request.linkId);
+        if (!ofType.ok())
+            return fail(ofType.error());
+        if (ofType->isEmpty()) {
+            model.setGrid(AllocationGrid(GridLayout::E, {}));
+            return Outcome::NoComposition;
+        }
+        composed = std::move(ofType.value());
+    }
+
     const bool withBase = request.ratio != kHundred;
     const GridLayout layout = withoutItems ? GridLayout::E : layoutOf(request.style, withBase);
     AllocationGrid grid(layout, namesOf(items.value()));
@@ -111,7 +126,7 @@ AllocationRun::Outcome AllocationRun::run(const AllocationRequest& request, Allo
         model.setGrid(request.detail ? grid : grid.collapsed(request.ratio));
         return o;
     };
-    for (const AllocationItem& item : items.value())
+    for (const AllocationItem& item : items.value() + composed)
         if (!m_context.items.contains(item.id)) {
             m_refusedItem = item.name;
             return stop(Outcome::ItemRefused);

@@ -254,6 +254,17 @@ Result<bool> AllocationStore::voucherWithoutItems(const QString& linkId)
     return m_db.exists(u"SELECT 1 FROM WA_WjFT WHERE cPZid = ? AND cWjItem_id IS NULL"_s, {linkId});
 }
 
+Result<QList<AllocationItem>> AllocationStore::itemlessRowItems(const QString& linkId)
+{
+    return itemsOf(
+        m_db.rows(u"SELECT c.iWjItem_id, MIN(s.cSetWjItemName), MIN(s.iDecimal) FROM WA_WjSUMCOMCFG c "
+                  "LEFT JOIN WA_WjtblSet s ON s.iWjItem_id = c.iWjItem_id WHERE c.iWjItem_id IS NOT NULL "
+                  "AND EXISTS (SELECT 1 FROM WA_WjFT f WHERE f.cPZid = ? AND f.cWjItem_id IS NULL AND "
+                  "f.cWjGradeNum = c.cWjGradeNum AND f.iJT_id = c.iJT_id) "
+                  "GROUP BY c.iWjItem_id ORDER BY c.iWjItem_id"_s,
+                  {linkId}));
+}
+
 Status AllocationStore::readVoucherRows(const QString& linkId, const shell::AuthList& departments,
                                         const std::function<void(const VoucherRow&)>& row)
 {

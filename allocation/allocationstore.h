@@ -146,6 +146,8 @@ public:
     // without an item (made without item detail) and the rows themselves.
     Result<QList<AllocationItem>> voucherItems(const QString& linkId);
     Result<bool> voucherWithoutItems(const QString& linkId);
+    // The items such rows stand for: those of their type's composition.
+    Result<QList<AllocationItem>> itemlessRowItems(const QString& linkId);
     Status readVoucherRows(const QString& linkId, const shell::AuthList& departments,
                            const std::function<void(const VoucherRow&)>& row);
 

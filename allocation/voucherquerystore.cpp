@@ -31,10 +31,11 @@ QString inYear(db::SuiteDatabase& db, const QString& column, int year, QVariantL
     return u" AND "_s + column + u" >= "_s + mark + u" AND "_s + column + u" < "_s + mark;
 }
 
-// " AND " + a condition that a WA_WjFT row lies outside the rights, with its
-// values; nothing when the rights hold everything. A row without department
-// is outside a list of departments; a row without item is inside a list of
-// items, for it shows no item, but not inside None.
+// A condition that a WA_WjFT row lies outside the rights, with its values;
+// nothing when the rights hold everything. A row without department is outside
+// a list of departments. A row without item stands for every item of its
+// type's composition: inside a list of items only when the list holds each of
+// them, and outside when the type has none left to judge it by.
 shell::BoundCondition outsideRights(const VoucherRights& rights)
 {
     if (rights.departments.isAll() && rights.items.isAll())
@@ -46,11 +47,22 @@ shell::BoundCondition outsideRights(const VoucherRights& rights)
         inside << u'(' + departments.sql + u')';
         out.values += departments.values;
     }
-    const shell::BoundCondition items = rights.items.condition(shell::AuthColumn::AllocationItem);
     if (rights.items.isNone()) {
         inside << u"1 = 0"_s;
-    } else if (!items.isEmpty()) {
-        inside << u"(WA_WjFT.cWjItem_id IS NULL OR "_s + items.sql + u')';
+    } else if (!rights.items.isAll()) {
+        const shell::BoundCondition items = rights.items.condition(shell::AuthColumn::AllocationItem);
+        const shell::BoundCondition composed = rights.items.condition(shell::AuthColumn::CompositionItem);
+        const QString ofType =
+            u"WA_WjSUMCOMCFG.cWjGradeNum = WA_WjFT.cWjGradeNum AND "
+            "WA_WjSUMCOMCFG.iJT_id = WA_WjFT.iJT_id AND WA_WjSUMCOMCFG.iWjItem_id IS NOT NULL"_s;
+        inside
+            << u"(CASE WHEN WA_WjFT.cWjItem_id IS NULL THEN CASE WHEN EXISTS (SELECT 1 FROM WA_WjSUMCOMCFG WHERE "_s +
+                   ofType + u") AND NOT EXISTS (SELECT 1 FROM WA_WjSUMCOMCFG WHERE "_s + ofType +
+                   u" AND CASE WHEN "_s + composed.sql +
+                   u" THEN 1 ELSE 0 END = 0) THEN 1 ELSE 0 END "
+                   "WHEN "_s +
+                   items.sql + u" THEN 1 ELSE 0 END = 1)"_s;
+        out.values += composed.values;
         out.values += items.values;
     }
     // CASE, not NOT: a Null department reads as outside, not as unknown.
@@ -202,11 +214,16 @@ Result<int> VoucherQueryStore::writeRedRows(const QString& link, const QString& 
 {
     db::RoundedWrites rounded(m_db, u"WA_WjFT"_s);
     const db::Dialect& d = m_db.dialect();
-    // In stored order, so that the reversing rows read as the reversed ones.
+    // In stored order, so that the reversing rows read as the reversed ones;
+    // person and item go along, for the red voucher is judged by the same rights.
     if (const db::ExecResult r = m_db.execute(
-            u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, cDept_Num, iPsnGrd_id, iJT_id, iYear, iMonth, iAccMonth, "
-            "yWj_sum, iRate, yJT_money, cD_codeName, cC_codeName, cRedFlag) SELECT cWjGradeNum, CAST(? AS "
-            "varchar(10)), cDept_Num, iPsnGrd_id, iJT_id, iYear, CAST(? AS integer), iAccMonth, "_s +
+            u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, cDept_Num, cPsn_Num, cWjItem_id, iPsnGrd_id, iJT_id, "
+            u"iYear, "
+            "iMonth, iAccMonth, yWj_sum, iRate, yJT_money, cD_codeName, cC_codeName, cRedFlag) SELECT "
+            "cWjGradeNum, "
+            "CAST(? AS varchar(10)), cDept_Num, cPsn_Num, cWjItem_id, iPsnGrd_id, iJT_id, iYear, CAST(? AS "
+            "integer), "
+            "iAccMonth, "_s +
                 d.roundAmount(u"yWj_sum"_s, 2) + u", "_s + d.roundAmount(u"iRate"_s, 6) + u", "_s +
                 d.roundAmount(u"yJT_money"_s, 2) +
                 u", cD_codeName, cC_codeName, '11' FROM WA_WjFT WHERE cPZid = ? AND cRedFlag IS NULL ORDER BY iId"_s,

@@ -45,7 +45,8 @@ struct LedgerState
 };
 
 // The operator's rights a voucher must lie within, every allocation row of it:
-// its department and, where the row has one, its item. Nothing for None.
+// its department and its item, or for a row without item every item of its
+// type's composition. Nothing for None.
 struct VoucherRights
 {
     shell::AuthList departments;
@@ -102,7 +103,7 @@ public:
     };
     Result<int> stageReversal(const ReversalStaging& staging);
     // The reversed voucher's rows not yet flagged copied under the new link
-    // ('11', month given, without person or item) and flagged '1' themselves;
+    // ('11', month given, person and item kept) and flagged '1' themselves;
     // how many were flagged: none when another reversal came first.
     Result<int> writeRedRows(const QString& link, const QString& newLink, int month);
 

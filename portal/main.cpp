@@ -7,9 +7,9 @@
 //   portal --create-demo        creates the demo system and account databases when missing
 //   portal --check              logs on, logs off and reports, without windows staying up
 //   portal --screenshot FILE    logs on, saves a picture of the windows and logs off
-#include "portal/demosetup.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/qtlanguage.h"
+#include "portal/demosetup.h"
 #include "portal/portalwindow.h"
 #include "wj/productfacade.h"
 
@@ -20,35 +20,11 @@
 #include <QPixmap>
 #include <QTextStream>
 #include <QTimer>
-
 #include <cstdio>
-#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Account, year, operator and server of a login line; the password is not kept.
-struct LoginFields
-{
-    QString account;
-    int year = 0;
-    QString user;
-    QString server;
-};
-
-std::optional<LoginFields> loginFields(const QString& line)
-{
-    const qsizetype open = line.indexOf(u'{');
-    const qsizetype close = open < 0 ? -1 : line.indexOf(u'}', open + 1);
-    if (!line.startsWith(u"-L"_s) || open < 0 || close < open)
-        return std::nullopt;
-    const QStringList fields = line.mid(open + 1, close - open - 1).split(u'\t');
-    if (fields.size() < 6)
-        return std::nullopt;
-    return LoginFields{fields[0].trimmed(), fields[1].trimmed().toInt(), fields[2].trimmed(),
-                       fields.mid(5).join(u'\t').trimmed()};
-}
 
 QString readLoginLine()
 {
@@ -154,8 +130,6 @@ int main(int argc, char** argv)
         module.LogOff();
         return 2;
     }
-    if (const std::optional<LoginFields> who = loginFields(commandLine))
-        window.setOperator(who->server, who->account, who->year, who->user);
     commandLine.clear();
     if (parser.isSet(check) || parser.isSet(screenshot)) {
         int rc = 0;

@@ -1,5 +1,6 @@
 #include "portal/portalwindow.h"
 
+#include "platform/core/log.h"
 #include "platform/portal/formmanagerproxy.h"
 #include "platform/portal/systemadmin.h"
 #include "platform/portal/yearaccount.h"
@@ -155,14 +156,27 @@ void PortalWindow::buildMenu()
     m_newYear->setVisible(false);
 }
 
-void PortalWindow::setOperator(const QString& server, const QString& accountId, int year, const QString& userId)
+void PortalWindow::setModule(clsProductFacade* module)
 {
-    m_server = server;
-    m_accountId = accountId;
-    m_year = year;
-    m_userId = userId;
+    m_module = module;
+    if (module)
+        setLoginSource([module] { return module->CurrentLogin(); });
+    else
+        setLoginSource({});
+}
+
+void PortalWindow::setLoginSource(std::function<wj::LoginIdentity()> source)
+{
+    m_login = std::move(source);
+    LoginChanged();
+}
+
+void PortalWindow::LoginChanged()
+{
+    const wj::LoginIdentity who = m_login ? m_login() : wj::LoginIdentity{};
     SystemAdmin admin;
-    const bool administers = admin.open(server) && isAdministrator(admin, userId, accountId);
+    const bool administers =
+        !who.isEmpty() && admin.open(who.server) && isAdministrator(admin, who.userId, who.accountId);
     m_newYear->setVisible(administers);
     if (auto* menu = findChild<QMenu*>(u"mnuSystem"_s))
         menu->menuAction()->setVisible(administers);
@@ -171,29 +185,38 @@ void PortalWindow::setOperator(const QString& server, const QString& accountId, 
 void PortalWindow::makeNextYear()
 {
     auto& messages = ui::MessageService::current();
+    // The login as it is now: another operator may have logged on since the menu was offered.
+    const wj::LoginIdentity who = m_login ? m_login() : wj::LoginIdentity{};
+    if (who.isEmpty()) {
+        LoginChanged();
+        return;
+    }
     SystemAdmin admin;
-    if (!admin.open(m_server)) {
-        messages.error(admin.lastError(), kNewYearTitle);
+    if (!admin.open(who.server)) {
+        qCWarning(lcPortal).noquote() << "next year's account: the system database:" << admin.lastError();
+        messages.error(u"建立年度账失败：连接不上系统数据库，请检查服务器是否可用。"_s, kNewYearTitle);
         return;
     }
     // The right is asked again here: the menu may have been built before it was taken away.
-    if (!isAdministrator(admin, m_userId, m_accountId)) {
+    if (!isAdministrator(admin, who.userId, who.accountId)) {
         messages.error(u"只有系统管理员或账套主管才能建立年度账。"_s, kNewYearTitle);
+        LoginChanged();
         return;
     }
-    const int next = m_year + 1;
-    if (!messages.ask(u"从%1年度建立账套[%2]的%3年度账吗？"_s.arg(m_year).arg(m_accountId).arg(next), kNewYearTitle))
+    const int next = who.year + 1;
+    if (!messages.ask(u"从%1年度建立账套[%2]的%3年度账吗？"_s.arg(who.year).arg(who.accountId).arg(next),
+                      kNewYearTitle))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString why;
-    const bool made = createNextYear(admin, m_userId, m_accountId, m_year, &why);
+    const bool made = createNextYear(admin, who.userId, who.accountId, who.year, &why);
     QApplication::restoreOverrideCursor();
     if (!made) {
         messages.error(u"建立年度账失败：%1"_s.arg(why), kNewYearTitle);
         return;
     }
-    statusBar()->showMessage(u"已建立账套[%1]的%2年度账"_s.arg(m_accountId).arg(next));
-    messages.inform(u"账套[%1]的%2年度账已建立。"_s.arg(m_accountId).arg(next), kNewYearTitle);
+    statusBar()->showMessage(u"已建立账套[%1]的%2年度账"_s.arg(who.accountId).arg(next));
+    messages.inform(u"账套[%1]的%2年度账已建立。"_s.arg(who.accountId).arg(next), kNewYearTitle);
 }
 
 void PortalWindow::SetMenuVisible(const QString& functionId, bool enabled)

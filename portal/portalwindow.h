@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <functional>
 
 class QAction;
 class QTreeWidget;
@@ -23,16 +24,20 @@ public:
     explicit PortalWindow(QWidget* parent = nullptr);
     ~PortalWindow() override;
 
-    void setModule(clsProductFacade* module) { m_module = module; }
+    // The module, and with it the login the window follows.
+    void setModule(clsProductFacade* module);
     FormManagerProxy& proxy() { return *m_proxy; }
 
     // FrmProxy
     void SetMenuVisible(const QString& functionId, bool enabled) override;
     QObject* getActiveForm() override;
+    // The system administration's commands offered again, by the login now.
+    void LoginChanged() override;
 
-    // Who logged on where, once the module has taken the login: the system
-    // administration's commands are offered to an administrator of the account.
-    void setOperator(const QString& server, const QString& accountId, int year, const QString& userId);
+    // Where the current login is read, at every decision (the module's, or a
+    // test's): the system administration's commands are offered to an
+    // administrator of its account and asked for again when they run.
+    void setLoginSource(std::function<wj::LoginIdentity()> source);
     QAction* newYearAction() const { return m_newYear; }
     // 建立年度账: next year's account made from the current one.
     void makeNextYear();
@@ -56,10 +61,7 @@ private:
     // What the module mirrored, by function id.
     QHash<QString, bool> m_mirrored;
     QAction* m_newYear = nullptr;
-    QString m_server;
-    QString m_accountId;
-    int m_year = 0;
-    QString m_userId;
+    std::function<wj::LoginIdentity()> m_login;
 };
 
 } // namespace wj::portal

@@ -26,13 +26,16 @@ QString authColumnName(AuthColumn column)
         return u"WA_WjFT.cDept_Num"_s;
     case AuthColumn::AllocationItem:
         return u"WA_WjFT.cWjItem_id"_s;
+    case AuthColumn::CompositionItem:
+        return u"WA_WjSUMCOMCFG.iWjItem_id"_s;
     }
     return {};
 }
 
 bool isDepartmentColumn(AuthColumn column)
 {
-    return column != AuthColumn::ItemId && column != AuthColumn::AllocationItem;
+    return column != AuthColumn::ItemId && column != AuthColumn::AllocationItem &&
+           column != AuthColumn::CompositionItem;
 }
 
 AuthList AuthList::all()

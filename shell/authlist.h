@@ -23,14 +23,15 @@ struct BoundCondition
 // The columns a rights list may restrict; nothing else is ever named.
 enum class AuthColumn
 {
-    WjDataDept,     // WA_WjData.cDept_Num
-    PsnDept,        // WA_psn.cDept_num
-    DepartmentCode, // Department.cDepCode
-    GradeDept,      // WA_Dept.cDept_Num
-    SummaryDept,    // WA_WjHZB.cDept_Num
-    ItemId,         // WA_WjtblSet.iWjItem_id
-    AllocationDept, // WA_WjFT.cDept_Num
-    AllocationItem, // WA_WjFT.cWjItem_id
+    WjDataDept,      // WA_WjData.cDept_Num
+    PsnDept,         // WA_psn.cDept_num
+    DepartmentCode,  // Department.cDepCode
+    GradeDept,       // WA_Dept.cDept_Num
+    SummaryDept,     // WA_WjHZB.cDept_Num
+    ItemId,          // WA_WjtblSet.iWjItem_id
+    AllocationDept,  // WA_WjFT.cDept_Num
+    AllocationItem,  // WA_WjFT.cWjItem_id
+    CompositionItem, // WA_WjSUMCOMCFG.iWjItem_id
 };
 QString authColumnName(AuthColumn column);
 bool isDepartmentColumn(AuthColumn column);

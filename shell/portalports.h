@@ -13,6 +13,9 @@ class MenuMirror
 public:
     virtual ~MenuMirror() = default;
     virtual void SetMenuVisible(const QString& functionId, bool enabled) = 0;
+    // The run's login may be another than before (a log-on, 重新注册, the end of
+    // the run): what the portal offers by the operator is to be asked again.
+    virtual void LoginChanged() {}
 };
 
 // Begins and ends guarded functions (rights and mutually exclusive tasks).

@@ -1,5 +1,6 @@
 #include "wj/productfacade.h"
 
+#include "platform/portal/portallogin.h"
 #include "platform/portal/ui/logindialog.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
@@ -8,6 +9,8 @@
 namespace wj {
 
 FrmProxy::~FrmProxy() = default;
+
+void FrmProxy::LoginChanged() {}
 
 namespace {
 
@@ -19,6 +22,11 @@ public:
     {
         if (proxy)
             proxy->SetMenuVisible(functionId, enabled);
+    }
+    void LoginChanged() override
+    {
+        if (proxy)
+            proxy->LoginChanged();
     }
 };
 
@@ -40,7 +48,11 @@ clsProductFacade::clsProductFacade()
     wj::registerModule(d->run.registries());
 }
 
-clsProductFacade::~clsProductFacade() = default;
+clsProductFacade::~clsProductFacade()
+{
+    // The portal hears nothing of a module being torn down.
+    d->mirror.proxy = nullptr;
+}
 
 int clsProductFacade::SetFrmProxy(wj::FrmProxy* oFrmMgr)
 {
@@ -63,4 +75,12 @@ int clsProductFacade::CallFunction(const QString& cMenuId, const QString&, const
 bool clsProductFacade::LogOff()
 {
     return d->run.LogOff();
+}
+
+wj::LoginIdentity clsProductFacade::CurrentLogin() const
+{
+    wj::portal::PortalLogin* login = d->run.portalLogin();
+    if (!login || !login->isLoggedIn())
+        return {};
+    return {login->ServerName(), login->AccId(), login->AccYear().toInt(), login->UserId()};
 }

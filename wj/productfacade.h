@@ -9,6 +9,18 @@
 
 namespace wj {
 
+// Who is logged on where: the login's server field, account, year and
+// operator; all empty while nobody is.
+struct LoginIdentity
+{
+    QString server;
+    QString accountId;
+    int year = 0;
+    QString userId;
+
+    bool isEmpty() const { return userId.isEmpty(); }
+};
+
 // What the portal's form manager offers the module: the mirror of the
 // module's menu items in the portal's menu, and the window in front.
 class WJ_EXPORT FrmProxy
@@ -17,6 +29,9 @@ public:
     virtual ~FrmProxy();
     virtual void SetMenuVisible(const QString& functionId, bool enabled) = 0;
     virtual QObject* getActiveForm() = 0;
+    // The module's login may have changed (log-on, 重新注册, log-off): what
+    // clsProductFacade::CurrentLogin answers is to be read again.
+    virtual void LoginChanged();
 };
 
 } // namespace wj
@@ -41,6 +56,8 @@ public:
                      const QString& gcCmdLine = QString());
     // True only when every window closed and the run ended.
     bool LogOff();
+    // The login the module runs under now, however it was made.
+    wj::LoginIdentity CurrentLogin() const;
 
 private:
     struct Impl;

@@ -468,6 +468,53 @@ TEST_P(AllocationRunTest, TheSourceDocumentKeepsRowsWhoseNamesAreGoneAndChecksTh
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+// A voucher made without item detail stands for every item its type is
+// composed of: its document is shown only to an operator who may see each.
+TEST_P(AllocationRunTest, TheSourceDocumentOfAVoucherWithoutItemsAsksForEveryItemOfItsType)
+{
+    welfare();
+    exec(u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, cDept_Num, iPsnGrd_id, iJT_id, iYear, iMonth, iAccMonth, "
+         "yWj_sum, iRate, yJT_money, cD_codeName, cC_codeName) VALUES "
+         "('001', '4', '01', 1, 1, 2024, 3, 3, 123.45, 1, 123.45, '660201', '221101'), "
+         "('001', '4', '0202', 2, 1, 2024, 3, 3, 67.8, 1, 67.8, '500101', '221101')"_s);
+    AllocationRequest without = request(1, "100");
+    without.linkId = u"4"_s;
+    const QStringList shownRows{u"办公室|管理人员|123.45|660201|221101"_s,
+                                u"二车间|工人|67.80|500101|221101"_s};
+    struct Case
+    {
+        const char* what;
+        shell::AuthList items;
+        Outcome outcome;
+        QString refused;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"every item", shell::AuthList::all(), Outcome::Done, {}, shownRows},
+        {"both of the type's items", shell::AuthList::items({7, 8}), Outcome::Done, {}, shownRows},
+        {"奖金 hidden", shell::AuthList::items({7}), Outcome::ItemRefused, u"奖金"_s, {}},
+        {"no item", shell::AuthList::none(), Outcome::ItemRefused, u"基本工资"_s, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunContext limited = context();
+        limited.items = c.items;
+        EXPECT_EQ(run(without, limited), c.outcome);
+        EXPECT_EQ(lastRun.refusedItem, c.refused);
+        EXPECT_EQ(rows(), c.rows);
+    }
+
+    // Once the type's composition is gone nothing tells what the rows stood
+    // for: only the operator who may see every item is shown them.
+    exec(u"DELETE FROM WA_WjSUMCOMCFG WHERE iJT_id = 1"_s);
+    RunContext limited = context();
+    limited.items = shell::AuthList::items({7, 8});
+    EXPECT_EQ(run(without, limited), Outcome::NoComposition);
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(run(without, context()), Outcome::Done);
+    EXPECT_EQ(rows(), shownRows);
+}
+
 WJ_INSTANTIATE_DB_TEST(AllocationRunTest);
 
 } // namespace

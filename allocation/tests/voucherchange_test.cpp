@@ -238,9 +238,9 @@ TEST_P(VoucherReversalTest, ASavedReversalWritesTheRedVoucherAndFlagsTogether)
     EXPECT_EQ(questions, QStringList{u"是否要对当前凭证作红字冲销？  "_s});
     EXPECT_EQ(staged, (QStringList{u"1 -1400.00 0.00 -215.38 0.00 6.5 660201 工资分摊 记 3 2024-03-15 张会计 1 #"_s,
                                    u"2 0.00 -1400.00 0.00 -215.38 6.5 221102 工资分摊 记 3 2024-03-15 张会计 1 #"_s}));
-    // The reversing rows repeat the amounts, in the business month, without person or item.
+    // The reversing rows repeat the amounts, persons and items, in the business month.
     EXPECT_EQ(rows(), (QStringList{u"7 1 1000.00 m2 p0001 i7"_s, u"7 1 400.00 m2 p0002 i7"_s,
-                                   u"13 11 1000.00 m3"_s, u"13 11 400.00 m3"_s}));
+                                   u"13 11 1000.00 m3 p0001 i7"_s, u"13 11 400.00 m3 p0002 i7"_s}));
     EXPECT_EQ(count(u"SELECT count(*) FROM GL_accvouch WHERE coutno_id = '13' AND iperiod = 3 AND "
                     "(md = -1400 OR mc = -1400)"_s),
               2);
@@ -277,6 +277,53 @@ TEST_P(VoucherReversalTest, ASavedReversalWritesTheRedVoucherAndFlagsTogether)
         EXPECT_EQ(notifier.told[0].text, c.told);
     }
     EXPECT_EQ(rows(), before);
+}
+
+// The red voucher of a 奖金 allocation is as far out of a 基本工资 clerk's
+// reach as the voucher it reverses: neither listed, opened nor changed.
+TEST_P(VoucherReversalTest, ARedVoucherIsJudgedByTheRightsOfTheVoucherItReverses)
+{
+    bookedSeven(false);
+    exec(u"UPDATE WA_WjFT SET cWjItem_id = 8 WHERE cPZid = '7'"_s);
+    ASSERT_EQ(reverse(u"7"_s,
+                      [](voucher::VoucherService& s) {
+                          EXPECT_EQ(s.save(0).result, voucher::VoucherService::Saved::Done);
+                      }),
+              Reversed::Reversed);
+    ASSERT_EQ(newLink, u"13"_s);
+    struct Case
+    {
+        const char* who;
+        VoucherRights rights;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {"基本工资 only", {shell::AuthList::all(), shell::AuthList::items({7})}, {}},
+        {"生产部 only", {shell::AuthList::departments({u"02"_s}), shell::AuthList::all()}, {}},
+        {"办公室 and 奖金",
+         {shell::AuthList::departments({u"01"_s}), shell::AuthList::items({8})},
+         {u"7"_s, u"13 red"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        rights = c.rights;
+        EXPECT_EQ(listed(), c.listed);
+        notifier.told.clear();
+        VoucherChangeEnv e = env();
+        EXPECT_EQ(mayTouchVoucher(e, u"13"_s), !c.listed.isEmpty()) << "凭证";
+        EXPECT_EQ(notifier.told.size(), c.listed.isEmpty() ? 1 : 0);
+    }
+
+    // Its source document names the item it may not show.
+    RunContext clerk = context();
+    clerk.items = shell::AuthList::items({7});
+    AllocationRequest document = request(1, "100");
+    document.linkId = u"13"_s;
+    AllocationGridModel model;
+    AllocationRun allocation(store, clerk);
+    EXPECT_EQ(allocation.run(document, model), AllocationRun::Outcome::ItemRefused);
+    EXPECT_EQ(allocation.refusedItem(), u"奖金"_s);
+    EXPECT_EQ(model.grid().rowCount(), 0);
 }
 
 TEST_P(VoucherReversalTest, ALocalVoucherStagesNoForeignAmounts)
@@ -343,8 +390,8 @@ TEST_P(VoucherReversalTest, ADeadRunsPendingReversalIsCleanedUp)
     EXPECT_EQ(newLink, u"14"_s);
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_FTPending"_s), 0);
     EXPECT_EQ(before, (QStringList{u"7 - 1000.00 m2 p0001 i7"_s, u"7 - 400.00 m2 p0002 i7"_s}));
-    EXPECT_EQ(rows(), (QStringList{u"7 1 1000.00 m2 p0001 i7"_s, u"7 1 400.00 m2 p0002 i7"_s, u"14 11 1000.00 m3"_s,
-                                   u"14 11 400.00 m3"_s}));
+    EXPECT_EQ(rows(), (QStringList{u"7 1 1000.00 m2 p0001 i7"_s, u"7 1 400.00 m2 p0002 i7"_s,
+                                   u"14 11 1000.00 m3 p0001 i7"_s, u"14 11 400.00 m3 p0002 i7"_s}));
 }
 
 // Two workstations on one voucher, each step of the other run taken whole
@@ -352,8 +399,8 @@ TEST_P(VoucherReversalTest, ADeadRunsPendingReversalIsCleanedUp)
 // the loser would write is refused.
 TEST_P(VoucherReversalTest, ASecondWorkstationsReversalMakesNoSecondRedVoucher)
 {
-    const QStringList oneRed{u"7 1 1000.00 m2 p0001 i7"_s, u"7 1 400.00 m2 p0002 i7"_s, u"13 11 1000.00 m3"_s,
-                             u"13 11 400.00 m3"_s};
+    const QStringList oneRed{u"7 1 1000.00 m2 p0001 i7"_s, u"7 1 400.00 m2 p0002 i7"_s,
+                             u"13 11 1000.00 m3 p0001 i7"_s, u"13 11 400.00 m3 p0002 i7"_s};
     const auto redVouchers = [this] {
         return count(u"SELECT count(DISTINCT coutno_id) FROM GL_accvouch WHERE md < 0 OR mc < 0"_s);
     };
@@ -366,8 +413,10 @@ TEST_P(VoucherReversalTest, ASecondWorkstationsReversalMakesNoSecondRedVoucher)
     const Case cases[] = {
         {"reversed elsewhere while asked", false, oneRed},
         // This run staged link 13 first; the other's red voucher is 14.
-        {"reversed elsewhere while the red voucher is open", true,
-         {u"7 1 1000.00 m2 p0001 i7"_s, u"7 1 400.00 m2 p0002 i7"_s, u"14 11 1000.00 m3"_s, u"14 11 400.00 m3"_s}},
+        {"reversed elsewhere while the red voucher is open",
+         true,
+         {u"7 1 1000.00 m2 p0001 i7"_s, u"7 1 400.00 m2 p0002 i7"_s, u"14 11 1000.00 m3 p0001 i7"_s,
+          u"14 11 400.00 m3 p0002 i7"_s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,8 +472,8 @@ TEST_P(VoucherReversalTest, ADeletionClaimedAfterAReversalElsewhereIsRefused)
     ASSERT_EQ(notifier.told.size(), 1);
     EXPECT_EQ(notifier.told[0].text, u"此凭证已作过红字冲销。  "_s);
     EXPECT_EQ(notifier.told[0].icon, Icon::Critical);
-    EXPECT_EQ(rows(), (QStringList{u"7 1 1000.00 m2 p0001 i7"_s, u"7 1 400.00 m2 p0002 i7"_s, u"13 11 1000.00 m3"_s,
-                                   u"13 11 400.00 m3"_s}));
+    EXPECT_EQ(rows(), (QStringList{u"7 1 1000.00 m2 p0001 i7"_s, u"7 1 400.00 m2 p0002 i7"_s,
+                                   u"13 11 1000.00 m3 p0001 i7"_s, u"13 11 400.00 m3 p0002 i7"_s}));
     EXPECT_EQ(count(u"SELECT count(*) FROM GL_accvouch WHERE coutno_id = '7' AND iflag IS NULL"_s), 2);
     EXPECT_EQ(claims, (QStringList{u"lock 2 记 5"_s, u"unlock 2 记 5"_s}));
 }
@@ -503,14 +552,23 @@ TEST_P(VoucherQueryTest, ARestrictedOperatorListsAndChangesOnlyVouchersWithinHis
         .voucher(u"1"_s, 5, {.booked = true})
         .voucher(u"2"_s, 6, {.booked = true})
         .voucher(u"3"_s, 7)
-        .voucher(u"4"_s, 8);
+        .voucher(u"4"_s, 8)
+        .voucher(u"5"_s, 9);
     made(u"1"_s, u"01"_s, 1, 3);
     made(u"2"_s, u"01"_s, 1, 3);
     made(u"2"_s, u"02"_s, 1, 3); // a department he lacks
     made(u"3"_s, u"01"_s, 1, 3);
     exec(u"UPDATE WA_WjFT SET cWjItem_id = 8 WHERE cPZid = '3'"_s); // an item he lacks
     made(u"4"_s, u"01"_s, 1, 3);
-    exec(u"UPDATE WA_WjFT SET cWjItem_id = NULL WHERE cPZid = '4'"_s); // no item detail
+    made(u"5"_s, u"01"_s, 2, 3);
+    // No item detail: each row stands for its type's items, 基本工资 alone for
+    // type 1, 奖金 as well for type 2.
+    exec(u"UPDATE WA_WjFT SET cWjItem_id = NULL WHERE cPZid IN ('4', '5')"_s);
+    type(1, u"工资分摊"_s, "100");
+    type(2, u"奖金分摊"_s, "100");
+    compose(1, u"01"_s, 1, 7, u"660201"_s, u"221101"_s);
+    compose(2, u"01"_s, 1, 7, u"660201"_s, u"221101"_s);
+    compose(2, u"01"_s, 1, 8, u"660201"_s, u"221101"_s);
     setup::RightsStore stored(db());
     ASSERT_OK(stored.saveRights(u"001"_s, u"clerk"_s, {false, {u"01"_s}, {7}}));
     ASSERT_OK(stored.saveRights(u"001"_s, u"head"_s, {true, {}, {}}));
@@ -521,7 +579,7 @@ TEST_P(VoucherQueryTest, ARestrictedOperatorListsAndChangesOnlyVouchersWithinHis
     };
     const Case cases[] = {
         {"clerk", {u"1"_s, u"4"_s}},
-        {"head", {u"1"_s, u"2"_s, u"3"_s, u"4"_s}},
+        {"head", {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}},
         {"stranger", {}}, // no rights stored: none
     };
     for (const Case& c : cases) {
@@ -535,7 +593,7 @@ TEST_P(VoucherQueryTest, ARestrictedOperatorListsAndChangesOnlyVouchersWithinHis
     rights = {clerk.GetAuthList(true), clerk.GetAuthList(false)};
     const QStringList rowsBefore = rows();
     const QStringList ledgerBefore = ledger();
-    for (const QString& link : {u"2"_s, u"3"_s}) {
+    for (const QString& link : {u"2"_s, u"3"_s, u"5"_s}) {
         SCOPED_TRACE(link.toStdString());
         for (int command = 0; command < 3; ++command) {
             notifier.told.clear();

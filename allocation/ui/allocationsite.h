@@ -51,7 +51,7 @@ struct AllocationSite
     shell::TaskGate* tasks = nullptr;
     shell::PrintRun* print = nullptr;
 
-    // GetAuthList: true departments, false items; unset: everything.
+    // GetAuthList: true departments, false items; unset: nothing.
     std::function<shell::AuthList(bool)> rights;
     // CheckSumDone, which warns itself; unset: passes.
     std::function<bool()> checkSumDone;
@@ -97,8 +97,9 @@ struct AllocationSite
     // The detail window that is open, if any.
     QPointer<FrmaFT_q> detail;
 
-    shell::AuthList departmentRights() const { return rights ? rights(true) : shell::AuthList::all(); }
-    shell::AuthList itemRights() const { return rights ? rights(false) : shell::AuthList::all(); }
+    // Without a rights hook nobody is known to hold anything: none.
+    shell::AuthList departmentRights() const { return rights ? rights(true) : shell::AuthList::none(); }
+    shell::AuthList itemRights() const { return rights ? rights(false) : shell::AuthList::none(); }
     void endTask();
     // The pending links of dead voucher runs removed, and this run's while no
     // voucher dialog is open; a failure is logged.

@@ -25,17 +25,21 @@ const QStringList& carriedSuiteTables()
     return tables;
 }
 
-// Empties the table in `to` and copies the rows of `from` into it, by the
-// columns both have. Names come from the databases' own lists and are checked.
+// Empties the table in `to` and copies the rows of `from` into it. Every
+// column of `from` must go along: one the new year's table lacks, or whose name
+// is no plain identifier, refuses the table (an Invalid error naming both)
+// before anything is written. Names come from the databases' own lists.
 Status carryTable(db::SuiteDatabase& from, db::SuiteDatabase& to, const QString& table)
 {
     QSet<QString> theirs;
     for (const db::ColumnInfo& c : to.columns(table))
         theirs.insert(c.name.toLower());
     QStringList names;
-    for (const db::ColumnInfo& c : from.columns(table))
-        if (theirs.contains(c.name.toLower()) && db::ident::isPlainIdentifier(c.name))
-            names << c.name;
+    for (const db::ColumnInfo& c : from.columns(table)) {
+        if (!theirs.contains(c.name.toLower()) || !db::ident::isPlainIdentifier(c.name))
+            return Error::invalid(u"表[%1]的列[%2]不能带入新年度，请与系统管理员联系。"_s.arg(table, c.name));
+        names << c.name;
+    }
     if (const db::ExecResult r = to.execute(u"DELETE FROM "_s + table); !r)
         return r.failure().withMessage(table);
     if (names.isEmpty())
@@ -51,11 +55,15 @@ Status carryTable(db::SuiteDatabase& from, db::SuiteDatabase& to, const QString&
     return {};
 }
 
-bool refuse(QString* error, const QString& text)
+// The reason the operator is shown; the driver's words, if any, go to the log only.
+bool refuse(QString* error, const QString& text, const QString& detail = {})
 {
     if (error)
         *error = text;
-    qCWarning(lcPortal).noquote() << "next year's account:" << text;
+    if (detail.isEmpty())
+        qCWarning(lcPortal).noquote() << "next year's account:" << text;
+    else
+        qCWarning(lcPortal).noquote() << "next year's account:" << text << detail;
     return false;
 }
 
@@ -92,12 +100,19 @@ bool createNextYear(SystemAdmin& admin, const QString& userId, const QString& ac
     const QString name = where.defaultAccountDatabase(accountId, year);
     db::SuiteDatabase current;
     if (!current.open(where.accountConnection(from.toString())))
-        return refuse(error, current.lastError());
+        return refuse(error,
+                      u"打不开账套[%1]%2年度的数据库，请检查服务器是否可用。"_s.arg(accountId).arg(fromYear),
+                      current.lastError());
     db::SuiteDatabase next;
     if (!next.open(where.accountConnection(name)))
-        return refuse(error, next.lastError());
+        return refuse(
+            error,
+            u"建不了账套[%1]%2年度的数据库，请检查服务器是否可用、是否允许建库。"_s.arg(accountId).arg(year),
+            next.lastError());
     if (const Status made = suite::createAccountTables(next); !made.ok())
-        return refuse(error, made.error().text());
+        return refuse(
+            error, u"账套[%1]%2年度的数据库建表失败，请检查服务器是否可用后重试。"_s.arg(accountId).arg(year),
+            made.error().text());
     const Status carried = db::withTransaction(next, [&]() -> Status {
         for (const QString& table : carriedSuiteTables())
             if (current.tableExists(table))
@@ -112,8 +127,13 @@ bool createNextYear(SystemAdmin& admin, const QString& userId, const QString& ac
     });
     next.close();
     current.close();
-    if (!carried.ok())
-        return refuse(error, carried.error().text());
+    if (!carried.ok()) {
+        const Error& e = carried.error();
+        if (e.kind == ErrorKind::Invalid)
+            return refuse(error, e.message);
+        const QString what = e.message.isEmpty() ? u"基础档案"_s : u"表[%1]"_s.arg(e.message);
+        return refuse(error, what + u"带入%1年度失败，请检查服务器是否可用后重试。"_s.arg(year), e.text());
+    }
 
     const Status registered = db::withTransaction(sys, [&]() -> Status {
         const auto run = [&](const QString& sql, const QVariantList& params) -> Status {
@@ -151,7 +171,10 @@ bool createNextYear(SystemAdmin& admin, const QString& userId, const QString& ac
         return {};
     });
     if (!registered.ok())
-        return refuse(error, registered.error().text());
+        return refuse(
+            error,
+            u"系统数据库登记账套[%1]的%2年度失败，请检查服务器是否可用后重试。"_s.arg(accountId).arg(year),
+            registered.error().text());
     qCInfo(lcPortal).noquote() << "account" << accountId << "year" << year << "made from" << fromYear << "by" << userId;
     return true;
 }

@@ -4,24 +4,24 @@
 #include "closing/tests/closingfixture.h"
 #include "closing/yearend.h"
 #include "platform/db/suitedatabase.h"
-#include "platform/suite/demodata.h"
 #include "platform/portal/yearaccount.h"
+#include "platform/suite/demodata.h"
 #include "portal/portalwindow.h"
 #include "shell/session.h"
 #include "testsupport/accountregistries.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/portalfixture.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/tempdir.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
-#include <QApplication>
 #include <QTreeWidgetItem>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -71,6 +71,16 @@ protected:
         return false;
     }
 
+    // The window follows `who` as it follows the module's login.
+    static void follow(portal::PortalWindow& w, const wj::LoginIdentity& who)
+    {
+        w.setLoginSource([&who] { return who; });
+    }
+    wj::LoginIdentity as(const QString& user, const QString& account = u"001"_s) const
+    {
+        return {server(), account, 2026, user};
+    }
+
     int count(db::SuiteDatabase& d, const QString& sql, const QVariantList& params = {})
     {
         return d.scalar(sql, params).valueOr(-1).toInt();
@@ -107,14 +117,16 @@ TEST_P(PortalWindowTest, OnlyAnAdministratorOfTheAccountIsOfferedANewYear)
         const QString account = QString::fromUtf16(c.account);
         portal::PortalWindow w;
         EXPECT_FALSE(offered(w)) << "before the login is known";
-        w.setOperator(server(), account, 2026, user);
+        const wj::LoginIdentity who = as(user, account);
+        follow(w, who);
         EXPECT_EQ(offered(w), c.offered) << user.toStdString() << " in " << account.toStdString();
         EXPECT_EQ(portal::isAdministrator(admin(), user, account), c.offered) << user.toStdString();
     }
 
     // Run anyway (a right taken away after the menu was built): refused, nothing made.
     portal::PortalWindow w;
-    w.setOperator(server(), u"001"_s, 2026, u"sup"_s);
+    const wj::LoginIdentity sup = as(u"sup"_s);
+    follow(w, sup);
     ASSERT_TRUE(admin().database().execute(u"UPDATE UA_Account SET cAcc_Master = 'boss' WHERE cAcc_Id = '001'"_s));
     messages.expect(u"只有系统管理员或账套主管才能建立年度账。"_s, Answer::Ok).withIcon(ui::MessageService::Icon::Critical);
     w.newYearAction()->trigger();
@@ -154,7 +166,8 @@ TEST_P(PortalWindowTest, TheSupervisorMakesNextYearAndTheYearEndCarriesIntoIt)
     EXPECT_EQ(yearEnd().check().value_or(closing::Message{}).text, u"未建下一年的年度账，不能进行年末处理！  "_s);
 
     portal::PortalWindow w;
-    w.setOperator(server(), u"001"_s, 2026, u"sup"_s);
+    const wj::LoginIdentity sup = as(u"sup"_s);
+    follow(w, sup);
     w.show();
     QApplication::processEvents();
     ASSERT_TRUE(offered(w));
@@ -211,6 +224,73 @@ TEST_P(PortalWindowTest, TheSupervisorMakesNextYearAndTheYearEndCarriesIntoIt)
     EXPECT_EQ(count(next, u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = '001' AND cPsn_Num = '0001' AND iYear = 2027 AND iMonth = 1"_s), 1);
     EXPECT_EQ(count(next, u"SELECT count(*) FROM WA_account WHERE iLastYear <> 2027 OR iLastMonth <> 0"_s), 0);
     EXPECT_GT(count(next, u"SELECT count(*) FROM WA_account"_s), 0);
+}
+
+// The command follows the login as it is now, however it was made: offered
+// once a dialog log-on makes the supervisor the operator, withdrawn after
+// 重新注册 as a clerk, and refused to the clerk even if the window has not yet
+// heard of the change when the command runs.
+TEST_P(PortalWindowTest, TheNewYearCommandFollowsTheCurrentLogin)
+{
+    wj::LoginIdentity who; // nobody logged on yet
+    portal::PortalWindow w;
+    follow(w, who);
+    EXPECT_FALSE(offered(w));
+    who = as(u"sup"_s);
+    w.LoginChanged();
+    EXPECT_TRUE(offered(w)) << "after a dialog log-on as the supervisor";
+    who = as(u"clerk"_s);
+    w.LoginChanged();
+    EXPECT_FALSE(offered(w)) << "after 重新注册 as a clerk";
+
+    who = as(u"sup"_s);
+    w.LoginChanged();
+    ASSERT_TRUE(offered(w));
+    who = as(u"clerk"_s);
+    messages.expect(u"只有系统管理员或账套主管才能建立年度账。"_s, Answer::Ok)
+        .withIcon(ui::MessageService::Icon::Critical);
+    w.newYearAction()->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(admin().accountYearExists(u"001"_s, 2027));
+    EXPECT_FALSE(offered(w)) << "withdrawn once refused";
+}
+
+// A failure says what to do about it; the driver's words go to the log only.
+// A column of the current year the new year's table cannot take refuses the
+// command naming the table, and nothing is registered.
+TEST_P(PortalWindowTest, AFailedNewYearSaysWhyInTheOperatorsWords)
+{
+    portal::PortalWindow w;
+    const wj::LoginIdentity sup = as(u"sup"_s);
+    follow(w, sup);
+    ASSERT_TRUE(offered(w));
+
+    ASSERT_TRUE(cur.execute(u"ALTER TABLE Department ADD cwjnote varchar(20)"_s));
+    messages.expect(u"从2026年度建立账套[001]的2027年度账吗？"_s, Answer::Yes);
+    messages
+        .expect(u"建立年度账失败：表[Department]的列[cwjnote]不能带入新年度，请与系统管理员联系。"_s,
+                Answer::Ok)
+        .withIcon(ui::MessageService::Icon::Critical);
+    w.newYearAction()->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(admin().accountYearExists(u"001"_s, 2027));
+    ASSERT_TRUE(cur.execute(u"ALTER TABLE Department DROP COLUMN cwjnote"_s));
+
+    // The system database refuses the registration (a period of 2027 is there
+    // already): the operator reads what to do, the log what the driver said.
+    ASSERT_TRUE(admin().database().execute(
+        u"INSERT INTO UA_period (cAcc_Id, iYear, iId, dBegin, dEnd) VALUES ('001', 2027, 1, ?, ?)"_s,
+        {QDate(2027, 1, 1), QDate(2027, 1, 31)}));
+    test::LogCapture log;
+    messages.expect(u"从2026年度建立账套[001]的2027年度账吗？"_s, Answer::Yes);
+    messages
+        .expect(u"建立年度账失败：系统数据库登记账套[001]的2027年度失败，请检查服务器是否可用后重试。"_s,
+                Answer::Ok)
+        .withIcon(ui::MessageService::Icon::Critical);
+    w.newYearAction()->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(admin().accountYearExists(u"001"_s, 2027));
+    EXPECT_TRUE(log.contains(u"wj.portal"_s, u"ua_period"_s)) << log.dump();
 }
 
 // The module mirrors only some function ids; the tree's other entries follow

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 
 namespace wj::shell {
 
@@ -36,6 +37,11 @@ public:
     {
         if (m_proxy)
             m_proxy->SetMenuVisible(functionId, enabled);
+    }
+    void LoginChanged() override
+    {
+        if (m_proxy)
+            m_proxy->LoginChanged();
     }
 
 private:
@@ -98,6 +104,7 @@ bool ModuleRun::SetCommandLine(const QString& commandLine)
     m_loginLine = commandLine;
     StartUp();
     m_loginLine.clear();
+    m_mirror->LoginChanged();
     return m_ctx.gbStartOk;
 }
 
@@ -422,6 +429,7 @@ void ModuleRun::unloadRun()
     m_services.Terminate();
     if (m_login)
         m_login->ExitLogin();
+    m_mirror->LoginChanged();
 }
 
 bool ModuleRun::LogOff()
@@ -444,6 +452,8 @@ void ModuleRun::ReLogin()
 {
     if (!m_login || !m_main)
         return;
+    // Whichever way it ends, the login may be another operator's now.
+    const auto told = qScopeGuard([this] { m_mirror->LoginChanged(); });
     const QString keptAccount = m_login->AccId();
     const QString keptYear = m_login->AccYear();
     const QDate keptDate = m_login->LoginDate();

@@ -62,9 +62,13 @@ QString ScenarioLogin::open(const QString& server, int year, const QString& acco
         && (!admin.createAccountYear(account, accountName.isEmpty() ? u"测试单位"_s : accountName, year)
             || !admin.createPeriods(account, year)))
         return admin.lastError();
+    // The program's operator enters the year and holds its 'Admin' right, which
+    // opens every function and all of the pay data; the account's supervisor and
+    // every other operator's rights stay as the office set them.
     const QString password = randomPassword();
-    if (!(admin.userExists(user) ? admin.setPassword(user, password) : admin.createUser(user, userName, password))
-        || !admin.makeSupervisor(user, account))
+    if (!(admin.userExists(user) ? admin.setPassword(user, password)
+                                 : admin.createUser(user, userName, password)) ||
+        !admin.grantAccountYear(user, account, year) || !admin.grantRights(user, account, year, {u"Admin"_s}))
         return admin.lastError();
     login.setWorkstation(workstation);
     if (!login.Login(u"WA"_s, account, QString::number(year), user, password, date.toString(Qt::ISODate), where))

@@ -15,8 +15,9 @@ namespace wj::tools {
 
 // What a scenario program logs in with: the server it was given (a scratch
 // folder when none), account 001 of the year with its periods made when
-// missing, and the program's own operator, supervisor of the account, with a
-// fresh random password that lives only in this process.
+// missing, and the program's own operator, let into the year with its 'Admin'
+// right (never the account's supervisor), with a fresh random password that
+// lives only in this process.
 struct ScenarioLogin
 {
     QString account = QStringLiteral("001");

@@ -216,7 +216,7 @@ int main(int argc, char* argv[])
             return fail(2, u"--date is YYYY-MM-DD"_s);
     }
 
-    // The server, with what is missing made: account 001 of the year, a supervisor.
+    // The server, with what is missing made: account 001 of the year, the program's operator.
     tools::ScenarioLogin session;
     const QString account = session.account;
     if (const QString failed =

@@ -1,4 +1,4 @@
-// wjledger [--server FIELD] [--workstation NAME] --year YYYY COMMAND [PERIOD SIGN NUMBER]
+// wjledger --server FIELD [--workstation NAME] --year YYYY COMMAND [PERIOD SIGN NUMBER]
 //
 // The general ledger's side of saved vouchers, for scenarios and tests:
 //   list                        the ledger's vouchers as CSV;
@@ -80,11 +80,21 @@ int main(int argc, char* argv[])
         return fail(2, u"list takes no arguments"_s);
     }
 
+    // A fresh scratch server has no ledger to list or mark.
+    if (parser.value(serverOption).isEmpty())
+        return fail(
+            2, u"--server is required: the server field of the account whose ledger to read (a folder of "
+               "SQLite files or a PostgreSQL URL)"_s);
+
     tools::ScenarioLogin session;
     if (const QString failed = session.open(parser.value(serverOption), year, {}, u"wjledger"_s, u"总账"_s,
                                             parser.value(workstationOption), QDate(year, 1, 1));
         !failed.isEmpty())
         return fail(1, failed);
+    if (!session.db.tableExists(u"GL_accvouch"_s))
+        return fail(1, u"account %1 of %2 on that server has no ledger yet: make its vouchers first"_s
+                           .arg(session.account)
+                           .arg(year));
     suite::LedgerMarks ledger(session.db);
 
     if (command == u"list"_s) {

@@ -358,6 +358,49 @@ TEST_P(WjvoucherTest, AKilledDeletionOrReversalIsBeforeOrAfter)
     }
 }
 
+// Run against an office's account the programs take nobody's place: the
+// supervisor stays supervisor of every year and keeps 冲销, and no other
+// operator's rights change.
+TEST_P(WjvoucherTest, TheProgramsLeaveTheSupervisorAndTheOfficesRightsAsTheyWere)
+{
+    wj::db::SuiteDatabase& sys = admin().database();
+    const auto lines = [&sys](const QString& sql) {
+        QStringList out;
+        const auto rows = sys.rows(sql);
+        EXPECT_TRUE(rows.ok()) << rows.error().text().toStdString();
+        for (const QList<QVariant>& r : rows.valueOr()) {
+            QStringList fields;
+            for (const QVariant& v : r)
+                fields << v.toString();
+            out << fields.join(u' ');
+        }
+        return out;
+    };
+    const QString masters = u"SELECT cAcc_Id, iYear, cAcc_Master FROM UA_Account ORDER BY cAcc_Id, iYear"_s;
+    const QString theirs = u" WHERE lower(cUser_Id) NOT IN ('wjvoucher', 'wjledger') ORDER BY 1, 2, 3, 4"_s;
+    const QString rights = u"SELECT cAcc_Id, iYear, cUser_Id, cAuth_Id FROM UA_HoldAuth"_s + theirs;
+    const QString entries = u"SELECT cAcc_Id, iYear, cUser_Id, '' FROM UA_AccUser"_s + theirs;
+    const QStringList mastersBefore = lines(masters);
+    const QStringList rightsBefore = lines(rights);
+    const QStringList entriesBefore = lines(entries);
+    ASSERT_TRUE(mastersBefore.contains(u"001 2024 sup"_s)) << mastersBefore.join(u'\n').toStdString();
+
+    const QStringList at{u"--server"_s, server()};
+    ASSERT_EQ(wjvoucher(at + QStringList{data(kScenario), u"make"_s, u"1"_s}).exitCode, 0);
+    ASSERT_EQ(wjledger(at + QStringList{u"--year"_s, u"2024"_s, u"book"_s, u"3"_s, u"记"_s, u"1"_s}).exitCode,
+              0);
+    const Outcome reversed =
+        wjvoucher(at + QStringList{u"--no-load"_s, data(kScenario), u"reverse"_s, u"1"_s});
+    ASSERT_EQ(reversed.exitCode, 0) << reversed.err.toStdString();
+
+    EXPECT_EQ(lines(masters), mastersBefore);
+    EXPECT_EQ(lines(rights), rightsBefore);
+    EXPECT_EQ(lines(entries), entriesBefore);
+    const std::unique_ptr<wj::portal::PortalLogin> sup = loginAt(u"办公室"_s, u"sup"_s);
+    EXPECT_TRUE(sup->IsAccMaster());
+    EXPECT_TRUE(sup->Task(wj::portal::PortalLogin::TaskRight, u"WA04023"_s)) << sup->ErrText().toStdString();
+}
+
 WJ_INSTANTIATE_DB_TEST(WjvoucherTest);
 
 TEST(Wjvoucher, RefusesWhatItCannotRead)
@@ -396,6 +439,16 @@ TEST(Wjvoucher, RefusesWhatItCannotRead)
               (QStringList{u"voucher.rows"_s, u"voucher.staged"_s, u"voucher.window"_s, u"voucher.ledger"_s,
                            u"voucher.saved"_s, u"voucher.closing"_s, u"deletion.voided"_s, u"reversal.staged"_s,
                            u"reversal.window"_s, u"reversal.flags"_s, u"reversal.closing"_s}));
+}
+
+// A scratch server has no ledger: the program says what it needs instead of
+// failing on a missing table.
+TEST(Wjledger, WithoutAServerSaysWhatItNeeds)
+{
+    const Outcome r = wjledger({u"--year"_s, u"2024"_s, u"list"_s});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(u"--server is required"_s)) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
 }
 
 } // namespace

@@ -230,6 +230,12 @@ TEST_P(VoucherQueryWindowTest, ARestrictedOperatorSeesOnlyVouchersWithinHisRight
     frmPZSearch none(site);
     EXPECT_TRUE(links(none.grdPZSearch()).isEmpty());
     EXPECT_FALSE(enabled(none));
+
+    // No rights hook at all: nobody is known to hold anything, the same.
+    site.rights = {};
+    frmPZSearch unset(site);
+    EXPECT_TRUE(links(unset.grdPZSearch()).isEmpty());
+    EXPECT_FALSE(enabled(unset));
 }
 
 WJ_INSTANTIATE_DB_TEST(VoucherQueryWindowTest);

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -421,6 +422,43 @@ TEST_P(ReLoginTest, ACancelledWizardEndsTheReLoginWithoutTheChooser)
     EXPECT_EQ(choosers, 1) << "no chooser after a cancelled wizard";
     EXPECT_TRUE(run().portalLogin()->Task(wj::portal::PortalLogin::TaskBegin, u"WA0001"_s))
         << "the wizard's task was ended again";
+}
+
+// The portal is told whenever the run's login may be another: after a dialog
+// log-on, after every 重新注册 and when the run ends. Each time it reads who is
+// logged on now.
+TEST_P(ReLoginTest, ThePortalHearsOfEveryLoginHoweverItWasMade)
+{
+    addAccountRow(u"000"_s, true, QDate(2024, 1, 1), 0);
+    addAccountRow(u"001"_s, true, QDate(2024, 1, 1), 2);
+    struct Portal final : MenuMirror
+    {
+        ModuleRun* run = nullptr;
+        QStringList heard;
+        void SetMenuVisible(const QString&, bool) override {}
+        void LoginChanged() override
+        {
+            wj::portal::PortalLogin* login = run->portalLogin();
+            heard << (login && login->isLoggedIn() ? login->UserId() : u"-"_s);
+        }
+    } portal;
+    portal.run = &run();
+    run().SetFrmProxy(&portal);
+    const auto detach = qScopeGuard([this] { run().SetFrmProxy(nullptr); });
+    QStringList users{u"sup"_s, u"clerk"_s};
+    wj::portal::PortalLogin::setLoginDialog([&](wj::portal::PortalLogin& login, const QString& subsystem) {
+        const QString user = users.takeFirst();
+        return login.Login(subsystem, u"001"_s, u"2024"_s, user, passwordOf(user), u"2024-03-15"_s, server());
+    });
+    wj::test::ScriptedMessageService messages;
+    messages.allowUnexpectedMessages(Answer::Ok);
+
+    ASSERT_TRUE(run().SetCommandLine(QString())) << "the dialog logs on";
+    EXPECT_EQ(portal.heard, QStringList{u"sup"_s});
+    run().ReLogin();
+    EXPECT_EQ(portal.heard, (QStringList{u"sup"_s, u"clerk"_s}));
+    ASSERT_TRUE(run().LogOff());
+    EXPECT_EQ(portal.heard.last(), u"-"_s);
 }
 
 WJ_INSTANTIATE_DB_TEST(ReLoginTest);
