@@ -59,7 +59,8 @@ TEST_P(MonthSummaryTest, OneRowPerDepartmentAndPersonCategoryOfTheActiveRows)
                            u"02/2 1 2024 -20.00 0 null"_s, u"03/1 1 2024 300.00 0 null"_s,
                            u"09/2 1 2024 0.35 0 null"_s}));
     EXPECT_EQ(summaryLines(db(), b, 2).size(), 1);
-    EXPECT_EQ(tasks.log, (QStringList{u"end WA0302"_s, u"begin WA0110"_s, u"end WA0110"_s, u"begin WA0302"_s}));
+    // The summing's task is taken beside the window's, never in its place.
+    EXPECT_EQ(tasks.log, (QStringList{u"begin WA0110"_s, u"end WA0110"_s}));
     // Every total equals the month's column sum to the cent.
     for (const ChangeItem& item : data.items()) {
         if (!item.isNumber())
@@ -133,7 +134,7 @@ TEST_P(MonthSummaryTest, KeepsTheOldSummaryWhenItCannotSum)
     EXPECT_FALSE(failing.error().isEmpty());
     EXPECT_EQ(summaryLines(db(), builder(), 3), before3);
 
-    // "WA0110" refused: nothing done, "WA0302" held again.
+    // "WA0110" refused: nothing done, "WA0302" held throughout.
     shell::test::RecordingTaskGate tasks;
     tasks.refusedTasks.insert(u"WA0110"_s);
     tasks.running.insert(u"WA0302"_s);
@@ -141,6 +142,7 @@ TEST_P(MonthSummaryTest, KeepsTheOldSummaryWhenItCannotSum)
     EXPECT_EQ(refused.DoSum(data.items()), MonthSummary::Outcome::Refused);
     EXPECT_EQ(summaryLines(db(), builder(), 3), before3);
     EXPECT_TRUE(tasks.running.contains(u"WA0302"_s));
+    EXPECT_EQ(tasks.log, QStringList{u"begin WA0110"_s});
 }
 
 WJ_INSTANTIATE_DB_TEST(MonthSummaryTest);
