@@ -523,13 +523,18 @@ TEST_P(OtherRunTest, AnotherPortalOnTheSameComputerCountsAsAnotherWorkstation)
     env.notifier = &notices;
     CommandSite site;
     site.otherRunInAccount = [&ours] { return othersIn(*ours); };
+    site.otherRunStation = [&ours] {
+        return SystemStore(ours->SysDatabase())
+            .otherRunStation(ours->AccId(), ours->AccYear().toInt(), ours->workstation(), ours->runTag());
+    };
     CategoryCommands commands(env, site);
     wj::shell::WindowRegistry registry;
     registerCommandHooks(registry, commands, env);
     registry.call(wj::shell::hooks::DeleteGrade);
     registry.call(wj::shell::hooks::MonthEnd);
+    // The month-end names the workstation in use.
     EXPECT_EQ(notices.texts(), (QStringList{u"有用户正在使用本账套，不能删除。 "_s,
-                                            u"有用户正在使用本账套，不能进行月末处理。 "_s}));
+                                            u"有用户正在使用本账套，不能进行月末处理。（工作站：pc1）"_s}));
 
     ASSERT_TRUE(second->Task(PortalLogin::TaskEnd, u"WA0301"_s));
     EXPECT_EQ(othersIn(*ours), std::optional<bool>(false));
