@@ -104,8 +104,8 @@ TEST_F(PortalProgramTest, PortalsOfOneHostAreWorkstationsApart)
     };
     // The name columns hold 30 characters.
     const QString host = QSysInfo::machineHostName();
-    EXPECT_EQ(workstationOf({}, u"wang"_s), (u"wang@"_s + host).left(30));
-    EXPECT_EQ(workstationOf({}, u"li"_s), (u"li@"_s + host).left(30));
+    EXPECT_EQ(workstationOf({}, u"wang"_s), QString(u"wang@"_s + host).left(30));
+    EXPECT_EQ(workstationOf({}, u"li"_s), QString(u"li@"_s + host).left(30));
     EXPECT_EQ(workstationOf({u"--workstation"_s, u"PC-B"_s}, u"wang"_s), u"PC-B"_s);
 }
 

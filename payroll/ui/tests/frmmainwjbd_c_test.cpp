@@ -325,6 +325,48 @@ TEST_P(ChangeWindowTest, EnterOnTheLastColumnOfTheLastRowKeepsTheRow)
     EXPECT_EQ(w->wjbFlex()->col(), 5);
 }
 
+// The window is open in edit mode when the other workstation does its step;
+// the typed amount is refused with the reason, the cell shows what is stored,
+// and a month closed elsewhere turns the window into a view of it.
+TEST_P(ChangeWindowTest, ASaveThatAStepElsewhereRefusesSaysWhyAndRestoresTheCell)
+{
+    const struct
+    {
+        const char* what;
+        QString step;
+        QString told;
+        QString mode;
+    } cases[] = {
+        {"pay stopped", u"UPDATE WA_WjData SET bDCBZ = 1 WHERE cPsn_Num = '0001'"_s,
+         u"该人员本月已停发或调出，不能修改！"_s, u"状态[ 修改 ]"_s},
+        {"month closed", u"UPDATE WA_account SET iLastMonth = 3 WHERE cWjGradeNum = '001'"_s,
+         u"本月已做月结，不能重复处理。"_s, u"状态[ 浏览 ]"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = window();
+        db::SuiteDatabase other;
+        ASSERT_TRUE(scratch().open(other));
+        ASSERT_TRUE(other.execute(c.step));
+        messages.expect(c.told, MessageService::Answer::Ok).withIcon(MessageService::Icon::Critical);
+        go(*w, 1, u"基本工资"_s);
+        type(*w, u"700"_s);
+        press(w->Text1(), Qt::Key_Return);
+        EXPECT_TRUE(messages.verify());
+        EXPECT_EQ(w->gridModel().text(0, w->gridModel().ColumnOfCaption(u"基本工资"_s)), u"1,234.50"_s);
+        EXPECT_DOUBLE_EQ(stored(u"基本工资"_s, u"0001"_s).toDouble(), 1234.5);
+        EXPECT_FALSE(w->changed());
+        const QList<QLabel*> panels = w->findChild<QStatusBar*>(u"StatusBar1"_s)->findChildren<QLabel*>();
+        ASSERT_EQ(panels.size(), 5);
+        EXPECT_EQ(panels[4]->text(), c.mode);
+        test::screenshot(*w, u"frmmainwjbd_c_refused_"_s + QString::fromUtf8(c.what).replace(u' ', u'_'));
+        messages.allowUnexpectedMessages(MessageService::Answer::No);
+        w->close();
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET bDCBZ = 0"_s));
+        ASSERT_NO_FATAL_FAILURE(closeThrough(2));
+    }
+}
+
 TEST_P(ChangeWindowTest, ALockedRowAsksAndCancelRestoresTheCell)
 {
     ASSERT_TRUE(db().setLockWait(std::chrono::milliseconds(20)).ok());
