@@ -21,6 +21,7 @@ const QString kModuleTitle = u"工资管理"_s;
 const QString kBooked = u"此凭证已记账，须作红字冲销。   "_s;
 const QString kReversed = u"此凭证已作过红字冲销。  "_s;
 const QString kReversing = u"红字冲销凭证不能删除。  "_s;
+const QString kNoRights = u"没有该部门或项目的数据权限，不能修改！"_s;
 
 struct Told
 {
@@ -114,8 +115,13 @@ bool mayTouchVoucher(VoucherChangeEnv& env, const QString& link)
         return false;
     }
     if (!within.value())
-        env.notifier.notify(u"没有该部门或项目的数据权限，不能修改！"_s, Icon::Critical, kQueryTitle);
+        env.notifier.notify(kNoRights, Icon::Critical, kQueryTitle);
     return within.value();
+}
+
+QString VoucherDeletion::staleText()
+{
+    return u"该凭证已在其他工作站被删除，凭证列表已重新读取。"_s;
 }
 
 const QStringList& VoucherDeletion::failpoints()
@@ -162,8 +168,18 @@ VoucherDeletion::Outcome VoucherDeletion::inClaim(const QString& link)
     const Result<std::optional<LedgerState>> live = m_env.store.state(link, {});
     if (!live.ok())
         return failed(live.error());
-    if (!live.value())
+    if (!live.value()) {
+        // A list read before another workstation deleted the voucher is stale,
+        // not the voucher faulty.
+        const Result<bool> listed = m_env.store.hasRows(link);
+        if (!listed.ok())
+            return failed(listed.error());
+        if (!listed.value()) {
+            m_env.notifier.notify(staleText(), Icon::Information, kQueryTitle);
+            return Outcome::Stale;
+        }
         return refused({u"出错、作废凭证不能删除！"_s, Icon::Critical, kQueryTitle});
+    }
     const Result<QString> flag = m_env.store.redFlag(link);
     if (!flag.ok())
         return failed(flag.error());
@@ -201,7 +217,7 @@ VoucherDeletion::Outcome VoucherDeletion::inClaim(const QString& link)
             if (!within.ok())
                 return within.error();
             if (!within.value())
-                refusal = Told{u"没有该部门或项目的数据权限，不能修改！"_s, Icon::Critical, kQueryTitle};
+                refusal = Told{kNoRights, Icon::Critical, kQueryTitle};
         }
         if (refusal)
             return {};
@@ -300,7 +316,17 @@ VoucherReversal::Outcome VoucherReversal::inClaim(const QString& link)
         logged(lcAllocation(), cleaned.error(), u"removing dead runs' links"_s);
 
     QString newLink;
+    bool outsideRights = false;
     const Status staged = db::withTransaction(m_env.store.database(), [&]() -> Status {
+        // The rights tested again on the rows as they are under the claim, as
+        // the deletion does: they may have changed since the first look.
+        const Result<bool> within = m_env.store.withinRights(link, m_env.rights);
+        if (!within.ok())
+            return within.error();
+        if (!within.value()) {
+            outsideRights = true;
+            return {};
+        }
         const Result<QStringList> links = m_links.takeLinks(1);
         if (!links.ok())
             return links.error();
@@ -325,6 +351,10 @@ VoucherReversal::Outcome VoucherReversal::inClaim(const QString& link)
     });
     if (!staged.ok())
         return failed(staged.error());
+    if (outsideRights) {
+        m_env.notifier.notify(kNoRights, Icon::Critical, kQueryTitle);
+        return Outcome::Refused;
+    }
     m_newLink = newLink;
     return roundTrip(link);
 }

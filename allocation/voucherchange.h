@@ -65,10 +65,12 @@ public:
         Refused,   // told why; nothing changed
         OtherYear, // no entry of the account year: nothing changed, nothing said
         Deleted,
+        Stale, // deleted on another workstation since it was listed: told so, the list is read again
         Failed, // "删除凭证失败：" + the reason; nothing changed
     };
 
     static const QStringList& failpoints();
+    static QString staleText();
 
     explicit VoucherDeletion(VoucherChangeEnv env)
         : m_env(std::move(env))

@@ -164,6 +164,11 @@ Result<QString> VoucherQueryStore::redFlag(const QString& link)
     return rows->isEmpty() ? QString() : text(rows->first().first());
 }
 
+Result<bool> VoucherQueryStore::hasRows(const QString& link)
+{
+    return m_db.exists(m_db.dialect().limit(u"SELECT 1 FROM WA_WjFT WHERE cPZid = ?"_s, 1), {link});
+}
+
 Status VoucherQueryStore::voidVoucher(const QString& link, int year)
 {
     QVariantList params{link};

@@ -85,6 +85,8 @@ public:
     Result<std::optional<LedgerState>> state(const QString& link, const LedgerFilter& filter);
     // cRedFlag of the link's first allocation row; empty without rows or flag.
     Result<QString> redFlag(const QString& link);
+    // Whether the link still has allocation rows: none once a deletion went through.
+    Result<bool> hasRows(const QString& link);
 
     // Deletion: the entries of the year voided and unlinked, the link's rows gone.
     Status voidVoucher(const QString& link, int year);

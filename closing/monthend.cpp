@@ -36,6 +36,9 @@ MonthEnd::MonthEnd(db::SuiteDatabase& db, const shell::Session& session, shell::
 
 std::optional<Message> MonthEnd::refusal() const
 {
+    // Another workstation may have closed the month since this one read it.
+    if (const Status read = shell::refreshClosedMonth(m_db, m_state); !read.ok())
+        logged(lcClosing(), read.error(), u"closed month of "_s + m_state.gGrade.cWjGradeNum);
     const shell::Grade& grade = m_state.gGrade;
     if (grade.iLastMonth >= m_session.giMonth)
         return Message{u"本月已做月结，不能重复处理。"_s, Icon::Information, {}};
@@ -76,6 +79,13 @@ Status MonthEnd::close(const MonthEndAnswers& answers, bool* periodClosed)
     db::Transaction tx(m_db);
     if (!tx.active())
         return tx.beginError();
+    // Decided again under the category's row: of two month-ends of one month
+    // only the first closes it, and the second copies nothing over the next.
+    const Result<shell::ClosedMonth> closed = shell::readClosedMonth(m_db, category, shell::RowHold::Update);
+    if (!closed.ok())
+        return closed.error();
+    if (closed->month >= month)
+        return Error{ErrorKind::Refused, shell::monthAlreadyClosedText(), {}};
     if (Status s = store.deleteNextMonth(category, month); !s.ok())
         return s;
     WJ_FAILPOINT("monthend.deleted");
@@ -114,7 +124,12 @@ MonthEndOutcome MonthEnd::run(const MonthEndAnswers& answers)
         return out;
     }
     bool periodClosed = false;
-    if (const Status closed = close(answers, &periodClosed); !closed.ok()) {
+    if (const Status closed = close(answers, &periodClosed); closed.is(ErrorKind::Refused)) {
+        if (const Status read = shell::refreshClosedMonth(m_db, m_state); !read.ok())
+            logged(lcClosing(), read.error(), u"closed month of "_s + m_state.gGrade.cWjGradeNum);
+        out.message = {closed.error().message, Icon::Information, {}};
+        return out;
+    } else if (!closed.ok()) {
         logged(lcClosing(), closed.error(), u"month-end of "_s + m_state.gGrade.cWjGradeNum);
         out.kind = MonthEndOutcome::Kind::Failed;
         out.message = {u"月末处理未成功！\n"_s + closed.error().text(), Icon::Critical, u"工资管理"_s};

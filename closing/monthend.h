@@ -57,7 +57,8 @@ public:
              const shell::PeriodCalendar& calendar, PortalPeriod* portal);
 
     // Why the business month cannot be closed (already closed, not the month
-    // after the last closed one, period 12); nothing when it can.
+    // after the last closed one, period 12); nothing when it can. The closed
+    // month is read from the database and the run's copy brought up to it.
     std::optional<Message> refusal() const;
 
     MonthEndOutcome run(const MonthEndAnswers& answers);

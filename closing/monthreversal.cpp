@@ -118,6 +118,13 @@ Status MonthReversal::reverse(const QString& category, int lastMonth, int year)
     db::Transaction tx(m_db);
     if (!tx.active())
         return tx.beginError();
+    // The month read before is the one reopened: had another workstation moved
+    // it meanwhile, the wrong month's rows would go.
+    const Result<shell::ClosedMonth> closed = shell::readClosedMonth(m_db, category, shell::RowHold::Update);
+    if (!closed.ok())
+        return closed.error();
+    if (closed->month != lastMonth)
+        return Error{ErrorKind::Refused, u"last closed month moved from %1 to %2"_s.arg(lastMonth).arg(closed->month), {}};
     if (Status s = store.deleteAddedPersons(category, period); !s.ok())
         return s;
     // The reopened month's tax goes with its payroll rows; earlier months keep theirs.

@@ -6,6 +6,8 @@
 #include "platform/formula/evaluator.h"
 #include "platform/text/gbktext.h"
 #include "shell/calcstate.h"
+#include "shell/grade.h"
+#include "shell/statustexts.h"
 
 #include <QHash>
 
@@ -48,6 +50,9 @@ CalcResult databaseFailure(const QString& reason)
 CalcResult databaseFailure(const Error& error)
 {
     qCWarning(lcPayroll).noquote() << "calculation stopped:" << error.text();
+    // The lock wait is over: the operator hears why in the module's words.
+    if (error.kind == ErrorKind::Busy)
+        return refused(CalcMessage::Icon::Error, kModuleTitle, shell::rowHeldElsewhereText());
     return databaseFailure(error.text());
 }
 
@@ -372,6 +377,13 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
     db::Transaction transaction(m_db);
     if (!transaction.active())
         return databaseFailure(transaction.beginError());
+    // A month closed elsewhere since the window opened stays as it was closed;
+    // a month-end elsewhere waits for this run.
+    const Result<shell::ClosedMonth> closed = shell::readClosedMonth(m_db, category, shell::RowHold::Share);
+    if (!closed.ok() && !closed.is(ErrorKind::NoRow))
+        return databaseFailure(closed.error());
+    if (closed.ok() && closed->month >= month)
+        return refused(CalcMessage::Icon::Information, kModuleTitle, shell::monthAlreadyClosedText());
 
     const Result<CalcSwitches> switches = store.switches();
     if (!switches.ok())

@@ -3,10 +3,11 @@
 #include "payroll/cellinput.h"
 #include "payroll/monthrows.h"
 #include "platform/core/log.h"
-#include "platform/db/transaction.h"
 #include "platform/money/numberformat.h"
+#include "platform/db/transaction.h"
 #include "platform/text/gbktext.h"
 #include "shell/calcstate.h"
+#include "shell/grade.h"
 
 namespace wj::payroll {
 
@@ -42,8 +43,12 @@ QString CellWriter::rightsMessage()
     return u"没有该部门或项目的数据权限，不能修改！"_s;
 }
 
-CellWriter::Result CellWriter::check(const ChangeItem*& item, const QString& itemName, const QString& person,
-                                     bool number)
+QString CellWriter::notInPayrollMessage()
+{
+    return u"该人员本月已停发或调出，不能修改！"_s;
+}
+
+CellWriter::Result CellWriter::check(const ChangeItem*& item, const QString& itemName, bool number) const
 {
     // View mode and the summary category change nothing.
     if (!m_data.editable())
@@ -54,47 +59,76 @@ CellWriter::Result CellWriter::check(const ChangeItem*& item, const QString& ite
     // The fixed items are results of the calculation.
     if (isFixedItemId(item->id) || item->isNumber() != number)
         return {Outcome::Refused, {}};
-    for (;;) {
-        const wj::Result<QStringList> found = m_data.store().activeRowDepartments(person);
-        if (!found.ok()) {
-            const QString& reason = found.error().detail;
-            if (m_retry && m_retry(errorClassOf(found.error().kind), reason))
-                continue;
-            return {Outcome::Abandoned, reason};
-        }
-        // The write reaches every active row of the number, so each one's department must be granted.
-        for (const QString& dept : found.value())
-            if (!m_data.rights().mayEdit(dept, item->id))
-                return {Outcome::Refused, rightsMessage()};
-        return {Outcome::Saved, {}};
+    return {Outcome::Saved, {}};
+}
+
+std::optional<CellWriter::Result> CellWriter::writeOnce(int itemId, const QString& person, const QVariant& value,
+                                                        Error& failure) const
+{
+    const ChangeWindowStore& store = m_data.store();
+    db::SuiteDatabase& db = store.database();
+    const ChangeWindowContext& context = m_data.context();
+    // The month, the rows and the rights are tested where they are written:
+    // another workstation may have closed the month, stopped the person's pay
+    // or moved him to another department since the window read them.
+    db::Transaction tx(db);
+    if (!tx.active()) {
+        failure = tx.beginError();
+        return std::nullopt;
     }
+    const wj::Result<shell::ClosedMonth> closed = shell::readClosedMonth(db, context.category, shell::RowHold::Share);
+    if (!closed.ok()) {
+        failure = closed.error();
+        return std::nullopt;
+    }
+    if (!closed->leavesOpen(context.month, context.accYear))
+        return Result{Outcome::Refused, shell::monthAlreadyClosedText()};
+    const wj::Result<QStringList> found = store.activeRowDepartments(person, true);
+    if (!found.ok()) {
+        failure = found.error();
+        return std::nullopt;
+    }
+    if (found->isEmpty())
+        return Result{Outcome::Refused, notInPayrollMessage()};
+    // The write reaches every active row of the number, so each one's department must be granted.
+    for (const QString& dept : found.value())
+        if (!m_data.rights().mayEdit(dept, itemId))
+            return Result{Outcome::Refused, rightsMessage()};
+    const db::ExecResult written = store.writeItem(itemId, person, value);
+    if (!written.ok) {
+        failure = written.failure();
+        return std::nullopt;
+    }
+    if (written.rowsAffected == 0)
+        return Result{Outcome::Refused, notInPayrollMessage()};
+    // A month still marked calculated and summed must not hold a cell changed since.
+    if (const Status cleared = shell::ClearMonthMarks(db, context.category, context.month); !cleared.ok()) {
+        failure = cleared.error();
+        return std::nullopt;
+    }
+    if (const Status committed = tx.commit(); !committed.ok()) {
+        failure = committed.error();
+        return std::nullopt;
+    }
+    return Result{Outcome::Saved, {}};
 }
 
 CellWriter::Result CellWriter::write(int itemId, const QString& person, const QVariant& value)
 {
     for (;;) {
-        // The cell and the month's cleared marks go together: a month still
-        // marked calculated and summed must not hold a cell changed since.
-        const Status written = db::withTransaction(m_data.store().database(), [&]() -> Status {
-            const db::ExecResult r = m_data.store().writeItem(itemId, person, value);
-            if (!r || r.rowsAffected == 0)
-                return r;
-            return shell::ClearMonthMarks(m_data.store().database(), m_data.context().category,
-                                          m_data.context().month);
-        });
-        if (written.ok())
-            return {Outcome::Saved, {}};
-        const Error& e = written.error();
-        if (m_retry && m_retry(errorClassOf(e.kind), e.detail))
+        Error failure;
+        if (std::optional<Result> decided = writeOnce(itemId, person, value, failure))
+            return *decided;
+        if (m_retry && m_retry(errorClassOf(failure.kind), failure.text()))
             continue;
-        return {Outcome::Abandoned, e.detail};
+        return {Outcome::Abandoned, failure.text()};
     }
 }
 
 CellWriter::Result CellWriter::SaveNumberValue(const QString& itemName, const QString& value, const QString& person)
 {
     const ChangeItem* item = nullptr;
-    if (Result r = check(item, itemName, person, true); !r.saved())
+    if (Result r = check(item, itemName, true); !r.saved())
         return r;
     const std::optional<QString> stored = cellinput::storedNumber(value, item->length, item->decimals);
     if (!stored)
@@ -105,7 +139,7 @@ CellWriter::Result CellWriter::SaveNumberValue(const QString& itemName, const QS
 CellWriter::Result CellWriter::SaveNumberValue(const QString& itemName, double value, const QString& person)
 {
     const ChangeItem* item = nullptr;
-    if (Result r = check(item, itemName, person, true); !r.saved())
+    if (Result r = check(item, itemName, true); !r.saved())
         return r;
     const QString stored = value == 0 ? u"0"_s : money::formatDecimalText(value, item->decimals, false);
     if (stored.isEmpty())
@@ -116,7 +150,7 @@ CellWriter::Result CellWriter::SaveNumberValue(const QString& itemName, double v
 CellWriter::Result CellWriter::SaveTextValue(const QString& itemName, const QString& text, const QString& person)
 {
     const ChangeItem* item = nullptr;
-    if (Result r = check(item, itemName, person, false); !r.saved())
+    if (Result r = check(item, itemName, false); !r.saved())
         return r;
     if (cellinput::hasIllegalCharacter(text))
         return {Outcome::Refused, cellinput::illegalCharacterMessage()};

@@ -6,23 +6,25 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 namespace wj::payroll {
 
 // Writes and reads one item of one person's active row of the business month
-// (SaveNumberValue, SaveTextValue, SavedNumberValue): one bound statement,
-// tried again while the lock decider says so.
+// (SaveNumberValue, SaveTextValue, SavedNumberValue): one transaction that
+// tests the month, the person's rows and the rights as the database holds them
+// and writes, tried again while the lock decider says so.
 class CellWriter
 {
 public:
     // Asked when a statement failed: true to try again. The window hands in the
-    // module's RetryOnLock, which waits on a lock and asks the operator.
+    // module's RetryOnLock, which asks the operator once the lock wait is over.
     using RetryDecider = std::function<bool(db::ErrorClass, const QString& reason)>;
 
     enum class Outcome {
-        Saved,      // written (or the person has no active row this month: nothing to write)
+        Saved,      // written
         NotAnItem,  // the name is no item of the category: nothing happens
-        Refused,    // not allowed or not storable; message() says why when it has a text
+        Refused,    // not allowed, not storable, or nothing to write; message() says why when it has a text
         Abandoned,  // the database refused and the operator gave up
     };
     struct Result
@@ -46,10 +48,14 @@ public:
     double SavedNumberValue(const QString& itemName, const QString& person) const;
 
     static QString rightsMessage();
+    // The person has no active row this month any more (pay stopped or transferred out).
+    static QString notInPayrollMessage();
 
 private:
-    Result check(const ChangeItem*& item, const QString& itemName, const QString& person, bool number);
+    Result check(const ChangeItem*& item, const QString& itemName, bool number) const;
     Result write(int itemId, const QString& person, const QVariant& value);
+    // One try: the outcome, or nothing when the database failed (failure says why).
+    std::optional<Result> writeOnce(int itemId, const QString& person, const QVariant& value, Error& failure) const;
 
     const ChangeWindowData& m_data;
     RetryDecider m_retry;

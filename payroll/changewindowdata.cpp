@@ -1,6 +1,7 @@
 #include "payroll/changewindowdata.h"
 
 #include "payroll/monthrows.h"
+#include "shell/grade.h"
 
 namespace wj::payroll {
 
@@ -26,6 +27,16 @@ ChangeWindowData::ChangeWindowData(db::SuiteDatabase& db, ChangeWindowContext co
 
 Status ChangeWindowData::OpenWindowData()
 {
+    // The mode follows the month as it stands now: another workstation may
+    // have closed or reopened it since the log-on. A category without its row
+    // keeps the mode it was given.
+    const Result<shell::ClosedMonth> closed = shell::readClosedMonth(m_store.database(), m_context.category);
+    if (!closed.ok() && !closed.is(ErrorKind::NoRow))
+        return closed.error();
+    if (closed.ok()) {
+        m_context.lastMonth = closed->month;
+        m_context.lastYear = closed->year;
+    }
     const auto items = m_store.items();
     if (!items.ok())
         return items.error();

@@ -71,8 +71,11 @@ public:
 
     // The department codes of the person's active rows, every one that writeItem
     // writes, in code order; empty when the person has no active row this month.
-    // A failure's kind says whether it was busy.
-    Result<QStringList> activeRowDepartments(const QString& person) const;
+    // A failure's kind says whether it was busy. With hold the rows stay locked
+    // (PostgreSQL) until the caller's transaction ends, so that a department or
+    // a stop another workstation gives the person meanwhile is either seen here
+    // or waits for the write.
+    Result<QStringList> activeRowDepartments(const QString& person, bool hold = false) const;
     // One item of the person's active rows.
     db::ExecResult writeItem(int itemId, const QString& person, const QVariant& value) const;
     // The stored value; an invalid QVariant when the row is missing.

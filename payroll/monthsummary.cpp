@@ -1,7 +1,9 @@
 #include "payroll/monthsummary.h"
 
 #include "payroll/summarystore.h"
+#include "platform/core/log.h"
 #include "shell/portalports.h"
+#include "shell/statustexts.h"
 
 namespace wj::payroll {
 
@@ -17,14 +19,10 @@ MonthSummary::MonthSummary(db::SuiteDatabase& db, ChangeWindowContext context, s
 MonthSummary::Outcome MonthSummary::DoSum(const QList<ChangeItem>& items)
 {
     m_error.clear();
-    if (m_tasks) {
-        m_tasks->TaskEnd(u"WA0302"_s);
-        if (!m_tasks->TaskBegin(u"WA0110"_s)) {
-            m_tasks->TaskBegin(u"WA0302"_s);
-            return Outcome::Refused;
-        }
-    }
-    const Outcome outcome = [&] {
+    const shell::StepTask step(m_tasks, u"WA0110"_s);
+    if (!step.held())
+        return Outcome::Refused;
+    return [&] {
         const SummaryStore store(m_db, m_context);
         const Result<bool> hasRows = store.monthHasRows();
         if (!hasRows.ok()) {
@@ -34,16 +32,13 @@ MonthSummary::Outcome MonthSummary::DoSum(const QList<ChangeItem>& items)
         if (!hasRows.value())
             return Outcome::NoRows;
         if (const Status s = store.rebuild(items); !s.ok()) {
-            m_error = s.error().text();
+            if (!s.is(ErrorKind::Refused))
+                qCWarning(lcPayroll).noquote() << "summing stopped:" << s.error().text();
+            m_error = s.is(ErrorKind::Busy) ? shell::rowHeldElsewhereText() : s.error().text();
             return Outcome::Failed;
         }
         return Outcome::Summed;
     }();
-    if (m_tasks) {
-        m_tasks->TaskEnd(u"WA0110"_s);
-        m_tasks->TaskBegin(u"WA0302"_s);
-    }
-    return outcome;
 }
 
 } // namespace wj::payroll

@@ -14,9 +14,9 @@ class TaskGate;
 
 namespace wj::payroll {
 
-// Summing the business month into WA_WjHZB (DoSum without the window): the
-// task swap "WA0302" -> "WA0110" -> "WA0302" around one rebuild of the month's
-// summary rows.
+// Summing the business month into WA_WjHZB (DoSum without the window): one
+// rebuild of the month's summary rows under the task "WA0110", taken beside
+// the window's own.
 class MonthSummary
 {
 public:

@@ -6,6 +6,7 @@
 #include "platform/db/transaction.h"
 #include "platform/money/decimal.h"
 #include "shell/calcstate.h"
+#include "shell/grade.h"
 #include "shell/texthelpers.h"
 
 namespace wj::payroll {
@@ -166,13 +167,30 @@ PageEdit::Saved PageEdit::save(const QStringList& texts, const Lock& lock)
     const QString rowsWritten =
         u" WHERE "_s + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = ? AND WA_WjData.cPsn_Name = ?"_s;
     bool noRight = false;
+    bool closedMeanwhile = false;
     // The page and the cleared marks go together: a month that is not flagged
     // for recalculation and summing must not hold a page changed since.
     const Status written = db::withTransaction(m_db, [&]() -> Status {
+        // Another workstation may have closed the month since the page opened;
+        // its month-end waits for this write, or this write sees it.
+        const Result<shell::ClosedMonth> closed =
+            shell::readClosedMonth(m_db, m_context.category, shell::RowHold::Share);
+        if (!closed.ok())
+            return closed.error();
+        if (!closed->leavesOpen(m_context.month, m_context.accYear)) {
+            m_context.lastMonth = closed->month;
+            m_context.lastYear = closed->year;
+            closedMeanwhile = true;
+            return {};
+        }
         // The page shows one row, but a person entered twice has a row in each
         // department and the write reaches all of them: each must be granted.
-        const Result<db::Rows> depts =
-            m_db.rows(u"SELECT DISTINCT cDept_Num FROM WA_WjData"_s + rowsWritten, key);
+        // The rows stay locked (PostgreSQL) until the write, so that a
+        // department given elsewhere meanwhile is seen here or waits.
+        QString tested = u"SELECT cDept_Num FROM WA_WjData"_s + rowsWritten;
+        if (m_db.backend() == db::Backend::Postgres)
+            tested += u" FOR UPDATE"_s;
+        const Result<db::Rows> depts = m_db.rows(tested, key);
         if (!depts.ok())
             return depts.error();
         for (const QList<QVariant>& d : depts.value())
@@ -191,6 +209,10 @@ PageEdit::Saved PageEdit::save(const QStringList& texts, const Lock& lock)
     if (!written.ok()) {
         m_error = written.error().text();
         return Saved::Failed;
+    }
+    if (closedMeanwhile) {
+        m_error = shell::monthAlreadyClosedText();
+        return Saved::MonthClosed;
     }
     if (noRight) {
         m_error = noRightMessage();

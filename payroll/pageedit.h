@@ -50,6 +50,7 @@ public:
         Unchanged,   // nothing differed: nothing written
         Refused,     // an entry is no number, or the page may not be written
         NoRight,     // a row the save would write lies outside the rights: nothing written
+        MonthClosed, // the month was closed meanwhile, here or elsewhere: nothing written, the page read-only
         LockRefused, // "SYSLOCK11" is held elsewhere: nothing written
         Failed,      // the database refused: nothing written
     };

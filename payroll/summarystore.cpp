@@ -4,6 +4,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "shell/grade.h"
 
 namespace wj::payroll {
 
@@ -39,6 +40,13 @@ Status SummaryStore::rebuild(const QList<ChangeItem>& items) const
     const QString insert = u"INSERT INTO WA_WjHZB ("_s + columns + u") "_s + select + u" FROM WA_WjData WHERE "_s
         + activeMonthCondition() + u" GROUP BY WA_WjData.cDept_Num, WA_WjData.iPsnGrd_id"_s;
     return db::withTransaction(m_db, [&]() -> Status {
+        // A month closed elsewhere keeps the summary its month-end saw.
+        const Result<shell::ClosedMonth> closed =
+            shell::readClosedMonth(m_db, m_context.category, shell::RowHold::Share);
+        if (!closed.ok() && !closed.is(ErrorKind::NoRow))
+            return closed.error();
+        if (closed.ok() && closed->month >= m_context.month)
+            return Error{ErrorKind::Refused, shell::monthAlreadyClosedText(), {}};
         if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_WjHZB WHERE cWjGradeNum = ? AND iMonth = ?"_s,
                                                   {m_context.category, m_context.month});
             !r)

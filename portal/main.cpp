@@ -99,7 +99,9 @@ int main(int argc, char** argv)
     const QCommandLineOption server(u"server"_s, u"Server of the demo databases (a folder or a URL)."_s, u"server"_s);
     const QCommandLineOption check(u"check"_s, u"Log on, log off and report."_s);
     const QCommandLineOption screenshot(u"screenshot"_s, u"Log on, save a picture, log off."_s, u"file"_s);
-    parser.addOptions({loginStdin, createDemo, server, check, screenshot});
+    const QCommandLineOption workstation(
+        u"workstation"_s, u"The workstation every claim of the run names (default: user@host)."_s, u"name"_s);
+    parser.addOptions({loginStdin, createDemo, server, check, screenshot, workstation});
     parser.process(app);
 
     if (parser.isSet(createDemo)) {
@@ -121,6 +123,8 @@ int main(int argc, char** argv)
     wj::portal::PortalWindow window;
     clsProductFacade module;
     module.SetFrmProxy(&window);
+    if (parser.isSet(workstation))
+        module.SetWorkstation(parser.value(workstation));
     window.setModule(&module);
     window.show();
 
@@ -139,6 +143,7 @@ int main(int argc, char** argv)
                 rc = 3;
         }
         std::printf("start-up: ok\n");
+        std::printf("workstation: %s\n", module.Workstation().toUtf8().constData());
         const bool off = module.LogOff();
         std::printf("log-off: %s\n", off ? "ok" : "refused");
         window.setModule(nullptr);

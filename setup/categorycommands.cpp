@@ -141,13 +141,20 @@ CommandOutcome CategoryCommands::monthEnd()
 {
     if (!m_env.db || !m_env.login || !m_env.grade)
         return std::nullopt;
-    const shell::LoginContext& login = *m_env.login;
-    const shell::Grade& grade = *m_env.grade;
+    shell::LoginContext& login = *m_env.login;
+    shell::Grade& grade = *m_env.grade;
+    // Decided from the closed month as it is now, not as the log-on read it.
+    if (const Result<shell::ClosedMonth> closed = shell::readClosedMonth(*m_env.db, grade.cWjGradeNum); closed.ok()) {
+        grade.iLastMonth = login.giLastMonth = closed->month;
+        grade.iLastYear = login.giLastYear = closed->year;
+    } else {
+        logged(lcSetup(), closed.error(), u"closed month of "_s + grade.cWjGradeNum);
+    }
     // With no category open (in single-category mode: in period 12) the
     // dialog carries the year-end, which checks the categories itself.
     const bool yearEnd = !login.gbGradeOpen || (login.gbOnlyGrade && login.giPeriod >= 12);
     if (!yearEnd && grade.iLastMonth >= login.giMonth)
-        return refuse(u"本月已做月结，不能重复处理。"_s, Icon::Information);
+        return refuse(shell::monthAlreadyClosedText(), Icon::Information);
     if (!yearEnd) {
         const std::optional<shell::AccountRow> row = shell::readAccountRow(*m_env.db, grade.cWjGradeNum);
         const int startPeriod =
@@ -172,8 +179,12 @@ CommandOutcome CategoryCommands::monthEnd()
     const std::optional<bool> other = otherRun();
     if (!other)
         return refuse(u"无法进行此项操作。  "_s, Icon::Critical);
-    if (*other)
-        return refuse(u"有用户正在使用本账套，不能进行月末处理。 "_s, Icon::Critical);
+    if (*other) {
+        const QString station = m_site.otherRunStation ? m_site.otherRunStation() : QString();
+        return refuse(u"有用户正在使用本账套，不能进行月末处理。"_s
+                          + (station.isEmpty() ? u" "_s : u"（工作站：%1）"_s.arg(station)),
+                      Icon::Critical);
+    }
     if (!m_env.taskBegin(u"WA0111"_s))
         return std::nullopt;
     if (m_site.registry)

@@ -47,6 +47,8 @@ struct CommandSite
     // Whether another run works in the account year; empty when that could not
     // be told. Unset means nobody else is there.
     std::function<std::optional<bool>()> otherRunInAccount;
+    // The workstation of that other run, for the refusal; empty when unknown.
+    std::function<QString()> otherRunStation;
     // The date from which the suite's subsystem is used; unset means it is not used.
     std::function<QDate(const QString& subsystem)> subsystemStart;
     // The new-category wizard and the open (mode 1) or delete (mode 0) dialog, modal.

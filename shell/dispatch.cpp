@@ -1,5 +1,6 @@
 #include "shell/dispatch.h"
 
+#include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
@@ -255,6 +256,11 @@ bool Dispatcher::Run(const QString& menuName)
     const Handler h = handlers().value(menuName);
     if (!h)
         return false;
+    // The command and the window it opens decide from the closed month as it
+    // is now: another workstation may have closed or reopened one meanwhile.
+    if (m_db && &m_grade == &m_state.gGrade)
+        if (const Status read = refreshClosedMonth(*m_db, m_state); !read.ok())
+            qCWarning(lcShell).noquote() << "closed month of" << m_grade.cWjGradeNum << "not read:" << read.error().text();
     (this->*h)();
     return true;
 }

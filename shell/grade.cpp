@@ -3,6 +3,7 @@
 #include "platform/db/suiterecordset.h"
 #include "platform/db/suitedatabase.h"
 #include "shell/loginstate.h"
+#include "shell/session.h"
 
 namespace wj::shell {
 
@@ -70,6 +71,36 @@ std::optional<AccountRow> readAccountRow(db::SuiteDatabase& db, const QString& n
     row.bHZGrade = rs[u"bHZGrade"_s].toInt() != 0;
     row.bOpenClose = rs[u"bOpenClose"_s].toInt() != 0;
     return row;
+}
+
+Result<ClosedMonth> readClosedMonth(db::SuiteDatabase& db, const QString& category, RowHold hold)
+{
+    QString sql = u"SELECT iLastMonth, iLastYear FROM WA_account WHERE cWjGradeNum = ?"_s;
+    if (hold != RowHold::None && db.backend() == db::Backend::Postgres)
+        sql += hold == RowHold::Share ? u" FOR SHARE"_s : u" FOR UPDATE"_s;
+    const Result<db::Rows> rows = db.rows(sql, {category});
+    if (!rows.ok())
+        return rows.error();
+    if (rows->isEmpty())
+        return Error::noRow(u"工资类别 "_s + category + u" 不存在"_s);
+    return ClosedMonth{rows->front().value(0).toInt(), rows->front().value(1).toInt()};
+}
+
+Status refreshClosedMonth(db::SuiteDatabase& db, RunState& state)
+{
+    const Result<ClosedMonth> closed = readClosedMonth(db, state.gGrade.cWjGradeNum);
+    if (!closed.ok())
+        return closed.error();
+    state.gGrade.iLastMonth = closed->month;
+    state.gGrade.iLastYear = closed->year;
+    state.giLastMonth = closed->month;
+    state.giLastYear = closed->year;
+    return {};
+}
+
+QString monthAlreadyClosedText()
+{
+    return u"本月已做月结，不能重复处理。"_s;
 }
 
 bool isSingleCategoryMode(db::SuiteDatabase& db)

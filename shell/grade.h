@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/result.h"
 #include "platform/db/schema.h"
 
 #include <QDate>
@@ -15,6 +16,7 @@ class SuiteDatabase;
 namespace wj::shell {
 
 struct Session;
+struct RunState;
 
 // The open payroll category; while none is open it holds the account row '000'.
 struct Grade
@@ -52,6 +54,31 @@ db::TableDef waAccountTable();
 // cDefault; blank-padded or cut to five characters.
 QString readDepLevel(db::SuiteDatabase& db);
 std::optional<AccountRow> readAccountRow(db::SuiteDatabase& db, const QString& number);
+// The category's last closed month and its year as the database holds them.
+// Another workstation's month-end, reversal or year-end moves them at any
+// time: every decision that depends on them reads them afresh, never from a
+// copy made at log-on.
+struct ClosedMonth
+{
+    int month = 0;
+    int year = 0;
+
+    // Changes may still go into the business month of the account year.
+    bool leavesOpen(int businessMonth, int accYear) const { return month < businessMonth && year == accYear; }
+};
+// How the read holds the category's row until the caller's transaction ends
+// (PostgreSQL; SQLite's write transaction runs alone anyway): Share for a write
+// into the month, so that a month-end elsewhere waits for it; Update for the
+// steps that move the closed month.
+enum class RowHold { None, Share, Update };
+Result<ClosedMonth> readClosedMonth(db::SuiteDatabase& db, const QString& category, RowHold hold = RowHold::None);
+// The run's copies of the open category's closed month (gGrade and
+// giLastMonth / giLastYear) brought up to the database; they stay as they
+// were when the read failed.
+Status refreshClosedMonth(db::SuiteDatabase& db, RunState& state);
+// A write into a month that has been closed, here or elsewhere, meanwhile.
+QString monthAlreadyClosedText();
+
 // Single-category mode: fewer than 3 rows and the first row has bOnlyWjGrade.
 bool isSingleCategoryMode(db::SuiteDatabase& db);
 // A category other than '000' and '999' exists.

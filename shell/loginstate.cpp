@@ -4,6 +4,9 @@
 
 #include <QSysInfo>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace wj::shell {
 
 QString cutAtNulAndTrim(const QString& raw)
@@ -21,6 +24,23 @@ QString machineName(const QString& raw)
 QString computerName()
 {
     return machineName(QSysInfo::machineHostName());
+}
+
+QString workstationName(const QString& user, const QString& host)
+{
+    const QString who = cutAtNulAndTrim(user);
+    return machineName(who.isEmpty() ? host : who + u'@' + cutAtNulAndTrim(host));
+}
+
+QString defaultWorkstation()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (user.trimmed().isEmpty())
+        user = qEnvironmentVariable("LOGNAME");
+    if (user.trimmed().isEmpty())
+        if (const passwd* pw = ::getpwuid(::getuid()))
+            user = QString::fromLocal8Bit(pw->pw_name);
+    return workstationName(user, QSysInfo::machineHostName());
 }
 
 QString terminalSessionId()

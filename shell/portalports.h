@@ -30,4 +30,34 @@ public:
     virtual bool HasRight(const QString& functionId) = 0;
 };
 
+// The task of a step a window runs (its calculation, its summing) while the
+// window keeps its own: ending the window's for the step's would let another
+// workstation open the window in between, and leave this one without its
+// task should it not come back. Taken when made, ended with the step.
+class StepTask
+{
+public:
+    StepTask(TaskGate* gate, QString functionId)
+        : m_gate(gate)
+        , m_id(std::move(functionId))
+        , m_held(!m_gate || m_gate->TaskBegin(m_id))
+    {
+    }
+    ~StepTask()
+    {
+        if (m_gate && m_held)
+            m_gate->TaskEnd(m_id);
+    }
+    StepTask(const StepTask&) = delete;
+    StepTask& operator=(const StepTask&) = delete;
+
+    // False when the gate refused (and said why): the step must not run.
+    bool held() const { return m_held; }
+
+private:
+    TaskGate* m_gate;
+    QString m_id;
+    bool m_held;
+};
+
 } // namespace wj::shell

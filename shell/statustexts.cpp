@@ -27,4 +27,9 @@ QString bizDatePanelText(const Session& login)
         .arg(login.giBizDay, 2, 10, QChar(u'0'));
 }
 
+QString rowHeldElsewhereText()
+{
+    return u"数据正被其他工作站使用，请稍后再试。"_s;
+}
+
 } // namespace wj::shell

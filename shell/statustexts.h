@@ -13,4 +13,8 @@ QString accountPanelText(const QString& accId, const QString& accName, const Gra
 QString operatorPanelText(const QString& operatorName, bool accountSupervisor);
 QString bizDatePanelText(const Session& login);
 
+// What a save, a calculation or a summing says when a row another workstation
+// holds kept it waiting past the lock wait; the database's reason goes to the log.
+QString rowHeldElsewhereText();
+
 } // namespace wj::shell

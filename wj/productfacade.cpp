@@ -61,6 +61,16 @@ int clsProductFacade::SetFrmProxy(wj::FrmProxy* oFrmMgr)
     return 0;
 }
 
+void clsProductFacade::SetWorkstation(const QString& name)
+{
+    d->run.setWorkstation(name);
+}
+
+QString clsProductFacade::Workstation() const
+{
+    return d->run.session().gcMachine;
+}
+
 bool clsProductFacade::SetCommandLine(const QString& cCmd)
 {
     return d->run.SetCommandLine(cCmd);

@@ -49,6 +49,11 @@ public:
 
     // Must come before SetCommandLine, whose start-up mirrors menus.
     int SetFrmProxy(wj::FrmProxy* oFrmMgr);
+    // The workstation every claim of the run names; before SetCommandLine.
+    // Unset, it is "user@host".
+    void SetWorkstation(const QString& name);
+    // The name the run logged on with (empty before start-up).
+    QString Workstation() const;
     // Runs the start-up; true when the module is up.
     bool SetCommandLine(const QString& cCmd);
     // Only the function id is used.

@@ -101,10 +101,12 @@ TEST_P(VoucherDeletionTest, RefusalsBeforeTheClaimChangeNothing)
         Deleted out;
         bool claimed;
         bool asked; // a red mark is told before the question and the task
+        Icon icon = Icon::Critical;
     };
     const Case cases[] = {
         {"voided", u"1"_s, u"出错、作废凭证不能删除！"_s, u"凭证查询"_s, Deleted::Refused, false, true},
-        {"missing", u"9"_s, u"出错、作废凭证不能删除！"_s, u"凭证查询"_s, Deleted::Refused, false, true},
+        // Without a row of its own the link was listed before a deletion elsewhere.
+        {"missing", u"9"_s, VoucherDeletion::staleText(), u"凭证查询"_s, Deleted::Stale, false, true, Icon::Information},
         {"reversed", u"2"_s, u"此凭证已作过红字冲销。  "_s, u"工资管理"_s, Deleted::Refused, false, false},
         {"reversing", u"3"_s, u"红字冲销凭证不能删除。  "_s, u"工资管理"_s, Deleted::Refused, false, false},
         {"another year", u"4"_s, {}, {}, Deleted::OtherYear, true, true},
@@ -124,7 +126,7 @@ TEST_P(VoucherDeletionTest, RefusalsBeforeTheClaimChangeNothing)
         } else {
             ASSERT_EQ(notifier.told.size(), 1);
             EXPECT_EQ(notifier.told[0].text, c.told);
-            EXPECT_EQ(notifier.told[0].icon, Icon::Critical);
+            EXPECT_EQ(notifier.told[0].icon, c.icon);
             EXPECT_EQ(notifier.told[0].title, c.title);
         }
     }
@@ -475,6 +477,54 @@ TEST_P(VoucherReversalTest, ADeletionClaimedAfterAReversalElsewhereIsRefused)
     EXPECT_EQ(rows(), (QStringList{u"7 1 1000.00 m2 p0001 i7"_s, u"7 1 400.00 m2 p0002 i7"_s,
                                    u"13 11 1000.00 m3 p0001 i7"_s, u"13 11 400.00 m3 p0002 i7"_s}));
     EXPECT_EQ(count(u"SELECT count(*) FROM GL_accvouch WHERE coutno_id = '7' AND iflag IS NULL"_s), 2);
+    EXPECT_EQ(claims, (QStringList{u"lock 2 记 5"_s, u"unlock 2 记 5"_s}));
+}
+
+// Both workstations list the voucher; the other deletes it while this one's
+// question is open. This one is told the voucher went elsewhere, not that it
+// is faulty, and nothing more changes.
+TEST_P(VoucherReversalTest, AVoucherDeletedElsewhereSinceItWasListedIsToldAsSuch)
+{
+    wj::test::LedgerBuilder(db()).voucher(u"7"_s, 5);
+    made(u"7"_s, u"01"_s, 1, 3);
+    ASSERT_TRUE(listed().contains(u"7"_s));
+    Workstation other(scratch());
+    onQuestion = [&] { EXPECT_EQ(VoucherDeletion(other.env()).remove(u"7"_s), Deleted::Deleted); };
+    EXPECT_EQ(remove(u"7"_s), Deleted::Stale);
+    onQuestion = {};
+    ASSERT_EQ(notifier.told.size(), 1);
+    EXPECT_EQ(notifier.told[0].text, u"该凭证已在其他工作站被删除，凭证列表已重新读取。"_s);
+    EXPECT_EQ(notifier.told[0].title, u"凭证查询"_s);
+    EXPECT_TRUE(claims.isEmpty());
+    EXPECT_FALSE(listed().contains(u"7"_s));
+    EXPECT_EQ(count(u"SELECT count(*) FROM GL_accvouch WHERE ino_id = 5 AND iflag = 1"_s), 2);
+}
+
+// A clerk of department 01. While the portal grants him the claim, another
+// workstation moves one of the voucher's rows into 02: the reversal tests his
+// rights again under the claim, as the deletion does, and changes nothing.
+TEST_P(VoucherReversalTest, RightsLostBeforeTheClaimRefuseTheReversal)
+{
+    bookedSeven(false);
+    setup::RightsStore stored(db());
+    ASSERT_OK(stored.saveRights(u"001"_s, u"clerk"_s, {false, {u"01"_s}, {7}}));
+    setup::DataRights clerk(db(), u"clerk"_s, u"001"_s, [](const QString&) { return false; });
+    rights = {clerk.GetAuthList(true), clerk.GetAuthList(false)};
+    Workstation other(scratch());
+    onLock = [&] {
+        EXPECT_TRUE(
+            other.db.execute(u"UPDATE WA_WjFT SET cDept_Num = '02' WHERE cPZid = '7' AND cPsn_Num = '0002'"_s).ok);
+    };
+    const QStringList ledgerBefore = ledger();
+    EXPECT_EQ(reverse(u"7"_s), Reversed::Refused);
+    ASSERT_EQ(notifier.told.size(), 1);
+    EXPECT_EQ(notifier.told[0].text, u"没有该部门或项目的数据权限，不能修改！"_s);
+    EXPECT_EQ(notifier.told[0].icon, Icon::Critical);
+    EXPECT_EQ(dialogs, 0) << "nothing staged";
+    EXPECT_EQ(rows(), (QStringList{u"7 - 1000.00 m2 p0001 i7"_s, u"7 - 400.00 m2 p0002 i7"_s}));
+    EXPECT_EQ(ledger(), ledgerBefore);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_FTPending"_s), 0);
+    EXPECT_EQ(counter(), 12) << "no link taken";
     EXPECT_EQ(claims, (QStringList{u"lock 2 记 5"_s, u"unlock 2 记 5"_s}));
 }
 

@@ -249,7 +249,8 @@ void frmPZSearch::deleteVoucher()
     const QueryVoucher* v = current();
     if (!v || !m_site.tasks)
         return;
-    if (VoucherDeletion(changeEnv()).remove(v->link) == VoucherDeletion::Outcome::Deleted)
+    const VoucherDeletion::Outcome out = VoucherDeletion(changeEnv()).remove(v->link);
+    if (out == VoucherDeletion::Outcome::Deleted || out == VoucherDeletion::Outcome::Stale)
         LoadPZ();
 }
 

@@ -1,6 +1,9 @@
 #include "closing/monthend.h"
 #include "closing/tests/closingfixture.h"
 #include "items/schema.h"
+#include "payroll/calcengine.h"
+#include "payroll/cellwriter.h"
+#include "payroll/changewindowdata.h"
 #include "shell/moduleregistries.h"
 #include "testsupport/monthmarks.h"
 
@@ -246,13 +249,14 @@ TEST_P(MonthEndTest, TheConfirmAsksFirstAndStaysOpenOnlyForTheYearEndAndAFailure
     EXPECT_EQ(snapshot(), before);
 
     login.moveBusinessDate(QDate(2024, 12, 15), 12, 2024);
-    login.gGrade.iLastMonth = 11;
+    ASSERT_TRUE(db().execute(u"UPDATE WA_account SET iLastMonth = 11 WHERE cWjGradeNum = '001'"_s));
     prompts = {};
     EXPECT_FALSE(monthEnd.confirm(prompts, chooser));
     ASSERT_EQ(prompts.told.size(), 1);
     EXPECT_EQ(prompts.told.first().text, u"  请做年末处理  "_s);
     EXPECT_TRUE(prompts.asked.isEmpty());
 
+    ASSERT_TRUE(db().execute(u"UPDATE WA_account SET iLastMonth = 4 WHERE cWjGradeNum = '001'"_s));
     openCategory(u"001"_s, 5);
     prompts = {};
     prompts.answers = {true, true};
@@ -263,6 +267,108 @@ TEST_P(MonthEndTest, TheConfirmAsksFirstAndStaysOpenOnlyForTheYearEndAndAFailure
     EXPECT_EQ(prompts.told.first().text, u"月末处理完毕！"_s);
     EXPECT_EQ(row(u"0001"_s, 6, {u"奖金"_s, u"备注"_s}), (QStringList{u"0"_s, u"五月"_s}));
 }
+
+// Two workstations on one account, both logged on while May was open: the
+// copy of the category each took at log-on says May is open. PC-A closes May
+// and types June's 奖金; PC-B must see May closed at every step.
+class TwoWorkstationsTest : public MonthEndTest
+{
+protected:
+    void SetUp() override
+    {
+        MonthEndTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(scratch().open(otherDb)) << otherDb.lastError().toStdString();
+        login.gcMachine = u"PC-A"_s;
+        other = login;
+        other.gcMachine = u"PC-B"_s;
+    }
+    // PC-A's whole step: May closed, June's 奖金 of 张一 typed as 5000.
+    void closeMayOnA()
+    {
+        MonthEnd monthEnd(db(), login, login, calendar, &portal);
+        ASSERT_EQ(monthEnd.run({}).kind, MonthEndOutcome::Kind::Closed);
+        setValues(u"0001"_s, 6, {{u"奖金"_s, 5000}});
+    }
+    // PC-B's change window on May, as its log-on copy describes the month.
+    wj::payroll::ChangeWindowContext contextOnB() const
+    {
+        wj::payroll::ChangeWindowContext c;
+        c.category = u"001"_s;
+        c.month = other.giMonth;
+        c.accYear = other.giAccYear;
+        c.lastMonth = other.gGrade.iLastMonth;
+        c.lastYear = other.gGrade.iLastYear;
+        return c;
+    }
+
+    wj::db::SuiteDatabase otherDb;
+    wj::shell::LoginContext other;
+};
+
+TEST_P(TwoWorkstationsTest, AMonthClosedElsewhereTakesNoSaveNoCalculationAndNoSecondMonthEnd)
+{
+    // PC-B's window opened before the month-end: its save meets the closed month.
+    wj::payroll::ChangeWindowData openBefore(otherDb, contextOnB());
+    ASSERT_OK(openBefore.OpenWindowData());
+    ASSERT_TRUE(openBefore.editable());
+    ASSERT_NO_FATAL_FAILURE(closeMayOnA());
+    const wj::payroll::CellWriter::Result saved =
+        wj::payroll::CellWriter(openBefore).SaveNumberValue(u"奖金"_s, u"3500"_s, u"0001"_s);
+    EXPECT_EQ(saved.outcome, wj::payroll::CellWriter::Outcome::Refused);
+    EXPECT_EQ(saved.message, u"本月已做月结，不能重复处理。"_s);
+    EXPECT_EQ(row(u"0001"_s, 5, {u"奖金"_s}), QStringList{u"500"_s});
+
+    // Opened after it: a view of the closed month.
+    wj::payroll::ChangeWindowData openAfter(otherDb, contextOnB());
+    ASSERT_OK(openAfter.OpenWindowData());
+    EXPECT_TRUE(openAfter.IsViewData());
+
+    // The calculation of May refuses before it writes.
+    const QString before = snapshot();
+    const wj::payroll::CalcResult calculated =
+        wj::payroll::CalcEngine(otherDb, {u"001"_s, 5, QDate(2024, 5, 20), {}, {}}).CalculateByFormulas();
+    EXPECT_FALSE(calculated.ok);
+    ASSERT_TRUE(calculated.message);
+    EXPECT_EQ(calculated.message->text, u"本月已做月结，不能重复处理。"_s);
+
+    // The month-end of May again: refused, June as PC-A typed it.
+    MonthEnd again(otherDb, other, other, calendar, &portal);
+    const MonthEndOutcome out = again.run({});
+    EXPECT_EQ(out.kind, MonthEndOutcome::Kind::Refused);
+    EXPECT_EQ(out.message.text, u"本月已做月结，不能重复处理。"_s);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(row(u"0001"_s, 6, {u"奖金"_s}), QStringList{u"5000"_s});
+    EXPECT_EQ(other.gGrade.iLastMonth, 5) << "PC-B's copy brought up to the database";
+}
+
+// PC-B's month-end passed its checks and asks its question; while it is open,
+// PC-A closes May and types June. PC-B's Yes must close nothing.
+TEST_P(TwoWorkstationsTest, AMonthEndWhoseMonthWasClosedWhileItAskedClosesNothing)
+{
+    struct Racing : Prompts
+    {
+        bool ask(const QString& text) override
+        {
+            if (meanwhile)
+                std::exchange(meanwhile, {})();
+            return Prompts::ask(text);
+        }
+        std::function<void()> meanwhile;
+    } prompts;
+    prompts.answers = {true, false};
+    prompts.meanwhile = [this] { closeMayOnA(); };
+    MonthEnd monthEnd(otherDb, other, other, calendar, &portal);
+    EXPECT_TRUE(monthEnd.confirm(prompts, {}));
+    ASSERT_EQ(prompts.told.size(), 1);
+    EXPECT_EQ(prompts.told.first().text, u"本月已做月结，不能重复处理。"_s);
+    EXPECT_EQ(row(u"0001"_s, 6, {u"奖金"_s}), QStringList{u"5000"_s}) << "June as PC-A typed it";
+    EXPECT_EQ(count(u"SELECT iLastMonth FROM WA_account WHERE cWjGradeNum = '001'"_s), 5);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjData WHERE iMonth = 6"_s), 3);
+}
+
+WJ_INSTANTIATE_DB_TEST(TwoWorkstationsTest);
 
 WJ_INSTANTIATE_DB_TEST(MonthEndTest);
 

@@ -5,6 +5,8 @@
 #include "platform/db/transaction.h"
 #include "testsupport/logcapture.h"
 
+#include <memory>
+
 namespace wj::payroll::test {
 namespace {
 
@@ -44,10 +46,8 @@ TEST_P(CellWriterTest, WritesNumbersWithTheItemsDecimalsAndTextsCutToTwentyBytes
     // Texts: at most 20 bytes (ten double-byte characters).
     EXPECT_TRUE(writer.SaveTextValue(u"备注"_s, u"一二三四五六七八九十十一"_s, u"0001"_s).saved());
     EXPECT_EQ(stored(u"备注"_s, u"0001"_s).toString(), u"一二三四五六七八九十"_s);
-    // Unknown item: nothing at all; a row out of the month's payroll is never touched.
+    // Unknown item: nothing at all.
     EXPECT_EQ(writer.SaveNumberValue(u"没有"_s, u"1"_s, u"0001"_s).outcome, CellWriter::Outcome::NotAnItem);
-    EXPECT_TRUE(writer.SaveNumberValue(u"基本工资"_s, u"99"_s, u"0004"_s).saved());
-    EXPECT_TRUE(stored(u"基本工资"_s, u"0004"_s).toDouble() == 0);
     EXPECT_EQ(writer.SavedNumberValue(u"基本工资"_s, u"0004"_s), 0.0);
 }
 
@@ -76,16 +76,20 @@ TEST_P(CellWriterTest, RefusesWithoutWriting)
         QString value;
         QString person;
         QString message;
+        int closedMonth = 2; // as the database holds it
     };
-    ChangeWindowContext view = context();
-    view.lastMonth = 3;
     ChangeWindowContext summary = context();
     summary.category = u"998"_s;
     const ChangeWindowRights noPay = ChangeWindowRights::only({1, 2, 3}, {u"01"_s, u"02"_s, u"03"_s});
     const ChangeWindowRights noSales = ChangeWindowRights::only({1, 2, 3, pay}, {u"01"_s, u"03"_s});
     const Case cases[] = {
         {"fixed item", context(), {}, u"实发合计"_s, u"5"_s, u"0001"_s, {}},
-        {"view mode", view, {}, u"基本工资"_s, u"5"_s, u"0001"_s, {}},
+        // The copy says March is open; the database, where it was closed, decides.
+        {"view mode", context(), {}, u"基本工资"_s, u"5"_s, u"0001"_s, {}, 3},
+        // Pay stopped, transferred out, no row at all: nothing to write, and the operator is told.
+        {"pay stopped", context(), {}, u"基本工资"_s, u"5"_s, u"0004"_s, CellWriter::notInPayrollMessage()},
+        {"transferred", context(), {}, u"基本工资"_s, u"5"_s, u"0005"_s, CellWriter::notInPayrollMessage()},
+        {"no row", context(), {}, u"基本工资"_s, u"5"_s, u"0099"_s, CellWriter::notInPayrollMessage()},
         {"summary category", summary, {}, u"基本工资"_s, u"5"_s, u"0001"_s, {}},
         {"no item right", context(), noPay, u"基本工资"_s, u"5"_s, u"0001"_s, CellWriter::rightsMessage()},
         {"no department right", context(), noSales, u"基本工资"_s, u"5"_s, u"0002"_s, CellWriter::rightsMessage()},
@@ -93,6 +97,7 @@ TEST_P(CellWriterTest, RefusesWithoutWriting)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db().execute(u"UPDATE WA_account SET iLastMonth = ? WHERE cWjGradeNum = '001'"_s, {c.closedMonth}));
         ChangeWindowData data(db(), c.context, c.rights);
         ASSERT_TRUE(data.OpenWindowData().ok());
         const QVariant before = stored(c.item, c.person);
@@ -180,6 +185,50 @@ TEST_P(CellWriterTest, ARowLockedElsewhereIsRetriedUntilTheOperatorGivesUp)
     asked.clear();
     EXPECT_TRUE(writer.SaveNumberValue(u"基本工资"_s, u"77"_s, u"0001"_s).saved());
     EXPECT_TRUE(asked.isEmpty());
+}
+
+// Two workstations: this one's window is open on March when the other changes
+// the rows the save is about to write. The other's step is done by this save's
+// lock question, while the save waits on the row the other holds: a decision
+// taken before the wait must not let the write through.
+TEST_P(CellWriterTest, ARowChangedElsewhereWhileTheSaveWaitsIsTestedAgain)
+{
+    const int pay = builder().itemId(u"基本工资"_s);
+    const struct
+    {
+        const char* what;
+        QString change; // the other workstation's step on 0001's March row
+        QString message;
+    } cases[] = {
+        {"moved to a department outside the rights", u"UPDATE WA_WjData SET cDept_Num = '02' WHERE cPsn_Num = '0001'"_s,
+         CellWriter::rightsMessage()},
+        {"pay stopped", u"UPDATE WA_WjData SET bDCBZ = 1 WHERE cPsn_Num = '0001'"_s, CellWriter::notInPayrollMessage()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db::SuiteDatabase other;
+        ASSERT_TRUE(scratch().open(other));
+        ASSERT_TRUE(db().setLockWait(std::chrono::milliseconds(20)).ok());
+        ChangeWindowData data(db(), context(), clerkRights({u"01"_s}, {pay}));
+        ASSERT_TRUE(data.OpenWindowData().ok());
+        auto hold = std::make_unique<db::Transaction>(other);
+        ASSERT_TRUE(other.execute(c.change));
+        int asked = 0;
+        CellWriter writer(data, [&](db::ErrorClass cls, const QString&) {
+            EXPECT_EQ(cls, db::ErrorClass::Busy);
+            // The other workstation's save goes through while this one waits.
+            if (++asked == 1)
+                EXPECT_TRUE(hold->commit().ok());
+            return asked < 3;
+        });
+        const CellWriter::Result r = writer.SaveNumberValue(u"基本工资"_s, u"777"_s, u"0001"_s);
+        EXPECT_EQ(r.outcome, CellWriter::Outcome::Refused);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(asked, 1);
+        EXPECT_DOUBLE_EQ(stored(u"基本工资"_s, u"0001"_s).toDouble(), 1234.5);
+        hold.reset();
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET cDept_Num = '01', bDCBZ = 0 WHERE cPsn_Num = '0001'"_s));
+    }
 }
 
 WJ_INSTANTIATE_DB_TEST(CellWriterTest);

@@ -122,9 +122,9 @@ TEST_P(ChangeWindowDataTest, EditModeShowsThePersonsCategoryViewModeTheMonthRows
 {
     ASSERT_TRUE(db().execute(u"UPDATE WA_psn SET iPsnGrd_id = 2 WHERE cPsn_Num = '0001'"_s));
     EXPECT_EQ(open().model->text(0, 3), u"干部"_s);
-    ChangeWindowContext closed = context();
-    closed.lastMonth = 3;
-    EXPECT_EQ(open(closed).model->text(0, 3), u"工人"_s);
+    // Closed, as the database says, whatever the copy the window was given.
+    ASSERT_TRUE(db().execute(u"UPDATE WA_account SET iLastMonth = 3 WHERE cWjGradeNum = '001'"_s));
+    EXPECT_EQ(open().model->text(0, 3), u"工人"_s);
 }
 
 TEST_P(ChangeWindowDataTest, RightsRemoveColumnsAndRowsByDepartmentCode)

@@ -54,9 +54,12 @@ TEST_P(MonthMarksTest, EveryWriteOfAmountsClearsTheMonthsMarksWithTheWrite)
         {"one person's calculated value",
          [&] { return CellWriter(*data).SaveNumberValue(u"基本工资"_s, 777.0, u"0001"_s).saved(); },
          [&] { return pay(u"0001"_s) == 777; }, u"0 0"_s},
-        // A cell of a person without an active row writes nothing: the month stays vouched for.
+        // A cell of a person without an active row is refused and writes nothing: the month stays vouched for.
         {"grid cell of a stopped person",
-         [&] { return CellWriter(*data).SaveNumberValue(u"基本工资"_s, u"55"_s, u"0004"_s).saved(); },
+         [&] {
+             return CellWriter(*data).SaveNumberValue(u"基本工资"_s, u"55"_s, u"0004"_s).outcome
+                 == CellWriter::Outcome::Refused;
+         },
          [&] { return pay(u"0004"_s) == 0; }, u"1 1"_s},
         {"data replace",
          [&] {

@@ -4,7 +4,9 @@
 #include "payroll/tests/changewindowfixture.h"
 #include "platform/db/suitedatabase.h"
 #include "shell/calcstate.h"
+#include "platform/db/transaction.h"
 #include "shell/tests/shelldoubles.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/scriptedmessageservice.h" // prints QStrings in failures
 
 namespace wj::payroll::test {
@@ -59,7 +61,8 @@ TEST_P(MonthSummaryTest, OneRowPerDepartmentAndPersonCategoryOfTheActiveRows)
                            u"02/2 1 2024 -20.00 0 null"_s, u"03/1 1 2024 300.00 0 null"_s,
                            u"09/2 1 2024 0.35 0 null"_s}));
     EXPECT_EQ(summaryLines(db(), b, 2).size(), 1);
-    EXPECT_EQ(tasks.log, (QStringList{u"end WA0302"_s, u"begin WA0110"_s, u"end WA0110"_s, u"begin WA0302"_s}));
+    // The summing's task is taken beside the window's, never in its place.
+    EXPECT_EQ(tasks.log, (QStringList{u"begin WA0110"_s, u"end WA0110"_s}));
     // Every total equals the month's column sum to the cent.
     for (const ChangeItem& item : data.items()) {
         if (!item.isNumber())
@@ -133,7 +136,7 @@ TEST_P(MonthSummaryTest, KeepsTheOldSummaryWhenItCannotSum)
     EXPECT_FALSE(failing.error().isEmpty());
     EXPECT_EQ(summaryLines(db(), builder(), 3), before3);
 
-    // "WA0110" refused: nothing done, "WA0302" held again.
+    // "WA0110" refused: nothing done, "WA0302" held throughout.
     shell::test::RecordingTaskGate tasks;
     tasks.refusedTasks.insert(u"WA0110"_s);
     tasks.running.insert(u"WA0302"_s);
@@ -141,6 +144,32 @@ TEST_P(MonthSummaryTest, KeepsTheOldSummaryWhenItCannotSum)
     EXPECT_EQ(refused.DoSum(data.items()), MonthSummary::Outcome::Refused);
     EXPECT_EQ(summaryLines(db(), builder(), 3), before3);
     EXPECT_TRUE(tasks.running.contains(u"WA0302"_s));
+    EXPECT_EQ(tasks.log, QStringList{u"begin WA0110"_s});
+}
+
+// Another workstation holds the category's row (its month-end is under way):
+// the calculation and the summing wait once, then say so in the module's
+// words; the database's reason goes to the log.
+TEST_P(MonthSummaryTest, ACalculationAndASummingMetByAHeldRowSayWhyInTheModulesWords)
+{
+    ChangeWindowData data(db(), context());
+    ASSERT_TRUE(data.OpenWindowData().ok());
+    db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    ASSERT_TRUE(db().setLockWait(std::chrono::milliseconds(20)).ok());
+    db::Transaction hold(other);
+    ASSERT_TRUE(other.execute(u"UPDATE WA_account SET iLastYear = iLastYear WHERE cWjGradeNum = '001'"_s));
+    wj::test::LogCapture log;
+    const CalcResult calculated =
+        CalcEngine(db(), {u"001"_s, 3, QDate(2024, 3, 20), {}, {}}).CalculateByFormulas();
+    EXPECT_FALSE(calculated.ok);
+    ASSERT_TRUE(calculated.message);
+    EXPECT_EQ(calculated.message->text, u"数据正被其他工作站使用，请稍后再试。"_s);
+    MonthSummary sum(db(), context(), nullptr);
+    EXPECT_EQ(sum.DoSum(data.items()), MonthSummary::Outcome::Failed);
+    EXPECT_EQ(sum.error(), u"数据正被其他工作站使用，请稍后再试。"_s);
+    EXPECT_TRUE(log.contains(u"wj.payroll"_s, u"calculation stopped"_s)) << log.dump();
+    EXPECT_TRUE(log.contains(u"wj.payroll"_s, u"summing stopped"_s)) << log.dump();
 }
 
 WJ_INSTANTIATE_DB_TEST(MonthSummaryTest);

@@ -136,6 +136,47 @@ TEST_P(PageEditTest, APersonWithARowOutsideTheRightsIsNotWritten)
         << "the month stays calculated";
 }
 
+// The page is open on this workstation; while the save takes its lock, the
+// other workstation does its step on one connection of its own. The save
+// decides from what the database holds then, and writes nothing.
+TEST_P(PageEditTest, AStepElsewhereWhileThePageIsOpenDecidesTheSave)
+{
+    const int pay = builder().itemId(u"基本工资"_s);
+    const ChangeWindowRights rights =
+        clerkRights({u"01"_s}, {1, 2, 3, pay, builder().itemId(u"天数"_s), builder().itemId(u"备注"_s)});
+    const struct
+    {
+        const char* what;
+        QString step;
+        PageEdit::Saved saved;
+        QString error;
+    } cases[] = {
+        {"the month closed", u"UPDATE WA_account SET iLastMonth = 3 WHERE cWjGradeNum = '001'"_s,
+         PageEdit::Saved::MonthClosed, u"本月已做月结，不能重复处理。"_s},
+        {"moved to a department outside the rights", u"UPDATE WA_WjData SET cDept_Num = '02' WHERE cPsn_Num = '0001'"_s,
+         PageEdit::Saved::NoRight, u"没有该部门或项目的数据权限，不能修改！"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db::SuiteDatabase other;
+        ASSERT_TRUE(scratch().open(other));
+        ChangeWindowData data(db(), context(), rights);
+        ASSERT_TRUE(data.OpenWindowData().ok());
+        PageEdit edit(db(), data.context(), data.items(), rights, 2);
+        ASSERT_TRUE(edit.load(u"0001"_s, u"张三"_s));
+        ASSERT_FALSE(edit.readOnly());
+        const PageEdit::Lock lock{[&] { return other.execute(c.step).ok; }, [] {}};
+        EXPECT_EQ(edit.save({u"99"_s, u""_s, u""_s}, lock), c.saved);
+        EXPECT_EQ(edit.error(), c.error);
+        EXPECT_DOUBLE_EQ(db().scalar(u"SELECT F_"_s + QString::number(pay) + u" FROM WA_WjData WHERE cPsn_Num = '0001'"_s)
+                             .valueOr()
+                             .toDouble(),
+                         1234.5);
+        ASSERT_TRUE(db().execute(u"UPDATE WA_account SET iLastMonth = 2 WHERE cWjGradeNum = '001'"_s));
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET cDept_Num = '01' WHERE cPsn_Num = '0001'"_s));
+    }
+}
+
 TEST_P(PageEditTest, ShowsWhatTheOperatorMaySeeAndIsReadOnlyWhereItMust)
 {
     ChangeWindowData data(db(), context());

@@ -184,7 +184,15 @@ void frmDataInput::okClicked()
     case PageEdit::Saved::NoRight:
         MessageService::current().message(PageEdit::noRightMessage(), MessageService::Icon::Critical);
         return;
+    case PageEdit::Saved::MonthClosed:
+        MessageService::current().message(m_edit.error(), MessageService::Icon::Information);
+        m_state->setText(u"状态："_s + m_edit.stateText());
+        m_ok->setEnabled(false);
+        fill();
+        return;
     case PageEdit::Saved::Written:
+        m_wrote = true;
+        break;
     case PageEdit::Saved::Unchanged:
         break;
     }

@@ -33,6 +33,8 @@ public:
 
     // Whether the load found a person to show.
     bool HasPsnRecord() const { return m_edit.hasPerson(); }
+    // A page was written while the dialog was open.
+    bool wrote() const { return m_wrote; }
     int currentRow() const { return m_currentRow; }
     QTableWidget* SgrdInput() const { return m_grid; }
 
@@ -46,6 +48,7 @@ private:
     void enableSteps();
 
     PageEdit& m_edit;
+    bool m_wrote = false;
     QString m_categoryName;
     PageEdit::Lock m_lock;
     Walk m_walk;

@@ -269,7 +269,7 @@ bool frmMainWjBD_c::load()
     shell::CenterForm(this);
     setCounts();
     setState(u"当前状态：查询"_s);
-    m_panels[4]->setText(u"状态"_s + (IsViewData() ? u"[ 浏览 ]"_s : u"[ 修改 ]"_s));
+    showMode();
     if (!IsViewData()) {
         if (const Status completed = m_data->CompleteMonthRows(); !completed.ok())
             return fail(completed.error());
@@ -575,6 +575,7 @@ void frmMainWjBD_c::saveEdit()
     const QString typed = m_editor->text();
     auto& msg = MessageService::current();
     bool abandoned = false;
+    bool closedMeanwhile = false;
     if (!m_edit.escaped) {
         if (!item->isNumber()) {
             if (cellinput::hasIllegalCharacter(typed)) {
@@ -596,13 +597,12 @@ void frmMainWjBD_c::saveEdit()
             : m_writer->SaveTextValue(item->name, typed, m_edit.person);
         if (r.saved()) {
             m_suppress = false;
-            m_changed = true;
-            m_calculated = false;
-            m_summed = false;
+            noteSaved();
         } else if (r.outcome != CellWriter::Outcome::NotAnItem) {
             if (!r.message.isEmpty() && r.outcome == CellWriter::Outcome::Refused)
                 msg.message(r.message, MessageService::Icon::Critical);
             abandoned = true;
+            closedMeanwhile = r.message == shell::monthAlreadyClosedText();
         }
     }
     if (abandoned) {
@@ -614,6 +614,28 @@ void frmMainWjBD_c::saveEdit()
     m_edit.escaped = false;
     setState(u"当前状态：查询"_s);
     m_suppress = false;
+    // Another workstation closed the month: the window goes on as a view of it.
+    if (closedMeanwhile)
+        showClosedMonth();
+}
+
+void frmMainWjBD_c::showClosedMonth()
+{
+    reloadGrid();
+    showMode();
+    applyCommandStates();
+}
+
+void frmMainWjBD_c::showMode()
+{
+    m_panels[4]->setText(u"状态"_s + (IsViewData() ? u"[ 浏览 ]"_s : u"[ 修改 ]"_s));
+}
+
+void frmMainWjBD_c::noteSaved()
+{
+    m_changed = true;
+    m_calculated = false;
+    m_summed = false;
 }
 
 QString frmMainWjBD_c::editingText(int row, int col) const

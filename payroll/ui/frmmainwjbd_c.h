@@ -130,6 +130,9 @@ public:
     // shell::PayrollChangeTarget: the commands arrive with the commands and
     // calculation work; until then their buttons and menus stay disabled.
     void DoItemSetFunc() override;
+    // The item dialog and what follows it in the window, under the items' task;
+    // true when the operator asked for the month to be calculated again.
+    bool setItems();
     void ReCalculate() override;
     void DoItemFilterFunc() override;
     void DoDataRefresh() override;
@@ -176,7 +179,7 @@ public:
     QString currentColumnHeader() const override;
     std::optional<ItemColumn> itemByCaption(const QString& caption) const override;
 
-    // The calculation commands. DoRecalculateFunc takes the task "WA0109" and
+    // The calculation commands. DoRecalculateFunc takes the task "WA0109" beside the window's and
     // runs the month (or, in check mode, the data check); true when it ran and
     // succeeded. NewDoCalculate and DoCheckCalculate answer the engine's result.
     bool DoRecalculateFunc(bool checkMode = false);
@@ -237,6 +240,11 @@ private:
     bool gridKey(QKeyEvent* event);
     void endEdit(int key, bool shift);
     void saveEdit();
+    // Something was written into the month here: it needs calculating and summing again.
+    void noteSaved();
+    // The month was closed elsewhere meanwhile: read again and shown in view mode.
+    void showClosedMonth();
+    void showMode();
     void moveAfterEnter();
     int NextVisibleColumn(int col) const;
     int PrevVisibleColumn(int col) const;

@@ -124,14 +124,10 @@ bool frmMainWjBD_c::DoRecalculateFunc(bool checkMode)
 {
     if (IsViewData() || m_data->numofdept() == 0 || m_data->numofwj() == 0)
         return false;
-    shell::TaskGate* tasks = m_services.tasks;
-    if (tasks) {
-        tasks->TaskEnd(u"WA0302"_s);
-        if (!tasks->TaskBegin(u"WA0109"_s)) {
-            tasks->TaskBegin(u"WA0302"_s);
-            m_toolbar->setEnabled(true);
-            return false;
-        }
+    const shell::StepTask step(m_services.tasks, u"WA0109"_s);
+    if (!step.held()) {
+        m_toolbar->setEnabled(true);
+        return false;
     }
     m_toolbar->setEnabled(false);
     setEnabled(false);
@@ -152,10 +148,6 @@ bool frmMainWjBD_c::DoRecalculateFunc(bool checkMode)
     }
     setState(u"当前状态：查询"_s);
     setEnabled(true);
-    if (tasks) {
-        tasks->TaskEnd(u"WA0109"_s);
-        tasks->TaskBegin(u"WA0302"_s);
-    }
     m_toolbar->setEnabled(true);
     return ok;
 }

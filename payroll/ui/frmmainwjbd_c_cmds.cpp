@@ -394,6 +394,8 @@ bool frmMainWjBD_c::ShowPageEdit(int currentRow)
     const PageEdit::Lock lock{[this] { return takeLock(u"SYSLOCK11"_s).ok(); }, [this] { releaseLock(u"SYSLOCK11"_s); }};
     frmDataInput dialog(edit, m_services.grade->cWjGradeName, lock, std::move(walk), row, this);
     MessageService::current().exec(dialog);
+    if (dialog.wrote())
+        noteSaved();
     reloadGrid();
     return true;
 }
@@ -440,6 +442,8 @@ void frmMainWjBD_c::DoReplace()
         reloadGrid();
         m_grid->setCol(left);
     }
+    if (SelState == 1 && count > 0)
+        noteSaved();
     if (SelState == 1)
         again = messages.message(QString::number(count) + u" 条记录被替换，是否重新计算？"_s,
                                  MessageService::Icon::Question, MessageService::defaultTitle(),
@@ -462,14 +466,24 @@ void frmMainWjBD_c::DoItemSetFunc()
         messages.message(u"  查询以前的工资数据时，不能修改工资项目  "_s, MessageService::Icon::Information);
         return;
     }
-    shell::TaskGate* tasks = m_services.tasks;
-    if (tasks) {
-        tasks->TaskEnd(u"WA0302"_s);
-        if (!tasks->TaskBegin(u"WA0202"_s)) {
-            tasks->TaskBegin(u"WA0302"_s);
+    bool again = false;
+    {
+        const shell::StepTask step(m_services.tasks, u"WA0202"_s);
+        if (!step.held())
             return;
-        }
+        again = setItems();
     }
+    if (again) {
+        setToolbarButtonsEnabled(false);
+        DoRecalculateFunc();
+        setToolbarButtonsEnabled(true);
+    }
+    SetColRowHidden();
+}
+
+bool frmMainWjBD_c::setItems()
+{
+    auto& messages = MessageService::current();
     setState(u"当前状态：项目设置"_s);
     items::frmItemSet dialog(*m_services.db, *m_services.grade, *m_services.login, this);
     bool again = false;
@@ -502,16 +516,7 @@ void frmMainWjBD_c::DoItemSetFunc()
     }
     SelState = 0;
     setState(u"当前状态：查询"_s);
-    if (tasks) {
-        tasks->TaskEnd(u"WA0202"_s);
-        tasks->TaskBegin(u"WA0302"_s);
-    }
-    if (again) {
-        setToolbarButtonsEnabled(false);
-        DoRecalculateFunc();
-        setToolbarButtonsEnabled(true);
-    }
-    SetColRowHidden();
+    return again;
 }
 
 bool frmMainWjBD_c::closing()

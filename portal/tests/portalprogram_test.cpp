@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSysInfo>
 
 #include <optional>
 
@@ -86,6 +87,26 @@ TEST_F(PortalProgramTest, StartsOnTheDemoAccountAndLogsOffCleanly)
     EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
     // Creating the demo again leaves it as it is.
     EXPECT_EQ(portal({u"--create-demo"_s}), 0) << m_errors.toStdString();
+}
+
+// Two clerks on one terminal server run two portals of one host: without a
+// name each is its user at the host, and --workstation names it outright.
+TEST_F(PortalProgramTest, PortalsOfOneHostAreWorkstationsApart)
+{
+    setUpSingleCategory();
+    const auto workstationOf = [this](const QStringList& args, const QString& user) {
+        QProcessEnvironment env = environment();
+        env.insert(u"USER"_s, user);
+        EXPECT_EQ(portal(QStringList{u"--login-stdin"_s, u"--check"_s} + args, loginLine(), env), 0)
+            << m_errors.toStdString();
+        const qsizetype at = m_output.indexOf(u"workstation: "_s);
+        return at < 0 ? QString() : m_output.mid(at + 13).section(u'\n', 0, 0);
+    };
+    // The name columns hold 30 characters.
+    const QString host = QSysInfo::machineHostName();
+    EXPECT_EQ(workstationOf({}, u"wang"_s), QString(u"wang@"_s + host).left(30));
+    EXPECT_EQ(workstationOf({}, u"li"_s), QString(u"li@"_s + host).left(30));
+    EXPECT_EQ(workstationOf({u"--workstation"_s, u"PC-B"_s}, u"wang"_s), u"PC-B"_s);
 }
 
 TEST_F(PortalProgramTest, WrongPasswordStopsTheStartUp)

@@ -70,6 +70,13 @@ void registerCategoryCommands(shell::ModuleRun& run)
         return SystemStore(login->SysDatabase())
             .otherRunInAccount(login->AccId(), login->AccYear().toInt(), login->workstation(), login->runTag());
     };
+    site.otherRunStation = [r]() -> QString {
+        portal::PortalLogin* login = r->portalLogin();
+        return login ? SystemStore(login->SysDatabase())
+                           .otherRunStation(login->AccId(), login->AccYear().toInt(), login->workstation(),
+                                            login->runTag())
+                     : QString();
+    };
     site.subsystemStart = [r](const QString& subsystem) {
         portal::PortalLogin* login = r->portalLogin();
         return login ? SystemStore(login->SysDatabase()).subsystemStartDate(login->AccId(), subsystem) : QDate();

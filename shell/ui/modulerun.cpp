@@ -256,7 +256,7 @@ bool ModuleRun::StartUp()
     installQtTranslations();
     m_ctx.gbStartOk = true;
     m_ctx.gcAppPath = moduleFolder();
-    m_ctx.gcMachine = m_workstation.isEmpty() ? computerName() : m_workstation;
+    m_ctx.gcMachine = m_workstation.isEmpty() ? defaultWorkstation() : machineName(m_workstation);
     m_ctx.giResLang = 1;
 
     // 3: the login object of the portal; without it nothing can start.

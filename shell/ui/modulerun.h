@@ -78,8 +78,9 @@ public:
     void showStatusPanels(bool withCategory);
     bool chooserOpen() const { return m_chooserOpen; }
 
-    // For tests: where the temporary database goes, the workstation's name in
-    // place of this computer's, and a login object that cannot be made.
+    // Where the temporary database goes (tests), the workstation's name in
+    // place of the default "user@host" (the portal's --workstation), and a
+    // login object that cannot be made (tests).
     void setTempFolder(const QString& folder) { m_tempFolder = folder; }
     void setWorkstation(const QString& name) { m_workstation = name; }
     void setLoginFactory(std::function<std::unique_ptr<portal::PortalLogin>()> factory)

@@ -1,11 +1,10 @@
 #include "shell/ui/taskcls.h"
 
+#include "platform/core/log.h"
 #include "platform/portal/portallogin.h"
 #include "platform/ui/messageservice.h"
+#include "shell/statustexts.h"
 
-#include <QCoreApplication>
-#include <QRandomGenerator>
-#include <QThread>
 
 namespace wj::shell {
 
@@ -52,33 +51,27 @@ bool TaskCls::HasRight(const QString& functionId)
     return ok;
 }
 
-// The old error numbers: 3197 a row changed by another user, 3260 a row locked by one.
+// A statement fails as busy only after the database kit's lock wait (10 s):
+// the operator is asked at once, in the module's words, whether to wait once
+// more; the database's reason goes to the log.
 LockDecision RetryOnLock::operator()(db::ErrorClass errorClass, const QString& description)
 {
+    qCWarning(lcShell).noquote() << "save not done:" << description;
     auto& msg = MessageService::current();
-    if (errorClass == db::ErrorClass::RowConflict) {
-        const auto a = msg.message(u"3197:"_s + description, MessageService::Icon::Critical, u"工资管理"_s,
-                                   MessageService::Buttons::RetryCancel);
+    if (errorClass == db::ErrorClass::Busy || errorClass == db::ErrorClass::RowConflict) {
+        const QString text =
+            errorClass == db::ErrorClass::Busy ? rowHeldElsewhereText() : u"数据已被其他工作站修改，请重试。"_s;
+        const auto a =
+            msg.message(text, MessageService::Icon::Critical, u"工资管理"_s, MessageService::Buttons::RetryCancel);
         return a == MessageService::Answer::Retry ? LockDecision::RetryNow : LockDecision::GiveUp;
     }
-    if (errorClass != db::ErrorClass::Busy) {
-        msg.message(description, MessageService::Icon::Critical, u"工资管理"_s);
-        return LockDecision::GiveUp;
-    }
-    ++m_counter;
-    if (m_counter > 2) {
-        const auto a = msg.message(u"3260:"_s + description, MessageService::Icon::Critical, u"工资管理"_s,
-                                   MessageService::Buttons::RetryCancel);
-        if (a != MessageService::Answer::Retry)
-            return LockDecision::GiveUp;
-        m_counter = 1;
-    }
-    QCoreApplication::processEvents();
-    // A wait that grows with the counter and differs between workstations, so
-    // that two of them do not meet again at once: 1 to 16 ms.
-    const int passes = m_counter * m_counter * (QRandomGenerator::global()->bounded(3000) + 1000);
-    QThread::usleep(static_cast<unsigned long>(passes));
-    return LockDecision::RetryAfterWait;
+    msg.message(saveFailedText(), MessageService::Icon::Critical, u"工资管理"_s);
+    return LockDecision::GiveUp;
+}
+
+QString RetryOnLock::saveFailedText()
+{
+    return u"数据存盘失败，请稍后再试。  "_s;
 }
 
 RetryOnLock& retryOnLock()

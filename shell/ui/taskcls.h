@@ -30,18 +30,16 @@ private:
 };
 
 // What a writer does after a statement failed on a lock.
-enum class LockDecision { RetryNow = 0, RetryAfterWait = 1, GiveUp = 2 };
+enum class LockDecision { RetryNow = 0, GiveUp = 2 };
 
-// Decides, with the operator where needed, whether a statement that met a lock
-// or a changed row is tried again. The retry counter lives for the whole run.
+// Decides with the operator whether a statement that met a lock or a changed
+// row is tried again.
 class RetryOnLock
 {
 public:
     LockDecision operator()(db::ErrorClass errorClass, const QString& description);
-    int counter() const { return m_counter; }
-
-private:
-    int m_counter = 0;
+    // Any other failure: the operator is told this, the reason is in the log.
+    static QString saveFailedText();
 };
 
 RetryOnLock& retryOnLock();

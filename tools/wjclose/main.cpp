@@ -391,6 +391,10 @@ int main(int argc, char* argv[])
         return setup::SystemStore(login.SysDatabase())
             .otherRunInAccount(account, year, login.workstation(), login.runTag());
     };
+    site.otherRunStation = [&] {
+        return setup::SystemStore(login.SysDatabase())
+            .otherRunStation(account, year, login.workstation(), login.runTag());
+    };
     site.subsystemStart = [&](const QString& subsystem) {
         return setup::SystemStore(login.SysDatabase()).subsystemStartDate(account, subsystem);
     };

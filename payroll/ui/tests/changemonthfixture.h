@@ -51,6 +51,17 @@ protected:
 
     virtual void addPersons(wj::test::PayrollMonthBuilder& b) = 0;
 
+    // The category's last closed month, where the window reads it and in the
+    // copy the window is handed.
+    void closeThrough(int month, int year = 2024)
+    {
+        using namespace Qt::Literals::StringLiterals;
+        ASSERT_TRUE(db().execute(u"UPDATE WA_account SET iLastMonth = ?, iLastYear = ? WHERE cWjGradeNum = '001'"_s,
+                                 {month, year}));
+        grade.iLastMonth = month;
+        grade.iLastYear = year;
+    }
+
     // The category's formulas, in this order, in place of those it had.
     void setFormulas(const QList<std::pair<int, QString>>& formulas)
     {

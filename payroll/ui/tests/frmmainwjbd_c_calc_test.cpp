@@ -96,7 +96,8 @@ TEST_P(RecalcWindowTest, TheToolbarAndTheMenuRecalculateUnderTheRecalculationTas
     ASSERT_TRUE(button(*w, u"calculate"_s)->isEnabled());
     button(*w, u"calculate"_s)->trigger();
     EXPECT_TRUE(messages.verify());
-    EXPECT_EQ(tasks.calls, (QStringList{u"end WA0302"_s, u"begin WA0109"_s, u"end WA0109"_s, u"begin WA0302"_s}));
+    // The calculation's task beside the window's, never in its place.
+    EXPECT_EQ(tasks.calls, (QStringList{u"begin WA0109"_s, u"end WA0109"_s}));
     EXPECT_DOUBLE_EQ(number(3, u"0001"_s), 900);
     EXPECT_DOUBLE_EQ(number(3, u"0002"_s), -30);
     EXPECT_TRUE(w->calculated());
@@ -112,18 +113,18 @@ TEST_P(RecalcWindowTest, TheToolbarAndTheMenuRecalculateUnderTheRecalculationTas
     messages.expect(u"[销售部] 李四 [实发合计] 为负数 !"_s, MessageService::Answer::Ok);
     static_cast<shell::PayrollChangeTarget&>(*w).ReCalculate();
     EXPECT_TRUE(messages.verify());
-    EXPECT_EQ(tasks.calls.size(), 4);
+    EXPECT_EQ(tasks.calls.size(), 2);
     EXPECT_DOUBLE_EQ(number(3, u"0002"_s), -79);
 
     wj::test::screenshot(*w, u"frmMainWjBD_c-recalculated"_s);
 }
 
-TEST_P(RecalcWindowTest, ARefusedTaskLeavesEverythingAndHoldsTheWindowsTaskAgain)
+TEST_P(RecalcWindowTest, ARefusedTaskLeavesEverythingAndTheWindowsTaskAsItWas)
 {
     auto w = window();
     tasks.refused << u"WA0109"_s;
     EXPECT_FALSE(w->DoRecalculateFunc());
-    EXPECT_EQ(tasks.calls, (QStringList{u"end WA0302"_s, u"begin WA0109"_s, u"begin WA0302"_s}));
+    EXPECT_EQ(tasks.calls, QStringList{u"begin WA0109"_s});
     EXPECT_EQ(stored(3, u"0001"_s).toDouble(), 0);
     EXPECT_FALSE(w->calculated());
     EXPECT_FALSE(calculatedFlag());

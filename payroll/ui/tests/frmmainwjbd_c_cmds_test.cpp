@@ -142,7 +142,7 @@ TEST_P(ChangeCommandsTest, ClosingAsksAndDecidesTheMonthsFlags)
         EXPECT_TRUE(w->close());
     }
     mainClosing = true;
-    grade.iLastMonth = 3;
+    closeThrough(3);
     {
         auto w = window();
         EXPECT_TRUE(w->close());
@@ -199,6 +199,7 @@ TEST_P(ChangeCommandsTest, SortsRemembersTheOrderAndReopensInIt)
 TEST_P(ChangeCommandsTest, SumButtonSumsAndMarksTheMonth)
 {
     auto w = window();
+    tasks.running.insert(u"WA0302"_s); // the window's, as its command took it
     w->findChild<QToolBar*>(u"Toolbar1"_s)->findChild<QAction*>(u"DoSum"_s)->trigger();
     EXPECT_EQ(summaryRows(), 2);
     EXPECT_TRUE(flags().second);
@@ -389,7 +390,7 @@ TEST_P(ChangeCommandsTest, PageEditWalksTheGridsOrderAndSavesUnderTheLock)
 
 TEST_P(ChangeCommandsTest, PageEditIsReadOnlyInAClosedMonthAndHidesTotalsWithoutTheirRight)
 {
-    grade.iLastMonth = 3;
+    closeThrough(3);
     auto w = window(ChangeWindowRights::only({1, 2, builder->itemId(u"基本工资"_s)}, {u"01"_s, u"02"_s}));
     messages.expectDialog(u"frmDataInput"_s, [&](QDialog& dialog) {
         auto& d = static_cast<frmDataInput&>(dialog);
@@ -515,11 +516,12 @@ TEST_P(ChangeCommandsTest, ItemSetUpSwapsTasksAndAsksOnlyAfterChanges)
 {
     auto w = window();
     const QString question = u"工资项目或公式已经修改，是否按新的设置计算？"_s;
-    // Refused "WA0202": the window holds "WA0302" again, no dialog.
+    // Refused "WA0202": the window holds "WA0302" throughout, no dialog.
+    tasks.running.insert(u"WA0302"_s);
     tasks.refusedTasks.insert(u"WA0202"_s);
     tasks.log.clear();
     w->DoItemSetFunc();
-    EXPECT_EQ(tasks.log, (QStringList{u"end WA0302"_s, u"begin WA0202"_s, u"begin WA0302"_s}));
+    EXPECT_EQ(tasks.log, QStringList{u"begin WA0202"_s});
     EXPECT_TRUE(tasks.running.contains(u"WA0302"_s));
     tasks.refusedTasks.clear();
 
@@ -542,7 +544,7 @@ TEST_P(ChangeCommandsTest, ItemSetUpSwapsTasksAndAsksOnlyAfterChanges)
         tasks.log.clear();
         w->DoItemSetFunc();
         EXPECT_TRUE(messages.verify());
-        EXPECT_EQ(tasks.log, (QStringList{u"end WA0302"_s, u"begin WA0202"_s, u"end WA0202"_s, u"begin WA0302"_s}));
+        EXPECT_EQ(tasks.log, (QStringList{u"begin WA0202"_s, u"end WA0202"_s}));
         EXPECT_EQ(w->SelState, 0);
         EXPECT_EQ(w->gridModel().rowCount(), 3);
         EXPECT_EQ(w->stateText(), u"当前状态：查询"_s);

@@ -96,6 +96,15 @@ protected:
         login.giBizMonth = 3;
     }
 
+    // The category's last closed month, where the window reads it and in the copy it is handed.
+    void closeThrough(int month, int year = 2024)
+    {
+        ASSERT_TRUE(db().execute(u"UPDATE WA_account SET iLastMonth = ?, iLastYear = ? WHERE cWjGradeNum = '001'"_s,
+                                 {month, year}));
+        grade.iLastMonth = month;
+        grade.iLastYear = year;
+    }
+
     std::unique_ptr<frmMainWjBD_c> window(CellWriter::RetryDecider retry = {})
     {
         frmMainWjBD_c::Services s;
@@ -197,8 +206,7 @@ TEST_P(ChangeWindowTest, TheModePanelTellsEditFromView)
     };
     for (const Case& c : {Case{2, 2024, u"状态[ 修改 ]"_s}, Case{3, 2024, u"状态[ 浏览 ]"_s},
                           Case{1, 2023, u"状态[ 浏览 ]"_s}}) {
-        grade.iLastMonth = c.lastMonth;
-        grade.iLastYear = c.lastYear;
+        ASSERT_NO_FATAL_FAILURE(closeThrough(c.lastMonth, c.lastYear));
         auto w = window();
         const QList<QLabel*> panels = w->findChild<QStatusBar*>(u"StatusBar1"_s)->findChildren<QLabel*>();
         ASSERT_EQ(panels.size(), 5);
@@ -273,7 +281,7 @@ TEST_P(ChangeWindowTest, FixedColumnsViewModeAndTheSummaryCategoryOpenNoEditor)
     for (const Case& c : {Case{"fixed caption", 2, u"001"_s, u"应发合计"_s}, Case{"view mode", 3, u"001"_s, u"奖金"_s},
                           Case{"summary category", 2, u"998"_s, u"奖金"_s}}) {
         SCOPED_TRACE(c.name);
-        grade.iLastMonth = c.lastMonth;
+        ASSERT_NO_FATAL_FAILURE(closeThrough(c.lastMonth));
         grade.cWjGradeNum = c.category;
         if (c.category == u"998"_s) {
             builder->category(u"998"_s).department(u"01"_s, u"办公室"_s);
@@ -294,7 +302,7 @@ TEST_P(ChangeWindowTest, FixedColumnsViewModeAndTheSummaryCategoryOpenNoEditor)
                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w->wjbFlex()->viewport(), &dbl);
         EXPECT_FALSE(w->Text1()->isVisible());
-        grade.iLastMonth = 2;
+        ASSERT_NO_FATAL_FAILURE(closeThrough(2));
         grade.cWjGradeNum = u"001"_s;
     }
 }
@@ -317,6 +325,48 @@ TEST_P(ChangeWindowTest, EnterOnTheLastColumnOfTheLastRowKeepsTheRow)
     EXPECT_EQ(w->wjbFlex()->col(), 5);
 }
 
+// The window is open in edit mode when the other workstation does its step;
+// the typed amount is refused with the reason, the cell shows what is stored,
+// and a month closed elsewhere turns the window into a view of it.
+TEST_P(ChangeWindowTest, ASaveThatAStepElsewhereRefusesSaysWhyAndRestoresTheCell)
+{
+    const struct
+    {
+        const char* what;
+        QString step;
+        QString told;
+        QString mode;
+    } cases[] = {
+        {"pay stopped", u"UPDATE WA_WjData SET bDCBZ = 1 WHERE cPsn_Num = '0001'"_s,
+         u"该人员本月已停发或调出，不能修改！"_s, u"状态[ 修改 ]"_s},
+        {"month closed", u"UPDATE WA_account SET iLastMonth = 3 WHERE cWjGradeNum = '001'"_s,
+         u"本月已做月结，不能重复处理。"_s, u"状态[ 浏览 ]"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = window();
+        db::SuiteDatabase other;
+        ASSERT_TRUE(scratch().open(other));
+        ASSERT_TRUE(other.execute(c.step));
+        messages.expect(c.told, MessageService::Answer::Ok).withIcon(MessageService::Icon::Critical);
+        go(*w, 1, u"基本工资"_s);
+        type(*w, u"700"_s);
+        press(w->Text1(), Qt::Key_Return);
+        EXPECT_TRUE(messages.verify());
+        EXPECT_EQ(w->gridModel().text(0, w->gridModel().ColumnOfCaption(u"基本工资"_s)), u"1,234.50"_s);
+        EXPECT_DOUBLE_EQ(stored(u"基本工资"_s, u"0001"_s).toDouble(), 1234.5);
+        EXPECT_FALSE(w->changed());
+        const QList<QLabel*> panels = w->findChild<QStatusBar*>(u"StatusBar1"_s)->findChildren<QLabel*>();
+        ASSERT_EQ(panels.size(), 5);
+        EXPECT_EQ(panels[4]->text(), c.mode);
+        test::screenshot(*w, u"frmmainwjbd_c_refused_"_s + QString::fromUtf8(c.what).replace(u' ', u'_'));
+        messages.allowUnexpectedMessages(MessageService::Answer::No);
+        w->close();
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET bDCBZ = 0"_s));
+        ASSERT_NO_FATAL_FAILURE(closeThrough(2));
+    }
+}
+
 TEST_P(ChangeWindowTest, ALockedRowAsksAndCancelRestoresTheCell)
 {
     ASSERT_TRUE(db().setLockWait(std::chrono::milliseconds(20)).ok());
@@ -329,7 +379,8 @@ TEST_P(ChangeWindowTest, ALockedRowAsksAndCancelRestoresTheCell)
     auto w = window([&retry](db::ErrorClass cls, const QString& reason) {
         return retry(cls, reason) != shell::LockDecision::GiveUp;
     });
-    messages.expect(::testing::Truly([](const QString& t) { return t.startsWith(u"3260:"_s); }), MessageService::Answer::Cancel)
+    // One lock wait, then the module's words; the database's text stays out of the message.
+    messages.expect(u"数据正被其他工作站使用，请稍后再试。"_s, MessageService::Answer::Cancel)
         .buttons = MessageService::Buttons::RetryCancel;
     go(*w, 1, u"基本工资"_s);
     type(*w, u"77"_s);
@@ -344,7 +395,7 @@ TEST_P(ChangeWindowTest, ALockedRowAsksAndCancelRestoresTheCell)
 
 TEST_P(ChangeWindowTest, AnEmptyClosedMonthSaysSo)
 {
-    grade.iLastMonth = 4;
+    ASSERT_NO_FATAL_FAILURE(closeThrough(4));
     login.giMonth = 4;
     messages.expect(u"  没有该月份数据  "_s, MessageService::Answer::Ok);
     auto w = window();
@@ -500,6 +551,81 @@ TEST_P(ChangeWindowDemoTest, TwoWorkstationsShareTheAccountAndExcludeEachOther)
     exitWindow(w);
     EXPECT_TRUE(first.LogOff());
     EXPECT_TRUE(second.LogOff());
+}
+
+// The portal's gate of one workstation; the step's task, once taken, lets the
+// other workstation do its step before the step runs.
+class StepWatch final : public shell::TaskGate
+{
+public:
+    StepWatch(shell::TaskGate& gate, QString step, std::function<void()> meanwhile)
+        : m_gate(gate), m_step(std::move(step)), m_meanwhile(std::move(meanwhile))
+    {
+    }
+    bool TaskBegin(const QString& id) override
+    {
+        const bool begun = m_gate.TaskBegin(id);
+        if (id == m_step && m_meanwhile)
+            std::exchange(m_meanwhile, {})();
+        return begun;
+    }
+    bool TaskEnd(const QString& id) override { return m_gate.TaskEnd(id); }
+    bool HasRight(const QString& id) override { return m_gate.HasRight(id); }
+
+private:
+    shell::TaskGate& m_gate;
+    QString m_step;
+    std::function<void()> m_meanwhile;
+};
+
+// PC-A's change window calculates, sums and sets its items; while each step
+// holds its task, PC-B tries to open 工资变动. The window keeps its own task
+// throughout: PC-B is refused each time, naming PC-A, and PC-A still holds
+// the window's task afterwards.
+TEST_P(ChangeWindowDemoTest, TheWindowKeepsItsTaskWhileItsStepsRun)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    auto pcA = loginAt(u"PC-A"_s, u"sup"_s);
+    auto pcB = loginAt(u"PC-B"_s, u"sup"_s);
+    db::SuiteDatabase account;
+    ASSERT_TRUE(account.open(pcA->ConnectString())) << account.lastError().toStdString();
+    shell::TaskCls gateA(*pcA, u"PC-A"_s);
+    shell::TaskCls gateB(*pcB, u"PC-B"_s);
+    const std::optional<shell::AccountRow> row = shell::readAccountRow(account, u"001"_s);
+    ASSERT_TRUE(row);
+    shell::Grade grade = row->grade;
+    shell::LoginContext login;
+    login.moveBusinessDate(QDate(2024, 3, 15), 3, 2024);
+    login.gGrade = grade;
+    login.gcMachine = u"PC-A"_s;
+    const QString refusedB = u"功能 WA0302 正在工作站“PC-A”上运行，请等它结束后再试。"_s;
+    const auto bOpens = [&] {
+        messages.expect(refusedB, MessageService::Answer::Ok);
+        EXPECT_FALSE(gateB.TaskBegin(u"WA0302"_s)) << "PC-B opened 工资变动 beside PC-A's window";
+    };
+    for (const QString step : {u"WA0109"_s, u"WA0110"_s}) {
+        SCOPED_TRACE(step.toStdString());
+        StepWatch watch(gateA, step, bOpens);
+        frmMainWjBD_c::Services s;
+        s.db = &account;
+        s.grade = &grade;
+        s.login = &login;
+        s.tasks = &watch;
+        ASSERT_TRUE(gateA.TaskBegin(u"WA0302"_s));
+        frmMainWjBD_c w(std::move(s));
+        ASSERT_TRUE(w.load());
+        // What the step itself comes to is not the point here; its claim is.
+        messages.allowUnexpectedMessages(MessageService::Answer::Ok);
+        if (step == u"WA0109"_s)
+            w.DoRecalculateFunc();
+        else
+            w.findChild<QAction*>(u"DoSum"_s)->trigger();
+        EXPECT_TRUE(messages.verify());
+        // Still PC-A's: PC-B is refused, and PC-A ends the task it held.
+        bOpens();
+        EXPECT_TRUE(messages.verify());
+        EXPECT_TRUE(gateA.TaskEnd(u"WA0302"_s));
+    }
 }
 
 // The printed page's header names the table, its month and its persons; the

@@ -251,6 +251,9 @@ TEST_P(AccountWizardTest, CancelStopsTheStartUp)
         click(d, u"cmdCancel"_s);
         return d.result();
     });
+    // The portal ends next: the operator is told why first.
+    messages.expect(wj::shell::ModuleRun::accountNotSetUpText(), Answer::Ok)
+        .withTitle(u"工资管理"_s);
     EXPECT_FALSE(run().SetCommandLine(commandLine()));
     EXPECT_FALSE(m_run->login().gbStartOk);
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_account"_s), 0);

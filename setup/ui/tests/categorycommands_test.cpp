@@ -276,12 +276,17 @@ TEST_P(CategoryCommandsTest, MonthEndChecksEachConditionInItsOrder)
     registry.call(wj::shell::hooks::MonthEnd);
     expectNotice(u"本月已做月结，不能重复处理。"_s, Icon::Information);
 
-    // Only the month after the last closed one can be closed.
-    grade.iLastMonth = 1;
+    // Only the month after the last closed one can be closed, as the database
+    // holds it: another workstation may have moved it since the log-on.
+    const auto closedThrough = [this](int month) {
+        ASSERT_TRUE(db().execute(u"UPDATE WA_account SET iLastMonth = ? WHERE cWjGradeNum = '001'"_s, {month}));
+    };
+    closedThrough(1);
     registry.call(wj::shell::hooks::MonthEnd);
     expectNotice(u"该工资类别业务日期月份超前，请重新选择业务日期！"_s, Icon::Information);
+    EXPECT_EQ(grade.iLastMonth, 1) << "the copy brought up to the database";
 
-    grade.iLastMonth = 2;
+    closedThrough(2);
     registry.call(wj::shell::hooks::MonthEnd);
     expectNotice(u"没有人员不能进行月末处理。"_s, Icon::Critical);
 
@@ -523,13 +528,18 @@ TEST_P(OtherRunTest, AnotherPortalOnTheSameComputerCountsAsAnotherWorkstation)
     env.notifier = &notices;
     CommandSite site;
     site.otherRunInAccount = [&ours] { return othersIn(*ours); };
+    site.otherRunStation = [&ours] {
+        return SystemStore(ours->SysDatabase())
+            .otherRunStation(ours->AccId(), ours->AccYear().toInt(), ours->workstation(), ours->runTag());
+    };
     CategoryCommands commands(env, site);
     wj::shell::WindowRegistry registry;
     registerCommandHooks(registry, commands, env);
     registry.call(wj::shell::hooks::DeleteGrade);
     registry.call(wj::shell::hooks::MonthEnd);
+    // The month-end names the workstation in use.
     EXPECT_EQ(notices.texts(), (QStringList{u"有用户正在使用本账套，不能删除。 "_s,
-                                            u"有用户正在使用本账套，不能进行月末处理。 "_s}));
+                                            u"有用户正在使用本账套，不能进行月末处理。（工作站：pc1）"_s}));
 
     ASSERT_TRUE(second->Task(PortalLogin::TaskEnd, u"WA0301"_s));
     EXPECT_EQ(othersIn(*ours), std::optional<bool>(false));

@@ -1,6 +1,7 @@
 #include "platform/portal/portallogin.h"
 #include "shell/ui/taskcls.h"
 #include "testsupport/portalfixture.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <gtest/gtest.h>
@@ -49,30 +50,41 @@ TEST_P(TaskClsTest, RefusalsNameTheRightOrTheOtherWorkstation)
 
 WJ_INSTANTIATE_DB_TEST(TaskClsTest);
 
-TEST(RetryOnLock, WaitsTwiceThenAsksAndStartsCountingAgainAfterRetry)
+// A busy statement has already waited the lock wait: the operator is asked at
+// once, in the module's words, and the database's text goes only to the log.
+TEST(RetryOnLock, AsksAfterOneWaitInTheModulesWordsAndLogsTheReason)
 {
     wj::test::ScriptedMessageService messages;
+    wj::test::LogCapture log;
     RetryOnLock retry;
     using wj::db::ErrorClass;
-    EXPECT_EQ(retry(ErrorClass::Busy, u"locked"_s), LockDecision::RetryAfterWait);
-    EXPECT_EQ(retry(ErrorClass::Busy, u"locked"_s), LockDecision::RetryAfterWait);
-    EXPECT_EQ(retry.counter(), 2);
-
-    messages.expect(u"3260:locked"_s, Answer::Retry).withIcon(Icon::Critical);
-    EXPECT_EQ(retry(ErrorClass::Busy, u"locked"_s), LockDecision::RetryAfterWait);
-    EXPECT_EQ(retry.counter(), 1);
-    EXPECT_EQ(retry(ErrorClass::Busy, u"locked"_s), LockDecision::RetryAfterWait);
-
-    messages.expect(u"3260:locked"_s, Answer::Cancel);
-    EXPECT_EQ(retry(ErrorClass::Busy, u"locked"_s), LockDecision::GiveUp);
-
-    messages.expect(u"3197:changed"_s, Answer::Retry).withIcon(Icon::Critical);
-    EXPECT_EQ(retry(ErrorClass::RowConflict, u"changed"_s), LockDecision::RetryNow);
-    messages.expect(u"3197:changed"_s, Answer::Cancel);
-    EXPECT_EQ(retry(ErrorClass::RowConflict, u"changed"_s), LockDecision::GiveUp);
-
-    messages.expect(u"no such table"_s, Answer::Ok).withIcon(Icon::Critical);
-    EXPECT_EQ(retry(ErrorClass::Other, u"no such table"_s), LockDecision::GiveUp);
+    const struct
+    {
+        const char* what;
+        ErrorClass cls;
+        QString reason;
+        QString text;
+        Answer answer;
+        LockDecision decision;
+    } cases[] = {
+        {"held, retried", ErrorClass::Busy, u"canceling statement due to lock timeout"_s,
+         u"数据正被其他工作站使用，请稍后再试。"_s, Answer::Retry, LockDecision::RetryNow},
+        {"held, given up", ErrorClass::Busy, u"database is locked"_s, u"数据正被其他工作站使用，请稍后再试。"_s,
+         Answer::Cancel, LockDecision::GiveUp},
+        {"changed, retried", ErrorClass::RowConflict, u"row changed"_s, u"数据已被其他工作站修改，请重试。"_s,
+         Answer::Retry, LockDecision::RetryNow},
+        {"changed, given up", ErrorClass::RowConflict, u"row changed"_s, u"数据已被其他工作站修改，请重试。"_s,
+         Answer::Cancel, LockDecision::GiveUp},
+        {"other", ErrorClass::Other, u"no such table"_s, u"数据存盘失败，请稍后再试。  "_s, Answer::Ok,
+         LockDecision::GiveUp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.expect(c.text, c.answer).withIcon(Icon::Critical).withTitle(u"工资管理"_s);
+        EXPECT_EQ(retry(c.cls, c.reason), c.decision);
+        EXPECT_TRUE(messages.verify());
+        EXPECT_TRUE(log.contains(u"wj.shell"_s, c.reason)) << log.dump();
+    }
 }
 
 } // namespace
