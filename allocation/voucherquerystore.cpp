@@ -222,13 +222,10 @@ Result<int> VoucherQueryStore::writeRedRows(const QString& link, const QString& 
     // In stored order, so that the reversing rows read as the reversed ones;
     // person and item go along, for the red voucher is judged by the same rights.
     if (const db::ExecResult r = m_db.execute(
-            u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, cDept_Num, cPsn_Num, cWjItem_id, iPsnGrd_id, iJT_id, "
-            u"iYear, "
-            "iMonth, iAccMonth, yWj_sum, iRate, yJT_money, cD_codeName, cC_codeName, cRedFlag) SELECT "
-            "cWjGradeNum, "
-            "CAST(? AS varchar(10)), cDept_Num, cPsn_Num, cWjItem_id, iPsnGrd_id, iJT_id, iYear, CAST(? AS "
-            "integer), "
-            "iAccMonth, "_s +
+            u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, cDept_Num, cPsn_Num, cWjItem_id, iPsnGrd_id, iJT_id, iYear, "
+            "iMonth, iAccMonth, yWj_sum, iRate, yJT_money, cD_codeName, cC_codeName, cRedFlag) "
+            "SELECT cWjGradeNum, CAST(? AS varchar(10)), cDept_Num, cPsn_Num, cWjItem_id, iPsnGrd_id, iJT_id, iYear, "
+            "CAST(? AS integer), iAccMonth, "_s +
                 d.roundAmount(u"yWj_sum"_s, 2) + u", "_s + d.roundAmount(u"iRate"_s, 6) + u", "_s +
                 d.roundAmount(u"yJT_money"_s, 2) +
                 u", cD_codeName, cC_codeName, '11' FROM WA_WjFT WHERE cPZid = ? AND cRedFlag IS NULL ORDER BY iId"_s,
