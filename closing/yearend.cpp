@@ -235,6 +235,8 @@ Status YearEndCarry::carry(const std::optional<ClearChoice>& clear, bool again)
             if (!summary.ok())
                 return summary.error();
             store.keepSummaryCategory(!summary.value());
+            if (Status s = store.disarm(YearEndStore::carriedTables() + interfaces.value() << u"WA_WjData"_s); !s.ok())
+                return s;
         }
         QStringList copied;
         for (const QString& table : YearEndStore::carriedTables() + interfaces.value()) {

@@ -6,6 +6,7 @@
 #include "platform/db/rowdigest.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
+#include "platform/db/writemarks.h"
 
 #include <QHash>
 #include <QSet>
@@ -148,7 +149,10 @@ Status YearEndStore::prepareNextYear(db::SuiteDatabase& current, db::SuiteDataba
         if (const db::ExecResult r = next.addColumns(table, missing); !r)
             return r.failure().withMessage(table);
     }
-    for (const db::TableDef& def : {markerDef(), printDef()})
+    QList<db::TableDef> own{markerDef(), printDef()};
+    if (next.isSqlite())
+        own << db::writemarks::marksDef();
+    for (const db::TableDef& def : own)
         if (const db::ExecResult r = next.createTable(def); !r)
             return r;
     return {};
@@ -464,7 +468,12 @@ Status YearEndStore::writePrint(const QStringList& tables)
             !r)
             return r.failure().withMessage(table);
     }
-    return {};
+    return db::writemarks::arm(m_db, m_next, tables);
+}
+
+Status YearEndStore::disarm(const QStringList& tables)
+{
+    return db::writemarks::disarm(m_db, m_next, tables);
 }
 
 // PostgreSQL stamps every row it writes with the writing transaction (xmin),
@@ -492,7 +501,7 @@ Result<QString> YearEndStore::rowVersions(const QString& table)
 
 Result<bool> YearEndStore::sameVersions(const QString& table, qint64 rows, const QString& versions)
 {
-    if (m_db.isSqlite() || versions.isEmpty())
+    if (m_db.isSqlite() || (versions.isEmpty() && rows > 0))
         return false;
     const Result<db::Rows> found =
         m_db.rows(u"SELECT count(*), count(*) FILTER (WHERE NOT (xmin::text = ANY (string_to_array(?, ',')))) FROM "_s
@@ -532,10 +541,18 @@ Result<QString> YearEndStore::changedSinceCarry()
         return prints.error();
     if (prints->isEmpty())
         return printTable();
+    QStringList printedTables;
+    for (const QList<QVariant>& p : prints.value())
+        printedTables << p[0].toString();
+    const Result<QSet<QString>> written = db::writemarks::written(m_db, m_next, printedTables);
+    if (!written.ok())
+        return written.error();
     QSet<QString> printed;
     for (const QList<QVariant>& p : prints.value()) {
         const QString table = p[0].toString();
         printed.insert(table.toLower());
+        if (!written->contains(table.toLower()))
+            continue;
         const Result<bool> untouched = sameVersions(table, p[2].toLongLong(), p[4].toString());
         if (!untouched.ok())
             return untouched.error();

@@ -93,8 +93,12 @@ public:
     Status writeMarker(const CarryMarker& marker);
     Status markerDone(int fromYear);
     // At the end of a carry, in its transaction: the print of each of these
-    // tables (this year's columns, as next year now holds them).
+    // tables (this year's columns, as next year now holds them), and on
+    // SQLite their write marks armed, which spare a rerun the digest of a
+    // table nobody wrote since.
     Status writePrint(const QStringList& tables);
+    // A rerun's own writes need no marks: off until its print arms them again.
+    Status disarm(const QStringList& tables);
     // The first of next year's tables that does not hold what the last carry
     // left there (the print table itself when it recorded nothing), or that
     // holds rows a carry never writes: the summaries, tax, allocation, the

@@ -1,4 +1,6 @@
 #include "closing/tests/yearendfixture.h"
+#include "closing/yearendstore.h"
+#include "platform/db/statement.h"
 #include "testsupport/logcapture.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -214,11 +216,15 @@ TEST_P(YearEndTest, ARerunIsRefusedOnceNextYearHasMovedOn)
         QString table; // the one the log names
         QString change;
         QString undo;
+        bool skipsTriggers = false; // written as the calculation writes its rows back
     };
     const QList<Case> cases = {
         {"an amount typed", u"WA_WjData"_s,
          u"UPDATE WA_WjData SET "_s + bonus + u" = 5000 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s,
          u"UPDATE WA_WjData SET "_s + bonus + u" = 200 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s},
+        {"an amount calculated", u"WA_WjData"_s,
+         u"UPDATE WA_WjData SET "_s + bonus + u" = 5000 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s,
+         u"UPDATE WA_WjData SET "_s + bonus + u" = 200 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s, true},
         {"a row added", u"WA_WjData"_s,
          u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iMonth, iAccMonth, bDCBZ, bTFBZ) "
          "VALUES ('001', '0001', '张一', 2025, 2, 2, 0, 0)"_s,
@@ -251,8 +257,13 @@ TEST_P(YearEndTest, ARerunIsRefusedOnceNextYearHasMovedOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const QString& sql : c.change.split(u"; "_s))
-            next(sql);
+        {
+            std::optional<db::RoundedWrites> rounded;
+            if (c.skipsTriggers)
+                rounded.emplace(nextDb, c.table);
+            for (const QString& sql : c.change.split(u"; "_s))
+                next(sql);
+        }
         const QStringList here = snapshot(cur);
         const QStringList there = snapshot(nextDb);
         wj::test::LogCapture log;
@@ -271,6 +282,19 @@ TEST_P(YearEndTest, ARerunIsRefusedOnceNextYearHasMovedOn)
     }
     ASSERT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Carried);
     EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, {bonus}), QList<double>{777});
+}
+
+// A next year nobody wrote since the carry is not read again: its recorded
+// digest is not even consulted. The first write there is, and refuses.
+TEST_P(YearEndTest, ARerunReadsNoRowsOfAnUntouchedNextYear)
+{
+    load(u"yearend.json"_s);
+    ASSERT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Carried);
+    ASSERT_TRUE(nextDb.execute(u"UPDATE "_s + YearEndStore::printTable() + u" SET cDigest = 'none'"_s));
+    EXPECT_EQ(carry().check(), std::nullopt);
+    const QString bonus = u"F_%1"_s.arg(itemId(u"奖金"_s));
+    ASSERT_TRUE(nextDb.execute(u"UPDATE WA_WjData SET "_s + bonus + u" = "_s + bonus + u" WHERE cPsn_Num = '0001'"_s));
+    EXPECT_EQ(carry().check(), std::optional<Message>(YearEndCarry::nextYearHasData()));
 }
 
 // Two workstations: while the rerun's operator chooses the items to clear,

@@ -7,6 +7,7 @@
 #include <QStringEncoder>
 
 #include "platform/db/identifiers.h"
+#include "platform/db/writemarks.h"
 #include "platform/money/decimal.h"
 
 #include <sqlite3.h>
@@ -211,14 +212,21 @@ RoundedWrites::RoundedWrites(SuiteDatabase& db, const QString& table, const QStr
     if (!db.isOpen() || !db.isSqlite() || (!schema.isEmpty() && !ident::isPlainIdentifier(schema)))
         return;
     const QString catalog = schema.isEmpty() ? u"sqlite_master"_s : schema + u".sqlite_master"_s;
-    // Any trigger but the kit's rounding keeps them all on.
+    // Any trigger but the kit's rounding and write marks keeps them all on.
     const Result<Rows> others = db.rows(
         u"SELECT name FROM "_s + catalog + u" WHERE type = 'trigger' AND lower(tbl_name) = lower(?) "
         "AND name NOT LIKE 'wjr\\_%' ESCAPE '\\' UNION ALL SELECT name FROM sqlite_temp_master WHERE "
         "type = 'trigger' AND lower(tbl_name) = lower(?) AND name NOT LIKE 'wjr\\_%' ESCAPE '\\'"_s,
         {table, table});
-    if (!others.ok() || !others->isEmpty())
+    if (!others.ok())
         return;
+    for (const QList<QVariant>& other : others.value())
+        if (!other[0].toString().startsWith(u"wjw_"_s, Qt::CaseInsensitive))
+            return;
+    // The marks' triggers would not fire: the write is noted here instead.
+    if (!others->isEmpty())
+        if (const Result<bool> noted = writemarks::noteWritten(db, schema, table); !noted.ok() || !noted.value())
+            return;
     const QVariant handle = PreparedStatement::driverHandle(db);
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return;

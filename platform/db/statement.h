@@ -78,7 +78,8 @@ private:
 // triggers, one per column and row, would cost more than the writing and
 // change nothing. Prepare the statement after the guard and drop it before.
 // Nothing changes on PostgreSQL, nor when the table has a trigger that is
-// not the kit's rounding: that one must keep firing. schema names the
+// neither the kit's rounding nor its write marks: that one must keep firing
+// (a table with write marks is noted written first). schema names the
 // attached file that holds the table (SQLite's alias), empty for the main one.
 class RoundedWrites
 {

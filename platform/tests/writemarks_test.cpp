@@ -1,0 +1,100 @@
+#include "platform/db/statement.h"
+#include "platform/db/writemarks.h"
+#include "testsupport/dbfixture.h"
+#include "testsupport/resultassert.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+namespace marks = wj::db::writemarks;
+
+class WriteMarksTest : public wj::test::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(db().executeDdl(u"a"_s, u"CREATE TABLE a (k integer, amount numeric(12,2))"_s));
+        ASSERT_TRUE(db().execute(u"CREATE TABLE b (k integer)"_s));
+        ASSERT_TRUE(db().execute(u"INSERT INTO a VALUES (1, 10), (2, 20)"_s));
+        ASSERT_TRUE(db().createTable(marks::marksDef()));
+    }
+
+    QSet<QString> written()
+    {
+        const wj::Result<QSet<QString>> w = marks::written(db(), {}, {u"a"_s, u"B"_s});
+        EXPECT_TRUE(w.ok()) << w.error().text().toStdString();
+        return w.valueOr();
+    }
+
+    void run(const QString& sql) { ASSERT_TRUE(db().execute(sql)) << db().lastError().toStdString(); }
+};
+
+// Any row written after the marks were armed marks its table, the writes
+// that skip the triggers included; a table whose triggers are gone counts as
+// written; arming again starts afresh. PostgreSQL keeps no marks: every table
+// counts as written there, and its row versions decide.
+TEST_P(WriteMarksTest, EveryWriteMarksItsTableAndNoOther)
+{
+    if (!isSqlite()) {
+        ASSERT_OK(marks::arm(db(), {}, {u"a"_s, u"B"_s}));
+        run(u"UPDATE b SET k = 1 WHERE k = 2"_s);
+        EXPECT_EQ(written(), (QSet<QString>{u"a"_s, u"b"_s}));
+        return;
+    }
+    EXPECT_EQ(written(), (QSet<QString>{u"a"_s, u"b"_s})) << "never armed";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const QList<Case> cases = {
+        {"a row inserted", [&] { run(u"INSERT INTO a VALUES (3, 30)"_s); }},
+        {"a value changed", [&] { run(u"UPDATE a SET amount = 11 WHERE k = 1"_s); }},
+        {"a value written as it was", [&] { run(u"UPDATE a SET amount = 10 WHERE k = 1"_s); }},
+        {"a row deleted", [&] { run(u"DELETE FROM a WHERE k = 2"_s); }},
+        {"every row deleted", [&] { run(u"DELETE FROM a"_s); }},
+        {"a write that skips the triggers",
+         [&] {
+             wj::db::RoundedWrites rounded(db(), u"a"_s);
+             EXPECT_TRUE(rounded.skipsTriggers());
+             run(u"UPDATE a SET amount = 12 WHERE k = 1"_s);
+         }},
+        {"its triggers dropped", [&] { run(u"DROP TRIGGER wjw_a_u"_s); }},
+        {"the table made again",
+         [&] {
+             run(u"DROP TABLE a"_s);
+             run(u"CREATE TABLE a (k integer, amount numeric(12,2))"_s);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_OK(marks::arm(db(), {}, {u"a"_s, u"B"_s}));
+        EXPECT_EQ(written(), QSet<QString>());
+        c.change();
+        EXPECT_EQ(written(), QSet<QString>{u"a"_s});
+    }
+    ASSERT_OK(marks::arm(db(), {}, {u"a"_s, u"B"_s}));
+    run(u"SELECT count(*) FROM a"_s);
+    run(u"UPDATE a SET amount = 1 WHERE k = 99"_s);
+    EXPECT_EQ(written(), QSet<QString>()) << "a read, and a write of no row";
+    ASSERT_OK(marks::disarm(db(), {}, {u"a"_s}));
+    EXPECT_EQ(written(), QSet<QString>{u"a"_s}) << "disarmed";
+}
+
+TEST_P(WriteMarksTest, RefusesNamesThatAreNoPlainIdentifiers)
+{
+    EXPECT_EQ(marks::arm(db(), {}, {u"a; DROP TABLE b"_s}).error().kind, wj::ErrorKind::Invalid);
+    EXPECT_EQ(marks::arm(db(), u"x y"_s, {u"a"_s}).error().kind, wj::ErrorKind::Invalid);
+    EXPECT_TRUE(db().tableExists(u"b"_s));
+}
+
+WJ_INSTANTIATE_DB_TEST(WriteMarksTest);
+
+} // namespace
