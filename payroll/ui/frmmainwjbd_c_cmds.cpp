@@ -583,21 +583,21 @@ bool frmMainWjBD_c::closing()
                     shell::SetCalcFlag(*m_services.db, category, month, true);
                     m_calculated = true;
                 }
-                if (!marks->summed) {
-                    if (takeLock(u"1501"_s).ok()) {
-                        if (DoSum())
-                            shell::SetSumFlag(*m_services.db, category, month, true);
-                        releaseLock(u"1501"_s);
-                    } else if (MessageService::current().message(u"其他用户正在汇总，是否退出工资变动 ? "_s,
-                                                                 MessageService::Icon::Question,
-                                                                 MessageService::defaultTitle(),
-                                                                 MessageService::Buttons::YesNo)
-                               != MessageService::Answer::Yes) {
-                        m_filters->setCurrentIndex(0);
-                        m_grid->setUpdatesEnabled(true);
-                        m_closing = false;
-                        return false;
-                    }
+                // Summed in any case: the month lacks its summing, or the calculation just
+                // run changed the totals an earlier summing holds.
+                if (takeLock(u"1501"_s).ok()) {
+                    if (DoSum())
+                        shell::SetSumFlag(*m_services.db, category, month, true);
+                    releaseLock(u"1501"_s);
+                } else if (MessageService::current().message(u"其他用户正在汇总，是否退出工资变动 ? "_s,
+                                                             MessageService::Icon::Question,
+                                                             MessageService::defaultTitle(),
+                                                             MessageService::Buttons::YesNo)
+                           != MessageService::Answer::Yes) {
+                    m_filters->setCurrentIndex(0);
+                    m_grid->setUpdatesEnabled(true);
+                    m_closing = false;
+                    return false;
                 }
             }
             // No leaves the marks as they are: each save cleared them in its own transaction.

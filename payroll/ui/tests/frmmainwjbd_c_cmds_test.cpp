@@ -135,6 +135,21 @@ TEST_P(ChangeCommandsTest, ClosingAsksAndDecidesTheMonthsFlags)
         EXPECT_EQ(locks, (QStringList{u"take 1501"_s, u"release 1501"_s}));
         EXPECT_EQ(w->stateText(), u"当前状态：系统卸载"_s);
     }
+    // Summed on the other workstation after the save, not calculated: Yes
+    // calculates, and sums again over the new totals.
+    {
+        auto w = window();
+        saveCell(*w, 1, u"基本工资"_s, u"1300"_s);
+        db::SuiteDatabase other;
+        ASSERT_TRUE(scratch().open(other));
+        ASSERT_TRUE(shell::SetSumFlag(other, u"001"_s, 3, true));
+        locks.clear();
+        messages.expect(kCalcAndSum, Answer::Yes);
+        EXPECT_TRUE(w->close());
+        EXPECT_EQ(net(), 1200);
+        EXPECT_EQ(flags(), std::make_pair(true, true));
+        EXPECT_EQ(locks, (QStringList{u"take 1501"_s, u"release 1501"_s}));
+    }
     // Recalculated in the window after a save, "1501" held elsewhere: only the
     // sum is asked, then whether to leave.
     heldElsewhere.insert(u"1501"_s);
