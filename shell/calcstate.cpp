@@ -81,6 +81,18 @@ Status ClearMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month
                       {gradeNum, month});
 }
 
+Result<MonthMarks> ReadMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month)
+{
+    const Result<db::Rows> rows =
+        db.rows(u"SELECT bCalBZ, bSumBZ FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s, {gradeNum, month});
+    if (!rows.ok())
+        return rows.error();
+    if (rows.value().isEmpty())
+        return MonthMarks{};
+    const auto& row = rows.value().first();
+    return MonthMarks{row.value(0).toInt() != 0, row.value(1).toInt() != 0};
+}
+
 bool CheckCalcDone(db::SuiteDatabase& db, const QString& gradeNum, int month, Notifier& notifier)
 {
     const QVariant calc =

@@ -35,6 +35,15 @@ bool SetSumFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool 
 // month vouched for. A month without a row stays without one.
 Status ClearMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month);
 
+// The month's two flags as they stand now; another workstation may have set or
+// cleared them since this one last looked. A month without a row has neither.
+struct MonthMarks
+{
+    bool calculated = false;
+    bool summed = false;
+};
+Result<MonthMarks> ReadMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month);
+
 // True when the month is recalculated; otherwise the warning is shown. A month
 // without a row counts as not recalculated: nothing vouches for its data.
 bool CheckCalcDone(db::SuiteDatabase& db, const QString& gradeNum, int month, Notifier& notifier);

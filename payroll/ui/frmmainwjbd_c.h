@@ -5,6 +5,7 @@
 #include "items/historyconnection.h"
 #include "payroll/changewindowdata.h"
 #include "payroll/payrollgridmodel.h"
+#include "shell/calcstate.h"
 #include "shell/popuptargets.h"
 #include "shell/printservice.h"
 #include "shell/ui/clschangetbr.h"
@@ -115,7 +116,8 @@ public:
     // Runs when the current row changes outside an edit move; the calculation fills it.
     void setRowChangeHook(std::function<void(int previousRow, int row)> hook) { m_rowChange = std::move(hook); }
 
-    // Markers of the window (changed, calculated, summed, edited row, pending).
+    // Markers of the window (changed: it saved something into the month;
+    // calculated and summed since its last save; edited row, pending).
     bool changed() const { return m_changed; }
     bool calculated() const { return m_calculated; }
     bool summed() const { return m_summed; }
@@ -206,6 +208,9 @@ private:
     void beforeCommand();
     // The closing steps; false when the window stays open.
     bool closing();
+    // The month's marks when 退出 must ask to calculate or sum: this window saved
+    // something and the month is not both calculated and summed since.
+    std::optional<shell::MonthMarks> marksToSettle() const;
     Status takeLock(const QString& name);
     void releaseLock(const QString& name);
     void setState(const QString& state);

@@ -138,10 +138,9 @@ bool frmMainWjBD_c::DoRecalculateFunc(bool checkMode)
     if (!m_closing)
         m_grid->setUpdatesEnabled(false);
     const bool ok = checkMode ? DoCheckCalculate() : NewDoCalculate();
-    if (ok) {
-        m_changed = false;
+    // What was saved stays to be summed: only both settle it.
+    if (ok)
         m_calculated = true;
-    }
     if (!m_closing) {
         m_grid->setUpdatesEnabled(true);
         m_grid->viewport()->update();

@@ -519,6 +519,25 @@ bool frmMainWjBD_c::setItems()
     return again;
 }
 
+std::optional<shell::MonthMarks> frmMainWjBD_c::marksToSettle() const
+{
+    // A look writes nothing, and what this window calculated and summed since its last save is settled.
+    if (m_data->numofwj() == 0 || !m_changed || (m_calculated && m_summed))
+        return std::nullopt;
+    // Another workstation may have calculated and summed the month since, or
+    // cleared what this window did: the database has the last word.
+    const Result<shell::MonthMarks> read =
+        shell::ReadMonthMarks(*m_services.db, m_data->context().category, m_services.login->giMonth);
+    shell::MonthMarks marks{m_calculated, m_summed};
+    if (read.ok())
+        marks = read.value();
+    else
+        logged(lcPayroll(), read.error(), u"reading whether the month is calculated and summed"_s);
+    if (marks.calculated && marks.summed)
+        return std::nullopt;
+    return marks;
+}
+
 bool frmMainWjBD_c::closing()
 {
     if (m_editor->isVisible() && !m_edit.savedOnce)
@@ -540,8 +559,8 @@ bool frmMainWjBD_c::closing()
                 showMaximized();
             return false;
         }
-        if (m_data->numofwj() > 0 && !(m_calculated && m_summed)) {
-            const QString question = !m_calculated
+        if (const std::optional<shell::MonthMarks> marks = marksToSettle()) {
+            const QString question = !marks->calculated
                 ? u"数据发生变动后请进行工资计算和汇总，否则工资"_s + u'\r' + u'\r'
                     + u"数据可能不正确！  是否进行工资计算和汇总 ？ "_s
                 : u"数据发生变动后尚未进行汇总，是否进行汇总？ "_s;
@@ -554,7 +573,7 @@ bool frmMainWjBD_c::closing()
             if (yes) {
                 m_grid->setUpdatesEnabled(false);
                 m_closing = true;
-                if (!m_calculated) {
+                if (!marks->calculated) {
                     if (!DoRecalculateFunc()) {
                         m_grid->setUpdatesEnabled(true);
                         LayoutGrid(0);
@@ -564,31 +583,24 @@ bool frmMainWjBD_c::closing()
                     shell::SetCalcFlag(*m_services.db, category, month, true);
                     m_calculated = true;
                 }
-                if (!m_summed) {
-                    if (takeLock(u"1501"_s).ok()) {
-                        if (DoSum())
-                            shell::SetSumFlag(*m_services.db, category, month, true);
-                        releaseLock(u"1501"_s);
-                    } else if (MessageService::current().message(u"其他用户正在汇总，是否退出工资变动 ? "_s,
-                                                                 MessageService::Icon::Question,
-                                                                 MessageService::defaultTitle(),
-                                                                 MessageService::Buttons::YesNo)
-                               != MessageService::Answer::Yes) {
-                        m_filters->setCurrentIndex(0);
-                        m_grid->setUpdatesEnabled(true);
-                        m_closing = false;
-                        return false;
-                    }
-                }
-            } else if (m_changed) {
-                // No: the flags the markers show undone are cleared.
-                if (!m_calculated) {
-                    shell::SetCalcFlag(*m_services.db, category, month, false);
-                    shell::SetSumFlag(*m_services.db, category, month, false);
-                } else if (!m_summed) {
-                    shell::SetSumFlag(*m_services.db, category, month, false);
+                // Summed in any case: the month lacks its summing, or the calculation just
+                // run changed the totals an earlier summing holds.
+                if (takeLock(u"1501"_s).ok()) {
+                    if (DoSum())
+                        shell::SetSumFlag(*m_services.db, category, month, true);
+                    releaseLock(u"1501"_s);
+                } else if (MessageService::current().message(u"其他用户正在汇总，是否退出工资变动 ? "_s,
+                                                             MessageService::Icon::Question,
+                                                             MessageService::defaultTitle(),
+                                                             MessageService::Buttons::YesNo)
+                           != MessageService::Answer::Yes) {
+                    m_filters->setCurrentIndex(0);
+                    m_grid->setUpdatesEnabled(true);
+                    m_closing = false;
+                    return false;
                 }
             }
+            // No leaves the marks as they are: each save cleared them in its own transaction.
         }
     }
     m_grid->setUpdatesEnabled(true);

@@ -73,6 +73,19 @@ protected:
     {
         return db().scalar(u"SELECT count(*) FROM WA_WjHZB WHERE cWjGradeNum = '001' AND iMonth = 3"_s).valueOr().toInt();
     }
+    // Types a number into a cell of the grid (row 1-based) and saves it with Enter.
+    static void saveCell(frmMainWjBD_c& w, int row, const QString& caption, const QString& typed)
+    {
+        w.wjbFlex()->setRow(row);
+        w.wjbFlex()->setCol(w.gridModel().ColumnOfCaption(caption));
+        for (const QChar c : typed) {
+            QWidget* target = w.Text1()->isVisible() ? static_cast<QWidget*>(w.Text1()) : w.wjbFlex();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(w.Text1(), &enter);
+    }
     static QStringList column(frmMainWjBD_c& w, int col)
     {
         QStringList out;
@@ -95,21 +108,26 @@ const QString kOtherSums = u"其他用户正在汇总，是否退出工资变动
 
 TEST_P(ChangeCommandsTest, ClosingAsksAndDecidesTheMonthsFlags)
 {
-    // Calculated and summed before the window opened: closing at once still asks; No touches nothing.
+    const auto net = [this] {
+        return db().scalar(u"SELECT F_3 FROM WA_WjData WHERE cPsn_Num = '0001'"_s).valueOr().toDouble();
+    };
+    // A save, then No: nothing calculated or summed, the month left as the save left it.
     ASSERT_TRUE(shell::SetCalcFlag(db(), u"001"_s, 3, true));
     ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, true));
     {
         auto w = window();
+        saveCell(*w, 1, u"基本工资"_s, u"1200"_s);
         messages.expect(kCalcAndSum, Answer::No).withIcon(ui::MessageService::Icon::Question);
         EXPECT_TRUE(w->close());
-        EXPECT_EQ(flags(), std::make_pair(true, true));
+        EXPECT_EQ(flags(), std::make_pair(false, false));
+        EXPECT_EQ(net(), 0);
         EXPECT_EQ(summaryRows(), 0);
         EXPECT_EQ(tasks.log.value(tasks.log.size() - 1), u"end WA0302"_s);
     }
     // Yes recalculates and sums under "1501".
-    ASSERT_TRUE(shell::SetCalcFlag(db(), u"001"_s, 3, false));
     {
         auto w = window();
+        saveCell(*w, 1, u"基本工资"_s, u"1000"_s);
         messages.expect(kCalcAndSum, Answer::Yes);
         EXPECT_TRUE(w->close());
         EXPECT_EQ(flags(), std::make_pair(true, true));
@@ -117,11 +135,27 @@ TEST_P(ChangeCommandsTest, ClosingAsksAndDecidesTheMonthsFlags)
         EXPECT_EQ(locks, (QStringList{u"take 1501"_s, u"release 1501"_s}));
         EXPECT_EQ(w->stateText(), u"当前状态：系统卸载"_s);
     }
-    // Recalculated in the window, "1501" held elsewhere: only the sum is asked, then whether to leave.
-    ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, false));
+    // Summed on the other workstation after the save, not calculated: Yes
+    // calculates, and sums again over the new totals.
+    {
+        auto w = window();
+        saveCell(*w, 1, u"基本工资"_s, u"1300"_s);
+        db::SuiteDatabase other;
+        ASSERT_TRUE(scratch().open(other));
+        ASSERT_TRUE(shell::SetSumFlag(other, u"001"_s, 3, true));
+        locks.clear();
+        messages.expect(kCalcAndSum, Answer::Yes);
+        EXPECT_TRUE(w->close());
+        EXPECT_EQ(net(), 1200);
+        EXPECT_EQ(flags(), std::make_pair(true, true));
+        EXPECT_EQ(locks, (QStringList{u"take 1501"_s, u"release 1501"_s}));
+    }
+    // Recalculated in the window after a save, "1501" held elsewhere: only the
+    // sum is asked, then whether to leave.
     heldElsewhere.insert(u"1501"_s);
     {
         auto w = window();
+        saveCell(*w, 2, u"基本工资"_s, u"600"_s);
         w->ReCalculate();
         messages.expect(kSumOnly, Answer::Yes);
         messages.expect(kOtherSums, Answer::No);
@@ -138,7 +172,6 @@ TEST_P(ChangeCommandsTest, ClosingAsksAndDecidesTheMonthsFlags)
         auto w = window();
         EXPECT_FALSE(w->close());
         mainClosing = false;
-        messages.expect(kCalcAndSum, Answer::No);
         EXPECT_TRUE(w->close());
     }
     mainClosing = true;
@@ -154,12 +187,94 @@ TEST_P(ChangeCommandsTest, AFailedRecalculationKeepsTheWindowOpen)
 {
     ASSERT_TRUE(db().execute(u"UPDATE WA_Formula SET cWjItemFormula = '没有这个项目*2' WHERE iWjItem_id = 1"_s));
     auto w = window();
+    saveCell(*w, 1, u"基本工资"_s, u"1200"_s);
     messages.expect(kCalcAndSum, Answer::Yes);
     messages.allowUnexpectedMessages(Answer::Ok);
     EXPECT_FALSE(w->close());
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(flags(), std::make_pair(false, false));
     EXPECT_EQ(summaryRows(), 0);
+}
+
+// 退出 asks to calculate and sum only after this window wrote into the month,
+// and only while the month is not both calculated and summed since; a look asks
+// nothing. The other workstation's steps go through a connection of its own.
+TEST_P(ChangeCommandsTest, ExitAsksOnlyAfterASaveTheMonthHasNotSettled)
+{
+    db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    const auto pageEdit = [this](frmMainWjBD_c& w) {
+        messages.expectDialog(u"frmDataInput"_s, [](QDialog& d) {
+            auto& page = static_cast<frmDataInput&>(d);
+            EXPECT_TRUE(page.enterValue(0, u"1500"_s));
+            page.okClicked();
+            return int(QDialog::Accepted);
+        });
+        EXPECT_TRUE(w.ShowPageEdit(1));
+    };
+    const auto replace = [this](frmMainWjBD_c& w) {
+        messages.expectDialog(u"frmDataReplace_c"_s, [](QDialog& d) {
+            auto& r = static_cast<frmDataReplace_c&>(d);
+            r.Combo4()->setCurrentIndex(0);
+            r.Text4()->setPlainText(u"2000"_s);
+            r.okClicked();
+            return d.result();
+        });
+        messages.expect(u"数据替换后将不可恢复。   \r是否继续？"_s, Answer::Yes);
+        messages.expect(u"3 条记录被替换，是否重新计算？"_s, Answer::No);
+        w.DoReplace();
+    };
+    // A new amount each time: typing what the cell holds saves nothing.
+    int amount = 1200;
+    const auto cell = [&amount](frmMainWjBD_c& w) { saveCell(w, 1, u"基本工资"_s, QString::number(++amount)); };
+    const struct
+    {
+        const char* what;
+        std::function<void(frmMainWjBD_c&)> steps;
+        QString asked; // empty: nothing asked
+    } cases[] = {
+        {"only looked", [](frmMainWjBD_c& w) { w.DoDataRefresh(); }, {}},
+        {"a cell saved", cell, kCalcAndSum},
+        {"a cell saved, then calculated and summed",
+         [&](frmMainWjBD_c& w) {
+             cell(w);
+             w.ReCalculate();
+             w.sumCommand();
+         },
+         {}},
+        {"a page edit saved", pageEdit, kCalcAndSum},
+        {"a replace", replace, kCalcAndSum},
+        {"a cell saved, then calculated and summed on the other workstation",
+         [&](frmMainWjBD_c& w) {
+             cell(w);
+             ASSERT_TRUE(shell::SetCalcFlag(other, u"001"_s, 3, true));
+             ASSERT_TRUE(shell::SetSumFlag(other, u"001"_s, 3, true));
+         },
+         {}},
+        {"a cell saved and calculated, then a save on the other workstation",
+         [&](frmMainWjBD_c& w) {
+             cell(w);
+             w.ReCalculate();
+             ASSERT_TRUE(shell::ClearMonthMarks(other, u"001"_s, 3).ok());
+         },
+         kCalcAndSum},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(shell::SetCalcFlag(db(), u"001"_s, 3, true));
+        ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, true));
+        auto w = window();
+        c.steps(*w);
+        ASSERT_TRUE(messages.verify());
+        const std::pair<bool, bool> before = flags();
+        if (!c.asked.isEmpty())
+            messages.expect(c.asked, Answer::No).withIcon(ui::MessageService::Icon::Question);
+        EXPECT_TRUE(w->close());
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_TRUE(messages.verify());
+        EXPECT_EQ(flags(), before) << "退出 itself marks nothing";
+        EXPECT_EQ(tasks.log.value(tasks.log.size() - 1), u"end WA0302"_s);
+    }
 }
 
 TEST_P(ChangeCommandsTest, SortsRemembersTheOrderAndReopensInIt)

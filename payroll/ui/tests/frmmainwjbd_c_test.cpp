@@ -168,10 +168,8 @@ TEST_P(ChangeWindowTest, OpensWithItsControlsTextsAndCurrentCell)
     auto* toolbar = w->findChild<QToolBar*>(u"Toolbar1"_s);
     EXPECT_TRUE(toolbar->findChild<QAction*>(u"print"_s)->isEnabled());
     EXPECT_FALSE(toolbar->findChild<QAction*>(u"DataInput"_s)->isEnabled());
-    // The month was not calculated in the window: closing asks first.
-    messages.expect(u"数据发生变动后请进行工资计算和汇总，否则工资\r\r数据可能不正确！  是否进行工资计算和汇总 ？ "_s,
-                    MessageService::Answer::No);
-    w->close();
+    // Nothing saved: closing asks nothing and gives the task back.
+    EXPECT_TRUE(w->close());
     EXPECT_EQ(tasks.ended, QStringList{u"WA0302"_s});
 }
 
@@ -465,10 +463,11 @@ protected:
         EXPECT_TRUE(messages.verify());
         return run.mainWindow()->findChild<frmMainWjBD_c*>();
     }
-    // 退出, answering the closing question No.
-    void exitWindow(frmMainWjBD_c* w)
+    // 退出; after a save it asks whether to calculate and sum, answered No.
+    void exitWindow(frmMainWjBD_c* w, bool saved)
     {
-        messages.expect(kClosingQuestion, MessageService::Answer::No);
+        if (saved)
+            messages.expect(kClosingQuestion, MessageService::Answer::No);
         w->findChild<QAction*>(u"exit"_s)->trigger();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(messages.verify());
@@ -536,19 +535,19 @@ TEST_P(ChangeWindowDemoTest, TwoWorkstationsShareTheAccountAndExcludeEachOther)
     EXPECT_TRUE(messages.verify());
     EXPECT_FALSE(second.mainWindow()->findChild<frmMainWjBD_c*>());
     editPay(w, 0, u"3350.75"_s);
-    exitWindow(w);
+    exitWindow(w, true);
 
     w = openWindow(second);
     ASSERT_TRUE(w);
     const int pay = w->gridModel().ColumnOfCaption(u"基本工资"_s);
     EXPECT_EQ(w->gridModel().text(0, pay), u"3,350.75"_s) << "saved on the other workstation";
     editPay(w, 1, u"4200"_s);
-    exitWindow(w);
+    exitWindow(w, true);
 
     w = openWindow(first);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->gridModel().text(1, pay), u"4,200.00"_s) << "saved on the other workstation";
-    exitWindow(w);
+    exitWindow(w, false);
     EXPECT_TRUE(first.LogOff());
     EXPECT_TRUE(second.LogOff());
 }
@@ -675,7 +674,7 @@ TEST_P(ChangeWindowDemoTest, ThePrintHeaderNamesTheTableItsMonthAndPersons)
     for (const QString& part : {u"工资变动"_s, u"王小明"_s, u"4,100.50"_s})
         EXPECT_TRUE(test::pdfHolds(text, part)) << part.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(test::pdfHolds(text, u"工资发放签名表"_s));
-    exitWindow(w);
+    exitWindow(w, false);
     EXPECT_TRUE(run.LogOff());
 }
 
@@ -692,9 +691,9 @@ TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopeni
     const int pay = w->gridModel().ColumnOfCaption(u"基本工资"_s);
     editPay(w, 0, u"3350.75"_s);
     wj::test::screenshot(*run.mainWindow(), u"portal-change-window"_s);
-    // Not calculated: 退出 asks once whether to calculate and sum, and takes the
+    // Saved, not calculated: 退出 asks once whether to calculate and sum, and takes the
     // window's frame with it.
-    exitWindow(w);
+    exitWindow(w, true);
     for (QMdiSubWindow* frame : run.mainWindow()->mdiArea()->subWindowList())
         EXPECT_EQ(frame->objectName(), u"frmBackgroundWindow"_s) << frame->windowTitle().toStdString();
 
@@ -704,7 +703,7 @@ TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopeni
     EXPECT_EQ(w->gridModel().text(1, w->gridModel().ColumnOfCaption(u"备注"_s)), u"新入职"_s);
     // The main window does not close over a change window in edit mode.
     EXPECT_FALSE(run.mainWindow()->Unload());
-    messages.expect(kClosingQuestion, MessageService::Answer::No);
+    // Only looked at: the frame closes without a question.
     w->parentWidget()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(run.LogOff());
