@@ -254,11 +254,6 @@ void frmPsnrecord::setCount(int count, bool halfWidth)
 
 void frmPsnrecord::MFPsnGridlist(bool requery)
 {
-    if (m_list->isEmpty()) {
-        m_model->setRows({});
-        setCount(0);
-        return;
-    }
     // Reading the rows again steps the progress window per chunk, never per row.
     std::unique_ptr<shell::frmProgress> progress;
     const auto step = [&](int done, int total) {
@@ -278,6 +273,16 @@ void frmPsnrecord::MFPsnGridlist(bool requery)
         }
     }
     m_list->setPosition(keep);
+    showList();
+}
+
+void frmPsnrecord::showList()
+{
+    if (m_list->isEmpty()) {
+        m_model->setRows({});
+        setCount(0);
+        return;
+    }
     m_model->setRows(m_list->rows());
     // 人员编号: a long person number is shown whole.
     ui::widenToContents(*m_grid, 1);
@@ -412,8 +417,7 @@ void frmPsnrecord::Editpsn()
         return;
     PsnEditmode = true;
     runCard(CardMode::Edit);
-    if (addEnabled())
-        MFPsnGridlist();
+    MFPsnGridlist();
     PsnEditmode = false;
     if (m_services.tasks)
         m_services.tasks->TaskEnd(u"WA03013"_s);
@@ -440,8 +444,7 @@ void frmPsnrecord::Delpsn()
         MessageService::current().message(m_list->lastError(), MessageService::Icon::Critical, u"人员档案"_s);
         return;
     case PersonList::DeleteOutcome::Deleted:
-        m_model->setRows(m_list->rows());
-        setCount(m_list->count());
+        showList();
         if (!m_list->isEmpty())
             m_grid->setRow(std::min(line, m_list->count()));
         return;

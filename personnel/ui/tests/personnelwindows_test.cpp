@@ -533,6 +533,57 @@ TEST_P(WindowTest, EditingShowsTheStoredAccountCutToTheBank)
     list->Editpsn();
 }
 
+// Each save of the card shows in the list behind it at once, while the card
+// stays open on the next person.
+TEST_P(WindowTest, ACardsSaveShowsInTheListBehindIt)
+{
+    auto list = openList();
+    ASSERT_EQ(column(*list, 2), (QStringList{u"张三"_s, u"李四"_s, u"王五"_s}));
+    list->MFPsnGrid()->setRow(1);
+    QStringList behind;
+    onCard = [&](frmpersonitem& card) {
+        child<QLineEdit>(card, u"txtName"_s)->setText(u"张叁"_s);
+        child<QComboBox>(card, u"Cbodep"_s)->setCurrentIndex(1);
+        child<QCheckBox>(card, u"chkStop"_s)->setChecked(true);
+        m_messages.expect(u"    写入该人员档案信息吗？"_s, Answer::Ok);
+        card.cmdOK_Click();
+        // The card went on to 李四; the list shows 张三's row as saved.
+        EXPECT_EQ(child<QLineEdit>(card, u"txtName"_s)->text(), u"李四"_s);
+        behind << list->MFPsnGrid()->textMatrix(1, 0) << list->MFPsnGrid()->textMatrix(1, 2)
+               << list->MFPsnGrid()->textMatrix(1, 7);
+        return 0;
+    };
+    list->Editpsn();
+    ASSERT_TRUE(m_messages.verify());
+    EXPECT_EQ(behind, (QStringList{u"销售部"_s, u"张叁"_s, u"是"_s}));
+    EXPECT_EQ(column(*list, 2), (QStringList{u"张叁"_s, u"李四"_s, u"王五"_s}));
+}
+
+// A list that opened empty shows the persons an import brings into it.
+TEST_P(WindowTest, AnEmptyListShowsTheImportedPersons)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto list = openList();
+    m_messages.expectFile(ScriptedMessageService::Kind::SaveFile, dir.filePath(u"out.txt"_s));
+    m_messages.expect(u"人员档案导出完成"_s, Answer::Ok);
+    list->DataOut();
+    ASSERT_TRUE(m_messages.verify());
+    run(u"DELETE FROM WA_WjData WHERE iMonth = 3"_s);
+    run(u"DELETE FROM WA_psn"_s);
+    list->MFPsnGridlist();
+    ASSERT_EQ(list->Label2()->text(), u"总人数：0"_s);
+
+    m_messages.expectFile(ScriptedMessageService::Kind::OpenFile, dir.filePath(u"out.txt"_s));
+    m_messages.expect(u"人员档案导入过程完毕"_s, Answer::Ok);
+    list->DataIn();
+    ASSERT_TRUE(m_messages.verify());
+    const int imported = count(u"SELECT count(*) FROM WA_WjData WHERE iMonth = 3"_s);
+    ASSERT_GT(imported, 0);
+    EXPECT_EQ(list->Label2()->text(), u"总人数："_s + QString::number(imported));
+    EXPECT_TRUE(column(*list, 2).contains(u"张三"_s));
+}
+
 TEST_P(WindowTest, UntickingTransferredOutOfAUsedNumberIsRefused)
 {
     run(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, iMonth, bDCBZ) VALUES ('001', '0003', '新王五', 3, 0)"_s);
