@@ -176,10 +176,11 @@ void frmPsnrecord::LoadTbrCap()
     for (const shell::ToolbarKey& b : kButtons)
         if (b.key) {
             QAction* a = m_buttons.value(QString::fromUtf16(b.key));
-            // "edit" keeps the caption the load gave it ("修改" or "查看").
-            if (a->objectName() == u"edit"_s && !a->text().isEmpty())
-                continue;
-            a->setText(QString::fromUtf16(b.caption));
+            // "edit" views the persons of a month that may not change.
+            if (a->objectName() == u"edit"_s && m_list->readOnly())
+                a->setText(u"查看"_s);
+            else
+                a->setText(QString::fromUtf16(b.caption));
         }
 }
 
