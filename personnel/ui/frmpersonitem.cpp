@@ -639,6 +639,9 @@ void frmpersonitem::Updatapsnmsg()
         Loadpsnmsg();
         return;
     }
+    // A new person already shows as the list's last line, where the clerk typed him.
+    if (m_mode == CardMode::Edit)
+        m_host.showList();
     if (m_mode == CardMode::Edit && list.isEmpty()) {
         if (m_services.tasks)
             m_services.tasks->TaskEnd(u"WA03011"_s);

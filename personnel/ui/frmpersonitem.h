@@ -37,6 +37,9 @@ public:
     virtual bool addEnabled() const = 0;
     // A new person shows at once as the list's last line.
     virtual void showNewPerson(const PersonRow& row) = 0;
+    // The list as read again after a save: the card stays open, the list behind
+    // it shows the change at once.
+    virtual void showList() = 0;
 };
 
 // The person card "人员档案": one person added, changed or viewed. The rules live in

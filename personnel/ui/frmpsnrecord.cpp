@@ -176,10 +176,11 @@ void frmPsnrecord::LoadTbrCap()
     for (const shell::ToolbarKey& b : kButtons)
         if (b.key) {
             QAction* a = m_buttons.value(QString::fromUtf16(b.key));
-            // "edit" keeps the caption the load gave it ("修改" or "查看").
-            if (a->objectName() == u"edit"_s && !a->text().isEmpty())
-                continue;
-            a->setText(QString::fromUtf16(b.caption));
+            // "edit" views the persons of a month that may not change.
+            if (a->objectName() == u"edit"_s && m_list->readOnly())
+                a->setText(u"查看"_s);
+            else
+                a->setText(QString::fromUtf16(b.caption));
         }
 }
 
@@ -254,11 +255,6 @@ void frmPsnrecord::setCount(int count, bool halfWidth)
 
 void frmPsnrecord::MFPsnGridlist(bool requery)
 {
-    if (m_list->isEmpty()) {
-        m_model->setRows({});
-        setCount(0);
-        return;
-    }
     // Reading the rows again steps the progress window per chunk, never per row.
     std::unique_ptr<shell::frmProgress> progress;
     const auto step = [&](int done, int total) {
@@ -278,6 +274,16 @@ void frmPsnrecord::MFPsnGridlist(bool requery)
         }
     }
     m_list->setPosition(keep);
+    showList();
+}
+
+void frmPsnrecord::showList()
+{
+    if (m_list->isEmpty()) {
+        m_model->setRows({});
+        setCount(0);
+        return;
+    }
     m_model->setRows(m_list->rows());
     // 人员编号: a long person number is shown whole.
     ui::widenToContents(*m_grid, 1);
@@ -412,8 +418,7 @@ void frmPsnrecord::Editpsn()
         return;
     PsnEditmode = true;
     runCard(CardMode::Edit);
-    if (addEnabled())
-        MFPsnGridlist();
+    MFPsnGridlist();
     PsnEditmode = false;
     if (m_services.tasks)
         m_services.tasks->TaskEnd(u"WA03013"_s);
@@ -440,8 +445,7 @@ void frmPsnrecord::Delpsn()
         MessageService::current().message(m_list->lastError(), MessageService::Icon::Critical, u"人员档案"_s);
         return;
     case PersonList::DeleteOutcome::Deleted:
-        m_model->setRows(m_list->rows());
-        setCount(m_list->count());
+        showList();
         if (!m_list->isEmpty())
             m_grid->setRow(std::min(line, m_list->count()));
         return;

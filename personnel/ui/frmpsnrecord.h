@@ -124,6 +124,8 @@ public:
     PersonList& personList() override { return *m_list; }
     bool addEnabled() const override;
     void showNewPerson(const PersonRow& row) override;
+    // RS_Psn as it stands in the grid and the count, without reading it again.
+    void showList() override;
 
     static constexpr int kPrintTable = 1;
 

@@ -91,6 +91,9 @@ void ClsChangeTbr::ChangTbr(TbrWindow& form, QToolBar* toolbar, QWidget* grid, Q
     if (!toolbar)
         return;
     if (!now) {
+        // The switch is the account's: another workstation may have turned it since log-on.
+        if (const std::optional<bool> stored = m_db ? readToolbarCaptions(*m_db) : std::nullopt)
+            m_stored = *stored;
         setTicked(m_stored);
         m_state.gbTbrText = m_stored;
     }

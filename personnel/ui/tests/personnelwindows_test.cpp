@@ -329,6 +329,11 @@ TEST_P(WindowTest, ClosedMonthAndSummaryCategoryAreReadOnly)
             EXPECT_TRUE(list->button(key)->isEnabled()) << key.toStdString();
         EXPECT_EQ(list->button(u"edit"_s)->text(), u"查看"_s);
         EXPECT_EQ(list->button(u"edit"_s)->toolTip(), u"人员信息查看"_s);
+        // Captions taken by the switch and given back say 查看 again.
+        for (QAction* a : list->Toolbar1()->actions())
+            a->setText(QString());
+        list->LoadTbrCap();
+        EXPECT_EQ(list->button(u"edit"_s)->text(), u"查看"_s);
     }
     m_grade.cWjGradeNum = u"001"_s;
     run(u"UPDATE WA_psn SET cWjGradeNum = '001'"_s);
@@ -531,6 +536,92 @@ TEST_P(WindowTest, EditingShowsTheStoredAccountCutToTheBank)
         return 0;
     };
     list->Editpsn();
+}
+
+// Each save of the card shows in the list behind it at once, while the card
+// stays open on the next person.
+TEST_P(WindowTest, ACardsSaveShowsInTheListBehindIt)
+{
+    auto list = openList();
+    ASSERT_EQ(column(*list, 2), (QStringList{u"张三"_s, u"李四"_s, u"王五"_s}));
+    list->MFPsnGrid()->setRow(1);
+    QStringList behind;
+    onCard = [&](frmpersonitem& card) {
+        child<QLineEdit>(card, u"txtName"_s)->setText(u"张叁"_s);
+        child<QComboBox>(card, u"Cbodep"_s)->setCurrentIndex(1);
+        child<QCheckBox>(card, u"chkStop"_s)->setChecked(true);
+        m_messages.expect(u"    写入该人员档案信息吗？"_s, Answer::Ok);
+        card.cmdOK_Click();
+        // The card went on to 李四; the list shows 张三's row as saved.
+        EXPECT_EQ(child<QLineEdit>(card, u"txtName"_s)->text(), u"李四"_s);
+        behind << list->MFPsnGrid()->textMatrix(1, 0) << list->MFPsnGrid()->textMatrix(1, 2)
+               << list->MFPsnGrid()->textMatrix(1, 7);
+        list->show();
+        QApplication::processEvents();
+        wj::test::screenshot(*list, u"personnel-list-behind-the-card"_s);
+        return 0;
+    };
+    list->Editpsn();
+    ASSERT_TRUE(m_messages.verify());
+    EXPECT_EQ(behind, (QStringList{u"销售部"_s, u"张叁"_s, u"是"_s}));
+    EXPECT_EQ(column(*list, 2), (QStringList{u"张叁"_s, u"李四"_s, u"王五"_s}));
+}
+
+// A list that opened empty shows the persons an import or a batch addition
+// brings into it.
+TEST_P(WindowTest, AnEmptyListShowsThePersonsBroughtIntoIt)
+{
+    for (const db::TableDef& t : suite::accountTables())
+        if (t.name == u"personmsg"_s || t.name == u"Department"_s)
+            ASSERT_TRUE(db().createTable(t)) << db().lastError().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        auto list = openList();
+        m_messages.expectFile(ScriptedMessageService::Kind::SaveFile, dir.filePath(u"out.txt"_s));
+        m_messages.expect(u"人员档案导出完成"_s, Answer::Ok);
+        list->DataOut();
+        ASSERT_TRUE(m_messages.verify());
+    }
+    struct Case
+    {
+        const char* path;
+        std::function<void(frmPsnrecord&)> bring;
+        QString person;
+    };
+    const Case cases[] = {
+        {"import",
+         [&](frmPsnrecord& list) {
+             m_messages.expectFile(ScriptedMessageService::Kind::OpenFile, dir.filePath(u"out.txt"_s));
+             m_messages.expect(u"人员档案导入过程完毕"_s, Answer::Ok);
+             list.DataIn();
+         },
+         u"张三"_s},
+        {"batch addition",
+         [&](frmPsnrecord& list) {
+             m_messages.expectDialog(u"frmPsnMultiSel"_s, [](QDialog& d) {
+                 auto& dialog = static_cast<frmPsnMultiSel&>(d);
+                 dialog.toggleDepartment(1);
+                 child<QPushButton>(dialog, u"cmdOK"_s)->click();
+                 return dialog.result();
+             });
+             list.BathchAddpsn();
+         },
+         u"周一"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        run(u"DELETE FROM WA_WjData WHERE iMonth = 3"_s);
+        run(u"DELETE FROM WA_psn"_s);
+        auto list = openList();
+        ASSERT_EQ(list->Label2()->text(), u"总人数：0"_s);
+        c.bring(*list);
+        ASSERT_TRUE(m_messages.verify());
+        const int brought = count(u"SELECT count(*) FROM WA_WjData WHERE iMonth = 3"_s);
+        ASSERT_GT(brought, 0);
+        EXPECT_EQ(list->Label2()->text(), u"总人数："_s + QString::number(brought));
+        EXPECT_TRUE(column(*list, 2).contains(c.person)) << column(*list, 2).join(u',').toStdString();
+    }
 }
 
 TEST_P(WindowTest, UntickingTransferredOutOfAUsedNumberIsRefused)
