@@ -149,10 +149,7 @@ Status YearEndStore::prepareNextYear(db::SuiteDatabase& current, db::SuiteDataba
         if (const db::ExecResult r = next.addColumns(table, missing); !r)
             return r.failure().withMessage(table);
     }
-    QList<db::TableDef> own{markerDef(), printDef()};
-    if (next.isSqlite())
-        own << db::writemarks::marksDef();
-    for (const db::TableDef& def : own)
+    for (const db::TableDef& def : {markerDef(), printDef(), db::writemarks::marksDef()})
         if (const db::ExecResult r = next.createTable(def); !r)
             return r;
     return {};

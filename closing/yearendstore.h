@@ -93,9 +93,8 @@ public:
     Status writeMarker(const CarryMarker& marker);
     Status markerDone(int fromYear);
     // At the end of a carry, in its transaction: the print of each of these
-    // tables (this year's columns, as next year now holds them), and on
-    // SQLite their write marks armed, which spare a rerun the digest of a
-    // table nobody wrote since.
+    // tables (this year's columns, as next year now holds them), and their
+    // write marks armed, which spare a rerun reading a table nobody wrote since.
     Status writePrint(const QStringList& tables);
     // A rerun's own writes need no marks: off until its print arms them again.
     Status disarm(const QStringList& tables);

@@ -10,6 +10,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// SQLite: a trigger per kind of write and row, silent once its table is marked.
 struct Event
 {
     QStringView suffix;
@@ -17,25 +18,50 @@ struct Event
 };
 constexpr Event kEvents[] = {{u"i", u"INSERT"}, {u"u", u"UPDATE"}, {u"d", u"DELETE"}};
 
+// PostgreSQL: one trigger per statement, which costs a write of many rows
+// nothing more; a statement that wrote no row marks too, and leaves the
+// decision to whatever the caller compares next.
+const QString kPgTrigger = u"wjw_written"_s;
+const QString kPgNote = u"wjw_note"_s;
+
 bool plain(const QString& schema, const QStringList& tables)
 {
     return (schema.isEmpty() || ident::isPlainIdentifier(schema))
            && std::all_of(tables.cbegin(), tables.cend(), [](const QString& t) { return ident::isPlainIdentifier(t); });
 }
 
-QString in(const QString& schema, const QString& name)
+Error notPlain(const QStringList& tables)
 {
-    return (schema.isEmpty() ? u"main"_s : schema) + u'.' + name;
+    return Error::invalid(u"write marks of "_s + tables.join(u", "_s));
 }
 
-QString trigger(const QString& table, const Event& event)
+QString in(SuiteDatabase& db, const QString& schema, const QString& name)
+{
+    if (schema.isEmpty())
+        return db.isSqlite() ? u"main."_s + name : name;
+    return schema + u'.' + name;
+}
+
+QString sqliteTrigger(const QString& table, const Event& event)
 {
     return u"wjw_"_s + table + u'_' + event.suffix;
 }
 
-Result<QSet<QString>> lowerColumn(SuiteDatabase& db, const QString& sql)
+// PostgreSQL's catalog rows of the schema: the main connection's own one
+// when no schema is named.
+QString pgSchemaIs(const QString& schema)
 {
-    const Result<Rows> rows = db.rows(sql);
+    return schema.isEmpty() ? u"n.nspname = current_schema()"_s : u"lower(n.nspname) = lower(?)"_s;
+}
+
+QVariantList pgSchemaParam(const QString& schema)
+{
+    return schema.isEmpty() ? QVariantList() : QVariantList{schema};
+}
+
+Result<QSet<QString>> lowerColumn(SuiteDatabase& db, const QString& sql, const QVariantList& params = {})
+{
+    const Result<Rows> rows = db.rows(sql, params);
     if (!rows.ok())
         return rows.error();
     QSet<QString> out;
@@ -46,8 +72,45 @@ Result<QSet<QString>> lowerColumn(SuiteDatabase& db, const QString& sql)
 
 Result<bool> hasMarksTable(SuiteDatabase& db, const QString& schema)
 {
-    return db.exists(u"SELECT 1 FROM "_s + in(schema, u"sqlite_master"_s) + u" WHERE type = 'table' AND lower(name) = ?"_s,
-                     {marksTable()});
+    if (db.isSqlite())
+        return db.exists(u"SELECT 1 FROM "_s + in(db, schema, u"sqlite_master"_s)
+                             + u" WHERE type = 'table' AND lower(name) = ?"_s,
+                         {marksTable()});
+    return db.exists(u"SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = ? AND "_s
+                         + pgSchemaIs(schema),
+                     QVariantList{marksTable()} + pgSchemaParam(schema));
+}
+
+// The tables (lower case) whose triggers are all there, and on unless any.
+Result<QSet<QString>> armedTables(SuiteDatabase& db, const QString& schema, const QStringList& tables,
+                                  bool any = false)
+{
+    QSet<QString> out;
+    if (db.isSqlite()) {
+        const Result<QSet<QString>> triggers =
+            lowerColumn(db, u"SELECT name FROM "_s + in(db, schema, u"sqlite_master"_s)
+                                + u" WHERE type = 'trigger' AND name LIKE 'wjw\\_%' ESCAPE '\\'"_s);
+        if (!triggers.ok())
+            return triggers.error();
+        for (const QString& table : tables)
+            if (std::all_of(std::cbegin(kEvents), std::cend(kEvents), [&](const Event& event) {
+                    return triggers->contains(sqliteTrigger(table, event).toLower());
+                }))
+                out.insert(table.toLower());
+        return out;
+    }
+    const Result<QSet<QString>> armed = lowerColumn(
+        db,
+        u"SELECT c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n "
+        "ON n.oid = c.relnamespace WHERE t.tgname = ? AND "_s
+            + (any ? QString() : u"t.tgenabled <> 'D' AND "_s) + pgSchemaIs(schema),
+        QVariantList{kPgTrigger} + pgSchemaParam(schema));
+    if (!armed.ok())
+        return armed.error();
+    for (const QString& table : tables)
+        if (armed->contains(table.toLower()))
+            out.insert(table.toLower());
+    return out;
 }
 
 } // namespace
@@ -59,26 +122,47 @@ QString marksTable()
 
 TableDef marksDef()
 {
-    return TableDef(marksTable()).col(ColumnDef::text(u"cTable"_s, 128).required()).key({u"cTable"_s});
+    // No key: two workstations marking one table at once each add a row
+    // rather than one waiting for the other's transaction.
+    return TableDef(marksTable()).col(ColumnDef::text(u"cTable"_s, 128).required());
 }
 
 Status arm(SuiteDatabase& db, const QString& schema, const QStringList& tables)
 {
     if (!plain(schema, tables))
-        return Error::invalid(u"write marks of "_s + tables.join(u", "_s));
-    if (!db.isSqlite())
-        return {};
+        return notPlain(tables);
     if (Status s = disarm(db, schema, tables); !s.ok())
         return s;
-    if (const ExecResult r = db.execute(u"DELETE FROM "_s + in(schema, marksTable())); !r)
+    const QString marks = in(db, schema, marksTable());
+    if (const ExecResult r = db.execute(u"DELETE FROM "_s + marks); !r)
         return r;
+    if (!db.isSqlite()) {
+        // The schema comes from the written table: one function serves every schema's tables.
+        if (const ExecResult r = db.execute(
+                u"CREATE OR REPLACE FUNCTION "_s + in(db, schema, kPgNote)
+                + u"() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN EXECUTE format('INSERT INTO %I."_s + marksTable()
+                + u" (ctable) SELECT $1 WHERE NOT EXISTS (SELECT 1 FROM %I."_s + marksTable()
+                + u" WHERE ctable = $1)', TG_TABLE_SCHEMA, TG_TABLE_SCHEMA) USING lower(TG_TABLE_NAME); RETURN NULL; "
+                  "END $f$"_s);
+            !r)
+            return r;
+        for (const QString& table : tables)
+            if (const ExecResult r = db.execute(u"CREATE TRIGGER "_s + kPgTrigger
+                                                + u" AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON "_s
+                                                + in(db, schema, table) + u" FOR EACH STATEMENT EXECUTE FUNCTION "_s
+                                                + in(db, schema, kPgNote) + u"()"_s);
+                !r)
+                return r.failure().withMessage(table);
+        return {};
+    }
     // The name goes in as a literal: a plain identifier holds no quote.
     for (const QString& table : tables) {
         const QString noted = u"WHEN NOT EXISTS (SELECT 1 FROM %1 WHERE cTable = '%2') BEGIN INSERT INTO %1 (cTable) "
                               "VALUES ('%2'); END"_s.arg(marksTable(), table.toLower());
         for (const Event& event : kEvents)
-            if (const ExecResult r = db.execute(u"CREATE TRIGGER "_s + in(schema, trigger(table, event)) + u" AFTER "_s
-                                                + event.verb + u" ON "_s + table + u" FOR EACH ROW "_s + noted);
+            if (const ExecResult r = db.execute(u"CREATE TRIGGER "_s + in(db, schema, sqliteTrigger(table, event))
+                                                + u" AFTER "_s + event.verb + u" ON "_s + table + u" FOR EACH ROW "_s
+                                                + noted);
                 !r)
                 return r.failure().withMessage(table);
     }
@@ -88,45 +172,49 @@ Status arm(SuiteDatabase& db, const QString& schema, const QStringList& tables)
 Status disarm(SuiteDatabase& db, const QString& schema, const QStringList& tables)
 {
     if (!plain(schema, tables))
-        return Error::invalid(u"write marks of "_s + tables.join(u", "_s));
-    if (!db.isSqlite())
+        return notPlain(tables);
+    if (db.isSqlite()) {
+        for (const QString& table : tables)
+            for (const Event& event : kEvents)
+                if (const ExecResult r =
+                        db.execute(u"DROP TRIGGER IF EXISTS "_s + in(db, schema, sqliteTrigger(table, event)));
+                    !r)
+                    return r.failure().withMessage(table);
         return {};
+    }
+    // PostgreSQL names a trigger within its table, which may not exist.
+    const Result<QSet<QString>> armed = armedTables(db, schema, tables, true);
+    if (!armed.ok())
+        return armed.error();
     for (const QString& table : tables)
-        for (const Event& event : kEvents)
-            if (const ExecResult r = db.execute(u"DROP TRIGGER IF EXISTS "_s + in(schema, trigger(table, event))); !r)
+        if (armed->contains(table.toLower()))
+            if (const ExecResult r = db.execute(u"DROP TRIGGER "_s + kPgTrigger + u" ON "_s + in(db, schema, table));
+                !r)
                 return r.failure().withMessage(table);
     return {};
 }
 
 Result<QSet<QString>> written(SuiteDatabase& db, const QString& schema, const QStringList& tables)
 {
+    if (!plain(schema, tables))
+        return notPlain(tables);
     QSet<QString> out;
     for (const QString& table : tables)
         out.insert(table.toLower());
-    if (!plain(schema, tables))
-        return Error::invalid(u"write marks of "_s + tables.join(u", "_s));
-    if (!db.isSqlite())
-        return out;
     const Result<bool> marked = hasMarksTable(db, schema);
     if (!marked.ok())
         return marked.error();
     if (!marked.value())
         return out;
-    const Result<QSet<QString>> triggers =
-        lowerColumn(db, u"SELECT name FROM "_s + in(schema, u"sqlite_master"_s)
-                            + u" WHERE type = 'trigger' AND name LIKE 'wjw\\_%' ESCAPE '\\'"_s);
-    if (!triggers.ok())
-        return triggers.error();
-    const Result<QSet<QString>> marks = lowerColumn(db, u"SELECT cTable FROM "_s + in(schema, marksTable()));
+    const Result<QSet<QString>> armed = armedTables(db, schema, tables);
+    if (!armed.ok())
+        return armed.error();
+    const Result<QSet<QString>> marks = lowerColumn(db, u"SELECT cTable FROM "_s + in(db, schema, marksTable()));
     if (!marks.ok())
         return marks.error();
-    for (const QString& table : tables) {
-        const bool armed = std::all_of(std::cbegin(kEvents), std::cend(kEvents), [&](const Event& event) {
-            return triggers->contains(trigger(table, event).toLower());
-        });
-        if (armed && !marks->contains(table.toLower()))
-            out.remove(table.toLower());
-    }
+    for (const QString& table : armed.value())
+        if (!marks->contains(table))
+            out.remove(table);
     return out;
 }
 
@@ -134,13 +222,10 @@ Result<bool> noteWritten(SuiteDatabase& db, const QString& schema, const QString
 {
     if (!db.isSqlite() || !plain(schema, {table}))
         return false;
-    const Result<bool> armed = db.exists(u"SELECT 1 FROM "_s + in(schema, u"sqlite_master"_s)
-                                             + u" WHERE type = 'trigger' AND lower(name) IN (?, ?, ?)"_s,
-                                         {trigger(table, kEvents[0]).toLower(), trigger(table, kEvents[1]).toLower(),
-                                          trigger(table, kEvents[2]).toLower()});
-    if (!armed.ok() || !armed.value())
-        return armed;
-    const QString marks = in(schema, marksTable());
+    const Result<QSet<QString>> armed = armedTables(db, schema, {table});
+    if (!armed.ok() || armed->isEmpty())
+        return armed.ok() ? Result<bool>(false) : Result<bool>(armed.error());
+    const QString marks = in(db, schema, marksTable());
     if (const ExecResult r = db.execute(u"INSERT INTO "_s + marks + u" (cTable) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM "_s
                                             + marks + u" WHERE cTable = ?)"_s,
                                         {table.toLower(), table.toLower()});

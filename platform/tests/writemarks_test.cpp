@@ -36,43 +36,41 @@ protected:
     void run(const QString& sql) { ASSERT_TRUE(db().execute(sql)) << db().lastError().toStdString(); }
 };
 
-// Any row written after the marks were armed marks its table, the writes
-// that skip the triggers included; a table whose triggers are gone counts as
-// written; arming again starts afresh. PostgreSQL keeps no marks: every table
-// counts as written there, and its row versions decide.
+// Any write after the marks were armed marks its table, the writes that skip
+// SQLite's triggers included; a table whose triggers are gone or off counts
+// as written; arming again starts afresh.
 TEST_P(WriteMarksTest, EveryWriteMarksItsTableAndNoOther)
 {
-    if (!isSqlite()) {
-        ASSERT_OK(marks::arm(db(), {}, {u"a"_s, u"B"_s}));
-        run(u"UPDATE b SET k = 1 WHERE k = 2"_s);
-        EXPECT_EQ(written(), (QSet<QString>{u"a"_s, u"b"_s}));
-        return;
-    }
     EXPECT_EQ(written(), (QSet<QString>{u"a"_s, u"b"_s})) << "never armed";
     struct Case
     {
         const char* what;
         std::function<void()> change;
     };
-    const QList<Case> cases = {
+    QList<Case> cases = {
         {"a row inserted", [&] { run(u"INSERT INTO a VALUES (3, 30)"_s); }},
         {"a value changed", [&] { run(u"UPDATE a SET amount = 11 WHERE k = 1"_s); }},
         {"a value written as it was", [&] { run(u"UPDATE a SET amount = 10 WHERE k = 1"_s); }},
         {"a row deleted", [&] { run(u"DELETE FROM a WHERE k = 2"_s); }},
         {"every row deleted", [&] { run(u"DELETE FROM a"_s); }},
-        {"a write that skips the triggers",
+        {"a write that skips the rounding triggers",
          [&] {
              wj::db::RoundedWrites rounded(db(), u"a"_s);
-             EXPECT_TRUE(rounded.skipsTriggers());
+             EXPECT_EQ(rounded.skipsTriggers(), isSqlite());
              run(u"UPDATE a SET amount = 12 WHERE k = 1"_s);
          }},
-        {"its triggers dropped", [&] { run(u"DROP TRIGGER wjw_a_u"_s); }},
+        {"its triggers dropped",
+         [&] { run(isSqlite() ? u"DROP TRIGGER wjw_a_u"_s : u"DROP TRIGGER wjw_written ON a"_s); }},
         {"the table made again",
          [&] {
              run(u"DROP TABLE a"_s);
              run(u"CREATE TABLE a (k integer, amount numeric(12,2))"_s);
          }},
     };
+    if (!isSqlite()) {
+        cases.append({"the table truncated", [&] { run(u"TRUNCATE a"_s); }});
+        cases.append({"its trigger off", [&] { run(u"ALTER TABLE a DISABLE TRIGGER wjw_written"_s); }});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_OK(marks::arm(db(), {}, {u"a"_s, u"B"_s}));
@@ -82,9 +80,12 @@ TEST_P(WriteMarksTest, EveryWriteMarksItsTableAndNoOther)
     }
     ASSERT_OK(marks::arm(db(), {}, {u"a"_s, u"B"_s}));
     run(u"SELECT count(*) FROM a"_s);
+    EXPECT_EQ(written(), QSet<QString>()) << "a read";
+    // PostgreSQL's triggers fire per statement, rows or none.
     run(u"UPDATE a SET amount = 1 WHERE k = 99"_s);
-    EXPECT_EQ(written(), QSet<QString>()) << "a read, and a write of no row";
-    ASSERT_OK(marks::disarm(db(), {}, {u"a"_s}));
+    EXPECT_EQ(written(), isSqlite() ? QSet<QString>() : QSet<QString>{u"a"_s}) << "a write of no row";
+    ASSERT_OK(marks::arm(db(), {}, {u"a"_s, u"B"_s}));
+    ASSERT_OK(marks::disarm(db(), {}, {u"a"_s, u"nothere"_s}));
     EXPECT_EQ(written(), QSet<QString>{u"a"_s}) << "disarmed";
 }
 
