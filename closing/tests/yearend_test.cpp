@@ -284,13 +284,14 @@ TEST_P(YearEndTest, ARerunIsRefusedOnceNextYearHasMovedOn)
     EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, {bonus}), QList<double>{777});
 }
 
-// A next year nobody wrote since the carry is not read again: its recorded
-// digest is not even consulted. The first write there is, and refuses.
+// A next year nobody wrote since the carry is not read again: neither its
+// recorded digests nor its row versions are consulted. The first write there
+// is, and refuses.
 TEST_P(YearEndTest, ARerunReadsNoRowsOfAnUntouchedNextYear)
 {
     load(u"yearend.json"_s);
     ASSERT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Carried);
-    ASSERT_TRUE(nextDb.execute(u"UPDATE "_s + YearEndStore::printTable() + u" SET cDigest = 'none'"_s));
+    ASSERT_TRUE(nextDb.execute(u"UPDATE "_s + YearEndStore::printTable() + u" SET cDigest = 'none', cVersions = '1'"_s));
     EXPECT_EQ(carry().check(), std::nullopt);
     const QString bonus = u"F_%1"_s.arg(itemId(u"奖金"_s));
     ASSERT_TRUE(nextDb.execute(u"UPDATE WA_WjData SET "_s + bonus + u" = "_s + bonus + u" WHERE cPsn_Num = '0001'"_s));
