@@ -734,8 +734,9 @@ TEST_P(ChangeWindowDemoTest, TheToolbarHoldsItsCaptionsWhole)
                 continue;
             const std::string what = when.toStdString() + ": " + a->text().toStdString();
             // Plain keys have the fixed size of a plain button.
-            if (captions)
+            if (captions) {
                 EXPECT_GE(key->height(), key->sizeHint().height()) << what;
+            }
             EXPECT_LE(key->geometry().bottom(), bar->height() - 1) << what;
         }
         EXPECT_GE(bar->height(), bar->sizeHint().height()) << when.toStdString();
