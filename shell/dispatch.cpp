@@ -312,7 +312,7 @@ void Dispatcher::modal(const QString& task, Hook<void()> window)
     end(task);
 }
 
-void Dispatcher::besidePersonnelList(const QString& task, Hook<void()> window, bool refreshList)
+void Dispatcher::besidePersonnelList(const QString& task, Hook<void()> window)
 {
     if (!m_registry.has(window))
         return;
@@ -324,11 +324,18 @@ void Dispatcher::besidePersonnelList(const QString& task, Hook<void()> window, b
     if (begin(task)) {
         m_registry.call(window);
         end(task);
-        if (refreshList && listShown())
-            m_registry.call(hooks::RefreshPersonnelList);
+        refreshPersonnelList();
     }
     if (wasShown && listShown())
         begin(u"WA0301"_s);
+}
+
+void Dispatcher::refreshPersonnelList()
+{
+    // Each of these settings names or clears what the list shows (its categories,
+    // departments, accounts, additional fields): a saved change shows at once.
+    if (m_registry.call(hooks::PersonnelListVisible).value_or(false))
+        m_registry.call(hooks::RefreshPersonnelList);
 }
 
 void Dispatcher::withRight(const QString& menuName, Hook<void()> window)
@@ -353,17 +360,17 @@ void Dispatcher::mnuPsn()
 
 void Dispatcher::mnuGradeSet()
 {
-    besidePersonnelList(u"WA0103"_s, hooks::PersonCategories, false);
+    besidePersonnelList(u"WA0103"_s, hooks::PersonCategories);
 }
 
 void Dispatcher::mnuAppendSet()
 {
-    besidePersonnelList(u"WA0102"_s, hooks::AdditionalFields, true);
+    besidePersonnelList(u"WA0102"_s, hooks::AdditionalFields);
 }
 
 void Dispatcher::mnuBNameSet()
 {
-    besidePersonnelList(u"WA0105"_s, hooks::BankNames, false);
+    besidePersonnelList(u"WA0105"_s, hooks::BankNames);
 }
 
 void Dispatcher::mnuItemSet()
@@ -386,6 +393,7 @@ void Dispatcher::mnuDeptSel()
     const bool single = singleGrade();
     if (!single && m_state.gbGradeOpen) {
         modal(u"WA0201"_s, hooks::GradeDepartments);
+        refreshPersonnelList();
         return;
     }
     if (!m_registry.has(hooks::DepartmentArchive))
@@ -400,6 +408,7 @@ void Dispatcher::mnuDeptSel()
     if (single)
         m_registry.call(hooks::FillSingleGradeDepts);
     end(u"AS021"_s);
+    refreshPersonnelList();
 }
 
 // --- business commands -------------------------------------------------------

@@ -82,7 +82,8 @@ private:
     }
 
     void modal(const QString& task, Hook<void()> window);
-    void besidePersonnelList(const QString& task, Hook<void()> window, bool refreshList);
+    void besidePersonnelList(const QString& task, Hook<void()> window);
+    void refreshPersonnelList();
     void withRight(const QString& menuName, Hook<void()> window);
     void sortBy(const QString& field, int mode);
     void sortBySelected(bool ascending);

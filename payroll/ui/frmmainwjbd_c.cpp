@@ -728,6 +728,10 @@ bool frmMainWjBD_c::gridKey(QKeyEvent* event)
 
 bool frmMainWjBD_c::eventFilter(QObject* watched, QEvent* event)
 {
+    // Captions switched on or off (文本标识) change the toolbar's height: what
+    // lies below moves with it.
+    if (shell::toolbarWantsOtherHeight(watched, event, m_toolbar))
+        layoutControls();
     if (watched == m_editor) {
         if (event->type() == QEvent::KeyPress)
             return editorKey(static_cast<QKeyEvent*>(event));
@@ -766,6 +770,11 @@ bool frmMainWjBD_c::eventFilter(QObject* watched, QEvent* event)
 void frmMainWjBD_c::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+void frmMainWjBD_c::layoutControls()
+{
     const int margin = ui::FlexGrid::twipsToPixels(m_services.login->gLayout.iMargin, logicalDpiX());
     const int toolbarHeight = m_toolbar->sizeHint().height();
     m_toolbar->setGeometry(0, 0, width(), toolbarHeight);

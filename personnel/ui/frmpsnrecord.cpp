@@ -576,8 +576,7 @@ bool frmPsnrecord::eventFilter(QObject* watched, QEvent* event)
 {
     // Captions switched on or off (文本标识) change the buttons' height: the
     // toolbar takes it and what lies below moves with it.
-    if (watched == m_toolbar && event->type() == QEvent::LayoutRequest
-        && m_toolbar->height() != m_toolbar->sizeHint().height())
+    if (shell::toolbarWantsOtherHeight(watched, event, m_toolbar))
         layoutControls();
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

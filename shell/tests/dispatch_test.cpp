@@ -409,6 +409,38 @@ TEST_P(DispatchTest, UnregisteredWindowsLeaveOnlyTheChecks)
     EXPECT_EQ(notifier.notices[0].text, u"请先设置银行名称。  "_s);
 }
 
+// Each setting that names or clears what the personnel list shows (its
+// additional fields, categories, accounts of a deleted bank, departments)
+// refreshes the open list after its window; a list not shown is left alone.
+TEST_P(DispatchTest, SettingsThatChangeWhatThePersonnelListShowsRefreshIt)
+{
+    struct Case
+    {
+        const char* what;
+        QString id;
+        bool singleCategory;
+    };
+    const Case cases[] = {
+        {"additional fields", u"WA0102"_s, false},
+        {"person categories", u"WA0103"_s, false},
+        {"bank names", u"WA0105"_s, false},
+        {"the category's departments", u"WA0201"_s, false},
+        {"the single category's departments", u"WA0201"_s, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool shown : {true, false}) {
+            reset();
+            login.gbOnlyGrade = c.singleCategory;
+            personnelShown = shown;
+            dispatcher.CallExec(c.id);
+            EXPECT_EQ(opened.count(u"frmPsnrecord.RefreshPsnGrid"_s), shown ? 1 : 0)
+                << c.what << (shown ? ", list shown: " : ", no list: ") << opened.join(u", "_s).toStdString();
+        }
+    }
+    personnelShown = false;
+    login.gbOnlyGrade = false;
+}
+
 TEST_P(DispatchTest, HandlersLeaveTasksAndMenusAsTheirWindowsExpect)
 {
     // Settings beside the personnel list hand its task back afterwards.

@@ -172,4 +172,10 @@ const QMouseEvent* toolbarMouse(QObject* watched, QEvent* event, QEvent::Type ty
     return watched->parent() == toolbar && watched->isWidgetType() ? mouse : nullptr;
 }
 
+bool toolbarWantsOtherHeight(QObject* watched, QEvent* event, const QToolBar* toolbar)
+{
+    return toolbar && watched == toolbar && event->type() == QEvent::LayoutRequest &&
+           toolbar->height() != toolbar->sizeHint().height();
+}
+
 } // namespace wj::shell

@@ -69,4 +69,9 @@ private:
 // widget it began on.
 const QMouseEvent* toolbarMouse(QObject* watched, QEvent* event, QEvent::Type type, const QToolBar* toolbar);
 
+// The toolbar asks for another height than it has, as when the captions come or
+// go: a window that places its toolbar by hand gets no resize for it and lays
+// itself out again on this.
+bool toolbarWantsOtherHeight(QObject* watched, QEvent* event, const QToolBar* toolbar);
+
 } // namespace wj::shell

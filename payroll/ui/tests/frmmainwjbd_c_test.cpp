@@ -11,6 +11,7 @@
 #include "shell/loginstate.h"
 #include "shell/printrun.h"
 #include "shell/tests/demoaccount.h"
+#include "shell/ui/clschangetbr.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
 #include "shell/ui/taskcls.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QStyle>
@@ -706,6 +708,71 @@ TEST_P(ChangeWindowDemoTest, OpensFromThePortalEditsAndShowsTheValueAfterReopeni
     // Only looked at: the frame closes without a question.
     w->parentWidget()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(run.LogOff());
+}
+
+// 文本标识 on: every caption shows whole under its icon, whether the window opens
+// with the captions or gets them while it is open, and the band below the
+// toolbar starts under it.
+TEST_P(ChangeWindowDemoTest, TheToolbarHoldsItsCaptionsWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run));
+    // As another workstation leaves the switch: read when the window opens.
+    const auto storeSwitch = [&run](bool captions) {
+        ASSERT_TRUE(run.model().execute(u"UPDATE WA_account SET bBank = ? WHERE cWjGradeNum = '000'"_s,
+                                        {captions ? 1 : 0}));
+    };
+    const auto fits = [](frmMainWjBD_c* w, bool captions, const QString& when) {
+        auto* bar = w->findChild<QToolBar*>(u"Toolbar1"_s);
+        ASSERT_TRUE(bar);
+        ASSERT_EQ(shell::ClsChangeTbr::hasCaption(bar), captions) << when.toStdString();
+        for (QAction* a : bar->actions()) {
+            QWidget* key = bar->widgetForAction(a);
+            if (a->isSeparator() || !key || !key->isVisible())
+                continue;
+            const std::string what = when.toStdString() + ": " + a->text().toStdString();
+            // Plain keys have the fixed size of a plain button.
+            if (captions) {
+                EXPECT_GE(key->height(), key->sizeHint().height()) << what;
+            }
+            EXPECT_LE(key->geometry().bottom(), bar->height() - 1) << what;
+        }
+        EXPECT_GE(bar->height(), bar->sizeHint().height()) << when.toStdString();
+        const int band = w->findChild<QWidget*>(u"Picture1"_s)->y();
+        EXPECT_GE(band, bar->y() + bar->height()) << when.toStdString();
+        EXPECT_LE(band, bar->y() + bar->height() + 2) << when.toStdString() << ": no gap under the toolbar";
+    };
+
+    storeSwitch(true);
+    frmMainWjBD_c* w = openWindow(run);
+    ASSERT_TRUE(w);
+    QApplication::processEvents();
+    fits(w, true, u"opened with the captions"_s);
+    wj::test::screenshot(*run.mainWindow(), u"portal-change-window-captions"_s);
+    exitWindow(w, false);
+
+    storeSwitch(false);
+    w = openWindow(run);
+    ASSERT_TRUE(w);
+    QApplication::processEvents();
+    auto* bar = w->findChild<QToolBar*>(u"Toolbar1"_s);
+    ASSERT_FALSE(shell::ClsChangeTbr::hasCaption(bar));
+    // 文本标识 ticked on the toolbar's pop-up menu.
+    run.mainWindow()->setPopupRunner(
+        [](QMenu& menu, const QPoint&) { menu.findChild<QAction*>(u"mnuBigtbr"_s)->trigger(); });
+    const auto tick = [bar] {
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2), bar->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(bar, &menu);
+        QApplication::processEvents();
+    };
+    tick();
+    fits(w, true, u"captions ticked while open"_s);
+    wj::test::screenshot(*run.mainWindow(), u"portal-change-window-captions-ticked"_s);
+    tick();
+    fits(w, false, u"captions unticked while open"_s);
+    exitWindow(w, false);
     EXPECT_TRUE(run.LogOff());
 }
 

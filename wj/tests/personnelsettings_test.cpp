@@ -1,0 +1,118 @@
+#include "personnel/ui/frmpsnrecord.h"
+#include "personnel/ui/personnelinstall.h"
+#include "platform/ui/flexgrid.h"
+#include "setup/ui/frmgrade_x.h"
+#include "setup/ui/setupinstall.h"
+#include "shell/grade.h"
+#include "shell/tests/demoaccount.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/modulerun.h"
+#include "testsupport/payrollmonthbuilder.h"
+#include "testsupport/portalfixture.h"
+#include "testsupport/screenshot.h"
+#include "testsupport/scriptedmessageservice.h"
+#include "testsupport/tempdir.h"
+#include "testsupport/typing.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <gtest/gtest.h>
+
+namespace wj::personnel {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+class PersonnelSettingsTest : public test::PortalTest
+{
+protected:
+    void makeAccount()
+    {
+        db::SuiteDatabase account;
+        ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
+        test::PayrollMonthBuilder b(account);
+        b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
+        ASSERT_TRUE(account.execute(
+            u"UPDATE WA_account SET dStart_time = ?, iPsn_len = 4 WHERE cWjGradeNum = '001'"_s, {QDate(2024, 1, 1)}));
+        b.department(u"0101"_s, u"财务科"_s).personCategory(1, u"职员"_s).number(u"基本工资"_s, 2);
+        b.person(u"0001"_s, u"王小明"_s, u"0101"_s, 1, {{u"基本工资"_s, 3200}});
+        b.person(u"0002"_s, u"赵丽"_s, u"0101"_s, 1, {{u"基本工资"_s, 4100.5}});
+        ASSERT_TRUE(b.ok()) << b.error().toStdString();
+    }
+
+    void start(shell::ModuleRun& run)
+    {
+        run.setTempFolder(m_temp.path());
+        setup::installCategoryWindows(run.registries());
+        installPersonnelWindows(run.registries());
+        run.registries().startUp().chooser = [](shell::ModuleRun& r) {
+            const std::optional<shell::AccountRow> row = shell::readAccountRow(r.model(), u"001"_s);
+            ASSERT_TRUE(row);
+            r.grade() = row->grade;
+            r.grade().cWjGradeNum = u"001"_s;
+        };
+        ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+        run.mainWindow()->resize(1000, 600);
+        run.mainWindow()->show();
+    }
+
+    static QStringList column(frmPsnrecord& list, int col)
+    {
+        QStringList out;
+        for (int r = 1; r < list.MFPsnGrid()->rows(); ++r)
+            out << list.MFPsnGrid()->textMatrix(r, col);
+        return out;
+    }
+
+    test::ScriptedMessageService messages;
+    test::TempDir m_temp;
+};
+
+WJ_INSTANTIATE_DB_TEST(PersonnelSettingsTest);
+
+// A category renamed in 人员类别设置 while 人员档案 is open shows in the list's
+// 人员类别 column as soon as the settings window closes.
+TEST_P(PersonnelSettingsTest, ACategoryRenamedBesideTheOpenListShowsInIt)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run));
+    shell::MDIMain* main = run.mainWindow();
+    main->menuAction(u"mnuPsn"_s)->trigger();
+    QMdiSubWindow* frame = main->mdiArea()->activeSubWindow();
+    auto* list = frame ? qobject_cast<frmPsnrecord*>(frame->widget()) : nullptr;
+    ASSERT_TRUE(list);
+    ASSERT_EQ(column(*list, 3), (QStringList{u"职员"_s, u"职员"_s}));
+
+    messages.expectDialog(u"frmgrade_x"_s, [](QDialog& d) {
+        auto* box = d.findChild<QLineEdit*>(u"txtGrade"_s);
+        auto* names = d.findChild<QListWidget*>(u"lstGrade"_s);
+        EXPECT_TRUE(box && names);
+        if (!box || !names)
+            return int(QDialog::Rejected);
+        // Typed over the selected name, as the operator renames it.
+        names->setCurrentRow(0);
+        box->selectAll();
+        test::typeKeys(box, u"管理人员"_s);
+        EXPECT_TRUE(static_cast<setup::frmgrade_x&>(d).txtGrade_LostFocus());
+        return int(QDialog::Rejected);
+    });
+    main->menuAction(u"mnuGradeSet"_s)->trigger();
+    EXPECT_TRUE(messages.verify());
+    ASSERT_EQ(run.model().scalar(u"SELECT cPsnGrd FROM WA_grade WHERE iPsnGrd_id = 1"_s).valueOr().toString(),
+              u"管理人员"_s);
+    EXPECT_EQ(column(*list, 3), (QStringList{u"管理人员"_s, u"管理人员"_s}));
+    wj::test::screenshot(*main, u"personnel-list-category-renamed"_s);
+
+    list->button(u"exit"_s)->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(run.LogOff());
+}
+
+} // namespace
+} // namespace wj::personnel
