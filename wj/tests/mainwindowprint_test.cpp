@@ -4,15 +4,11 @@
 #include "platform/ui/gridprinter.h"
 #include "reports/manager/ui/reportsinstall.h"
 #include "shell/printrun.h"
-#include "shell/tests/demoaccount.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
 #include "shell/windowregistry.h"
-#include "testsupport/payrollmonthbuilder.h"
 #include "testsupport/pdftext.h"
-#include "testsupport/portalfixture.h"
-#include "testsupport/scriptedmessageservice.h"
-#include "testsupport/tempdir.h"
+#include "wj/tests/demomarchtest.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -29,37 +25,20 @@ using namespace Qt::Literals::StringLiterals;
 
 // The module with the windows that print from the main window's menu, on the
 // demo account's category 001 in March 2024.
-class MainWindowPrintTest : public test::PortalTest
+class MainWindowPrintTest : public test::DemoMarchTest
 {
 protected:
-    void makeAccount()
-    {
-        db::SuiteDatabase account;
-        ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
-        test::PayrollMonthBuilder b(account);
-        b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2).withholdsTax();
-        ASSERT_TRUE(account.execute(
-            u"UPDATE WA_account SET dStart_time = ?, iPsn_len = 4 WHERE cWjGradeNum = '001'"_s, {QDate(2024, 1, 1)}));
-        b.department(u"0101"_s, u"财务科"_s).personCategory(1, u"职员"_s).number(u"基本工资"_s, 2);
-        b.person(u"0001"_s, u"王小明"_s, u"0101"_s, 1, {{u"基本工资"_s, 3200}});
-        b.person(u"0002"_s, u"赵丽"_s, u"0101"_s, 1, {{u"基本工资"_s, 4100.5}});
-        ASSERT_TRUE(b.ok()) << b.error().toStdString();
-    }
+    void makeAccount() { DemoMarchTest::makeAccount(true); }
 
     void start(shell::ModuleRun& run)
     {
-        run.setTempFolder(m_temp.path());
-        personnel::installPersonnelWindows(run.registries());
-        payroll::installPayrollWindows(run.registries());
-        payout::installCashWindows(run.registries());
-        installReportWindows(run.registries());
-        ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
-        run.mainWindow()->resize(1000, 600);
-        run.mainWindow()->show();
+        DemoMarchTest::start(run, [](shell::ModuleRun& r) {
+            personnel::installPersonnelWindows(r.registries());
+            payroll::installPayrollWindows(r.registries());
+            payout::installCashWindows(r.registries());
+            installReportWindows(r.registries());
+        });
     }
-
-    test::ScriptedMessageService messages;
-    test::TempDir m_temp;
 };
 
 // 打印 of the main window's menu with a report window in front prints that

@@ -4,15 +4,11 @@
 #include "setup/ui/frmgrade_x.h"
 #include "setup/ui/setupinstall.h"
 #include "shell/grade.h"
-#include "shell/tests/demoaccount.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
-#include "testsupport/payrollmonthbuilder.h"
-#include "testsupport/portalfixture.h"
 #include "testsupport/screenshot.h"
-#include "testsupport/scriptedmessageservice.h"
-#include "testsupport/tempdir.h"
 #include "testsupport/typing.h"
+#include "wj/tests/demomarchtest.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -28,37 +24,21 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-class PersonnelSettingsTest : public test::PortalTest
+class PersonnelSettingsTest : public test::DemoMarchTest
 {
 protected:
-    void makeAccount()
-    {
-        db::SuiteDatabase account;
-        ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
-        test::PayrollMonthBuilder b(account);
-        b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
-        ASSERT_TRUE(account.execute(
-            u"UPDATE WA_account SET dStart_time = ?, iPsn_len = 4 WHERE cWjGradeNum = '001'"_s, {QDate(2024, 1, 1)}));
-        b.department(u"0101"_s, u"财务科"_s).personCategory(1, u"职员"_s).number(u"基本工资"_s, 2);
-        b.person(u"0001"_s, u"王小明"_s, u"0101"_s, 1, {{u"基本工资"_s, 3200}});
-        b.person(u"0002"_s, u"赵丽"_s, u"0101"_s, 1, {{u"基本工资"_s, 4100.5}});
-        ASSERT_TRUE(b.ok()) << b.error().toStdString();
-    }
-
     void start(shell::ModuleRun& run)
     {
-        run.setTempFolder(m_temp.path());
-        setup::installCategoryWindows(run.registries());
-        installPersonnelWindows(run.registries());
-        run.registries().startUp().chooser = [](shell::ModuleRun& r) {
-            const std::optional<shell::AccountRow> row = shell::readAccountRow(r.model(), u"001"_s);
-            ASSERT_TRUE(row);
-            r.grade() = row->grade;
-            r.grade().cWjGradeNum = u"001"_s;
-        };
-        ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
-        run.mainWindow()->resize(1000, 600);
-        run.mainWindow()->show();
+        DemoMarchTest::start(run, [](shell::ModuleRun& r) {
+            setup::installCategoryWindows(r.registries());
+            installPersonnelWindows(r.registries());
+            r.registries().startUp().chooser = [](shell::ModuleRun& m) {
+                const std::optional<shell::AccountRow> row = shell::readAccountRow(m.model(), u"001"_s);
+                ASSERT_TRUE(row);
+                m.grade() = row->grade;
+                m.grade().cWjGradeNum = u"001"_s;
+            };
+        });
     }
 
     static QStringList column(frmPsnrecord& list, int col)
@@ -69,8 +49,6 @@ protected:
         return out;
     }
 
-    test::ScriptedMessageService messages;
-    test::TempDir m_temp;
 };
 
 WJ_INSTANTIATE_DB_TEST(PersonnelSettingsTest);
