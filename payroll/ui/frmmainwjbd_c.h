@@ -170,8 +170,7 @@ public:
         printCommand(mode);
         return true;
     }
-    // Rebuilds the month's summary; true only when it summed (the caller then
-    // marks the month summed).
+    // Rebuilds the month's summary, which marks the month summed; true only when it summed.
     bool DoSum() override;
     // field "PSN", "NAME", "DEPT" or empty for the current column; mode 3/5
     // ascending, 4/6 descending. The order is remembered for the category.
@@ -210,7 +209,7 @@ private:
     // The closing steps; false when the window stays open.
     bool closing();
     // The month's marks when 退出 must ask to calculate or sum: this window saved
-    // something and the month is not both calculated and summed since.
+    // or calculated, and the database says the month is not both calculated and summed.
     std::optional<shell::MonthMarks> marksToSettle() const;
     Status takeLock(const QString& name);
     void releaseLock(const QString& name);

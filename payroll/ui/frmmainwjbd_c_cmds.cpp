@@ -181,8 +181,7 @@ void frmMainWjBD_c::sumCommand()
 {
     beforeCommand();
     setToolbarButtonsEnabled(false);
-    if (DoSum())
-        shell::SetSumFlag(*m_services.db, m_data->context().category, m_services.login->giMonth, true);
+    DoSum();
     setToolbarButtonsEnabled(true);
 }
 
@@ -195,11 +194,8 @@ void frmMainWjBD_c::checkCommand()
     if (answer != MessageService::Answer::Yes)
         return;
     setToolbarButtonsEnabled(false);
-    // Only a check that went through vouches for the month.
-    if (DoRecalculateFunc(true)) {
-        shell::SetCalcFlag(*m_services.db, m_data->context().category, m_services.login->giMonth, true);
-        m_calculated = true;
-    }
+    // Only a check that went through vouches for the month, in its own transaction.
+    DoRecalculateFunc(true);
     setToolbarButtonsEnabled(true);
 }
 
@@ -521,8 +517,9 @@ bool frmMainWjBD_c::setItems()
 
 std::optional<shell::MonthMarks> frmMainWjBD_c::marksToSettle() const
 {
-    // A look writes nothing, and what this window calculated and summed since its last save is settled.
-    if (m_data->numofwj() == 0 || !m_changed || (m_calculated && m_summed))
+    // A look writes nothing. What this window saved or calculated leaves the
+    // month to be summed again (a calculation clears the summed mark).
+    if (m_data->numofwj() == 0 || !(m_changed || m_calculated))
         return std::nullopt;
     // Another workstation may have calculated and summed the month since, or
     // cleared what this window did: the database has the last word.
@@ -568,8 +565,6 @@ bool frmMainWjBD_c::closing()
                                                                MessageService::defaultTitle(),
                                                                MessageService::Buttons::YesNo)
                 == MessageService::Answer::Yes;
-            const QString& category = m_data->context().category;
-            const int month = m_services.login->giMonth;
             if (yes) {
                 m_grid->setUpdatesEnabled(false);
                 m_closing = true;
@@ -580,14 +575,11 @@ bool frmMainWjBD_c::closing()
                         m_closing = false;
                         return false;
                     }
-                    shell::SetCalcFlag(*m_services.db, category, month, true);
-                    m_calculated = true;
                 }
                 // Summed in any case: the month lacks its summing, or the calculation just
                 // run changed the totals an earlier summing holds.
                 if (takeLock(u"1501"_s).ok()) {
-                    if (DoSum())
-                        shell::SetSumFlag(*m_services.db, category, month, true);
+                    DoSum();
                     releaseLock(u"1501"_s);
                 } else if (MessageService::current().message(u"其他用户正在汇总，是否退出工资变动 ? "_s,
                                                              MessageService::Icon::Question,
