@@ -28,6 +28,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QSignalBlocker>
@@ -130,6 +131,27 @@ void frmMainWjBD_c::DoLocate()
     setState(u"当前状态：查询"_s);
 }
 
+void frmMainWjBD_c::holdForStep()
+{
+    const auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    m_stepFrameState = frame ? frame->windowState() & ~Qt::WindowActive : Qt::WindowNoState;
+    m_toolbar->setEnabled(false);
+    setEnabled(false);
+}
+
+void frmMainWjBD_c::endOfStep()
+{
+    setEnabled(true);
+    m_toolbar->setEnabled(true);
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        if (QMdiArea* area = frame->mdiArea(); area && area->currentSubWindow() != frame) {
+            area->setActiveSubWindow(frame);
+            frame->setWindowState(m_stepFrameState | (frame->windowState() & Qt::WindowActive));
+        }
+    }
+    m_grid->setFocus();
+}
+
 Status frmMainWjBD_c::takeLock(const QString& name)
 {
     if (!m_services.takeLock)
@@ -146,21 +168,19 @@ void frmMainWjBD_c::releaseLock(const QString& name)
 bool frmMainWjBD_c::DoSum()
 {
     MonthSummary summary(*m_services.db, m_data->context(), m_services.tasks);
-    m_toolbar->setEnabled(false);
+    holdForStep();
     setState(u"当前状态：数据汇总"_s);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setEnabled(true);
     m_progress->show();
-    setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const MonthSummary::Outcome outcome = summary.DoSum(m_data->items());
     QApplication::restoreOverrideCursor();
     m_progress->setValue(100);
     m_progress->hide();
     setState(u"当前状态：查询"_s);
-    setEnabled(true);
-    m_toolbar->setEnabled(true);
+    endOfStep();
     switch (outcome) {
     case MonthSummary::Outcome::Summed:
         m_summed = true;
