@@ -6,6 +6,7 @@
 #include "payroll/ui/frmdatareplace_c.h"
 #include "payroll/ui/frmitemfilter_c.h"
 #include "payroll/ui/tests/changemonthfixture.h"
+#include "payroll/ui/tests/stepgate.h"
 
 #include "platform/ui/flexgrid.h"
 #include "shell/tests/shelldoubles.h"
@@ -306,30 +307,6 @@ TEST_P(ChangeCommandsTest, ExitAsksAfterASaveOrACalculationTheMonthHasNotSettled
     }
 }
 
-// The gate of one workstation whose step, once its work is done and before
-// its task ends, lets the other workstation do its own step.
-class AfterStep final : public shell::TaskGate
-{
-public:
-    AfterStep(shell::TaskGate& gate, QString step, std::function<void()> meanwhile)
-        : m_gate(gate), m_step(std::move(step)), m_meanwhile(std::move(meanwhile))
-    {
-    }
-    bool TaskBegin(const QString& id) override { return m_gate.TaskBegin(id); }
-    bool TaskEnd(const QString& id) override
-    {
-        if (id == m_step && m_meanwhile)
-            std::exchange(m_meanwhile, {})();
-        return m_gate.TaskEnd(id);
-    }
-    bool HasRight(const QString& id) override { return m_gate.HasRight(id); }
-
-private:
-    shell::TaskGate& m_gate;
-    QString m_step;
-    std::function<void()> m_meanwhile;
-};
-
 // 汇总 and 检查 vouch for the month inside their own transaction: a cell the
 // other workstation saves right after the step's rows are written (from the
 // step's own task, before the window regains control) leaves the month
@@ -364,7 +341,7 @@ TEST_P(ChangeCommandsTest, ASaveRightAfterTheSummingOrTheCheckIsNeverVouchedFor)
         ASSERT_TRUE(shell::SetCalcFlag(db(), u"001"_s, 3, true));
         ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, true));
         const QString typed = QString::number(++amount);
-        AfterStep gate(tasks, c.task, [&] {
+        StepGate gate(tasks, c.task, StepGate::At::Ending, [&] {
             EXPECT_TRUE(CellWriter(otherData).SaveNumberValue(u"基本工资"_s, typed, u"0002"_s).saved());
         });
         auto w = window(ChangeWindowRights::everything(), [&](frmMainWjBD_c::Services& s) { s.tasks = &gate; });

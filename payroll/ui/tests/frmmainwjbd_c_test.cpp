@@ -1,5 +1,6 @@
 #include "payroll/ui/frmmainwjbd_c.h"
 #include "payroll/ui/payrollinstall.h"
+#include "payroll/ui/tests/stepgate.h"
 
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
@@ -556,31 +557,6 @@ TEST_P(ChangeWindowDemoTest, TwoWorkstationsShareTheAccountAndExcludeEachOther)
     EXPECT_TRUE(second.LogOff());
 }
 
-// The portal's gate of one workstation; the step's task, once taken, lets the
-// other workstation do its step before the step runs.
-class StepWatch final : public shell::TaskGate
-{
-public:
-    StepWatch(shell::TaskGate& gate, QString step, std::function<void()> meanwhile)
-        : m_gate(gate), m_step(std::move(step)), m_meanwhile(std::move(meanwhile))
-    {
-    }
-    bool TaskBegin(const QString& id) override
-    {
-        const bool begun = m_gate.TaskBegin(id);
-        if (id == m_step && m_meanwhile)
-            std::exchange(m_meanwhile, {})();
-        return begun;
-    }
-    bool TaskEnd(const QString& id) override { return m_gate.TaskEnd(id); }
-    bool HasRight(const QString& id) override { return m_gate.HasRight(id); }
-
-private:
-    shell::TaskGate& m_gate;
-    QString m_step;
-    std::function<void()> m_meanwhile;
-};
-
 // PC-A's change window calculates, sums and sets its items; while each step
 // holds its task, PC-B tries to open 工资变动. The window keeps its own task
 // throughout: PC-B is refused each time, naming PC-A, and PC-A still holds
@@ -608,7 +584,7 @@ TEST_P(ChangeWindowDemoTest, TheWindowKeepsItsTaskWhileItsStepsRun)
     };
     for (const QString step : {u"WA0109"_s, u"WA0110"_s}) {
         SCOPED_TRACE(step.toStdString());
-        StepWatch watch(gateA, step, bOpens);
+        StepGate watch(gateA, step, StepGate::At::Begun, bOpens);
         frmMainWjBD_c::Services s;
         s.db = &account;
         s.grade = &grade;
