@@ -2,6 +2,7 @@
 
 #include "items/itemset.h"
 #include "items/referencestore.h"
+#include "items/totals.h"
 
 namespace wj::items {
 
@@ -196,6 +197,11 @@ QString FormulaPage::categoryText(const QString& entry)
 
 Prompt FormulaPage::accept(const QString& text)
 {
+    if (m_current >= 0 && m_current < rows().size()) {
+        const FormulaRow& row = rows()[m_current];
+        if (isRebuiltTotal(row.name) && text != row.formula)
+            return Prompt::itemSetInfo(row.name + u"的公式由各项目的增减项生成，不能在此设置。"_s);
+    }
     if (!m_set.checkFormula(text))
         return Prompt::itemSetInfo(u"    非法的公式定义！    "_s);
     if (m_current >= 0 && m_current < rows().size())

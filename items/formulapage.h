@@ -75,7 +75,8 @@ public:
     static QString categoryText(const QString& entry);
 
     // Enter in the formula text and "公式确认": a valid or blank text becomes the
-    // current row's formula; an invalid one is refused with the message to show.
+    // current row's formula; an invalid one is refused with the message to show,
+    // and so is any change of a total the confirmation makes from the items.
     Prompt accept(const QString& text);
 
 private:

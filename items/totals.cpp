@@ -92,4 +92,9 @@ void RebuildTotalFormulas(QList<FormulaRow>& formulas, const QList<ItemRow>& row
         formulas[b].formula = deductions;
 }
 
+bool isRebuiltTotal(const QString& name)
+{
+    return name == gross || name == deductionsTotal;
+}
+
 } // namespace wj::items

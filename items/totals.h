@@ -26,4 +26,8 @@ void DefaultTotalFormulas(QList<FormulaRow>& formulas, const QList<ItemRow>& row
 // 代扣税 only while tax is withheld, each name from the second on followed by one blank.
 void RebuildTotalFormulas(QList<FormulaRow>& formulas, const QList<ItemRow>& rows, bool withholdsTax);
 
+// Whether RebuildTotalFormulas makes the formula of the item of this name
+// (应发合计 and 扣款合计): a formula typed for it would not outlive the confirmation.
+bool isRebuiltTotal(const QString& name);
+
 } // namespace wj::items

@@ -5,7 +5,6 @@
 #include "platform/db/transaction.h"
 #include "platform/formula/evaluator.h"
 #include "platform/text/gbktext.h"
-#include "shell/calcstate.h"
 #include "shell/grade.h"
 #include "shell/statustexts.h"
 
@@ -364,7 +363,7 @@ std::optional<CalcMessage> CalcEngine::CheckItemOverflow(db::SuiteDatabase& db, 
     return std::nullopt;
 }
 
-CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
+CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool wholeRun)
 {
     const QString& category = m_settings.category;
     const int month = m_settings.month;
@@ -384,6 +383,9 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
         return databaseFailure(closed.error());
     if (closed.ok() && closed->month >= month)
         return refused(CalcMessage::Icon::Information, kModuleTitle, shell::monthAlreadyClosedText());
+    // The marks before the rows, in the order every writer takes them.
+    if (const Status marked = store.markRun(wholeRun); !marked.ok())
+        return databaseFailure(marked.error());
 
     const Result<CalcSwitches> switches = store.switches();
     if (!switches.ok())
@@ -540,7 +542,7 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
     if (m_db.isSqlite()) {
         writer.emplace(store, written);
         if (!writer->isValid())
-            return databaseFailure(Error::database(writer->error()));
+            return databaseFailure(writer->error());
     }
 
     const int width = table.width();
@@ -710,7 +712,7 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
             if (!writer)
                 writer.emplace(store, written);
             if (!writer->isValid()) {
-                writeError = Error::database(writer->error());
+                writeError = writer->error();
                 writeFailed = true;
             } else if (Status w = writer->write(rows, key, cell); !w.ok()) {
                 writeError = w.error();
@@ -753,8 +755,6 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool setFlag)
             return {false, overflowMessage(item.name, category == u"998"_s)};
     }
 
-    if (setFlag && !shell::SetCalcFlag(m_db, category, month, true))
-        return databaseFailure(Error::database(m_db.lastError()));
     if (const Status committed = transaction.commit(); !committed.ok())
         return databaseFailure(committed.error());
     progress(100);

@@ -66,10 +66,11 @@ public:
     CalcEngine(db::SuiteDatabase& db, Settings settings);
 
     // The whole month when person is empty, otherwise that person's active
-    // row. A month run sets the calculated flag when it succeeds.
+    // row. A run that succeeds leaves the month unsummed, in its own
+    // transaction; a month run also marks it calculated.
     CalcResult CalculateByFormulas(const QString& person = {});
     // The data check: the rows of the listed persons, computed as the month
-    // computes them; the calculated flag is set when it succeeds.
+    // computes them; when it succeeds the month is calculated and unsummed.
     CalcResult CalculateRows(const QStringList& persons);
 
     enum class Defaults
@@ -93,7 +94,8 @@ public:
                                                         const ItemExtremes& known = {});
 
 private:
-    CalcResult run(const CalcRowSet& rows, bool setFlag);
+    // wholeRun: a month run or the data check, which vouches for the calculation.
+    CalcResult run(const CalcRowSet& rows, bool wholeRun);
 
     db::SuiteDatabase& m_db;
     Settings m_settings;

@@ -132,9 +132,16 @@ Status CalcStore::addFormulas(const QList<CalcFormula>& formulas) const
             u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) VALUES (?, ?, ?, ?)"_s,
             {m_category, f.itemId, f.text, order++});
         if (!r)
-            return Error::database(r.error);
+            return r.failure();
     }
     return {};
+}
+
+Status CalcStore::markRun(bool calculated) const
+{
+    return m_db.execute(calculated ? u"UPDATE WA_State SET bCalBZ = 1, bSumBZ = 0 WHERE cWjGradeNum = ? AND iMonth = ?"_s
+                                   : u"UPDATE WA_State SET bSumBZ = 0 WHERE cWjGradeNum = ? AND iMonth = ?"_s,
+                        {m_category, m_month});
 }
 
 std::optional<qsizetype> CalcStore::rowCount(const CalcRowSet& set) const
@@ -265,7 +272,7 @@ CalcStore::RowWriter::RowWriter(const CalcStore& store, const QList<CalcItem>& c
                                                                    + activeMonthCondition()
                                                                    + u" AND WA_WjData.cPsn_Num = ?"_s);
         if (!m_update->isValid()) {
-            m_error = m_update->error();
+            m_error = Error::database(m_update->error());
             return;
         }
         static constexpr double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
@@ -295,15 +302,15 @@ CalcStore::RowWriter::RowWriter(const CalcStore& store, const QList<CalcItem>& c
                                                                + u") AS b WHERE "_s + activeMonthCondition()
                                                                + u" AND WA_WjData.cPsn_Num = b.k"_s);
     if (!m_update->isValid()) {
-        m_error = m_update->error();
+        m_error = Error::database(m_update->error());
         return;
     }
     // The planner's first custom plans hash the whole month for every batch
     // (it sees the batch's 5,000 keys); the generic plan probes the person
     // index per key, about half the cost. The setting ends with the run's
     // transaction.
-    if (!db.execute(u"SET LOCAL plan_cache_mode = force_generic_plan"_s))
-        m_error = db.lastError();
+    if (const db::ExecResult set = db.execute(u"SET LOCAL plan_cache_mode = force_generic_plan"_s); !set)
+        m_error = set.failure();
 }
 
 CalcStore::RowWriter::~RowWriter()
@@ -316,7 +323,7 @@ CalcStore::RowWriter::~RowWriter()
 Status CalcStore::RowWriter::write(qsizetype rows, const RowKeyOf& key, const CellValue& value)
 {
     if (!isValid())
-        return Error::database(m_error);
+        return m_error;
     if (m_columns.isEmpty() || rows == 0)
         return {};
     const int n = int(m_columns.size());
@@ -346,7 +353,7 @@ Status CalcStore::RowWriter::write(qsizetype rows, const RowKeyOf& key, const Ce
             update.bindInt64(n, k.rowId);
             update.bindText(n + 3, k.person);
             if (const db::ExecResult res = update.exec(); !res)
-                return Error::database(res.error);
+                return res.failure();
         }
         return {};
     }
@@ -378,7 +385,7 @@ Status CalcStore::RowWriter::write(qsizetype rows, const RowKeyOf& key, const Ce
         update.bind(int(texts.size()), m_store.m_category);
         update.bind(int(texts.size()) + 1, m_store.m_month);
         if (const db::ExecResult res = update.exec(); !res)
-            return Error::database(res.error);
+            return res.failure();
     }
     return {};
 }

@@ -124,6 +124,13 @@ public:
     // Adds the formula rows (item, text) numbered from 0.
     Status addFormulas(const QList<CalcFormula>& formulas) const;
 
+    // The month's marks as a run leaves them, inside the run's transaction:
+    // rows computed anew are no longer what the month's summary holds, and a
+    // run over the month (or the data check) vouches for its calculation.
+    // Taken before the run reads its rows: a write elsewhere, which clears the
+    // marks, waits for the run and is never vouched for by it.
+    Status markRun(bool calculated) const;
+
     // How many rows the set has, to make room before reading them; nothing
     // when unknown.
     std::optional<qsizetype> rowCount(const CalcRowSet& set) const;
@@ -141,8 +148,9 @@ public:
     public:
         RowWriter(const CalcStore& store, const QList<CalcItem>& columns);
         ~RowWriter();
-        bool isValid() const { return m_error.isEmpty(); }
-        QString error() const { return m_error; }
+        bool isValid() const { return m_error.detail.isEmpty(); }
+        // Why it cannot write; a lock the database waited for in vain stays Busy.
+        const Error& error() const { return m_error; }
         // value(r, c) is column c of the row of key(r).
         using RowKeyOf = std::function<const CalcRowKey&(qsizetype row)>;
         Status write(qsizetype rows, const RowKeyOf& key, const CellValue& value);
@@ -153,7 +161,7 @@ public:
         std::unique_ptr<db::RoundedWrites> m_rounded;
         std::unique_ptr<db::PreparedStatement> m_update;
         std::vector<double> m_scales;
-        QString m_error;
+        Error m_error;
     };
 
     // The largest and smallest value of a number item over the month's active

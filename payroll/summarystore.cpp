@@ -47,6 +47,13 @@ Status SummaryStore::rebuild(const QList<ChangeItem>& items) const
             return closed.error();
         if (closed.ok() && closed->month >= m_context.month)
             return Error{ErrorKind::Refused, shell::monthAlreadyClosedText(), {}};
+        // Marked before the rows are read: a save elsewhere, which clears the
+        // mark, waits for this summing and leaves the month unsummed after it.
+        if (const db::ExecResult r = m_db.execute(
+                u"UPDATE WA_State SET bSumBZ = 1 WHERE cWjGradeNum = ? AND iMonth = ?"_s,
+                {m_context.category, m_context.month});
+            !r)
+            return r;
         if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_WjHZB WHERE cWjGradeNum = ? AND iMonth = ?"_s,
                                                   {m_context.category, m_context.month});
             !r)

@@ -20,8 +20,9 @@ public:
     // Whether the month has active rows at all.
     Result<bool> monthHasRows() const;
     // Replaces the month's summary rows by one row per department and person
-    // category of the month's active rows, in one transaction: a failure keeps
-    // the old rows. Numbers sum with Null as 0; text items stay Null.
+    // category of the month's active rows and marks the month summed, in one
+    // transaction: a failure keeps the old rows and the mark. Numbers sum with
+    // Null as 0; text items stay Null.
     Status rebuild(const QList<ChangeItem>& items) const;
 
 private:

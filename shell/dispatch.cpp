@@ -726,8 +726,7 @@ void Dispatcher::mnuDoSum()
     if (!t)
         return;
     t->setToolbarButtonsEnabled(false);
-    if (t->DoSum())
-        m_registry.call(hooks::SetSumFlag, m_session.giMonth, true);
+    t->DoSum();
     t->setToolbarButtonsEnabled(true);
 }
 

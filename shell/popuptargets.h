@@ -40,7 +40,7 @@ public:
     virtual void ReCalculate() = 0;
     virtual void DoItemFilterFunc() = 0;
     virtual void DoDataRefresh() = 0;
-    // False when it did not sum (its task was refused): the month is then not marked summed.
+    // True when it summed; the summing marks the month summed in its own transaction.
     virtual bool DoSum() = 0;
     // field "PSN", "NAME", "DEPT" or empty for the grid's current column; mode 3 to 6.
     virtual void DoSort(const QString& field, int mode) = 0;

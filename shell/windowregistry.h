@@ -241,7 +241,6 @@ inline constexpr Hook<bool(const AnalysisRequest&)> ShowAnalysis{u"ShowAnalysis"
 // the windows behind them check again.
 inline constexpr Hook<bool()> CheckCalcDone{u"CheckCalcDone"};
 inline constexpr Hook<bool()> CheckSumDone{u"CheckSumDone"};
-inline constexpr Hook<void(int, bool)> SetSumFlag{u"SetSumFlag"};
 // The logged-in operator's rights in the open category; true: departments,
 // false: payroll items.
 inline constexpr Hook<AuthList(bool)> GetAuthList{u"GetAuthList"};

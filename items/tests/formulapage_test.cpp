@@ -207,6 +207,61 @@ TEST_P(FormulaPageTest, AFormulaIsCheckedOverTheWindowsItemsAndOnlyAValidOneIsTa
         << "the picked item is seen without being stored";
 }
 
+// 应发合计 and 扣款合计 are made at 确认 from the items' 增减项: a formula typed
+// for either at 公式确认 (or Enter) is refused with the reason instead of being
+// taken and then dropped, and the total keeps what it shows, which 确认 stores.
+// 实发合计 is the clerk's to set and keeps what was typed.
+TEST_P(FormulaPageTest, ATotalsFormulaIsMadeFromTheItemsAndATypedOneIsRefusedWithWhy)
+{
+    SetUpMode s = SetUpMode::category(u"001"_s);
+    ItemSet set(db(), s.grade, s.login);
+    ASSERT_OK(set.load());
+    FormulaPage page(set);
+    Prompt refusal;
+    ASSERT_EQ(page.prepare(&refusal), -1) << refusal.text.toStdString();
+    const struct
+    {
+        QString total;
+        QString typed;
+        QString refusal; // empty: taken
+        QString stored;
+    } cases[] = {
+        {u"应发合计"_s, u"基本工资*2"_s, u"应发合计的公式由各项目的增减项生成，不能在此设置。"_s, u"基本工资+奖金"_s},
+        {u"扣款合计"_s, u"房租"_s, u"扣款合计的公式由各项目的增减项生成，不能在此设置。"_s, u"房租+水电 "_s},
+        // Even an invalid text is told the total's reason first.
+        {u"扣款合计"_s, u"没有这个项目"_s, u"扣款合计的公式由各项目的增减项生成，不能在此设置。"_s, u"房租+水电 "_s},
+        {u"实发合计"_s, u"应发合计-扣款合计-100"_s, {}, u"应发合计-扣款合计-100"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const int row = int(std::find_if(page.rows().begin(), page.rows().end(),
+                                         [&](const FormulaRow& r) { return r.name == c.total; })
+                            - page.rows().begin());
+        ASSERT_LT(row, page.rows().size());
+        page.setCurrent(row);
+        const QString shown = page.formula();
+        // What the total shows, confirmed untouched, is nothing to tell.
+        EXPECT_TRUE(page.accept(shown).isEmpty());
+        const Prompt p = page.accept(c.typed);
+        EXPECT_EQ(p.text, c.refusal);
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(p.title, u"工资项目设置"_s);
+            EXPECT_EQ(p.icon, Prompt::Icon::Information);
+            EXPECT_EQ(page.formula(), shown);
+        } else {
+            EXPECT_EQ(page.formula(), c.typed);
+        }
+    }
+    ASSERT_EQ(set.confirm().status, ConfirmResult::Status::Saved);
+    QHash<int, QString> stored;
+    for (const auto& r :
+         db().rows(u"SELECT iWjItem_id, cWjItemFormula FROM WA_Formula WHERE cWjGradeNum = '001'"_s).valueOr())
+        stored.insert(r[0].toInt(), r[1].toString());
+    for (const auto& c : cases)
+        EXPECT_EQ(stored.value(c.total == u"应发合计"_s ? 1 : c.total == u"扣款合计"_s ? 2 : 3), c.stored)
+            << c.total.toStdString();
+}
+
 WJ_INSTANTIATE_DB_TEST(FormulaPageTest);
 
 // What the function list offers is what the formula language knows, name for name.

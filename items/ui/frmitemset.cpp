@@ -1,5 +1,7 @@
 #include "items/ui/frmitemset.h"
 
+#include "items/totals.h"
+
 #include "items/referencestore.h"
 #include "items/ui/frmhsxd.h"
 #include "shell/loginstate.h"
@@ -985,6 +987,9 @@ void frmItemSet::acceptFormula(bool button)
     const Prompt refusal = m_page->accept(m_formulaText->toPlainText());
     if (!refusal.isEmpty()) {
         tell(refusal);
+        // A total made from the items shows again what it keeps.
+        if (m_page->current() >= 0 && isRebuiltTotal(m_page->rows()[m_page->current()].name))
+            showFormulaRow();
         if (button)
             m_formulaText->setFocus();
     }

@@ -7,6 +7,7 @@
 #include "platform/db/transaction.h"
 #include "shell/tests/shelldoubles.h"
 #include "testsupport/logcapture.h"
+#include "testsupport/monthmarks.h"
 #include "testsupport/scriptedmessageservice.h" // prints QStrings in failures
 
 namespace wj::payroll::test {
@@ -170,6 +171,120 @@ TEST_P(MonthSummaryTest, ACalculationAndASummingMetByAHeldRowSayWhyInTheModulesW
     EXPECT_EQ(sum.error(), u"数据正被其他工作站使用，请稍后再试。"_s);
     EXPECT_TRUE(log.contains(u"wj.payroll"_s, u"calculation stopped"_s)) << log.dump();
     EXPECT_TRUE(log.contains(u"wj.payroll"_s, u"summing stopped"_s)) << log.dump();
+}
+
+// "calculated summed" as 0/1 for the month's row.
+void setMarks(db::SuiteDatabase& db, const QString& marks)
+{
+    ASSERT_TRUE(shell::SetCalcFlag(db, u"001"_s, 3, marks.at(0) == u'1'));
+    ASSERT_TRUE(shell::SetSumFlag(db, u"001"_s, 3, marks.at(2) == u'1'));
+}
+
+// Every run that computes rows leaves the month unsummed in its own
+// transaction: the summary holds the totals from before it. A run over the
+// month and the data check vouch for the calculation; one person's run leaves
+// that mark as it found it. The summing marks the month summed the same way.
+// A run that fails changes neither mark.
+TEST_P(MonthSummaryTest, ACalculationLeavesTheMonthUnsummedAndTheSummingMarksItSummed)
+{
+    ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
+    const int days = builder().itemId(u"天数"_s);
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum)"
+                             " VALUES ('001', ?, '7', 1)"_s,
+                             {days}));
+    ChangeWindowData data(db(), context());
+    ASSERT_TRUE(data.OpenWindowData().ok());
+    CalcEngine engine(db(), {u"001"_s, 3, QDate(2024, 3, 20), {}, {}});
+    const struct
+    {
+        const char* step;
+        QString before;
+        std::function<bool()> run;
+        QString after;
+    } cases[] = {
+        {"the month", u"1 1"_s, [&] { return engine.CalculateByFormulas().ok; }, u"1 0"_s},
+        {"the month, not calculated before", u"0 1"_s, [&] { return engine.CalculateByFormulas().ok; }, u"1 0"_s},
+        {"one person", u"1 1"_s, [&] { return engine.CalculateByFormulas(u"0001"_s).ok; }, u"1 0"_s},
+        {"one person of a month not calculated", u"0 1"_s, [&] { return engine.CalculateByFormulas(u"0001"_s).ok; },
+         u"0 0"_s},
+        {"the data check", u"0 1"_s, [&] { return engine.CalculateRows({u"0001"_s, u"0002"_s}).ok; }, u"1 0"_s},
+        {"the summing", u"1 0"_s,
+         [&] { return MonthSummary(db(), context(), nullptr).DoSum(data.items()) == MonthSummary::Outcome::Summed; },
+         u"1 1"_s},
+        {"the summing of a month not calculated", u"0 0"_s,
+         [&] { return MonthSummary(db(), context(), nullptr).DoSum(data.items()) == MonthSummary::Outcome::Summed; },
+         u"0 1"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        setMarks(db(), c.before);
+        EXPECT_TRUE(c.run());
+        EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), c.after);
+    }
+
+    // A summing that cannot sum and a run whose formula fails leave the marks.
+    setMarks(db(), u"1 0"_s);
+    QList<ChangeItem> broken = data.items();
+    broken.append(ChangeItem{999, u"无此列"_s, 0, 10, 2});
+    EXPECT_EQ(MonthSummary(db(), context(), nullptr).DoSum(broken), MonthSummary::Outcome::Failed);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"1 0"_s);
+    setMarks(db(), u"1 1"_s);
+    ASSERT_TRUE(db().execute(u"UPDATE WA_Formula SET cWjItemFormula = '没有这个项目*2'"_s));
+    EXPECT_FALSE(engine.CalculateByFormulas().ok);
+    EXPECT_FALSE(engine.CalculateByFormulas(u"0001"_s).ok);
+    EXPECT_FALSE(engine.CalculateRows({u"0001"_s}).ok);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"1 1"_s);
+}
+
+// Another workstation holds a person's row (its save is under way): the
+// calculation waits once, then says so in the module's words and changes
+// nothing; so does the summing over a summary row held elsewhere. The
+// database's reason goes to the log.
+TEST_P(MonthSummaryTest, ACalculationAndASummingMetByAHeldPersonOrSummaryRowSaySoAndChangeNothing)
+{
+    ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
+    const QString days = u"F_"_s + QString::number(builder().itemId(u"天数"_s));
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum)"
+                             " VALUES ('001', ?, '7', 1)"_s,
+                             {builder().itemId(u"天数"_s)}));
+    ChangeWindowData data(db(), context());
+    ASSERT_TRUE(data.OpenWindowData().ok());
+    ASSERT_EQ(MonthSummary(db(), context(), nullptr).DoSum(data.items()), MonthSummary::Outcome::Summed);
+    setMarks(db(), u"1 1"_s);
+    const QStringList summary = summaryLines(db(), builder(), 3);
+    const auto daysSum = [&] { return db().scalar(u"SELECT sum("_s + days + u") FROM WA_WjData"_s).valueOr().toInt(); };
+    const int daysBefore = daysSum();
+
+    db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    ASSERT_TRUE(db().setLockWait(std::chrono::milliseconds(20)).ok());
+    const QString busy = u"数据正被其他工作站使用，请稍后再试。"_s;
+    {
+        wj::test::LogCapture log;
+        db::Transaction hold(other);
+        ASSERT_TRUE(other.execute(u"UPDATE WA_WjData SET "_s + days + u" = "_s + days
+                                  + u" WHERE cPsn_Num = '0002' AND iMonth = 3"_s));
+        const CalcResult calculated =
+            CalcEngine(db(), {u"001"_s, 3, QDate(2024, 3, 20), {}, {}}).CalculateByFormulas();
+        EXPECT_FALSE(calculated.ok);
+        ASSERT_TRUE(calculated.message);
+        EXPECT_EQ(calculated.message->text, busy);
+        EXPECT_TRUE(log.contains(u"wj.payroll"_s, u"calculation stopped"_s)) << log.dump();
+    }
+    EXPECT_EQ(daysSum(), daysBefore);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"1 1"_s);
+    setMarks(db(), u"1 0"_s);
+    {
+        wj::test::LogCapture log;
+        db::Transaction hold(other);
+        ASSERT_TRUE(other.execute(u"UPDATE WA_WjHZB SET iPsnAmt = iPsnAmt WHERE iMonth = 3"_s));
+        MonthSummary sum(db(), context(), nullptr);
+        EXPECT_EQ(sum.DoSum(data.items()), MonthSummary::Outcome::Failed);
+        EXPECT_EQ(sum.error(), busy);
+        EXPECT_TRUE(log.contains(u"wj.payroll"_s, u"summing stopped"_s)) << log.dump();
+    }
+    EXPECT_EQ(summaryLines(db(), builder(), 3), summary);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"1 0"_s);
 }
 
 WJ_INSTANTIATE_DB_TEST(MonthSummaryTest);

@@ -170,8 +170,7 @@ public:
         printCommand(mode);
         return true;
     }
-    // Rebuilds the month's summary; true only when it summed (the caller then
-    // marks the month summed).
+    // Rebuilds the month's summary, which marks the month summed; true only when it summed.
     bool DoSum() override;
     // field "PSN", "NAME", "DEPT" or empty for the current column; mode 3/5
     // ascending, 4/6 descending. The order is remembered for the category.
@@ -210,8 +209,15 @@ private:
     // The closing steps; false when the window stays open.
     bool closing();
     // The month's marks when 退出 must ask to calculate or sum: this window saved
-    // something and the month is not both calculated and summed since.
+    // or calculated, and the database says the month is not both calculated and summed.
     std::optional<shell::MonthMarks> marksToSettle() const;
+    // A step holds the window still, its controls disabled, which takes the
+    // keyboard focus away. Its end enables them again, keeps the window the
+    // active one of the main window and gives the focus back to the grid: a
+    // main window activated again with no focus inside hands the focus to the
+    // desktop, which is then shown over this window.
+    void holdForStep();
+    void endOfStep();
     Status takeLock(const QString& name);
     void releaseLock(const QString& name);
     void setState(const QString& state);
@@ -291,6 +297,7 @@ private:
     bool m_suppress = true;
     bool m_loaded = false;
     bool m_taskHeld = true;
+    Qt::WindowStates m_stepFrameState; // the frame's state when a step began
 
     // The edit under way.
     struct Edit

@@ -129,8 +129,7 @@ bool frmMainWjBD_c::DoRecalculateFunc(bool checkMode)
         m_toolbar->setEnabled(true);
         return false;
     }
-    m_toolbar->setEnabled(false);
-    setEnabled(false);
+    holdForStep();
     setState(u"当前状态：计算"_s);
     repaint();
 
@@ -146,8 +145,7 @@ bool frmMainWjBD_c::DoRecalculateFunc(bool checkMode)
         m_grid->viewport()->update();
     }
     setState(u"当前状态：查询"_s);
-    setEnabled(true);
-    m_toolbar->setEnabled(true);
+    endOfStep();
     return ok;
 }
 

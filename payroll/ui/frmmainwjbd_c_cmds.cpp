@@ -28,6 +28,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QSignalBlocker>
@@ -130,6 +131,27 @@ void frmMainWjBD_c::DoLocate()
     setState(u"当前状态：查询"_s);
 }
 
+void frmMainWjBD_c::holdForStep()
+{
+    const auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    m_stepFrameState = frame ? frame->windowState() & ~Qt::WindowActive : Qt::WindowNoState;
+    m_toolbar->setEnabled(false);
+    setEnabled(false);
+}
+
+void frmMainWjBD_c::endOfStep()
+{
+    setEnabled(true);
+    m_toolbar->setEnabled(true);
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        if (QMdiArea* area = frame->mdiArea(); area && area->currentSubWindow() != frame) {
+            area->setActiveSubWindow(frame);
+            frame->setWindowState(m_stepFrameState | (frame->windowState() & Qt::WindowActive));
+        }
+    }
+    m_grid->setFocus();
+}
+
 Status frmMainWjBD_c::takeLock(const QString& name)
 {
     if (!m_services.takeLock)
@@ -146,21 +168,19 @@ void frmMainWjBD_c::releaseLock(const QString& name)
 bool frmMainWjBD_c::DoSum()
 {
     MonthSummary summary(*m_services.db, m_data->context(), m_services.tasks);
-    m_toolbar->setEnabled(false);
+    holdForStep();
     setState(u"当前状态：数据汇总"_s);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setEnabled(true);
     m_progress->show();
-    setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const MonthSummary::Outcome outcome = summary.DoSum(m_data->items());
     QApplication::restoreOverrideCursor();
     m_progress->setValue(100);
     m_progress->hide();
     setState(u"当前状态：查询"_s);
-    setEnabled(true);
-    m_toolbar->setEnabled(true);
+    endOfStep();
     switch (outcome) {
     case MonthSummary::Outcome::Summed:
         m_summed = true;
@@ -181,8 +201,7 @@ void frmMainWjBD_c::sumCommand()
 {
     beforeCommand();
     setToolbarButtonsEnabled(false);
-    if (DoSum())
-        shell::SetSumFlag(*m_services.db, m_data->context().category, m_services.login->giMonth, true);
+    DoSum();
     setToolbarButtonsEnabled(true);
 }
 
@@ -195,11 +214,8 @@ void frmMainWjBD_c::checkCommand()
     if (answer != MessageService::Answer::Yes)
         return;
     setToolbarButtonsEnabled(false);
-    // Only a check that went through vouches for the month.
-    if (DoRecalculateFunc(true)) {
-        shell::SetCalcFlag(*m_services.db, m_data->context().category, m_services.login->giMonth, true);
-        m_calculated = true;
-    }
+    // Only a check that went through vouches for the month, in its own transaction.
+    DoRecalculateFunc(true);
     setToolbarButtonsEnabled(true);
 }
 
@@ -521,8 +537,9 @@ bool frmMainWjBD_c::setItems()
 
 std::optional<shell::MonthMarks> frmMainWjBD_c::marksToSettle() const
 {
-    // A look writes nothing, and what this window calculated and summed since its last save is settled.
-    if (m_data->numofwj() == 0 || !m_changed || (m_calculated && m_summed))
+    // A look writes nothing. What this window saved or calculated leaves the
+    // month to be summed again (a calculation clears the summed mark).
+    if (m_data->numofwj() == 0 || !(m_changed || m_calculated))
         return std::nullopt;
     // Another workstation may have calculated and summed the month since, or
     // cleared what this window did: the database has the last word.
@@ -568,8 +585,6 @@ bool frmMainWjBD_c::closing()
                                                                MessageService::defaultTitle(),
                                                                MessageService::Buttons::YesNo)
                 == MessageService::Answer::Yes;
-            const QString& category = m_data->context().category;
-            const int month = m_services.login->giMonth;
             if (yes) {
                 m_grid->setUpdatesEnabled(false);
                 m_closing = true;
@@ -580,14 +595,11 @@ bool frmMainWjBD_c::closing()
                         m_closing = false;
                         return false;
                     }
-                    shell::SetCalcFlag(*m_services.db, category, month, true);
-                    m_calculated = true;
                 }
                 // Summed in any case: the month lacks its summing, or the calculation just
                 // run changed the totals an earlier summing holds.
                 if (takeLock(u"1501"_s).ok()) {
-                    if (DoSum())
-                        shell::SetSumFlag(*m_services.db, category, month, true);
+                    DoSum();
                     releaseLock(u"1501"_s);
                 } else if (MessageService::current().message(u"其他用户正在汇总，是否退出工资变动 ? "_s,
                                                              MessageService::Icon::Question,

@@ -68,10 +68,6 @@ void registerCategoryWindows(shell::WindowRegistry& registry, CategoryEnv& env, 
         return e->db && e->grade && e->login && e->notifier &&
                shell::CheckSumDone(*e->db, e->grade->cWjGradeNum, e->login->giMonth, *e->notifier);
     });
-    registry.add(hooks::SetSumFlag, [e](int month, bool value) {
-        if (e->db && e->grade)
-            shell::SetSumFlag(*e->db, e->grade->cWjGradeNum, month, value);
-    });
     registry.add(hooks::OperatorRights, [e, parent] {
         if (!e->db || !e->operators)
             return;

@@ -661,14 +661,12 @@ TEST_P(DispatchTest, PopupCommandsCallBackIntoTheWindowThatShowedTheMenu)
     dispatcher.Run(u"mnuAddPsn"_s);
     EXPECT_TRUE(log.calls.isEmpty());
 
-    // Summing marks the month only when it summed.
-    QList<std::pair<int, bool>> flags;
-    registry.add(hooks::SetSumFlag, [&flags](int month, bool on) { flags.append({month, on}); });
+    // The window's summing, its buttons off meanwhile: the summing marks the
+    // month itself, in its own transaction.
     dispatcher.setPopupTarget(&change);
+    log.calls.clear();
     dispatcher.Run(u"mnuDoSum"_s);
-    change.sums = false;
-    dispatcher.Run(u"mnuDoSum"_s);
-    EXPECT_EQ(flags, (QList<std::pair<int, bool>>{{5, true}}));
+    EXPECT_EQ(log.calls, (QStringList{u"buttons off"_s, u"DoSum"_s, u"buttons on"_s}));
 
     // The dynamic-calculation item only flips its own tick.
     const bool before = model.isChecked(u"mnuDynCal"_s);

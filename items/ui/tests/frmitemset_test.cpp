@@ -587,6 +587,19 @@ TEST_P(FrmItemSetTest, ThePageOfFormulasEditsTheListAndTakesOnlyValidFormulas)
     EXPECT_EQ(text->toPlainText(), u"部门<>\"销售一部\""_s);
     wj::test::screenshot(w, u"frmitemset_formulas_editing"_s);
 
+    // 应发合计 is made from the items: a formula typed for it is refused with
+    // the reason, and its own comes back.
+    list.setRow(2);
+    ASSERT_EQ(definition->title(), u"应发合计公式定义："_s);
+    text->setPlainText(u"基本工资*2"_s);
+    messages.expect(u"应发合计的公式由各项目的增减项生成，不能在此设置。"_s, Answer::Ok)
+        .withTitle(u"工资项目设置"_s)
+        .withIcon(wj::ui::MessageService::Icon::Information);
+    control<QPushButton>(w, u"FormulaAccept"_s)->click();
+    EXPECT_EQ(text->toPlainText(), u"基本工资+岗位工资"_s);
+    EXPECT_EQ(list.textMatrix(2, 1), u"基本工资+岗位工资"_s);
+    wj::test::screenshot(w, u"frmitemset_total_refused"_s);
+
     control<QPushButton>(w, u"Command1"_s)->click();
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(loadFormulaList(db(), u"001"_s),

@@ -1,10 +1,12 @@
 #include "items/ui/frmitemset.h"
+#include "payroll/cellwriter.h"
 #include "payroll/itemfilterstore.h"
 #include "payroll/ui/frmdatafilter_c.h"
 #include "payroll/ui/frmdatainput.h"
 #include "payroll/ui/frmdatareplace_c.h"
 #include "payroll/ui/frmitemfilter_c.h"
 #include "payroll/ui/tests/changemonthfixture.h"
+#include "payroll/ui/tests/stepgate.h"
 
 #include "platform/ui/flexgrid.h"
 #include "shell/tests/shelldoubles.h"
@@ -196,10 +198,11 @@ TEST_P(ChangeCommandsTest, AFailedRecalculationKeepsTheWindowOpen)
     EXPECT_EQ(summaryRows(), 0);
 }
 
-// 退出 asks to calculate and sum only after this window wrote into the month,
-// and only while the month is not both calculated and summed since; a look asks
-// nothing. The other workstation's steps go through a connection of its own.
-TEST_P(ChangeCommandsTest, ExitAsksOnlyAfterASaveTheMonthHasNotSettled)
+// 退出 asks to calculate and sum only after this window wrote into the month or
+// calculated it, and only while the database says the month is not both
+// calculated and summed; a look asks nothing. The other workstation's steps go
+// through a connection of its own.
+TEST_P(ChangeCommandsTest, ExitAsksAfterASaveOrACalculationTheMonthHasNotSettled)
 {
     db::SuiteDatabase other;
     ASSERT_TRUE(scratch().open(other));
@@ -258,6 +261,33 @@ TEST_P(ChangeCommandsTest, ExitAsksOnlyAfterASaveTheMonthHasNotSettled)
              ASSERT_TRUE(shell::ClearMonthMarks(other, u"001"_s, 3).ok());
          },
          kCalcAndSum},
+        // The calculation leaves the month unsummed: the summary holds the old totals.
+        {"calculated only", [](frmMainWjBD_c& w) { w.ReCalculate(); }, kSumOnly},
+        {"checked only",
+         [this](frmMainWjBD_c& w) {
+             messages.expect(u"执行数据检查功能可能需要较长时间。  \r是否继续？"_s, Answer::Yes);
+             w.checkCommand();
+         },
+         kSumOnly},
+        {"calculated and summed",
+         [](frmMainWjBD_c& w) {
+             w.ReCalculate();
+             w.sumCommand();
+         },
+         {}},
+        {"calculated, then summed on the other workstation",
+         [&](frmMainWjBD_c& w) {
+             w.ReCalculate();
+             ASSERT_TRUE(shell::SetSumFlag(other, u"001"_s, 3, true));
+         },
+         {}},
+        {"calculated and summed, then a save on the other workstation",
+         [&](frmMainWjBD_c& w) {
+             w.ReCalculate();
+             w.sumCommand();
+             ASSERT_TRUE(shell::ClearMonthMarks(other, u"001"_s, 3).ok());
+         },
+         kCalcAndSum},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,6 +304,58 @@ TEST_P(ChangeCommandsTest, ExitAsksOnlyAfterASaveTheMonthHasNotSettled)
         EXPECT_TRUE(messages.verify());
         EXPECT_EQ(flags(), before) << "退出 itself marks nothing";
         EXPECT_EQ(tasks.log.value(tasks.log.size() - 1), u"end WA0302"_s);
+    }
+}
+
+// 汇总 and 检查 vouch for the month inside their own transaction: a cell the
+// other workstation saves right after the step's rows are written (from the
+// step's own task, before the window regains control) leaves the month
+// unsummed, or uncalculated, and keeps its value.
+TEST_P(ChangeCommandsTest, ASaveRightAfterTheSummingOrTheCheckIsNeverVouchedFor)
+{
+    db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    ChangeWindowData otherData(other, ChangeWindowContext::of(grade, login));
+    ASSERT_TRUE(otherData.OpenWindowData().ok());
+    const QString pay = u"F_"_s + QString::number(builder->itemId(u"基本工资"_s));
+    const struct
+    {
+        const char* step;
+        QString task;
+        std::function<void(frmMainWjBD_c&)> run;
+        std::pair<bool, bool> marks;
+        QString asked; // at 退出
+    } cases[] = {
+        {"汇总", u"WA0110"_s, [](frmMainWjBD_c& w) { w.findChild<QAction*>(u"DoSum"_s)->trigger(); },
+         {false, false}, {}},
+        {"检查", u"WA0109"_s,
+         [this](frmMainWjBD_c& w) {
+             messages.expect(u"执行数据检查功能可能需要较长时间。  \r是否继续？"_s, Answer::Yes);
+             w.findChild<QAction*>(u"check"_s)->trigger();
+         },
+         {false, false}, kCalcAndSum},
+    };
+    int amount = 1700;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_TRUE(shell::SetCalcFlag(db(), u"001"_s, 3, true));
+        ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, true));
+        const QString typed = QString::number(++amount);
+        StepGate gate(tasks, c.task, StepGate::At::Ending, [&] {
+            EXPECT_TRUE(CellWriter(otherData).SaveNumberValue(u"基本工资"_s, typed, u"0002"_s).saved());
+        });
+        auto w = window(ChangeWindowRights::everything(), [&](frmMainWjBD_c::Services& s) { s.tasks = &gate; });
+        c.run(*w);
+        EXPECT_TRUE(messages.verify());
+        EXPECT_EQ(flags(), c.marks);
+        EXPECT_EQ(db().scalar(u"SELECT "_s + pay + u" FROM WA_WjData WHERE iMonth = 3 AND cPsn_Num = '0002'"_s)
+                      .valueOr()
+                      .toInt(),
+                  amount);
+        if (!c.asked.isEmpty())
+            messages.expect(c.asked, Answer::No);
+        EXPECT_TRUE(w->close());
+        EXPECT_TRUE(messages.verify());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "payroll/ui/frmmainwjbd_c.h"
 #include "payroll/ui/payrollinstall.h"
+#include "payroll/ui/tests/stepgate.h"
 
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
@@ -33,8 +34,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -554,31 +557,6 @@ TEST_P(ChangeWindowDemoTest, TwoWorkstationsShareTheAccountAndExcludeEachOther)
     EXPECT_TRUE(second.LogOff());
 }
 
-// The portal's gate of one workstation; the step's task, once taken, lets the
-// other workstation do its step before the step runs.
-class StepWatch final : public shell::TaskGate
-{
-public:
-    StepWatch(shell::TaskGate& gate, QString step, std::function<void()> meanwhile)
-        : m_gate(gate), m_step(std::move(step)), m_meanwhile(std::move(meanwhile))
-    {
-    }
-    bool TaskBegin(const QString& id) override
-    {
-        const bool begun = m_gate.TaskBegin(id);
-        if (id == m_step && m_meanwhile)
-            std::exchange(m_meanwhile, {})();
-        return begun;
-    }
-    bool TaskEnd(const QString& id) override { return m_gate.TaskEnd(id); }
-    bool HasRight(const QString& id) override { return m_gate.HasRight(id); }
-
-private:
-    shell::TaskGate& m_gate;
-    QString m_step;
-    std::function<void()> m_meanwhile;
-};
-
 // PC-A's change window calculates, sums and sets its items; while each step
 // holds its task, PC-B tries to open 工资变动. The window keeps its own task
 // throughout: PC-B is refused each time, naming PC-A, and PC-A still holds
@@ -606,7 +584,7 @@ TEST_P(ChangeWindowDemoTest, TheWindowKeepsItsTaskWhileItsStepsRun)
     };
     for (const QString step : {u"WA0109"_s, u"WA0110"_s}) {
         SCOPED_TRACE(step.toStdString());
-        StepWatch watch(gateA, step, bOpens);
+        StepGate watch(gateA, step, StepGate::At::Begun, bOpens);
         frmMainWjBD_c::Services s;
         s.db = &account;
         s.grade = &grade;
@@ -776,7 +754,99 @@ TEST_P(ChangeWindowDemoTest, TheToolbarHoldsItsCaptionsWhole)
     EXPECT_TRUE(run.LogOff());
 }
 
+// 计算, 检查 and 汇总 meet a row another workstation holds and fail; the
+// clerk goes to another program and comes back. The change window stays the
+// active window, maximised over the desktop with the keyboard focus in its
+// grid, and a click on its 退出 closes it and ends its task.
+TEST_P(ChangeWindowDemoTest, AFailedStepLeavesTheWindowActiveAndItsExitClosesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    auto pcB = loginAt(u"PC-B"_s, u"sup"_s);
+    db::SuiteDatabase other;
+    ASSERT_TRUE(other.open(pcB->ConnectString())) << other.lastError().toStdString();
+    shell::TaskCls gateB(*pcB, u"PC-B"_s);
+    ASSERT_TRUE(other.execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) "
+                              "VALUES ('001', 1, '基本工资', 0), ('001', 3, '应发合计-扣款合计', 1)"_s));
+    const QString busy = u"数据正被其他工作站使用，请稍后再试。"_s;
+    const struct
+    {
+        const char* step;
+        QString action;
+        QString held; // the row PC-B holds meanwhile
+        bool asks = false; // the data check's question first
+    } cases[] = {
+        {"计算", u"calculate"_s, u"UPDATE WA_WjData SET cPsn_Name = cPsn_Name WHERE cPsn_Num = '0002'"_s},
+        {"检查", u"check"_s, u"UPDATE WA_WjData SET cPsn_Name = cPsn_Name WHERE cPsn_Num = '0002'"_s, true},
+        {"汇总", u"DoSum"_s, u"UPDATE WA_account SET iLastMonth = iLastMonth WHERE cWjGradeNum = '001'"_s},
+    };
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run));
+    ASSERT_TRUE(run.model().setLockWait(std::chrono::milliseconds(20)).ok());
+    if (!run.mainWindow()->desktopVisible())
+        run.mainWindow()->menuAction(u"mnuDiskTopDisp"_s)->trigger();
+    QWidget elsewhere;
+    elsewhere.setObjectName(u"AnotherProgram"_s);
+    elsewhere.resize(300, 200);
+    const auto activate = [](QWidget& window) {
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        QPointer<frmMainWjBD_c> w = openWindow(run);
+        ASSERT_TRUE(w);
+        auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        ASSERT_TRUE(frame);
+        activate(*run.mainWindow());
+        w->wjbFlex()->setFocus();
+        {
+            db::Transaction hold(other);
+            ASSERT_TRUE(other.execute(c.held)) << other.lastError().toStdString();
+            if (c.asks)
+                messages.expect(u"执行数据检查功能可能需要较长时间。  \r是否继续？"_s, MessageService::Answer::Yes);
+            messages.expect(busy, MessageService::Answer::Ok);
+            w->findChild<QAction*>(c.action)->trigger();
+            ASSERT_TRUE(messages.verify());
+        }
+        // To another program and back.
+        activate(elsewhere);
+        activate(*run.mainWindow());
+
+        wj::test::screenshot(*run.mainWindow(), u"portal-change-window-after-failed-"_s + c.action);
+        QMdiArea* area = run.mainWindow()->mdiArea();
+        EXPECT_EQ(area->currentSubWindow(), frame);
+        EXPECT_TRUE(frame->isMaximized()) << frame->windowState();
+        EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).constLast(), frame) << "the desktop lies over it";
+        EXPECT_TRUE(w->isEnabled());
+        EXPECT_TRUE(w->isAncestorOf(QApplication::focusWidget()))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+
+        // The clerk clicks what shows where 退出 is.
+        QWidget* exitKey = w->findChild<QToolBar*>(u"Toolbar1"_s)->widgetForAction(w->findChild<QAction*>(u"exit"_s));
+        ASSERT_TRUE(exitKey);
+        const QPoint at = exitKey->mapTo(run.mainWindow(), exitKey->rect().center());
+        QWidget* hit = run.mainWindow()->childAt(at);
+        EXPECT_EQ(hit, exitKey) << (hit ? hit->objectName().toStdString() : "nothing");
+        if (hit)
+            QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(run.mainWindow(), at));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(messages.verify());
+        EXPECT_FALSE(w) << "the window is still open";
+        // Its task ended with it: the other workstation may open 工资变动.
+        EXPECT_TRUE(gateB.TaskBegin(u"WA0302"_s));
+        EXPECT_TRUE(gateB.TaskEnd(u"WA0302"_s));
+        if (w)
+            w->parentWidget()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(run.LogOff());
+}
+
 WJ_INSTANTIATE_DB_TEST(ChangeWindowDemoTest);
 
 } // namespace
 } // namespace wj::payroll
+
