@@ -348,6 +348,8 @@ TEST_P(YearEndTest, ARerunRefusesWhatAnotherWorkstationWroteIntoNextYearMeanwhil
 TEST_P(YearEndTest, ARerunIsRefusedAfterNextYearsPersonsWereImported)
 {
     load(u"yearend.json"_s);
+    // As the personnel files leave it: the import writes the department into both columns.
+    ASSERT_TRUE(cur.execute(u"UPDATE WA_WjData SET cPreDeptNum = cDept_Num"_s));
     ASSERT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Carried);
     // The line as the export wrote it, with a new account, memo and tax flag.
     const db::Rows carried =
@@ -373,7 +375,14 @@ TEST_P(YearEndTest, ARerunIsRefusedAfterNextYearsPersonsWereImported)
     line.memo = u"导入"_s;
     const personnel::FileScope scope{u"001"_s, 2025, 1, 1, {}};
     personnel::PersonFileStore files(nextDb);
+    const auto monthRows = [&] {
+        QStringList tables = snapshot(nextDb);
+        tables.removeIf([](const QString& t) { return !t.startsWith(u"wa_wjdata:"_s); });
+        return tables;
+    };
+    const QStringList months = monthRows();
     ASSERT_OK(files.write(scope, {line}));
+    ASSERT_EQ(monthRows(), months) << "only the person files differ";
     const QStringList there = snapshot(nextDb);
 
     EXPECT_EQ(carry().check(), std::optional<Message>(YearEndCarry::nextYearHasData()));
