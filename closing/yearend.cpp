@@ -6,6 +6,8 @@
 #include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "shell/calcstate.h"
+#include "shell/notifier.h"
 #include "shell/session.h"
 
 namespace wj::closing {
@@ -17,6 +19,20 @@ namespace {
 
 const QString kTitle = u"工资管理"_s;
 const QString kAccountRow = u"000"_s;
+
+// A check's warning, as the closing dialogs tell it.
+struct MessageOf : shell::Notifier
+{
+    Message message;
+    void notify(const QString& text, Icon icon, const QString& title) override
+    {
+        const auto to = icon == Icon::Information ? Message::Icon::Information
+                        : icon == Icon::Warning   ? Message::Icon::Warning
+                        : icon == Icon::Critical  ? Message::Icon::Critical
+                                                  : Message::Icon::None;
+        message = {text, to, title};
+    }
+};
 
 // Next year's file stays attached while the year-end writes it, and no longer.
 class Attached
@@ -112,6 +128,17 @@ std::optional<Message> YearEndCarry::check(bool compare)
     if (!lagging->isEmpty())
         return Message{u"工资类别["_s + lagging->first() + u"]尚未进行11月的月末处理，不能进行年末处理！"_s,
                        Icon::Critical, kTitle};
+    // December is closed as every other month: calculated, then summed,
+    // in each category the year-end closes.
+    const Result<QList<std::pair<QString, int>>> open = store.openMonths(m_state.gbOnlyGrade);
+    if (!open.ok())
+        return Message{u"年末处理未成功！\n"_s + logged(lcClosing(), open.error(), u"categories"_s).text(),
+                       Icon::Critical, kTitle};
+    for (const auto& [category, month] : open.value()) {
+        MessageOf told;
+        if (!shell::CheckCalcDone(m_db, category, month, told) || !shell::CheckSumDone(m_db, category, month, told))
+            return told.message;
+    }
     const Result<std::optional<CarryMarker>> marker = openNextYear();
     if (!marker.ok()) {
         logged(lcClosing(), marker.error(), u"next year's account"_s);
@@ -230,11 +257,14 @@ Status YearEndCarry::carry(const std::optional<ClearChoice>& clear, bool again)
                 m_changed = changed.value();
                 return Error{ErrorKind::Refused, m_changed, {}};
             }
+            if (m_site.compared)
+                m_site.compared();
             // The first run took '998' out of this year after carrying it.
             const Result<bool> summary = store.hasSummaryCategory();
             if (!summary.ok())
                 return summary.error();
             store.keepSummaryCategory(!summary.value());
+            store.carryAgain(true);
             if (Status s = store.disarm(YearEndStore::carriedTables() + interfaces.value() << u"WA_WjData"_s); !s.ok())
                 return s;
         }
@@ -358,17 +388,19 @@ bool YearEndCarry::confirm(ClosingPrompts& prompts, const ClearChooser& chooseCl
         prompts.tell(out.message);
         return out.kind != YearEndOutcome::Kind::Failed;
     }
+    // Refused before any question: a rerun over next year's own work says so
+    // at once. The carry decides again in its transaction.
+    if (std::optional<Message> refused = check()) {
+        m_next.release();
+        if (!refused->text.isEmpty())
+            prompts.tell(*refused);
+        return true;
+    }
+    m_next.release();
     if (again && !prompts.ask(carryAgainQuestion()))
         return true;
     if (!prompts.ask(u"  年末处理之后,本年工资将不许变动!  \n\r  继续年末处理吗？  "_s))
         return true;
-    // Refused before the clear-to-zero question; the carry decides again.
-    if (std::optional<Message> refused = check()) {
-        m_next.release();
-        prompts.tell(*refused);
-        return true;
-    }
-    m_next.release();
     std::optional<ClearChoice> clear;
     if (prompts.ask(u"  是否选择清零项？  "_s)) {
         ClosingStore store(m_db);

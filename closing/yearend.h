@@ -34,6 +34,9 @@ struct YearEndSite
     std::function<Status(db::SuiteDatabase&)> migrate;
     // Told the last closed period afterwards; may be null.
     PortalPeriod* portal = nullptr;
+    // Called in a rerun's carry once it found next year as the last carry
+    // left it, before anything is emptied; may be null.
+    std::function<void()> compared;
 };
 
 struct YearEndOutcome

@@ -78,6 +78,19 @@ const QStringList& neverCarried()
     return tables;
 }
 
+// Columns that only say how next year's windows look (WA_account.bBank of
+// the account row '000': toolbar captions, 文本标识): no payroll data, so a
+// rerun neither compares them nor overwrites next year's choice.
+const QString kDisplayTable = u"WA_account"_s;
+const QString kDisplayColumn = u"bBank"_s;
+
+QStringList withoutDisplaySwitches(const QString& table, QStringList columns)
+{
+    if (table.compare(kDisplayTable, Qt::CaseInsensitive) == 0)
+        columns.removeIf([](const QString& c) { return c.compare(kDisplayColumn, Qt::CaseInsensitive) == 0; });
+    return columns;
+}
+
 // The first column of each row, as text.
 Result<QStringList> firstColumn(const Result<db::Rows>& rows)
 {
@@ -245,6 +258,22 @@ Result<QStringList> YearEndStore::lagging(bool single)
     return firstColumn(rows);
 }
 
+Result<QList<std::pair<QString, int>>> YearEndStore::openMonths(bool single)
+{
+    const Result<db::Rows> rows =
+        single ? m_db.rows(u"SELECT cWjGradeNum, COALESCE(iLastMonth, 0) FROM WA_account WHERE cWjGradeNum = ?"_s,
+                           {u"001"_s})
+               : m_db.rows(u"SELECT cWjGradeNum, COALESCE(iLastMonth, 0) FROM WA_account WHERE cWjGradeNum <> ? "
+                           "AND cWjGradeNum <> ? ORDER BY cWjGradeNum"_s,
+                           {kAccountRow, kSummary});
+    if (!rows.ok())
+        return rows.error();
+    QList<std::pair<QString, int>> out;
+    for (const QList<QVariant>& r : rows.value())
+        out.append({r[0].toString(), r[1].toInt() + 1});
+    return out;
+}
+
 Result<QStringList> YearEndStore::columnNames(const QString& table)
 {
     QStringList out;
@@ -265,6 +294,19 @@ Status YearEndStore::copyTable(const QString& table)
     const Result<QStringList> columns = columnNames(table);
     if (!columns.ok())
         return columns.error();
+    // The account row's display switch as next year left it, when a rerun replaces the row.
+    std::optional<QVariant> display;
+    if (m_rerun)
+        if (table.compare(kDisplayTable, Qt::CaseInsensitive) == 0
+            && columns->contains(kDisplayColumn, Qt::CaseInsensitive)) {
+            const Result<db::Rows> rows = m_db.rows(u"SELECT "_s + kDisplayColumn + u" FROM "_s + next(table)
+                                                        + u" WHERE cWjGradeNum = ?"_s,
+                                                    {kAccountRow});
+            if (!rows.ok())
+                return rows.error().withMessage(table);
+            if (!rows->isEmpty())
+                display = rows->first().value(0);
+        }
     if (Status s = emptyNext(table, columns.value()); !s.ok())
         return s;
     const QString list = columns->join(u", "_s);
@@ -274,6 +316,12 @@ Status YearEndStore::copyTable(const QString& table)
                                               kept.isEmpty() ? QVariantList() : QVariantList{kSummary});
         !r)
         return r.failure().withMessage(table);
+    if (display)
+        if (const db::ExecResult r = m_db.execute(u"UPDATE "_s + next(table) + u" SET "_s + kDisplayColumn
+                                                      + u" = ? WHERE cWjGradeNum = ?"_s,
+                                                  {*display, kAccountRow});
+            !r)
+            return r.failure().withMessage(table);
     return {};
 }
 
@@ -451,17 +499,18 @@ Status YearEndStore::writePrint(const QStringList& tables)
     const QString insert =
         u"INSERT INTO "_s + next(printTable()) + u" (cTable, cColumns, iRows, cDigest, cVersions) VALUES (?, ?, ?, ?, ?)"_s;
     for (const QString& table : tables) {
-        const Result<QStringList> columns = columnNames(table);
-        if (!columns.ok())
-            return columns.error();
-        const Result<db::TableDigest> digest = db::tableDigest(m_db, next(table), columns.value());
+        const Result<QStringList> all = columnNames(table);
+        if (!all.ok())
+            return all.error();
+        const QStringList columns = withoutDisplaySwitches(table, all.value());
+        const Result<db::TableDigest> digest = db::tableDigest(m_db, next(table), columns);
         if (!digest.ok())
             return digest.error();
         const Result<QString> versions = rowVersions(table);
         if (!versions.ok())
             return versions.error();
         if (const db::ExecResult r = m_db.execute(
-                insert, {table, columns->join(u','), digest->rows, digest->digest, versions.value()});
+                insert, {table, columns.join(u','), digest->rows, digest->digest, versions.value()});
             !r)
             return r.failure().withMessage(table);
     }
@@ -555,8 +604,9 @@ Result<QString> YearEndStore::changedSinceCarry()
             return untouched.error();
         if (untouched.value())
             continue;
-        const Result<db::TableDigest> now =
-            db::tableDigest(m_db, next(table), p[1].toString().split(u',', Qt::SkipEmptyParts));
+        // A print of an older carry may name a display switch still.
+        const Result<db::TableDigest> now = db::tableDigest(
+            m_db, next(table), withoutDisplaySwitches(table, p[1].toString().split(u',', Qt::SkipEmptyParts)));
         if (!now.ok())
             return now.error();
         if (now.value() != db::TableDigest{p[2].toLongLong(), p[3].toString()})

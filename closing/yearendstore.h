@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace wj::db {
 class SuiteDatabase;
@@ -73,7 +74,12 @@ public:
     // order; only '001' counts when single.
     Result<QStringList> lagging(bool single);
 
-    // Next year's table emptied and filled with this year's rows.
+    // The categories the year-end closes (as lagging() counts them), each
+    // with its open month.
+    Result<QList<std::pair<QString, int>>> openMonths(bool single);
+
+    // Next year's table emptied and filled with this year's rows; on a rerun
+    // the account row keeps next year's display switch.
     Status copyTable(const QString& table);
     // The open month of every category but '000' into next year as month 1 of
     // year, the accounting month accMonth, the small change carried (上月扣零
@@ -111,6 +117,8 @@ public:
     // A rerun after this year lost '998': next year's '998' rows, which the
     // first carry brought, stay as they are instead of being emptied.
     void keepSummaryCategory(bool keep) { m_keepSummary = keep; }
+    // A rerun: next year's display switches stay as next year left them.
+    void carryAgain(bool again) { m_rerun = again; }
 
     // This year: '998' removed (its interface data tables dropped, its rows of
     // every module table deleted).
@@ -132,6 +140,7 @@ private:
     db::SuiteDatabase& m_db;
     QString m_next;
     bool m_keepSummary = false;
+    bool m_rerun = false;
 };
 
 } // namespace wj::closing

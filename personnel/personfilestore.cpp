@@ -222,8 +222,10 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
     // New persons go in batches: few round trips on PostgreSQL.
     db::BulkInsert addPsn(m_db, u"WA_psn"_s, psnCols);
     // A new month row's amounts are all 0, exact in every column: SQLite's rounding
-    // triggers, one per item and row, would change nothing. Prepared last, so that
-    // only this statement skips them, and dropped before the guard.
+    // triggers, one per item and row, would change nothing. The guard turns off the
+    // connection's triggers for every statement of the import while it lives, those
+    // prepared above too; none of the others writes an amount, and the guard marks
+    // the tables they write.
     db::RoundedWrites exactAmounts(m_db, u"WA_WjData"_s);
     db::BulkInsert addData(m_db, u"WA_WjData"_s, dataCols);
     for (const db::BulkInsert* s : {&addPsn, &addData})

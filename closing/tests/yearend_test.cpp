@@ -1,7 +1,10 @@
 #include "closing/tests/yearendfixture.h"
 #include "closing/yearendstore.h"
+#include "personnel/personfilestore.h"
 #include "platform/db/statement.h"
 #include "testsupport/logcapture.h"
+
+#include <chrono>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace wj;
@@ -94,7 +97,9 @@ TEST_P(YearEndTest, EachRefusalWritesNothing)
         std::function<void()> arrange;
         QString message;
         std::function<void()> undo;
+        Message::Icon icon = Message::Icon::Critical;
     };
+    const auto marks = [&](const QString& sql) { ASSERT_TRUE(cur.execute(sql)) << sql.toStdString(); };
     const QList<Case> cases = {
         {"period 11", [&] { ctx.moveBusinessDate(QDate(2024, 11, 15), 11, 2024); }, u"年末处理只能在12月进行！"_s,
          [&] { ctx.moveBusinessDate(QDate(2024, 12, 15), 12, 2024); }},
@@ -111,6 +116,17 @@ TEST_P(YearEndTest, EachRefusalWritesNothing)
                                         "iAccMonth, bDCBZ, bTFBZ) VALUES ('001', '0100', '新人', 2025, 1, 1, 0, 0)"_s));
          },
          u"下一年度已有工资数据，不能进行年末处理！"_s, [] {}},
+        // December is closed as any month: calculated, then summed, in every category.
+        {"002's December changed and not calculated again",
+         [&] { marks(u"UPDATE WA_State SET bCalBZ = 0, bSumBZ = 0 WHERE cWjGradeNum = '002' AND iMonth = 12"_s); },
+         u"本月未进行'工资变动'功能或数据有变化，请先进入   \n\n'工资变动'重新计算数据，否则数据可能不正确。"_s,
+         [&] { marks(u"UPDATE WA_State SET bCalBZ = 1, bSumBZ = 1 WHERE cWjGradeNum = '002' AND iMonth = 12"_s); },
+         Message::Icon::Warning},
+        {"001's December calculated and not summed",
+         [&] { marks(u"UPDATE WA_State SET bSumBZ = 0 WHERE cWjGradeNum = '001' AND iMonth = 12"_s); },
+         u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s,
+         [&] { marks(u"UPDATE WA_State SET bSumBZ = 1 WHERE cWjGradeNum = '001' AND iMonth = 12"_s); },
+         Message::Icon::Warning},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,7 +136,7 @@ TEST_P(YearEndTest, EachRefusalWritesNothing)
         const YearEndOutcome out = carry().run(ClearChoice{{itemId(u"奖金"_s)}, true});
         EXPECT_EQ(out.kind, YearEndOutcome::Kind::Refused);
         EXPECT_EQ(out.message.text, c.message);
-        EXPECT_EQ(out.message.icon, Message::Icon::Critical);
+        EXPECT_EQ(out.message.icon, c.icon);
         EXPECT_EQ(snapshot(cur), here);
         EXPECT_EQ(snapshot(nextDb), there);
         EXPECT_EQ(ctx.giLastYear, 0);
@@ -323,6 +339,121 @@ TEST_P(YearEndTest, ARerunRefusesWhatAnotherWorkstationWroteIntoNextYearMeanwhil
     EXPECT_EQ(snapshot(cur), here);
     EXPECT_EQ(snapshot(nextDb), there);
     EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, {bonus}), QList<double>{5000});
+}
+
+// The round trip of 人员档案's export and import in next year: the import's
+// guard has the connection's triggers off for its whole transaction, which
+// writes the person files beside the month rows. The rerun refuses all the
+// same and leaves the imported account, memo and tax flag where they are.
+TEST_P(YearEndTest, ARerunIsRefusedAfterNextYearsPersonsWereImported)
+{
+    load(u"yearend.json"_s);
+    // As the personnel files leave it: the import writes the department into both columns.
+    ASSERT_TRUE(cur.execute(u"UPDATE WA_WjData SET cPreDeptNum = cDept_Num"_s));
+    ASSERT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Carried);
+    // The line as the export wrote it, with a new account, memo and tax flag.
+    const db::Rows carried =
+        nextDb
+            .rows(u"SELECT d.cDept_Num, d.iPsnGrd_id, d.bDCBZ, d.bTFBZ, p.iPsnMove, p.bTaxBz, p.bForeign, p.i_id "
+                  "FROM WA_WjData d JOIN WA_psn p ON p.cWjGradeNum = d.cWjGradeNum AND p.cPsn_Num = d.cPsn_Num "
+                  "WHERE d.cWjGradeNum = '001' AND d.cPsn_Num = '0001'"_s)
+            .valueOr();
+    ASSERT_EQ(carried.size(), 1);
+    const QList<QVariant>& was = carried.first();
+    personnel::FileWrite line;
+    line.number = u"0001"_s;
+    line.name = u"张一"_s;
+    line.deptCode = was[0].toString();
+    line.gradeId = was[1].toInt();
+    line.transferred = was[2].toInt() != 0;
+    line.stopped = was[3].toInt() != 0;
+    line.psnMove = was[4];
+    line.taxed = was[5].toInt() == 0;
+    line.foreign = was[6].toInt() != 0;
+    line.bankId = was[7];
+    line.account = u"6222000011112222"_s;
+    line.memo = u"导入"_s;
+    const personnel::FileScope scope{u"001"_s, 2025, 1, 1, {}};
+    personnel::PersonFileStore files(nextDb);
+    const auto monthRows = [&] {
+        QStringList tables = snapshot(nextDb);
+        tables.removeIf([](const QString& t) { return !t.startsWith(u"wa_wjdata:"_s); });
+        return tables;
+    };
+    const QStringList months = monthRows();
+    ASSERT_OK(files.write(scope, {line}));
+    ASSERT_EQ(monthRows(), months) << "only the person files differ";
+    const QStringList there = snapshot(nextDb);
+
+    EXPECT_EQ(carry().check(), std::optional<Message>(YearEndCarry::nextYearHasData()));
+    EXPECT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Refused);
+    EXPECT_EQ(snapshot(nextDb), there);
+    EXPECT_EQ(nextDb.scalar(u"SELECT cAccount FROM WA_psn WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s)
+                  .valueOr()
+                  .toString(),
+              u"6222000011112222"_s);
+}
+
+// A rerun over next year's own work is refused before any question; one
+// that can carry asks the rerun's question and the usual one.
+TEST_P(YearEndTest, ARerunOverNextYearsWorkIsRefusedBeforeItsQuestions)
+{
+    load(u"yearend.json"_s);
+    ASSERT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Carried);
+    ASSERT_TRUE(nextDb.execute(u"UPDATE WA_account SET iLastMonth = 1 WHERE cWjGradeNum = '001'"_s));
+    const QStringList there = snapshot(nextDb);
+    Prompts prompts;
+    prompts.answers = {true, true, false};
+    EXPECT_TRUE(carry().confirm(prompts, {}));
+    EXPECT_EQ(prompts.asked, QStringList());
+    EXPECT_EQ(prompts.told, QList<Message>{YearEndCarry::nextYearHasData()});
+    EXPECT_EQ(snapshot(nextDb), there);
+}
+
+// 文本标识 switched in next year only changes how its windows look: the
+// rerun carries, and next year keeps its choice.
+TEST_P(YearEndTest, NextYearsToolbarCaptionSwitchNeitherRefusesARerunNorIsOverwritten)
+{
+    load(u"yearend.json"_s);
+    ASSERT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Carried);
+    const auto captions = [&](db::SuiteDatabase& d) {
+        return d.scalar(u"SELECT bBank FROM WA_account WHERE cWjGradeNum = '000'"_s).valueOr(-1).toInt();
+    };
+    const int shown = captions(nextDb);
+    ASSERT_TRUE(nextDb.execute(u"UPDATE WA_account SET bBank = ? WHERE cWjGradeNum = '000'"_s, {shown ? 0 : 1}));
+    EXPECT_EQ(carry().check(), std::nullopt);
+    ASSERT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Carried);
+    EXPECT_EQ(captions(nextDb), shown ? 0 : 1);
+    EXPECT_EQ(captions(cur), shown);
+    // Switched back after the rerun: still no payroll data of next year's own.
+    ASSERT_TRUE(nextDb.execute(u"UPDATE WA_account SET bBank = ? WHERE cWjGradeNum = '000'"_s, {shown}));
+    EXPECT_EQ(carry().check(), std::nullopt);
+}
+
+// Two workstations: another writes next year's January once the rerun has
+// compared next year and before it empties the tables. The write is refused
+// (PostgreSQL: the rerun holds the tables from its comparison on) or kept;
+// never emptied away by the carry.
+TEST_P(YearEndTest, AWriteIntoNextYearBetweenTheRerunsComparisonAndItsDeletesIsNotLost)
+{
+    load(u"yearend.json"_s);
+    ASSERT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Carried);
+    const QString bonus = u"F_%1"_s.arg(itemId(u"奖金"_s));
+    ASSERT_OK(nextDb.setLockWait(std::chrono::milliseconds(300)));
+    std::optional<db::ExecResult> written;
+    const YearEndOutcome out = carry([&] {
+        written = nextDb.execute(u"UPDATE WA_WjData SET "_s + bonus
+                                 + u" = 5000 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s);
+    }).run(std::nullopt);
+    ASSERT_TRUE(written.has_value()) << "the rerun compared";
+    if (written->ok) {
+        EXPECT_NE(out.kind, YearEndOutcome::Kind::Carried) << "the write was committed before the carry's deletes";
+        EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, {bonus}), QList<double>{5000});
+    } else {
+        EXPECT_EQ(written->errorClass, db::ErrorClass::Busy) << written->error.toStdString();
+        EXPECT_EQ(out.kind, YearEndOutcome::Kind::Carried) << out.message.text.toStdString();
+        EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, {bonus}), QList<double>{200});
+    }
 }
 
 // Next year may keep an item with fewer decimals than this year: the carried

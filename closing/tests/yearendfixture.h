@@ -62,11 +62,12 @@ protected:
         ctx.gbOnlyGrade = s->singleCategory;
     }
 
-    YearEndCarry carry()
+    // compared: what another workstation does once a rerun has compared next year.
+    YearEndCarry carry(std::function<void()> compared = {})
     {
         return YearEndCarry(cur, ctx, ctx,
                             {parameter10, [this](db::SuiteDatabase& d) { return registries.migrateAccountDatabase(d); },
-                             &portal});
+                             &portal, std::move(compared)});
     }
 
     int itemId(const QString& name)

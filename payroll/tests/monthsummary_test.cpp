@@ -3,12 +3,15 @@
 #include "payroll/monthsummary.h"
 #include "payroll/tests/changewindowfixture.h"
 #include "platform/db/suitedatabase.h"
+#include "platform/db/writemarks.h"
 #include "shell/calcstate.h"
 #include "platform/db/transaction.h"
 #include "shell/tests/shelldoubles.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/monthmarks.h"
 #include "testsupport/scriptedmessageservice.h" // prints QStrings in failures
+
+#include <utility>
 
 namespace wj::payroll::test {
 namespace {
@@ -108,6 +111,31 @@ TEST_P(MonthSummaryTest, ARowWhoseFlagIsNullIsCalculatedAndCounted)
             .valueOr()
             .toInt(),
         7);
+}
+
+// The calculation writes its rows back with SQLite's triggers off for the
+// whole connection: a write to another table with write marks made
+// meanwhile (here from its progress) is marked all the same.
+TEST_P(MonthSummaryTest, AWriteWhileTheCalculationHasTheTriggersOffIsMarked)
+{
+    ASSERT_TRUE(builder().ok()) << builder().error().toStdString();
+    ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum)"
+                             " VALUES ('001', ?, '7', 1)"_s,
+                             {builder().itemId(u"天数"_s)}));
+    ASSERT_TRUE(db().createTable(db::writemarks::marksDef()));
+    ASSERT_TRUE(db::writemarks::arm(db(), {}, {u"WA_WjData"_s, u"WA_psn"_s}).ok());
+    bool wrote = false;
+    CalcEngine::Settings settings{u"001"_s, 3, QDate(2024, 3, 20), {}, {}};
+    settings.progress = [&](int) {
+        if (!std::exchange(wrote, true))
+            EXPECT_TRUE(db().execute(u"UPDATE WA_psn SET cMemo = 'x' WHERE cPsn_Num = '0001'"_s));
+    };
+    const CalcResult r = CalcEngine(db(), settings).CalculateByFormulas();
+    ASSERT_TRUE(r.ok) << (r.message ? r.message->text.toStdString() : std::string());
+    ASSERT_TRUE(wrote);
+    EXPECT_EQ(db::writemarks::written(db(), {}, {u"WA_WjData"_s, u"WA_psn"_s}).valueOr(),
+              (QSet<QString>{u"wa_wjdata"_s, u"wa_psn"_s}));
 }
 
 TEST_P(MonthSummaryTest, KeepsTheOldSummaryWhenItCannotSum)

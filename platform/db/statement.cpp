@@ -1,12 +1,17 @@
 #include "platform/db/statement.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringEncoder>
 
+#include "platform/core/log.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/skippedwrites.h"
 #include "platform/db/writemarks.h"
 #include "platform/money/decimal.h"
 
@@ -182,8 +187,11 @@ ExecResult PreparedStatement::exec()
         r.errorClass = ErrorClass::Other;
         return r;
     }
-    if (m_native)
-        return execNative();
+    if (m_native) {
+        ExecResult r = execNative();
+        SkippedWrites::afterStatement(m_db);
+        return r;
+    }
     if (!m_query->exec()) {
         const QSqlError e = m_query->lastError();
         r.error = e.text();
@@ -207,6 +215,91 @@ QVariant PreparedStatement::driverHandle(SuiteDatabase& db)
     return db.m_db.driver()->handle();
 }
 
+namespace {
+
+// The guard that has each connection's triggers off. A connection serves one
+// thread, but two threads may each have theirs.
+QMutex guardsLock;
+QHash<const SuiteDatabase*, RoundedWrites*> guards;
+
+RoundedWrites* guardOf(const SuiteDatabase& db)
+{
+    const QMutexLocker locked(&guardsLock);
+    return guards.value(&db);
+}
+
+} // namespace
+
+void SkippedWrites::live(const SuiteDatabase& db, RoundedWrites* guard)
+{
+    const QMutexLocker locked(&guardsLock);
+    if (guard)
+        guards.insert(&db, guard);
+    else
+        guards.remove(&db);
+}
+
+Status SkippedWrites::beforeCommit(SuiteDatabase& db)
+{
+    RoundedWrites* guard = guardOf(db);
+    return guard ? guard->markWritten(true) : Status();
+}
+
+void SkippedWrites::rolledBack(SuiteDatabase& db)
+{
+    if (RoundedWrites* guard = guardOf(db))
+        guard->rolledBack();
+}
+
+void SkippedWrites::afterStatement(SuiteDatabase& db)
+{
+    if (db.transactionDepth() != 0)
+        return;
+    if (RoundedWrites* guard = guardOf(db))
+        if (Status s = guard->markWritten(false); !s.ok())
+            qCWarning(lcDb).noquote() << "write marks left unset:" << s.error().text();
+}
+
+// What a guard that turned the triggers off needs to mark what it let through.
+struct RoundedWrites::Skipping
+{
+    SuiteDatabase& db;
+    sqlite3* connection = nullptr;
+    // By schema (lower case), the tables with write marks.
+    QHash<QString, QSet<QString>> armed;
+    // (schema, table) of the armed tables a statement was compiled to write.
+    QSet<QPair<QString, QString>> written;
+    // A write compiled since the marks were last set.
+    bool unmarked = false;
+
+    // SQLite asks while it compiles a statement, and compiles again every
+    // statement prepared before the triggers went off: each write the
+    // connection runs while they are off passes here first.
+    static int authorize(void* self, int action, const char* table, const char* detail, const char* schema,
+                         const char* /*trigger*/)
+    {
+        auto* s = static_cast<Skipping*>(self);
+        if (action == SQLITE_CREATE_TRIGGER && schema && detail
+            && writemarks::isMarksTrigger(QString::fromUtf8(table))) {
+            // Armed under the guard: its writes from here on are marked too.
+            s->armed[QString::fromUtf8(schema).toLower()].insert(QString::fromUtf8(detail).toLower());
+            return SQLITE_OK;
+        }
+        if ((action != SQLITE_INSERT && action != SQLITE_UPDATE && action != SQLITE_DELETE) || !table || !schema)
+            return SQLITE_OK;
+        const QString file = QString::fromUtf8(schema).toLower();
+        const auto tables = s->armed.constFind(file);
+        if (tables == s->armed.cend())
+            return SQLITE_OK;
+        const QString name = QString::fromUtf8(table).toLower();
+        if (tables->contains(name)) {
+            s->written.insert({file, name});
+            s->unmarked = true;
+        }
+        return SQLITE_OK;
+    }
+};
+
 RoundedWrites::RoundedWrites(SuiteDatabase& db, const QString& table, const QString& schema)
 {
     if (!db.isOpen() || !db.isSqlite() || (!schema.isEmpty() && !ident::isPlainIdentifier(schema)))
@@ -221,31 +314,63 @@ RoundedWrites::RoundedWrites(SuiteDatabase& db, const QString& table, const QStr
     if (!others.ok())
         return;
     for (const QList<QVariant>& other : others.value())
-        if (!other[0].toString().startsWith(u"wjw_"_s, Qt::CaseInsensitive))
+        if (!writemarks::isMarksTrigger(other[0].toString()))
             return;
-    // The marks' triggers would not fire: the write is noted here instead.
-    if (!others->isEmpty())
-        if (const Result<bool> noted = writemarks::noteWritten(db, schema, table); !noted.ok() || !noted.value())
-            return;
+    Result<QHash<QString, QSet<QString>>> armed = writemarks::armedOnConnection(db);
+    if (!armed.ok())
+        return;
     const QVariant handle = PreparedStatement::driverHandle(db);
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return;
     sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
     int enabled = 0;
+    // Off already: the guard that turned them off keeps the marks.
     if (!connection || sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &enabled) != SQLITE_OK
         || !enabled)
         return;
-    if (sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &enabled) != SQLITE_OK)
+    auto skipping = std::make_unique<Skipping>(Skipping{db, connection, std::move(armed.value()), {}, false});
+    // Before the switch, which makes every statement compile again under it.
+    sqlite3_set_authorizer(connection, &Skipping::authorize, skipping.get());
+    if (sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &enabled) != SQLITE_OK || enabled) {
+        sqlite3_set_authorizer(connection, nullptr, nullptr);
         return;
-    m_handle = connection;
+    }
+    m_skipping = std::move(skipping);
+    SkippedWrites::live(db, this);
+}
+
+Status RoundedWrites::markWritten(bool all)
+{
+    if (!m_skipping || (!all && !m_skipping->unmarked))
+        return {};
+    // Every table written so far: a statement compiled once and run again
+    // in a later transaction is not seen again. Cleared first: the marks'
+    // own statements pass here too.
+    m_skipping->unmarked = false;
+    for (const auto& [schema, table] : std::as_const(m_skipping->written))
+        if (Status s = writemarks::note(m_skipping->db, schema, table); !s.ok()) {
+            m_skipping->unmarked = true;
+            return s;
+        }
+    return {};
+}
+
+void RoundedWrites::rolledBack()
+{
+    if (m_skipping && !m_skipping->written.isEmpty())
+        m_skipping->unmarked = true;
 }
 
 RoundedWrites::~RoundedWrites()
 {
-    if (m_handle) {
-        int enabled = 0;
-        sqlite3_db_config(static_cast<sqlite3*>(m_handle), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, &enabled);
-    }
+    if (!m_skipping)
+        return;
+    if (Status s = markWritten(true); !s.ok())
+        qCWarning(lcDb).noquote() << "write marks left unset:" << s.error().text();
+    SkippedWrites::live(m_skipping->db, nullptr);
+    int enabled = 0;
+    sqlite3_db_config(m_skipping->connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, &enabled);
+    sqlite3_set_authorizer(m_skipping->connection, nullptr, nullptr);
 }
 
 RowReader::RowReader(SuiteDatabase& db, const QString& sql, const QVariantList& params)

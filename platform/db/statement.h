@@ -71,16 +71,21 @@ private:
     QString m_error;
 };
 
-// While it lives, statements prepared on the connection skip SQLite's
-// triggers, the kit's rounding triggers of amount columns among them: for a
-// write-back that binds every amount already rounded to its column's decimals
-// (the double nearest to that decimal) and within its precision, where the
-// triggers, one per column and row, would cost more than the writing and
-// change nothing. Prepare the statement after the guard and drop it before.
-// Nothing changes on PostgreSQL, nor when the table has a trigger that is
-// neither the kit's rounding nor its write marks: that one must keep firing
-// (a table with write marks is noted written first). schema names the
-// attached file that holds the table (SQLite's alias), empty for the main one.
+// While it lives, the connection runs without SQLite's triggers, the kit's
+// rounding triggers of amount columns among them: for a write-back that binds
+// every amount already rounded to its column's decimals (the double nearest to
+// that decimal) and within its precision, where the triggers, one per column
+// and row, would cost more than the writing and change nothing. It is the
+// whole connection: every statement that runs while the guard lives skips
+// them, one prepared before it too (SQLite prepares it again), and none
+// after it. So the guard keeps the write marks itself: every table with
+// marks that a statement run under it writes, in any file of the connection,
+// is marked in the transaction that writes it (before its commit, or at the
+// guard's end), or right after the statement outside a transaction. Nothing
+// changes on PostgreSQL, nor when the table has a trigger
+// that is neither the kit's rounding nor its write marks: that one must keep
+// firing. schema names the attached file that holds the table (SQLite's
+// alias), empty for the main one.
 class RoundedWrites
 {
 public:
@@ -89,10 +94,19 @@ public:
     RoundedWrites(const RoundedWrites&) = delete;
     RoundedWrites& operator=(const RoundedWrites&) = delete;
 
-    bool skipsTriggers() const { return m_handle != nullptr; }
+    bool skipsTriggers() const { return m_skipping != nullptr; }
 
 private:
-    void* m_handle = nullptr; // the connection's sqlite3 while triggers are off
+    friend struct SkippedWrites;
+    struct Skipping;
+    // The marks of the tables written so far set where the connection
+    // stands (in its transaction, or at once outside one); not all: only
+    // when a write was compiled since they were last set.
+    Status markWritten(bool all);
+    // The transaction that held the marks was rolled back.
+    void rolledBack();
+
+    std::unique_ptr<Skipping> m_skipping; // while the connection's triggers are off
 };
 
 // The rows of a SELECT one at a time, forward only, none of them kept: for

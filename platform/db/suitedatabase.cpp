@@ -3,6 +3,8 @@
 #include "platform/core/log.h"
 #include "platform/db/checkpoint.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/skippedwrites.h"
+#include "platform/db/writemarks.h"
 #include "platform/db/suiterecordset.h"
 
 #include <QAtomicInt>
@@ -275,6 +277,8 @@ ExecResult SuiteDatabase::run(const QString& sql, const QVariantList& params, Ro
         r.lastInsertId = q.lastInsertId();
     // With its time, so a debug log shows which statement a slow step waits on.
     qCDebug(lcDb).noquote() << clock.elapsed() << "ms:" << sql;
+    q.finish();
+    SkippedWrites::afterStatement(*this);
     succeed();
     return r;
 }
@@ -406,6 +410,12 @@ Status SuiteDatabase::commit()
         --m_depth;
         return {};
     }
+    if (Status marked = SkippedWrites::beforeCommit(*this); !marked.ok()) {
+        run(u"ROLLBACK"_s, {}, nullptr, nullptr, true);
+        m_depth = 0;
+        SkippedWrites::rolledBack(*this);
+        return marked;
+    }
     const ExecResult r = run(u"COMMIT"_s, {}, nullptr, nullptr);
     if (r.ok) {
         m_depth = 0;
@@ -414,6 +424,7 @@ Status SuiteDatabase::commit()
     // A commit that cannot go through must not leave the connection inside the transaction.
     run(u"ROLLBACK"_s, {}, nullptr, nullptr, true);
     m_depth = 0;
+    SkippedWrites::rolledBack(*this);
     fail(r.error, r.errorClass);
     return r.failure();
 }
@@ -429,6 +440,7 @@ Status SuiteDatabase::rollback()
         run(u"RELEASE SAVEPOINT "_s + sp, {}, nullptr, nullptr);
     } else {
         r = run(u"ROLLBACK"_s, {}, nullptr, nullptr);
+        SkippedWrites::rolledBack(*this);
     }
     --m_depth;
     return r;
@@ -543,7 +555,17 @@ ExecResult SuiteDatabase::alterColumn(const QString& table, const ColumnDef& col
 {
     if (!ident::isPlainIdentifier(table) || !ident::isPlainIdentifier(column.name))
         return invalidName(u"table or column"_s);
-    return m_dialect->alterColumn(*this, table, column);
+    ExecResult r = m_dialect->alterColumn(*this, table, column);
+    // A type change may rewrite every stored value (fewer decimals round
+    // them) without firing a trigger on PostgreSQL: the table's write mark
+    // is set here.
+    if (r.ok)
+        if (const Result<bool> noted = writemarks::noteWritten(*this, {}, table); !noted.ok()) {
+            r.ok = false;
+            r.error = noted.error().text();
+            r.errorClass = ErrorClass::Other;
+        }
+    return r;
 }
 
 ExecResult SuiteDatabase::executeDdl(const QString& table, const QString& ddl)

@@ -81,7 +81,9 @@ Result<bool> hasMarksTable(SuiteDatabase& db, const QString& schema)
                      QVariantList{marksTable()} + pgSchemaParam(schema));
 }
 
-// The tables (lower case) whose triggers are all there, and on unless any.
+// The tables (lower case) whose triggers are all there, and on unless any: on
+// PostgreSQL only ALWAYS, since one enabled for origin or replica sessions
+// misses the other's writes.
 Result<QSet<QString>> armedTables(SuiteDatabase& db, const QString& schema, const QStringList& tables,
                                   bool any = false)
 {
@@ -103,7 +105,7 @@ Result<QSet<QString>> armedTables(SuiteDatabase& db, const QString& schema, cons
         db,
         u"SELECT c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n "
         "ON n.oid = c.relnamespace WHERE t.tgname = ? AND "_s
-            + (any ? QString() : u"t.tgenabled <> 'D' AND "_s) + pgSchemaIs(schema),
+            + (any ? QString() : u"t.tgenabled = 'A' AND "_s) + pgSchemaIs(schema),
         QVariantList{kPgTrigger} + pgSchemaParam(schema));
     if (!armed.ok())
         return armed.error();
@@ -137,22 +139,33 @@ Status arm(SuiteDatabase& db, const QString& schema, const QStringList& tables)
     if (const ExecResult r = db.execute(u"DELETE FROM "_s + marks); !r)
         return r;
     if (!db.isSqlite()) {
-        // The schema comes from the written table: one function serves every schema's tables.
+        // Static SQL, planned once per session: the schema's own marks table
+        // is named in the function, one for every table of the schema.
+        const Result<QVariant> exact =
+            db.scalar(u"SELECT n.nspname FROM pg_namespace n WHERE "_s + pgSchemaIs(schema), pgSchemaParam(schema));
+        if (!exact.ok())
+            return exact.error();
+        const QString owner = exact->toString();
+        if (!ident::isPlainIdentifier(owner))
+            return notPlain({owner});
+        const QString marks = u'"' + owner + u"\"."_s + marksTable();
         if (const ExecResult r = db.execute(
                 u"CREATE OR REPLACE FUNCTION "_s + in(db, schema, kPgNote)
-                + u"() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN EXECUTE format('INSERT INTO %I."_s + marksTable()
-                + u" (ctable) SELECT $1 WHERE NOT EXISTS (SELECT 1 FROM %I."_s + marksTable()
-                + u" WHERE ctable = $1)', TG_TABLE_SCHEMA, TG_TABLE_SCHEMA) USING lower(TG_TABLE_NAME); RETURN NULL; "
-                  "END $f$"_s);
+                + u"() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN INSERT INTO "_s + marks
+                + u" (ctable) SELECT lower(TG_TABLE_NAME) WHERE NOT EXISTS (SELECT 1 FROM "_s + marks
+                + u" WHERE ctable = lower(TG_TABLE_NAME)); RETURN NULL; END $f$"_s);
             !r)
             return r;
+        // ALWAYS: a session in replica mode (a restore, a replication apply)
+        // writes the tables all the same.
         for (const QString& table : tables)
-            if (const ExecResult r = db.execute(u"CREATE TRIGGER "_s + kPgTrigger
-                                                + u" AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON "_s
-                                                + in(db, schema, table) + u" FOR EACH STATEMENT EXECUTE FUNCTION "_s
-                                                + in(db, schema, kPgNote) + u"()"_s);
-                !r)
-                return r.failure().withMessage(table);
+            for (const QString& ddl :
+                 QStringList{u"CREATE TRIGGER "_s + kPgTrigger + u" AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON "_s
+                      + in(db, schema, table) + u" FOR EACH STATEMENT EXECUTE FUNCTION "_s + in(db, schema, kPgNote)
+                      + u"()"_s,
+                  u"ALTER TABLE "_s + in(db, schema, table) + u" ENABLE ALWAYS TRIGGER "_s + kPgTrigger})
+                if (const ExecResult r = db.execute(ddl); !r)
+                    return r.failure().withMessage(table);
         return {};
     }
     // The name goes in as a literal: a plain identifier holds no quote.
@@ -220,18 +233,55 @@ Result<QSet<QString>> written(SuiteDatabase& db, const QString& schema, const QS
 
 Result<bool> noteWritten(SuiteDatabase& db, const QString& schema, const QString& table)
 {
-    if (!db.isSqlite() || !plain(schema, {table}))
+    if (!plain(schema, {table}))
         return false;
+    const Result<bool> marked = hasMarksTable(db, schema);
+    if (!marked.ok() || !marked.value())
+        return marked;
     const Result<QSet<QString>> armed = armedTables(db, schema, {table});
     if (!armed.ok() || armed->isEmpty())
         return armed.ok() ? Result<bool>(false) : Result<bool>(armed.error());
-    const QString marks = in(db, schema, marksTable());
-    if (const ExecResult r = db.execute(u"INSERT INTO "_s + marks + u" (cTable) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM "_s
-                                            + marks + u" WHERE cTable = ?)"_s,
-                                        {table.toLower(), table.toLower()});
-        !r)
-        return r.failure();
+    if (Status s = note(db, schema, table); !s.ok())
+        return s.error();
     return true;
+}
+
+Status note(SuiteDatabase& db, const QString& schema, const QString& table)
+{
+    if (!plain(schema, {table}))
+        return notPlain({table});
+    const QString marks = in(db, schema, marksTable());
+    return db.execute(u"INSERT INTO "_s + marks + u" (cTable) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM "_s + marks
+                          + u" WHERE cTable = ?)"_s,
+                      {table.toLower(), table.toLower()});
+}
+
+Result<QHash<QString, QSet<QString>>> armedOnConnection(SuiteDatabase& db)
+{
+    QHash<QString, QSet<QString>> out;
+    if (!db.isSqlite())
+        return out;
+    const Result<Rows> files = db.rows(u"PRAGMA database_list"_s);
+    if (!files.ok())
+        return files.error();
+    for (const QList<QVariant>& file : files.value()) {
+        const QString schema = file.value(1).toString().toLower();
+        if (!ident::isPlainIdentifier(schema))
+            return notPlain({schema});
+        const Result<QSet<QString>> tables =
+            lowerColumn(db, u"SELECT DISTINCT tbl_name FROM "_s + schema
+                                + u".sqlite_master WHERE type = 'trigger' AND name LIKE 'wjw\\_%' ESCAPE '\\'"_s);
+        if (!tables.ok())
+            return tables.error();
+        if (!tables->isEmpty())
+            out.insert(schema, tables.value());
+    }
+    return out;
+}
+
+bool isMarksTrigger(QStringView name)
+{
+    return name.startsWith(u"wjw_", Qt::CaseInsensitive);
 }
 
 } // namespace wj::db::writemarks

@@ -3,6 +3,7 @@
 #include "platform/db/schema.h"
 #include "platform/db/suitedatabase.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -10,8 +11,8 @@
 // Whether a table was written since a point, without reading its rows:
 // triggers put the table's name into a marks table at its first write. On
 // SQLite one per kind of write and row (wjw_<table>_i/u/d), a lookup per row
-// once marked; writes that turn triggers off (RoundedWrites) note the mark
-// themselves. On PostgreSQL one per statement (wjw_written), which marks even
+// once marked; while a writer has the connection's triggers off
+// (RoundedWrites), it marks every armed table its statements write. On PostgreSQL one per statement (wjw_written), which marks even
 // a statement that wrote no row. A mark says "maybe changed", never "same": a
 // table whose triggers are gone or off counts as written.
 namespace wj::db::writemarks {
@@ -29,9 +30,17 @@ Status disarm(SuiteDatabase& db, const QString& schema, const QStringList& table
 // The tables (lower case) written since they were armed, or not armed at all.
 Result<QSet<QString>> written(SuiteDatabase& db, const QString& schema, const QStringList& tables);
 
-// SQLite: whether table has write marks, and then its mark set, for a writer
-// about to skip the triggers. False when the table is not armed, and on
-// PostgreSQL, whose triggers always fire.
+// Whether table has write marks, and then its mark set: for a write that
+// fires no trigger (a column's type changed on PostgreSQL). False when the
+// table is not armed.
 Result<bool> noteWritten(SuiteDatabase& db, const QString& schema, const QString& table);
+// The mark set without asking whether the table is armed.
+Status note(SuiteDatabase& db, const QString& schema, const QString& table);
+
+// SQLite: the armed tables (lower case) of every file of the connection, by
+// its schema name (main, temp, an attached file's alias): what a writer that
+// turns the connection's triggers off must mark itself.
+Result<QHash<QString, QSet<QString>>> armedOnConnection(SuiteDatabase& db);
+bool isMarksTrigger(QStringView name);
 
 } // namespace wj::db::writemarks

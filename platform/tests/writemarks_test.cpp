@@ -1,4 +1,5 @@
 #include "platform/db/statement.h"
+#include "platform/db/transaction.h"
 #include "platform/db/writemarks.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/resultassert.h"
@@ -70,7 +71,19 @@ TEST_P(WriteMarksTest, EveryWriteMarksItsTableAndNoOther)
     if (!isSqlite()) {
         cases.append({"the table truncated", [&] { run(u"TRUNCATE a"_s); }});
         cases.append({"its trigger off", [&] { run(u"ALTER TABLE a DISABLE TRIGGER wjw_written"_s); }});
+        cases.append({"its trigger on for origin sessions only",
+                      [&] { run(u"ALTER TABLE a ENABLE TRIGGER wjw_written"_s); }});
+        cases.append({"its trigger on for replica sessions only",
+                      [&] { run(u"ALTER TABLE a ENABLE REPLICA TRIGGER wjw_written"_s); }});
+        cases.append({"written by a session in replica mode", [&] {
+                          run(u"SET session_replication_role = replica"_s);
+                          run(u"UPDATE a SET amount = 13 WHERE k = 1"_s);
+                          run(u"SET session_replication_role = origin"_s);
+                      }});
     }
+    // No trigger fires for a column's type, yet fewer decimals round the stored amounts.
+    cases.append({"its amounts' decimals lowered",
+                  [&] { ASSERT_TRUE(db().alterColumn(u"a"_s, wj::db::ColumnDef::amount(u"amount"_s, 0, 12))); }});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_OK(marks::arm(db(), {}, {u"a"_s, u"B"_s}));
@@ -87,6 +100,84 @@ TEST_P(WriteMarksTest, EveryWriteMarksItsTableAndNoOther)
     ASSERT_OK(marks::arm(db(), {}, {u"a"_s, u"B"_s}));
     ASSERT_OK(marks::disarm(db(), {}, {u"a"_s, u"nothere"_s}));
     EXPECT_EQ(written(), QSet<QString>{u"a"_s}) << "disarmed";
+}
+
+// The guard that turns SQLite's triggers off for one table's write-back has
+// them off for the whole connection: whatever it lets through to another
+// table with marks is marked all the same, before the transaction commits
+// (outside one, right after the statement), also by a statement prepared
+// before the guard.
+TEST_P(WriteMarksTest, AWriteToAnotherTableWhileTheTriggersAreOffMarksIt)
+{
+    ASSERT_TRUE(db().execute(u"INSERT INTO b VALUES (1)"_s));
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const QString update = u"UPDATE b SET k = k + 1"_s;
+    const QList<Case> cases = {
+        {"a statement of the transaction",
+         [&] {
+             wj::db::RoundedWrites rounded(db(), u"a"_s);
+             wj::db::Transaction tx(db());
+             run(update);
+             ASSERT_OK(tx.commit());
+         }},
+        {"a statement prepared before the guard",
+         [&] {
+             wj::db::PreparedStatement early(db(), update);
+             wj::db::RoundedWrites rounded(db(), u"a"_s);
+             wj::db::Transaction tx(db());
+             ASSERT_TRUE(early.exec());
+             ASSERT_OK(tx.commit());
+         }},
+        {"a guard that outlives the transaction, read before its end",
+         [&] {
+             wj::db::RoundedWrites rounded(db(), u"a"_s);
+             {
+                 wj::db::Transaction tx(db());
+                 run(update);
+                 ASSERT_OK(tx.commit());
+             }
+             EXPECT_EQ(written(), QSet<QString>{u"b"_s});
+         }},
+        {"a statement run again in a second transaction after the first rolled back",
+         [&] {
+             wj::db::PreparedStatement again(db(), update);
+             wj::db::RoundedWrites rounded(db(), u"a"_s);
+             {
+                 wj::db::Transaction tx(db());
+                 ASSERT_TRUE(again.exec());
+             }
+             wj::db::Transaction tx(db());
+             ASSERT_TRUE(again.exec());
+             ASSERT_OK(tx.commit());
+             EXPECT_EQ(written(), QSet<QString>{u"b"_s});
+         }},
+        {"a write outside any transaction, read before the guard's end",
+         [&] {
+             wj::db::PreparedStatement early(db(), update);
+             wj::db::RoundedWrites rounded(db(), u"a"_s);
+             ASSERT_TRUE(early.exec());
+             EXPECT_EQ(written(), QSet<QString>{u"b"_s});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_OK(marks::arm(db(), {}, {u"a"_s, u"B"_s}));
+        c.change();
+        EXPECT_EQ(written(), QSet<QString>{u"b"_s});
+    }
+    // Nothing written, nothing marked; the triggers fire again afterwards.
+    ASSERT_OK(marks::arm(db(), {}, {u"a"_s, u"B"_s}));
+    {
+        wj::db::RoundedWrites rounded(db(), u"a"_s);
+        run(u"SELECT count(*) FROM b"_s);
+    }
+    EXPECT_EQ(written(), QSet<QString>());
+    run(u"DELETE FROM a WHERE k = 1"_s);
+    EXPECT_EQ(written(), QSet<QString>{u"a"_s});
 }
 
 TEST_P(WriteMarksTest, RefusesNamesThatAreNoPlainIdentifiers)

@@ -222,6 +222,8 @@ TEST_P(WjcloseTest, TheGoldenYearEndCarriesIntoNextYearAndRefusalsExitOne)
     const Outcome refused = wjclose(at + QStringList{u"--no-load"_s} + rerun + withStates);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.endsWith(kNextYearHasData + u'\n')) << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains(kCarryAgainQuestion) || refused.err.contains(kYearQuestion))
+        << "refused before any question: " << refused.err.toStdString();
     EXPECT_EQ(refused.out.toStdString(), before.out.toStdString()) << "nothing written";
 }
 

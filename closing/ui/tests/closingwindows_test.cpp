@@ -87,14 +87,14 @@ TEST_P(ClosingWindowsTest, TheMonthEndDialogShowsItsOptionAndClosesTheMonth)
         EXPECT_FALSE(child<QGroupBox>(dialog, u"Frame2"_s)->isHidden());
     }
     {
-        // Without a category the year-end is offered; No to its question closes the dialog.
+        // Without a category the year-end is offered; in May it refuses before its question and closes the dialog.
         login.gbGradeOpen = false;
         login.gbOnlyGrade = false;
         frmEndOfMonthProcess dialog(site());
         EXPECT_TRUE(child<QRadioButton>(dialog, u"Option1"_s)->isHidden());
         EXPECT_TRUE(child<QRadioButton>(dialog, u"Option2"_s)->isChecked());
         shoot(dialog, u"frmEndOfMonthProcess_yearend"_s);
-        messages.expect(u"  年末处理之后,本年工资将不许变动!  \n\r  继续年末处理吗？  "_s, Answer::No);
+        messages.expect(u"年末处理只能在12月进行！"_s, Answer::Ok);
         dialog.Command1_Click();
         EXPECT_TRUE(messages.verify());
         EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
