@@ -102,6 +102,7 @@ protected:
         c.category = u"001"_s;
         c.month = 3;
         c.lastMonth = 2;
+        c.accYear = 2025;
         c.bizYear = 2025;
         c.bizMonth = 3;
         return c;

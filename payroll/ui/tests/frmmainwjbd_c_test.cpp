@@ -7,6 +7,7 @@
 #include "platform/db/transaction.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/gridprinter.h"
+#include "shell/calcstate.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 #include "shell/printrun.h"
@@ -29,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -232,6 +234,30 @@ TEST_P(ChangeWindowTest, TypingAndEnterSavesTheCell)
     EXPECT_EQ(w->wjbFlex()->textMatrix(0, w->wjbFlex()->col()), u"备注"_s);
 }
 
+// A saved cell takes the month's marks; the main window's status bar tells
+// the clerk to calculate and sum again.
+TEST_P(ChangeWindowTest, ASavedCellThatTookTheMarksIsToldInTheStatusBar)
+{
+    QMainWindow main;
+    main.statusBar()->showMessage(u"就绪"_s);
+    auto w = window();
+    w->setParent(&main);
+    main.setCentralWidget(w.get());
+    main.show();
+    ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
+    ASSERT_TRUE(shell::SetCalcFlag(db(), u"001"_s, 3, true));
+    ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, true));
+    go(*w, 2, u"基本工资"_s);
+    type(*w, u"88"_s);
+    press(w->Text1(), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(stored(u"基本工资"_s, u"0002"_s).toDouble(), 88);
+    EXPECT_FALSE(shell::ReadMonthMarks(db(), u"001"_s, 3).valueOr().calculated);
+    EXPECT_EQ(main.statusBar()->currentMessage(), u"工资数据已改变，本月须重新进行工资计算和汇总。"_s);
+    test::screenshot(main, u"frmmainwjbd_c_marks_cleared"_s);
+    main.takeCentralWidget();
+    w->setParent(nullptr);
+}
+
 TEST_P(ChangeWindowTest, EditCases)
 {
     struct Case
@@ -336,11 +362,15 @@ TEST_P(ChangeWindowTest, ASaveThatAStepElsewhereRefusesSaysWhyAndRestoresTheCell
         QString step;
         QString told;
         QString mode;
+        double stays = 1234.5; // 0001's 基本工资 afterwards
     } cases[] = {
         {"pay stopped", u"UPDATE WA_WjData SET bDCBZ = 1 WHERE cPsn_Num = '0001'"_s,
          u"该人员本月已停发或调出，不能修改！"_s, u"状态[ 修改 ]"_s},
         {"month closed", u"UPDATE WA_account SET iLastMonth = 3 WHERE cWjGradeNum = '001'"_s,
          u"本月已做月结，不能重复处理。"_s, u"状态[ 浏览 ]"_s},
+        // Last: no row comes back.
+        {"person deleted", u"DELETE FROM WA_WjData WHERE cPsn_Num = '0001'"_s, u"该人员已被删除，不能修改！"_s,
+         u"状态[ 修改 ]"_s, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -354,7 +384,7 @@ TEST_P(ChangeWindowTest, ASaveThatAStepElsewhereRefusesSaysWhyAndRestoresTheCell
         press(w->Text1(), Qt::Key_Return);
         EXPECT_TRUE(messages.verify());
         EXPECT_EQ(w->gridModel().text(0, w->gridModel().ColumnOfCaption(u"基本工资"_s)), u"1,234.50"_s);
-        EXPECT_DOUBLE_EQ(stored(u"基本工资"_s, u"0001"_s).toDouble(), 1234.5);
+        EXPECT_DOUBLE_EQ(stored(u"基本工资"_s, u"0001"_s).toDouble(), c.stays);
         EXPECT_FALSE(w->changed());
         const QList<QLabel*> panels = w->findChild<QStatusBar*>(u"StatusBar1"_s)->findChildren<QLabel*>();
         ASSERT_EQ(panels.size(), 5);
