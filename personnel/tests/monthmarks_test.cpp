@@ -81,13 +81,18 @@ protected:
         s.person.gradeId = 2;
         return told(PersonStore(db()).save(s));
     }
-    Told batch()
+    static BatchContext batchContext()
     {
         BatchContext c;
         c.category = u"001"_s;
         c.accYear = 2025;
         c.month = 3;
         c.psnLen = 4;
+        return c;
+    }
+    Told batch()
+    {
+        const BatchContext c = batchContext();
         BatchRow row;
         row.code = u"0006"_s;
         row.name = u"周一"_s;
@@ -316,11 +321,6 @@ TEST_P(ClosedMonthWriteTest, EveryWriterRefusesAMonthClosedElsewhereAndWritesNot
         {"batch addition",
          [&] {
              closeMarchElsewhere();
-             BatchContext c;
-             c.category = u"001"_s;
-             c.accYear = 2025;
-             c.month = 3;
-             c.psnLen = 4;
              BatchRow row;
              row.ticked = true;
              row.code = u"0006"_s;
@@ -328,7 +328,7 @@ TEST_P(ClosedMonthWriteTest, EveryWriterRefusesAMonthClosedElsewhereAndWritesNot
              row.deptCode = u"01"_s;
              row.grade = u"工人"_s;
              BatchStore store(db());
-             const BatchAdd::Outcome out = BatchAdd(store, c).addChosen({row}, {});
+             const BatchAdd::Outcome out = BatchAdd(store, batchContext()).addChosen({row}, {});
              EXPECT_EQ(out.kind, BatchAdd::Outcome::Kind::MonthClosed);
              return out.message();
          }},
@@ -336,19 +336,10 @@ TEST_P(ClosedMonthWriteTest, EveryWriterRefusesAMonthClosedElsewhereAndWritesNot
         // workstation closes the month while the question is open.
         {"import",
          [&] {
-             FileContext c;
-             c.category = u"001"_s;
-             c.accYear = 2025;
-             c.month = 3;
-             c.period = 3;
-             c.bizDate = QDate(2025, 3, 20);
-             c.psnLen = 4;
-             c.periodOfDate = [](const QDate& d) { return d.month(); };
-             c.extraFields = {2, 1};
              PersonFileStore store(db());
              const QString file =
                  u"2025-03-20\r\nFalse,False,001,0001,张三,01,工人,62220001,,,新备注,False,True,工商银行,,555,110101\r\n"_s;
-             const ImportOutcome out = PersonFile(store, c).importBytes(
+             const ImportOutcome out = PersonFile(store, fileContext()).importBytes(
                  u"psn.txt"_s, text::toGbk(file), [&](const QString&) {
                      closeMarchElsewhere();
                      return true;
