@@ -30,11 +30,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -238,24 +238,26 @@ TEST_P(ChangeWindowTest, TypingAndEnterSavesTheCell)
 // the clerk to calculate and sum again.
 TEST_P(ChangeWindowTest, ASavedCellThatTookTheMarksIsToldInTheStatusBar)
 {
-    QMainWindow main;
+    test::TempDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    shell::MDIMain main(login, login, grade);
+    main.resize(900, 500);
     main.statusBar()->showMessage(u"就绪"_s);
-    auto w = window();
-    w->setParent(&main);
-    main.setCentralWidget(w.get());
+    // The main window's frame owns the window from here.
+    frmMainWjBD_c& w = *window().release();
+    main.addChildWindow(&w)->showMaximized();
     main.show();
     ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
     ASSERT_TRUE(shell::SetCalcFlag(db(), u"001"_s, 3, true));
     ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, true));
-    go(*w, 2, u"基本工资"_s);
-    type(*w, u"88"_s);
-    press(w->Text1(), Qt::Key_Return);
+    go(w, 2, u"基本工资"_s);
+    type(w, u"88"_s);
+    press(w.Text1(), Qt::Key_Return);
     EXPECT_DOUBLE_EQ(stored(u"基本工资"_s, u"0002"_s).toDouble(), 88);
     EXPECT_FALSE(shell::ReadMonthMarks(db(), u"001"_s, 3).valueOr().calculated);
     EXPECT_EQ(main.statusBar()->currentMessage(), u"工资数据已改变，本月须重新进行工资计算和汇总。"_s);
     test::screenshot(main, u"frmmainwjbd_c_marks_cleared"_s);
-    main.takeCentralWidget();
-    w->setParent(nullptr);
+    messages.allowUnexpectedMessages(MessageService::Answer::No);
 }
 
 TEST_P(ChangeWindowTest, EditCases)
