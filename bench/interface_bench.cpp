@@ -133,7 +133,7 @@ void importAndTransfer(benchmark::State& state, wj::db::Backend backend)
             state.SkipWithError("import failed");
             return;
         }
-        InterfaceTransfer transfer(store, u"001"_s, 5);
+        InterfaceTransfer transfer(store, u"001"_s, 5, 2024);
         const InterfaceTransfer::Run dry = transfer.dryRun(m.def, {});
         if (dry.outcome != InterfaceTransfer::Outcome::Ready) {
             state.SkipWithError("dry run failed");

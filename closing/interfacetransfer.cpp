@@ -2,10 +2,9 @@
 
 #include "closing/interfaceimport.h"
 #include "platform/db/suitedatabase.h"
-#include "platform/db/transaction.h"
 #include "platform/money/decimal.h"
 #include "setup/datarights.h"
-#include "shell/calcstate.h"
+#include "shell/monthwrite.h"
 
 #include <QHash>
 #include <QSet>
@@ -200,37 +199,50 @@ InterfaceTransfer::Run InterfaceTransfer::write(const InterfaceDef& def, const d
                                                 const TransferPlan& shown, const QDateTime& now)
 {
     Run result;
-    const Status done = db::withTransaction(m_store.database(), [&]() -> Status {
-        result = dryRun(def, filter);
-        if (result.outcome != Outcome::Ready)
-            return Error{ErrorKind::Refused, result.message, {}};
-        if (!(result.plan == shown)) {
-            result.outcome = Outcome::Changed;
-            result.message = changedMessage();
-            result.title = kTitle;
-            return Error{ErrorKind::Refused, result.message, {}};
+    const wj::Result<shell::MonthWritten> done = shell::writeIntoMonth(
+        m_store.database(), {m_grade, m_month, m_accYear}, [&](shell::MonthWrite& month) -> Status {
+            result = dryRun(def, filter);
+            if (result.outcome != Outcome::Ready)
+                return Error{ErrorKind::Refused, result.message, {}};
+            if (!(result.plan == shown)) {
+                result.outcome = Outcome::Changed;
+                result.message = changedMessage();
+                result.title = kTitle;
+                return Error{ErrorKind::Refused, result.message, {}};
+            }
+            const wj::Result<qint64> written =
+                m_store.writePayroll(m_grade, m_month, result.plan.items, result.plan.rows);
+            if (!written.ok())
+                return written.error();
+            if (*written != result.plan.rows.size()) {
+                result.outcome = Outcome::Changed;
+                result.message = changedMessage();
+                result.title = kTitle;
+                return Error{ErrorKind::Refused, result.message, {}};
+            }
+            // Amounts written outside the calculation: the month is neither
+            // calculated nor summed any longer, in the same transaction.
+            result.written = *written;
+            if (*written > 0)
+                month.changed();
+            return m_store.setDataOut(def.id, now);
+        });
+    if (!done.ok()) {
+        if (result.outcome == Outcome::Ready) {
+            result.outcome = Outcome::Failed;
+            result.error = done.error();
         }
-        const wj::Result<qint64> written = m_store.writePayroll(m_grade, m_month, result.plan.items, result.plan.rows);
-        if (!written.ok())
-            return written.error();
-        if (*written != result.plan.rows.size()) {
-            result.outcome = Outcome::Changed;
-            result.message = changedMessage();
-            result.title = kTitle;
-            return Error{ErrorKind::Refused, result.message, {}};
-        }
-        // Amounts written outside the calculation: the month is neither
-        // calculated nor summed any longer, in the same transaction.
-        result.written = *written;
-        if (*written > 0)
-            if (Status cleared = shell::ClearMonthMarks(m_store.database(), m_grade, m_month); !cleared.ok())
-                return cleared;
-        return m_store.setDataOut(def.id, now);
-    });
-    if (!done.ok() && result.outcome == Outcome::Ready) {
-        result.outcome = Outcome::Failed;
-        result.error = done.error();
+        return result;
     }
+    // Another workstation closed the month since the totals were shown.
+    if (done->monthClosed) {
+        result.outcome = Outcome::Refused;
+        result.message = shell::monthAlreadyClosedText();
+        result.title = kTitle;
+        result.written = 0;
+        return result;
+    }
+    result.marksCleared = done->marksCleared;
     return result;
 }
 

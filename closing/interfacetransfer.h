@@ -45,14 +45,17 @@ public:
         QString title;   // "数据接口", or "数据导出" for an overflow
         Error error;
         qint64 written = 0; // payroll rows written (Write only)
+        bool marksCleared = false; // the write took the month's calculated or summed mark
     };
 
     // departments: those the operator may see, as the data window shows them.
-    InterfaceTransfer(InterfaceStore& store, QString grade, int month, MayEdit mayEdit = {},
+    // accYear: the account year, whose month the write refuses once it is closed.
+    InterfaceTransfer(InterfaceStore& store, QString grade, int month, int accYear, MayEdit mayEdit = {},
                       shell::AuthList departments = shell::AuthList::all())
         : m_store(store)
         , m_grade(std::move(grade))
         , m_month(month)
+        , m_accYear(accYear)
         , m_mayEdit(std::move(mayEdit))
         , m_departments(std::move(departments))
     {}
@@ -64,8 +67,8 @@ public:
     // rights over every row and item written.
     Run dryRun(const InterfaceDef& def, const db::Condition& filter);
     // The same plan again inside one transaction, written when it equals the
-    // one shown, with dDataOut; rows written clear the month's calculated and
-    // summed marks in that transaction.
+    // one shown and the month is still open, with dDataOut; rows written clear
+    // the month's calculated and summed marks in that transaction.
     Run write(const InterfaceDef& def, const db::Condition& filter, const TransferPlan& shown,
                  const QDateTime& now);
 
@@ -78,6 +81,7 @@ private:
     InterfaceStore& m_store;
     QString m_grade;
     int m_month = 0;
+    int m_accYear = 0;
     MayEdit m_mayEdit;
     shell::AuthList m_departments;
 };

@@ -9,6 +9,7 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "shell/grade.h"
+#include "shell/monthwrite.h"
 #include "shell/loginstate.h"
 #include "shell/texthelpers.h"
 
@@ -104,6 +105,7 @@ ConfirmResult ConfirmItemSet::run(QList<ItemRow>& rows, QList<FormulaRow>& formu
         return result;
     }
     result.status = ConfirmResult::Status::Saved;
+    result.marksCleared = m_marksCleared;
     return result;
 }
 
@@ -210,6 +212,8 @@ bool ConfirmItemSet::checkFormulas(const QList<FormulaRow>& formulas, ConfirmRes
 Status ConfirmItemSet::write(QList<ItemRow>& rows, const QList<FormulaRow>& formulas, bool itemChange,
                              bool formulaChange)
 {
+    m_roundedItems.clear();
+    m_marksCleared = false;
     return db::withTransaction(m_db, [&]() -> Status {
         if (isMasterMode(m_mode) && itemChange) {
             if (Status s = DropDeletedItems(*m_writer, rows, m_categoryOpen ? m_category : QString()); !s.ok())
@@ -223,9 +227,46 @@ Status ConfirmItemSet::write(QList<ItemRow>& rows, const QList<FormulaRow>& form
             if (Status s = writeCategoryItems(rows); !s.ok())
                 return s;
         if (formulaChange)
-            return SaveFormulas(formulas);
-        return {};
+            if (Status s = SaveFormulas(formulas); !s.ok())
+                return s;
+        return clearMarks(formulaChange);
     });
+}
+
+Status ConfirmItemSet::clearMarks(bool formulaChange)
+{
+    // Fewer decimals rounded the item's stored amounts, in the rows and the
+    // totals of every category that holds it: neither mark holds there.
+    if (!m_roundedItems.isEmpty()) {
+        QStringList marks;
+        QVariantList ids;
+        for (const int id : std::as_const(m_roundedItems)) {
+            marks << u"?"_s;
+            ids << id;
+        }
+        const Result<db::Rows> holders =
+            m_db.rows(u"SELECT DISTINCT cWjGradeNum FROM WA_WjItem WHERE iWjItem_id IN ("_s + marks.join(u", "_s)
+                          + u") ORDER BY cWjGradeNum"_s,
+                      ids);
+        if (!holders.ok())
+            return holders.error();
+        QStringList categories;
+        for (const QVariantList& r : *holders)
+            categories << r.value(0).toString();
+        const Result<bool> cleared = shell::clearOpenMonthsMarks(m_db, categories, shell::MarksTaken::Both);
+        if (!cleared.ok())
+            return cleared.error();
+        m_marksCleared = *cleared;
+    }
+    // Changed formulas leave the rows as stored, but no longer as a calculation gives them.
+    if (formulaChange && m_categoryOpen) {
+        const Result<bool> cleared =
+            shell::clearOpenMonthsMarks(m_db, {m_category}, shell::MarksTaken::Calculated);
+        if (!cleared.ok())
+            return cleared.error();
+        m_marksCleared = m_marksCleared || *cleared;
+    }
+    return {};
 }
 
 Status ConfirmItemSet::saveMasterItems(QList<ItemRow>& rows)
@@ -266,9 +307,12 @@ Status ConfirmItemSet::saveMasterItems(QList<ItemRow>& rows)
         }
         if (it->style == 0) {
             const int decimals = row.decimals.value_or(0);
-            if (it->decimals.isNull() || it->decimals.toInt() != decimals)
+            if (it->decimals.isNull() || it->decimals.toInt() != decimals) {
                 if (Status altered = alterDecimals(id, decimals); !altered.ok())
                     return altered;
+                if (it->decimals.isNull() || decimals < it->decimals.toInt())
+                    m_roundedItems << id;
+            }
         }
     }
     for (int i : existing) {

@@ -42,6 +42,8 @@ struct ConfirmResult
     int refusalRow = -1;        // item grid row of a refused name
     int refusalFormulaRow = -1; // formula list row of a refused formula
     QString error;              // the database's words on a failure
+    // The save took a month's calculated or summed mark.
+    bool marksCleared = false;
 };
 
 // "确 认" of the item set-up: finds out what changed, refuses bad names and
@@ -83,6 +85,8 @@ private:
     wj::Status renumberItems(const QList<ItemRow>& rows);
     wj::Status writeCategoryItems(const QList<ItemRow>& rows);
     wj::Status SaveFormulas(const QList<FormulaRow>& formulas);
+    // The open months' marks that the save takes away, last in its transaction.
+    wj::Status clearMarks(bool formulaChange);
 
     db::SuiteDatabase& m_db;
     ItemSetMode m_mode;
@@ -92,6 +96,9 @@ private:
     std::unique_ptr<ItemWriter> m_ownWriter;
     ItemWriter* m_writer;
     std::function<bool(const QString&)> m_formulaCheck;
+    // Items whose decimals the save lowered: their stored amounts are rounded.
+    QList<int> m_roundedItems;
+    bool m_marksCleared = false;
 };
 
 } // namespace wj::items

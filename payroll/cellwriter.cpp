@@ -4,10 +4,8 @@
 #include "payroll/monthrows.h"
 #include "platform/core/log.h"
 #include "platform/money/numberformat.h"
-#include "platform/db/transaction.h"
 #include "platform/text/gbktext.h"
-#include "shell/calcstate.h"
-#include "shell/grade.h"
+#include "shell/monthwrite.h"
 
 namespace wj::payroll {
 
@@ -48,6 +46,11 @@ QString CellWriter::notInPayrollMessage()
     return u"该人员本月已停发或调出，不能修改！"_s;
 }
 
+QString CellWriter::deletedMessage()
+{
+    return u"该人员已被删除，不能修改！"_s;
+}
+
 CellWriter::Result CellWriter::check(const ChangeItem*& item, const QString& itemName, bool number) const
 {
     // View mode and the summary category change nothing.
@@ -66,51 +69,49 @@ std::optional<CellWriter::Result> CellWriter::writeOnce(int itemId, const QStrin
                                                         Error& failure) const
 {
     const ChangeWindowStore& store = m_data.store();
-    db::SuiteDatabase& db = store.database();
     const ChangeWindowContext& context = m_data.context();
     // The month, the rows and the rights are tested where they are written:
-    // another workstation may have closed the month, stopped the person's pay
-    // or moved him to another department since the window read them.
-    db::Transaction tx(db);
-    if (!tx.active()) {
-        failure = tx.beginError();
+    // another workstation may have closed the month, stopped the person's pay,
+    // deleted him or moved him to another department since the window read them.
+    std::optional<Result> refused;
+    const shell::MonthScope scope{context.category, context.month, context.accYear};
+    const wj::Result<shell::MonthWritten> written =
+        shell::writeIntoMonth(store.database(), scope, [&](shell::MonthWrite& month) -> Status {
+            const wj::Result<QStringList> found = store.activeRowDepartments(person, true);
+            if (!found.ok())
+                return found.error();
+            if (found->isEmpty()) {
+                const wj::Result<bool> there = store.hasMonthRow(person);
+                if (!there.ok())
+                    return there.error();
+                refused = Result{Outcome::Refused, there.value() ? notInPayrollMessage() : deletedMessage()};
+                return {};
+            }
+            // The write reaches every active row of the number, so each one's department must be granted.
+            for (const QString& dept : found.value())
+                if (!m_data.rights().mayEdit(dept, itemId)) {
+                    refused = Result{Outcome::Refused, rightsMessage()};
+                    return {};
+                }
+            const db::ExecResult row = store.writeItem(itemId, person, value);
+            if (!row.ok)
+                return row.failure();
+            if (row.rowsAffected == 0) {
+                refused = Result{Outcome::Refused, notInPayrollMessage()};
+                return {};
+            }
+            month.changed();
+            return {};
+        });
+    if (!written.ok()) {
+        failure = written.error();
         return std::nullopt;
     }
-    const wj::Result<shell::ClosedMonth> closed = shell::readClosedMonth(db, context.category, shell::RowHold::Share);
-    if (!closed.ok()) {
-        failure = closed.error();
-        return std::nullopt;
-    }
-    if (!closed->leavesOpen(context.month, context.accYear))
+    if (written->monthClosed)
         return Result{Outcome::Refused, shell::monthAlreadyClosedText()};
-    const wj::Result<QStringList> found = store.activeRowDepartments(person, true);
-    if (!found.ok()) {
-        failure = found.error();
-        return std::nullopt;
-    }
-    if (found->isEmpty())
-        return Result{Outcome::Refused, notInPayrollMessage()};
-    // The write reaches every active row of the number, so each one's department must be granted.
-    for (const QString& dept : found.value())
-        if (!m_data.rights().mayEdit(dept, itemId))
-            return Result{Outcome::Refused, rightsMessage()};
-    const db::ExecResult written = store.writeItem(itemId, person, value);
-    if (!written.ok) {
-        failure = written.failure();
-        return std::nullopt;
-    }
-    if (written.rowsAffected == 0)
-        return Result{Outcome::Refused, notInPayrollMessage()};
-    // A month still marked calculated and summed must not hold a cell changed since.
-    if (const Status cleared = shell::ClearMonthMarks(db, context.category, context.month); !cleared.ok()) {
-        failure = cleared.error();
-        return std::nullopt;
-    }
-    if (const Status committed = tx.commit(); !committed.ok()) {
-        failure = committed.error();
-        return std::nullopt;
-    }
-    return Result{Outcome::Saved, {}};
+    if (refused)
+        return refused;
+    return Result{Outcome::Saved, {}, written->marksCleared};
 }
 
 CellWriter::Result CellWriter::write(int itemId, const QString& person, const QVariant& value)

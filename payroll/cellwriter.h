@@ -31,6 +31,8 @@ public:
     {
         Outcome outcome = Outcome::Saved;
         QString message;
+        // The write took the month's calculated or summed mark.
+        bool marksCleared = false;
         bool saved() const { return outcome == Outcome::Saved; }
     };
 
@@ -50,6 +52,8 @@ public:
     static QString rightsMessage();
     // The person has no active row this month any more (pay stopped or transferred out).
     static QString notInPayrollMessage();
+    // The person is gone from the month: another workstation deleted him.
+    static QString deletedMessage();
 
 private:
     Result check(const ChangeItem*& item, const QString& itemName, bool number) const;

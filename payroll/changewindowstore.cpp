@@ -166,6 +166,12 @@ Result<QStringList> ChangeWindowStore::activeRowDepartments(const QString& perso
     return out;
 }
 
+Result<bool> ChangeWindowStore::hasMonthRow(const QString& person) const
+{
+    return m_db.exists(u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? AND cPsn_Num = ?"_s,
+                       {m_context.category, m_context.month, person});
+}
+
 db::ExecResult ChangeWindowStore::writeItem(int itemId, const QString& person, const QVariant& value) const
 {
     return m_db.execute(u"UPDATE WA_WjData SET "_s + db::ident::itemColumn(itemId) + u" = ? WHERE "_s

@@ -76,6 +76,9 @@ public:
     // a stop another workstation gives the person meanwhile is either seen here
     // or waits for the write.
     Result<QStringList> activeRowDepartments(const QString& person, bool hold = false) const;
+    // Whether the month still has a row of the number, active or not: none once
+    // the person is deleted.
+    Result<bool> hasMonthRow(const QString& person) const;
     // One item of the person's active rows.
     db::ExecResult writeItem(int itemId, const QString& person, const QVariant& value) const;
     // The stored value; an invalid QVariant when the row is missing.

@@ -7,9 +7,8 @@
 #include "platform/core/log.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
-#include "platform/db/transaction.h"
 #include "platform/money/decimal.h"
-#include "shell/calcstate.h"
+#include "shell/monthwrite.h"
 #include "shell/texthelpers.h"
 
 #include <QRegularExpression>
@@ -242,24 +241,32 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
     }
 
     const QString column = db::ident::itemColumn(target->id);
-    const Status written = db::withTransaction(m_db, [&]() -> Status {
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            if (const db::ExecResult r = m_db.execute(u"UPDATE WA_WjData SET "_s + column + u" = ? WHERE "_s
-                                                          + activeMonthCondition()
-                                                          + u" AND cPsn_Num = ? AND cPsn_Name = ?"_s,
-                                                      {values[i], m_data.context().category, m_data.context().month,
-                                                       rows.value()[i][0], rows.value()[i][1]});
-                !r)
-                return r;
-        }
-        if (values.isEmpty())
+    const ChangeWindowContext& context = m_data.context();
+    const Result<shell::MonthWritten> written = shell::writeIntoMonth(
+        m_db, {context.category, context.month, context.accYear}, [&](shell::MonthWrite& month) -> Status {
+            for (qsizetype i = 0; i < values.size(); ++i) {
+                if (const db::ExecResult r = m_db.execute(
+                        u"UPDATE WA_WjData SET "_s + column + u" = ? WHERE "_s + activeMonthCondition()
+                            + u" AND cPsn_Num = ? AND cPsn_Name = ?"_s,
+                        {values[i], context.category, context.month, rows.value()[i][0], rows.value()[i][1]});
+                    !r)
+                    return r;
+            }
+            if (!values.isEmpty())
+                month.changed();
             return {};
-        return shell::ClearMonthMarks(m_db, m_data.context().category, m_data.context().month);
-    });
+        });
     if (!written.ok()) {
         out.message = written.error().text();
         return out;
     }
+    // Another workstation closed the month while the question was open.
+    if (written->monthClosed) {
+        out.message = shell::monthAlreadyClosedText();
+        out.hide = true;
+        return out;
+    }
+    out.marksCleared = written->marksCleared;
     out.SelState = 1;
     out.iReplCount = int(values.size());
     out.hide = true;

@@ -3,10 +3,8 @@
 #include "payroll/monthrows.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
-#include "platform/db/transaction.h"
 #include "platform/money/decimal.h"
-#include "shell/calcstate.h"
-#include "shell/grade.h"
+#include "shell/monthwrite.h"
 #include "shell/texthelpers.h"
 
 namespace wj::payroll {
@@ -132,6 +130,7 @@ bool PageEdit::load(const QString& number, const QString& name)
 PageEdit::Saved PageEdit::save(const QStringList& texts, const Lock& lock)
 {
     m_error.clear();
+    m_marksCleared = false;
     if (!hasPerson() || readOnly() || texts.size() != m_page.lines.size()
         || !m_rights.seesDepartment(m_page.departmentCode))
         return Saved::Refused;
@@ -167,50 +166,44 @@ PageEdit::Saved PageEdit::save(const QStringList& texts, const Lock& lock)
     const QString rowsWritten =
         u" WHERE "_s + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = ? AND WA_WjData.cPsn_Name = ?"_s;
     bool noRight = false;
-    bool closedMeanwhile = false;
     // The page and the cleared marks go together: a month that is not flagged
     // for recalculation and summing must not hold a page changed since.
-    const Status written = db::withTransaction(m_db, [&]() -> Status {
-        // Another workstation may have closed the month since the page opened;
-        // its month-end waits for this write, or this write sees it.
-        const Result<shell::ClosedMonth> closed =
-            shell::readClosedMonth(m_db, m_context.category, shell::RowHold::Share);
-        if (!closed.ok())
-            return closed.error();
-        if (!closed->leavesOpen(m_context.month, m_context.accYear)) {
-            m_context.lastMonth = closed->month;
-            m_context.lastYear = closed->year;
-            closedMeanwhile = true;
+    const shell::MonthScope scope{m_context.category, m_context.month, m_context.accYear};
+    const Result<shell::MonthWritten> written =
+        shell::writeIntoMonth(m_db, scope, [&](shell::MonthWrite& month) -> Status {
+            // The page shows one row, but a person entered twice has a row in each
+            // department and the write reaches all of them: each must be granted.
+            // The rows stay locked (PostgreSQL) until the write, so that a
+            // department given elsewhere meanwhile is seen here or waits.
+            QString tested = u"SELECT cDept_Num FROM WA_WjData"_s + rowsWritten;
+            if (m_db.backend() == db::Backend::Postgres)
+                tested += u" FOR UPDATE"_s;
+            const Result<db::Rows> depts = m_db.rows(tested, key);
+            if (!depts.ok())
+                return depts.error();
+            for (const QList<QVariant>& d : depts.value())
+                if (!m_rights.seesDepartment(d.value(0).toString())) {
+                    noRight = true;
+                    return {};
+                }
+            if (const db::ExecResult r =
+                    m_db.execute(u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) + rowsWritten, params);
+                !r)
+                return r.failure();
+            month.changed();
             return {};
-        }
-        // The page shows one row, but a person entered twice has a row in each
-        // department and the write reaches all of them: each must be granted.
-        // The rows stay locked (PostgreSQL) until the write, so that a
-        // department given elsewhere meanwhile is seen here or waits.
-        QString tested = u"SELECT cDept_Num FROM WA_WjData"_s + rowsWritten;
-        if (m_db.backend() == db::Backend::Postgres)
-            tested += u" FOR UPDATE"_s;
-        const Result<db::Rows> depts = m_db.rows(tested, key);
-        if (!depts.ok())
-            return depts.error();
-        for (const QList<QVariant>& d : depts.value())
-            if (!m_rights.seesDepartment(d.value(0).toString())) {
-                noRight = true;
-                return {};
-            }
-        if (const db::ExecResult r =
-                m_db.execute(u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) + rowsWritten, params);
-            !r)
-            return r.failure();
-        return shell::ClearMonthMarks(m_db, m_context.category, m_context.month);
-    });
+        });
     if (lock.release)
         lock.release();
     if (!written.ok()) {
         m_error = written.error().text();
         return Saved::Failed;
     }
-    if (closedMeanwhile) {
+    m_marksCleared = written->marksCleared;
+    // Another workstation closed the month since the page opened.
+    if (written->monthClosed) {
+        m_context.lastMonth = written->closed.month;
+        m_context.lastYear = written->closed.year;
         m_error = shell::monthAlreadyClosedText();
         return Saved::MonthClosed;
     }

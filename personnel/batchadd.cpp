@@ -4,10 +4,9 @@
 #include "platform/core/log.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
-#include "platform/db/transaction.h"
 #include "platform/text/gbktext.h"
 #include "setup/datarights.h"
-#include "shell/calcstate.h"
+#include "shell/monthwrite.h"
 
 namespace wj::personnel {
 
@@ -83,9 +82,11 @@ Result<QSet<QString>> BatchStore::departments(const QString& category, const she
     return PersonStore(m_db).departmentCodes(category, rights);
 }
 
-Status BatchStore::insert(const BatchContext& c, const BatchRow& row, int gradeId, const QString& phoneColumn)
+Result<shell::MonthWritten> BatchStore::insert(const BatchContext& c, const BatchRow& row, int gradeId,
+                                               const QString& phoneColumn)
 {
-    return db::withTransaction(m_db, [&]() -> Status {
+    const shell::MonthScope scope{c.category, c.month, c.accYear};
+    return shell::writeIntoMonth(m_db, scope, [&](shell::MonthWrite& month) -> Status {
         QString cols = u"cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id, cAccount, dInTime, dWjTFTime,"
                        " bForeign, bTaxBz, i_id, iPsnMove"_s;
         QVariantList values{c.category, row.code, row.name, row.deptCode, gradeId, u""_s,
@@ -122,7 +123,8 @@ Status BatchStore::insert(const BatchContext& c, const BatchRow& row, int gradeI
             !r)
             return r;
         // A new row of the month: it is to be calculated and summed before the month is trusted.
-        return shell::ClearMonthMarks(m_db, c.category, c.month);
+        month.changed();
+        return {};
     });
 }
 
@@ -199,6 +201,8 @@ QString BatchAdd::Outcome::message() const
         return u" 人员编号不允许重复,请选择其他人员"_s;
     case Kind::Failed:
         return u"导入人员有误，请检查数据是否有误，再进行导入！"_s;
+    case Kind::MonthClosed:
+        return shell::monthAlreadyClosedText();
     }
     return {};
 }
@@ -224,12 +228,21 @@ BatchAdd::Outcome BatchAdd::addChosen(const QList<BatchRow>& rows, const QString
         BatchRow row = r;
         row.code = ConvertPsnCode(r.code, m_context.psnLen);
         const Result<int> grade = m_store.gradeId(row.grade);
-        Status written = grade.ok() ? m_store.insert(m_context, row, grade.value(), phoneColumn) : Status(grade.error());
-        if (!written.ok()) {
-            out.kind = written.is(ErrorKind::UniqueViolation) ? Outcome::Kind::Duplicate : Outcome::Kind::Failed;
-            out.reason = logged(lcPersonnel(), written.error(), u"batch addition"_s).text();
+        const Result<shell::MonthWritten> inserted = grade.ok()
+            ? m_store.insert(m_context, row, grade.value(), phoneColumn)
+            : Result<shell::MonthWritten>(grade.error());
+        if (!inserted.ok()) {
+            out.kind =
+                inserted.is(ErrorKind::UniqueViolation) ? Outcome::Kind::Duplicate : Outcome::Kind::Failed;
+            out.reason = logged(lcPersonnel(), inserted.error(), u"batch addition"_s).text();
             return out;
         }
+        // Another workstation closed the month: the persons added before it stay.
+        if (inserted->monthClosed) {
+            out.kind = Outcome::Kind::MonthClosed;
+            return out;
+        }
+        out.marksCleared = out.marksCleared || inserted->marksCleared;
         ++out.added;
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include "platform/core/result.h"
 #include "shell/authlist.h"
+#include "shell/monthwrite.h"
 #include "shell/texthelpers.h"
 
 #include <QList>
@@ -58,8 +59,9 @@ public:
     Result<QSet<QString>> numbers(const QString& category);
     // The codes of the category's leaf departments within the rights.
     Result<QSet<QString>> departments(const QString& category, const shell::AuthList& rights);
-    // The person's WA_psn and WA_WjData rows in one transaction.
-    Status insert(const BatchContext& context, const BatchRow& row, int gradeId, const QString& phoneColumn);
+    // The person's WA_psn and WA_WjData rows in one transaction, unless the month was closed meanwhile.
+    Result<shell::MonthWritten> insert(const BatchContext& context, const BatchRow& row, int gradeId,
+                                       const QString& phoneColumn);
 
 private:
     db::SuiteDatabase& m_db;
@@ -89,9 +91,11 @@ public:
             Refused,   // a line's department outside the rights or the category: nothing written
             Duplicate, // " 人员编号不允许重复,请选择其他人员"
             Failed,    // "导入人员有误，请检查数据是否有误，再进行导入！"
+            MonthClosed, // another workstation closed the month: the persons before stay
         };
         Kind kind = Kind::Added;
         int added = 0;
+        bool marksCleared = false; // an addition took the month's calculated or summed mark
         QString reason;
         QString message() const;
     };

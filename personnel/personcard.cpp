@@ -243,9 +243,12 @@ PersonCard::SaveResult PersonCard::save(const CardEntry& e, SaveLock& lock, cons
 
     switch (outcome.kind) {
     case SaveOutcome::Kind::Saved:
-        return {true, std::nullopt};
+        return {true, std::nullopt, outcome.marksCleared};
     case SaveOutcome::Kind::Duplicate:
         return {false, cardError(u"  人员编号不允许重复    "_s, CardField::Number)};
+    case SaveOutcome::Kind::MonthClosed:
+        return {false,
+                CardMessage{shell::monthAlreadyClosedText(), Icon::Information, kModuleTitle, CardField::None}};
     case SaveOutcome::Kind::Failed:
         break;
     }

@@ -610,7 +610,7 @@ ImportOutcome PersonFile::importBytes(const QString& path, const QByteArray& byt
 
     const QList<FileWrite> writes = judge.takeWrites();
     const int writeCount = static_cast<int>(writes.size());
-    const Status written = m_store.write(scope(), writes, [&](int done, int) {
+    const Result<shell::MonthWritten> written = m_store.write(scope(), writes, [&](int done, int) {
         if (progress)
             progress(total + static_cast<int>(qint64(done) * total / qMax(1, writeCount)), 2 * total);
     });
@@ -620,6 +620,14 @@ ImportOutcome PersonFile::importBytes(const QString& path, const QByteArray& byt
         out.added = out.updated = 0;
         return out;
     }
+    // Another workstation closed the month while the questions were asked.
+    if (written->monthClosed) {
+        out.kind = ImportOutcome::Kind::Refused;
+        out.text = shell::monthAlreadyClosedText();
+        out.added = out.updated = 0;
+        return out;
+    }
+    out.marksCleared = written->marksCleared;
     if (progress)
         progress(2 * total, 2 * total);
     out.kind = ImportOutcome::Kind::Done;

@@ -6,8 +6,7 @@
 #include "platform/db/statement.h"
 #include "platform/db/storedvalues.h"
 #include "platform/db/suitedatabase.h"
-#include "platform/db/transaction.h"
-#include "shell/calcstate.h"
+#include "shell/monthwrite.h"
 
 #include <QSet>
 
@@ -162,11 +161,11 @@ Result<FileReference> PersonFileStore::reference(const FileScope& scope)
     return ref;
 }
 
-Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& lines,
-                              const std::function<void(int, int)>& progress)
+Result<shell::MonthWritten> PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& lines,
+                                                   const std::function<void(int, int)>& progress)
 {
     if (lines.isEmpty())
-        return {};
+        return shell::MonthWritten{};
 
     QStringList extraCols;
     for (int n : scope.extraFields)
@@ -235,86 +234,88 @@ Status PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& li
         if (!s->isValid())
             return logged(lcPersonnel(), Error::database(s->error()), u"preparing the import"_s);
 
-    const Status written = db::withTransaction(m_db, [&]() -> Status {
-        const int total = static_cast<int>(lines.size());
-        constexpr int kChunk = 2000;
-        for (int i = 0; i < total; ++i) {
-            const FileWrite& w = lines[i];
-            if (w.add) {
-                int c = 0;
-                addPsn.setText(c++, scope.category);
-                addPsn.setText(c++, w.number);
-                addPsn.setText(c++, w.name);
-                setPersonColumns(addPsn, c, w, static_cast<int>(extraCols.size()));
-                if (const db::ExecResult r = addPsn.addRow(); !r)
-                    return failure(r, u"adding an imported person"_s);
-                c = 0;
-                addData.setText(c++, scope.category);
-                addData.setText(c++, w.number);
-                addData.setText(c++, w.name);
-                addData.setText(c++, w.deptCode);
-                addData.setText(c++, w.deptCode);
-                addData.setInt(c++, scope.accYear);
-                addData.setInt(c++, scope.period);
-                addData.setInt(c++, scope.month);
-                addData.setInt(c++, w.gradeId);
-                addData.setInt(c++, w.transferred ? 1 : 0);
-                addData.setInt(c++, w.stopped ? 1 : 0);
-                if (const db::ExecResult r = addData.addRow(); !r)
-                    return failure(r, u"adding an imported person's month row"_s);
-            } else {
-                // A person added earlier in the file must be in the tables before he is overwritten.
-                if (const db::ExecResult r = addPsn.finish(); !r)
-                    return failure(r, u"adding an imported person"_s);
-                if (const db::ExecResult r = addData.finish(); !r)
-                    return failure(r, u"adding an imported person's month row"_s);
-                QVariantList psn{w.deptCode,
-                                 w.gradeId,
-                                 textOrNull(w.account),
-                                 dateOrNull(w.inTime),
-                                 dateOrNull(w.outTime),
-                                 textOrNull(w.memo),
-                                 w.foreign ? 1 : 0,
-                                 w.taxed ? 1 : 0,
-                                 w.bankId,
-                                 w.psnMove};
-                for (int k = 0; k < extraCols.size(); ++k)
-                    psn << textOrNull(w.extras.value(k));
-                psn << scope.category << w.number << w.name;
-                const db::ExecResult person = setPsn.exec(psn);
-                if (!person)
-                    return failure(person, u"overwriting an imported person"_s);
-                const db::ExecResult month = setData.exec({w.deptCode, w.deptCode, scope.period, w.gradeId,
-                                                           w.transferred ? 1 : 0, w.stopped ? 1 : 0,
-                                                           scope.category, w.number, w.name, scope.accYear,
-                                                           scope.month});
-                if (!month)
-                    return failure(month, u"overwriting an imported person's month row"_s);
-                // An overwrite that finds no row would be counted done with nothing written.
-                if (person.rowsAffected < 1 || month.rowsAffected < 1)
-                    return logged(lcPersonnel(),
-                                  Error{ErrorKind::RowConflict,
-                                        u"人员编号："_s + w.number + u"，姓名："_s + w.name
-                                            + u" 的档案没有找到，本次导入没有写入任何数据。"_s,
-                                        {}},
-                                  u"overwriting an imported person"_s);
+    const Result<shell::MonthWritten> written = shell::writeIntoMonth(
+        m_db, {scope.category, scope.month, scope.accYear}, [&](shell::MonthWrite& changes) -> Status {
+            const int total = static_cast<int>(lines.size());
+            constexpr int kChunk = 2000;
+            for (int i = 0; i < total; ++i) {
+                const FileWrite& w = lines[i];
+                if (w.add) {
+                    int c = 0;
+                    addPsn.setText(c++, scope.category);
+                    addPsn.setText(c++, w.number);
+                    addPsn.setText(c++, w.name);
+                    setPersonColumns(addPsn, c, w, static_cast<int>(extraCols.size()));
+                    if (const db::ExecResult r = addPsn.addRow(); !r)
+                        return failure(r, u"adding an imported person"_s);
+                    c = 0;
+                    addData.setText(c++, scope.category);
+                    addData.setText(c++, w.number);
+                    addData.setText(c++, w.name);
+                    addData.setText(c++, w.deptCode);
+                    addData.setText(c++, w.deptCode);
+                    addData.setInt(c++, scope.accYear);
+                    addData.setInt(c++, scope.period);
+                    addData.setInt(c++, scope.month);
+                    addData.setInt(c++, w.gradeId);
+                    addData.setInt(c++, w.transferred ? 1 : 0);
+                    addData.setInt(c++, w.stopped ? 1 : 0);
+                    if (const db::ExecResult r = addData.addRow(); !r)
+                        return failure(r, u"adding an imported person's month row"_s);
+                } else {
+                    // A person added earlier in the file must be in the tables before he is overwritten.
+                    if (const db::ExecResult r = addPsn.finish(); !r)
+                        return failure(r, u"adding an imported person"_s);
+                    if (const db::ExecResult r = addData.finish(); !r)
+                        return failure(r, u"adding an imported person's month row"_s);
+                    QVariantList psn{w.deptCode,
+                                     w.gradeId,
+                                     textOrNull(w.account),
+                                     dateOrNull(w.inTime),
+                                     dateOrNull(w.outTime),
+                                     textOrNull(w.memo),
+                                     w.foreign ? 1 : 0,
+                                     w.taxed ? 1 : 0,
+                                     w.bankId,
+                                     w.psnMove};
+                    for (int k = 0; k < extraCols.size(); ++k)
+                        psn << textOrNull(w.extras.value(k));
+                    psn << scope.category << w.number << w.name;
+                    const db::ExecResult person = setPsn.exec(psn);
+                    if (!person)
+                        return failure(person, u"overwriting an imported person"_s);
+                    const db::ExecResult month = setData.exec({w.deptCode, w.deptCode, scope.period, w.gradeId,
+                                                               w.transferred ? 1 : 0, w.stopped ? 1 : 0,
+                                                               scope.category, w.number, w.name, scope.accYear,
+                                                               scope.month});
+                    if (!month)
+                        return failure(month, u"overwriting an imported person's month row"_s);
+                    // An overwrite that finds no row would be counted done with nothing written.
+                    if (person.rowsAffected < 1 || month.rowsAffected < 1)
+                        return logged(lcPersonnel(),
+                                      Error{ErrorKind::RowConflict,
+                                            u"人员编号："_s + w.number + u"，姓名："_s + w.name
+                                                + u" 的档案没有找到，本次导入没有写入任何数据。"_s,
+                                            {}},
+                                      u"overwriting an imported person"_s);
+                }
+                if (progress && ((i + 1) % kChunk == 0 || i + 1 == total))
+                    progress(i + 1, total);
             }
-            if (progress && ((i + 1) % kChunk == 0 || i + 1 == total))
-                progress(i + 1, total);
-        }
-        if (const db::ExecResult r = addPsn.finish(); !r)
-            return failure(r, u"adding an imported person"_s);
-        if (const db::ExecResult r = addData.finish(); !r)
-            return failure(r, u"adding an imported person's month row"_s);
-        // New rows and rewritten departments or flags change what the month adds up to.
-        if (Status cleared = shell::ClearMonthMarks(m_db, scope.category, scope.month); !cleared.ok())
-            return logged(lcPersonnel(), cleared.error(), u"marking the month for recalculation"_s);
-        return {};
-    });
+            if (const db::ExecResult r = addPsn.finish(); !r)
+                return failure(r, u"adding an imported person"_s);
+            if (const db::ExecResult r = addData.finish(); !r)
+                return failure(r, u"adding an imported person's month row"_s);
+            // New rows and rewritten departments or flags change what the month adds up to.
+            changes.changed();
+            return {};
+        });
+    if (!written.ok())
+        return logged(lcPersonnel(), written.error(), u"writing the import"_s);
     // A large import changes the tables' size by orders: without fresh statistics PostgreSQL
     // plans the next join of the two tables as if they were empty, and the list or the
     // export then takes minutes. A failure here costs only speed.
-    if (written.ok() && lines.size() >= 1000)
+    if (!written->monthClosed && lines.size() >= 1000)
         for (const QString& table : {u"WA_psn"_s, u"WA_WjData"_s})
             m_db.executeIgnoringErrors(u"ANALYZE "_s + table);
     return written;

@@ -2,6 +2,7 @@
 
 #include "platform/core/result.h"
 #include "shell/authlist.h"
+#include "shell/monthwrite.h"
 
 #include <QDate>
 #include <QHash>
@@ -106,8 +107,9 @@ public:
     Result<QList<FilePerson>> monthPersons(const FileScope& scope, const shell::AuthList& depts);
     Result<FileReference> reference(const FileScope& scope);
     // Writes every line in one transaction, each statement prepared once; nothing
-    // stays on failure. progress(done, total) runs once per chunk.
-    Status write(const FileScope& scope, const QList<FileWrite>& lines,
+    // stays on failure, nor when the month was closed meanwhile. progress(done,
+    // total) runs once per chunk.
+    Result<shell::MonthWritten> write(const FileScope& scope, const QList<FileWrite>& lines,
                  const std::function<void(int, int)>& progress = {});
 
 private:

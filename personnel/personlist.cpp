@@ -15,6 +15,7 @@ ListContext ListContext::of(const shell::LoginContext& login, const shell::Grade
     c.category = grade.cWjGradeNum;
     c.month = login.giMonth;
     c.lastMonth = grade.iLastMonth;
+    c.accYear = login.giAccYear;
     c.bizYear = login.giBizYear;
     c.bizMonth = login.giBizMonth;
     return c;
@@ -104,6 +105,7 @@ const PersonRow* PersonList::current() const
 PersonList::DeleteOutcome PersonList::deletePerson(int line, const std::function<bool()>& askYes,
                                                    shell::TaskGate* tasks)
 {
+    m_marksCleared = false;
     if (m_rows.isEmpty())
         return DeleteOutcome::NotAsked;
     const int index = std::clamp(line, 1, count()) - 1;
@@ -126,7 +128,8 @@ PersonList::DeleteOutcome PersonList::deletePerson(int line, const std::function
             return DeleteOutcome::TaskRefused;
         }
     }
-    const Status removed = m_store.remove(m_context.category, person.number, person.name);
+    const Result<shell::MonthWritten> removed =
+        m_store.remove({m_context.category, m_context.month, m_context.accYear}, person.number, person.name);
     if (tasks) {
         tasks->TaskEnd(u"WA03012"_s);
         tasks->TaskBegin(u"WA0301"_s);
@@ -135,6 +138,11 @@ PersonList::DeleteOutcome PersonList::deletePerson(int line, const std::function
         m_error = removed.error().text();
         return DeleteOutcome::Failed;
     }
+    if (removed->monthClosed) {
+        m_error = shell::monthAlreadyClosedText();
+        return DeleteOutcome::MonthClosed;
+    }
+    m_marksCleared = removed->marksCleared;
     const int keep = index;
     if (!open().ok())
         return DeleteOutcome::Failed;

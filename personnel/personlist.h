@@ -26,6 +26,7 @@ struct ListContext
     QString category;
     int month = 0;      // giMonth
     int lastMonth = 0;  // gGrade.iLastMonth
+    int accYear = 0;    // giAccYear
     int bizYear = 0;
     int bizMonth = 0;
     shell::AuthList depts = shell::AuthList::all();
@@ -86,6 +87,7 @@ public:
         Declined,   // the operator answered No
         HasData,    // "已有工资数据，不能删除当前人员！"
         TaskRefused,
+        MonthClosed, // another workstation closed the month: nothing deleted
         Failed,     // the database's reason in lastError()
         Deleted,
     };
@@ -93,6 +95,8 @@ public:
     // the list's task for the deletion's, deletes in one transaction and reopens RS_Psn.
     DeleteOutcome deletePerson(int line, const std::function<bool()>& askYes, shell::TaskGate* tasks);
     QString lastError() const { return m_error; }
+    // The last deletion took a month's calculated or summed mark.
+    bool marksCleared() const { return m_marksCleared; }
 
     // The print header: the bare count, "2025年3月" and the ordinary flag.
     void fillPrintHead(shell::PrnHead& head, const QString& countLabel) const;
@@ -107,6 +111,7 @@ private:
     PagedRows<PersonRow> m_rows;
     int m_pos = -1;
     QString m_error;
+    bool m_marksCleared = false;
 };
 
 // The grid's model: one line per person, values formatted when drawn; an empty list

@@ -5,10 +5,9 @@
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
-#include "platform/db/transaction.h"
 
 #include "platform/core/log.h"
-#include "shell/calcstate.h"
+#include "shell/monthwrite.h"
 
 #include <QSet>
 
@@ -344,16 +343,12 @@ Result<bool> PersonStore::activeNumber(const QString& category, const QString& n
 SaveOutcome PersonStore::save(const PersonSave& s)
 {
     const PersonRecord& p = s.person;
-    const auto failed = [this] {
-        const QString reason = m_db.lastError();
-        qCWarning(lcPersonnel) << "person save:" << reason;
-        return SaveOutcome{SaveOutcome::Kind::Failed, reason};
+    QString reason; // the database's words, when a statement fails
+    const auto failed = [&]() -> Status {
+        reason = m_db.lastError();
+        return Error::database(reason);
     };
-
-    db::Transaction tx(m_db);
-    if (!tx.active()) {
-        return {SaveOutcome::Kind::Failed, tx.beginError().text()};
-    }
+    bool duplicate = false;
 
     QStringList extraCols;
     QVariantList extraValues;
@@ -362,112 +357,136 @@ SaveOutcome PersonStore::save(const PersonSave& s)
         extraValues << textOrNull(p.extras.value(n));
     }
 
-    if (s.add) {
-        // Checked again under the lock: another workstation may have saved the number meanwhile.
-        const Result<bool> used = numberUsed(s.category, p.number);
-        if (!used.ok())
-            return failed();
-        if (*used)
-            return {SaveOutcome::Kind::Duplicate, {}};
-
-        QString cols = u"cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id, cAccount, dInTime, dWjTFTime, "
-                       "cMemo, bForeign, bTaxBz, i_id, iPsnMove"_s;
-        QVariantList values{s.category,
-                            p.number,
-                            p.name,
-                            p.deptCode,
-                            p.gradeId,
-                            p.account,
-                            dateOrNull(p.inTime),
-                            dateOrNull(p.outTime),
-                            textOrNull(p.memo.trimmed()),
-                            flag(p.foreign),
-                            flag(p.taxed),
-                            p.bankId,
-                            p.stopped ? s.month : 0};
-        values[5] = nonNull(p.account);
-        for (const QString& c : extraCols)
-            cols += u", "_s + c;
-        values += extraValues;
-        QString marks = u"?"_s + u", ?"_s.repeated(values.size() - 1);
-        if (!m_db.execute(u"INSERT INTO WA_psn ("_s + cols + u") VALUES ("_s + marks + u')', values))
-            return failed();
-
-        // Every item of the account-wide list starts as 0 or empty text.
-        const db::SuiteRecordset items =
-            m_db.openRecordset(u"SELECT iWjItem_id, iSetWjItemStyle FROM WA_WjtblSet ORDER BY iWjItem_id"_s);
-        if (!items.isOpen())
-            return failed();
-        QSet<QString> present;
-        for (const db::ColumnInfo& c : m_db.columns(u"WA_WjData"_s))
-            present.insert(c.name.toLower());
-        QString dataCols = u"cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iPsnGrd_id, iYear, iMonth, iAccMonth, "
-                           "bDCBZ, bTFBZ, cPreDeptNum"_s;
-        QVariantList dataValues{s.category, p.number,   p.name,  p.deptCode,       p.gradeId,        s.accYear,
-                                s.month,    s.period,   flag(p.transferred), flag(p.stopped), p.deptCode};
-        for (const QList<QVariant>& item : items.rows()) {
-            const QString col = db::ident::itemColumn(item[0].toInt());
-            if (!present.contains(col.toLower()))
-                continue;
-            dataCols += u", "_s + col;
-            dataValues << (item[1].toInt() == 0 ? QVariant(0) : QVariant(nonNull(QString())));
-        }
-        marks = u"?"_s + u", ?"_s.repeated(dataValues.size() - 1);
-        if (!m_db.execute(u"INSERT INTO WA_WjData ("_s + dataCols + u") VALUES ("_s + marks + u')', dataValues))
-            return failed();
-        if (!shell::ClearMonthMarks(m_db, s.category, s.month).ok())
-            return failed();
-    } else {
-        // What the calculation and the totals depend on: a change of any of it
-        // leaves the month to be calculated and summed again.
-        const Result<bool> moved = m_db.exists(
-            u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? AND cPsn_Num = ? AND cPsn_Name = ?"
-            " AND (COALESCE(cDept_Num, '') <> ? OR COALESCE(iPsnGrd_id, 0) <> ?"
-            " OR CASE WHEN COALESCE(bTFBZ, 0) <> 0 THEN 1 ELSE 0 END <> ?"
-            " OR CASE WHEN COALESCE(bDCBZ, 0) <> 0 THEN 1 ELSE 0 END <> ?)"_s,
-            {s.category, s.month, s.storedNumber, s.storedName, p.deptCode, p.gradeId, p.stopped ? 1 : 0,
-             p.transferred ? 1 : 0});
-        if (!moved.ok())
-            return failed();
-        if (*moved && !shell::ClearMonthMarks(m_db, s.category, s.month).ok())
-            return failed();
-        if (!m_db.execute(u"UPDATE WA_WjData SET cDept_Num = ?, cPreDeptNum = coalesce(cPreDeptNum, ?),"
-                          " iPsnGrd_id = ?, iYear = ?, iAccMonth = ?, bTFBZ = ?, bDCBZ = ?"
-                          " WHERE cWjGradeNum = ? AND iMonth = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
-                          {p.deptCode, p.deptCode, p.gradeId, s.accYear, s.period, flag(p.stopped),
-                           flag(p.transferred), s.category, s.month, s.storedNumber, s.storedName}))
-            return failed();
-        QString sets = u"cDept_num = ?, iPsnGrd_id = ?, dInTime = ?, dWjTFTime = ?, cMemo = ?,"
-                       " iPsnMove = CASE WHEN iPsnMove IS NULL OR iPsnMove >= ? THEN ? ELSE iPsnMove END,"
-                       " bTaxBz = ?, bForeign = ?, i_id = ?, cAccount = ?"_s;
-        QVariantList values{p.deptCode,          p.gradeId,       dateOrNull(p.inTime),
-                            dateOrNull(p.outTime), textOrNull(p.memo.trimmed()), s.month,
-                            p.stopped ? s.month : 0, flag(p.taxed), flag(p.foreign),
-                            p.bankId,            nonNull(p.account)};
-        for (const QString& c : extraCols)
-            sets += u", "_s + c + u" = ?"_s;
-        values += extraValues;
-        values << s.category << s.storedNumber << s.storedName;
-        if (!m_db.execute(u"UPDATE WA_psn SET "_s + sets + u" WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
-                          values))
-            return failed();
-
-        // A new name reaches every row of the person, in every month, in this transaction.
-        if (p.name != s.storedName) {
-            QStringList tables{u"WA_psn"_s, u"WA_WjData"_s};
-            if (m_db.tableExists(u"WA_SDS"_s))
-                tables << u"WA_SDS"_s;
-            for (const QString& table : tables)
-                if (!m_db.execute(u"UPDATE "_s + table
-                                      + u" SET cPsn_Name = ? WHERE cPsn_Num = ? AND cPsn_Name = ? AND cWjGradeNum = ?"_s,
-                                  {p.name, s.storedNumber, s.storedName, s.category}))
+    const Result<shell::MonthWritten> written = shell::writeIntoMonth(
+        m_db, {s.category, s.month, s.accYear}, [&](shell::MonthWrite& month) -> Status {
+            if (s.add) {
+                // Checked again under the lock: another workstation may have saved the number meanwhile.
+                const Result<bool> used = numberUsed(s.category, p.number);
+                if (!used.ok())
                     return failed();
-        }
+                if (*used) {
+                    duplicate = true;
+                    return {};
+                }
+
+                QString cols = u"cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id, cAccount, dInTime, "
+                               "dWjTFTime, cMemo, bForeign, bTaxBz, i_id, iPsnMove"_s;
+                QVariantList values{s.category,
+                                    p.number,
+                                    p.name,
+                                    p.deptCode,
+                                    p.gradeId,
+                                    p.account,
+                                    dateOrNull(p.inTime),
+                                    dateOrNull(p.outTime),
+                                    textOrNull(p.memo.trimmed()),
+                                    flag(p.foreign),
+                                    flag(p.taxed),
+                                    p.bankId,
+                                    p.stopped ? s.month : 0};
+                values[5] = nonNull(p.account);
+                for (const QString& c : extraCols)
+                    cols += u", "_s + c;
+                values += extraValues;
+                QString marks = u"?"_s + u", ?"_s.repeated(values.size() - 1);
+                if (!m_db.execute(u"INSERT INTO WA_psn ("_s + cols + u") VALUES ("_s + marks + u')', values))
+                    return failed();
+
+                // Every item of the account-wide list starts as 0 or empty text.
+                const db::SuiteRecordset items = m_db.openRecordset(
+                    u"SELECT iWjItem_id, iSetWjItemStyle FROM WA_WjtblSet ORDER BY iWjItem_id"_s);
+                if (!items.isOpen())
+                    return failed();
+                QSet<QString> present;
+                for (const db::ColumnInfo& c : m_db.columns(u"WA_WjData"_s))
+                    present.insert(c.name.toLower());
+                QString dataCols = u"cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iPsnGrd_id, iYear, iMonth, "
+                                   "iAccMonth, bDCBZ, bTFBZ, cPreDeptNum"_s;
+                QVariantList dataValues{s.category, p.number, p.name, p.deptCode, p.gradeId, s.accYear,
+                                        s.month, s.period, flag(p.transferred), flag(p.stopped), p.deptCode};
+                for (const QList<QVariant>& item : items.rows()) {
+                    const QString col = db::ident::itemColumn(item[0].toInt());
+                    if (!present.contains(col.toLower()))
+                        continue;
+                    dataCols += u", "_s + col;
+                    dataValues << (item[1].toInt() == 0 ? QVariant(0) : QVariant(nonNull(QString())));
+                }
+                marks = u"?"_s + u", ?"_s.repeated(dataValues.size() - 1);
+                if (!m_db.execute(u"INSERT INTO WA_WjData ("_s + dataCols + u") VALUES ("_s + marks + u')',
+                                  dataValues))
+                    return failed();
+                month.changed();
+                return {};
+            }
+
+            // What the calculation and the totals depend on: a change of any of it
+            // leaves the month to be calculated and summed again. The month row
+            // holds the department, category and pay flags; the person file the
+            // tax flags the calculation reads.
+            const Result<bool> moved = m_db.exists(
+                u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? AND cPsn_Num = ? AND cPsn_Name = ?"
+                " AND (COALESCE(cDept_Num, '') <> ? OR COALESCE(iPsnGrd_id, 0) <> ?"
+                " OR CASE WHEN COALESCE(bTFBZ, 0) <> 0 THEN 1 ELSE 0 END <> ?"
+                " OR CASE WHEN COALESCE(bDCBZ, 0) <> 0 THEN 1 ELSE 0 END <> ?)"_s,
+                {s.category, s.month, s.storedNumber, s.storedName, p.deptCode, p.gradeId, p.stopped ? 1 : 0,
+                 p.transferred ? 1 : 0});
+            if (!moved.ok())
+                return failed();
+            const Result<bool> retaxed = m_db.exists(
+                u"SELECT 1 FROM WA_psn WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"
+                " AND (CASE WHEN COALESCE(bTaxBz, 0) <> 0 THEN 1 ELSE 0 END <> ?"
+                " OR CASE WHEN COALESCE(bForeign, 0) <> 0 THEN 1 ELSE 0 END <> ?)"_s,
+                {s.category, s.storedNumber, s.storedName, p.taxed ? 1 : 0, p.foreign ? 1 : 0});
+            if (!retaxed.ok())
+                return failed();
+            if (*moved || *retaxed)
+                month.changed();
+            // The person file before his month rows, as every writer of both takes them.
+            QString sets = u"cDept_num = ?, iPsnGrd_id = ?, dInTime = ?, dWjTFTime = ?, cMemo = ?,"
+                           " iPsnMove = CASE WHEN iPsnMove IS NULL OR iPsnMove >= ? THEN ? ELSE iPsnMove END,"
+                           " bTaxBz = ?, bForeign = ?, i_id = ?, cAccount = ?"_s;
+            QVariantList values{p.deptCode,          p.gradeId,       dateOrNull(p.inTime),
+                                dateOrNull(p.outTime), textOrNull(p.memo.trimmed()), s.month,
+                                p.stopped ? s.month : 0, flag(p.taxed), flag(p.foreign),
+                                p.bankId,            nonNull(p.account)};
+            for (const QString& c : extraCols)
+                sets += u", "_s + c + u" = ?"_s;
+            values += extraValues;
+            values << s.category << s.storedNumber << s.storedName;
+            if (!m_db.execute(
+                    u"UPDATE WA_psn SET "_s + sets + u" WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
+                    values))
+                return failed();
+            if (!m_db.execute(u"UPDATE WA_WjData SET cDept_Num = ?, cPreDeptNum = coalesce(cPreDeptNum, ?),"
+                              " iPsnGrd_id = ?, iYear = ?, iAccMonth = ?, bTFBZ = ?, bDCBZ = ?"
+                              " WHERE cWjGradeNum = ? AND iMonth = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
+                              {p.deptCode, p.deptCode, p.gradeId, s.accYear, s.period, flag(p.stopped),
+                               flag(p.transferred), s.category, s.month, s.storedNumber, s.storedName}))
+                return failed();
+
+            // A new name reaches every row of the person, in every month, in this transaction.
+            if (p.name != s.storedName) {
+                QStringList tables{u"WA_psn"_s, u"WA_WjData"_s};
+                if (m_db.tableExists(u"WA_SDS"_s))
+                    tables << u"WA_SDS"_s;
+                for (const QString& table : tables)
+                    if (!m_db.execute(u"UPDATE "_s + table
+                                          + u" SET cPsn_Name = ? WHERE cPsn_Num = ? AND cPsn_Name = ? AND cWjGradeNum = ?"_s,
+                                      {p.name, s.storedNumber, s.storedName, s.category}))
+                        return failed();
+            }
+            return {};
+        });
+    if (!written.ok()) {
+        const QString why = reason.isEmpty() ? written.error().text() : reason;
+        qCWarning(lcPersonnel) << "person save:" << why;
+        return {SaveOutcome::Kind::Failed, why};
     }
-    if (const Status committed = tx.commit(); !committed.ok()) {
-        return {SaveOutcome::Kind::Failed, committed.error().text()};
-    }
-    return {SaveOutcome::Kind::Saved, {}};
+    if (written->monthClosed)
+        return {SaveOutcome::Kind::MonthClosed, {}};
+    if (duplicate)
+        return {SaveOutcome::Kind::Duplicate, {}};
+    return {SaveOutcome::Kind::Saved, {}, written->marksCleared};
 }
 
 QString PersonStore::itemColumnsOf(const QString& category, bool* ok)
@@ -511,20 +530,30 @@ Result<bool> PersonStore::hasPayrollData(const QString& category, const QString&
     return rs.RecordCount() > 0;
 }
 
-Status PersonStore::remove(const QString& category, const QString& number, const QString& name)
+Result<shell::MonthWritten> PersonStore::remove(const shell::MonthScope& scope, const QString& number,
+                                                const QString& name)
 {
-    const Status removed = db::withTransaction(m_db, [&]() -> Status {
-        if (const Status s = m_db.execute(
-                u"DELETE FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
-                {category, number, name});
-            !s.ok())
-            return s;
-        return m_db.execute(u"DELETE FROM WA_psn WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
-                            {category, number, name});
-    });
-    if (removed.ok())
-        return {};
-    return logged(lcPersonnel(), removed.error(), u"deleting a person"_s);
+    const QVariantList person{scope.category, number, name};
+    const Result<shell::MonthWritten> removed =
+        shell::writeIntoMonth(m_db, scope, [&](shell::MonthWrite& changes) -> Status {
+            // Each month that counted him is summed again without him.
+            const Result<db::Rows> months = m_db.rows(
+                u"SELECT DISTINCT iMonth FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
+                person);
+            if (!months.ok())
+                return months.error();
+            for (const QList<QVariant>& m : months.value())
+                changes.changed(m.value(0).toInt());
+            if (const Status s = m_db.execute(
+                    u"DELETE FROM WA_psn WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s, person);
+                !s.ok())
+                return s;
+            return m_db.execute(u"DELETE FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
+                                person);
+        });
+    if (!removed.ok())
+        return logged(lcPersonnel(), removed.error(), u"deleting a person"_s);
+    return removed;
 }
 
 Result<QList<Employee>> PersonStore::employees()

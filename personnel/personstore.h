@@ -3,6 +3,7 @@
 #include "personnel/personrecord.h"
 #include "platform/core/pagedrows.h"
 #include "platform/core/result.h"
+#include "shell/monthwrite.h"
 
 #include <QList>
 #include <QSet>
@@ -41,10 +42,14 @@ struct SaveOutcome
         Saved,
         // Another workstation saved the number between the card's check and the save.
         Duplicate,
+        // Another workstation closed the month: nothing written.
+        MonthClosed,
         Failed,
     };
     Kind kind = Kind::Failed;
     QString reason; // the database's, for Failed
+    // The save took the month's calculated or summed mark.
+    bool marksCleared = false;
 };
 
 // The SQL of the personnel file: the list, one person, the card's lookups, the
@@ -96,8 +101,9 @@ public:
     // A payroll row of the person (any month, by number) holds a value in one of the
     // category's items: a number not 0 or a text not empty. One EXISTS, nothing read.
     Result<bool> hasPayrollData(const QString& category, const QString& number);
-    // Deletes every payroll row of the person and then the person, in one transaction.
-    Status remove(const QString& category, const QString& number, const QString& name);
+    // Deletes the person and every payroll row of his, in one transaction, unless
+    // the business month was closed meanwhile.
+    Result<shell::MonthWritten> remove(const shell::MonthScope& scope, const QString& number, const QString& name);
 
     // The suite's employee list.
     Result<QList<Employee>> employees();

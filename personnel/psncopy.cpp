@@ -65,6 +65,8 @@ QString PsnCopy::Outcome::message() const
         return u"所选工资类别人员编号长度必须与本类别一致"_s;
     case Kind::Cancelled:
         return {};
+    case Kind::MonthClosed:
+        return shell::monthAlreadyClosedText();
     case Kind::Failed:
         return reason;
     }
@@ -156,8 +158,15 @@ PsnCopy::Outcome PsnCopy::run(const CopyCondition& condition, bool overwriteAll,
             if (!sameName || format == CopyFormat::Skip)
                 continue;
         }
-        if (const Status written = m_store.write(m_context.category, p, e.found, e.hasMonthRow); !written.ok())
+        const Result<shell::MonthWritten> written =
+            m_store.write({m_context.category, m_context.month, m_context.accYear}, p, e.found, e.hasMonthRow);
+        if (!written.ok())
             return failed(written.error());
+        if (written->monthClosed) {
+            out.kind = Outcome::Kind::MonthClosed;
+            return out;
+        }
+        out.marksCleared = out.marksCleared || written->marksCleared;
         ++out.copied;
     }
     return out;

@@ -38,6 +38,7 @@ struct CopyContext
     int month = 0;    // giMonth
     shell::AuthList openDepts = shell::AuthList::all();
     shell::AuthList sourceDepts = shell::AuthList::all();
+    int accYear = 0;  // giAccYear
 };
 
 // The run of 确认 without its window.
@@ -54,10 +55,12 @@ public:
             NoPerson,     // "  没有满足复制条件的数据"
             LengthDiffers, // "所选工资类别人员编号长度必须与本类别一致"
             Cancelled,    // no message
+            MonthClosed,  // another workstation closed the month: the persons before stay
             Failed,
         };
         Kind kind = Kind::Copied;
         int copied = 0;
+        bool marksCleared = false; // a copy took the month's calculated or summed mark
         QString reason;
         QString message() const;
     };

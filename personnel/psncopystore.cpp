@@ -3,8 +3,6 @@
 #include "platform/core/log.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
-#include "platform/db/transaction.h"
-#include "shell/calcstate.h"
 
 namespace wj::personnel {
 
@@ -244,8 +242,10 @@ Result<CopyExisting> PsnCopyStore::existing(const QString& category, const QStri
     return out;
 }
 
-Status PsnCopyStore::write(const QString& category, const CopyPerson& p, bool overwrite, bool hasMonthRow)
+Result<shell::MonthWritten> PsnCopyStore::write(const shell::MonthScope& scope, const CopyPerson& p, bool overwrite,
+                                                bool hasMonthRow)
 {
+    const QString& category = scope.category;
     // Null source values are not written: a new row keeps its defaults, an overwritten one its values.
     QStringList psnCols;
     QVariantList psnValues;
@@ -263,7 +263,7 @@ Status PsnCopyStore::write(const QString& category, const CopyPerson& p, bool ov
         monthCols << kMonthColumns[i];
         monthValues << p.month[i];
     }
-    return db::withTransaction(m_db, [&]() -> Status {
+    return shell::writeIntoMonth(m_db, scope, [&](shell::MonthWrite& changes) -> Status {
         if (overwrite) {
             if (const db::ExecResult r = m_db.execute(
                     u"UPDATE WA_psn SET "_s + psnCols.join(u" = ?, "_s)
@@ -286,7 +286,8 @@ Status PsnCopyStore::write(const QString& category, const CopyPerson& p, bool ov
                     monthValues + QVariantList{category, p.number(), p.name(), month});
                 !r)
                 return r;
-            return shell::ClearMonthMarks(m_db, category, month.toInt());
+            changes.changed(month.toInt());
+            return {};
         }
         // A new month row holds 0 in the category's number items and '' in its text items.
         const Result<db::Rows> items =
@@ -308,7 +309,8 @@ Status PsnCopyStore::write(const QString& category, const CopyPerson& p, bool ov
                                                   QVariantList{category} + monthValues);
             !r)
             return r;
-        return shell::ClearMonthMarks(m_db, category, month.toInt());
+        changes.changed(month.toInt());
+        return {};
     });
 }
 

@@ -3,6 +3,7 @@
 #include "platform/core/result.h"
 #include "platform/db/condition.h"
 #include "shell/authlist.h"
+#include "shell/monthwrite.h"
 
 #include <QHash>
 #include <QList>
@@ -101,8 +102,9 @@ public:
     Result<bool> hasPayrollData(const QString& category, const CopyPerson& p);
     Result<CopyExisting> existing(const QString& category, const QString& number, int month);
     // The person's two rows in one transaction: added, or overwritten (WA_psn) with his
-    // month row overwritten or, without one, added.
-    Status write(const QString& category, const CopyPerson& p, bool overwrite, bool hasMonthRow);
+    // month row overwritten or, without one, added; nothing once the month is closed.
+    Result<shell::MonthWritten> write(const shell::MonthScope& scope, const CopyPerson& p, bool overwrite,
+                                      bool hasMonthRow);
 
 private:
     Result<QList<QPair<int, QString>>> idNames(const QString& sql, const QString& what);

@@ -57,6 +57,7 @@ QString PsnReplace::Outcome::message() const
     case Kind::NoPerson:
         return u"查找不到指定条件的数据！"_s;
     case Kind::BadValue:
+    case Kind::MonthClosed:
         return text;
     case Kind::Failed:
         return text.isEmpty() ? u"输入替换数据不正确"_s : u"输入替换数据不正确\n"_s + text;
@@ -145,13 +146,16 @@ PsnReplace::Outcome PsnReplace::run(const Request& request, const std::function<
     // 5, 6
     if (tasks && !tasks->TaskBegin(u"WA03011"_s))
         return {Kind::TaskRefused, {}, 0};
-    const Status written = m_store.write(query, entry.target, entry.extraNo, value);
+    const Result<shell::MonthWritten> written =
+        m_store.write(query, m_context.accYear, entry.target, entry.extraNo, value);
     if (tasks)
         tasks->TaskEnd(u"WA03011"_s);
     if (!written.ok())
         return {Kind::Failed,
                 written.error().detail.isEmpty() ? written.error().text() : written.error().detail};
-    return {Kind::Replaced, {}, found.value()};
+    if (written->monthClosed)
+        return {Kind::MonthClosed, shell::monthAlreadyClosedText(), 0};
+    return {Kind::Replaced, {}, found.value(), written->marksCleared};
 }
 
 } // namespace wj::personnel

@@ -47,6 +47,7 @@ struct ReplaceContext
     int month = 0; // giMonth
     QDate bizDate; // giBizYear, giBizMonth, giBizDay: the latest entry date accepted
     shell::AuthList depts = shell::AuthList::all();
+    int accYear = 0; // giAccYear
 };
 
 // 确认 of "数据替换" without its window: the question, the persons the
@@ -76,11 +77,13 @@ public:
             BadValue,     // the value refused: message(); the value box gets the focus
             TaskRefused,  // the task gate has said why
             Failed,       // "输入替换数据不正确", the reason on a new line; nothing written
+            MonthClosed,  // another workstation closed the month: nothing written
             Replaced,
         };
         Kind kind = Kind::Cancelled;
         QString text;  // the value refusal's message, or the failure's reason
         int count = 0; // the persons written
+        bool marksCleared = false; // the replace took the month's calculated or summed mark
         QString message() const;
         // "数据接口" for the failure, "数据替换" for the rest.
         QString title() const;

@@ -4,8 +4,6 @@
 #include "platform/core/log.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
-#include "platform/db/transaction.h"
-#include "shell/calcstate.h"
 
 namespace wj::personnel {
 
@@ -28,8 +26,8 @@ Result<QSet<QString>> PsnReplaceStore::departments(const QString& category, cons
     return PersonStore(m_db).departmentCodes(category, rights);
 }
 
-Status PsnReplaceStore::write(const ListQuery& query, ReplaceTarget target, int extraNo,
-                              const QVariant& value)
+Result<shell::MonthWritten> PsnReplaceStore::write(const ListQuery& query, int accYear, ReplaceTarget target,
+                                                   int extraNo, const QVariant& value)
 {
     PersonStore persons(m_db);
     const Result<PersonStore::MonthSelection> selection = persons.monthSelection(query, true);
@@ -66,34 +64,39 @@ Status PsnReplaceStore::write(const ListQuery& query, ReplaceTarget target, int 
         break;
     }
 
+    // The tax flags are what the calculation reads of the person file.
+    const bool taxFlag = target == ReplaceTarget::Foreign || target == ReplaceTarget::Taxed;
     // Each statement picks its rows from the state before it ran; WA_psn goes
     // first because none of its written columns is one the condition reads,
     // while the month row's department and category are.
-    const Status written = db::withTransaction(m_db, [&]() -> Status {
-        if (!psnColumn.isEmpty()) {
-            const QString sql = u"UPDATE WA_psn SET "_s + psnColumn +
-                                u" = ? WHERE cWjGradeNum = ? AND (cPsn_Num, cPsn_Name) IN"
-                                " (SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name"_s +
-                                selection->from + u')';
-            if (Status s = m_db.execute(sql, QVariantList{value, query.category} + selection->values);
-                !s.ok())
-                return s;
-        }
-        if (!monthColumn.isEmpty()) {
-            const QString sql = u"UPDATE WA_WjData SET "_s + monthColumn +
-                                u" = ? WHERE cWjGradeNum = ? AND iMonth = ? AND (cPsn_Num, cPsn_Name) IN"
-                                " (SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s +
-                                selection->from + u')';
-            const db::ExecResult r =
-                m_db.execute(sql, QVariantList{value, query.category, query.month} + selection->values);
-            if (!r)
-                return r;
-            // Department, person category and stopped pay decide what the month adds up to.
-            if (r.rowsAffected > 0)
-                return shell::ClearMonthMarks(m_db, query.category, query.month);
-        }
-        return {};
-    });
+    const Result<shell::MonthWritten> written = shell::writeIntoMonth(
+        m_db, {query.category, query.month, accYear}, [&](shell::MonthWrite& month) -> Status {
+            if (!psnColumn.isEmpty()) {
+                const QString sql = u"UPDATE WA_psn SET "_s + psnColumn +
+                                    u" = ? WHERE cWjGradeNum = ? AND (cPsn_Num, cPsn_Name) IN"
+                                    " (SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name"_s +
+                                    selection->from + u')';
+                const db::ExecResult r = m_db.execute(sql, QVariantList{value, query.category} + selection->values);
+                if (!r)
+                    return r;
+                if (taxFlag && r.rowsAffected > 0)
+                    month.changed();
+            }
+            if (!monthColumn.isEmpty()) {
+                const QString sql = u"UPDATE WA_WjData SET "_s + monthColumn +
+                                    u" = ? WHERE cWjGradeNum = ? AND iMonth = ? AND (cPsn_Num, cPsn_Name) IN"
+                                    " (SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s +
+                                    selection->from + u')';
+                const db::ExecResult r =
+                    m_db.execute(sql, QVariantList{value, query.category, query.month} + selection->values);
+                if (!r)
+                    return r;
+                // Department, person category and stopped pay decide what the month adds up to.
+                if (r.rowsAffected > 0)
+                    month.changed();
+            }
+            return {};
+        });
     if (!written.ok())
         return logged(lcPersonnel(), written.error(), u"the replace"_s);
     return written;

@@ -2,6 +2,7 @@
 
 #include "personnel/personrecord.h"
 #include "platform/core/result.h"
+#include "shell/monthwrite.h"
 
 #include <QSet>
 #include <QVariant>
@@ -39,8 +40,10 @@ public:
     Result<int> count(const ListQuery& query);
     // The codes of the category's leaf departments within the rights: what 部门 may write.
     Result<QSet<QString>> departments(const QString& category, const shell::AuthList& rights);
-    // One UPDATE per table, WA_psn first, in one transaction: all of them or nothing.
-    Status write(const ListQuery& query, ReplaceTarget target, int extraNo, const QVariant& value);
+    // One UPDATE per table, WA_psn first, in one transaction: all of them or
+    // nothing, and nothing once the month is closed.
+    Result<shell::MonthWritten> write(const ListQuery& query, int accYear, ReplaceTarget target, int extraNo,
+                                      const QVariant& value);
 
 private:
     db::SuiteDatabase& m_db;

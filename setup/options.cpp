@@ -4,7 +4,7 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "setup/categoryenv.h"
-#include "shell/calcstate.h"
+#include "shell/monthwrite.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 #include "shell/menumodel.h"
@@ -245,7 +245,7 @@ Status Options::applyItems(const QString& category, const CategoryFlags& flags)
 Status Options::write()
 {
     db::SuiteDatabase& db = *m_env.db;
-    const auto failed = [&] { return Error::database(db.lastError()); };
+    m_marksCleared = false;
     return db::withTransaction(db, [&]() -> Status {
         CategoryFlags flags{smallChange, smallChange ? unit : 0, withholdTax,
                             m_lengthEnabled ? psnLen.trimmed().toInt() : 0};
@@ -265,17 +265,19 @@ Status Options::write()
             return s;
         if (Status s = m_store.writeCurrency(number(), currency); !s.ok())
             return s;
-        const shell::LoginContext& login = *m_env.login;
-        if (number() != kAccountRow && m_env.accountYear() == login.giLastYear &&
-            login.giMonth == login.giLastMonth + 1 &&
-            (!shell::SetCalcFlag(db, number(), login.giMonth, false) ||
-             !shell::SetSumFlag(db, number(), login.giMonth, false)))
-            return failed();
         // The account row holds no payroll data, and each summary rebuilds the items of '998'.
         for (const QString& category : *scope)
             if (category != kAccountRow && category != kSummary)
                 if (Status applied = applyItems(category, flags); !applied.ok())
                     return applied;
+        // Small change, tax and rates decide what every open month of each
+        // category written calculates to, as the database holds the months now.
+        QStringList categories = *scope;
+        categories.removeAll(kAccountRow);
+        const Result<bool> cleared = shell::clearOpenMonthsMarks(db, categories, shell::MarksTaken::Both);
+        if (!cleared.ok())
+            return cleared.error();
+        m_marksCleared = *cleared;
         return {};
     });
 }

@@ -92,6 +92,8 @@ public:
     // notice carries the database's reason. refusedTab tells where to go.
     Save save(const Ask& ask);
     int refusedTab() const { return m_refusedTab; }
+    // The last save took an open month's calculated or summed mark.
+    bool marksCleared() const { return m_marksCleared; }
 
 private:
     bool categoryOpen() const;
@@ -116,6 +118,7 @@ private:
     bool m_wasSingle = false;
     int m_refusedTab = -1;
     Notice m_notice;
+    bool m_marksCleared = false;
 };
 
 // A stored rate as the grid shows it: empty for none or 0, "0.5" for a half.

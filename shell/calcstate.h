@@ -30,9 +30,10 @@ Status seedCalcState(db::SuiteDatabase& db, const QString& gradeNum);
 bool SetCalcFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool value);
 bool SetSumFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool value);
 // Clears both flags of the month in one statement: amounts written outside the
-// calculation leave neither its results nor its totals to be trusted. Writers
-// call it inside their own transaction, so that no committed write leaves the
-// month vouched for. A month without a row stays without one.
+// calculation leave neither its results nor its totals to be trusted. A writer
+// of the month's rows goes through writeIntoMonth (shell/monthwrite.h), which
+// clears them in the write's own transaction. A month without a row stays
+// without one.
 Status ClearMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month);
 
 // The month's two flags as they stand now; another workstation may have set or

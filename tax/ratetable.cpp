@@ -3,6 +3,7 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
+#include "shell/monthwrite.h"
 #include "shell/texthelpers.h"
 
 namespace wj::tax {
@@ -48,12 +49,37 @@ Status RateTableStore::insertBracket(const QString& grade, int level, const Brac
     return {};
 }
 
+Result<QStringList> RateTableStore::stored(const QString& grade)
+{
+    QStringList out;
+    const auto add = [&](const QString& sql) -> Status {
+        const Result<db::Rows> rows = m_db.rows(sql, {grade});
+        if (!rows.ok())
+            return rows.error();
+        for (const QList<QVariant>& r : rows.value())
+            for (const QVariant& v : r)
+                out << (v.isNull() ? QString() : Decimal::fromVariant(v).value_or(Decimal()).toString());
+        out << u"|"_s;
+        return {};
+    };
+    if (Status s = add(u"SELECT yMin_level, yMax_level, iSL, ySSKCS FROM WA_SDS_SL WHERE cWjGradeNum = ? ORDER BY iSL_id"_s);
+        !s.ok())
+        return s.error();
+    if (Status s = add(u"SELECT yOutlay, yOutPluslay FROM WA_SDS_p WHERE cWjGradeNum = ?"_s); !s.ok())
+        return s.error();
+    return out;
+}
+
 QString RateTableStore::save(const QString& grade, const QList<BracketRow>& rows, const Decimal& base,
                              const Decimal& extra)
 {
+    m_marksCleared = false;
     db::Transaction tx(m_db);
     if (!tx.active())
         return tx.beginError().detail;
+    const Result<QStringList> before = stored(grade);
+    if (!before.ok())
+        return before.error().detail;
     if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_SDS_SL WHERE cWjGradeNum = ?"_s, {grade}); !r)
         return r.error;
     for (qsizetype i = 0; i < rows.size(); ++i)
@@ -64,8 +90,20 @@ QString RateTableStore::save(const QString& grade, const QList<BracketRow>& rows
                          {base.round(2).toString(), extra.round(2).toString(), grade});
         !r)
         return r.error;
+    // Another table computes another tax: the open months are no longer as calculated.
+    const Result<QStringList> after = stored(grade);
+    if (!after.ok())
+        return after.error().detail;
+    bool cleared = false;
+    if (after.value() != before.value()) {
+        const Result<bool> taken = shell::clearOpenMonthsMarks(m_db, {grade}, shell::MarksTaken::Calculated);
+        if (!taken.ok())
+            return taken.error().detail;
+        cleared = taken.value();
+    }
     if (const Status committed = tx.commit(); !committed.ok())
         return committed.error().detail;
+    m_marksCleared = cleared;
     return {};
 }
 

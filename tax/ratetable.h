@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -45,6 +46,8 @@ public:
     // else the database's reason; a failure leaves everything as it was.
     QString save(const QString& grade, const QList<BracketRow>& rows, const money::Decimal& base,
                  const money::Decimal& extra);
+    // The last save changed the table and took an open month's calculated mark.
+    bool marksCleared() const { return m_marksCleared; }
     QString deleteReport(const QString& grade, int month);
 
 protected:
@@ -52,7 +55,11 @@ protected:
     virtual Status insertBracket(const QString& grade, int level, const BracketRow& row);
 
 private:
+    // The brackets and deductions as stored, for telling whether a save changed them.
+    Result<QStringList> stored(const QString& grade);
+
     db::SuiteDatabase& m_db;
+    bool m_marksCleared = false;
 };
 
 // Where a check stopped: the cell to make current and the message.

@@ -3,6 +3,8 @@
 #include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
+#include "platform/db/transaction.h"
+#include "shell/monthwrite.h"
 #include "tax/taxstore.h"
 
 namespace wj::tax {
@@ -23,9 +25,30 @@ QList<OfferedItem> TaxMonthStore::offeredItems(const QString& grade)
 
 QString TaxMonthStore::storeParameters(const QString& grade, const QString& article, int itemId)
 {
-    const db::ExecResult r = m_db.execute(
-        u"UPDATE WA_SDS_p SET cSD_article = ?, iWjItem_id = ? WHERE cWjGradeNum = ?"_s, {article, itemId, grade});
-    return r ? QString() : r.error;
+    m_marksCleared = false;
+    bool cleared = false;
+    const Status stored = db::withTransaction(m_db, [&]() -> Status {
+        // Another tax base item computes another tax: the open months are no longer as calculated.
+        const Result<bool> rebased = m_db.exists(
+            u"SELECT 1 FROM WA_SDS_p WHERE cWjGradeNum = ? AND COALESCE(iWjItem_id, 0) <> ?"_s, {grade, itemId});
+        if (!rebased.ok())
+            return rebased.error();
+        if (const db::ExecResult r = m_db.execute(
+                u"UPDATE WA_SDS_p SET cSD_article = ?, iWjItem_id = ? WHERE cWjGradeNum = ?"_s, {article, itemId, grade});
+            !r)
+            return r.failure();
+        if (!rebased.value())
+            return {};
+        const Result<bool> taken = shell::clearOpenMonthsMarks(m_db, {grade}, shell::MarksTaken::Calculated);
+        if (!taken.ok())
+            return taken.error();
+        cleared = taken.value();
+        return {};
+    });
+    if (!stored.ok())
+        return stored.error().detail.isEmpty() ? stored.error().text() : stored.error().detail;
+    m_marksCleared = cleared;
+    return {};
 }
 
 bool TaxMonthStore::hasReport(const QString& grade, int month)

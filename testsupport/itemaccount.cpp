@@ -6,6 +6,7 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/suite/suiteschema.h"
 #include "reports/manager/schema.h"
+#include "shell/calcstate.h"
 #include "shell/grade.h"
 
 namespace wj::test {
@@ -31,7 +32,7 @@ ItemAccount::ItemAccount(db::SuiteDatabase& db)
     if (const Status made = createItemTables(db); !made.ok()) {
         m_error = made.error().text();
         m_ok = false;
-    } else if (!db.createTable(shell::waAccountTable())) {
+    } else if (!db.createTable(shell::waAccountTable()) || !db.createTable(shell::calcStateTable())) {
         m_error = db.lastError();
         m_ok = false;
     }

@@ -66,7 +66,7 @@ protected:
     InterfaceTransfer transfer(InterfaceTransfer::MayEdit mayEdit = {},
                                shell::AuthList departments = shell::AuthList::all())
     {
-        return InterfaceTransfer(*store, u"001"_s, 5, std::move(mayEdit), std::move(departments));
+        return InterfaceTransfer(*store, u"001"_s, 5, 2024, std::move(mayEdit), std::move(departments));
     }
 };
 
@@ -239,9 +239,31 @@ TEST_P(InterfaceTransferTest, AWriteClearsTheMonthsMarksWithIt)
     const InterfaceTransfer::Run done = t.write(d, {}, dry.plan, kNow);
     ASSERT_EQ(done.outcome, InterfaceTransfer::Outcome::Ready) << done.error.text().toStdString();
     EXPECT_EQ(done.written, 2);
+    EXPECT_TRUE(done.marksCleared);
     EXPECT_EQ(payroll(u"0002"_s)[0], u"20"_s);
     EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 5), u"0 0"_s);
     EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 4), u"1 1"_s) << "another month is left alone";
+}
+
+// The other workstation closes May while the totals are on show: the write
+// reads the closed month in its transaction and refuses it, writing nothing.
+TEST_P(InterfaceTransferTest, AMonthClosedElsewhereSinceTheDryRunWritesNothing)
+{
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 5);
+    const InterfaceDef d = withRows({{u"0001"_s, u"张三"_s, u"10"_s, u"1"_s, QVariant()}});
+    InterfaceTransfer t = transfer();
+    const InterfaceTransfer::Run dry = t.dryRun(d, {});
+    ASSERT_EQ(dry.outcome, InterfaceTransfer::Outcome::Ready);
+    wj::db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    ASSERT_TRUE(other.execute(u"UPDATE WA_account SET iLastMonth = 5 WHERE cWjGradeNum = '001'"_s));
+    const InterfaceTransfer::Run done = t.write(d, {}, dry.plan, kNow);
+    EXPECT_EQ(done.outcome, InterfaceTransfer::Outcome::Refused);
+    EXPECT_EQ(done.message, u"本月已做月结，不能重复处理。"_s);
+    EXPECT_EQ(done.written, 0);
+    EXPECT_EQ(payroll(u"0001"_s)[0], QString());
+    EXPECT_FALSE(store->find(d.id).valueOr().dataOut.isValid());
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 5), u"1 1"_s);
 }
 
 TEST_P(InterfaceTransferTest, RightsRefuseTheWholeTransfer)

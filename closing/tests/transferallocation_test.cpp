@@ -96,7 +96,7 @@ protected:
         ASSERT_OK(interfaces.insertWorking(columns, {{u"0002"_s, u"李娜"_s, u"1800"_s}}));
         ASSERT_OK(interfaces.storeWorking(d.id, columns));
 
-        InterfaceTransfer transfer(interfaces, u"001"_s, 3);
+        InterfaceTransfer transfer(interfaces, u"001"_s, 3, 2024);
         const InterfaceTransfer::Run dry = transfer.dryRun(d, {});
         ASSERT_EQ(dry.outcome, InterfaceTransfer::Outcome::Ready) << dry.message.toStdString();
         const InterfaceTransfer::Run done =

@@ -646,7 +646,8 @@ bool frmjkmain::TransJKData()
         }
     }
     bool done = false;
-    InterfaceTransfer transfer(m_store, m_site.grade, m_site.month, m_site.mayEdit, m_site.departments);
+    InterfaceTransfer transfer(m_store, m_site.grade, m_site.month, m_site.accYear, m_site.mayEdit,
+                               m_site.departments);
     const InterfaceDef& def = m_data.def();
     const InterfaceTransfer::Run dry = transfer.dryRun(def, m_data.filter());
     if (dry.outcome == InterfaceTransfer::Outcome::Failed) {
@@ -1044,6 +1045,7 @@ void registerInterfaceWindows(shell::ModuleRun& run)
         s.db = &m->model();
         s.grade = m->grade().cWjGradeNum;
         s.month = m->login().giMonth;
+        s.accYear = m->login().giAccYear;
         s.bizYear = m->login().giBizYear;
         s.bizMonth = m->login().giBizMonth;
         s.operatorName = m->login().gcOperator;

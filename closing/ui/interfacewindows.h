@@ -53,6 +53,7 @@ struct InterfaceSite
     db::SuiteDatabase* db = nullptr;
     QString grade;
     int month = 0; // giMonth
+    int accYear = 0; // giAccYear
     int bizYear = 0;
     int bizMonth = 0;
     QString operatorName;

@@ -6,6 +6,7 @@
 #include "platform/db/suiterecordset.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/logcapture.h"
+#include "testsupport/monthmarks.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,77 @@ TEST_P(ConfirmTest, ChangedDecimalsWidenTheColumnsForTheWidestStoredValue)
                          c.decimals == 0 ? std::round(c.dataValue) : c.dataValue)
             << c.what;
     }
+}
+
+// What the open months were vouched for changes with the items: fewer decimals
+// round the stored amounts of every category holding the item, a changed
+// formula changes what the category's calculation gives. Each category has
+// February closed and March open, both calculated and summed before.
+TEST_P(ConfirmTest, ASaveThatChangesTheOpenMonthsFiguresTakesTheirMarks)
+{
+    const int basic = account().number(u"基本工资"_s, 2);
+    const int bonus = account().number(u"奖金"_s, 2);
+    account()
+        .category(u"001"_s, {1, 2, 3, basic, bonus})
+        .category(u"002"_s, {1, 2, 3, basic})
+        .category(u"003"_s, {1, 2, 3, bonus});
+    account().formula(u"001"_s, basic, u"奖金*2"_s, 0);
+    account().data(u"001"_s, u"P1"_s, 3, {{basic, 8000.4}});
+    const auto marks = [&](const QString& category, int month) {
+        return wj::test::monthMarks(db(), category, month);
+    };
+    struct Case
+    {
+        const char* what;
+        SetUpMode mode;
+        std::function<void(ItemSet&)> edit;
+        QStringList march; // 001, 002, 003 afterwards
+    };
+    const auto decimals = [&](int to) {
+        return [&, to](ItemSet& set) {
+            set.editRows([&](QList<ItemRow>& rows) {
+                for (ItemRow& r : rows)
+                    if (r.id == basic)
+                        r.decimals = to;
+            });
+        };
+    };
+    const Case cases[] = {
+        {"基本工资 to no decimals: 8000.40 is stored as 8000", SetUpMode::masterList(), decimals(0),
+         {u"0 0"_s, u"0 0"_s, u"1 1"_s}},
+        {"基本工资 to more decimals rounds nothing", SetUpMode::masterList(), decimals(4),
+         {u"1 1"_s, u"1 1"_s, u"1 1"_s}},
+        {"a formula of 001", SetUpMode::category(u"001"_s),
+         [&](ItemSet& set) {
+             set.editFormulas([&](QList<FormulaRow>& formulas) {
+                 for (FormulaRow& f : formulas)
+                     if (f.name == u"基本工资"_s)
+                         f.formula = u"奖金*3"_s;
+             });
+         },
+         {u"0 1"_s, u"1 1"_s, u"1 1"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& category : {u"001"_s, u"002"_s, u"003"_s}) {
+            ASSERT_TRUE(db().execute(
+                u"UPDATE WA_account SET iLastMonth = 2, iLastYear = 2025 WHERE cWjGradeNum = ?"_s, {category}));
+            wj::test::markCalculatedAndSummed(db(), category, 2);
+            wj::test::markCalculatedAndSummed(db(), category, 3);
+        }
+        ItemSet set(db(), c.mode.grade, c.mode.login);
+        ASSERT_OK(set.load());
+        c.edit(set);
+        const ConfirmResult r = set.confirm();
+        ASSERT_EQ(r.status, Status::Saved) << r.error.toStdString();
+        EXPECT_EQ((QStringList{marks(u"001"_s, 3), marks(u"002"_s, 3), marks(u"003"_s, 3)}), c.march);
+        EXPECT_EQ(r.marksCleared, c.march != QStringList({u"1 1"_s, u"1 1"_s, u"1 1"_s}))
+            << "the clerk is told when a mark went";
+        for (const QString& category : {u"001"_s, u"002"_s, u"003"_s})
+            EXPECT_EQ(marks(category, 2), u"1 1"_s) << "a closed month stays as it was closed";
+    }
+    EXPECT_DOUBLE_EQ(
+        db().scalar(u"SELECT F_"_s + QString::number(basic) + u" FROM WA_WjData"_s).valueOr().toDouble(), 8000.0);
 }
 
 TEST_P(ConfirmTest, AFailureAnywhereLeavesItemsColumnsAndRowsAsTheyWere)

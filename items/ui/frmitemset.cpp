@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/messageservice.h"
+#include "shell/ui/windowhelpers.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -1054,6 +1055,8 @@ void frmItemSet::Command1_Click()
     case ConfirmResult::Status::Saved:
         bItemChange = result.status == ConfirmResult::Status::Saved && result.itemChange;
         bGsChange = result.status == ConfirmResult::Status::Saved && result.formulaChange;
+        if (result.marksCleared)
+            shell::tellMarksCleared(this);
         for (const Prompt& p : result.totalsLeftOut)
             tell(p);
         accept();

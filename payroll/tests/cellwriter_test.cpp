@@ -86,10 +86,10 @@ TEST_P(CellWriterTest, RefusesWithoutWriting)
         {"fixed item", context(), {}, u"实发合计"_s, u"5"_s, u"0001"_s, {}},
         // The copy says March is open; the database, where it was closed, decides.
         {"view mode", context(), {}, u"基本工资"_s, u"5"_s, u"0001"_s, {}, 3},
-        // Pay stopped, transferred out, no row at all: nothing to write, and the operator is told.
+        // Pay stopped, transferred out, no row at all (deleted): nothing to write, and the operator is told.
         {"pay stopped", context(), {}, u"基本工资"_s, u"5"_s, u"0004"_s, CellWriter::notInPayrollMessage()},
         {"transferred", context(), {}, u"基本工资"_s, u"5"_s, u"0005"_s, CellWriter::notInPayrollMessage()},
-        {"no row", context(), {}, u"基本工资"_s, u"5"_s, u"0099"_s, CellWriter::notInPayrollMessage()},
+        {"no row", context(), {}, u"基本工资"_s, u"5"_s, u"0099"_s, CellWriter::deletedMessage()},
         {"summary category", summary, {}, u"基本工资"_s, u"5"_s, u"0001"_s, {}},
         {"no item right", context(), noPay, u"基本工资"_s, u"5"_s, u"0001"_s, CellWriter::rightsMessage()},
         {"no department right", context(), noSales, u"基本工资"_s, u"5"_s, u"0002"_s, CellWriter::rightsMessage()},
@@ -229,6 +229,23 @@ TEST_P(CellWriterTest, ARowChangedElsewhereWhileTheSaveWaitsIsTestedAgain)
         hold.reset();
         ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET cDept_Num = '01', bDCBZ = 0 WHERE cPsn_Num = '0001'"_s));
     }
+}
+
+// The window shows 0003; the other workstation deletes him before the cell is
+// saved. The clerk is told he is gone, not that his pay was stopped, and no
+// row comes back.
+TEST_P(CellWriterTest, ACellOfAPersonDeletedElsewhereSaysHeIsDeleted)
+{
+    ChangeWindowData data(db(), context());
+    ASSERT_TRUE(data.OpenWindowData().ok());
+    db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    ASSERT_TRUE(other.execute(u"DELETE FROM WA_psn WHERE cWjGradeNum = '001' AND cPsn_Num = '0003'"_s));
+    ASSERT_TRUE(other.execute(u"DELETE FROM WA_WjData WHERE cWjGradeNum = '001' AND cPsn_Num = '0003'"_s));
+    const CellWriter::Result r = CellWriter(data).SaveNumberValue(u"基本工资"_s, u"999"_s, u"0003"_s);
+    EXPECT_EQ(r.outcome, CellWriter::Outcome::Refused);
+    EXPECT_EQ(r.message, u"该人员已被删除，不能修改！"_s);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjData WHERE cPsn_Num = '0003'"_s).valueOr().toInt(), 0);
 }
 
 WJ_INSTANTIATE_DB_TEST(CellWriterTest);

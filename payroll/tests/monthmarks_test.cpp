@@ -36,50 +36,71 @@ protected:
             .toDouble();
     }
 
+    shell::Grade grade() const
+    {
+        shell::Grade g;
+        g.cWjGradeNum = u"001"_s;
+        g.iLastMonth = 2;
+        g.iLastYear = 2024;
+        return g;
+    }
+    shell::LoginContext login() const
+    {
+        shell::LoginContext l;
+        l.giAccYear = 2024;
+        l.giMonth = 3;
+        return l;
+    }
+
     std::unique_ptr<ChangeWindowData> data;
 };
 
 TEST_P(MonthMarksTest, EveryWriteOfAmountsClearsTheMonthsMarksWithTheWrite)
 {
+    // What a writer did: written, and whether it says it took the month's marks.
+    struct Done
+    {
+        bool written = false;
+        bool marksCleared = false;
+    };
     struct Case
     {
         const char* writer;
-        std::function<bool()> write;
+        std::function<Done()> write;
         std::function<bool()> kept;
         QString marks; // afterwards
     };
+    const auto cell = [](const CellWriter::Result& r) { return Done{r.saved(), r.marksCleared}; };
     const Case cases[] = {
-        {"grid cell", [&] { return CellWriter(*data).SaveNumberValue(u"基本工资"_s, u"999"_s, u"0003"_s).saved(); },
+        {"grid cell",
+         [&] { return cell(CellWriter(*data).SaveNumberValue(u"基本工资"_s, u"999"_s, u"0003"_s)); },
          [&] { return pay(u"0003"_s) == 999; }, u"0 0"_s},
         {"one person's calculated value",
-         [&] { return CellWriter(*data).SaveNumberValue(u"基本工资"_s, 777.0, u"0001"_s).saved(); },
+         [&] { return cell(CellWriter(*data).SaveNumberValue(u"基本工资"_s, 777.0, u"0001"_s)); },
          [&] { return pay(u"0001"_s) == 777; }, u"0 0"_s},
         // A cell of a person without an active row is refused and writes nothing: the month stays vouched for.
         {"grid cell of a stopped person",
          [&] {
-             return CellWriter(*data).SaveNumberValue(u"基本工资"_s, u"55"_s, u"0004"_s).outcome
-                 == CellWriter::Outcome::Refused;
+             const CellWriter::Result r = CellWriter(*data).SaveNumberValue(u"基本工资"_s, u"55"_s, u"0004"_s);
+             return Done{r.outcome == CellWriter::Outcome::Refused, r.marksCleared};
          },
          [&] { return pay(u"0004"_s) == 0; }, u"1 1"_s},
         {"data replace",
          [&] {
-             shell::Grade grade;
-             grade.cWjGradeNum = u"001"_s;
-             grade.iLastMonth = 2;
-             grade.iLastYear = 2024;
-             shell::LoginContext login;
-             login.giAccYear = 2024;
-             login.giMonth = 3;
-             DataReplace replace(db(), grade, login, *data);
-             return replace.replace({u"基本工资"_s, u"500"_s, {}, false}, [](const QString&) { return true; })
-                        .SelState
-                 == 1;
+             const shell::Grade g = grade();
+             const shell::LoginContext l = login();
+             DataReplace replace(db(), g, l, *data);
+             const DataReplace::Outcome out =
+                 replace.replace({u"基本工资"_s, u"500"_s, {}, false}, [](const QString&) { return true; });
+             return Done{out.SelState == 1, out.marksCleared};
          },
          [&] { return pay(u"0001"_s) == 500 && pay(u"0002"_s) == 500; }, u"0 0"_s},
         {"page edit",
          [&] {
              PageEdit edit(db(), context(), data->items(), ChangeWindowRights::everything(), 2);
-             return edit.load(u"0002"_s) && edit.save({u"88"_s, u""_s, u""_s}, {}) == PageEdit::Saved::Written;
+             const bool written =
+                 edit.load(u"0002"_s) && edit.save({u"88"_s, u""_s, u""_s}, {}) == PageEdit::Saved::Written;
+             return Done{written, edit.marksCleared()};
          },
          [&] { return pay(u"0002"_s) == 88; }, u"0 0"_s},
     };
@@ -87,11 +108,33 @@ TEST_P(MonthMarksTest, EveryWriteOfAmountsClearsTheMonthsMarksWithTheWrite)
         SCOPED_TRACE(c.writer);
         ASSERT_TRUE(shell::SetCalcFlag(db(), u"001"_s, 3, true));
         ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, true));
-        EXPECT_TRUE(c.write());
+        const Done done = c.write();
+        EXPECT_TRUE(done.written);
         EXPECT_TRUE(c.kept());
         EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), c.marks);
+        EXPECT_EQ(done.marksCleared, c.marks == u"0 0"_s) << "the clerk is told when the marks went";
         EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 2), u"1 1"_s) << "another month is left alone";
     }
+}
+
+// The other workstation closes March while 数据替换's question is open: the
+// replace writes nothing into the closed month and takes no mark.
+TEST_P(MonthMarksTest, ADataReplaceRefusesAMonthClosedWhileItsQuestionIsOpen)
+{
+    db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    const shell::Grade g = grade();
+    const shell::LoginContext l = login();
+    DataReplace replace(db(), g, l, *data);
+    const DataReplace::Outcome out = replace.replace({u"基本工资"_s, u"500"_s, {}, false}, [&](const QString&) {
+        EXPECT_TRUE(other.execute(u"UPDATE WA_account SET iLastMonth = 3 WHERE cWjGradeNum = '001'"_s));
+        return true;
+    });
+    EXPECT_EQ(out.message, u"本月已做月结，不能重复处理。"_s);
+    EXPECT_NE(out.SelState, 1);
+    EXPECT_EQ(pay(u"0001"_s), 1234.5);
+    EXPECT_EQ(pay(u"0003"_s), 300);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"1 1"_s);
 }
 
 // Marks that cannot be cleared keep the cell out: the operator is told, the

@@ -192,6 +192,7 @@ void frmDataInput::okClicked()
         return;
     case PageEdit::Saved::Written:
         m_wrote = true;
+        m_marksCleared = m_marksCleared || m_edit.marksCleared();
         break;
     case PageEdit::Saved::Unchanged:
         break;

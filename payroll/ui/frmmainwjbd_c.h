@@ -253,7 +253,8 @@ private:
     void endEdit(int key, bool shift);
     void saveEdit();
     // Something was written into the month here: it needs calculating and summing again.
-    void noteSaved();
+    // marksCleared: the write took the month's marks, which the clerk is told.
+    void noteSaved(bool marksCleared = false);
     // The month was closed elsewhere meanwhile: read again and shown in view mode.
     void showClosedMonth();
     void showMode();

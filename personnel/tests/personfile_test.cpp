@@ -49,19 +49,7 @@ protected:
         m_store = std::make_unique<PersonFileStore>(db());
     }
 
-    FileContext context() const
-    {
-        FileContext c;
-        c.category = u"001"_s;
-        c.accYear = 2025;
-        c.month = 3;
-        c.period = 3;
-        c.bizDate = QDate(2025, 3, 20);
-        c.psnLen = 4;
-        c.periodOfDate = [](const QDate& d) { return d.month(); };
-        c.extraFields = {2, 1};
-        return c;
-    }
+    FileContext context() const { return fileContext(); }
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
 

@@ -327,7 +327,7 @@ TEST_P(DeleteTest, CategoryWithoutItemsStillDeletes)
 
 TEST_P(DeleteTest, FailureOfTheSecondDeleteKeepsBoth)
 {
-    refuse(u"DELETE"_s, u"WA_psn"_s);
+    refuse(u"DELETE"_s, u"WA_WjData"_s);
     Opened o = open(listContext());
     RecordingTasks tasks(db());
     EXPECT_EQ(remove(*o.list, 2, true, &tasks), PersonList::DeleteOutcome::Failed);

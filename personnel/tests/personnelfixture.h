@@ -1,6 +1,7 @@
 #pragma once
 
 #include "personnel/personcard.h"
+#include "personnel/personfile.h"
 #include "personnel/personlist.h"
 #include "personnel/personstore.h"
 #include "personnel/schema.h"
@@ -96,12 +97,27 @@ protected:
         c.psnLen = 4;
         return c;
     }
+    // The personnel file of March, with the additional fields in the file's order 电话, 身份证号.
+    FileContext fileContext() const
+    {
+        FileContext c;
+        c.category = u"001"_s;
+        c.accYear = 2025;
+        c.month = 3;
+        c.period = 3;
+        c.bizDate = QDate(2025, 3, 20);
+        c.psnLen = 4;
+        c.periodOfDate = [](const QDate& d) { return d.month(); };
+        c.extraFields = {2, 1};
+        return c;
+    }
     ListContext listContext() const
     {
         ListContext c;
         c.category = u"001"_s;
         c.month = 3;
         c.lastMonth = 2;
+        c.accYear = 2025;
         c.bizYear = 2025;
         c.bizMonth = 3;
         return c;

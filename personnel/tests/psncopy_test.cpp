@@ -70,7 +70,7 @@ protected:
     }
     PsnCopy copy(shell::AuthList sourceDepts = shell::AuthList::all())
     {
-        return PsnCopy(*m_store, CopyContext{u"001"_s, 3, shell::AuthList::all(), std::move(sourceDepts)});
+        return PsnCopy(*m_store, CopyContext{u"001"_s, 3, shell::AuthList::all(), std::move(sourceDepts), 2025});
     }
 
     std::unique_ptr<PsnCopyStore> m_store;
@@ -229,7 +229,7 @@ TEST_P(PsnCopyTest, RefusalsAndRights)
     EXPECT_EQ(out.kind, PsnCopy::Outcome::Kind::Copied); // 0005 is of a department 001 lacks
     EXPECT_EQ(out.copied, 0);
     // Nor into departments of the open category outside them: 0004 is of 销售部.
-    out = PsnCopy(*m_store, CopyContext{u"001"_s, 3, shell::AuthList::departments({u"01"_s}), shell::AuthList::all()})
+    out = PsnCopy(*m_store, CopyContext{u"001"_s, 3, shell::AuthList::departments({u"01"_s}), shell::AuthList::all(), 2025})
               .run(condition({CopyRow{false, 2, u"="_s, u"A"_s}, CopyRow{}, CopyRow{}, CopyRow{}}), false, never,
                    noNotes);
     EXPECT_EQ(out.kind, PsnCopy::Outcome::Kind::Copied);
@@ -281,7 +281,7 @@ TEST_P(PsnCopyTest, APersonOfTheOpenCategoryOutsideTheRightsIsLeftAlone)
         QStringList asked;
         const PsnCopy::Outcome out =
             PsnCopy(*m_store,
-                    CopyContext{u"001"_s, 3, shell::AuthList::departments({u"01"_s}), shell::AuthList::all()})
+                    CopyContext{u"001"_s, 3, shell::AuthList::departments({u"01"_s}), shell::AuthList::all(), 2025})
                 .run(
                     condition({}), c.overwriteAll,
                     [&](const CopyQuestion& q) {
@@ -348,7 +348,7 @@ TEST_P(PsnCopyTest, APersonEnteredTwiceIsLeftAloneWhenOneEntryIsOutsideTheRights
         ASSERT_EQ(before, (QStringList{u"张三/01/555"_s, u"张三/02/555"_s, u"张三/01"_s, u"张三/02"_s}));
         QStringList asked;
         const PsnCopy::Outcome out =
-            PsnCopy(*m_store, CopyContext{u"001"_s, 3, openDepts, shell::AuthList::all()})
+            PsnCopy(*m_store, CopyContext{u"001"_s, 3, openDepts, shell::AuthList::all(), 2025})
                 .run(
                     condition({}), true,
                     [&](const CopyQuestion& q) {

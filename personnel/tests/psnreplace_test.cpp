@@ -72,6 +72,7 @@ protected:
         ReplaceContext c;
         c.category = u"001"_s;
         c.month = 3;
+        c.accYear = 2025;
         c.bizDate = QDate(2025, 3, 20);
         c.depts = depts;
         PsnReplace r(m_replaceStore, c);

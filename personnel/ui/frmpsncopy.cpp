@@ -367,7 +367,7 @@ void frmpsncopy::cmdOK_Click()
         return;
     const QString source = m_combo1->currentText().left(3);
     CopyContext context{m_s.category, m_s.month, m_s.openDepts,
-                        m_s.rightsOf ? m_s.rightsOf(source) : shell::AuthList::all()};
+                        m_s.rightsOf ? m_s.rightsOf(source) : shell::AuthList::all(), m_s.accYear};
     PsnCopy copy(*m_s.store, std::move(context));
     CopyFormat = personnel::CopyFormat::Confirm;
     const auto ask = [this](const CopyQuestion& q) {
@@ -394,7 +394,14 @@ void frmpsncopy::cmdOK_Click()
     case PsnCopy::Outcome::Kind::Failed:
         messages.message(out.message(), Icon::Critical, kTitle);
         return;
+    case PsnCopy::Outcome::Kind::MonthClosed:
+        if (out.marksCleared)
+            shell::tellMarksCleared(this);
+        messages.message(out.message(), Icon::Information, kTitle);
+        return;
     case PsnCopy::Outcome::Kind::Copied:
+        if (out.marksCleared)
+            shell::tellMarksCleared(this);
         messages.message(out.message(), Icon::Information, kTitle);
         accept();
         return;

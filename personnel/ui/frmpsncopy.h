@@ -46,6 +46,7 @@ public:
         PsnCopyStore* store = nullptr;
         QString category; // the open one
         int month = 0;    // giMonth
+        int accYear = 0;  // giAccYear
         shell::AuthList openDepts = shell::AuthList::all();
         // The operator's departments in another category.
         std::function<shell::AuthList(const QString& category)> rightsOf;

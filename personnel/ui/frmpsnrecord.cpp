@@ -400,6 +400,8 @@ void frmPsnrecord::BathchAddpsn()
         MessageService::current().exec(dialog);
         if (dialog.IsSel) {
             const BatchAdd::Outcome outcome = batch.addChosen(dialog.rows(), dialog.CellPhone);
+            if (outcome.marksCleared)
+                shell::tellMarksCleared(this);
             if (outcome.kind != BatchAdd::Outcome::Kind::Added)
                 MessageService::current().error(outcome.message(), u"人员档案"_s);
         }
@@ -444,7 +446,12 @@ void frmPsnrecord::Delpsn()
     case PersonList::DeleteOutcome::Failed:
         MessageService::current().message(m_list->lastError(), MessageService::Icon::Critical, u"人员档案"_s);
         return;
+    case PersonList::DeleteOutcome::MonthClosed:
+        MessageService::current().message(m_list->lastError(), MessageService::Icon::Information, u"人员档案"_s);
+        return;
     case PersonList::DeleteOutcome::Deleted:
+        if (m_list->marksCleared())
+            shell::tellMarksCleared(this);
         showList();
         if (!m_list->isEmpty())
             m_grid->setRow(std::min(line, m_list->count()));
@@ -508,6 +515,7 @@ void frmPsnrecord::replaceData()
             ReplaceContext context;
             context.category = m_list->context().category;
             context.month = m_list->context().month;
+            context.accYear = m_list->context().accYear;
             context.bizDate = m_services.login->bizDate();
             context.depts = m_list->context().depts;
             PsnReplace replace(store, context);

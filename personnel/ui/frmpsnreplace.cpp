@@ -195,7 +195,12 @@ void frmPsnreplace::cmdOK_Click()
         m_value->setFocus();
         m_value->selectAll();
         return;
+    case Kind::MonthClosed:
+        MessageService::current().message(outcome.message(), MessageService::Icon::Information, outcome.title());
+        return;
     case Kind::Replaced:
+        if (outcome.marksCleared)
+            shell::tellMarksCleared(this);
         m_replaced = true;
         accept();
         return;

@@ -71,6 +71,7 @@ void installPersonnelWindows(shell::ModuleRegistries& registries)
             s.store = &store;
             s.category = r->grade().cWjGradeNum;
             s.month = r->login().giMonth;
+            s.accYear = r->login().giAccYear;
             s.openDepts = reg.has(shell::hooks::GetAuthList)
                               ? reg.call(shell::hooks::GetAuthList, true).value_or(shell::AuthList::none())
                               : shell::AuthList::all();

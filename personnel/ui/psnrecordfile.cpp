@@ -8,6 +8,7 @@
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
 #include "shell/ui/frmwait.h"
+#include "shell/ui/windowhelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -162,6 +163,8 @@ void frmPsnrecord::DataIn()
         MFPsnGridlist();
         return;
     case ImportOutcome::Kind::Done:
+        if (out.marksCleared)
+            shell::tellMarksCleared(this);
         msg.message(u"人员档案导入过程完毕"_s, MessageService::Icon::Information, kImportTitle);
         break;
     }

@@ -4,6 +4,7 @@
 #include "setup/tests/settingsfixture.h"
 #include "shell/moduleregistries.h"
 #include "shell/stringtable.h"
+#include "testsupport/monthmarks.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,11 @@ TEST_P(OptionsTest, WithNoCategoryOpenEveryCategoryButTheDemonstrationIsUnified)
     ASSERT_EQ(options.save(yes), Save::Saved) << options.notice().text.toStdString();
     for (const QString& n : {u"000"_s, u"001"_s, u"002"_s, u"998"_s})
         EXPECT_EQ(flags(n).left(5), u"1,2,1"_s) << n.toStdString();
+    // Each category unified calculates otherwise now: its open month is no longer vouched for.
+    for (const QString& n : {u"001"_s, u"002"_s, u"998"_s})
+        EXPECT_EQ(wj::test::monthMarks(db(), n, 3), u"0 0"_s) << n.toStdString();
+    EXPECT_EQ(wj::test::monthMarks(db(), u"999"_s, 3), u"1 1"_s);
+    EXPECT_TRUE(options.marksCleared());
     EXPECT_EQ(flags(u"999"_s).left(5), u"0,0,0"_s);
     EXPECT_EQ(ints(u"SELECT DISTINCT iPsn_len FROM WA_account"_s), QList<int>{4});
     for (const QString& n : {u"001"_s, u"002"_s}) {

@@ -3,7 +3,9 @@
 #include "platform/db/suiterecordset.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/messageservice.h"
+#include "platform/ui/statusbar.h"
 #include "shell/gridtreehelpers.h"
+#include "shell/monthwrite.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -163,6 +165,11 @@ void fitToScreen(QWidget* window)
     const int y = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
     if (QPoint(x, y) != frame.topLeft())
         window->move(x, y);
+}
+
+void tellMarksCleared(QWidget* window)
+{
+    ui::tellInStatusBar(window, marksClearedNotice());
 }
 
 void closeWindow(QWidget* window)

@@ -5,6 +5,8 @@
 #include "platform/db/suitedatabase.h"
 #include "setup/schema.h"
 #include "setup/seeding.h"
+#include "shell/calcstate.h"
+#include "shell/grade.h"
 #include "tax/schema.h"
 #include "testsupport/dbfixture.h"
 
@@ -34,6 +36,12 @@ protected:
                                          .col(db::ColumnDef::text(u"cexch_name"_s, 60))
                                          .col(db::ColumnDef::text(u"cexch_code"_s, 20))));
         ASSERT_OK(seedCategoryTax(db(), u"001"_s, {}));
+        // The category row and its months' marks: April closed, May open.
+        ASSERT_TRUE(db().createTable(shell::waAccountTable()));
+        ASSERT_TRUE(db().execute(u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, iLastMonth, iLastYear)"
+                                 " VALUES ('001', '正式', ?, ?)"_s,
+                                 {Month - 1, Year}));
+        ASSERT_OK(shell::seedCalcState(db(), u"001"_s));
     }
 
     // A person of category '001' with an active row in the month unless stopped.

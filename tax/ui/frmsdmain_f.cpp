@@ -2,6 +2,7 @@
 
 #include "platform/ui/messageservice.h"
 #include "shell/texthelpers.h"
+#include "shell/ui/windowhelpers.h"
 #include "tax/monthrate.h"
 
 #include <QApplication>
@@ -178,6 +179,8 @@ void TaxMonthDialog::cmdOK_Click()
     const TaxMonthLogic::Outcome outcome = TaxMonthLogic::confirm(
         store, m_env.context, ticked, m_article->text(), m_items[m_item->currentIndex()], ask, *m_env.params);
     QApplication::restoreOverrideCursor();
+    if (store.marksCleared())
+        shell::tellMarksCleared(this);
     switch (outcome.kind) {
     case Kind::Refused:
         MessageService::current().warn(outcome.message, kTaxTitle);

@@ -20,6 +20,7 @@ protected:
         s.db = &db();
         s.grade = u"001"_s;
         s.month = 5;
+        s.accYear = 2024;
         s.bizYear = 2024;
         s.bizMonth = 5;
         s.operatorName = u"demo"_s;

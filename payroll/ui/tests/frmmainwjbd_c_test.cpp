@@ -8,6 +8,7 @@
 #include "platform/db/transaction.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/gridprinter.h"
+#include "shell/calcstate.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 #include "shell/printrun.h"
@@ -35,6 +36,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTest>
@@ -235,6 +237,32 @@ TEST_P(ChangeWindowTest, TypingAndEnterSavesTheCell)
     EXPECT_EQ(w->wjbFlex()->textMatrix(0, w->wjbFlex()->col()), u"备注"_s);
 }
 
+// A saved cell takes the month's marks; the main window's status bar tells
+// the clerk to calculate and sum again.
+TEST_P(ChangeWindowTest, ASavedCellThatTookTheMarksIsToldInTheStatusBar)
+{
+    test::TempDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    shell::MDIMain main(login, login, grade);
+    main.resize(900, 500);
+    main.statusBar()->showMessage(u"就绪"_s);
+    // The main window's frame owns the window from here.
+    frmMainWjBD_c& w = *window().release();
+    main.addChildWindow(&w)->showMaximized();
+    main.show();
+    ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
+    ASSERT_TRUE(shell::SetCalcFlag(db(), u"001"_s, 3, true));
+    ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, true));
+    go(w, 2, u"基本工资"_s);
+    type(w, u"88"_s);
+    press(w.Text1(), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(stored(u"基本工资"_s, u"0002"_s).toDouble(), 88);
+    EXPECT_FALSE(shell::ReadMonthMarks(db(), u"001"_s, 3).valueOr().calculated);
+    EXPECT_EQ(main.statusBar()->currentMessage(), u"工资数据已改变，本月须重新进行工资计算和汇总。"_s);
+    test::screenshot(main, u"frmmainwjbd_c_marks_cleared"_s);
+    messages.allowUnexpectedMessages(MessageService::Answer::No);
+}
+
 TEST_P(ChangeWindowTest, EditCases)
 {
     struct Case
@@ -339,11 +367,15 @@ TEST_P(ChangeWindowTest, ASaveThatAStepElsewhereRefusesSaysWhyAndRestoresTheCell
         QString step;
         QString told;
         QString mode;
+        double stays = 1234.5; // 0001's 基本工资 afterwards
     } cases[] = {
         {"pay stopped", u"UPDATE WA_WjData SET bDCBZ = 1 WHERE cPsn_Num = '0001'"_s,
          u"该人员本月已停发或调出，不能修改！"_s, u"状态[ 修改 ]"_s},
         {"month closed", u"UPDATE WA_account SET iLastMonth = 3 WHERE cWjGradeNum = '001'"_s,
          u"本月已做月结，不能重复处理。"_s, u"状态[ 浏览 ]"_s},
+        // Last: no row comes back.
+        {"person deleted", u"DELETE FROM WA_WjData WHERE cPsn_Num = '0001'"_s, u"该人员已被删除，不能修改！"_s,
+         u"状态[ 修改 ]"_s, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -357,7 +389,7 @@ TEST_P(ChangeWindowTest, ASaveThatAStepElsewhereRefusesSaysWhyAndRestoresTheCell
         press(w->Text1(), Qt::Key_Return);
         EXPECT_TRUE(messages.verify());
         EXPECT_EQ(w->gridModel().text(0, w->gridModel().ColumnOfCaption(u"基本工资"_s)), u"1,234.50"_s);
-        EXPECT_DOUBLE_EQ(stored(u"基本工资"_s, u"0001"_s).toDouble(), 1234.5);
+        EXPECT_DOUBLE_EQ(stored(u"基本工资"_s, u"0001"_s).toDouble(), c.stays);
         EXPECT_FALSE(w->changed());
         const QList<QLabel*> panels = w->findChild<QStatusBar*>(u"StatusBar1"_s)->findChildren<QLabel*>();
         ASSERT_EQ(panels.size(), 5);

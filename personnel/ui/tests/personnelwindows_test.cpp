@@ -23,6 +23,7 @@
 #include "shell/ui/frmpersonlocate_c.h"
 #include "shell/ui/mdimain.h"
 #include "testsupport/logcapture.h"
+#include "testsupport/monthmarks.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
@@ -39,6 +40,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -567,6 +570,44 @@ TEST_P(WindowTest, ACardsSaveShowsInTheListBehindIt)
     EXPECT_EQ(column(*list, 2), (QStringList{u"张叁"_s, u"李四"_s, u"王五"_s}));
 }
 
+// A card's save that takes the month's marks (停发 here) tells the clerk in
+// the main window's status bar to calculate and sum again; one that changes
+// nothing the month's figures depend on (the memo) tells nothing.
+TEST_P(WindowTest, ACardSaveThatTookTheMarksIsToldInTheStatusBar)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(frmpersonitem&)> change;
+        QString told;
+    } cases[] = {
+        {"memo", [](frmpersonitem& card) { card.findChild<QPlainTextEdit*>()->setPlainText(u"备注"_s); }, u"就绪"_s},
+        {"pay stopped", [](frmpersonitem& card) { card.findChild<QCheckBox*>(u"chkStop"_s)->setChecked(true); },
+         u"工资数据已改变，本月须重新进行工资计算和汇总。"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QMainWindow main;
+        main.statusBar()->showMessage(u"就绪"_s);
+        auto list = openList();
+        main.setCentralWidget(list.get());
+        main.show();
+        wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
+        list->MFPsnGrid()->setRow(1);
+        onCard = [&](frmpersonitem& card) {
+            c.change(card);
+            m_messages.expect(u"    写入该人员档案信息吗？"_s, Answer::Ok);
+            card.cmdOK_Click();
+            return 0;
+        };
+        list->Editpsn();
+        ASSERT_TRUE(m_messages.verify());
+        EXPECT_EQ(main.statusBar()->currentMessage(), c.told);
+        main.takeCentralWidget();
+        list->setParent(nullptr);
+    }
+}
+
 // A list that opened empty shows the persons an import or a batch addition
 // brings into it.
 TEST_P(WindowTest, AnEmptyListShowsThePersonsBroughtIntoIt)
@@ -1074,6 +1115,7 @@ TEST_P(WindowTest, CopyWindowChoosesByItsRowsAndAsksForAnExistingPerson)
     s.store = &store;
     s.category = u"001"_s;
     s.month = 3;
+    s.accYear = 2025;
     frmpsncopy window(s);
     ASSERT_TRUE(window.load());
     EXPECT_EQ(window.windowTitle(), u"人员表结构复制"_s);

@@ -1,5 +1,7 @@
 #include "tax/tests/taxfixture.h"
+#include "tax/taxmonth.h"
 #include "tax/ui/frmsdmain_f.h"
+#include "testsupport/monthmarks.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
@@ -106,6 +108,25 @@ TEST_P(TaxMonthDialogTest, ANewCategoryShowsNetPayWagesAndNoPreparer)
     EXPECT_EQ(again->findChild<QListWidget*>(u"lstBX"_s)->count(), 14);
     again->show();
     wj::test::screenshot(*again, u"frmSDMainWB_f"_s);
+}
+
+// Another tax base item gives another tax: the open month is no longer as
+// calculated. The same item again changes nothing.
+TEST_P(TaxMonthDialogTest, AnotherTaxBaseTakesTheOpenMonthsCalculatedMark)
+{
+    for (int month : {Month - 1, Month}) {
+        ASSERT_TRUE(wj::shell::SetCalcFlag(db(), u"001"_s, month, true));
+        ASSERT_TRUE(wj::shell::SetSumFlag(db(), u"001"_s, month, true));
+    }
+    TaxMonthStore store(db());
+    EXPECT_TRUE(store.storeParameters(u"001"_s, u"工资"_s, storedItem()).isEmpty());
+    EXPECT_FALSE(store.marksCleared());
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, Month), u"1 1"_s);
+    EXPECT_TRUE(store.storeParameters(u"001"_s, u"工资"_s, 7).isEmpty());
+    EXPECT_TRUE(store.marksCleared());
+    EXPECT_EQ(storedItem(), 7);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, Month), u"0 1"_s);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, Month - 1), u"1 1"_s);
 }
 
 TEST_P(TaxMonthDialogTest, AnotherItemIsStoredEvenWhenTheMonthIsAheadThenRefused)

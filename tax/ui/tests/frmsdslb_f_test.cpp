@@ -2,10 +2,14 @@
 #include "tax/taxstore.h"
 #include "tax/tests/taxfixture.h"
 #include "tax/ui/frmsdslb_f.h"
+#include "shell/calcstate.h"
+#include "testsupport/monthmarks.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -40,7 +44,7 @@ protected:
 class RateTableTest : public test::TaxDbTest
 {
 protected:
-    std::unique_ptr<frmSDSLB_f> dialog()
+    std::unique_ptr<frmSDSLB_f> dialog(QWidget* parent = nullptr)
     {
         RateTableEnv env;
         env.store = &store;
@@ -49,7 +53,7 @@ protected:
         env.lastMonth = lastMonth;
         env.params = &params;
         env.recompute = [this] { ++recomputed; };
-        auto d = std::make_unique<frmSDSLB_f>(std::move(env));
+        auto d = std::make_unique<frmSDSLB_f>(std::move(env), parent);
         return d;
     }
     QString cell(frmSDSLB_f& d, int r, int c) { return d.grid()->item(r, c)->text(); }
@@ -199,6 +203,36 @@ TEST_P(RateTableTest, ASaveFailingHalfWayLeavesBracketsAndDeductionsAsTheyWere)
     EXPECT_EQ(stored(), before);
     EXPECT_EQ(TaxStore(db()).parameters(u"001"_s).valueOr()->outlay, Decimal::fromInt(2000));
     EXPECT_EQ(params.myOutlay, Decimal());
+}
+
+// Another table gives another tax: the open month is no longer as calculated,
+// and the main window's status bar says so. A save that changes nothing, and
+// the closed month, keep their marks.
+TEST_P(RateTableTest, AChangedTableTakesTheOpenMonthsCalculatedMark)
+{
+    QMainWindow main;
+    main.statusBar()->showMessage(u"就绪"_s);
+    for (int month : {Month - 1, Month}) {
+        ASSERT_TRUE(wj::shell::SetCalcFlag(db(), u"001"_s, month, true));
+        ASSERT_TRUE(wj::shell::SetSumFlag(db(), u"001"_s, month, true));
+    }
+    {
+        auto same = dialog(&main);
+        messages.expect(wj::test::containsText(u"是否重新计算个人所得税？"_s), Answer::No);
+        same->cmdOK_Click();
+        EXPECT_TRUE(messages.verify());
+        EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, Month), u"1 1"_s);
+        EXPECT_EQ(main.statusBar()->currentMessage(), u"就绪"_s);
+    }
+    auto d = dialog(&main);
+    d->commitCell(2, 3, u"16"_s);
+    messages.expect(wj::test::containsText(u"是否重新计算个人所得税？"_s), Answer::No);
+    d->cmdOK_Click();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(stored()[2][2], u"16"_s);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, Month), u"0 1"_s);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, Month - 1), u"1 1"_s);
+    EXPECT_EQ(main.statusBar()->currentMessage(), u"工资数据已改变，本月须重新进行工资计算和汇总。"_s);
 }
 
 TEST_P(RateTableTest, ARefusedCheckMakesTheCellCurrentAndStays)

@@ -1,0 +1,92 @@
+#include "shell/monthwrite.h"
+
+#include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
+
+#include <algorithm>
+
+namespace wj::shell {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The marks' rows are read before they are cleared, held on PostgreSQL: a
+// summing or calculation elsewhere that holds them is waited for and its mark
+// then cleared, never passed over as a row already clear.
+Result<bool> takeMarks(db::SuiteDatabase& db, const QString& where, const QVariantList& params, MarksTaken which)
+{
+    QString read = u"SELECT bCalBZ, bSumBZ FROM WA_State WHERE "_s + where + u" ORDER BY iMonth"_s;
+    if (db.backend() == db::Backend::Postgres)
+        read += u" FOR UPDATE"_s;
+    const Result<db::Rows> held = db.rows(read, params);
+    if (!held.ok())
+        return held.error();
+    bool set = false;
+    for (const QList<QVariant>& r : held.value())
+        set = set || r.value(0).toInt() != 0 || (which == MarksTaken::Both && r.value(1).toInt() != 0);
+    const QString columns = which == MarksTaken::Both ? u"bCalBZ = 0, bSumBZ = 0"_s : u"bCalBZ = 0"_s;
+    if (const db::ExecResult r = db.execute(u"UPDATE WA_State SET "_s + columns + u" WHERE "_s + where, params); !r)
+        return r.failure();
+    return set;
+}
+
+} // namespace
+
+void MonthWrite::changed(int month)
+{
+    const auto at = std::lower_bound(m_months.begin(), m_months.end(), month);
+    if (at == m_months.end() || *at != month)
+        m_months.insert(at, month);
+}
+
+Result<MonthWritten> writeIntoMonth(db::SuiteDatabase& db, const MonthScope& scope,
+                                    const std::function<Status(MonthWrite&)>& write)
+{
+    MonthWritten done;
+    const Status s = db::withTransaction(db, [&]() -> Status {
+        const Result<ClosedMonth> closed = readClosedMonth(db, scope.category, RowHold::Share);
+        if (!closed.ok())
+            return closed.error();
+        done.closed = *closed;
+        if (!closed->leavesOpen(scope.month, scope.accYear)) {
+            done.monthClosed = true;
+            return {};
+        }
+        MonthWrite w(scope);
+        if (Status written = write(w); !written.ok())
+            return written;
+        for (const int month : w.changedMonths()) {
+            const Result<bool> taken = takeMarks(db, u"cWjGradeNum = ? AND iMonth = ?"_s, {scope.category, month},
+                                                 MarksTaken::Both);
+            if (!taken.ok())
+                return taken.error().withMessage(u"WA_State"_s);
+            done.marksCleared = done.marksCleared || *taken;
+        }
+        return {};
+    });
+    if (!s.ok())
+        return s.error();
+    return done;
+}
+
+Result<bool> clearOpenMonthsMarks(db::SuiteDatabase& db, const QStringList& categories, MarksTaken which)
+{
+    bool cleared = false;
+    for (const QString& category : categories) {
+        const Result<bool> taken = takeMarks(
+            db, u"cWjGradeNum = ? AND iMonth > (SELECT iLastMonth FROM WA_account WHERE cWjGradeNum = ?)"_s,
+            {category, category}, which);
+        if (!taken.ok())
+            return taken.error().withMessage(u"WA_State"_s);
+        cleared = cleared || *taken;
+    }
+    return cleared;
+}
+
+QString marksClearedNotice()
+{
+    return u"工资数据已改变，本月须重新进行工资计算和汇总。"_s;
+}
+
+} // namespace wj::shell

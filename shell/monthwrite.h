@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/core/result.h"
+#include "shell/grade.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+// Writes into a category's business month. The month's marks (WA_State) vouch
+// that its rows are calculated and summed as they stand; another workstation's
+// month-end may close the month at any moment. Both rules hold here, for every
+// writer, rather than by each writer's care.
+namespace wj::shell {
+
+// The month a writer writes into, as its window opened it.
+struct MonthScope
+{
+    QString category;
+    int month = 0;   // the business month
+    int accYear = 0; // the account year
+};
+
+// Handed to a writer's statements: what they changed.
+class MonthWrite
+{
+public:
+    explicit MonthWrite(const MonthScope& scope)
+        : m_scope(scope)
+    {}
+
+    const MonthScope& scope() const { return m_scope; }
+    // Rows of the business month (or of another month of the category) were
+    // written: that month's marks go with the write.
+    void changed() { changed(m_scope.month); }
+    void changed(int month);
+    // Ascending: every writer takes the marks' rows in the same order.
+    const QList<int>& changedMonths() const { return m_months; }
+
+private:
+    MonthScope m_scope;
+    QList<int> m_months;
+};
+
+struct MonthWritten
+{
+    // The month had been closed meanwhile: nothing was written.
+    bool monthClosed = false;
+    // The category's closed month as the write found it.
+    ClosedMonth closed;
+    // A mark the month held went with the write: the clerk is to calculate and sum again.
+    bool marksCleared = false;
+};
+
+// One transaction: the category's row first (read afresh; held FOR SHARE on
+// PostgreSQL, so that a month-end elsewhere waits for the write, or the write
+// sees it), then the writer's statements on the person rows, then the marks of
+// every month they changed. That order is the calculation's and the summing's
+// too (category, rows, marks), so two workstations never wait on each other in
+// a circle. A closed month runs no statement; a failing statement, or marks
+// that cannot be cleared, leave nothing written.
+Result<MonthWritten> writeIntoMonth(db::SuiteDatabase& db, const MonthScope& scope,
+                                    const std::function<Status(MonthWrite&)>& write);
+
+// Which marks a change of the month's settings takes away.
+enum class MarksTaken
+{
+    // The stored figures changed (amounts rounded): neither the calculation nor the totals hold.
+    Both,
+    // What the calculation would give changed (formulas, tax table, options): the
+    // rows stand as stored, but no longer as a calculation makes them.
+    Calculated,
+};
+
+// For settings that reach every month still to be closed: the marks of the
+// categories' months after their last closed month, inside the caller's
+// transaction. True when a mark that was set went.
+Result<bool> clearOpenMonthsMarks(db::SuiteDatabase& db, const QStringList& categories, MarksTaken which);
+
+// The status bar's word after a write that took the month's marks.
+QString marksClearedNotice();
+
+} // namespace wj::shell
