@@ -53,6 +53,16 @@ Result<MonthWritten> writeIntoMonth(db::SuiteDatabase& db, const MonthScope& sco
             done.monthClosed = true;
             return {};
         }
+        // The business month's marks before the rows, as the calculation and
+        // the summing take them: a step elsewhere that holds them is waited for
+        // whole, and no two workstations wait on each other in a circle.
+        if (db.backend() == db::Backend::Postgres) {
+            const Result<db::Rows> held = db.rows(
+                u"SELECT bCalBZ FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ? FOR UPDATE"_s,
+                {scope.category, scope.month});
+            if (!held.ok())
+                return held.error().withMessage(u"WA_State"_s);
+        }
         MonthWrite w(scope);
         if (Status written = write(w); !written.ok())
             return written;

@@ -60,9 +60,10 @@ struct MonthWritten
 
 // One transaction: the category's row first (read afresh; held FOR SHARE on
 // PostgreSQL, so that a month-end elsewhere waits for the write, or the write
-// sees it), then the writer's statements on the person rows, then the marks of
-// every month they changed. That order is the calculation's and the summing's
-// too (category, rows, marks), so two workstations never wait on each other in
+// sees it), then the business month's marks (held on PostgreSQL), then the
+// writer's statements on the person rows, and last the marks of every month
+// they changed are cleared. That order is the calculation's and the summing's
+// too (category, marks, rows), so two workstations never wait on each other in
 // a circle. A closed month runs no statement; a failing statement, or marks
 // that cannot be cleared, leave nothing written.
 Result<MonthWritten> writeIntoMonth(db::SuiteDatabase& db, const MonthScope& scope,
