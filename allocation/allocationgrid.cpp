@@ -48,8 +48,10 @@ AllocationGrid::AllocationGrid(GridLayout layout, const QList<std::pair<int, QSt
     if (layout == GridLayout::E)
         addGroup(u"工资分摊"_s, std::nullopt);
     else
-        for (const auto& [id, name] : items)
+        for (const auto& [id, name] : items) {
             addGroup(name, id);
+            m_items << id;
+        }
     m_filled = QList<bool>(m_columns.size(), false);
 }
 
@@ -157,6 +159,7 @@ AllocationGrid AllocationGrid::collapsed(const Decimal& ratio) const
     AllocationGrid out(m_layout, m_layout == GridLayout::E ? QList<std::pair<int, QString>>()
                                                            : QList<std::pair<int, QString>>{{0, u"工资分摊"_s}});
     out.m_groups[0].item.reset();
+    out.m_items = m_items;
     for (const GridRow& r : m_rows) {
         GridRow row = r;
         GroupCells sum;

@@ -85,6 +85,9 @@ public:
     // The first base or amount column: 2 to departments, 3 to persons.
     int firstAmountColumn() const { return descriptiveColumns(); }
 
+    // The items whose amounts the grid holds: those it was made over, a
+    // collapsed grid's too; none for layout E.
+    const QList<int>& items() const { return m_items; }
     const QList<GridColumn>& columns() const { return m_columns; }
     const QList<GridGroup>& groups() const { return m_groups; }
     const QList<GridRow>& rows() const { return m_rows; }
@@ -117,6 +120,7 @@ private:
     void noteText(int col, bool filled);
 
     GridLayout m_layout = GridLayout::A;
+    QList<int> m_items;
     QList<GridColumn> m_columns;
     QList<GridGroup> m_groups;
     QList<GridRow> m_rows;

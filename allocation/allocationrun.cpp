@@ -103,9 +103,10 @@ AllocationRun::Outcome AllocationRun::run(const AllocationRequest& request, Allo
             items = std::move(visible);
     }
 
-    // Rows without item stand for every item their type is composed of: shown
-    // only to an operator who may see each, and to none but one who may see
-    // everything once the type has no composition left to judge them by.
+    // Rows without item stand for the items their voucher was made over (or,
+    // made before those were recorded, every item their type is composed of):
+    // shown only to an operator who may see each, and to none but one who may
+    // see everything once there is nothing left to judge them by.
     QList<AllocationItem> composed;
     if (withoutItems && !m_context.items.isAll()) {
         Result<QList<AllocationItem>> ofType = m_store.itemlessRowItems(request.linkId);

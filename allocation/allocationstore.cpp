@@ -256,6 +256,14 @@ Result<bool> AllocationStore::voucherWithoutItems(const QString& linkId)
 
 Result<QList<AllocationItem>> AllocationStore::itemlessRowItems(const QString& linkId)
 {
+    Result<QList<AllocationItem>> recorded =
+        itemsOf(m_db.rows(u"SELECT r.iWjItem_id, MIN(s.cSetWjItemName), MIN(s.iDecimal) FROM WA_WjFTItem r "
+                          "LEFT JOIN WA_WjtblSet s ON s.iWjItem_id = r.iWjItem_id WHERE r.cPZid = ? "
+                          "GROUP BY r.iWjItem_id ORDER BY r.iWjItem_id"_s,
+                          {linkId}));
+    if (!recorded.ok() || !recorded->isEmpty())
+        return recorded;
+    // A voucher made before its items were recorded: its type's composition.
     return itemsOf(
         m_db.rows(u"SELECT c.iWjItem_id, MIN(s.cSetWjItemName), MIN(s.iDecimal) FROM WA_WjSUMCOMCFG c "
                   "LEFT JOIN WA_WjtblSet s ON s.iWjItem_id = c.iWjItem_id WHERE c.iWjItem_id IS NOT NULL "

@@ -146,7 +146,9 @@ public:
     // without an item (made without item detail) and the rows themselves.
     Result<QList<AllocationItem>> voucherItems(const QString& linkId);
     Result<bool> voucherWithoutItems(const QString& linkId);
-    // The items such rows stand for: those of their type's composition.
+    // The items such rows stand for: those recorded when the voucher was made,
+    // or for a voucher made before they were recorded, those of its type's
+    // composition as it stands.
     Result<QList<AllocationItem>> itemlessRowItems(const QString& linkId);
     Status readVoucherRows(const QString& linkId, const shell::AuthList& departments,
                            const std::function<void(const VoucherRow&)>& row);

@@ -182,7 +182,17 @@ QList<TableDef> allocationTypeTables()
             .index(u"ix_wa_wjsumcomcfg_type"_s, {u"cWjGradeNum"_s, u"iJT_id"_s})
             .index(u"ix_wa_wjsumcomcfg_pair"_s, {u"cDepCode"_s, u"iPsnGrd_id"_s}),
         codedSettingsTable(),
+        voucherItemsTable(),
     };
+}
+
+TableDef voucherItemsTable()
+{
+    return TableDef(u"WA_WjFTItem"_s)
+        .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+        .col(ColumnDef::text(u"cPZid"_s, 10).required())
+        .col(ColumnDef::of(u"iWjItem_id"_s, ColumnType::Int).required())
+        .key({u"cPZid"_s, u"iWjItem_id"_s});
 }
 
 // The month-end dialog inserts its rows by position: the category, then the choice.
@@ -240,7 +250,8 @@ void registerSchema(shell::ModuleRegistries& registries)
         .tables(3, u"coded settings"_s, {codedSettingsTable()})
         .step(4, u"voucher links"_s, addVoucherLinks)
         .step(5, u"allocation types"_s, addAllocationTypes)
-        .tables(6, u"fund accrual"_s, fundAccrualTables());
+        .tables(6, u"fund accrual"_s, fundAccrualTables())
+        .tables(7, u"items of vouchers without item detail"_s, {voucherItemsTable()});
 }
 
 void registerSeeders(shell::ModuleRegistries& registries)

@@ -39,8 +39,14 @@ Status addVoucherLinks(db::SuiteDatabase& db);
 // WA_FTName (the allocation types of a category), WA_WjSUMCOMCFG (their
 // composition: one row per department, person category and item, with the
 // debit and credit subjects) and WA_FTInfo (the coded choices remembered per
-// category: the allocation dialog's "LX", "BM", "Opt", "MX", month-end's "WI", "SE").
+// category: the allocation dialog's "LX", "BM", "Opt", "MX", month-end's "WI", "SE")
+// and WA_WjFTItem.
 QList<db::TableDef> allocationTypeTables();
+
+// WA_WjFTItem: the items a voucher's rows without item (made without item
+// detail) stand for, as its type's composition held them when it was made;
+// rights judge those rows by them, not by the composition as it stands.
+db::TableDef voucherItemsTable();
 
 // WA_FTInfo alone, for the month-end's scenario tables.
 db::TableDef codedSettingsTable();

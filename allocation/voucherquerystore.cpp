@@ -33,9 +33,11 @@ QString inYear(db::SuiteDatabase& db, const QString& column, int year, QVariantL
 
 // A condition that a WA_WjFT row lies outside the rights, with its values;
 // nothing when the rights hold everything. A row without department is outside
-// a list of departments. A row without item stands for every item of its
-// type's composition: inside a list of items only when the list holds each of
-// them, and outside when the type has none left to judge it by.
+// a list of departments. A row without item stands for the items its voucher
+// recorded when it was made (WA_WjFTItem); a voucher made before they were
+// recorded, for every item of its type's composition as it stands. Such a row
+// is inside a list of items only when the list holds each of them, and outside
+// when there is none to judge it by.
 shell::BoundCondition outsideRights(const VoucherRights& rights)
 {
     if (rights.departments.isAll() && rights.items.isAll())
@@ -51,17 +53,23 @@ shell::BoundCondition outsideRights(const VoucherRights& rights)
         inside << u"1 = 0"_s;
     } else if (!rights.items.isAll()) {
         const shell::BoundCondition items = rights.items.condition(shell::AuthColumn::AllocationItem);
+        const shell::BoundCondition recorded = rights.items.condition(shell::AuthColumn::RecordedItem);
         const shell::BoundCondition composed = rights.items.condition(shell::AuthColumn::CompositionItem);
+        const QString ofVoucher = u"WA_WjFTItem.cPZid = WA_WjFT.cPZid"_s;
         const QString ofType =
             u"WA_WjSUMCOMCFG.cWjGradeNum = WA_WjFT.cWjGradeNum AND "
             "WA_WjSUMCOMCFG.iJT_id = WA_WjFT.iJT_id AND WA_WjSUMCOMCFG.iWjItem_id IS NOT NULL"_s;
-        inside
-            << u"(CASE WHEN WA_WjFT.cWjItem_id IS NULL THEN CASE WHEN EXISTS (SELECT 1 FROM WA_WjSUMCOMCFG WHERE "_s +
-                   ofType + u") AND NOT EXISTS (SELECT 1 FROM WA_WjSUMCOMCFG WHERE "_s + ofType +
-                   u" AND CASE WHEN "_s + composed.sql +
-                   u" THEN 1 ELSE 0 END = 0) THEN 1 ELSE 0 END "
-                   "WHEN "_s +
-                   items.sql + u" THEN 1 ELSE 0 END = 1)"_s;
+        // Each of the table's items that the where picks lies within the list.
+        const auto eachWithin = [](const QString& table, const QString& where, const QString& within) -> QString {
+            return u"CASE WHEN EXISTS (SELECT 1 FROM "_s + table + u" WHERE "_s + where +
+                   u") AND NOT EXISTS (SELECT 1 FROM "_s + table + u" WHERE "_s + where + u" AND CASE WHEN "_s +
+                   within + u" THEN 1 ELSE 0 END = 0) THEN 1 ELSE 0 END"_s;
+        };
+        inside << u"(CASE WHEN WA_WjFT.cWjItem_id IS NULL THEN CASE WHEN EXISTS (SELECT 1 FROM WA_WjFTItem WHERE "_s +
+                      ofVoucher + u") THEN "_s + eachWithin(u"WA_WjFTItem"_s, ofVoucher, recorded.sql) +
+                      u" ELSE "_s + eachWithin(u"WA_WjSUMCOMCFG"_s, ofType, composed.sql) +
+                      u" END WHEN "_s + items.sql + u" THEN 1 ELSE 0 END = 1)"_s;
+        out.values += recorded.values;
         out.values += composed.values;
         out.values += items.values;
     }
@@ -181,6 +189,8 @@ Status VoucherQueryStore::voidVoucher(const QString& link, int year)
         return r.failure().withMessage(u"GL_accvouch"_s);
     if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_WjFT WHERE cPZid = ?"_s, {link}); !r.ok)
         return r.failure().withMessage(u"WA_WjFT"_s);
+    if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_WjFTItem WHERE cPZid = ?"_s, {link}); !r.ok)
+        return r.failure().withMessage(u"WA_WjFTItem"_s);
     return {};
 }
 
@@ -232,6 +242,13 @@ Result<int> VoucherQueryStore::writeRedRows(const QString& link, const QString& 
             {newLink, month, link});
         !r.ok)
         return r.failure().withMessage(u"WA_WjFT"_s);
+    // The red voucher's rows without item stand for what the reversed one's did.
+    if (const db::ExecResult r = m_db.execute(
+            u"INSERT INTO WA_WjFTItem (cWjGradeNum, cPZid, iWjItem_id) SELECT cWjGradeNum, CAST(? AS varchar(10)), "
+            "iWjItem_id FROM WA_WjFTItem WHERE cPZid = ?"_s,
+            {newLink, link});
+        !r.ok)
+        return r.failure().withMessage(u"WA_WjFTItem"_s);
     const db::ExecResult r =
         m_db.execute(u"UPDATE WA_WjFT SET cRedFlag = '1' WHERE cPZid = ? AND cRedFlag IS NULL"_s, {link});
     if (!r.ok)

@@ -231,6 +231,7 @@ Result<int> VoucherStore::saveFTRows(const FtRowsWrite& w, const AllocationGrid&
     if (!insert.isValid())
         return Error::database(insert.error(), u"WA_WjFT"_s);
     int written = 0;
+    int withoutItem = 0;
     for (const GridRow& row : grid.rows()) {
         if (elsewhere->contains(row.department))
             continue;
@@ -249,10 +250,12 @@ Result<int> VoucherStore::saveFTRows(const FtRowsWrite& w, const AllocationGrid&
             setCents(insert, Base, hundred ? g.amount : g.base);
             insert.setText(Debit, g.debit);
             insert.setText(Credit, g.credit);
-            if (w.detail && item)
+            if (w.detail && item) {
                 insert.setInt(Item, *item);
-            else
+            } else {
                 insert.setNull(Item);
+                ++withoutItem;
+            }
             if (const db::ExecResult r = insert.addRow(); !r)
                 return r.failure().withMessage(u"WA_WjFT"_s);
             if (codes) {
@@ -264,6 +267,15 @@ Result<int> VoucherStore::saveFTRows(const FtRowsWrite& w, const AllocationGrid&
     }
     if (const db::ExecResult r = insert.finish(); !r)
         return r.failure().withMessage(u"WA_WjFT"_s);
+    // Rows without item stand for the items the grid added up, whatever the
+    // type's composition holds later.
+    if (withoutItem > 0)
+        for (int item : grid.items())
+            if (const db::ExecResult r = m_db.execute(
+                    u"INSERT INTO WA_WjFTItem (cWjGradeNum, cPZid, iWjItem_id) VALUES (?, ?, ?)"_s,
+                    {w.grade, w.link, item});
+                !r)
+                return r.failure().withMessage(u"WA_WjFTItem"_s);
     // PostgreSQL would plan the staging over a million fresh rows as if they were not there.
     if (m_db.backend() == db::Backend::Postgres)
         m_db.executeIgnoringErrors(u"ANALYZE WA_WjFT"_s);
@@ -302,6 +314,10 @@ Status VoucherStore::deleteLinkRows(const QStringList& links)
 {
     if (links.isEmpty())
         return {};
+    if (const db::ExecResult r = m_db.execute(
+            u"DELETE FROM WA_WjFTItem WHERE cPZid IN ("_s + marks(links.size()) + u')', values(links));
+        !r)
+        return r.failure().withMessage(u"WA_WjFTItem"_s);
     return m_db.execute(u"DELETE FROM WA_WjFT WHERE cRedFlag IS NULL AND cPZid IN ("_s + marks(links.size()) + u')',
                         values(links));
 }

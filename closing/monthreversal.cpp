@@ -19,6 +19,8 @@ using Icon = Message::Icon;
 namespace {
 
 const QString kTitle = u"反结账"_s;
+// The month the reversal was to reopen moved meanwhile.
+const QString kMoved = u"该月已被其他工作站处理，请重新打开后再试。"_s;
 
 } // namespace
 
@@ -124,7 +126,8 @@ Status MonthReversal::reverse(const QString& category, int lastMonth, int year)
     if (!closed.ok())
         return closed.error();
     if (closed->month != lastMonth)
-        return Error{ErrorKind::Refused, u"last closed month moved from %1 to %2"_s.arg(lastMonth).arg(closed->month), {}};
+        return Error{ErrorKind::Refused, kMoved,
+                     u"last closed month moved from %1 to %2"_s.arg(lastMonth).arg(closed->month)};
     if (Status s = store.deleteAddedPersons(category, period); !s.ok())
         return s;
     // The reopened month's tax goes with its payroll rows; earlier months keep theirs.
@@ -174,6 +177,15 @@ MonthReversal::Outcome MonthReversal::confirm(const QString& category, ClosingPr
     }
     if (const Status reversed = reverse(category, lastMonth, year); !reversed.ok()) {
         logged(lcClosing(), reversed.error(), u"reversal of "_s + category);
+        if (reversed.is(ErrorKind::Refused)) {
+            // The dialog named a month that is no longer the one to reopen: it
+            // closes, and the run holds the month as it now stands.
+            if (m_state.gGrade.cWjGradeNum == category)
+                if (const Status read = shell::refreshClosedMonth(m_db, m_state); !read.ok())
+                    logged(lcClosing(), read.error(), u"closed month of "_s + category);
+            prompts.tell({u"反结账未成功！\n"_s + reversed.error().message, Icon::Critical, kTitle});
+            return Outcome::Refused;
+        }
         prompts.tell({u"反结账未成功！"_s, Icon::Critical, kTitle});
         return Outcome::Failed;
     }

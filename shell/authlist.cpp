@@ -28,6 +28,8 @@ QString authColumnName(AuthColumn column)
         return u"WA_WjFT.cWjItem_id"_s;
     case AuthColumn::CompositionItem:
         return u"WA_WjSUMCOMCFG.iWjItem_id"_s;
+    case AuthColumn::RecordedItem:
+        return u"WA_WjFTItem.iWjItem_id"_s;
     }
     return {};
 }
@@ -35,7 +37,7 @@ QString authColumnName(AuthColumn column)
 bool isDepartmentColumn(AuthColumn column)
 {
     return column != AuthColumn::ItemId && column != AuthColumn::AllocationItem &&
-           column != AuthColumn::CompositionItem;
+           column != AuthColumn::CompositionItem && column != AuthColumn::RecordedItem;
 }
 
 AuthList AuthList::all()

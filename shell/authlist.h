@@ -32,6 +32,7 @@ enum class AuthColumn
     AllocationDept,  // WA_WjFT.cDept_Num
     AllocationItem,  // WA_WjFT.cWjItem_id
     CompositionItem, // WA_WjSUMCOMCFG.iWjItem_id
+    RecordedItem,    // WA_WjFTItem.iWjItem_id
 };
 QString authColumnName(AuthColumn column);
 bool isDepartmentColumn(AuthColumn column);

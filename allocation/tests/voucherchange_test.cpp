@@ -328,6 +328,74 @@ TEST_P(VoucherReversalTest, ARedVoucherIsJudgedByTheRightsOfTheVoucherItReverses
     EXPECT_EQ(model.grid().rowCount(), 0);
 }
 
+// A voucher made without item detail stands for the items its type was
+// composed of when it was made: a composition edited later opens it to no
+// clerk who lacks one of them, nor closes it to one who holds them all; its
+// red voucher stands for the same, and a deletion takes the record along.
+TEST_P(VoucherReversalTest, AVoucherWithoutItemDetailKeepsTheItemsItWasMadeOver)
+{
+    builder->person(u"0001"_s, u"张三"_s, u"01"_s, 1, {{u"基本工资"_s, 1000}, {u"奖金"_s, 200}});
+    ASSERT_TRUE(builder->ok()) << builder->error().toStdString();
+    type(1, u"工资分摊"_s, "100");
+    type(2, u"奖金分摊"_s, "100");
+    compose(1, u"01"_s, 1, 7, u"510101"_s, u"221102"_s);
+    compose(2, u"01"_s, 1, 7, u"510101"_s, u"221102"_s);
+    compose(2, u"01"_s, 1, 8, u"510101"_s, u"221102"_s);
+    remember(u"BM01"_s);
+    QHash<int, QString> links; // by type
+    for (int t : {1, 2}) {
+        AllocationGridModel model;
+        compute(model, t, "100", 1, false);
+        model.setSubjectsInTheSameDept(0, 4, u"510101"_s, u"221102"_s, 1, 2);
+        VoucherHandOver h = handOver(model, t, t == 1 ? u"工资分摊"_s : u"奖金分摊"_s, "100", 1);
+        h.detail = false;
+        ASSERT_EQ(make(h, saveAll), VoucherMaking::Outcome::Shown) << toldTexts().join(u'|').toStdString();
+        links[t] = db().scalar(u"SELECT MAX(cPZid) FROM WA_WjFT WHERE iJT_id = ?"_s, {t}).valueOr().toString();
+    }
+    ASSERT_EQ(count(u"SELECT count(*) FROM WA_WjFT WHERE cWjItem_id IS NOT NULL"_s), 0);
+
+    // After the vouchers, 奖金 leaves type 2's composition and joins type 1's.
+    exec(u"DELETE FROM WA_WjSUMCOMCFG WHERE iJT_id = 2 AND iWjItem_id = 8"_s);
+    compose(1, u"01"_s, 1, 8, u"510101"_s, u"221102"_s);
+
+    const VoucherRights clerk{shell::AuthList::all(), shell::AuthList::items({7})};
+    rights = clerk;
+    EXPECT_EQ(listed(), QStringList{links[1]});
+    notifier.told.clear();
+    EXPECT_EQ(remove(links[2]), Deleted::Refused);
+    ASSERT_EQ(notifier.told.size(), 1);
+    EXPECT_EQ(notifier.told[0].text, u"没有该部门或项目的数据权限，不能修改！"_s);
+    for (int t : {1, 2}) {
+        SCOPED_TRACE(t);
+        RunContext limited = context();
+        limited.items = clerk.items;
+        AllocationRequest document = request(t, "100");
+        document.linkId = links[t];
+        AllocationGridModel model;
+        AllocationRun allocation(store, limited);
+        EXPECT_EQ(allocation.run(document, model),
+                  t == 1 ? AllocationRun::Outcome::Done : AllocationRun::Outcome::ItemRefused);
+        EXPECT_EQ(allocation.refusedItem(), t == 1 ? QString() : u"奖金"_s);
+    }
+
+    rights = VoucherRights::all();
+    exec(u"UPDATE GL_accvouch SET cbook = '记账员', ibook = 1 WHERE coutno_id = ?"_s, {links[2]});
+    ASSERT_EQ(reverse(links[2],
+                      [](voucher::VoucherService& s) {
+                          EXPECT_EQ(s.save(0).result, voucher::VoucherService::Saved::Done);
+                      }),
+              Reversed::Reversed);
+    rights = clerk;
+    EXPECT_EQ(listed(), QStringList{links[1]});
+    rights = {shell::AuthList::all(), shell::AuthList::items({7, 8})};
+    EXPECT_EQ(listed(), (QStringList{links[1], links[2], newLink + u" red"_s}));
+
+    rights = clerk;
+    EXPECT_EQ(remove(links[1]), Deleted::Deleted);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjFTItem WHERE cPZid = ?"_s, {links[1]}), 0);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjFTItem WHERE cPZid = ?"_s, {newLink}), 2);
+}
+
 TEST_P(VoucherReversalTest, ALocalVoucherStagesNoForeignAmounts)
 {
     bookedSeven(false);

@@ -227,6 +227,32 @@ TEST_P(ReversalTest, AFailingStatementRollsBackAndSaysSo)
     EXPECT_EQ(portal.value, 5);
 }
 
+// Another workstation reopens the month after this one's checks, with
+// several categories kept: the reversal is refused in words the clerk reads,
+// the dialog closes and the run holds the month as the other left it.
+TEST_P(ReversalTest, AMonthReversedMeanwhileElsewhereIsRefusedAndSaysWhy)
+{
+    const QString before = snapshot(false);
+    closeMayAndWorkInJune();
+    login.gbOnlyGrade = false;
+    wj::shell::WindowRegistry registry;
+    registry.add(wj::shell::hooks::MonthHasVouchers, [this](const QString& category, int) {
+        wj::shell::LoginContext other = login;
+        Prompts told;
+        EXPECT_EQ(MonthReversal(db(), other, other, calendar, &portal).confirm(category, told),
+                  MonthReversal::Outcome::Reversed);
+        return false;
+    });
+    Prompts prompts;
+    EXPECT_EQ(reversal(&registry).confirm(u"001"_s, prompts), MonthReversal::Outcome::Refused);
+    ASSERT_EQ(prompts.told.size(), 1);
+    EXPECT_EQ(prompts.told[0], (Message{u"反结账未成功！\n该月已被其他工作站处理，请重新打开后再试。"_s,
+                                        Message::Icon::Critical, u"反结账"_s}));
+    EXPECT_EQ(snapshot(false), before) << "April reopened once, by the other workstation";
+    EXPECT_EQ(login.gGrade.iLastMonth, 4);
+    EXPECT_EQ(login.giLastMonth, 4);
+}
+
 // The portal's stored value is mended from the ledger's flags.
 TEST_P(ReversalTest, ThePortalsPeriodFollowsTheLedger)
 {

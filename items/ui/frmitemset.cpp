@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/messageservice.h"
+#include "shell/ui/frmchangetime_q.h"
 #include "shell/ui/windowhelpers.h"
 
 #include <QComboBox>
@@ -25,8 +26,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <tuple>
@@ -196,9 +197,9 @@ void frmItemSet::buildWindow()
     m_numberBox = new QLineEdit(over);
     m_numberBox->setObjectName(u"Text3"_s);
     m_numberBox->setMaxLength(2);
-    m_upDown = new QSpinBox(over);
+    // Arrows only: the box beside them shows the number, once.
+    m_upDown = new shell::UpDown(over);
     m_upDown->setObjectName(u"UpDown1"_s);
-    m_upDown->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     m_propList = new QComboBox(over);
     m_propList->setObjectName(u"Combo2"_s);
     for (QWidget* editor : std::initializer_list<QWidget*>{m_nameBox, m_typeList, m_numberBox, m_upDown, m_propList}) {
@@ -248,9 +249,10 @@ void frmItemSet::connectItemPage()
     connect(&rows, &QAbstractItemModel::dataChanged, this, &frmItemSet::hideOptionRows);
     connect(&rows, &QAbstractItemModel::rowsInserted, this, &frmItemSet::hideOptionRows);
     connect(&rows, &QAbstractItemModel::rowsRemoved, this, &frmItemSet::hideOptionRows);
-    connect(m_upDown, &QSpinBox::valueChanged, this, [this](int v) {
-        if (m_upDown->isVisible())
-            writeNumber(v);
+    connect(m_upDown, &shell::UpDown::stepped, this, [this](int step) {
+        const int value = m_numberBox->text().toInt() + step;
+        if (m_upDown->isVisible() && value >= m_min && value <= m_max)
+            writeNumber(value);
     });
 }
 
@@ -385,10 +387,6 @@ void frmItemSet::beginCellEdit()
         bool ok = false;
         const int value = edit.text.trimmed().toInt(&ok);
         const bool inBounds = ok && value >= m_min && value <= m_max;
-        m_upDown->blockSignals(true);
-        m_upDown->setRange(m_min, std::max(m_min, m_max));
-        m_upDown->setValue(inBounds ? value : m_min);
-        m_upDown->blockSignals(false);
         m_numberBox->setText(QString::number(inBounds ? value : m_min));
         markActive(m_numberBox, true);
         // The box and its arrows share the cell, which fitNumberColumns made
@@ -397,6 +395,8 @@ void frmItemSet::beginCellEdit()
         QRect box = m_numberBox->geometry();
         box.setWidth(std::max(numberBoxWidth(), box.width() - arrowsWidth()));
         m_numberBox->setGeometry(box);
+        for (QToolButton* arrow : {m_upDown->upButton(), m_upDown->downButton()})
+            arrow->setFixedSize(arrowsWidth(), box.height() / 2);
         m_upDown->setGeometry(box.right() + 1, box.top(), arrowsWidth(), box.height());
         m_upDown->show();
         m_upDown->raise();
@@ -414,7 +414,7 @@ int frmItemSet::numberBoxWidth() const
 
 int frmItemSet::arrowsWidth() const
 {
-    return px(this, 200) + 14;
+    return px(this, 240);
 }
 
 void frmItemSet::fitNumberColumns()
@@ -483,9 +483,6 @@ void frmItemSet::writeNumber(int value)
 {
     const int held = m_set->numberSet(m_editItem, m_editCol, value, m_min, m_max);
     m_numberBox->setText(QString::number(held));
-    m_upDown->blockSignals(true);
-    m_upDown->setValue(held);
-    m_upDown->blockSignals(false);
 }
 
 void frmItemSet::onNumberKey(int key, const QString& digit)

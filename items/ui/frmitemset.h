@@ -15,8 +15,11 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
-class QSpinBox;
 class QTabWidget;
+
+namespace wj::shell {
+class UpDown;
+}
 
 namespace wj::ui {
 class FlexGrid;
@@ -130,7 +133,7 @@ private:
     QLineEdit* m_nameBox = nullptr;
     QComboBox* m_typeList = nullptr;
     QLineEdit* m_numberBox = nullptr;
-    QSpinBox* m_upDown = nullptr;
+    shell::UpDown* m_upDown = nullptr;
     QComboBox* m_propList = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;

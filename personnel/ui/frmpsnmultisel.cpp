@@ -1,5 +1,6 @@
 #include "personnel/ui/frmpsnmultisel.h"
 
+#include "platform/ui/columnfit.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/messageservice.h"
 #include "shell/portalports.h"
@@ -31,6 +32,14 @@ enum Col
     ColPhone = 6,
     ColCount = 7
 };
+
+// Person numbers and phone numbers show whole: their columns give way to the
+// longest, as the personnel list's number column does.
+void fitNumberColumns(ui::FlexGrid& grid)
+{
+    for (int c : {int(ColCode), int(ColPhone)})
+        ui::widenToContents(grid, c);
+}
 
 // MSGrid2's cells are typed into, except the tick and the hidden code.
 class EditableGridModel final : public ui::GridModel
@@ -234,6 +243,7 @@ void frmPsnMultiSel::setRows(const QList<BatchRow>& rows)
         for (int c : {int(ColDept), int(ColCode), int(ColName), int(ColPhone)})
             m_model2->setBackColor(r, c, Qt::white);
     }
+    fitNumberColumns(*m_grid2);
     m_grid2->setRow(1);
     m_grid2->setCol(0);
 }
@@ -316,6 +326,7 @@ void frmPsnMultiSel::endEdit(int row, int col, const QString& text)
         break;
     }
     m_model2->setValue(r, col, value);
+    fitNumberColumns(*m_grid2);
 }
 
 void frmPsnMultiSel::selectAll(bool on)

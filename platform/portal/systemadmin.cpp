@@ -46,7 +46,28 @@ bool SystemAdmin::accountYearExists(const QString& accountId, int year)
         .valueOr(false);
 }
 
+bool SystemAdmin::accountExists(const QString& accountId)
+{
+    return m_db.exists(u"SELECT 1 FROM UA_Account WHERE cAcc_Id = ?"_s, {accountId}).valueOr(false);
+}
+
+bool SystemAdmin::isProgramUser(const QString& userId)
+{
+    return m_db.exists(u"SELECT 1 FROM UA_User WHERE lower(cUser_Id) = lower(?) AND bProgram = 1"_s, {userId})
+        .valueOr(false);
+}
+
 bool SystemAdmin::createUser(const QString& userId, const QString& userName, const QString& password)
+{
+    return insertUser(userId, userName, password, false);
+}
+
+bool SystemAdmin::createProgramUser(const QString& userId, const QString& userName, const QString& password)
+{
+    return insertUser(userId, userName, password, true);
+}
+
+bool SystemAdmin::insertUser(const QString& userId, const QString& userName, const QString& password, bool program)
 {
     m_error.clear();
     const QString id = userId.trimmed();
@@ -57,8 +78,9 @@ bool SystemAdmin::createUser(const QString& userId, const QString& userName, con
     const QString hash = hashPassword(password);
     if (hash.isEmpty())
         return fail(u"无法生成密码摘要。"_s);
-    if (!m_db.execute(u"INSERT INTO UA_User (cUser_Id, cUser_Name, cPwdHash, bDisabled, iAdmin) VALUES (?, ?, ?, 0, 0)"_s,
-                      {id, userName, hash}))
+    if (!m_db.execute(u"INSERT INTO UA_User (cUser_Id, cUser_Name, cPwdHash, bDisabled, iAdmin, bProgram) "
+                      "VALUES (?, ?, ?, 0, 0, ?)"_s,
+                      {id, userName, hash, program ? 1 : 0}))
         return fail(m_db.lastError());
     return true;
 }
@@ -103,14 +125,17 @@ bool SystemAdmin::createAccountYear(const QString& accountId, const QString& acc
         return fail(u"账套[%1]已有%2年度。"_s.arg(accountId).arg(year));
     const QVariant master =
         m_db.scalar(u"SELECT max(cAcc_Master) FROM UA_Account WHERE cAcc_Id = ?"_s, {accountId}).valueOr();
-    db::Transaction tx(m_db);
-    if (!tx.active())
-        return fail(tx.beginError().detail);
+    QVariant accName = accountName;
+    if (accountName.isEmpty())
+        accName = m_db.scalar(m_db.dialect().limit(
+                                  u"SELECT cAcc_Name FROM UA_Account WHERE cAcc_Id = ? ORDER BY iYear DESC"_s, 1),
+                              {accountId})
+                      .valueOr(accountName);
+    // The other years keep their names: a year made for a test or a scenario
+    // renames nobody's account.
     if (!m_db.execute(u"INSERT INTO UA_Account (cAcc_Id, iYear, cAcc_Name, cAcc_Master, cDatabase) "
                       "VALUES (?, ?, ?, ?, ?)"_s,
-                      {accountId, year, accountName, master, name}) ||
-        !m_db.execute(u"UPDATE UA_Account SET cAcc_Name = ? WHERE cAcc_Id = ?"_s, {accountName, accountId}) ||
-        !tx.commit().ok())
+                      {accountId, year, accName, master, name}))
         return fail(m_db.lastError());
     return true;
 }

@@ -29,12 +29,18 @@ public:
     QString lastError() const { return m_error; }
 
     bool createUser(const QString& userId, const QString& userName, const QString& password);
+    // An operator a scenario program makes for its own runs, marked as such.
+    bool createProgramUser(const QString& userId, const QString& userName, const QString& password);
+    // Whether the operator (any letter case) is one a scenario program made;
+    // false when there is none or it is unreadable.
+    bool isProgramUser(const QString& userId);
     bool setPassword(const QString& userId, const QString& password);
     bool setUserDisabled(const QString& userId, bool disabled);
 
     // An account year; the account database's file or schema name defaults to
     // ServerLocation::defaultAccountDatabase. A later year of an account takes the
-    // account's supervisor along.
+    // account's supervisor along, and without a name of its own the name of the
+    // account's latest year; the name is that year's alone.
     bool createAccountYear(const QString& accountId, const QString& accountName, int year,
                            const QString& database = {});
     // Lets the operator enter the account year.
@@ -49,9 +55,12 @@ public:
     // Whether the operator (any letter case) or the account year is there; false when unreadable.
     bool userExists(const QString& userId);
     bool accountYearExists(const QString& accountId, int year);
+    // Whether the account has any year; false when unreadable.
+    bool accountExists(const QString& accountId);
 
 private:
     bool fail(const QString& text);
+    bool insertUser(const QString& userId, const QString& userName, const QString& password, bool program);
 
     db::SuiteDatabase m_db;
     std::optional<ServerLocation> m_where;

@@ -13,7 +13,7 @@ using db::TableDef;
 namespace {
 
 const QString kComponent = u"system"_s;
-constexpr int kLatestVersion = 2;
+constexpr int kLatestVersion = 3;
 
 ColumnDef text(const QString& name, int length)
 {
@@ -30,6 +30,13 @@ ColumnDef flag(const QString& name)
     return ColumnDef::of(name, ColumnType::Flag).withDefault(0);
 }
 
+// An operator a scenario program made for its own runs: the program may give
+// it a fresh password, never another operator of the same name.
+ColumnDef programFlag()
+{
+    return flag(u"bProgram"_s);
+}
+
 QList<TableDef> systemTables()
 {
     return {
@@ -39,6 +46,7 @@ QList<TableDef> systemTables()
             .col(text(u"cPwdHash"_s, 255).required())
             .col(flag(u"bDisabled"_s))
             .col(whole(u"iAdmin"_s).withDefault(0))
+            .col(programFlag())
             .key({u"cUser_Id"_s}),
         TableDef(u"UA_Account"_s)
             .col(text(u"cAcc_Id"_s, 10).required())
@@ -117,6 +125,15 @@ QList<TableDef> systemTables()
     };
 }
 
+Status addProgramFlag(db::SuiteDatabase& db)
+{
+    if (db.columnExists(u"UA_User"_s, programFlag().name))
+        return {};
+    if (const db::ExecResult r = db.addColumn(u"UA_User"_s, programFlag()); !r.ok)
+        return r.failure().withMessage(u"UA_User"_s);
+    return {};
+}
+
 Status seedConflicts(db::SuiteDatabase& db)
 {
     const QStringList closing = exclusiveClosingFunctions();
@@ -176,6 +193,7 @@ Status migrateSystemDatabase(db::SuiteDatabase& db)
     db::Migrator migrator(kComponent);
     migrator.tables(1, u"operators, accounts, rights, tasks, calendar, parameters, notes"_s, systemTables());
     migrator.step(2, u"mutually exclusive functions"_s, seedConflicts);
+    migrator.step(3, u"operators of the scenario programs"_s, addProgramFlag);
     return migrator.migrate(db);
 }
 

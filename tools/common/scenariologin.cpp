@@ -53,21 +53,37 @@ int LoginCalendar::periodOfDate(const QDate& date) const
 }
 
 QString ScenarioLogin::open(const QString& server, int year, const QString& accountName, const QString& user,
-                            const QString& userName, const QString& workstation, const QDate& date)
+                            const QString& userName, const QString& workstation, const QDate& date,
+                            YearMaking making)
 {
     const QString where = server.isEmpty() ? scratch.path() : server;
     if (!admin.open(where))
         return admin.lastError();
-    if (!admin.accountYearExists(account, year)
-        && (!admin.createAccountYear(account, accountName.isEmpty() ? u"测试单位"_s : accountName, year)
+    // Everything refused is refused before anything is written.
+    const bool yearThere = admin.accountYearExists(account, year);
+    const bool accountThere = yearThere || admin.accountExists(account);
+    if (!yearThere
+        && (making == YearMaking::Never || (making == YearMaking::NewAccount && accountThere)))
+        return u"账套[%1]没有%2年度%3"_s.arg(account)
+            .arg(year)
+            .arg(making == YearMaking::Never ? u"。"_s : u"：要建立这一年度，请加 --create-year。"_s);
+    const bool ownUser = admin.isProgramUser(user);
+    if (!ownUser && admin.userExists(user))
+        return u"操作员[%1]已存在，不是本程序建立的：本程序不以它登录，也不改它的口令。"_s.arg(user);
+    // A new account takes the scenario's name; a new year of an existing one, the account's.
+    if (!yearThere
+        && (!admin.createAccountYear(account,
+                                     accountThere             ? QString()
+                                     : accountName.isEmpty() ? u"测试单位"_s
+                                                             : accountName,
+                                     year)
             || !admin.createPeriods(account, year)))
         return admin.lastError();
     // The program's operator enters the year and holds its 'Admin' right, which
     // opens every function and all of the pay data; the account's supervisor and
     // every other operator's rights stay as the office set them.
     const QString password = randomPassword();
-    if (!(admin.userExists(user) ? admin.setPassword(user, password)
-                                 : admin.createUser(user, userName, password)) ||
+    if (!(ownUser ? admin.setPassword(user, password) : admin.createProgramUser(user, userName, password)) ||
         !admin.grantAccountYear(user, account, year) || !admin.grantRights(user, account, year, {u"Admin"_s}))
         return admin.lastError();
     login.setWorkstation(workstation);

@@ -13,11 +13,20 @@
 
 namespace wj::tools {
 
+// Which account years a scenario program may make.
+enum class YearMaking
+{
+    Never,         // the year must be there (a program that only reads)
+    NewAccount,    // the year of an account the server lacks: the scenario's own
+    AskedFor,      // --create-year: a missing year of an existing account too
+};
+
 // What a scenario program logs in with: the server it was given (a scratch
-// folder when none), account 001 of the year with its periods made when
-// missing, and the program's own operator, let into the year with its 'Admin'
-// right (never the account's supervisor), with a fresh random password that
-// lives only in this process.
+// folder when none), account 001 of the year with its periods, made when
+// missing as far as YearMaking lets it, and the program's own operator, let
+// into the year with its 'Admin' right (never the account's supervisor), with
+// a fresh random password that lives only in this process. An office's
+// operator of the program's name is never taken over: the run is refused.
 struct ScenarioLogin
 {
     QString account = QStringLiteral("001");
@@ -27,9 +36,10 @@ struct ScenarioLogin
     db::SuiteDatabase db;
 
     // Logs in on the date and opens the account database; empty when done,
-    // otherwise why not.
+    // otherwise why not. A refused run has changed nothing of the accounts
+    // and operators.
     QString open(const QString& server, int year, const QString& accountName, const QString& user,
-                 const QString& userName, const QString& workstation, const QDate& date);
+                 const QString& userName, const QString& workstation, const QDate& date, YearMaking making);
 };
 
 // Writes UTF-8 text to a standard stream at once.

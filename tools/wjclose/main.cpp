@@ -1,4 +1,4 @@
-// wjclose [--server FIELD] [--no-load] [--date YYYY-MM-DD] [--run STEP,…] [answers]
+// wjclose [--server FIELD] [--create-year] [--no-load] [--date YYYY-MM-DD] [--run STEP,…] [answers]
 //         [--tables T,…] [--list-failpoints] SCENARIO.json
 //
 // Loads a closing scenario into an account of the login's server, logs in,
@@ -143,9 +143,11 @@ int main(int argc, char* argv[])
                                               u"yes|no"_s);
     const QCommandLineOption tablesOption(u"tables"_s, u"Tables to print."_s, u"T,…"_s);
     const QCommandLineOption listOption(u"list-failpoints"_s, u"Print the failpoints and stop."_s);
+    const QCommandLineOption createYearOption(u"create-year"_s,
+                                              u"Make the scenario's year when the account lacks it."_s);
     parser.addOptions({serverOption, noLoadOption, dateOption, runOption, clearOption, clearCancelOption, keepOption,
                        categoryOption, summariseOption, overwriteOption, formulasOption, carryAgainOption, tablesOption,
-                       listOption});
+                       listOption, createYearOption});
     parser.addPositionalArgument(u"scenario"_s, u"The scenario's JSON file."_s);
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(2, parser.errorText());
@@ -220,7 +222,8 @@ int main(int argc, char* argv[])
     tools::ScenarioLogin session;
     const QString account = session.account;
     if (const QString failed =
-            session.open(parser.value(serverOption), year, scenario->name, u"wjclose"_s, u"月结"_s, u"wjclose"_s, date);
+            session.open(parser.value(serverOption), year, scenario->name, u"wjclose"_s, u"月结"_s, u"wjclose"_s, date,
+                         parser.isSet(createYearOption) ? tools::YearMaking::AskedFor : tools::YearMaking::NewAccount);
         !failed.isEmpty())
         return fail(1, failed);
     portal::SystemAdmin& admin = session.admin;
@@ -246,7 +249,7 @@ int main(int argc, char* argv[])
     const closing::AccountYearParameter parameter10 = [&login](QString& text) { return login.Parameter(10, &text); };
     if (!parser.isSet(noLoadOption) && wantsNextYear && !noNextYear) {
         if (!admin.accountYearExists(account, nextYear)
-            && (!admin.createAccountYear(account, scenario->name, nextYear) || !admin.createPeriods(account, nextYear)))
+            && (!admin.createAccountYear(account, {}, nextYear) || !admin.createPeriods(account, nextYear)))
             return fail(1, admin.lastError());
         QString connection = account + QString::number(nextYear);
         db::SuiteDatabase next;

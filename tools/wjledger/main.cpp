@@ -88,7 +88,8 @@ int main(int argc, char* argv[])
 
     tools::ScenarioLogin session;
     if (const QString failed = session.open(parser.value(serverOption), year, {}, u"wjledger"_s, u"总账"_s,
-                                            parser.value(workstationOption), QDate(year, 1, 1));
+                                            parser.value(workstationOption), QDate(year, 1, 1),
+                                            tools::YearMaking::Never);
         !failed.isEmpty())
         return fail(1, failed);
     if (!session.db.tableExists(u"GL_accvouch"_s))

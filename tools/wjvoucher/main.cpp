@@ -1,4 +1,4 @@
-// wjvoucher [--server FIELD] [--workstation NAME] [--no-load] [--date YYYY-MM-DD]
+// wjvoucher [--server FIELD] [--workstation NAME] [--create-year] [--no-load] [--date YYYY-MM-DD]
 //           [--save all|none|LINK,…] [--list-failpoints] SCENARIO.json COMMAND
 //
 // COMMAND: make TYPE (a type id), batch, delete LINK or reverse LINK.
@@ -93,7 +93,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption saveOption(u"save"_s, u"The vouchers saved in the dialog: all, none or link ids."_s,
                                         u"all|none|LINK,…"_s, u"all"_s);
     const QCommandLineOption listOption(u"list-failpoints"_s, u"Print the failpoints and stop."_s);
-    parser.addOptions({serverOption, workstationOption, noLoadOption, dateOption, saveOption, listOption});
+    const QCommandLineOption createYearOption(u"create-year"_s,
+                                              u"Make the scenario's year when the account lacks it."_s);
+    parser.addOptions({serverOption, workstationOption, noLoadOption, dateOption, saveOption, listOption,
+                       createYearOption});
     parser.addPositionalArgument(u"scenario"_s, u"The scenario's JSON file."_s);
     parser.addPositionalArgument(u"command"_s, u"make TYPE, batch, delete LINK or reverse LINK."_s);
     if (!parser.parse(QCoreApplication::arguments()))
@@ -153,7 +156,9 @@ int main(int argc, char* argv[])
 
     tools::ScenarioLogin session;
     if (const QString failed = session.open(parser.value(serverOption), calc.year, {}, u"wjvoucher"_s, u"制单"_s,
-                                            parser.value(workstationOption), date);
+                                            parser.value(workstationOption), date,
+                                            parser.isSet(createYearOption) ? tools::YearMaking::AskedFor
+                                                                           : tools::YearMaking::NewAccount);
         !failed.isEmpty())
         return fail(1, failed);
     db::SuiteDatabase& db = session.db;

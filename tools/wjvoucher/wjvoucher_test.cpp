@@ -1,14 +1,18 @@
 #include "platform/portal/portalservices.h"
+#include "platform/portal/serverlocation.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/portalfixture.h"
 #include "testsupport/programrun.h"
 #include "testsupport/tempdir.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -24,6 +28,11 @@ Outcome wjvoucher(const QStringList& args, const QString& failpoint = {})
 Outcome wjledger(const QStringList& args)
 {
     return wj::test::runProgram(QStringLiteral(WJ_LEDGER_PROGRAM), args);
+}
+
+Outcome wjclose(const QStringList& args)
+{
+    return wj::test::runProgram(QStringLiteral(WJ_CLOSE_PROGRAM), args);
 }
 
 QString data(const QString& name)
@@ -402,6 +411,133 @@ TEST_P(WjvoucherTest, TheProgramsLeaveTheSupervisorAndTheOfficesRightsAsTheyWere
 }
 
 WJ_INSTANTIATE_DB_TEST(WjvoucherTest);
+
+// An office's account as the programs find it: its years and their names,
+// databases and calendars, its operators with their passwords, entries and
+// rights. The programs' own operators only where `theirs` lets them in.
+class OfficeAccountTest : public wj::test::PortalTest
+{
+protected:
+    QStringList state(bool theirs = true)
+    {
+        const QString users = theirs ? QString() : u" WHERE bProgram = 0"_s;
+        const QString others = theirs ? QString() : u" WHERE lower(cUser_Id) NOT IN ('wjvoucher', 'wjledger', 'wjclose')"_s;
+        QStringList out;
+        for (const QString& sql : QStringList{
+                 u"SELECT cAcc_Id, iYear, cAcc_Name, cAcc_Master, cDatabase FROM UA_Account"_s,
+              u"SELECT cAcc_Id, iYear, count(*) FROM UA_period GROUP BY cAcc_Id, iYear"_s,
+              u"SELECT cUser_Id, cUser_Name, cPwdHash, bDisabled, iAdmin FROM UA_User"_s + users,
+              u"SELECT cAcc_Id, iYear, cUser_Id FROM UA_AccUser"_s + others,
+              u"SELECT cAcc_Id, iYear, cUser_Id, cAuth_Id FROM UA_HoldAuth"_s + others}) {
+            const auto rows = admin().database().rows(sql + u" ORDER BY 1, 2, 3"_s);
+            EXPECT_TRUE(rows.ok()) << sql.toStdString() << ": " << rows.error().text().toStdString();
+            for (const QList<QVariant>& r : rows.valueOr()) {
+                QStringList fields;
+                for (const QVariant& v : r)
+                    fields << v.toString();
+                out << fields.join(u' ');
+            }
+        }
+        return out;
+    }
+
+    // Whether the database of the account's year is there.
+    bool databaseMade(int year)
+    {
+        const std::optional<wj::portal::ServerLocation> where = wj::portal::ServerLocation::parse(server());
+        const QString name = where->defaultAccountDatabase(u"001"_s, year);
+        if (isSqlite())
+            return QFileInfo::exists(where->accountConnection(name));
+        return admin().database().exists(u"SELECT 1 FROM pg_namespace WHERE nspname = ?"_s, {name}).valueOr(true);
+    }
+
+    // A copy of a scenario in another year.
+    QString inYear(const QString& file, int year)
+    {
+        const QString path = m_dir.file(QString::number(year) + u'_' + QFileInfo(file).fileName());
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(wj::test::readText(file).replace(u"\"year\": 2024"_s, u"\"year\": %1"_s.arg(year)).toUtf8());
+        return path;
+    }
+
+    wj::test::TempDir m_dir;
+};
+
+// A year the office's account lacks is named and nothing is made, renamed or
+// registered; an office's operator of a program's name is nobody the program
+// logs in as. --create-year makes the one year, under the account's name.
+TEST_P(OfficeAccountTest, TheProgramsLeaveAnOfficesAccountAsTheyFoundIt)
+{
+    ASSERT_TRUE(admin().database().execute(u"UPDATE UA_Account SET cAcc_Name = '华东分公司' WHERE cAcc_Id = '001'"_s));
+    const QStringList at{u"--server"_s, server()};
+    const QString voucher2027 = inYear(data(kScenario), 2027);
+    const QString close2027 = inYear(wj::test::testData(u"closing"_s, u"close/golden.json"_s), 2027);
+    struct Case
+    {
+        const char* what;
+        std::function<Outcome()> run;
+    };
+    const Case missingYear[] = {
+        {"wjledger list", [&] { return wjledger(at + QStringList{u"--year"_s, u"2027"_s, u"list"_s}); }},
+        {"wjvoucher make", [&] { return wjvoucher(at + QStringList{voucher2027, u"make"_s, u"1"_s}); }},
+        {"wjvoucher --no-load", [&] { return wjvoucher(at + QStringList{u"--no-load"_s, voucher2027, u"batch"_s}); }},
+        {"wjclose", [&] { return wjclose(at + QStringList{u"--run"_s, u"none"_s, close2027}); }},
+    };
+    const QStringList before = state();
+    for (const Case& c : missingYear) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = c.run();
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(u"账套[001]没有2027年度"_s)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(state(), before);
+        EXPECT_FALSE(databaseMade(2027));
+    }
+
+    // The office's operators named as the programs: each keeps its password.
+    for (const QString& user : {u"wjledger"_s, u"wjvoucher"_s, u"wjclose"_s}) {
+        ASSERT_TRUE(admin().createUser(user, u"办公室的"_s + user, passwordOf(user)));
+        ASSERT_TRUE(admin().grantAccountYear(user, u"001"_s, 2024));
+    }
+    const Case taken[] = {
+        {"wjledger", [&] { return wjledger(at + QStringList{u"--year"_s, u"2024"_s, u"list"_s}); }},
+        {"wjvoucher", [&] { return wjvoucher(at + QStringList{data(kScenario), u"make"_s, u"1"_s}); }},
+        {"wjclose",
+         [&] { return wjclose(at + QStringList{u"--run"_s, u"none"_s, wj::test::testData(u"closing"_s, u"close/golden.json"_s)}); }},
+    };
+    const QStringList withTheirs = state();
+    for (const Case& c : taken) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = c.run();
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(u"操作员["_s + QString::fromUtf8(c.what) + u"]已存在"_s)) << r.err.toStdString();
+        EXPECT_EQ(state(), withTheirs);
+        loginAt(u"办公室"_s, QString::fromUtf8(c.what));
+    }
+    for (const QString& user : {u"wjledger"_s, u"wjvoucher"_s, u"wjclose"_s})
+        ASSERT_TRUE(admin().database().execute(u"DELETE FROM UA_AccUser WHERE cUser_Id = ?"_s, {user})
+                    && admin().database().execute(u"DELETE FROM UA_User WHERE cUser_Id = ?"_s, {user}));
+    ASSERT_EQ(state(), before);
+
+    // Asked for, the year is made alone, with the account's name.
+    const Outcome made = wjvoucher(at + QStringList{u"--create-year"_s, voucher2027, u"make"_s, u"1"_s});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(databaseMade(2027));
+    const QStringList after = state(false);
+    EXPECT_EQ(after.filter(u"001 2027 华东分公司"_s).size(), 1) << after.join(u'\n').toStdString();
+    QStringList afterWithout2027 = after;
+    afterWithout2027.removeIf([](const QString& l) { return l.startsWith(u"001 2027 "_s); });
+    EXPECT_EQ(afterWithout2027, before);
+    // A program's own operator gets a fresh password on its next run.
+    const Outcome again = wjvoucher(at + QStringList{u"--no-load"_s, voucher2027, u"batch"_s});
+    EXPECT_NE(again.exitCode, 2) << again.err.toStdString();
+    EXPECT_FALSE(again.err.contains(u"已存在"_s)) << again.err.toStdString();
+}
+
+WJ_INSTANTIATE_DB_TEST(OfficeAccountTest);
+
+
 
 TEST(Wjvoucher, RefusesWhatItCannotRead)
 {

@@ -9,6 +9,7 @@
 #include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -63,6 +64,16 @@ void expectWithinCell(const wj::ui::FlexGrid& grid, int col, const QLineEdit& bo
     EXPECT_GE(box.contentsRect().width(), box.fontMetrics().horizontalAdvance(u"16"_s) + 4);
     EXPECT_GE(arrows.x(), box.x() + box.width()) << "the arrows beside the box, not over it";
     EXPECT_LE(arrows.x() + arrows.width(), right) << "the arrows within the cell, not over column " << col + 1;
+    // One editor per cell: nothing else over it shows the number again (a
+    // spin box squeezed beside the box would, in a field of its own).
+    const QRect cell(left, box.y(), right - left, box.height());
+    QList<const QWidget*> showing;
+    for (const QWidget* w : grid.viewport()->findChildren<QWidget*>())
+        if (w->isVisible() && (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+            && QRect(w->mapTo(grid.viewport(), QPoint()), w->size()).intersects(cell))
+            showing << w;
+    EXPECT_EQ(showing, QList<const QWidget*>{&box});
+    EXPECT_LE(arrows.height(), box.height()) << "the arrows within the row";
 }
 
 QStringList gridNames(const wj::ui::FlexGrid& grid)

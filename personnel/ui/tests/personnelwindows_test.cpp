@@ -879,6 +879,44 @@ TEST_P(WindowTest, BatchAdditionEditsChecksAndInsertsTheTickedEmployees)
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '00E2'"_s), 0);
 }
 
+// 批增 with ten-digit person numbers: the number and phone columns show
+// their texts whole, as read and as typed.
+TEST_P(WindowTest, BatchAdditionShowsTenDigitNumbersWhole)
+{
+    for (const db::TableDef& t : suite::accountTables())
+        if (t.name == u"personmsg"_s || t.name == u"Department"_s)
+            ASSERT_TRUE(db().createTable(t)) << db().lastError().toStdString();
+    run(u"INSERT INTO WA_PsnMsg (iNum, cMsgName, iOrder) VALUES (3, '手机号', 3)"_s);
+    run(u"INSERT INTO personmsg (cPersonCode, cPersonPhone) VALUES ('E1', '13800138000')"_s);
+    m_grade.iPsn_len = 10;
+    auto list = openList();
+    m_messages.expectDialog(u"frmPsnMultiSel"_s, [&](QDialog& d) -> int {
+        auto& dialog = static_cast<frmPsnMultiSel&>(d);
+        ui::FlexGrid* grid = dialog.MSGrid2();
+        dialog.show();
+        dialog.toggleDepartment(1);
+        dialog.toggleDepartment(2);
+        QApplication::processEvents();
+        const auto expectWhole = [grid](int row, int col, const QString& text) {
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_EQ(grid->textMatrix(row, col), text);
+            const QVariant font = grid->model()->data(grid->model()->index(row - 1, col), Qt::FontRole);
+            const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : grid->font());
+            const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+            EXPECT_LE(metrics.horizontalAdvance(text) + 2 * margin, grid->columnWidth(col));
+        };
+        expectWhole(1, 2, u"00000000E1"_s);
+        expectWhole(1, 6, u"13800138000"_s);
+        wj::test::screenshot(dialog, u"personnel-batch-add-ten-digits"_s);
+        dialog.endEdit(2, 2, u"8888888888"_s);
+        expectWhole(2, 2, u"8888888888"_s);
+        child<QPushButton>(dialog, u"cmdCancel"_s)->click();
+        return dialog.result();
+    });
+    list->BathchAddpsn();
+    EXPECT_TRUE(m_messages.verify());
+}
+
 // The picker's clicks by key: the node ticked at the end and what 确 定 takes.
 TEST(DepartmentPicker, ClicksTickOneNodeAndConfirmTakesIt)
 {

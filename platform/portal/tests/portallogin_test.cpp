@@ -221,6 +221,41 @@ TEST_P(LoginTest, LoginAsReusesAnAuthenticatedOperator)
     EXPECT_EQ(second.ErrNum(), PortalLogin::NotLoggedIn);
 }
 
+// A new year names itself alone: the account's other years keep theirs, and
+// one made without a name takes the name of the account's latest year.
+TEST_P(LoginTest, ANewYearOfAnAccountNamesOnlyItself)
+{
+    ASSERT_TRUE(admin().database().execute(u"UPDATE UA_Account SET cAcc_Name = '华东分公司' WHERE cAcc_Id = '001'"_s));
+    ASSERT_TRUE(admin().createAccountYear(u"001"_s, u"新名称"_s, 2027)) << admin().lastError().toStdString();
+    ASSERT_TRUE(admin().createAccountYear(u"001"_s, {}, 2026)) << admin().lastError().toStdString();
+    QStringList names;
+    const auto rows = admin().database().rows(u"SELECT iYear, cAcc_Name FROM UA_Account ORDER BY cAcc_Id, iYear"_s);
+    for (const QList<QVariant>& r : rows.valueOr())
+        names << r[0].toString() + u' ' + r[1].toString();
+    EXPECT_EQ(names, (QStringList{u"2024 华东分公司"_s, u"2025 华东分公司"_s, u"2026 新名称"_s, u"2027 新名称"_s,
+                                  u"2024 另一单位"_s}));
+    EXPECT_EQ(loginAt(u"PC-A"_s, u"sup"_s)->AccName(), u"华东分公司"_s);
+}
+
+// A system database from before the programs' operators were marked keeps its
+// operators, none of them taken for a program's.
+TEST_P(LoginTest, AnEarlierSystemDatabaseMarksNoOperatorAsAPrograms)
+{
+    wj::db::SuiteDatabase& sys = admin().database();
+    ASSERT_TRUE(admin().createProgramUser(u"wjclose"_s, u"月结"_s, u"x"_s));
+    EXPECT_TRUE(admin().isProgramUser(u"WJCLOSE"_s));
+    EXPECT_FALSE(admin().isProgramUser(u"sup"_s));
+    EXPECT_FALSE(admin().isProgramUser(u"nobody"_s));
+    ASSERT_TRUE(sys.execute(u"DELETE FROM UA_User WHERE cUser_Id = 'wjclose'"_s));
+    ASSERT_TRUE(sys.execute(u"ALTER TABLE UA_User DROP COLUMN bProgram"_s));
+    ASSERT_TRUE(sys.execute(u"DELETE FROM wj_schema_version WHERE component = 'system' AND version = 3"_s));
+    admin().close();
+    ASSERT_TRUE(admin().open(server())) << admin().lastError().toStdString();
+    EXPECT_EQ(count(u"SELECT count(*) FROM UA_User WHERE bProgram = 0"_s), 4);
+    EXPECT_FALSE(admin().isProgramUser(u"sup"_s));
+    loginAt(u"PC-A"_s, u"sup"_s);
+}
+
 WJ_INSTANTIATE_DB_TEST(LoginTest);
 
 class TaskTest : public wj::test::PortalTest
