@@ -118,18 +118,14 @@ PersonList::DeleteOutcome PersonList::deletePerson(int line, const std::function
     if (*data)
         return DeleteOutcome::HasData;
 
-    // The list's task excludes the deletion's: it gives way while the deletion runs.
-    if (tasks) {
-        tasks->TaskEnd(u"WA0301"_s);
-        if (!tasks->TaskBegin(u"WA03012"_s)) {
-            tasks->TaskBegin(u"WA0301"_s);
+    // The deletion's task beside the list's: given up meanwhile, the list's
+    // could go to another workstation and this list would edit on without it.
+    Status removed;
+    {
+        const shell::StepTask step(tasks, u"WA03012"_s);
+        if (!step.held())
             return DeleteOutcome::TaskRefused;
-        }
-    }
-    const Status removed = m_store.remove(m_context.category, person.number, person.name);
-    if (tasks) {
-        tasks->TaskEnd(u"WA03012"_s);
-        tasks->TaskBegin(u"WA0301"_s);
+        removed = m_store.remove(m_context.category, person.number, person.name);
     }
     if (!removed.ok()) {
         m_error = removed.error().text();

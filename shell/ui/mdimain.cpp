@@ -80,6 +80,7 @@ MDIMain::MDIMain(const Session& session, RunState& state, Grade& grade, QWidget*
     m_mdi->setBackground(Qt::white);
     m_mdi->viewport()->installEventFilter(this);
     setCentralWidget(m_mdi);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &MDIMain::frontChanged);
 
     buildMenus();
     buildStatusBar();
@@ -100,6 +101,7 @@ MDIMain::~MDIMain()
 {
     // The model's signals must not reach a half-destroyed window.
     disconnect(&m_model, nullptr, this, nullptr);
+    disconnect(m_mdi, nullptr, this, nullptr);
 }
 
 void MDIMain::setMenuMirror(MenuMirror* mirror)
@@ -302,6 +304,48 @@ QMdiSubWindow* MDIMain::addChildWindow(QWidget* window)
     // Every business window carries the module's icon in its frame.
     sub->setWindowIcon(moduleIcon());
     return sub;
+}
+
+QMdiSubWindow* MDIMain::showChildWindow(QWidget* window)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    if (!sub || sub->mdiArea() != m_mdi)
+        sub = addChildWindow(window);
+    sub->showMaximized();
+    m_mdi->setActiveSubWindow(sub);
+    // Opened from another top-level window (a list, a dialog), the main window
+    // is not active: when it is again, it gives the focus back to the widget
+    // that had it last, whose frame would come back to the front.
+    QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
+    focus->setFocus(Qt::OtherFocusReason);
+    return sub;
+}
+
+void MDIMain::frontChanged(QMdiSubWindow* now)
+{
+    if (now) {
+        m_front = now;
+        return;
+    }
+    // The window in front is going (its window closed, its frame next): as in
+    // the suite, the one before it comes to the front, maximised when the one
+    // going was. Otherwise nothing is active and the window behind shows at
+    // the size it never had.
+    const QPointer<QMdiSubWindow> gone = m_front;
+    if (!gone || m_unloading || m_unloaded)
+        return;
+    if (gone->isVisible() && gone->widget() && gone->widget()->isVisible())
+        return;
+    const QList<QMdiSubWindow*> order = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = order.crbegin(); it != order.crend(); ++it) {
+        QMdiSubWindow* next = *it;
+        if (next == gone || next == m_desktopWindow || !next->isVisible())
+            continue;
+        if (gone->isMaximized())
+            next->showMaximized();
+        m_mdi->setActiveSubWindow(next);
+        return;
+    }
 }
 
 // --- status bar and desktop ----------------------------------------------------
