@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -258,6 +259,74 @@ TEST_P(ModuleWindowsTest, ReLoginFromTheMenuTakesTheNextYearAfterTheYearEnd)
     ASSERT_TRUE(change);
     EXPECT_EQ(change->wjbFlex()->rows(), 3);
     exit(change);
+    EXPECT_TRUE(run.LogOff());
+}
+
+// With several categories the year-end runs with none open; 重新注册 into
+// the next year closes the menus of a category and offers the chooser, whose
+// category then opens in the new year.
+TEST_P(ModuleWindowsTest, ReLoginIntoTheNextYearOffersTheChooserOfSeveralCategories)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount(12));
+    {
+        db::SuiteDatabase account;
+        ASSERT_TRUE(account.open(loginAt(u"setup"_s, u"sup"_s)->ConnectString()));
+        ASSERT_TRUE(account.execute(u"UPDATE WA_account SET bOnlyWjGrade = 0"_s));
+        db::SuiteDatabase next;
+        ASSERT_TRUE(test::openDemoAccount(*loginAt(u"setup"_s, u"sup"_s, u"2025"_s), next));
+    }
+    // The chooser opens the account's one category.
+    const auto choose = [] {
+        return [](QDialog& d) {
+            auto* list = d.findChild<QListWidget*>(u"lstGrade"_s);
+            EXPECT_TRUE(list && list->count() == 1);
+            if (!list || list->count() == 0)
+                return int(QDialog::Rejected);
+            list->setCurrentRow(0);
+            d.findChild<QRadioButton*>(u"optOpen"_s)->setChecked(true);
+            d.findChild<QPushButton*>(u"cmdOK"_s)->click();
+            return d.result();
+        };
+    };
+    messages.expectDialog(u"frmBuildXD"_s, choose());
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-12-15"_s));
+    ASSERT_TRUE(run.login().gbGradeOpen);
+    portal::installLoginDialog();
+    shell::MDIMain* main = run.mainWindow();
+    trigger(run, u"mnuClose"_s);
+    ASSERT_TRUE(messages.verify());
+    ASSERT_FALSE(run.login().gbGradeOpen);
+
+    messages.expectDialog(u"frmEndOfMonthProcess"_s, [](QDialog& d) {
+        d.findChild<QPushButton*>(u"Command1"_s)->click();
+        return d.result();
+    });
+    messages.expect(u"  年末处理之后,本年工资将不许变动!  \n\r  继续年末处理吗？  "_s, Answer::Yes);
+    messages.expect(u"  是否选择清零项？  "_s, Answer::No);
+    messages.expect(u"年末处理完毕！"_s, Answer::Ok);
+    // With no category open the year-end comes as the portal's command.
+    run.CallFunction(u"WA0111"_s);
+    ASSERT_TRUE(messages.verify());
+
+    messages.expectDialog(u"LoginDialog"_s, [this](QDialog& d) {
+        d.findChild<QLineEdit*>(u"txtPassword"_s)->setText(passwordOf(u"sup"_s));
+        d.findChild<QLineEdit*>(u"txtYear"_s)->setText(u"2025"_s);
+        d.findChild<QLineEdit*>(u"txtDate"_s)->setText(u"2025-01-10"_s);
+        d.findChild<QPushButton*>(u"cmdOK"_s)->click();
+        return d.result();
+    });
+    messages.expectDialog(u"frmBuildXD"_s, choose());
+    trigger(run, u"mnuReLogin"_s);
+    ASSERT_TRUE(messages.verify());
+    EXPECT_EQ(run.login().giAccYear, 2025);
+    EXPECT_TRUE(run.login().gbGradeOpen);
+    EXPECT_EQ(run.grade().cWjGradeNum, u"001"_s);
+    EXPECT_TRUE(main->menuModel().isVisible(u"mnuOpen"_s));
+    EXPECT_TRUE(main->menuModel().isEnabled(u"mnuDataChange"_s));
+    EXPECT_EQ(main->panelText(3), u"业务日期： 2025-01-10"_s);
+    EXPECT_EQ(main->panelText(1), u"账套：(001)测试单位---(001)测试单位"_s);
+    test::screenshot(*main, u"relogin-next-year-chooser"_s);
     EXPECT_TRUE(run.LogOff());
 }
 
