@@ -36,6 +36,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <memory>
 
 namespace wj::shell {
 
@@ -80,7 +81,6 @@ MDIMain::MDIMain(const Session& session, RunState& state, Grade& grade, QWidget*
     m_mdi->setBackground(Qt::white);
     m_mdi->viewport()->installEventFilter(this);
     setCentralWidget(m_mdi);
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, &MDIMain::frontChanged);
 
     buildMenus();
     buildStatusBar();
@@ -99,9 +99,10 @@ MDIMain::MDIMain(const Session& session, RunState& state, Grade& grade, QWidget*
 
 MDIMain::~MDIMain()
 {
-    // The model's signals must not reach a half-destroyed window.
+    // The model's signals must not reach a half-destroyed window, nor the
+    // child windows going with it ask it for the next one in front.
+    m_destroying = true;
     disconnect(&m_model, nullptr, this, nullptr);
-    disconnect(m_mdi, nullptr, this, nullptr);
 }
 
 void MDIMain::setMenuMirror(MenuMirror* mirror)
@@ -301,6 +302,13 @@ QMdiSubWindow* MDIMain::addChildWindow(QWidget* window)
 {
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // As in the suite, the window in front closing hands the front to the one
+    // before it, maximised when the one closing was; otherwise nothing is
+    // active and the window behind shows at the size it never had.
+    auto maximised = std::make_shared<bool>(false);
+    connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [maximised](Qt::WindowStates, Qt::WindowStates now) { *maximised = now.testFlag(Qt::WindowMaximized); });
+    connect(sub, &QObject::destroyed, this, [this, maximised] { childWindowClosed(*maximised); });
     // Every business window carries the module's icon in its frame.
     sub->setWindowIcon(moduleIcon());
     return sub;
@@ -321,27 +329,16 @@ QMdiSubWindow* MDIMain::showChildWindow(QWidget* window)
     return sub;
 }
 
-void MDIMain::frontChanged(QMdiSubWindow* now)
+void MDIMain::childWindowClosed(bool wasMaximised)
 {
-    if (now) {
-        m_front = now;
-        return;
-    }
-    // The window in front is going (its window closed, its frame next): as in
-    // the suite, the one before it comes to the front, maximised when the one
-    // going was. Otherwise nothing is active and the window behind shows at
-    // the size it never had.
-    const QPointer<QMdiSubWindow> gone = m_front;
-    if (!gone || m_unloading || m_unloaded)
-        return;
-    if (gone->isVisible() && gone->widget() && gone->widget()->isVisible())
+    if (m_destroying || m_unloading || m_unloaded || m_mdi->activeSubWindow())
         return;
     const QList<QMdiSubWindow*> order = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
     for (auto it = order.crbegin(); it != order.crend(); ++it) {
         QMdiSubWindow* next = *it;
-        if (next == gone || next == m_desktopWindow || !next->isVisible())
+        if (next == m_desktopWindow || next->isHidden())
             continue;
-        if (gone->isMaximized())
+        if (wasMaximised)
             next->showMaximized();
         m_mdi->setActiveSubWindow(next);
         return;

@@ -138,7 +138,7 @@ private:
     void readPlacement();
     void savePlacement();
     void toggleDesktop();
-    void frontChanged(QMdiSubWindow* now);
+    void childWindowClosed(bool wasMaximised);
     void toggleStatusBar();
     void fitDesktop();
     void tile();
@@ -165,8 +165,6 @@ private:
 
     QMdiArea* m_mdi = nullptr;
     QMdiSubWindow* m_desktopWindow = nullptr;
-    // The child window last in front.
-    QPointer<QMdiSubWindow> m_front;
     // The restored placement while the window itself fills the screen (no window manager).
     QRect m_restored;
     QHash<QString, QAction*> m_actions;
@@ -182,6 +180,7 @@ private:
     bool m_showDesk = true;
     bool m_unloading = false;
     bool m_unloaded = false;
+    bool m_destroying = false;
 };
 
 } // namespace wj::shell

@@ -380,9 +380,11 @@ TEST_P(ModuleWindowsTest, TheDataWindowOpensInFrontOfTheChangeWindow)
         EXPECT_TRUE(data) << (front ? front->objectName().toStdString() : "no active child window");
         EXPECT_TRUE(data && data->parentWidget()->isMaximized());
         test::screenshot(*run.mainWindow(), u"data-window-in-front"_s);
-        // Closing the data window closes the list too.
+        // Closing the data window closes the list too, and 工资变动 comes back, maximised.
         if (auto* open = run.mainWindow()->findChild<closing::frmjkmain*>())
             exit(open);
+        EXPECT_EQ(activeChild(run), change);
+        EXPECT_TRUE(change->parentWidget()->isMaximized());
     }
     exit(change);
     EXPECT_TRUE(run.LogOff());

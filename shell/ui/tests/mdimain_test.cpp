@@ -499,6 +499,7 @@ TEST_F(MDIMainTest, AShownChildWindowComesMaximisedToTheFront)
     // Closed, the window in front hands the front to another, maximised, also
     // while another top-level window is the active one.
     windows[0]->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QMdiSubWindow* back = main->mdiArea()->activeSubWindow();
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->widget() == windows[1] || back->widget() == windows[2]);
@@ -508,6 +509,7 @@ TEST_F(MDIMainTest, AShownChildWindowComesMaximisedToTheFront)
     list.activateWindow();
     QApplication::processEvents();
     back->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     back = main->mdiArea()->activeSubWindow();
     ASSERT_TRUE(back);
     EXPECT_EQ(back->widget(), last);
