@@ -158,6 +158,19 @@ protected:
         return list;
     }
 
+    // The login dialog of 重新注册, filled in for 2025-01-10 as "sup".
+    void expectLogOnToNextYear()
+    {
+        messages.expectDialog(u"LoginDialog"_s, [this](QDialog& d) {
+            d.findChild<QLineEdit*>(u"txtPassword"_s)->setText(passwordOf(u"sup"_s));
+            d.findChild<QLineEdit*>(u"txtYear"_s)->setText(u"2025"_s);
+            d.findChild<QLineEdit*>(u"txtDate"_s)->setText(u"2025-01-10"_s);
+            test::screenshot(d, u"relogin-dialog"_s);
+            d.findChild<QPushButton*>(u"cmdOK"_s)->click();
+            return d.result();
+        });
+    }
+
     // A window's own 退出.
     static void exit(QWidget* window)
     {
@@ -227,14 +240,7 @@ TEST_P(ModuleWindowsTest, ReLoginFromTheMenuTakesTheNextYearAfterTheYearEnd)
     ASSERT_TRUE(messages.verify());
 
     // 重新注册 into 2025, the first month.
-    messages.expectDialog(u"LoginDialog"_s, [this](QDialog& d) {
-        d.findChild<QLineEdit*>(u"txtPassword"_s)->setText(passwordOf(u"sup"_s));
-        d.findChild<QLineEdit*>(u"txtYear"_s)->setText(u"2025"_s);
-        d.findChild<QLineEdit*>(u"txtDate"_s)->setText(u"2025-01-10"_s);
-        test::screenshot(d, u"relogin-dialog"_s);
-        d.findChild<QPushButton*>(u"cmdOK"_s)->click();
-        return d.result();
-    });
+    expectLogOnToNextYear();
     trigger(run, u"mnuReLogin"_s);
     ASSERT_TRUE(messages.verify());
     EXPECT_EQ(run.portalLogin()->AccYear(), u"2025"_s);
@@ -309,13 +315,7 @@ TEST_P(ModuleWindowsTest, ReLoginIntoTheNextYearOffersTheChooserOfSeveralCategor
     run.CallFunction(u"WA0111"_s);
     ASSERT_TRUE(messages.verify());
 
-    messages.expectDialog(u"LoginDialog"_s, [this](QDialog& d) {
-        d.findChild<QLineEdit*>(u"txtPassword"_s)->setText(passwordOf(u"sup"_s));
-        d.findChild<QLineEdit*>(u"txtYear"_s)->setText(u"2025"_s);
-        d.findChild<QLineEdit*>(u"txtDate"_s)->setText(u"2025-01-10"_s);
-        d.findChild<QPushButton*>(u"cmdOK"_s)->click();
-        return d.result();
-    });
+    expectLogOnToNextYear();
     messages.expectDialog(u"frmBuildXD"_s, choose());
     trigger(run, u"mnuReLogin"_s);
     ASSERT_TRUE(messages.verify());
