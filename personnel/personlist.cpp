@@ -5,6 +5,8 @@
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
 
+#include <optional>
+
 namespace wj::personnel {
 
 using namespace Qt::Literals::StringLiterals;
@@ -120,29 +122,25 @@ PersonList::DeleteOutcome PersonList::deletePerson(int line, const std::function
     if (*data)
         return DeleteOutcome::HasData;
 
-    // The list's task excludes the deletion's: it gives way while the deletion runs.
-    if (tasks) {
-        tasks->TaskEnd(u"WA0301"_s);
-        if (!tasks->TaskBegin(u"WA03012"_s)) {
-            tasks->TaskBegin(u"WA0301"_s);
-            return DeleteOutcome::TaskRefused;
-        }
-    }
-    const Result<shell::MonthWritten> removed =
-        m_store.remove({m_context.category, m_context.month, m_context.accYear}, person.number, person.name);
-    if (tasks) {
-        tasks->TaskEnd(u"WA03012"_s);
-        tasks->TaskBegin(u"WA0301"_s);
-    }
-    if (!removed.ok()) {
-        m_error = removed.error().text();
+    // The deletion's task beside the list's: given up meanwhile, the list's
+    // could go to another workstation and this list would edit on without it.
+    const std::optional<Result<shell::MonthWritten>> removed = [&]() -> std::optional<Result<shell::MonthWritten>> {
+        const shell::StepTask step(tasks, u"WA03012"_s);
+        if (!step.held())
+            return std::nullopt;
+        return m_store.remove({m_context.category, m_context.month, m_context.accYear}, person.number, person.name);
+    }();
+    if (!removed)
+        return DeleteOutcome::TaskRefused;
+    if (!removed->ok()) {
+        m_error = removed->error().text();
         return DeleteOutcome::Failed;
     }
-    if (removed->monthClosed) {
+    if ((*removed)->monthClosed) {
         m_error = shell::monthAlreadyClosedText();
         return DeleteOutcome::MonthClosed;
     }
-    m_marksCleared = removed->marksCleared;
+    m_marksCleared = (*removed)->marksCleared;
     const int keep = index;
     if (!open().ok())
         return DeleteOutcome::Failed;

@@ -195,6 +195,7 @@ const QHash<QString, Dispatcher::Handler>& Dispatcher::handlers()
         {u"MWjFxb"_s, &Dispatcher::MWjFxb},
         {u"mnuPZFind"_s, &Dispatcher::mnuPZFind},
         {u"mnuChangeTime"_s, &Dispatcher::mnuChangeTime},
+        {u"mnuReLogin"_s, &Dispatcher::mnuReLogin},
         {u"mnuCalen"_s, &Dispatcher::mnuCalen},
         {u"mnuAbout"_s, &Dispatcher::mnuAbout},
         {u"mnuWeb"_s, &Dispatcher::mnuWeb},
@@ -316,18 +317,14 @@ void Dispatcher::besidePersonnelList(const QString& task, Hook<void()> window)
 {
     if (!m_registry.has(window))
         return;
-    const auto listShown = [this] { return m_registry.call(hooks::PersonnelListVisible).value_or(false); };
-    // The personnel list's task excludes these commands; it gives way while they run.
-    const bool wasShown = listShown();
-    if (wasShown)
-        end(u"WA0301"_s);
-    if (begin(task)) {
-        m_registry.call(window);
-        end(task);
-        refreshPersonnelList();
-    }
-    if (wasShown && listShown())
-        begin(u"WA0301"_s);
+    // An open personnel list keeps its task while the dialog runs beside it:
+    // given up, another workstation could open the list meanwhile, and this
+    // one would go on editing without it.
+    const StepTask step(m_tasks, task);
+    if (!m_tasks || !step.held())
+        return;
+    m_registry.call(window);
+    refreshPersonnelList();
 }
 
 void Dispatcher::refreshPersonnelList()
@@ -583,6 +580,11 @@ void Dispatcher::mnuPZFind()
 void Dispatcher::mnuChangeTime()
 {
     m_registry.call(hooks::ChangeBusinessDate);
+}
+
+void Dispatcher::mnuReLogin()
+{
+    m_registry.call(hooks::ReLogin);
 }
 
 void Dispatcher::mnuCalen()

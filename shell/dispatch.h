@@ -110,6 +110,7 @@ private:
     void MWjFxb();
     void mnuPZFind();
     void mnuChangeTime();
+    void mnuReLogin();
     void mnuCalen();
     void mnuAbout();
     void mnuWeb();

@@ -143,6 +143,8 @@ namespace hooks {
 
 // Start-up and re-login, once the account database of the login is open.
 inline constexpr Hook<void()> AccountOpened{u"AccountOpened"};
+// 重新注册: the run logs on again through the login dialog.
+inline constexpr Hook<void()> ReLogin{u"mnuReLogin_Click"};
 
 // Wait message: shows frmMessage modally for a job. Without it the job runs at once.
 inline constexpr Hook<void(int)> WaitMessage{u"frmMessage"};
@@ -184,6 +186,9 @@ inline constexpr Hook<void()> FillSingleGradeDepts{u"FillSingleGradeDepts"};
 // denominations), 7 (local or foreign currency), 14.
 inline constexpr Hook<void()> PayrollChange{u"frmMainWjBD_c"};
 inline constexpr Hook<void(bool)> PayrollChangeMenuState{u"frmMainWjBD_c.bMnuState"};
+// Another window of this run wrote payroll data of a category's month (a
+// transfer, an import, a replace): an open change window of that month reads it again.
+inline constexpr Hook<void(const QString& category, int month)> PayrollMonthWritten{u"frmMainWjBD_c.MonthWritten"};
 inline constexpr Hook<void()> CashList{u"frmfq_x"};
 inline constexpr Hook<void()> Denominations{u"frmfqpme_x"};
 inline constexpr Hook<void()> TaxReport{u"frmSDSDS_f"};

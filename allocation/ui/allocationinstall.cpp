@@ -141,10 +141,7 @@ std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run)
         showSourceDocument(*s, v, month, parent);
     };
     if (main)
-        site->showDetail = [main](FrmaFT_q* window) {
-            QMdiSubWindow* sub = main->addChildWindow(window);
-            sub->showMaximized();
-        };
+        site->showDetail = [main](FrmaFT_q* window) { main->showChildWindow(window); };
     return site;
 }
 

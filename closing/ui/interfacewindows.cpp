@@ -638,13 +638,12 @@ bool frmjkmain::TransJKData()
         return false;
     if (!temptojkdata())
         return false;
-    if (m_site.tasks) {
-        m_site.tasks->TaskEnd(kTask);
-        if (!m_site.tasks->TaskBegin(kRightsTask)) {
-            m_site.tasks->TaskBegin(kTask);
-            return false;
-        }
-    }
+    // The interface keeps its own task while the transfer's is taken beside it:
+    // given up meanwhile, another workstation could open the interface and this
+    // window would go on without it.
+    const shell::StepTask step(m_site.tasks, kRightsTask);
+    if (!step.held())
+        return false;
     bool done = false;
     InterfaceTransfer transfer(m_store, m_site.grade, m_site.month, m_site.accYear, m_site.mayEdit,
                                m_site.departments);
@@ -662,8 +661,11 @@ bool frmjkmain::TransJKData()
             const InterfaceTransfer::Run written = transfer.write(def, m_data.filter(), dry.plan, m_site.now());
             if (written.outcome == InterfaceTransfer::Outcome::Ready) {
                 done = true;
-                if (written.written > 0)
+                if (written.written > 0) {
                     ui::tellInStatusBar(previewOwner(), InterfaceTransfer::recalculateNotice());
+                    if (m_site.main)
+                        m_site.main->registry().call(shell::hooks::PayrollMonthWritten, m_site.grade, m_site.month);
+                }
             } else if (written.outcome == InterfaceTransfer::Outcome::Failed) {
                 logged(lcClosing(), written.error, u"writing the transfer of interface "_s + def.id);
                 say(jkmsg::failure(u"数据传递失败："_s, written.error));
@@ -671,10 +673,6 @@ bool frmjkmain::TransJKData()
                 say(written.message, MessageService::Icon::Critical, MessageService::Buttons::Ok, 0, written.title);
             }
         }
-    }
-    if (m_site.tasks) {
-        m_site.tasks->TaskEnd(kRightsTask);
-        m_site.tasks->TaskBegin(kTask);
     }
     return done;
 }
@@ -956,8 +954,9 @@ void frmdatajk::openData(QList<InterfaceDef> defs, bool view)
     window->setListWindow(this);
     m_data = window;
     if (m_site.main) {
-        m_site.main->addChildWindow(window);
-        window->showMaximized();
+        // In front of any window maximised before it: the list was the active
+        // window, and the main window coming back would bring that one back.
+        m_site.main->showChildWindow(window);
     } else {
         window->show();
     }

@@ -87,8 +87,7 @@ void registerBankHooks(shell::WindowRegistry& registry, shell::ModuleRun& run)
         auto* window = new frmyhmain_q(std::move(s));
         window->Wj_DF();
         b->window = window;
-        QMdiSubWindow* sub = m.mainWindow()->addChildWindow(window);
-        sub->showMaximized();
+        m.mainWindow()->showChildWindow(window);
         return window->gbNoBankFormat();
     });
     registry.add(shell::hooks::BankFormat, [b] {

@@ -104,8 +104,7 @@ void registerCashHooks(shell::WindowRegistry& registry, shell::ModuleRun& run, C
         auto* window = new frmfq_x(std::move(s));
         window->Wj_FQ();
         c->window = window;
-        QMdiSubWindow* sub = m.mainWindow()->addChildWindow(window);
-        sub->showMaximized();
+        m.mainWindow()->showChildWindow(window);
     });
     registry.add(shell::hooks::Denominations, [c] { showDenominations(*c); });
 }

@@ -153,6 +153,10 @@ public:
     bool ShowPageEdit(int currentRow);
     // Data replace under the function lock "1301".
     void DoReplace();
+    // Another window of this run wrote into the category's month: the grid
+    // shows it at once, as after this window's own saves, and the month is to
+    // be calculated again. Any other month or category is left alone.
+    void monthWrittenElsewhere(const QString& category, int month);
     // The locate dialog over the grid (one at a time).
     void DoLocate();
     // Print (1), preview (2) or output (3) of the grid through the print service.

@@ -416,6 +416,16 @@ bool frmMainWjBD_c::ShowPageEdit(int currentRow)
     return true;
 }
 
+void frmMainWjBD_c::monthWrittenElsewhere(const QString& category, int month)
+{
+    if (category != m_data->context().category || month != m_data->context().month)
+        return;
+    // A cell being typed over is saved first, as leaving it would.
+    cancelEditOnScroll();
+    noteSaved();
+    reloadGrid();
+}
+
 void frmMainWjBD_c::DoReplace()
 {
     if (m_model->rowCount() == 0)

@@ -99,8 +99,7 @@ void installPayrollWindows(shell::ModuleRegistries& registries)
                 delete window;
                 return;
             }
-            QMdiSubWindow* sub = r->mainWindow()->addChildWindow(window);
-            sub->showMaximized();
+            r->mainWindow()->showChildWindow(window);
             *open = window;
         });
         run.mainWindow()->registry().add(shell::hooks::PageEdit, [open](const shell::PageEditRequest& request) {
@@ -127,6 +126,10 @@ void installPayrollWindows(shell::ModuleRegistries& registries)
             }
             frmDataInput dialog(edit, r->grade().cWjGradeName, {}, {}, 1, r->mainWindow());
             ui::MessageService::current().exec(dialog);
+        });
+        run.mainWindow()->registry().add(shell::hooks::PayrollMonthWritten, [open](const QString& category, int month) {
+            if (*open)
+                (*open)->monthWrittenElsewhere(category, month);
         });
         run.mainWindow()->registry().add(shell::hooks::PayrollChangeMenuState, [open](bool state) {
             if (*open)

@@ -306,9 +306,8 @@ TEST_P(DeleteTest, PersonWithoutPayrollDataGoesWithEveryMonthsRows)
     Opened o = open(listContext());
     RecordingTasks tasks(db());
     EXPECT_EQ(remove(*o.list, 1, true, &tasks), PersonList::DeleteOutcome::Deleted);
-    // The deletion's task runs instead of the list's while the rows go.
-    EXPECT_EQ(tasks.log, (QStringList{u"end WA0301 1"_s, u"begin WA03012 1"_s, u"end WA03012 0"_s,
-                                      u"begin WA0301 0"_s}));
+    // The deletion's task runs beside the list's while the rows go; the list keeps its own.
+    EXPECT_EQ(tasks.log, (QStringList{u"begin WA03012 1"_s, u"end WA03012 0"_s}));
     // The row under the former name has another name: it is not the person's.
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjData WHERE cPsn_Num = '0001' AND cPsn_Name = '张三'"_s), 0);
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0001'"_s), 0);
@@ -334,15 +333,15 @@ TEST_P(DeleteTest, FailureOfTheSecondDeleteKeepsBoth)
     EXPECT_THAT(o.list->lastError(), wj::test::containsText(u"injected failure"_s));
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjData WHERE cPsn_Num = '0002'"_s), 1);
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0002'"_s), 1);
-    EXPECT_EQ(tasks.log.last(), u"begin WA0301 1"_s);
+    EXPECT_EQ(tasks.log, (QStringList{u"begin WA03012 1"_s, u"end WA03012 1"_s}));
 }
 
-TEST_P(DeleteTest, RefusedTaskGivesTheListItsTaskBack)
+TEST_P(DeleteTest, RefusedTaskDeletesNothingAndLeavesTheListItsTask)
 {
     Opened o = open(listContext());
     RecordingTasks tasks(db(), u"WA03012"_s);
     EXPECT_EQ(remove(*o.list, 2, true, &tasks), PersonList::DeleteOutcome::TaskRefused);
-    EXPECT_EQ(tasks.log.last(), u"begin WA0301 1"_s);
+    EXPECT_EQ(tasks.log, QStringList{u"begin WA03012 1"_s});
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0002'"_s), 1);
 }
 

@@ -59,9 +59,7 @@ void installPersonnelWindows(shell::ModuleRegistries& registries)
                 delete window;
                 return;
             }
-            QMdiSubWindow* sub = r->mainWindow()->addChildWindow(window);
-            sub->setAttribute(Qt::WA_DeleteOnClose);
-            sub->showMaximized();
+            r->mainWindow()->showChildWindow(window);
             *open = window;
         });
         registry.add(shell::hooks::PersonCopy, [r] {

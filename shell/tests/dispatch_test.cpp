@@ -443,12 +443,12 @@ TEST_P(DispatchTest, SettingsThatChangeWhatThePersonnelListShowsRefreshIt)
 
 TEST_P(DispatchTest, HandlersLeaveTasksAndMenusAsTheirWindowsExpect)
 {
-    // Settings beside the personnel list hand its task back afterwards.
+    // Settings beside the personnel list take their task beside its own.
     personnelShown = true;
     gate.running.insert(u"WA0301"_s);
     gate.log.clear();
     dispatcher.CallExec(u"WA0102"_s);
-    EXPECT_EQ(gate.log, (QStringList{u"end WA0301"_s, u"begin WA0102"_s, u"end WA0102"_s, u"begin WA0301"_s}));
+    EXPECT_EQ(gate.log, (QStringList{u"begin WA0102"_s, u"end WA0102"_s}));
     EXPECT_TRUE(gate.running.contains(u"WA0301"_s));
     EXPECT_TRUE(opened.contains(u"frmPsnrecord.RefreshPsnGrid"_s));
     personnelShown = false;

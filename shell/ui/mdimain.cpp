@@ -36,6 +36,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <memory>
 
 namespace wj::shell {
 
@@ -98,7 +99,9 @@ MDIMain::MDIMain(const Session& session, RunState& state, Grade& grade, QWidget*
 
 MDIMain::~MDIMain()
 {
-    // The model's signals must not reach a half-destroyed window.
+    // The model's signals must not reach a half-destroyed window, nor the
+    // child windows going with it ask it for the next one in front.
+    m_destroying = true;
     disconnect(&m_model, nullptr, this, nullptr);
 }
 
@@ -299,9 +302,47 @@ QMdiSubWindow* MDIMain::addChildWindow(QWidget* window)
 {
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // As in the suite, the window in front closing hands the front to the one
+    // before it, maximised when the one closing was; otherwise nothing is
+    // active and the window behind shows at the size it never had.
+    auto maximised = std::make_shared<bool>(false);
+    connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [maximised](Qt::WindowStates, Qt::WindowStates now) { *maximised = now.testFlag(Qt::WindowMaximized); });
+    connect(sub, &QObject::destroyed, this, [this, maximised] { childWindowClosed(*maximised); });
     // Every business window carries the module's icon in its frame.
     sub->setWindowIcon(moduleIcon());
     return sub;
+}
+
+QMdiSubWindow* MDIMain::showChildWindow(QWidget* window)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    if (!sub || sub->mdiArea() != m_mdi)
+        sub = addChildWindow(window);
+    sub->showMaximized();
+    m_mdi->setActiveSubWindow(sub);
+    // Opened from another top-level window (a list, a dialog), the main window
+    // is not active: when it is again, it gives the focus back to the widget
+    // that had it last, whose frame would come back to the front.
+    QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
+    focus->setFocus(Qt::OtherFocusReason);
+    return sub;
+}
+
+void MDIMain::childWindowClosed(bool wasMaximised)
+{
+    if (m_destroying || m_unloading || m_unloaded || m_mdi->activeSubWindow())
+        return;
+    const QList<QMdiSubWindow*> order = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = order.crbegin(); it != order.crend(); ++it) {
+        QMdiSubWindow* next = *it;
+        if (next == m_desktopWindow || next->isHidden())
+            continue;
+        if (wasMaximised)
+            next->showMaximized();
+        m_mdi->setActiveSubWindow(next);
+        return;
+    }
 }
 
 // --- status bar and desktop ----------------------------------------------------

@@ -76,8 +76,13 @@ public:
     // The portal's command.
     void CallExec(const QString& functionId);
 
-    // A business window as a child window.
+    // A business window as a child window, not shown yet (a window that loads
+    // after it has its frame).
     QMdiSubWindow* addChildWindow(QWidget* window);
+    // Shows a business window maximised and in front of every other child
+    // window, adding it first when it has no frame yet: what the operator asked
+    // for is what he sees, also with another window maximised before it.
+    QMdiSubWindow* showChildWindow(QWidget* window);
 
     // Status panels 1 to 5 (account, operator, business date, time, desktop).
     void setPanelText(int panel, const QString& text);
@@ -133,6 +138,7 @@ private:
     void readPlacement();
     void savePlacement();
     void toggleDesktop();
+    void childWindowClosed(bool wasMaximised);
     void toggleStatusBar();
     void fitDesktop();
     void tile();
@@ -174,6 +180,7 @@ private:
     bool m_showDesk = true;
     bool m_unloading = false;
     bool m_unloaded = false;
+    bool m_destroying = false;
 };
 
 } // namespace wj::shell

@@ -199,6 +199,7 @@ void ModuleRun::createMainWindow()
             notebook.ShowNotes(m_login->UserName(), QDate::currentDate().toString(u"yyyy-MM-dd"_s), m_main);
     });
     main->registry().add(hooks::Calculator, [this] { m_calculator.Show(m_main); });
+    main->registry().add(hooks::ReLogin, [this] { ReLogin(); });
     m_main = main;
     createPrintRun();
     // A copy: a hook that registers another must not disturb this walk.
@@ -452,6 +453,8 @@ void ModuleRun::ReLogin()
 {
     if (!m_login || !m_main)
         return;
+    // The table list shows the old login's tables.
+    m_main->registry().call(hooks::UnloadTableList);
     // Whichever way it ends, the login may be another operator's now.
     const auto told = qScopeGuard([this] { m_mirror->LoginChanged(); });
     const QString keptAccount = m_login->AccId();

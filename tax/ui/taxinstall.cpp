@@ -128,9 +128,9 @@ void shareRun(TaxReportEnv& env, TaxRun& run, shell::ModuleRun& moduleRun)
 // Fills a new report window and shows it maximised in the main window's child area.
 void showOpened(TaxReportWindow* window, shell::MDIMain* main)
 {
-    QMdiSubWindow* sub = main->addChildWindow(window);
+    main->addChildWindow(window);
     window->Wj_SDS();
-    sub->showMaximized();
+    main->showChildWindow(window);
 }
 
 // The withholding report window of a currency: one at a time, maximised in the

@@ -171,7 +171,8 @@ TEST_P(InterfaceWindowsTest, ImportFilterReplaceAndTransferThroughTheWindows)
     EXPECT_EQ(payroll(u"0001"_s, u"基本工资"_s), u"123.45"_s);
     EXPECT_EQ(payroll(u"0001"_s, u"奖金"_s), u"600"_s);
     EXPECT_EQ(payroll(u"0002"_s, u"奖金"_s), u"20"_s);
-    EXPECT_EQ(tasks.log, (QStringList{u"end WA0307"_s, u"begin WA0106"_s, u"end WA0106"_s, u"begin WA0307"_s}));
+    // The interface's task stays while the transfer's runs beside it.
+    EXPECT_EQ(tasks.log, (QStringList{u"begin WA0106"_s, u"end WA0106"_s}));
     EXPECT_TRUE(store->find(d.id).valueOr().dataOut.isValid());
 
     // Closing the data window saves its rows and closes the list, which ends the task.

@@ -189,7 +189,7 @@ void installAnalysisWindows(shell::ModuleRegistries& registries)
             auto* window = new frmTable_Z(std::move(s), request);
             window->setAttribute(Qt::WA_DeleteOnClose);
             windows->table = window;
-            main->addChildWindow(window)->showMaximized();
+            main->showChildWindow(window);
             window->load();
         });
 
@@ -228,7 +228,7 @@ void installAnalysisWindows(shell::ModuleRegistries& registries)
         });
         registry.add(hooks::GrowthWindow, [windows, main] {
             if (windows->growth)
-                main->addChildWindow(windows->growth)->showMaximized();
+                main->showChildWindow(windows->growth);
         });
 
         registry.add(hooks::AnalysisOptions, [windows, m](AnalysisDialog dialog, AnalysisSelection& sel) {

@@ -311,7 +311,7 @@ bool UserReportLauncher::open(const std::function<void(ui::UserReportDesigner&)>
         m_services.reportMenus(true);
     m_window = window.release();
     if (m_services.main)
-        m_services.main->addChildWindow(m_window)->showMaximized();
+        m_services.main->showChildWindow(m_window);
     else
         m_window->show();
     return true;

@@ -396,7 +396,7 @@ void installReportWindows(shell::ModuleRegistries& registries)
                 return;
             }
             window->setAttribute(Qt::WA_DeleteOnClose);
-            main->addChildWindow(window)->showMaximized();
+            main->showChildWindow(window);
         });
 
         registry.add(shell::hooks::EditTableDefinition, [m, main](const shell::TableEditRequest& request) {

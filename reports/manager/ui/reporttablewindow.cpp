@@ -55,9 +55,9 @@ ReportWindowServices reportWindowServices(shell::ModuleRun& moduleRun, WjbRun* r
 void showReportWindow(shell::MDIMain& main, ReportTableWindow* window)
 {
     window->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow* sub = main.addChildWindow(window);
+    main.addChildWindow(window);
     window->load();
-    sub->showMaximized();
+    main.showChildWindow(window);
 }
 
 ReportTableWindow::ReportTableWindow(QWidget* parent)

@@ -162,13 +162,12 @@ TEST_P(SetupInstallTest, EachSettingsWindowOpensFromItsCommandUnderItsTask)
         QString window;
         QString task;
         QString closeButton;
-        bool besideList;
     };
     const QList<Case> cases = {
-        {u"WA0103"_s, u"frmgrade_x"_s, u"WA0103"_s, u"cmdCancel"_s, true},
-        {u"WA0102"_s, u"frmAddMsg"_s, u"WA0102"_s, u"cmdOK"_s, true},
-        {u"WA0105"_s, u"frmBankNameSet"_s, u"WA0105"_s, u"cmdCancel"_s, true},
-        {u"WA011201"_s, u"frmbztsz_f"_s, u"WA0112"_s, u"cmdCancel"_s, false},
+        {u"WA0103"_s, u"frmgrade_x"_s, u"WA0103"_s, u"cmdCancel"_s},
+        {u"WA0102"_s, u"frmAddMsg"_s, u"WA0102"_s, u"cmdOK"_s},
+        {u"WA0105"_s, u"frmBankNameSet"_s, u"WA0105"_s, u"cmdCancel"_s},
+        {u"WA011201"_s, u"frmbztsz_f"_s, u"WA0112"_s, u"cmdCancel"_s},
     };
     for (const bool listShown : {false, true}) {
         // The personnel list stands in by its visibility until its window lands.
@@ -186,10 +185,8 @@ TEST_P(SetupInstallTest, EachSettingsWindowOpensFromItsCommandUnderItsTask)
             });
             main->CallExec(c.functionId);
             EXPECT_TRUE(messages.verify());
-            QStringList expected = {u"begin "_s + c.task, u"end "_s + c.task};
-            if (listShown && c.besideList)
-                expected = QStringList{u"end WA0301"_s} + expected + QStringList{u"begin WA0301"_s};
-            EXPECT_EQ(tasks.calls, expected);
+            // Beside an open personnel list too: the list's task is never given up.
+            EXPECT_EQ(tasks.calls, (QStringList{u"begin "_s + c.task, u"end "_s + c.task}));
         }
     }
     main->setTaskGate(m_run->taskGate());

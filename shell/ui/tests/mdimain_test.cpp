@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -452,6 +453,67 @@ TEST_F(MDIMainTest, WindowMenuListsAndArrangesTheChildWindows)
             a->trigger();
     }
     EXPECT_EQ(main->mdiArea()->activeSubWindow(), subs[0]);
+}
+
+// However a business window opens, and whichever window was maximised before
+// it, it comes maximised to the front, also when another top-level window (a
+// list that opened it) was the active one and the main window becomes active
+// again after it; shown again, an open one comes back.
+TEST_F(MDIMainTest, AShownChildWindowComesMaximisedToTheFront)
+{
+    auto main = makeMain();
+    main->resize(900, 700);
+    main->show();
+    QWidget list;
+    list.show();
+    QList<QWidget*> windows;
+    for (const QString& title : {u"工资变动"_s, u"数据接口"_s, u"人员档案"_s}) {
+        SCOPED_TRACE(title.toStdString());
+        auto* w = new QWidget;
+        w->setWindowTitle(title);
+        auto* field = new QLineEdit(w);
+        field->setFocus();
+        // The second loads in its frame before it is shown, as the report windows do.
+        if (windows.size() == 1)
+            main->addChildWindow(w);
+        const bool fromList = windows.size() == 2;
+        (fromList ? static_cast<QWidget*>(&list) : main.get())->activateWindow();
+        QApplication::processEvents();
+        QMdiSubWindow* sub = main->showChildWindow(w);
+        if (fromList) {
+            list.hide();
+            main->activateWindow();
+            QApplication::processEvents();
+            ASSERT_EQ(QApplication::activeWindow(), main.get());
+        }
+        EXPECT_EQ(sub->widget(), w);
+        EXPECT_EQ(main->mdiArea()->activeSubWindow(), sub);
+        EXPECT_TRUE(sub->isMaximized());
+        windows.append(w);
+    }
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 4) << "the desktop and three windows, each framed once";
+    main->showChildWindow(windows[0]);
+    EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), windows[0]);
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 4);
+
+    // Closed, the window in front hands the front to another, maximised, also
+    // while another top-level window is the active one.
+    windows[0]->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QMdiSubWindow* back = main->mdiArea()->activeSubWindow();
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->widget() == windows[1] || back->widget() == windows[2]);
+    EXPECT_TRUE(back->isMaximized());
+    QWidget* last = back->widget() == windows[1] ? windows[2] : windows[1];
+    list.show();
+    list.activateWindow();
+    QApplication::processEvents();
+    back->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    back = main->mdiArea()->activeSubWindow();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->widget(), last);
+    EXPECT_TRUE(back->isMaximized());
 }
 
 TEST_F(MDIMainTest, ScreenshotShowsMenusStatusBarAndChineseTexts)

@@ -1,0 +1,449 @@
+// The module as the portal loads it, every subsystem registered, driven
+// through the main window's menus with the scripted operator.
+
+#include "closing/interfacestore.h"
+#include "closing/ui/interfacewindows.h"
+#include "payroll/ui/frmmainwjbd_c.h"
+#include "platform/portal/ui/logindialog.h"
+#include "platform/ui/flexgrid.h"
+#include "shell/accountstore.h"
+#include "shell/menumodel.h"
+#include "shell/ui/frmmessage.h"
+#include "shell/ui/mdimain.h"
+#include "shell/ui/modulerun.h"
+#include "testsupport/screenshot.h"
+#include "wj/registermodule.h"
+#include "wj/tests/demomarchtest.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace wj {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using Answer = ui::MessageService::Answer;
+
+// The portal's side of the run: the menu it mirrors and each login it is told of.
+class PortalSide final : public shell::MenuMirror
+{
+public:
+    explicit PortalSide(shell::ModuleRun& run) : m_run(run) {}
+    void SetMenuVisible(const QString& functionId, bool enabled) override { enabledIds[functionId] = enabled; }
+    void LoginChanged() override
+    {
+        portal::PortalLogin* login = m_run.portalLogin();
+        heard << (login && login->isLoggedIn() ? login->AccId() + u'/' + login->AccYear() : u"-"_s);
+    }
+    QHash<QString, bool> enabledIds;
+    QStringList heard;
+
+private:
+    shell::ModuleRun& m_run;
+};
+
+// The demo account's single category 001 with two persons of 财务科, in a
+// business month of 2024 whose month before is closed, and every window of
+// the module registered as the portal's load does.
+class ModuleWindowsTest : public test::PortalTest
+{
+protected:
+    void TearDown() override
+    {
+        portal::PortalLogin::setLoginDialog({});
+        test::PortalTest::TearDown();
+    }
+
+    void makeAccount(int month)
+    {
+        db::SuiteDatabase account;
+        ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
+        test::PayrollMonthBuilder b(account);
+        b.category(u"001"_s, u"测试单位"_s).month(2024, month).lastClosed(2024, month - 1);
+        ASSERT_TRUE(account.execute(
+            u"UPDATE WA_account SET dStart_time = ?, iPsn_len = 4 WHERE cWjGradeNum = '001'"_s, {QDate(2024, 1, 1)}));
+        b.department(u"0101"_s, u"财务科"_s).personCategory(1, u"职员"_s).number(u"基本工资"_s, 2);
+        b.person(u"0001"_s, u"王小明"_s, u"0101"_s, 1, {{u"基本工资"_s, 3200}});
+        b.person(u"0002"_s, u"赵丽"_s, u"0101"_s, 1, {{u"基本工资"_s, 4100.5}});
+        ASSERT_TRUE(b.ok()) << b.error().toStdString();
+        m_payItem = b.itemId(u"基本工资"_s);
+    }
+
+    void start(shell::ModuleRun& run, const QString& date)
+    {
+        run.setTempFolder(m_temp.path());
+        registerModule(run.registries());
+        ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t"_s + date + u'\t' + server() + u'}'))
+            << messages.lastText().toStdString();
+        run.mainWindow()->resize(1000, 600);
+        run.mainWindow()->show();
+    }
+
+    static void trigger(shell::ModuleRun& run, const QString& menu)
+    {
+        QAction* action = run.mainWindow()->menuAction(menu);
+        ASSERT_TRUE(action) << menu.toStdString();
+        ASSERT_TRUE(action->isEnabled()) << menu.toStdString();
+        action->trigger();
+    }
+
+    // 工资变动 through the menu and its wait message.
+    payroll::frmMainWjBD_c* openChangeWindow(shell::ModuleRun& run)
+    {
+        messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
+            static_cast<shell::frmMessage&>(d).t1_Timer();
+            return int(QDialog::Accepted);
+        });
+        trigger(run, u"mnuDataChange"_s);
+        EXPECT_TRUE(messages.verify());
+        return run.mainWindow()->findChild<payroll::frmMainWjBD_c*>();
+    }
+
+    // A fixed-width interface of the category: 人员编号 in bytes 1-4, 基本工资 in 5-12.
+    QString saveInterface(shell::ModuleRun& run, const QString& lines)
+    {
+        const QString path = m_temp.file(u"pay.txt"_s);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines.toLatin1());
+        file.close();
+        closing::InterfaceDef d;
+        d.grade = u"001"_s;
+        d.name = u"工资接口"_s;
+        d.kind = closing::SourceKind::FixedWidth;
+        d.fileName = path;
+        closing::InterfaceColumn key;
+        key.number = 1;
+        key.start = 1;
+        key.length = 4;
+        key.itemName = u"人员编号"_s;
+        closing::InterfaceColumn pay;
+        pay.number = 2;
+        pay.start = 5;
+        pay.length = 8;
+        pay.decimals = 2;
+        pay.itemName = u"基本工资"_s;
+        pay.itemId = m_payItem;
+        d.keyName = key.itemName;
+        d.columns = {key, pay};
+        d.operatorName = u"sup"_s;
+        const Result<QString> id = closing::InterfaceStore(run.model()).save(d);
+        EXPECT_TRUE(id.ok()) << id.error().text().toStdString();
+        return id.valueOr();
+    }
+
+    // 数据接口管理 through the menu: its list window.
+    closing::frmdatajk* openInterfaceList(shell::ModuleRun& run)
+    {
+        trigger(run, u"mnuDataReceive"_s);
+        closing::frmdatajk* list = nullptr;
+        for (closing::frmdatajk* l : run.mainWindow()->findChildren<closing::frmdatajk*>())
+            if (l->isVisible())
+                list = l;
+        EXPECT_TRUE(list);
+        if (list && list->lvw()->topLevelItemCount() > 0)
+            list->lvw()->topLevelItem(0)->setSelected(true);
+        return list;
+    }
+
+    // The login dialog of 重新注册, filled in for 2025-01-10 as "sup".
+    void expectLogOnToNextYear()
+    {
+        messages.expectDialog(u"LoginDialog"_s, [this](QDialog& d) {
+            d.findChild<QLineEdit*>(u"txtPassword"_s)->setText(passwordOf(u"sup"_s));
+            d.findChild<QLineEdit*>(u"txtYear"_s)->setText(u"2025"_s);
+            d.findChild<QLineEdit*>(u"txtDate"_s)->setText(u"2025-01-10"_s);
+            test::screenshot(d, u"relogin-dialog"_s);
+            d.findChild<QPushButton*>(u"cmdOK"_s)->click();
+            return d.result();
+        });
+    }
+
+    // A window's own 退出.
+    static void exit(QWidget* window)
+    {
+        QAction* exit = window->findChild<QAction*>(u"exit"_s);
+        ASSERT_TRUE(exit);
+        exit->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static QWidget* activeChild(shell::ModuleRun& run)
+    {
+        QMdiSubWindow* sub = run.mainWindow()->mdiArea()->activeSubWindow();
+        return sub ? sub->widget() : nullptr;
+    }
+
+    test::ScriptedMessageService messages;
+    test::TempDir m_temp;
+    int m_payItem = 0;
+};
+
+WJ_INSTANTIATE_DB_TEST(ModuleWindowsTest);
+
+// 文件 → 重新注册: 取消 keeps the login; after the year-end a log-on to the
+// next year takes it without leaving the program, and the category, the
+// panels, the menus and the portal follow it.
+TEST_P(ModuleWindowsTest, ReLoginFromTheMenuTakesTheNextYearAfterTheYearEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount(12));
+    {
+        // The suite's next year, as its own year-end leaves it.
+        db::SuiteDatabase next;
+        ASSERT_TRUE(test::openDemoAccount(*loginAt(u"setup"_s, u"sup"_s, u"2025"_s), next));
+    }
+    shell::ModuleRun run;
+    PortalSide portal(run);
+    run.SetFrmProxy(&portal);
+    const auto detach = qScopeGuard([&run] { run.SetFrmProxy(nullptr); });
+    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-12-15"_s));
+    portal::installLoginDialog();
+    shell::MDIMain* main = run.mainWindow();
+    ASSERT_EQ(portal.heard, QStringList{u"001/2024"_s});
+
+    // 取消 in the login dialog: the run stays as it was, nothing said.
+    messages.expectDialog(u"LoginDialog"_s, [](QDialog& d) {
+        EXPECT_EQ(d.findChild<QLineEdit*>(u"txtYear"_s)->text(), u"2024"_s);
+        d.findChild<QPushButton*>(u"cmdCancel"_s)->click();
+        return d.result();
+    });
+    trigger(run, u"mnuReLogin"_s);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_TRUE(run.portalLogin()->isLoggedIn());
+    EXPECT_EQ(run.portalLogin()->AccYear(), u"2024"_s);
+    EXPECT_EQ(run.login().giAccYear, 2024);
+    EXPECT_EQ(main->panelText(3), u"业务日期： 2024-12-15"_s);
+    EXPECT_EQ(main->windowTitle(), u"工资"_s);
+
+    // The year-end through 月末处理.
+    messages.expectDialog(u"frmEndOfMonthProcess"_s, [](QDialog& d) {
+        d.findChild<QRadioButton*>(u"Option2"_s)->click();
+        d.findChild<QPushButton*>(u"Command1"_s)->click();
+        return d.result();
+    });
+    messages.expect(u"  年末处理之后,本年工资将不许变动!  \n\r  继续年末处理吗？  "_s, Answer::Yes);
+    messages.expect(u"  是否选择清零项？  "_s, Answer::No);
+    messages.expect(u"年末处理完毕！"_s, Answer::Ok);
+    trigger(run, u"mnuMonthHandle"_s);
+    ASSERT_TRUE(messages.verify());
+
+    // 重新注册 into 2025, the first month.
+    expectLogOnToNextYear();
+    trigger(run, u"mnuReLogin"_s);
+    ASSERT_TRUE(messages.verify());
+    EXPECT_EQ(run.portalLogin()->AccYear(), u"2025"_s);
+    EXPECT_EQ(run.login().giAccYear, 2025);
+    EXPECT_EQ(run.login().giMonth, 1);
+    EXPECT_TRUE(run.login().gbGradeOpen);
+    EXPECT_EQ(run.grade().cWjGradeNum, u"001"_s);
+    EXPECT_EQ(main->panelText(1), u"账套：(001)测试单位"_s);
+    EXPECT_EQ(main->panelText(2), u"操作员： 用户sup(账套主管)"_s);
+    EXPECT_EQ(main->panelText(3), u"业务日期： 2025-01-10"_s);
+    EXPECT_EQ(main->menuModel().text(u"mnuDeptSel"_s), u"部门设置"_s);
+    EXPECT_TRUE(main->menuModel().isEnabled(u"mnuDataChange"_s));
+    EXPECT_TRUE(portal.enabledIds.value(u"WA0302"_s));
+    EXPECT_FALSE(main->menuModel().isVisible(u"mnuOpen"_s)) << "a single category has no category commands";
+    // The portal asks who is logged on now, as after the start-up.
+    EXPECT_EQ(portal.heard.last(), u"001/2025"_s);
+    // The account database is next year's: its payroll is what the year-end carried.
+    EXPECT_EQ(run.model().scalar(u"SELECT count(*) FROM WA_WjData WHERE iMonth = 1"_s).valueOr().toInt(), 2);
+    test::screenshot(*main, u"relogin-next-year"_s);
+
+    payroll::frmMainWjBD_c* change = openChangeWindow(run);
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->wjbFlex()->rows(), 3);
+    exit(change);
+    EXPECT_TRUE(run.LogOff());
+}
+
+// With several categories the year-end runs with none open; 重新注册 into
+// the next year closes the menus of a category and offers the chooser, whose
+// category then opens in the new year.
+TEST_P(ModuleWindowsTest, ReLoginIntoTheNextYearOffersTheChooserOfSeveralCategories)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount(12));
+    {
+        db::SuiteDatabase account;
+        ASSERT_TRUE(account.open(loginAt(u"setup"_s, u"sup"_s)->ConnectString()));
+        ASSERT_TRUE(account.execute(u"UPDATE WA_account SET bOnlyWjGrade = 0"_s));
+        db::SuiteDatabase next;
+        ASSERT_TRUE(test::openDemoAccount(*loginAt(u"setup"_s, u"sup"_s, u"2025"_s), next));
+    }
+    // The chooser opens the account's one category.
+    const auto choose = [] {
+        return [](QDialog& d) {
+            auto* list = d.findChild<QListWidget*>(u"lstGrade"_s);
+            EXPECT_TRUE(list && list->count() == 1);
+            if (!list || list->count() == 0)
+                return int(QDialog::Rejected);
+            list->setCurrentRow(0);
+            d.findChild<QRadioButton*>(u"optOpen"_s)->setChecked(true);
+            d.findChild<QPushButton*>(u"cmdOK"_s)->click();
+            return d.result();
+        };
+    };
+    messages.expectDialog(u"frmBuildXD"_s, choose());
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-12-15"_s));
+    ASSERT_TRUE(run.login().gbGradeOpen);
+    portal::installLoginDialog();
+    shell::MDIMain* main = run.mainWindow();
+    trigger(run, u"mnuClose"_s);
+    ASSERT_TRUE(messages.verify());
+    ASSERT_FALSE(run.login().gbGradeOpen);
+
+    messages.expectDialog(u"frmEndOfMonthProcess"_s, [](QDialog& d) {
+        d.findChild<QPushButton*>(u"Command1"_s)->click();
+        return d.result();
+    });
+    messages.expect(u"  年末处理之后,本年工资将不许变动!  \n\r  继续年末处理吗？  "_s, Answer::Yes);
+    messages.expect(u"  是否选择清零项？  "_s, Answer::No);
+    messages.expect(u"年末处理完毕！"_s, Answer::Ok);
+    // With no category open the year-end comes as the portal's command.
+    run.CallFunction(u"WA0111"_s);
+    ASSERT_TRUE(messages.verify());
+
+    expectLogOnToNextYear();
+    messages.expectDialog(u"frmBuildXD"_s, choose());
+    trigger(run, u"mnuReLogin"_s);
+    ASSERT_TRUE(messages.verify());
+    EXPECT_EQ(run.login().giAccYear, 2025);
+    EXPECT_TRUE(run.login().gbGradeOpen);
+    EXPECT_EQ(run.grade().cWjGradeNum, u"001"_s);
+    EXPECT_TRUE(main->menuModel().isVisible(u"mnuOpen"_s));
+    EXPECT_TRUE(main->menuModel().isEnabled(u"mnuDataChange"_s));
+    EXPECT_EQ(main->panelText(3), u"业务日期： 2025-01-10"_s);
+    EXPECT_EQ(main->panelText(1), u"账套：(001)测试单位---(001)测试单位"_s);
+    test::screenshot(*main, u"relogin-next-year-chooser"_s);
+    EXPECT_TRUE(run.LogOff());
+}
+
+// 数据导入, 查看 and the wizard's 完成 open the data window in front of a
+// maximised 工资变动, as the active child window.
+TEST_P(ModuleWindowsTest, TheDataWindowOpensInFrontOfTheChangeWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount(3));
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-03-15"_s));
+    payroll::frmMainWjBD_c* change = openChangeWindow(run);
+    ASSERT_TRUE(change);
+    ASSERT_EQ(activeChild(run), change);
+    ASSERT_TRUE(change->parentWidget()->isMaximized());
+    saveInterface(run, u"0001  350000\n0002  410050\n"_s);
+
+    struct Opener
+    {
+        const char* what;
+        std::function<void(closing::frmdatajk&)> open;
+    };
+    const Opener openers[] = {
+        {"数据导入", [](closing::frmdatajk& list) { list.button(u"cmdIn"_s)->click(); }},
+        {"查看", [](closing::frmdatajk& list) { list.button(u"cmdlook"_s)->click(); }},
+        {"修改 → 完成",
+         [this](closing::frmdatajk& list) {
+             messages.expectDialog(u"frmjkxd"_s, [](QDialog& d) {
+                 for (int i = 0; i < 4 && d.findChild<QPushButton*>(u"cmdFinish"_s)->isHidden(); ++i)
+                     d.findChild<QPushButton*>(u"cmdNext"_s)->click();
+                 d.findChild<QPushButton*>(u"cmdFinish"_s)->click();
+                 return d.result();
+             });
+             list.button(u"CmdEdit"_s)->click();
+         }},
+    };
+    for (const Opener& o : openers) {
+        SCOPED_TRACE(o.what);
+        closing::frmdatajk* list = openInterfaceList(run);
+        ASSERT_TRUE(list);
+        // The list is the active window, as a window manager leaves a window it showed.
+        list->activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), list);
+        o.open(*list);
+        EXPECT_TRUE(messages.verify());
+        // Hidden, the list hands the activation back to the main window.
+        run.mainWindow()->activateWindow();
+        QApplication::processEvents();
+        QWidget* front = activeChild(run);
+        auto* data = qobject_cast<closing::frmjkmain*>(front);
+        EXPECT_TRUE(data) << (front ? front->objectName().toStdString() : "no active child window");
+        EXPECT_TRUE(data && data->parentWidget()->isMaximized());
+        test::screenshot(*run.mainWindow(), u"data-window-in-front"_s);
+        // Closing the data window closes the list too, and 工资变动 comes back, maximised.
+        if (auto* open = run.mainWindow()->findChild<closing::frmjkmain*>())
+            exit(open);
+        EXPECT_EQ(activeChild(run), change);
+        EXPECT_TRUE(change->parentWidget()->isMaximized());
+    }
+    exit(change);
+    EXPECT_TRUE(run.LogOff());
+}
+
+// 数据传递 from the data window writes the month 工资变动 shows: the change
+// window shows the amounts written at once, and knows its month changed.
+// While the transfer runs (its totals on show) the interface keeps its task:
+// another workstation cannot open 数据接口管理 meanwhile.
+TEST_P(ModuleWindowsTest, ATransferShowsInTheOpenChangeWindowAndKeepsTheInterfaceTask)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount(3));
+    shell::ModuleRun run;
+    run.setWorkstation(u"PC-A"_s);
+    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-03-15"_s));
+    std::unique_ptr<portal::PortalLogin> pcB = loginAt(u"PC-B"_s, u"sup"_s);
+    const QString heldByA = u"功能 WA0307 正在工作站“PC-A”上运行，请等它结束后再试。"_s;
+    payroll::frmMainWjBD_c* change = openChangeWindow(run);
+    ASSERT_TRUE(change);
+    ui::FlexGrid* grid = change->wjbFlex();
+    const int pay = change->gridModel().ColumnOfCaption(u"基本工资"_s);
+    ASSERT_EQ(grid->textMatrix(1, pay), u"3,200.00"_s);
+    saveInterface(run, u"0001  350000\n0002  410050\n"_s);
+
+    closing::frmdatajk* list = openInterfaceList(run);
+    ASSERT_TRUE(list);
+    list->button(u"cmdIn"_s)->click();
+    auto* data = run.mainWindow()->findChild<closing::frmjkmain*>();
+    ASSERT_TRUE(data);
+    messages.expect(test::containsText(u"是否继续？"_s), Answer::Yes);
+    messages.expectDialog(u"frmDataXH"_s, [&](QDialog&) {
+        EXPECT_FALSE(pcB->Task(portal::PortalLogin::TaskBegin, u"WA0307"_s));
+        EXPECT_EQ(pcB->ErrText(), heldByA);
+        return int(QDialog::Accepted);
+    });
+    data->BDataout();
+    ASSERT_TRUE(messages.verify());
+    EXPECT_FALSE(pcB->Task(portal::PortalLogin::TaskBegin, u"WA0307"_s));
+    EXPECT_EQ(pcB->ErrText(), heldByA);
+    ASSERT_EQ(run.model()
+                  .scalar(u"SELECT F_%1 FROM WA_WjData WHERE cPsn_Num = '0001' AND iMonth = 3"_s.arg(m_payItem))
+                  .valueOr()
+                  .toDouble(),
+              3500.0);
+
+    EXPECT_EQ(grid->textMatrix(1, pay), u"3,500.00"_s);
+    EXPECT_EQ(grid->textMatrix(2, pay), u"4,100.50"_s);
+    EXPECT_TRUE(change->changed()) << "the month is to be calculated again";
+    // Closed, the data window gives the front back to 工资变动, maximised.
+    exit(data);
+    EXPECT_EQ(activeChild(run), change);
+    EXPECT_TRUE(change->parentWidget()->isMaximized());
+    test::screenshot(*run.mainWindow(), u"change-window-after-transfer"_s);
+    // Leaving it asks whether to calculate what the transfer wrote.
+    messages.expect(test::containsText(u"是否进行工资计算和汇总"_s), Answer::No);
+    exit(change);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_TRUE(run.LogOff());
+}
+
+} // namespace
+} // namespace wj
