@@ -3,10 +3,25 @@
 #include "hostfixture.h"
 
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace wjweb::test {
 namespace {
+
+bool ipv6LoopbackAvailable()
+{
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
 
 // Requests on one kept connection, each without a cookie: every one makes a new session.
 void cookielessFlood(int port, int requests)
@@ -205,6 +220,8 @@ TEST_F(HostTest, OneAddressCannotTakeEveryPasswordCheck)
 // one /64 share one address's attempts.
 TEST_F(HostTest, IPv6VisitorsAreCountedByTheirPrefix)
 {
+    if (!ipv6LoopbackAvailable())
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
     start("[host]\nlisten = ::1\ntrusted_proxies = ::1\n[limits]\nlogin_attempts_per_minute = 2\n");
     auto attempt = [&](const std::string& forwarded, const std::string& password) {
         const std::string id = visit();
