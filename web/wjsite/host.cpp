@@ -280,6 +280,7 @@ public:
         : m_host(host)
         , m_stream(std::move(socket))
         , m_window(m_stream.get_executor())
+        , m_deadline(m_stream.get_executor())
         , m_buffer(host.config.headerBytes + 2 * kMaxLineBytes)
         , m_peer(std::move(peer))
         , m_peerKey(std::move(peerKey))
@@ -327,7 +328,7 @@ private:
             readHeader();
             return;
         }
-        m_stream.expires_after(std::chrono::seconds(config().keepAliveSeconds));
+        startDeadline(std::chrono::seconds(config().keepAliveSeconds));
         m_stream.async_read_some(m_buffer.prepare(4096),
                                  [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                      if (ec)
@@ -348,7 +349,7 @@ private:
         m_header.emplace();
         m_header->header_limit(static_cast<std::uint32_t>(config().headerBytes));
         m_header->body_limit(config().bodyLimit);
-        m_stream.expires_after(std::chrono::seconds(config().headerTimeoutSeconds));
+        startDeadline(std::chrono::seconds(config().headerTimeoutSeconds));
         http::async_read_header(m_stream, m_buffer, *m_header,
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
     }
@@ -491,7 +492,7 @@ private:
         const auto expect = req.find(http::field::expect);
         if (expect != req.end() && beast::iequals(expect->value(), "100-continue") && !m_body->is_done()) {
             auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
-            m_stream.expires_after(std::chrono::seconds(config().writeTimeoutSeconds));
+            startDeadline(std::chrono::seconds(config().writeTimeoutSeconds));
             http::async_write(m_stream, *cont, [self = shared_from_this(), cont](beast::error_code ec, std::size_t) {
                 if (ec)
                     return self->closeNow();
@@ -523,16 +524,23 @@ private:
 
     // The minimum-progress rule: every window of `seconds` carries its share of bytes, or the
     // connection is cut off. A body moves by what is read of it; an answer by what left the
-    // kernel's send queue, not by what the queue took: that says how fast the client reads.
+    // kernel's send queue, not by what the queue took: that says how fast the client reads. An
+    // answer's windows go on after its last write, until the client has taken it all.
     void startWindow(bool writing, int seconds)
     {
-        m_stream.expires_never();
-        const std::uint64_t window = ++m_window.id;
+        stopDeadline();
         m_window.writing = writing;
         m_window.seconds = seconds;
+        armWindow();
+    }
+
+    void armWindow()
+    {
+        const std::uint64_t window = ++m_window.id;
+        m_window.running = true;
         m_windowBytes = 0;
-        m_window.queued = writing ? sendQueue() : 0;
-        m_window.timer.expires_after(std::chrono::seconds(seconds));
+        m_window.queued = m_window.writing ? sendQueue() : 0;
+        m_window.timer.expires_after(std::chrono::seconds(m_window.seconds));
         m_window.timer.async_wait([self = shared_from_this(), window](beast::error_code ec) {
             if (!ec && window == self->m_window.id)
                 self->windowEnded();
@@ -543,19 +551,56 @@ private:
     {
         std::uint64_t moved = m_windowBytes;
         if (m_window.writing) {
+            const std::uint64_t queued = sendQueue();
+            if (!m_writing && queued == 0) {
+                m_window.running = false;
+                if (m_closeWhenTaken)
+                    closeNow();
+                return;
+            }
             // Written in the window plus queued at its start, less what is queued still.
             const std::uint64_t offered = moved + m_window.queued;
-            moved = offered - std::min(sendQueue(), offered);
+            moved = offered - std::min(queued, offered);
         }
         if (moved >= config().minBytesPerSecond * static_cast<std::uint64_t>(m_window.seconds))
-            return startWindow(m_window.writing, m_window.seconds);
+            return armWindow();
         cutOff();
     }
 
     void stopWindow()
     {
         ++m_window.id;
+        m_window.running = false;
         m_window.timer.cancel();
+    }
+
+    // The deadline of a step that waits on the client (the header block, a kept connection's next
+    // request, a refusal's drain, a 100 Continue): when it passes, the pending operation is
+    // cancelled and its handler closes the connection. Kept apart from the stream's own timeout,
+    // which would close the socket itself, leaving what is queued for the client to the kernel.
+    void startDeadline(std::chrono::steady_clock::duration after)
+    {
+        const std::uint64_t deadline = ++m_deadline.id;
+        m_deadline.timer.expires_after(after);
+        m_deadline.timer.async_wait([self = shared_from_this(), deadline](beast::error_code ec) {
+            if (!ec && deadline == self->m_deadline.id)
+                self->deadlinePassed();
+        });
+    }
+
+    void deadlinePassed()
+    {
+        // A client still taking an answer has its time for it: the answer's windows end that.
+        if (m_window.running && m_window.writing && sendQueue() > 0)
+            return startDeadline(std::chrono::seconds(config().writeTimeoutSeconds));
+        beast::error_code ec;
+        m_stream.socket().cancel(ec);
+    }
+
+    void stopDeadline()
+    {
+        ++m_deadline.id;
+        m_deadline.timer.cancel();
     }
 
     // Bytes written and not yet taken by the client.
@@ -571,6 +616,8 @@ private:
     // instead of staying for as long as the client keeps the connection without reading.
     void cutOff()
     {
+        stopWindow();
+        stopDeadline();
         beast::error_code ec;
         m_stream.socket().set_option(net::socket_base::linger(true, 0), ec);
         m_stream.close();
@@ -612,7 +659,6 @@ private:
                                                                           std::move(arrived.body().bytes));
         // The page may wait on its database, a password hash or the mail server: the connection's
         // threads go on serving others meanwhile; no deadline runs while the page does.
-        m_stream.expires_never();
         const std::uint64_t held = std::exchange(m_bodyHeld, 0);
         net::post(*m_host.pages, [self = shared_from_this(), request = std::move(request), held]() mutable {
             std::shared_ptr<PageAnswer> answer;
@@ -735,6 +781,7 @@ private:
         if (preparePayload)
             res->prepare_payload();
         m_host.logRequest(m_remote, m_method, m_path, res->result_int(), m_start);
+        m_writing = true;
         startWindow(true, config().writeTimeoutSeconds);
         writeSome(std::make_shared<Outgoing<Body>>(std::move(res)), keep);
     }
@@ -749,7 +796,7 @@ private:
                                    self->m_windowBytes += n;
                                    if (!out->serializer.is_done())
                                        return self->writeSome(out, keep);
-                                   self->stopWindow();
+                                   self->m_writing = false;
                                    self->releaseAnswer();
                                    if (keep)
                                        return self->awaitNext();
@@ -765,7 +812,7 @@ private:
         m_stream.socket().shutdown(tcp::socket::shutdown_send, ec);
         if (ec)
             return closeNow();
-        m_stream.expires_after(kLinger);
+        startDeadline(kLinger);
         drain();
     }
 
@@ -775,14 +822,31 @@ private:
                                  [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                      self->m_drained += n;
                                      if (ec || self->m_drained > kLingerBytes)
-                                         return self->closeNow();
+                                         return self->closeWhenTaken();
                                      self->drain();
                                  });
     }
 
+    // The client has had its time to send: the connection closes once it has taken its answer,
+    // which its windows see to.
+    void closeWhenTaken()
+    {
+        stopDeadline();
+        if (sendQueue() == 0)
+            return closeNow();
+        m_closeWhenTaken = true;
+        if (!m_window.running)
+            startWindow(true, config().writeTimeoutSeconds);
+    }
+
+    // What the client has not taken of its answers by now goes with the connection: a graceful
+    // close would leave it to the kernel for as long as the client keeps its end without reading.
     void closeNow()
     {
         stopWindow();
+        stopDeadline();
+        if (sendQueue() > 0)
+            return cutOff();
         beast::error_code ec;
         m_stream.socket().shutdown(tcp::socket::shutdown_both, ec);
         m_stream.close();
@@ -794,15 +858,25 @@ private:
         explicit Window(const net::any_io_executor& executor) : timer(executor) {}
         net::steady_timer timer;
         std::uint64_t id = 0;
+        bool running = false;
         bool writing = false;
         int seconds = 0;
         std::uint64_t queued = 0; // the send queue at its start
+    };
+    struct Deadline
+    {
+        explicit Deadline(const net::any_io_executor& executor) : timer(executor) {}
+        net::steady_timer timer;
+        std::uint64_t id = 0;
     };
 
     SiteHost::Impl& m_host;
     beast::tcp_stream m_stream;
     Window m_window;
     std::uint64_t m_windowBytes = 0;
+    bool m_writing = false; // an answer is being written
+    bool m_closeWhenTaken = false;
+    Deadline m_deadline;
     // Bounded: what a client sends ahead (a header block, a chunk line, a trailer) cannot grow it.
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::empty_body>> m_header;

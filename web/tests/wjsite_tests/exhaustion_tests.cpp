@@ -264,6 +264,20 @@ std::vector<TcpSocket> connectionsOn(int port)
     return found;
 }
 
+// The bytes queued on the host's side for its clients, once they are gone or after `within`.
+size_t sendQueuesLeft(int port, std::chrono::seconds within)
+{
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        size_t left = 0;
+        for (const TcpSocket& s : connectionsOn(port))
+            left += s.sendQueue;
+        if (left == 0 || std::chrono::steady_clock::now() > deadline)
+            return left;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
 TEST_F(HostTest, ReadersCutForSlownessLeaveNoSendQueueBehind)
 {
     constexpr int kEstablished = 1;
@@ -290,11 +304,32 @@ TEST_F(HostTest, ReadersCutForSlownessLeaveNoSendQueueBehind)
     }
     ASSERT_EQ(open, 0u) << "readers that stopped were not cut";
     EXPECT_LT(largest, size_t{256} << 10) << "bytes queued for one reader that stopped";
-    std::this_thread::sleep_for(200ms);
-    size_t left = 0;
-    for (const TcpSocket& s : connectionsOn(port()))
-        left += s.sendQueue;
-    EXPECT_EQ(left, 0u) << "bytes the kernel still holds for readers that were cut";
+    EXPECT_EQ(sendQueuesLeft(port(), 5s), 0u) << "bytes the kernel still holds for readers that were cut";
+}
+
+TEST_F(HostTest, AnswersWrittenWholeButNeverTakenLeaveNoSendQueueBehind)
+{
+    // More than the reader's receive window, less than that and the host's send buffer together:
+    // the host writes it all, and the rest waits in its queue.
+    writeLargeFile(www() + "/medium.bin", 160 * 1024);
+    start("[limits]\nkeep_alive_timeout = 1\nwrite_timeout = 2\n");
+    struct Case
+    {
+        const char* name;
+        std::string request;
+    };
+    const Case cases[] = {
+        {"kept open, then idle", "GET /medium.bin HTTP/1.1\r\nHost: www.example.com\r\n\r\n"},
+        {"closed after the answer", "GET /medium.bin HTTP/1.0\r\n\r\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        RawConnection reader(port());
+        ASSERT_TRUE(reader.send(k.request));
+        std::this_thread::sleep_for(200ms);
+        EXPECT_GT(sendQueuesLeft(port(), 0s), 0u) << "the answer did not wait for its reader";
+        EXPECT_EQ(sendQueuesLeft(port(), 20s), 0u) << "bytes the kernel still holds for a reader the host gave up on";
+    }
 }
 
 TEST_F(HostTest, AReaderAFewTimesTheRuleGetsTheWholeFile)
