@@ -505,6 +505,11 @@ private:
 
     void readBodyOn()
     {
+        // A body that came whole with its header (or none at all) has nothing left to wait for.
+        if (m_body->is_done()) {
+            stopDeadline();
+            return onBody({});
+        }
         startWindow(false, config().readTimeoutSeconds);
         readSomeBody();
     }
@@ -628,7 +633,10 @@ private:
 
     void onBody(beast::error_code ec)
     {
-        stopWindow();
+        // The body's window ends here; an earlier answer's goes on while the page runs, until its
+        // client has taken it.
+        if (!m_window.writing)
+            stopWindow();
         if (ec == http::error::body_limit && m_overBudget) {
             m_host.logLine("a request was refused: the bodies in flight are at their budget or the address's share");
             return refuse(http::status::service_unavailable, "503 Service Unavailable\n");

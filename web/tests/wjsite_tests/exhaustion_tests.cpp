@@ -64,11 +64,12 @@ TEST_F(HostTest, SlowReadersOfDownloadsAndEchoesHoldNoMemory)
     awaitAnswers(slow);
     EXPECT_LT(residentKiB(host->pid()) - before, 64 * 1024) << "KiB the host grew by, 30 downloads of 8 MiB unread";
 
-    // A megabyte of quotes to the address check, twenty times, never read.
+    // A megabyte of quotes to the address check, twenty times, never read; from addresses of their
+    // own, as one address holds at most a quarter of the bodies' budget.
     const std::string quotes = "Email=" + std::string(1000000, '"');
     std::vector<std::unique_ptr<RawConnection>> echoes;
     for (int n = 0; n < 20; ++n) {
-        echoes.push_back(std::make_unique<RawConnection>(port()));
+        echoes.push_back(std::make_unique<RawConnection>(port(), "127.0.0." + std::to_string(40 + n)));
         echoes.back()->send("POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
                             "application/x-www-form-urlencoded\r\nContent-Length: " +
                             std::to_string(quotes.size()) + "\r\n\r\n" + quotes);
