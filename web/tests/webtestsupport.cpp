@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -370,6 +371,57 @@ bool RawConnection::closedWithin(int timeoutMs)
             return true;
         m_dropped += static_cast<size_t>(n);
     }
+}
+
+std::string RawConnection::readPaced(size_t bytesPerSecond, size_t total, int timeoutMs)
+{
+    std::string got;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+    for (auto next = start + std::chrono::milliseconds(50); m_fd >= 0 && got.size() < total && next < deadline;
+         next += std::chrono::milliseconds(50)) {
+        std::this_thread::sleep_until(next);
+        // Up to what the rate allows since the start: a step that found less is made up later.
+        const double seconds = std::chrono::duration<double>(next - start).count();
+        const size_t allowed = std::min(total, static_cast<size_t>(seconds * static_cast<double>(bytesPerSecond)));
+        for (size_t want = allowed > got.size() ? allowed - got.size() : 0; want > 0;) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                break;
+            char buf[65536];
+            const ssize_t n = ::recv(m_fd, buf, std::min(want, sizeof buf), 0);
+            if (n <= 0)
+                return got;
+            got.append(buf, static_cast<size_t>(n));
+            want -= static_cast<size_t>(n);
+        }
+    }
+    return got;
+}
+
+std::vector<TcpSocket> tcpSocketsOn(int port)
+{
+    std::vector<TcpSocket> found;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line); // the column names
+        while (std::getline(in, line)) {
+            // "  0: 0100007F:1F90 0100007F:D2A4 01 00000000:00000000 …": the own end, the other, the
+            // state, then the send and receive queues, all in hex.
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues;
+            fields >> slot >> local >> remote >> state >> queues;
+            const size_t colon = local.rfind(':');
+            if (colon == std::string::npos || std::stoi(local.substr(colon + 1), nullptr, 16) != port)
+                continue;
+            TcpSocket s;
+            s.state = std::stoi(state, nullptr, 16);
+            s.sendQueue = std::stoul(queues.substr(0, queues.find(':')), nullptr, 16);
+            found.push_back(s);
+        }
+    }
+    return found;
 }
 
 long residentKiB(pid_t pid)

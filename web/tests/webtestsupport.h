@@ -101,6 +101,9 @@ public:
     // and counted in dropped()).
     bool closedWithin(int timeoutMs);
     size_t dropped() const { return m_dropped; }
+    // What arrives, read at about `bytesPerSecond` in steps of 50 ms, until `total` bytes, the end
+    // of the connection or `timeoutMs`.
+    std::string readPaced(size_t bytesPerSecond, size_t total, int timeoutMs);
 
 private:
     int m_fd = -1;
@@ -110,6 +113,15 @@ private:
 
 // The resident memory of a process in KiB, from its status in /proc; 0 when not found.
 long residentKiB(pid_t pid);
+
+// The TCP sockets of this machine whose own end is on `port` (a server's side of its connections,
+// its listener, and what it closed but the kernel still holds), from /proc/net/tcp and tcp6.
+struct TcpSocket
+{
+    int state = 0;       // the kernel's number: 1 established, 4 FIN-WAIT-1, 10 listening, …
+    size_t sendQueue = 0; // bytes written and not yet acknowledged by the other end
+};
+std::vector<TcpSocket> tcpSocketsOn(int port);
 
 // The throw-away SMTP server: 127.0.0.1, one login, messages written to a folder.
 class SmtpListener

@@ -5,7 +5,7 @@
 namespace wjweb::host {
 
 namespace {
-// Past this many addresses the full buckets (nobody tried for a minute) are dropped.
+// Past this many entries the full buckets (nobody tried for a minute) are dropped.
 constexpr std::size_t kPruneAbove = 4096;
 
 std::string bucketKey(std::string_view address, std::string_view account)
@@ -17,62 +17,88 @@ std::string bucketKey(std::string_view address, std::string_view account)
 }
 } // namespace
 
-AttemptLimiter::AttemptLimiter(int perMinute, int waitingChecks, Clock clock)
+AttemptLimiter::AttemptLimiter(int perMinute, int perAddressPerMinute, int waitingChecks, Clock clock)
     : m_perMinute(perMinute)
+    , m_perAddressPerMinute(perAddressPerMinute)
     , m_waitingChecks(waitingChecks)
     , m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); }))
 {
 }
 
-void AttemptLimiter::refill(Bucket& bucket, std::chrono::steady_clock::time_point now) const
+void AttemptLimiter::refill(Bucket& bucket, double perMinute, std::chrono::steady_clock::time_point now)
 {
     const double minutes = std::chrono::duration<double, std::ratio<60>>(now - bucket.updated).count();
-    bucket.tokens = std::min(m_perMinute, bucket.tokens + minutes * m_perMinute);
+    bucket.tokens = std::min(perMinute, bucket.tokens + minutes * perMinute);
     bucket.updated = now;
+}
+
+AttemptLimiter::Bucket& AttemptLimiter::bucket(Buckets& buckets, const std::string& key, double perMinute,
+                                               std::chrono::steady_clock::time_point now)
+{
+    if (buckets.size() > kPruneAbove) {
+        for (auto it = buckets.begin(); it != buckets.end();) {
+            refill(it->second, perMinute, now);
+            it = it->second.tokens >= perMinute ? buckets.erase(it) : std::next(it);
+        }
+    }
+    const auto [it, added] = buckets.try_emplace(key, Bucket{perMinute, now});
+    if (!added)
+        refill(it->second, perMinute, now);
+    return it->second;
 }
 
 bool AttemptLimiter::take(std::string_view address, std::string_view account)
 {
     const auto now = m_clock();
     std::lock_guard lock(m_mutex);
-    if (m_buckets.size() > kPruneAbove) {
-        for (auto it = m_buckets.begin(); it != m_buckets.end();) {
-            refill(it->second, now);
-            it = it->second.tokens >= m_perMinute ? m_buckets.erase(it) : std::next(it);
-        }
-    }
-    const auto [it, added] = m_buckets.try_emplace(bucketKey(address, account), Bucket{m_perMinute, now});
-    Bucket& bucket = it->second;
-    if (!added)
-        refill(bucket, now);
-    if (bucket.tokens < 1)
+    Bucket& own = bucket(m_buckets, bucketKey(address, account), m_perMinute, now);
+    Bucket& all = bucket(m_addressBuckets, std::string(address), m_perAddressPerMinute, now);
+    if (own.tokens < 1 || all.tokens < 1)
         return false;
-    bucket.tokens -= 1;
+    own.tokens -= 1;
+    all.tokens -= 1;
     return true;
 }
 
 void AttemptLimiter::refund(std::string_view address, std::string_view account)
 {
     std::lock_guard lock(m_mutex);
-    const auto it = m_buckets.find(bucketKey(address, account));
-    if (it != m_buckets.end())
-        it->second.tokens = std::min(m_perMinute, it->second.tokens + 1);
+    const auto own = m_buckets.find(bucketKey(address, account));
+    if (own != m_buckets.end())
+        own->second.tokens = std::min(m_perMinute, own->second.tokens + 1);
+    const auto all = m_addressBuckets.find(std::string(address));
+    if (all != m_addressBuckets.end())
+        all->second.tokens = std::min(m_perAddressPerMinute, all->second.tokens + 1);
 }
 
-bool AttemptLimiter::enter()
+AttemptLimiter::Slot::Refusal AttemptLimiter::enter(const std::string& address)
 {
-    if (m_running.try_acquire())
-        return true;
     {
         std::lock_guard lock(m_mutex);
-        if (m_waiting >= m_waitingChecks)
-            return false;
+        if (!m_checking.insert(address).second)
+            return Slot::Refusal::AddressBusy;
+    }
+    if (m_running.try_acquire())
+        return Slot::Refusal::None;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_waiting >= m_waitingChecks) {
+            m_checking.erase(address);
+            return Slot::Refusal::HostBusy;
+        }
         ++m_waiting;
     }
     m_running.acquire();
     std::lock_guard lock(m_mutex);
     --m_waiting;
-    return true;
+    return Slot::Refusal::None;
+}
+
+void AttemptLimiter::leave(const std::string& address)
+{
+    m_running.release();
+    std::lock_guard lock(m_mutex);
+    m_checking.erase(address);
 }
 
 } // namespace wjweb::host

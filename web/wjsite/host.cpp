@@ -1,5 +1,7 @@
 #include "host.h"
 
+#include "addresskey.h"
+#include "arrivingbody.h"
 #include "attemptlimiter.h"
 #include "formdata.h"
 #include "pages.h"
@@ -25,8 +27,10 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <linux/sockios.h>
 #include <mutex>
 #include <optional>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <thread>
 #include <type_traits>
@@ -124,6 +128,46 @@ private:
     std::atomic<std::uint64_t> m_used{0};
 };
 
+// Bodies' bytes held across connections against a ceiling, and each address's against its share
+// of it: one address cannot take the room every other visitor's form needs.
+class SharedBudget
+{
+public:
+    SharedBudget(std::uint64_t limit, std::uint64_t share) : m_limit(limit), m_share(share) {}
+    bool take(const std::string& address, std::uint64_t bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        std::uint64_t& own = m_held[address];
+        if (bytes > m_limit - std::min(m_used, m_limit) || bytes > m_share - std::min(own, m_share)) {
+            if (own == 0)
+                m_held.erase(address);
+            return false;
+        }
+        own += bytes;
+        m_used += bytes;
+        return true;
+    }
+    void give(const std::string& address, std::uint64_t bytes)
+    {
+        if (bytes == 0)
+            return;
+        std::lock_guard lock(m_mutex);
+        const auto it = m_held.find(address);
+        if (it == m_held.end())
+            return;
+        m_used -= bytes;
+        if ((it->second -= bytes) == 0)
+            m_held.erase(it);
+    }
+
+private:
+    const std::uint64_t m_limit;
+    const std::uint64_t m_share;
+    std::mutex m_mutex;
+    std::uint64_t m_used = 0;
+    std::unordered_map<std::string, std::uint64_t> m_held;
+};
+
 // The codings of a request's Transfer-Encoding, in order, lower case; empty list items dropped.
 template<class Fields>
 std::vector<std::string> transferCodings(const Fields& fields)
@@ -192,13 +236,15 @@ struct SiteHost::Impl
                     Clock::time_point start);
     void fitDescriptorLimit();
     void accept();
-    // Runs on a page thread.
+    // Runs on a page thread. `remote` is the visitor's address, `remoteKey` the same as the limits
+    // key it.
     PageAnswer answerPage(const http::request<http::string_body>& request, PageHandler page, const std::string& path,
-                          const std::string& remote);
+                          const std::string& remote, const std::string& remoteKey);
     bool trustedProxy(const std::string& address) const;
-    // A connection's room among those of its address; false when the address has used it up.
-    bool enterAddress(const std::string& address);
-    void leaveAddress(const std::string& address);
+    // A connection's room among those of its address (by its key); false when the address has
+    // used it up.
+    bool enterAddress(const std::string& key, const std::string& address);
+    void leaveAddress(const std::string& key);
 
     HostConfig config;
     SessionStore sessions;
@@ -214,7 +260,7 @@ struct SiteHost::Impl
     std::atomic<std::size_t> refusing{0};
     std::mutex addressMutex;
     std::unordered_map<std::string, std::size_t> perAddress;
-    ByteBudget bodies;
+    SharedBudget bodies;
     ByteBudget answers;
     std::atomic<bool> stopping{false};
     net::io_context io;
@@ -228,17 +274,24 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection>
 {
 public:
-    // A connection that `refused` is answered 503 and closed: it came past a limit.
-    Connection(SiteHost::Impl& host, tcp::socket&& socket, std::string peer, bool refused)
+    // A connection that `refused` is answered 503 and closed: it came past a limit. `peerKey` is
+    // the peer's address as the limits key it.
+    Connection(SiteHost::Impl& host, tcp::socket&& socket, std::string peer, std::string peerKey, bool refused)
         : m_host(host)
         , m_stream(std::move(socket))
+        , m_window(m_stream.get_executor())
+        , m_deadline(m_stream.get_executor())
         , m_buffer(host.config.headerBytes + 2 * kMaxLineBytes)
         , m_peer(std::move(peer))
+        , m_peerKey(std::move(peerKey))
         , m_remote(m_peer)
+        , m_remoteKey(m_peerKey)
         , m_refused(refused)
     {
         beast::error_code ec;
         m_stream.socket().set_option(tcp::no_delay(true), ec);
+        m_stream.socket().set_option(
+            net::socket_base::send_buffer_size(static_cast<int>(host.config.sendBufferBytes)), ec);
     }
 
     ~Connection()
@@ -248,7 +301,7 @@ public:
         if (m_refused) {
             --m_host.refusing;
         } else {
-            m_host.leaveAddress(m_peer);
+            m_host.leaveAddress(m_peerKey);
             --m_host.connections;
         }
     }
@@ -275,7 +328,7 @@ private:
             readHeader();
             return;
         }
-        m_stream.expires_after(std::chrono::seconds(config().keepAliveSeconds));
+        startDeadline(std::chrono::seconds(config().keepAliveSeconds));
         m_stream.async_read_some(m_buffer.prepare(4096),
                                  [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                      if (ec)
@@ -290,12 +343,13 @@ private:
         m_method = "-";
         m_path = "-";
         m_remote = m_peer;
+        m_remoteKey = m_peerKey;
         m_keepAlive = false;
         m_start = Clock::now();
         m_header.emplace();
         m_header->header_limit(static_cast<std::uint32_t>(config().headerBytes));
         m_header->body_limit(config().bodyLimit);
-        m_stream.expires_after(std::chrono::seconds(config().headerTimeoutSeconds));
+        startDeadline(std::chrono::seconds(config().headerTimeoutSeconds));
         http::async_read_header(m_stream, m_buffer, *m_header,
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
     }
@@ -318,7 +372,9 @@ private:
     template<class Request>
     bool framingRefused(const Request& req)
     {
-        if (req.version() == 11 && req.count(http::field::host) != 1) {
+        // HTTP/1.0 needs no Host, but two are as ambiguous as in HTTP/1.1.
+        const auto hosts = req.count(http::field::host);
+        if (hosts > 1 || (hosts == 0 && req.version() == 11)) {
             refuse(http::status::bad_request, "400 Bad Request\n");
             return true;
         }
@@ -356,7 +412,7 @@ private:
         const std::string_view target = view(req.target());
         const size_t query = target.find('?');
         m_path = decodePath(target.substr(0, query));
-        m_remote = clientAddress(req);
+        forwardedAddress(req);
         if (target.size() > kMaxTargetBytes)
             return refuse(http::status::uri_too_long, "414 URI Too Long\n");
         if (!fieldsFit(req))
@@ -391,13 +447,13 @@ private:
         readBody();
     }
 
-    // The visitor's address: the peer's, or behind a trusted proxy the last one it forwarded (the
-    // proxy appends the address it saw; what the visitor sent itself comes before).
+    // Behind a trusted proxy the visitor's address is the last one it forwarded (the proxy appends
+    // the address it saw; what the visitor sent itself comes before), else the peer's.
     template<class Request>
-    std::string clientAddress(const Request& req) const
+    void forwardedAddress(const Request& req)
     {
         if (!m_host.trustedProxy(m_peer))
-            return m_peer;
+            return;
         std::string_view last;
         for (const auto& field : req) {
             if (beast::iequals(field.name_string(), "X-Forwarded-For"))
@@ -410,7 +466,10 @@ private:
             last.remove_suffix(1);
         beast::error_code ec;
         const auto address = net::ip::make_address(std::string(last), ec);
-        return ec ? m_peer : address.to_string();
+        if (ec)
+            return;
+        m_remote = plainAddress(address);
+        m_remoteKey = addressKey(address, config().ipv6PrefixBits);
     }
 
     void readBody()
@@ -419,25 +478,21 @@ private:
         m_body.emplace(std::move(*m_header));
         m_header.reset();
         m_body->body_limit(config().bodyLimit);
+        // The body takes its room in the host's budget as its bytes arrive, under the visitor's
+        // address of this request.
+        m_bodyKey = m_remoteKey;
+        m_body->get().body().grow = [this](std::uint64_t more) {
+            m_overBudget = !m_host.bodies.take(m_bodyKey, more);
+            if (!m_overBudget)
+                m_bodyHeld += more;
+            return !m_overBudget;
+        };
         const auto& req = m_body->get();
         m_headerFields = static_cast<std::size_t>(std::distance(req.begin(), req.end()));
-        if (m_body->chunked()) {
-            // Each chunk takes its room in the host's budget as it is announced.
-            m_onChunk = [this](std::uint64_t size, beast::string_view, beast::error_code& ec) {
-                if (size > 0 && !takeBody(size)) {
-                    m_overBudget = true;
-                    ec = http::error::body_limit;
-                }
-            };
-            m_body->on_chunk_header(m_onChunk);
-        } else if (!takeBody(m_body->content_length().value_or(0))) {
-            m_host.logLine("a request was refused: the bodies in flight are at their budget");
-            return refuse(http::status::service_unavailable, "503 Service Unavailable\n");
-        }
         const auto expect = req.find(http::field::expect);
         if (expect != req.end() && beast::iequals(expect->value(), "100-continue") && !m_body->is_done()) {
             auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
-            m_stream.expires_after(std::chrono::seconds(config().writeTimeoutSeconds));
+            startDeadline(std::chrono::seconds(config().writeTimeoutSeconds));
             http::async_write(m_stream, *cont, [self = shared_from_this(), cont](beast::error_code ec, std::size_t) {
                 if (ec)
                     return self->closeNow();
@@ -450,8 +505,12 @@ private:
 
     void readBodyOn()
     {
-        m_progress = 0;
-        m_stream.expires_after(std::chrono::seconds(config().readTimeoutSeconds));
+        // A body that came whole with its header (or none at all) has nothing left to wait for.
+        if (m_body->is_done()) {
+            stopDeadline();
+            return onBody({});
+        }
+        startWindow(false, config().readTimeoutSeconds);
         readSomeBody();
     }
 
@@ -463,37 +522,123 @@ private:
                               [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                   if (ec)
                                       return self->onBody(ec);
-                                  self->progressed(n, self->config().readTimeoutSeconds);
+                                  self->m_windowBytes += n;
                                   self->readSomeBody();
                               });
     }
 
-    // The minimum-progress rule: every window of `seconds` carries its share of bytes or the
-    // deadline set at its start closes the connection.
-    void progressed(std::size_t bytes, int seconds)
+    // The minimum-progress rule: every window of `seconds` carries its share of bytes, or the
+    // connection is cut off. A body moves by what is read of it; an answer by what left the
+    // kernel's send queue, not by what the queue took: that says how fast the client reads. An
+    // answer's windows go on after its last write, until the client has taken it all.
+    void startWindow(bool writing, int seconds)
     {
-        m_progress += bytes;
-        if (m_progress >= config().minBytesPerSecond * static_cast<std::uint64_t>(seconds)) {
-            m_progress = 0;
-            m_stream.expires_after(std::chrono::seconds(seconds));
+        stopDeadline();
+        m_window.writing = writing;
+        m_window.seconds = seconds;
+        armWindow();
+    }
+
+    void armWindow()
+    {
+        const std::uint64_t window = ++m_window.id;
+        m_window.running = true;
+        m_windowBytes = 0;
+        m_window.queued = m_window.writing ? sendQueue() : 0;
+        m_window.timer.expires_after(std::chrono::seconds(m_window.seconds));
+        m_window.timer.async_wait([self = shared_from_this(), window](beast::error_code ec) {
+            if (!ec && window == self->m_window.id)
+                self->windowEnded();
+        });
+    }
+
+    void windowEnded()
+    {
+        std::uint64_t moved = m_windowBytes;
+        if (m_window.writing) {
+            const std::uint64_t queued = sendQueue();
+            if (!m_writing && queued == 0) {
+                m_window.running = false;
+                if (m_closeWhenTaken)
+                    closeNow();
+                return;
+            }
+            // Written in the window plus queued at its start, less what is queued still.
+            const std::uint64_t offered = moved + m_window.queued;
+            moved = offered - std::min(queued, offered);
         }
+        if (moved >= config().minBytesPerSecond * static_cast<std::uint64_t>(m_window.seconds))
+            return armWindow();
+        cutOff();
     }
 
-    bool takeBody(std::uint64_t bytes)
+    void stopWindow()
     {
-        if (!m_host.bodies.take(bytes))
-            return false;
-        m_bodyHeld += bytes;
-        return true;
+        ++m_window.id;
+        m_window.running = false;
+        m_window.timer.cancel();
     }
 
-    void releaseBody() { m_host.bodies.give(std::exchange(m_bodyHeld, 0)); }
+    // The deadline of a step that waits on the client (the header block, a kept connection's next
+    // request, a refusal's drain, a 100 Continue): when it passes, the pending operation is
+    // cancelled and its handler closes the connection. Kept apart from the stream's own timeout,
+    // which would close the socket itself, leaving what is queued for the client to the kernel.
+    void startDeadline(std::chrono::steady_clock::duration after)
+    {
+        const std::uint64_t deadline = ++m_deadline.id;
+        m_deadline.timer.expires_after(after);
+        m_deadline.timer.async_wait([self = shared_from_this(), deadline](beast::error_code ec) {
+            if (!ec && deadline == self->m_deadline.id)
+                self->deadlinePassed();
+        });
+    }
+
+    void deadlinePassed()
+    {
+        // A client still taking an answer has its time for it: the answer's windows end that.
+        if (m_window.running && m_window.writing && sendQueue() > 0)
+            return startDeadline(std::chrono::seconds(config().writeTimeoutSeconds));
+        beast::error_code ec;
+        m_stream.socket().cancel(ec);
+    }
+
+    void stopDeadline()
+    {
+        ++m_deadline.id;
+        m_deadline.timer.cancel();
+    }
+
+    // Bytes written and not yet taken by the client.
+    std::uint64_t sendQueue()
+    {
+        int queued = 0;
+        if (::ioctl(m_stream.socket().native_handle(), SIOCOUTQ, &queued) != 0 || queued < 0)
+            return 0;
+        return static_cast<std::uint64_t>(queued);
+    }
+
+    // Too slow: closed abortively, so that what the kernel still holds for the client goes at once,
+    // instead of staying for as long as the client keeps the connection without reading.
+    void cutOff()
+    {
+        stopWindow();
+        stopDeadline();
+        beast::error_code ec;
+        m_stream.socket().set_option(net::socket_base::linger(true, 0), ec);
+        m_stream.close();
+    }
+
+    void releaseBody() { m_host.bodies.give(m_bodyKey, std::exchange(m_bodyHeld, 0)); }
     void releaseAnswer() { m_host.answers.give(std::exchange(m_answerHeld, 0)); }
 
     void onBody(beast::error_code ec)
     {
+        // The body's window ends here; an earlier answer's goes on while the page runs, until its
+        // client has taken it.
+        if (!m_window.writing)
+            stopWindow();
         if (ec == http::error::body_limit && m_overBudget) {
-            m_host.logLine("a request was refused: the bodies in flight are at their budget");
+            m_host.logLine("a request was refused: the bodies in flight are at their budget or the address's share");
             return refuse(http::status::service_unavailable, "503 Service Unavailable\n");
         }
         if (ec == http::error::body_limit)
@@ -501,7 +646,7 @@ private:
         if (ec == http::error::buffer_overflow)
             return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
         if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == net::error::connection_reset ||
-            ec == net::error::eof)
+            ec == net::error::eof || ec == net::error::operation_aborted)
             return closeNow();
         if (ec)
             return refuse(http::status::bad_request, "400 Bad Request\n");
@@ -516,18 +661,18 @@ private:
         while (trailer != fields.end())
             trailer = fields.erase(trailer);
 
-        auto request = std::make_shared<http::request<http::string_body>>(m_body->release());
+        http::request<ArrivingBody> arrived = m_body->release();
         m_body.reset();
-        m_onChunk = nullptr;
+        auto request = std::make_shared<http::request<http::string_body>>(std::move(arrived.base()),
+                                                                          std::move(arrived.body().bytes));
         // The page may wait on its database, a password hash or the mail server: the connection's
         // threads go on serving others meanwhile; no deadline runs while the page does.
-        m_stream.expires_never();
         const std::uint64_t held = std::exchange(m_bodyHeld, 0);
         net::post(*m_host.pages, [self = shared_from_this(), request = std::move(request), held]() mutable {
             std::shared_ptr<PageAnswer> answer;
             try {
-                answer = std::make_shared<PageAnswer>(
-                    self->m_host.answerPage(*request, self->m_page, self->m_path, self->m_remote));
+                answer = std::make_shared<PageAnswer>(self->m_host.answerPage(*request, self->m_page, self->m_path,
+                                                                              self->m_remote, self->m_remoteKey));
             } catch (...) {
                 self->m_host.logLine("a page failed with an exception");
                 answer = std::make_shared<PageAnswer>(PageAnswer{
@@ -535,7 +680,7 @@ private:
             }
             const bool head = request->method() == http::verb::head;
             request.reset();
-            self->m_host.bodies.give(held);
+            self->m_host.bodies.give(self->m_bodyKey, held);
             net::post(self->m_stream.get_executor(), [self, answer, head] { self->sendPage(*answer, head); });
         });
     }
@@ -644,8 +789,8 @@ private:
         if (preparePayload)
             res->prepare_payload();
         m_host.logRequest(m_remote, m_method, m_path, res->result_int(), m_start);
-        m_progress = 0;
-        m_stream.expires_after(std::chrono::seconds(config().writeTimeoutSeconds));
+        m_writing = true;
+        startWindow(true, config().writeTimeoutSeconds);
         writeSome(std::make_shared<Outgoing<Body>>(std::move(res)), keep);
     }
 
@@ -656,10 +801,10 @@ private:
                                [self = shared_from_this(), out, keep](beast::error_code ec, std::size_t n) {
                                    if (ec)
                                        return self->closeNow();
-                                   if (!out->serializer.is_done()) {
-                                       self->progressed(n, self->config().writeTimeoutSeconds);
+                                   self->m_windowBytes += n;
+                                   if (!out->serializer.is_done())
                                        return self->writeSome(out, keep);
-                                   }
+                                   self->m_writing = false;
                                    self->releaseAnswer();
                                    if (keep)
                                        return self->awaitNext();
@@ -675,7 +820,7 @@ private:
         m_stream.socket().shutdown(tcp::socket::shutdown_send, ec);
         if (ec)
             return closeNow();
-        m_stream.expires_after(kLinger);
+        startDeadline(kLinger);
         drain();
     }
 
@@ -685,32 +830,74 @@ private:
                                  [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                      self->m_drained += n;
                                      if (ec || self->m_drained > kLingerBytes)
-                                         return self->closeNow();
+                                         return self->closeWhenTaken();
                                      self->drain();
                                  });
     }
 
+    // The client has had its time to send: the connection closes once it has taken its answer,
+    // which its windows see to.
+    void closeWhenTaken()
+    {
+        stopDeadline();
+        if (sendQueue() == 0)
+            return closeNow();
+        m_closeWhenTaken = true;
+        if (!m_window.running)
+            startWindow(true, config().writeTimeoutSeconds);
+    }
+
+    // What the client has not taken of its answers by now goes with the connection: a graceful
+    // close would leave it to the kernel for as long as the client keeps its end without reading.
     void closeNow()
     {
+        stopWindow();
+        stopDeadline();
+        if (sendQueue() > 0)
+            return cutOff();
         beast::error_code ec;
         m_stream.socket().shutdown(tcp::socket::shutdown_both, ec);
         m_stream.close();
     }
 
+    // The minimum-progress rule's current window; `id` tells its own timer from an earlier one's.
+    struct Window
+    {
+        explicit Window(const net::any_io_executor& executor) : timer(executor) {}
+        net::steady_timer timer;
+        std::uint64_t id = 0;
+        bool running = false;
+        bool writing = false;
+        int seconds = 0;
+        std::uint64_t queued = 0; // the send queue at its start
+    };
+    struct Deadline
+    {
+        explicit Deadline(const net::any_io_executor& executor) : timer(executor) {}
+        net::steady_timer timer;
+        std::uint64_t id = 0;
+    };
+
     SiteHost::Impl& m_host;
     beast::tcp_stream m_stream;
+    Window m_window;
+    std::uint64_t m_windowBytes = 0;
+    bool m_writing = false; // an answer is being written
+    bool m_closeWhenTaken = false;
+    Deadline m_deadline;
     // Bounded: what a client sends ahead (a header block, a chunk line, a trailer) cannot grow it.
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::empty_body>> m_header;
-    std::optional<http::request_parser<http::string_body>> m_body;
-    std::function<void(std::uint64_t, beast::string_view, beast::error_code&)> m_onChunk;
+    std::optional<http::request_parser<ArrivingBody>> m_body;
     std::size_t m_headerFields = 0;
     bool m_overBudget = false;
+    std::string m_bodyKey; // the address the body's bytes are held under
     std::uint64_t m_bodyHeld = 0;
     std::uint64_t m_answerHeld = 0;
-    std::uint64_t m_progress = 0;
     std::string m_peer;
+    std::string m_peerKey;
     std::string m_remote;
+    std::string m_remoteKey;
     const bool m_refused;
     bool m_keepAlive = false;
     std::string m_method;
@@ -728,11 +915,11 @@ SiteHost::Impl::Impl(HostConfig c)
     : config(std::move(c))
     , sessions(std::chrono::minutes(config.sessionIdleMinutes), config.sessionBudgets)
     // Half the page threads at most go to password checks, running or waiting for one.
-    , attempts(config.loginAttemptsPerMinute,
+    , attempts(config.loginAttemptsPerMinute, config.addressLoginAttemptsPerMinute,
                std::max(0, config.workerThreads / 2 - static_cast<int>(AttemptLimiter::ConcurrentChecks)))
     , formKey(randomHex128() + randomHex128())
     , staticFiles(config.documentRoot, config.site.siteDatabase, config.site.filesFolder)
-    , bodies(config.bodyBytesInFlight)
+    , bodies(config.bodyBytesInFlight, std::max(config.bodyBytesInFlight / 4, config.bodyLimit))
     , answers(config.answerBytesInFlight)
 {
     if (!config.requestLog.empty())
@@ -770,22 +957,25 @@ bool SiteHost::Impl::trustedProxy(const std::string& address) const
            config.trustedProxies.end();
 }
 
-bool SiteHost::Impl::enterAddress(const std::string& address)
+bool SiteHost::Impl::enterAddress(const std::string& key, const std::string& address)
 {
     // A trusted proxy carries every visitor: its connections count only against the total.
     const bool capped = !trustedProxy(address);
     std::lock_guard lock(addressMutex);
-    std::size_t& count = perAddress[address];
-    if (capped && count >= config.maxConnectionsPerAddress)
+    std::size_t& count = perAddress[key];
+    if (capped && count >= config.maxConnectionsPerAddress) {
+        if (count == 0)
+            perAddress.erase(key);
         return false;
+    }
     ++count;
     return true;
 }
 
-void SiteHost::Impl::leaveAddress(const std::string& address)
+void SiteHost::Impl::leaveAddress(const std::string& key)
 {
     std::lock_guard lock(addressMutex);
-    const auto it = perAddress.find(address);
+    const auto it = perAddress.find(key);
     if (it != perAddress.end() && --it->second == 0)
         perAddress.erase(it);
 }
@@ -835,17 +1025,20 @@ void SiteHost::Impl::accept()
         }
         beast::error_code peerError;
         const auto peer = socket.remote_endpoint(peerError);
-        std::string address = peerError ? std::string("-") : peer.address().to_string();
+        std::string address = peerError ? std::string("-") : plainAddress(peer.address());
+        std::string key = peerError ? std::string("-") : addressKey(peer.address(), config.ipv6PrefixBits);
         bool admitted = false;
-        if (connections.load() < config.maxConnections && enterAddress(address)) {
+        if (connections.load() < config.maxConnections && enterAddress(key, address)) {
             ++connections;
             admitted = true;
         }
         if (admitted) {
-            std::make_shared<Connection>(*this, std::move(socket), std::move(address), false)->start();
+            std::make_shared<Connection>(*this, std::move(socket), std::move(address), std::move(key), false)
+                ->start();
         } else if (refusing.load() < kMaxRefusing) {
             ++refusing;
-            std::make_shared<Connection>(*this, std::move(socket), std::move(address), true)->start();
+            std::make_shared<Connection>(*this, std::move(socket), std::move(address), std::move(key), true)
+                ->start();
         } else {
             beast::error_code ignored;
             socket.close(ignored);
@@ -855,7 +1048,8 @@ void SiteHost::Impl::accept()
 }
 
 PageAnswer SiteHost::Impl::answerPage(const http::request<http::string_body>& request, PageHandler page,
-                                      const std::string& path, const std::string& remote)
+                                      const std::string& path, const std::string& remote,
+                                      const std::string& remoteKey)
 {
     const std::string method(view(request.method_string()));
     const std::string_view contentType = view(request[http::field::content_type]);
@@ -895,7 +1089,7 @@ PageAnswer SiteHost::Impl::answerPage(const http::request<http::string_body>& re
         }
     }
 
-    PageEnv env{config, sessions, entry, method, attempts, remote, formKey, false, {}};
+    PageEnv env{config, sessions, entry, method, attempts, remoteKey, formKey, false, {}};
     // The error state belongs to this thread, which served other visitors before: it starts clear.
     Err().clear();
     ctx.run([&env, page](PageContext& c) { page(c, env); });

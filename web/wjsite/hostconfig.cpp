@@ -1,5 +1,7 @@
 #include "hostconfig.h"
 
+#include "addresskey.h"
+
 #include "wjdll/sitetext.h"
 
 #include <boost/asio/ip/address.hpp>
@@ -50,7 +52,8 @@ bool boolean(const std::string& text, bool& out)
     return true;
 }
 
-// Addresses separated by commas, each as the host sees its peers (IPv4, or IPv6 as Asio writes it).
+// Addresses separated by commas, each as the host sees its peers (IPv4, or IPv6 as Asio writes it;
+// an IPv4-mapped one as its IPv4 address).
 bool addressList(const std::string& text, std::vector<std::string>& out)
 {
     std::vector<std::string> found;
@@ -61,7 +64,7 @@ bool addressList(const std::string& text, std::vector<std::string>& out)
         const auto parsed = boost::asio::ip::make_address(a, ec);
         if (ec)
             return false;
-        found.push_back(parsed.to_string());
+        found.push_back(plainAddress(parsed));
         start = end + 1;
     }
     out = std::move(found);
@@ -132,12 +135,17 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
          [&c](const std::string& v) { return number<std::size_t>(v, c.maxConnectionsPerAddress, 1, 100000); }},
         {"limits.min_bytes_per_second",
          [&c](const std::string& v) { return number<std::size_t>(v, c.minBytesPerSecond, 1, 1u << 30); }},
+        {"limits.send_buffer_bytes",
+         [&c](const std::string& v) { return number<std::size_t>(v, c.sendBufferBytes, 4096, 64u << 20); }},
+        {"limits.ipv6_prefix", [&c](const std::string& v) { return number(v, c.ipv6PrefixBits, 16, 128); }},
         {"limits.body_bytes_in_flight",
          [&c](const std::string& v) { return number<std::size_t>(v, c.bodyBytesInFlight, 1024, std::size_t{1} << 40); }},
         {"limits.answer_bytes_in_flight",
          [&c](const std::string& v) { return number<std::size_t>(v, c.answerBytesInFlight, 1024, std::size_t{1} << 40); }},
         {"limits.login_attempts_per_minute",
          [&c](const std::string& v) { return number(v, c.loginAttemptsPerMinute, 1, 10000); }},
+        {"limits.address_login_attempts_per_minute",
+         [&c](const std::string& v) { return number(v, c.addressLoginAttemptsPerMinute, 1, 10000); }},
         {"limits.read_timeout", [&c](const std::string& v) { return number(v, c.readTimeoutSeconds, 1, 600); }},
         {"limits.write_timeout", [&c](const std::string& v) { return number(v, c.writeTimeoutSeconds, 1, 600); }},
         {"limits.keep_alive_requests",
@@ -185,6 +193,8 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
         }
     }
 
+    if (c.addressLoginAttemptsPerMinute == 0)
+        c.addressLoginAttemptsPerMinute = 3 * c.loginAttemptsPerMinute;
     c.documentRoot = resolved(c.documentRoot);
     c.site.siteDatabase = resolved(c.site.siteDatabase);
     c.site.filesFolder = resolved(c.site.filesFolder);

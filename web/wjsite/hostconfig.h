@@ -18,7 +18,8 @@ struct HostConfig
     std::string listenAddress = "127.0.0.1";
     int port = 8080;
     // Reverse proxies whose X-Forwarded-For names the visitor: the address the limits and the log
-    // use for requests that come from them. Any other peer's forwarded address is ignored.
+    // use for requests that come from them. Any other peer's forwarded address is ignored. An
+    // IPv4-mapped IPv6 address is its IPv4 one, here as with the peers.
     std::vector<std::string> trustedProxies;
     std::string documentRoot;
     std::string downloadFile; // what download.asp hands out for the right password; optional
@@ -33,20 +34,31 @@ struct HostConfig
     std::size_t headerFields = 100;
     int headerTimeoutSeconds = 10; // the whole header block, from the connection or the last answer
     // A body and an answer move by at least minBytesPerSecond over each of these many seconds (or
-    // end within them), else the connection is closed: a trickle cannot hold it however long it is.
+    // end within them), else the connection is cut off: a trickle cannot hold it however long it
+    // is. An answer has moved by what left the kernel's send queue, i.e. what the client took.
     int readTimeoutSeconds = 5;
     int writeTimeoutSeconds = 5;
     std::size_t minBytesPerSecond = 16 * 1024;
+    // Each connection's kernel send buffer (SO_SNDBUF; the kernel doubles it): what a client that
+    // stops reading can hold of the machine's memory, which no limit of the host's own would see.
+    std::size_t sendBufferBytes = 64 * 1024;
     std::size_t keepAliveRequests = 100;
     int keepAliveSeconds = 5; // idle between requests
     int workerThreads = 8;    // the pages' threads; the connections share as many of their own
     std::size_t maxConnections = 1000; // lowered at start to what the descriptor limit allows
     std::size_t maxConnectionsPerAddress = 32;
+    // The per-address limits (connections, password attempts and checks, bodies) take an IPv6
+    // address by this many leading bits: its holder has the rest to choose from.
+    int ipv6PrefixBits = 64;
     // Bodies being read and page answers being written, summed over every connection: a request or
     // an answer that would pass them gets 503 instead, so memory does not grow with the clients.
+    // Bodies count as their bytes arrive; one address holds at most a quarter of theirs (or one
+    // body_bytes, if that is more).
     std::size_t bodyBytesInFlight = 64 * 1024 * 1024;
     std::size_t answerBytesInFlight = 64 * 1024 * 1024;
     int loginAttemptsPerMinute = 10; // wrong passwords per address and account (the download password is one)
+    // Wrong passwords per address over all accounts; three times the above when not set (0).
+    int addressLoginAttemptsPerMinute = 0;
 
     std::string requestLog; // a file; standard error when empty
 };

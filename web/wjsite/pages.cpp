@@ -61,27 +61,38 @@ void requirePostWithToken(PageContext& ctx, const PageEnv& env)
     }
 }
 
-// A password check the visitor's address has used up its attempts for (for this account):
-// answered without the check.
+[[noreturn]] void answerRefusedCheck(PageContext& ctx, std::string_view title, int status,
+                                     std::string_view retryAfter, std::string_view text)
+{
+    ctx.response.setStatus(status);
+    ctx.response.AddHeader("Retry-After", std::string(retryAfter));
+    ctx.response.Write(layout(title, "<h1>" + htmlEscape(title) + "</h1><p>" + std::string(text) + "</p>"));
+    ctx.response.End();
+}
+
+// A password check the visitor's address has used up its attempts for (for this account, or for
+// all of them): answered without the check.
 void requireAttemptLeft(PageContext& ctx, PageEnv& env, std::string_view title, std::string_view account)
 {
     if (env.attempts.take(env.address, account))
         return;
     ctx.log("a password attempt was refused: too many from one address");
-    ctx.response.setStatus(429);
-    ctx.response.AddHeader("Retry-After", "60");
-    ctx.response.Write(layout(title, "<h1>" + htmlEscape(title) + "</h1><p>尝试次数过多，请稍后再试。</p>"));
-    ctx.response.End();
+    answerRefusedCheck(ctx, title, 429, "60", "尝试次数过多，请稍后再试。");
 }
 
-// Every password check is running and more wait for them: this page thread is wanted elsewhere.
-void answerBusy(PageContext& ctx, std::string_view title)
+// No check was had: the attempt is given back and the visitor asked to come back. The address's own
+// check running or waiting is its turn (429); every check running and more waiting for them means
+// this page thread is wanted elsewhere (503).
+[[noreturn]] void answerNoSlot(PageContext& ctx, PageEnv& env, const AttemptLimiter::Slot& slot,
+                               std::string_view title, std::string_view account)
 {
+    env.attempts.refund(env.address, account);
+    if (slot.refusal() == AttemptLimiter::Slot::Refusal::AddressBusy) {
+        ctx.log("a password check was refused: the address has one running already");
+        answerRefusedCheck(ctx, title, 429, "5", "尝试次数过多，请稍后再试。");
+    }
     ctx.log("a password check was refused: the checks are all taken");
-    ctx.response.setStatus(503);
-    ctx.response.AddHeader("Retry-After", "5");
-    ctx.response.Write(layout(title, "<h1>" + htmlEscape(title) + "</h1><p>服务器繁忙，请稍后再试。</p>"));
-    ctx.response.End();
+    answerRefusedCheck(ctx, title, 503, "5", "服务器繁忙，请稍后再试。");
 }
 
 // A login form's token stands on its own, its expiry and a MAC over it: a flood that pushes the
@@ -217,11 +228,9 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     if (!ctx.database() && !ctx.openDatabase(why)) {
         ctx.log("a login could not reach the site database: " + why);
     } else {
-        const AttemptLimiter::Slot slot(env.attempts);
-        if (!slot) {
-            env.attempts.refund(env.address, account);
-            answerBusy(ctx, title);
-        }
+        const AttemptLimiter::Slot slot(env.attempts, env.address);
+        if (!slot)
+            answerNoSlot(ctx, env, slot, title, account);
         id = checkLogin(*ctx.database(), kind, name, ctx.request.Form("password"), why);
         if (!why.empty())
             ctx.log("a login could not read the site database: " + why);
@@ -340,11 +349,9 @@ void downloadPage(PageContext& ctx, PageEnv& env)
     auto w = component(ctx);
     bool right = false;
     {
-        const AttemptLimiter::Slot slot(env.attempts);
-        if (!slot) {
-            env.attempts.refund(env.address, "download");
-            answerBusy(ctx, "下载中心");
-        }
+        const AttemptLimiter::Slot slot(env.attempts, env.address);
+        if (!slot)
+            answerNoSlot(ctx, env, slot, "下载中心", "download");
         right = w->CheckDownPass(Variant(ctx.request.Form("downpass"))) == Variant(true);
     }
     if (!right) {

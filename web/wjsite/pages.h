@@ -22,7 +22,7 @@ struct PageEnv
     std::shared_ptr<SessionStore::Entry> entry;
     std::string method;
     AttemptLimiter& attempts;
-    std::string address; // the visitor's
+    std::string address; // the visitor's, as the limits key it (an IPv6 one by its prefix)
     std::string_view formKey; // the host's secret for login forms, made at its start
     bool renewed = false; // the session got a new id (a login): the cookie goes out again
     // A file the host sends as the answer's body from the disk, with the headers the page set: a

@@ -2,6 +2,7 @@
 // bodies held half-sent, one address opening many connections, over real sockets on 127.0.0.1.
 #include "hostfixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <regex>
@@ -49,8 +50,9 @@ TEST_F(HostTest, SlowReadersOfDownloadsAndEchoesHoldNoMemory)
     const long before = residentKiB(host->pid());
 
     const std::string form = "downpass=" + std::string(DownloadPassword) + "&token=" + t;
-    auto download = [&] {
-        auto c = std::make_unique<RawConnection>(port());
+    // From addresses of their own: one address has one password check at a time.
+    auto download = [&](int n) {
+        auto c = std::make_unique<RawConnection>(port(), "127.0.0." + std::to_string(2 + n));
         c->send("POST /download.asp HTTP/1.1\r\nHost: www.example.com\r\nCookie: wjsid=" + id +
                 "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                 std::to_string(form.size()) + "\r\n\r\n" + form);
@@ -58,15 +60,16 @@ TEST_F(HostTest, SlowReadersOfDownloadsAndEchoesHoldNoMemory)
     };
     std::vector<std::unique_ptr<RawConnection>> slow;
     for (int n = 0; n < 30; ++n)
-        slow.push_back(download());
+        slow.push_back(download(n));
     awaitAnswers(slow);
     EXPECT_LT(residentKiB(host->pid()) - before, 64 * 1024) << "KiB the host grew by, 30 downloads of 8 MiB unread";
 
-    // A megabyte of quotes to the address check, twenty times, never read.
+    // A megabyte of quotes to the address check, twenty times, never read; from addresses of their
+    // own, as one address holds at most a quarter of the bodies' budget.
     const std::string quotes = "Email=" + std::string(1000000, '"');
     std::vector<std::unique_ptr<RawConnection>> echoes;
     for (int n = 0; n < 20; ++n) {
-        echoes.push_back(std::make_unique<RawConnection>(port()));
+        echoes.push_back(std::make_unique<RawConnection>(port(), "127.0.0." + std::to_string(40 + n)));
         echoes.back()->send("POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
                             "application/x-www-form-urlencoded\r\nContent-Length: " +
                             std::to_string(quotes.size()) + "\r\n\r\n" + quotes);
@@ -182,48 +185,168 @@ TEST_F(HostTest, TheConnectionLimitFitsTheDescriptorLimit)
     EXPECT_EQ(past.readReply(2000).status, 503);
 }
 
-TEST_F(HostTest, BodiesInFlightShareOneBudget)
+TEST_F(HostTest, BodiesCountAsTheyArriveAndOneAddressHoldsAShare)
 {
-    start("[limits]\nbody_bytes_in_flight = 2621440\n");
+    // 8 MiB of bodies in flight, 2 MiB of them for one address.
+    start("[limits]\nbody_bytes_in_flight = 8388608\nread_timeout = 60\n");
     const std::string megabyte = "POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
                                  "application/x-www-form-urlencoded\r\nContent-Length: 1048576\r\n\r\n";
-    // Two clients hold a megabyte each, half-sent.
+    const std::string almost = megabyte + "Email=" + std::string(1048576 - 7, 'x');
     std::vector<std::unique_ptr<RawConnection>> held;
-    for (int n = 0; n < 2; ++n) {
-        held.push_back(std::make_unique<RawConnection>(port()));
-        ASSERT_TRUE(held.back()->send(megabyte + "Email=" + std::string(1000, 'x')));
-    }
-    std::this_thread::sleep_for(200ms);
+    auto hold = [&](const std::string& from, const std::string& bytes) {
+        held.push_back(std::make_unique<RawConnection>(port(), from));
+        ASSERT_TRUE(held.back()->send(bytes));
+    };
+
+    // Two addresses declare 32 MiB of bodies and send none of it: that holds no room.
+    for (int n = 0; n < 32; ++n)
+        hold(n % 2 ? "127.0.0.2" : "127.0.0.3", megabyte);
+    std::this_thread::sleep_for(300ms);
+    for (const auto& c : held)
+        EXPECT_FALSE(c->readable()) << "a declaration was answered";
+    EXPECT_FALSE(login("/admin/login.asp", "admin", AdminPassword).empty()) << "a third address could not sign in";
+
+    // What arrives counts: one address holds two bodies of nearly a megabyte, and no third.
+    hold("127.0.0.5", almost);
+    hold("127.0.0.5", almost);
+    std::this_thread::sleep_for(300ms);
     struct Case
     {
         const char* name;
         std::string request;
     };
     const Case cases[] = {
-        {"a third megabyte", megabyte},
+        {"a third body", almost},
         {"a chunk of a megabyte", "POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
-                                  "application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n100000\r\n"},
+                                  "application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                  "100000\r\nEmail=" +
+                                      std::string(65536, 'c')},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        RawConnection c(port());
+        RawConnection c(port(), "127.0.0.5");
         ASSERT_TRUE(c.send(k.request));
-        EXPECT_EQ(c.readReply(2000).status, 503) << "answered at once, before the body";
+        EXPECT_EQ(c.readReply(5000).status, 503);
         EXPECT_TRUE(c.closedWithin(5000));
     }
-    // What fits beside them is served.
-    EXPECT_FALSE(login("/member/login.asp", "member", MemberPassword).empty());
+    // Another address is served beside it.
+    RawConnection other(port(), "127.0.0.6");
+    ASSERT_TRUE(other.send(megabyte + "Email=" + std::string(1048576 - 6, 'y')));
+    EXPECT_EQ(other.readReply(5000).status, 200);
+
+    // Four addresses holding their shares fill the whole budget: a fifth is refused.
+    for (const char* from : {"127.0.0.6", "127.0.0.7", "127.0.0.8"}) {
+        hold(from, almost);
+        hold(from, almost);
+    }
+    std::this_thread::sleep_for(300ms);
+    RawConnection fifth(port(), "127.0.0.9");
+    ASSERT_TRUE(fifth.send(almost));
+    EXPECT_EQ(fifth.readReply(5000).status, 503);
 
     held.clear();
     int status = 0;
     const std::string body = "Email=" + std::string(1048576 - 6, 'y');
     for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
         std::this_thread::sleep_for(20ms);
-        RawConnection next(port());
+        RawConnection next(port(), "127.0.0.9");
         next.send(megabyte + body);
         status = next.readReply(5000).status;
     }
     EXPECT_EQ(status, 200) << "the bodies that went gave their room back";
+}
+
+// The host's ends of its connections, its listener aside: open, or closed and still held by the kernel.
+std::vector<TcpSocket> connectionsOn(int port)
+{
+    constexpr int kListening = 10;
+    std::vector<TcpSocket> found = tcpSocketsOn(port);
+    std::erase_if(found, [](const TcpSocket& s) { return s.state == kListening; });
+    return found;
+}
+
+// The bytes queued on the host's side for its clients, once they are gone or after `within`.
+size_t sendQueuesLeft(int port, std::chrono::seconds within)
+{
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        size_t left = 0;
+        for (const TcpSocket& s : connectionsOn(port))
+            left += s.sendQueue;
+        if (left == 0 || std::chrono::steady_clock::now() > deadline)
+            return left;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+TEST_F(HostTest, ReadersCutForSlownessLeaveNoSendQueueBehind)
+{
+    constexpr int kEstablished = 1;
+    writeLargeFile(www() + "/large.bin", 32 << 20);
+    start("[limits]\nwrite_timeout = 1\n");
+    std::vector<std::unique_ptr<RawConnection>> readers;
+    for (int n = 0; n < 4; ++n) {
+        readers.push_back(std::make_unique<RawConnection>(port()));
+        ASSERT_TRUE(readers.back()->send("GET /large.bin HTTP/1.1\r\nHost: www.example.com\r\n\r\n"));
+    }
+    // They never read: what waits for each in the kernel, until the host has cut them all.
+    size_t largest = 0;
+    size_t open = readers.size();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+        open = 0;
+        for (const TcpSocket& s : connectionsOn(port())) {
+            if (s.state == kEstablished) {
+                ++open;
+                largest = std::max(largest, s.sendQueue);
+            }
+        }
+    }
+    ASSERT_EQ(open, 0u) << "readers that stopped were not cut";
+    EXPECT_LT(largest, size_t{256} << 10) << "bytes queued for one reader that stopped";
+    EXPECT_EQ(sendQueuesLeft(port(), 5s), 0u) << "bytes the kernel still holds for readers that were cut";
+}
+
+TEST_F(HostTest, AnswersWrittenWholeButNeverTakenLeaveNoSendQueueBehind)
+{
+    // More than the reader's receive window, less than that and the host's send buffer together:
+    // the host writes it all, and the rest waits in its queue.
+    writeLargeFile(www() + "/medium.bin", 160 * 1024);
+    start("[limits]\nkeep_alive_timeout = 1\nwrite_timeout = 2\n");
+    struct Case
+    {
+        const char* name;
+        std::string request;
+    };
+    const Case cases[] = {
+        {"kept open, then idle", "GET /medium.bin HTTP/1.1\r\nHost: www.example.com\r\n\r\n"},
+        {"closed after the answer", "GET /medium.bin HTTP/1.0\r\n\r\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        RawConnection reader(port());
+        ASSERT_TRUE(reader.send(k.request));
+        std::this_thread::sleep_for(200ms);
+        EXPECT_GT(sendQueuesLeft(port(), 0s), 0u) << "the answer did not wait for its reader";
+        EXPECT_EQ(sendQueuesLeft(port(), 20s), 0u) << "bytes the kernel still holds for a reader the host gave up on";
+    }
+}
+
+TEST_F(HostTest, AReaderAFewTimesTheRuleGetsTheWholeFile)
+{
+    // Larger than what the kernel would queue for one connection unbounded (4 MiB here).
+    constexpr size_t kRule = 256 * 1024;
+    writeLargeFile(www() + "/large.bin", 6 << 20);
+    const std::string file = readFile(www() + "/large.bin");
+    start("[limits]\nwrite_timeout = 1\nmin_bytes_per_second = " + std::to_string(kRule) + "\n");
+    RawConnection reader(port());
+    ASSERT_TRUE(reader.send("GET /large.bin HTTP/1.1\r\nHost: www.example.com\r\nConnection: close\r\n\r\n"));
+    const std::string got = reader.readPaced(3 * kRule, file.size() + 4096, 60000);
+    const size_t head = got.find("\r\n\r\n");
+    ASSERT_NE(head, std::string::npos);
+    EXPECT_EQ(got.size() - head - 4, file.size()) << "bytes of the file the reader got";
+    EXPECT_TRUE(got.compare(head + 4, std::string::npos, file) == 0);
 }
 
 } // namespace

@@ -106,6 +106,8 @@ TEST_F(HostTest, RequestsWhoseFramingIsInDoubtAreRefusedAndClosed)
          501},
         {"no Host", "GET /robots.txt HTTP/1.1\r\n\r\n" + hidden, 400},
         {"two Hosts", "GET /robots.txt HTTP/1.1\r\nHost: a.example.com\r\nHost: b.example.com\r\n\r\n" + hidden, 400},
+        {"two Hosts in HTTP/1.0", "GET /robots.txt HTTP/1.0\r\nHost: a.example.com\r\nHost: b.example.com\r\n\r\n",
+         400},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -33,6 +33,8 @@ TEST_F(HostTest, RefusesAConfigurationItCannotTrust)
         {"a key it does not know", "[host]\nlisten_on = 0.0.0.0\n", 0600, "unknown key host.listen_on"},
         {"a proxy that is no address", "[host]\ntrusted_proxies = 127.0.0.1, proxy.example.com\n", 0600,
          "the value of host.trusted_proxies is not valid"},
+        {"every IPv6 visitor one address", "[limits]\nipv6_prefix = 0\n", 0600,
+         "the value of limits.ipv6_prefix is not valid"},
         {"less room for bodies than one body", "[limits]\nbody_bytes = 2000000\nbody_bytes_in_flight = 1000000\n",
          0600, "body_bytes_in_flight must be at least limits.body_bytes"},
     };

@@ -2,10 +2,26 @@
 // checks queued, and visitors behind a reverse proxy, over real sockets on 127.0.0.1.
 #include "hostfixture.h"
 
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace wjweb::test {
 namespace {
+
+bool ipv6LoopbackAvailable()
+{
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
 
 // Requests on one kept connection, each without a cookie: every one makes a new session.
 void cookielessFlood(int port, int requests)
@@ -69,9 +85,10 @@ TEST_F(HostTest, PasswordChecksLeavePageThreadsForOtherVisitors)
                         "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                         std::to_string(form.size()) + "\r\n\r\n" + form);
     }
-    for (const std::string& f : forms) {
-        logins.push_back(std::make_unique<RawConnection>(port()));
-        ASSERT_TRUE(logins.back()->send(f));
+    // Each from an address of its own: one address has one check at a time.
+    for (size_t n = 0; n < forms.size(); ++n) {
+        logins.push_back(std::make_unique<RawConnection>(port(), "127.0.0." + std::to_string(10 + n)));
+        ASSERT_TRUE(logins.back()->send(forms[n]));
     }
     RawConnection other(port());
     ASSERT_TRUE(other.send("GET /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\n\r\n"));
@@ -116,6 +133,22 @@ TEST_F(HostTest, TrustedProxiesForwardTheVisitorsAddress)
     EXPECT_EQ(attempt("203.0.113.10", "wrong", "127.0.0.2"), 200);
     EXPECT_EQ(attempt("203.0.113.11", MemberPassword, "127.0.0.2"), 429);
 
+    // A browser behind the proxy on another port than 80: the proxy passes on the Host the browser
+    // asked for, port and all, which its Origin names too.
+    auto browser = [&](const std::string& hostField, const std::string& origin, const std::string& forwarded) {
+        const std::string id = get("/", {}, hostField).sessionCookie();
+        return request("/admin/login.asp",
+                       {"-b", "wjsid=" + id, "-H", "Host: " + hostField, "-H", "Origin: " + origin, "-H",
+                        "X-Forwarded-For: " + forwarded, "-d", "name=admin", "-d",
+                        std::string("password=") + AdminPassword, "-d",
+                        "token=" + token(get("/admin/login.asp", id, hostField))})
+            .status;
+    };
+    EXPECT_EQ(browser("www.example.com:8443", "https://www.example.com:8443", "203.0.113.20"), 302);
+    EXPECT_EQ(browser("www.example.com", "https://www.example.com", "203.0.113.21"), 302);
+    EXPECT_EQ(browser("www.example.com:8443", "https://www.example.com:9443", "203.0.113.22"), 403)
+        << "a login posted from another port of the host";
+
     // The proxy's connections are not held to one address's share.
     std::vector<std::unique_ptr<RawConnection>> held;
     for (int n = 0; n < 4; ++n) {
@@ -123,6 +156,103 @@ TEST_F(HostTest, TrustedProxiesForwardTheVisitorsAddress)
         ASSERT_TRUE(held.back()->send("GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\n\r\n"));
         EXPECT_EQ(held.back()->readReply(5000).status, 200) << n;
     }
+}
+
+TEST_F(HostTest, OneAddressCannotTakeEveryPasswordCheck)
+{
+    // Two checks run at once and, with four page threads, none waits.
+    start("[limits]\nworker_threads = 4\naddress_login_attempts_per_minute = 1000\n");
+    const std::string t = token(get("/member/login.asp"));
+    ASSERT_FALSE(t.empty());
+    auto post = [&](const std::string& page, const std::string& name, const std::string& password) {
+        const std::string form = "name=" + name + "&password=" + password + "&token=" + t;
+        return "POST " + page + " HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
+               "application/x-www-form-urlencoded\r\nContent-Length: " +
+               std::to_string(form.size()) + "\r\n\r\n" + form;
+    };
+    // One address posts wrong passwords under ever new names, twelve at once; the administrator
+    // signs in from another meanwhile.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<RawConnection>> flood;
+        for (int n = 0; n < 12; ++n) {
+            flood.push_back(std::make_unique<RawConnection>(port(), "127.0.0.2"));
+            ASSERT_TRUE(flood.back()->send(
+                post("/member/login.asp", "nobody-" + std::to_string(round) + "-" + std::to_string(n), "wrong")));
+        }
+        RawConnection admin(port(), "127.0.0.3");
+        ASSERT_TRUE(admin.send(post("/admin/login.asp", "admin", AdminPassword)));
+        const HttpReply in = admin.readReply(20000);
+        EXPECT_EQ(in.status, 302) << in.body;
+        int checked = 0;
+        for (auto& c : flood) {
+            const HttpReply r = c->readReply(20000);
+            if (r.status == 200) {
+                ++checked;
+                EXPECT_NE(r.body.find("用户名或密码错误"), std::string::npos);
+            } else {
+                EXPECT_EQ(r.status, 429) << "answered otherwise than checked or refused for its address";
+                EXPECT_NE(r.body.find("尝试次数过多"), std::string::npos);
+            }
+        }
+        EXPECT_GT(checked, 0);
+    }
+    host.reset();
+
+    // Wrong passwords over all accounts count for the address: three new names use its attempts up,
+    // its own member's password included, and nobody else's.
+    start("[limits]\naddress_login_attempts_per_minute = 3\n");
+    auto attempt = [&](const std::string& name, const std::string& password, const std::string& from) {
+        const std::string id = visit();
+        return request("/member/login.asp", {"--interface", from, "-b", "wjsid=" + id, "-d", "name=" + name, "-d",
+                                             "password=" + password, "-d",
+                                             "token=" + token(get("/member/login.asp", id))})
+            .status;
+    };
+    for (const char* name : {"ann", "bob", "cid"})
+        EXPECT_EQ(attempt(name, "wrong", "127.0.0.2"), 200) << name;
+    EXPECT_EQ(attempt("dan", "wrong", "127.0.0.2"), 429);
+    EXPECT_EQ(attempt("member", MemberPassword, "127.0.0.2"), 429);
+    EXPECT_EQ(attempt("member", MemberPassword, "127.0.0.3"), 302) << "locked out by another address";
+}
+
+// A holder of an IPv6 /64 has all of its addresses: behind a proxy on ::1, addresses forwarded from
+// one /64 share one address's attempts.
+TEST_F(HostTest, IPv6VisitorsAreCountedByTheirPrefix)
+{
+    if (!ipv6LoopbackAvailable())
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    start("[host]\nlisten = ::1\ntrusted_proxies = ::1\n[limits]\nlogin_attempts_per_minute = 2\n");
+    auto attempt = [&](const std::string& forwarded, const std::string& password) {
+        const std::string id = visit();
+        return request("/member/login.asp", {"-b", "wjsid=" + id, "-H", "X-Forwarded-For: " + forwarded, "-d",
+                                             "name=member", "-d", "password=" + password, "-d",
+                                             "token=" + token(get("/member/login.asp", id))})
+            .status;
+    };
+    EXPECT_EQ(attempt("2001:db8:1:2::a", "wrong"), 200);
+    EXPECT_EQ(attempt("2001:db8:1:2::b", "wrong"), 200);
+    EXPECT_EQ(attempt("2001:db8:1:2:ffff:ffff:ffff:ffff", MemberPassword), 429);
+    EXPECT_EQ(attempt("2001:db8:1:3::a", MemberPassword), 302) << "locked out by the next /64";
+    // The log names the address itself.
+    EXPECT_NE(readFile(requestLog()).find(" 2001:db8:1:2:ffff:ffff:ffff:ffff \"POST /member/login.asp\" 429"),
+              std::string::npos);
+    host.reset();
+
+    // A dual-stack listener sees IPv4 peers as IPv4-mapped addresses: they are their IPv4 ones, so the
+    // proxy named by its IPv4 address is trusted.
+    start("[host]\nlisten = ::ffff:127.0.0.1\ntrusted_proxies = 127.0.0.1\n");
+    RawConnection proxied(port());
+    ASSERT_TRUE(
+        proxied.send("GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\nX-Forwarded-For: 203.0.113.5\r\n\r\n"));
+    EXPECT_EQ(proxied.readReply(5000).status, 200);
+    RawConnection direct(port(), "127.0.0.2");
+    ASSERT_TRUE(
+        direct.send("GET /about.html HTTP/1.1\r\nHost: www.example.com\r\nX-Forwarded-For: 203.0.113.6\r\n\r\n"));
+    EXPECT_EQ(direct.readReply(5000).status, 200);
+    const std::string log = readFile(requestLog());
+    EXPECT_NE(log.find(" 203.0.113.5 \"GET /robots.txt\" 200"), std::string::npos) << log;
+    EXPECT_NE(log.find(" 127.0.0.2 \"GET /about.html\" 200"), std::string::npos) << log;
 }
 
 } // namespace
