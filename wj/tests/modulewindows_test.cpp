@@ -11,6 +11,7 @@
 #include "shell/ui/frmmessage.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
+#include "testsupport/monthmarks.h"
 #include "testsupport/screenshot.h"
 #include "wj/registermodule.h"
 #include "wj/tests/demomarchtest.h"
@@ -66,7 +67,8 @@ protected:
         test::PortalTest::TearDown();
     }
 
-    void makeAccount(int month)
+    // Settled: the month calculated and summed, as a month-end or a year-end asks.
+    void makeAccount(int month, bool settled = false)
     {
         db::SuiteDatabase account;
         ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
@@ -79,6 +81,8 @@ protected:
         b.person(u"0002"_s, u"赵丽"_s, u"0101"_s, 1, {{u"基本工资"_s, 4100.5}});
         ASSERT_TRUE(b.ok()) << b.error().toStdString();
         m_payItem = b.itemId(u"基本工资"_s);
+        if (settled)
+            ASSERT_NO_FATAL_FAILURE(test::markCalculatedAndSummed(account, u"001"_s, month));
     }
 
     void start(shell::ModuleRun& run, const QString& date)
@@ -198,7 +202,7 @@ WJ_INSTANTIATE_DB_TEST(ModuleWindowsTest);
 // panels, the menus and the portal follow it.
 TEST_P(ModuleWindowsTest, ReLoginFromTheMenuTakesTheNextYearAfterTheYearEnd)
 {
-    ASSERT_NO_FATAL_FAILURE(makeAccount(12));
+    ASSERT_NO_FATAL_FAILURE(makeAccount(12, true));
     {
         // The suite's next year, as its own year-end leaves it.
         db::SuiteDatabase next;
@@ -273,7 +277,7 @@ TEST_P(ModuleWindowsTest, ReLoginFromTheMenuTakesTheNextYearAfterTheYearEnd)
 // category then opens in the new year.
 TEST_P(ModuleWindowsTest, ReLoginIntoTheNextYearOffersTheChooserOfSeveralCategories)
 {
-    ASSERT_NO_FATAL_FAILURE(makeAccount(12));
+    ASSERT_NO_FATAL_FAILURE(makeAccount(12, true));
     {
         db::SuiteDatabase account;
         ASSERT_TRUE(account.open(loginAt(u"setup"_s, u"sup"_s)->ConnectString()));
