@@ -86,6 +86,7 @@ PersonCategoryList::Leave PersonCategoryList::failure(const Error& error)
 PersonCategoryList::Leave PersonCategoryList::leaveBox(const QString& text)
 {
     m_notice = {};
+    m_marksCleared = false;
     m_box = text;
     const QString name = text.trimmed();
     Leave outcome = Leave::Nothing;
@@ -110,8 +111,10 @@ PersonCategoryList::Leave PersonCategoryList::leaveBox(const QString& text)
                 m_box = entry.name;
                 return Leave::Refused;
             }
-            if (const Status renamed = m_store.rename(entry.id, name); !renamed.ok())
+            const Result<bool> renamed = m_store.rename(entry.id, name);
+            if (!renamed.ok())
                 return failure(renamed.error());
+            m_marksCleared = *renamed;
             entry.name = name;
             m_box = name;
             outcome = Leave::Saved;

@@ -2,6 +2,8 @@
 
 #include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
+#include "shell/monthwrite.h"
 #include "setup/storehelpers.h"
 
 namespace wj::setup {
@@ -52,9 +54,34 @@ Result<int> PersonCategoryStore::add(const QString& name)
     return id;
 }
 
-Status PersonCategoryStore::rename(int id, const QString& name)
+Result<bool> PersonCategoryStore::rename(int id, const QString& name)
 {
-    return m_db.execute(u"UPDATE WA_grade SET cPsnGrd = ? WHERE iPsnGrd_id = ?"_s, {name.trimmed(), id});
+    bool cleared = false;
+    const Status s = db::withTransaction(m_db, [&]() -> Status {
+        if (const db::ExecResult r =
+                m_db.execute(u"UPDATE WA_grade SET cPsnGrd = ? WHERE iPsnGrd_id = ?"_s, {name.trimmed(), id});
+            !r)
+            return r.failure();
+        // The calculation finds a person's category by its name; a category
+        // whose formulas never name 人员类别 computes as before.
+        const Result<db::Rows> touched = m_db.rows(
+            u"SELECT DISTINCT cWjGradeNum FROM WA_Formula WHERE cWjItemFormula LIKE ? ORDER BY cWjGradeNum"_s,
+            {u"%人员类别%"_s});
+        if (!touched.ok())
+            return touched.error();
+        QStringList categories;
+        for (const QList<QVariant>& r : touched.value())
+            categories << r.value(0).toString();
+        const Result<bool> taken =
+            shell::clearOpenMonthsMarks(m_db, categories, shell::MarksTaken::Calculated);
+        if (!taken.ok())
+            return taken.error();
+        cleared = *taken;
+        return {};
+    });
+    if (!s.ok())
+        return s.error();
+    return cleared;
 }
 
 Status PersonCategoryStore::remove(int id)

@@ -1,5 +1,6 @@
 #include "setup/personcategorylist.h"
 #include "setup/tests/settingsfixture.h"
+#include "testsupport/monthmarks.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,42 @@ TEST_P(PersonCategoryTest, RenameWritesOnlyTheName)
     EXPECT_EQ(list.leaveBox(u"Staff"_s), Leave::Saved);
     list.typed(u"STAFF"_s);
     EXPECT_EQ(list.leaveBox(u"STAFF"_s), Leave::Saved);
+}
+
+// The calculation finds a person's category by its name: after a rename a
+// formula testing 人员类别 may give another result, so the open months of a
+// category with such a formula are no longer calculated. Closed months, and
+// categories whose formulas never name 人员类别, keep their marks.
+TEST_P(PersonCategoryTest, ARenameTakesTheCalculatedMarkOfOpenMonthsWhoseFormulasNameTheCategory)
+{
+    addCategories({{1, u"管理"_s}, {2, u"工人"_s}});
+    addAccountRow(u"001"_s, u"正式工"_s); // closed to February
+    addAccountRow(u"002"_s, u"临时工"_s);
+    exec(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) VALUES (?, ?, ?, ?)"_s,
+         {u"001"_s, 7, u"iff(人员类别=\"工人\",100,0)"_s, 0});
+    exec(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) VALUES (?, ?, ?, ?)"_s,
+         {u"002"_s, 7, u"基本工资*0.1"_s, 0});
+    for (const QString& category : {u"001"_s, u"002"_s})
+        for (const int month : {2, 3, 4})
+            ASSERT_NO_FATAL_FAILURE(wj::test::markCalculatedAndSummed(db(), category, month));
+
+    PersonCategoryList list(db());
+    list.load();
+    list.select(1);
+    list.typed(u"技工"_s);
+    EXPECT_EQ(list.leaveBox(u"技工"_s), Leave::Saved);
+    EXPECT_TRUE(list.marksCleared());
+    EXPECT_EQ(stored(), (QStringList{u"管理"_s, u"技工"_s}));
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 2), u"1 1"_s);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"0 1"_s);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 4), u"0 1"_s);
+    for (const int month : {2, 3, 4})
+        EXPECT_EQ(wj::test::monthMarks(db(), u"002"_s, month), u"1 1"_s);
+
+    // Nothing left to take: the clerk is not told again.
+    list.typed(u"工匠"_s);
+    EXPECT_EQ(list.leaveBox(u"工匠"_s), Leave::Saved);
+    EXPECT_FALSE(list.marksCleared());
 }
 
 TEST_P(PersonCategoryTest, ACategoryInUseOrTheLastCannotBeDeleted)
