@@ -1,5 +1,7 @@
 #include "bankfixture.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QProcess>
 #include <QStandardPaths>
@@ -68,27 +70,24 @@ class BankFileTest : public BankTest
 {
 protected:
     // The dBase writer works in the user's cache folder, which test programs running side by side
-    // share: each test looks for leftovers in a cache of its own, not in another process's work.
+    // share (in Qt's test mode it ignores XDG_CACHE_HOME): under a name of this process's own, each
+    // test looks for leftovers in a cache of its own, not in another process's work.
     void SetUp() override
     {
-        savedCache = qgetenv("XDG_CACHE_HOME");
-        hadCache = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()));
+        savedName = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(savedName + u"-bankfile-"_s
+                                             + QString::number(QCoreApplication::applicationPid()));
         BankTest::SetUp();
     }
 
     void TearDown() override
     {
         BankTest::TearDown();
-        if (hadCache)
-            qputenv("XDG_CACHE_HOME", savedCache);
-        else
-            qunsetenv("XDG_CACHE_HOME");
+        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).removeRecursively();
+        QCoreApplication::setApplicationName(savedName);
     }
 
-    QTemporaryDir cacheHome;
-    QByteArray savedCache;
-    bool hadCache = false;
+    QString savedName;
 
     // Two payees of bank 1: 0001 张三 1234.50, 0002 李四 0.50.
     void twoPayees()
