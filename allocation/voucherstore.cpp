@@ -315,10 +315,13 @@ Status VoucherStore::deleteLinkRows(const QStringList& links)
     if (links.isEmpty())
         return {};
     if (const db::ExecResult r = m_db.execute(
-            u"DELETE FROM WA_WjFTItem WHERE cPZid IN ("_s + marks(links.size()) + u')', values(links));
+            u"DELETE FROM WA_WjFT WHERE cRedFlag IS NULL AND cPZid IN ("_s + marks(links.size()) + u')', values(links));
         !r)
-        return r.failure().withMessage(u"WA_WjFTItem"_s);
-    return m_db.execute(u"DELETE FROM WA_WjFT WHERE cRedFlag IS NULL AND cPZid IN ("_s + marks(links.size()) + u')',
+        return r.failure().withMessage(u"WA_WjFT"_s);
+    // The record of what item-less rows stand for goes with the last of them:
+    // a reversed voucher's rows stay, and are judged by it still.
+    return m_db.execute(u"DELETE FROM WA_WjFTItem WHERE cPZid IN ("_s + marks(links.size())
+                            + u") AND NOT EXISTS (SELECT 1 FROM WA_WjFT WHERE WA_WjFT.cPZid = WA_WjFTItem.cPZid)"_s,
                         values(links));
 }
 

@@ -5,6 +5,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/suiterecordset.h"
+#include "shell/calcstate.h"
 
 #include <QSet>
 
@@ -139,9 +140,8 @@ Status CalcStore::addFormulas(const QList<CalcFormula>& formulas) const
 
 Status CalcStore::markRun(bool calculated) const
 {
-    return m_db.execute(calculated ? u"UPDATE WA_State SET bCalBZ = 1, bSumBZ = 0 WHERE cWjGradeNum = ? AND iMonth = ?"_s
-                                   : u"UPDATE WA_State SET bSumBZ = 0 WHERE cWjGradeNum = ? AND iMonth = ?"_s,
-                        {m_category, m_month});
+    return shell::setMonthMarks(m_db, m_category, m_month, calculated ? std::optional<bool>(true) : std::nullopt,
+                                false);
 }
 
 std::optional<qsizetype> CalcStore::rowCount(const CalcRowSet& set) const

@@ -4,6 +4,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "shell/calcstate.h"
 #include "shell/grade.h"
 
 namespace wj::payroll {
@@ -49,11 +50,9 @@ Status SummaryStore::rebuild(const QList<ChangeItem>& items) const
             return Error{ErrorKind::Refused, shell::monthAlreadyClosedText(), {}};
         // Marked before the rows are read: a save elsewhere, which clears the
         // mark, waits for this summing and leaves the month unsummed after it.
-        if (const db::ExecResult r = m_db.execute(
-                u"UPDATE WA_State SET bSumBZ = 1 WHERE cWjGradeNum = ? AND iMonth = ?"_s,
-                {m_context.category, m_context.month});
-            !r)
-            return r;
+        if (Status marked = shell::setMonthMarks(m_db, m_context.category, m_context.month, std::nullopt, true);
+            !marked.ok())
+            return marked;
         if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_WjHZB WHERE cWjGradeNum = ? AND iMonth = ?"_s,
                                                   {m_context.category, m_context.month});
             !r)

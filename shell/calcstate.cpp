@@ -18,15 +18,6 @@ namespace {
 
 const QString kTitle = u"工资管理"_s;
 
-// The flag column of one setter: a fixed pair, never a caller's text.
-bool setFlag(db::SuiteDatabase& db, const QString& column, const QString& gradeNum, int month, bool value)
-{
-    return db
-        .execute(u"UPDATE WA_State SET "_s + column + u" = ? WHERE cWjGradeNum = ? AND iMonth = ?"_s,
-                 {value ? 1 : 0, gradeNum, month})
-        .ok;
-}
-
 } // namespace
 
 db::TableDef calcStateTable()
@@ -65,20 +56,40 @@ Status seedCalcState(db::SuiteDatabase& db, const QString& gradeNum)
     return s;
 }
 
+Status setMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month, std::optional<bool> calculated,
+                     std::optional<bool> summed)
+{
+    // The columns from a fixed pair, never a caller's text.
+    QStringList sets;
+    QVariantList params;
+    if (calculated) {
+        sets << u"bCalBZ = ?"_s;
+        params << (*calculated ? 1 : 0);
+    }
+    if (summed) {
+        sets << u"bSumBZ = ?"_s;
+        params << (*summed ? 1 : 0);
+    }
+    if (sets.isEmpty())
+        return {};
+    params << gradeNum << month;
+    return db.execute(u"UPDATE WA_State SET "_s + sets.join(u", "_s) + u" WHERE cWjGradeNum = ? AND iMonth = ?"_s,
+                      params);
+}
+
 bool SetCalcFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool value)
 {
-    return setFlag(db, u"bCalBZ"_s, gradeNum, month, value);
+    return setMonthMarks(db, gradeNum, month, value, std::nullopt).ok();
 }
 
 bool SetSumFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool value)
 {
-    return setFlag(db, u"bSumBZ"_s, gradeNum, month, value);
+    return setMonthMarks(db, gradeNum, month, std::nullopt, value).ok();
 }
 
 Status ClearMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month)
 {
-    return db.execute(u"UPDATE WA_State SET bCalBZ = 0, bSumBZ = 0 WHERE cWjGradeNum = ? AND iMonth = ?"_s,
-                      {gradeNum, month});
+    return setMonthMarks(db, gradeNum, month, false, false);
 }
 
 Result<MonthMarks> ReadMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month)

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 namespace wj::db {
 class SuiteDatabase;
 }
@@ -27,6 +29,11 @@ Status seedCalcState(db::SuiteDatabase& db, const QString& gradeNum);
 
 // Set a flag of one month of the category. A month without a row stays without
 // one. False only when the statement failed.
+// Sets the marks given, in the caller's transaction, the others as they
+// stand; a failure keeps the driver's reason and class (a held row is Busy).
+// A month without a row stays without one.
+Status setMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month, std::optional<bool> calculated,
+                     std::optional<bool> summed);
 bool SetCalcFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool value);
 bool SetSumFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool value);
 // Clears both flags of the month in one statement: amounts written outside the

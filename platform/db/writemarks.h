@@ -12,8 +12,9 @@
 // triggers put the table's name into a marks table at its first write. On
 // SQLite one per kind of write and row (wjw_<table>_i/u/d), a lookup per row
 // once marked; while a writer has the connection's triggers off
-// (RoundedWrites), it marks every armed table its statements write. On PostgreSQL one per statement (wjw_written), which marks even
-// a statement that wrote no row. A mark says "maybe changed", never "same": a
+// (RoundedWrites), it marks every armed table its statements write. On
+// PostgreSQL one per statement (wjw_written), which marks even a statement
+// that wrote no row. A mark says "maybe changed", never "same": a
 // table whose triggers are gone or off counts as written.
 namespace wj::db::writemarks {
 
