@@ -877,6 +877,69 @@ TEST_P(ChangeWindowDemoTest, AFailedStepLeavesTheWindowActiveAndItsExitClosesIt)
     EXPECT_TRUE(run.LogOff());
 }
 
+// The clerk goes to another program and comes back while editing: with a
+// cell's editor open (the typed value saved as the focus left), or with the
+// grid's current cell only. The change window stays the active window,
+// maximised over the desktop with the keyboard focus in its grid.
+TEST_P(ChangeWindowDemoTest, LeavingTheProgramWhileEditingKeepsTheWindowInFront)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run));
+    if (!run.mainWindow()->desktopVisible())
+        run.mainWindow()->menuAction(u"mnuDiskTopDisp"_s)->trigger();
+    QWidget elsewhere;
+    elsewhere.setObjectName(u"AnotherProgram"_s);
+    elsewhere.resize(300, 200);
+    const auto activate = [](QWidget& window) {
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    const struct
+    {
+        const char* what;
+        QString typed; // into 基本工资 of the first person, the editor left open
+        QString shown; // the cell afterwards
+    } cases[] = {
+        {"a cell's editor open", u"3350.7"_s, u"3,350.70"_s},
+        {"the same again", u"3400"_s, u"3,400.00"_s},
+        {"the grid only", QString(), u"3,400.00"_s},
+    };
+    QPointer<frmMainWjBD_c> w = openWindow(run);
+    ASSERT_TRUE(w);
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(frame);
+    QMdiArea* area = run.mainWindow()->mdiArea();
+    const int pay = w->gridModel().ColumnOfCaption(u"基本工资"_s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        activate(*run.mainWindow());
+        w->wjbFlex()->setFocus();
+        w->wjbFlex()->setRow(1);
+        w->wjbFlex()->setCol(pay);
+        type(*w, c.typed);
+        EXPECT_EQ(w->Text1()->isVisible(), !c.typed.isEmpty());
+
+        activate(elsewhere);
+        activate(*run.mainWindow());
+
+        wj::test::screenshot(*run.mainWindow(), u"portal-change-window-back-"_s + QString::number(&c - cases));
+        EXPECT_FALSE(w->Text1()->isVisible());
+        EXPECT_EQ(w->gridModel().text(0, pay), c.shown);
+        EXPECT_EQ(area->currentSubWindow(), frame);
+        EXPECT_TRUE(frame->isMaximized()) << frame->windowState();
+        EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).constLast(), frame) << "the desktop lies over it";
+        EXPECT_EQ(QApplication::focusWidget(), w->wjbFlex())
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+    }
+    exitWindow(w, true);
+    EXPECT_FALSE(w) << "the window is still open";
+    EXPECT_TRUE(run.LogOff());
+}
+
 WJ_INSTANTIATE_DB_TEST(ChangeWindowDemoTest);
 
 } // namespace
