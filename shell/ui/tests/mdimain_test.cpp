@@ -4,6 +4,7 @@
 #include "shell/ui/frmmessage.h"
 #include "shell/ui/mdimain.h"
 #include "testsupport/screenshot.h"
+#include "testsupport/typing.h"
 #include "uitestsupport.h"
 
 #include <QAction>
@@ -531,14 +532,6 @@ TEST_F(MDIMainTest, TheWindowInFrontStaysThereWhenTheProgramIsActiveAgain)
     ASSERT_TRUE(main->desktopVisible());
     QMdiArea* area = main->mdiArea();
     QWidget elsewhere;
-    elsewhere.resize(300, 200);
-    const auto activate = [](QWidget& window) {
-        window.show();
-        window.activateWindow();
-        QApplication::setActiveWindow(&window);
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    };
     const struct
     {
         const char* what;
@@ -556,14 +549,14 @@ TEST_F(MDIMainTest, TheWindowInFrontStaysThereWhenTheProgramIsActiveAgain)
         auto* field = new QLineEdit(w);
         auto* editor = new QLineEdit(w);
         editor->move(0, field->height());
-        activate(*main);
+        wj::test::activate(*main);
         QMdiSubWindow* sub = main->showChildWindow(w);
         editor->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), editor);
 
-        activate(elsewhere);
+        wj::test::activate(elsewhere);
         c.meanwhile(*w, *editor);
-        activate(*main);
+        wj::test::activate(*main);
 
         EXPECT_EQ(area->currentSubWindow(), sub);
         EXPECT_TRUE(sub->isMaximized()) << sub->windowState();
