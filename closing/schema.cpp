@@ -2,6 +2,7 @@
 
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "platform/db/writemarks.h"
 #include "shell/moduleregistries.h"
 
 namespace wj::closing {
@@ -77,7 +78,11 @@ void registerSchema(shell::ModuleRegistries& registries)
 {
     registries.accountMigrator(u"closing"_s)
         .tables(1, u"data interface"_s, interfaceTables())
-        .step(2, u"data interface names"_s, [](db::SuiteDatabase& db) -> Status { return db.execute(kNameIndex); });
+        .step(2, u"data interface names"_s, [](db::SuiteDatabase& db) -> Status { return db.execute(kNameIndex); })
+        // A year armed by an earlier version's year-end marks into its schema
+        // by name: renamed or restored under another name, every write fails.
+        .step(3, u"write marks that follow their schema"_s,
+              [](db::SuiteDatabase& db) { return db::writemarks::upgrade(db, {}); });
 }
 
 } // namespace wj::closing

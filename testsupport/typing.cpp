@@ -1,6 +1,7 @@
 #include "testsupport/typing.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
 #include <QWidget>
@@ -47,6 +48,15 @@ void doubleClick(QWidget* widget, const QPoint& pos)
     QTest::mouseClick(widget, Qt::LeftButton, {}, pos);
     QTest::mousePress(widget, Qt::LeftButton, {}, pos);
     QTest::mouseDClick(widget, Qt::LeftButton, {}, pos);
+}
+
+void activate(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
 }
 
 } // namespace wj::test

@@ -25,4 +25,8 @@ void typeIntoCell(QAbstractItemView* view, const QModelIndex& cell, const QStrin
 // item views need to take it as one.
 void doubleClick(QWidget* widget, const QPoint& pos);
 
+// A top-level window made the active one, as the clerk's click on it (in
+// another program too) makes it, the events of the change delivered.
+void activate(QWidget& window);
+
 } // namespace wj::test

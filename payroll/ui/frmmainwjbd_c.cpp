@@ -741,6 +741,12 @@ bool frmMainWjBD_c::eventFilter(QObject* watched, QEvent* event)
             // A message box of the save itself takes the focus too: only a real move away ends the edit.
             if (QApplication::activeModalWidget() == nullptr) {
                 m_editor->hide();
+                // Left for another program: the main window, active again,
+                // gives the focus back to the widget that had it last. The
+                // editor, hidden, would hand it to the next one, the
+                // desktop's frame, which then covers this window.
+                if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+                    m_grid->setFocus(Qt::ActiveWindowFocusReason);
                 saveEdit();
             }
         }

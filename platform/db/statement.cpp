@@ -265,16 +265,22 @@ struct RoundedWrites::Skipping
 {
     SuiteDatabase& db;
     sqlite3* connection = nullptr;
-    // By schema (lower case), the tables with write marks.
+    // By schema (lower case), the tables with write marks, of every file the
+    // guard has read; a file attached since (or detached and attached again
+    // under its alias) is not among them until it is read.
     QHash<QString, QSet<QString>> armed;
     // (schema, table) of the armed tables a statement was compiled to write.
     QSet<QPair<QString, QString>> written;
+    // (schema, table) written in a file not read yet: marked when armed.
+    QSet<QPair<QString, QString>> unread;
     // A write compiled since the marks were last set.
     bool unmarked = false;
 
     // SQLite asks while it compiles a statement, and compiles again every
     // statement prepared before the triggers went off: each write the
-    // connection runs while they are off passes here first.
+    // connection runs while they are off passes here first. Nothing may be
+    // read here (the connection is compiling), so the files it has not read
+    // are read when the marks are set.
     static int authorize(void* self, int action, const char* table, const char* detail, const char* schema,
                          const char* /*trigger*/)
     {
@@ -285,18 +291,49 @@ struct RoundedWrites::Skipping
             s->armed[QString::fromUtf8(schema).toLower()].insert(QString::fromUtf8(detail).toLower());
             return SQLITE_OK;
         }
+        // The alias may come back naming another file, with tables armed there.
+        if (action == SQLITE_DETACH && table) {
+            s->armed.remove(QString::fromUtf8(table).toLower());
+            return SQLITE_OK;
+        }
         if ((action != SQLITE_INSERT && action != SQLITE_UPDATE && action != SQLITE_DELETE) || !table || !schema)
             return SQLITE_OK;
         const QString file = QString::fromUtf8(schema).toLower();
-        const auto tables = s->armed.constFind(file);
-        if (tables == s->armed.cend())
-            return SQLITE_OK;
         const QString name = QString::fromUtf8(table).toLower();
-        if (tables->contains(name)) {
+        const auto tables = s->armed.constFind(file);
+        if (tables == s->armed.cend()) {
+            s->unread.insert({file, name});
+            s->unmarked = true;
+        } else if (tables->contains(name)) {
             s->written.insert({file, name});
             s->unmarked = true;
         }
         return SQLITE_OK;
+    }
+
+    // The files written but not read yet, read now: their armed tables
+    // among those written join the marked ones.
+    Status readFiles()
+    {
+        if (unread.isEmpty())
+            return {};
+        Result<QHash<QString, QSet<QString>>> now = writemarks::armedOnConnection(db);
+        if (!now.ok())
+            return now.error();
+        for (const auto& [file, table] : std::as_const(unread)) {
+            const auto tables = now->constFind(file);
+            // Detached since: SQLite detaches no file within a transaction,
+            // and a write outside one was marked right after it, so the
+            // statement never ran there and cannot run there any more.
+            if (tables == now->cend())
+                continue;
+            if (!armed.contains(file))
+                armed.insert(file, tables.value());
+            if (armed.value(file).contains(table))
+                written.insert({file, table});
+        }
+        unread.clear();
+        return {};
     }
 };
 
@@ -328,7 +365,7 @@ RoundedWrites::RoundedWrites(SuiteDatabase& db, const QString& table, const QStr
     if (!connection || sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &enabled) != SQLITE_OK
         || !enabled)
         return;
-    auto skipping = std::make_unique<Skipping>(Skipping{db, connection, std::move(armed.value()), {}, false});
+    auto skipping = std::make_unique<Skipping>(Skipping{db, connection, std::move(armed.value()), {}, {}, false});
     // Before the switch, which makes every statement compile again under it.
     sqlite3_set_authorizer(connection, &Skipping::authorize, skipping.get());
     if (sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &enabled) != SQLITE_OK || enabled) {
@@ -347,6 +384,10 @@ Status RoundedWrites::markWritten(bool all)
     // in a later transaction is not seen again. Cleared first: the marks'
     // own statements pass here too.
     m_skipping->unmarked = false;
+    if (Status s = m_skipping->readFiles(); !s.ok()) {
+        m_skipping->unmarked = true;
+        return s;
+    }
     for (const auto& [schema, table] : std::as_const(m_skipping->written))
         if (Status s = writemarks::note(m_skipping->db, schema, table); !s.ok()) {
             m_skipping->unmarked = true;

@@ -81,11 +81,11 @@ private:
 // after it. So the guard keeps the write marks itself: every table with
 // marks that a statement run under it writes, in any file of the connection,
 // is marked in the transaction that writes it (before its commit, or at the
-// guard's end), or right after the statement outside a transaction. Nothing
-// changes on PostgreSQL, nor when the table has a trigger
-// that is neither the kit's rounding nor its write marks: that one must keep
-// firing. schema names the attached file that holds the table (SQLite's
-// alias), empty for the main one.
+// guard's end), or right after the statement outside a transaction; a file
+// attached while it lives is read then, as it stands. Nothing changes on
+// PostgreSQL, nor when the table has a trigger that is neither the kit's
+// rounding nor its write marks: that one must keep firing. schema names the
+// attached file that holds the table (SQLite's alias), empty for the main one.
 class RoundedWrites
 {
 public:

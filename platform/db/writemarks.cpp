@@ -81,6 +81,30 @@ Result<bool> hasMarksTable(SuiteDatabase& db, const QString& schema)
                      QVariantList{marksTable()} + pgSchemaParam(schema));
 }
 
+// SQLite: the tables (lower case) of a file whose three triggers are all
+// there and on the table they are named for. A trigger follows its table
+// when the table is renamed; the table made again under the old name has none.
+Result<QSet<QString>> sqliteArmed(SuiteDatabase& db, const QString& schema)
+{
+    const Result<Rows> triggers =
+        db.rows(u"SELECT name, tbl_name FROM "_s + in(db, schema, u"sqlite_master"_s)
+                + u" WHERE type = 'trigger' AND name LIKE 'wjw\\_%' ESCAPE '\\'"_s);
+    if (!triggers.ok())
+        return triggers.error();
+    QHash<QString, int> found;
+    for (const QList<QVariant>& t : triggers.value()) {
+        const QString table = t[1].toString().toLower();
+        for (const Event& event : kEvents)
+            if (t[0].toString().compare(sqliteTrigger(table, event), Qt::CaseInsensitive) == 0)
+                ++found[table];
+    }
+    QSet<QString> out;
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        if (it.value() == int(std::size(kEvents)))
+            out.insert(it.key());
+    return out;
+}
+
 // The tables (lower case) whose triggers are all there, and on unless any: on
 // PostgreSQL only ALWAYS, since one enabled for origin or replica sessions
 // misses the other's writes.
@@ -89,15 +113,11 @@ Result<QSet<QString>> armedTables(SuiteDatabase& db, const QString& schema, cons
 {
     QSet<QString> out;
     if (db.isSqlite()) {
-        const Result<QSet<QString>> triggers =
-            lowerColumn(db, u"SELECT name FROM "_s + in(db, schema, u"sqlite_master"_s)
-                                + u" WHERE type = 'trigger' AND name LIKE 'wjw\\_%' ESCAPE '\\'"_s);
-        if (!triggers.ok())
-            return triggers.error();
+        const Result<QSet<QString>> armed = sqliteArmed(db, schema);
+        if (!armed.ok())
+            return armed.error();
         for (const QString& table : tables)
-            if (std::all_of(std::cbegin(kEvents), std::cend(kEvents), [&](const Event& event) {
-                    return triggers->contains(sqliteTrigger(table, event).toLower());
-                }))
+            if (armed->contains(table.toLower()))
                 out.insert(table.toLower());
         return out;
     }
@@ -113,6 +133,33 @@ Result<QSet<QString>> armedTables(SuiteDatabase& db, const QString& schema, cons
         if (armed->contains(table.toLower()))
             out.insert(table.toLower());
     return out;
+}
+
+// PostgreSQL: the marks go into the marks table of the schema the firing
+// table is in, under whatever name it has now: a schema renamed, or restored
+// under another name beside the original, marks its own tables and never
+// another schema's. Under the name it was armed with, static SQL planned
+// once per session; under another, the statement made at each firing (once
+// per statement, not per row).
+Status createPgNote(SuiteDatabase& db, const QString& schema)
+{
+    const Result<QVariant> exact =
+        db.scalar(u"SELECT n.nspname FROM pg_namespace n WHERE "_s + pgSchemaIs(schema), pgSchemaParam(schema));
+    if (!exact.ok())
+        return exact.error();
+    // Goes in as a literal and a quoted name: a plain identifier holds no quote.
+    const QString owner = exact->toString();
+    if (!ident::isPlainIdentifier(owner))
+        return notPlain({owner});
+    const QString marks = u'"' + owner + u"\"."_s + marksTable();
+    const QString anywhere = u"%1$I."_s + marksTable();
+    return db.execute(
+        u"CREATE OR REPLACE FUNCTION "_s + in(db, schema, kPgNote)
+        + u"() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN IF TG_TABLE_SCHEMA = '"_s + owner
+        + u"' THEN INSERT INTO "_s + marks + u" (ctable) SELECT lower(TG_TABLE_NAME) WHERE NOT EXISTS (SELECT 1 FROM "_s
+        + marks + u" WHERE ctable = lower(TG_TABLE_NAME)); ELSE EXECUTE format('INSERT INTO "_s + anywhere
+        + u" (ctable) SELECT $1 WHERE NOT EXISTS (SELECT 1 FROM "_s + anywhere
+        + u" WHERE ctable = $1)', TG_TABLE_SCHEMA) USING lower(TG_TABLE_NAME); END IF; RETURN NULL; END $f$"_s);
 }
 
 } // namespace
@@ -139,23 +186,8 @@ Status arm(SuiteDatabase& db, const QString& schema, const QStringList& tables)
     if (const ExecResult r = db.execute(u"DELETE FROM "_s + marks); !r)
         return r;
     if (!db.isSqlite()) {
-        // Static SQL, planned once per session: the schema's own marks table
-        // is named in the function, one for every table of the schema.
-        const Result<QVariant> exact =
-            db.scalar(u"SELECT n.nspname FROM pg_namespace n WHERE "_s + pgSchemaIs(schema), pgSchemaParam(schema));
-        if (!exact.ok())
-            return exact.error();
-        const QString owner = exact->toString();
-        if (!ident::isPlainIdentifier(owner))
-            return notPlain({owner});
-        const QString marks = u'"' + owner + u"\"."_s + marksTable();
-        if (const ExecResult r = db.execute(
-                u"CREATE OR REPLACE FUNCTION "_s + in(db, schema, kPgNote)
-                + u"() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN INSERT INTO "_s + marks
-                + u" (ctable) SELECT lower(TG_TABLE_NAME) WHERE NOT EXISTS (SELECT 1 FROM "_s + marks
-                + u" WHERE ctable = lower(TG_TABLE_NAME)); RETURN NULL; END $f$"_s);
-            !r)
-            return r;
+        if (Status s = createPgNote(db, schema); !s.ok())
+            return s;
         // ALWAYS: a session in replica mode (a restore, a replication apply)
         // writes the tables all the same.
         for (const QString& table : tables)
@@ -256,6 +288,22 @@ Status note(SuiteDatabase& db, const QString& schema, const QString& table)
                       {table.toLower(), table.toLower()});
 }
 
+Status upgrade(SuiteDatabase& db, const QString& schema)
+{
+    if (db.isSqlite())
+        return {};
+    if (!plain(schema, {}))
+        return notPlain({schema});
+    const Result<bool> made = db.exists(
+        u"SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE p.proname = ? AND "_s
+            + pgSchemaIs(schema),
+        QVariantList{kPgNote} + pgSchemaParam(schema));
+    if (!made.ok())
+        return made.error();
+    // Replaced in place: the triggers call it by its identity, not its name.
+    return made.value() ? createPgNote(db, schema) : Status();
+}
+
 Result<QHash<QString, QSet<QString>>> armedOnConnection(SuiteDatabase& db)
 {
     QHash<QString, QSet<QString>> out;
@@ -268,13 +316,10 @@ Result<QHash<QString, QSet<QString>>> armedOnConnection(SuiteDatabase& db)
         const QString schema = file.value(1).toString().toLower();
         if (!ident::isPlainIdentifier(schema))
             return notPlain({schema});
-        const Result<QSet<QString>> tables =
-            lowerColumn(db, u"SELECT DISTINCT tbl_name FROM "_s + schema
-                                + u".sqlite_master WHERE type = 'trigger' AND name LIKE 'wjw\\_%' ESCAPE '\\'"_s);
+        const Result<QSet<QString>> tables = sqliteArmed(db, schema);
         if (!tables.ok())
             return tables.error();
-        if (!tables->isEmpty())
-            out.insert(schema, tables.value());
+        out.insert(schema, tables.value());
     }
     return out;
 }

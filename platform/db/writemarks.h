@@ -14,8 +14,10 @@
 // once marked; while a writer has the connection's triggers off
 // (RoundedWrites), it marks every armed table its statements write. On
 // PostgreSQL one per statement (wjw_written), which marks even a statement
-// that wrote no row. A mark says "maybe changed", never "same": a
-// table whose triggers are gone or off counts as written.
+// that wrote no row, in the marks table of the schema the table is in under
+// whatever name it has now. A mark says "maybe changed", never "same": a
+// table whose triggers are gone, off or left on the table of another name
+// counts as written.
 namespace wj::db::writemarks {
 
 QString marksTable();
@@ -38,9 +40,15 @@ Result<bool> noteWritten(SuiteDatabase& db, const QString& schema, const QString
 // The mark set without asking whether the table is armed.
 Status note(SuiteDatabase& db, const QString& schema, const QString& table);
 
+// PostgreSQL: the marks of a schema armed by an earlier version, whose
+// function named the schema it was armed in, made to follow the schema of
+// the table that fires them as arm() makes them now: for an account's
+// migration. Nothing to do on SQLite, whose triggers name no file.
+Status upgrade(SuiteDatabase& db, const QString& schema);
+
 // SQLite: the armed tables (lower case) of every file of the connection, by
-// its schema name (main, temp, an attached file's alias): what a writer that
-// turns the connection's triggers off must mark itself.
+// its schema name (main, temp, an attached file's alias), a file without any
+// too: what a writer that turns the connection's triggers off must mark itself.
 Result<QHash<QString, QSet<QString>>> armedOnConnection(SuiteDatabase& db);
 bool isMarksTrigger(QStringView name);
 

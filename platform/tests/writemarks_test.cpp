@@ -1,8 +1,10 @@
+#include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
 #include "platform/db/writemarks.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/resultassert.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,13 @@ TEST_P(WriteMarksTest, EveryWriteMarksItsTableAndNoOther)
         {"the table made again",
          [&] {
              run(u"DROP TABLE a"_s);
+             run(u"CREATE TABLE a (k integer, amount numeric(12,2))"_s);
+         }},
+        // Its triggers went with it, under the names they had.
+        {"the table renamed away and made again under its name",
+         [&] {
+             run(u"DROP TABLE IF EXISTS a_old"_s);
+             run(u"ALTER TABLE a RENAME TO a_old"_s);
              run(u"CREATE TABLE a (k integer, amount numeric(12,2))"_s);
          }},
     };
@@ -179,6 +188,110 @@ TEST_P(WriteMarksTest, AWriteToAnotherTableWhileTheTriggersAreOffMarksIt)
     run(u"DELETE FROM a WHERE k = 1"_s);
     EXPECT_EQ(written(), QSet<QString>{u"a"_s});
 }
+
+// A file attached while the guard has the triggers off is read as it stands
+// when it is written: its armed tables are marked like the main file's.
+class WriteMarksSqliteTest : public WriteMarksTest
+{
+};
+
+TEST_P(WriteMarksSqliteTest, AFileAttachedWhileTheTriggersAreOffIsMarked)
+{
+    wj::test::TempDir dir;
+    const QString armedFile = dir.file(u"armed.db"_s);
+    {
+        wj::db::SuiteDatabase other;
+        ASSERT_TRUE(other.open(armedFile)) << other.lastError().toStdString();
+        ASSERT_TRUE(other.execute(u"CREATE TABLE c (k integer)"_s));
+        ASSERT_TRUE(other.execute(u"INSERT INTO c VALUES (1)"_s));
+        ASSERT_TRUE(other.createTable(marks::marksDef()));
+    }
+    const auto attach = [&](const QString& file) {
+        ASSERT_TRUE(db().execute(u"ATTACH DATABASE ? AS f"_s, {file})) << db().lastError().toStdString();
+    };
+    const QString update = u"UPDATE f.c SET k = k + 1"_s;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const QList<Case> cases = {
+        {"written in a transaction",
+         [&] {
+             wj::db::RoundedWrites rounded(db(), u"a"_s);
+             ASSERT_TRUE(rounded.skipsTriggers());
+             attach(armedFile);
+             wj::db::Transaction tx(db());
+             run(update);
+             ASSERT_OK(tx.commit());
+         }},
+        {"written outside a transaction, read before the guard's end",
+         [&] {
+             wj::db::RoundedWrites rounded(db(), u"a"_s);
+             attach(armedFile);
+             run(update);
+             EXPECT_EQ(marks::written(db(), u"f"_s, {u"c"_s}).valueOr(), QSet<QString>{u"c"_s});
+         }},
+        {"its alias read at the guard's start naming another file",
+         [&] {
+             attach(dir.file(u"plain.db"_s));
+             wj::db::RoundedWrites rounded(db(), u"a"_s);
+             run(u"DETACH DATABASE f"_s);
+             attach(armedFile);
+             wj::db::Transaction tx(db());
+             run(update);
+             ASSERT_OK(tx.commit());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        attach(armedFile);
+        ASSERT_OK(marks::arm(db(), u"f"_s, {u"c"_s}));
+        run(u"DETACH DATABASE f"_s);
+        c.change();
+        EXPECT_EQ(marks::written(db(), u"f"_s, {u"c"_s}).valueOr(), QSet<QString>{u"c"_s});
+        run(u"DETACH DATABASE f"_s);
+    }
+}
+
+WJ_INSTANTIATE_SQLITE_TEST(WriteMarksSqliteTest);
+
+// An administrator renames the year's schema, or restores it under another
+// name beside the original: writes go on, each marking the schema it is in.
+class WriteMarksSchemaTest : public WriteMarksTest
+{
+};
+
+TEST_P(WriteMarksSchemaTest, ARenamedSchemaIsWrittenAndMarksItselfOnly)
+{
+    const QString name = db().scalar(u"SELECT current_schema()"_s).valueOr().toString();
+    ASSERT_TRUE(wj::db::ident::isPlainIdentifier(name)) << name.toStdString();
+    const QString renamed = name + u"_r"_s;
+    const auto writtenIn = [&](const QString& schema) {
+        const wj::Result<QSet<QString>> w = marks::written(db(), schema, {u"a"_s, u"B"_s});
+        EXPECT_TRUE(w.ok()) << w.error().text().toStdString();
+        return w.valueOr();
+    };
+    ASSERT_OK(marks::arm(db(), {}, {u"a"_s, u"B"_s}));
+    run(u"ALTER SCHEMA "_s + name + u" RENAME TO "_s + renamed);
+    run(u"UPDATE "_s + renamed + u".a SET amount = 11 WHERE k = 1"_s);
+    EXPECT_EQ(writtenIn(renamed), QSet<QString>{u"a"_s});
+
+    // The original restored under its own name beside the copy.
+    run(u"CREATE SCHEMA "_s + name);
+    run(u"CREATE TABLE a (k integer, amount numeric(12,2))"_s);
+    run(u"CREATE TABLE b (k integer)"_s);
+    ASSERT_TRUE(db().createTable(marks::marksDef()));
+    ASSERT_OK(marks::arm(db(), name, {u"a"_s, u"B"_s}));
+    run(u"INSERT INTO "_s + renamed + u".b VALUES (1)"_s);
+    EXPECT_EQ(writtenIn(renamed), (QSet<QString>{u"a"_s, u"b"_s}));
+    EXPECT_EQ(writtenIn(name), QSet<QString>());
+    run(u"INSERT INTO "_s + name + u".a VALUES (3, 30)"_s);
+    EXPECT_EQ(writtenIn(name), QSet<QString>{u"a"_s});
+    run(u"DROP SCHEMA "_s + renamed + u" CASCADE"_s);
+}
+
+WJ_INSTANTIATE_POSTGRES_TEST(WriteMarksSchemaTest);
 
 TEST_P(WriteMarksTest, RefusesNamesThatAreNoPlainIdentifiers)
 {

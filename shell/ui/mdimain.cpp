@@ -658,6 +658,34 @@ bool MDIMain::Unload()
     return true;
 }
 
+void MDIMain::changeEvent(QEvent* event)
+{
+    // Sent before the focus comes back, which goes to the widget that had it
+    // last or, when that one was hidden or greyed meanwhile (an editor that
+    // ends as the focus leaves, a step holding its window still), to the next
+    // in the chain: the desktop's frame, which then covers the window in front.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        keepFocusInFront();
+    QMainWindow::changeEvent(event);
+}
+
+void MDIMain::keepFocusInFront()
+{
+    QMdiSubWindow* front = m_mdi->currentSubWindow();
+    if (!front || front == m_desktopWindow || front->isHidden() || front->isMinimized())
+        return;
+    // The frame itself has it when Qt moved it there as its widget went grey.
+    if (const QWidget* had = focusWidget(); had && had != front && had->isVisible() && had->isEnabled())
+        return;
+    QWidget* to = front;
+    for (QWidget* w = front->nextInFocusChain(); w && w != front; w = w->nextInFocusChain())
+        if (front->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            to = w;
+            break;
+        }
+    to->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void MDIMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);

@@ -124,9 +124,12 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Active again: the focus goes back into the window in front.
+    void keepFocusInFront();
     void buildMenus();
     void addEntries(QMenu* menu, const QList<MenuEntry>& entries);
     QAction* registerAction(QAction* action, const MenuEntry& entry);

@@ -25,6 +25,7 @@
 #include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/typing.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -500,6 +501,12 @@ protected:
         EXPECT_TRUE(messages.verify());
         return run.mainWindow()->findChild<frmMainWjBD_c*>();
     }
+    // The desktop behind the windows, where a window sent behind it is lost.
+    static void showDesktop(shell::ModuleRun& run)
+    {
+        if (!run.mainWindow()->desktopVisible())
+            run.mainWindow()->menuAction(u"mnuDiskTopDisp"_s)->trigger();
+    }
     // 退出; after a save it asks whether to calculate and sum, answered No.
     void exitWindow(frmMainWjBD_c* w, bool saved)
     {
@@ -814,25 +821,15 @@ TEST_P(ChangeWindowDemoTest, AFailedStepLeavesTheWindowActiveAndItsExitClosesIt)
     shell::ModuleRun run;
     ASSERT_NO_FATAL_FAILURE(start(run));
     ASSERT_TRUE(run.model().setLockWait(std::chrono::milliseconds(20)).ok());
-    if (!run.mainWindow()->desktopVisible())
-        run.mainWindow()->menuAction(u"mnuDiskTopDisp"_s)->trigger();
+    showDesktop(run);
     QWidget elsewhere;
-    elsewhere.setObjectName(u"AnotherProgram"_s);
-    elsewhere.resize(300, 200);
-    const auto activate = [](QWidget& window) {
-        window.show();
-        window.activateWindow();
-        QApplication::setActiveWindow(&window);
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
         QPointer<frmMainWjBD_c> w = openWindow(run);
         ASSERT_TRUE(w);
         auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
         ASSERT_TRUE(frame);
-        activate(*run.mainWindow());
+        test::activate(*run.mainWindow());
         w->wjbFlex()->setFocus();
         {
             db::Transaction hold(other);
@@ -844,8 +841,8 @@ TEST_P(ChangeWindowDemoTest, AFailedStepLeavesTheWindowActiveAndItsExitClosesIt)
             ASSERT_TRUE(messages.verify());
         }
         // To another program and back.
-        activate(elsewhere);
-        activate(*run.mainWindow());
+        test::activate(elsewhere);
+        test::activate(*run.mainWindow());
 
         wj::test::screenshot(*run.mainWindow(), u"portal-change-window-after-failed-"_s + c.action);
         QMdiArea* area = run.mainWindow()->mdiArea();
@@ -874,6 +871,59 @@ TEST_P(ChangeWindowDemoTest, AFailedStepLeavesTheWindowActiveAndItsExitClosesIt)
             w->parentWidget()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    EXPECT_TRUE(run.LogOff());
+}
+
+// The clerk goes to another program and comes back while editing: with a
+// cell's editor open (the typed value saved as the focus left), or with the
+// grid's current cell only. The change window stays the active window,
+// maximised over the desktop with the keyboard focus in its grid.
+TEST_P(ChangeWindowDemoTest, LeavingTheProgramWhileEditingKeepsTheWindowInFront)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run));
+    showDesktop(run);
+    QWidget elsewhere;
+    const struct
+    {
+        const char* what;
+        QString typed; // into 基本工资 of the first person, the editor left open
+        QString shown; // the cell afterwards
+    } cases[] = {
+        {"a cell's editor open", u"3350.7"_s, u"3,350.70"_s},
+        {"the same again", u"3400"_s, u"3,400.00"_s},
+        {"the grid only", QString(), u"3,400.00"_s},
+    };
+    QPointer<frmMainWjBD_c> w = openWindow(run);
+    ASSERT_TRUE(w);
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(frame);
+    QMdiArea* area = run.mainWindow()->mdiArea();
+    const int pay = w->gridModel().ColumnOfCaption(u"基本工资"_s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::activate(*run.mainWindow());
+        w->wjbFlex()->setFocus();
+        w->wjbFlex()->setRow(1);
+        w->wjbFlex()->setCol(pay);
+        type(*w, c.typed);
+        EXPECT_EQ(w->Text1()->isVisible(), !c.typed.isEmpty());
+
+        test::activate(elsewhere);
+        test::activate(*run.mainWindow());
+
+        wj::test::screenshot(*run.mainWindow(), u"portal-change-window-back-"_s + QString::number(&c - cases));
+        EXPECT_FALSE(w->Text1()->isVisible());
+        EXPECT_EQ(w->gridModel().text(0, pay), c.shown);
+        EXPECT_EQ(area->currentSubWindow(), frame);
+        EXPECT_TRUE(frame->isMaximized()) << frame->windowState();
+        EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).constLast(), frame) << "the desktop lies over it";
+        EXPECT_EQ(QApplication::focusWidget(), w->wjbFlex())
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+    }
+    exitWindow(w, true);
+    EXPECT_FALSE(w) << "the window is still open";
     EXPECT_TRUE(run.LogOff());
 }
 

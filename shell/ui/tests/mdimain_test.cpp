@@ -4,6 +4,7 @@
 #include "shell/ui/frmmessage.h"
 #include "shell/ui/mdimain.h"
 #include "testsupport/screenshot.h"
+#include "testsupport/typing.h"
 #include "uitestsupport.h"
 
 #include <QAction>
@@ -23,6 +24,8 @@
 
 #include <QScreen>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::shell;
@@ -514,6 +517,56 @@ TEST_F(MDIMainTest, AShownChildWindowComesMaximisedToTheFront)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->widget(), last);
     EXPECT_TRUE(back->isMaximized());
+}
+
+// The clerk goes to another program and back while the widget that had the
+// focus in the window in front closed meanwhile (an editor that ends as the
+// focus leaves) or went grey (a step holding the window still): the window
+// stays in front, maximised over the desktop, with the keyboard focus in it.
+TEST_F(MDIMainTest, TheWindowInFrontStaysThereWhenTheProgramIsActiveAgain)
+{
+    auto main = makeMain();
+    main->resize(900, 700);
+    main->show();
+    main->menuAction(u"mnuDiskTopDisp"_s)->trigger();
+    ASSERT_TRUE(main->desktopVisible());
+    QMdiArea* area = main->mdiArea();
+    QWidget elsewhere;
+    const struct
+    {
+        const char* what;
+        std::function<void(QWidget& window, QWidget& editor)> meanwhile;
+        bool focusInside; // a grey window takes no focus: its frame has it
+    } cases[] = {
+        {"its editor closed", [](QWidget&, QWidget& editor) { editor.hide(); }, true},
+        {"its editor greyed", [](QWidget&, QWidget& editor) { editor.setEnabled(false); }, true},
+        {"the window greyed", [](QWidget& window, QWidget&) { window.setEnabled(false); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* w = new QWidget;
+        w->setWindowTitle(u"工资变动"_s);
+        auto* field = new QLineEdit(w);
+        auto* editor = new QLineEdit(w);
+        editor->move(0, field->height());
+        wj::test::activate(*main);
+        QMdiSubWindow* sub = main->showChildWindow(w);
+        editor->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), editor);
+
+        wj::test::activate(elsewhere);
+        c.meanwhile(*w, *editor);
+        wj::test::activate(*main);
+
+        EXPECT_EQ(area->currentSubWindow(), sub);
+        EXPECT_TRUE(sub->isMaximized()) << sub->windowState();
+        EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).constLast(), sub) << "the desktop lies over it";
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, c.focusInside ? static_cast<QWidget*>(field) : sub)
+            << (focus ? focus->metaObject()->className() : "no focus");
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(MDIMainTest, ScreenshotShowsMenusStatusBarAndChineseTexts)
