@@ -3,7 +3,7 @@
 
 smtp_listener.py FOLDER USER PASSWORD: listens on a free port of 127.0.0.1, prints the port on its
 first line, accepts AUTH LOGIN/PLAIN with USER and PASSWORD only (no TLS: the server is loopback),
-and writes each message it takes into FOLDER as NNN.mail: envelope, raw headers, the decoded
+refuses recipients at refused.example.com, and writes each message it takes into FOLDER as NNN.mail: envelope, raw headers, the decoded
 subject and the decoded body. Every connection adds a line to FOLDER/connections. It stops when its
 standard input closes.
 """
@@ -26,6 +26,13 @@ def authenticator(server, session, envelope, mechanism, auth_data):
 
 
 class Handler:
+    # Mailboxes of refused.example.com do not exist: the server refuses them at RCPT.
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.lower().endswith("@refused.example.com"):
+            return "550 5.1.1 No such mailbox"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
     async def handle_DATA(self, server, session, envelope):
         global count
         count += 1

@@ -220,7 +220,7 @@ HttpReply curl(const std::vector<std::string>& args)
     const RunResult run = runProgram(argv);
     HttpReply reply;
     std::string_view rest = run.out;
-    // The header block (several after a 100 Continue), then the body.
+    // The header block (several after a 100 Continue or followed redirects), then the body.
     for (;;) {
         const size_t end = rest.find("\r\n\r\n");
         if (end == std::string_view::npos || rest.substr(0, 5) != "HTTP/")
@@ -246,7 +246,9 @@ HttpReply curl(const std::vector<std::string>& args)
             }
             head.remove_prefix(std::min(eol + 2, head.size()));
         }
-        if (reply.status != 100)
+        // A redirect curl followed (-L) is followed by the next answer's header block.
+        const bool followed = reply.status >= 300 && reply.status < 400 && rest.substr(0, 5) == "HTTP/";
+        if (reply.status != 100 && !followed)
             break;
     }
     reply.body = std::string(rest);

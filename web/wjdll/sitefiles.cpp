@@ -18,14 +18,21 @@ namespace wjweb {
 
 namespace {
 
-FileOutcome refused(std::string why)
+using Problem = FileOutcome::Problem;
+
+FileOutcome refused(Problem problem, std::string why)
 {
-    return {FileOutcome::Refused, std::move(why)};
+    return {FileOutcome::Refused, std::move(why), problem};
 }
 
 FileOutcome failed(std::string what)
 {
-    return {FileOutcome::Failed, what + ": " + std::strerror(errno)};
+    return {FileOutcome::Failed, what + ": " + std::strerror(errno), Problem::System};
+}
+
+FileOutcome done()
+{
+    return {FileOutcome::Done, {}, Problem::None};
 }
 
 bool writeAll(int fd, std::string_view bytes)
@@ -78,37 +85,41 @@ SiteFiles::SiteFiles(std::string folder, std::vector<std::string> extensions, st
 FileOutcome SiteFiles::resolve(std::string_view path, Target& target) const
 {
     if (m_folder.empty())
-        return refused("no files folder is configured");
+        return refused(Problem::NoFilesFolder, "no files folder is configured");
     if (path.empty())
-        return refused("an empty path");
+        return refused(Problem::NoName, "an empty path");
     if (std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-        return refused("a control character in the path");
+        return refused(Problem::BadName, "a control character in the path");
     if (path.front() == '/')
-        return refused("an absolute path");
+        return refused(Problem::Outside, "an absolute path");
     if (path.find('\\') != std::string_view::npos)
-        return refused("a backslash in the path");
+        return refused(Problem::BadName, "a backslash in the path");
     std::vector<std::string_view> segments;
     for (size_t start = 0; start <= path.size();) {
         const size_t end = std::min(path.find('/', start), path.size());
         const std::string_view segment = path.substr(start, end - start);
         if (!segment.empty()) {
             if (segment.front() == '.')
-                return refused(segment == ".." ? "\"..\" in the path" : "a segment starting with \".\"");
+                return segment == ".." ? refused(Problem::Outside, "\"..\" in the path")
+                                       : refused(Problem::BadName, "a segment starting with \".\"");
             segments.push_back(segment);
         }
         start = end + 1;
     }
     if (segments.empty())
-        return refused("no file name");
+        return refused(Problem::NoName, "no file name");
     const std::string name(segments.back());
     const size_t dot = name.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : text::lowerAscii(name.substr(dot));
     if (std::find(m_extensions.begin(), m_extensions.end(), extension) == m_extensions.end())
-        return refused("the extension is not allowed");
+        return refused(Problem::Extension, "the extension is not allowed");
 
     const std::string root = realPath(m_folder);
-    if (root.empty())
-        return failed("the files folder " + m_folder);
+    if (root.empty()) {
+        FileOutcome outcome = failed("the files folder " + m_folder);
+        outcome.problem = Problem::NoFilesFolder;
+        return outcome;
+    }
     std::string parent = root;
     for (size_t i = 0; i + 1 < segments.size(); ++i) {
         parent += '/';
@@ -119,10 +130,10 @@ FileOutcome SiteFiles::resolve(std::string_view path, Target& target) const
         if (errno != ENOENT && errno != ENOTDIR)
             return failed("the file's folder");
         target.name = name; // no such folder: target.dir stays -1
-        return {FileOutcome::Done, {}};
+        return done();
     }
     if (!isInsideFolder(realParent, root))
-        return refused("the folder lies outside the files folder");
+        return refused(Problem::Outside, "the folder lies outside the files folder");
 
     const int dir = ::open(realParent.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
     if (dir < 0)
@@ -131,18 +142,18 @@ FileOutcome SiteFiles::resolve(std::string_view path, Target& target) const
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(st.st_mode)) {
             ::close(dir);
-            return refused("the name is a symbolic link");
+            return refused(Problem::SymbolicLink, "the name is a symbolic link");
         }
         struct stat db{};
         if (!m_siteDatabase.empty() && ::stat(m_siteDatabase.c_str(), &db) == 0 && db.st_dev == st.st_dev &&
             db.st_ino == st.st_ino) {
             ::close(dir);
-            return refused("the site database");
+            return refused(Problem::SiteDatabase, "the site database");
         }
     }
     target.dir = dir;
     target.name = name;
-    return {FileOutcome::Done, {}};
+    return done();
 }
 
 FileOutcome SiteFiles::write(std::string_view relativePath, std::string_view bytes) const
@@ -151,10 +162,8 @@ FileOutcome SiteFiles::write(std::string_view relativePath, std::string_view byt
     FileOutcome outcome = resolve(relativePath, target);
     if (outcome.kind != FileOutcome::Done)
         return outcome;
-    if (target.dir < 0) {
-        errno = ENOENT;
-        return failed("the file's folder");
-    }
+    if (target.dir < 0)
+        return {FileOutcome::Failed, "the file's folder does not exist", Problem::FolderMissing};
     const Fd dir{target.dir};
 
     unsigned char random[12];
@@ -178,7 +187,7 @@ FileOutcome SiteFiles::write(std::string_view relativePath, std::string_view byt
     ok = (::close(fd) == 0) && ok;
     if (ok && ::renameat(dir.fd, temp.c_str(), dir.fd, target.name.c_str()) == 0) {
         ::fsync(dir.fd);
-        return {FileOutcome::Done, {}};
+        return done();
     }
     if (!ok)
         errno = savedErrno;
@@ -196,7 +205,26 @@ FileOutcome SiteFiles::remove(std::string_view relativePath) const
     const Fd dir{target.dir};
     if (::unlinkat(dir.fd, target.name.c_str(), 0) != 0 && errno != ENOENT)
         return failed("deleting the file");
-    return {FileOutcome::Done, {}};
+    return done();
+}
+
+FileOutcome SiteFiles::find(std::string_view relativePath, bool& exists) const
+{
+    exists = false;
+    Target target;
+    FileOutcome outcome = resolve(relativePath, target);
+    if (outcome.kind != FileOutcome::Done || target.dir < 0)
+        return outcome;
+    const Fd dir{target.dir};
+    struct stat st
+    {
+    };
+    if (::fstatat(dir.fd, target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        exists = S_ISREG(st.st_mode);
+    } else if (errno != ENOENT) {
+        return failed("looking for the file");
+    }
+    return done();
 }
 
 } // namespace wjweb

@@ -17,8 +17,23 @@ struct FileOutcome
         Refused, // the path breaks a rule: nothing was touched
         Failed,  // the file system said no
     };
+    // What was wrong, for the administrator's message; `reason` has the details for the log.
+    enum class Problem
+    {
+        None,
+        NoFilesFolder, // none is configured
+        NoName,
+        BadName, // a control character, a backslash, a segment starting with "."
+        Outside, // an absolute path, "..", a folder leading out of the files folder
+        Extension,
+        SymbolicLink,
+        SiteDatabase,
+        FolderMissing,
+        System, // the file system's own refusal
+    };
     Kind kind = Failed;
     std::string reason;
+    Problem problem = Problem::System;
 };
 
 // The real path (symlinks resolved) of an existing file or folder; "" when there is none.
@@ -38,6 +53,8 @@ public:
     FileOutcome write(std::string_view relativePath, std::string_view bytes) const;
     // A missing file is no failure: there is nothing to delete.
     FileOutcome remove(std::string_view relativePath) const;
+    // Done with `exists` telling whether the file is there, or the refusal of the name.
+    FileOutcome find(std::string_view relativePath, bool& exists) const;
 
 private:
     struct Target

@@ -1,5 +1,6 @@
 #include "sitetext.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -62,8 +63,8 @@ public:
     bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
 
     // Converts all of `in`; an unconvertible or broken sequence becomes "?" and the converter
-    // skips it (one UTF-8 character, or one byte of anything else).
-    std::string convert(std::string_view in, bool inputIsUtf8)
+    // skips it (one UTF-8 character, or one byte of anything else), adding it to `replaced`.
+    std::string convert(std::string_view in, bool inputIsUtf8, std::vector<std::string>* replaced = nullptr)
     {
         std::string out;
         if (!valid())
@@ -98,6 +99,8 @@ public:
             } else if (errno == EILSEQ && srcLeft >= 2 && static_cast<unsigned char>(src[0]) >= 0x81) {
                 skip = 2; // a lead byte with a trail that names no character: one "?" for the pair
             }
+            if (replaced)
+                replaced->emplace_back(src, skip);
             src += skip;
             srcLeft -= skip;
             iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
@@ -240,6 +243,18 @@ bool isValidEmail(std::string_view address)
 std::string toCp936(std::string_view utf8)
 {
     return toCp936Converter().convert(utf8, true);
+}
+
+std::vector<std::string> outsideCp936(std::string_view utf8)
+{
+    std::vector<std::string> replaced;
+    toCp936Converter().convert(utf8, true, &replaced);
+    std::vector<std::string> once;
+    for (std::string& c : replaced) {
+        if (std::find(once.begin(), once.end(), c) == once.end())
+            once.push_back(std::move(c));
+    }
+    return once;
 }
 
 std::string fromCp936(std::string_view bytes)

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Texts that go somewhere with rules of its own: HTML, a script string, a mail header, the ANSI code page.
 namespace wjweb::text {
@@ -30,6 +31,9 @@ WJDLL_EXPORT bool isValidEmail(std::string_view address);
 // UTF-8 to the Chinese ANSI code page (CP936); a character it has no code for, or a byte that is
 // no UTF-8, becomes "?".
 WJDLL_EXPORT std::string toCp936(std::string_view utf8);
+// What toCp936 turns into "?": each character CP936 has no code for (and each byte that is no
+// UTF-8) once, in the order they come.
+WJDLL_EXPORT std::vector<std::string> outsideCp936(std::string_view utf8);
 WJDLL_EXPORT std::string fromCp936(std::string_view bytes);
 
 // Display length: UTF-16 units, plus one for each character that takes two bytes in CP936.

@@ -126,13 +126,20 @@ bool urlParts(const std::string& url, std::string& scheme, std::string& host)
 
 } // namespace
 
-std::string SmtpMailer::compose(const MailMessage& message, std::string& reason) const
+std::string SmtpMailer::compose(const MailMessage& message, std::string& reason,
+                                MailOutcome::Problem* problem) const
 {
+    using Problem = MailOutcome::Problem;
+    Problem ignored;
+    Problem& why = problem ? *problem : ignored;
+    why = Problem::Content;
     if (!text::isValidEmail(message.to)) {
+        why = Problem::Recipient;
         reason = "the recipient is no valid address";
         return {};
     }
     if (!message.replyTo.empty() && !text::isValidEmail(message.replyTo)) {
+        why = Problem::ReplyTo;
         reason = "the reply address is no valid address";
         return {};
     }
@@ -176,23 +183,25 @@ std::string SmtpMailer::compose(const MailMessage& message, std::string& reason)
 
 MailOutcome SmtpMailer::send(const MailMessage& message) const
 {
+    using Problem = MailOutcome::Problem;
     if (!m_settings.configured())
-        return {MailOutcome::Refused, "no mail account is configured"};
+        return {MailOutcome::Refused, "no mail account is configured", Problem::NoAccount};
     if (!text::isValidEmail(m_settings.sender))
-        return {MailOutcome::Refused, "the configured sender is no valid address"};
+        return {MailOutcome::Refused, "the configured sender is no valid address", Problem::Settings};
     std::string scheme;
     std::string host;
     if (!urlParts(m_settings.url, scheme, host) || (scheme != "smtp" && scheme != "smtps"))
-        return {MailOutcome::Refused, "the SMTP URL is not smtp:// or smtps://"};
+        return {MailOutcome::Refused, "the SMTP URL is not smtp:// or smtps://", Problem::Settings};
     std::string reason;
-    const std::string wire = compose(message, reason);
+    Problem problem = Problem::None;
+    const std::string wire = compose(message, reason, &problem);
     if (wire.empty())
-        return {MailOutcome::Refused, reason};
+        return {MailOutcome::Refused, reason, problem};
 
     initCurl();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl)
-        return {MailOutcome::Failed, "curl could not start"};
+        return {MailOutcome::Failed, "curl could not start", Problem::Server};
     char errors[CURL_ERROR_SIZE] = {};
     Upload upload{&wire};
     const std::string from = "<" + m_settings.sender + ">";
@@ -218,13 +227,23 @@ MailOutcome SmtpMailer::send(const MailMessage& message) const
     const CURLcode rc = curl_easy_perform(c);
     curl_slist_free_all(rcpt);
     if (rc == CURLE_OK)
-        return {MailOutcome::Sent, {}};
+        return {MailOutcome::Sent, {}, Problem::None};
     long answer = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer);
     std::string why = errors[0] ? errors : curl_easy_strerror(rc);
     if (answer != 0)
         why += " (server answered " + std::to_string(answer) + ")";
-    return {MailOutcome::Failed, why};
+    // libcurl names the step a server refused in its message: "RCPT failed: 550".
+    if (why.find("RCPT failed") != std::string::npos)
+        problem = Problem::RecipientRefused;
+    else if (rc == CURLE_LOGIN_DENIED)
+        problem = Problem::LoginRefused;
+    else if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST ||
+             rc == CURLE_OPERATION_TIMEDOUT)
+        problem = Problem::Unreachable;
+    else
+        problem = Problem::Server;
+    return {MailOutcome::Failed, why, problem};
 }
 
 } // namespace wjweb

@@ -7,6 +7,8 @@
 #include "smtpmailer.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace wjweb {
 
@@ -71,6 +73,100 @@ bool isSafeLocation(std::string_view url)
         return false;
     const size_t colon = url.find(':');
     return colon == std::string_view::npos || colon > url.find_first_of("/?#");
+}
+
+// The request's host as ery reads it: every "http://" and the port taken away.
+std::string requestHost(const PageContext& page)
+{
+    std::string host = page.request.ServerVariables("HTTP_HOST");
+    for (size_t at; (at = host.find("http://")) != std::string::npos;)
+        host.erase(at, 7);
+    return std::string(withoutPort(host));
+}
+
+std::vector<std::string_view> labelsOf(std::string_view host)
+{
+    std::vector<std::string_view> labels;
+    for (size_t start = 0; start <= host.size();) {
+        const size_t end = std::min(host.find('.', start), host.size());
+        labels.push_back(host.substr(start, end - start));
+        start = end + 1;
+    }
+    return labels;
+}
+
+// The main site and the bare domain need no lookup (and the main site no row named "www").
+bool isMainSite(const std::vector<std::string_view>& labels)
+{
+    return labels.size() == 2 || equalsNoCase(labels[0], "www");
+}
+
+// The folder part of a path a page gave, for the message that it does not exist.
+std::string folderOf(std::string_view path)
+{
+    const size_t slash = path.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash));
+}
+
+// What the administrator reads when a file is refused or fails: the component's error description.
+std::string describe(const FileOutcome& outcome, std::string_view path, const SiteSettings& settings,
+                     std::string_view failure)
+{
+    using Problem = FileOutcome::Problem;
+    switch (outcome.problem) {
+    case Problem::None:
+        break;
+    case Problem::NoFilesFolder:
+        return "网站没有设置文件目录";
+    case Problem::NoName:
+        return "没有填写文件名";
+    case Problem::BadName:
+        return "文件名含有不允许的字符（控制字符、反斜杠或以“.”开头的部分）";
+    case Problem::Outside:
+        return "文件名指向文件目录之外";
+    case Problem::Extension: {
+        std::string allowed;
+        for (const std::string& e : settings.fileExtensions)
+            allowed += (allowed.empty() ? "" : "、") + e;
+        return "只能使用以下扩展名的文件：" + allowed;
+    }
+    case Problem::SymbolicLink:
+        return "该文件名是一个符号链接";
+    case Problem::SiteDatabase:
+        return "不能改写或删除网站数据库";
+    case Problem::FolderMissing:
+        return "文件夹“" + folderOf(path) + "”不存在";
+    case Problem::System:
+        break;
+    }
+    return std::string(failure);
+}
+
+std::string describe(MailOutcome::Problem problem)
+{
+    using Problem = MailOutcome::Problem;
+    switch (problem) {
+    case Problem::NoAccount:
+        return "网站没有设置邮件账户";
+    case Problem::Settings:
+        return "网站的邮件设置不正确";
+    case Problem::Recipient:
+        return "收件人地址不正确";
+    case Problem::ReplyTo:
+        return "回复地址不正确";
+    case Problem::Content:
+        return "主题或正文含有不能发送的字符";
+    case Problem::RecipientRefused:
+        return "邮件服务器拒绝了收件人地址";
+    case Problem::LoginRefused:
+        return "邮件服务器拒绝了网站邮件账户的登录";
+    case Problem::Unreachable:
+        return "无法连接邮件服务器";
+    case Problem::None:
+    case Problem::Server:
+        break;
+    }
+    return "邮件服务器没有接受这封邮件";
 }
 
 } // namespace
@@ -196,64 +292,86 @@ Variant wjdll::qzbl()
     return {};
 }
 
+std::optional<long long> wjdll::lookupSite(SiteDatabase& db, std::string_view label)
+{
+    sql = Variant("SELECT id FROM config WHERE sh <> 0 AND lower(ej) = lower(?)");
+    auto st = db.prepare(sql.toText());
+    if (!st) {
+        Err().raise(errors::DatabaseFailed, db.lastError());
+        m_page->log("the second-level domain lookup failed: " + db.lastError());
+        return std::nullopt;
+    }
+    st->bind(1, label);
+    if (st->step())
+        return st->integer(0);
+    if (st->failed()) {
+        Err().raise(errors::DatabaseFailed, st->error());
+        m_page->log("the second-level domain lookup failed: " + st->error());
+    }
+    return std::nullopt;
+}
+
 Variant wjdll::ery()
 {
     Conndb();
     PageContext* p = page();
     if (!p)
         return {};
-    std::string host = p->request.ServerVariables("HTTP_HOST");
-    for (size_t at; (at = host.find("http://")) != std::string::npos;)
-        host.erase(at, 7);
-    host = std::string(withoutPort(host));
-    const std::string www = "http://www." + p->settings().defaultDomain;
+    const std::string host = requestHost(*p);
+    // The visitor's own scheme: behind a TLS proxy the main site is https too.
+    const std::string www =
+        (equalsNoCase(p->request.ServerVariables("HTTPS"), "on") ? "https://www." : "http://www.") +
+        p->settings().defaultDomain;
 
     // A host that is no host name is never looked up: the visitor goes to the main site.
     if (!text::isHostName(host)) {
         p->session.set("sysyz", 1);
         p->response.Redirect(www);
     }
-    std::vector<std::string_view> labels;
-    for (size_t start = 0; start <= host.size();) {
-        const size_t end = std::min(host.find('.', start), host.size());
-        labels.push_back(std::string_view(host).substr(start, end - start));
-        start = end + 1;
-    }
+    const std::vector<std::string_view> labels = labelsOf(host);
     if (labels.size() >= 3) {
         p->response.Write(text::htmlEscape(labels[0]) + "---" + text::htmlEscape(labels[1]) + "------" +
                           text::htmlEscape(labels[2]));
     }
-    // The main site and the bare domain need no lookup (and the main site no row named "www").
-    if (labels.size() == 2 || equalsNoCase(labels[0], "www")) {
+    if (isMainSite(labels)) {
         p->session.set("sysyz", 1);
         p->response.Redirect("default.asp");
     }
 
-    SiteDatabase* db = p->database();
-    sql = Variant("SELECT id FROM config WHERE sh <> 0 AND lower(ej) = lower(?)");
-    auto st = db->prepare(sql.toText());
-    if (!st) {
-        Err().raise(errors::DatabaseFailed, db->lastError());
-        p->log("the second-level domain lookup failed: " + db->lastError());
-        return {};
-    }
-    st->bind(1, labels[0]);
-    if (st->step()) {
-        p->session.set("sysyz", Variant(st->integer(0)));
+    const std::optional<long long> id = lookupSite(*p->database(), labels[0]);
+    if (id) {
+        p->session.set("sysyz", Variant(*id));
         closedb();
         p->response.Redirect("default.asp");
     }
-    if (st->failed()) {
-        Err().raise(errors::DatabaseFailed, st->error());
-        p->log("the second-level domain lookup failed: " + st->error());
+    if (Err())
         return {};
-    }
     // ShowMsgBox ends the response: "sysyz" is set before it runs.
     p->session.set("sysyz", 1);
     info = Variant(NotOpenedText);
     Action = Variant("location='" + www + "'");
     ShowMsgBox(info, Action);
     return {};
+}
+
+Variant wjdll::SiteOfHost()
+{
+    PageContext* p = page();
+    if (!p)
+        return {};
+    const std::string host = requestHost(*p);
+    if (!text::isHostName(host))
+        return {};
+    const std::vector<std::string_view> labels = labelsOf(host);
+    if (isMainSite(labels))
+        return Variant(1LL);
+    SiteDatabase* db = connection();
+    if (!db) {
+        Err().raise(errors::DatabaseFailed, "the site database could not be opened");
+        return {};
+    }
+    const std::optional<long long> id = lookupSite(*db, labels[0]);
+    return id ? Variant(*id) : Variant();
 }
 
 Variant wjdll::loginout()
@@ -269,31 +387,40 @@ Variant wjdll::loginout()
     p->response.Redirect("Default.asp");
 }
 
-Variant wjdll::ht()
+Variant wjdll::AdminName()
 {
     PageContext* p = page();
     if (!p)
         return {};
     long long id = 0;
-    bool admin = p->session.get("Velnor_AdminUID").toInteger(id);
-    if (admin) {
-        admin = false;
-        if (SiteDatabase* db = connection()) {
-            if (auto st = db->prepare("SELECT 1 FROM admin WHERE id = ?")) {
-                st->bind(1, id);
-                admin = st->step();
-                if (st->failed())
-                    p->log("the administrator check failed: " + st->error());
-            } else {
-                p->log("the administrator check failed: " + db->lastError());
-            }
-        }
-    }
-    if (admin)
+    if (!p->session.get("Velnor_AdminUID").toInteger(id))
         return {};
+    SiteDatabase* db = connection();
+    if (!db)
+        return {};
+    auto st = db->prepare("SELECT name FROM admin WHERE id = ?");
+    if (!st) {
+        p->log("the administrator check failed: " + db->lastError());
+        return {};
+    }
+    st->bind(1, id);
+    if (st->step())
+        return Variant(st->text(0));
+    if (st->failed())
+        p->log("the administrator check failed: " + st->error());
+    return {};
+}
+
+Variant wjdll::ht()
+{
+    PageContext* p = page();
+    if (!p)
+        return {};
+    if (!AdminName().isEmpty())
+        return {};
+    // A page the browser runs: a redirect's body is never shown, and the alert with it.
     p->response.Write(LoginFirstScript);
-    // Rooted: the administrator pages live in a folder whose own Default.asp is guarded too.
-    p->response.Redirect("/Default.asp");
+    p->response.End();
 }
 
 void wjdll::ShowMsgBox(const Variant& message, const Variant& scriptAction)
@@ -303,7 +430,11 @@ void wjdll::ShowMsgBox(const Variant& message, const Variant& scriptAction)
         return;
     const std::string action = scriptAction.toText();
     std::string script;
-    if (action == "window.close()" || action == "history.back()") {
+    if (action == "window.close()") {
+        // A browser closes only a window a script opened (or one with nothing to go back to): any
+        // other stays open, and goes back to where the visitor came from instead of staying blank.
+        script = "window.close();if(!window.closed)history.back()";
+    } else if (action == "history.back()") {
         script = action;
     } else if (action.size() > 11 && action.compare(0, 10, "location='") == 0 && action.back() == '\'' &&
                isSafeLocation(std::string_view(action).substr(10, action.size() - 11))) {
@@ -333,7 +464,7 @@ bool wjdll::sendMail(const MailMessage& message)
 {
     const SiteSettings& settings = m_page->settings();
     if (!settings.mail.configured()) {
-        Err().raise(errors::MailNotConfigured, "no mail account is configured");
+        Err().raise(errors::MailNotConfigured, describe(MailOutcome::Problem::NoAccount));
         m_page->log("a mail was refused: no mail account is configured");
         return false;
     }
@@ -342,13 +473,13 @@ bool wjdll::sendMail(const MailMessage& message)
     case MailOutcome::Sent:
         return true;
     case MailOutcome::Refused:
-        Err().raise(errors::MailRefused, "the mail was refused before sending");
+        Err().raise(errors::MailRefused, describe(outcome.problem));
         m_page->log("a mail was refused: " + outcome.reason);
         return false;
     case MailOutcome::Failed:
         break;
     }
-    Err().raise(errors::MailFailed, "the mail could not be sent");
+    Err().raise(errors::MailFailed, describe(outcome.problem));
     m_page->log("a mail could not be sent: " + outcome.reason);
     return false;
 }
@@ -382,7 +513,7 @@ Variant wjdll::SendMail1(const Variant& to, const Variant& subject, const Varian
     if (p->settings().originatingIp)
         message.headers.emplace_back("Originating-IP", p->request.ServerVariables("REMOTE_ADDR"));
     if (!sendMail(message))
-        p->response.Write(SendWrongText);
+        p->response.Write(Err().description + std::string(SendWrongText));
     return {};
 }
 
@@ -426,14 +557,7 @@ void wjdll::DeleteFile(const Variant& FileName)
     const std::string path = FileName.toText();
     const FileOutcome outcome = files->remove(path);
     fso = Variant::nothing();
-    if (outcome.kind == FileOutcome::Refused) {
-        Err().raise(errors::PathRefused, "the file path is refused");
-        // The path came from a form: the log says why, not what was typed.
-        p->log("DeleteFile refused a path: " + outcome.reason);
-    } else if (outcome.kind == FileOutcome::Failed) {
-        Err().raise(errors::FileFailed, "the file could not be deleted");
-        p->log("DeleteFile failed: " + outcome.reason);
-    }
+    raiseFileError(outcome, path, "DeleteFile", "文件无法删除");
 }
 
 void wjdll::MakeFile(const Variant& FileName, const Variant& FileInfo)
@@ -451,12 +575,32 @@ void wjdll::MakeFile(const Variant& FileName, const Variant& FileInfo)
     const FileOutcome outcome = files->write(path, stream->bytes);
     Fout = Variant::nothing();
     fso = Variant::nothing();
+    raiseFileError(outcome, path, "MakeFile", "文件无法写入");
+}
+
+Variant wjdll::FileExists(const Variant& FileName)
+{
+    PageContext* p = page();
+    if (!p)
+        return Variant(false);
+    const SiteSettings& s = p->settings();
+    const std::string path = FileName.toText();
+    bool exists = false;
+    const FileOutcome outcome = SiteFiles(s.filesFolder, s.fileExtensions, s.siteDatabase).find(path, exists);
+    raiseFileError(outcome, path, "FileExists", "无法查看文件");
+    return Variant(exists);
+}
+
+void wjdll::raiseFileError(const FileOutcome& outcome, std::string_view path, std::string_view method,
+                           std::string_view failure)
+{
+    // The path came from a form: the log says why, not what was typed.
     if (outcome.kind == FileOutcome::Refused) {
-        Err().raise(errors::PathRefused, "the file path is refused");
-        p->log("MakeFile refused a path: " + outcome.reason);
+        Err().raise(errors::PathRefused, describe(outcome, path, m_page->settings(), failure));
+        m_page->log(std::string(method) + " refused a path: " + outcome.reason);
     } else if (outcome.kind == FileOutcome::Failed) {
-        Err().raise(errors::FileFailed, "the file could not be written");
-        p->log("MakeFile failed: " + outcome.reason);
+        Err().raise(errors::FileFailed, describe(outcome, path, m_page->settings(), failure));
+        m_page->log(std::string(method) + " failed: " + outcome.reason);
     }
 }
 

@@ -5,11 +5,13 @@
 #include "variant.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace wjweb {
 
 class SiteDatabase;
+struct FileOutcome;
 struct MailMessage;
 
 // The web component: one object per page, created through the host's object factory by its ProgID,
@@ -25,6 +27,8 @@ public:
     // The not-opened message of a second-level domain and the texts the pages' scripts show.
     static constexpr std::string_view NotOpenedText = "此二级域名尚未开通！";
     static constexpr std::string_view NoConnectionText = "数据库连接不正确!";
+    // The guard's answer. "Default.asp" stays relative: from the administrator's pages it is their
+    // own folder's, which offers the login to whoever is not signed in (and never guards again).
     static constexpr std::string_view LoginFirstScript =
         "<SCRIPT language=JavaScript>alert('对不起,请先登陆本系统再进行操作！');"
         "this.location.href='Default.asp';</SCRIPT>";
@@ -65,6 +69,16 @@ public:
 
     // Whether a typed download password matches the settings row of the session's "sysyz".
     Variant CheckDownPass(const Variant& password);
+    // What ery would put into "sysyz" for the request's host, found without answering: the id of
+    // its settings row (1 for the main site and the bare domain); Empty for a host that is no host
+    // name or names no open second-level domain (ery's message then leads to the main site).
+    Variant SiteOfHost();
+    // The name of the session's administrator as the table has it now; Empty when nobody is signed
+    // in (what ht lets pass).
+    Variant AdminName();
+    // Whether the files folder holds the file; a name MakeFile and DeleteFile would refuse raises
+    // its refusal (the error state says why) and gives False.
+    Variant FileExists(const Variant& FileName);
 
 private:
     // The page, or nullptr with the error state set (a method called before OnStartPage).
@@ -72,6 +86,11 @@ private:
     // The request's connection, opened without Conndb's side effects when the page has none.
     SiteDatabase* connection();
     bool sendMail(const MailMessage& message);
+    // The settings row of an open second-level domain named `label`; nullopt without one (or with
+    // the error state set).
+    std::optional<long long> lookupSite(SiteDatabase& db, std::string_view label);
+    void raiseFileError(const FileOutcome& outcome, std::string_view path, std::string_view method,
+                        std::string_view failure);
 
     PageContext* m_page = nullptr;
 };

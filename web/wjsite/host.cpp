@@ -204,6 +204,7 @@ std::shared_ptr<StringResponse> plainAnswer(http::status status, std::string_vie
     auto res = std::make_shared<StringResponse>(status, 11);
     res->set(http::field::content_type, "text/plain; charset=UTF-8");
     res->set("X-Content-Type-Options", "nosniff");
+    res->set("X-Frame-Options", "DENY");
     res->body() = std::string(text);
     return res;
 }
@@ -213,8 +214,11 @@ std::shared_ptr<StringResponse> notFound()
     auto res = std::make_shared<StringResponse>(http::status::not_found, 11);
     res->set(http::field::content_type, "text/html; charset=UTF-8");
     res->set("X-Content-Type-Options", "nosniff");
-    res->body() = "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>404</title>"
-                  "</head><body><p>404 找不到该页面。</p></body></html>\n";
+    res->set("X-Frame-Options", "DENY");
+    res->body() = "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
+                  "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>404</title>"
+                  "<link rel=\"stylesheet\" href=\"/site.css\"></head><body><main><p>404 找不到该页面。</p>"
+                  "<p><a href=\"/default.asp\">返回首页</a></p></main></body></html>\n";
     return res;
 }
 
@@ -1064,8 +1068,8 @@ PageAnswer SiteHost::Impl::answerPage(const http::request<http::string_body>& re
     }
 
     bool created = false;
-    const std::shared_ptr<SessionStore::Entry> entry =
-        sessions.acquire(cookieValue(request, SiteHost::CookieName), created);
+    const std::string cookieSent = cookieValue(request, SiteHost::CookieName);
+    const std::shared_ptr<SessionStore::Entry> entry = sessions.acquire(cookieSent, created);
     std::lock_guard sessionLock(entry->mutex);
 
     PageContext ctx(config.site, entry->session, application, [this](std::string_view text) { logLine(text); });
@@ -1074,6 +1078,7 @@ PageAnswer SiteHost::Impl::answerPage(const http::request<http::string_body>& re
     r.setServerVariable("HTTP_HOST", std::string(view(request[http::field::host])));
     r.setServerVariable("HTTP_ORIGIN", std::string(view(request[http::field::origin])));
     r.setServerVariable("REMOTE_ADDR", remote);
+    r.setServerVariable("HTTPS", config.behindTls ? "on" : "off");
     r.setServerVariable("REQUEST_METHOD", method);
     r.setServerVariable("SCRIPT_NAME", path);
     const std::string_view target = view(request.target());
@@ -1090,6 +1095,7 @@ PageAnswer SiteHost::Impl::answerPage(const http::request<http::string_body>& re
     }
 
     PageEnv env{config, sessions, entry, method, attempts, remoteKey, formKey, false, {}};
+    env.cookieCame = !cookieSent.empty();
     // The error state belongs to this thread, which served other visitors before: it starts clear.
     Err().clear();
     ctx.run([&env, page](PageContext& c) { page(c, env); });
@@ -1108,7 +1114,7 @@ PageAnswer SiteHost::Impl::answerPage(const http::request<http::string_body>& re
     if (entry->session.abandoned()) {
         sessions.remove(*entry);
         cookie = std::string(SiteHost::CookieName) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax";
-    } else if (created || env.renewed) {
+    } else if (env.renewed || (created && !postedFromAnotherSite(ctx))) {
         cookie = std::string(SiteHost::CookieName) + "=" + entry->id + "; Path=/; HttpOnly; SameSite=Lax";
     }
     if (!cookie.empty()) {

@@ -25,12 +25,29 @@ std::shared_ptr<wjdll> component(PageContext& ctx)
     return std::static_pointer_cast<wjdll>(ctx.server.CreateObject(wjdll::ProgId));
 }
 
-std::string layout(std::string_view title, std::string_view body)
+std::string pageStart(std::string_view title)
 {
     return "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
-           htmlEscape(title) + "</title><link rel=\"stylesheet\" href=\"/site.css\"></head><body><main>" +
-           std::string(body) + "</main></body></html>\n";
+           htmlEscape(title) + "</title><link rel=\"stylesheet\" href=\"/site.css\"></head><body><main>";
+}
+
+constexpr std::string_view kPageEnd = "</main></body></html>\n";
+
+std::string layout(std::string_view title, std::string_view body)
+{
+    return pageStart(title) + std::string(body) + std::string(kPageEnd);
+}
+
+// Said where the site needs its cookie (a login, a form's token) to a visitor whose browser did not
+// send it: one that refuses it, or a frame of another site, which gets no Lax cookie.
+constexpr std::string_view kCookieNeeded =
+    "本页需要浏览器接受本站的 Cookie。您的浏览器这次没有送回本站的 Cookie：如果它拒绝了本站的 Cookie，"
+    "或本页是在其他网站的框架中打开的，请允许本站的 Cookie，或直接打开本站后再试。";
+
+std::string cookieNote(const PageEnv& env)
+{
+    return env.cookieCame ? std::string() : "<p class=\"note\">" + std::string(kCookieNeeded) + "</p>";
 }
 
 std::string tokenField(const PageEnv& env)
@@ -46,7 +63,8 @@ bool tokenMatches(const PageContext& ctx, const PageEnv& env)
 }
 
 // Pages that change something: POST only, with the session's form token; otherwise nothing is done.
-void requirePostWithToken(PageContext& ctx, const PageEnv& env)
+// `more` goes onto the refusal's page.
+void requirePostWithToken(PageContext& ctx, const PageEnv& env, std::string_view more = {})
 {
     if (env.method != "POST") {
         ctx.response.setStatus(405);
@@ -56,9 +74,38 @@ void requirePostWithToken(PageContext& ctx, const PageEnv& env)
     }
     if (!tokenMatches(ctx, env)) {
         ctx.response.setStatus(403);
-        ctx.response.Write(layout("403", "<p>表单已失效，请重新打开页面后再提交。</p>"));
+        ctx.response.Write(layout(
+            "403", "<p>" +
+                       std::string(env.cookieCame ? "表单已失效，请重新打开页面后再提交。" : kCookieNeeded) +
+                       "</p>" + std::string(more)));
         ctx.response.End();
     }
+}
+
+// A message the component shows in an alert before its script leads on, as a whole page: the text stays
+// on the screen, and a link leads on where the script does not run. `action` is ShowMsgBox's.
+void beginPage(PageContext& ctx, std::string_view title)
+{
+    ctx.response.Write(pageStart(title) + "<h1>" + htmlEscape(title) + "</h1>");
+}
+
+[[noreturn]] void endWithMessage(PageContext& ctx, wjdll& w, const std::string& text,
+                                 const std::string& action, std::string_view link)
+{
+    std::string shown;
+    for (const char c : htmlEscape(text))
+        shown += c == '\n' ? std::string("<br>") : std::string(1, c);
+    ctx.response.Write("<p class=\"message\">" + shown + "</p><p><a href=\"" + htmlEscape(link) +
+                       "\">继续</a></p>");
+    w.ShowMsgBox(Variant(text), Variant(action));
+    ctx.response.End();
+}
+
+[[noreturn]] void showMessage(PageContext& ctx, wjdll& w, std::string_view title, const std::string& text,
+                              const std::string& action, std::string_view link)
+{
+    beginPage(ctx, title);
+    endWithMessage(ctx, w, text, action, link);
 }
 
 [[noreturn]] void answerRefusedCheck(PageContext& ctx, std::string_view title, int status,
@@ -140,15 +187,19 @@ bool loginTokenMatches(const PageContext& ctx, const PageEnv& env)
     return std::strtoll(expiry.c_str(), nullptr, 16) >= unixNow();
 }
 
-// The Origin a browser sends with a form names this host, or none came (not a browser's post).
-bool sameOrigin(const PageContext& ctx)
+// The Origin a browser sends with a form names this host.
+bool originIsThisHost(const PageContext& ctx)
 {
     const std::string origin = ctx.request.ServerVariables("HTTP_ORIGIN");
-    if (origin.empty())
-        return true;
     const size_t scheme = origin.find("://");
     return scheme != std::string::npos &&
            equalsNoCase(origin.substr(scheme + 3), ctx.request.ServerVariables("HTTP_HOST"));
+}
+
+// ... or none came (not a browser's post).
+bool sameOrigin(const PageContext& ctx)
+{
+    return ctx.request.ServerVariables("HTTP_ORIGIN").empty() || originIsThisHost(ctx);
 }
 
 // The settings key shown on the home page, with its caption.
@@ -159,6 +210,36 @@ constexpr std::pair<std::string_view, std::string_view> kShownSettings[] = {
     {"egsdz", "英文地址"},     {"isgg", "公告"},       {"zwzurl", "默认域名"},
 };
 
+// The site's settings in the session, whichever page the visit begins on. A visitor without them (a
+// session just begun, or a browser that does not send the cookie back) has his host dispatched here
+// in place: sent to "/", whose dispatch sends him here, he would go round without end.
+bool siteFound(PageContext& ctx, wjdll& w)
+{
+    if (ctx.session.contains("sysyz"))
+        return true;
+    const Variant site = w.SiteOfHost();
+    w.ErrInfo();
+    if (site.isEmpty())
+        return false;
+    ctx.session.set("sysyz", site);
+    return true;
+}
+
+void requireSite(PageContext& ctx, wjdll& w)
+{
+    // No site of its own: "/" says so, and leads to the main site, which always has one.
+    if (!siteFound(ctx, w))
+        ctx.response.Redirect("/");
+}
+
+std::string shownSetting(std::string_view key, const Variant& value)
+{
+    if (key != "isgg")
+        return htmlEscape(value.toText());
+    long long on = 0;
+    return value.toInteger(on) && on != 0 ? "开启" : "关闭";
+}
+
 void rootPage(PageContext& ctx, PageEnv&)
 {
     auto w = component(ctx);
@@ -168,10 +249,8 @@ void rootPage(PageContext& ctx, PageEnv&)
 
 void homePage(PageContext& ctx, PageEnv&)
 {
-    // A visitor who comes straight here (or whose session ran out) passes the domain dispatch first.
-    if (!ctx.session.contains("sysyz"))
-        ctx.response.Redirect("/");
     auto w = component(ctx);
+    requireSite(ctx, *w);
     w->qzbl();
     w->ErrInfo();
 
@@ -181,17 +260,25 @@ void homePage(PageContext& ctx, PageEnv&)
         return Variant(n + 1);
     });
     std::string body = "<h1>" + htmlEscape(ctx.session.get("SiteName").toText()) + "</h1>";
+    const Variant admin = ctx.session.contains("Velnor_AdminUID") ? w->AdminName() : Variant();
     const std::string member = ctx.session.get("Velnor_MemberName").toText();
     body += "<p class=\"who\">";
-    body += member.empty() ? std::string("您好，游客。<a href=\"/member/login.asp\">会员登录</a>")
-                           : "欢迎您，" + htmlEscape(member) + "。<a href=\"/logout.asp\">退出登录</a>";
+    if (!admin.isEmpty()) {
+        body += "欢迎您，管理员 " + htmlEscape(admin.toText()) +
+                "。<a href=\"/admin/default.asp\">网站管理</a> <a href=\"/logout.asp\">退出登录</a>";
+    } else if (!member.empty()) {
+        body += "欢迎您，" + htmlEscape(member) + "。<a href=\"/logout.asp\">退出登录</a>";
+    } else {
+        body += "您好，游客。<a href=\"/member/login.asp\">会员登录</a>";
+    }
     body += "</p><table class=\"settings\">";
     for (const auto& [key, caption] : kShownSettings) {
-        body += "<tr><th>" + htmlEscape(caption) + "</th><td>" + htmlEscape(ctx.session.get(key).toText()) +
+        body += "<tr><th>" + htmlEscape(caption) + "</th><td>" + shownSetting(key, ctx.session.get(key)) +
                 "</td></tr>";
     }
-    body += "</table><nav><a href=\"/download.asp\">下载中心</a> <a href=\"/tools/email.asp\">邮件地址检查</a> "
-            "<a href=\"/admin/login.asp\">管理登录</a></nav>";
+    body +=
+        "</table><nav><a href=\"/download.asp\">下载中心</a> <a href=\"/tools/email.asp\">邮件地址检查</a> "
+        "<a href=\"/about.html\">关于本站</a> <a href=\"/admin/login.asp\">管理登录</a></nav>";
     body += "<p class=\"visits\">本站访问次数：" + visits.toText() + "</p>";
     ctx.response.Write(layout(ctx.session.get("SiteName").toText(), body));
 }
@@ -208,13 +295,14 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     const bool admin = kind == AccountKind::Administrator;
     const std::string title = admin ? "管理员登录" : "会员登录";
     if (env.method != "POST") {
-        ctx.response.Write(layout(title, "<h1>" + title + "</h1><form method=\"post\" class=\"login\">" +
-                                             "<input type=\"hidden\" name=\"token\" value=\"" + loginToken(env) +
-                                             "\">" +
-                                             "<label>用户名 <input name=\"name\" autocomplete=\"username\"></label>"
-                                             "<label>密码 <input name=\"password\" type=\"password\" "
-                                             "autocomplete=\"current-password\"></label>"
-                                             "<button type=\"submit\">登录</button></form>"));
+        ctx.response.Write(
+            layout(title, "<h1>" + title + "</h1><form method=\"post\" class=\"login\">" +
+                              "<input type=\"hidden\" name=\"token\" value=\"" + loginToken(env) + "\">" +
+                              "<label>用户名 <input name=\"name\" autocomplete=\"username\"></label>"
+                              "<label>密码 <input name=\"password\" type=\"password\" "
+                              "autocomplete=\"current-password\"></label>"
+                              "<button type=\"submit\">登录</button></form>" +
+                              cookieNote(env)));
         return;
     }
     if (!sameOrigin(ctx) || !loginTokenMatches(ctx, env))
@@ -237,9 +325,8 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     }
     if (!id) {
         ctx.log(admin ? "an administrator login failed" : "a member login failed");
-        auto w = component(ctx);
-        w->ShowMsgBox(Variant("用户名或密码错误！"), Variant("history.back()"));
-        return;
+        showMessage(ctx, *component(ctx), title, "用户名或密码错误！", "history.back()",
+                    admin ? "/admin/login.asp" : "/member/login.asp");
     }
     env.attempts.refund(env.address, account);
     // A new id at every login: an id somebody knew before cannot ride on it.
@@ -269,11 +356,47 @@ void adminLoginPage(PageContext& ctx, PageEnv& env)
     loginPage(ctx, env, AccountKind::Administrator);
 }
 
+// What the menu's forms sent, kept in the browser's tab when the administrator's login has run out
+// (or the form's token has gone stale): the menu's form takes it back after the login. Only a post
+// of this site's own is kept, so that no other site can fill the menu's forms.
+std::string keptDraft(const PageContext& ctx, const PageEnv& env, std::string_view form,
+                      std::initializer_list<std::string_view> fields)
+{
+    if (env.method != "POST" || !originIsThisHost(ctx))
+        return {};
+    std::string values;
+    for (const std::string_view field : fields) {
+        values += (values.empty() ? "\"" : ",\"") + std::string(field) + "\":\"" +
+                  text::jsString(ctx.request.Form(field)) + "\"";
+    }
+    return "<script>try{sessionStorage.setItem('wjdraft:" + std::string(form) + "',JSON.stringify({" +
+           values + "}));}catch(e){alert('您填写的内容未能保存，请登录后重新填写。');}</script>";
+}
+
+// Fills the menu's forms from what keptDraft kept, once, and says so in the note above them.
+constexpr std::string_view kRestoredNote =
+    "<p id=\"draft\" class=\"note\" hidden>您上次未能提交的内容已恢复，请检查后再提交。</p>";
+constexpr std::string_view kRestoreDrafts =
+    "<script>"
+    "(function(){var shown=false;document.querySelectorAll('form[action]').forEach(function(f){"
+    "var key='wjdraft:'+f.getAttribute('action'),kept=null;"
+    "try{kept=sessionStorage.getItem(key);sessionStorage.removeItem(key);}catch(e){}"
+    "if(kept===null)return;var values=JSON.parse(kept);Object.keys(values).forEach(function(name){"
+    "var field=f.elements.namedItem(name);"
+    "if(field&&field.type!=='hidden'){field.value=values[name];shown=true;}});});"
+    "if(shown)document.getElementById('draft').hidden=false;})();</script>";
+
+constexpr std::string_view kMenu = "/admin/default.asp";
+
 void adminMenuPage(PageContext& ctx, PageEnv& env)
 {
-    component(ctx)->ht();
+    auto w = component(ctx);
+    // Whoever is not signed in is offered the login: the guard's script leads here, and a guard
+    // here would alert again without end.
+    if (w->AdminName().isEmpty())
+        ctx.response.Redirect("/admin/login.asp");
     const std::string token = tokenField(env);
-    std::string body = "<h1>网站管理</h1>";
+    std::string body = "<h1>网站管理</h1>" + std::string(kRestoredNote);
     body += "<section><h2>生成文件</h2><form method=\"post\" action=\"/admin/makefile.asp\" "
             "enctype=\"multipart/form-data\">" +
             token +
@@ -292,61 +415,116 @@ void adminMenuPage(PageContext& ctx, PageEnv& env)
             "<label>正文 <textarea name=\"Mailbody\" rows=\"5\"></textarea></label>"
             "<button type=\"submit\">发送</button></form></section>";
     body += "<nav><a href=\"/default.asp\">返回首页</a> <a href=\"/logout.asp?Logout=True\">退出</a></nav>";
+    body += kRestoreDrafts;
     ctx.response.Write(layout("网站管理", body));
+}
+
+// The menu's actions: the guard first (a login that ran out keeps what was typed), then the form's
+// token, then the site's settings, which the messages take the site's address from whichever page
+// the visit began on.
+std::shared_ptr<wjdll> adminAction(PageContext& ctx, PageEnv& env, std::string_view form,
+                                   std::initializer_list<std::string_view> fields)
+{
+    auto w = component(ctx);
+    const std::string draft = keptDraft(ctx, env, form, fields);
+    if (w->AdminName().isEmpty())
+        ctx.response.Write(pageStart("网站管理") + draft +
+                           "<p><a href=\"/admin/login.asp\">管理员登录</a></p>");
+    w->ht();
+    requirePostWithToken(ctx, env, draft + "<p><a href=\"/admin/default.asp\">返回网站管理</a></p>");
+    // Reached by an address the site's domain does not name (the host's own, say), the
+    // administrator works with the main site's settings.
+    if (!siteFound(ctx, *w))
+        ctx.session.set("sysyz", 1);
+    w->qzbl();
+    w->ErrInfo();
+    return w;
+}
+
+[[noreturn]] void backToMenu(PageContext& ctx, wjdll& w, const std::string& text, bool begun = false)
+{
+    if (!begun)
+        beginPage(ctx, "网站管理");
+    endWithMessage(ctx, w, text, "location='" + std::string(kMenu) + "'", kMenu);
+}
+
+// An action the component refused or could not do: its reason, and whom to ask.
+[[noreturn]] void actionRefused(PageContext& ctx, wjdll& w, std::string_view what, bool begun = false)
+{
+    const std::string text = "对不起，" + std::string(what) + "：" + Err().description +
+                             "。\n如有任何疑问请联系" + ctx.session.get("email").toText();
+    Err().clear();
+    backToMenu(ctx, w, text, begun);
 }
 
 void makeFilePage(PageContext& ctx, PageEnv& env)
 {
-    auto w = component(ctx);
-    w->ht();
-    requirePostWithToken(ctx, env);
-    w->MakeFile(Variant(ctx.request.Form("FileName")), Variant(ctx.request.Form("FileInfo")));
-    w->ErrInfo();
-    w->ShowMsgBox(Variant("文件已生成！"), Variant("location='default.asp'"));
+    auto w = adminAction(ctx, env, "/admin/makefile.asp", {"FileName", "FileInfo"});
+    const std::string info = ctx.request.Form("FileInfo");
+    w->MakeFile(Variant(ctx.request.Form("FileName")), Variant(info));
+    if (Err())
+        actionRefused(ctx, *w, "文件没有生成");
+    std::string text = "文件已生成！";
+    // The file is in the Chinese code page: what it has no code for was written as "?".
+    std::string replaced;
+    for (const std::string& c : text::outsideCp936(info))
+        replaced += (replaced.empty() ? "" : " ") + c;
+    if (!replaced.empty())
+        text += "\n以下字符不在 GBK 字符集中，已替换为“?”：" + replaced;
+    backToMenu(ctx, *w, text);
 }
 
 void deleteFilePage(PageContext& ctx, PageEnv& env)
 {
-    auto w = component(ctx);
-    w->ht();
-    requirePostWithToken(ctx, env);
-    w->DeleteFile(Variant(ctx.request.Form("FileName")));
-    w->ErrInfo();
-    w->ShowMsgBox(Variant("文件已删除！"), Variant("location='default.asp'"));
+    auto w = adminAction(ctx, env, "/admin/deletefile.asp", {"FileName"});
+    const Variant name(ctx.request.Form("FileName"));
+    const bool there = w->FileExists(name) == Variant(true);
+    if (Err())
+        actionRefused(ctx, *w, "文件没有删除");
+    if (!there)
+        backToMenu(ctx, *w, "文件不存在：" + name.toText() + "\n没有删除任何文件。");
+    w->DeleteFile(name);
+    if (Err())
+        actionRefused(ctx, *w, "文件没有删除");
+    backToMenu(ctx, *w, "文件已删除！");
 }
 
 void sendMailPage(PageContext& ctx, PageEnv& env)
 {
-    auto w = component(ctx);
-    w->ht();
-    requirePostWithToken(ctx, env);
+    auto w = adminAction(ctx, env, "/admin/sendmail.asp",
+                         {"kind", "MailFrom", "Mailto", "MailSubject", "Mailbody"});
     const Request& r = ctx.request;
     if (r.Form("kind") == "SendMail1") {
+        // SendMail1 writes its own words of a failure: they stand on the page with the reason.
+        beginPage(ctx, "网站管理");
+        ctx.response.Write("<p class=\"message\">");
         w->SendMail1(Variant(r.Form("Mailto")), Variant(r.Form("MailSubject")), Variant(r.Form("Mailbody")));
-        // SendMail1 has written its " Send wrong": that is the whole answer.
+        ctx.response.Write("</p>");
         if (Err())
-            ctx.response.End();
-    } else {
-        w->SendMail(Variant(r.Form("MailFrom")), Variant(r.Form("Mailto")), Variant(r.Form("MailSubject")),
-                    Variant(r.Form("Mailbody")));
-        w->ErrInfo();
+            actionRefused(ctx, *w, "邮件没有发出", true);
+        backToMenu(ctx, *w, "邮件已发出！", true);
     }
-    w->ShowMsgBox(Variant("邮件已发出！"), Variant("location='default.asp'"));
+    w->SendMail(Variant(r.Form("MailFrom")), Variant(r.Form("Mailto")), Variant(r.Form("MailSubject")),
+                Variant(r.Form("Mailbody")));
+    if (Err())
+        actionRefused(ctx, *w, "邮件没有发出");
+    backToMenu(ctx, *w, "邮件已发出！");
 }
 
 void downloadPage(PageContext& ctx, PageEnv& env)
 {
-    if (!ctx.session.contains("sysyz"))
-        ctx.response.Redirect("/");
+    auto w = component(ctx);
+    requireSite(ctx, *w);
     if (env.method != "POST") {
-        ctx.response.Write(layout("下载中心", "<h1>下载中心</h1><form method=\"post\">" + tokenField(env) +
-                                                "<label>下载密码 <input name=\"downpass\" type=\"password\"></label>"
-                                                "<button type=\"submit\">下载</button></form>"));
+        ctx.response.Write(
+            layout("下载中心", "<h1>下载中心</h1><form method=\"post\">" + tokenField(env) +
+                                   "<label>下载密码 <input name=\"downpass\" type=\"password\"></label>"
+                                   "<button type=\"submit\">下载</button></form>" +
+                                   cookieNote(env) + "<nav><a href=\"/default.asp\">返回首页</a></nav>"));
         return;
     }
     requirePostWithToken(ctx, env);
     requireAttemptLeft(ctx, env, "下载中心", "download");
-    auto w = component(ctx);
     bool right = false;
     {
         const AttemptLimiter::Slot slot(env.attempts, env.address);
@@ -354,10 +532,8 @@ void downloadPage(PageContext& ctx, PageEnv& env)
             answerNoSlot(ctx, env, slot, "下载中心", "download");
         right = w->CheckDownPass(Variant(ctx.request.Form("downpass"))) == Variant(true);
     }
-    if (!right) {
-        w->ShowMsgBox(Variant("下载密码不正确！"), Variant("history.back()"));
-        return;
-    }
+    if (!right)
+        showMessage(ctx, *w, "下载中心", "下载密码不正确！", "history.back()", "/download.asp");
     env.attempts.refund(env.address, "download");
     const std::string& file = env.config.downloadFile;
     if (file.empty() || ::access(file.c_str(), R_OK) != 0) {
@@ -397,8 +573,12 @@ void emailToolPage(PageContext& ctx, PageEnv&)
 void errorPage(PageContext& ctx, PageEnv&)
 {
     auto w = component(ctx);
+    // ErrInfo's alert on a page of its own, which stays readable where its window does not close.
+    beginPage(ctx, "系统提示");
+    ctx.response.Write("<p><a href=\"/default.asp\">返回首页</a></p>");
     w->closedb();
     w->ErrInfo();
+    ctx.response.Write(kPageEnd);
 }
 
 constexpr std::pair<std::string_view, PageHandler> kPages[] = {
@@ -418,6 +598,11 @@ constexpr std::pair<std::string_view, PageHandler> kPages[] = {
 };
 
 } // namespace
+
+bool postedFromAnotherSite(const PageContext& ctx)
+{
+    return ctx.request.ServerVariables("REQUEST_METHOD") == "POST" && !sameOrigin(ctx);
+}
 
 PageHandler findPage(std::string_view path)
 {

@@ -28,9 +28,16 @@ struct PageEnv
     // A file the host sends as the answer's body from the disk, with the headers the page set: a
     // download is never held in memory however large it is or however slowly it is read.
     std::string sendFile;
+    // The request came with the session cookie (known to the store or not): without it, a browser
+    // that refuses the cookie, or a frame of another site, cannot keep a login or a form's token.
+    bool cookieCame = false;
 };
 
 using PageHandler = void (*)(PageContext&, PageEnv&);
+
+// A form posted from another site: the browser held the visitor's cookie back (SameSite=Lax), and
+// the session made for the post must not take its place, signing the visitor out.
+bool postedFromAnotherSite(const PageContext& ctx);
 
 // The handler of a site page by its path without the leading "/", any letter case ("" is the site's
 // root); nullptr for anything else, which is a static file or nothing.

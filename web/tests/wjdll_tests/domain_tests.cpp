@@ -61,6 +61,52 @@ TEST_F(DomainTest, EryDispatchesTheHostToItsSettingsRow)
     }
 }
 
+TEST_F(DomainTest, EryLeadsToTheMainSiteInTheVisitorsScheme)
+{
+    for (const char* host : {"xyz.example.com", "a'b.example.com"}) {
+        SCOPED_TRACE(host);
+        const PageResult r = page([](PageContext&, wjdll& w) { w.ery(); },
+                                  [host](Request& request) {
+                                      request.setServerVariable("HTTP_HOST", host);
+                                      request.setServerVariable("HTTPS", "on");
+                                  });
+        EXPECT_EQ(r.body.find("http://"), std::string::npos) << r.body;
+        EXPECT_EQ(r.location.find("http://"), std::string::npos) << r.location;
+        EXPECT_TRUE(r.body.find("javascript:location='https://www.example.com';") != std::string::npos ||
+                    r.location == "https://www.example.com")
+            << r.body << r.location;
+    }
+}
+
+// What a page without the session's "sysyz" finds for its host, as ery would, while it answers on.
+TEST_F(DomainTest, SiteOfHostFindsWhatEryWouldWithoutAnswering)
+{
+    const std::pair<std::string, Variant> cases[] = {
+        {"www.example.com", Variant(1LL)},
+        {"example.com:8080", Variant(1LL)},
+        {"abc.example.com", Variant(7LL)},
+        {"ABC.example.com", Variant(7LL)},
+        {"xyz.example.com", Variant()},
+        {"nothing.example.com", Variant()},
+        {"a'b.example.com", Variant()},
+        {"localhost", Variant()},
+        {"", Variant()},
+    };
+    for (const auto& [host, site] : cases) {
+        SCOPED_TRACE("Host: " + host);
+        session = Session();
+        Variant found;
+        const PageResult r =
+            page([&found](PageContext&, wjdll& w) { found = w.SiteOfHost(); },
+                 [&host](Request& request) { request.setServerVariable("HTTP_HOST", host); });
+        EXPECT_EQ(found, site);
+        EXPECT_TRUE(r.ranToTheEnd);
+        EXPECT_EQ(r.body, "");
+        EXPECT_EQ(r.error, 0);
+        EXPECT_FALSE(session.contains("sysyz"));
+    }
+}
+
 TEST_F(DomainTest, ErySetsTheNotOpenedTextAndActionOnItsProperties)
 {
     page([](PageContext&, wjdll& w) { w.ery(); },
@@ -114,19 +160,19 @@ TEST_F(DomainTest, HtLetsOnlyAnAdministratorOfTheTablePass)
         session = Session();
         if (!c.id.isEmpty())
             session.set("Velnor_AdminUID", c.id);
-        const PageResult r = page([](PageContext& ctx, wjdll& w) {
+        Variant name;
+        const PageResult r = page([&name](PageContext& ctx, wjdll& w) {
+            name = w.AdminName();
             w.ht();
             ctx.response.Write("the page's own line");
         });
         EXPECT_EQ(r.ranToTheEnd, c.passes);
-        if (c.passes) {
-            EXPECT_EQ(r.body, "the page's own line");
-            EXPECT_EQ(r.status, 200);
-        } else {
-            EXPECT_EQ(r.body, wjdll::LoginFirstScript);
-            EXPECT_EQ(r.status, 302);
-            EXPECT_EQ(r.location, "/Default.asp");
-        }
+        EXPECT_EQ(name, c.passes ? Variant("admin") : Variant());
+        // Refused, the browser is given a page to run: the alert, then the script's navigation.
+        EXPECT_EQ(r.body,
+                  c.passes ? std::string("the page's own line") : std::string(wjdll::LoginFirstScript));
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.location, "");
     }
 }
 
@@ -149,11 +195,12 @@ TEST_F(DomainTest, ShowMsgBoxRunsOnlyTheAllowedActions)
         std::string written; // "" when the action is left out
     };
     const Case cases[] = {
-        {"window.close()", "javascript:window.close();"},
+        {"window.close()", "javascript:window.close();if(!window.closed)history.back();"},
         {"history.back()", "javascript:history.back();"},
         {"location='default.asp'", "javascript:location='default.asp';"},
         {"location='/admin/default.asp?a=1&b=2'", "javascript:location='/admin/default.asp?a=1\\u0026b=2';"},
-        {"location='http://abc.example.com:8080/x.asp'", "javascript:location='http://abc.example.com:8080/x.asp';"},
+        {"location='http://abc.example.com:8080/x.asp'",
+         "javascript:location='http://abc.example.com:8080/x.asp';"},
         {"location='HTTPS://www.example.com'", "javascript:location='HTTPS://www.example.com';"},
         {"location='javascript:alert(1)'", ""},
         {"location='JavaScript:alert(1)'", ""},
@@ -182,7 +229,8 @@ TEST_F(DomainTest, ErrInfoReportsAFailureWithTheSitesAddressAndClearsIt)
         w.ErrInfo();
     });
     EXPECT_EQ(r.body, "<SCRIPT language=JavaScript>alert('对不起\\n系统现在无法完成操作,请稍候再试\\n"
-                      "谢谢您使用本系统,如有任何疑问请联系webmaster@example.com');javascript:window.close();</SCRIPT>");
+                      "谢谢您使用本系统,如有任何疑问请联系webmaster@example.com');"
+                      "javascript:window.close();if(!window.closed)history.back();</SCRIPT>");
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(last->Action.toText(), "window.close()");

@@ -85,27 +85,50 @@ TEST_F(FilesTest, PathsThatLeaveTheFolderOrBreakItsRulesChangeNothing)
     fs::rename(folder.file("site.db"), settings.siteDatabase);
     settings.fileExtensions = {".html", ".db"};
 
-    const std::string cases[] = {
-        "../x.html",           "../outside/x.html", folder.file("outside/x.html"), files() + "/x.html",
-        "a/../../x.html",      "out/../x.html",     ".hidden.html",                 ".git/x.html",
-        "x.php",               "x.html.php",        "x",                            "link.html",
-        "out/x.html",          "site.db",           std::string("x.html\0.txt", 11), "x\\..\\x.html",
-        "",
+    // Each refusal names its reason: the administrator reads it.
+    const std::string outside = "文件名指向文件目录之外";
+    const std::string badName = "文件名含有不允许的字符（控制字符、反斜杠或以“.”开头的部分）";
+    const std::string extension = "只能使用以下扩展名的文件：.html、.db";
+    const std::pair<std::string, std::string> cases[] = {
+        {"../x.html", outside},
+        {"../outside/x.html", outside},
+        {folder.file("outside/x.html"), outside},
+        {files() + "/x.html", outside},
+        {"a/../../x.html", outside},
+        {"out/../x.html", outside},
+        {".hidden.html", badName},
+        {".git/x.html", badName},
+        {"x.php", extension},
+        {"x.html.php", extension},
+        {"x", extension},
+        {"link.html", "该文件名是一个符号链接"},
+        {"out/x.html", outside},
+        {"site.db", "不能改写或删除网站数据库"},
+        {std::string("x.html\0.txt", 11), badName},
+        {"x\\..\\x.html", badName},
+        {"", "没有填写文件名"},
     };
     const auto before = snapshot();
-    for (const std::string& path : cases) {
+    for (const auto& [path, reason] : cases) {
         SCOPED_TRACE("\"" + text::jsString(path) + "\"");
-        for (const bool make : {true, false}) {
+        for (const int method : {0, 1, 2}) {
             log.clear();
+            std::string description;
+            Variant exists;
             const PageResult r = page([&](PageContext&, wjdll& w) {
-                if (make)
+                if (method == 0)
                     w.MakeFile(Variant(path), Variant("overwritten"));
-                else
+                else if (method == 1)
                     w.DeleteFile(Variant(path));
+                else
+                    exists = w.FileExists(Variant(path));
+                description = Err().description;
             });
             EXPECT_EQ(r.error, errors::PathRefused);
+            EXPECT_EQ(description, reason);
             EXPECT_TRUE(r.ranToTheEnd);
             EXPECT_TRUE(logHas("refused"));
+            EXPECT_EQ(exists, method == 2 ? Variant(false) : Variant());
         }
     }
     EXPECT_EQ(snapshot(), before);
@@ -113,14 +136,41 @@ TEST_F(FilesTest, PathsThatLeaveTheFolderOrBreakItsRulesChangeNothing)
 
 TEST_F(FilesTest, WithoutAFilesFolderNothingIsWritten)
 {
+    std::string description;
     settings.filesFolder.clear();
-    const PageResult r = page([](PageContext&, wjdll& w) { w.MakeFile(Variant("x.html"), Variant("x")); });
+    const PageResult r = page([&](PageContext&, wjdll& w) {
+        w.MakeFile(Variant("x.html"), Variant("x"));
+        description = Err().description;
+    });
     EXPECT_EQ(r.error, errors::PathRefused);
-    const PageResult missing = page([this](PageContext&, wjdll& w) {
-        settings.filesFolder = files();
-        w.MakeFile(Variant("nofolder/x.html"), Variant("x"));
+    EXPECT_EQ(description, "网站没有设置文件目录");
+    settings.filesFolder = files();
+    const PageResult missing = page([&](PageContext&, wjdll& w) {
+        w.MakeFile(Variant("news/x.html"), Variant("x"));
+        description = Err().description;
     });
     EXPECT_EQ(missing.error, errors::FileFailed);
+    EXPECT_EQ(description, "文件夹“news”不存在");
+    EXPECT_FALSE(fs::exists(files() + "/news"));
+}
+
+TEST_F(FilesTest, FileExistsTellsAMissingNameFromAFile)
+{
+    writeFile(files() + "/there.html", "x");
+    fs::create_directories(files() + "/sub");
+    writeFile(files() + "/sub/deep.txt", "x");
+    const std::pair<const char*, bool> cases[] = {
+        {"there.html", true},    {"sub/deep.txt", true},         {"THERE.html", false},
+        {"missing.html", false}, {"nofolder/there.html", false},
+    };
+    for (const auto& [path, there] : cases) {
+        SCOPED_TRACE(path);
+        Variant found;
+        const PageResult r =
+            page([&found, path = path](PageContext&, wjdll& w) { found = w.FileExists(Variant(path)); });
+        EXPECT_EQ(found, Variant(there));
+        EXPECT_EQ(r.error, 0);
+    }
 }
 
 } // namespace

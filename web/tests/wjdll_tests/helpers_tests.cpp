@@ -2,6 +2,8 @@
 
 #include "wjdll/sitetext.h"
 
+#include <algorithm>
+
 namespace wjweb::test {
 namespace {
 
@@ -36,6 +38,29 @@ TEST_F(HelpersTest, IsValidEmailKeepsTheSitesAddressRules)
     for (const auto& [address, valid] : cases)
         EXPECT_EQ(w.IsValidEmail(Variant(address)), Variant(valid)) << address;
     EXPECT_EQ(w.IsValidEmail(Variant()), Variant(false));
+}
+
+TEST_F(HelpersTest, OutsideCp936NamesWhatBecameAQuestionMarkOnce)
+{
+    using List = std::vector<std::string>;
+    const std::pair<std::string, List> cases[] = {
+        {"价格：¥100，©20，又¥5 😀", List{"¥", "©", "😀"}},
+        {"中文 abc ？? ￥ €", List{}},
+        {"", List{}},
+        {std::string("a\xff") + "b", List{"\xff"}},
+    };
+    for (const auto& [text, outside] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(text::outsideCp936(text), outside);
+        // Exactly what toCp936 turned into "?" beyond the question marks the text had.
+        size_t marks = 0;
+        for (const std::string& c : outside)
+            for (size_t at = 0; (at = text.find(c, at)) != std::string::npos; at += c.size())
+                ++marks;
+        const std::string bytes = text::toCp936(text);
+        EXPECT_EQ(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '?')),
+                  marks + std::count(text.begin(), text.end(), '?'));
+    }
 }
 
 TEST_F(HelpersTest, StrLengthCountsDoubleByteCharactersTwiceAndClearsTheErrorState)

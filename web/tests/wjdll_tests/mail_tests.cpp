@@ -86,22 +86,37 @@ TEST_F(MailTest, ALineBreakOrABadAddressRefusesTheMailBeforeAnyConnection)
         const char* name;
         std::string from, to, subject;
         bool sendMail1Too; // the fault is in a field SendMail1 has as well
+        std::string reason;
     };
+    const std::string content = "主题或正文含有不能发送的字符";
+    const std::string recipient = "收件人地址不正确";
+    const std::string replyTo = "回复地址不正确";
     const Case cases[] = {
-        {"subject with CRLF", "visitor@example.org", "boss@example.com", "hi\r\nBcc: x@example.org", true},
-        {"subject with LF", "visitor@example.org", "boss@example.com", "hi\nBcc: x@example.org", true},
-        {"recipient with CRLF", "visitor@example.org", "boss@example.com\r\nBcc: x@example.org", "hi", true},
-        {"two recipients", "visitor@example.org", "boss@example.com,x@example.org", "hi", true},
-        {"no recipient", "visitor@example.org", "", "hi", true},
-        {"reply address with LF", "visitor@example.org\nBcc: x@example.org", "boss@example.com", "hi", false},
-        {"a reply address that is none", "visitor", "boss@example.com", "hi", false},
+        {"subject with CRLF", "visitor@example.org", "boss@example.com", "hi\r\nBcc: x@example.org", true,
+         content},
+        {"subject with LF", "visitor@example.org", "boss@example.com", "hi\nBcc: x@example.org", true,
+         content},
+        {"recipient with CRLF", "visitor@example.org", "boss@example.com\r\nBcc: x@example.org", "hi", true,
+         recipient},
+        {"two recipients", "visitor@example.org", "boss@example.com,x@example.org", "hi", true, recipient},
+        {"no recipient", "visitor@example.org", "", "hi", true, recipient},
+        {"reply address with LF", "visitor@example.org\nBcc: x@example.org", "boss@example.com", "hi", false,
+         replyTo},
+        {"a reply address that is none", "visitor", "boss@example.com", "hi", false, replyTo},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(sendMail(c.from, c.to, c.subject, "body").error, errors::MailRefused);
+        std::string description;
+        const PageResult r = page([&](PageContext&, wjdll& w) {
+            w.SendMail(Variant(c.from), Variant(c.to), Variant(c.subject), Variant("body"));
+            description = Err().description;
+        });
+        EXPECT_EQ(r.error, errors::MailRefused);
+        EXPECT_EQ(description, c.reason);
         if (c.sendMail1Too) {
+            // SendMail1 writes the error's description before its own words.
             const PageResult one = sendMail1(c.to, c.subject, "body");
-            EXPECT_EQ(one.body, " Send wrong");
+            EXPECT_EQ(one.body, c.reason + " Send wrong");
             EXPECT_EQ(one.error, errors::MailRefused);
         }
     }
@@ -109,11 +124,11 @@ TEST_F(MailTest, ALineBreakOrABadAddressRefusesTheMailBeforeAnyConnection)
     EXPECT_TRUE(smtp.messages().empty());
 }
 
-TEST_F(MailTest, AFailedLoginWritesOnlySendWrongAndNeverThePassword)
+TEST_F(MailTest, AFailedLoginWritesItsReasonAndNeverThePassword)
 {
     settings.mail.password = "wrong-pass-0815";
     const PageResult r = sendMail1("boss@example.com", "hi", "body");
-    EXPECT_EQ(r.body, " Send wrong");
+    EXPECT_EQ(r.body, "邮件服务器拒绝了网站邮件账户的登录 Send wrong");
     EXPECT_EQ(r.error, errors::MailFailed);
     EXPECT_TRUE(logHas("could not be sent"));
     for (const auto& line : log)
@@ -127,11 +142,30 @@ TEST_F(MailTest, AFailedLoginWritesOnlySendWrongAndNeverThePassword)
     EXPECT_EQ(Err().number, 0);
 }
 
+TEST_F(MailTest, ARecipientTheServerRefusesIsNamedAsTheReason)
+{
+    std::string description;
+    const PageResult r = page([&](PageContext&, wjdll& w) {
+        w.SendMail(Variant("visitor@example.org"), Variant("nobody@refused.example.com"), Variant("hi"),
+                   Variant("x"));
+        description = Err().description;
+    });
+    EXPECT_EQ(r.error, errors::MailFailed);
+    EXPECT_EQ(description, "邮件服务器拒绝了收件人地址");
+    EXPECT_EQ(sendMail1("nobody@refused.example.com", "hi", "x").body,
+              "邮件服务器拒绝了收件人地址 Send wrong");
+    EXPECT_TRUE(smtp.messages().empty());
+
+    // A server that is not there.
+    settings.mail.url = "smtp://127.0.0.1:1";
+    EXPECT_EQ(sendMail1("boss@example.com", "hi", "x").body, "无法连接邮件服务器 Send wrong");
+}
+
 TEST_F(MailTest, WithoutAMailAccountNothingIsSent)
 {
     settings.mail = {};
     EXPECT_EQ(sendMail("visitor@example.org", "boss@example.com", "hi", "body").error, errors::MailNotConfigured);
-    EXPECT_EQ(sendMail1("boss@example.com", "hi", "body").body, " Send wrong");
+    EXPECT_EQ(sendMail1("boss@example.com", "hi", "body").body, "网站没有设置邮件账户 Send wrong");
     settings.mail = {smtp.url(), kSmtpUser, "", "site@example.com"};
     EXPECT_EQ(sendMail("visitor@example.org", "boss@example.com", "hi", "body").error, errors::MailNotConfigured);
     EXPECT_EQ(smtp.connections(), 0);

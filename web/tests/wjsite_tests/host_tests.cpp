@@ -204,17 +204,22 @@ TEST_F(HostTest, AdministratorPagesNeedALoginAndTheSessionsToken)
         return request("/admin/makefile.asp", args);
     };
 
-    // Nobody logged in: the guard's script and a redirect, and no line of the page.
+    // Nobody logged in: the menu offers the login, its actions answer the guard's script and no
+    // line of their own.
     const std::string visitor = visit();
     for (const char* page : {"/admin/default.asp", "/ADMIN/Default.Asp"}) {
         const HttpReply menu = get(page, visitor);
         EXPECT_EQ(menu.status, 302) << page;
-        EXPECT_EQ(menu.header("location"), "/Default.asp");
-        EXPECT_EQ(menu.body, "<SCRIPT language=JavaScript>alert('对不起,请先登陆本系统再进行操作！');"
-                             "this.location.href='Default.asp';</SCRIPT>");
+        EXPECT_EQ(menu.header("location"), "/admin/login.asp");
+        EXPECT_EQ(menu.body, "");
     }
     const std::string visitorToken = token(get("/admin/login.asp", visitor));
-    EXPECT_EQ(makeFile(visitor, {"-F", "token=" + visitorToken}).status, 302);
+    const HttpReply guarded = makeFile(visitor, {"-F", "token=" + visitorToken});
+    EXPECT_EQ(guarded.status, 200);
+    EXPECT_NE(guarded.body.find("<SCRIPT language=JavaScript>alert('对不起,请先登陆本系统再进行操作！');"
+                                "this.location.href='Default.asp';</SCRIPT>"),
+              std::string::npos);
+    EXPECT_EQ(guarded.body.find("文件已生成"), std::string::npos);
     EXPECT_FALSE(fs::exists(target));
 
     // A login without the form's token, or with a wrong password, changes nothing.
@@ -257,7 +262,7 @@ TEST_F(HostTest, AdministratorPagesNeedALoginAndTheSessionsToken)
 
     const HttpReply refused = request("/admin/makefile.asp", {"-b", "wjsid=" + admin, "-F", "FileName=../x.html", "-F",
                                                               "FileInfo=x", "-F", "token=" + adminToken});
-    EXPECT_NE(refused.body.find("系统现在无法完成操作"), std::string::npos);
+    EXPECT_NE(refused.body.find("文件名指向文件目录之外"), std::string::npos);
     EXPECT_FALSE(fs::exists(www() + "/x.html"));
 
     EXPECT_EQ(request("/admin/deletefile.asp", {"-b", "wjsid=" + admin, "-d", "FileName=news.html"}).status, 403);
@@ -268,7 +273,10 @@ TEST_F(HostTest, AdministratorPagesNeedALoginAndTheSessionsToken)
               200);
     EXPECT_FALSE(fs::exists(target));
 
-    EXPECT_EQ(request("/admin/sendmail.asp", {"-b", "wjsid=" + visitor, "-d", "token=" + visitorToken}).status, 302);
+    const HttpReply mail =
+        request("/admin/sendmail.asp", {"-b", "wjsid=" + visitor, "-d", "token=" + visitorToken});
+    EXPECT_NE(mail.body.find("请先登陆本系统"), std::string::npos);
+    EXPECT_EQ(mail.body.find("邮件"), std::string::npos);
 }
 
 TEST_F(HostTest, WhatAnAdministratorChangesInTheSiteDatabaseEveryPageThreadSeesNext)
@@ -291,7 +299,7 @@ TEST_F(HostTest, WhatAnAdministratorChangesInTheSiteDatabaseEveryPageThreadSeesN
     sql("UPDATE config SET name = '改名的网站' WHERE id = 1");
     everyAnswer("/default.asp", visitor, 200, "<h1>改名的网站</h1>");
     sql("DELETE FROM admin");
-    everyAnswer("/admin/default.asp", admin, 302, "请先登陆本系统");
+    everyAnswer("/admin/makefile.asp", admin, 200, "请先登陆本系统");
 
     // A fresh copy put in its place: the administrator and the old name are back.
     copySiteDatabase(folder.file("data/fresh.db"));
@@ -399,7 +407,7 @@ TEST_F(HostTest, NoCredentialReachesAnAnswerOrTheLog)
                                          {"-b", "wjsid=" + admin, "-F", "kind=SendMail1", "-F",
                                           "Mailto=boss@example.com", "-F", "MailSubject=hi", "-F", "Mailbody=x",
                                           "-F", "token=" + t}));
-    EXPECT_EQ(mail1.body, " Send wrong");
+    EXPECT_NE(mail1.body.find("邮件服务器拒绝了网站邮件账户的登录 Send wrong"), std::string::npos);
     keep(request("/admin/sendmail.asp", {"-b", "wjsid=" + admin, "-F", "MailFrom=v@example.org", "-F",
                                          "Mailto=boss@example.com", "-F", "MailSubject=hi", "-F", "Mailbody=x",
                                          "-F", "token=" + t}));

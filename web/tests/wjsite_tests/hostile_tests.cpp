@@ -287,7 +287,7 @@ TEST_F(HostTest, SmallerRulesOfMailFilesAndPasswordsHold)
         return post("/admin/sendmail.asp", {"kind=" + kind, "MailFrom=visitor@example.org",
                                             "Mailto=boss@example.com", "MailSubject=" + subject, "Mailbody=" + body});
     };
-    const std::string errorText = "系统现在无法完成操作";
+    const std::string notSendable = "主题或正文含有不能发送的字符";
     const std::string gbk = text::toCp936("工资");
 
     struct Case
@@ -299,13 +299,14 @@ TEST_F(HostTest, SmallerRulesOfMailFilesAndPasswordsHold)
         {"a subject that is no UTF-8 is refused before connecting, with the page's error",
          [&] {
              const int before = smtp.connections();
-             EXPECT_NE(mail("SendMail", gbk, "<p>x</p>").body.find(errorText), std::string::npos);
+             EXPECT_NE(mail("SendMail", gbk, "<p>x</p>").body.find(notSendable), std::string::npos);
              EXPECT_EQ(smtp.connections(), before);
          }},
         {"a body that is no UTF-8 is refused before connecting",
          [&] {
              const int before = smtp.connections();
-             EXPECT_EQ(mail("SendMail1", "工资", "<p>" + gbk + "</p>").body, " Send wrong");
+             EXPECT_NE(mail("SendMail1", "工资", "<p>" + gbk + "</p>").body.find(notSendable + " Send wrong"),
+                       std::string::npos);
              EXPECT_EQ(smtp.connections(), before);
          }},
         {"a UTF-8 mail still goes out",
@@ -317,7 +318,7 @@ TEST_F(HostTest, SmallerRulesOfMailFilesAndPasswordsHold)
          [&] {
              for (const char* name : {"bad\x01name.html", "tab\tname.html", "bell\x07.txt"}) {
                  EXPECT_NE(post("/admin/makefile.asp", {std::string("FileName=") + name, "FileInfo=x"})
-                               .body.find(errorText),
+                               .body.find("文件名含有不允许的字符"),
                            std::string::npos)
                      << name;
              }

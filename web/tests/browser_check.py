@@ -1,0 +1,480 @@
+#!/usr/bin/python3
+"""The demo site in a real browser: Debian's Chromium, headless, driven over its DevTools protocol.
+
+browser_check.py --wjsite PROGRAM --site FOLDER [--chromium PROGRAM]
+
+Makes the demo site as web/site/run-demo makes it (in a folder of its own), starts it on a free port
+of 127.0.0.1 and walks a visitor's pages, a browser that refuses the site's cookie, a post and a
+frame from another site, and the administrator's whole menu, a login that ran out included. Each
+step fails on a console error, an uncaught exception, a redirect loop, a page left blank, or a text
+it does not find. Prints "N passed, N failed" and exits 1 on any failure.
+"""
+import argparse
+import base64
+import http.client
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+
+PASSWORDS = ("admin-browser-1", "member-browser-2", "download-browser-3")
+WWW = "http://www.example.com"
+STEP_SECONDS = 20
+QUIET_SECONDS = 0.3
+
+
+class Failure(Exception):
+    pass
+
+
+class Browser:
+    """Chromium with its DevTools protocol on a pipe (fd 3 in, fd 4 out; JSON messages ending in NUL)."""
+
+    def __init__(self, program, port, profile, log):
+        to_read, self._to_browser = os.pipe()
+        self._from_browser, to_write = os.pipe()
+
+        def pipes():
+            a, b = os.dup(to_read), os.dup(to_write)
+            os.dup2(a, 3)
+            os.dup2(b, 4)
+
+        self.process = subprocess.Popen(
+            [program, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--user-data-dir=" + profile, "--remote-debugging-pipe",
+             # the site's domain at the host under test; plain http, as the demo serves it
+             "--host-resolver-rules=MAP *.example.com 127.0.0.1:%d" % port,
+             "--disable-features=HttpsUpgrades,HttpsFirstBalancedModeAutoEnable",
+             "about:blank"],
+            pass_fds=(3, 4), preexec_fn=pipes, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+            start_new_session=True)
+        os.close(to_read)
+        os.close(to_write)
+        self._buffer = b""
+        self._next = 0
+        self._replies = {}
+        self.tabs = {}
+
+    def send(self, method, params=None, session=None):
+        self._next += 1
+        message = {"id": self._next, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self._to_browser, json.dumps(message).encode() + b"\0")
+        return self._next
+
+    def call(self, method, params=None, session=None, timeout=STEP_SECONDS):
+        ident = self.send(method, params, session)
+        end = time.monotonic() + timeout
+        while ident not in self._replies:
+            if time.monotonic() > end:
+                raise Failure("the browser did not answer %s" % method)
+            self.pump(end - time.monotonic())
+        reply = self._replies.pop(ident)
+        if "error" in reply:
+            raise Failure("%s: %s" % (method, reply["error"].get("message")))
+        return reply.get("result", {})
+
+    def pump(self, timeout):
+        """Reads and handles what arrives within `timeout` seconds."""
+        end = time.monotonic() + max(0.0, timeout)
+        while b"\0" not in self._buffer:
+            ready, _, _ = select.select([self._from_browser], [], [], max(0.0, end - time.monotonic()))
+            if not ready:
+                return
+            data = os.read(self._from_browser, 1 << 16)
+            if not data:
+                raise Failure("the browser closed its pipe")
+            self._buffer += data
+        while b"\0" in self._buffer:
+            raw, self._buffer = self._buffer.split(b"\0", 1)
+            message = json.loads(raw)
+            if "id" in message:
+                self._replies[message["id"]] = message
+            elif message.get("sessionId") in self.tabs:
+                self.tabs[message["sessionId"]].event(message["method"], message.get("params", {}))
+
+    def close(self):
+        try:
+            self.send("Browser.close")
+            self.process.wait(timeout=10)
+        except Exception:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+
+
+class Tab:
+    """A page in a browser context of its own (its own cookies and storage)."""
+
+    def __init__(self, browser, name, refuse_cookies_of=None, phone=False):
+        self.browser = browser
+        self.name = name
+        self.refuse_cookies_of = refuse_cookies_of
+        self.context = browser.call("Target.createBrowserContext")["browserContextId"]
+        target = browser.call("Target.createTarget", {"url": "about:blank", "browserContextId": self.context})
+        self.session = browser.call("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True})[
+            "sessionId"]
+        browser.tabs[self.session] = self
+        self.reset()
+        for method in ("Page.enable", "Runtime.enable", "Log.enable", "Network.enable"):
+            self.call(method)
+        if refuse_cookies_of:
+            # A browser that refuses the site's cookie: the tab's requests to the site are made here
+            # and answered to it without their Set-Cookie (the browser would store a cookie before
+            # any interception of the answer could drop it).
+            self.call("Fetch.enable", {"patterns": [{"urlPattern": "*example.com*", "requestStage": "Request"}]})
+        if phone:
+            self.call("Emulation.setDeviceMetricsOverride",
+                      {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+
+    def reset(self):
+        self.errors = []
+        self.dialogs = []
+        self.documents = 0
+        self.site_requests = 0
+        self.activity = time.monotonic()
+
+    def call(self, method, params=None):
+        return self.browser.call(method, params, self.session)
+
+    def event(self, method, params):
+        if method in ("Page.frameStartedLoading", "Page.frameNavigated", "Page.frameRequestedNavigation",
+                      "Page.loadEventFired", "Page.frameStoppedLoading", "Page.javascriptDialogClosed"):
+            self.activity = time.monotonic()
+        if method == "Page.javascriptDialogOpening":
+            self.activity = time.monotonic()
+            self.dialogs.append(params.get("message", ""))
+            self.browser.send("Page.handleJavaScriptDialog", {"accept": True}, self.session)
+        elif method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "assert"):
+            self.errors.append("console: " + " ".join(str(a.get("value", a.get("description", "")))
+                                                      for a in params.get("args", [])))
+        elif method == "Runtime.exceptionThrown":
+            details = params.get("exceptionDetails", {})
+            self.errors.append("exception: %s %s" % (details.get("text", ""),
+                                                     details.get("exception", {}).get("description", "")))
+        elif method == "Log.entryAdded" and params.get("entry", {}).get("level") == "error":
+            entry = params["entry"]
+            self.errors.append("log: %s %s" % (entry.get("text", ""), entry.get("url", "")))
+        elif method == "Network.requestWillBeSent":
+            self.activity = time.monotonic()
+            if "example.com" in params.get("request", {}).get("url", ""):
+                self.site_requests += 1
+            if params.get("type") == "Document":
+                self.documents += 1
+        elif method == "Network.loadingFailed":
+            if "REDIRECT" in params.get("errorText", ""):
+                self.errors.append("loading failed: " + params["errorText"])
+        elif method == "Fetch.requestPaused":
+            request = params["request"]
+            url = urllib.parse.urlsplit(request["url"])
+            headers = dict(request.get("headers", {}), Host=url.netloc)
+            connection = http.client.HTTPConnection("127.0.0.1", self.refuse_cookies_of, timeout=STEP_SECONDS)
+            connection.request(request["method"], url.path + ("?" + url.query if url.query else ""),
+                               body=request.get("postData", "").encode() or None, headers=headers)
+            answer = connection.getresponse()
+            body = answer.read()
+            connection.close()
+            self.browser.send("Fetch.fulfillRequest", {
+                "requestId": params["requestId"], "responseCode": answer.status,
+                "responseHeaders": [{"name": k, "value": v} for k, v in answer.getheaders()
+                                    if k.lower() != "set-cookie"],
+                "body": base64.b64encode(body).decode()}, self.session)
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+        if "exceptionDetails" in result:
+            raise Failure("the page's script failed: %s" % result["exceptionDetails"].get("text"))
+        return result["result"].get("value")
+
+    def settle(self):
+        """Waits until the page has loaded and nothing has moved for a moment."""
+        end = time.monotonic() + STEP_SECONDS
+        while time.monotonic() < end:
+            self.browser.pump(0.1)
+            if time.monotonic() - self.activity < QUIET_SECONDS:
+                continue
+            try:
+                if self.evaluate("document.readyState") == "complete" and \
+                        time.monotonic() - self.activity >= QUIET_SECONDS:
+                    return
+            except Failure:
+                pass  # a page going away while asked
+        raise Failure("the page did not settle within %d s" % STEP_SECONDS)
+
+    def navigate(self, url):
+        result = self.call("Page.navigate", {"url": url})
+        if result.get("errorText"):
+            raise Failure("navigating to %s: %s" % (url, result["errorText"]))
+
+    def submit(self, form_action, values, submitter="button[type=submit]"):
+        """Fills the form that posts to `form_action` and presses its button."""
+        script = ("(function(){var f=document.querySelector('form[action=\"%s\"]')||document.forms[0];"
+                  "var v=%s;Object.keys(v).forEach(function(n){f.elements.namedItem(n).value=v[n];});"
+                  "f.querySelector(%s).click();return true;})()") % (form_action, json.dumps(values),
+                                                                       json.dumps(submitter))
+        self.evaluate(script)
+
+    def location(self):
+        return self.evaluate("location.href")
+
+    def text(self):
+        return self.evaluate("document.body ? document.body.innerText : ''") or ""
+
+
+class Check:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def step(self, tab, name, action, expect=(), path=None, dialogs=(), allow=(), max_documents=4,
+             fits_phone=False):
+        """One step: `action` moves the tab; then the page must have settled with no unexpected console
+        error, no redirect loop, some text, each of `expect`, the URL path `path` and a dialog
+        containing each of `dialogs`."""
+        tab.reset()
+        begun = time.monotonic()
+        label = "%s: %s" % (tab.name, name)
+        try:
+            action()
+            tab.settle()
+            # The browser asks every site for /favicon.ico of its own accord, the pages aside.
+            problems = [e for e in tab.errors
+                        if not any(re.search(a, e) for a in allow + (r"status of 404 .*/favicon\.ico$",))]
+            if problems:
+                raise Failure("; ".join(problems))
+            if tab.documents > max_documents:
+                raise Failure("%d documents loaded: a redirect loop" % tab.documents)
+            shown = tab.text()
+            if not shown.strip():
+                raise Failure("a blank page at %s" % tab.location())
+            for part in expect:
+                if part not in shown:
+                    raise Failure("%r is not on the page at %s: %r" % (part, tab.location(), shown[:400]))
+            if path is not None:
+                here = re.sub(r"^https?://[^/]+", "", tab.location())
+                if here.lower() != path.lower():
+                    raise Failure("the page is %s, not %s" % (here, path))
+            for part in dialogs:
+                if not any(part in d for d in tab.dialogs):
+                    raise Failure("no message said %r (messages: %r)" % (part, tab.dialogs))
+            if fits_phone:
+                width = tab.evaluate("document.documentElement.scrollWidth")
+                if width > 390:
+                    raise Failure("the page is %d px wide on a phone of 390" % width)
+        except Failure as failure:
+            self.failed += 1
+            print("FAIL %s: %s" % (label, failure), flush=True)
+            return False
+        self.passed += 1
+        print("ok   %s (%.1f s)" % (label, time.monotonic() - begun), flush=True)
+        return True
+
+
+    def holds(self, label, what, condition):
+        """A check beside the steps: `condition` is true, or says why not."""
+        try:
+            ok = condition()
+        except Failure as failure:
+            ok, what = False, str(failure)
+        if ok:
+            self.passed += 1
+            print("ok   %s" % label, flush=True)
+        else:
+            self.failed += 1
+            print("FAIL %s: %s" % (label, what), flush=True)
+
+
+def start_demo(site, wjsite, data, log):
+    """The demo as web/site/run-demo makes and starts it, on a free port."""
+    env = dict(os.environ, WJSITE=wjsite)
+    process = subprocess.Popen([os.path.join(site, "run-demo"), data, "0"], env=env, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=log, start_new_session=True)
+    process.stdin.write(("\n".join(PASSWORDS) + "\n").encode())
+    process.stdin.close()
+    end = time.monotonic() + 30
+    line = b""
+    while time.monotonic() < end:
+        line = process.stdout.readline()
+        if not line:
+            break
+        found = re.search(rb"listening on http://127\.0\.0\.1:(\d+)/", line)
+        if found:
+            return process, int(found.group(1))
+    process.kill()
+    raise Failure("the demo site did not start: %r" % line)
+
+
+def run(args, work):
+    begun = time.monotonic()
+    log = open(os.path.join(work, "processes.log"), "wb")
+    site_process, port = start_demo(args.site, args.wjsite, os.path.join(work, "data"), log)
+    files = os.path.join(work, "data", "www", "files")
+    print("the demo site is up (%.1f s)" % (time.monotonic() - begun), flush=True)
+    browser = Browser(args.chromium, port, os.path.join(work, "profile"), log)
+    check = Check()
+    try:
+        browser.call("Browser.getVersion")
+        print("the browser is up (%.1f s)" % (time.monotonic() - begun), flush=True)
+
+        # A visitor, on a phone.
+        v = Tab(browser, "visitor", phone=True)
+        check.step(v, "the site's root leads to its home page", lambda: v.navigate(WWW + "/"),
+                   expect=("维尔诺演示网站", "您好，游客。", "公告"), path="/default.asp", fits_phone=True)
+        check.step(v, "the static page", lambda: v.navigate(WWW + "/about.html"), expect=("关于本站",),
+                   fits_phone=True)
+        check.step(v, "the e-mail check", lambda: v.navigate(WWW + "/tools/email.asp?Email=abc%40example.com"),
+                   expect=("有效", "是"))
+        check.step(v, "a missing page", lambda: v.navigate(WWW + "/nothing.html"), expect=("404",),
+                   allow=(r"status of 404",), fits_phone=True)
+        check.step(v, "the download opened directly", lambda: v.navigate(WWW + "/download.asp"),
+                   expect=("下载密码",), path="/download.asp", fits_phone=True)
+        check.step(v, "a wrong download password goes back to the form",
+                   lambda: v.submit("", {"downpass": "wrong"}), dialogs=("下载密码不正确！",),
+                   path="/download.asp")
+        check.step(v, "the error page goes back where its window stays open",
+                   lambda: v.navigate(WWW + "/error.asp"), dialogs=("系统现在无法完成操作",),
+                   allow=(r"Scripts may close only",), path="/download.asp")
+        check.step(v, "a second-level domain not opened leads to the main site",
+                   lambda: v.navigate("http://xyz.example.com/"), dialogs=("此二级域名尚未开通！",),
+                   expect=("维尔诺演示网站",), path="/default.asp")
+        check.step(v, "an open second-level domain", lambda: v.navigate("http://abc.example.com/"),
+                   expect=("ABC 分站",), path="/default.asp")
+        check.step(v, "a member signs in", lambda: (v.navigate(WWW + "/member/login.asp"), v.settle(),
+                                                     v.submit("", {"name": "member", "password": PASSWORDS[1]})),
+                   expect=("欢迎您，member。",), path="/default.asp")
+        check.step(v, "a post from another site", lambda: v.navigate(
+            "data:text/html,<form method=post action='http://www.example.com/tools/email.asp'>"
+            "<input name=Email value='a@example.com'></form><script>document.forms[0].submit()</script>"),
+                   expect=("邮件地址检查",))
+        check.step(v, "leaves the member signed in", lambda: v.navigate(WWW + "/default.asp"),
+                   expect=("欢迎您，member。",))
+        check.step(v, "a frame of another site comes to no redirect loop", lambda: v.navigate(
+            "data:text/html,<p>another site</p><iframe src='http://www.example.com/default.asp'></iframe>"),
+                   allow=(r"X-Frame-Options",), expect=("another site",))
+        check.holds("visitor: the frame asked the site once", "asked %d times: a redirect loop" % v.site_requests,
+                    lambda: v.site_requests <= 2)
+
+        # A browser that refuses the site's cookie.
+        c = Tab(browser, "no cookies", refuse_cookies_of=port)
+        check.step(c, "the site's root leads to its home page", lambda: c.navigate(WWW + "/"),
+                   expect=("维尔诺演示网站",), path="/default.asp")
+        check.step(c, "the download says it needs the cookie", lambda: c.navigate(WWW + "/download.asp"),
+                   expect=("需要浏览器接受本站的 Cookie",))
+        check.step(c, "a login says it needs the cookie",
+                   lambda: (c.navigate(WWW + "/admin/login.asp"), c.settle(),
+                            c.submit("", {"name": "admin", "password": PASSWORDS[0]})),
+                   expect=("需要浏览器接受本站的 Cookie",), allow=(r"status of 403",))
+
+        # The administrator, who opens the login page first.
+        a = Tab(browser, "administrator")
+        check.step(a, "signs in", lambda: (a.navigate(WWW + "/admin/login.asp"), a.settle(),
+                                           a.submit("", {"name": "admin", "password": PASSWORDS[0]})),
+                   expect=("网站管理", "生成文件", "删除文件", "发送邮件"), path="/admin/default.asp")
+        placeholder = a.evaluate("document.querySelector('input[name=FileName]') ?"
+                                 "document.querySelector('input[name=FileName]').placeholder : ''")
+        check.step(a, "makes the example file", lambda: a.submit(
+            "/admin/makefile.asp", {"FileName": placeholder, "FileInfo": "<p>今日新闻 ¥5</p>"}),
+                   dialogs=("文件已生成！", "已替换为“?”：¥"), path="/admin/default.asp")
+        check.step(a, "the file is served", lambda: a.navigate(WWW + "/files/" + placeholder),
+                   expect=("今日新闻 ?5",))
+        check.step(a, "goes back to the menu", lambda: a.navigate(WWW + "/admin/default.asp"),
+                   expect=("生成文件",))
+        contact = "如有任何疑问请联系webmaster@example.com"
+        refusals = [
+            ("an extension not allowed", "/admin/makefile.asp", {"FileName": "x.php", "FileInfo": "x"},
+             ("只能使用以下扩展名的文件", contact)),
+            ("a folder that is missing", "/admin/makefile.asp", {"FileName": "none/x.html", "FileInfo": "x"},
+             ("文件夹“none”不存在", contact)),
+            ("a name outside the files folder", "/admin/deletefile.asp", {"FileName": "../about.html"},
+             ("文件名指向文件目录之外", contact)),
+            ("a name that is not there", "/admin/deletefile.asp", {"FileName": "missing.html"},
+             ("文件不存在：missing.html",)),
+            ("mail without a mail account", "/admin/sendmail.asp",
+             {"kind": "SendMail", "Mailto": "boss@example.com", "MailSubject": "hi", "Mailbody": "x"},
+             ("网站没有设置邮件账户", contact)),
+            ("SendMail1 without a mail account", "/admin/sendmail.asp",
+             {"kind": "SendMail1", "Mailto": "boss@example.com", "MailSubject": "hi", "Mailbody": "x"},
+             ("网站没有设置邮件账户", contact)),
+        ]
+        # Each message leads back to the menu, where the next is sent from.
+        for name, form, values, says in refusals:
+            check.step(a, "is told why: " + name, lambda form=form, values=values: a.submit(form, values),
+                       dialogs=says, path="/admin/default.asp", expect=("网站管理",))
+        check.holds("administrator: a refused delete leaves about.html", "it is gone",
+                    lambda: os.path.exists(os.path.join(work, "data", "www", "about.html")))
+        check.step(a, "deletes the example file",
+                   lambda: a.submit("/admin/deletefile.asp", {"FileName": placeholder}),
+                   dialogs=("文件已删除！",), path="/admin/default.asp")
+        check.step(a, "is greeted by name on the home page", lambda: a.navigate(WWW + "/default.asp"),
+                   expect=("欢迎您，管理员 admin。",))
+        check.step(a, "and finds the way back to the menu",
+                   lambda: a.evaluate("document.querySelector('a[href=\"/admin/default.asp\"]').click()"),
+                   path="/admin/default.asp", expect=("生成文件",))
+
+        # The login runs out while the administrator types: what he typed comes back after the login.
+        a.call("Network.setCookie", {"name": "wjsid", "value": "0" * 32, "url": WWW + "/"})
+        check.step(a, "posts after the login ran out", lambda: a.submit(
+            "/admin/makefile.asp", {"FileName": "news/kept.html", "FileInfo": "保留的内容"}),
+                   dialogs=("对不起,请先登陆本系统再进行操作！",), path="/admin/login.asp")
+        check.step(a, "signs in again and finds the form as it was",
+                   lambda: a.submit("", {"name": "admin", "password": PASSWORDS[0]}),
+                   expect=("您上次未能提交的内容已恢复",), path="/admin/default.asp")
+        form = "document.querySelector('form[action=\"/admin/makefile.asp\"]')"
+        kept = "%s ? [%s.FileName.value, %s.FileInfo.value] : null" % (form, form, form)
+        check.holds("administrator: the form holds what was typed", "it holds something else",
+                    lambda: a.evaluate(kept) == ["news/kept.html", "保留的内容"])
+        check.step(a, "and sends it", lambda: a.evaluate(
+            "document.querySelector('form[action=\"/admin/makefile.asp\"] button').click()"),
+                   dialogs=("文件已生成！",), path="/admin/default.asp")
+        check.holds("administrator: the kept form made its file", "no file",
+                    lambda: os.path.exists(os.path.join(files, "news", "kept.html")))
+        check.step(a, "signs out", lambda: a.evaluate(
+            "document.querySelector('a[href=\"/logout.asp?Logout=True\"]').click()"),
+                   expect=("您好，游客。",), path="/Default.asp")
+    finally:
+        browser.close()
+        os.killpg(site_process.pid, signal.SIGTERM)
+        site_process.wait(timeout=10)
+        log.close()
+    return check
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--wjsite", required=True)
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--chromium", default=shutil.which("chromium") or "/usr/bin/chromium")
+    args = parser.parse_args()
+    if not os.access(args.chromium, os.X_OK):
+        print("browser_check: no Chromium at %s (scripts/setup installs Debian's)" % args.chromium)
+        print("0 passed, 1 failed")
+        return 1
+    started = time.monotonic()
+    work = tempfile.mkdtemp(prefix="wjsite-browser-")
+    try:
+        check = run(args, work)
+    except Failure as failure:
+        print("FAIL %s" % failure)
+        log = os.path.join(work, "processes.log")
+        if os.path.exists(log):
+            with open(log, "rb") as f:
+                sys.stdout.write(f.read().decode("utf-8", "replace")[-4000:])
+        print("0 passed, 1 failed")
+        return 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("browser check: %.1f s" % (time.monotonic() - started))
+    print("%d passed, %d failed" % (check.passed, check.failed))
+    return 1 if check.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

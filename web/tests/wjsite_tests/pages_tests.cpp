@@ -1,0 +1,304 @@
+// The site's pages as a browser meets them: without a cookie, after a login ran out, at a refusal of
+// the administrator's menu, behind TLS, and posted to from another site.
+#include "hostfixture.h"
+#include "wjdll/sitetext.h"
+#include "wjdll/wjdll.h"
+
+#include <filesystem>
+
+namespace wjweb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kViewport = "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";
+const std::string kCookieNeeded = "本页需要浏览器接受本站的 Cookie";
+
+class PagesTest : public HostTest
+{
+protected:
+    // A browser that refuses the cookie: curl following redirects with no cookie jar.
+    HttpReply follow(const std::string& path, const std::string& hostHeader)
+    {
+        return request(path, {"-L", "--max-redirs", "10", "-H", "Host: " + hostHeader});
+    }
+
+    // An administrator who opened the login page first, with nothing else of the site before.
+    std::string adminFromTheLoginPage()
+    {
+        const HttpReply form = request("/admin/login.asp", {"-H", "Host: www.example.com"});
+        const std::string id = form.sessionCookie();
+        const HttpReply in = request(
+            "/admin/login.asp", {"-b", "wjsid=" + id, "-H", "Host: www.example.com", "-d", "name=admin", "-d",
+                                 std::string("password=") + AdminPassword, "-d", "token=" + token(form)});
+        return in.status == 302 ? in.sessionCookie() : std::string();
+    }
+
+    // A form of the administrator's menu, its fields sent as they are.
+    HttpReply post(const std::string& page, const std::string& id, const std::vector<std::string>& fields,
+                   std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> args = {"-b", "wjsid=" + id, "-H", "Host: www.example.com"};
+        for (const std::string& f : fields)
+            args.insert(args.end(), {"--form-string", f});
+        args.insert(args.end(), extra.begin(), extra.end());
+        return request(page, args);
+    }
+};
+
+TEST_F(PagesTest, AVisitorWithoutACookieGetsPagesNotARedirectCycle)
+{
+    start();
+    struct Case
+    {
+        const char* path;
+        const char* host;
+        std::string shows;
+    };
+    const Case cases[] = {
+        {"/", "www.example.com", "<h1>维尔诺演示网站</h1>"},
+        {"/default.asp", "www.example.com", "<h1>维尔诺演示网站</h1>"},
+        {"/", "abc.example.com", "<h1>ABC 分站</h1>"},
+        {"/Default.asp", "abc.example.com", "<h1>ABC 分站</h1>"},
+        {"/default.asp", "xyz.example.com", "alert('此二级域名尚未开通！')"},
+        {"/download.asp", "www.example.com", "下载密码"},
+        {"/download.asp", "abc.example.com", "下载密码"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + c.path);
+        const HttpReply r = follow(c.path, c.host);
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_NE(r.body.find(c.shows), std::string::npos) << r.body;
+    }
+
+    // Where the site needs its cookie, the page says so to a browser that did not send it.
+    EXPECT_NE(follow("/download.asp", "www.example.com").body.find(kCookieNeeded), std::string::npos);
+    EXPECT_NE(get("/member/login.asp").body.find(kCookieNeeded), std::string::npos);
+    EXPECT_EQ(get("/member/login.asp", visit()).body.find(kCookieNeeded), std::string::npos);
+
+    // A form's token is the session's: a post that came without the cookie is told why it failed.
+    const HttpReply download = request("/download.asp", {"-H", "Host: www.example.com", "-d",
+                                                         std::string("downpass=") + DownloadPassword, "-d",
+                                                         "token=" + token(get("/download.asp", visit()))});
+    EXPECT_EQ(download.status, 403);
+    EXPECT_NE(download.body.find(kCookieNeeded), std::string::npos);
+}
+
+TEST_F(PagesTest, TheGuardsAlertIsAPageAndALoginThatRanOutKeepsWhatWasTyped)
+{
+    start();
+    const std::string visitor = visit();
+    const HttpReply guarded = get("/admin/makefile.asp", visitor);
+    EXPECT_EQ(guarded.status, 200);
+    EXPECT_EQ(guarded.header("location"), "");
+    EXPECT_EQ(guarded.body.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(guarded.body.find(kViewport), std::string::npos);
+    EXPECT_EQ(guarded.body.substr(guarded.body.size() - wjdll::LoginFirstScript.size()),
+              wjdll::LoginFirstScript);
+    // Its "Default.asp" is the administrator's own, which offers the login rather than guarding again.
+    const HttpReply menu = get("/admin/Default.asp", visitor);
+    EXPECT_EQ(menu.status, 302);
+    EXPECT_EQ(menu.header("location"), "/admin/login.asp");
+
+    // The administrator's session ran out while he typed: his post, from this site's own form.
+    const std::string typed = "价格 '¥' \"x\" </script><b>\n第二行";
+    const std::string expired(32, 'e');
+    const HttpReply kept =
+        post("/admin/makefile.asp", expired, {"FileName=news.html", "FileInfo=" + typed, "token=x"},
+             {"-H", "Origin: http://www.example.com"});
+    EXPECT_EQ(kept.status, 200);
+    const size_t draft =
+        kept.body.find("sessionStorage.setItem('wjdraft:/admin/makefile.asp',JSON.stringify({"
+                       "\"FileName\":\"news.html\",\"FileInfo\":\"" +
+                       text::jsString(typed) + "\"}))");
+    EXPECT_NE(draft, std::string::npos) << kept.body;
+    EXPECT_GT(kept.body.find(wjdll::LoginFirstScript), draft)
+        << "the draft is kept before the guard leads away";
+    EXPECT_EQ(kept.body.find("</script><b>"), std::string::npos);
+    EXPECT_FALSE(fs::exists(www() + "/files/news.html"));
+
+    // A post from another site keeps nothing: no other site fills the menu's forms.
+    const HttpReply foreign = post("/admin/makefile.asp", expired, {"FileName=evil.html", "FileInfo=evil"},
+                                   {"-H", "Origin: http://evil.example.org"});
+    EXPECT_EQ(foreign.status, 200);
+    EXPECT_EQ(foreign.body.find("sessionStorage"), std::string::npos);
+    EXPECT_NE(foreign.body.find(wjdll::LoginFirstScript), std::string::npos);
+
+    // After the login the menu takes the draft back; a token gone stale keeps it as well.
+    const std::string admin = login("/admin/login.asp", "admin", AdminPassword);
+    ASSERT_FALSE(admin.empty());
+    EXPECT_NE(get("/admin/default.asp", admin).body.find("sessionStorage.getItem(key)"), std::string::npos);
+    const HttpReply stale =
+        post("/admin/deletefile.asp", admin, {"FileName=about.html", "token=" + std::string(32, '0')},
+             {"-H", "Origin: http://www.example.com"});
+    EXPECT_EQ(stale.status, 403);
+    EXPECT_NE(stale.body.find("wjdraft:/admin/deletefile.asp"), std::string::npos);
+    EXPECT_NE(stale.body.find("href=\"/admin/default.asp\""), std::string::npos);
+}
+
+TEST_F(PagesTest, RefusalsOfTheMenuNameTheirReasonAndLeadBackToIt)
+{
+    SmtpListener smtp("site@example.com", "smtp-pass-2718");
+    start("[smtp]\nurl = " + smtp.url() +
+          "\nuser = site@example.com\npassword = smtp-pass-2718\n"
+          "sender = site@example.com\n");
+    const std::string admin = adminFromTheLoginPage();
+    ASSERT_FALSE(admin.empty());
+    const std::string t = "token=" + token(get("/admin/default.asp", admin));
+    const std::string contact = "如有任何疑问请联系webmaster@example.com";
+    const std::vector<std::string> refused = {"Mailto=nobody@refused.example.com", "MailSubject=hi",
+                                              "Mailbody=x", t};
+    auto withKind = [&](const std::string& kind) {
+        std::vector<std::string> fields = refused;
+        fields.push_back("kind=" + kind);
+        return fields;
+    };
+    struct Case
+    {
+        const char* name;
+        const char* page;
+        std::vector<std::string> fields;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"an extension not allowed",
+         "/admin/makefile.asp",
+         {"FileName=x.php", "FileInfo=x", t},
+         "对不起，文件没有生成：只能使用以下扩展名的文件：.htm、.html、.txt。"},
+        {"the example's folder missing",
+         "/admin/makefile.asp",
+         {"FileName=news/today.html", "FileInfo=x", t},
+         "对不起，文件没有生成：文件夹“news”不存在。"},
+        {"a name outside the files folder",
+         "/admin/deletefile.asp",
+         {"FileName=../about.html", t},
+         "对不起，文件没有删除：文件名指向文件目录之外。"},
+        {"a recipient the server refuses", "/admin/sendmail.asp", withKind("SendMail"),
+         "对不起，邮件没有发出：邮件服务器拒绝了收件人地址。"},
+        {"SendMail1 to that recipient", "/admin/sendmail.asp", withKind("SendMail1"),
+         "邮件服务器拒绝了收件人地址 Send wrong"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpReply r = post(c.page, admin, c.fields);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body.rfind("<!DOCTYPE html>", 0), 0u) << "a page of its own, not a bare script";
+        EXPECT_NE(r.body.find(kViewport), std::string::npos);
+        EXPECT_NE(r.body.find(c.says), std::string::npos) << r.body;
+        EXPECT_NE(r.body.find(contact), std::string::npos)
+            << "the site's address, though the visit began at the login";
+        EXPECT_NE(r.body.find("javascript:location='/admin/default.asp';</SCRIPT>"), std::string::npos);
+        EXPECT_EQ(r.body.find("window.close"), std::string::npos);
+    }
+    EXPECT_TRUE(fs::exists(www() + "/about.html"));
+    EXPECT_TRUE(fs::is_empty(www() + "/files"));
+    EXPECT_TRUE(smtp.messages().empty());
+
+    // Deleting a name that is not there says so and deletes nothing.
+    writeFile(www() + "/files/kept.html", "kept");
+    const HttpReply missing = post("/admin/deletefile.asp", admin, {"FileName=kept.htm", t});
+    EXPECT_NE(missing.body.find("文件不存在：kept.htm"), std::string::npos) << missing.body;
+    EXPECT_EQ(missing.body.find("文件已删除"), std::string::npos);
+    EXPECT_EQ(readFile(www() + "/files/kept.html"), "kept");
+
+    // The menu's example, with characters the Chinese code page has no code for.
+    fs::create_directories(www() + "/files/news");
+    const HttpReply made =
+        post("/admin/makefile.asp", admin, {"FileName=news/today.html", "FileInfo=价格：¥100 © 元", t});
+    EXPECT_NE(made.body.find("文件已生成！"), std::string::npos) << made.body;
+    EXPECT_NE(made.body.find("以下字符不在 GBK 字符集中，已替换为“?”：¥ ©"), std::string::npos) << made.body;
+    EXPECT_EQ(text::fromCp936(readFile(www() + "/files/news/today.html")), "价格：?100 ? 元");
+    const HttpReply plain =
+        post("/admin/makefile.asp", admin, {"FileName=news/today.html", "FileInfo=今日新闻", t});
+    EXPECT_EQ(plain.body.find("已替换"), std::string::npos);
+    const HttpReply deleted = post("/admin/deletefile.asp", admin, {"FileName=news/today.html", t});
+    EXPECT_NE(deleted.body.find("文件已删除！"), std::string::npos);
+    EXPECT_FALSE(fs::exists(www() + "/files/news/today.html"));
+    const HttpReply sent =
+        post("/admin/sendmail.asp", admin,
+             {"kind=SendMail1", "Mailto=boss@example.com", "MailSubject=hi", "Mailbody=x", t});
+    EXPECT_NE(sent.body.find("邮件已发出！"), std::string::npos) << sent.body;
+    EXPECT_EQ(smtp.messages(1).size(), 1u);
+    host.reset();
+
+    start();
+    const std::string again = adminFromTheLoginPage();
+    const HttpReply unconfigured = post("/admin/sendmail.asp", again,
+                                        {"kind=SendMail", "Mailto=boss@example.com", "MailSubject=hi",
+                                         "Mailbody=x", "token=" + token(get("/admin/default.asp", again))});
+    EXPECT_NE(unconfigured.body.find("对不起，邮件没有发出：网站没有设置邮件账户。"), std::string::npos)
+        << unconfigured.body;
+}
+
+TEST_F(PagesTest, EveryAnswerCarriesXFrameOptionsAndThePagesFitAPhone)
+{
+    start("[limits]\nbody_bytes = 4096\n");
+    const std::string id = visit();
+    const HttpReply answers[] = {
+        get("/nothing.html"),
+        get("/robots.txt"),
+        get("/default.asp", id),
+        get("/error.asp", id),
+        request("/robots.txt", {"-X", "DELETE"}),
+        request("/tools/email.asp", {"-d", "Email=" + std::string(5000, 'x')}),
+    };
+    const int statuses[] = {404, 200, 200, 200, 405, 413};
+    for (size_t n = 0; n < std::size(answers); ++n) {
+        SCOPED_TRACE(statuses[n]);
+        EXPECT_EQ(answers[n].status, statuses[n]);
+        EXPECT_EQ(answers[n].header("x-frame-options"), "DENY");
+    }
+    for (const HttpReply& page : {answers[0], answers[3], get("/about.html"), get("/admin/login.asp")})
+        EXPECT_NE(page.body.find(kViewport), std::string::npos) << page.body;
+    // error.asp's alert is ErrInfo's; where its window stays open it goes back.
+    EXPECT_NE(answers[3].body.find("javascript:window.close();if(!window.closed)history.back();"),
+              std::string::npos);
+}
+
+TEST_F(PagesTest, ASignedInAdministratorIsGreetedByNameWithTheWayBackToTheMenu)
+{
+    start();
+    const std::string admin = login("/admin/login.asp", "admin", AdminPassword);
+    ASSERT_FALSE(admin.empty());
+    const HttpReply home = get("/default.asp", admin);
+    EXPECT_NE(home.body.find("欢迎您，管理员 admin。<a href=\"/admin/default.asp\">网站管理</a>"),
+              std::string::npos)
+        << home.body;
+    EXPECT_EQ(home.body.find("游客"), std::string::npos);
+    // The announcement setting reads as one.
+    EXPECT_NE(home.body.find("<th>公告</th><td>开启</td>"), std::string::npos);
+    EXPECT_NE(get("/default.asp", visit()).body.find("您好，游客。"), std::string::npos);
+}
+
+TEST_F(PagesTest, BehindTlsTheMainSiteIsReachedByHttps)
+{
+    start("[session]\nbehind_tls = true\n");
+    const HttpReply closed = get("/", {}, "xyz.example.com");
+    EXPECT_NE(closed.body.find("javascript:location='https://www.example.com';"), std::string::npos)
+        << closed.body;
+    EXPECT_EQ(get("/", {}, "a'b.example.com").header("location"), "https://www.example.com");
+}
+
+TEST_F(PagesTest, APostFromAnotherSiteLeavesTheVisitorsSessionAlone)
+{
+    start();
+    const std::string member = login("/member/login.asp", "member", MemberPassword);
+    ASSERT_FALSE(member.empty());
+    // The browser held the Lax cookie back: a cookie in the answer would replace the member's.
+    for (const char* page :
+         {"/download.asp", "/member/login.asp", "/admin/sendmail.asp", "/tools/email.asp"}) {
+        SCOPED_TRACE(page);
+        const HttpReply r = request(page, {"-H", "Host: www.example.com", "-H",
+                                           "Origin: http://evil.example.org", "-d", "Email=a@example.com"});
+        EXPECT_EQ(r.header("set-cookie"), "");
+    }
+    EXPECT_NE(get("/default.asp", member).body.find("欢迎您，member"), std::string::npos);
+    // The site's own post without a cookie still begins a session.
+    EXPECT_NE(request("/tools/email.asp", {"-H", "Host: www.example.com", "-H",
+                                           "Origin: http://www.example.com", "-d", "Email=a@example.com"})
+                  .sessionCookie(),
+              "");
+}
+
+} // namespace
+} // namespace wjweb::test
