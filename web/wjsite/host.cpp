@@ -3,6 +3,7 @@
 #include "addresskey.h"
 #include "arrivingbody.h"
 #include "attemptlimiter.h"
+#include "checkqueue.h"
 #include "formdata.h"
 #include "pages.h"
 #include "sessionstore.h"
@@ -220,11 +221,22 @@ std::shared_ptr<StringResponse> notFound()
 
 } // namespace
 
-// What a page answered: its page, and for a download the file that goes out as its body.
+// What a page answered: its page, and for a download the file that goes out as its body; or
+// nothing yet, as it waits for its password check's turn.
 struct PageAnswer
 {
     std::shared_ptr<StringResponse> res;
     std::optional<StaticFiles::File> file;
+    bool waiting = false;
+};
+
+// One request's page: its first run, or its run again once its password check's turn has come.
+struct PageRun
+{
+    std::shared_ptr<http::request<http::string_body>> request;
+    std::shared_ptr<SessionStore::Entry> entry; // the session of the first run, for the run again
+    bool created = false;
+    CheckQueue::Turn turn;
 };
 
 struct SiteHost::Impl
@@ -236,10 +248,12 @@ struct SiteHost::Impl
                     Clock::time_point start);
     void fitDescriptorLimit();
     void accept();
-    // Runs on a page thread. `remote` is the visitor's address, `remoteKey` the same as the limits
-    // key it.
-    PageAnswer answerPage(const http::request<http::string_body>& request, PageHandler page, const std::string& path,
-                          const std::string& remote, const std::string& remoteKey);
+    // Runs on a page thread. `remote` is the visitor's address, `remoteKey` and `remoteGroup` the
+    // same as the limits and the checks' shares key it; `again` runs the page again, with its check's
+    // turn, when it waited for it.
+    PageAnswer answerPage(PageRun& run, PageHandler page, const std::string& path, const std::string& remote,
+                          const std::string& remoteKey, const std::string& remoteGroup,
+                          const std::function<void(PageRun)>& again);
     bool trustedProxy(const std::string& address) const;
     // A connection's room among those of its address (by its key); false when the address has
     // used it up.
@@ -249,6 +263,7 @@ struct SiteHost::Impl
     HostConfig config;
     SessionStore sessions;
     AttemptLimiter attempts;
+    CheckQueue checks;
     const std::string formKey;
     Application application;
     StaticFiles staticFiles;
@@ -274,9 +289,10 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection>
 {
 public:
-    // A connection that `refused` is answered 503 and closed: it came past a limit. `peerKey` is
-    // the peer's address as the limits key it.
-    Connection(SiteHost::Impl& host, tcp::socket&& socket, std::string peer, std::string peerKey, bool refused)
+    // A connection that `refused` is answered 503 and closed: it came past a limit. `peerKey` and
+    // `peerGroup` are the peer's address as the limits and the checks' shares key it.
+    Connection(SiteHost::Impl& host, tcp::socket&& socket, std::string peer, std::string peerKey,
+               std::string peerGroup, bool refused)
         : m_host(host)
         , m_stream(std::move(socket))
         , m_window(m_stream.get_executor())
@@ -284,8 +300,10 @@ public:
         , m_buffer(host.config.headerBytes + 2 * kMaxLineBytes)
         , m_peer(std::move(peer))
         , m_peerKey(std::move(peerKey))
+        , m_peerGroup(std::move(peerGroup))
         , m_remote(m_peer)
         , m_remoteKey(m_peerKey)
+        , m_remoteGroup(m_peerGroup)
         , m_refused(refused)
     {
         beast::error_code ec;
@@ -344,6 +362,7 @@ private:
         m_path = "-";
         m_remote = m_peer;
         m_remoteKey = m_peerKey;
+        m_remoteGroup = m_peerGroup;
         m_keepAlive = false;
         m_start = Clock::now();
         m_header.emplace();
@@ -470,6 +489,7 @@ private:
             return;
         m_remote = plainAddress(address);
         m_remoteKey = addressKey(address, config().ipv6PrefixBits);
+        m_remoteGroup = addressKey(address, config().ipv6GroupPrefixBits);
     }
 
     void readBody()
@@ -667,19 +687,31 @@ private:
                                                                           std::move(arrived.body().bytes));
         // The page may wait on its database, a password hash or the mail server: the connection's
         // threads go on serving others meanwhile; no deadline runs while the page does.
-        const std::uint64_t held = std::exchange(m_bodyHeld, 0);
-        net::post(*m_host.pages, [self = shared_from_this(), request = std::move(request), held]() mutable {
+        auto run = std::make_shared<PageRun>();
+        run->request = std::move(request);
+        runPage(std::move(run), std::exchange(m_bodyHeld, 0));
+    }
+
+    // The body's bytes stay held while the page waits for its check's turn.
+    void runPage(std::shared_ptr<PageRun> run, std::uint64_t held)
+    {
+        net::post(*m_host.pages, [self = shared_from_this(), run = std::move(run), held]() mutable {
+            const auto again = [self, held](PageRun next) {
+                self->runPage(std::make_shared<PageRun>(std::move(next)), held);
+            };
             std::shared_ptr<PageAnswer> answer;
             try {
-                answer = std::make_shared<PageAnswer>(self->m_host.answerPage(*request, self->m_page, self->m_path,
-                                                                              self->m_remote, self->m_remoteKey));
+                answer = std::make_shared<PageAnswer>(self->m_host.answerPage(
+                    *run, self->m_page, self->m_path, self->m_remote, self->m_remoteKey, self->m_remoteGroup, again));
             } catch (...) {
                 self->m_host.logLine("a page failed with an exception");
                 answer = std::make_shared<PageAnswer>(PageAnswer{
                     plainAnswer(http::status::internal_server_error, "500 Internal Server Error\n"), std::nullopt});
             }
-            const bool head = request->method() == http::verb::head;
-            request.reset();
+            if (answer->waiting)
+                return;
+            const bool head = run->request->method() == http::verb::head;
+            run.reset();
             self->m_host.bodies.give(self->m_bodyKey, held);
             net::post(self->m_stream.get_executor(), [self, answer, head] { self->sendPage(*answer, head); });
         });
@@ -896,8 +928,10 @@ private:
     std::uint64_t m_answerHeld = 0;
     std::string m_peer;
     std::string m_peerKey;
+    std::string m_peerGroup;
     std::string m_remote;
     std::string m_remoteKey;
+    std::string m_remoteGroup;
     const bool m_refused;
     bool m_keepAlive = false;
     std::string m_method;
@@ -914,9 +948,9 @@ private:
 SiteHost::Impl::Impl(HostConfig c)
     : config(std::move(c))
     , sessions(std::chrono::minutes(config.sessionIdleMinutes), config.sessionBudgets)
-    // Half the page threads at most go to password checks, running or waiting for one.
-    , attempts(config.loginAttemptsPerMinute, config.addressLoginAttemptsPerMinute,
-               std::max(0, config.workerThreads / 2 - static_cast<int>(AttemptLimiter::ConcurrentChecks)))
+    , attempts(config.loginAttemptsPerMinute, config.addressLoginAttemptsPerMinute)
+    // Checks that wait hold no page thread; those running, a few.
+    , checks(CheckQueue::Limits{})
     , formKey(randomHex128() + randomHex128())
     , staticFiles(config.documentRoot, config.site.siteDatabase, config.site.filesFolder)
     , bodies(config.bodyBytesInFlight, std::max(config.bodyBytesInFlight / 4, config.bodyLimit))
@@ -1027,17 +1061,20 @@ void SiteHost::Impl::accept()
         const auto peer = socket.remote_endpoint(peerError);
         std::string address = peerError ? std::string("-") : plainAddress(peer.address());
         std::string key = peerError ? std::string("-") : addressKey(peer.address(), config.ipv6PrefixBits);
+        std::string group = peerError ? std::string("-") : addressKey(peer.address(), config.ipv6GroupPrefixBits);
         bool admitted = false;
         if (connections.load() < config.maxConnections && enterAddress(key, address)) {
             ++connections;
             admitted = true;
         }
         if (admitted) {
-            std::make_shared<Connection>(*this, std::move(socket), std::move(address), std::move(key), false)
+            std::make_shared<Connection>(*this, std::move(socket), std::move(address), std::move(key),
+                                         std::move(group), false)
                 ->start();
         } else if (refusing.load() < kMaxRefusing) {
             ++refusing;
-            std::make_shared<Connection>(*this, std::move(socket), std::move(address), std::move(key), true)
+            std::make_shared<Connection>(*this, std::move(socket), std::move(address), std::move(key),
+                                         std::move(group), true)
                 ->start();
         } else {
             beast::error_code ignored;
@@ -1047,10 +1084,11 @@ void SiteHost::Impl::accept()
     });
 }
 
-PageAnswer SiteHost::Impl::answerPage(const http::request<http::string_body>& request, PageHandler page,
-                                      const std::string& path, const std::string& remote,
-                                      const std::string& remoteKey)
+PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std::string& path,
+                                      const std::string& remote, const std::string& remoteKey,
+                                      const std::string& remoteGroup, const std::function<void(PageRun)>& again)
 {
+    const http::request<http::string_body>& request = *run.request;
     const std::string method(view(request.method_string()));
     const std::string_view contentType = view(request[http::field::content_type]);
     std::vector<FormPart> parts;
@@ -1063,9 +1101,10 @@ PageAnswer SiteHost::Impl::answerPage(const http::request<http::string_body>& re
             return {plainAnswer(http::status::bad_request, "400 本站不接受上传文件。\n"), std::nullopt};
     }
 
-    bool created = false;
-    const std::shared_ptr<SessionStore::Entry> entry =
-        sessions.acquire(cookieValue(request, SiteHost::CookieName), created);
+    if (!run.entry)
+        run.entry = sessions.acquire(cookieValue(request, SiteHost::CookieName), run.created);
+    const std::shared_ptr<SessionStore::Entry> entry = run.entry;
+    const bool created = run.created;
     std::lock_guard sessionLock(entry->mutex);
 
     PageContext ctx(config.site, entry->session, application, [this](std::string_view text) { logLine(text); });
@@ -1089,11 +1128,18 @@ PageAnswer SiteHost::Impl::answerPage(const http::request<http::string_body>& re
         }
     }
 
-    PageEnv env{config, sessions, entry, method, attempts, remoteKey, formKey, false, {}};
+    // Run again, the page finds the same session and its turn.
+    CheckQueue::Resume resume = [again, request = run.request, entry, created](CheckQueue::Turn turn) {
+        again(PageRun{request, entry, created, std::move(turn)});
+    };
+    PageEnv env{config,  sessions, entry,       method,           attempts,           remoteKey, formKey, false, {},
+                checks, remoteGroup, std::move(resume), std::move(run.turn)};
     // The error state belongs to this thread, which served other visitors before: it starts clear.
     Err().clear();
     ctx.run([&env, page](PageContext& c) { page(c, env); });
     Err().clear();
+    if (env.waiting)
+        return {nullptr, std::nullopt, true};
 
     const Response& out = ctx.response;
     auto res = std::make_shared<StringResponse>(static_cast<http::status>(out.status()), 11);
@@ -1138,6 +1184,8 @@ SiteHost::~SiteHost()
     stop();
     if (m_impl->pages)
         m_impl->pages->join();
+    // What waits for a check's turn holds its connection: it goes while the host's parts are whole.
+    m_impl->checks.dropWaiting();
     if (m_impl->requestLog)
         std::fclose(m_impl->requestLog);
 }

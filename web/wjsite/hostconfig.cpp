@@ -138,6 +138,8 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
         {"limits.send_buffer_bytes",
          [&c](const std::string& v) { return number<std::size_t>(v, c.sendBufferBytes, 4096, 64u << 20); }},
         {"limits.ipv6_prefix", [&c](const std::string& v) { return number(v, c.ipv6PrefixBits, 16, 128); }},
+        {"limits.ipv6_group_prefix",
+         [&c](const std::string& v) { return number(v, c.ipv6GroupPrefixBits, 16, 128); }},
         {"limits.body_bytes_in_flight",
          [&c](const std::string& v) { return number<std::size_t>(v, c.bodyBytesInFlight, 1024, std::size_t{1} << 40); }},
         {"limits.answer_bytes_in_flight",
@@ -193,6 +195,8 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
         }
     }
 
+    // A group is never narrower than one address.
+    c.ipv6GroupPrefixBits = std::min(c.ipv6GroupPrefixBits, c.ipv6PrefixBits);
     if (c.addressLoginAttemptsPerMinute == 0)
         c.addressLoginAttemptsPerMinute = 3 * c.loginAttemptsPerMinute;
     c.documentRoot = resolved(c.documentRoot);

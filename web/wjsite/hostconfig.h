@@ -50,6 +50,9 @@ struct HostConfig
     // The per-address limits (connections, password attempts and checks, bodies) take an IPv6
     // address by this many leading bits: its holder has the rest to choose from.
     int ipv6PrefixBits = 64;
+    // The password checks also group IPv6 addresses by this wider prefix (a subscriber's usual
+    // delegation): its /64s together hold a bounded part of the checks.
+    int ipv6GroupPrefixBits = 56;
     // Bodies being read and page answers being written, summed over every connection: a request or
     // an answer that would pass them gets 503 instead, so memory does not grow with the clients.
     // Bodies count as their bytes arrive; one address holds at most a quarter of theirs (or one
