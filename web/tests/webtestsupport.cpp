@@ -11,11 +11,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <linux/sockios.h>
 #include <mutex>
 #include <poll.h>
 #include <sstream>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -253,9 +255,11 @@ HttpReply curl(const std::vector<std::string>& args)
     return reply;
 }
 
-RawConnection::RawConnection(int port, const std::string& source)
+RawConnection::RawConnection(int port, const std::string& source, int receiveBuffer)
 {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_fd >= 0 && receiveBuffer > 0)
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (m_fd >= 0 && !source.empty()) {
         sockaddr_in from{};
         from.sin_family = AF_INET;
@@ -373,13 +377,13 @@ bool RawConnection::closedWithin(int timeoutMs)
     }
 }
 
-std::string RawConnection::readPaced(size_t bytesPerSecond, size_t total, int timeoutMs)
+std::string RawConnection::readPaced(size_t bytesPerSecond, size_t total, int timeoutMs, int stepMs)
 {
     std::string got;
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + std::chrono::milliseconds(timeoutMs);
-    for (auto next = start + std::chrono::milliseconds(50); m_fd >= 0 && got.size() < total && next < deadline;
-         next += std::chrono::milliseconds(50)) {
+    const auto step = std::chrono::milliseconds(stepMs);
+    for (auto next = start + step; m_fd >= 0 && got.size() < total && next < deadline; next += step) {
         std::this_thread::sleep_until(next);
         // Up to what the rate allows since the start: a step that found less is made up later.
         const double seconds = std::chrono::duration<double>(next - start).count();
@@ -395,6 +399,61 @@ std::string RawConnection::readPaced(size_t bytesPerSecond, size_t total, int ti
             got.append(buf, static_cast<size_t>(n));
             want -= static_cast<size_t>(n);
         }
+    }
+    return got;
+}
+
+size_t RawConnection::unsent() const
+{
+    int queued = 0;
+    if (m_fd < 0 || ::ioctl(m_fd, SIOCOUTQ, &queued) != 0 || queued < 0)
+        return 0;
+    return static_cast<size_t>(queued);
+}
+
+bool RawConnection::shutdownSending()
+{
+    return m_fd >= 0 && ::shutdown(m_fd, SHUT_WR) == 0;
+}
+
+std::string RawConnection::readUpTo(size_t count, int timeoutMs)
+{
+    std::string got = m_buffer.substr(0, count);
+    m_buffer.erase(0, got.size());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_fd >= 0 && got.size() < count) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd p{m_fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0)
+            break;
+        char buf[65536];
+        const ssize_t n = ::recv(m_fd, buf, std::min(count - got.size(), sizeof buf), 0);
+        if (n <= 0)
+            break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+std::string RawConnection::readToEnd(int timeoutMs, bool& graceful)
+{
+    std::string got = std::exchange(m_buffer, {});
+    graceful = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_fd >= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd p{m_fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0)
+            break;
+        char buf[65536];
+        const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            graceful = n == 0;
+            break;
+        }
+        got.append(buf, static_cast<size_t>(n));
     }
     return got;
 }
@@ -418,6 +477,7 @@ std::vector<TcpSocket> tcpSocketsOn(int port)
             TcpSocket s;
             s.state = std::stoi(state, nullptr, 16);
             s.sendQueue = std::stoul(queues.substr(0, queues.find(':')), nullptr, 16);
+            s.receiveQueue = std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
             found.push_back(s);
         }
     }

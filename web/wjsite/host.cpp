@@ -3,6 +3,7 @@
 #include "addresskey.h"
 #include "arrivingbody.h"
 #include "attemptlimiter.h"
+#include "bodybudget.h"
 #include "checkqueue.h"
 #include "formdata.h"
 #include "pages.h"
@@ -129,46 +130,6 @@ private:
     std::atomic<std::uint64_t> m_used{0};
 };
 
-// Bodies' bytes held across connections against a ceiling, and each address's against its share
-// of it: one address cannot take the room every other visitor's form needs.
-class SharedBudget
-{
-public:
-    SharedBudget(std::uint64_t limit, std::uint64_t share) : m_limit(limit), m_share(share) {}
-    bool take(const std::string& address, std::uint64_t bytes)
-    {
-        std::lock_guard lock(m_mutex);
-        std::uint64_t& own = m_held[address];
-        if (bytes > m_limit - std::min(m_used, m_limit) || bytes > m_share - std::min(own, m_share)) {
-            if (own == 0)
-                m_held.erase(address);
-            return false;
-        }
-        own += bytes;
-        m_used += bytes;
-        return true;
-    }
-    void give(const std::string& address, std::uint64_t bytes)
-    {
-        if (bytes == 0)
-            return;
-        std::lock_guard lock(m_mutex);
-        const auto it = m_held.find(address);
-        if (it == m_held.end())
-            return;
-        m_used -= bytes;
-        if ((it->second -= bytes) == 0)
-            m_held.erase(it);
-    }
-
-private:
-    const std::uint64_t m_limit;
-    const std::uint64_t m_share;
-    std::mutex m_mutex;
-    std::uint64_t m_used = 0;
-    std::unordered_map<std::string, std::uint64_t> m_held;
-};
-
 // The codings of a request's Transfer-Encoding, in order, lower case; empty list items dropped.
 template<class Fields>
 std::vector<std::string> transferCodings(const Fields& fields)
@@ -275,7 +236,7 @@ struct SiteHost::Impl
     std::atomic<std::size_t> refusing{0};
     std::mutex addressMutex;
     std::unordered_map<std::string, std::size_t> perAddress;
-    SharedBudget bodies;
+    BodyBudget bodies;
     ByteBudget answers;
     std::atomic<bool> stopping{false};
     net::io_context io;
@@ -501,11 +462,15 @@ private:
         // The body takes its room in the host's budget as its bytes arrive, under the visitor's
         // address of this request.
         m_bodyKey = m_remoteKey;
+        m_bodyReserved = 0;
         m_body->get().body().grow = [this](std::uint64_t more) {
-            m_overBudget = !m_host.bodies.take(m_bodyKey, more);
-            if (!m_overBudget)
-                m_bodyHeld += more;
-            return !m_overBudget;
+            const std::uint64_t counted = BodyBudget::counted(m_bodyReserved, more);
+            m_overBudget = !m_host.bodies.take(m_bodyKey, counted);
+            if (m_overBudget)
+                return false;
+            m_bodyReserved += more;
+            m_bodyHeld += counted;
+            return true;
         };
         const auto& req = m_body->get();
         m_headerFields = static_cast<std::size_t>(std::distance(req.begin(), req.end()));
@@ -924,7 +889,8 @@ private:
     std::size_t m_headerFields = 0;
     bool m_overBudget = false;
     std::string m_bodyKey; // the address the body's bytes are held under
-    std::uint64_t m_bodyHeld = 0;
+    std::uint64_t m_bodyReserved = 0; // the body's buffer
+    std::uint64_t m_bodyHeld = 0;     // what of it the budget counts
     std::uint64_t m_answerHeld = 0;
     std::string m_peer;
     std::string m_peerKey;
@@ -953,7 +919,7 @@ SiteHost::Impl::Impl(HostConfig c)
     , checks(CheckQueue::Limits{})
     , formKey(randomHex128() + randomHex128())
     , staticFiles(config.documentRoot, config.site.siteDatabase, config.site.filesFolder)
-    , bodies(config.bodyBytesInFlight, std::max(config.bodyBytesInFlight / 4, config.bodyLimit))
+    , bodies(config.bodyBytesInFlight)
     , answers(config.answerBytesInFlight)
 {
     if (!config.requestLog.empty())

@@ -237,8 +237,9 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
         error = where + ": site.default_domain must be a domain name such as example.com";
         return std::nullopt;
     }
-    if (c.bodyBytesInFlight < c.bodyLimit) {
-        error = where + ": limits.body_bytes_in_flight must be at least limits.body_bytes";
+    // One address alone holds a quarter of it, and that must take one body whole.
+    if (c.bodyBytesInFlight / 4 < c.bodyLimit) {
+        error = where + ": limits.body_bytes_in_flight must be at least four times limits.body_bytes";
         return std::nullopt;
     }
     const MailSettings& m = c.site.mail;

@@ -55,8 +55,8 @@ struct HostConfig
     int ipv6GroupPrefixBits = 56;
     // Bodies being read and page answers being written, summed over every connection: a request or
     // an answer that would pass them gets 503 instead, so memory does not grow with the clients.
-    // Bodies count as their bytes arrive; one address holds at most a quarter of theirs (or one
-    // body_bytes, if that is more).
+    // Bodies count as their bytes arrive, past each one's first few KiB; an address's share of
+    // theirs shrinks as more addresses hold bodies (BodyBudget). At least four times bodyLimit.
     std::size_t bodyBytesInFlight = 64 * 1024 * 1024;
     std::size_t answerBytesInFlight = 64 * 1024 * 1024;
     int loginAttemptsPerMinute = 10; // wrong passwords per address and account (the download password is one)

@@ -64,17 +64,19 @@ TEST_F(HostTest, SlowReadersOfDownloadsAndEchoesHoldNoMemory)
     awaitAnswers(slow);
     EXPECT_LT(residentKiB(host->pid()) - before, 64 * 1024) << "KiB the host grew by, 30 downloads of 8 MiB unread";
 
-    // A megabyte of quotes to the address check, twenty times, never read; from addresses of their
-    // own, as one address holds at most a quarter of the bodies' budget.
+    // A megabyte of quotes to the address check, twenty times, never read; one after another, as
+    // many bodies of a megabyte at once would find the addresses' shares of their budget too small.
     const std::string quotes = "Email=" + std::string(1000000, '"');
     std::vector<std::unique_ptr<RawConnection>> echoes;
     for (int n = 0; n < 20; ++n) {
-        echoes.push_back(std::make_unique<RawConnection>(port(), "127.0.0." + std::to_string(40 + n)));
-        echoes.back()->send("POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
-                            "application/x-www-form-urlencoded\r\nContent-Length: " +
-                            std::to_string(quotes.size()) + "\r\n\r\n" + quotes);
+        std::vector<std::unique_ptr<RawConnection>> echo;
+        echo.push_back(std::make_unique<RawConnection>(port(), "127.0.0." + std::to_string(40 + n)));
+        echo.back()->send("POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
+                          "application/x-www-form-urlencoded\r\nContent-Length: " +
+                          std::to_string(quotes.size()) + "\r\n\r\n" + quotes);
+        awaitAnswers(echo);
+        echoes.push_back(std::move(echo.front()));
     }
-    awaitAnswers(echoes);
     EXPECT_LT(residentKiB(host->pid()) - before, 64 * 1024) << "KiB the host grew by, and 20 echoes unread";
     const HttpReply echoed = echoes.front()->readReply(10000);
     EXPECT_EQ(echoed.status, 200);
@@ -185,9 +187,9 @@ TEST_F(HostTest, TheConnectionLimitFitsTheDescriptorLimit)
     EXPECT_EQ(past.readReply(2000).status, 503);
 }
 
-TEST_F(HostTest, BodiesCountAsTheyArriveAndOneAddressHoldsAShare)
+TEST_F(HostTest, BodiesCountAsTheyArriveAndNoFewAddressesTakeTheWholeBudget)
 {
-    // 8 MiB of bodies in flight, 2 MiB of them for one address.
+    // 8 MiB of bodies in flight: one address alone holds at most a quarter.
     start("[limits]\nbody_bytes_in_flight = 8388608\nread_timeout = 60\n");
     const std::string megabyte = "POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
                                  "application/x-www-form-urlencoded\r\nContent-Length: 1048576\r\n\r\n";
@@ -195,13 +197,28 @@ TEST_F(HostTest, BodiesCountAsTheyArriveAndOneAddressHoldsAShare)
     std::vector<std::unique_ptr<RawConnection>> held;
     auto hold = [&](const std::string& from, const std::string& bytes) {
         held.push_back(std::make_unique<RawConnection>(port(), from));
-        ASSERT_TRUE(held.back()->send(bytes));
+        held.back()->send(bytes);
+    };
+    // Until the host has read what every client sent: the budget has judged it.
+    auto awaitTaken = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        auto taken = [&] {
+            for (const auto& c : held) {
+                if (c->unsent() > 0)
+                    return false;
+            }
+            const std::vector<TcpSocket> sockets = tcpSocketsOn(port());
+            return std::all_of(sockets.begin(), sockets.end(), [](const TcpSocket& s) { return s.receiveQueue == 0; });
+        };
+        while (!taken() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(taken()) << "the host did not read what was sent";
     };
 
     // Two addresses declare 32 MiB of bodies and send none of it: that holds no room.
     for (int n = 0; n < 32; ++n)
         hold(n % 2 ? "127.0.0.2" : "127.0.0.3", megabyte);
-    std::this_thread::sleep_for(300ms);
+    awaitTaken();
     for (const auto& c : held)
         EXPECT_FALSE(c->readable()) << "a declaration was answered";
     EXPECT_FALSE(login("/admin/login.asp", "admin", AdminPassword).empty()) << "a third address could not sign in";
@@ -209,7 +226,7 @@ TEST_F(HostTest, BodiesCountAsTheyArriveAndOneAddressHoldsAShare)
     // What arrives counts: one address holds two bodies of nearly a megabyte, and no third.
     hold("127.0.0.5", almost);
     hold("127.0.0.5", almost);
-    std::this_thread::sleep_for(300ms);
+    awaitTaken();
     struct Case
     {
         const char* name;
@@ -234,15 +251,19 @@ TEST_F(HostTest, BodiesCountAsTheyArriveAndOneAddressHoldsAShare)
     ASSERT_TRUE(other.send(megabyte + "Email=" + std::string(1048576 - 6, 'y')));
     EXPECT_EQ(other.readReply(5000).status, 200);
 
-    // Four addresses holding their shares fill the whole budget: a fifth is refused.
-    for (const char* from : {"127.0.0.6", "127.0.0.7", "127.0.0.8"}) {
-        hold(from, almost);
-        hold(from, almost);
+    // Eight addresses, one after another, each try to hold two such bodies: the later ones find
+    // their shares smaller, and other visitors' forms are still read, a sign-in and larger ones.
+    for (int n = 0; n < 8; ++n) {
+        hold("127.0.0." + std::to_string(10 + n), almost);
+        hold("127.0.0." + std::to_string(10 + n), almost);
+        awaitTaken();
     }
-    std::this_thread::sleep_for(300ms);
-    RawConnection fifth(port(), "127.0.0.9");
-    ASSERT_TRUE(fifth.send(almost));
-    EXPECT_EQ(fifth.readReply(5000).status, 503);
+    EXPECT_FALSE(login("/admin/login.asp", "admin", AdminPassword).empty()) << "a sign-in was refused";
+    RawConnection form(port(), "127.0.0.30");
+    ASSERT_TRUE(form.send("POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
+                          "application/x-www-form-urlencoded\r\nContent-Length: 131072\r\n\r\nEmail=" +
+                          std::string(131072 - 6, 'z')));
+    EXPECT_EQ(form.readReply(5000).status, 200) << "a form of 128 KiB was refused";
 
     held.clear();
     int status = 0;
