@@ -7,6 +7,7 @@
 #include "checkqueue.h"
 #include "formdata.h"
 #include "pages.h"
+#include "progressjudge.h"
 #include "sessionstore.h"
 #include "staticfiles.h"
 
@@ -256,7 +257,7 @@ public:
                std::string peerGroup, bool refused)
         : m_host(host)
         , m_stream(std::move(socket))
-        , m_window(m_stream.get_executor())
+        , m_window(m_stream.get_executor(), host.config.minBytesPerSecond)
         , m_deadline(m_stream.get_executor())
         , m_buffer(host.config.headerBytes + 2 * kMaxLineBytes)
         , m_peer(std::move(peer))
@@ -512,8 +513,8 @@ private:
                               });
     }
 
-    // The minimum-progress rule: every window of `seconds` carries its share of bytes, or the
-    // connection is cut off. A body moves by what is read of it; an answer by what left the
+    // The minimum-progress rule, judged at the end of every window of `seconds` (ProgressJudge),
+    // or the connection is cut off. A body moves by what is read of it; an answer by what left the
     // kernel's send queue, not by what the queue took: that says how fast the client reads. An
     // answer's windows go on after its last write, until the client has taken it all.
     void startWindow(bool writing, int seconds)
@@ -521,6 +522,9 @@ private:
         stopDeadline();
         m_window.writing = writing;
         m_window.seconds = seconds;
+        m_windowBytes = 0;
+        m_window.queued = writing ? sendQueue() : 0;
+        m_window.judge.start(Clock::now(), std::chrono::seconds(seconds));
         armWindow();
     }
 
@@ -528,8 +532,6 @@ private:
     {
         const std::uint64_t window = ++m_window.id;
         m_window.running = true;
-        m_windowBytes = 0;
-        m_window.queued = m_window.writing ? sendQueue() : 0;
         m_window.timer.expires_after(std::chrono::seconds(m_window.seconds));
         m_window.timer.async_wait([self = shared_from_this(), window](beast::error_code ec) {
             if (!ec && window == self->m_window.id)
@@ -548,11 +550,11 @@ private:
                     closeNow();
                 return;
             }
-            // Written in the window plus queued at its start, less what is queued still.
+            // Written since the start plus queued then, less what is queued still.
             const std::uint64_t offered = moved + m_window.queued;
             moved = offered - std::min(queued, offered);
         }
-        if (moved >= config().minBytesPerSecond * static_cast<std::uint64_t>(m_window.seconds))
+        if (m_window.judge.keepsUp(Clock::now(), moved))
             return armWindow();
         cutOff();
     }
@@ -860,13 +862,17 @@ private:
     // The minimum-progress rule's current window; `id` tells its own timer from an earlier one's.
     struct Window
     {
-        explicit Window(const net::any_io_executor& executor) : timer(executor) {}
+        Window(const net::any_io_executor& executor, std::uint64_t bytesPerSecond)
+            : timer(executor), judge(bytesPerSecond)
+        {
+        }
         net::steady_timer timer;
         std::uint64_t id = 0;
         bool running = false;
         bool writing = false;
         int seconds = 0;
-        std::uint64_t queued = 0; // the send queue at its start
+        std::uint64_t queued = 0; // the send queue at the body's or the answer's start
+        ProgressJudge judge;
     };
     struct Deadline
     {
@@ -878,7 +884,7 @@ private:
     SiteHost::Impl& m_host;
     beast::tcp_stream m_stream;
     Window m_window;
-    std::uint64_t m_windowBytes = 0;
+    std::uint64_t m_windowBytes = 0; // read or written since the window's start
     bool m_writing = false; // an answer is being written
     bool m_closeWhenTaken = false;
     Deadline m_deadline;

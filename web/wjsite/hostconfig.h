@@ -33,9 +33,9 @@ struct HostConfig
     std::size_t headerBytes = 64 * 1024; // the request line and every header line together
     std::size_t headerFields = 100;
     int headerTimeoutSeconds = 10; // the whole header block, from the connection or the last answer
-    // A body and an answer move by at least minBytesPerSecond over each of these many seconds (or
-    // end within them), else the connection is cut off: a trickle cannot hold it however long it
-    // is. An answer has moved by what left the kernel's send queue, i.e. what the client took.
+    // A body and an answer keep up with minBytesPerSecond, judged at the end of each window of these
+    // many seconds (ProgressJudge), else the connection is cut off: a trickle cannot hold it however
+    // long it is. An answer has moved by what left the kernel's send queue, i.e. what the client took.
     int readTimeoutSeconds = 5;
     int writeTimeoutSeconds = 5;
     std::size_t minBytesPerSecond = 16 * 1024;
