@@ -311,6 +311,8 @@ private:
         startDeadline(std::chrono::seconds(config().keepAliveSeconds));
         m_stream.async_read_some(m_buffer.prepare(4096),
                                  [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                     if (ec == net::error::eof)
+                                         return self->sendingEnded();
                                      if (ec)
                                          return self->closeNow();
                                      self->m_buffer.commit(n);
@@ -376,9 +378,10 @@ private:
 
     void onHeader(beast::error_code ec)
     {
+        if (ec == http::error::end_of_stream)
+            return sendingEnded();
         // A deadline that passed has closed the socket already: there is nobody to answer.
-        if (ec == http::error::end_of_stream || ec == net::error::operation_aborted || ec == beast::error::timeout ||
-            (ec && !m_header->got_some()))
+        if (ec == net::error::operation_aborted || ec == beast::error::timeout || (ec && !m_header->got_some()))
             return closeNow();
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
@@ -632,8 +635,9 @@ private:
             return refuse(http::status::payload_too_large, "413 Payload Too Large\n");
         if (ec == http::error::buffer_overflow)
             return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
-        if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == net::error::connection_reset ||
-            ec == net::error::eof || ec == net::error::operation_aborted)
+        if (ec == http::error::end_of_stream || ec == net::error::eof)
+            return sendingEnded();
+        if (ec == beast::error::timeout || ec == net::error::connection_reset || ec == net::error::operation_aborted)
             return closeNow();
         if (ec)
             return refuse(http::status::bad_request, "400 Bad Request\n");
@@ -842,8 +846,20 @@ private:
         if (sendQueue() == 0)
             return closeNow();
         m_closeWhenTaken = true;
-        if (!m_window.running)
+        if (!m_window.running || !m_window.writing)
             startWindow(true, config().writeTimeoutSeconds);
+    }
+
+    // The client has ended its sending side, which is not the end of the connection: what it was
+    // answered goes out whole and then the end, and the connection closes gracefully once the
+    // client has taken it all, its reading still under the answer's windows.
+    void sendingEnded()
+    {
+        beast::error_code ec;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        if (ec)
+            return closeNow();
+        closeWhenTaken();
     }
 
     // What the client has not taken of its answers by now goes with the connection: a graceful

@@ -387,5 +387,44 @@ TEST_F(HostTest, AReaderInBurstsAboveTheRuleGetsTheWholeFile)
     EXPECT_TRUE(got.compare(head + 4, std::string::npos, file) == 0);
 }
 
+// Whether the host has ended its side of its one connection on `port` (sent its FIN, or closed).
+bool hostEndedItsSide(int port)
+{
+    constexpr int kEstablished = 1;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::vector<TcpSocket> open = connectionsOn(port);
+        if (std::none_of(open.begin(), open.end(), [](const TcpSocket& s) { return s.state == kEstablished; }))
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+TEST_F(HostTest, AClientThatEndsItsSendingGetsItsAnswerWhole)
+{
+    writeLargeFile(www() + "/large.bin", 1 << 20);
+    const std::string file = readFile(www() + "/large.bin");
+    start();
+    // A kept connection whose client shuts its sending side after the request, reading all but the
+    // last 64 KiB: the rest waits for it in the host's send queue when the host reads the end.
+    RawConnection client(port(), {}, 4096);
+    ASSERT_TRUE(client.send("GET /large.bin HTTP/1.1\r\nHost: www.example.com\r\n\r\n"));
+    ASSERT_TRUE(client.shutdownSending());
+    std::string got = client.readUpTo(4096, 10000);
+    const size_t head = got.find("\r\n\r\n");
+    ASSERT_NE(head, std::string::npos);
+    const size_t whole = head + 4 + file.size();
+    got += client.readUpTo(whole - 65536 - got.size(), 20000);
+    ASSERT_EQ(got.size(), whole - 65536);
+    ASSERT_TRUE(hostEndedItsSide(port())) << "the host never took the client's end";
+
+    bool graceful = false;
+    got += client.readToEnd(20000, graceful);
+    EXPECT_TRUE(graceful) << "the connection was reset";
+    EXPECT_EQ(got.size(), whole);
+    EXPECT_TRUE(got.compare(head + 4, std::string::npos, file) == 0);
+}
+
 } // namespace
 } // namespace wjweb::test
