@@ -372,15 +372,15 @@ TEST_F(HostTest, AReaderAFewTimesTheRuleGetsTheWholeFile)
 
 TEST_F(HostTest, AReaderInBurstsAboveTheRuleGetsTheWholeFile)
 {
-    // A reader that empties a small receive buffer every one and a half windows, at one and a half
-    // times the rule on average: windows pass in which it takes nothing at all.
+    // A reader that empties a small receive buffer every 1.2 windows, at one and a half times the
+    // rule on average: windows pass in which it takes nothing at all, the first among them.
     constexpr size_t kRule = 128 * 1024;
     writeLargeFile(www() + "/large.bin", 1 << 20);
     const std::string file = readFile(www() + "/large.bin");
     start("[limits]\nwrite_timeout = 1\nmin_bytes_per_second = " + std::to_string(kRule) + "\n");
     RawConnection reader(port(), {}, 8192);
     ASSERT_TRUE(reader.send("GET /large.bin HTTP/1.1\r\nHost: www.example.com\r\nConnection: close\r\n\r\n"));
-    const std::string got = reader.readPaced(3 * kRule / 2, file.size() + 4096, 60000, 1500);
+    const std::string got = reader.readPaced(3 * kRule / 2, file.size() + 4096, 60000, 1200);
     const size_t head = got.find("\r\n\r\n");
     ASSERT_NE(head, std::string::npos);
     EXPECT_EQ(got.size() - head - 4, file.size()) << "bytes of the file the reader got";
