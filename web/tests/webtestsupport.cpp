@@ -416,45 +416,43 @@ bool RawConnection::shutdownSending()
     return m_fd >= 0 && ::shutdown(m_fd, SHUT_WR) == 0;
 }
 
+namespace {
+
+// One receive of at most `size` bytes before `deadline`: what came, 0 at the end, -1 on a reset or
+// when nothing came in time.
+ssize_t receiveBefore(int fd, char* buffer, size_t size, std::chrono::steady_clock::time_point deadline)
+{
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    if (fd < 0 || left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0)
+        return -1;
+    return ::recv(fd, buffer, size, 0);
+}
+
+} // namespace
+
 std::string RawConnection::readUpTo(size_t count, int timeoutMs)
 {
     std::string got = m_buffer.substr(0, count);
     m_buffer.erase(0, got.size());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (m_fd >= 0 && got.size() < count) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        pollfd p{m_fd, POLLIN, 0};
-        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0)
-            break;
-        char buf[65536];
-        const ssize_t n = ::recv(m_fd, buf, std::min(count - got.size(), sizeof buf), 0);
-        if (n <= 0)
-            break;
+    char buf[65536];
+    ssize_t n = 0;
+    while (got.size() < count && (n = receiveBefore(m_fd, buf, std::min(count - got.size(), sizeof buf), deadline)) > 0)
         got.append(buf, static_cast<size_t>(n));
-    }
     return got;
 }
 
 std::string RawConnection::readToEnd(int timeoutMs, bool& graceful)
 {
     std::string got = std::exchange(m_buffer, {});
-    graceful = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (m_fd >= 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        pollfd p{m_fd, POLLIN, 0};
-        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0)
-            break;
-        char buf[65536];
-        const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
-        if (n <= 0) {
-            graceful = n == 0;
-            break;
-        }
+    char buf[65536];
+    ssize_t n = 0;
+    while ((n = receiveBefore(m_fd, buf, sizeof buf, deadline)) > 0)
         got.append(buf, static_cast<size_t>(n));
-    }
+    graceful = n == 0;
     return got;
 }
 
