@@ -19,7 +19,9 @@ class BodyBudget
 public:
     static constexpr std::uint64_t SmallBodyBytes = 8 * 1024;
 
-    explicit BodyBudget(std::uint64_t limit) : m_limit(limit) {}
+    explicit BodyBudget(std::uint64_t limit)
+        : m_limit(limit)
+    {}
 
     // What a body's buffer growing from `reserved` bytes by `more` costs the budget.
     static std::uint64_t counted(std::uint64_t reserved, std::uint64_t more);

@@ -50,7 +50,9 @@ void CheckQueue::Turn::reset()
         resume(std::move(turn));
 }
 
-CheckQueue::CheckQueue(Limits limits) : m_limits(limits) {}
+CheckQueue::CheckQueue(Limits limits)
+    : m_limits(limits)
+{}
 
 std::string CheckQueue::keyOf(Kind kind, const std::string& key)
 {
@@ -75,7 +77,8 @@ bool CheckQueue::mayRun(const std::string& address, const std::string& group, Ki
     return false;
 }
 
-void CheckQueue::take(Turn& turn, const std::string& address, const std::string& group, Kind kind, bool reserved)
+void CheckQueue::take(Turn& turn, const std::string& address, const std::string& group, Kind kind,
+                      bool reserved)
 {
     ++m_addresses[keyOf(kind, address)].running;
     if (reserved) {
@@ -112,8 +115,8 @@ void CheckQueue::lower(Table& table, const std::string& key, int Counts::*field)
         table.erase(it);
 }
 
-CheckQueue::Outcome CheckQueue::enter(const std::string& address, const std::string& group, Kind kind, Resume resume,
-                                      Turn& turn)
+CheckQueue::Outcome CheckQueue::enter(const std::string& address, const std::string& group, Kind kind,
+                                      Resume resume, Turn& turn)
 {
     std::lock_guard lock(m_mutex);
     bool reserved = false;

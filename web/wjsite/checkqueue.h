@@ -38,11 +38,11 @@ public:
 
     struct Limits
     {
-        int checks = 2;             // running at once, of any kind
+        int checks = 2;              // running at once, of any kind
         int administratorChecks = 1; // running beside them, for administrators' sign-ins only
-        int waiting = 32;           // of each kind
-        int waitingPerAddress = 4;  // of each kind
-        int waitingPerGroup = 8;    // of each kind
+        int waiting = 32;            // of each kind
+        int waitingPerAddress = 4;   // of each kind
+        int waitingPerGroup = 8;     // of each kind
     };
 
     // The right to run one check; given back when it goes.

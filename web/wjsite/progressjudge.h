@@ -18,7 +18,9 @@ class ProgressJudge
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit ProgressJudge(std::uint64_t bytesPerSecond) : m_bytesPerSecond(bytesPerSecond) {}
+    explicit ProgressJudge(std::uint64_t bytesPerSecond)
+        : m_bytesPerSecond(bytesPerSecond)
+    {}
 
     // A new body or answer, judged every `window`: its progress (bytes moved) starts at zero now.
     void start(Clock::time_point now, Clock::duration window);

@@ -2,7 +2,6 @@
 #include "wjsite/bodybudget.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace wjweb::host {
@@ -20,9 +19,9 @@ TEST(BodyBudget, ASmallBodyCostsNothing)
         std::uint64_t counted;
     };
     const Case cases[] = {
-        {0, 120, 0},             // a sign-in
-        {0, 4 * KiB, 0},         // the buffer's first step
-        {4 * KiB, 4 * KiB, 0},   // and its second: 8 KiB
+        {0, 120, 0},           // a sign-in
+        {0, 4 * KiB, 0},       // the buffer's first step
+        {4 * KiB, 4 * KiB, 0}, // and its second: 8 KiB
         {8 * KiB, 8 * KiB, 8 * KiB},
         {4 * KiB, 12 * KiB, 8 * KiB},
         {0, 1 * MiB, 1 * MiB - 8 * KiB},
@@ -62,7 +61,8 @@ TEST(BodyBudget, AddressesTakingTheirSharesInTurnNeverFillIt)
         BodyBudget budget(64 * MiB);
         // Each takes all it may: its share, as many hold with it.
         for (int n = 1; n <= c.holders; ++n)
-            ASSERT_TRUE(budget.take("198.51.100." + std::to_string(n), budget.share(static_cast<std::size_t>(n))));
+            ASSERT_TRUE(
+                budget.take("198.51.100." + std::to_string(n), budget.share(static_cast<std::size_t>(n))));
         EXPECT_TRUE(budget.take("203.0.113.1", c.nextBody)) << "the next address was refused";
     }
 }

@@ -2,7 +2,6 @@
 #include "wjsite/checkqueue.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 #include <string>
@@ -32,12 +31,13 @@ struct Checks
                   Kind kind = Kind::Common)
     {
         CheckQueue::Turn turn;
-        const Outcome outcome = queue.enter(address, group, kind,
-                                            [this, name](CheckQueue::Turn t) {
-                                                resumed.push_back(name);
-                                                running[name] = std::move(t);
-                                            },
-                                            turn);
+        const Outcome outcome = queue.enter(
+            address, group, kind,
+            [this, name](CheckQueue::Turn t) {
+                resumed.push_back(name);
+                running[name] = std::move(t);
+            },
+            turn);
         if (outcome == Outcome::Granted)
             running[name] = std::move(turn);
         return outcome;
@@ -87,7 +87,9 @@ TEST(CheckQueue, OneAddressOrOneIPv6GroupCannotTakeEveryCheck)
 
     // The /64s of one /56: one check at a time between them, a bounded part of the queue.
     const std::string group = "2001:db8:1:200::/56";
-    auto slash64 = [](int n) { return "2001:db8:1:2" + std::to_string(10 + n) + "::/64"; };
+    auto slash64 = [](int n) {
+        return "2001:db8:1:2" + std::to_string(10 + n) + "::/64";
+    };
     EXPECT_EQ(c.enter("g0", slash64(0), group), Outcome::Granted);
     for (int n = 1; n <= 8; ++n)
         EXPECT_EQ(c.enter("g" + std::to_string(n), slash64(n), group), Outcome::Queued) << n;

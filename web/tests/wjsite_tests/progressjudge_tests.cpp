@@ -2,10 +2,9 @@
 // a rule of 16 KiB/s, and readers that take their bytes smoothly, in bursts, slowly or not at all.
 #include "wjsite/progressjudge.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace wjweb::host {
 namespace {
@@ -41,7 +40,8 @@ int cutAt(const Reader& reader, int windows)
     for (int n = 1; n <= windows; ++n) {
         // Each timer fires up to 0.4 s late, by a pattern of its own, and the next starts then.
         t += 5.0 + 0.1 * ((n * 7) % 5);
-        const auto now = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
+        const auto now =
+            start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
         if (!judge.keepsUp(now, static_cast<std::uint64_t>(reader(t))))
             return n;
     }
@@ -56,13 +56,19 @@ TEST(ProgressJudge, ReadersAboveTheRuleAreNeverCutHoweverTheyBurst)
         Reader reader;
     };
     const Case cases[] = {
-        {"smooth, just above the rule", [](double t) { return 1.02 * kRule * t; }},
+        {"smooth, just above the rule",
+         [](double t) {
+             return 1.02 * kRule * t;
+         }},
         {"bursts every second", bursts(1, 0.3, 1.1)},
         {"bursts about a window apart, at the start of windows", bursts(5.3, 0.1, 1.25)},
         {"bursts about a window apart, at their ends", bursts(4.8, 4.9, 1.25)},
         {"bursts a window apart, mid-window", bursts(5, 2.5, 1.1)},
         {"bursts nearly two windows apart", bursts(9, 1, 1.25)},
-        {"a fast start, then just above the rule", [](double t) { return 1e6 + 1.05 * kRule * t; }},
+        {"a fast start, then just above the rule",
+         [](double t) {
+             return 1e6 + 1.05 * kRule * t;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,8 +90,7 @@ TEST(ProgressJudge, ReadersThatStopOrCrawlAreCut)
         {"a hundred megabytes in a second, then nothing", [](double t) { return t < 1 ? 0.0 : 100e6; }, 3},
         {"half the rule", [](double t) { return 0.5 * kRule * t; }, 5},
         {"three quarters of the rule", [](double t) { return 0.75 * kRule * t; }, 9},
-        {"steady, then stops after a minute",
-         [](double t) { return 1.5 * kRule * std::min(t, 60.0); }, 15},
+        {"steady, then stops after a minute", [](double t) { return 1.5 * kRule * std::min(t, 60.0); }, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
