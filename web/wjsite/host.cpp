@@ -211,11 +211,10 @@ struct SiteHost::Impl
     void fitDescriptorLimit();
     void accept();
     // Runs on a page thread. `remote` is the visitor's address, `remoteKey` and `remoteGroup` the
-    // same as the limits and the checks' shares key it; `again` runs the page again, with its check's
-    // turn, when it waited for it.
+    // same as the limits and the checks' shares key it; `resume` runs the page again with its check's
+    // turn, when it waited for it (a post's; no other page checks a password).
     PageAnswer answerPage(PageRun& run, PageHandler page, const std::string& path, const std::string& remote,
-                          const std::string& remoteKey, const std::string& remoteGroup,
-                          const std::function<void(PageRun)>& again);
+                          const std::string& remoteKey, const std::string& remoteGroup, CheckQueue::Resume resume);
     bool trustedProxy(const std::string& address) const;
     // A connection's room among those of its address (by its key); false when the address has
     // used it up.
@@ -667,13 +666,20 @@ private:
     void runPage(std::shared_ptr<PageRun> run, std::uint64_t held)
     {
         net::post(*m_host.pages, [self = shared_from_this(), run = std::move(run), held]() mutable {
-            const auto again = [self, held](PageRun next) {
-                self->runPage(std::make_shared<PageRun>(std::move(next)), held);
-            };
+            // Run again, the page finds the first run's session (set before the page ran).
+            CheckQueue::Resume resume;
+            if (run->request->method() == http::verb::post) {
+                resume = [self, first = run, held](CheckQueue::Turn turn) {
+                    self->runPage(std::make_shared<PageRun>(
+                                      PageRun{first->request, first->entry, first->created, std::move(turn)}),
+                                  held);
+                };
+            }
             std::shared_ptr<PageAnswer> answer;
             try {
-                answer = std::make_shared<PageAnswer>(self->m_host.answerPage(
-                    *run, self->m_page, self->m_path, self->m_remote, self->m_remoteKey, self->m_remoteGroup, again));
+                answer = std::make_shared<PageAnswer>(self->m_host.answerPage(*run, self->m_page, self->m_path,
+                                                                              self->m_remote, self->m_remoteKey,
+                                                                              self->m_remoteGroup, std::move(resume)));
             } catch (...) {
                 self->m_host.logLine("a page failed with an exception");
                 answer = std::make_shared<PageAnswer>(PageAnswer{
@@ -1074,7 +1080,7 @@ void SiteHost::Impl::accept()
 
 PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std::string& path,
                                       const std::string& remote, const std::string& remoteKey,
-                                      const std::string& remoteGroup, const std::function<void(PageRun)>& again)
+                                      const std::string& remoteGroup, CheckQueue::Resume resume)
 {
     const http::request<http::string_body>& request = *run.request;
     const std::string method(view(request.method_string()));
@@ -1116,10 +1122,6 @@ PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std:
         }
     }
 
-    // Run again, the page finds the same session and its turn.
-    CheckQueue::Resume resume = [again, request = run.request, entry, created](CheckQueue::Turn turn) {
-        again(PageRun{request, entry, created, std::move(turn)});
-    };
     PageEnv env{config,  sessions, entry,       method,           attempts,           remoteKey, formKey, false, {},
                 checks, remoteGroup, std::move(resume), std::move(run.turn)};
     // The error state belongs to this thread, which served other visitors before: it starts clear.
