@@ -11,11 +11,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <linux/sockios.h>
 #include <mutex>
 #include <poll.h>
 #include <sstream>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -255,9 +257,11 @@ HttpReply curl(const std::vector<std::string>& args)
     return reply;
 }
 
-RawConnection::RawConnection(int port, const std::string& source)
+RawConnection::RawConnection(int port, const std::string& source, int receiveBuffer)
 {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_fd >= 0 && receiveBuffer > 0)
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (m_fd >= 0 && !source.empty()) {
         sockaddr_in from{};
         from.sin_family = AF_INET;
@@ -375,13 +379,13 @@ bool RawConnection::closedWithin(int timeoutMs)
     }
 }
 
-std::string RawConnection::readPaced(size_t bytesPerSecond, size_t total, int timeoutMs)
+std::string RawConnection::readPaced(size_t bytesPerSecond, size_t total, int timeoutMs, int stepMs)
 {
     std::string got;
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + std::chrono::milliseconds(timeoutMs);
-    for (auto next = start + std::chrono::milliseconds(50); m_fd >= 0 && got.size() < total && next < deadline;
-         next += std::chrono::milliseconds(50)) {
+    const auto step = std::chrono::milliseconds(stepMs);
+    for (auto next = start + step; m_fd >= 0 && got.size() < total && next < deadline; next += step) {
         std::this_thread::sleep_until(next);
         // Up to what the rate allows since the start: a step that found less is made up later.
         const double seconds = std::chrono::duration<double>(next - start).count();
@@ -398,6 +402,59 @@ std::string RawConnection::readPaced(size_t bytesPerSecond, size_t total, int ti
             want -= static_cast<size_t>(n);
         }
     }
+    return got;
+}
+
+size_t RawConnection::unsent() const
+{
+    int queued = 0;
+    if (m_fd < 0 || ::ioctl(m_fd, SIOCOUTQ, &queued) != 0 || queued < 0)
+        return 0;
+    return static_cast<size_t>(queued);
+}
+
+bool RawConnection::shutdownSending()
+{
+    return m_fd >= 0 && ::shutdown(m_fd, SHUT_WR) == 0;
+}
+
+namespace {
+
+// One receive of at most `size` bytes before `deadline`: what came, 0 at the end, -1 on a reset or
+// when nothing came in time.
+ssize_t receiveBefore(int fd, char* buffer, size_t size, std::chrono::steady_clock::time_point deadline)
+{
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    if (fd < 0 || left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0)
+        return -1;
+    return ::recv(fd, buffer, size, 0);
+}
+
+} // namespace
+
+std::string RawConnection::readUpTo(size_t count, int timeoutMs)
+{
+    std::string got = m_buffer.substr(0, count);
+    m_buffer.erase(0, got.size());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buf[65536];
+    ssize_t n = 0;
+    while (got.size() < count && (n = receiveBefore(m_fd, buf, std::min(count - got.size(), sizeof buf), deadline)) > 0)
+        got.append(buf, static_cast<size_t>(n));
+    return got;
+}
+
+std::string RawConnection::readToEnd(int timeoutMs, bool& graceful)
+{
+    std::string got = std::exchange(m_buffer, {});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buf[65536];
+    ssize_t n = 0;
+    while ((n = receiveBefore(m_fd, buf, sizeof buf, deadline)) > 0)
+        got.append(buf, static_cast<size_t>(n));
+    graceful = n == 0;
     return got;
 }
 
@@ -420,6 +477,7 @@ std::vector<TcpSocket> tcpSocketsOn(int port)
             TcpSocket s;
             s.state = std::stoi(state, nullptr, 16);
             s.sendQueue = std::stoul(queues.substr(0, queues.find(':')), nullptr, 16);
+            s.receiveQueue = std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
             found.push_back(s);
         }
     }

@@ -85,8 +85,9 @@ HttpReply curl(const std::vector<std::string>& args);
 class RawConnection
 {
 public:
-    // `source` binds the client's end to another loopback address (127.0.0.2, …).
-    explicit RawConnection(int port, const std::string& source = {});
+    // `source` binds the client's end to another loopback address (127.0.0.2, …); a
+    // `receiveBuffer` (bytes) keeps the kernel from taking more of an answer than that ahead of reads.
+    explicit RawConnection(int port, const std::string& source = {}, int receiveBuffer = 0);
     ~RawConnection();
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
@@ -101,9 +102,17 @@ public:
     // and counted in dropped()).
     bool closedWithin(int timeoutMs);
     size_t dropped() const { return m_dropped; }
-    // What arrives, read at about `bytesPerSecond` in steps of 50 ms, until `total` bytes, the end
-    // of the connection or `timeoutMs`.
-    std::string readPaced(size_t bytesPerSecond, size_t total, int timeoutMs);
+    // What arrives, read at about `bytesPerSecond` in steps of `stepMs` (each reading what the rate
+    // allows since the start), until `total` bytes, the end of the connection or `timeoutMs`.
+    std::string readPaced(size_t bytesPerSecond, size_t total, int timeoutMs, int stepMs = 50);
+    // Bytes sent and not yet taken by the peer's kernel.
+    size_t unsent() const;
+    // Ends the sending side (a half-close); the connection still reads.
+    bool shutdownSending();
+    // What arrives until `count` bytes have been read (or the end, or `timeoutMs`).
+    std::string readUpTo(size_t count, int timeoutMs);
+    // Everything up to the end; `graceful` tells an orderly end from a reset or a timeout.
+    std::string readToEnd(int timeoutMs, bool& graceful);
 
 private:
     int m_fd = -1;
@@ -120,6 +129,7 @@ struct TcpSocket
 {
     int state = 0;       // the kernel's number: 1 established, 4 FIN-WAIT-1, 10 listening, …
     size_t sendQueue = 0; // bytes written and not yet acknowledged by the other end
+    size_t receiveQueue = 0; // bytes arrived and not yet read by the program
 };
 std::vector<TcpSocket> tcpSocketsOn(int port);
 

@@ -17,10 +17,9 @@ std::string bucketKey(std::string_view address, std::string_view account)
 }
 } // namespace
 
-AttemptLimiter::AttemptLimiter(int perMinute, int perAddressPerMinute, int waitingChecks, Clock clock)
+AttemptLimiter::AttemptLimiter(int perMinute, int perAddressPerMinute, Clock clock)
     : m_perMinute(perMinute)
     , m_perAddressPerMinute(perAddressPerMinute)
-    , m_waitingChecks(waitingChecks)
     , m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); }))
 {
 }
@@ -69,36 +68,6 @@ void AttemptLimiter::refund(std::string_view address, std::string_view account)
     const auto all = m_addressBuckets.find(std::string(address));
     if (all != m_addressBuckets.end())
         all->second.tokens = std::min(m_perAddressPerMinute, all->second.tokens + 1);
-}
-
-AttemptLimiter::Slot::Refusal AttemptLimiter::enter(const std::string& address)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_checking.insert(address).second)
-            return Slot::Refusal::AddressBusy;
-    }
-    if (m_running.try_acquire())
-        return Slot::Refusal::None;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_waiting >= m_waitingChecks) {
-            m_checking.erase(address);
-            return Slot::Refusal::HostBusy;
-        }
-        ++m_waiting;
-    }
-    m_running.acquire();
-    std::lock_guard lock(m_mutex);
-    --m_waiting;
-    return Slot::Refusal::None;
-}
-
-void AttemptLimiter::leave(const std::string& address)
-{
-    m_running.release();
-    std::lock_guard lock(m_mutex);
-    m_checking.erase(address);
 }
 
 } // namespace wjweb::host

@@ -3,8 +3,11 @@
 #include "addresskey.h"
 #include "arrivingbody.h"
 #include "attemptlimiter.h"
+#include "bodybudget.h"
+#include "checkqueue.h"
 #include "formdata.h"
 #include "pages.h"
+#include "progressjudge.h"
 #include "sessionstore.h"
 #include "staticfiles.h"
 
@@ -128,46 +131,6 @@ private:
     std::atomic<std::uint64_t> m_used{0};
 };
 
-// Bodies' bytes held across connections against a ceiling, and each address's against its share
-// of it: one address cannot take the room every other visitor's form needs.
-class SharedBudget
-{
-public:
-    SharedBudget(std::uint64_t limit, std::uint64_t share) : m_limit(limit), m_share(share) {}
-    bool take(const std::string& address, std::uint64_t bytes)
-    {
-        std::lock_guard lock(m_mutex);
-        std::uint64_t& own = m_held[address];
-        if (bytes > m_limit - std::min(m_used, m_limit) || bytes > m_share - std::min(own, m_share)) {
-            if (own == 0)
-                m_held.erase(address);
-            return false;
-        }
-        own += bytes;
-        m_used += bytes;
-        return true;
-    }
-    void give(const std::string& address, std::uint64_t bytes)
-    {
-        if (bytes == 0)
-            return;
-        std::lock_guard lock(m_mutex);
-        const auto it = m_held.find(address);
-        if (it == m_held.end())
-            return;
-        m_used -= bytes;
-        if ((it->second -= bytes) == 0)
-            m_held.erase(it);
-    }
-
-private:
-    const std::uint64_t m_limit;
-    const std::uint64_t m_share;
-    std::mutex m_mutex;
-    std::uint64_t m_used = 0;
-    std::unordered_map<std::string, std::uint64_t> m_held;
-};
-
 // The codings of a request's Transfer-Encoding, in order, lower case; empty list items dropped.
 template<class Fields>
 std::vector<std::string> transferCodings(const Fields& fields)
@@ -224,11 +187,22 @@ std::shared_ptr<StringResponse> notFound()
 
 } // namespace
 
-// What a page answered: its page, and for a download the file that goes out as its body.
+// What a page answered: its page, and for a download the file that goes out as its body; or
+// nothing yet, as it waits for its password check's turn.
 struct PageAnswer
 {
     std::shared_ptr<StringResponse> res;
     std::optional<StaticFiles::File> file;
+    bool waiting = false;
+};
+
+// One request's page: its first run, or its run again once its password check's turn has come.
+struct PageRun
+{
+    std::shared_ptr<http::request<http::string_body>> request;
+    std::shared_ptr<SessionStore::Entry> entry; // the session of the first run, for the run again
+    bool created = false;
+    CheckQueue::Turn turn;
 };
 
 struct SiteHost::Impl
@@ -240,10 +214,11 @@ struct SiteHost::Impl
                     Clock::time_point start);
     void fitDescriptorLimit();
     void accept();
-    // Runs on a page thread. `remote` is the visitor's address, `remoteKey` the same as the limits
-    // key it.
-    PageAnswer answerPage(const http::request<http::string_body>& request, PageHandler page, const std::string& path,
-                          const std::string& remote, const std::string& remoteKey);
+    // Runs on a page thread. `remote` is the visitor's address, `remoteKey` and `remoteGroup` the
+    // same as the limits and the checks' shares key it; `resume` runs the page again with its check's
+    // turn, when it waited for it (a post's; no other page checks a password).
+    PageAnswer answerPage(PageRun& run, PageHandler page, const std::string& path, const std::string& remote,
+                          const std::string& remoteKey, const std::string& remoteGroup, CheckQueue::Resume resume);
     bool trustedProxy(const std::string& address) const;
     // A connection's room among those of its address (by its key); false when the address has
     // used it up.
@@ -253,6 +228,7 @@ struct SiteHost::Impl
     HostConfig config;
     SessionStore sessions;
     AttemptLimiter attempts;
+    CheckQueue checks;
     const std::string formKey;
     Application application;
     StaticFiles staticFiles;
@@ -264,7 +240,7 @@ struct SiteHost::Impl
     std::atomic<std::size_t> refusing{0};
     std::mutex addressMutex;
     std::unordered_map<std::string, std::size_t> perAddress;
-    SharedBudget bodies;
+    BodyBudget bodies;
     ByteBudget answers;
     std::atomic<bool> stopping{false};
     net::io_context io;
@@ -278,18 +254,21 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection>
 {
 public:
-    // A connection that `refused` is answered 503 and closed: it came past a limit. `peerKey` is
-    // the peer's address as the limits key it.
-    Connection(SiteHost::Impl& host, tcp::socket&& socket, std::string peer, std::string peerKey, bool refused)
+    // A connection that `refused` is answered 503 and closed: it came past a limit. `peerKey` and
+    // `peerGroup` are the peer's address as the limits and the checks' shares key it.
+    Connection(SiteHost::Impl& host, tcp::socket&& socket, std::string peer, std::string peerKey,
+               std::string peerGroup, bool refused)
         : m_host(host)
         , m_stream(std::move(socket))
-        , m_window(m_stream.get_executor())
+        , m_window(m_stream.get_executor(), host.config.minBytesPerSecond)
         , m_deadline(m_stream.get_executor())
         , m_buffer(host.config.headerBytes + 2 * kMaxLineBytes)
         , m_peer(std::move(peer))
         , m_peerKey(std::move(peerKey))
+        , m_peerGroup(std::move(peerGroup))
         , m_remote(m_peer)
         , m_remoteKey(m_peerKey)
+        , m_remoteGroup(m_peerGroup)
         , m_refused(refused)
     {
         beast::error_code ec;
@@ -335,6 +314,8 @@ private:
         startDeadline(std::chrono::seconds(config().keepAliveSeconds));
         m_stream.async_read_some(m_buffer.prepare(4096),
                                  [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                     if (ec == net::error::eof)
+                                         return self->sendingEnded();
                                      if (ec)
                                          return self->closeNow();
                                      self->m_buffer.commit(n);
@@ -348,6 +329,7 @@ private:
         m_path = "-";
         m_remote = m_peer;
         m_remoteKey = m_peerKey;
+        m_remoteGroup = m_peerGroup;
         m_keepAlive = false;
         m_start = Clock::now();
         m_header.emplace();
@@ -399,9 +381,10 @@ private:
 
     void onHeader(beast::error_code ec)
     {
+        if (ec == http::error::end_of_stream)
+            return sendingEnded();
         // A deadline that passed has closed the socket already: there is nobody to answer.
-        if (ec == http::error::end_of_stream || ec == net::error::operation_aborted || ec == beast::error::timeout ||
-            (ec && !m_header->got_some()))
+        if (ec == net::error::operation_aborted || ec == beast::error::timeout || (ec && !m_header->got_some()))
             return closeNow();
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
@@ -474,6 +457,7 @@ private:
             return;
         m_remote = plainAddress(address);
         m_remoteKey = addressKey(address, config().ipv6PrefixBits);
+        m_remoteGroup = addressKey(address, config().ipv6GroupPrefixBits);
     }
 
     void readBody()
@@ -485,11 +469,15 @@ private:
         // The body takes its room in the host's budget as its bytes arrive, under the visitor's
         // address of this request.
         m_bodyKey = m_remoteKey;
+        m_bodyReserved = 0;
         m_body->get().body().grow = [this](std::uint64_t more) {
-            m_overBudget = !m_host.bodies.take(m_bodyKey, more);
-            if (!m_overBudget)
-                m_bodyHeld += more;
-            return !m_overBudget;
+            const std::uint64_t counted = BodyBudget::counted(m_bodyReserved, more);
+            m_overBudget = !m_host.bodies.take(m_bodyKey, counted);
+            if (m_overBudget)
+                return false;
+            m_bodyReserved += more;
+            m_bodyHeld += counted;
+            return true;
         };
         const auto& req = m_body->get();
         m_headerFields = static_cast<std::size_t>(std::distance(req.begin(), req.end()));
@@ -531,8 +519,8 @@ private:
                               });
     }
 
-    // The minimum-progress rule: every window of `seconds` carries its share of bytes, or the
-    // connection is cut off. A body moves by what is read of it; an answer by what left the
+    // The minimum-progress rule, judged at the end of every window of `seconds` (ProgressJudge),
+    // or the connection is cut off. A body moves by what is read of it; an answer by what left the
     // kernel's send queue, not by what the queue took: that says how fast the client reads. An
     // answer's windows go on after its last write, until the client has taken it all.
     void startWindow(bool writing, int seconds)
@@ -540,6 +528,9 @@ private:
         stopDeadline();
         m_window.writing = writing;
         m_window.seconds = seconds;
+        m_windowBytes = 0;
+        m_window.queued = writing ? sendQueue() : 0;
+        m_window.judge.start(Clock::now(), std::chrono::seconds(seconds));
         armWindow();
     }
 
@@ -547,8 +538,6 @@ private:
     {
         const std::uint64_t window = ++m_window.id;
         m_window.running = true;
-        m_windowBytes = 0;
-        m_window.queued = m_window.writing ? sendQueue() : 0;
         m_window.timer.expires_after(std::chrono::seconds(m_window.seconds));
         m_window.timer.async_wait([self = shared_from_this(), window](beast::error_code ec) {
             if (!ec && window == self->m_window.id)
@@ -567,11 +556,11 @@ private:
                     closeNow();
                 return;
             }
-            // Written in the window plus queued at its start, less what is queued still.
+            // Written since the start plus queued then, less what is queued still.
             const std::uint64_t offered = moved + m_window.queued;
             moved = offered - std::min(queued, offered);
         }
-        if (moved >= config().minBytesPerSecond * static_cast<std::uint64_t>(m_window.seconds))
+        if (m_window.judge.keepsUp(Clock::now(), moved))
             return armWindow();
         cutOff();
     }
@@ -649,8 +638,9 @@ private:
             return refuse(http::status::payload_too_large, "413 Payload Too Large\n");
         if (ec == http::error::buffer_overflow)
             return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
-        if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == net::error::connection_reset ||
-            ec == net::error::eof || ec == net::error::operation_aborted)
+        if (ec == http::error::end_of_stream || ec == net::error::eof)
+            return sendingEnded();
+        if (ec == beast::error::timeout || ec == net::error::connection_reset || ec == net::error::operation_aborted)
             return closeNow();
         if (ec)
             return refuse(http::status::bad_request, "400 Bad Request\n");
@@ -671,19 +661,38 @@ private:
                                                                           std::move(arrived.body().bytes));
         // The page may wait on its database, a password hash or the mail server: the connection's
         // threads go on serving others meanwhile; no deadline runs while the page does.
-        const std::uint64_t held = std::exchange(m_bodyHeld, 0);
-        net::post(*m_host.pages, [self = shared_from_this(), request = std::move(request), held]() mutable {
+        auto run = std::make_shared<PageRun>();
+        run->request = std::move(request);
+        runPage(std::move(run), std::exchange(m_bodyHeld, 0));
+    }
+
+    // The body's bytes stay held while the page waits for its check's turn.
+    void runPage(std::shared_ptr<PageRun> run, std::uint64_t held)
+    {
+        net::post(*m_host.pages, [self = shared_from_this(), run = std::move(run), held]() mutable {
+            // Run again, the page finds the first run's session (set before the page ran).
+            CheckQueue::Resume resume;
+            if (run->request->method() == http::verb::post) {
+                resume = [self, first = run, held](CheckQueue::Turn turn) {
+                    self->runPage(std::make_shared<PageRun>(
+                                      PageRun{first->request, first->entry, first->created, std::move(turn)}),
+                                  held);
+                };
+            }
             std::shared_ptr<PageAnswer> answer;
             try {
-                answer = std::make_shared<PageAnswer>(self->m_host.answerPage(*request, self->m_page, self->m_path,
-                                                                              self->m_remote, self->m_remoteKey));
+                answer = std::make_shared<PageAnswer>(self->m_host.answerPage(*run, self->m_page, self->m_path,
+                                                                              self->m_remote, self->m_remoteKey,
+                                                                              self->m_remoteGroup, std::move(resume)));
             } catch (...) {
                 self->m_host.logLine("a page failed with an exception");
                 answer = std::make_shared<PageAnswer>(PageAnswer{
                     plainAnswer(http::status::internal_server_error, "500 Internal Server Error\n"), std::nullopt});
             }
-            const bool head = request->method() == http::verb::head;
-            request.reset();
+            if (answer->waiting)
+                return;
+            const bool head = run->request->method() == http::verb::head;
+            run.reset();
             self->m_host.bodies.give(self->m_bodyKey, held);
             net::post(self->m_stream.get_executor(), [self, answer, head] { self->sendPage(*answer, head); });
         });
@@ -847,8 +856,20 @@ private:
         if (sendQueue() == 0)
             return closeNow();
         m_closeWhenTaken = true;
-        if (!m_window.running)
+        if (!m_window.running || !m_window.writing)
             startWindow(true, config().writeTimeoutSeconds);
+    }
+
+    // The client has ended its sending side, which is not the end of the connection: what it was
+    // answered goes out whole and then the end, and the connection closes gracefully once the
+    // client has taken it all, its reading still under the answer's windows.
+    void sendingEnded()
+    {
+        beast::error_code ec;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        if (ec)
+            return closeNow();
+        closeWhenTaken();
     }
 
     // What the client has not taken of its answers by now goes with the connection: a graceful
@@ -867,13 +888,17 @@ private:
     // The minimum-progress rule's current window; `id` tells its own timer from an earlier one's.
     struct Window
     {
-        explicit Window(const net::any_io_executor& executor) : timer(executor) {}
+        Window(const net::any_io_executor& executor, std::uint64_t bytesPerSecond)
+            : timer(executor), judge(bytesPerSecond)
+        {
+        }
         net::steady_timer timer;
         std::uint64_t id = 0;
         bool running = false;
         bool writing = false;
         int seconds = 0;
-        std::uint64_t queued = 0; // the send queue at its start
+        std::uint64_t queued = 0; // the send queue at the body's or the answer's start
+        ProgressJudge judge;
     };
     struct Deadline
     {
@@ -885,7 +910,7 @@ private:
     SiteHost::Impl& m_host;
     beast::tcp_stream m_stream;
     Window m_window;
-    std::uint64_t m_windowBytes = 0;
+    std::uint64_t m_windowBytes = 0; // read or written since the window's start
     bool m_writing = false; // an answer is being written
     bool m_closeWhenTaken = false;
     Deadline m_deadline;
@@ -896,12 +921,15 @@ private:
     std::size_t m_headerFields = 0;
     bool m_overBudget = false;
     std::string m_bodyKey; // the address the body's bytes are held under
-    std::uint64_t m_bodyHeld = 0;
+    std::uint64_t m_bodyReserved = 0; // the body's buffer
+    std::uint64_t m_bodyHeld = 0;     // what of it the budget counts
     std::uint64_t m_answerHeld = 0;
     std::string m_peer;
     std::string m_peerKey;
+    std::string m_peerGroup;
     std::string m_remote;
     std::string m_remoteKey;
+    std::string m_remoteGroup;
     const bool m_refused;
     bool m_keepAlive = false;
     std::string m_method;
@@ -918,12 +946,12 @@ private:
 SiteHost::Impl::Impl(HostConfig c)
     : config(std::move(c))
     , sessions(std::chrono::minutes(config.sessionIdleMinutes), config.sessionBudgets)
-    // Half the page threads at most go to password checks, running or waiting for one.
-    , attempts(config.loginAttemptsPerMinute, config.addressLoginAttemptsPerMinute,
-               std::max(0, config.workerThreads / 2 - static_cast<int>(AttemptLimiter::ConcurrentChecks)))
+    , attempts(config.loginAttemptsPerMinute, config.addressLoginAttemptsPerMinute)
+    // Checks that wait hold no page thread; those running, a few.
+    , checks(CheckQueue::Limits{})
     , formKey(randomHex128() + randomHex128())
     , staticFiles(config.documentRoot, config.site.siteDatabase, config.site.filesFolder)
-    , bodies(config.bodyBytesInFlight, std::max(config.bodyBytesInFlight / 4, config.bodyLimit))
+    , bodies(config.bodyBytesInFlight)
     , answers(config.answerBytesInFlight)
 {
     if (!config.requestLog.empty())
@@ -1031,17 +1059,20 @@ void SiteHost::Impl::accept()
         const auto peer = socket.remote_endpoint(peerError);
         std::string address = peerError ? std::string("-") : plainAddress(peer.address());
         std::string key = peerError ? std::string("-") : addressKey(peer.address(), config.ipv6PrefixBits);
+        std::string group = peerError ? std::string("-") : addressKey(peer.address(), config.ipv6GroupPrefixBits);
         bool admitted = false;
         if (connections.load() < config.maxConnections && enterAddress(key, address)) {
             ++connections;
             admitted = true;
         }
         if (admitted) {
-            std::make_shared<Connection>(*this, std::move(socket), std::move(address), std::move(key), false)
+            std::make_shared<Connection>(*this, std::move(socket), std::move(address), std::move(key),
+                                         std::move(group), false)
                 ->start();
         } else if (refusing.load() < kMaxRefusing) {
             ++refusing;
-            std::make_shared<Connection>(*this, std::move(socket), std::move(address), std::move(key), true)
+            std::make_shared<Connection>(*this, std::move(socket), std::move(address), std::move(key),
+                                         std::move(group), true)
                 ->start();
         } else {
             beast::error_code ignored;
@@ -1051,10 +1082,11 @@ void SiteHost::Impl::accept()
     });
 }
 
-PageAnswer SiteHost::Impl::answerPage(const http::request<http::string_body>& request, PageHandler page,
-                                      const std::string& path, const std::string& remote,
-                                      const std::string& remoteKey)
+PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std::string& path,
+                                      const std::string& remote, const std::string& remoteKey,
+                                      const std::string& remoteGroup, CheckQueue::Resume resume)
 {
+    const http::request<http::string_body>& request = *run.request;
     const std::string method(view(request.method_string()));
     const std::string_view contentType = view(request[http::field::content_type]);
     std::vector<FormPart> parts;
@@ -1067,9 +1099,11 @@ PageAnswer SiteHost::Impl::answerPage(const http::request<http::string_body>& re
             return {plainAnswer(http::status::bad_request, "400 本站不接受上传文件。\n"), std::nullopt};
     }
 
-    bool created = false;
     const std::string cookieSent = cookieValue(request, SiteHost::CookieName);
-    const std::shared_ptr<SessionStore::Entry> entry = sessions.acquire(cookieSent, created);
+    if (!run.entry)
+        run.entry = sessions.acquire(cookieSent, run.created);
+    const std::shared_ptr<SessionStore::Entry> entry = run.entry;
+    const bool created = run.created;
     std::lock_guard sessionLock(entry->mutex);
 
     PageContext ctx(config.site, entry->session, application, [this](std::string_view text) { logLine(text); });
@@ -1094,12 +1128,15 @@ PageAnswer SiteHost::Impl::answerPage(const http::request<http::string_body>& re
         }
     }
 
-    PageEnv env{config, sessions, entry, method, attempts, remoteKey, formKey, false, {}};
+    PageEnv env{config,  sessions, entry,       method,           attempts,           remoteKey, formKey, false, {},
+                checks, remoteGroup, std::move(resume), std::move(run.turn)};
     env.cookieCame = !cookieSent.empty();
     // The error state belongs to this thread, which served other visitors before: it starts clear.
     Err().clear();
     ctx.run([&env, page](PageContext& c) { page(c, env); });
     Err().clear();
+    if (env.waiting)
+        return {nullptr, std::nullopt, true};
 
     const Response& out = ctx.response;
     auto res = std::make_shared<StringResponse>(static_cast<http::status>(out.status()), 11);
@@ -1144,6 +1181,8 @@ SiteHost::~SiteHost()
     stop();
     if (m_impl->pages)
         m_impl->pages->join();
+    // What waits for a check's turn holds its connection: it goes while the host's parts are whole.
+    m_impl->checks.dropWaiting();
     if (m_impl->requestLog)
         std::fclose(m_impl->requestLog);
 }

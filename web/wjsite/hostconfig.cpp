@@ -138,6 +138,8 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
         {"limits.send_buffer_bytes",
          [&c](const std::string& v) { return number<std::size_t>(v, c.sendBufferBytes, 4096, 64u << 20); }},
         {"limits.ipv6_prefix", [&c](const std::string& v) { return number(v, c.ipv6PrefixBits, 16, 128); }},
+        {"limits.ipv6_group_prefix",
+         [&c](const std::string& v) { return number(v, c.ipv6GroupPrefixBits, 16, 128); }},
         {"limits.body_bytes_in_flight",
          [&c](const std::string& v) { return number<std::size_t>(v, c.bodyBytesInFlight, 1024, std::size_t{1} << 40); }},
         {"limits.answer_bytes_in_flight",
@@ -193,6 +195,8 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
         }
     }
 
+    // A group is never narrower than one address.
+    c.ipv6GroupPrefixBits = std::min(c.ipv6GroupPrefixBits, c.ipv6PrefixBits);
     if (c.addressLoginAttemptsPerMinute == 0)
         c.addressLoginAttemptsPerMinute = 3 * c.loginAttemptsPerMinute;
     c.documentRoot = resolved(c.documentRoot);
@@ -233,8 +237,9 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
         error = where + ": site.default_domain must be a domain name such as example.com";
         return std::nullopt;
     }
-    if (c.bodyBytesInFlight < c.bodyLimit) {
-        error = where + ": limits.body_bytes_in_flight must be at least limits.body_bytes";
+    // One address alone holds a quarter of it, and that must take one body whole.
+    if (c.bodyBytesInFlight / 4 < c.bodyLimit) {
+        error = where + ": limits.body_bytes_in_flight must be at least four times limits.body_bytes";
         return std::nullopt;
     }
     const MailSettings& m = c.site.mail;

@@ -33,9 +33,9 @@ struct HostConfig
     std::size_t headerBytes = 64 * 1024; // the request line and every header line together
     std::size_t headerFields = 100;
     int headerTimeoutSeconds = 10; // the whole header block, from the connection or the last answer
-    // A body and an answer move by at least minBytesPerSecond over each of these many seconds (or
-    // end within them), else the connection is cut off: a trickle cannot hold it however long it
-    // is. An answer has moved by what left the kernel's send queue, i.e. what the client took.
+    // A body and an answer keep up with minBytesPerSecond, judged at the end of each window of these
+    // many seconds (ProgressJudge), else the connection is cut off: a trickle cannot hold it however
+    // long it is. An answer has moved by what left the kernel's send queue, i.e. what the client took.
     int readTimeoutSeconds = 5;
     int writeTimeoutSeconds = 5;
     std::size_t minBytesPerSecond = 16 * 1024;
@@ -50,10 +50,13 @@ struct HostConfig
     // The per-address limits (connections, password attempts and checks, bodies) take an IPv6
     // address by this many leading bits: its holder has the rest to choose from.
     int ipv6PrefixBits = 64;
+    // The password checks also group IPv6 addresses by this wider prefix (a subscriber's usual
+    // delegation): its /64s together hold a bounded part of the checks.
+    int ipv6GroupPrefixBits = 56;
     // Bodies being read and page answers being written, summed over every connection: a request or
     // an answer that would pass them gets 503 instead, so memory does not grow with the clients.
-    // Bodies count as their bytes arrive; one address holds at most a quarter of theirs (or one
-    // body_bytes, if that is more).
+    // Bodies count as their bytes arrive, past each one's first few KiB; an address's share of
+    // theirs shrinks as more addresses hold bodies (BodyBudget). At least four times bodyLimit.
     std::size_t bodyBytesInFlight = 64 * 1024 * 1024;
     std::size_t answerBytesInFlight = 64 * 1024 * 1024;
     int loginAttemptsPerMinute = 10; // wrong passwords per address and account (the download password is one)

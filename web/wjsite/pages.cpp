@@ -121,24 +121,31 @@ void beginPage(PageContext& ctx, std::string_view title)
 // all of them): answered without the check.
 void requireAttemptLeft(PageContext& ctx, PageEnv& env, std::string_view title, std::string_view account)
 {
-    if (env.attempts.take(env.address, account))
+    // A page run again with its check's turn took its attempt the first time.
+    if (env.turn || env.attempts.take(env.address, account))
         return;
     ctx.log("a password attempt was refused: too many from one address");
     answerRefusedCheck(ctx, title, 429, "60", "尝试次数过多，请稍后再试。");
 }
 
-// No check was had: the attempt is given back and the visitor asked to come back. The address's own
-// check running or waiting is its turn (429); every check running and more waiting for them means
-// this page thread is wanted elsewhere (503).
-[[noreturn]] void answerNoSlot(PageContext& ctx, PageEnv& env, const AttemptLimiter::Slot& slot,
-                               std::string_view title, std::string_view account)
+// The turn of the page's password check. A page whose turn has not come ends here unanswered and
+// runs again from its start once it has, holding it: the wait holds neither a page thread nor the
+// session. A queue that is full asks the visitor to come back, the attempt given back.
+CheckQueue::Turn awaitCheckTurn(PageContext& ctx, PageEnv& env, std::string_view title, std::string_view account,
+                                CheckQueue::Kind kind)
 {
-    env.attempts.refund(env.address, account);
-    if (slot.refusal() == AttemptLimiter::Slot::Refusal::AddressBusy) {
-        ctx.log("a password check was refused: the address has one running already");
-        answerRefusedCheck(ctx, title, 429, "5", "尝试次数过多，请稍后再试。");
+    if (env.turn)
+        return std::move(env.turn);
+    CheckQueue::Turn turn;
+    const CheckQueue::Outcome outcome = env.checks.enter(env.address, env.group, kind, env.resume, turn);
+    if (outcome == CheckQueue::Outcome::Granted)
+        return turn;
+    if (outcome == CheckQueue::Outcome::Queued) {
+        env.waiting = true;
+        ctx.response.End();
     }
-    ctx.log("a password check was refused: the checks are all taken");
+    env.attempts.refund(env.address, account);
+    ctx.log("a password check was refused: its queue is full");
     answerRefusedCheck(ctx, title, 503, "5", "服务器繁忙，请稍后再试。");
 }
 
@@ -316,9 +323,10 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     if (!ctx.database() && !ctx.openDatabase(why)) {
         ctx.log("a login could not reach the site database: " + why);
     } else {
-        const AttemptLimiter::Slot slot(env.attempts, env.address);
-        if (!slot)
-            answerNoSlot(ctx, env, slot, title, account);
+        // Administrators' sign-ins have a check of their own, which no other name takes.
+        const bool administrator = admin && isAccount(*ctx.database(), kind, name);
+        const CheckQueue::Turn turn = awaitCheckTurn(
+            ctx, env, title, account, administrator ? CheckQueue::Kind::Administrator : CheckQueue::Kind::Common);
         id = checkLogin(*ctx.database(), kind, name, ctx.request.Form("password"), why);
         if (!why.empty())
             ctx.log("a login could not read the site database: " + why);
@@ -527,9 +535,7 @@ void downloadPage(PageContext& ctx, PageEnv& env)
     requireAttemptLeft(ctx, env, "下载中心", "download");
     bool right = false;
     {
-        const AttemptLimiter::Slot slot(env.attempts, env.address);
-        if (!slot)
-            answerNoSlot(ctx, env, slot, "下载中心", "download");
+        const CheckQueue::Turn turn = awaitCheckTurn(ctx, env, "下载中心", "download", CheckQueue::Kind::Common);
         right = w->CheckDownPass(Variant(ctx.request.Form("downpass"))) == Variant(true);
     }
     if (!right)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "attemptlimiter.h"
+#include "checkqueue.h"
 #include "hostconfig.h"
 #include "sessionstore.h"
 
@@ -28,6 +29,12 @@ struct PageEnv
     // A file the host sends as the answer's body from the disk, with the headers the page set: a
     // download is never held in memory however large it is or however slowly it is read.
     std::string sendFile;
+    CheckQueue& checks;
+    std::string group; // the visitor's address as the checks' shares group it (an IPv6 one by its wider prefix)
+    // Runs the page again once its password check's turn has come, holding it (in `turn`).
+    CheckQueue::Resume resume;
+    CheckQueue::Turn turn;
+    bool waiting = false; // the page ended unanswered: it waits for its check's turn
     // The request came with the session cookie (known to the store or not): without it, a browser
     // that refuses the cookie, or a frame of another site, cannot keep a login or a form's token.
     bool cookieCame = false;

@@ -12,13 +12,27 @@ const std::string& decoyHash()
     return hash;
 }
 
+const char* accountQuery(AccountKind kind)
+{
+    return kind == AccountKind::Administrator ? "SELECT id, password FROM admin WHERE name = ?"
+                                              : "SELECT id, password FROM member WHERE name = ?";
+}
+
 } // namespace
+
+bool isAccount(SiteDatabase& db, AccountKind kind, std::string_view name)
+{
+    auto st = db.prepare(accountQuery(kind));
+    if (!st)
+        return false;
+    st->bind(1, name);
+    return st->step();
+}
 
 std::optional<long long> checkLogin(SiteDatabase& db, AccountKind kind, std::string_view name,
                                     std::string_view password, std::string& failure)
 {
-    auto st = db.prepare(kind == AccountKind::Administrator ? "SELECT id, password FROM admin WHERE name = ?"
-                                                            : "SELECT id, password FROM member WHERE name = ?");
+    auto st = db.prepare(accountQuery(kind));
     if (!st) {
         failure = db.lastError();
         return std::nullopt;

@@ -64,17 +64,19 @@ TEST_F(HostTest, SlowReadersOfDownloadsAndEchoesHoldNoMemory)
     awaitAnswers(slow);
     EXPECT_LT(residentKiB(host->pid()) - before, 64 * 1024) << "KiB the host grew by, 30 downloads of 8 MiB unread";
 
-    // A megabyte of quotes to the address check, twenty times, never read; from addresses of their
-    // own, as one address holds at most a quarter of the bodies' budget.
+    // A megabyte of quotes to the address check, twenty times, never read; one after another, as
+    // many bodies of a megabyte at once would find the addresses' shares of their budget too small.
     const std::string quotes = "Email=" + std::string(1000000, '"');
     std::vector<std::unique_ptr<RawConnection>> echoes;
     for (int n = 0; n < 20; ++n) {
-        echoes.push_back(std::make_unique<RawConnection>(port(), "127.0.0." + std::to_string(40 + n)));
-        echoes.back()->send("POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
-                            "application/x-www-form-urlencoded\r\nContent-Length: " +
-                            std::to_string(quotes.size()) + "\r\n\r\n" + quotes);
+        std::vector<std::unique_ptr<RawConnection>> echo;
+        echo.push_back(std::make_unique<RawConnection>(port(), "127.0.0." + std::to_string(40 + n)));
+        echo.back()->send("POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
+                          "application/x-www-form-urlencoded\r\nContent-Length: " +
+                          std::to_string(quotes.size()) + "\r\n\r\n" + quotes);
+        awaitAnswers(echo);
+        echoes.push_back(std::move(echo.front()));
     }
-    awaitAnswers(echoes);
     EXPECT_LT(residentKiB(host->pid()) - before, 64 * 1024) << "KiB the host grew by, and 20 echoes unread";
     const HttpReply echoed = echoes.front()->readReply(10000);
     EXPECT_EQ(echoed.status, 200);
@@ -185,9 +187,9 @@ TEST_F(HostTest, TheConnectionLimitFitsTheDescriptorLimit)
     EXPECT_EQ(past.readReply(2000).status, 503);
 }
 
-TEST_F(HostTest, BodiesCountAsTheyArriveAndOneAddressHoldsAShare)
+TEST_F(HostTest, BodiesCountAsTheyArriveAndNoFewAddressesTakeTheWholeBudget)
 {
-    // 8 MiB of bodies in flight, 2 MiB of them for one address.
+    // 8 MiB of bodies in flight: one address alone holds at most a quarter.
     start("[limits]\nbody_bytes_in_flight = 8388608\nread_timeout = 60\n");
     const std::string megabyte = "POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
                                  "application/x-www-form-urlencoded\r\nContent-Length: 1048576\r\n\r\n";
@@ -195,13 +197,28 @@ TEST_F(HostTest, BodiesCountAsTheyArriveAndOneAddressHoldsAShare)
     std::vector<std::unique_ptr<RawConnection>> held;
     auto hold = [&](const std::string& from, const std::string& bytes) {
         held.push_back(std::make_unique<RawConnection>(port(), from));
-        ASSERT_TRUE(held.back()->send(bytes));
+        held.back()->send(bytes);
+    };
+    // Until the host has read what every client sent: the budget has judged it.
+    auto awaitTaken = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        auto taken = [&] {
+            for (const auto& c : held) {
+                if (c->unsent() > 0)
+                    return false;
+            }
+            const std::vector<TcpSocket> sockets = tcpSocketsOn(port());
+            return std::all_of(sockets.begin(), sockets.end(), [](const TcpSocket& s) { return s.receiveQueue == 0; });
+        };
+        while (!taken() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(taken()) << "the host did not read what was sent";
     };
 
     // Two addresses declare 32 MiB of bodies and send none of it: that holds no room.
     for (int n = 0; n < 32; ++n)
         hold(n % 2 ? "127.0.0.2" : "127.0.0.3", megabyte);
-    std::this_thread::sleep_for(300ms);
+    awaitTaken();
     for (const auto& c : held)
         EXPECT_FALSE(c->readable()) << "a declaration was answered";
     EXPECT_FALSE(login("/admin/login.asp", "admin", AdminPassword).empty()) << "a third address could not sign in";
@@ -209,7 +226,7 @@ TEST_F(HostTest, BodiesCountAsTheyArriveAndOneAddressHoldsAShare)
     // What arrives counts: one address holds two bodies of nearly a megabyte, and no third.
     hold("127.0.0.5", almost);
     hold("127.0.0.5", almost);
-    std::this_thread::sleep_for(300ms);
+    awaitTaken();
     struct Case
     {
         const char* name;
@@ -234,15 +251,19 @@ TEST_F(HostTest, BodiesCountAsTheyArriveAndOneAddressHoldsAShare)
     ASSERT_TRUE(other.send(megabyte + "Email=" + std::string(1048576 - 6, 'y')));
     EXPECT_EQ(other.readReply(5000).status, 200);
 
-    // Four addresses holding their shares fill the whole budget: a fifth is refused.
-    for (const char* from : {"127.0.0.6", "127.0.0.7", "127.0.0.8"}) {
-        hold(from, almost);
-        hold(from, almost);
+    // Eight addresses, one after another, each try to hold two such bodies: the later ones find
+    // their shares smaller, and other visitors' forms are still read, a sign-in and larger ones.
+    for (int n = 0; n < 8; ++n) {
+        hold("127.0.0." + std::to_string(10 + n), almost);
+        hold("127.0.0." + std::to_string(10 + n), almost);
+        awaitTaken();
     }
-    std::this_thread::sleep_for(300ms);
-    RawConnection fifth(port(), "127.0.0.9");
-    ASSERT_TRUE(fifth.send(almost));
-    EXPECT_EQ(fifth.readReply(5000).status, 503);
+    EXPECT_FALSE(login("/admin/login.asp", "admin", AdminPassword).empty()) << "a sign-in was refused";
+    RawConnection form(port(), "127.0.0.30");
+    ASSERT_TRUE(form.send("POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
+                          "application/x-www-form-urlencoded\r\nContent-Length: 131072\r\n\r\nEmail=" +
+                          std::string(131072 - 6, 'z')));
+    EXPECT_EQ(form.readReply(5000).status, 200) << "a form of 128 KiB was refused";
 
     held.clear();
     int status = 0;
@@ -346,6 +367,62 @@ TEST_F(HostTest, AReaderAFewTimesTheRuleGetsTheWholeFile)
     const size_t head = got.find("\r\n\r\n");
     ASSERT_NE(head, std::string::npos);
     EXPECT_EQ(got.size() - head - 4, file.size()) << "bytes of the file the reader got";
+    EXPECT_TRUE(got.compare(head + 4, std::string::npos, file) == 0);
+}
+
+TEST_F(HostTest, AReaderInBurstsAboveTheRuleGetsTheWholeFile)
+{
+    // A reader that empties a small receive buffer every 1.2 windows, at one and a half times the
+    // rule on average: windows pass in which it takes nothing at all, the first among them.
+    constexpr size_t kRule = 128 * 1024;
+    writeLargeFile(www() + "/large.bin", 1 << 20);
+    const std::string file = readFile(www() + "/large.bin");
+    start("[limits]\nwrite_timeout = 1\nmin_bytes_per_second = " + std::to_string(kRule) + "\n");
+    RawConnection reader(port(), {}, 8192);
+    ASSERT_TRUE(reader.send("GET /large.bin HTTP/1.1\r\nHost: www.example.com\r\nConnection: close\r\n\r\n"));
+    const std::string got = reader.readPaced(3 * kRule / 2, file.size() + 4096, 60000, 1200);
+    const size_t head = got.find("\r\n\r\n");
+    ASSERT_NE(head, std::string::npos);
+    EXPECT_EQ(got.size() - head - 4, file.size()) << "bytes of the file the reader got";
+    EXPECT_TRUE(got.compare(head + 4, std::string::npos, file) == 0);
+}
+
+// Whether the host has ended its side of its one connection on `port` (sent its FIN, or closed).
+bool hostEndedItsSide(int port)
+{
+    constexpr int kEstablished = 1;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::vector<TcpSocket> open = connectionsOn(port);
+        if (std::none_of(open.begin(), open.end(), [](const TcpSocket& s) { return s.state == kEstablished; }))
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+TEST_F(HostTest, AClientThatEndsItsSendingGetsItsAnswerWhole)
+{
+    writeLargeFile(www() + "/large.bin", 1 << 20);
+    const std::string file = readFile(www() + "/large.bin");
+    start();
+    // A kept connection whose client shuts its sending side after the request, reading all but the
+    // last 64 KiB: the rest waits for it in the host's send queue when the host reads the end.
+    RawConnection client(port(), {}, 4096);
+    ASSERT_TRUE(client.send("GET /large.bin HTTP/1.1\r\nHost: www.example.com\r\n\r\n"));
+    ASSERT_TRUE(client.shutdownSending());
+    std::string got = client.readUpTo(4096, 10000);
+    const size_t head = got.find("\r\n\r\n");
+    ASSERT_NE(head, std::string::npos);
+    const size_t whole = head + 4 + file.size();
+    got += client.readUpTo(whole - 65536 - got.size(), 20000);
+    ASSERT_EQ(got.size(), whole - 65536);
+    ASSERT_TRUE(hostEndedItsSide(port())) << "the host never took the client's end";
+
+    bool graceful = false;
+    got += client.readToEnd(20000, graceful);
+    EXPECT_TRUE(graceful) << "the connection was reset";
+    EXPECT_EQ(got.size(), whole);
     EXPECT_TRUE(got.compare(head + 4, std::string::npos, file) == 0);
 }
 

@@ -35,8 +35,13 @@ TEST_F(HostTest, RefusesAConfigurationItCannotTrust)
          "the value of host.trusted_proxies is not valid"},
         {"every IPv6 visitor one address", "[limits]\nipv6_prefix = 0\n", 0600,
          "the value of limits.ipv6_prefix is not valid"},
+        {"every IPv6 visitor in one group", "[limits]\nipv6_group_prefix = 8\n", 0600,
+         "the value of limits.ipv6_group_prefix is not valid"},
         {"less room for bodies than one body", "[limits]\nbody_bytes = 2000000\nbody_bytes_in_flight = 1000000\n",
-         0600, "body_bytes_in_flight must be at least limits.body_bytes"},
+         0600, "body_bytes_in_flight must be at least four times limits.body_bytes"},
+        {"room for bodies one address cannot fill with one",
+         "[limits]\nbody_bytes = 2000000\nbody_bytes_in_flight = 7999999\n", 0600,
+         "body_bytes_in_flight must be at least four times limits.body_bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

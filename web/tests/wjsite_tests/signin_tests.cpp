@@ -33,6 +33,16 @@ void cookielessFlood(int port, int requests)
     }
 }
 
+// A login form's post as it goes over the wire; `extra` are header lines of its own.
+std::string loginPost(const std::string& page, const std::string& name, const std::string& password,
+                      const std::string& token, const std::string& extra = {})
+{
+    const std::string form = "name=" + name + "&password=" + password + "&token=" + token;
+    return "POST " + page + " HTTP/1.1\r\nHost: www.example.com\r\n" + extra +
+           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(form.size()) +
+           "\r\n\r\n" + form;
+}
+
 TEST_F(HostTest, AdministratorsSignInDuringFloodsAndBesideAFullRoomOfMembers)
 {
     start("[session]\nmax_sessions = 20\nmax_visitors = 20\nmax_signed_in = 2\n");
@@ -93,6 +103,10 @@ TEST_F(HostTest, PasswordChecksLeavePageThreadsForOtherVisitors)
     RawConnection other(port());
     ASSERT_TRUE(other.send("GET /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\n\r\n"));
     EXPECT_EQ(other.readReply(3000).status, 200) << "a page waited behind the password checks";
+    // The administrator's sign-in has a check of its own.
+    RawConnection admin(port(), "127.0.0.200");
+    ASSERT_TRUE(admin.send(loginPost("/admin/login.asp", "admin", AdminPassword, token(get("/admin/login.asp")))));
+    EXPECT_EQ(admin.readReply(20000).status, 302);
 
     int busy = 0;
     for (auto& c : logins) {
@@ -160,18 +174,15 @@ TEST_F(HostTest, TrustedProxiesForwardTheVisitorsAddress)
 
 TEST_F(HostTest, OneAddressCannotTakeEveryPasswordCheck)
 {
-    // Two checks run at once and, with four page threads, none waits.
     start("[limits]\nworker_threads = 4\naddress_login_attempts_per_minute = 1000\n");
     const std::string t = token(get("/member/login.asp"));
     ASSERT_FALSE(t.empty());
     auto post = [&](const std::string& page, const std::string& name, const std::string& password) {
-        const std::string form = "name=" + name + "&password=" + password + "&token=" + t;
-        return "POST " + page + " HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
-               "application/x-www-form-urlencoded\r\nContent-Length: " +
-               std::to_string(form.size()) + "\r\n\r\n" + form;
+        return loginPost(page, name, password, t);
     };
-    // One address posts wrong passwords under ever new names, twelve at once; the administrator
-    // signs in from another meanwhile.
+    // One address posts wrong passwords under ever new names, twelve at once: they are checked one
+    // at a time, a few wait their turn, the rest are asked to come back. The administrator signs in
+    // from another meanwhile.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         std::vector<std::unique_ptr<RawConnection>> flood;
@@ -191,11 +202,13 @@ TEST_F(HostTest, OneAddressCannotTakeEveryPasswordCheck)
                 ++checked;
                 EXPECT_NE(r.body.find("用户名或密码错误"), std::string::npos);
             } else {
-                EXPECT_EQ(r.status, 429) << "answered otherwise than checked or refused for its address";
-                EXPECT_NE(r.body.find("尝试次数过多"), std::string::npos);
+                EXPECT_EQ(r.status, 503) << "answered otherwise than checked or asked to come back";
+                EXPECT_NE(r.body.find("服务器繁忙"), std::string::npos);
+                EXPECT_EQ(r.header("retry-after"), "5");
             }
         }
-        EXPECT_GT(checked, 0);
+        EXPECT_GT(checked, 1);
+        EXPECT_LT(checked, 12) << "one address's queue took every check it sent";
     }
     host.reset();
 
@@ -214,6 +227,85 @@ TEST_F(HostTest, OneAddressCannotTakeEveryPasswordCheck)
     EXPECT_EQ(attempt("dan", "wrong", "127.0.0.2"), 429);
     EXPECT_EQ(attempt("member", MemberPassword, "127.0.0.2"), 429);
     EXPECT_EQ(attempt("member", MemberPassword, "127.0.0.3"), 302) << "locked out by another address";
+}
+
+TEST_F(HostTest, RightPasswordsFromOneAddressAtOnceAreAllSignedIn)
+{
+    // An office behind one address: four sign in at the same moment, on sessions of their own.
+    start();
+    std::vector<std::string> posts;
+    for (int n = 0; n < 4; ++n) {
+        const std::string id = visit();
+        const bool admin = n % 2 == 0;
+        const std::string page = admin ? "/admin/login.asp" : "/member/login.asp";
+        posts.push_back(loginPost(page, admin ? "admin" : "member", admin ? AdminPassword : MemberPassword,
+                                  token(get(page, id)), "Cookie: wjsid=" + id + "\r\n"));
+    }
+    std::vector<std::unique_ptr<RawConnection>> office;
+    for (const std::string& p : posts) {
+        office.push_back(std::make_unique<RawConnection>(port(), "127.0.0.2"));
+        ASSERT_TRUE(office.back()->send(p));
+    }
+    for (auto& c : office) {
+        const HttpReply r = c->readReply(20000);
+        EXPECT_EQ(r.status, 302) << r.body;
+        EXPECT_NE(r.sessionCookie(), "");
+    }
+}
+
+TEST_F(HostTest, ALoginWaitingForItsCheckLeavesItsSessionFree)
+{
+    start("[limits]\naddress_login_attempts_per_minute = 1000\n");
+    const std::string t = token(get("/member/login.asp"));
+    // Wrong passwords from eight addresses keep both checks busy, thirty more waiting.
+    std::vector<std::unique_ptr<RawConnection>> flood;
+    for (int n = 0; n < 32; ++n) {
+        flood.push_back(std::make_unique<RawConnection>(port(), "127.0.0." + std::to_string(10 + n / 4)));
+        ASSERT_TRUE(flood.back()->send(loginPost("/member/login.asp", "nobody" + std::to_string(n), "wrong", t)));
+    }
+    // A member's login waits behind them; his session's other pages do not wait for it.
+    const std::string id = visit();
+    RawConnection login(port(), "127.0.0.3");
+    ASSERT_TRUE(login.send(loginPost("/member/login.asp", "member", MemberPassword, token(get("/member/login.asp", id)),
+                                     "Cookie: wjsid=" + id + "\r\n")));
+    RawConnection page(port(), "127.0.0.3");
+    ASSERT_TRUE(page.send("GET /default.asp HTTP/1.1\r\nHost: www.example.com\r\nCookie: wjsid=" + id + "\r\n\r\n"));
+    EXPECT_EQ(page.readReply(20000).status, 200);
+    EXPECT_FALSE(login.readable()) << "the login was answered before its session's page";
+    const HttpReply in = login.readReply(20000);
+    EXPECT_EQ(in.status, 302) << in.body;
+    for (auto& c : flood)
+        EXPECT_EQ(c->readReply(20000).status, 200);
+}
+
+// 64 /64s of one /56, one home subscriber's delegation, behind the proxy: they share a part of the
+// checks, and a visitor from elsewhere is checked beside them.
+TEST_F(HostTest, OneIPv6SubscriberCannotTakeEveryCheck)
+{
+    start("[host]\ntrusted_proxies = 127.0.0.1\n[limits]\naddress_login_attempts_per_minute = 1000\n"
+          "max_connections_per_address = 200\n");
+    const std::string t = token(get("/member/login.asp"));
+    std::vector<std::unique_ptr<RawConnection>> flood;
+    for (int n = 0; n < 64; ++n) {
+        char forwarded[64];
+        std::snprintf(forwarded, sizeof forwarded, "X-Forwarded-For: 2001:db8:1:2%02x::1\r\n", n);
+        flood.push_back(std::make_unique<RawConnection>(port()));
+        ASSERT_TRUE(flood.back()->send(loginPost("/member/login.asp", "member", "wrong", t, forwarded)));
+    }
+    RawConnection member(port());
+    ASSERT_TRUE(member.send(loginPost("/member/login.asp", "member", MemberPassword, t,
+                                      "X-Forwarded-For: 2001:db8:9::1\r\n")));
+    const HttpReply in = member.readReply(20000);
+    EXPECT_EQ(in.status, 302) << in.body;
+    int busy = 0;
+    for (auto& c : flood) {
+        const HttpReply r = c->readReply(20000);
+        if (r.status == 503)
+            ++busy;
+        else
+            EXPECT_EQ(r.status, 200);
+    }
+    EXPECT_GT(busy, 0) << "the subscriber's /64s were not held to one share";
 }
 
 // A holder of an IPv6 /64 has all of its addresses: behind a proxy on ::1, addresses forwarded from

@@ -1,0 +1,51 @@
+#include "bodybudget.h"
+
+#include <algorithm>
+
+namespace wjweb::host {
+
+std::uint64_t BodyBudget::counted(std::uint64_t reserved, std::uint64_t more)
+{
+    const std::uint64_t before = std::max(reserved, SmallBodyBytes);
+    const std::uint64_t after = std::max(reserved + more, SmallBodyBytes);
+    return after - before;
+}
+
+std::uint64_t BodyBudget::share(std::size_t holders) const
+{
+    // 3L/d exactly, without the product 3L, which may not fit.
+    const auto n = static_cast<std::uint64_t>(holders);
+    const std::uint64_t d = (n + 2) * (n + 3);
+    return m_limit / d * 3 + m_limit % d * 3 / d;
+}
+
+bool BodyBudget::take(const std::string& address, std::uint64_t bytes)
+{
+    if (bytes == 0)
+        return true;
+    std::lock_guard lock(m_mutex);
+    const auto it = m_held.find(address);
+    const std::uint64_t own = it == m_held.end() ? 0 : it->second;
+    const std::size_t holders = m_held.size() + (it == m_held.end() ? 1 : 0);
+    if (bytes > m_limit - std::min(m_used, m_limit) || own + bytes > share(holders))
+        return false;
+    m_held[address] = own + bytes;
+    m_used += bytes;
+    return true;
+}
+
+void BodyBudget::give(const std::string& address, std::uint64_t bytes)
+{
+    if (bytes == 0)
+        return;
+    std::lock_guard lock(m_mutex);
+    const auto it = m_held.find(address);
+    if (it == m_held.end())
+        return;
+    const std::uint64_t given = std::min(bytes, it->second);
+    m_used -= given;
+    if ((it->second -= given) == 0)
+        m_held.erase(it);
+}
+
+} // namespace wjweb::host
