@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 namespace wjweb::host {
@@ -148,6 +150,22 @@ CheckQueue::Turn awaitCheckTurn(PageContext& ctx, PageEnv& env, std::string_view
     ctx.log("a password check was refused: its queue is full");
     answerRefusedCheck(ctx, title, 503, "5", "服务器繁忙，请稍后再试。");
 }
+
+#ifdef WJ_BUILD_TESTS
+// A test build's password checks wait, once running, while the file WJSITE_TEST_HOLD_CHECKS names
+// exists: a test holds every check's turn for as long as it needs, instead of racing their speed.
+void holdCheckForTest(PageContext& ctx)
+{
+    static const char* const file = std::getenv("WJSITE_TEST_HOLD_CHECKS");
+    if (!file || !std::filesystem::exists(file))
+        return;
+    ctx.log("a password check is held for the test");
+    while (std::filesystem::exists(file))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+#else
+void holdCheckForTest(PageContext&) {}
+#endif
 
 // A login form's token stands on its own, its expiry and a MAC over it: a flood that pushes the
 // form's session out cannot make the form stale. Another site cannot make a visitor sign in with
@@ -327,6 +345,7 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
         const bool administrator = admin && isAccount(*ctx.database(), kind, name);
         const CheckQueue::Turn turn = awaitCheckTurn(
             ctx, env, title, account, administrator ? CheckQueue::Kind::Administrator : CheckQueue::Kind::Common);
+        holdCheckForTest(ctx);
         id = checkLogin(*ctx.database(), kind, name, ctx.request.Form("password"), why);
         if (!why.empty())
             ctx.log("a login could not read the site database: " + why);

@@ -2,6 +2,7 @@
 // checks queued, and visitors behind a reverse proxy, over real sockets on 127.0.0.1.
 #include "hostfixture.h"
 
+#include <filesystem>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -255,14 +256,28 @@ TEST_F(HostTest, RightPasswordsFromOneAddressAtOnceAreAllSignedIn)
 
 TEST_F(HostTest, ALoginWaitingForItsCheckLeavesItsSessionFree)
 {
-    start("[limits]\naddress_login_attempts_per_minute = 1000\n");
+    // The test holds every running check until it has seen the session's page answered.
+    const std::string hold = folder.file("hold-checks");
+    writeFile(hold, "");
+    start("[limits]\naddress_login_attempts_per_minute = 1000\n", {"/usr/bin/env", "WJSITE_TEST_HOLD_CHECKS=" + hold});
     const std::string t = token(get("/member/login.asp"));
-    // Wrong passwords from eight addresses keep both checks busy, thirty more waiting.
+    // Wrong passwords from two addresses take both checks.
     std::vector<std::unique_ptr<RawConnection>> flood;
-    for (int n = 0; n < 32; ++n) {
-        flood.push_back(std::make_unique<RawConnection>(port(), "127.0.0." + std::to_string(10 + n / 4)));
+    for (int n = 0; n < 2; ++n) {
+        flood.push_back(std::make_unique<RawConnection>(port(), "127.0.0." + std::to_string(10 + n)));
         ASSERT_TRUE(flood.back()->send(loginPost("/member/login.asp", "nobody" + std::to_string(n), "wrong", t)));
     }
+    const auto held = [&] {
+        const std::string log = readFile(hostLog());
+        size_t count = 0;
+        for (size_t at = log.find("is held for the test"); at != std::string::npos;
+             at = log.find("is held for the test", at + 1))
+            ++count;
+        return count;
+    };
+    for (int tries = 0; held() < 2 && tries < 2000; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(held(), 2u) << readFile(hostLog());
     // A member's login waits behind them; his session's other pages do not wait for it.
     const std::string id = visit();
     RawConnection login(port(), "127.0.0.3");
@@ -271,7 +286,8 @@ TEST_F(HostTest, ALoginWaitingForItsCheckLeavesItsSessionFree)
     RawConnection page(port(), "127.0.0.3");
     ASSERT_TRUE(page.send("GET /default.asp HTTP/1.1\r\nHost: www.example.com\r\nCookie: wjsid=" + id + "\r\n\r\n"));
     EXPECT_EQ(page.readReply(20000).status, 200);
-    EXPECT_FALSE(login.readable()) << "the login was answered before its session's page";
+    EXPECT_FALSE(login.readable()) << "the login was answered while every check was held";
+    std::filesystem::remove(hold);
     const HttpReply in = login.readReply(20000);
     EXPECT_EQ(in.status, 302) << in.body;
     for (auto& c : flood)
