@@ -51,6 +51,29 @@ bool isCodeText(const QString& code)
     return true;
 }
 
+// The scheme and the departments as a change finds them (another workstation
+// may have changed either since the tree was read), and the department the
+// change is about, which must still be there.
+struct Current
+{
+    suite::DeptCodingRule rule;
+    QList<DeptRecord> depts;
+
+    const DeptRecord* find(const QString& code) const { return findIn(depts, code); }
+    QString parentOf(const DeptRecord& d) const { return parentIn(depts, rule, d); }
+};
+
+Result<Current> readCurrent(db::SuiteDatabase& db, const QString& about = {})
+{
+    Result<QList<DeptRecord>> depts = DeptArchiveStore(db).departments();
+    if (!depts.ok())
+        return depts.error();
+    Current now{suite::DeptCodingRule(suite::deptCodingRuleText(db)), std::move(depts).value()};
+    if (!about.isEmpty() && !now.find(about))
+        return Error{ErrorKind::Refused, u"部门“%1”已不存在！"_s.arg(about), {}};
+    return now;
+}
+
 } // namespace
 
 DeptArchive::DeptArchive(db::SuiteDatabase& db, int year, std::function<Result<QList<ArchiveYear>>()> otherYears)
@@ -79,11 +102,11 @@ Status DeptArchive::fail(const Error& error, const QString& doing) const
 
 Status DeptArchive::load()
 {
-    m_rule = suite::DeptCodingRule(suite::deptCodingRuleText(m_db));
-    Result<QList<DeptRecord>> depts = DeptArchiveStore(m_db).departments();
-    if (!depts.ok())
-        return logged(lcPortal(), depts.error().withMessage(u"部门档案读取失败"_s), u"reading the departments"_s);
-    m_depts = std::move(depts).value();
+    Result<Current> now = readCurrent(m_db);
+    if (!now.ok())
+        return logged(lcPortal(), now.error().withMessage(u"部门档案读取失败"_s), u"reading the departments"_s);
+    m_rule = now->rule;
+    m_depts = std::move(now).value().depts;
     return {};
 }
 
@@ -122,8 +145,10 @@ Status DeptArchive::add(const QString& codeText, const QString& nameText)
     if (!isCodeText(code))
         return refuse(u"部门编码只能由数字和字母组成！"_s);
     const Status done = db::withTransaction(m_db, [&]() -> Status {
-        // The scheme and the table as they are now: another workstation may have changed either.
-        const suite::DeptCodingRule rule(suite::deptCodingRuleText(m_db));
+        const Result<Current> now = readCurrent(m_db);
+        if (!now.ok())
+            return now.error();
+        const suite::DeptCodingRule& rule = now->rule;
         if (rule.isEmpty())
             return refuse(u"未设置部门编码方案，不能增加部门！"_s);
         const int level = rule.levelOfCode(code);
@@ -131,18 +156,15 @@ Status DeptArchive::add(const QString& codeText, const QString& nameText)
             return refuse(u"部门编码“%1”的长度不符合编码方案 %2！"_s.arg(code, rule.display()));
         if (code.size() > kCodeLength)
             return refuse(u"部门编码不能超过%1位！"_s.arg(kCodeLength));
-        DeptArchiveStore store(m_db);
-        const Result<QList<DeptRecord>> depts = store.departments();
-        if (!depts.ok())
-            return depts.error();
-        if (const DeptRecord* same = findIn(depts.value(), code))
+        if (const DeptRecord* same = now->find(code))
             return refuse(u"部门编码“%1”已存在！"_s.arg(named(*same)));
         const QString parent = rule.parentCode(code, level);
-        const DeptRecord* superior = level > 1 ? findIn(depts.value(), parent) : nullptr;
+        const DeptRecord* superior = level > 1 ? now->find(parent) : nullptr;
         if (level > 1 && !superior)
             return refuse(u"上级部门“%1”不存在，请先增加上级部门！"_s.arg(parent));
-        if (Status nameOk = checkName(depts.value(), rule, superior ? parent : QString(), name, {}); !nameOk.ok())
+        if (Status nameOk = checkName(now->depts, rule, superior ? parent : QString(), name, {}); !nameOk.ok())
             return nameOk;
+        DeptArchiveStore store(m_db);
         if (Status s = store.insert({code, name, level, true}); !s.ok())
             return s;
         if (superior && superior->isEnd)
@@ -156,18 +178,13 @@ Status DeptArchive::rename(const QString& code, const QString& nameText)
 {
     const QString name = nameText.trimmed();
     const Status done = db::withTransaction(m_db, [&]() -> Status {
-        const suite::DeptCodingRule rule(suite::deptCodingRuleText(m_db));
-        DeptArchiveStore store(m_db);
-        const Result<QList<DeptRecord>> depts = store.departments();
-        if (!depts.ok())
-            return depts.error();
-        const DeptRecord* dept = findIn(depts.value(), code);
-        if (!dept)
-            return refuse(u"部门“%1”已不存在！"_s.arg(code));
-        if (Status nameOk = checkName(depts.value(), rule, parentIn(depts.value(), rule, *dept), name, code);
+        const Result<Current> now = readCurrent(m_db, code);
+        if (!now.ok())
+            return now.error();
+        if (Status nameOk = checkName(now->depts, now->rule, now->parentOf(*now->find(code)), name, code);
             !nameOk.ok())
             return nameOk;
-        return store.rename(code, name);
+        return DeptArchiveStore(m_db).rename(code, name);
     });
     return done.ok() ? done : fail(done.error(), u"renaming a department"_s);
 }
@@ -207,31 +224,28 @@ Status DeptArchive::remove(const QString& code)
     if (!elsewhere.ok())
         return logged(lcPortal(), elsewhere.error(), u"asking the other years about a department"_s);
     const Status done = db::withTransaction(m_db, [&]() -> Status {
-        const suite::DeptCodingRule rule(suite::deptCodingRuleText(m_db));
+        const Result<Current> now = readCurrent(m_db, code);
+        if (!now.ok())
+            return now.error();
+        const DeptRecord& dept = *now->find(code);
+        for (const DeptRecord& d : now->depts)
+            if (now->parentOf(d) == code)
+                return refuse(u"部门“%1”有下级部门，不能删除！"_s.arg(named(dept)));
         DeptArchiveStore store(m_db);
-        const Result<QList<DeptRecord>> depts = store.departments();
-        if (!depts.ok())
-            return depts.error();
-        const DeptRecord* dept = findIn(depts.value(), code);
-        if (!dept)
-            return refuse(u"部门“%1”已不存在！"_s.arg(code));
-        for (const DeptRecord& d : depts.value())
-            if (parentIn(depts.value(), rule, d) == code)
-                return refuse(u"部门“%1”有下级部门，不能删除！"_s.arg(named(*dept)));
         const Result<QString> use = store.firstUse(code);
         if (!use.ok())
             return use.error();
         const QString where =
             !use->isEmpty() ? u"%1年度的%2"_s.arg(m_year).arg(use.value()) : elsewhere.value();
         if (!where.isEmpty())
-            return refuse(u"部门“%1”已被%2使用，不能删除！"_s.arg(named(*dept), where));
-        const QString parent = parentIn(depts.value(), rule, *dept);
+            return refuse(u"部门“%1”已被%2使用，不能删除！"_s.arg(named(dept), where));
+        const QString parent = now->parentOf(dept);
         if (Status s = store.remove(code); !s.ok())
             return s;
         if (parent.isEmpty())
             return {};
-        for (const DeptRecord& d : depts.value())
-            if (d.code != code && parentIn(depts.value(), rule, d) == parent)
+        for (const DeptRecord& d : now->depts)
+            if (d.code != code && now->parentOf(d) == parent)
                 return {};
         return store.setEnd(parent, true);
     });

@@ -1,5 +1,6 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/portal/deptarchive.h"
+#include "platform/portal/tests/archiveyear.h"
 #include "platform/suite/deptcoding.h"
 #include "platform/suite/suiteschema.h"
 #include "testsupport/portalfixture.h"
@@ -45,16 +46,13 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         login = loginAt(u"PC-A"_s, u"sup"_s);
-        ASSERT_TRUE(year.open(login->ConnectString())) << year.lastError().toStdString();
-        ASSERT_NO_FATAL_FAILURE(makeYear(year));
-        ASSERT_TRUE(year.execute(u"INSERT INTO AccInformation (cSysID, cName, cValue, cDefault) "
-                                 "VALUES ('AS', 'cDepLevel', '22', '22')"_s));
-        ASSERT_TRUE(year.execute(u"INSERT INTO Department (cDepCode, cDepName, iDepGrade, bDepEnd) VALUES "
-                                 "('01', '综合部', 1, 0), ('0101', '办公室', 2, 1), ('02', '财务部', 1, 1)"_s));
+        ASSERT_TRUE(wj::test::openArchiveYear(*login, year));
+        ASSERT_NO_FATAL_FAILURE(makeModuleTables(year));
         QString next = u"0012025"_s;
         ASSERT_TRUE(login->Parameter(10, &next)) << login->ErrText().toStdString();
         ASSERT_TRUE(nextYear.open(next)) << nextYear.lastError().toStdString();
-        ASSERT_NO_FATAL_FAILURE(makeYear(nextYear));
+        ASSERT_TRUE(wj::suite::createAccountTables(nextYear).ok());
+        ASSERT_NO_FATAL_FAILURE(makeModuleTables(nextYear));
         archive = std::make_unique<DeptArchive>(year, 2024, [this] { return wj::portal::accountYearsOf(*login); });
         ASSERT_TRUE(archive->load().ok());
     }
@@ -67,10 +65,9 @@ protected:
         PortalTest::TearDown();
     }
 
-    // The suite's tables and the module's that name departments.
-    static void makeYear(wj::db::SuiteDatabase& d)
+    // The module's tables that name departments.
+    static void makeModuleTables(wj::db::SuiteDatabase& d)
     {
-        ASSERT_TRUE(wj::suite::createAccountTables(d).ok());
         const auto text = [](const QString& n, int len) { return ColumnDef::text(n, len); };
         ASSERT_TRUE(d.createTable(TableDef(u"WA_account"_s)
                                       .col(text(u"cWjGradeNum"_s, 3))

@@ -7,7 +7,7 @@
 #include "platform/portal/ui/suitecalculator.h"
 #include "platform/portal/ui/suitenotebook.h"
 #include "platform/portal/ui/suitedeptarchive.h"
-#include "platform/suite/suiteschema.h"
+#include "platform/portal/tests/archiveyear.h"
 #include "testsupport/screenshot.h"
 
 #include <QCheckBox>
@@ -177,12 +177,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         m_login = loginAt(u"PC-A"_s, u"sup"_s);
-        ASSERT_TRUE(m_year.open(m_login->ConnectString()));
-        ASSERT_TRUE(wj::suite::createAccountTables(m_year).ok());
-        ASSERT_TRUE(m_year.execute(u"INSERT INTO AccInformation (cSysID, cName, cValue, cDefault) "
-                                   "VALUES ('AS', 'cDepLevel', '22', '22')"_s));
-        ASSERT_TRUE(m_year.execute(u"INSERT INTO Department (cDepCode, cDepName, iDepGrade, bDepEnd) VALUES "
-                                   "('01', '综合部', 1, 0), ('0101', '办公室', 2, 1), ('02', '财务部', 1, 1)"_s));
+        ASSERT_TRUE(wj::test::openArchiveYear(*m_login, m_year));
     }
     void TearDown() override
     {

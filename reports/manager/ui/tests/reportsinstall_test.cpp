@@ -25,7 +25,17 @@ using namespace Qt::Literals::StringLiterals;
 using Answer = ui::MessageService::Answer;
 
 class ReportsInstallTest : public ReportRunTest
-{};
+{
+protected:
+    // 王小明 of 财务科, his March summed.
+    static void onePersonSummed(test::PayrollMonthBuilder& b)
+    {
+        b.department(u"01"_s, u"财务科"_s).personCategory(1, u"职员"_s);
+        b.number(u"基本工资"_s);
+        b.person(u"0001"_s, u"王小明"_s, u"01"_s, 1, {{u"基本工资"_s, 3000}});
+        b.sumMonths(3, 3);
+    }
+};
 
 // 修改表 and 重建表 of the report manager the module opens reach the editor and
 // the regeneration the module registers: the manager's call and the
@@ -87,12 +97,7 @@ TEST_P(ReportsInstallTest, TheManagersEditAndRegenerateOpenTheRegisteredDialogs)
 TEST_P(ReportsInstallTest, ATableOpenedFromThePortalHoldsTheReportTask)
 {
     db::SuiteDatabase account;
-    ASSERT_NO_FATAL_FAILURE(openAccount(account, [](test::PayrollMonthBuilder& b) {
-        b.department(u"01"_s, u"财务科"_s).personCategory(1, u"职员"_s);
-        b.number(u"基本工资"_s);
-        b.person(u"0001"_s, u"王小明"_s, u"01"_s, 1, {{u"基本工资"_s, 3000}});
-        b.sumMonths(3, 3);
-    }));
+    ASSERT_NO_FATAL_FAILURE(openAccount(account, &onePersonSummed));
     test::TempDir temp;
     shell::ModuleRun run;
     test::ScriptedMessageService messages;
@@ -124,12 +129,7 @@ TEST_P(ReportsInstallTest, ATableOpenedFromThePortalHoldsTheReportTask)
 TEST_P(ReportsInstallTest, AUserReportRegistersItsSourcesUnderTheDictionaryLock)
 {
     db::SuiteDatabase account;
-    ASSERT_NO_FATAL_FAILURE(openAccount(account, [](test::PayrollMonthBuilder& b) {
-        b.department(u"01"_s, u"财务科"_s).personCategory(1, u"职员"_s);
-        b.number(u"基本工资"_s);
-        b.person(u"0001"_s, u"王小明"_s, u"01"_s, 1, {{u"基本工资"_s, 3000}});
-        b.sumMonths(3, 3);
-    }));
+    ASSERT_NO_FATAL_FAILURE(openAccount(account, &onePersonSummed));
     test::TempDir temp;
     shell::ModuleRun run;
     test::ScriptedMessageService messages;
