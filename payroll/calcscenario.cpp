@@ -314,7 +314,10 @@ Status loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& regist
             failed = r.failure().withMessage(sql.left(120));
         return bool(r);
     };
-    const QString currency = s.localCurrency ? CalcScenario::localCurrencyName() : kForeignCurrency;
+    // Name and code, as the module stores a category's currency: opening a
+    // category asks the portal for the currency by its name.
+    const QString currency = s.localCurrency ? CalcScenario::localCurrencyName() + u" RMB"_s
+                                             : kForeignCurrency + u" USD"_s;
     if (!exec(u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, cMoney, bMinus_tax, bInteger, iInteger_DW, "
               "iLastMonth, iLastYear) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
               {s.category, QString(u"类别"_s + s.category), currency, s.taxWithheld ? 1 : 0, s.smallChange ? 1 : 0,

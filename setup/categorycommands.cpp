@@ -64,8 +64,11 @@ CommandOutcome CategoryCommands::newCategory()
 {
     if (!m_env.db || !m_env.login)
         return std::nullopt;
-    if (!hasDepartments(*m_env.db))
-        return refuse(noDepartmentsText(), Icon::Critical);
+    if (!hasDepartments(*m_env.db) && !departmentsAfterOffer(m_env, [this](const QString& text) {
+            if (m_env.notifier)
+                m_env.notifier->notify(text, Icon::Critical, kTitle);
+        }))
+        return std::nullopt;
     if (payrollClosedInLedger(*m_env.db, m_env.login->giPeriod))
         return refuse(monthClosedText(), Icon::Critical);
     if (!m_env.taskBegin(u"WA01011"_s))

@@ -3,6 +3,7 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
+#include "platform/suite/deptcoding.h"
 #include "setup/schema.h"
 #include "shell/grade.h"
 
@@ -14,13 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 QString readDeptCodingRule(db::SuiteDatabase& db)
 {
-    if (db.tableExists(u"GradeDef"_s)) {
-        const QVariant rule =
-            db.scalar(u"SELECT CodingRule FROM GradeDef WHERE KeyWord = ?"_s, {u"Department"_s}).valueOr();
-        if (rule.isValid() && !rule.isNull())
-            return rule.toString().leftJustified(5, u' ', true);
-    }
-    return shell::readDepLevel(db);
+    return suite::deptCodingRuleText(db);
 }
 
 Status replaceCategoryDepts(db::SuiteDatabase& db, const QString& gradeNum, const QStringList& codes)

@@ -66,6 +66,10 @@ struct CategoryEnv
     std::function<void(int panel, const QString& text)> setPanelText;
     // The change of business date, shown modally.
     std::function<void()> changeBusinessDate;
+    // After "未建立部门，请先建立部门。": asks whether to set the departments up
+    // now and, on yes, runs 部门设置, which keeps the suite's department archive.
+    // True when the archive was offered and taken.
+    std::function<bool()> offerDepartments;
 
     int accountYear() const;
     // Enables or disables a menu item and mirrors it into the portal.

@@ -64,6 +64,11 @@ QString noDepartmentsText()
     return u"未建立部门，请先建立部门。"_s;
 }
 
+QString offerDepartmentsText()
+{
+    return u"是否现在设置部门？"_s;
+}
+
 QString emptyNameText()
 {
     return u"工资类别名称不能为空。 "_s;
@@ -82,6 +87,12 @@ QString monthClosedText()
 bool hasDepartments(db::SuiteDatabase& db)
 {
     return db.exists(u"SELECT 1 FROM Department"_s).valueOr(false);
+}
+
+bool departmentsAfterOffer(CategoryEnv& env, const std::function<void(const QString&)>& sayNone)
+{
+    sayNone(noDepartmentsText());
+    return env.db && env.offerDepartments && env.offerDepartments() && hasDepartments(*env.db);
 }
 
 bool payrollClosedInLedger(db::SuiteDatabase& db, int period)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace wj::db {
 class SuiteDatabase;
 }
@@ -17,11 +19,15 @@ struct CategoryEnv;
 
 // The notices of the chooser, the new-category wizard and its command.
 QString noDepartmentsText();      // "未建立部门，请先建立部门。"
+QString offerDepartmentsText();   // "是否现在设置部门？"
 QString emptyNameText();          // "工资类别名称不能为空。 "
 QString noDepartmentChosenText(); // "请选择部门。 "
 QString monthClosedText();        // "本月已作月末处理，不能新建工资类别。  "
 
 bool hasDepartments(db::SuiteDatabase& db);
+// For an account without departments: says so (sayNone), then offers the
+// department archive; true when the account has departments afterwards.
+bool departmentsAfterOffer(CategoryEnv& env, const std::function<void(const QString&)>& sayNone);
 // The ledger has closed the period for payroll (GL_mend.bflag_WA).
 bool payrollClosedInLedger(db::SuiteDatabase& db, int period);
 // "是否以 yyyy-mm-dd 为当前工资类别的启用日期？  " for the business date.

@@ -136,6 +136,20 @@ std::optional<int> Dispatcher::analysisKindOf(const QString& functionId)
     return r.tableKind;
 }
 
+QStringList Dispatcher::reachableHooks()
+{
+    using namespace hooks;
+    return [](auto... hook) { return QStringList{hook.name.toString()...}; }(
+        WaitMessage, NewGrade, OpenGrade, CloseGrade, DeleteGrade, MonthEnd, ReverseMonthEnd, PageSetup, Print,
+        Preview, Trans, SortReportGrid, PersonnelList, PersonnelListVisible, RefreshPersonnelList, PersonCategories,
+        AdditionalFields, BankNames, ItemSetup, OperatorRights, Options, GradeDepartments, DepartmentArchive,
+        FillSingleGradeDepts, PayrollChange, PayrollChangeMenuState, CashList, Denominations, TaxReport,
+        TaxReportForeign, Declaration, TaxMonth, TaxMonthForeign, BankPayout, BankFormat, Allocation, DataInterface,
+        PersonCopy, GradeSummary, UnloadTableList, TableList, TableManager, PrepareAnalysisList, AnalysisList,
+        VoucherQuery, ChangeBusinessDate, AccountingCalendar, About, Browser, InitWjbDefs, ShowWjB1, InitAnalysis,
+        ShowAnalysis, CheckCalcDone, CheckSumDone, GetAuthList, PageEdit, Notebook, Calculator, ReLogin);
+}
+
 void Dispatcher::CallExec(const QString& functionId)
 {
     if (m_state.gbDateBad)

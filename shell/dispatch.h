@@ -64,6 +64,9 @@ public:
     };
     static std::optional<FixedTable> fixedTableOf(const QString& functionId);
     static std::optional<int> analysisKindOf(const QString& functionId);
+    // The names of every hook the commands and the wait message's jobs reach:
+    // a run whose registry lacks one has a command that does nothing.
+    static QStringList reachableHooks();
 
 private:
     using Handler = void (Dispatcher::*)();

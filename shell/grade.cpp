@@ -2,6 +2,7 @@
 
 #include "platform/db/suiterecordset.h"
 #include "platform/db/suitedatabase.h"
+#include "platform/suite/deptcoding.h"
 #include "shell/loginstate.h"
 #include "shell/session.h"
 
@@ -41,12 +42,7 @@ db::TableDef waAccountTable()
 
 QString readDepLevel(db::SuiteDatabase& db)
 {
-    db::SuiteRecordset rs =
-        db.openRecordset(u"SELECT cValue, cDefault FROM AccInformation WHERE cName = 'cDepLevel'"_s);
-    QString rule;
-    if (rs.isOpen() && !rs.Eof())
-        rule = rs.value(0).isNull() ? rs.value(1).toString() : rs.value(0).toString();
-    return rule.leftJustified(5, u' ', true);
+    return suite::accountDeptLevel(db);
 }
 
 std::optional<AccountRow> readAccountRow(db::SuiteDatabase& db, const QString& number)

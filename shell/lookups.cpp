@@ -5,6 +5,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/suitedatabase.h"
+#include "platform/suite/deptcoding.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -50,13 +51,7 @@ QString PageEditSql(const QList<PageEditItem>& items, bool withholdsTax, bool ca
 
 QString GetParentDeptCode(const QString& depCode, int depGrade, const QString& codingRule)
 {
-    int length = 0;
-    for (int level = 1; level < depGrade && level <= codingRule.size(); ++level) {
-        const QChar c = codingRule.at(level - 1);
-        if (c.isDigit())
-            length += c.digitValue();
-    }
-    return depCode.left(length).trimmed();
+    return suite::DeptCodingRule(codingRule).parentCode(depCode, depGrade);
 }
 
 qint64 GetSignTableId(db::SuiteDatabase& db)

@@ -4,7 +4,9 @@
 #include "shell/authlist.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <any>
@@ -71,10 +73,16 @@ public:
         return (*f)(std::forward<Passed>(args)...);
     }
 
+    // Every name registered.
+    QStringList names() const { return m_entries.keys(); }
+    // Every name a caller has looked for, registered or not: what the callers reach.
+    QStringList asked() const { return m_asked.values(); }
+
 private:
     template <class R, class... Args>
     const std::function<R(Args...)>* find(Hook<R(Args...)> hook) const
     {
+        m_asked.insert(hook.name.toString());
         const auto it = m_entries.constFind(hook.name.toString());
         if (it == m_entries.cend())
             return nullptr;
@@ -85,6 +93,7 @@ private:
     }
 
     QHash<QString, std::any> m_entries;
+    mutable QSet<QString> m_asked;
 };
 
 // What the page edit of one person needs from the main window.

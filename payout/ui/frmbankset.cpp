@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
@@ -157,6 +158,8 @@ frmbankset::frmbankset(Services services, QWidget* parent)
 {
     setObjectName(u"frmbankset"_s);
     setWindowTitle(u"银行文件格式设置"_s);
+    // 帮助 sends F1, which opens the page of this context.
+    setProperty("helpContextId", u"frmbankset"_s);
     build();
 }
 
@@ -280,6 +283,10 @@ void frmbankset::build()
     help->setObjectName(u"cmdHelp"_s);
     connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [this] {
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(this, &f1);
+    });
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     buttons->addWidget(help);

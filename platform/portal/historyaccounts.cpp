@@ -47,6 +47,18 @@ QList<int> payrollYears(db::SuiteDatabase& db, const QString& accountId, const Q
     return out;
 }
 
+Result<QList<int>> accountYears(db::SuiteDatabase& db, const QString& accountId)
+{
+    const Result<db::Rows> rows =
+        db.rows(u"SELECT iYear FROM UA_Account WHERE cAcc_Id = ? ORDER BY iYear"_s, {accountId});
+    if (!rows.ok())
+        return rows.error();
+    QList<int> out;
+    for (const QList<QVariant>& row : rows.value())
+        out << row.value(0).toInt();
+    return out;
+}
+
 QDate lastPeriodBegin(db::SuiteDatabase& db, const QString& accountId, int year)
 {
     db::SuiteRecordset rs = db.openRecordset(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/result.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -20,6 +22,8 @@ QStringList payrollAccountsInUse(db::SuiteDatabase& db, const QDate& date, const
 // The account's payroll years the user may enter, in order; after a closed last
 // year the following year too.
 QList<int> payrollYears(db::SuiteDatabase& db, const QString& accountId, const QString& userId);
+// Every year the system database registers for the account, in order.
+Result<QList<int>> accountYears(db::SuiteDatabase& db, const QString& accountId);
 // The first day of the year's last period; invalid when the year has none.
 QDate lastPeriodBegin(db::SuiteDatabase& db, const QString& accountId, int year);
 

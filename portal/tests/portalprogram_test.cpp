@@ -2,9 +2,13 @@
 // standard input, start-up, log-off.
 #include "platform/db/suitedatabase.h"
 #include "shell/grade.h"
+#include "shell/helppages.h"
 #include "testsupport/tempdir.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -75,6 +79,34 @@ protected:
     QString m_output;
     QString m_errors;
 };
+
+// Every page a help command opens lies in help/ beside the program, and every
+// page a page links to as well.
+TEST(PortalHelpPages, EveryPageTheHelpCommandsOpenIsBesideTheProgram)
+{
+    const QDir help(QFileInfo(QStringLiteral(WJ_PORTAL_PROGRAM)).dir().filePath(u"help"_s));
+    QStringList files;
+    for (const wj::shell::HelpPage& page : wj::shell::helpPages())
+        files << page.file;
+    for (const QString& topic : {u"index"_s, u"36160200"_s, u"frmPZSearch"_s, u"5007"_s, QString()})
+        files << wj::shell::helpPageOf(topic);
+    static const QRegularExpression link(u"href=\"([^\"#:]+)"_s);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QFile file(help.filePath(files[i]));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        if (!files[i].endsWith(u".html"_s))
+            continue;
+        EXPECT_TRUE(text.contains(u"<title>"_s)) << files[i].toStdString();
+        for (auto m = link.globalMatch(text); m.hasNext();) {
+            const QString target = m.next().captured(1);
+            if (!files.contains(target))
+                files << target;
+        }
+    }
+    EXPECT_TRUE(files.contains(u"help.css"_s));
+    EXPECT_TRUE(files.contains(u"workstations.html"_s));
+}
 
 TEST_F(PortalProgramTest, StartsOnTheDemoAccountAndLogsOffCleanly)
 {

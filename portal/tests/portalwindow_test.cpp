@@ -7,6 +7,8 @@
 #include "platform/portal/yearaccount.h"
 #include "platform/suite/demodata.h"
 #include "portal/portalwindow.h"
+#include "reports/analysis/analysissamples.h"
+#include "shell/dispatch.h"
 #include "shell/session.h"
 #include "testsupport/accountregistries.h"
 #include "testsupport/logcapture.h"
@@ -21,7 +23,10 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -321,6 +326,29 @@ TEST(PortalWindowTree, EntriesTheModuleNeverMirrorsFollowTheirMenuAndTheRun)
         w.SetMenuVisible(id, false);
     for (const QString& id : {u"WA00001"_s, u"WA00008"_s, u"WA00010"_s, u"WA00011"_s, u"WA00019"_s, u"WA0106"_s})
         EXPECT_TRUE(disabled(id)) << id.toStdString();
+}
+
+// Each table and analysis entry names what its id opens: the table's name, or
+// the analysis list's text of the kind the id opens.
+TEST(PortalWindowTree, EachTableAndAnalysisEntryNamesWhatItsIdOpens)
+{
+    portal::PortalWindow w;
+    const QStringList kinds = reports::analysisListTexts();
+    QSet<QString> tables;
+    QSet<QString> analyses;
+    for (QTreeWidgetItemIterator it(w.findChild<QTreeWidget*>(u"tvwMenu"_s)); *it; ++it) {
+        const QString id = (*it)->data(0, Qt::UserRole).toString();
+        const QString text = (*it)->text(0);
+        if (const auto table = shell::Dispatcher::fixedTableOf(id)) {
+            EXPECT_EQ(text, table->name) << id.toStdString();
+            tables.insert(id);
+        } else if (const auto kind = shell::Dispatcher::analysisKindOf(id)) {
+            EXPECT_EQ(text, kinds.value(*kind)) << id.toStdString();
+            analyses.insert(id);
+        }
+    }
+    EXPECT_EQ(tables.size(), 10);
+    EXPECT_EQ(analyses.size(), 9);
 }
 
 WJ_INSTANTIATE_DB_TEST(PortalWindowTest);

@@ -119,8 +119,9 @@ bool frmBuildXD::finish(Choice choice)
     case Choice::Wizard:
         if (!m_env.db || !hasDepartments(*m_env.db)) {
             ReturnToAccountRow(m_env);
-            say(noDepartmentsText(), ui::MessageService::Icon::Critical);
-            break;
+            if (!departmentsAfterOffer(
+                    m_env, [this](const QString& text) { say(text, ui::MessageService::Icon::Critical); }))
+                break;
         }
         if (m_env.taskBegin(u"WA01011"_s)) {
             frmNew wizard(m_env, parentWidget());

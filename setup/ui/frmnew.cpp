@@ -52,6 +52,8 @@ frmNew::frmNew(CategoryEnv& env, QWidget* parent)
 {
     setObjectName(u"frmNew"_s);
     setWindowTitle(u"新建工资类别"_s);
+    // 帮助 sends F1, which opens the page of this context.
+    setProperty("helpContextId", u"frmNew"_s);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFixedTwips(this, 5730, 4080);
 

@@ -4,10 +4,13 @@
 #include "setup/authority.h"
 #include "platform/portal/portalservices.h"
 #include "platform/portal/ui/portalreference.h"
+#include "platform/ui/messageservice.h"
 #include "setup/categoryenv.h"
+#include "setup/newgrade.h"
 #include "setup/schema.h"
 #include "setup/ui/settingswindows.h"
 #include "setup/ui/setupwindows.h"
+#include "shell/dispatch.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/messagenotifier.h"
 #include "shell/ui/modulerun.h"
@@ -58,6 +61,12 @@ void fill(CategoryEnv& env, shell::ModuleRun& run, shell::Notifier& notifier,
         };
         env.changeBusinessDate = [main] {
             main->registry().call(shell::hooks::ChangeBusinessDate);
+        };
+        env.offerDepartments = [main] {
+            if (!ui::MessageService::current().ask(offerDepartmentsText(), u"工资管理"_s))
+                return false;
+            main->dispatcher().Run(u"mnuDeptSel"_s);
+            return true;
         };
     }
     shell::ModuleRun* r = &run;

@@ -8,6 +8,8 @@
 #include "shelldoubles.h"
 #include "testsupport/dbfixture.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -812,6 +814,52 @@ TEST_P(DispatchTest, WaitMessageJobsOpenTheirWindows)
     dispatcher.CallExec(u"WA0302"_s);
     EXPECT_EQ(jobs, QList<int>{4});
     EXPECT_FALSE(opened.contains(u"frmMainWjBD_c"_s));
+}
+
+// The dispatcher names every hook its commands reach, and none they do not:
+// the module's own test holds a real run to that list.
+TEST_P(DispatchTest, TheCommandsReachExactlyTheHooksTheDispatcherNames)
+{
+    Log log;
+    ChangeDouble change(log);
+    dispatcher.setPopupTarget(&change);
+    record(hooks::BankPayout, true);
+    personnelShown = true;
+    registry.add(hooks::GetAuthList, [](bool) { return AuthList::all(); });
+    registry.add(hooks::PageEdit, [](const PageEditRequest&) { return true; });
+    const auto sweep = [this] {
+        for (const QString& name : model.names()) {
+            reset();
+            dispatcher.Run(name);
+        }
+        for (const IdCase& c : idCases()) {
+            reset();
+            dispatcher.CallExec(c.id);
+        }
+        // The jobs the business windows ask of the wait message.
+        for (const int job : {4, 6, 7, 14}) {
+            reset();
+            dispatcher.waitJob(job);
+        }
+    };
+    // A category open in the local currency, one in a foreign currency, none
+    // open, and the single category.
+    sweep();
+    grade.cMoney = u"美元 USD"_s;
+    sweep();
+    login.gbGradeOpen = false;
+    sweep();
+    login.gbOnlyGrade = true;
+    sweep();
+
+    const QStringList askedList = registry.asked();
+    const QStringList namedList = Dispatcher::reachableHooks();
+    const QSet<QString> asked(askedList.cbegin(), askedList.cend());
+    const QSet<QString> named(namedList.cbegin(), namedList.cend());
+    EXPECT_EQ(QStringList(QSet<QString>(asked).subtract(named).values()).join(u' ').toStdString(), "")
+        << "reached, not named";
+    EXPECT_EQ(QStringList(QSet<QString>(named).subtract(asked).values()).join(u' ').toStdString(), "")
+        << "named, never reached";
 }
 
 TEST_P(DispatchTest, BrowserThatCannotStartIsReported)

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -67,6 +68,46 @@ protected:
     }
 };
 
+// F1 in a window of this run that names its help context (the property
+// "helpContextId", a context id or a window's name) opens that page. A window
+// that answers F1 itself takes it by its shortcut before it gets here, or
+// names no context.
+class HelpKey final : public QObject
+{
+public:
+    HelpKey(const Session& session, QWidget* main)
+        : QObject(main)
+        , m_session(session)
+        , m_main(main)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
+            return false;
+        QString topic;
+        QWidget* root = nullptr;
+        for (QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
+            if (topic.isEmpty())
+                topic = w->property("helpContextId").toString();
+            root = w;
+        }
+        if (topic.isEmpty() || root != m_main)
+            return false;
+        ShowHelpPage(m_session.gcAppPath, topic);
+        return true;
+    }
+
+private:
+    const Session& m_session;
+    QWidget* m_main;
+};
+
 } // namespace
 
 MDIMain::MDIMain(const Session& session, RunState& state, Grade& grade, QWidget* parent)
@@ -95,6 +136,7 @@ MDIMain::MDIMain(const Session& session, RunState& state, Grade& grade, QWidget*
     LoadFormTexts(this);
     readPlacement();
     qApp->installEventFilter(new ScreenFit(this));
+    qApp->installEventFilter(new HelpKey(session, this));
 }
 
 MDIMain::~MDIMain()

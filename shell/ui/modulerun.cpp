@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/portal/portallogin.h"
 #include "platform/portal/ui/suitecalculator.h"
+#include "platform/portal/ui/suitedeptarchive.h"
 #include "platform/portal/ui/suitenotebook.h"
 #include "shell/accountschema.h"
 #include "shell/accountstore.h"
@@ -199,6 +200,12 @@ void ModuleRun::createMainWindow()
             notebook.ShowNotes(m_login->UserName(), QDate::currentDate().toString(u"yyyy-MM-dd"_s), m_main);
     });
     main->registry().add(hooks::Calculator, [this] { m_calculator.Show(m_main); });
+    // So is the department archive, over the login's account database.
+    main->registry().add(hooks::DepartmentArchive, [this] {
+        portal::SuiteDeptArchive archive;
+        if (archive.SetDatabase(m_model, m_login.get()))
+            archive.ShowEditor(m_main);
+    });
     main->registry().add(hooks::ReLogin, [this] { ReLogin(); });
     m_main = main;
     createPrintRun();

@@ -17,21 +17,52 @@ TaskCls::TaskCls(portal::PortalLogin& login, QString machine)
 {
 }
 
+namespace {
+
+// Why a function or a lock is held: the portal's words naming the other
+// workstation, or the module's when it is held in another window here.
+QString heldElsewhereText(const QString& portalText, const QString& machine)
+{
+    if (machine.isEmpty() || portalText.contains(machine, Qt::CaseInsensitive))
+        return u"本功能需在退出其它功能后才可运行！  "_s;
+    return portalText;
+}
+
+void refuse(portal::PortalLogin& login, const QString& message)
+{
+    MessageService::current().message(message, MessageService::Icon::Warning, u"工资管理"_s);
+    login.ClearError();
+}
+
+} // namespace
+
 bool TaskCls::TaskBegin(const QString& functionId)
 {
     m_login.ClearError();
-    QString message;
     if (!m_login.Task(portal::PortalLogin::TaskRight, functionId)) {
-        message = u"您没有执行此项功能的权限！"_s;
-    } else if (m_login.Task(portal::PortalLogin::TaskBegin, functionId)) {
-        return true;
-    } else {
-        message = m_login.ErrText();
-        if (m_machine.isEmpty() || message.contains(m_machine, Qt::CaseInsensitive))
-            message = u"本功能需在退出其它功能后才可运行！  "_s;
+        refuse(m_login, u"您没有执行此项功能的权限！"_s);
+        return false;
     }
-    MessageService::current().message(message, MessageService::Icon::Warning, u"工资管理"_s);
-    m_login.ClearError();
+    if (m_login.Task(portal::PortalLogin::TaskBegin, functionId))
+        return true;
+    refuse(m_login, heldElsewhereText(m_login.ErrText(), m_machine));
+    return false;
+}
+
+bool takeNamedLock(portal::PortalLogin& login, const QString& machine, const QString& name, int tries,
+                   const std::function<void()>& pause)
+{
+    login.ClearError();
+    for (int i = 1;; ++i) {
+        if (login.Task(portal::PortalLogin::TaskBegin, name))
+            return true;
+        if (i >= tries)
+            break;
+        login.ClearError();
+        if (pause)
+            pause();
+    }
+    refuse(login, heldElsewhereText(login.ErrText(), machine));
     return false;
 }
 

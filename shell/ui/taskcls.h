@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace wj::portal {
 class PortalLogin;
 }
@@ -28,6 +30,13 @@ private:
     portal::PortalLogin& m_login;
     QString m_machine;
 };
+
+// Takes a named lock of the portal (the report dictionary's "WARPTDEF"),
+// trying again after each pause() while another run holds it, tries times in
+// all; false when it is still held, the refusal said as TaskBegin says that a
+// function runs elsewhere. Named locks need no right.
+bool takeNamedLock(portal::PortalLogin& login, const QString& machine, const QString& name, int tries,
+                   const std::function<void()>& pause);
 
 // What a writer does after a statement failed on a lock.
 enum class LockDecision { RetryNow = 0, GiveUp = 2 };

@@ -5,6 +5,7 @@
 #include "platform/ui/messageservice.h"
 #include "platform/ui/statusbar.h"
 #include "shell/gridtreehelpers.h"
+#include "shell/helppages.h"
 #include "shell/monthwrite.h"
 
 #include <QApplication>
@@ -95,9 +96,9 @@ QIcon moduleIcon()
     return icon;
 }
 
-void ShowHelpPage(const QString& appPath, const QString& page)
+void ShowHelpPage(const QString& appPath, const QString& topic)
 {
-    const QString file = QDir(appPath).filePath(u"help/"_s + page + u".html"_s);
+    const QString file = QDir(appPath).filePath(u"help/"_s + helpPageOf(topic));
     if (appPath.isEmpty() || !QFile::exists(file)) {
         ui::MessageService::current().message(u"帮助文件不存在："_s + file, ui::MessageService::Icon::Warning);
         return;

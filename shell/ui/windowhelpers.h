@@ -30,9 +30,10 @@ void CenterForm(QWidget* window);
 // Moves (and, when it is larger, shrinks) a top-level window so that the
 // whole of it lies in its screen's available area.
 void fitToScreen(QWidget* window);
-// Opens the help page ("help/<page>.html" of the module folder) in the system's
-// browser, or says that it is missing.
-void ShowHelpPage(const QString& appPath, const QString& page);
+// Opens the help page of a topic (a window's name or help context id, see
+// helpPageOf) from help/ of the module folder in the system's browser, or
+// says that it is missing.
+void ShowHelpPage(const QString& appPath, const QString& topic);
 // 退出 of a business window: inside the main window its frame closes with it,
 // so that no empty frame stays behind and the closing steps run once.
 void closeWindow(QWidget* window);

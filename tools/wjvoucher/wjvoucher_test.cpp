@@ -1,5 +1,11 @@
 #include "platform/portal/portalservices.h"
 #include "platform/portal/serverlocation.h"
+#include "platform/portal/systemadmin.h"
+#include "setup/categoryenv.h"
+#include "setup/categoryopen.h"
+#include "shell/grade.h"
+#include "shell/notifier.h"
+#include "shell/session.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/portalfixture.h"
 #include "testsupport/programrun.h"
@@ -408,6 +414,49 @@ TEST_P(WjvoucherTest, TheProgramsLeaveTheSupervisorAndTheOfficesRightsAsTheyWere
     const std::unique_ptr<wj::portal::PortalLogin> sup = loginAt(u"办公室"_s, u"sup"_s);
     EXPECT_TRUE(sup->IsAccMaster());
     EXPECT_TRUE(sup->Task(wj::portal::PortalLogin::TaskRight, u"WA04023"_s)) << sup->ErrText().toStdString();
+}
+
+// The categories the scenario programs make open in the module as its own do:
+// their currency is stored by name and code, as the set-up stores it.
+TEST_P(WjvoucherTest, TheProgramsCategoriesOpenInTheModule)
+{
+    const QString closeAt = serverNamed(u"close"_s);
+    const QString voucherAt = serverNamed(u"voucher"_s);
+    const Outcome closed = wjclose({u"--server"_s, closeAt, u"--run"_s, u"none"_s,
+                                    wj::test::testData(u"closing"_s, u"close/golden.json"_s)});
+    ASSERT_EQ(closed.exitCode, 0) << closed.err.toStdString();
+    const Outcome made =
+        wjvoucher({u"--server"_s, voucherAt, u"--save"_s, u"none"_s, data(kScenario), u"make"_s, u"1"_s});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+
+    struct Said final : wj::shell::Notifier
+    {
+        void notify(const QString& text, Icon, const QString&) override { texts << text; }
+        QStringList texts;
+    };
+    for (const QString& where : {closeAt, voucherAt}) {
+        SCOPED_TRACE(where.toStdString());
+        wj::portal::SystemAdmin admin;
+        ASSERT_TRUE(admin.open(where)) << admin.lastError().toStdString();
+        const QString database = admin.database()
+                                     .scalar(u"SELECT cDatabase FROM UA_Account WHERE cAcc_Id = '001' AND iYear = 2024"_s)
+                                     .valueOr()
+                                     .toString();
+        wj::db::SuiteDatabase account;
+        ASSERT_TRUE(account.open(admin.location().accountConnection(database))) << account.lastError().toStdString();
+        wj::shell::LoginContext login;
+        login.moveBusinessDate(QDate(2024, 5, 15), 5, 2024);
+        wj::shell::Grade grade;
+        Said said;
+        wj::setup::CategoryEnv env;
+        env.db = &account;
+        env.login = &login;
+        env.grade = &grade;
+        env.notifier = &said;
+        EXPECT_TRUE(wj::setup::openCategory(env, u"001"_s)) << said.texts.join(u'\n').toStdString();
+        EXPECT_TRUE(login.gbGradeOpen);
+        EXPECT_EQ(grade.currencyName(), u"人民币"_s);
+    }
 }
 
 WJ_INSTANTIATE_DB_TEST(WjvoucherTest);

@@ -5,8 +5,11 @@
 #include "closing/ui/interfacewindows.h"
 #include "payroll/ui/frmmainwjbd_c.h"
 #include "platform/portal/ui/logindialog.h"
+#include "platform/portal/ui/suitedeptarchive.h"
 #include "platform/ui/flexgrid.h"
 #include "shell/accountstore.h"
+#include "shell/dispatch.h"
+#include "shell/gridtreehelpers.h"
 #include "shell/menumodel.h"
 #include "shell/ui/frmmessage.h"
 #include "shell/ui/mdimain.h"
@@ -446,6 +449,51 @@ TEST_P(ModuleWindowsTest, ATransferShowsInTheOpenChangeWindowAndKeepsTheInterfac
     messages.expect(test::containsText(u"是否进行工资计算和汇总"_s), Answer::No);
     exit(change);
     EXPECT_TRUE(messages.verify());
+    EXPECT_TRUE(run.LogOff());
+}
+
+// After the start-up every hook a command of the main window reaches is
+// registered: a command whose window nobody registered does nothing at all.
+TEST_P(ModuleWindowsTest, EveryHookTheCommandsReachIsRegistered)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount(3));
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-03-15"_s));
+    const QStringList registered = run.mainWindow()->registry().names();
+    for (const QString& name : shell::Dispatcher::reachableHooks())
+        EXPECT_TRUE(registered.contains(name)) << name.toStdString();
+    EXPECT_TRUE(run.LogOff());
+}
+
+// 部门设置 of the single category, as the portal's entry sends it, keeps the
+// suite's department archive under "AS021"; a department added there is the
+// category's once the archive closes.
+TEST_P(ModuleWindowsTest, DepartmentSettingsKeepTheArchiveAndRefillTheSingleCategory)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount(3));
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-03-15"_s));
+    const auto archiveTasks = [this] {
+        return count(u"SELECT count(*) FROM UA_TaskLog WHERE cFunction_Id = 'AS021'"_s);
+    };
+    int tasksWhileOpen = -1;
+    messages.expectDialog(u"DeptArchiveDialog"_s, [&](QDialog& d) {
+        tasksWhileOpen = archiveTasks();
+        auto& w = static_cast<portal::DeptArchiveDialog&>(d);
+        w.select(u"05"_s);
+        w.findChild<QPushButton*>(u"cmdAdd"_s)->click();
+        w.findChild<QLineEdit*>(u"txtCode"_s)->setText(u"06"_s);
+        w.findChild<QLineEdit*>(u"txtName"_s)->setText(u"后勤部"_s);
+        w.findChild<QPushButton*>(u"cmdSave"_s)->click();
+        EXPECT_EQ(w.currentCode(), u"06"_s);
+        w.findChild<QPushButton*>(u"cmdExit"_s)->click();
+        return d.result();
+    });
+    run.CallFunction(u"WA0201"_s);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(tasksWhileOpen, 1);
+    EXPECT_EQ(archiveTasks(), 0);
+    EXPECT_TRUE(shell::gradeDeptCodes(run.model(), u"001"_s).contains(u"06"_s));
     EXPECT_TRUE(run.LogOff());
 }
 

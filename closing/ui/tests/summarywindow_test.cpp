@@ -96,7 +96,7 @@ TEST_P(SummaryWindowTest, AConflictOffersItsHelpPageAndKeepsTheDialogOpen)
         .withButtons(Buttons::OkHelp)
         .withIcon(Icon::Critical)
         .withTitle(kCaption);
-    messages.expect(wj::test::containsText(u"help/36110003.html"_s), Answer::Ok);
+    messages.expect(wj::test::containsText(u"help/closing.html"_s), Answer::Ok);
     dialog.Command1_Click();
     EXPECT_TRUE(messages.verify());
     EXPECT_EQ(dialog.result(), 0) << "the dialog stays open";

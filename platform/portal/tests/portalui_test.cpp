@@ -6,6 +6,8 @@
 #include "platform/suite/demodata.h"
 #include "platform/portal/ui/suitecalculator.h"
 #include "platform/portal/ui/suitenotebook.h"
+#include "platform/portal/ui/suitedeptarchive.h"
+#include "platform/portal/tests/archiveyear.h"
 #include "testsupport/screenshot.h"
 
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +165,115 @@ TEST_P(NotebookUiTest, NotesWrittenInTheWindowAreRemindedOnTheirDay)
 }
 
 WJ_INSTANTIATE_DB_TEST(NotebookUiTest);
+
+// The department archive over account 001's 2024: scheme 2-2, 01 综合部 with
+// 0101 办公室 below it, and 02 财务部.
+class DeptArchiveUiTest : public wj::test::PortalTest
+{
+protected:
+    void SetUp() override
+    {
+        PortalTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_login = loginAt(u"PC-A"_s, u"sup"_s);
+        ASSERT_TRUE(wj::test::openArchiveYear(*m_login, m_year));
+    }
+    void TearDown() override
+    {
+        m_year.close();
+        m_login.reset();
+        PortalTest::TearDown();
+    }
+    QStringList departments()
+    {
+        QStringList out;
+        for (const QVariantList& r :
+             m_year.rows(u"SELECT cDepCode, cDepName FROM Department ORDER BY cDepCode"_s).valueOr())
+            out << r[0].toString() + u' ' + r[1].toString();
+        return out;
+    }
+    static QStringList treeLines(QTreeWidget* tree)
+    {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            int depth = 0;
+            for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+                ++depth;
+            out << QString(depth * 2, u' ') + (*it)->text(0);
+        }
+        return out;
+    }
+    std::unique_ptr<PortalLogin> m_login;
+    wj::db::SuiteDatabase m_year;
+};
+
+TEST_P(DeptArchiveUiTest, DepartmentsAreAddedRenamedAndDeletedInTheTree)
+{
+    using wj::portal::DeptArchiveDialog;
+    using Icon = wj::ui::MessageService::Icon;
+    ScriptedMessageService script;
+    wj::portal::SuiteDeptArchive archive;
+    wj::db::SuiteDatabase empty;
+    ASSERT_TRUE(empty.open(u":memory:"_s));
+    EXPECT_FALSE(archive.SetDatabase(empty, m_login.get())) << "no Department table, no archive";
+    ASSERT_TRUE(archive.SetDatabase(m_year, m_login.get()));
+
+    script.expectDialog(u"DeptArchiveDialog"_s, [&](QDialog& d) {
+        auto& w = static_cast<DeptArchiveDialog&>(d);
+        EXPECT_EQ(w.windowTitle(), u"部门档案"_s);
+        EXPECT_EQ(child<QLabel>(d, u"lblScheme"_s)->text(), u"编码方案：2-2"_s);
+        EXPECT_EQ(treeLines(w.tree()),
+                  (QStringList{u"测试单位"_s, u"  01 综合部"_s, u"    0101 办公室"_s, u"  02 财务部"_s}));
+        QLineEdit* code = child<QLineEdit>(d, u"txtCode"_s);
+        QLineEdit* name = child<QLineEdit>(d, u"txtName"_s);
+
+        // 增加 below 01: its code is offered as the start of the new one.
+        w.select(u"01"_s);
+        child<QPushButton>(d, u"cmdAdd"_s)->click();
+        EXPECT_EQ(code->text(), u"01"_s);
+        EXPECT_FALSE(code->isReadOnly());
+        EXPECT_FALSE(w.tree()->isEnabled());
+        code->setText(u"0102"_s);
+        name->setText(u"办公室"_s);
+        child<QPushButton>(d, u"cmdSave"_s)->click();
+        EXPECT_TRUE(child<QPushButton>(d, u"cmdSave"_s)->isEnabled()) << "refused: still adding";
+        name->setText(u"档案室"_s);
+        wj::test::screenshot(d, u"DeptArchiveDialog-adding"_s);
+        child<QPushButton>(d, u"cmdSave"_s)->click();
+        EXPECT_EQ(w.currentCode(), u"0102"_s);
+        EXPECT_TRUE(w.tree()->isEnabled());
+
+        // 修改: the name only.
+        w.select(u"0101"_s);
+        child<QPushButton>(d, u"cmdEdit"_s)->click();
+        EXPECT_TRUE(code->isReadOnly());
+        name->setText(u"秘书处"_s);
+        child<QPushButton>(d, u"cmdSave"_s)->click();
+
+        // 删除 after the question; 放弃 of an addition writes nothing.
+        w.select(u"02"_s);
+        child<QPushButton>(d, u"cmdDelete"_s)->click();
+        child<QPushButton>(d, u"cmdAdd"_s)->click();
+        code->setText(u"09"_s);
+        name->setText(u"临时"_s);
+        child<QPushButton>(d, u"cmdCancel"_s)->click();
+        EXPECT_EQ(treeLines(w.tree()),
+                  (QStringList{u"测试单位"_s, u"  01 综合部"_s, u"    0101 秘书处"_s, u"    0102 档案室"_s}));
+        wj::test::screenshot(d, u"DeptArchiveDialog"_s);
+        child<QPushButton>(d, u"cmdExit"_s)->click();
+        return d.result();
+    });
+    script.expect(u"同一上级部门下已有部门“0101 办公室”！"_s, ScriptedMessageService::Answer::Ok)
+        .withIcon(Icon::Warning)
+        .withTitle(ScriptedMessageService::TextMatcher(u"部门档案"_s));
+    script.expect(u"确定删除部门“02 财务部”吗？"_s, ScriptedMessageService::Answer::Yes);
+    archive.ShowEditor(nullptr);
+    EXPECT_TRUE(script.verify());
+    EXPECT_EQ(departments(), (QStringList{u"01 综合部"_s, u"0101 秘书处"_s, u"0102 档案室"_s}));
+}
+
+WJ_INSTANTIATE_DB_TEST(DeptArchiveUiTest);
 
 TEST(CalculatorUiTest, ButtonsAndKeysDriveTheDisplay)
 {

@@ -25,6 +25,7 @@
 #include "shell/ui/mdimain.h"
 #include "shell/ui/messagenotifier.h"
 #include "shell/ui/modulerun.h"
+#include "shell/ui/taskcls.h"
 #include "shell/ui/windowhelpers.h"
 #include "shell/tabledefinitionhooks.h"
 #include "shell/windowregistry.h"
@@ -32,6 +33,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QThread>
 
 #include <memory>
 
@@ -63,6 +65,9 @@ void WindowCaller::showWindow()
 }
 
 namespace {
+
+// The portal's named lock over the report dictionary.
+const QString kDictionaryLock = u"WARPTDEF"_s;
 
 // The engine of one module run: its state and the opener over it.
 struct Engine
@@ -286,6 +291,18 @@ void installReportWindows(shell::ModuleRegistries& registries)
                 const std::shared_ptr<setup::DataRights> rights = setup::loginRights(setup::categoryEnv(*m));
                 env.items = rights->GetAuthList(false);
                 env.depts = rights->GetAuthList(true);
+                // The dictionary is the account's, shared by every workstation:
+                // its rows are replaced under the portal's lock, waited for a second.
+                env.lockDictionary = [m] {
+                    portal::PortalLogin* login = m->portalLogin();
+                    return login
+                           && shell::takeNamedLock(*login, m->session().gcMachine, kDictionaryLock, 10,
+                                                   [] { QThread::msleep(100); });
+                };
+                env.unlockDictionary = [m] {
+                    if (portal::PortalLogin* login = m->portalLogin())
+                        login->Task(portal::PortalLogin::TaskEnd, kDictionaryLock);
+                };
                 return env;
             });
         }

@@ -140,6 +140,34 @@ TEST_P(CategoryCommandsTest, NewCategoryWantsDepartmentsAndAMonthPayrollHasNotCl
     EXPECT_TRUE(gate.log.isEmpty());
 }
 
+// Without departments the command says so and offers the department archive:
+// declined, or left without a department, it stops; a department kept there
+// lets the new category go ahead.
+TEST_P(CategoryCommandsTest, NewCategoryWithoutDepartmentsOffersTheArchive)
+{
+    ASSERT_TRUE(db().execute(u"DELETE FROM Department"_s));
+    QStringList offered;
+    bool keep = false;
+    env.offerDepartments = [&] {
+        offered << noDepartmentsText();
+        if (keep)
+            EXPECT_TRUE(db().execute(u"INSERT INTO Department (cDepCode, cDepName, iDepGrade, bDepEnd) "
+                                     "VALUES ('01', '总部', 1, 1)"_s));
+        return true;
+    };
+    registry.call(wj::shell::hooks::NewGrade);
+    expectNotice(noDepartmentsText(), Icon::Critical);
+    EXPECT_EQ(offered.size(), 1) << "offered after the refusal";
+    EXPECT_TRUE(gate.log.isEmpty()) << "still no department: no category begun";
+
+    keep = true;
+    messages.expectDialog(u"frmNew"_s, [](QDialog&) { return int(QDialog::Rejected); });
+    registry.call(wj::shell::hooks::NewGrade);
+    expectNotice(noDepartmentsText(), Icon::Critical);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(gate.log, (QStringList{u"begin WA01011"_s, u"end WA01011"_s}));
+}
+
 TEST_P(CategoryCommandsTest, OpenAndCloseWaitForTheAllocationDetailWindowButDeleteDoesNot)
 {
     addAccountRow(u"001"_s, u"一厂"_s);

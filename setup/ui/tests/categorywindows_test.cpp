@@ -360,6 +360,24 @@ TEST_P(CategoryWindowsTest, WithoutDepartmentsNoCategoryIsStarted)
     EXPECT_TRUE(messages.verify());
 }
 
+// The chooser's wizard offers the department archive after its refusal; a
+// department kept there lets the wizard start.
+TEST_P(CategoryWindowsTest, TheChoosersWizardOffersTheArchiveWithoutDepartments)
+{
+    ASSERT_TRUE(db().execute(u"DELETE FROM Department"_s));
+    env.offerDepartments = [this] {
+        EXPECT_TRUE(db().execute(u"INSERT INTO Department (cDepCode, cDepName, iDepGrade, bDepEnd) "
+                                 "VALUES ('01', '总部', 1, 1)"_s));
+        return true;
+    };
+    messages.expect(u"未建立工资类别！"_s, Answer::Ok);
+    frmBuildXD chooser(env);
+    messages.expect(u"未建立部门，请先建立部门。"_s, Answer::Ok).withIcon(Icon::Critical);
+    messages.expectDialog(u"frmNew"_s, [](QDialog&) { return int(QDialog::Rejected); });
+    child<QPushButton>(chooser, u"cmdOK"_s)->click();
+    EXPECT_TRUE(messages.verify());
+}
+
 TEST_P(CategoryWindowsTest, CancellingTheChooserReturnsToTheAccountRow)
 {
     addAccountRow(u"001"_s, u"一厂"_s);

@@ -23,6 +23,8 @@
 #include <QStatusBar>
 
 #include <QScreen>
+#include <QKeyEvent>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -567,6 +569,30 @@ TEST_F(MDIMainTest, TheWindowInFrontStaysThereWhenTheProgramIsActiveAgain)
         sub->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// F1 in a window of the run that names its help context opens that context's
+// page; a window that names none, or one of another main window, is left alone.
+TEST_F(MDIMainTest, F1OpensTheHelpPageOfTheWindowsContext)
+{
+    login.gcAppPath = u"/nonexistent/wj"_s;
+    auto main = makeMain();
+    QDialog monthEnd(main.get());
+    monthEnd.setProperty("helpContextId", 36310100);
+    auto* field = new QLineEdit(&monthEnd);
+    QDialog plain(main.get());
+    QDialog elsewhere;
+    elsewhere.setProperty("helpContextId", 36310100);
+    const auto pressF1 = [](QWidget* w) {
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        return QCoreApplication::sendEvent(w, &f1);
+    };
+    messages.expect(u"帮助文件不存在：/nonexistent/wj/help/closing.html"_s, Answer::Ok)
+        .withIcon(wj::ui::MessageService::Icon::Warning);
+    pressF1(field);
+    pressF1(&plain);
+    pressF1(&elsewhere);
+    EXPECT_TRUE(messages.verify());
 }
 
 TEST_F(MDIMainTest, ScreenshotShowsMenusStatusBarAndChineseTexts)

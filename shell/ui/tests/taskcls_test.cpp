@@ -48,6 +48,31 @@ TEST_P(TaskClsTest, RefusalsNameTheRightOrTheOtherWorkstation)
     EXPECT_FALSE(tasksHere.HasRight(u"WA0306"_s));
 }
 
+// A named lock held elsewhere is waited for: taken when the other run lets it
+// go during a pause, refused in the portal's words when it does not.
+TEST_P(TaskClsTest, ANamedLockIsWaitedForBrieflyThenRefused)
+{
+    auto here = loginAt(u"PC-A"_s);
+    auto other = loginAt(u"PC-B"_s);
+    wj::test::ScriptedMessageService messages;
+    ASSERT_TRUE(other->Task(wj::portal::PortalLogin::TaskBegin, u"WARPTDEF"_s));
+
+    int pauses = 0;
+    EXPECT_TRUE(takeNamedLock(*here, u"PC-A"_s, u"WARPTDEF"_s, 3, [&] {
+        if (++pauses == 2)
+            other->Task(wj::portal::PortalLogin::TaskEnd, u"WARPTDEF"_s);
+    }));
+    EXPECT_EQ(pauses, 2);
+
+    messages.expect(wj::test::containsText(u"PC-A"_s), Answer::Ok).withIcon(Icon::Warning);
+    pauses = 0;
+    EXPECT_FALSE(takeNamedLock(*other, u"PC-B"_s, u"WARPTDEF"_s, 3, [&] { ++pauses; }));
+    EXPECT_EQ(pauses, 2) << "three tries, a pause between each";
+    EXPECT_TRUE(messages.verify());
+    ASSERT_TRUE(here->Task(wj::portal::PortalLogin::TaskEnd, u"WARPTDEF"_s));
+    EXPECT_TRUE(takeNamedLock(*other, u"PC-B"_s, u"WARPTDEF"_s, 1, {}));
+}
+
 WJ_INSTANTIATE_DB_TEST(TaskClsTest);
 
 // A busy statement has already waited the lock wait: the operator is asked at

@@ -7,8 +7,14 @@
 #include "testsupport/dbfixture.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
+#include "testsupport/tempdir.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QUrl>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -283,4 +289,48 @@ TEST_P(DeptTreeTest, MarksTheCategorysDepartmentsButNeverTheRoot)
 
 WJ_INSTANTIATE_DB_TEST(DeptTreeTest);
 
+// What the desktop would have opened.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
+
+// A help topic opens the page that answers it; a topic without a page of its
+// own opens the contents; a page that is not there is said, with its path.
+TEST(HelpPagesTest, ATopicOpensItsPageAndAMissingPageIsSaid)
+{
+    const wj::test::TempDir app;
+    ASSERT_TRUE(QDir(app.path()).mkpath(u"help"_s));
+    for (const QString& page : {u"reports.html"_s, u"index.html"_s}) {
+        QFile file(app.file(u"help/"_s + page));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<html></html>");
+    }
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(u"file"_s, &catcher, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"file"_s); });
+    ShowHelpPage(app.path(), u"36160200"_s);
+    ShowHelpPage(app.path(), u"5014"_s);
+    ShowHelpPage(app.path(), u"no such window"_s);
+    ShowHelpPage(app.path(), QString());
+    const QUrl reports = QUrl::fromLocalFile(app.file(u"help/reports.html"_s));
+    const QUrl index = QUrl::fromLocalFile(app.file(u"help/index.html"_s));
+    EXPECT_EQ(catcher.urls, (QList<QUrl>{reports, reports, index, index}));
+
+    wj::test::ScriptedMessageService messages;
+    messages.expect(QString(u"帮助文件不存在："_s + app.file(u"help/setup.html"_s)), wj::ui::MessageService::Answer::Ok)
+        .withIcon(wj::ui::MessageService::Icon::Warning);
+    ShowHelpPage(app.path(), u"36020207"_s);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(catcher.urls.size(), 4) << "nothing opened";
+}
+
 } // namespace
+
+#include "windowhelpers_test.moc"

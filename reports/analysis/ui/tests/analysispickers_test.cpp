@@ -178,11 +178,12 @@ TEST(AnalysisPickerWindowsTest, OneItemPickerF1OpensTheKindsHelpPage)
         int kind;
         QString page; // empty: F1 opens nothing
     };
-    for (const Case& c : {Case{1, u"5007"_s}, Case{8, u"5014"_s}, Case{3, QString()}}) {
+    // Every analysis' help is on the tables' and analyses' page.
+    for (const Case& c : {Case{1, u"reports.html"_s}, Case{8, u"reports.html"_s}, Case{3, QString()}}) {
         frmOneItemSel_Z one(kItems, c.kind, app.path());
         one.show();
         if (!c.page.isEmpty())
-            messages.expect(QString(u"帮助文件不存在："_s + app.file(u"help/"_s + c.page + u".html"_s)),
+            messages.expect(QString(u"帮助文件不存在："_s + app.file(u"help/"_s + c.page)),
                             ui::MessageService::Answer::Ok)
                 .withIcon(Icon::Warning);
         // F1 pressed in the item list reaches the dialog.
