@@ -9,6 +9,7 @@
 // gather statistics of what it just took in.
 #include "bench/benchsize.h"
 #include "bench/calcformulas.h"
+#include "bench/monthbenchmain.h"
 #include "payroll/calcengine.h"
 #include "payroll/calcscenario.h"
 #include "platform/db/suitedatabase.h"
@@ -16,7 +17,6 @@
 #include "tax/calcrule.h"
 #include "testsupport/dbfixture.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
@@ -107,24 +107,16 @@ void freshMonth(benchmark::State& state, wj::db::Backend backend)
     state.counters["load_ms"] = loadMs / double(state.iterations());
 }
 
-} // namespace
+void registerAll()
+{
+    for (const auto& [name, backend] : {std::pair{"sqlite/fresh_month", wj::db::Backend::Sqlite},
+                                        std::pair{"postgres/fresh_month", wj::db::Backend::Postgres}})
+        wj::bench::atMonthSizes(benchmark::RegisterBenchmark(name, freshMonth, backend));
+}
 
-BENCHMARK_CAPTURE(freshMonth, sqlite, wj::db::Backend::Sqlite)
-    ->Apply(wj::bench::monthSizes)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(freshMonth, postgres, wj::db::Backend::Postgres)
-    ->Apply(wj::bench::monthSizes)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll);
 }
