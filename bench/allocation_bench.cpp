@@ -6,6 +6,7 @@
 // server, PostgreSQL; beside it the Part's own pattern in the same run: every
 // subject found by scanning the subject rows from the first, and one count
 // query per added row.
+#include "bench/benchsize.h"
 #include "allocation/allocationgrid.h"
 #include "allocation/allocationrun.h"
 #include "allocation/allocationstore.h"
@@ -148,18 +149,16 @@ void naiveRun(benchmark::State& state, wj::db::Backend backend)
 } // namespace
 
 BENCHMARK_CAPTURE(allocationRun, sqlite, wj::db::Backend::Sqlite)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Apply(wj::bench::monthSizes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(allocationRun, postgres, wj::db::Backend::Postgres)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Apply(wj::bench::monthSizes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 // The baseline runs far beyond ten minutes at 100,000 persons: 10,000 only.
-BENCHMARK_CAPTURE(naiveRun, sqlite, wj::db::Backend::Sqlite)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(naiveRun, postgres, wj::db::Backend::Postgres)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(naiveRun, sqlite, wj::db::Backend::Sqlite)->Apply(wj::bench::smallSize)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(naiveRun, postgres, wj::db::Backend::Postgres)->Apply(wj::bench::smallSize)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -346,7 +346,7 @@ void registerAll()
                 auto* b = benchmark::RegisterBenchmark(name.c_str(), analysis, backend, kind, naive);
                 // A read per person on the server: well over ten minutes at 100,000.
                 if (kind == 5 && naive && backend == db::Backend::Postgres)
-                    b->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+                    b->Apply(wj::bench::smallSize)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
                 else
                     bench::atMonthSizes(b);
             }

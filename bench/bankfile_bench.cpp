@@ -2,6 +2,7 @@
 // 100,000 and 10,000 persons, six columns under a TXT method with fills and
 // grouping plus a marker line; DAT and dBase beside it. SQLite and, when
 // WJ_TEST_PG names a server, PostgreSQL.
+#include "bench/benchsize.h"
 #include "payout/bankfile.h"
 #include "payout/banklist.h"
 #include "payout/bankstore.h"
@@ -105,7 +106,7 @@ Month& month(wj::db::Backend backend, int persons)
 
 void bankFile(benchmark::State& state, wj::db::Backend backend, int persons, int fileType)
 {
-    Month& m = month(backend, persons);
+    Month& m = month(backend, wj::bench::sized(persons));
     if (!m.error.isEmpty()) {
         state.SkipWithError(m.error.toStdString().c_str());
         return;

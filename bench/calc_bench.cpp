@@ -6,6 +6,8 @@
 // UPDATE per taxed person, the two small-change statements, in one
 // transaction. Then one person's calculation in the 100,000-row month, the
 // cost of the dynamic calculation.
+#include "bench/benchsize.h"
+#include "bench/calcformulas.h"
 #include "payroll/calcengine.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
@@ -31,8 +33,9 @@ using wj::money::Decimal;
 
 namespace {
 
-constexpr int kInputs = 10;
-constexpr int kFormulaItems = 60;
+using wj::bench::kFormulaItems;
+using wj::bench::kInputs;
+using wj::bench::formulaOf;
 constexpr int kMonth = 3;
 
 struct Month
@@ -47,29 +50,7 @@ std::map<std::pair<wj::db::Backend, int>, std::unique_ptr<Month>> months;
 
 QString item(int n)
 {
-    return u"项目"_s + QString::number(n);
-}
-
-// Item n's formula (n from kInputs + 1): one of six shapes, each reading the
-// items just before it.
-QString formulaOf(int n)
-{
-    const int j = n - kInputs;
-    const QString input = item(1 + j % kInputs);
-    switch (j % 6) {
-    case 0:
-        return item(n - 1) + u"/3+"_s + input;
-    case 1:
-        return item(n) + u"*1.01+"_s + input;
-    case 2:
-        return u"iff(人员类别=\"工人\","_s + item(n - 1) + u"*0.5,"_s + item(n - 2) + u"+10)"_s;
-    case 3:
-        return u"iff(部门=\"部门3\",200,"_s + input + u"/21.75*"_s + item(n - 1) + u"/1000)"_s;
-    case 4:
-        return u"round("_s + item(n - 1) + u"*0.1,2)+"_s + item(n - 3);
-    default:
-        return item(n - 1) + u"-"_s + item(n - 2) + u"+"_s + input + u"*2"_s;
-    }
+    return wj::bench::calcItem(n);
 }
 
 Month& month(wj::db::Backend backend, int persons)
@@ -105,9 +86,7 @@ Month& month(wj::db::Backend backend, int persons)
     }
     for (int n = kInputs + 1; n <= kInputs + kFormulaItems; ++n)
         m->formulas.append({b.itemId(item(n)), formulaOf(n)});
-    m->formulas.append({1, item(kInputs + 1) + u"+"_s + item(kInputs + 2) + u"+"_s + item(kInputs + 3)});
-    m->formulas.append({2, item(1) + u"+代扣税"_s});
-    m->formulas.append({3, u"应发合计-扣款合计"_s});
+    m->formulas.append(wj::bench::totalFormulas());
     int order = 0;
     for (const auto& [id, text] : m->formulas)
         m->db.execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) "
@@ -206,14 +185,15 @@ void naiveMonth(benchmark::State& state, wj::db::Backend backend)
 
 void onePerson(benchmark::State& state, wj::db::Backend backend)
 {
-    Month& m = month(backend, 100000);
+    const int persons = wj::bench::sized(100000);
+    Month& m = month(backend, persons);
     if (!m.error.isEmpty()) {
         state.SkipWithError(m.error.toStdString().c_str());
         return;
     }
     int n = 0;
     for (auto _ : state) {
-        const QString person = QString::number(1 + (n++ * 7919) % 100000).rightJustified(6, u'0');
+        const QString person = QString::number(1 + (n++ * 7919) % persons).rightJustified(6, u'0');
         if (!engine(m).CalculateByFormulas(person)) {
             state.SkipWithError("one person failed");
             return;
@@ -223,10 +203,10 @@ void onePerson(benchmark::State& state, wj::db::Backend backend)
 
 } // namespace
 
-BENCHMARK_CAPTURE(engineMonth, sqlite, wj::db::Backend::Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(naiveMonth, sqlite, wj::db::Backend::Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(engineMonth, postgres, wj::db::Backend::Postgres)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(naiveMonth, postgres, wj::db::Backend::Postgres)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(engineMonth, sqlite, wj::db::Backend::Sqlite)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(naiveMonth, sqlite, wj::db::Backend::Sqlite)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(engineMonth, postgres, wj::db::Backend::Postgres)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(naiveMonth, postgres, wj::db::Backend::Postgres)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(onePerson, sqlite, wj::db::Backend::Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(onePerson, postgres, wj::db::Backend::Postgres)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 // on three levels (rule 222): the computation with the three lists at the
 // deepest level, and beside it a level change and the department tree, on
 // SQLite and, when WJ_TEST_PG names a server, on PostgreSQL.
+#include "bench/benchsize.h"
 #include "payout/cashlist.h"
 #include "payout/schema.h"
 #include "platform/db/suitedatabase.h"
@@ -17,7 +18,7 @@ using namespace wj::payout;
 
 namespace {
 
-constexpr int kPersons = 100000;
+const int kPersons = wj::bench::sized(100000);
 
 QString two(int n)
 {

@@ -215,7 +215,7 @@ void registerAll()
                 (std::string(backendName) + "/" + caseName + "/module").c_str(), changetable, backend, what, false));
         benchmark::RegisterBenchmark((std::string(backendName) + "/detail_march/naive").c_str(), changetable, backend,
                                      Case::Detail, true)
-            ->Arg(10000)
+            ->Apply(wj::bench::smallSize)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->UseRealTime();

@@ -2,6 +2,7 @@
 // 60 items: from the command (reading the window's data, the ordered row keys
 // and the first page) to the formatted cells of the first screen, on SQLite
 // and, when WJ_TEST_PG names a server, on PostgreSQL.
+#include "bench/benchsize.h"
 #include "payroll/changewindowdata.h"
 #include "payroll/payrollgridmodel.h"
 #include "platform/db/suitedatabase.h"
@@ -15,7 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kPersons = 100000;
+const int kPersons = wj::bench::sized(100000);
 constexpr int kItems = 60;
 constexpr int kScreenRows = 40;
 

@@ -9,25 +9,32 @@
 // IN ... NOT IN ....
 //
 // The year-end carry of the same account (one category, 60 items, the twelve
-// months of 2024 with December open, one person in a hundred transferred out
-// in December) into an empty 2025, three items cleared; next year is made new
-// and empty before each run, untimed. Beside its naive baseline: every row
-// copied into next year with an autocommit INSERT of its own, the month-1
-// updates as whole-table statements, one DELETE per transferred person.
+// months of 2024 with December open, calculated and summed, one person in a
+// hundred transferred out in December) into an empty 2025, three items
+// cleared; next year is made new and empty before each run, untimed. Beside
+// its naive baseline: every row copied into next year with an autocommit
+// INSERT of its own, the month-1 updates as whole-table statements, one
+// DELETE per transferred person.
 // Beside it, the check a rerun of the year-end makes first: next year
 // compared with what the carry recorded of it.
+#include "bench/benchsize.h"
 #include "allocation/schema.h"
 #include "closing/categorysummary.h"
 #include "closing/monthend.h"
 #include "closing/monthreversal.h"
 #include "closing/yearend.h"
 #include "closing/yearendstore.h"
+#include "payroll/calcengine.h"
+#include "payroll/changecontext.h"
+#include "payroll/changewindowstore.h"
+#include "payroll/monthsummary.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/suite/suiteschema.h"
 #include "setup/schema.h"
+#include "shell/calcstate.h"
 #include "shell/grade.h"
 #include "shell/session.h"
 #include "testsupport/accountregistries.h"
@@ -256,6 +263,38 @@ struct Year
     QList<int> cleared;
 };
 
+// December calculated and summed by the module's own steps, as the year-end
+// asks of every category it closes; the failure's text, empty on success.
+QString settleDecember(wj::db::SuiteDatabase& db)
+{
+    // The month's marks row, as a category's set-up makes it.
+    if (const wj::Status seeded = wj::shell::seedCalcState(db, u"001"_s); !seeded.ok())
+        return seeded.error().text();
+    // The totals' formulas: without any, the calculation would make them of
+    // every item, longer than a formula may be.
+    int order = 0;
+    for (const auto& [id, text] : {std::pair{1, u"项目1+项目2"_s}, std::pair{2, u"项目3"_s},
+                                   std::pair{3, u"应发合计-扣款合计"_s}})
+        if (!db.execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) "
+                        "VALUES ('001', ?, ?, ?)"_s,
+                        {id, text, order++}))
+            return db.lastError();
+    wj::payroll::CalcEngine::Settings settings;
+    settings.category = u"001"_s;
+    settings.month = 12;
+    if (const wj::payroll::CalcResult r = wj::payroll::CalcEngine(db, settings).CalculateByFormulas(); !r)
+        return r.message ? r.message->text : u"December's calculation failed"_s;
+    const wj::shell::LoginContext login = at(db, 12);
+    const wj::payroll::ChangeWindowContext context = wj::payroll::ChangeWindowContext::of(login.gGrade, login);
+    const wj::Result<QList<wj::payroll::ChangeItem>> items = wj::payroll::ChangeWindowStore(db, context).items();
+    if (!items.ok())
+        return items.error().text();
+    wj::payroll::MonthSummary summary(db, context, nullptr);
+    if (summary.DoSum(items.value()) != wj::payroll::MonthSummary::Outcome::Summed)
+        return u"December's summary: "_s + summary.error();
+    return {};
+}
+
 std::map<std::pair<wj::db::Backend, int>, std::unique_ptr<Year>> years;
 
 Year& year(wj::db::Backend backend, int persons)
@@ -288,6 +327,8 @@ Year& year(wj::db::Backend backend, int persons)
     y->cleared = {b.itemId(u"项目1"_s), b.itemId(u"项目2"_s), b.itemId(u"项目3"_s)};
     if (!y->db.execute(u"UPDATE WA_WjData SET bDCBZ = 1 WHERE iMonth = 12 AND cPsn_Num LIKE '%00'"_s))
         y->error = y->db.lastError();
+    else
+        y->error = settleDecember(y->db);
     return *y;
 }
 
@@ -449,8 +490,7 @@ void yearEndCheck(benchmark::State& state, wj::db::Backend backend)
 using wj::db::Backend;
 #define CLOSING(name, backend, kind, naive, iterations)                                                              \
     BENCHMARK_CAPTURE(closing, name, backend, kind, naive)                                                           \
-        ->Arg(10000)                                                                                                 \
-        ->Arg(100000)                                                                                                \
+        ->Apply(wj::bench::monthSizes)                                                                               \
         ->Unit(benchmark::kMillisecond)                                                                              \
         ->Iterations(iterations)
 CLOSING(monthEnd_sqlite, Backend::Sqlite, 0, false, 3);
@@ -465,12 +505,12 @@ CLOSING(reversal_postgres_baseline, Backend::Postgres, 1, true, 1);
 // The baselines at 10,000 only: at 100,000 each would run about ten minutes.
 #define YEAR_END(name, backend, naive, iterations)                                                                   \
     BENCHMARK_CAPTURE(yearEnd, name, backend, naive)->Unit(benchmark::kMillisecond)->Iterations(iterations)
-YEAR_END(yearEnd_sqlite, Backend::Sqlite, false, 3)->Arg(10000)->Arg(100000);
-YEAR_END(yearEnd_sqlite_baseline, Backend::Sqlite, true, 1)->Arg(10000);
-YEAR_END(yearEnd_postgres, Backend::Postgres, false, 3)->Arg(10000)->Arg(100000);
-YEAR_END(yearEnd_postgres_baseline, Backend::Postgres, true, 1)->Arg(10000);
-BENCHMARK_CAPTURE(yearEndCheck, sqlite, Backend::Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(yearEndCheck, postgres, Backend::Postgres)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+YEAR_END(yearEnd_sqlite, Backend::Sqlite, false, 3)->Apply(wj::bench::monthSizes);
+YEAR_END(yearEnd_sqlite_baseline, Backend::Sqlite, true, 1)->Apply(wj::bench::smallSize);
+YEAR_END(yearEnd_postgres, Backend::Postgres, false, 3)->Apply(wj::bench::monthSizes);
+YEAR_END(yearEnd_postgres_baseline, Backend::Postgres, true, 1)->Apply(wj::bench::smallSize);
+BENCHMARK_CAPTURE(yearEndCheck, sqlite, Backend::Sqlite)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(yearEndCheck, postgres, Backend::Postgres)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
@@ -616,13 +656,12 @@ void categorySummary(benchmark::State& state, wj::db::Backend backend, bool naiv
 
 } // namespace
 
-#define CATEGORY_SUMMARY(name, backend, naive, iterations, largest)                                                  \
+#define CATEGORY_SUMMARY(name, backend, naive, iterations, sizes)                                                    \
     BENCHMARK_CAPTURE(categorySummary, name, backend, naive)                                                         \
-        ->RangeMultiplier(10)                                                                                        \
-        ->Range(10000, largest)                                                                                      \
+        ->Apply(sizes)                                                                                               \
         ->Unit(benchmark::kMillisecond)                                                                              \
         ->Iterations(iterations)
-CATEGORY_SUMMARY(summary_sqlite, Backend::Sqlite, false, 3, 100000);
-CATEGORY_SUMMARY(summary_sqlite_baseline, Backend::Sqlite, true, 1, 10000);
-CATEGORY_SUMMARY(summary_postgres, Backend::Postgres, false, 3, 100000);
-CATEGORY_SUMMARY(summary_postgres_baseline, Backend::Postgres, true, 1, 100000);
+CATEGORY_SUMMARY(summary_sqlite, Backend::Sqlite, false, 3, wj::bench::monthSizes);
+CATEGORY_SUMMARY(summary_sqlite_baseline, Backend::Sqlite, true, 1, wj::bench::smallSize);
+CATEGORY_SUMMARY(summary_postgres, Backend::Postgres, false, 3, wj::bench::monthSizes);
+CATEGORY_SUMMARY(summary_postgres_baseline, Backend::Postgres, true, 1, wj::bench::monthSizes);

@@ -1,6 +1,7 @@
 // A month's set-based UPDATE of one payroll item on a payroll table with many
 // amount columns, at 10,000 and 100,000 rows: the cost of storing amounts
 // rounded to their declared decimals on SQLite.
+#include "bench/benchsize.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
@@ -63,8 +64,8 @@ void UpdateOneItemDoubles(benchmark::State& state)
 {
     updateOneItem(state, false);
 }
-BENCHMARK(UpdateOneItem)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(UpdateOneItemDoubles)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(UpdateOneItem)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(UpdateOneItemDoubles)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The income declaration over twelve months of 100,000 taxed persons: the month
 // check, the options, the one statement and every cell's text, on SQLite and,
 // when WJ_TEST_PG names a server, on PostgreSQL.
+#include "bench/benchsize.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/suite/suiteschema.h"
 #include "tax/declarationreport.h"
@@ -14,7 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kPersons = 100000;
+const int kPersons = wj::bench::sized(100000);
 constexpr int kBuiltMonth = 3; // the month the builder fills; the others are copies of it
 
 QString copyToTheYear(wj::db::SuiteDatabase& db)

@@ -7,6 +7,7 @@
 // same run: one autocommit INSERT per line joined to its payroll row, the data
 // table copied, and the transfer finding each payroll row and saving it with
 // an autocommit UPDATE of its own.
+#include "bench/benchsize.h"
 #include "closing/interfacedata.h"
 #include "closing/interfacetransfer.h"
 #include "closing/schema.h"
@@ -218,12 +219,12 @@ void naiveImportAndTransfer(benchmark::State& state, wj::db::Backend backend)
 } // namespace
 
 using wj::db::Backend;
-BENCHMARK_CAPTURE(importAndTransfer, sqlite, Backend::Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(importAndTransfer, postgres, Backend::Postgres)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(importAndTransfer, sqlite, Backend::Sqlite)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(importAndTransfer, postgres, Backend::Postgres)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(3);
 // One iteration: at 100,000 lines the baseline runs for minutes, yet the ratio
 // is taken at the size the module is judged by.
-BENCHMARK_CAPTURE(naiveImportAndTransfer, sqlite, Backend::Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(naiveImportAndTransfer, postgres, Backend::Postgres)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(naiveImportAndTransfer, sqlite, Backend::Sqlite)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(naiveImportAndTransfer, postgres, Backend::Postgres)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

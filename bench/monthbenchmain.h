@@ -2,6 +2,7 @@
 
 // What the month benchmarks that register their cases at run time share: the
 // two sizes they measure and their main.
+#include "bench/benchsize.h"
 #include "testsupport/benchmonth.h"
 
 #include <QCoreApplication>
@@ -10,11 +11,13 @@
 
 namespace wj::bench {
 
-// One run of each case at 10,000 and 100,000 persons, in milliseconds of real
-// time: a case builds or reads a whole month, so one run is its figure.
+// One run of each case at 10,000 and 100,000 persons (or the smoke's size),
+// in milliseconds of real time: a case builds or reads a whole month, so one
+// run is its figure.
 inline benchmark::internal::Benchmark* atMonthSizes(benchmark::internal::Benchmark* b)
 {
-    return b->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    b->Apply(monthSizes);
+    return b->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 }
 
 // The program's main: the cases registerAll adds, then the months closed

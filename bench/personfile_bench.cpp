@@ -1,6 +1,7 @@
 // The personnel text file on a category of 60 items with 10 additional fields:
 // importing 100,000 new persons, from reading the file to the commit, and the
 // export of those persons. On SQLite and, when WJ_TEST_PG names a server, on PostgreSQL.
+#include "bench/benchsize.h"
 #include "personnel/personfile.h"
 #include "personnel/schema.h"
 #include "platform/db/suitedatabase.h"
@@ -23,7 +24,7 @@ namespace {
 
 // WJ_BENCH_PERSONS makes the file smaller, for a run under a profiler.
 const int kPersons = qEnvironmentVariableIsSet("WJ_BENCH_PERSONS") ? qEnvironmentVariableIntValue("WJ_BENCH_PERSONS")
-                                                                     : 100000;
+                                                                     : wj::bench::sized(100000);
 constexpr int kFields = 10;
 
 struct Category

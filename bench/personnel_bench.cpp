@@ -2,6 +2,7 @@
 // from the list command (the window's load: its queries, RS_Psn and the grid) to
 // its first screen of rows painted offscreen; and the list read again after one
 // card save. On SQLite and, when WJ_TEST_PG names a server, on PostgreSQL.
+#include "bench/benchsize.h"
 #include "personnel/personcard.h"
 #include "personnel/schema.h"
 #include "personnel/ui/frmpsnrecord.h"
@@ -20,7 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kPersons = 100000;
+const int kPersons = wj::bench::sized(100000);
 constexpr int kFields = 10;
 
 wj::test::BenchMonth& category(wj::db::Backend backend)
@@ -88,7 +89,7 @@ void firstScreen(benchmark::State& state, wj::db::Backend backend)
         }
         const QImage screen = list.grab().toImage();
         benchmark::DoNotOptimize(screen.constBits());
-        if (list.Label2()->text() != u"总人数：100000"_s) {
+        if (list.Label2()->text() != u"总人数："_s + QString::number(kPersons)) {
             state.SkipWithError(list.Label2()->text().toStdString().c_str());
             return;
         }

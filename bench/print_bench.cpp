@@ -1,5 +1,6 @@
 // Export of a 10,000 x 60 grid to .xlsx, CSV and PDF, and the locate search over
 // 100,000 rows, on the grids the windows show (FlexGrid over its model).
+#include "bench/benchsize.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
@@ -40,7 +41,7 @@ void fill(wj::ui::FlexGrid& grid, int rows, int cols)
 void exportTo(benchmark::State& state, const QString& suffix)
 {
     wj::ui::FlexGrid grid;
-    fill(grid, 10000, 60);
+    fill(grid, wj::bench::sized(10000), 60);
     wj::ui::FlexGridAccess access(grid);
     wj::ui::GridPrinter printer;
     printer.objrtpBodyGrid = &access;
@@ -72,7 +73,7 @@ void BM_ExportPdf(benchmark::State& state)
 void BM_LocateSearch(benchmark::State& state)
 {
     wj::ui::FlexGrid grid;
-    fill(grid, 100000, 8);
+    fill(grid, wj::bench::sized(100000), 8);
     wj::ui::FlexGridAccess access(grid);
     wj::shell::PersonLocate locate(wj::shell::LocateColumns::fromOption(u"3214"_s));
     const wj::shell::LocateRequest request{wj::shell::LocateRequest::By::Person, true, u"部门1"_s, u"职员9"_s, {}, {}};

@@ -1,6 +1,7 @@
 // Summing a month into WA_WjHZB: 100,000 persons with 60 number items over 20
 // departments and two person categories, on SQLite and (when WJ_TEST_PG names a
 // server) PostgreSQL. Each iteration replaces the month's summary rows.
+#include "bench/benchsize.h"
 #include "payroll/changewindowdata.h"
 #include "payroll/monthsummary.h"
 #include "platform/db/suitedatabase.h"
@@ -84,8 +85,8 @@ void summing(benchmark::State& state, wj::db::Backend backend)
 
 } // namespace
 
-BENCHMARK_CAPTURE(summing, sqlite, wj::db::Backend::Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(summing, postgres, wj::db::Backend::Postgres)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(summing, sqlite, wj::db::Backend::Sqlite)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(summing, postgres, wj::db::Backend::Postgres)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

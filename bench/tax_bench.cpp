@@ -1,4 +1,5 @@
 // One month's income-tax rule, loaded once, applied to every person of a month.
+#include "bench/benchsize.h"
 #include "items/schema.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/money/decimal.h"
@@ -39,7 +40,7 @@ void BM_TaxRuleMonth(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * persons);
 }
-BENCHMARK(BM_TaxRuleMonth)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TaxRuleMonth)->Arg(wj::bench::sized(100000))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 // own pattern runs in the same program: per row and item the name lookups and
 // one insert, the staging lines one by one in autocommit, the rows copied
 // aside and written again after the dialog.
+#include "bench/benchsize.h"
 #include "allocation/allocationgrid.h"
 #include "allocation/allocationstore.h"
 #include "allocation/mergedentries.h"
@@ -236,29 +237,25 @@ void naiveRoundTrip(benchmark::State& state, db::Backend backend)
 } // namespace
 
 BENCHMARK_CAPTURE(roundTrip, sqlite, db::Backend::Sqlite, false)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Apply(wj::bench::monthSizes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK_CAPTURE(roundTrip, postgres, db::Backend::Postgres, false)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Apply(wj::bench::monthSizes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK_CAPTURE(roundTrip, sqlite_merged, db::Backend::Sqlite, true)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Apply(wj::bench::monthSizes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK_CAPTURE(roundTrip, postgres_merged, db::Backend::Postgres, true)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Apply(wj::bench::monthSizes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 // The baseline runs far beyond ten minutes at 100,000 persons: 10,000 only.
-BENCHMARK_CAPTURE(naiveRoundTrip, sqlite, db::Backend::Sqlite)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(naiveRoundTrip, sqlite, db::Backend::Sqlite)->Apply(wj::bench::smallSize)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(naiveRoundTrip, postgres, db::Backend::Postgres)
-    ->Arg(10000)
+    ->Apply(wj::bench::smallSize)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

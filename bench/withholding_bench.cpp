@@ -1,6 +1,7 @@
 // The withholding report of a month of 100,000 taxed persons: building and
 // storing it from the payroll, and opening the stored month up to the cells of
 // its first screen, on SQLite and, when WJ_TEST_PG names a server, on PostgreSQL.
+#include "bench/benchsize.h"
 #include "platform/db/suitedatabase.h"
 #include "setup/seeding.h"
 #include "tax/schema.h"
@@ -16,7 +17,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kPersons = 100000;
+const int kPersons = wj::bench::sized(100000);
 constexpr int kScreenRows = 40;
 
 wj::test::BenchMonth& month(wj::db::Backend backend)

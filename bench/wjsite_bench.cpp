@@ -37,8 +37,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr size_t kMaxRequests = 100'000;
-constexpr auto kMaxTime = std::chrono::seconds(10);
+// The smoke run of the test command (WJ_BENCH_SMOKE set) sends a few requests per case and no soak:
+// it shows that every case is answered, not how fast.
+const bool kSmoke = std::getenv("WJ_BENCH_SMOKE") != nullptr;
+const size_t kMaxRequests = kSmoke ? 200 : 100'000;
+const auto kMaxTime = std::chrono::seconds(kSmoke ? 2 : 10);
 constexpr const char* kHost = "127.0.0.1";
 
 struct Host
@@ -225,7 +228,8 @@ Figures run(const Host& host, const Case& c, std::chrono::seconds maxTime, size_
         f.p50 = all[all.size() / 2];
         f.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
     }
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (!kSmoke)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     f.rssAfter = residentMiB(host.pid);
     return f;
 }
@@ -320,21 +324,33 @@ int main()
                 std::thread::hardware_concurrency());
     std::printf("%-40s %7s %9s %7s %10s %8s %8s %9s %9s %9s\n", "case", "clients", "requests", "failed", "req/s",
                 "p50 ms", "p99 ms", "RSS pre", "RSS peak", "RSS post");
-    for (const Case& c : cases)
-        print(c, run(host, c, kMaxTime, kMaxRequests));
+    size_t failed = 0;
+    for (const Case& c : cases) {
+        const Figures f = run(host, c, kMaxTime, kMaxRequests);
+        print(c, f);
+        failed += f.failures;
+    }
 
     const char* soakEnv = std::getenv("WJSITE_SOAK_SECONDS");
-    const int soakSeconds = soakEnv ? std::max(0, std::atoi(soakEnv)) : 60;
+    const int soakSeconds = soakEnv ? std::max(0, std::atoi(soakEnv)) : kSmoke ? 0 : 60;
     if (soakSeconds > 0) {
         std::printf("soak: %d s, default.asp at 64 clients then without cookie at 16; load average %.2f\n",
                     soakSeconds, loadAverage());
         const Case soak = {"soak default.asp, keep-alive", "/default.asp", 64, true};
-        print(soak, run(host, soak, std::chrono::seconds(soakSeconds), SIZE_MAX));
+        const Figures soaked = run(host, soak, std::chrono::seconds(soakSeconds), SIZE_MAX);
+        print(soak, soaked);
         const Case fresh = {"soak login.asp, no cookie", "/member/login.asp", 16, false};
-        print(fresh, run(host, fresh, std::chrono::seconds(std::max(1, soakSeconds / 4)), SIZE_MAX));
+        const Figures freshly = run(host, fresh, std::chrono::seconds(std::max(1, soakSeconds / 4)), SIZE_MAX);
+        print(fresh, freshly);
+        failed += soaked.failures + freshly.failures;
     }
     std::printf("targets: at least 5000 req/s at 64 clients on a quiet 8-core machine; RSS flat over the soak; "
                 "load average at the end %.2f\n",
                 loadAverage());
+    // Figures over failed requests measure the failures: the run says so in its exit.
+    if (failed > 0) {
+        std::cerr << "wjsite_bench: " << failed << " requests failed\n";
+        return 1;
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "closing/closingscenario.h"
 
 #include "platform/db/identifiers.h"
+#include "platform/db/statistics.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/money/decimal.h"
@@ -280,6 +281,7 @@ Status loadCategory(db::SuiteDatabase& db, const shell::ModuleRegistries& regist
         for (const ClosingScenario::Row& row : s.rows)
             if (Status st = writeRow(db, category, year, row.month, row.person, items.value()); !st.ok())
                 return st;
+        db::analyseAfterWrite(db, {u"WA_psn"_s, u"WA_WjData"_s}, s.rows.size());
         for (const ClosingScenario::TaxRow& tax : s.taxRows) {
             const Result<QVariant> name = db.scalar(
                 u"SELECT cPsn_Name FROM WA_psn WHERE cWjGradeNum = ? AND cPsn_Num = ?"_s, {category, tax.number});
@@ -493,6 +495,7 @@ Status loadNextYearRows(db::SuiteDatabase& next, int year, const QList<ClosingSc
         for (const ClosingScenario::Row& row : rows)
             if (Status st = writeRow(next, u"001"_s, year, row.month, row.person, items.value()); !st.ok())
                 return st;
+        db::analyseAfterWrite(next, {u"WA_psn"_s, u"WA_WjData"_s}, rows.size());
         return {};
     });
 }

@@ -2,6 +2,7 @@
 
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
+#include "platform/db/statistics.h"
 #include "platform/db/suitedatabase.h"
 
 #include <QHash>
@@ -163,6 +164,8 @@ Result<qint64> ClosingStore::copyMonth(const CopyPlan& plan)
                                           params);
     if (!r)
         return r.failure();
+    // The new month's calculation is planned on its rows.
+    db::analyseAfterWrite(m_db, {u"WA_WjData"_s}, r.rowsAffected);
     return r.rowsAffected;
 }
 

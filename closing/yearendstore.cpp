@@ -5,6 +5,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/rowdigest.h"
 #include "platform/db/statement.h"
+#include "platform/db/statistics.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/writemarks.h"
 
@@ -394,13 +395,17 @@ Status YearEndStore::carryOpenMonths(int year, int accMonth, const QList<ClearIt
     const QString insert = u"INSERT INTO "_s + next(u"WA_WjData"_s) + u" ("_s + columns->join(u", "_s) + u") SELECT "_s
                            + sources.join(u", "_s) + u" FROM WA_WjData WHERE cWjGradeNum = ? AND "_s
                            + oneMonthOfYear(m_db);
+    qint64 carried = 0;
     for (const QList<QVariant>& category : categories.value()) {
         if (category[1].isNull())
             continue;
-        if (const db::ExecResult r = m_db.execute(insert, params + QVariantList{category[0], category[1].toInt() + 1});
-            !r)
+        const db::ExecResult r = m_db.execute(insert, params + QVariantList{category[0], category[1].toInt() + 1});
+        if (!r)
             return r.failure().withMessage(u"WA_WjData "_s + category[0].toString());
+        carried += r.rowsAffected;
     }
+    // Next year's first calculation is planned on the rows carried.
+    db::analyseAfterWrite(m_db, {next(u"WA_Psn"_s), next(u"WA_WjData"_s)}, carried);
     return {};
 }
 

@@ -6,8 +6,10 @@
 #include "payroll/changecontext.h"
 #include "payroll/changewindowstore.h"
 #include "payroll/monthsummary.h"
+#include "platform/db/bulkinsert.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
+#include "platform/db/statistics.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/suite/suiteschema.h"
@@ -22,6 +24,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace wj::payroll {
 
@@ -292,6 +295,91 @@ std::optional<CalcScenario> CalcScenario::fromJson(const QByteArray& json, QStri
     return s;
 }
 
+namespace {
+
+// The persons and their month rows, in bulk: a scenario of 100,000 persons
+// loads in seconds, as the person import would. A row names the number items
+// it leaves out as 0 and its text items as given; consecutive persons that
+// give the same items go in one insert, in the scenario's order.
+Status loadPersons(db::SuiteDatabase& db, const CalcScenario& s,
+                   const QHash<QString, std::pair<int, bool>>& itemByName)
+{
+    db::BulkInsert persons(db, u"WA_psn"_s,
+                           {{u"cWjGradeNum"_s, db::BulkColumn::Kind::Text, s.category},
+                            {u"cPsn_Num"_s},
+                            {u"cPsn_Name"_s},
+                            {u"cDept_num"_s},
+                            {u"iPsnGrd_id"_s, db::BulkColumn::Kind::Number},
+                            {u"bTaxBz"_s, db::BulkColumn::Kind::Number},
+                            {u"bForeign"_s, db::BulkColumn::Kind::Number}});
+    if (!persons.isValid())
+        return Error::database(persons.error(), u"WA_psn"_s);
+    QHash<int, bool> isNumber;
+    QList<int> numberIds;
+    for (const auto& [id, number] : itemByName.values()) {
+        isNumber.insert(id, number);
+        if (number)
+            numberIds << id;
+    }
+    std::sort(numberIds.begin(), numberIds.end());
+    std::unique_ptr<db::BulkInsert> rows;
+    QList<int> rowItems; // the item columns of the insert in hand
+    for (const CalcScenario::Person& p : s.persons) {
+        if (const db::ExecResult r =
+                persons.add({p.number, p.name, p.dept, p.category, p.taxed ? 1 : 0, p.foreign ? 1 : 0});
+            !r)
+            return r.failure().withMessage(u"WA_psn"_s);
+        QHash<int, QVariant> values;
+        for (int id : numberIds)
+            values.insert(id, u"0"_s);
+        for (const auto& [name, value] : p.values) {
+            const auto found = itemByName.constFind(name);
+            if (found == itemByName.cend())
+                return Error::invalid(u"person "_s + p.number + u": no item "_s + name);
+            values.insert(found->first, value);
+        }
+        QList<int> ids = values.keys();
+        std::sort(ids.begin(), ids.end());
+        if (!rows || ids != rowItems) {
+            if (rows)
+                if (const db::ExecResult r = rows->finish(); !r)
+                    return r.failure().withMessage(u"WA_WjData"_s);
+            QList<db::BulkColumn> columns{{u"cWjGradeNum"_s, db::BulkColumn::Kind::Text, s.category},
+                                          {u"cPsn_Num"_s},
+                                          {u"cPsn_Name"_s},
+                                          {u"cDept_Num"_s},
+                                          {u"iPsnGrd_id"_s, db::BulkColumn::Kind::Number},
+                                          {u"iYear"_s, db::BulkColumn::Kind::Number, s.year},
+                                          {u"iMonth"_s, db::BulkColumn::Kind::Number, s.month},
+                                          {u"iAccMonth"_s, db::BulkColumn::Kind::Number, s.month},
+                                          {u"bTFBZ"_s, db::BulkColumn::Kind::Number},
+                                          {u"bDCBZ"_s, db::BulkColumn::Kind::Number}};
+            for (int id : ids)
+                columns << db::BulkColumn{db::ident::itemColumn(id), isNumber.value(id) ? db::BulkColumn::Kind::Number
+                                                                                        : db::BulkColumn::Kind::Text};
+            rows = std::make_unique<db::BulkInsert>(db, u"WA_WjData"_s, columns);
+            if (!rows->isValid())
+                return Error::database(rows->error(), u"WA_WjData"_s);
+            rowItems = ids;
+        }
+        QVariantList row{p.number, p.name, p.dept, p.category, p.stopped ? 1 : 0, p.transferred ? 1 : 0};
+        for (int id : ids)
+            row << values.value(id);
+        if (const db::ExecResult r = rows->add(row); !r)
+            return r.failure().withMessage(u"WA_WjData"_s);
+    }
+    if (const db::ExecResult r = persons.finish(); !r)
+        return r.failure().withMessage(u"WA_psn"_s);
+    if (rows)
+        if (const db::ExecResult r = rows->finish(); !r)
+            return r.failure().withMessage(u"WA_WjData"_s);
+    // The calculation that follows a load is planned on the rows just written.
+    db::analyseAfterWrite(db, {u"WA_psn"_s, u"WA_WjData"_s}, s.persons.size());
+    return {};
+}
+
+} // namespace
+
 Status loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& registries, const CalcScenario& s)
 {
     QList<db::TableDef> suiteTables;
@@ -419,37 +507,8 @@ Status loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& regist
             return failed;
     }
 
-    for (const CalcScenario::Person& p : s.persons) {
-        if (!exec(u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id, bTaxBz, bForeign) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
-                  {s.category, p.number, p.name, p.dept, p.category, p.taxed ? 1 : 0, p.foreign ? 1 : 0}))
-            return failed;
-        QString columns = u"cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iPsnGrd_id, iYear, iMonth, iAccMonth, "
-                          "bTFBZ, bDCBZ"_s;
-        QString marks = u"?, ?, ?, ?, ?, ?, ?, ?, ?, ?"_s;
-        QVariantList params{s.category, p.number,         p.name,  p.dept, p.category,
-                            s.year,     s.month,          s.month, p.stopped ? 1 : 0, p.transferred ? 1 : 0};
-        // Every number item left out holds 0.
-        QHash<int, QVariant> values;
-        for (const auto& [id, isNumber] : itemByName.values())
-            if (isNumber)
-                values.insert(id, u"0"_s);
-        for (const auto& [name, value] : p.values) {
-            const auto found = itemByName.constFind(name);
-            if (found == itemByName.cend())
-                return Error::invalid(u"person "_s + p.number + u": no item "_s + name);
-            values.insert(found->first, value);
-        }
-        QList<int> ids = values.keys();
-        std::sort(ids.begin(), ids.end());
-        for (int id : ids) {
-            columns += u", "_s + db::ident::itemColumn(id);
-            marks += u", ?"_s;
-            params << values.value(id);
-        }
-        if (!exec(u"INSERT INTO WA_WjData ("_s + columns + u") VALUES ("_s + marks + u')', params))
-            return failed;
-    }
+    if (Status persons = loadPersons(db, s, itemByName); !persons.ok())
+        return persons;
     if (const Status committed = transaction.commit(); !committed.ok())
         return committed.error();
     return {};

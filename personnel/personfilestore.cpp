@@ -4,6 +4,7 @@
 #include "platform/db/bulkinsert.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
+#include "platform/db/statistics.h"
 #include "platform/db/storedvalues.h"
 #include "platform/db/suitedatabase.h"
 #include "shell/monthwrite.h"
@@ -306,18 +307,14 @@ Result<shell::MonthWritten> PersonFileStore::write(const FileScope& scope, const
                 return failure(r, u"adding an imported person"_s);
             if (const db::ExecResult r = addData.finish(); !r)
                 return failure(r, u"adding an imported person's month row"_s);
+            // The list, the export and the calculation after it are planned on the rows written.
+            db::analyseAfterWrite(m_db, {u"WA_psn"_s, u"WA_WjData"_s}, lines.size());
             // New rows and rewritten departments or flags change what the month adds up to.
             changes.changed();
             return {};
         });
     if (!written.ok())
         return logged(lcPersonnel(), written.error(), u"writing the import"_s);
-    // A large import changes the tables' size by orders: without fresh statistics PostgreSQL
-    // plans the next join of the two tables as if they were empty, and the list or the
-    // export then takes minutes. A failure here costs only speed.
-    if (!written->monthClosed && lines.size() >= 1000)
-        for (const QString& table : {u"WA_psn"_s, u"WA_WjData"_s})
-            m_db.executeIgnoringErrors(u"ANALYZE "_s + table);
     return written;
 }
 

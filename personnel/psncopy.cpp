@@ -2,6 +2,7 @@
 
 #include "platform/db/identifiers.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 
@@ -84,6 +85,7 @@ PsnCopy::Outcome PsnCopy::run(const CopyCondition& condition, bool overwriteAll,
                               const std::function<void(const QString&)>& notify)
 {
     Outcome out;
+    const auto analysed = qScopeGuard([&] { m_store.analyse(out.copied); });
     const auto failed = [&](const Error& e) {
         out.kind = Outcome::Kind::Failed;
         out.reason = e.text();

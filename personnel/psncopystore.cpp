@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/statistics.h"
 #include "platform/db/suitedatabase.h"
 
 namespace wj::personnel {
@@ -312,6 +313,11 @@ Result<shell::MonthWritten> PsnCopyStore::write(const shell::MonthScope& scope, 
         changes.changed(month.toInt());
         return {};
     });
+}
+
+void PsnCopyStore::analyse(int copied)
+{
+    db::analyseAfterWrite(m_db, {u"WA_psn"_s, u"WA_WjData"_s}, copied);
 }
 
 } // namespace wj::personnel

@@ -105,6 +105,8 @@ public:
     // month row overwritten or, without one, added; nothing once the month is closed.
     Result<shell::MonthWritten> write(const shell::MonthScope& scope, const CopyPerson& p, bool overwrite,
                                       bool hasMonthRow);
+    // After a copy: the persons it wrote are planned on by the statements that follow.
+    void analyse(int copied);
 
 private:
     Result<QList<QPair<int, QString>>> idNames(const QString& sql, const QString& what);

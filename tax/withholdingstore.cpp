@@ -4,6 +4,7 @@
 #include "platform/db/bulkinsert.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
+#include "platform/db/statistics.h"
 #include "platform/db/storedvalues.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
@@ -313,9 +314,8 @@ Status WithholdingStore::insertRows(const QString& grade, int accYear, int perio
         return done;
     // A month's report changes the table's size by orders: without fresh
     // statistics PostgreSQL joins the stored rows as if there were none, row
-    // by row (seconds at 100,000 persons). A failure here costs only speed.
-    if (rows.size() >= 1000 && !m_db.isSqlite())
-        m_db.executeIgnoringErrors(u"ANALYZE WA_SDS"_s);
+    // by row (seconds at 100,000 persons).
+    db::analyseAfterWrite(m_db, {u"WA_SDS"_s}, rows.size());
     return {};
 }
 

@@ -325,7 +325,14 @@ PayrollMonthBuilder& PayrollMonthBuilder::copyMonths(int lastMonth)
 
 PayrollMonthBuilder& PayrollMonthBuilder::sumMonths(int first, int last)
 {
+    // Each month is summed as it was while open: the summing refuses a closed
+    // month. The category's last closed month is put back afterwards.
+    const int lastMonth = m_lastMonth;
+    const int lastYear = m_lastYear;
     for (int month = first; month <= last && m_ok; ++month) {
+        m_lastMonth = month - 1;
+        m_lastYear = m_year;
+        writeAccountRow();
         payroll::ChangeWindowContext context;
         context.category = m_category;
         context.month = month;
@@ -344,6 +351,9 @@ PayrollMonthBuilder& PayrollMonthBuilder::sumMonths(int first, int last)
             m_error = u"month "_s + QString::number(month) + u" not summed: "_s + sum.error();
         }
     }
+    m_lastMonth = lastMonth;
+    m_lastYear = lastYear;
+    writeAccountRow();
     return *this;
 }
 

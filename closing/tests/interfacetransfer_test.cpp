@@ -8,6 +8,7 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/money/decimal.h"
 #include "testsupport/monthmarks.h"
+#include "testsupport/tablestatistics.h"
 
 #include <gtest/gtest.h>
 
@@ -319,7 +320,24 @@ TEST_P(InterfaceTransferTest, RowsOfOtherDepartmentsAreNeverReadAndRefuseTheTran
     EXPECT_EQ(mine(shell::AuthList::departments({u"01"_s})).dryRun(d, {}).outcome, InterfaceTransfer::Outcome::Ready);
 }
 
+// The statements after a transfer of many rows' values (the calculation) are
+// planned on the values written, which PostgreSQL knows of at once.
+using InterfaceTransferPostgresTest = InterfaceTransferTest;
+TEST_P(InterfaceTransferPostgresTest, TheWrittenRowsAreAnalysed)
+{
+    const InterfaceDef d = withRows({{u"0001"_s, u"张三"_s, u"1234.5"_s, u"12.34"_s, u"奖"_s},
+                                     {u"0002"_s, u"李四"_s, u"99.99"_s, u"0.05"_s, QVariant()}});
+    InterfaceTransfer t = transfer();
+    const InterfaceTransfer::Run dry = t.dryRun(d, {});
+    ASSERT_EQ(dry.outcome, InterfaceTransfer::Outcome::Ready) << dry.message.toStdString();
+    const InterfaceTransfer::Run done = t.write(d, {}, dry.plan, kNow);
+    ASSERT_EQ(done.outcome, InterfaceTransfer::Outcome::Ready) << done.error.text().toStdString();
+    EXPECT_EQ(wj::test::reckonedRows(db(), u"WA_WjData"_s),
+              db().scalar(u"SELECT count(*) FROM WA_WjData"_s).valueOr().toDouble());
+}
+
 WJ_INSTANTIATE_DB_TEST(InterfaceTransferTest);
+WJ_INSTANTIATE_POSTGRES_TEST(InterfaceTransferPostgresTest);
 
 } // namespace
 } // namespace wj::closing::test

@@ -6,6 +6,7 @@
 #include "tax/calcrule.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/logcapture.h"
+#include "testsupport/tablestatistics.h"
 #include "testsupport/tempdir.h"
 
 #include <QDir>
@@ -340,6 +341,19 @@ TEST_P(CalcScenarioTest, AStoredWidthTheRunCannotHoldIsThatItemsOverflow)
 // One readable scenario and, for each fault, the text that brings it in and
 // the reason given: a value of the wrong type, a reference to nothing the
 // scenario defines, a person twice, a width the item set-up refuses.
+// The calculation after a load is planned on the rows loaded: PostgreSQL
+// knows of them at once. Reckoning a fresh month at a row, it re-read the
+// person file for every row of it (minutes at 20,000 persons).
+using CalcScenarioPostgresTest = CalcScenarioTest;
+TEST_P(CalcScenarioPostgresTest, TheLoadedPersonsAreAnalysed)
+{
+    LoadedScenario loaded(GetParam(), u"a"_s);
+    ASSERT_TRUE(loaded.error().isEmpty()) << str(loaded.error());
+    const double persons = double(loaded.scenario().persons.size());
+    EXPECT_EQ(wj::test::reckonedRows(loaded.db(), u"WA_psn"_s), persons);
+    EXPECT_EQ(wj::test::reckonedRows(loaded.db(), u"WA_WjData"_s), persons);
+}
+
 TEST(CalcScenarioJson, WrongTypesUnknownReferencesAndRefusedWidthsAreUnreadable)
 {
     const QByteArray good =
@@ -409,5 +423,6 @@ TEST(CalcScenarioJson, UnreadableScenariosAreRefusedWithAReason)
 
 INSTANTIATE_TEST_SUITE_P(Db, CalcScenarioTest, ::testing::Values(db::Backend::Sqlite, db::Backend::Postgres),
                          wj::test::backendName);
+WJ_INSTANTIATE_POSTGRES_TEST(CalcScenarioPostgresTest);
 
 } // namespace wj::payroll::test

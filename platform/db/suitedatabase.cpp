@@ -4,6 +4,7 @@
 #include "platform/db/checkpoint.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/skippedwrites.h"
+#include "platform/db/statistics.h"
 #include "platform/db/writemarks.h"
 #include "platform/db/suiterecordset.h"
 
@@ -172,6 +173,7 @@ void SuiteDatabase::close()
         return;
     waitForCheckpoints(*this);
     m_depth = 0;
+    WrittenTables::forget(*this);
     if (m_db.isOpen())
         m_db.close();
     m_db = QSqlDatabase();
@@ -414,17 +416,20 @@ Status SuiteDatabase::commit()
         run(u"ROLLBACK"_s, {}, nullptr, nullptr, true);
         m_depth = 0;
         SkippedWrites::rolledBack(*this);
+        WrittenTables::forget(*this);
         return marked;
     }
     const ExecResult r = run(u"COMMIT"_s, {}, nullptr, nullptr);
     if (r.ok) {
         m_depth = 0;
+        WrittenTables::committed(*this);
         return {};
     }
     // A commit that cannot go through must not leave the connection inside the transaction.
     run(u"ROLLBACK"_s, {}, nullptr, nullptr, true);
     m_depth = 0;
     SkippedWrites::rolledBack(*this);
+    WrittenTables::forget(*this);
     fail(r.error, r.errorClass);
     return r.failure();
 }
@@ -441,6 +446,7 @@ Status SuiteDatabase::rollback()
     } else {
         r = run(u"ROLLBACK"_s, {}, nullptr, nullptr);
         SkippedWrites::rolledBack(*this);
+        WrittenTables::forget(*this);
     }
     --m_depth;
     return r;

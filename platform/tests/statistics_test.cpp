@@ -1,0 +1,123 @@
+#include "platform/db/statistics.h"
+#include "platform/db/transaction.h"
+#include "testsupport/dbfixture.h"
+#include "testsupport/tablestatistics.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using wj::test::reckonedRows;
+
+class StatisticsTest : public wj::test::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(db().execute(u"CREATE TABLE t (k integer)"_s)) << db().lastError().toStdString();
+    }
+
+    void add(int rows)
+    {
+        for (int done = 0; done < rows; done += 1000)
+            ASSERT_TRUE(db().execute(u"INSERT INTO t (k) SELECT g FROM generate_series(1, ?) g"_s,
+                                     {std::min(1000, rows - done)}))
+                << db().lastError().toStdString();
+    }
+};
+
+using PostgresStatisticsTest = StatisticsTest;
+using SqliteStatisticsTest = StatisticsTest;
+
+TEST_P(PostgresStatisticsTest, AWriteOutsideATransactionIsAnalysedAtOnce)
+{
+    add(50);
+    ASSERT_EQ(reckonedRows(db(), u"t"_s), -1);
+    wj::db::analyseAfterWrite(db(), {u"t"_s}, 50);
+    EXPECT_EQ(reckonedRows(db(), u"t"_s), 50);
+}
+
+// ANALYZE inside the writer's transaction would hold its lock to the end: the
+// tables wait for the outermost commit, and a rollback forgets them.
+TEST_P(PostgresStatisticsTest, InsideATransactionTheTablesWaitForTheOutermostCommit)
+{
+    {
+        wj::db::Transaction outer(db());
+        ASSERT_TRUE(outer.active());
+        {
+            wj::db::Transaction inner(db());
+            add(50);
+            wj::db::analyseAfterWrite(db(), {u"t"_s}, 50);
+            ASSERT_TRUE(inner.commit().ok());
+        }
+        EXPECT_EQ(reckonedRows(db(), u"t"_s), -1);
+        ASSERT_TRUE(outer.commit().ok());
+    }
+    EXPECT_EQ(reckonedRows(db(), u"t"_s), 50);
+
+    ASSERT_TRUE(db().execute(u"CREATE TABLE u (k integer)"_s));
+    {
+        wj::db::Transaction undone(db());
+        ASSERT_TRUE(db().execute(u"INSERT INTO u (k) VALUES (1), (2)"_s));
+        wj::db::analyseAfterWrite(db(), {u"u"_s}, 2);
+        undone.rollback();
+    }
+    ASSERT_TRUE(db().execute(u"INSERT INTO u (k) VALUES (1), (2), (3)"_s));
+    {
+        wj::db::Transaction next(db());
+        ASSERT_TRUE(db().execute(u"INSERT INTO t (k) VALUES (51)"_s));
+        ASSERT_TRUE(next.commit().ok());
+    }
+    EXPECT_EQ(reckonedRows(db(), u"u"_s), -1) << "the rolled-back write's table was analysed";
+}
+
+// A write of a tenth of what the statistics reckon, or of kAnalysedWrite rows,
+// is analysed; a smaller one is left to the server's upkeep.
+TEST_P(PostgresStatisticsTest, AWriteIsAnalysedWhenItMovesTheTablesSize)
+{
+    add(100);
+    wj::db::analyseAfterWrite(db(), {u"t"_s}, 100);
+    ASSERT_EQ(reckonedRows(db(), u"t"_s), 100);
+    struct Case
+    {
+        int rows;
+        double reckoned; // afterwards
+    };
+    for (const Case& c : {Case{9, 100}, Case{11, 120}, Case{20000, 20120}, Case{999, 20120}, Case{1000, 22119}}) {
+        add(c.rows);
+        wj::db::analyseAfterWrite(db(), {u"t"_s}, c.rows);
+        EXPECT_EQ(reckonedRows(db(), u"t"_s), c.reckoned) << c.rows << " rows written";
+    }
+}
+
+TEST_P(PostgresStatisticsTest, TablesAreNamedPlainlyWithOrWithoutTheirSchema)
+{
+    add(10);
+    wj::db::analyseAfterWrite(db(), {db().schema() + u".t"_s}, 10);
+    EXPECT_EQ(reckonedRows(db(), u"t"_s), 10);
+
+    ASSERT_TRUE(db().execute(u"CREATE TABLE u (k integer)"_s));
+    ASSERT_TRUE(db().execute(u"INSERT INTO u (k) VALUES (1), (2)"_s));
+    for (const QString& name : {u"u; DROP TABLE t"_s, u"a.b.u"_s, u"\"u\""_s, u""_s})
+        wj::db::analyseAfterWrite(db(), {name}, 2);
+    EXPECT_TRUE(db().tableExists(u"t"_s));
+    EXPECT_EQ(reckonedRows(db(), u"u"_s), -1);
+}
+
+// SQLite plans without statistics and gathers none on its own: an analysis
+// would leave statistics that the next write makes stale.
+TEST_P(SqliteStatisticsTest, NothingIsGathered)
+{
+    ASSERT_TRUE(db().execute(u"INSERT INTO t (k) VALUES (1), (2), (3)"_s));
+    wj::db::analyseAfterWrite(db(), {u"t"_s}, 3);
+    EXPECT_FALSE(db().exists(u"SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'"_s).valueOr(true));
+}
+
+WJ_INSTANTIATE_POSTGRES_TEST(PostgresStatisticsTest);
+WJ_INSTANTIATE_SQLITE_TEST(SqliteStatisticsTest);
+
+} // namespace
