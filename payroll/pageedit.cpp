@@ -175,10 +175,8 @@ PageEdit::Saved PageEdit::save(const QStringList& texts, const Lock& lock)
             // department and the write reaches all of them: each must be granted.
             // The rows stay locked (PostgreSQL) until the write, so that a
             // department given elsewhere meanwhile is seen here or waits.
-            QString tested = u"SELECT cDept_Num FROM WA_WjData"_s + rowsWritten;
-            if (m_db.backend() == db::Backend::Postgres)
-                tested += u" FOR UPDATE"_s;
-            const Result<db::Rows> depts = m_db.rows(tested, key);
+            const Result<db::Rows> depts = m_db.rows(
+                u"SELECT cDept_Num FROM WA_WjData"_s + rowsWritten + m_db.dialect().holdRows(db::RowHold::Update), key);
             if (!depts.ok())
                 return depts.error();
             for (const QList<QVariant>& d : depts.value())
