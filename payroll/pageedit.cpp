@@ -1,10 +1,12 @@
 #include "payroll/pageedit.h"
 
 #include "payroll/monthrows.h"
+#include "platform/core/log.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/money/decimal.h"
 #include "shell/monthwrite.h"
+#include "shell/statustexts.h"
 #include "shell/texthelpers.h"
 
 namespace wj::payroll {
@@ -194,7 +196,7 @@ PageEdit::Saved PageEdit::save(const QStringList& texts, const Lock& lock)
     if (lock.release)
         lock.release();
     if (!written.ok()) {
-        m_error = written.error().text();
+        m_error = shell::failureText(lcPayroll(), written.error(), u"saving a page"_s);
         return Saved::Failed;
     }
     m_marksCleared = written->marksCleared;
