@@ -79,6 +79,23 @@ Result<MonthWritten> writeIntoMonth(db::SuiteDatabase& db, const MonthScope& sco
     return done;
 }
 
+Status holdOpenMonths(db::SuiteDatabase& db, const QString& qualifier)
+{
+    const auto table = [&](const QString& name) { return qualifier.isEmpty() ? name : qualifier + u'.' + name; };
+    if (const Result<db::Rows> rows = db.rows(u"SELECT cWjGradeNum FROM "_s + table(u"WA_account"_s)
+                                              + u" ORDER BY cWjGradeNum"_s + db.dialect().holdRows(db::RowHold::Share));
+        !rows.ok())
+        return rows.error().withMessage(u"WA_account"_s);
+    if (const Result<db::Rows> rows =
+            db.rows(u"SELECT s.iMonth FROM "_s + table(u"WA_State"_s) + u" s WHERE s.iMonth > (SELECT a.iLastMonth FROM "_s
+                    + table(u"WA_account"_s) + u" a WHERE a.cWjGradeNum = s.cWjGradeNum)"
+                      " ORDER BY s.cWjGradeNum, s.iMonth"_s
+                    + db.dialect().holdRows(db::RowHold::Update));
+        !rows.ok())
+        return rows.error().withMessage(u"WA_State"_s);
+    return {};
+}
+
 Result<bool> clearOpenMonthsMarks(db::SuiteDatabase& db, const QStringList& categories, MarksTaken which)
 {
     bool cleared = false;
