@@ -238,17 +238,7 @@ TEST_P(BatchAddTest, ANumberGivenElsewhereSinceTheCheckIsRefusedAsItIsWritten)
     ASSERT_EQ(rows.size(), 2);
     ASSERT_EQ(batch.check(rows).valueOr(u"failed"_s), QString());
     const std::unique_ptr<db::SuiteDatabase> other = otherWorkstation();
-    PersonSave s;
-    s.add = true;
-    s.category = u"001"_s;
-    s.month = 3;
-    s.accYear = 2025;
-    s.period = 3;
-    s.person.number = u"0102"_s;
-    s.person.name = u"别人"_s;
-    s.person.deptCode = u"02"_s;
-    s.person.gradeId = 2;
-    ASSERT_EQ(PersonStore(*other).save(s).kind, SaveOutcome::Kind::Saved);
+    ASSERT_EQ(addPerson(*other, u"0102"_s, u"别人"_s, u"02"_s, 2).kind, SaveOutcome::Kind::Saved);
     const BatchAdd::Outcome out = batch.addChosen(rows, {});
     EXPECT_EQ(out.kind, BatchAdd::Outcome::Kind::Duplicate);
     EXPECT_EQ(out.message(), u" 人员编号不允许重复,请选择其他人员"_s);

@@ -67,20 +67,7 @@ protected:
         edit(s.person);
         return told(store.save(s));
     }
-    Told newPerson()
-    {
-        PersonSave s;
-        s.add = true;
-        s.category = u"001"_s;
-        s.month = 3;
-        s.accYear = 2025;
-        s.period = 3;
-        s.person.number = u"0005"_s;
-        s.person.name = u"孙五"_s;
-        s.person.deptCode = u"02"_s;
-        s.person.gradeId = 2;
-        return told(PersonStore(db()).save(s));
-    }
+    Told newPerson() { return told(addPerson(db(), u"0005"_s, u"孙五"_s, u"02"_s, 2)); }
     static BatchContext batchContext()
     {
         BatchContext c;

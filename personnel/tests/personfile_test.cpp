@@ -31,6 +31,22 @@ QStringList newLine()
             u""_s,      u""_s,      u"False"_s, u"True"_s, u""_s,     u""_s,    u"777"_s,   u"220102"_s};
 }
 
+// A line of the file that changes 0001 张三's department and memo: the import asks about it.
+QStringList changed0001()
+{
+    QStringList l = newLine();
+    l[3] = u"0001"_s;
+    l[4] = u"张三"_s;
+    l[5] = u"02"_s;
+    l[6] = u"工人"_s;
+    l[7] = u"62220001"_s;
+    l[10] = u"新备注"_s;
+    l[13] = u"工商银行"_s;
+    l[15] = u"555"_s;
+    l[16] = u""_s;
+    return l;
+}
+
 QString refused(const QString& name, const QString& check)
 {
     return u"人员 '"_s + name + u"'的"_s + check + u"\r\n本人员无法导入"_s;
@@ -342,16 +358,7 @@ TEST_P(PersonFileTest, AnUpdateOfAPersonEnteredTwiceNeedsEveryEntryWithinTheRigh
 
 TEST_P(PersonFileTest, UpdateAsksWithTheDifferencesAndWritesOnYes)
 {
-    QStringList l = newLine();
-    l[3] = u"0001"_s;
-    l[4] = u"张三"_s;
-    l[5] = u"02"_s;
-    l[6] = u"工人"_s;
-    l[7] = u"62220001"_s;
-    l[10] = u"新备注"_s;
-    l[13] = u"工商银行"_s;
-    l[15] = u"555"_s;
-    l[16] = u""_s;
+    const QStringList l = changed0001();
     const QString question =
         u"人员编号：0001，姓名：张三 在本账套当前工资类别中已经存在   \r\n变更字段如下所示:\r\n\r\n"
         "部门编号:     原值=01;    导入值=02\r\n"
@@ -424,22 +431,6 @@ TEST_P(PersonFileTest, FailedWriteLeavesTheCategoryAsItWas)
     EXPECT_EQ(snapshot(), before);
 }
 
-// A line of the file that changes 0001 张三's department and memo: the import asks about it.
-static QStringList changed0001()
-{
-    QStringList l = newLine();
-    l[3] = u"0001"_s;
-    l[4] = u"张三"_s;
-    l[5] = u"02"_s;
-    l[6] = u"工人"_s;
-    l[7] = u"62220001"_s;
-    l[10] = u"新备注"_s;
-    l[13] = u"工商银行"_s;
-    l[15] = u"555"_s;
-    l[16] = u""_s;
-    return l;
-}
-
 // While the import asks about 0001, the other workstation's card adds 0005 孙五,
 // whom the file adds too. The import judges its lines again as it writes: it
 // writes nothing rather than a second 孙五, and says why.
@@ -450,17 +441,7 @@ TEST_P(PersonFileTest, APersonAddedElsewhereWhileAQuestionIsOpenIsNotAddedTwice)
                        + text::toGbk(newLine().join(u',')) + "\r\n";
     SaveOutcome added;
     const ImportOutcome in = PersonFile(*m_store, context()).importBytes(path(u"p.txt"_s), bytes, [&](const QString&) {
-        PersonSave s;
-        s.add = true;
-        s.category = u"001"_s;
-        s.month = 3;
-        s.accYear = 2025;
-        s.period = 3;
-        s.person.number = u"0005"_s;
-        s.person.name = u"孙五"_s;
-        s.person.deptCode = u"02"_s;
-        s.person.gradeId = 2;
-        added = PersonStore(*other).save(s);
+        added = addPerson(*other, u"0005"_s, u"孙五"_s, u"02"_s, 2);
         return true;
     });
     EXPECT_EQ(added.kind, SaveOutcome::Kind::Saved);

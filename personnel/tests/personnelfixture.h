@@ -159,6 +159,23 @@ protected:
         EXPECT_TRUE(data.OpenWindowData().ok());
         return payroll::CellWriter(data).SaveNumberValue(u"基本工资"_s, pay, number).saved();
     }
+    // The card of a workstation on db adds a person to March of 001, with nothing but his
+    // number, name, department and category.
+    static SaveOutcome addPerson(db::SuiteDatabase& db, const QString& number, const QString& name,
+                                 const QString& dept, int grade)
+    {
+        PersonSave s;
+        s.add = true;
+        s.category = u"001"_s;
+        s.month = 3;
+        s.accYear = 2025;
+        s.period = 3;
+        s.person.number = number;
+        s.person.name = name;
+        s.person.deptCode = dept;
+        s.person.gradeId = grade;
+        return PersonStore(db).save(s);
+    }
     double payOf(const QString& number)
     {
         return value(u"SELECT "_s + db::ident::itemColumn(builder().itemId(u"基本工资"_s))
