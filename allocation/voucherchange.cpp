@@ -5,6 +5,7 @@
 #include "platform/db/transaction.h"
 #include "platform/voucher/voucherservice.h"
 #include "shell/portalports.h"
+#include "shell/statustexts.h"
 
 #include <optional>
 
@@ -30,9 +31,10 @@ struct Told
     QString title = kModuleTitle;
 };
 
+// The database's own words, or a row another workstation holds in the module's.
 QString reason(const Error& e)
 {
-    return e.detail.isEmpty() ? e.text() : e.detail;
+    return shell::heldElsewhereOr(e, e.detail.isEmpty() ? e.text() : e.detail);
 }
 
 // Ends the task on every way out.

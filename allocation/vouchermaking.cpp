@@ -8,6 +8,7 @@
 #include "platform/db/transaction.h"
 #include "platform/text/gbktext.h"
 #include "platform/voucher/voucherservice.h"
+#include "shell/statustexts.h"
 
 #include <utility>
 
@@ -29,6 +30,12 @@ QString businessName(const QString& name)
 {
     const int bytes = text::ansiLen(name);
     return bytes > 20 ? text::ansiLeft(name, bytes - 4) : name;
+}
+
+// "制单失败：" and the database's own words, or a row another workstation holds in the module's.
+QString failedText(const Error& e)
+{
+    return shell::heldElsewhereOr(e, u"制单失败："_s + (e.detail.isEmpty() ? e.text() : e.detail));
 }
 
 } // namespace
@@ -80,7 +87,7 @@ VoucherMaking::Outcome VoucherMaking::prepare(Prepared& prepared)
 {
     const auto failed = [this](const Error& e) {
         logged(lcAllocation(), e, u"voucher making"_s);
-        tell(u"制单失败："_s + (e.detail.isEmpty() ? e.text() : e.detail), Icon::Critical, kTitle);
+        tell(failedText(e), Icon::Critical, kTitle);
         return Outcome::Failed;
     };
     if (!m_context.money.contains(m_context.localCurrency, Qt::CaseInsensitive)) {
@@ -153,7 +160,7 @@ VoucherMaking::Outcome VoucherMaking::writeRun(const std::function<Status()>& bo
         return Outcome::Refused;
     }
     logged(lcAllocation(), e, u"writing the vouchers' rows"_s);
-    tell(u"制单失败："_s + (e.detail.isEmpty() ? e.text() : e.detail), Icon::Critical, kTitle);
+    tell(failedText(e), Icon::Critical, kTitle);
     return Outcome::Failed;
 }
 
@@ -251,7 +258,7 @@ VoucherMaking::Outcome VoucherMaking::batch(const VoucherHandOver& h)
         const Result<bool> made = m_store.liveRowsExist(m_context.grade, m_context.lastMonth + 1, type.id);
         if (!made.ok()) {
             logged(lcAllocation(), made.error(), u"looking for the type's vouchers"_s);
-            tell(u"制单失败："_s + made.error().text(), Icon::Critical, kTitle);
+            tell(failedText(made.error()), Icon::Critical, kTitle);
             return Outcome::Failed;
         }
         if (made.value())
@@ -367,8 +374,7 @@ VoucherMaking::Outcome VoucherMaking::roundTrip()
     if (!closed.ok())
         logged(lcAllocation(), closed.error(), u"closing the voucher run"_s);
     if (!opened.ok()) {
-        tell(u"制单失败："_s + (opened.error().detail.isEmpty() ? opened.error().text() : opened.error().detail),
-             Icon::Critical, kTitle);
+        tell(failedText(opened.error()), Icon::Critical, kTitle);
         return Outcome::Failed;
     }
     return Outcome::Shown;

@@ -10,6 +10,7 @@
 #include "shell/calcstate.h"
 #include "shell/grade.h"
 #include "shell/session.h"
+#include "shell/statustexts.h"
 
 namespace wj::closing {
 
@@ -132,7 +133,8 @@ MonthEndOutcome MonthEnd::run(const MonthEndAnswers& answers)
     } else if (!closed.ok()) {
         logged(lcClosing(), closed.error(), u"month-end of "_s + m_state.gGrade.cWjGradeNum);
         out.kind = MonthEndOutcome::Kind::Failed;
-        out.message = {u"月末处理未成功！\n"_s + closed.error().text(), Icon::Critical, u"工资管理"_s};
+        out.message = {shell::heldElsewhereOr(closed.error(), u"月末处理未成功！\n"_s + closed.error().text()),
+                       Icon::Critical, u"工资管理"_s};
         return out;
     }
     WJ_FAILPOINT("monthend.committed");

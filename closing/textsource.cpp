@@ -2,6 +2,7 @@
 
 #include "platform/money/decimal.h"
 #include "platform/text/gbktext.h"
+#include "shell/statustexts.h"
 
 namespace wj::closing {
 
@@ -18,7 +19,7 @@ QString lengthCheck()
 }
 QString failure(const QString& lead, const Error& error)
 {
-    return lead + (error.detail.isEmpty() ? error.text() : error.detail);
+    return shell::heldElsewhereOr(error, lead + (error.detail.isEmpty() ? error.text() : error.detail));
 }
 } // namespace jkmsg
 

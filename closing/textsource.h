@@ -17,7 +17,8 @@ namespace wj::closing {
 namespace jkmsg {
 QString setupError();  // " 接口设置错误，请修改  ！"
 QString lengthCheck(); // " 请检查工资项目的长度设置是否正确 ！"
-// A failed write told with the database's own reason: "保存失败：" + reason.
+// A failed write told with the database's own reason: "保存失败：" + reason;
+// a row another workstation holds in the module's words.
 QString failure(const QString& lead, const Error& error);
 } // namespace jkmsg
 

@@ -9,6 +9,7 @@
 #include "shell/calcstate.h"
 #include "shell/notifier.h"
 #include "shell/session.h"
+#include "shell/statustexts.h"
 
 namespace wj::closing {
 
@@ -337,7 +338,8 @@ YearEndOutcome YearEndCarry::finished(const Status& status)
     if (!status.ok()) {
         logged(lcClosing(), status.error(), u"year-end"_s);
         out.kind = YearEndOutcome::Kind::Failed;
-        out.message = {u"年末处理未成功！\n"_s + status.error().text(), Icon::Critical, kTitle};
+        out.message = {shell::heldElsewhereOr(status.error(), u"年末处理未成功！\n"_s + status.error().text()),
+                       Icon::Critical, kTitle};
         return out;
     }
     m_state.giLastYear = m_session.giAccYear + 1;

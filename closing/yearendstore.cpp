@@ -8,6 +8,7 @@
 #include "platform/db/statistics.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/writemarks.h"
+#include "shell/monthwrite.h"
 
 #include <QHash>
 #include <QSet>
@@ -577,6 +578,13 @@ Result<QString> YearEndStore::changedSinceCarry()
     // workstation writing next year between this check and the carry's
     // deletes would lose its rows all the same.
     if (!m_db.isSqlite() && m_db.transactionDepth() > 0 && !payroll.isEmpty()) {
+        // Next year's category rows and open months' marks first, as its
+        // writers take them: one that holds them is waited for before any
+        // table is, and none is left halfway, waiting on a table held here.
+        const auto has = [&](const QString& table) { return payroll.contains(table, Qt::CaseInsensitive); };
+        if (has(u"WA_account"_s) && has(u"WA_State"_s))
+            if (Status held = shell::holdOpenMonths(m_db, m_next); !held.ok())
+                return held.error();
         QStringList held;
         for (const QString& table : std::as_const(payroll))
             held << next(table);

@@ -10,6 +10,7 @@
 #include "platform/db/transaction.h"
 #include "shell/grade.h"
 #include "shell/monthwrite.h"
+#include "shell/statustexts.h"
 #include "shell/loginstate.h"
 #include "shell/texthelpers.h"
 
@@ -101,7 +102,7 @@ ConfirmResult ConfirmItemSet::run(QList<ItemRow>& rows, QList<FormulaRow>& formu
         !written.ok()) {
         rows = rowsBefore;
         result.status = ConfirmResult::Status::Failed;
-        result.error = logged(lcItems(), written.error(), u"confirming the items of "_s + m_category).text();
+        result.error = shell::failureText(lcItems(), written.error(), u"confirming the items of "_s + m_category);
         return result;
     }
     result.status = ConfirmResult::Status::Saved;
@@ -215,6 +216,11 @@ Status ConfirmItemSet::write(QList<ItemRow>& rows, const QList<FormulaRow>& form
     m_roundedItems.clear();
     m_marksCleared = false;
     return db::withTransaction(m_db, [&]() -> Status {
+        // Before any column is altered, added or dropped (each takes its table
+        // whole) and before the settings the months' marks vouch for change:
+        // what every writer holds first, in the writers' order.
+        if (Status held = shell::holdOpenMonths(m_db); !held.ok())
+            return held;
         if (isMasterMode(m_mode) && itemChange) {
             if (Status s = DropDeletedItems(*m_writer, rows, m_categoryOpen ? m_category : QString()); !s.ok())
                 return s;

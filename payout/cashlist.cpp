@@ -1,5 +1,7 @@
 #include "payout/cashlist.h"
 
+#include "shell/statustexts.h"
+
 #include <QPair>
 #include <QSet>
 
@@ -161,7 +163,7 @@ bool CashList::load()
     m_error.clear();
     const Result<QList<bool>> applied = m_store.Change_KL(m_context.grade, m_context.iInteger_DW);
     if (!applied.ok())
-        m_error = applied.error().text();
+        m_error = shell::heldElsewhereOr(applied.error(), applied.error().text());
     return applied.ok();
 }
 

@@ -2,6 +2,7 @@
 
 #include "payout/denominations.h"
 #include "shell/grade.h"
+#include "shell/statustexts.h"
 
 namespace wj::payout {
 
@@ -74,7 +75,7 @@ bool DenominationChoice::confirm()
 {
     m_error.clear();
     if (const Status s = m_store.saveChoice(m_context.grade, checked); !s.ok()) {
-        m_error = s.error().text();
+        m_error = shell::heldElsewhereOr(s.error(), s.error().text());
         return false;
     }
     m_state.iCY = m_state.iCY == -1 ? 2 : m_state.iCY + 1;

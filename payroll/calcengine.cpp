@@ -48,11 +48,11 @@ CalcResult databaseFailure(const QString& reason)
 
 CalcResult databaseFailure(const Error& error)
 {
-    qCWarning(lcPayroll).noquote() << "calculation stopped:" << error.text();
     // The lock wait is over: the operator hears why in the module's words.
+    const QString text = shell::failureText(lcPayroll(), error, u"calculation stopped"_s);
     if (error.kind == ErrorKind::Busy)
-        return refused(CalcMessage::Icon::Error, kModuleTitle, shell::rowHeldElsewhereText());
-    return databaseFailure(error.text());
+        return refused(CalcMessage::Icon::Error, kModuleTitle, text);
+    return databaseFailure(text);
 }
 
 CalcMessage overflowMessage(const QString& name, bool summary)

@@ -152,10 +152,10 @@ bool ChangeWindowStore::isTaxedPerson(const QString& person) const
 Result<QStringList> ChangeWindowStore::activeRowDepartments(const QString& person, bool hold) const
 {
     // PostgreSQL locks no rows of a DISTINCT: the codes are made unique here.
-    QString sql = u"SELECT cDept_Num FROM WA_WjData WHERE "_s + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = ?"_s;
-    if (hold && m_db.backend() == db::Backend::Postgres)
-        sql += u" FOR UPDATE"_s;
-    const Result<db::Rows> rows = m_db.rows(sql, {m_context.category, m_context.month, person});
+    const Result<db::Rows> rows =
+        m_db.rows(u"SELECT cDept_Num FROM WA_WjData WHERE "_s + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = ?"_s
+                      + m_db.dialect().holdRows(hold ? db::RowHold::Update : db::RowHold::None),
+                  {m_context.category, m_context.month, person});
     if (!rows.ok())
         return rows.error();
     QStringList out;

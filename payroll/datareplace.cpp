@@ -9,9 +9,12 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/money/decimal.h"
 #include "shell/monthwrite.h"
+#include "shell/statustexts.h"
 #include "shell/texthelpers.h"
 
 #include <QRegularExpression>
+
+#include <optional>
 
 namespace wj::payroll {
 
@@ -136,7 +139,7 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
     bridge.setHistorySource(&history);
     bridge.CreateExprObjects();
     if (const Status opened = bridge.OpenFormulaData(); !opened.ok()) {
-        out.message = logged(lcPayroll(), opened.error(), u"opening the formula data"_s).text();
+        out.message = shell::failureText(lcPayroll(), opened.error(), u"opening the formula data"_s);
         return out;
     }
     bridge.EvalFormula(expression, false);
@@ -157,107 +160,142 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
         return out;
     }
     // The window's own data filter does not apply; the operator's departments do.
-    GridQuery query = m_data.gridQuery(filter);
-    const Result<db::Rows> rows =
-        m_db.rows(u"SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name "_s + query.fromClause() + u' '
-                      + query.whereClause() + u" ORDER BY WA_WjData.cPsn_Num"_s,
-                  query.whereParams());
-    if (!rows.ok()) {
-        out.message = rows.error().text();
-        return out;
-    }
-    if (rows.value().isEmpty()) {
-        out.message = kNoRows;
-        out.SelState = 2;
-        return out;
-    }
+    const GridQuery query = m_data.gridQuery(filter);
+    const QString select = u"SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name "_s + query.fromClause() + u' '
+                           + query.whereClause() + u" ORDER BY WA_WjData.cPsn_Num"_s;
 
-    // Every row evaluated before anything is written.
-    QList<QVariant> values;
-    values.reserve(rows.value().size());
-    const Decimal limit = widthLimit(*target);
-    for (qsizetype i = 0; i < rows.value().size(); ++i) {
-        const QString person = rows.value()[i][0].toString();
+    // The value of one person's row as the formula data hold it now, or why
+    // not in `refusal`.
+    const auto evaluate = [&](const QString& person, Outcome& refusal) -> std::optional<QVariant> {
         if (const Status opened = bridge.OpenPsnFormulaData(person); !opened.ok()) {
-            out.message = logged(lcPayroll(), opened.error(), u"opening the formula data of a person"_s).text();
-            return out;
+            refusal.message = shell::failureText(lcPayroll(), opened.error(), u"opening the formula data of a person"_s);
+            return std::nullopt;
         }
         const QVariant value = bridge.EvalFormula(expression, true);
         bridge.goExprServer()->EndCalc();
         if (bridge.gbFormulaErr() && !history.failure().isEmpty()) {
-            out.message = history.failure();
-            return out;
+            refusal.message = history.failure();
+            return std::nullopt;
         }
         if (bridge.gbFormulaErr()) {
-            out.message = kInvalid;
-            out.errorIcon = false;
-            return out;
+            refusal.message = kInvalid;
+            refusal.errorIcon = false;
+            return std::nullopt;
         }
+        return value;
+    };
+    const auto numberOfValue = [](const QVariant& value) {
+        return value.isNull() ? std::optional<Decimal>(Decimal::fromInt(0)) : numberOf(value);
+    };
+    const Decimal limit = widthLimit(*target);
+
+    // The question comes for an expression the item can take, as the first
+    // row shows it; what is written is decided after it, below.
+    const Result<db::Rows> preview = m_db.rows(select, query.whereParams());
+    if (!preview.ok()) {
+        out.message = shell::failureText(lcPayroll(), preview.error(), u"selecting the rows to replace"_s);
+        return out;
+    }
+    if (preview->isEmpty()) {
+        out.message = kNoRows;
+        out.SelState = 2;
+        return out;
+    }
+    {
+        const std::optional<QVariant> first = evaluate(preview->front().value(0).toString(), out);
+        if (!first)
+            return out;
         if (target->isNumber()) {
-            const std::optional<Decimal> number =
-                value.isNull() ? std::optional<Decimal>(Decimal::fromInt(0)) : numberOf(value);
-            if (!number) {
+            const std::optional<Decimal> number = numberOfValue(*first);
+            if (!number || (expression.contains(u'"') && !request.wizardLocked)) {
                 out.message = kTypeMismatch;
                 return out;
             }
-            if (i == 0) {
-                if (expression.contains(u'"') && !request.wizardLocked) {
-                    out.message = kTypeMismatch;
-                    return out;
-                }
-                if (leadingDecimals(expression) > target->decimals) {
-                    out.message = u"小数位数超长或数据溢出 ! "_s;
-                    return out;
-                }
-                if (beyond(*number, limit)) {
-                    out.message = kOverflow;
-                    return out;
-                }
-                if (!confirm(confirmQuestion()))
-                    return out;
-            } else if (beyond(*number, limit)) {
+            if (leadingDecimals(expression) > target->decimals) {
+                out.message = u"小数位数超长或数据溢出 ! "_s;
+                return out;
+            }
+            if (beyond(*number, limit)) {
                 out.message = kOverflow;
-                out.SelState = 3;
-                out.hide = true;
                 return out;
             }
-            values << number->round(target->decimals).toString(target->decimals);
-        } else {
-            if (i == 0 && !confirm(confirmQuestion()))
-                return out;
-            QString text = value.isNull() ? QString() : value.toString();
-            if (value.metaType() == QMetaType::fromType<Decimal>())
-                text = plainNumber(value.value<Decimal>());
-            text = shell::AnsiLeft(text, target->length);
-            bool whole = false;
-            const qlonglong n = text.toLongLong(&whole);
-            if (!(whole && n > 0)) {
-                // "##0.00" leaves a text that is no number as it is.
-                if (const std::optional<Decimal> d = Decimal::fromText(text); d && !text.trimmed().isEmpty())
-                    text = d->round(2).toString(2);
-            }
-            values << text;
         }
     }
+    if (!confirm(confirmQuestion()))
+        return out;
 
+    // Selected and evaluated again inside the write, once the month's marks
+    // are held: a save another workstation made while the question was open is
+    // what the expression reads, never overwritten by a value computed before
+    // it. Every row is evaluated before any is written, so a stop writes nothing.
     const QString column = db::ident::itemColumn(target->id);
     const ChangeWindowContext& context = m_data.context();
+    std::optional<Outcome> stopped;
+    qsizetype replaced = 0;
     const Result<shell::MonthWritten> written = shell::writeIntoMonth(
         m_db, {context.category, context.month, context.accYear}, [&](shell::MonthWrite& month) -> Status {
+            const Result<db::Rows> rows = m_db.rows(select, query.whereParams());
+            if (!rows.ok())
+                return rows.error();
+            if (rows->isEmpty()) {
+                stopped = Outcome{};
+                stopped->message = kNoRows;
+                stopped->SelState = 2;
+                return {};
+            }
+            QVariantList values;
+            values.reserve(rows->size());
+            for (const QList<QVariant>& row : *rows) {
+                Outcome refusal;
+                const std::optional<QVariant> value = evaluate(row.value(0).toString(), refusal);
+                if (!value) {
+                    stopped = refusal;
+                    return {};
+                }
+                if (target->isNumber()) {
+                    const std::optional<Decimal> number = numberOfValue(*value);
+                    if (!number) {
+                        refusal.message = kTypeMismatch;
+                        stopped = refusal;
+                        return {};
+                    }
+                    if (beyond(*number, limit)) {
+                        refusal.message = kOverflow;
+                        refusal.SelState = 3;
+                        refusal.hide = true;
+                        stopped = refusal;
+                        return {};
+                    }
+                    values << number->round(target->decimals).toString(target->decimals);
+                    continue;
+                }
+                QString text = value->isNull() ? QString() : value->toString();
+                if (value->metaType() == QMetaType::fromType<Decimal>())
+                    text = plainNumber(value->value<Decimal>());
+                text = shell::AnsiLeft(text, target->length);
+                bool whole = false;
+                const qlonglong n = text.toLongLong(&whole);
+                if (!(whole && n > 0)) {
+                    // "##0.00" leaves a text that is no number as it is.
+                    if (const std::optional<Decimal> d = Decimal::fromText(text); d && !text.trimmed().isEmpty())
+                        text = d->round(2).toString(2);
+                }
+                values << text;
+            }
             for (qsizetype i = 0; i < values.size(); ++i) {
                 if (const db::ExecResult r = m_db.execute(
                         u"UPDATE WA_WjData SET "_s + column + u" = ? WHERE "_s + activeMonthCondition()
                             + u" AND cPsn_Num = ? AND cPsn_Name = ?"_s,
-                        {values[i], context.category, context.month, rows.value()[i][0], rows.value()[i][1]});
+                        {values[i], context.category, context.month, rows->at(i).value(0), rows->at(i).value(1)});
                     !r)
                     return r;
             }
-            if (!values.isEmpty())
-                month.changed();
+            replaced = values.size();
+            month.changed();
             return {};
         });
     if (!written.ok()) {
-        out.message = written.error().text();
+        out.message = shell::failureText(lcPayroll(), written.error(), u"data replace"_s);
         return out;
     }
     // Another workstation closed the month while the question was open.
@@ -266,9 +304,11 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
         out.hide = true;
         return out;
     }
+    if (stopped)
+        return *stopped;
     out.marksCleared = written->marksCleared;
     out.SelState = 1;
-    out.iReplCount = int(values.size());
+    out.iReplCount = int(replaced);
     out.hide = true;
     return out;
 }

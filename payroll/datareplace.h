@@ -17,9 +17,12 @@ namespace wj::payroll {
 class ChangeWindowData;
 
 // Data replace (frmDataReplace_c without the window): one item set to an
-// expression's value for every row of the month meeting the conditions. Every
-// row is evaluated before anything is written; the rows are written in one
-// transaction, so a stop writes nothing.
+// expression's value for every row of the month meeting the conditions. The
+// first row is evaluated before the question, so that it comes only for an
+// expression the item can take; after it the rows are selected and evaluated
+// again inside the write, once the month's marks are held, and every row is
+// evaluated before any is written: a save made elsewhere meanwhile is what the
+// expression reads, and a stop writes nothing.
 class DataReplace
 {
 public:

@@ -32,9 +32,8 @@ MonthSummary::Outcome MonthSummary::DoSum(const QList<ChangeItem>& items)
         if (!hasRows.value())
             return Outcome::NoRows;
         if (const Status s = store.rebuild(items); !s.ok()) {
-            if (!s.is(ErrorKind::Refused))
-                qCWarning(lcPayroll).noquote() << "summing stopped:" << s.error().text();
-            m_error = s.is(ErrorKind::Busy) ? shell::rowHeldElsewhereText() : s.error().text();
+            m_error = s.is(ErrorKind::Refused) ? s.error().text()
+                                               : shell::failureText(lcPayroll(), s.error(), u"summing stopped"_s);
             return Outcome::Failed;
         }
         return Outcome::Summed;

@@ -1,10 +1,12 @@
 #include "payroll/pageedit.h"
 
 #include "payroll/monthrows.h"
+#include "platform/core/log.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/money/decimal.h"
 #include "shell/monthwrite.h"
+#include "shell/statustexts.h"
 #include "shell/texthelpers.h"
 
 namespace wj::payroll {
@@ -175,10 +177,8 @@ PageEdit::Saved PageEdit::save(const QStringList& texts, const Lock& lock)
             // department and the write reaches all of them: each must be granted.
             // The rows stay locked (PostgreSQL) until the write, so that a
             // department given elsewhere meanwhile is seen here or waits.
-            QString tested = u"SELECT cDept_Num FROM WA_WjData"_s + rowsWritten;
-            if (m_db.backend() == db::Backend::Postgres)
-                tested += u" FOR UPDATE"_s;
-            const Result<db::Rows> depts = m_db.rows(tested, key);
+            const Result<db::Rows> depts = m_db.rows(
+                u"SELECT cDept_Num FROM WA_WjData"_s + rowsWritten + m_db.dialect().holdRows(db::RowHold::Update), key);
             if (!depts.ok())
                 return depts.error();
             for (const QList<QVariant>& d : depts.value())
@@ -196,7 +196,7 @@ PageEdit::Saved PageEdit::save(const QStringList& texts, const Lock& lock)
     if (lock.release)
         lock.release();
     if (!written.ok()) {
-        m_error = written.error().text();
+        m_error = shell::failureText(lcPayroll(), written.error(), u"saving a page"_s);
         return Saved::Failed;
     }
     m_marksCleared = written->marksCleared;

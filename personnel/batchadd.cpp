@@ -8,6 +8,7 @@
 #include "platform/text/gbktext.h"
 #include "setup/datarights.h"
 #include "shell/monthwrite.h"
+#include "shell/statustexts.h"
 
 #include <QScopeGuard>
 
@@ -90,6 +91,14 @@ Result<shell::MonthWritten> BatchStore::insert(const BatchContext& c, const Batc
 {
     const shell::MonthScope scope{c.category, c.month, c.accYear};
     return shell::writeIntoMonth(m_db, scope, [&](shell::MonthWrite& month) -> Status {
+        // The dialog's check looked before it was answered; another workstation
+        // may have given the number to someone since.
+        const Result<bool> used = m_db.exists(
+            u"SELECT 1 FROM WA_psn WHERE cWjGradeNum = ? AND lower(cPsn_Num) = lower(?)"_s, {c.category, row.code});
+        if (!used.ok())
+            return used.error();
+        if (*used)
+            return Error{ErrorKind::UniqueViolation, u"人员编号："_s + row.code, {}};
         QString cols = u"cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id, cAccount, dInTime, dWjTFTime,"
                        " bForeign, bTaxBz, i_id, iPsnMove"_s;
         QVariantList values{c.category, row.code, row.name, row.deptCode, gradeId, u""_s,
@@ -211,6 +220,8 @@ QString BatchAdd::Outcome::message() const
         return u"导入人员有误，请检查数据是否有误，再进行导入！"_s;
     case Kind::MonthClosed:
         return shell::monthAlreadyClosedText();
+    case Kind::Busy:
+        return shell::rowHeldElsewhereText();
     }
     return {};
 }
@@ -241,9 +252,10 @@ BatchAdd::Outcome BatchAdd::addChosen(const QList<BatchRow>& rows, const QString
             ? m_store.insert(m_context, row, grade.value(), phoneColumn)
             : Result<shell::MonthWritten>(grade.error());
         if (!inserted.ok()) {
-            out.kind =
-                inserted.is(ErrorKind::UniqueViolation) ? Outcome::Kind::Duplicate : Outcome::Kind::Failed;
-            out.reason = logged(lcPersonnel(), inserted.error(), u"batch addition"_s).text();
+            out.kind = inserted.is(ErrorKind::UniqueViolation) ? Outcome::Kind::Duplicate
+                       : inserted.is(ErrorKind::Busy)          ? Outcome::Kind::Busy
+                                                               : Outcome::Kind::Failed;
+            out.reason = shell::failureText(lcPersonnel(), inserted.error(), u"batch addition"_s);
             return out;
         }
         // Another workstation closed the month: the persons added before it stay.

@@ -94,6 +94,7 @@ public:
             Duplicate, // " 人员编号不允许重复,请选择其他人员"
             Failed,    // "导入人员有误，请检查数据是否有误，再进行导入！"
             MonthClosed, // another workstation closed the month: the persons before stay
+            Busy,        // a row another workstation holds: the persons before stay
         };
         Kind kind = Kind::Added;
         int added = 0;

@@ -8,6 +8,7 @@
 #include "platform/text/gbktext.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
+#include "shell/statustexts.h"
 
 namespace wj::personnel {
 
@@ -89,6 +90,11 @@ std::optional<setup::Bank> PersonCard::bank(const QString& name) const
 int PersonCard::carryLength(const QString& bankName)
 {
     return setup::BankStore(m_store.database()).GetBankDispLen(bankName).toInt();
+}
+
+QString PersonCard::deletedText()
+{
+    return u"该人员已被删除，不能修改！"_s;
 }
 
 QString PersonCard::saveFailedText()
@@ -249,11 +255,14 @@ PersonCard::SaveResult PersonCard::save(const CardEntry& e, SaveLock& lock, cons
     case SaveOutcome::Kind::MonthClosed:
         return {false,
                 CardMessage{shell::monthAlreadyClosedText(), Icon::Information, kModuleTitle, CardField::None}};
+    case SaveOutcome::Kind::Deleted:
+        return {false, CardMessage{deletedText(), Icon::Information, kModuleTitle, CardField::None}};
     case SaveOutcome::Kind::Failed:
         break;
     }
-    return {false, CardMessage{saveFailedText() + u'\n' + outcome.reason, Icon::Warning, kModuleTitle,
-                               CardField::None}};
+    return {false, CardMessage{shell::failureText(lcPersonnel(), outcome.failure, u"person save"_s,
+                                                  saveFailedText() + u'\n'),
+                               Icon::Warning, kModuleTitle, CardField::None}};
 }
 
 PersonCard::BankChoice PersonCard::chooseBank(const QString& bankName, const QString& account)

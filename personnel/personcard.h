@@ -187,6 +187,8 @@ public:
 
     // Messages of the card.
     static QString saveFailedText();
+    // A person deleted elsewhere since the card showed him.
+    static QString deletedText();
 
 private:
     static CardMessage cardError(const QString& text, CardField field);

@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/text/gbktext.h"
+#include "shell/statustexts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -570,53 +571,92 @@ ImportOutcome PersonFile::importBytes(const QString& path, const QByteArray& byt
     if (progress)
         progress(0, 2 * total);
 
-    const Result<FileReference> ref = m_store.reference(scope());
-    if (!ref.ok()) {
-        out.text = ref.error().text();
-        return out;
-    }
-    Judge judge(m_context, ref.value());
-    judge.reserve(total);
+    // Every line judged against the tables as read: the writes, and in `told`
+    // the lines refused and the count of each kind.
     const int needed = fieldCount();
-    constexpr int kChunk = 2000;
-    QString why;
-    QVarLengthArray<QStringView, 64> fields;
-    for (int i = 0; i < total; ++i) {
-        const QStringView line = lines[i].trimmed();
-        if (!line.isEmpty() && i != dateLine) {
-            fields.clear();
-            for (qsizetype from = 0;;) {
-                const qsizetype comma = line.indexOf(u',', from);
-                fields.append(line.sliced(from, (comma < 0 ? line.size() : comma) - from));
-                if (comma < 0)
-                    break;
-                from = comma + 1;
-            }
-            if (fields.size() < needed) {
-                out.report.append({i + 1, u"字段个数少于"_s + QString::number(needed) + u"个，本行无法导入"_s});
-            } else {
-                for (int k = 0; k < needed; ++k)
-                    fields[k] = fields[k].trimmed();
-                if (judge.line(fields.constData(), askOverwrite, &why)) {
-                    (judge.lastAdded() ? out.added : out.updated) += 1;
-                } else if (!why.isEmpty()) {
-                    out.report.append({i + 1, why});
+    const auto judgeLines = [&](const FileReference& ref, const Ask& ask, ImportOutcome& told,
+                                const Progress& judged) -> QList<FileWrite> {
+        Judge judge(m_context, ref);
+        judge.reserve(total);
+        constexpr int kChunk = 2000;
+        QString why;
+        QVarLengthArray<QStringView, 64> fields;
+        for (int i = 0; i < total; ++i) {
+            const QStringView line = lines[i].trimmed();
+            if (!line.isEmpty() && i != dateLine) {
+                fields.clear();
+                for (qsizetype from = 0;;) {
+                    const qsizetype comma = line.indexOf(u',', from);
+                    fields.append(line.sliced(from, (comma < 0 ? line.size() : comma) - from));
+                    if (comma < 0)
+                        break;
+                    from = comma + 1;
+                }
+                if (fields.size() < needed) {
+                    told.report.append({i + 1, u"字段个数少于"_s + QString::number(needed) + u"个，本行无法导入"_s});
+                } else {
+                    for (int k = 0; k < needed; ++k)
+                        fields[k] = fields[k].trimmed();
+                    if (judge.line(fields.constData(), ask, &why)) {
+                        (judge.lastAdded() ? told.added : told.updated) += 1;
+                    } else if (!why.isEmpty()) {
+                        told.report.append({i + 1, why});
+                    }
                 }
             }
+            if (judged && ((i + 1) % kChunk == 0 || i + 1 == total))
+                judged(i + 1, 2 * total);
         }
-        if (progress && ((i + 1) % kChunk == 0 || i + 1 == total))
-            progress(i + 1, 2 * total);
-    }
+        return judge.takeWrites();
+    };
 
-    const QList<FileWrite> writes = judge.takeWrites();
+    const Result<FileReference> ref = m_store.reference(scope());
+    if (!ref.ok()) {
+        out.text = shell::failureText(lcPersonnel(), ref.error(), u"personnel import"_s);
+        return out;
+    }
+    // The operator's answers, by question, for the judgement made again below.
+    QHash<QString, bool> answers;
+    const QList<FileWrite> writes = judgeLines(
+        ref.value(),
+        [&](const QString& question) {
+            const bool yes = askOverwrite(question);
+            answers.insert(question, yes);
+            return yes;
+        },
+        out, progress);
+
+    // Judged again inside the write, once the month's marks are held, against
+    // the tables as they are then, with the answers given: a person another
+    // workstation added, deleted or moved while the questions were open makes
+    // the import write nothing rather than what it decided before.
+    const auto stillDecided = [&]() -> Result<bool> {
+        const Result<FileReference> now = m_store.reference(scope());
+        if (!now.ok())
+            return now.error();
+        bool unasked = false;
+        ImportOutcome again;
+        const QList<FileWrite> rewritten = judgeLines(
+            now.value(),
+            [&](const QString& question) {
+                const auto answer = answers.constFind(question);
+                unasked = unasked || answer == answers.cend();
+                return answer != answers.cend() && answer.value();
+            },
+            again, {});
+        return !unasked && rewritten == writes;
+    };
     const int writeCount = static_cast<int>(writes.size());
-    const Result<shell::MonthWritten> written = m_store.write(scope(), writes, [&](int done, int) {
-        if (progress)
-            progress(total + static_cast<int>(qint64(done) * total / qMax(1, writeCount)), 2 * total);
-    });
+    const Result<shell::MonthWritten> written = m_store.write(
+        scope(), writes,
+        [&](int done, int) {
+            if (progress)
+                progress(total + static_cast<int>(qint64(done) * total / qMax(1, writeCount)), 2 * total);
+        },
+        stillDecided);
     if (!written.ok()) {
         out.kind = ImportOutcome::Kind::Failed;
-        out.text = written.error().text();
+        out.text = shell::failureText(lcPersonnel(), written.error(), u"personnel import"_s);
         out.added = out.updated = 0;
         return out;
     }

@@ -8,6 +8,7 @@
 #include "platform/db/storedvalues.h"
 #include "platform/db/suitedatabase.h"
 #include "shell/monthwrite.h"
+#include "shell/statustexts.h"
 
 #include <QSet>
 
@@ -163,7 +164,8 @@ Result<FileReference> PersonFileStore::reference(const FileScope& scope)
 }
 
 Result<shell::MonthWritten> PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& lines,
-                                                   const std::function<void(int, int)>& progress)
+                                                   const std::function<void(int, int)>& progress,
+                                                   const std::function<Result<bool>()>& stillDecided)
 {
     if (lines.isEmpty())
         return shell::MonthWritten{};
@@ -237,6 +239,13 @@ Result<shell::MonthWritten> PersonFileStore::write(const FileScope& scope, const
 
     const Result<shell::MonthWritten> written = shell::writeIntoMonth(
         m_db, {scope.category, scope.month, scope.accYear}, [&](shell::MonthWrite& changes) -> Status {
+            if (stillDecided) {
+                const Result<bool> still = stillDecided();
+                if (!still.ok())
+                    return still.error();
+                if (!*still)
+                    return Error{ErrorKind::RowConflict, shell::rowChangedElsewhereText(), {}};
+            }
             const int total = static_cast<int>(lines.size());
             constexpr int kChunk = 2000;
             for (int i = 0; i < total; ++i) {

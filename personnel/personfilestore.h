@@ -83,6 +83,7 @@ struct FileWrite
     QStringList extras; // empty writes Null
     bool transferred = false;
     bool stopped = false;
+    bool operator==(const FileWrite&) const = default;
 };
 
 struct FileScope
@@ -108,9 +109,13 @@ public:
     Result<FileReference> reference(const FileScope& scope);
     // Writes every line in one transaction, each statement prepared once; nothing
     // stays on failure, nor when the month was closed meanwhile. progress(done,
-    // total) runs once per chunk.
+    // total) runs once per chunk. stillDecided, asked first inside the transaction
+    // once the month's marks are held, says whether the lines are still what the
+    // import would write; when it says no, nothing is written and the failure is
+    // ErrorKind::RowConflict.
     Result<shell::MonthWritten> write(const FileScope& scope, const QList<FileWrite>& lines,
-                 const std::function<void(int, int)>& progress = {});
+                                      const std::function<void(int, int)>& progress = {},
+                                      const std::function<Result<bool>()>& stillDecided = {});
 
 private:
     db::SuiteDatabase& m_db;

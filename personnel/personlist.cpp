@@ -1,9 +1,11 @@
 #include "personnel/personlist.h"
 
+#include "platform/core/log.h"
 #include "setup/extrafieldstore.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
+#include "shell/statustexts.h"
 
 #include <optional>
 
@@ -114,9 +116,10 @@ PersonList::DeleteOutcome PersonList::deletePerson(int line, const std::function
     if (!askYes())
         return DeleteOutcome::Declined;
     const PersonRow person = m_rows[index];
+    // Told before the task is taken; the deletion's transaction asks again.
     const Result<bool> data = m_store.hasPayrollData(m_context.category, person.number);
     if (!data.ok()) {
-        m_error = data.error().text();
+        m_error = shell::failureText(lcPersonnel(), data.error(), u"reading a person's payroll data"_s);
         return DeleteOutcome::Failed;
     }
     if (*data)
@@ -132,8 +135,11 @@ PersonList::DeleteOutcome PersonList::deletePerson(int line, const std::function
     }();
     if (!removed)
         return DeleteOutcome::TaskRefused;
+    // Another workstation saved his pay since the check above.
+    if (removed->is(ErrorKind::Refused))
+        return DeleteOutcome::HasData;
     if (!removed->ok()) {
-        m_error = removed->error().text();
+        m_error = shell::failureText(lcPersonnel(), removed->error(), u"deleting a person"_s);
         return DeleteOutcome::Failed;
     }
     if ((*removed)->monthClosed) {

@@ -94,9 +94,9 @@ Result<PersonStore::MonthSelection> PersonStore::monthSelection(const ListQuery&
 
 Error PersonStore::fail()
 {
-    const QString reason = m_db.lastError();
-    qCWarning(lcPersonnel) << reason;
-    return Error::database(reason);
+    const Error failed = m_db.lastFailure();
+    qCWarning(lcPersonnel) << failed.detail;
+    return failed;
 }
 
 namespace {
@@ -343,12 +343,9 @@ Result<bool> PersonStore::activeNumber(const QString& category, const QString& n
 SaveOutcome PersonStore::save(const PersonSave& s)
 {
     const PersonRecord& p = s.person;
-    QString reason; // the database's words, when a statement fails
-    const auto failed = [&]() -> Status {
-        reason = m_db.lastError();
-        return Error::database(reason);
-    };
+    const auto failed = [&]() -> Status { return m_db.lastFailure(); };
     bool duplicate = false;
+    bool deleted = false;
 
     QStringList extraCols;
     QVariantList extraValues;
@@ -453,10 +450,16 @@ SaveOutcome PersonStore::save(const PersonSave& s)
                 sets += u", "_s + c + u" = ?"_s;
             values += extraValues;
             values << s.category << s.storedNumber << s.storedName;
-            if (!m_db.execute(
-                    u"UPDATE WA_psn SET "_s + sets + u" WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
-                    values))
+            const db::ExecResult written = m_db.execute(
+                u"UPDATE WA_psn SET "_s + sets + u" WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
+                values);
+            if (!written)
                 return failed();
+            // Deleted elsewhere since the card read him: nothing of his is written back.
+            if (written.rowsAffected < 1) {
+                deleted = true;
+                return Error{ErrorKind::RowConflict, {}, {}};
+            }
             if (!m_db.execute(u"UPDATE WA_WjData SET cDept_Num = ?, cPreDeptNum = coalesce(cPreDeptNum, ?),"
                               " iPsnGrd_id = ?, iYear = ?, iAccMonth = ?, bTFBZ = ?, bDCBZ = ?"
                               " WHERE cWjGradeNum = ? AND iMonth = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
@@ -477,11 +480,10 @@ SaveOutcome PersonStore::save(const PersonSave& s)
             }
             return {};
         });
-    if (!written.ok()) {
-        const QString why = reason.isEmpty() ? written.error().text() : reason;
-        qCWarning(lcPersonnel) << "person save:" << why;
-        return {SaveOutcome::Kind::Failed, why};
-    }
+    if (deleted)
+        return {SaveOutcome::Kind::Deleted, {}};
+    if (!written.ok())
+        return {SaveOutcome::Kind::Failed, written.error()};
     if (written->monthClosed)
         return {SaveOutcome::Kind::MonthClosed, {}};
     if (duplicate)
@@ -512,6 +514,11 @@ QString PersonStore::itemColumnsOf(const QString& category, bool* ok)
     return tests.join(u" OR "_s);
 }
 
+QString PersonStore::hasPayrollDataText()
+{
+    return u"已有工资数据，不能删除当前人员！"_s;
+}
+
 Result<bool> PersonStore::hasPayrollData(const QString& category, const QString& number)
 {
     bool ok = false;
@@ -534,26 +541,29 @@ Result<shell::MonthWritten> PersonStore::remove(const shell::MonthScope& scope, 
                                                 const QString& name)
 {
     const QVariantList person{scope.category, number, name};
-    const Result<shell::MonthWritten> removed =
-        shell::writeIntoMonth(m_db, scope, [&](shell::MonthWrite& changes) -> Status {
-            // Each month that counted him is summed again without him.
-            const Result<db::Rows> months = m_db.rows(
-                u"SELECT DISTINCT iMonth FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
-                person);
-            if (!months.ok())
-                return months.error();
-            for (const QList<QVariant>& m : months.value())
-                changes.changed(m.value(0).toInt());
-            if (const Status s = m_db.execute(
-                    u"DELETE FROM WA_psn WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s, person);
-                !s.ok())
-                return s;
-            return m_db.execute(u"DELETE FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
-                                person);
-        });
-    if (!removed.ok())
-        return logged(lcPersonnel(), removed.error(), u"deleting a person"_s);
-    return removed;
+    return shell::writeIntoMonth(m_db, scope, [&](shell::MonthWrite& changes) -> Status {
+        // Asked again once the month's marks are held: a pay saved
+        // elsewhere since the list's check is seen here, never deleted.
+        const Result<bool> data = hasPayrollData(scope.category, number);
+        if (!data.ok())
+            return data.error();
+        if (*data)
+            return Error{ErrorKind::Refused, hasPayrollDataText(), {}};
+        // Each month that counted him is summed again without him.
+        const Result<db::Rows> months = m_db.rows(
+            u"SELECT DISTINCT iMonth FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
+            person);
+        if (!months.ok())
+            return months.error();
+        for (const QList<QVariant>& m : months.value())
+            changes.changed(m.value(0).toInt());
+        if (const Status s = m_db.execute(
+                u"DELETE FROM WA_psn WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s, person);
+            !s.ok())
+            return s;
+        return m_db.execute(u"DELETE FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
+                            person);
+    });
 }
 
 Result<QList<Employee>> PersonStore::employees()

@@ -44,10 +44,12 @@ struct SaveOutcome
         Duplicate,
         // Another workstation closed the month: nothing written.
         MonthClosed,
+        // Edit: another workstation deleted the person: nothing written.
+        Deleted,
         Failed,
     };
     Kind kind = Kind::Failed;
-    QString reason; // the database's, for Failed
+    Error failure; // for Failed, the database's reason and class kept
     // The save took the month's calculated or summed mark.
     bool marksCleared = false;
 };
@@ -102,8 +104,10 @@ public:
     // category's items: a number not 0 or a text not empty. One EXISTS, nothing read.
     Result<bool> hasPayrollData(const QString& category, const QString& number);
     // Deletes the person and every payroll row of his, in one transaction, unless
-    // the business month was closed meanwhile.
+    // the business month was closed meanwhile, or he holds payroll data as that
+    // transaction finds it (ErrorKind::Refused, hasPayrollDataText()).
     Result<shell::MonthWritten> remove(const shell::MonthScope& scope, const QString& number, const QString& name);
+    static QString hasPayrollDataText();
 
     // The suite's employee list.
     Result<QList<Employee>> employees();

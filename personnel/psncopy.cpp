@@ -1,10 +1,13 @@
 #include "personnel/psncopy.h"
 
+#include "platform/core/log.h"
 #include "platform/db/identifiers.h"
+#include "shell/statustexts.h"
 
 #include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 namespace wj::personnel {
 
@@ -88,7 +91,7 @@ PsnCopy::Outcome PsnCopy::run(const CopyCondition& condition, bool overwriteAll,
     const auto analysed = qScopeGuard([&] { m_store.analyse(out.copied); });
     const auto failed = [&](const Error& e) {
         out.kind = Outcome::Kind::Failed;
-        out.reason = e.text();
+        out.reason = shell::failureText(lcPersonnel(), e, u"copying persons"_s);
         return out;
     };
     const Result<bool> same = m_store.sameNumberLength(m_context.category, condition.source);
@@ -113,65 +116,112 @@ PsnCopy::Outcome PsnCopy::run(const CopyCondition& condition, bool overwriteAll,
         return out;
     }
     CopyFormat format = CopyFormat::Confirm;
+    const shell::MonthScope scope{m_context.category, m_context.month, m_context.accYear};
+    // Each person is looked at, asked about and written; the write decides again
+    // once the month's marks are held, and a person another workstation changed
+    // meanwhile is looked at (and asked about) again. A few rounds are plenty: each
+    // needs another workstation's save between the look and the write.
+    constexpr int kRounds = 5;
     for (const CopyPerson& p : persons.value()) {
-        const Result<bool> taken = m_store.accountTaken(m_context.category, p);
-        if (!taken.ok())
-            return failed(taken.error());
-        if (taken.value()) {
-            notify(bankMessage(p));
-            continue;
-        }
-        const Result<bool> gone = m_store.transferredOut(m_context.category, p);
-        if (!gone.ok())
-            return failed(gone.error());
-        if (gone.value() || !openDepts.contains(p.deptCode()))
-            continue;
-        if (overwriteAll) {
+        if (overwriteAll)
             format = CopyFormat::All;
-        } else {
-            const Result<bool> data = m_store.hasPayrollData(m_context.category, p);
-            if (!data.ok())
-                return failed(data.error());
-            if (data.value())
-                continue;
-        }
-        const Result<CopyExisting> existing = m_store.existing(m_context.category, p.number(), m_context.month);
-        if (!existing.ok())
-            return failed(existing.error());
-        const CopyExisting& e = existing.value();
-        // A person of the open category the operator may not see is left out like one of a
-        // foreign department: neither named in a question nor written over. The write
-        // reaches every entry of his number and name, so one entry outside is enough.
-        const auto outside = [&](const QStringList& codes) {
-            return std::any_of(codes.cbegin(), codes.cend(),
-                               [&](const QString& code) { return !m_context.openDepts.contains(code); });
-        };
-        if (e.found && (outside(e.deptCodes) || outside(e.monthDeptCodes)))
-            continue;
-        if (e.found) {
-            const bool sameName = e.name == p.name();
-            if (!sameName || format != CopyFormat::All) {
-                format = ask(CopyQuestion{p.number(), e.name, e.deptName, p.name(), p.deptName, !sameName});
+        std::optional<CopyQuestion> answered;
+        // What an answer decided: written at once, the write looking again.
+        std::optional<Step> decided;
+        for (int round = 1;; ++round) {
+            Step step;
+            if (decided) {
+                step = *std::exchange(decided, std::nullopt);
+            } else {
+                const Result<Step> looked = decide(p, format, answered, openDepts, overwriteAll);
+                if (!looked.ok())
+                    return failed(looked.error());
+                step = *looked;
+            }
+            if (step.kind == Step::Kind::Notify)
+                notify(bankMessage(p));
+            if (step.kind == Step::Kind::Notify || step.kind == Step::Kind::Skip)
+                break;
+            if (step.kind == Step::Kind::Ask) {
+                format = ask(step.question);
                 if (format == CopyFormat::Cancel) {
                     out.kind = Outcome::Kind::Cancelled;
                     return out;
                 }
-            }
-            if (!sameName || format == CopyFormat::Skip)
+                if (step.question.skipOnly || format == CopyFormat::Skip)
+                    break;
+                answered = step.question;
+                decided = Step{Step::Kind::Write, {}, true};
                 continue;
+            }
+            const Result<shell::MonthWritten> written =
+                m_store.write(scope, p, step.overwrite, [&]() -> Result<bool> {
+                    const Result<Step> again = decide(p, format, answered, openDepts, overwriteAll);
+                    if (!again.ok())
+                        return again.error();
+                    return *again == step;
+                });
+            if (written.is(ErrorKind::RowConflict) && round < kRounds)
+                continue;
+            if (!written.ok())
+                return failed(written.error());
+            if (written->monthClosed) {
+                out.kind = Outcome::Kind::MonthClosed;
+                return out;
+            }
+            out.marksCleared = out.marksCleared || written->marksCleared;
+            ++out.copied;
+            break;
         }
-        const Result<shell::MonthWritten> written =
-            m_store.write({m_context.category, m_context.month, m_context.accYear}, p, e.found, e.hasMonthRow);
-        if (!written.ok())
-            return failed(written.error());
-        if (written->monthClosed) {
-            out.kind = Outcome::Kind::MonthClosed;
-            return out;
-        }
-        out.marksCleared = out.marksCleared || written->marksCleared;
-        ++out.copied;
     }
     return out;
+}
+
+Result<PsnCopy::Step> PsnCopy::decide(const CopyPerson& p, CopyFormat format,
+                                      const std::optional<CopyQuestion>& answered, const QSet<QString>& openDepts,
+                                      bool overwriteAll)
+{
+    const Result<bool> taken = m_store.accountTaken(m_context.category, p);
+    if (!taken.ok())
+        return taken.error();
+    if (taken.value())
+        return Step{Step::Kind::Notify};
+    const Result<bool> gone = m_store.transferredOut(m_context.category, p);
+    if (!gone.ok())
+        return gone.error();
+    if (gone.value() || !openDepts.contains(p.deptCode()))
+        return Step{};
+    if (!overwriteAll) {
+        const Result<bool> data = m_store.hasPayrollData(m_context.category, p);
+        if (!data.ok())
+            return data.error();
+        if (data.value())
+            return Step{};
+    }
+    const Result<CopyExisting> existing = m_store.existing(m_context.category, p.number(), m_context.month);
+    if (!existing.ok())
+        return existing.error();
+    const CopyExisting& e = existing.value();
+    // A person of the open category the operator may not see is left out like one of a
+    // foreign department: neither named in a question nor written over. The write
+    // reaches every entry of his number and name, so one entry outside is enough.
+    const auto outside = [&](const QStringList& codes) {
+        return std::any_of(codes.cbegin(), codes.cend(),
+                           [&](const QString& code) { return !m_context.openDepts.contains(code); });
+    };
+    if (e.found && (outside(e.deptCodes) || outside(e.monthDeptCodes)))
+        return Step{};
+    if (e.found) {
+        const bool sameName = e.name == p.name();
+        if (!sameName || format != CopyFormat::All) {
+            const CopyQuestion question{p.number(), e.name, e.deptName, p.name(), p.deptName, !sameName};
+            if (answered != question)
+                return Step{Step::Kind::Ask, question};
+        }
+        if (!sameName)
+            return Step{};
+    }
+    return Step{Step::Kind::Write, {}, e.found};
 }
 
 } // namespace wj::personnel

@@ -2,8 +2,11 @@
 
 #include "personnel/psncopystore.h"
 
+#include <QSet>
+
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace wj::personnel {
 
@@ -21,6 +24,7 @@ struct CopyQuestion
     QString copiedName;
     QString copiedDept;
     bool skipOnly = false; // another name: 确认 and 全部 hidden
+    bool operator==(const CopyQuestion&) const = default;
 };
 
 // frmpsncopy.CopyFormat
@@ -73,6 +77,26 @@ public:
     static QString bankMessage(const CopyPerson& p);
 
 private:
+    // What the copy does with one source person, as the tables stand.
+    struct Step
+    {
+        enum class Kind
+        {
+            Skip,
+            Notify, // his bank account is another person's: told and left out
+            Ask,
+            Write,
+        };
+        Kind kind = Kind::Skip;
+        CopyQuestion question; // Ask
+        bool overwrite = false; // Write: he is in the open category already
+        bool operator==(const Step&) const = default;
+    };
+    // answered: the question the operator answered for him with 确认 or 全部,
+    // which stands while the tables still ask it.
+    Result<Step> decide(const CopyPerson& p, CopyFormat format, const std::optional<CopyQuestion>& answered,
+                        const QSet<QString>& openDepts, bool overwriteAll);
+
     PsnCopyStore& m_store;
     CopyContext m_context;
 };

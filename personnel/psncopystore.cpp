@@ -244,8 +244,9 @@ Result<CopyExisting> PsnCopyStore::existing(const QString& category, const QStri
 }
 
 Result<shell::MonthWritten> PsnCopyStore::write(const shell::MonthScope& scope, const CopyPerson& p, bool overwrite,
-                                                bool hasMonthRow)
+                                                const std::function<Result<bool>()>& stillDecided)
 {
+    const Error changed{ErrorKind::RowConflict, u"人员编号："_s + p.number() + u" 姓名："_s + p.name(), {}};
     const QString& category = scope.category;
     // Null source values are not written: a new row keeps its defaults, an overwritten one its values.
     QStringList psnCols;
@@ -265,13 +266,21 @@ Result<shell::MonthWritten> PsnCopyStore::write(const shell::MonthScope& scope, 
         monthValues << p.month[i];
     }
     return shell::writeIntoMonth(m_db, scope, [&](shell::MonthWrite& changes) -> Status {
+        if (stillDecided) {
+            const Result<bool> still = stillDecided();
+            if (!still.ok())
+                return still.error();
+            if (!*still)
+                return changed;
+        }
         if (overwrite) {
-            if (const db::ExecResult r = m_db.execute(
-                    u"UPDATE WA_psn SET "_s + psnCols.join(u" = ?, "_s)
-                        + u" = ? WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
-                    psnValues + QVariantList{category, p.number(), p.name()});
-                !r)
+            const db::ExecResult r = m_db.execute(u"UPDATE WA_psn SET "_s + psnCols.join(u" = ?, "_s)
+                                                      + u" = ? WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
+                                                  psnValues + QVariantList{category, p.number(), p.name()});
+            if (!r)
                 return r;
+            if (r.rowsAffected < 1)
+                return changed;
         } else if (const db::ExecResult r = m_db.execute(u"INSERT INTO WA_psn (cWjGradeNum, "_s + psnCols.join(u", "_s)
                                                               + u") VALUES (?, "_s + marks(psnCols.size()) + u')',
                                                           QVariantList{category} + psnValues);
@@ -280,15 +289,17 @@ Result<shell::MonthWritten> PsnCopyStore::write(const shell::MonthScope& scope, 
 
         // The copied row changes the target month: it is to be calculated and summed again.
         const QVariant month = p.month.value(5);
-        if (overwrite && hasMonthRow) {
-            if (const db::ExecResult r = m_db.execute(
-                    u"UPDATE WA_WjData SET "_s + monthCols.join(u" = ?, "_s)
-                        + u" = ? WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ? AND iMonth = ?"_s,
-                    monthValues + QVariantList{category, p.number(), p.name(), month});
-                !r)
+        if (overwrite) {
+            const db::ExecResult r = m_db.execute(u"UPDATE WA_WjData SET "_s + monthCols.join(u" = ?, "_s)
+                                                      + u" = ? WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"
+                                                        " AND iMonth = ?"_s,
+                                                  monthValues + QVariantList{category, p.number(), p.name(), month});
+            if (!r)
                 return r;
-            changes.changed(month.toInt());
-            return {};
+            if (r.rowsAffected > 0) {
+                changes.changed(month.toInt());
+                return {};
+            }
         }
         // A new month row holds 0 in the category's number items and '' in its text items.
         const Result<db::Rows> items =

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace wj::db {
 class SuiteDatabase;
 }
@@ -102,9 +104,13 @@ public:
     Result<bool> hasPayrollData(const QString& category, const CopyPerson& p);
     Result<CopyExisting> existing(const QString& category, const QString& number, int month);
     // The person's two rows in one transaction: added, or overwritten (WA_psn) with his
-    // month row overwritten or, without one, added; nothing once the month is closed.
+    // month row overwritten or, where he has none, added; nothing once the month is
+    // closed. stillDecided, asked inside the transaction once the month's marks are
+    // held, says whether the copy would still write him so; when it says no, or an
+    // overwrite finds no entry of his to write, nothing is written and the failure
+    // is ErrorKind::RowConflict: he changed since the copy looked at him.
     Result<shell::MonthWritten> write(const shell::MonthScope& scope, const CopyPerson& p, bool overwrite,
-                                      bool hasMonthRow);
+                                      const std::function<Result<bool>()>& stillDecided = {});
     // After a copy: the persons it wrote are planned on by the statements that follow.
     void analyse(int copied);
 

@@ -1,9 +1,11 @@
 #include "personnel/psnreplace.h"
 
+#include "platform/core/log.h"
 #include "platform/db/identifiers.h"
 #include "platform/portal/calendar.h"
 #include "setup/datarights.h"
 #include "shell/portalports.h"
+#include "shell/statustexts.h"
 
 namespace wj::personnel {
 
@@ -60,13 +62,24 @@ QString PsnReplace::Outcome::message() const
     case Kind::MonthClosed:
         return text;
     case Kind::Failed:
-        return text.isEmpty() ? u"输入替换数据不正确"_s : u"输入替换数据不正确\n"_s + text;
+        return text.isEmpty() ? failedText() : text;
     case Kind::Cancelled:
     case Kind::TaskRefused:
     case Kind::Replaced:
         break;
     }
     return {};
+}
+
+QString PsnReplace::Outcome::failedText()
+{
+    return u"输入替换数据不正确"_s;
+}
+
+// The reason on a line of its own below failedText(); a row held elsewhere said alone.
+QString PsnReplace::Outcome::failureText(const Error& error)
+{
+    return shell::failureText(lcPersonnel(), error, u"the replace"_s, failedText() + u'\n');
 }
 
 QString PsnReplace::Outcome::title() const
@@ -130,7 +143,7 @@ PsnReplace::Outcome PsnReplace::run(const Request& request, const std::function<
         // The picker lists only these; the save does not take its word for it.
         const Result<QSet<QString>> depts = m_store.departments(m_context.category, m_context.depts);
         if (!depts.ok())
-            return {Kind::Failed, depts.error().text(), 0};
+            return {Kind::Failed, Outcome::failureText(depts.error()), 0};
         if (!depts.value().contains(request.pickedDept))
             return {Kind::BadValue, setup::DataRights::refusalText(), 0};
         value = request.pickedDept;
@@ -151,8 +164,7 @@ PsnReplace::Outcome PsnReplace::run(const Request& request, const std::function<
     if (tasks)
         tasks->TaskEnd(u"WA03011"_s);
     if (!written.ok())
-        return {Kind::Failed,
-                written.error().detail.isEmpty() ? written.error().text() : written.error().detail};
+        return {Kind::Failed, Outcome::failureText(written.error())};
     if (written->monthClosed)
         return {Kind::MonthClosed, shell::monthAlreadyClosedText(), 0};
     return {Kind::Replaced, {}, found.value(), written->marksCleared};

@@ -85,6 +85,8 @@ public:
         int count = 0; // the persons written
         bool marksCleared = false; // the replace took the month's calculated or summed mark
         QString message() const;
+        static QString failedText();
+        static QString failureText(const Error& error);
         // "数据接口" for the failure, "数据替换" for the rest.
         QString title() const;
     };

@@ -97,8 +97,6 @@ Result<shell::MonthWritten> PsnReplaceStore::write(const ListQuery& query, int a
             }
             return {};
         });
-    if (!written.ok())
-        return logged(lcPersonnel(), written.error(), u"the replace"_s);
     return written;
 }
 

@@ -6,8 +6,11 @@
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
 #include "setup/storehelpers.h"
+#include "shell/monthwrite.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 namespace wj::setup {
 
@@ -56,13 +59,21 @@ bool ExtraFieldStore::hasValue(int number)
 Status ExtraFieldStore::save(const QList<ExtraField>& fields)
 {
     return db::withTransaction(m_db, [&]() -> Status {
-        if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_PsnMsg"_s); !r)
-            return r;
         // SQLite declares no length that limits a value: only a declared length
         // other than the value length needs the widening.
         QHash<QString, int> lengths;
         for (const db::ColumnInfo& c : m_db.columns(u"WA_psn"_s))
             lengths.insert(c.name.toLower(), c.length);
+        const auto widened = [&](const ExtraField& f) {
+            return !m_db.isSqlite() && f.number >= 1 && f.number <= kMaxFields && !f.name.trimmed().isEmpty()
+                   && lengths.value(db::ident::extraFieldColumn(f.number).toLower(), kValueLength) != kValueLength;
+        };
+        // Widening takes the person file whole: first what its writers hold first.
+        if (std::any_of(fields.cbegin(), fields.cend(), widened))
+            if (Status held = shell::holdOpenMonths(m_db); !held.ok())
+                return held;
+        if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_PsnMsg"_s); !r)
+            return r;
         int order = 1;
         for (const ExtraField& f : fields) {
             const QString name = f.name.trimmed();
@@ -74,7 +85,7 @@ Status ExtraFieldStore::save(const QList<ExtraField>& fields)
                     {f.number, name, kFieldType, order});
                 !r)
                 return r;
-            if (!m_db.isSqlite() && lengths.value(column.toLower(), kValueLength) != kValueLength)
+            if (widened(f))
                 if (const db::ExecResult r = m_db.alterColumn(u"WA_psn"_s, db::ColumnDef::text(column, kValueLength));
                     !r)
                     return r;

@@ -11,6 +11,7 @@
 #include "shell/menustates.h"
 #include "shell/moduleregistries.h"
 #include "shell/stringtable.h"
+#include "shell/statustexts.h"
 
 #include <QRegularExpression>
 
@@ -299,7 +300,7 @@ Options::Save Options::save(const Ask& ask)
         return Save::Declined;
     if (const Status written = write(); !written.ok()) {
         m_notice = Notice::saveFailed(u"选项保存失败："_s,
-                                      logged(lcSetup(), written.error(), u"saving the options"_s).text(), title());
+                                      shell::failureText(lcSetup(), written.error(), u"saving the options"_s), title());
         return Save::Failed;
     }
     afterCommit();

@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "shell/texthelpers.h"
+#include "shell/statustexts.h"
 
 namespace wj::setup {
 
@@ -76,7 +77,7 @@ bool PersonCategoryList::checkName(const QString& name, int exceptId)
 PersonCategoryList::Leave PersonCategoryList::failure(const Error& error)
 {
     logged(lcSetup(), error, u"saving a person category"_s);
-    m_notice = Notice::saveFailed(u"人员类别保存失败："_s, error.text(), title());
+    m_notice = Notice::saveFailed(u"人员类别保存失败："_s, shell::heldElsewhereOr(error, error.text()), title());
     const int keep = m_current;
     load();
     select(qMin(keep, int(m_entries.size()) - 1));

@@ -71,10 +71,9 @@ std::optional<AccountRow> readAccountRow(db::SuiteDatabase& db, const QString& n
 
 Result<ClosedMonth> readClosedMonth(db::SuiteDatabase& db, const QString& category, RowHold hold)
 {
-    QString sql = u"SELECT iLastMonth, iLastYear FROM WA_account WHERE cWjGradeNum = ?"_s;
-    if (hold != RowHold::None && db.backend() == db::Backend::Postgres)
-        sql += hold == RowHold::Share ? u" FOR SHARE"_s : u" FOR UPDATE"_s;
-    const Result<db::Rows> rows = db.rows(sql, {category});
+    const Result<db::Rows> rows = db.rows(
+        u"SELECT iLastMonth, iLastYear FROM WA_account WHERE cWjGradeNum = ?"_s + db.dialect().holdRows(hold),
+        {category});
     if (!rows.ok())
         return rows.error();
     if (rows->isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/result.h"
+#include "platform/db/dialect.h"
 #include "platform/db/schema.h"
 
 #include <QDate>
@@ -66,11 +67,10 @@ struct ClosedMonth
     // Changes may still go into the business month of the account year.
     bool leavesOpen(int businessMonth, int accYear) const { return month < businessMonth && year == accYear; }
 };
-// How the read holds the category's row until the caller's transaction ends
-// (PostgreSQL; SQLite's write transaction runs alone anyway): Share for a write
-// into the month, so that a month-end elsewhere waits for it; Update for the
-// steps that move the closed month.
-enum class RowHold { None, Share, Update };
+// How the read holds the category's row until the caller's transaction ends:
+// Share for a write into the month, so that a month-end elsewhere waits for it;
+// Update for the steps that move the closed month.
+using RowHold = db::RowHold;
 Result<ClosedMonth> readClosedMonth(db::SuiteDatabase& db, const QString& category, RowHold hold = RowHold::None);
 // The run's copies of the open category's closed month (gGrade and
 // giLastMonth / giLastYear) brought up to the database; they stay as they

@@ -16,10 +16,10 @@ namespace {
 // then cleared, never passed over as a row already clear.
 Result<bool> takeMarks(db::SuiteDatabase& db, const QString& where, const QVariantList& params, MarksTaken which)
 {
-    QString read = u"SELECT bCalBZ, bSumBZ FROM WA_State WHERE "_s + where + u" ORDER BY iMonth"_s;
-    if (db.backend() == db::Backend::Postgres)
-        read += u" FOR UPDATE"_s;
-    const Result<db::Rows> held = db.rows(read, params);
+    const Result<db::Rows> held =
+        db.rows(u"SELECT bCalBZ, bSumBZ FROM WA_State WHERE "_s + where + u" ORDER BY iMonth"_s
+                    + db.dialect().holdRows(db::RowHold::Update),
+                params);
     if (!held.ok())
         return held.error();
     bool set = false;
@@ -56,13 +56,12 @@ Result<MonthWritten> writeIntoMonth(db::SuiteDatabase& db, const MonthScope& sco
         // The business month's marks before the rows, as the calculation and
         // the summing take them: a step elsewhere that holds them is waited for
         // whole, and no two workstations wait on each other in a circle.
-        if (db.backend() == db::Backend::Postgres) {
-            const Result<db::Rows> held = db.rows(
-                u"SELECT bCalBZ FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ? FOR UPDATE"_s,
-                {scope.category, scope.month});
-            if (!held.ok())
-                return held.error().withMessage(u"WA_State"_s);
-        }
+        if (const Result<db::Rows> held =
+                db.rows(u"SELECT bCalBZ FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s
+                            + db.dialect().holdRows(db::RowHold::Update),
+                        {scope.category, scope.month});
+            !held.ok())
+            return held.error().withMessage(u"WA_State"_s);
         MonthWrite w(scope);
         if (Status written = write(w); !written.ok())
             return written;
@@ -78,6 +77,23 @@ Result<MonthWritten> writeIntoMonth(db::SuiteDatabase& db, const MonthScope& sco
     if (!s.ok())
         return s.error();
     return done;
+}
+
+Status holdOpenMonths(db::SuiteDatabase& db, const QString& qualifier)
+{
+    const auto table = [&](const QString& name) { return qualifier.isEmpty() ? name : qualifier + u'.' + name; };
+    if (const Result<db::Rows> rows = db.rows(u"SELECT cWjGradeNum FROM "_s + table(u"WA_account"_s)
+                                              + u" ORDER BY cWjGradeNum"_s + db.dialect().holdRows(db::RowHold::Share));
+        !rows.ok())
+        return rows.error().withMessage(u"WA_account"_s);
+    if (const Result<db::Rows> rows =
+            db.rows(u"SELECT s.iMonth FROM "_s + table(u"WA_State"_s) + u" s WHERE s.iMonth > (SELECT a.iLastMonth FROM "_s
+                    + table(u"WA_account"_s) + u" a WHERE a.cWjGradeNum = s.cWjGradeNum)"
+                      " ORDER BY s.cWjGradeNum, s.iMonth"_s
+                    + db.dialect().holdRows(db::RowHold::Update));
+        !rows.ok())
+        return rows.error().withMessage(u"WA_State"_s);
+    return {};
 }
 
 Result<bool> clearOpenMonthsMarks(db::SuiteDatabase& db, const QStringList& categories, MarksTaken which)

@@ -64,8 +64,11 @@ struct MonthWritten
 // writer's statements on the person rows, and last the marks of every month
 // they changed are cleared. That order is the calculation's and the summing's
 // too (category, marks, rows), so two workstations never wait on each other in
-// a circle. A closed month runs no statement; a failing statement, or marks
-// that cannot be cleared, leave nothing written.
+// a circle. Every writer of the month's rows waits at those marks: whatever the
+// statements read to decide what they write (a value, whether a person is
+// there, whether he has pay) is read here, never before a question, and holds
+// until the write commits. A closed month runs no statement; a failing
+// statement, or marks that cannot be cleared, leave nothing written.
 Result<MonthWritten> writeIntoMonth(db::SuiteDatabase& db, const MonthScope& scope,
                                     const std::function<Status(MonthWrite&)>& write);
 
@@ -78,6 +81,16 @@ enum class MarksTaken
     // rows stand as stored, but no longer as a calculation makes them.
     Calculated,
 };
+
+// For a step that alters or locks a whole table the writers write (项目设置's
+// item columns, 附加信息设置's, the year-end's hold on next year's tables):
+// every category's row, then every open month's marks, held until the caller's
+// transaction ends, before the step touches any table. Taken in the writers'
+// own order, a writer that holds them is waited for whole and one that comes
+// later waits at its first step, holding nothing the step needs: a circle of
+// waits cannot form. qualifier names another account year's schema (its
+// tables as "qualifier.WA_State"); empty, this year's.
+Status holdOpenMonths(db::SuiteDatabase& db, const QString& qualifier = {});
 
 // For settings that reach every month still to be closed: the marks of the
 // categories' months after their last closed month, inside the caller's

@@ -1,5 +1,6 @@
 #include "shell/statustexts.h"
 
+#include "platform/core/log.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 
@@ -30,6 +31,30 @@ QString bizDatePanelText(const Session& login)
 QString rowHeldElsewhereText()
 {
     return u"数据正被其他工作站使用，请稍后再试。"_s;
+}
+
+QString rowChangedElsewhereText()
+{
+    return u"数据已被其他工作站修改，请重试。"_s;
+}
+
+QString heldElsewhereOr(const Error& error, const QString& otherwise)
+{
+    // The kit gives a lock wait that ran out, a deadlock or a serialization
+    // failure this kind, on either backend.
+    return error.kind == ErrorKind::Busy ? rowHeldElsewhereText() : otherwise;
+}
+
+QString failureText(const QLoggingCategory& category, const Error& error, const QString& doing)
+{
+    return failureText(category, error, doing, {});
+}
+
+QString failureText(const QLoggingCategory& category, const Error& error, const QString& doing,
+                    const QString& lead)
+{
+    logged(category, error, doing);
+    return heldElsewhereOr(error, lead + error.text());
 }
 
 } // namespace wj::shell

@@ -1,7 +1,9 @@
 #include "tax/persontaxexport.h"
 
+#include "platform/core/log.h"
 #include "platform/db/storedvalues.h"
 #include "platform/money/decimal.h"
+#include "shell/statustexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,7 +173,7 @@ QString PersonTaxExport::save()
         stored.append({row.item, fieldOf(row)});
     }
     if (const Status s = m_store.saveMapping(stored); !s.ok())
-        return u"保存失败！"_s + s.error().text();
+        return shell::failureText(lcTax(), s.error(), u"saving the export's items"_s, u"保存失败！"_s);
     return u"保存成功！"_s;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
 #include "shell/monthwrite.h"
+#include "shell/statustexts.h"
 #include "tax/taxstore.h"
 
 namespace wj::tax {
@@ -46,7 +47,8 @@ QString TaxMonthStore::storeParameters(const QString& grade, const QString& arti
         return {};
     });
     if (!stored.ok())
-        return stored.error().detail.isEmpty() ? stored.error().text() : stored.error().detail;
+        return shell::heldElsewhereOr(stored.error(), stored.error().detail.isEmpty() ? stored.error().text()
+                                                                                      : stored.error().detail);
     m_marksCleared = cleared;
     return {};
 }

@@ -2,6 +2,7 @@
 #include "closing/yearendstore.h"
 #include "personnel/personfilestore.h"
 #include "platform/db/statement.h"
+#include "shell/monthwrite.h"
 #include "testsupport/logcapture.h"
 
 #include <chrono>
@@ -495,6 +496,42 @@ TEST_P(YearEndTest, AStatementFailingHalfWayLeavesBothYearsAsBefore)
     EXPECT_EQ(ctx.giLastYear, 0);
 }
 
+// PostgreSQL's lock order, where two workstations could wait on each other.
+class YearEndLockOrderTest : public YearEndTest
+{};
+
+// Another workstation's save into next year's January holds its marks, as every
+// writer takes them before the rows, when a rerun starts here. The rerun takes
+// next year's category rows and open months' marks before it holds any of next
+// year's tables, so it waits for the save and never holds a table the save is
+// about to write (a deadlock). Its short wait runs out: it is told in the
+// module's words before it compared anything, and the save goes through.
+TEST_P(YearEndLockOrderTest, ARerunWaitsAtNextYearsMarksBeforeHoldingItsTables)
+{
+    load(u"yearend.json"_s);
+    ASSERT_EQ(carry().run(std::nullopt).kind, YearEndOutcome::Kind::Carried);
+    const QString bonus = u"F_%1"_s.arg(itemId(u"奖金"_s));
+    ASSERT_OK(cur.setLockWait(std::chrono::milliseconds(200)));
+    bool compared = false;
+    YearEndOutcome out;
+    const Result<shell::MonthWritten> saved =
+        shell::writeIntoMonth(nextDb, {u"001"_s, 1, 2025}, [&](shell::MonthWrite& month) -> Status {
+            out = carry([&] { compared = true; }).run(std::nullopt);
+            if (const db::ExecResult r = nextDb.execute(u"UPDATE WA_WjData SET "_s + bonus
+                                                        + u" = 5000 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s);
+                !r)
+                return r;
+            month.changed();
+            return {};
+        });
+    ASSERT_OK(saved);
+    EXPECT_FALSE(compared) << "next year's tables were held while its marks were another's";
+    EXPECT_EQ(out.kind, YearEndOutcome::Kind::Failed);
+    EXPECT_EQ(out.message.text, u"数据正被其他工作站使用，请稍后再试。"_s);
+    EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, {bonus}), QList<double>{5000});
+}
+
 WJ_INSTANTIATE_DB_TEST(YearEndTest);
+WJ_INSTANTIATE_POSTGRES_TEST(YearEndLockOrderTest);
 
 } // namespace

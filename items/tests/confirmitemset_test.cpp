@@ -4,6 +4,7 @@
 #include "items/tests/itemtestsupport.h"
 #include "items/totals.h"
 #include "platform/db/suiterecordset.h"
+#include "shell/monthwrite.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/monthmarks.h"
@@ -284,6 +285,66 @@ TEST_P(ConfirmTest, ASaveThatChangesTheOpenMonthsFiguresTakesTheirMarks)
     }
     EXPECT_DOUBLE_EQ(
         db().scalar(u"SELECT F_"_s + QString::number(basic) + u" FROM WA_WjData"_s).valueOr().toDouble(), 8000.0);
+}
+
+// Another workstation's save holds March's marks of 001, as every writer takes
+// them before the month's rows, when 项目设置 lowers 基本工资's decimals here.
+// The confirmation waits at the marks and alters no column meanwhile (an
+// altered column would hold the whole table, and the writer's next statement
+// would wait on it while the confirmation waits on the writer: a deadlock).
+// Its short wait runs out here: it is told in the module's words, the writer's
+// save goes through, and the confirmation made after it rounds that save.
+TEST_P(ConfirmTest, FewerDecimalsWaitForAWriterHoldingTheMarksBeforeAlteringAnyColumn)
+{
+    const int basic = account().number(u"基本工资"_s, 2);
+    account().category(u"001"_s, {1, 2, 3, basic});
+    account().data(u"001"_s, u"P1"_s, 3, {{basic, 8000.4}});
+    ASSERT_TRUE(db().execute(u"UPDATE WA_account SET iLastMonth = 2, iLastYear = 2025 WHERE cWjGradeNum = '001'"_s));
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
+    const QString pay = u"F_"_s + QString::number(basic);
+    const auto stored = [&] {
+        return db().scalar(u"SELECT "_s + pay + u" FROM WA_WjData WHERE cPsn_Num = 'P1'"_s).valueOr().toDouble();
+    };
+    const SetUpMode mode = SetUpMode::masterList();
+    const auto lowerDecimals = [&](RecordingWriter& writer) {
+        ItemSet set(db(), mode.grade, mode.login);
+        EXPECT_OK(set.load());
+        set.editRows([&](QList<ItemRow>& rows) {
+            for (ItemRow& r : rows)
+                if (r.id == basic)
+                    r.decimals = 0;
+        });
+        return set.confirm(&writer);
+    };
+
+    wj::db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    ASSERT_OK(db().setLockWait(std::chrono::milliseconds(200)));
+    RecordingWriter held(db());
+    ConfirmResult whileHeld;
+    const wj::Result<wj::shell::MonthWritten> saved =
+        wj::shell::writeIntoMonth(other, {u"001"_s, 3, 2025}, [&](wj::shell::MonthWrite& month) -> wj::Status {
+            whileHeld = lowerDecimals(held);
+            if (const wj::db::ExecResult r =
+                    other.execute(u"UPDATE WA_WjData SET "_s + pay + u" = 9000.55 WHERE cPsn_Num = 'P1'"_s);
+                !r)
+                return r;
+            month.changed();
+            return {};
+        });
+    ASSERT_OK(saved);
+    EXPECT_EQ(whileHeld.status, Status::Failed);
+    EXPECT_EQ(whileHeld.error, u"数据正被其他工作站使用，请稍后再试。"_s);
+    EXPECT_EQ(held.only({u"ALTER "_s, u"ADD "_s, u"DROP "_s}), QStringList()) << "altered while the marks were held";
+    EXPECT_EQ(column(u"WA_WjData"_s, pay).scale, 2);
+    EXPECT_DOUBLE_EQ(stored(), 9000.55);
+
+    RecordingWriter after(db());
+    const ConfirmResult done = lowerDecimals(after);
+    ASSERT_EQ(done.status, Status::Saved) << done.error.toStdString();
+    EXPECT_EQ(column(u"WA_WjData"_s, pay).scale, 0);
+    EXPECT_DOUBLE_EQ(stored(), 9001.0);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"0 0"_s);
 }
 
 TEST_P(ConfirmTest, AFailureAnywhereLeavesItemsColumnsAndRowsAsTheyWere)

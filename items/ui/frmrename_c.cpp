@@ -4,6 +4,7 @@
 #include "items/renameitem.h"
 #include "platform/core/log.h"
 #include "platform/ui/messageservice.h"
+#include "shell/statustexts.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -90,8 +91,9 @@ void frmRename_c::Command1_Click()
     ItemWriter writer(m_db);
     if (const Status renamed = RenameItem(writer, oldName, name); !renamed.ok()) {
         logged(lcItems(), renamed.error(), u"renaming an item"_s);
-        ui::MessageService::current().message(u"工资项目重命名失败，未作任何修改。\n"_s + renamed.error().text(),
-                                              ui::MessageService::Icon::Warning, u"重新命名"_s);
+        ui::MessageService::current().message(
+            shell::heldElsewhereOr(renamed.error(), u"工资项目重命名失败，未作任何修改。\n"_s + renamed.error().text()),
+            ui::MessageService::Icon::Warning, u"重新命名"_s);
         return;
     }
     m_stored = name;

@@ -3,6 +3,7 @@
 #include "payout/ui/frmrefsj_q.h"
 
 #include "platform/ui/messageservice.h"
+#include "shell/statustexts.h"
 #include "shell/ui/windowhelpers.h"
 
 #include <QApplication>
@@ -703,7 +704,8 @@ bool frmbankset::confirm()
     const Status saved = m_services.store->saveLayout(m_services.grade, bank, bankformat::columnsOf(rows),
                                                       bankformat::itemsOf(items, markerOption()));
     if (!saved.ok()) {
-        ms.message(u"银行格式保存失败："_s + saved.error().detail, MessageService::Icon::Critical, kTitle);
+        ms.message(shell::heldElsewhereOr(saved.error(), u"银行格式保存失败："_s + saved.error().detail),
+                   MessageService::Icon::Critical, kTitle);
         return false;
     }
     accept();

@@ -2,6 +2,7 @@
 
 #include "payout/bankstore.h"
 #include "platform/ui/messageservice.h"
+#include "shell/statustexts.h"
 #include "shell/ui/windowhelpers.h"
 
 #include <QButtonGroup>
@@ -184,8 +185,9 @@ void frmfileset::confirm()
         return;
     const Status saved = m_store.saveMethod(m_grade, m_bankId, m_form.iBw(), m_form.toMethod());
     if (!saved.ok()) {
-        MessageService::current().message(u"银行格式保存失败："_s + saved.error().detail,
-                                          MessageService::Icon::Critical, kTitle);
+        MessageService::current().message(
+            shell::heldElsewhereOr(saved.error(), u"银行格式保存失败："_s + saved.error().detail),
+            MessageService::Icon::Critical, kTitle);
         return;
     }
     accept();

@@ -137,6 +137,50 @@ TEST_P(MonthMarksTest, ADataReplaceRefusesAMonthClosedWhileItsQuestionIsOpen)
     EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"1 1"_s);
 }
 
+// The other workstation saves 基本工资 of 0001 (5,000, and is told it saved)
+// while this one's 数据替换 基本工资 = 基本工资+100 asks its question. The
+// replace selects and evaluates its rows after the question, under the month's
+// marks: it reads the save (5,100, or the save stays where the condition no
+// longer takes 0001), never 1,334.50 computed from the row it first looked at.
+TEST_P(MonthMarksTest, ADataReplaceReadsASaveMadeWhileItsQuestionIsOpen)
+{
+    const struct
+    {
+        const char* what;
+        QList<FilterRow> conditions;
+        double after0001;
+    } cases[] = {
+        {"every row", {}, 5100},
+        {"基本工资 below 2000, as 0001's was when asked", {FilterRow{false, u"基本工资"_s, u"<"_s, u"2000"_s}}, 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_"_s + QString::number(builder().itemId(u"基本工资"_s))
+                                 + u" = 1234.5 WHERE cPsn_Num = '0001'"_s));
+        ASSERT_TRUE(shell::SetCalcFlag(db(), u"001"_s, 3, true));
+        ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, true));
+        const double before0003 = pay(u"0003"_s);
+        db::SuiteDatabase other;
+        ASSERT_TRUE(scratch().open(other));
+        ChangeWindowData elsewhere(other, context());
+        ASSERT_TRUE(elsewhere.OpenWindowData().ok());
+        const shell::Grade g = grade();
+        const shell::LoginContext l = login();
+        DataReplace replace(db(), g, l, *data);
+        bool savedElsewhere = false;
+        const DataReplace::Outcome out =
+            replace.replace({u"基本工资"_s, u"基本工资+100"_s, c.conditions, false}, [&](const QString&) {
+                savedElsewhere = CellWriter(elsewhere).SaveNumberValue(u"基本工资"_s, u"5000"_s, u"0001"_s).saved();
+                return true;
+            });
+        EXPECT_TRUE(savedElsewhere);
+        EXPECT_EQ(out.SelState, 1) << out.message.toStdString();
+        EXPECT_EQ(pay(u"0001"_s), c.after0001);
+        EXPECT_EQ(pay(u"0003"_s), before0003 + 100);
+        EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"0 0"_s);
+    }
+}
+
 // Marks that cannot be cleared keep the cell out: the operator is told, the
 // month keeps what it had.
 TEST_P(MonthMarksTest, ACellWhoseMarksCannotBeClearedIsNotWritten)

@@ -228,6 +228,26 @@ TEST_P(BatchAddTest, FailureOnTheSecondPersonsMonthRowKeepsTheFirstOnly)
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjData WHERE cPsn_Num IN ('0102', '0201')"_s), 0);
 }
 
+// The dialog's check passed; before the clerk confirms, the other workstation's
+// card gives 0102 to someone. The addition tests the number again as it writes:
+// 0101 is added, 0102 refused as a repeated number, and there is one 0102.
+TEST_P(BatchAddTest, ANumberGivenElsewhereSinceTheCheckIsRefusedAsItIsWritten)
+{
+    BatchAdd batch(*m_store, context());
+    const QList<BatchRow> rows = batch.employees(u"办公室"_s).valueOr();
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(batch.check(rows).valueOr(u"failed"_s), QString());
+    const std::unique_ptr<db::SuiteDatabase> other = otherWorkstation();
+    ASSERT_EQ(addPerson(*other, u"0102"_s, u"别人"_s, u"02"_s, 2).kind, SaveOutcome::Kind::Saved);
+    const BatchAdd::Outcome out = batch.addChosen(rows, {});
+    EXPECT_EQ(out.kind, BatchAdd::Outcome::Kind::Duplicate);
+    EXPECT_EQ(out.message(), u" 人员编号不允许重复,请选择其他人员"_s);
+    EXPECT_EQ(out.added, 1);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0101'"_s), 1);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0102'"_s), 1);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjData WHERE cPsn_Num = '0102'"_s), 1);
+}
+
 WJ_INSTANTIATE_DB_TEST(BatchAddTest);
 
 } // namespace wj::personnel::test

@@ -45,7 +45,7 @@ protected:
         if (out.kind == SaveOutcome::Kind::MonthClosed)
             return Error{ErrorKind::Refused, shell::monthAlreadyClosedText(), {}};
         if (out.kind != SaveOutcome::Kind::Saved)
-            return Error::database(out.reason);
+            return out.failure;
         return out.marksCleared;
     }
 
@@ -67,20 +67,7 @@ protected:
         edit(s.person);
         return told(store.save(s));
     }
-    Told newPerson()
-    {
-        PersonSave s;
-        s.add = true;
-        s.category = u"001"_s;
-        s.month = 3;
-        s.accYear = 2025;
-        s.period = 3;
-        s.person.number = u"0005"_s;
-        s.person.name = u"孙五"_s;
-        s.person.deptCode = u"02"_s;
-        s.person.gradeId = 2;
-        return told(PersonStore(db()).save(s));
-    }
+    Told newPerson() { return told(addPerson(db(), u"0005"_s, u"孙五"_s, u"02"_s, 2)); }
     static BatchContext batchContext()
     {
         BatchContext c;
@@ -115,7 +102,7 @@ protected:
         p.psnColumns = {u"cWjGradeNum"_s, u"cPsn_Num"_s, u"cPsn_Name"_s, u"cDept_num"_s, u"iPsnGrd_id"_s};
         p.psn = {u"002"_s, u"0008"_s, u"郑八"_s, u"01"_s, 1};
         p.month = {u"0008"_s, u"郑八"_s, u"01"_s, 1, 2025, 3, 3, 0, 0, u"01"_s};
-        return told(PsnCopyStore(db()).write({u"001"_s, 3, 2025}, p, false, false));
+        return told(PsnCopyStore(db()).write({u"001"_s, 3, 2025}, p, false));
     }
     Told replace(ReplaceTarget target, const QVariant& value)
     {

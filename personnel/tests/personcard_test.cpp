@@ -1,4 +1,5 @@
 #include "personnel/tests/personnelfixture.h"
+#include "platform/db/transaction.h"
 
 #include <functional>
 
@@ -294,6 +295,43 @@ TEST_P(CardSaveTest, FailureInTheLastWriteKeepsNamesAndRows)
     EXPECT_EQ(value(u"SELECT cDept_Num FROM WA_WjData WHERE cPsn_Num = '0001' AND iMonth = 3"_s).toString(),
               u"01"_s);
     EXPECT_TRUE(value(u"SELECT cMemo FROM WA_psn WHERE cPsn_Num = '0001'"_s).isNull());
+}
+
+// Another workstation holds 张三's rows in an unfinished save: the card's save
+// waits its lock wait, then says so in the module's words, never the database's.
+TEST_P(CardSaveTest, ARowHeldElsewhereIsSaidInTheModulesWords)
+{
+    const std::unique_ptr<db::SuiteDatabase> other = otherWorkstation();
+    db::Transaction held(*other);
+    ASSERT_TRUE(other->execute(u"UPDATE WA_psn SET cMemo = 'elsewhere' WHERE cPsn_Num = '0001'"_s));
+    ASSERT_TRUE(db().setLockWait(std::chrono::milliseconds(50)).ok());
+    CardEntry e = edited();
+    e.memo = u"here"_s;
+    const PersonCard::SaveResult r = save(CardMode::Edit, e, u"0001"_s, u"张三"_s);
+    EXPECT_FALSE(r.saved);
+    ASSERT_TRUE(r.message);
+    EXPECT_EQ(r.message->text, u"数据正被其他工作站使用，请稍后再试。"_s);
+    EXPECT_FALSE(m_lock.held);
+    held.rollback();
+    EXPECT_TRUE(value(u"SELECT cMemo FROM WA_psn WHERE cPsn_Num = '0001'"_s).isNull());
+}
+
+// The card shows 张三; the other workstation deletes him before the card is
+// saved. The save says he is gone and brings back no row of his.
+TEST_P(CardSaveTest, APersonDeletedElsewhereIsNotSavedBack)
+{
+    PersonCard card(m_store, cardContext(), CardMode::Edit);
+    ASSERT_TRUE(card.open().ok());
+    const std::unique_ptr<db::SuiteDatabase> other = otherWorkstation();
+    ASSERT_TRUE(PersonStore(*other).remove({u"001"_s, 3, 2025}, u"0001"_s, u"张三"_s).ok());
+    CardEntry e = edited();
+    e.memo = u"changed"_s;
+    const PersonCard::SaveResult r = card.save(e, m_lock, u"0001"_s, u"张三"_s);
+    EXPECT_FALSE(r.saved);
+    ASSERT_TRUE(r.message);
+    EXPECT_EQ(r.message->text, u"该人员已被删除，不能修改！"_s);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0001'"_s), 0);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjData WHERE cPsn_Num = '0001' AND cPsn_Name = '张三'"_s), 0);
 }
 
 TEST_P(CardSaveTest, RefusedLockWritesNothing)

@@ -1,5 +1,6 @@
 #include "personnel/personfile.h"
 #include "personnel/tests/personnelfixture.h"
+#include "platform/db/transaction.h"
 #include "platform/text/gbktext.h"
 #include "setup/datarights.h"
 #include "setup/rightsstore.h"
@@ -28,6 +29,22 @@ QStringList newLine()
 {
     return {u"False"_s, u"False"_s, u"001"_s, u"0005"_s, u"孙五"_s, u"02"_s,    u"干部"_s,  u""_s, u""_s,
             u""_s,      u""_s,      u"False"_s, u"True"_s, u""_s,     u""_s,    u"777"_s,   u"220102"_s};
+}
+
+// A line of the file that changes 0001 张三's department and memo: the import asks about it.
+QStringList changed0001()
+{
+    QStringList l = newLine();
+    l[3] = u"0001"_s;
+    l[4] = u"张三"_s;
+    l[5] = u"02"_s;
+    l[6] = u"工人"_s;
+    l[7] = u"62220001"_s;
+    l[10] = u"新备注"_s;
+    l[13] = u"工商银行"_s;
+    l[15] = u"555"_s;
+    l[16] = u""_s;
+    return l;
 }
 
 QString refused(const QString& name, const QString& check)
@@ -341,16 +358,7 @@ TEST_P(PersonFileTest, AnUpdateOfAPersonEnteredTwiceNeedsEveryEntryWithinTheRigh
 
 TEST_P(PersonFileTest, UpdateAsksWithTheDifferencesAndWritesOnYes)
 {
-    QStringList l = newLine();
-    l[3] = u"0001"_s;
-    l[4] = u"张三"_s;
-    l[5] = u"02"_s;
-    l[6] = u"工人"_s;
-    l[7] = u"62220001"_s;
-    l[10] = u"新备注"_s;
-    l[13] = u"工商银行"_s;
-    l[15] = u"555"_s;
-    l[16] = u""_s;
+    const QStringList l = changed0001();
     const QString question =
         u"人员编号：0001，姓名：张三 在本账套当前工资类别中已经存在   \r\n变更字段如下所示:\r\n\r\n"
         "部门编号:     原值=01;    导入值=02\r\n"
@@ -423,9 +431,45 @@ TEST_P(PersonFileTest, FailedWriteLeavesTheCategoryAsItWas)
     EXPECT_EQ(snapshot(), before);
 }
 
+// While the import asks about 0001, the other workstation's card adds 0005 孙五,
+// whom the file adds too. The import judges its lines again as it writes: it
+// writes nothing rather than a second 孙五, and says why.
+TEST_P(PersonFileTest, APersonAddedElsewhereWhileAQuestionIsOpenIsNotAddedTwice)
+{
+    const std::unique_ptr<db::SuiteDatabase> other = otherWorkstation();
+    QByteArray bytes = "2025-03-20\r\n" + text::toGbk(changed0001().join(u',')) + "\r\n"
+                       + text::toGbk(newLine().join(u',')) + "\r\n";
+    SaveOutcome added;
+    const ImportOutcome in = PersonFile(*m_store, context()).importBytes(path(u"p.txt"_s), bytes, [&](const QString&) {
+        added = addPerson(*other, u"0005"_s, u"孙五"_s, u"02"_s, 2);
+        return true;
+    });
+    EXPECT_EQ(added.kind, SaveOutcome::Kind::Saved);
+    EXPECT_EQ(in.kind, ImportOutcome::Kind::Failed);
+    EXPECT_EQ(in.text, u"数据已被其他工作站修改，请重试。"_s);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0005'"_s), 1);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjData WHERE cPsn_Num = '0005'"_s), 1);
+    EXPECT_TRUE(value(u"SELECT cMemo FROM WA_psn WHERE cPsn_Num = '0001'"_s).isNull()) << "nothing written";
+}
+
+// Another workstation holds 张三's rows in an unfinished save: the import waits
+// its lock wait, then says so in the module's words, writing nothing.
+TEST_P(PersonFileTest, ARowHeldElsewhereIsSaidInTheModulesWords)
+{
+    const std::unique_ptr<db::SuiteDatabase> other = otherWorkstation();
+    db::Transaction held(*other);
+    ASSERT_TRUE(other->execute(u"UPDATE WA_psn SET M2 = '556' WHERE cPsn_Num = '0001'"_s));
+    ASSERT_TRUE(db().setLockWait(std::chrono::milliseconds(50)).ok());
+    const ImportOutcome in = importLines({changed0001().join(u',')}, {}, {true});
+    EXPECT_EQ(in.kind, ImportOutcome::Kind::Failed);
+    EXPECT_EQ(in.text, u"数据正被其他工作站使用，请稍后再试。"_s);
+    held.rollback();
+    EXPECT_TRUE(value(u"SELECT cMemo FROM WA_psn WHERE cPsn_Num = '0001'"_s).isNull());
+}
+
 // A line names a stored person in another letter case: the update is written under his
-// stored number. An update that finds no row to write (the person went while the question
-// was up) fails the whole import instead of being reported done.
+// stored number. An update whose person went while the question was up fails the whole
+// import instead of being reported done.
 TEST_P(PersonFileTest, AnUpdateIsWrittenUnderTheStoredNumberOrFails)
 {
     builder().person(u"A001"_s, u"钱七"_s, u"01"_s, 1);
@@ -475,7 +519,7 @@ TEST_P(PersonFileTest, AnUpdateIsWrittenUnderTheStoredNumberOrFails)
                       c.stored);
             EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE lower(cPsn_Num) = 'a001'"_s), 1);
         } else {
-            EXPECT_EQ(in.text, u"人员编号：A001，姓名：钱七 的档案没有找到，本次导入没有写入任何数据。"_s);
+            EXPECT_EQ(in.text, u"数据已被其他工作站修改，请重试。"_s);
             EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0005'"_s), 0) << "nothing written";
         }
         ASSERT_TRUE(db().rollback().ok());

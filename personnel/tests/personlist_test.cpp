@@ -1,6 +1,9 @@
 #include "personnel/tests/personnelfixture.h"
 
+#include "platform/db/transaction.h"
 #include "shell/portalports.h"
+
+#include <functional>
 
 namespace wj::personnel::test {
 namespace {
@@ -343,6 +346,76 @@ TEST_P(DeleteTest, RefusedTaskDeletesNothingAndLeavesTheListItsTask)
     EXPECT_EQ(remove(*o.list, 2, true, &tasks), PersonList::DeleteOutcome::TaskRefused);
     EXPECT_EQ(tasks.log, QStringList{u"begin WA03012 1"_s});
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0002'"_s), 1);
+}
+
+// The other workstation saves 8,000 into 0001's March pay while the deletion's
+// question is open, or once its task is taken (the list's own check having
+// found no payroll data). The deletion's transaction asks again: it is refused
+// as if the save had come first, and the save stays.
+TEST_P(DeleteTest, APaySavedElsewhereMeanwhileRefusesTheDeletion)
+{
+    // Runs the other workstation's save as the deletion's task is taken.
+    class SaveOnBegin final : public shell::TaskGate
+    {
+    public:
+        explicit SaveOnBegin(std::function<void()> step)
+            : m_step(std::move(step))
+        {}
+        bool TaskBegin(const QString&) override
+        {
+            if (m_step)
+                m_step();
+            return true;
+        }
+        bool TaskEnd(const QString&) override { return true; }
+        bool HasRight(const QString&) override { return true; }
+
+    private:
+        std::function<void()> m_step;
+    };
+    const QString number = db::ident::itemColumn(builder().itemId(u"基本工资"_s));
+    const struct
+    {
+        const char* what;
+        bool inQuestion;
+    } cases[] = {{"while the question is open", true}, {"once the deletion's task is taken", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(u"UPDATE WA_WjData SET "_s + number + u" = 0 WHERE cPsn_Num = '0001'"_s);
+        Opened o = open(listContext());
+        const std::unique_ptr<db::SuiteDatabase> other = otherWorkstation();
+        bool saved = false;
+        const auto save = [&] { saved = savePayThere(*other, u"0001"_s, u"8000"_s); };
+        SaveOnBegin tasks(c.inQuestion ? std::function<void()>() : save);
+        const PersonList::DeleteOutcome outcome = o.list->deletePerson(
+            1,
+            [&] {
+                if (c.inQuestion)
+                    save();
+                return true;
+            },
+            &tasks);
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(outcome, PersonList::DeleteOutcome::HasData);
+        EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0001'"_s), 1);
+        EXPECT_EQ(payOf(u"0001"_s), 8000.0);
+    }
+}
+
+// Another workstation holds 0002's rows in an unfinished save: the deletion waits
+// its lock wait, then says so in the module's words, deleting nothing.
+TEST_P(DeleteTest, ARowHeldElsewhereIsSaidInTheModulesWords)
+{
+    Opened o = open(listContext());
+    const std::unique_ptr<db::SuiteDatabase> other = otherWorkstation();
+    db::Transaction held(*other);
+    ASSERT_TRUE(other->execute(u"UPDATE WA_psn SET cMemo = 'x' WHERE cPsn_Num = '0002'"_s));
+    ASSERT_TRUE(db().setLockWait(std::chrono::milliseconds(50)).ok());
+    EXPECT_EQ(remove(*o.list, 2, true, nullptr), PersonList::DeleteOutcome::Failed);
+    EXPECT_EQ(o.list->lastError(), u"数据正被其他工作站使用，请稍后再试。"_s);
+    held.rollback();
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0002'"_s), 1);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjData WHERE cPsn_Num = '0002'"_s), 1);
 }
 
 WJ_INSTANTIATE_DB_TEST(PersonListTest);

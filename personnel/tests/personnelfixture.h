@@ -5,6 +5,8 @@
 #include "personnel/personlist.h"
 #include "personnel/personstore.h"
 #include "personnel/schema.h"
+#include "payroll/cellwriter.h"
+#include "payroll/changewindowdata.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/suite/suiteschema.h"
@@ -135,6 +137,52 @@ protected:
     }
 
     wj::test::PayrollMonthBuilder& builder() { return *m_builder; }
+
+    // Another workstation: its own connection to the account.
+    std::unique_ptr<db::SuiteDatabase> otherWorkstation()
+    {
+        auto other = std::make_unique<db::SuiteDatabase>();
+        EXPECT_TRUE(scratch().open(*other));
+        return other;
+    }
+    // The other workstation's 工资变动 saves the person's March 基本工资, as its
+    // grid does; true when it was told the cell is saved.
+    bool savePayThere(db::SuiteDatabase& other, const QString& number, const QString& pay)
+    {
+        payroll::ChangeWindowContext c;
+        c.category = u"001"_s;
+        c.month = 3;
+        c.accYear = 2025;
+        c.lastMonth = 2;
+        c.lastYear = 2025;
+        payroll::ChangeWindowData data(other, c);
+        EXPECT_TRUE(data.OpenWindowData().ok());
+        return payroll::CellWriter(data).SaveNumberValue(u"基本工资"_s, pay, number).saved();
+    }
+    // The card of a workstation on db adds a person to March of 001, with nothing but his
+    // number, name, department and category.
+    static SaveOutcome addPerson(db::SuiteDatabase& db, const QString& number, const QString& name,
+                                 const QString& dept, int grade)
+    {
+        PersonSave s;
+        s.add = true;
+        s.category = u"001"_s;
+        s.month = 3;
+        s.accYear = 2025;
+        s.period = 3;
+        s.person.number = number;
+        s.person.name = name;
+        s.person.deptCode = dept;
+        s.person.gradeId = grade;
+        return PersonStore(db).save(s);
+    }
+    double payOf(const QString& number)
+    {
+        return value(u"SELECT "_s + db::ident::itemColumn(builder().itemId(u"基本工资"_s))
+                         + u" FROM WA_WjData WHERE cWjGradeNum = '001' AND iMonth = 3 AND cPsn_Num = ?"_s,
+                     {number})
+            .toDouble();
+    }
 
 private:
     std::unique_ptr<wj::test::PayrollMonthBuilder> m_builder;

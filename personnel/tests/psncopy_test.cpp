@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace wj::personnel::test {
 
 // Category 002 (March open) beside the fixture's 001:
@@ -361,6 +363,72 @@ TEST_P(PsnCopyTest, APersonEnteredTwiceIsLeftAloneWhenOneEntryIsOutsideTheRights
         EXPECT_EQ(asked, QStringList{});
         EXPECT_EQ(rowsOf0001(), before) << "neither entry written over";
         ASSERT_TRUE(db().rollback().ok());
+    }
+}
+
+// While the question about 0001 (in 001 as in 002) is open, the other
+// workstation deletes him, or saves his March pay. The copy decides again as it
+// writes, under the month's marks: the deleted person is added afresh and
+// counted because he was written; one who has payroll data now is left out,
+// his pay and department as they were. 0004 and 0008 are new either way.
+TEST_P(PsnCopyTest, APersonChangedElsewhereWhileAskedAboutIsDecidedAgainAsHeIsWritten)
+{
+    const struct
+    {
+        const char* what;
+        std::function<bool(db::SuiteDatabase& other)> meanwhile;
+        int copied;
+        QString stored; // 0001's entry and March row in 001: department / month department, or "none"
+    } cases[] = {
+        {"deleted elsewhere", [](db::SuiteDatabase& other) {
+             return PersonStore(other).remove({u"001"_s, 3, 2025}, u"0001"_s, u"张三"_s).ok();
+         },
+         3, u"01/01"_s},
+        {"pay saved elsewhere", [this](db::SuiteDatabase& other) { return savePayThere(other, u"0001"_s, u"8000"_s); },
+         2, u"02/02"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db().begin().ok());
+        // 0001 moved to 销售部 in 001, so that an overwrite would show.
+        run(u"UPDATE WA_psn SET cDept_num = '02' WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s);
+        run(u"UPDATE WA_WjData SET cDept_Num = '02' WHERE cWjGradeNum = '001' AND cPsn_Num = '0001' AND iMonth = 3"_s);
+        ASSERT_TRUE(db().commit().ok());
+        const std::unique_ptr<db::SuiteDatabase> other = otherWorkstation();
+        bool happened = false;
+        QStringList asked;
+        const PsnCopy::Outcome out = copy().run(
+            condition({}), false,
+            [&](const CopyQuestion& q) {
+                asked << q.number;
+                if (q.number == u"0001"_s && !happened) {
+                    happened = c.meanwhile(*other);
+                    return CopyFormat::Confirm;
+                }
+                return CopyFormat::Skip;
+            },
+            [](const QString&) {});
+        EXPECT_TRUE(happened);
+        ASSERT_EQ(out.kind, PsnCopy::Outcome::Kind::Copied) << out.reason.toStdString();
+        EXPECT_EQ(out.copied, c.copied);
+        EXPECT_EQ(asked.count(u"0001"_s), 1) << "asked about once: a deleted person is no question";
+        EXPECT_EQ(value(u"SELECT WA_psn.cDept_num || '/' || WA_WjData.cDept_Num FROM WA_psn INNER JOIN WA_WjData"
+                        " ON WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum AND WA_WjData.cPsn_Num = WA_psn.cPsn_Num"
+                        " AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name AND WA_WjData.iMonth = 3"
+                        " WHERE WA_psn.cWjGradeNum = '001' AND WA_psn.cPsn_Num = '0001'"_s)
+                      .toString(),
+                  c.stored);
+        EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s), 1);
+        if (c.copied == 2) {
+            EXPECT_EQ(payOf(u"0001"_s), 8000.0);
+        }
+        // Back to the fixture's 001 for the next case.
+        run(u"DELETE FROM WA_psn WHERE cWjGradeNum = '001' AND cPsn_Num IN ('0001', '0004', '0008')"_s);
+        run(u"DELETE FROM WA_WjData WHERE cWjGradeNum = '001' AND cPsn_Num IN ('0001', '0004', '0008') AND iMonth = 3"_s);
+        run(u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id, i_id, cAccount)"
+            " VALUES ('001', '0001', '张三', '01', 1, 1, '62220001')"_s);
+        run(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iPsnGrd_id, iYear, iMonth,"
+            " iAccMonth, bTFBZ, bDCBZ) VALUES ('001', '0001', '张三', '01', 1, 2025, 3, 3, 0, 0)"_s);
     }
 }
 

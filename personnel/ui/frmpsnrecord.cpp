@@ -440,7 +440,7 @@ void frmPsnrecord::Delpsn()
     };
     switch (m_list->deletePerson(line, ask, m_services.tasks)) {
     case PersonList::DeleteOutcome::HasData:
-        MessageService::current().message(u"已有工资数据，不能删除当前人员！"_s, MessageService::Icon::Critical,
+        MessageService::current().message(PersonStore::hasPayrollDataText(), MessageService::Icon::Critical,
                                           u"人员档案"_s);
         return;
     case PersonList::DeleteOutcome::Failed:

@@ -31,6 +31,9 @@ enum class ErrorClass {
     Other,
 };
 
+// How a SELECT holds the rows it reads until its transaction ends.
+enum class RowHold { None, Share, Update };
+
 // Says every difference between the two backends once. SQL written by the
 // module uses the common subset plus these helpers; the kit asks the dialect
 // for its catalog, its keys and its DDL, and runs nothing backend-specific itself.
@@ -69,6 +72,10 @@ public:
     // fails as Busy, in milliseconds.
     virtual QString lockWaitStatement(qint64 milliseconds) const = 0;
     virtual ErrorClass classify(const QSqlError& error) const = 0;
+    // What follows a SELECT so that the rows it reads stay held until the
+    // transaction ends: a writer elsewhere waits for this transaction, or this
+    // one for the writer's. Empty on SQLite, whose write transaction runs alone.
+    virtual QString holdRows(RowHold hold) const = 0;
     // Whether the driver's last-insert-id is safe to ask after every insert.
     virtual bool reportsLastInsertId() const = 0;
 
@@ -154,6 +161,7 @@ public:
         return u"PRAGMA busy_timeout = %1"_s.arg(milliseconds);
     }
     ErrorClass classify(const QSqlError& error) const override;
+    QString holdRows(RowHold) const override { return {}; }
     bool reportsLastInsertId() const override { return true; }
     Result<QStringList> tables(SuiteDatabase& db) const override;
     Result<bool> tableExists(SuiteDatabase& db, const QString& table) const override;
@@ -204,6 +212,18 @@ public:
         return u"SET lock_timeout = %1"_s.arg(milliseconds);
     }
     ErrorClass classify(const QSqlError& error) const override;
+    QString holdRows(RowHold hold) const override
+    {
+        switch (hold) {
+        case RowHold::None:
+            return {};
+        case RowHold::Share:
+            return u" FOR SHARE"_s;
+        case RowHold::Update:
+            return u" FOR UPDATE"_s;
+        }
+        return {};
+    }
     // The driver answers it with "SELECT lastval()", whose failure would abort
     // an open transaction; inserts use RETURNING instead.
     bool reportsLastInsertId() const override { return false; }

@@ -198,6 +198,14 @@ void SuiteDatabase::succeed()
     m_lastErrorClass = ErrorClass::None;
 }
 
+Error SuiteDatabase::lastFailure() const
+{
+    ExecResult failed;
+    failed.error = m_lastError;
+    failed.errorClass = m_lastErrorClass;
+    return failed.failure();
+}
+
 Error ExecResult::failure() const
 {
     ErrorKind kind = ErrorKind::Database;

@@ -68,6 +68,9 @@ public:
     // The last failure's text, empty after a success.
     QString lastError() const { return m_lastError; }
     ErrorClass lastErrorClass() const { return m_lastErrorClass; }
+    // The last failure as an Error: its kind from the class (a row held
+    // elsewhere stays Busy), the driver's text its detail.
+    Error lastFailure() const;
 
     // Runs one statement; values bind to the '?' placeholders in order.
     ExecResult execute(const QString& sql, const QVariantList& params = {});

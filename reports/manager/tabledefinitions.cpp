@@ -51,11 +51,12 @@ Result<QList<WjbTable>> TableDefinitions::initialise(const QString& category)
     const Status seeded = db::withTransaction(m_db, [&]() -> Status {
         // SQLite's write transaction already runs alone; PostgreSQL's are made to
         // queue behind the category's row.
-        if (m_db.backend() == db::Backend::Postgres)
-            if (const Result<db::Rows> locked =
-                    m_db.rows(u"SELECT cWjGradeNum FROM WA_account WHERE cWjGradeNum = ? FOR UPDATE"_s, {category});
-                !locked.ok())
-                return locked.error();
+        if (const Result<db::Rows> locked =
+                m_db.rows(u"SELECT cWjGradeNum FROM WA_account WHERE cWjGradeNum = ?"_s
+                              + m_db.dialect().holdRows(db::RowHold::Update),
+                          {category});
+            !locked.ok())
+            return locked.error();
         const Result<bool> named =
             m_db.exists(m_db.dialect().limit(u"SELECT 1 FROM WA_WjBName WHERE cWjGradeNum = ?"_s, 1), {category});
         if (!named.ok())

@@ -91,7 +91,7 @@ LockDecision RetryOnLock::operator()(db::ErrorClass errorClass, const QString& d
     auto& msg = MessageService::current();
     if (errorClass == db::ErrorClass::Busy || errorClass == db::ErrorClass::RowConflict) {
         const QString text =
-            errorClass == db::ErrorClass::Busy ? rowHeldElsewhereText() : u"数据已被其他工作站修改，请重试。"_s;
+            errorClass == db::ErrorClass::Busy ? rowHeldElsewhereText() : rowChangedElsewhereText();
         const auto a =
             msg.message(text, MessageService::Icon::Critical, u"工资管理"_s, MessageService::Buttons::RetryCancel);
         return a == MessageService::Answer::Retry ? LockDecision::RetryNow : LockDecision::GiveUp;
