@@ -329,8 +329,6 @@ int main(int argc, char* argv[])
     env.notifier = &notifier;
     env.calendar = &calendar;
     env.tasks = &tasks;
-    env.accId = account;
-    env.accYear = year;
 
     bool stepDone = false;
     shell::WindowRegistry registry;
