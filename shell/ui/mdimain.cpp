@@ -128,6 +128,11 @@ MDIMain::MDIMain(const Session& session, RunState& state, Grade& grade, QWidget*
     buildDesktop();
     registerOwnWindows();
 
+    // A business window's toolbar runs the commands of its pop-up menu on it.
+    m_dispatcher.setFrontWindow([this]() -> PopupTarget* {
+        QMdiSubWindow* sub = m_mdi->currentSubWindow();
+        return sub ? dynamic_cast<PopupTarget*>(sub->widget()) : nullptr;
+    });
     connect(&m_model, &MenuModel::itemChanged, this, &MDIMain::applyItem);
     for (const QString& name : m_model.names())
         applyItem(name);
