@@ -1,5 +1,5 @@
 // 工资变动 in the real main window: its toolbar runs the main window's
-// commands on it.
+// commands on it, and the window menu arranges it without shrinking it.
 
 #include "payroll/ui/frmmainwjbd_c.h"
 #include "platform/ui/flexgrid.h"
@@ -94,6 +94,39 @@ TEST_P(ChangeWindowFrameTest, TheToolbarsEditButtonOpensThePageEdit)
     button->click();
     EXPECT_TRUE(messages.verify());
     EXPECT_EQ(shown, u"赵丽"_s) << "the person of the current row";
+}
+
+// 窗口 → 桌面 leaves 工资变动 as it was, maximised in front; 层叠 and 平铺
+// never make it smaller than a business window's least size, where its
+// toolbar and grid still show.
+TEST_P(ChangeWindowFrameTest, TheWindowMenuNeverShrinksTheChangeWindow)
+{
+    payroll::frmMainWjBD_c* change = openChangeWindow();
+    ASSERT_TRUE(change);
+    auto* sub = qobject_cast<QMdiSubWindow*>(change->parentWidget());
+    ASSERT_TRUE(sub && sub->isMaximized());
+    QMdiArea* area = m_run.mainWindow()->mdiArea();
+    const QRect maximised = sub->geometry();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(m_run.mainWindow()->desktopVisible() ? "desktop hidden" : "desktop shown");
+        trigger(u"mnuDiskTopDisp"_s);
+        QApplication::processEvents();
+        EXPECT_TRUE(sub->isMaximized());
+        EXPECT_EQ(sub->geometry(), maximised);
+        EXPECT_EQ(area->currentSubWindow(), sub);
+    }
+    const QSize least(ui::FlexGrid::twipsToPixels(6000, change->logicalDpiX()),
+                      ui::FlexGrid::twipsToPixels(3000, change->logicalDpiY()));
+    for (const QString& menu : {u"mnuCascade"_s, u"mnuTileHorizontal"_s, u"mnuTileVertical"_s}) {
+        SCOPED_TRACE(menu.toStdString());
+        trigger(menu);
+        QApplication::processEvents();
+        EXPECT_GE(change->width(), least.width());
+        EXPECT_GE(change->height(), least.height());
+        EXPECT_TRUE(change->wjbFlex()->isVisible());
+        test::screenshot(*m_run.mainWindow(), u"change-window-"_s + menu);
+        sub->showMaximized();
+    }
 }
 
 } // namespace
