@@ -37,6 +37,12 @@ QString readLoginLine()
     return line;
 }
 
+// A line on standard error, in UTF-8 whatever the session's language.
+void say(const QString& text)
+{
+    std::fputs((u"portal: "_s + text + u'\n').toUtf8().constData(), stderr);
+}
+
 // The module's main window and the portal window side by side.
 bool saveScreenshot(const QString& file, QWidget* portal)
 {
@@ -86,28 +92,28 @@ int main(int argc, char** argv)
     // line, password and all, is taken only from standard input or the dialog.
     for (const QString& arg : QApplication::arguments().mid(1)) {
         if (arg.startsWith(u"-L"_s)) {
-            std::fprintf(stderr, "portal: a login line (-L) is not taken from the command line, where every user "
-                                 "can see its password; pass it on standard input with --login-stdin\n");
+            say(u"登录行（-L）不从命令行读取：命令行上的口令每个用户都看得到。请用 --login-stdin 从标准输入传入。"_s);
             return 1;
         }
     }
 
     QCommandLineParser parser;
+    parser.setApplicationDescription(u"企业门户：登录工资管理，显示工资管理的菜单。"_s);
     parser.addHelpOption();
-    const QCommandLineOption loginStdin(u"login-stdin"_s, u"Read the -L login line from standard input."_s);
-    const QCommandLineOption createDemo(u"create-demo"_s, u"Create the demo databases when missing."_s);
-    const QCommandLineOption server(u"server"_s, u"Server of the demo databases (a folder or a URL)."_s, u"server"_s);
-    const QCommandLineOption check(u"check"_s, u"Log on, log off and report."_s);
-    const QCommandLineOption screenshot(u"screenshot"_s, u"Log on, save a picture, log off."_s, u"file"_s);
+    const QCommandLineOption loginStdin(u"login-stdin"_s, u"从标准输入读取 -L 登录行（不写在命令行上，别人看不到口令）。"_s);
+    const QCommandLineOption createDemo(u"create-demo"_s, u"建立演示用的系统库和账套库（已有则不动）。"_s);
+    const QCommandLineOption server(u"server"_s, u"演示数据库所在的服务器：文件夹，或 PostgreSQL 的连接地址。"_s, u"服务器"_s);
+    const QCommandLineOption check(u"check"_s, u"登录、注销并报告结果，不留窗口。"_s);
+    const QCommandLineOption screenshot(u"screenshot"_s, u"登录，把窗口存成图片，再注销。"_s, u"文件"_s);
     const QCommandLineOption workstation(
-        u"workstation"_s, u"The workstation every claim of the run names (default: user@host)."_s, u"name"_s);
+        u"workstation"_s, u"本次运行在各项占用中显示的工作站名（缺省为 用户@计算机）。"_s, u"名称"_s);
     parser.addOptions({loginStdin, createDemo, server, check, screenshot, workstation});
     parser.process(app);
 
     if (parser.isSet(createDemo)) {
         const QString error = wj::portal::createDemo(parser.value(server));
         if (!error.isEmpty()) {
-            std::fprintf(stderr, "portal: demo: %s\n", qPrintable(error));
+            say(u"演示数据：%1"_s.arg(error));
             return 1;
         }
         return 0;
@@ -129,7 +135,7 @@ int main(int argc, char** argv)
     window.show();
 
     if (!module.SetCommandLine(commandLine)) {
-        std::fprintf(stderr, "portal: start-up did not complete\n");
+        say(u"启动未完成。"_s);
         window.setModule(nullptr);
         module.LogOff();
         return 2;

@@ -103,8 +103,8 @@ CommandOutcome CategoryCommands::closeCategory()
     ReturnToAccountRow(m_env);
     if (m_env.setMainCaption)
         m_env.setMainCaption(u"工资 V1.0"_s);
-    if (m_env.setPanelText)
-        m_env.setPanelText(1, shell::accountPanelText(m_env.accId, m_env.accName));
+    if (m_env.setPanelText && m_env.login)
+        m_env.setPanelText(1, shell::accountPanelText(m_env.login->gcAccId, m_env.login->gcAccountName));
     if (m_env.menus)
         m_env.menus->SetNoGradeMenus();
     m_env.setMenu(u"mnuNew"_s, true);

@@ -9,9 +9,7 @@ namespace wj::setup {
 
 int CategoryEnv::accountYear() const
 {
-    if (accYear > 0 || !login)
-        return accYear;
-    return login->giAccYear;
+    return login ? login->giAccYear : 0;
 }
 
 void CategoryEnv::setMenu(const QString& name, bool enabled) const

@@ -26,6 +26,10 @@ class OperatorDirectory;
 // account database, the run's login and open category, the main window's menus
 // and panels, and a few calls into the portal. Start-up fills it once; tests
 // fill what a case needs. Members left empty are passed over.
+//
+// The account, its year and the operator are the login's as it stands at each
+// decision (login->gcAccId, giAccYear, gcOperator): a re-login into another
+// year or account changes them under every command, so none is copied here.
 struct CategoryEnv
 {
     db::SuiteDatabase* db = nullptr;
@@ -43,12 +47,6 @@ struct CategoryEnv
     shell::MenuStates* menus = nullptr;
     // The portal's task gate; without one every task is allowed.
     shell::TaskGate* tasks = nullptr;
-
-    // The login's account (PortalLogin.AccId, AccName) and its account year
-    // (PortalLogin.AccYear); a year of 0 means the login's giAccYear.
-    QString accId;
-    QString accName;
-    int accYear = 0;
 
     // PortalLogin.Parameter(number, value).
     std::function<void(int number, const QVariant& value)> portalParameter;
@@ -71,6 +69,7 @@ struct CategoryEnv
     // True when the archive was offered and taken.
     std::function<bool()> offerDepartments;
 
+    // The login's account year (giAccYear); 0 without a login.
     int accountYear() const;
     // Enables or disables a menu item and mirrors it into the portal.
     void setMenu(const QString& name, bool enabled) const;

@@ -64,7 +64,7 @@ bool openCategory(CategoryEnv& env, const QString& number)
     if (env.setMainCaption)
         env.setMainCaption(u"工资"_s);
     if (env.setPanelText) {
-        env.setPanelText(1, shell::accountPanelText(env.accId, env.accName, env.grade));
+        env.setPanelText(1, shell::accountPanelText(login.gcAccId, login.gcAccountName, env.grade));
         env.setPanelText(
             2, shell::operatorPanelText(login.gcOperator, env.isAccountMaster && env.isAccountMaster()));
         env.setPanelText(3, shell::bizDatePanelText(login));

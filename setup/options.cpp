@@ -340,8 +340,8 @@ void Options::afterCommit()
             menus->model().setText(u"mnuDeptSel"_s, shell::resString(86));
             menus->AfterMenuChange();
         }
-        if (!m_env.accName.isEmpty())
-            login.gcAccName = m_env.accName;
+        if (!login.gcAccountName.isEmpty())
+            login.gcAccName = login.gcAccountName;
     }
     if (m_env.setMainCaption)
         m_env.setMainCaption(u"工资"_s);

@@ -39,6 +39,9 @@ public:
     // The window whose pop-up menu is up; its commands call back into it.
     void setPopupTarget(PopupTarget* target) { m_popupTarget = target; }
     PopupTarget* popupTarget() const { return m_popupTarget; }
+    // The business window in front: the pop-up commands reached without the
+    // pop-up (a window's toolbar button, a shortcut) call back into it.
+    void setFrontWindow(std::function<PopupTarget*()> front) { m_frontWindow = std::move(front); }
 
     // A portal function id.
     void CallExec(const QString& functionId);
@@ -81,7 +84,9 @@ private:
     template <class T>
     T* target() const
     {
-        return dynamic_cast<T*>(m_popupTarget);
+        if (m_popupTarget)
+            return dynamic_cast<T*>(m_popupTarget);
+        return m_frontWindow ? dynamic_cast<T*>(m_frontWindow()) : nullptr;
     }
 
     void modal(const QString& task, Hook<void()> window);
@@ -177,6 +182,7 @@ private:
     db::SuiteDatabase* m_db = nullptr;
     std::function<bool()> m_chooserOpen;
     PopupTarget* m_popupTarget = nullptr;
+    std::function<PopupTarget*()> m_frontWindow;
     PageEditRequest m_pageEdit;
 };
 

@@ -45,6 +45,9 @@ struct Session
     // Stays empty: the portal checks the password and the module never keeps it.
     QString gcUserPwd;
     QString gcAccId;
+    // The account's name as the login gives it (PortalLogin.AccName). The run
+    // state's gcAccName names the open category instead once one is open.
+    QString gcAccountName;
     QString gcMachine;
     QString gcLocalCurName;
     QString gcLocalCurCode;

@@ -41,12 +41,11 @@ struct OwnedSite : AllocationSite
 
 } // namespace
 
-void setVoucherMaking(AllocationSite& site, shell::LoginContext& login, portal::PortalLogin* portalLogin,
-                      shell::MDIMain* main)
+void setVoucherMaking(AllocationSite& site, shell::LoginContext& login, shell::MDIMain* main)
 {
     AllocationSite* s = &site;
     shell::LoginContext* l = &login;
-    site.makeVouchers = [s, l, portalLogin, main](const VoucherHandOver& h) -> std::optional<int> {
+    site.makeVouchers = [s, l, main](const VoucherHandOver& h) -> std::optional<int> {
         if (s->identifyRun)
             s->identifyRun(s->voucherRun);
         MakingContext c;
@@ -57,7 +56,7 @@ void setVoucherMaking(AllocationSite& site, shell::LoginContext& login, portal::
         c.period = l->giPeriod;
         c.datePeriod = s->calendar ? s->calendar->periodOfDate(l->bizDate()) : l->giPeriod;
         c.businessDate = l->bizDate();
-        c.operatorName = portalLogin ? portalLogin->UserName() : l->gcOperator;
+        c.operatorName = l->gcOperator;
         c.money = s->grade->cMoney;
         c.localCurrency = l->gcLocalCurName;
         c.mainCaption = main ? main->windowTitle() : ui::MessageService::defaultTitle();
@@ -89,8 +88,6 @@ std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run)
     site->tasks = run.taskGate();
     site->print = run.printRun();
     site->appPath = run.session().gcAppPath;
-    site->accountName = run.portalLogin() ? run.portalLogin()->AccName() : run.login().gcAccName;
-    site->operatorName = run.portalLogin() ? run.portalLogin()->UserName() : run.login().gcOperator;
     shell::MDIMain* main = run.mainWindow();
     site->restoreMenus = [main] {
         if (main)
@@ -127,7 +124,7 @@ std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run)
                           portalLogin->RunStarted()};
             state.isLive = [portalLogin](const QString& id) { return portalLogin->RunIsLive(id); };
         };
-    setVoucherMaking(*site, run.login(), portalLogin, main);
+    setVoucherMaking(*site, run.login(), main);
     AllocationSite* s = site.get();
     // Over the allocation dialog that opens it.
     site->showTypeList = [s] {

@@ -2,10 +2,6 @@
 
 #include <memory>
 
-namespace wj::portal {
-class PortalLogin;
-}
-
 namespace wj::shell {
 class MDIMain;
 class ModuleRegistries;
@@ -25,11 +21,10 @@ void registerAllocationHooks(shell::WindowRegistry& registry, std::shared_ptr<Al
 
 // 制单 and 批制 of the site's detail window: the login's month, date and
 // currency, the vouchers shown in the suite's voucher dialog through the
-// message service. The portal login, when there is one, names the run and the
-// operator; the main window, when there is one, parents the dialog and
-// answers the month's exchange rate.
-void setVoucherMaking(AllocationSite& site, shell::LoginContext& login, portal::PortalLogin* portalLogin,
-                      shell::MDIMain* main);
+// message service. The login names the operator as it stands at each making;
+// the main window, when there is one, parents the dialog and answers the
+// month's exchange rate.
+void setVoucherMaking(AllocationSite& site, shell::LoginContext& login, shell::MDIMain* main);
 
 // The site of a module run: its database, login, category, main window and portal services.
 std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run);

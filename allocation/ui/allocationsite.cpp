@@ -5,6 +5,7 @@
 #include "platform/core/log.h"
 #include "platform/ui/messageservice.h"
 #include "shell/portalports.h"
+#include "shell/session.h"
 
 #include <QMdiSubWindow>
 
@@ -35,6 +36,11 @@ void AllocationSite::setGradeMenus()
 {
     if (restoreMenus)
         restoreMenus();
+}
+
+QString AllocationSite::accountName() const
+{
+    return login ? login->gcAccountName : QString();
 }
 
 bool showSubjectRefusal(SubjectVerdict verdict)

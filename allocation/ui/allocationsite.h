@@ -84,10 +84,6 @@ struct AllocationSite
     std::function<void(FrmaFT_q*)> showDetail;
     // The help pages' folder (the module folder).
     QString appPath;
-    // The login's account name (PortalLogin.AccName), the root of the department tree.
-    QString accountName;
-    // The operator's name as vouchers carry it (PortalLogin.UserName).
-    QString operatorName;
     // The portal's claim on saved vouchers; unset: every claim passes.
     VoucherClaim voucherClaim;
     // The source document (frmaFT_dj) of a listed voucher for its month, modal
@@ -105,6 +101,9 @@ struct AllocationSite
     // voucher dialog is open; a failure is logged.
     void cleanUpVouchers();
     void setGradeMenus();
+    // The login's account name (PortalLogin.AccName), the root of the department
+    // tree, as the login stands now: a re-login may have entered another account.
+    QString accountName() const;
 };
 
 // The allocation windows' pictures by their resource number (1129, 1128, 143, 1230, …).

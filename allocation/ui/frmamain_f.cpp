@@ -93,7 +93,7 @@ frmaMain_f::frmaMain_f(AllocationSite& site, QWidget* parent)
 void frmaMain_f::fillTree()
 {
     m_tree->clear();
-    auto* root = new QTreeWidgetItem(m_tree, {m_site.accountName});
+    auto* root = new QTreeWidgetItem(m_tree, {m_site.accountName()});
     root->setData(0, shell::NodeKeyRole, QString::fromUtf16(shell::kDeptRootKey));
     shell::setNodeImage(root, QString::fromUtf16(shell::kImageOpen));
 

@@ -267,7 +267,7 @@ void frmPZSearch::reverseVoucher()
     context.period = login.giPeriod;
     context.businessDate = login.bizDate();
     context.datePeriod = m_site.calendar ? m_site.calendar->periodOfDate(context.businessDate) : login.giPeriod;
-    context.operatorName = m_site.operatorName.isEmpty() ? login.gcOperator : m_site.operatorName;
+    context.operatorName = login.gcOperator;
     context.money = m_site.grade->cMoney;
     context.localCurrency = login.gcLocalCurName;
     VoucherReversal reversal(changeEnv(), context, m_site.voucherRun, [this](voucher::VoucherService& service) {

@@ -154,7 +154,7 @@ bool frmWjFT::load()
     const Result<QList<DeptNode>> nodes = load.LoadDepNameToTvw(m_site.grade->cDepLevel, departments);
     if (!nodes.ok())
         return failed(nodes.error());
-    auto* root = new QTreeWidgetItem(m_tree, {m_site.accountName});
+    auto* root = new QTreeWidgetItem(m_tree, {m_site.accountName()});
     root->setData(0, KeyRole, QString::fromUtf16(kDeptTreeRoot));
     setImage(root, Root);
     QHash<QString, QTreeWidgetItem*> byKey{{QString::fromUtf16(kDeptTreeRoot), root}};

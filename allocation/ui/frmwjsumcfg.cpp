@@ -555,7 +555,7 @@ void frmWjsumCfg::cmdRef_Click()
     const int line = currentLine();
     if (!m_editor.isBody(line))
         return;
-    frmDepNameBrow picker(m_editor.departments(), m_site.accountName, m_editor.cell(line, Column::DepartmentCodes),
+    frmDepNameBrow picker(m_editor.departments(), m_site.accountName(), m_editor.cell(line, Column::DepartmentCodes),
                           [this](const QString& code) { return DepSet_DepSetYN(code); }, this);
     m_depSet = &picker;
     MessageService::current().exec(picker);

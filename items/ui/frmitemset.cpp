@@ -8,12 +8,14 @@
 #include "items/exprbridge.h"
 #include "items/ui/frmrename_c.h"
 #include "platform/core/log.h"
+#include "platform/ui/columnfit.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/messageservice.h"
 #include "shell/ui/frmchangetime_q.h"
 #include "shell/ui/windowhelpers.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,6 +23,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -831,6 +834,7 @@ void frmItemSet::buildFormulaPage(QWidget* page)
     m_functionRef = makeList(u"HSName"_s, u"函数参照："_s, referenceLayout, 940);
     for (const FunctionTemplate& f : FormulaPage::functions())
         m_functionRef->addItem(f.name);
+    ui::widenToContents(*m_functionRef);
     m_functionRef->setCurrentRow(0);
 
     auto* right = new QVBoxLayout;
@@ -1038,6 +1042,16 @@ void frmItemSet::onPageChanged(int page)
     m_deptRef->addItems(m_page->departmentNames());
     m_gradeRef->clear();
     m_gradeRef->addItems(m_page->categoryNames());
+    // An item's name is up to 20 bytes: no name shows cut, and the window
+    // grows to the lists rather than cut them.
+    for (QListWidget* list : {m_itemRef, m_deptRef, m_gradeRef})
+        ui::widenToContents(*list);
+    // The lists' new widths reach the page's layouts through their requests.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QLayout* whole = layout()) {
+        whole->activate();
+        setFixedSize(size().expandedTo(whole->totalMinimumSize()));
+    }
     showFormulaCurrent();
     m_formulaList->setFocus();
 }

@@ -80,10 +80,19 @@ bool isAdministrator(SystemAdmin& admin, const QString& userId, const QString& a
 
 bool createNextYear(SystemAdmin& admin, const QString& userId, const QString& accountId, int fromYear, QString* error)
 {
-    db::SuiteDatabase& sys = admin.database();
-    const int year = fromYear + 1;
     if (!isAdministrator(admin, userId, accountId))
         return refuse(error, u"只有系统管理员或账套主管才能建立年度账。"_s);
+    if (!makeNextYear(admin, accountId, fromYear, error))
+        return false;
+    qCInfo(lcPortal).noquote() << "account" << accountId << "year" << fromYear + 1 << "made from" << fromYear << "by"
+                               << userId;
+    return true;
+}
+
+bool makeNextYear(SystemAdmin& admin, const QString& accountId, int fromYear, QString* error)
+{
+    db::SuiteDatabase& sys = admin.database();
+    const int year = fromYear + 1;
     const QVariant from =
         sys.scalar(u"SELECT cDatabase FROM UA_Account WHERE cAcc_Id = ? AND iYear = ?"_s, {accountId, fromYear})
             .valueOr();
@@ -175,7 +184,6 @@ bool createNextYear(SystemAdmin& admin, const QString& userId, const QString& ac
             error,
             u"系统数据库登记账套[%1]的%2年度失败，请检查服务器是否可用后重试。"_s.arg(accountId).arg(year),
             registered.error().text());
-    qCInfo(lcPortal).noquote() << "account" << accountId << "year" << year << "made from" << fromYear << "by" << userId;
     return true;
 }
 

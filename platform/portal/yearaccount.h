@@ -22,5 +22,8 @@ bool isAdministrator(SystemAdmin& admin, const QString& userId, const QString& a
 // the reason in *error.
 bool createNextYear(SystemAdmin& admin, const QString& userId, const QString& accountId, int fromYear,
                     QString* error);
+// The same without asking who makes it: for the programs that set up their own
+// accounts on a server they were given, where reaching the server is the right.
+bool makeNextYear(SystemAdmin& admin, const QString& accountId, int fromYear, QString* error);
 
 } // namespace wj::portal

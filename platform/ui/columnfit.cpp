@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTreeView>
@@ -57,6 +59,35 @@ void widenToContents(QTableView& view, int column, int sample)
 void widenToContents(QTreeView& view, int column, int sample)
 {
     widen(view, view.header(), column, sample);
+}
+
+int contentsWidth(const QListWidget& list)
+{
+    int text = 0;
+    for (int i = 0; i < list.count(); ++i) {
+        const QListWidgetItem* item = list.item(i);
+        const QVariant font = item->data(Qt::FontRole);
+        const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : list.font());
+        text = std::max(text, metrics.horizontalAdvance(item->text()));
+    }
+    // The item's text margins on both sides, the frame, and the scroll bar when one may show.
+    const int margins = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1) + 4;
+    const int bar = list.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                        ? 0
+                        : list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list.verticalScrollBar());
+    return text + margins + 2 * list.frameWidth() + bar;
+}
+
+void widenToContents(QListWidget& list)
+{
+    const int need = contentsWidth(list);
+    const bool fixed = list.minimumWidth() == list.maximumWidth();
+    if (need <= std::max(list.minimumWidth(), fixed ? 0 : list.width()))
+        return;
+    if (fixed)
+        list.setFixedWidth(need);
+    else
+        list.setMinimumWidth(need);
 }
 
 } // namespace wj::ui

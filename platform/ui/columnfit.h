@@ -1,5 +1,6 @@
 #pragma once
 
+class QListWidget;
 class QTableView;
 class QTreeView;
 
@@ -13,5 +14,11 @@ namespace wj::ui {
 void widenToContents(QTableView& view, int column, int sample = 200);
 // The same for a list of top-level rows.
 void widenToContents(QTreeView& view, int column, int sample = 200);
+// The width a list box needs for its widest entry, its frame and the scroll
+// bar it may show included.
+int contentsWidth(const QListWidget& list);
+// Widens a list box to contentsWidth; a designed width with room to spare
+// stays. A fixed width stays fixed, only wider.
+void widenToContents(QListWidget& list);
 
 } // namespace wj::ui

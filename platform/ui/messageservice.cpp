@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
@@ -53,6 +55,23 @@ const ButtonFace& faceOf(MessageService::Answer answer)
             return face;
     }
     return buttonFaces().front();
+}
+
+// A short text makes a narrow box, and the window manager cuts the title
+// down to "…": the box is at least as wide as its title in a bold face, with
+// room for the frame's icon and buttons. An empty title shows the program's name.
+void makeRoomForTitle(QMessageBox& box, const QString& title)
+{
+    const QString shown = title.isEmpty() ? QCoreApplication::applicationName() : title;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (shown.isEmpty() || !grid)
+        return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int width = metrics.horizontalAdvance(shown) + 8 * metrics.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 QMessageBox::Icon boxIcon(MessageService::Icon icon)
@@ -183,6 +202,7 @@ std::unique_ptr<QMessageBox> QtMessageService::createBox(const QString& text, Ic
     box->setStandardButtons(standard);
     for (Answer answer : answers)
         box->button(faceOf(answer).button)->setText(faceOf(answer).text);
+    makeRoomForTitle(*box, title);
 
     const Answer chosen = answers.value(defaultButton, answers.front());
     box->setDefaultButton(faceOf(chosen).button);

@@ -12,8 +12,10 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -162,16 +164,28 @@ TEST_F(PortalProgramTest, ALoginLineOnTheCommandLineIsRefused)
     }
 }
 
-// The options are printed on a terminal without any display, as on a server.
-TEST_F(PortalProgramTest, HelpNeedsNoDisplay)
+// The options are printed on a terminal without any display, as on a server,
+// in Chinese as the rest of the program speaks, whatever the terminal's language.
+TEST_F(PortalProgramTest, HelpNeedsNoDisplayAndSpeaksChinese)
 {
     QProcessEnvironment bare = environment();
     for (const QString& name : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
         bare.remove(name);
+    bare.insert(u"LANG"_s, u"C.UTF-8"_s);
     for (const QString& option : {u"--help"_s, u"-h"_s}) {
         EXPECT_EQ(portal({option}, QString(), bare), 0) << m_errors.toStdString();
-        EXPECT_TRUE(m_output.contains(u"--login-stdin"_s)) << m_output.toStdString();
-        EXPECT_TRUE(m_output.contains(u"--create-demo"_s));
+        for (const QString& name : {u"--login-stdin"_s, u"--create-demo"_s, u"--server"_s, u"--check"_s,
+                                    u"--screenshot"_s, u"--workstation"_s, u"--help"_s}) {
+            // The option's line: its name, then what it does.
+            const qsizetype at = m_output.indexOf(name);
+            ASSERT_GE(at, 0) << name.toStdString() << '\n' << m_output.toStdString();
+            const QString line = m_output.mid(at, m_output.indexOf(u'\n', at) - at);
+            const bool chinese = std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() >= 0x4e00; });
+            EXPECT_TRUE(chinese) << line.toStdString();
+            // No English sentence beside it: two words in a row.
+            static const QRegularExpression words(u"[A-Za-z]{2,} +[A-Za-z]{2,}"_s);
+            EXPECT_FALSE(line.mid(name.size()).contains(words)) << line.toStdString();
+        }
     }
 }
 

@@ -86,6 +86,8 @@ protected:
         login.giPeriod = 3;
         login.giMonth = 3;
         login.gcOperator = u"demo"_s;
+        login.gcAccId = u"001"_s;
+        login.gcAccountName = u"演示账套"_s;
         login.gcAccName = u"演示账套"_s;
         login.gcLocalCurName = u"人民币"_s;
         menus.setMirror(&mirror);
@@ -96,8 +98,6 @@ protected:
         env.notifier = &notices;
         env.calendar = &calendar;
         env.menus = &menus;
-        env.accId = u"001"_s;
-        env.accName = u"演示账套"_s;
         env.portalParameter = [this](int n, const QVariant& v) {
             parameters.append({n, v});
         };

@@ -71,9 +71,6 @@ void fill(CategoryEnv& env, shell::ModuleRun& run, shell::Notifier& notifier,
     }
     shell::ModuleRun* r = &run;
     if (portal::PortalLogin* login = run.portalLogin()) {
-        env.accId = login->AccId();
-        env.accName = login->AccName();
-        env.accYear = login->AccYear().toInt();
         env.portalParameter = [r](int number, const QVariant& value) {
             if (portal::PortalLogin* l = r->portalLogin())
                 l->Parameter(number, value);

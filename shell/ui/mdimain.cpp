@@ -108,6 +108,23 @@ private:
     QWidget* m_main;
 };
 
+// Cascading gives each window the size it hints, which a business window that
+// lays out its own controls does not know: it would shrink to its title bar.
+// None ends smaller than a business window's least size, where its toolbar
+// and grid still show. (Tiling shares the area out by its size and keeps each
+// window's own minimum.)
+void keepLeastSize(QMdiArea& area, const QMdiSubWindow* desktop, const QSize& least)
+{
+    for (QMdiSubWindow* w : area.subWindowList()) {
+        if (w == desktop || w->isHidden() || w->isMinimized())
+            continue;
+        const QMargins m = w->contentsMargins();
+        const QSize need = (least + QSize(m.left() + m.right(), m.top() + m.bottom())).expandedTo(w->minimumSizeHint());
+        if (w->width() < need.width() || w->height() < need.height())
+            w->resize(w->size().expandedTo(need));
+    }
+}
+
 } // namespace
 
 MDIMain::MDIMain(const Session& session, RunState& state, Grade& grade, QWidget* parent)
@@ -128,6 +145,11 @@ MDIMain::MDIMain(const Session& session, RunState& state, Grade& grade, QWidget*
     buildDesktop();
     registerOwnWindows();
 
+    // A business window's toolbar runs the commands of its pop-up menu on it.
+    m_dispatcher.setFrontWindow([this]() -> PopupTarget* {
+        QMdiSubWindow* sub = m_mdi->currentSubWindow();
+        return sub ? dynamic_cast<PopupTarget*>(sub->widget()) : nullptr;
+    });
     connect(&m_model, &MenuModel::itemChanged, this, &MDIMain::applyItem);
     for (const QString& name : m_model.names())
         applyItem(name);
@@ -495,8 +517,17 @@ void MDIMain::toggleDesktop()
         m_showDesk = false;
         m_desktopWindow->hide();
     } else {
+        // A child window that shows becomes the active one, and the area
+        // restores the maximised window it leaves, down to the size it never
+        // had: the window in front stays in front, as it was.
+        QMdiSubWindow* front = m_mdi->currentSubWindow();
+        const bool keepMaximised = m_mdi->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+        m_mdi->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
         m_desktopWindow->show();
         fitDesktop();
+        if (front && front != m_desktopWindow)
+            m_mdi->setActiveSubWindow(front);
+        m_mdi->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, keepMaximised);
         m_showDesk = true;
     }
     m_model.setChecked(u"mnuDiskTopDisp"_s, desktopVisible());
@@ -532,6 +563,9 @@ void MDIMain::arrange(void (QMdiArea::*how)())
     if (desk)
         m_desktopWindow->hide();
     (m_mdi->*how)();
+    if (how == &QMdiArea::cascadeSubWindows)
+        keepLeastSize(*m_mdi, m_desktopWindow,
+                      QSize(twipsToX(m_state.gLayout.iMinWidth), twipsToY(m_state.gLayout.iMinHeight)));
     if (desk) {
         m_desktopWindow->show();
         fitDesktop();

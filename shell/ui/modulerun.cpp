@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QScopeGuard>
 
 namespace wj::shell {
@@ -59,6 +60,30 @@ QString moduleFolder()
 bool openNotebook(portal::SuiteNotebook& notebook, portal::PortalLogin& login)
 {
     return notebook.SetDatabase(login.SysDatabase().connection()) && notebook.SetUserTable(u"UA_User"_s);
+}
+
+// Marks a window that reads nothing of the login, so that a re-login leaves it open.
+const char* const kFollowsAnyLogin = "wjFollowsAnyLogin";
+
+// Closes every window of the main window but its desktop and those marked as
+// following any login: each shows the account, year and operator it opened
+// under. False when one refuses; those closed before it stay closed.
+bool closeWindowsOfTheLogin(MDIMain& main)
+{
+    QList<QPointer<QWidget>> windows;
+    for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
+        if (sub->widget() != main.desktop())
+            windows.append(sub);
+    for (QWidget* w : main.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isWindow() && w->isVisible() && !qobject_cast<QMenu*>(w))
+            windows.append(w);
+    for (const QPointer<QWidget>& w : windows) {
+        if (!w || w->property(kFollowsAnyLogin).toBool())
+            continue;
+        if (!w->close())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -158,6 +183,7 @@ void ModuleRun::fillLoginRecord()
     m_ctx.gcUserId = m_login->UserId();
     m_ctx.gcUserPwd.clear();
     m_ctx.gcAccId = m_login->AccId();
+    m_ctx.gcAccountName = m_login->AccName();
 }
 
 // The login record, the portal services and the periods of a new login.
@@ -199,7 +225,10 @@ void ModuleRun::createMainWindow()
         if (openNotebook(notebook, *m_login))
             notebook.ShowNotes(m_login->UserName(), QDate::currentDate().toString(u"yyyy-MM-dd"_s), m_main);
     });
-    main->registry().add(hooks::Calculator, [this] { m_calculator.Show(m_main); });
+    main->registry().add(hooks::Calculator, [this] {
+        if (QWidget* calculator = m_calculator.Show(m_main))
+            calculator->setProperty(kFollowsAnyLogin, true);
+    });
     // So is the department archive, over the login's account database.
     main->registry().add(hooks::DepartmentArchive, [this] {
         portal::SuiteDeptArchive archive;
@@ -460,8 +489,12 @@ void ModuleRun::ReLogin()
 {
     if (!m_login || !m_main)
         return;
-    // The table list shows the old login's tables.
+    // The table list shows the old login's tables, and every other window the
+    // account, year and operator it opened under: none could follow another
+    // login. One that refuses to close keeps the login as it is.
     m_main->registry().call(hooks::UnloadTableList);
+    if (!closeWindowsOfTheLogin(*m_main))
+        return;
     // Whichever way it ends, the login may be another operator's now.
     const auto told = qScopeGuard([this] { m_mirror->LoginChanged(); });
     const QString keptAccount = m_login->AccId();
@@ -507,6 +540,8 @@ void ModuleRun::ReLogin()
     AccountStore(m_model).pointSignTableReport();
     m_services.Terminate();
     takeLogin();
+    // The department filter of the payroll tables was the old operator's rights in the old account.
+    m_ctx.tableFilter = {};
     m_main->registry().call(hooks::AccountOpened);
 
     if (!readAccountRow(m_model, u"000"_s)) {

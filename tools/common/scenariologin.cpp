@@ -1,5 +1,7 @@
 #include "tools/common/scenariologin.h"
 
+#include "platform/portal/yearaccount.h"
+
 #include <QRandomGenerator>
 
 #include <cstdio>
@@ -52,33 +54,54 @@ int LoginCalendar::periodOfDate(const QDate& date) const
     return period > 0 ? period : 0;
 }
 
+QString ScenarioLogin::refusalToMake(int year) const
+{
+    if (m_making == YearMaking::AskedFor || (m_making == YearMaking::NewAccount && m_accountMadeHere))
+        return {};
+    return u"账套[%1]没有%2年度%3"_s.arg(account)
+        .arg(year)
+        .arg(m_making == YearMaking::Never ? u"。"_s : u"：要建立这一年度，请加 --create-year。"_s);
+}
+
 QString ScenarioLogin::open(const QString& server, int year, const QString& accountName, const QString& user,
                             const QString& userName, const QString& workstation, const QDate& date,
-                            YearMaking making)
+                            YearMaking making, bool nextYearNeeded)
 {
+    m_making = making;
+    m_year = year;
     const QString where = server.isEmpty() ? scratch.path() : server;
     if (!admin.open(where))
         return admin.lastError();
     // Everything refused is refused before anything is written.
     const bool yearThere = admin.accountYearExists(account, year);
     const bool accountThere = yearThere || admin.accountExists(account);
-    if (!yearThere
-        && (making == YearMaking::Never || (making == YearMaking::NewAccount && accountThere)))
-        return u"账套[%1]没有%2年度%3"_s.arg(account)
-            .arg(year)
-            .arg(making == YearMaking::Never ? u"。"_s : u"：要建立这一年度，请加 --create-year。"_s);
+    m_accountMadeHere = !accountThere;
+    if (!yearThere)
+        if (const QString refused = refusalToMake(year); !refused.isEmpty())
+            return refused;
+    if (nextYearNeeded && !admin.accountYearExists(account, year + 1))
+        if (const QString refused = refusalToMake(year + 1); !refused.isEmpty())
+            return refused;
     const bool ownUser = admin.isProgramUser(user);
     if (!ownUser && admin.userExists(user))
         return u"操作员[%1]已存在，不是本程序建立的：本程序不以它登录，也不改它的口令。"_s.arg(user);
-    // A new account takes the scenario's name; a new year of an existing one, the account's.
-    if (!yearThere
-        && (!admin.createAccountYear(account,
-                                     accountThere             ? QString()
-                                     : accountName.isEmpty() ? u"测试单位"_s
-                                                             : accountName,
-                                     year)
-            || !admin.createPeriods(account, year)))
-        return admin.lastError();
+    // A new account takes the scenario's name. A new year of an existing one
+    // follows the year before it, whole, where there is one; else it starts
+    // empty under the account's name.
+    if (!yearThere) {
+        QString why;
+        if (accountThere && admin.accountYearExists(account, year - 1)) {
+            if (!portal::makeNextYear(admin, account, year - 1, &why))
+                return why;
+        } else if (!admin.createAccountYear(account,
+                                            accountThere             ? QString()
+                                            : accountName.isEmpty() ? u"测试单位"_s
+                                                                    : accountName,
+                                            year)
+                   || !admin.createPeriods(account, year)) {
+            return admin.lastError();
+        }
+    }
     // The program's operator enters the year and holds its 'Admin' right, which
     // opens every function and all of the pay data; the account's supervisor and
     // every other operator's rights stay as the office set them.
@@ -91,6 +114,19 @@ QString ScenarioLogin::open(const QString& server, int year, const QString& acco
         return login.ErrText();
     if (!db.open(login.ConnectString()))
         return db.lastError();
+    return {};
+}
+
+QString ScenarioLogin::makeNextYear()
+{
+    const int next = m_year + 1;
+    if (admin.accountYearExists(account, next))
+        return {};
+    if (const QString refused = refusalToMake(next); !refused.isEmpty())
+        return refused;
+    QString why;
+    if (!portal::makeNextYear(admin, account, m_year, &why))
+        return why;
     return {};
 }
 

@@ -17,7 +17,7 @@ namespace wj::tools {
 enum class YearMaking
 {
     Never,         // the year must be there (a program that only reads)
-    NewAccount,    // the year of an account the server lacks: the scenario's own
+    NewAccount,    // the years of an account the server lacked when the run began
     AskedFor,      // --create-year: a missing year of an existing account too
 };
 
@@ -36,10 +36,26 @@ struct ScenarioLogin
     db::SuiteDatabase db;
 
     // Logs in on the date and opens the account database; empty when done,
-    // otherwise why not. A refused run has changed nothing of the accounts
-    // and operators.
+    // otherwise why not. nextYearNeeded: the run goes on to make the year
+    // after, when missing (makeNextYear): asked here too, so that a refused
+    // run has changed nothing of the accounts and operators.
     QString open(const QString& server, int year, const QString& accountName, const QString& user,
-                 const QString& userName, const QString& workstation, const QDate& date, YearMaking making);
+                 const QString& userName, const QString& workstation, const QDate& date, YearMaking making,
+                 bool nextYearNeeded = false);
+    // The year after the login's, when the account lacks it: made whole from the
+    // login's year as the suite's 建立年度账 makes it (its tables, base
+    // archives, periods, operators and rights), so that the portal can log on
+    // to it. Empty when done or already there, otherwise why not.
+    QString makeNextYear();
+
+private:
+    // Whether the year may be made under the run's YearMaking; why not, if not.
+    QString refusalToMake(int year) const;
+
+    YearMaking m_making = YearMaking::Never;
+    int m_year = 0;
+    // The account was not on the server when the run began: the run made it.
+    bool m_accountMadeHere = false;
 };
 
 // Writes UTF-8 text to a standard stream at once.

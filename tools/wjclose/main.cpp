@@ -218,12 +218,20 @@ int main(int argc, char* argv[])
             return fail(2, u"--date is YYYY-MM-DD"_s);
     }
 
+    // Next year's account: made (empty, or with the scenario's rows) when the
+    // scenario names one, or an empty one when a year-end needs it.
+    const int nextYear = year + 1;
+    const bool wantsNextYear = steps.contains(u"yearend"_s) || (scenario->nextYear && scenario->nextYear->exists);
+    const bool noNextYear = scenario->nextYear && !scenario->nextYear->exists;
+    const bool makesNextYear = !parser.isSet(noLoadOption) && wantsNextYear && !noNextYear;
+
     // The server, with what is missing made: account 001 of the year, the program's operator.
     tools::ScenarioLogin session;
     const QString account = session.account;
     if (const QString failed =
             session.open(parser.value(serverOption), year, scenario->name, u"wjclose"_s, u"月结"_s, u"wjclose"_s, date,
-                         parser.isSet(createYearOption) ? tools::YearMaking::AskedFor : tools::YearMaking::NewAccount);
+                         parser.isSet(createYearOption) ? tools::YearMaking::AskedFor : tools::YearMaking::NewAccount,
+                         makesNextYear);
         !failed.isEmpty())
         return fail(1, failed);
     portal::SystemAdmin& admin = session.admin;
@@ -241,16 +249,10 @@ int main(int argc, char* argv[])
     } else if (const Status migrated = registries.migrateAccountDatabase(db); !migrated.ok()) {
         return fail(1, migrated.error().text());
     }
-    // Next year's account: made (empty, or with the scenario's rows) when the
-    // scenario names one, or an empty one when a year-end needs it.
-    const int nextYear = year + 1;
-    const bool wantsNextYear = steps.contains(u"yearend"_s) || (scenario->nextYear && scenario->nextYear->exists);
-    const bool noNextYear = scenario->nextYear && !scenario->nextYear->exists;
     const closing::AccountYearParameter parameter10 = [&login](QString& text) { return login.Parameter(10, &text); };
-    if (!parser.isSet(noLoadOption) && wantsNextYear && !noNextYear) {
-        if (!admin.accountYearExists(account, nextYear)
-            && (!admin.createAccountYear(account, {}, nextYear) || !admin.createPeriods(account, nextYear)))
-            return fail(1, admin.lastError());
+    if (makesNextYear) {
+        if (const QString failed = session.makeNextYear(); !failed.isEmpty())
+            return fail(1, failed);
         QString connection = account + QString::number(nextYear);
         db::SuiteDatabase next;
         if (!parameter10(connection) || !next.open(connection))
@@ -329,8 +331,6 @@ int main(int argc, char* argv[])
     env.notifier = &notifier;
     env.calendar = &calendar;
     env.tasks = &tasks;
-    env.accId = account;
-    env.accYear = year;
 
     bool stepDone = false;
     shell::WindowRegistry registry;

@@ -1,6 +1,7 @@
 #include "platform/portal/portalservices.h"
 #include "platform/portal/serverlocation.h"
 #include "platform/portal/systemadmin.h"
+#include "platform/suite/demodata.h"
 #include "setup/categoryenv.h"
 #include "setup/categoryopen.h"
 #include "shell/grade.h"
@@ -582,6 +583,46 @@ TEST_P(OfficeAccountTest, TheProgramsLeaveAnOfficesAccountAsTheyFoundIt)
     const Outcome again = wjvoucher(at + QStringList{u"--no-load"_s, voucher2027, u"batch"_s});
     EXPECT_NE(again.exitCode, 2) << again.err.toStdString();
     EXPECT_FALSE(again.err.contains(u"已存在"_s)) << again.err.toStdString();
+}
+
+// A year-end through wjclose on the office's last year: the next year is
+// made only when asked, and then whole, as the suite's 建立年度账 makes it,
+// so that the portal can log on to it.
+TEST_P(OfficeAccountTest, AYearEndMakesTheOfficesNextYearOnlyWhenAskedAndWhole)
+{
+    {
+        wj::db::SuiteDatabase office;
+        ASSERT_TRUE(office.open(loginAt(u"办公室"_s, u"sup"_s, u"2025"_s)->ConnectString()));
+        ASSERT_TRUE(wj::suite::createDemoAccount(office, 2025).ok());
+    }
+    const QStringList at{u"--server"_s, server()};
+    const QString scenario = inYear(wj::test::testData(u"closing"_s, u"close/yearend.json"_s), 2025);
+    const QStringList yearEnd{u"--date"_s, u"2025-12-15"_s, u"--run"_s, u"yearend"_s, scenario};
+    const QStringList before = state();
+    const Outcome refused = wjclose(at + yearEnd);
+    EXPECT_EQ(refused.exitCode, 1) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(u"账套[001]没有2026年度：要建立这一年度，请加 --create-year。"_s))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.out.isEmpty());
+    EXPECT_EQ(state(), before) << "nothing written";
+    EXPECT_FALSE(databaseMade(2026));
+
+    const Outcome made = wjclose(at + QStringList{u"--create-year"_s} + yearEnd);
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(made.err.endsWith(u"年末处理完毕！\n"_s)) << made.err.toStdString();
+    // The suite's side of 2026, as the office's administration makes a year.
+    const std::unique_ptr<wj::portal::PortalLogin> sup = loginAt(u"办公室"_s, u"sup"_s, u"2026"_s);
+    wj::db::SuiteDatabase next;
+    ASSERT_TRUE(next.open(sup->ConnectString())) << next.lastError().toStdString();
+    const auto count = [&next](const QString& sql) { return next.scalar(sql).valueOr(-1).toInt(); };
+    EXPECT_EQ(count(u"SELECT count(*) FROM AccInformation WHERE cSysID = 'WA' AND cName = 'dWAStartDate'"_s), 1)
+        << "the payroll start date a log-on asks for";
+    EXPECT_GT(count(u"SELECT count(*) FROM Department"_s), 0);
+    EXPECT_GT(count(u"SELECT count(*) FROM Code"_s), 0);
+    EXPECT_EQ(count(u"SELECT count(*) FROM GL_mend"_s), 12);
+    // ... and the year-end's: next year's payroll, carried.
+    EXPECT_GT(count(u"SELECT count(*) FROM WA_WjData WHERE iYear = 2026 AND iMonth = 1"_s), 0);
+    EXPECT_TRUE(sup->IsAccMaster()) << "the office's supervisor keeps the new year";
 }
 
 WJ_INSTANTIATE_DB_TEST(OfficeAccountTest);

@@ -35,6 +35,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         login.gcAccName = u"演示单位"_s;
+        login.gcAccountName = u"演示单位"_s;
         login.gcLocalCurName = u"人民币"_s;
         login.moveBusinessDate(QDate(2024, 3, 15), 3, 2024);
         grade.cWjGradeNum = u"001"_s;
@@ -50,7 +51,6 @@ protected:
              "('5001', '生产成本', 'SCCB', 1, 0, 0), ('500101', '直接人工', 'ZJRG', 2, 1, 0), "
              "('6602', '管理费用', 'GLFY', 1, 0, 0), ('660201', '工资', 'GLGZ', 2, 1, 0), "
              "('660202', '福利费', 'GLFLF', 2, 1, 0)"_s);
-        site.accountName = u"演示单位"_s;
         site.store = &store;
         site.login = &login;
         site.grade = &grade;

@@ -260,7 +260,7 @@ TEST_P(DetailWindowTest, VoucherMakingGetsTheWindowsState)
 TEST_P(DetailWindowTest, MakingAVoucherShowsTheGridsLinesAndSavesThemToTheLedger)
 {
     ScriptedMessageService messages;
-    setVoucherMaking(site, login, nullptr, nullptr);
+    setVoucherMaking(site, login, nullptr);
     site.voucherRun.self = {u"A"_s, u"甲"_s, 4242, QDateTime(QDate(2024, 3, 15), QTime(9, 0))};
     // The expense subjects by department; 职工福利 without auxiliary accounting.
     exec(u"UPDATE Code SET bdept = CASE WHEN ccode IN ('660201', '500101') THEN 1 ELSE 0 END"_s);

@@ -8,6 +8,7 @@
 #include "testsupport/dbfixture.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
+#include "testsupport/textfit.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -494,6 +495,33 @@ void clickEntry(QListWidget* list, const QString& text)
     const auto found = list->findItems(text, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << text.toStdString();
     Q_EMIT list->itemClicked(found.first());
+}
+
+// Every name of the reference lists shows whole, the longest of twenty bytes
+// included: a list is as wide as its widest entry.
+TEST_P(FrmItemSetTest, TheReferenceListsShowEveryNameWhole)
+{
+    const int basic = m_account->number(u"基本工资"_s);
+    const int pension = m_account->number(u"养老保险金个人部分"_s);
+    const int total = m_account->number(u"总经理特别津贴"_s);
+    m_account->category(u"001"_s, {1, 2, 3, basic, pension, total}).person(u"001"_s, u"0001"_s, u"张三"_s);
+    m_account->grade(2, u"合同制工人（临时）"_s).department(u"001"_s, u"0101"_s, u"总经理办公室秘书科"_s);
+    SetUpMode s = SetUpMode::category(u"001"_s);
+    ScriptedMessageService messages;
+    frmItemSet w(db(), s.grade, s.login);
+    ASSERT_TRUE(w.load());
+    w.show();
+    control<QTabWidget>(w, u"SSTab1"_s)->setCurrentIndex(1);
+    QApplication::processEvents();
+    for (const QString& name : {u"List2"_s, u"List3"_s, u"List1"_s, u"HSName"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        auto* list = control<QListWidget>(w, name);
+        ASSERT_GT(list->count(), 0);
+        EXPECT_EQ(wj::test::cutEntries(*list), QStringList());
+        EXPECT_TRUE(wj::test::shownWhole(*list)) << "not cut by the window around it";
+    }
+    wj::test::screenshot(w, u"frmitemset_reference_lists"_s);
+    messages.allowUnexpectedMessages(Answer::No);
 }
 
 TEST_P(FrmItemSetTest, ThePageOfFormulasEditsTheListAndTakesOnlyValidFormulas)

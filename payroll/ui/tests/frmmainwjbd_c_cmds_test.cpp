@@ -11,6 +11,7 @@
 #include "platform/ui/flexgrid.h"
 #include "shell/tests/shelldoubles.h"
 #include "testsupport/screenshot.h"
+#include "testsupport/textfit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -491,6 +492,8 @@ TEST_P(ChangeCommandsTest, DataFilterReloadsTheGridOrRefusesLeavingItAsItWas)
             auto& f = static_cast<frmDataFilter_c&>(d);
             f.conditions().chooseField(0, QString::fromUtf8(field));
             f.conditions().openOperatorList(0);
+            // The list shows every operator whole ("<>", ">=" of a number).
+            EXPECT_EQ(wj::test::entriesNotShownWhole(*f.findChild<QListWidget*>(u"List1_0"_s)), QStringList());
             f.conditions().chooseOperator(0, QString::fromUtf8(op));
             f.conditions().valueBox(0)->setText(QString::fromUtf8(value));
             screenshot(d, u"frmDataFilter_c"_s);

@@ -1,6 +1,7 @@
 #include "platform/ui/messageservice.h"
 #include "platform/ui/qtlanguage.h"
 #include "testsupport/scriptedmessageservice.h"
+#include "testsupport/screenshot.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QFileDialog>
 #include <QTimer>
 #include <QFileSystemModel>
+#include <QFontMetrics>
 #include <QStandardPaths>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -255,6 +257,38 @@ TEST(QtMessageServiceTest, BoxCarriesTextTitleAndIconAsGiven)
     EXPECT_EQ(systemBox->windowModality(), Qt::ApplicationModal);
     EXPECT_TRUE(systemBox->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(systemBox->icon(), QMessageBox::Critical);
+}
+
+// A short text does not make the box narrower than its title: the window
+// manager would cut the title to "…". The room left beside the title is for
+// the frame's icon and buttons.
+TEST(QtMessageServiceTest, TheBoxIsAsWideAsItsTitle)
+{
+    struct Case
+    {
+        QString text;
+        Icon icon;
+        QString title;
+    };
+    const Case cases[] = {
+        {u"月末处理完毕！"_s, Icon::None, u"工资管理"_s},
+        {u"年末处理完毕！"_s, Icon::None, QString()},
+        {u"完成"_s, Icon::Information, u"个人所得税扣缴申报表栏目选择"_s},
+    };
+    const BoxProbe probe;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto box = probe.createBox(c.text, c.icon, c.title, Buttons::Ok, 0, false);
+        box->show();
+        QApplication::processEvents();
+        QFont bold = box->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const QString shown = c.title.isEmpty() ? QCoreApplication::applicationName() : c.title;
+        EXPECT_GE(box->width(), metrics.horizontalAdvance(shown) + 6 * metrics.height());
+        wj::test::screenshot(*box, u"messagebox-"_s + c.text);
+        box->hide();
+    }
 }
 
 TEST(QtMessageServiceTest, ButtonsHaveChineseTextsDefaultAndAnswers)

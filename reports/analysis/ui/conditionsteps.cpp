@@ -1,6 +1,7 @@
 #include "reports/analysis/ui/conditionsteps.h"
 
 #include "platform/core/log.h"
+#include "platform/ui/columnfit.h"
 #include "platform/ui/messageservice.h"
 #include "reports/analysis/ui/conditionresultwindow.h"
 #include "shell/portalports.h"
@@ -17,6 +18,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
+
+#include <algorithm>
 
 namespace wj::reports {
 
@@ -227,6 +230,7 @@ ConditionStep2::ConditionStep2(ConditionReport& report, ConditionColumns columns
         r.grades->hide();
         r.ops = new QListWidget(this);
         r.ops->setObjectName(u"List1_"_s + QString::number(i));
+        r.ops->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         r.ops->hide();
 
         for (QWidget* w : {static_cast<QWidget*>(r.connector), static_cast<QWidget*>(r.op),
@@ -315,8 +319,14 @@ void ConditionStep2::openOperators(int row)
     r.kind = *f;
     const QStringList ops = f->operators();
     r.ops->addItems(ops);
-    // Under the operator box: 600 twips high for two operators, 1200 for six.
+    // Under the operator box: 600 twips high for two operators, 1200 for six,
+    // and more where the screen's rows are taller: every operator shows whole.
     placeTwips(r.ops, kOperator.left, kRowTop + row * kRowStep + 280, kOperator.width, ops.size() == 2 ? 600 : 1200);
+    const int rows = r.ops->sizeHintForRow(0) * r.ops->count() + 2 * r.ops->frameWidth();
+    r.ops->resize(std::max(r.ops->width(), ui::contentsWidth(*r.ops)), std::max(r.ops->height(), rows));
+    // Over the box where the window ends below it.
+    if (r.ops->geometry().bottom() >= height())
+        r.ops->move(r.ops->x(), std::max(0, r.op->y() - r.ops->height()));
     r.ops->raise();
     r.ops->show();
 }

@@ -15,10 +15,13 @@
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
@@ -378,6 +381,76 @@ TEST_P(ReLoginTest, WhatLogicHoldsSeesTheNewLogin)
     EXPECT_EQ(held.giMonth, 4);
     EXPECT_EQ(change.monthText(), u"4"_s);
     EXPECT_EQ(change.dayText(), u"10"_s);
+}
+
+// The payroll tables' department filter holds the departments the last
+// operator's rights let through: another login starts without one.
+TEST_P(ReLoginTest, ThePayrollTablesDepartmentFilterGoesWithTheLogin)
+{
+    addAccountRow(u"000"_s, true, QDate(2024, 1, 1), 0);
+    addAccountRow(u"001"_s, true, QDate(2024, 1, 1), 2);
+    wj::test::ScriptedMessageService messages;
+    ASSERT_TRUE(run().SetCommandLine(commandLine()));
+    run().state().tableFilter.setFieldDept(AuthList::departments({u"0101"_s}));
+    wj::portal::PortalLogin::setLoginDialog([this](wj::portal::PortalLogin& login, const QString& subsystem) {
+        return login.Login(subsystem, u"001"_s, u"2024"_s, u"clerk"_s, passwordOf(u"clerk"_s), u"2024-03-15"_s,
+                           server());
+    });
+    run().ReLogin();
+    ASSERT_EQ(run().session().gcUserId, u"clerk"_s);
+    EXPECT_TRUE(run().state().tableFilter.signatureSheetDept.isNone());
+    EXPECT_TRUE(run().state().tableFilter.paySlipDept.isNone());
+}
+
+// Every window shows the account, year and operator it opened under: the
+// re-login closes them before it asks for the new login, and one that will
+// not close keeps the login as it is.
+TEST_P(ReLoginTest, ClosesTheWindowsOfTheOldLoginFirst)
+{
+    addAccountRow(u"000"_s, true, QDate(2024, 1, 1), 0);
+    addAccountRow(u"001"_s, true, QDate(2024, 1, 1), 2);
+    wj::test::ScriptedMessageService messages;
+    ASSERT_TRUE(run().SetCommandLine(commandLine()));
+    MDIMain* main = run().mainWindow();
+    // A window that asks before it closes, as one with unsaved edits does.
+    class Holding final : public QWidget
+    {
+    public:
+        bool refuse = true;
+
+    protected:
+        void closeEvent(QCloseEvent* event) override
+        {
+            if (refuse)
+                event->ignore();
+            else
+                QWidget::closeEvent(event);
+        }
+    };
+    QPointer<QWidget> child = new QWidget;
+    main->showChildWindow(child);
+    QPointer<QWidget> list = new QWidget(main, Qt::Window);
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->show();
+    QPointer<Holding> holding = new Holding;
+    holding->setAttribute(Qt::WA_DeleteOnClose);
+    main->showChildWindow(holding);
+
+    answerDialogWith({u"2024-03-20"_s});
+    run().ReLogin();
+    EXPECT_EQ(m_shown, 0) << "no login asked for while a window stays";
+    EXPECT_TRUE(holding && holding->isVisible());
+    EXPECT_EQ(run().login().bizDate(), QDate(2024, 3, 15));
+
+    holding->refuse = false;
+    run().ReLogin();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(m_shown, 1);
+    EXPECT_EQ(run().login().bizDate(), QDate(2024, 3, 20));
+    EXPECT_FALSE(child);
+    EXPECT_FALSE(list);
+    EXPECT_FALSE(holding);
+    EXPECT_TRUE(main->desktop() != nullptr) << "the desktop stays";
 }
 
 TEST_P(ReLoginTest, CancelledDialogChangesNothing)

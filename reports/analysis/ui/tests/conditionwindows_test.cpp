@@ -6,6 +6,7 @@
 #include "shell/session.h"
 #include "shell/tests/shelldoubles.h"
 #include "testsupport/screenshot.h"
+#include "testsupport/textfit.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QAction>
@@ -303,6 +304,29 @@ TEST_P(ConditionWindowTest, StepTwoBuildsTheRowsFromItsControls)
     EXPECT_EQ(step.confirmed()->TJstr, u"应发合计>1000 '且' 部门=财务部"_s);
     EXPECT_FALSE(step.closedByBox());
     st.dropResultTables(step.confirmed()->tables);
+}
+
+// Each row's operator list shows its six operators whole, "<>" the last of
+// them included, and inside the window: the last rows' open over their box.
+TEST_P(ConditionWindowTest, EveryRowsOperatorListShowsItsOperatorsWhole)
+{
+    const ConditionSource s = source(Kind::Summary);
+    ConditionColumnChoice choice(s);
+    choice.moveAllRight();
+    ConditionReportStore st = store();
+    ConditionReport report(st, s);
+    ConditionStep2 step(report, choice.confirm(), st.departments(AuthList::all()).valueOr(), st.grades().valueOr(),
+                        {3, AuthList::all(), run.gcWjbTempTable});
+    step.show();
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        step.chooseField(row, step.Combo1(row)->findText(u"应发合计"_s));
+        step.openOperators(row);
+        ASSERT_EQ(step.List1(row)->count(), 6);
+        EXPECT_EQ(wj::test::entriesNotShownWhole(*step.List1(row)), QStringList());
+        EXPECT_TRUE(step.rect().contains(step.List1(row)->geometry()));
+        wj::test::screenshot(step, u"frmTJHZB1_operators_row%1"_s.arg(row));
+    }
 }
 
 TEST_P(ConditionWindowTest, StepTwoSaysWhyItStays)
