@@ -479,6 +479,8 @@ void Dispatcher::mnuBankSend()
     }
     if (!m_registry.has(hooks::BankPayout) || !begin(u"WA0305"_s))
         return;
+    // The list shows whatever the gate says; no file leaves for a month it refuses.
+    m_registry.call(hooks::MonthVouched);
     const bool noBankFormat = m_registry.call(hooks::BankPayout).value_or(false);
     if (noBankFormat)
         m_registry.call(hooks::BankFormat);
@@ -499,7 +501,7 @@ void Dispatcher::mnuFT()
     if (!m_registry.has(hooks::Allocation) || !begin(u"WA0306"_s))
         return;
     m_menus.LockExclusiveMenus(u"FT"_s);
-    if (m_registry.call(hooks::CheckSumDone).value_or(true)) {
+    if (m_registry.call(hooks::MonthVouched).value_or(true)) {
         m_registry.call(hooks::Allocation);
     } else {
         end(u"WA0306"_s);

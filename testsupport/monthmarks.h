@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payroll/monthgate.h"
 #include "platform/db/suitedatabase.h"
 #include "shell/calcstate.h"
 
@@ -10,12 +11,13 @@
 namespace wj::test {
 
 // The month's calculated and summed marks as a writer finds them after a
-// calculation and a summary.
+// calculation and a summary, the calculation's record of the settings as they
+// stand now.
 inline void markCalculatedAndSummed(db::SuiteDatabase& db, const QString& grade, int month)
 {
     ASSERT_TRUE(shell::seedCalcState(db, grade).ok());
-    ASSERT_TRUE(shell::SetCalcFlag(db, grade, month, true));
-    ASSERT_TRUE(shell::SetSumFlag(db, grade, month, true));
+    const Status marked = payroll::recordCalculated(db, grade, month, true);
+    ASSERT_TRUE(marked.ok()) << marked.error().text().toStdString();
 }
 
 // "calculated summed" as the month's row holds them, each 1 or 0; "none"

@@ -100,6 +100,44 @@ TEST_P(WjcloseTest, TheGoldenMonthEndPrintsTheNextMonthAndARefusalExitsOne)
     EXPECT_EQ(again.out, closed.out) << "the tables are printed all the same";
 }
 
+// A month its gate refuses is not closed: the scenario's month loaded as not
+// calculated exits 1 with the month-end's own warning and leaves the account
+// as loaded. (One loaded unsummed has no summary: the month-end refuses it
+// before its gate.)
+TEST_P(WjcloseTest, AMonthNotCalculatedIsNotClosed)
+{
+    QFile f(data(u"golden.json"_s));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject golden = QJsonDocument::fromJson(f.readAll()).object();
+    const struct
+    {
+        const char* key;
+        QString message;
+    } cases[] = {
+        {"calculated",
+         u"本月未进行'工资变动'功能或数据有变化，请先进入   \n\n'工资变动'重新计算数据，否则数据可能不正确。"_s},
+        {"summed", u"没有汇总数不能进行月末处理。"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        QJsonObject o = golden;
+        o.insert(QString::fromLatin1(c.key), false);
+        wj::test::TempDir dir;
+        const QString file = dir.file(u"scenario.json"_s);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(o).toJson());
+        out.close();
+        const QStringList at{u"--server"_s, serverNamed(QString::fromLatin1(c.key))};
+        const Outcome loaded = wjclose(at + QStringList{u"--run"_s, u"none"_s, file});
+        ASSERT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
+        const Outcome refused = wjclose(at + QStringList{u"--no-load"_s} + kMonthEnd + QStringList{file});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_EQ(refused.err.trimmed(), c.message.trimmed());
+        EXPECT_EQ(refused.out, loaded.out) << "nothing closed";
+    }
+}
+
 TEST_P(WjcloseTest, TheReversalPutsTheJuneAccountBackToMay)
 {
     const QStringList at{u"--server"_s, server()};
