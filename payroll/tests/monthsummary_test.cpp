@@ -38,6 +38,17 @@ QStringList summaryLines(db::SuiteDatabase& db, wj::test::PayrollMonthBuilder& b
     return out;
 }
 
+// The month's marks seeded and its one formula: 天数 = 7. The item's id.
+int sevenDays(db::SuiteDatabase& db, wj::test::PayrollMonthBuilder& b)
+{
+    EXPECT_TRUE(shell::seedCalcState(db, u"001"_s).ok());
+    const int days = b.itemId(u"天数"_s);
+    EXPECT_TRUE(db.execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum)"
+                           " VALUES ('001', ?, '7', 1)"_s,
+                           {days}));
+    return days;
+}
+
 TEST_P(MonthSummaryTest, OneRowPerDepartmentAndPersonCategoryOfTheActiveRows)
 {
     auto& b = builder();
@@ -89,11 +100,7 @@ TEST_P(MonthSummaryTest, ARowWhoseFlagIsNullIsCalculatedAndCounted)
 {
     builder().nullFlag(u"0010"_s, u"郑十"_s, u"01"_s, 1);
     ASSERT_TRUE(builder().ok()) << builder().error().toStdString();
-    ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
-    const int days = builder().itemId(u"天数"_s);
-    ASSERT_TRUE(db().execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum)"
-                             " VALUES ('001', ?, '7', 1)"_s,
-                             {days}));
+    const int days = sevenDays(db(), builder());
     const CalcResult r = CalcEngine(db(), {u"001"_s, 3, QDate(2024, 3, 20), {}, {}}).CalculateByFormulas();
     ASSERT_TRUE(r.ok) << (r.message ? r.message->text.toStdString() : std::string());
     QStringList calculated;
@@ -217,11 +224,7 @@ void setMarks(db::SuiteDatabase& db, const QString& marks)
 // A run that fails changes neither mark.
 TEST_P(MonthSummaryTest, ACalculationLeavesTheMonthUnsummedAndTheSummingMarksItSummed)
 {
-    ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
-    const int days = builder().itemId(u"天数"_s);
-    ASSERT_TRUE(db().execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum)"
-                             " VALUES ('001', ?, '7', 1)"_s,
-                             {days}));
+    const int days = sevenDays(db(), builder());
     ChangeWindowData data(db(), context());
     ASSERT_TRUE(data.OpenWindowData().ok());
     CalcEngine engine(db(), {u"001"_s, 3, QDate(2024, 3, 20), {}, {}});
@@ -277,11 +280,7 @@ TEST_P(MonthSummaryTest, ACalculationLeavesTheMonthUnsummedAndTheSummingMarksItS
 // the month stays uncalculated for the month's gate until every row is computed.
 TEST_P(MonthSummaryTest, ADataCheckThatLeavesOutAnActiveRowLeavesTheCalculatedMarkAndSaysSo)
 {
-    ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
-    const int days = builder().itemId(u"天数"_s);
-    ASSERT_TRUE(db().execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum)"
-                             " VALUES ('001', ?, '7', 1)"_s,
-                             {days}));
+    const int days = sevenDays(db(), builder());
     CalcEngine engine(db(), {u"001"_s, 3, QDate(2024, 3, 20), {}, {}});
     ASSERT_TRUE(engine.CalculateByFormulas().ok);
     ChangeWindowData data(db(), context());

@@ -106,9 +106,6 @@ TEST_P(WjcloseTest, TheGoldenMonthEndPrintsTheNextMonthAndARefusalExitsOne)
 // before its gate.)
 TEST_P(WjcloseTest, AMonthNotCalculatedIsNotClosed)
 {
-    QFile f(data(u"golden.json"_s));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QJsonObject golden = QJsonDocument::fromJson(f.readAll()).object();
     const struct
     {
         const char* key;
@@ -120,14 +117,10 @@ TEST_P(WjcloseTest, AMonthNotCalculatedIsNotClosed)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        QJsonObject o = golden;
-        o.insert(QString::fromLatin1(c.key), false);
         wj::test::TempDir dir;
-        const QString file = dir.file(u"scenario.json"_s);
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(QJsonDocument(o).toJson());
-        out.close();
+        const QString file =
+            wj::test::scenarioWith(data(u"golden.json"_s), {{QString::fromLatin1(c.key), false}}, dir.path());
+        ASSERT_FALSE(file.isEmpty());
         const QStringList at{u"--server"_s, serverNamed(QString::fromLatin1(c.key))};
         const Outcome loaded = wjclose(at + QStringList{u"--run"_s, u"none"_s, file});
         ASSERT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
@@ -267,9 +260,6 @@ TEST_P(WjcloseTest, TheGoldenYearEndCarriesIntoNextYearAndRefusalsExitOne)
 
 TEST_P(WjcloseTest, NoNextYearOrOneWithItsOwnRowsIsRefused)
 {
-    QFile f(data(u"yearend.json"_s));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
     struct Case
     {
         const char* what;
@@ -283,13 +273,9 @@ TEST_P(WjcloseTest, NoNextYearOrOneWithItsOwnRowsIsRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        o.insert(u"nextYear"_s, c.nextYear);
         wj::test::TempDir dir;
-        const QString file = dir.file(u"scenario.json"_s);
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(QJsonDocument(o).toJson());
-        out.close();
+        const QString file = wj::test::scenarioWith(data(u"yearend.json"_s), {{u"nextYear"_s, c.nextYear}}, dir.path());
+        ASSERT_FALSE(file.isEmpty());
         const QStringList at{u"--server"_s, serverNamed(QString::fromLatin1(c.what).replace(u' ', u'_'))};
         const Outcome loaded = wjclose(at + QStringList{u"--run"_s, u"none"_s} + kYearTables + QStringList{file});
         ASSERT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();

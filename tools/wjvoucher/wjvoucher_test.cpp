@@ -6,8 +6,6 @@
 #include "testsupport/tempdir.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -112,9 +110,6 @@ TEST_P(WjvoucherTest, MakesSavesAndLeavesWhatWasNotSaved)
 // neither 制单 nor 批制 books it, each exits 1 with the month's warning.
 TEST_P(WjvoucherTest, AMonthNotCalculatedOrNotSummedIsRefusedAndNothingBooked)
 {
-    QFile f(data(kScenario));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QJsonObject three = QJsonDocument::fromJson(f.readAll()).object();
     const struct
     {
         const char* key;
@@ -126,14 +121,10 @@ TEST_P(WjvoucherTest, AMonthNotCalculatedOrNotSummedIsRefusedAndNothingBooked)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        QJsonObject o = three;
-        o.insert(QString::fromLatin1(c.key), false);
         wj::test::TempDir dir;
-        const QString file = dir.file(u"scenario.json"_s);
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(QJsonDocument(o).toJson());
-        out.close();
+        const QString file =
+            wj::test::scenarioWith(data(kScenario), {{QString::fromLatin1(c.key), false}}, dir.path());
+        ASSERT_FALSE(file.isEmpty());
         const QStringList at{u"--server"_s, serverNamed(QString::fromLatin1(c.key))};
         for (const QStringList& args :
              {at + QStringList{file, u"make"_s, u"1"_s}, at + QStringList{u"--no-load"_s, file, u"batch"_s}}) {
