@@ -7,6 +7,7 @@
 // transaction. Then one person's calculation in the 100,000-row month, the
 // cost of the dynamic calculation.
 #include "payroll/calcengine.h"
+#include "payroll/calcrecord.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/suiterecordset.h"
@@ -221,8 +222,28 @@ void onePerson(benchmark::State& state, wj::db::Backend backend)
     }
 }
 
+// What the record of the month's calculation costs it: the digest of the
+// settings it calculates with, which the run keeps with its calculated mark.
+void calcRecord(benchmark::State& state, wj::db::Backend backend)
+{
+    Month& m = month(backend, int(state.range(0)));
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const wj::Result<QString> record = wj::payroll::calculationRecord(m.db, u"001"_s, kMonth);
+        if (!record.ok()) {
+            state.SkipWithError(record.error().text().toStdString().c_str());
+            return;
+        }
+    }
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(calcRecord, sqlite, wj::db::Backend::Sqlite)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(calcRecord, postgres, wj::db::Backend::Postgres)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(engineMonth, sqlite, wj::db::Backend::Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(naiveMonth, sqlite, wj::db::Backend::Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(engineMonth, postgres, wj::db::Backend::Postgres)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
