@@ -105,7 +105,6 @@ ConfirmResult ConfirmItemSet::run(QList<ItemRow>& rows, QList<FormulaRow>& formu
         return result;
     }
     result.status = ConfirmResult::Status::Saved;
-    result.marksCleared = m_marksCleared;
     return result;
 }
 
@@ -213,7 +212,6 @@ Status ConfirmItemSet::write(QList<ItemRow>& rows, const QList<FormulaRow>& form
                              bool formulaChange)
 {
     m_roundedItems.clear();
-    m_marksCleared = false;
     return db::withTransaction(m_db, [&]() -> Status {
         if (isMasterMode(m_mode) && itemChange) {
             if (Status s = DropDeletedItems(*m_writer, rows, m_categoryOpen ? m_category : QString()); !s.ok())
@@ -253,19 +251,12 @@ Status ConfirmItemSet::clearMarks(bool formulaChange)
         QStringList categories;
         for (const QVariantList& r : *holders)
             categories << r.value(0).toString();
-        const Result<bool> cleared = shell::clearOpenMonthsMarks(m_db, categories, shell::MarksTaken::Both);
-        if (!cleared.ok())
-            return cleared.error();
-        m_marksCleared = *cleared;
+        if (Status cleared = shell::clearOpenMonthsMarks(m_db, categories, shell::MarksTaken::Both); !cleared.ok())
+            return cleared;
     }
     // Changed formulas leave the rows as stored, but no longer as a calculation gives them.
-    if (formulaChange && m_categoryOpen) {
-        const Result<bool> cleared =
-            shell::clearOpenMonthsMarks(m_db, {m_category}, shell::MarksTaken::Calculated);
-        if (!cleared.ok())
-            return cleared.error();
-        m_marksCleared = m_marksCleared || *cleared;
-    }
+    if (formulaChange && m_categoryOpen)
+        return shell::clearOpenMonthsMarks(m_db, {m_category}, shell::MarksTaken::Calculated);
     return {};
 }
 

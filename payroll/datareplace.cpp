@@ -266,7 +266,6 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
         out.hide = true;
         return out;
     }
-    out.marksCleared = written->marksCleared;
     out.SelState = 1;
     out.iReplCount = int(values.size());
     out.hide = true;

@@ -486,7 +486,7 @@ SaveOutcome PersonStore::save(const PersonSave& s)
         return {SaveOutcome::Kind::MonthClosed, {}};
     if (duplicate)
         return {SaveOutcome::Kind::Duplicate, {}};
-    return {SaveOutcome::Kind::Saved, {}, written->marksCleared};
+    return {SaveOutcome::Kind::Saved, {}};
 }
 
 QString PersonStore::itemColumnsOf(const QString& category, bool* ok)

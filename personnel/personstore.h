@@ -48,8 +48,6 @@ struct SaveOutcome
     };
     Kind kind = Kind::Failed;
     QString reason; // the database's, for Failed
-    // The save took the month's calculated or summed mark.
-    bool marksCleared = false;
 };
 
 // The SQL of the personnel file: the list, one person, the card's lookups, the

@@ -166,7 +166,6 @@ PsnCopy::Outcome PsnCopy::run(const CopyCondition& condition, bool overwriteAll,
             out.kind = Outcome::Kind::MonthClosed;
             return out;
         }
-        out.marksCleared = out.marksCleared || written->marksCleared;
         ++out.copied;
     }
     return out;

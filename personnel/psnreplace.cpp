@@ -155,7 +155,7 @@ PsnReplace::Outcome PsnReplace::run(const Request& request, const std::function<
                 written.error().detail.isEmpty() ? written.error().text() : written.error().detail};
     if (written->monthClosed)
         return {Kind::MonthClosed, shell::monthAlreadyClosedText(), 0};
-    return {Kind::Replaced, {}, found.value(), written->marksCleared};
+    return {Kind::Replaced, {}, found.value()};
 }
 
 } // namespace wj::personnel

@@ -25,8 +25,6 @@ QList<OfferedItem> TaxMonthStore::offeredItems(const QString& grade)
 
 QString TaxMonthStore::storeParameters(const QString& grade, const QString& article, int itemId)
 {
-    m_marksCleared = false;
-    bool cleared = false;
     const Status stored = db::withTransaction(m_db, [&]() -> Status {
         // Another tax base item computes another tax: the open months are no longer as calculated.
         const Result<bool> rebased = m_db.exists(
@@ -39,15 +37,10 @@ QString TaxMonthStore::storeParameters(const QString& grade, const QString& arti
             return r.failure();
         if (!rebased.value())
             return {};
-        const Result<bool> taken = shell::clearOpenMonthsMarks(m_db, {grade}, shell::MarksTaken::Calculated);
-        if (!taken.ok())
-            return taken.error();
-        cleared = taken.value();
-        return {};
+        return shell::clearOpenMonthsMarks(m_db, {grade}, shell::MarksTaken::Calculated);
     });
     if (!stored.ok())
         return stored.error().detail.isEmpty() ? stored.error().text() : stored.error().detail;
-    m_marksCleared = cleared;
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include "shell/accountstore.h"
 #include "shell/commandline.h"
 #include "shell/lookups.h"
+#include "shell/monthwrite.h"
 #include "shell/portalcalendar.h"
 #include "shell/statustexts.h"
 #include "shell/stringtable.h"
@@ -15,6 +16,7 @@
 #include "shell/ui/messagenotifier.h"
 #include "shell/ui/qttranslations.h"
 #include "shell/ui/taskcls.h"
+#include "shell/ui/windowhelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,6 +74,7 @@ ModuleRun::ModuleRun()
 
 ModuleRun::~ModuleRun()
 {
+    listenForMarksTaken(m_model, {});
     if (m_main && !m_ctx.gbUnloaded) {
         unloadRun();
         delete m_main;
@@ -201,6 +204,8 @@ void ModuleRun::createMainWindow()
     main->registry().add(hooks::Calculator, [this] { m_calculator.Show(m_main); });
     main->registry().add(hooks::ReLogin, [this] { ReLogin(); });
     m_main = main;
+    // Whichever window wrote, the clerk hears it in the status bar.
+    tellMarksTakenInStatusBar(m_model, main);
     createPrintRun();
     // A copy: a hook that registers another must not disturb this walk.
     const auto readyHooks = m_registries.startUp().mainWindowReady;
