@@ -2,6 +2,7 @@
 
 #include "allocation/allocationstore.h"
 #include "allocation/mergedentries.h"
+#include "payroll/monthgate.h"
 #include "platform/core/failpoint.h"
 #include "platform/core/log.h"
 #include "platform/db/checkpoint.h"
@@ -144,13 +145,30 @@ Error VoucherMaking::refuse(const QString& text, Icon icon, const QString& title
     return {ErrorKind::Refused, text, {}};
 }
 
+Status VoucherMaking::monthGate()
+{
+    const Result<payroll::MonthVerdict> verdict =
+        payroll::monthVerdict(m_vouchers.database(), {m_context.grade, m_context.businessMonth, m_context.accYear});
+    if (!verdict.ok())
+        return verdict.error();
+    if (*verdict != payroll::MonthVerdict::Vouched)
+        return refuse(payroll::monthRefusalText(*verdict), Icon::Warning, kModuleTitle);
+    return {};
+}
+
 VoucherMaking::Outcome VoucherMaking::writeRun(const std::function<Status()>& body)
 {
     m_refusal.reset();
     const Status written = [&] {
         // A run writes a million rows: copying them into the file is not the operator's wait.
         const db::CheckpointAside aside(m_vouchers.database());
-        return db::withTransaction(m_vouchers.database(), body);
+        return db::withTransaction(m_vouchers.database(), [&]() -> Status {
+            // The month is vouched for in the run's own transaction, and stays
+            // so until it commits: a save or a month-end elsewhere waits.
+            if (Status vouched = monthGate(); !vouched.ok())
+                return vouched;
+            return body();
+        });
     }();
     if (written.ok())
         return roundTrip();

@@ -78,7 +78,8 @@ Status cleanUpPendingLinks(VoucherStore& store, const VoucherRunState& run);
 //
 //   checks     the grid (rows, completeness), the currency, the month's rate
 //              and the voucher sign, before anything is written;
-//   T1         one transaction: link ids, the rows (SaveFTRows), every subject
+//   T1         one transaction: the month's gate (calculated and summed as
+//              its settings stand), link ids, the rows (SaveFTRows), every subject
 //              in Code, the staging lines from the entry query, each voucher
 //              balanced, a pending link per voucher; a refusal or failure rolls
 //              it all back and is told afterwards;
@@ -158,8 +159,11 @@ private:
     // The currency, the month's rate and the voucher sign; a refusal is told.
     Outcome prepare(Prepared& prepared);
     StagingSpec spec(const Prepared& prepared, bool toPersons) const;
-    // T1 around body; its refusal or failure is told after the rollback, its
-    // success goes on to the dialog.
+    // The month's gate inside T1: a month not calculated and summed since its
+    // rows or settings changed is refused with the gate's warning.
+    Status monthGate();
+    // T1 around body, the month's gate first; its refusal or failure is told
+    // after the rollback, its success goes on to the dialog.
     Outcome writeRun(const std::function<Status()>& body);
     // codes: the debit and credit codes of the rows just written.
     Status checkStaged(const QStringList& links, const QSet<QString>& codes, const db::BoundSql& entries,

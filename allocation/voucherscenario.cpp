@@ -1,6 +1,7 @@
 #include "allocation/voucherscenario.h"
 
 #include "allocation/allocationstore.h"
+#include "payroll/monthgate.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/suite/suiteschema.h"
@@ -165,6 +166,8 @@ std::optional<VoucherScenario> VoucherScenario::fromJson(const QByteArray& json,
     Reader r(error);
     VoucherScenario s;
     s.calc = *calc;
+    s.calculated = r.flag(o, u"calculated"_s, u"scenario"_s, true);
+    s.summed = r.flag(o, u"summed"_s, u"scenario"_s, true);
     for (const QJsonValue& v : r.array(o, u"subjects"_s)) {
         const QJsonObject x = r.object(v, u"subjects"_s);
         Subject subject;
@@ -244,8 +247,9 @@ Status loadVoucherScenario(db::SuiteDatabase& db, const shell::ModuleRegistries&
         return made;
     if (Status loaded = payroll::loadScenario(db, registries, s.calc); !loaded.ok())
         return loaded;
-    if (Status summed = payroll::sumScenario(db, s.calc); !summed.ok())
-        return summed;
+    if (s.summed)
+        if (Status summed = payroll::sumScenario(db, s.calc); !summed.ok())
+            return summed;
     using Subject = VoucherScenario::Subject;
     using Sign = VoucherScenario::Sign;
     using Type = VoucherScenario::Type;
@@ -309,8 +313,12 @@ Status loadVoucherScenario(db::SuiteDatabase& db, const shell::ModuleRegistries&
     if (!written.ok())
         return written;
     AllocationStore store(db);
-    return store.saveChoice(grade, {s.choice.types, s.choice.departments, s.choice.style, s.choice.detail},
-                            shell::AuthList::all());
+    if (Status saved = store.saveChoice(grade, {s.choice.types, s.choice.departments, s.choice.style, s.choice.detail},
+                                        shell::AuthList::all());
+        !saved.ok())
+        return saved;
+    // The month is calculated as it stands, with the settings as loaded.
+    return s.calculated ? payroll::recordCalculated(db, grade, s.calc.month) : Status();
 }
 
 Result<QString> voucherTablesCsv(db::SuiteDatabase& db, const QString& grade)

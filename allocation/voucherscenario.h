@@ -65,6 +65,10 @@ struct VoucherScenario
     };
 
     payroll::CalcScenario calc;
+    // The month's marks as loaded: calculated with the settings the scenario
+    // leaves, and summed (each default true).
+    bool calculated = true;
+    bool summed = true;
     QList<Subject> subjects;
     std::optional<QList<Sign>> signs; // nothing: the suite's four
     QList<Type> types;
@@ -78,8 +82,8 @@ struct VoucherScenario
 };
 
 // Loads the scenario into an account database made through registries: the
-// month (calculated as given and summed), the subjects, signs, types,
-// compositions and the remembered choice.
+// month (its rows as given, summed and marked calculated as the scenario
+// says), the subjects, signs, types, compositions and the remembered choice.
 Status loadVoucherScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& registries,
                            const VoucherScenario& scenario);
 

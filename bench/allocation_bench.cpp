@@ -11,9 +11,11 @@
 #include "allocation/allocationrun.h"
 #include "allocation/allocationstore.h"
 #include "allocation/schema.h"
+#include "payroll/monthgate.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "shell/calcstate.h"
 #include "bench/allocationyear.h"
 #include "testsupport/benchmonth.h"
 
@@ -146,8 +148,42 @@ void naiveRun(benchmark::State& state, wj::db::Backend backend)
     }
 }
 
+// The month's gate as 工资分摊 asks it at its opening and again in 制单's
+// transaction: the marks, and the record of the settings compared with the
+// one the calculation kept.
+void monthGate(benchmark::State& state, wj::db::Backend backend)
+{
+    wj::test::BenchMonth& m = year(backend, int(state.range(0)));
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    // The month's marks row, as a category's set-up makes it, marked as a calculation and a summing leave it.
+    if (const wj::Status seeded = wj::shell::seedCalcState(m.db, u"001"_s); !seeded.ok()) {
+        state.SkipWithError(seeded.error().text().toStdString().c_str());
+        return;
+    }
+    if (const wj::Status marked = wj::payroll::recordCalculated(m.db, u"001"_s, 3, true); !marked.ok()) {
+        state.SkipWithError(marked.error().text().toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const wj::Result<wj::payroll::MonthVerdict> verdict = wj::payroll::monthVerdict(m.db, {u"001"_s, 3, 2024});
+        if (!verdict.ok()) {
+            state.SkipWithError(verdict.error().text().toStdString().c_str());
+            return;
+        }
+        if (*verdict != wj::payroll::MonthVerdict::Vouched) {
+            state.SkipWithError(wj::payroll::monthRefusalText(*verdict).toStdString().c_str());
+            return;
+        }
+    }
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(monthGate, sqlite, wj::db::Backend::Sqlite)->Apply(wj::bench::largeSize)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(monthGate, postgres, wj::db::Backend::Postgres)->Apply(wj::bench::largeSize)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(allocationRun, sqlite, wj::db::Backend::Sqlite)
     ->Apply(wj::bench::monthSizes)
     ->Unit(benchmark::kMillisecond)

@@ -43,4 +43,11 @@ inline void smallSize(benchmark::internal::Benchmark* b)
     b->Arg(sized(10000));
 }
 
+// The larger size alone (a cost asked at 100,000), or the smoke's:
+// ->Apply(wj::bench::largeSize).
+inline void largeSize(benchmark::internal::Benchmark* b)
+{
+    b->Arg(sized(100000));
+}
+
 } // namespace wj::bench

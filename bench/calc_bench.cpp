@@ -9,6 +9,7 @@
 #include "bench/benchsize.h"
 #include "bench/calcformulas.h"
 #include "payroll/calcengine.h"
+#include "payroll/calcrecord.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/suiterecordset.h"
@@ -201,8 +202,28 @@ void onePerson(benchmark::State& state, wj::db::Backend backend)
     }
 }
 
+// What the record of the month's calculation costs it: the digest of the
+// settings it calculates with, which the run keeps with its calculated mark.
+void calcRecord(benchmark::State& state, wj::db::Backend backend)
+{
+    Month& m = month(backend, int(state.range(0)));
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const wj::Result<QString> record = wj::payroll::calculationRecord(m.db, u"001"_s, kMonth);
+        if (!record.ok()) {
+            state.SkipWithError(record.error().text().toStdString().c_str());
+            return;
+        }
+    }
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(calcRecord, sqlite, wj::db::Backend::Sqlite)->Apply(wj::bench::largeSize)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(calcRecord, postgres, wj::db::Backend::Postgres)->Apply(wj::bench::largeSize)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(engineMonth, sqlite, wj::db::Backend::Sqlite)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(naiveMonth, sqlite, wj::db::Backend::Sqlite)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(engineMonth, postgres, wj::db::Backend::Postgres)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -2,6 +2,7 @@
 
 #include "closing/closingstore.h"
 #include "payroll/calcengine.h"
+#include "payroll/monthgate.h"
 #include "platform/core/failpoint.h"
 #include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
@@ -55,6 +56,19 @@ QString CategorySummary::caption() const
 Result<QList<SummaryCategory>> CategorySummary::categories() const
 {
     return CategorySummaryStore(m_db).categories();
+}
+
+Result<std::optional<Message>> CategorySummary::unvouched(const SummarySelection& selection) const
+{
+    for (const QString& category : selection.categories) {
+        const Result<payroll::MonthVerdict> verdict =
+            payroll::monthVerdict(m_db, {category, selection.month, m_session.giAccYear});
+        if (!verdict.ok())
+            return verdict.error();
+        if (*verdict != payroll::MonthVerdict::Vouched)
+            return std::optional<Message>(Message{payroll::monthRefusalText(*verdict, category), Icon::Warning, kTitle});
+    }
+    return std::optional<Message>();
 }
 
 bool CategorySummary::hasVouchers(int month) const
@@ -134,6 +148,10 @@ CategorySummary::Outcome CategorySummary::confirm(const QStringList& ticked, Sum
         return failed(prompts, data.error(), u"sums"_s);
     if (!data.value())
         return stopWith(prompts, {u"所选工资类别中无数据"_s, Icon::Critical, caption});
+    if (const Result<std::optional<Message>> refused = unvouched(plan.selection); !refused.ok())
+        return failed(prompts, refused.error(), u"the months' marks"_s);
+    else if (refused.value())
+        return stopWith(prompts, **refused);
 
     if (summed.value() && !prompts.confirm(u"汇总工资类别已有数据，覆盖吗！"_s, caption))
         return Outcome::Stopped;
@@ -164,10 +182,13 @@ CategorySummary::Outcome CategorySummary::confirm(const QStringList& ticked, Sum
 
     prompts.busy(true);
     std::optional<Message> overflow;
-    const Status built = build(store, plan, &overflow);
+    std::optional<Message> stopped;
+    const Status built = build(store, plan, &overflow, &stopped);
     prompts.busy(false);
     if (!built.ok())
         return failed(prompts, built.error(), u"category summary"_s);
+    if (stopped)
+        return stopWith(prompts, *stopped);
     if (overflow) {
         prompts.tell(*overflow);
         return Outcome::Overflow;
@@ -176,7 +197,8 @@ CategorySummary::Outcome CategorySummary::confirm(const QStringList& ticked, Sum
     return Outcome::Summed;
 }
 
-Status CategorySummary::build(CategorySummaryStore& store, const Plan& plan, std::optional<Message>* overflow)
+Status CategorySummary::build(CategorySummaryStore& store, const Plan& plan, std::optional<Message>* overflow,
+                              std::optional<Message>* stopped)
 {
     QStringList additions, deductions;
     for (const SummaryItem& i : plan.items) {
@@ -196,6 +218,14 @@ Status CategorySummary::build(CategorySummaryStore& store, const Plan& plan, std
     db::Transaction tx(m_db);
     if (!tx.active())
         return tx.beginError();
+    // The months summed are vouched for again where nothing changes them
+    // until '998' is rebuilt from them.
+    if (const Result<std::optional<Message>> refused = unvouched(plan.selection); !refused.ok())
+        return refused.error();
+    else if (refused.value()) {
+        *stopped = **refused;
+        return {};
+    }
     if (Status s = store.withoutJit(); !s.ok())
         return s;
     store.keepReadIfUnchanged();

@@ -37,8 +37,9 @@ public:
 
 // The category summary (frmHZwj): the month's rows of the ticked categories
 // added up per person into the summary category '998', whose tax is then
-// withheld on the combined pay. The checks and questions come first; then one
-// transaction stores the ticks and '998''s formulas and rebuilds '998': its
+// withheld on the combined pay. The checks and questions come first (each
+// category's month vouched for by the month's gate); then one transaction
+// asks the gate again and stores the ticks and '998''s formulas and rebuilds '998': its
 // account row, departments, items, persons and the month's payroll rows, the
 // overflow check, and its default settings. An overflow or a failure rolls
 // all of it back, so the previous '998', its formulas and the ticks stay.
@@ -83,8 +84,12 @@ private:
     Outcome stopWith(SummaryPrompts& prompts, const Message& message) const;
     Outcome failed(SummaryPrompts& prompts, const Error& error, const QString& doing) const;
     // DoGradeSum with the ticks and formulas before it; an overflow message
-    // when the sums do not fit. store: the one the checks read with.
-    Status build(CategorySummaryStore& store, const Plan& plan, std::optional<Message>* overflow);
+    // when the sums do not fit, the gate's refusal (nothing written) when a
+    // month summed is not vouched for. store: the one the checks read with.
+    Status build(CategorySummaryStore& store, const Plan& plan, std::optional<Message>* overflow,
+                 std::optional<Message>* stopped);
+    // The month's gate on each category summed, named: the first refusal.
+    Result<std::optional<Message>> unvouched(const SummarySelection& selection) const;
 
     db::SuiteDatabase& m_db;
     const shell::Session& m_session;

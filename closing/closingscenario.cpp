@@ -1,5 +1,6 @@
 #include "closing/closingscenario.h"
 
+#include "payroll/monthgate.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statistics.h"
 #include "platform/db/suitedatabase.h"
@@ -275,7 +276,8 @@ Status loadCategory(db::SuiteDatabase& db, const shell::ModuleRegistries& regist
             return st;
         if (Status st = shell::seedCalcState(db, category); !st.ok())
             return st;
-        if (!shell::SetCalcFlag(db, category, s.calc.month, s.calculated)
+        // Calculated with the settings the whole scenario leaves (markLoaded).
+        if (!shell::SetCalcFlag(db, category, s.calc.month, false)
             || !shell::SetSumFlag(db, category, s.calc.month, s.summed))
             return Error::database(db.lastError(), u"WA_State"_s);
         for (const ClosingScenario::Row& row : s.rows)
@@ -483,6 +485,14 @@ Status loadClosingScenario(db::SuiteDatabase& db, db::SuiteDatabase& systemDb, c
             return st;
     if (Status st = execute(db, u"UPDATE WA_account SET bOnlyWjGrade = ?"_s, {s.singleCategory ? 1 : 0}); !st.ok())
         return st;
+    // A loaded month is calculated as it stands, with the settings as loaded.
+    QList<const ClosingScenario*> loaded{&s};
+    for (const ClosingScenario& further : s.categories)
+        loaded << &further;
+    for (const ClosingScenario* c : loaded)
+        if (c->calculated)
+            if (Status st = payroll::recordCalculated(db, c->calc.category, c->calc.month); !st.ok())
+                return st;
     return loadLedger(db, systemDb, accId, s);
 }
 
@@ -576,7 +586,9 @@ Result<QString> closingTableCsv(db::SuiteDatabase& db, const QString& table, con
         const QString lower = info.name.toLower();
         // A key the database fills is left out, unless the rows are known by it (GL_mend.iperiod).
         const bool surrogate = info.identity && !key->toLower().split(u", "_s).contains(lower);
-        if (surrogate || extraFields.contains(lower) || !db::ident::isPlainIdentifier(info.name))
+        // The calculated mark's record is a digest, which differs from backend to backend.
+        const bool digest = lower == shell::calcRecordColumn().toLower();
+        if (surrogate || digest || extraFields.contains(lower) || !db::ident::isPlainIdentifier(info.name))
             continue;
         if (const auto item = byColumn.constFind(lower); item != byColumn.cend()) {
             Column c = item->second;

@@ -244,7 +244,6 @@ InterfaceTransfer::Run InterfaceTransfer::write(const InterfaceDef& def, const d
         result.written = 0;
         return result;
     }
-    result.marksCleared = done->marksCleared;
     return result;
 }
 

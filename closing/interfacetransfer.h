@@ -45,7 +45,6 @@ public:
         QString title;   // "数据接口", or "数据导出" for an overflow
         Error error;
         qint64 written = 0; // payroll rows written (Write only)
-        bool marksCleared = false; // the write took the month's calculated or summed mark
     };
 
     // departments: those the operator may see, as the data window shows them.

@@ -1,6 +1,7 @@
 #include "closing/monthend.h"
 
 #include "closing/closingperiod.h"
+#include "payroll/monthgate.h"
 #include "platform/core/failpoint.h"
 #include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
@@ -53,7 +54,7 @@ std::optional<Message> MonthEnd::refusal() const
     return std::nullopt;
 }
 
-Status MonthEnd::close(const MonthEndAnswers& answers, bool* periodClosed)
+Status MonthEnd::close(const MonthEndAnswers& answers, bool* periodClosed, std::optional<Message>* refusal)
 {
     const shell::Grade& grade = m_state.gGrade;
     const QString category = grade.cWjGradeNum;
@@ -85,8 +86,20 @@ Status MonthEnd::close(const MonthEndAnswers& answers, bool* periodClosed)
     const Result<shell::ClosedMonth> closed = shell::readClosedMonth(m_db, category, shell::RowHold::Update);
     if (!closed.ok())
         return closed.error();
-    if (closed->month >= month)
-        return Error{ErrorKind::Refused, shell::monthAlreadyClosedText(), {}};
+    if (closed->month >= month) {
+        *refusal = Message{shell::monthAlreadyClosedText(), Icon::Information, {}};
+        return Error{ErrorKind::Refused, (*refusal)->text, {}};
+    }
+    // Closed only as calculated and summed since its rows and settings last
+    // changed, read under the category's row: nothing changes it meanwhile.
+    const Result<payroll::MonthVerdict> verdict =
+        payroll::monthVerdict(m_db, {category, month, m_session.giAccYear});
+    if (!verdict.ok())
+        return verdict.error();
+    if (*verdict != payroll::MonthVerdict::Vouched) {
+        *refusal = Message{payroll::monthRefusalText(*verdict), Icon::Warning, u"工资管理"_s};
+        return Error{ErrorKind::Refused, (*refusal)->text, {}};
+    }
     if (Status s = store.deleteNextMonth(category, month); !s.ok())
         return s;
     WJ_FAILPOINT("monthend.deleted");
@@ -125,10 +138,11 @@ MonthEndOutcome MonthEnd::run(const MonthEndAnswers& answers)
         return out;
     }
     bool periodClosed = false;
-    if (const Status closed = close(answers, &periodClosed); closed.is(ErrorKind::Refused)) {
+    std::optional<Message> refusal;
+    if (const Status closed = close(answers, &periodClosed, &refusal); closed.is(ErrorKind::Refused) && refusal) {
         if (const Status read = shell::refreshClosedMonth(m_db, m_state); !read.ok())
             logged(lcClosing(), read.error(), u"closed month of "_s + m_state.gGrade.cWjGradeNum);
-        out.message = {closed.error().message, Icon::Information, {}};
+        out.message = *refusal;
         return out;
     } else if (!closed.ok()) {
         logged(lcClosing(), closed.error(), u"month-end of "_s + m_state.gGrade.cWjGradeNum);

@@ -44,10 +44,10 @@ struct MonthEndOutcome
 };
 
 // The month-end of the open category (frmEndOfMonthProcess with Option1):
-// the questions come first, then one transaction deletes the next month's
-// rows, copies the month into it with the chosen items cleared, stores the
-// remembered choice, marks the month closed and, when no category lags,
-// flags the period in GL_mend. A kill at any moment leaves the account as
+// the questions come first, then one transaction asks the month's gate,
+// deletes the next month's rows, copies the month into it with the chosen
+// items cleared, stores the remembered choice, marks the month closed and,
+// when no category lags, flags the period in GL_mend. A kill at any moment leaves the account as
 // before or as after; the portal learns the period after the commit.
 class MonthEnd
 {
@@ -73,7 +73,8 @@ public:
     static QString yearEndText() { return QStringLiteral("  请做年末处理  "); }
 
 private:
-    Status close(const MonthEndAnswers& answers, bool* periodClosed);
+    // refusal: what the operator is told when a rule refused (nothing written).
+    Status close(const MonthEndAnswers& answers, bool* periodClosed, std::optional<Message>* refusal);
 
     db::SuiteDatabase& m_db;
     const shell::Session& m_session;

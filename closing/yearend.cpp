@@ -6,8 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
-#include "shell/calcstate.h"
-#include "shell/notifier.h"
+#include "payroll/monthgate.h"
 #include "shell/session.h"
 #include "shell/statustexts.h"
 
@@ -20,20 +19,6 @@ namespace {
 
 const QString kTitle = u"工资管理"_s;
 const QString kAccountRow = u"000"_s;
-
-// A check's warning, as the closing dialogs tell it.
-struct MessageOf : shell::Notifier
-{
-    Message message;
-    void notify(const QString& text, Icon icon, const QString& title) override
-    {
-        const auto to = icon == Icon::Information ? Message::Icon::Information
-                        : icon == Icon::Warning   ? Message::Icon::Warning
-                        : icon == Icon::Critical  ? Message::Icon::Critical
-                                                  : Message::Icon::None;
-        message = {text, to, title};
-    }
-};
 
 // Next year's file stays attached while the year-end writes it, and no longer.
 class Attached
@@ -129,17 +114,8 @@ std::optional<Message> YearEndCarry::check(bool compare)
     if (!lagging->isEmpty())
         return Message{u"工资类别["_s + lagging->first() + u"]尚未进行11月的月末处理，不能进行年末处理！"_s,
                        Icon::Critical, kTitle};
-    // December is closed as every other month: calculated, then summed,
-    // in each category the year-end closes.
-    const Result<QList<std::pair<QString, int>>> open = store.openMonths(m_state.gbOnlyGrade);
-    if (!open.ok())
-        return Message{u"年末处理未成功！\n"_s + logged(lcClosing(), open.error(), u"categories"_s).text(),
-                       Icon::Critical, kTitle};
-    for (const auto& [category, month] : open.value()) {
-        MessageOf told;
-        if (!shell::CheckCalcDone(m_db, category, month, told) || !shell::CheckSumDone(m_db, category, month, told))
-            return told.message;
-    }
+    if (std::optional<Message> unvouched = unvouchedMonth())
+        return unvouched;
     const Result<std::optional<CarryMarker>> marker = openNextYear();
     if (!marker.ok()) {
         logged(lcClosing(), marker.error(), u"next year's account"_s);
@@ -168,6 +144,27 @@ std::optional<Message> YearEndCarry::check(bool compare)
                        Icon::Critical, kTitle};
     if (rows.value())
         return nextYearHasData();
+    return std::nullopt;
+}
+
+std::optional<Message> YearEndCarry::unvouchedMonth()
+{
+    YearEndStore store(m_db, {});
+    const Result<QList<std::pair<QString, int>>> open = store.openMonths(m_state.gbOnlyGrade);
+    if (!open.ok())
+        return Message{u"年末处理未成功！\n"_s + logged(lcClosing(), open.error(), u"categories"_s).text(),
+                       Icon::Critical, kTitle};
+    const bool several = open->size() > 1;
+    for (const auto& [category, month] : open.value()) {
+        const Result<payroll::MonthVerdict> verdict =
+            payroll::monthVerdict(m_db, {category, month, m_session.giAccYear});
+        if (!verdict.ok())
+            return Message{u"年末处理未成功！\n"_s + logged(lcClosing(), verdict.error(), u"the month's marks"_s).text(),
+                           Icon::Critical, kTitle};
+        if (*verdict != payroll::MonthVerdict::Vouched)
+            return Message{payroll::monthRefusalText(*verdict, several ? category : QString()), Icon::Warning,
+                           kTitle};
+    }
     return std::nullopt;
 }
 
@@ -248,6 +245,10 @@ Status YearEndCarry::carry(const std::optional<ClearChoice>& clear, bool again)
         db::Transaction tx(m_db);
         if (!tx.active())
             return tx.beginError();
+        // Vouched for again where nothing else can change it until the carry commits.
+        m_unvouched = unvouchedMonth();
+        if (m_unvouched)
+            return Error{ErrorKind::Refused, m_unvouched->text, {}};
         if (again) {
             // Decided again here: another workstation may have written next
             // year since the check.
@@ -335,6 +336,8 @@ YearEndOutcome YearEndCarry::finished(const Status& status)
     YearEndOutcome out;
     if (!m_changed.isEmpty())
         return {YearEndOutcome::Kind::Refused, refusedBy(m_changed)};
+    if (m_unvouched)
+        return {YearEndOutcome::Kind::Refused, *m_unvouched};
     if (!status.ok()) {
         logged(lcClosing(), status.error(), u"year-end"_s);
         out.kind = YearEndOutcome::Kind::Failed;

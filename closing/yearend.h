@@ -73,6 +73,10 @@ struct YearEndOutcome
 // closed, calculated or summed, summaries, tax, allocation, vouchers or an
 // interface's data of its own). Next year's '998' stays as the first carry
 // brought it when this year no longer has one.
+//
+// December is closed as every other month: the month's gate vouches for each
+// category's open month, before the questions and again in the carry's
+// transaction.
 class YearEndCarry
 {
 public:
@@ -108,6 +112,9 @@ private:
     bool unfinishedFromHere(const std::optional<CarryMarker>& marker) const;
     // compare: a rerun compares next year with what the last carry left.
     std::optional<Message> check(bool compare);
+    // The month's gate on the open month of each category the year-end
+    // closes, named where there are several: the first refusal.
+    std::optional<Message> unvouchedMonth();
     // again: a rerun after a finished year-end, refused (m_changed set) when
     // next year no longer holds what it carried.
     Status carry(const std::optional<ClearChoice>& clear, bool again);
@@ -123,6 +130,8 @@ private:
     NextYearDatabase m_next;
     // The first of next year's tables a rerun found changed since the carry.
     QString m_changed;
+    // The gate's refusal inside the carry's transaction.
+    std::optional<Message> m_unvouched;
 };
 
 } // namespace wj::closing

@@ -106,7 +106,6 @@ ConfirmResult ConfirmItemSet::run(QList<ItemRow>& rows, QList<FormulaRow>& formu
         return result;
     }
     result.status = ConfirmResult::Status::Saved;
-    result.marksCleared = m_marksCleared;
     return result;
 }
 
@@ -214,7 +213,6 @@ Status ConfirmItemSet::write(QList<ItemRow>& rows, const QList<FormulaRow>& form
                              bool formulaChange)
 {
     m_roundedItems.clear();
-    m_marksCleared = false;
     return db::withTransaction(m_db, [&]() -> Status {
         // Before any column is altered, added or dropped (each takes its table
         // whole) and before the settings the months' marks vouch for change:
@@ -259,19 +257,12 @@ Status ConfirmItemSet::clearMarks(bool formulaChange)
         QStringList categories;
         for (const QVariantList& r : *holders)
             categories << r.value(0).toString();
-        const Result<bool> cleared = shell::clearOpenMonthsMarks(m_db, categories, shell::MarksTaken::Both);
-        if (!cleared.ok())
-            return cleared.error();
-        m_marksCleared = *cleared;
+        if (Status cleared = shell::clearOpenMonthsMarks(m_db, categories, shell::MarksTaken::Both); !cleared.ok())
+            return cleared;
     }
     // Changed formulas leave the rows as stored, but no longer as a calculation gives them.
-    if (formulaChange && m_categoryOpen) {
-        const Result<bool> cleared =
-            shell::clearOpenMonthsMarks(m_db, {m_category}, shell::MarksTaken::Calculated);
-        if (!cleared.ok())
-            return cleared.error();
-        m_marksCleared = m_marksCleared || *cleared;
-    }
+    if (formulaChange && m_categoryOpen)
+        return shell::clearOpenMonthsMarks(m_db, {m_category}, shell::MarksTaken::Calculated);
     return {};
 }
 

@@ -42,8 +42,6 @@ struct ConfirmResult
     int refusalRow = -1;        // item grid row of a refused name
     int refusalFormulaRow = -1; // formula list row of a refused formula
     QString error;              // the database's words on a failure
-    // The save took a month's calculated or summed mark.
-    bool marksCleared = false;
 };
 
 // "确 认" of the item set-up: finds out what changed, refuses bad names and
@@ -98,7 +96,6 @@ private:
     std::function<bool(const QString&)> m_formulaCheck;
     // Items whose decimals the save lowered: their stored amounts are rounded.
     QList<int> m_roundedItems;
-    bool m_marksCleared = false;
 };
 
 } // namespace wj::items

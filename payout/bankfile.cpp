@@ -1,5 +1,6 @@
 #include "payout/bankfile.h"
 
+#include "payroll/monthgate.h"
 #include "platform/core/log.h"
 #include "platform/text/gbktext.h"
 
@@ -216,11 +217,26 @@ BankOutput::BankOutput(BankStore& store, const BankList& list)
 {
 }
 
+std::optional<Notice> BankOutput::monthRefusal(BankStore& store, const BankListContext& context)
+{
+    const Result<payroll::MonthVerdict> verdict =
+        payroll::monthVerdict(store.database(), {context.grade, context.month, context.accYear});
+    if (!verdict.ok())
+        return notice(logged(lcPayout(), verdict.error(), u"the month's marks"_s).text(), Icon::Critical, kPayroll);
+    if (*verdict == payroll::MonthVerdict::Vouched)
+        return std::nullopt;
+    return notice(payroll::monthRefusalText(*verdict), Icon::Warning, kPayroll);
+}
+
 BankOutput::Prepared BankOutput::prepare() const
 {
     Prepared p;
     if (m_list.noBankFormat())
         return p;
+    if (std::optional<Notice> refused = monthRefusal(m_store, m_list.context())) {
+        p.notice = refused;
+        return p;
+    }
     const BankLayout& layout = m_list.layout();
     if (!layout.method) {
         p.notice = notice(u"请先设置银行文件输出方式！"_s, Icon::Information, kBank);
@@ -279,6 +295,9 @@ std::optional<Notice> BankOutput::write(const QString& path) const
     const BankLayout& layout = m_list.layout();
     if (!layout.method)
         return notice(u"请先设置银行文件输出方式！"_s, Icon::Information, kBank);
+    // Asked again: a save elsewhere may have come while the dialog was open.
+    if (std::optional<Notice> refused = monthRefusal(m_store, m_list.context()))
+        return refused;
     const bool dbase = layout.method->fileType == BankMethod::Dbf;
     if (std::optional<Notice> refused = nameRefusal(layout.columns, dbase))
         return refused;

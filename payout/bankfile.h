@@ -54,6 +54,11 @@ public:
 
     BankOutput(BankStore& store, const BankList& list);
 
+    // The month's gate: money leaves only on figures calculated and summed
+    // since the month's rows and settings last changed. Asked before the list
+    // an output reads is built afresh, and by prepare and write again.
+    static std::optional<Notice> monthRefusal(BankStore& store, const BankListContext& context);
+
     Prepared prepare() const;
     // Writes the chosen file whole or not at all; empty when written.
     std::optional<Notice> write(const QString& path) const;

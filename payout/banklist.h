@@ -32,6 +32,7 @@ struct BankListContext
     int month = 0;         // the business month
     shell::AuthList departments = shell::AuthList::all(); // the operator's department rights
     shell::AuthList items = shell::AuthList::all();       // the operator's item rights
+    int accYear = 0;       // the account year, whose months the category closes
 };
 
 // One cell of the list: its file text, and whether the value fits its field.

@@ -1,5 +1,6 @@
 #include "payroll/calcengine.h"
 
+#include "payroll/calcrecord.h"
 #include "payroll/monthrows.h"
 #include "platform/core/log.h"
 #include "platform/db/transaction.h"
@@ -293,13 +294,19 @@ CalcEngine::CalcEngine(db::SuiteDatabase& db, Settings settings)
 CalcResult CalcEngine::CalculateByFormulas(const QString& person)
 {
     if (person.isEmpty())
-        return run(CalcRowSet{CalcRowSet::Kind::Month, {}}, true);
-    return run(CalcRowSet{CalcRowSet::Kind::Person, {person}}, false);
+        return run(CalcRowSet{CalcRowSet::Kind::Month, {}});
+    return run(CalcRowSet{CalcRowSet::Kind::Person, {person}});
 }
 
 CalcResult CalcEngine::CalculateRows(const QStringList& persons)
 {
-    return run(CalcRowSet{CalcRowSet::Kind::Persons, persons}, true);
+    return run(CalcRowSet{CalcRowSet::Kind::Persons, persons});
+}
+
+CalcMessage CalcEngine::partialCheckNotice()
+{
+    return {CalcMessage::Icon::Information, kChangeTitle,
+            u"本次数据检查未包括本月的全部人员，本月的计算标志保持不变。"_s};
 }
 
 Result<CalcEngine::Defaults> CalcEngine::MakeDefaultFormulas()
@@ -363,7 +370,7 @@ std::optional<CalcMessage> CalcEngine::CheckItemOverflow(db::SuiteDatabase& db, 
     return std::nullopt;
 }
 
-CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool wholeRun)
+CalcResult CalcEngine::run(const CalcRowSet& rowSet)
 {
     const QString& category = m_settings.category;
     const int month = m_settings.month;
@@ -383,8 +390,15 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool wholeRun)
         return databaseFailure(closed.error());
     if (closed.ok() && closed->month >= month)
         return refused(CalcMessage::Icon::Information, kModuleTitle, shell::monthAlreadyClosedText());
+    // What the run calculates with, read before the run reads any of it: a
+    // setting changed meanwhile leaves the record behind the settings, which
+    // the month's gate then refuses, never ahead of them.
+    Result<QString> record = calculationRecord(m_db, category, month);
+    if (!record.ok())
+        return databaseFailure(record.error());
+    const bool monthRun = rowSet.kind == CalcRowSet::Kind::Month;
     // The marks before the rows, in the order every writer takes them.
-    if (const Status marked = store.markRun(wholeRun); !marked.ok())
+    if (const Status marked = store.markRun(monthRun ? std::optional<QString>(*record) : std::nullopt); !marked.ok())
         return databaseFailure(marked.error());
 
     const Result<CalcSwitches> switches = store.switches();
@@ -411,6 +425,13 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool wholeRun)
         case Defaults::TooLong:
             return refused(CalcMessage::Icon::Warning, kChangeTitle, u"计算异常[请确认计算公式] ！"_s);
         }
+        // The formulas just made are part of what the run calculates with.
+        record = calculationRecord(m_db, category, month);
+        if (!record.ok())
+            return databaseFailure(record.error());
+        if (monthRun)
+            if (const Status marked = store.markCalculated(*record); !marked.ok())
+                return databaseFailure(marked.error());
         formulas = store.formulas();
         if (!formulas.ok())
             return databaseFailure(formulas.error());
@@ -755,10 +776,23 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet, bool wholeRun)
             return {false, overflowMessage(item.name, category == u"998"_s)};
     }
 
+    // The data check vouches for the month only where it reached every active
+    // row: under a filter that left one out, the month's mark stays as it was.
+    bool wholeMonth = monthRun;
+    if (rowSet.kind == CalcRowSet::Kind::Persons) {
+        const std::optional<qsizetype> active = store.rowCount(CalcRowSet{CalcRowSet::Kind::Month, {}});
+        wholeMonth = active && *active == done;
+        if (wholeMonth)
+            if (const Status marked = store.markCalculated(*record); !marked.ok())
+                return databaseFailure(marked.error());
+    }
+
     if (const Status committed = transaction.commit(); !committed.ok())
         return databaseFailure(committed.error());
     progress(100);
-    return {true, std::nullopt};
+    CalcResult out{true, std::nullopt};
+    out.monthCalculated = wholeMonth;
+    return out;
 }
 
 } // namespace wj::payroll

@@ -35,6 +35,8 @@ struct CalcResult
 {
     bool ok = false;
     std::optional<CalcMessage> message; // set whenever ok is false
+    // The run reached every active row of the month and marked it calculated.
+    bool monthCalculated = false;
     explicit operator bool() const { return ok; }
 };
 
@@ -67,11 +69,16 @@ public:
 
     // The whole month when person is empty, otherwise that person's active
     // row. A run that succeeds leaves the month unsummed, in its own
-    // transaction; a month run also marks it calculated.
+    // transaction; a month run also marks it calculated, with the record of
+    // what it calculated with.
     CalcResult CalculateByFormulas(const QString& person = {});
     // The data check: the rows of the listed persons, computed as the month
-    // computes them; when it succeeds the month is calculated and unsummed.
+    // computes them; when it succeeds the month is unsummed, and calculated
+    // only when the list reached every active row of the month (a check
+    // under a filter leaves the mark as it was, and its result says so).
     CalcResult CalculateRows(const QStringList& persons);
+    // What the data check says when it left out an active row of the month.
+    static CalcMessage partialCheckNotice();
 
     enum class Defaults
     {
@@ -94,8 +101,7 @@ public:
                                                         const ItemExtremes& known = {});
 
 private:
-    // wholeRun: a month run or the data check, which vouches for the calculation.
-    CalcResult run(const CalcRowSet& rows, bool wholeRun);
+    CalcResult run(const CalcRowSet& rows);
 
     db::SuiteDatabase& m_db;
     Settings m_settings;

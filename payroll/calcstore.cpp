@@ -138,10 +138,15 @@ Status CalcStore::addFormulas(const QList<CalcFormula>& formulas) const
     return {};
 }
 
-Status CalcStore::markRun(bool calculated) const
+Status CalcStore::markRun(const std::optional<QString>& calculatedWith) const
 {
-    return shell::setMonthMarks(m_db, m_category, m_month, calculated ? std::optional<bool>(true) : std::nullopt,
-                                false);
+    return shell::setMonthMarks(m_db, m_category, m_month, calculatedWith ? std::optional<bool>(true) : std::nullopt,
+                                false, calculatedWith.value_or(QString()));
+}
+
+Status CalcStore::markCalculated(const QString& record) const
+{
+    return shell::setMonthMarks(m_db, m_category, m_month, true, std::nullopt, record);
 }
 
 std::optional<qsizetype> CalcStore::rowCount(const CalcRowSet& set) const

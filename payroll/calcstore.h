@@ -126,10 +126,14 @@ public:
 
     // The month's marks as a run leaves them, inside the run's transaction:
     // rows computed anew are no longer what the month's summary holds, and a
-    // run over the month (or the data check) vouches for its calculation.
-    // Taken before the run reads its rows: a write elsewhere, which clears the
-    // marks, waits for the run and is never vouched for by it.
-    Status markRun(bool calculated) const;
+    // run over the month vouches for its calculation with the record of what
+    // it calculated with (calculatedWith). Taken before the run reads its
+    // rows: a write elsewhere, which clears the marks, waits for the run and
+    // is never vouched for by it.
+    Status markRun(const std::optional<QString>& calculatedWith) const;
+    // A run found to have reached every active row of the month vouches for
+    // its calculation after all.
+    Status markCalculated(const QString& record) const;
 
     // How many rows the set has, to make room before reading them; nothing
     // when unknown.

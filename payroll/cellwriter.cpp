@@ -111,7 +111,7 @@ std::optional<CellWriter::Result> CellWriter::writeOnce(int itemId, const QStrin
         return Result{Outcome::Refused, shell::monthAlreadyClosedText()};
     if (refused)
         return refused;
-    return Result{Outcome::Saved, {}, written->marksCleared};
+    return Result{Outcome::Saved, {}};
 }
 
 CellWriter::Result CellWriter::write(int itemId, const QString& person, const QVariant& value)

@@ -31,8 +31,6 @@ public:
     {
         Outcome outcome = Outcome::Saved;
         QString message;
-        // The write took the month's calculated or summed mark.
-        bool marksCleared = false;
         bool saved() const { return outcome == Outcome::Saved; }
     };
 

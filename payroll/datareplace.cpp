@@ -306,7 +306,6 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
     }
     if (stopped)
         return *stopped;
-    out.marksCleared = written->marksCleared;
     out.SelState = 1;
     out.iReplCount = int(replaced);
     out.hide = true;

@@ -40,7 +40,6 @@ public:
         QString message;     // what to show, empty for nothing
         bool errorIcon = true;
         bool hide = false;   // the dialog hides (its work is over)
-        bool marksCleared = false; // the write took the month's calculated or summed mark
     };
 
     DataReplace(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login,

@@ -132,7 +132,6 @@ bool PageEdit::load(const QString& number, const QString& name)
 PageEdit::Saved PageEdit::save(const QStringList& texts, const Lock& lock)
 {
     m_error.clear();
-    m_marksCleared = false;
     if (!hasPerson() || readOnly() || texts.size() != m_page.lines.size()
         || !m_rights.seesDepartment(m_page.departmentCode))
         return Saved::Refused;
@@ -199,7 +198,6 @@ PageEdit::Saved PageEdit::save(const QStringList& texts, const Lock& lock)
         m_error = shell::failureText(lcPayroll(), written.error(), u"saving a page"_s);
         return Saved::Failed;
     }
-    m_marksCleared = written->marksCleared;
     // Another workstation closed the month since the page opened.
     if (written->monthClosed) {
         m_context.lastMonth = written->closed.month;

@@ -82,8 +82,6 @@ public:
     // Saves the page's texts (one per line) under the lock, in one statement.
     Saved save(const QStringList& texts, const Lock& lock);
     QString error() const { return m_error; }
-    // The last save took the month's calculated or summed mark.
-    bool marksCleared() const { return m_marksCleared; }
     static QString saveFailedMessage() { return QStringLiteral("数据存盘失败，请稍后再试。  "); }
     static QString noRightMessage() { return QStringLiteral("没有该部门或项目的数据权限，不能修改！"); }
 
@@ -95,7 +93,6 @@ private:
     int m_mode;
     PersonPage m_page;
     QString m_error;
-    bool m_marksCleared = false;
 };
 
 } // namespace wj::payroll

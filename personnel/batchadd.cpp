@@ -263,7 +263,6 @@ BatchAdd::Outcome BatchAdd::addChosen(const QList<BatchRow>& rows, const QString
             out.kind = Outcome::Kind::MonthClosed;
             return out;
         }
-        out.marksCleared = out.marksCleared || inserted->marksCleared;
         ++out.added;
     }
     return out;

@@ -98,7 +98,6 @@ public:
         };
         Kind kind = Kind::Added;
         int added = 0;
-        bool marksCleared = false; // an addition took the month's calculated or summed mark
         QString reason;
         QString message() const;
     };

@@ -249,7 +249,7 @@ PersonCard::SaveResult PersonCard::save(const CardEntry& e, SaveLock& lock, cons
 
     switch (outcome.kind) {
     case SaveOutcome::Kind::Saved:
-        return {true, std::nullopt, outcome.marksCleared};
+        return {true, std::nullopt};
     case SaveOutcome::Kind::Duplicate:
         return {false, cardError(u"  人员编号不允许重复    "_s, CardField::Number)};
     case SaveOutcome::Kind::MonthClosed:

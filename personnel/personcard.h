@@ -146,8 +146,6 @@ public:
     {
         bool saved = false;
         std::optional<CardMessage> message;
-        // The save took the month's calculated or summed mark.
-        bool marksCleared = false;
     };
     SaveResult save(const CardEntry& entry, SaveLock& lock, const QString& storedNumber = {},
                     const QString& storedName = {});

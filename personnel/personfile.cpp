@@ -667,7 +667,6 @@ ImportOutcome PersonFile::importBytes(const QString& path, const QByteArray& byt
         out.added = out.updated = 0;
         return out;
     }
-    out.marksCleared = written->marksCleared;
     if (progress)
         progress(2 * total, 2 * total);
     out.kind = ImportOutcome::Kind::Done;

@@ -63,7 +63,6 @@ struct ImportOutcome
     QList<ReportLine> report;
     int added = 0;
     int updated = 0;
-    bool marksCleared = false; // the import took the month's calculated or summed mark
 };
 
 // The personnel text file: one person a line, fields joined by ",", GBK with CR LF,

@@ -109,7 +109,6 @@ const PersonRow* PersonList::current() const
 PersonList::DeleteOutcome PersonList::deletePerson(int line, const std::function<bool()>& askYes,
                                                    shell::TaskGate* tasks)
 {
-    m_marksCleared = false;
     if (m_rows.isEmpty())
         return DeleteOutcome::NotAsked;
     const int index = std::clamp(line, 1, count()) - 1;
@@ -146,7 +145,6 @@ PersonList::DeleteOutcome PersonList::deletePerson(int line, const std::function
         m_error = shell::monthAlreadyClosedText();
         return DeleteOutcome::MonthClosed;
     }
-    m_marksCleared = (*removed)->marksCleared;
     const int keep = index;
     if (!open().ok())
         return DeleteOutcome::Failed;

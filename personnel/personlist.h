@@ -95,8 +95,6 @@ public:
     // the list's task for the deletion's, deletes in one transaction and reopens RS_Psn.
     DeleteOutcome deletePerson(int line, const std::function<bool()>& askYes, shell::TaskGate* tasks);
     QString lastError() const { return m_error; }
-    // The last deletion took a month's calculated or summed mark.
-    bool marksCleared() const { return m_marksCleared; }
 
     // The print header: the bare count, "2025年3月" and the ordinary flag.
     void fillPrintHead(shell::PrnHead& head, const QString& countLabel) const;
@@ -111,7 +109,6 @@ private:
     PagedRows<PersonRow> m_rows;
     int m_pos = -1;
     QString m_error;
-    bool m_marksCleared = false;
 };
 
 // The grid's model: one line per person, values formatted when drawn; an empty list

@@ -450,13 +450,13 @@ SaveOutcome PersonStore::save(const PersonSave& s)
                 sets += u", "_s + c + u" = ?"_s;
             values += extraValues;
             values << s.category << s.storedNumber << s.storedName;
-            const db::ExecResult written = m_db.execute(
+            const db::ExecResult updated = m_db.execute(
                 u"UPDATE WA_psn SET "_s + sets + u" WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
                 values);
-            if (!written)
+            if (!updated)
                 return failed();
             // Deleted elsewhere since the card read him: nothing of his is written back.
-            if (written.rowsAffected < 1) {
+            if (updated.rowsAffected < 1) {
                 deleted = true;
                 return Error{ErrorKind::RowConflict, {}, {}};
             }
@@ -488,7 +488,7 @@ SaveOutcome PersonStore::save(const PersonSave& s)
         return {SaveOutcome::Kind::MonthClosed, {}};
     if (duplicate)
         return {SaveOutcome::Kind::Duplicate, {}};
-    return {SaveOutcome::Kind::Saved, {}, written->marksCleared};
+    return {SaveOutcome::Kind::Saved, {}};
 }
 
 QString PersonStore::itemColumnsOf(const QString& category, bool* ok)

@@ -50,8 +50,6 @@ struct SaveOutcome
     };
     Kind kind = Kind::Failed;
     Error failure; // for Failed, the database's reason and class kept
-    // The save took the month's calculated or summed mark.
-    bool marksCleared = false;
 };
 
 // The SQL of the personnel file: the list, one person, the card's lookups, the

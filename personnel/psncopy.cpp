@@ -169,7 +169,6 @@ PsnCopy::Outcome PsnCopy::run(const CopyCondition& condition, bool overwriteAll,
                 out.kind = Outcome::Kind::MonthClosed;
                 return out;
             }
-            out.marksCleared = out.marksCleared || written->marksCleared;
             ++out.copied;
             break;
         }
@@ -185,7 +184,7 @@ Result<PsnCopy::Step> PsnCopy::decide(const CopyPerson& p, CopyFormat format,
     if (!taken.ok())
         return taken.error();
     if (taken.value())
-        return Step{Step::Kind::Notify};
+        return Step{Step::Kind::Notify, {}, false};
     const Result<bool> gone = m_store.transferredOut(m_context.category, p);
     if (!gone.ok())
         return gone.error();

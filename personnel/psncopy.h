@@ -64,7 +64,6 @@ public:
         };
         Kind kind = Kind::Copied;
         int copied = 0;
-        bool marksCleared = false; // a copy took the month's calculated or summed mark
         QString reason;
         QString message() const;
     };

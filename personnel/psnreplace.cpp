@@ -167,7 +167,7 @@ PsnReplace::Outcome PsnReplace::run(const Request& request, const std::function<
         return {Kind::Failed, Outcome::failureText(written.error())};
     if (written->monthClosed)
         return {Kind::MonthClosed, shell::monthAlreadyClosedText(), 0};
-    return {Kind::Replaced, {}, found.value(), written->marksCleared};
+    return {Kind::Replaced, {}, found.value()};
 }
 
 } // namespace wj::personnel

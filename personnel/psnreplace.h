@@ -83,7 +83,6 @@ public:
         Kind kind = Kind::Cancelled;
         QString text;  // the value refusal's message, or the failure's reason
         int count = 0; // the persons written
-        bool marksCleared = false; // the replace took the month's calculated or summed mark
         QString message() const;
         static QString failedText();
         static QString failureText(const Error& error);

@@ -174,9 +174,7 @@ CommandOutcome CategoryCommands::monthEnd()
         return refuse(u"请进行结转上年数据操作。  "_s, Icon::Information);
     // Unregistered guards pass: the month-end window checks again.
     if (!yearEnd && m_site.registry) {
-        if (!m_site.registry->call(shell::hooks::CheckCalcDone).value_or(true))
-            return std::nullopt;
-        if (!m_site.registry->call(shell::hooks::CheckSumDone).value_or(true))
+        if (!m_site.registry->call(shell::hooks::MonthVouched).value_or(true))
             return std::nullopt;
     }
     const std::optional<bool> other = otherRun();

@@ -246,7 +246,6 @@ Status Options::applyItems(const QString& category, const CategoryFlags& flags)
 Status Options::write()
 {
     db::SuiteDatabase& db = *m_env.db;
-    m_marksCleared = false;
     return db::withTransaction(db, [&]() -> Status {
         CategoryFlags flags{smallChange, smallChange ? unit : 0, withholdTax,
                             m_lengthEnabled ? psnLen.trimmed().toInt() : 0};
@@ -275,11 +274,7 @@ Status Options::write()
         // category written calculates to, as the database holds the months now.
         QStringList categories = *scope;
         categories.removeAll(kAccountRow);
-        const Result<bool> cleared = shell::clearOpenMonthsMarks(db, categories, shell::MarksTaken::Both);
-        if (!cleared.ok())
-            return cleared.error();
-        m_marksCleared = *cleared;
-        return {};
+        return shell::clearOpenMonthsMarks(db, categories, shell::MarksTaken::Both);
     });
 }
 

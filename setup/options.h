@@ -92,8 +92,6 @@ public:
     // notice carries the database's reason. refusedTab tells where to go.
     Save save(const Ask& ask);
     int refusedTab() const { return m_refusedTab; }
-    // The last save took an open month's calculated or summed mark.
-    bool marksCleared() const { return m_marksCleared; }
 
 private:
     bool categoryOpen() const;
@@ -118,7 +116,6 @@ private:
     bool m_wasSingle = false;
     int m_refusedTab = -1;
     Notice m_notice;
-    bool m_marksCleared = false;
 };
 
 // A stored rate as the grid shows it: empty for none or 0, "0.5" for a half.

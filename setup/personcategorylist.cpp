@@ -87,7 +87,6 @@ PersonCategoryList::Leave PersonCategoryList::failure(const Error& error)
 PersonCategoryList::Leave PersonCategoryList::leaveBox(const QString& text)
 {
     m_notice = {};
-    m_marksCleared = false;
     m_box = text;
     const QString name = text.trimmed();
     Leave outcome = Leave::Nothing;
@@ -112,10 +111,8 @@ PersonCategoryList::Leave PersonCategoryList::leaveBox(const QString& text)
                 m_box = entry.name;
                 return Leave::Refused;
             }
-            const Result<bool> renamed = m_store.rename(entry.id, name);
-            if (!renamed.ok())
+            if (const Status renamed = m_store.rename(entry.id, name); !renamed.ok())
                 return failure(renamed.error());
-            m_marksCleared = *renamed;
             entry.name = name;
             m_box = name;
             outcome = Leave::Saved;

@@ -43,8 +43,6 @@ public:
     Mode mode() const { return m_mode; }
     bool canDelete() const { return m_canDelete; }
     const Notice& notice() const { return m_notice; }
-    // The last rename took a calculated mark: the clerk is to calculate again.
-    bool marksCleared() const { return m_marksCleared; }
 
     // A click in the list: the name goes into the box.
     void select(int index);
@@ -70,7 +68,6 @@ private:
     Mode m_mode = Mode::None;
     bool m_canDelete = false;
     Notice m_notice;
-    bool m_marksCleared = false;
 };
 
 } // namespace wj::setup

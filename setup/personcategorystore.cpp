@@ -54,10 +54,9 @@ Result<int> PersonCategoryStore::add(const QString& name)
     return id;
 }
 
-Result<bool> PersonCategoryStore::rename(int id, const QString& name)
+Status PersonCategoryStore::rename(int id, const QString& name)
 {
-    bool cleared = false;
-    const Status s = db::withTransaction(m_db, [&]() -> Status {
+    return db::withTransaction(m_db, [&]() -> Status {
         if (const db::ExecResult r =
                 m_db.execute(u"UPDATE WA_grade SET cPsnGrd = ? WHERE iPsnGrd_id = ?"_s, {name.trimmed(), id});
             !r)
@@ -72,16 +71,8 @@ Result<bool> PersonCategoryStore::rename(int id, const QString& name)
         QStringList categories;
         for (const QList<QVariant>& r : touched.value())
             categories << r.value(0).toString();
-        const Result<bool> taken =
-            shell::clearOpenMonthsMarks(m_db, categories, shell::MarksTaken::Calculated);
-        if (!taken.ok())
-            return taken.error();
-        cleared = *taken;
-        return {};
+        return shell::clearOpenMonthsMarks(m_db, categories, shell::MarksTaken::Calculated);
     });
-    if (!s.ok())
-        return s.error();
-    return cleared;
 }
 
 Status PersonCategoryStore::remove(int id)

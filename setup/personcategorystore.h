@@ -37,9 +37,9 @@ public:
     bool nameTaken(const QString& name, int exceptId = 0);
     // Adds a category with the highest id + 1 (1 for the first) and answers its id.
     Result<int> add(const QString& name);
-    // True when the rename took the calculated mark of a month still open: a
-    // formula that tests 人员类别 by name may give another result now.
-    Result<bool> rename(int id, const QString& name);
+    // A formula that tests 人员类别 by name may give another result now: the
+    // rename takes the calculated mark of the months still open where one does.
+    Status rename(int id, const QString& name);
     Status remove(int id);
 
 private:

@@ -103,7 +103,15 @@ void registerSchema(shell::ModuleRegistries& registries)
     registries.accountMigrator(u"setup"_s)
         .tables(1, u"category departments and calculation state"_s, {waDeptTable(), shell::calcStateTable()})
         .tables(2, u"operator data rights"_s, {waAuthTable(), waAuthorityTable()})
-        .tables(3, u"additional fields, bank names and exchange rates"_s, settingsTables());
+        .tables(3, u"additional fields, bank names and exchange rates"_s, settingsTables())
+        .step(4, u"the calculated mark's record"_s, [](db::SuiteDatabase& db) -> Status {
+            // A mark kept without its record vouches for nothing: the month
+            // is calculated again before anything books it.
+            const QString table = shell::calcStateTable().name;
+            if (!db.tableExists(table) || db.columnExists(table, shell::calcRecordColumn()))
+                return {};
+            return db.addColumn(table, db::ColumnDef::text(shell::calcRecordColumn(), 40));
+        });
 }
 
 } // namespace wj::setup

@@ -1,7 +1,6 @@
 #include "shell/calcstate.h"
 
 #include "platform/db/suitedatabase.h"
-#include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
@@ -27,6 +26,7 @@ db::TableDef calcStateTable()
         .col(ColumnDef::of(u"iMonth"_s, ColumnType::Int).required())
         .col(ColumnDef::of(u"bCalBZ"_s, ColumnType::Flag).withDefault(0))
         .col(ColumnDef::of(u"bSumBZ"_s, ColumnType::Flag).withDefault(0))
+        .col(ColumnDef::text(calcRecordColumn(), 40))
         .key({u"cWjGradeNum"_s, u"iMonth"_s});
 }
 
@@ -56,15 +56,21 @@ Status seedCalcState(db::SuiteDatabase& db, const QString& gradeNum)
     return s;
 }
 
-Status setMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month, std::optional<bool> calculated,
-                     std::optional<bool> summed)
+QString calcRecordColumn()
 {
-    // The columns from a fixed pair, never a caller's text.
+    return u"cCalRecord"_s;
+}
+
+Status setMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month, std::optional<bool> calculated,
+                     std::optional<bool> summed, const QString& record)
+{
+    // The columns from a fixed list, never a caller's text.
     QStringList sets;
     QVariantList params;
     if (calculated) {
-        sets << u"bCalBZ = ?"_s;
-        params << (*calculated ? 1 : 0);
+        sets << u"bCalBZ = ?"_s << u"cCalRecord = ?"_s;
+        params << (*calculated ? 1 : 0)
+               << (*calculated && !record.isEmpty() ? QVariant(record) : QVariant(QMetaType(QMetaType::QString)));
     }
     if (summed) {
         sets << u"bSumBZ = ?"_s;
@@ -92,41 +98,18 @@ Status ClearMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month
     return setMonthMarks(db, gradeNum, month, false, false);
 }
 
-Result<MonthMarks> ReadMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month)
+Result<MonthMarks> ReadMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month, bool hold)
 {
-    const Result<db::Rows> rows =
-        db.rows(u"SELECT bCalBZ, bSumBZ FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s, {gradeNum, month});
+    QString sql = u"SELECT bCalBZ, bSumBZ, cCalRecord FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s;
+    if (hold && db.backend() == db::Backend::Postgres)
+        sql += u" FOR SHARE"_s;
+    const Result<db::Rows> rows = db.rows(sql, {gradeNum, month});
     if (!rows.ok())
         return rows.error();
     if (rows.value().isEmpty())
         return MonthMarks{};
     const auto& row = rows.value().first();
-    return MonthMarks{row.value(0).toInt() != 0, row.value(1).toInt() != 0};
-}
-
-bool CheckCalcDone(db::SuiteDatabase& db, const QString& gradeNum, int month, Notifier& notifier)
-{
-    const QVariant calc =
-        db.scalar(u"SELECT bCalBZ FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s, {gradeNum, month})
-            .valueOr();
-    if (calc.isValid() && !calc.isNull() && calc.toInt() != 0)
-        return true;
-    notifier.notify(
-        u"本月未进行'工资变动'功能或数据有变化，请先进入   \n\n'工资变动'重新计算数据，否则数据可能不正确。"_s,
-        Notifier::Icon::Warning, kTitle);
-    return false;
-}
-
-bool CheckSumDone(db::SuiteDatabase& db, const QString& gradeNum, int month, Notifier& notifier)
-{
-    db::SuiteRecordset rs = db.openRecordset(
-        u"SELECT iMonth, bSumBZ FROM WA_State WHERE cWjGradeNum = ? ORDER BY iMonth"_s, {gradeNum});
-    if (!rs.isOpen() || rs.RecordCount() == 0)
-        return false;
-    if (rs.findFirst(u"iMonth"_s, month) && rs.value(1).toInt() != 0)
-        return true;
-    notifier.notify(u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s, Notifier::Icon::Warning, kTitle);
-    return false;
+    return MonthMarks{row.value(0).toInt() != 0, row.value(1).toInt() != 0, row.value(2).toString()};
 }
 
 bool CheckBizMonthAhead(db::SuiteDatabase& db, const Session& login, const QString& gradeNum,

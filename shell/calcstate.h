@@ -20,20 +20,25 @@ class Notifier;
 struct Session;
 struct PeriodCalendar;
 
-// WA_State: one row per category and month, keyed by both.
+// WA_State: one row per category and month, keyed by both. A calculated mark
+// keeps its record (cCalRecord): what the month was calculated with besides
+// its rows, which the month's gate compares with the settings as they stand.
 db::TableDef calcStateTable();
+QString calcRecordColumn();
 
 // Gives the category the rows of months 1 to 12 it lacks, both flags clear;
 // rows already there keep their flags. Creates the table when it is missing.
 Status seedCalcState(db::SuiteDatabase& db, const QString& gradeNum);
 
-// Set a flag of one month of the category. A month without a row stays without
-// one. False only when the statement failed.
 // Sets the marks given, in the caller's transaction, the others as they
 // stand; a failure keeps the driver's reason and class (a held row is Busy).
-// A month without a row stays without one.
+// The calculated mark goes with its record (none: nothing vouches for what it
+// was calculated with). A month without a row stays without one.
 Status setMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month, std::optional<bool> calculated,
-                     std::optional<bool> summed);
+                     std::optional<bool> summed, const QString& record = {});
+// Set a flag of one month of the category, the calculated one without a
+// record. A month without a row stays without one. False only when the
+// statement failed.
 bool SetCalcFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool value);
 bool SetSumFlag(db::SuiteDatabase& db, const QString& gradeNum, int month, bool value);
 // Clears both flags of the month in one statement: amounts written outside the
@@ -49,15 +54,14 @@ struct MonthMarks
 {
     bool calculated = false;
     bool summed = false;
+    QString record; // the calculated mark's record; empty: none
 };
-Result<MonthMarks> ReadMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month);
+// hold: on PostgreSQL the row is held (FOR SHARE) until the caller's
+// transaction ends, so that a write elsewhere waits for it.
+Result<MonthMarks> ReadMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month, bool hold = false);
 
-// True when the month is recalculated; otherwise the warning is shown. A month
-// without a row counts as not recalculated: nothing vouches for its data.
-bool CheckCalcDone(db::SuiteDatabase& db, const QString& gradeNum, int month, Notifier& notifier);
-// True when the month is summed; otherwise the warning is shown. A category
-// without any row gives false without a word.
-bool CheckSumDone(db::SuiteDatabase& db, const QString& gradeNum, int month, Notifier& notifier);
+// Whether a month may be booked or closed is the month's gate's to say
+// (payroll/monthgate.h), which compares the calculated mark's record too.
 
 // True, after its notice, when the date (year, month and day texts) lies more
 // than one period after the category's last closed month of lastYear. Only a

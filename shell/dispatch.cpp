@@ -147,7 +147,7 @@ QStringList Dispatcher::reachableHooks()
         TaxReportForeign, Declaration, TaxMonth, TaxMonthForeign, BankPayout, BankFormat, Allocation, DataInterface,
         PersonCopy, GradeSummary, UnloadTableList, TableList, TableManager, PrepareAnalysisList, AnalysisList,
         VoucherQuery, ChangeBusinessDate, AccountingCalendar, About, Browser, InitWjbDefs, ShowWjB1, InitAnalysis,
-        ShowAnalysis, CheckCalcDone, CheckSumDone, GetAuthList, PageEdit, Notebook, Calculator, ReLogin);
+        ShowAnalysis, CheckCalcDone, MonthVouched, GetAuthList, PageEdit, Notebook, Calculator, ReLogin);
 }
 
 void Dispatcher::CallExec(const QString& functionId)
@@ -493,6 +493,8 @@ void Dispatcher::mnuBankSend()
     }
     if (!m_registry.has(hooks::BankPayout) || !begin(u"WA0305"_s))
         return;
+    // The list shows whatever the gate says; no file leaves for a month it refuses.
+    m_registry.call(hooks::MonthVouched);
     const bool noBankFormat = m_registry.call(hooks::BankPayout).value_or(false);
     if (noBankFormat)
         m_registry.call(hooks::BankFormat);
@@ -513,7 +515,7 @@ void Dispatcher::mnuFT()
     if (!m_registry.has(hooks::Allocation) || !begin(u"WA0306"_s))
         return;
     m_menus.LockExclusiveMenus(u"FT"_s);
-    if (m_registry.call(hooks::CheckSumDone).value_or(true)) {
+    if (m_registry.call(hooks::MonthVouched).value_or(true)) {
         m_registry.call(hooks::Allocation);
     } else {
         end(u"WA0306"_s);

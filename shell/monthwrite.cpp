@@ -3,6 +3,8 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace wj::shell {
@@ -10,6 +12,19 @@ namespace wj::shell {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// One listener per connection, put by the session that owns it.
+QHash<const db::SuiteDatabase*, std::function<void()>>& listeners()
+{
+    static QHash<const db::SuiteDatabase*, std::function<void()>> byConnection;
+    return byConnection;
+}
+
+void tellMarksTaken(const db::SuiteDatabase& db)
+{
+    if (const auto it = listeners().constFind(&db); it != listeners().cend() && *it)
+        (*it)();
+}
 
 // The marks' rows are read before they are cleared, held on PostgreSQL: a
 // summing or calculation elsewhere that holds them is waited for and its mark
@@ -44,6 +59,7 @@ Result<MonthWritten> writeIntoMonth(db::SuiteDatabase& db, const MonthScope& sco
                                     const std::function<Status(MonthWrite&)>& write)
 {
     MonthWritten done;
+    bool taken = false;
     const Status s = db::withTransaction(db, [&]() -> Status {
         const Result<ClosedMonth> closed = readClosedMonth(db, scope.category, RowHold::Share);
         if (!closed.ok())
@@ -66,16 +82,18 @@ Result<MonthWritten> writeIntoMonth(db::SuiteDatabase& db, const MonthScope& sco
         if (Status written = write(w); !written.ok())
             return written;
         for (const int month : w.changedMonths()) {
-            const Result<bool> taken = takeMarks(db, u"cWjGradeNum = ? AND iMonth = ?"_s, {scope.category, month},
-                                                 MarksTaken::Both);
-            if (!taken.ok())
-                return taken.error().withMessage(u"WA_State"_s);
-            done.marksCleared = done.marksCleared || *taken;
+            const Result<bool> went = takeMarks(db, u"cWjGradeNum = ? AND iMonth = ?"_s, {scope.category, month},
+                                                MarksTaken::Both);
+            if (!went.ok())
+                return went.error().withMessage(u"WA_State"_s);
+            taken = taken || *went;
         }
         return {};
     });
     if (!s.ok())
         return s.error();
+    if (taken)
+        tellMarksTaken(db);
     return done;
 }
 
@@ -96,18 +114,28 @@ Status holdOpenMonths(db::SuiteDatabase& db, const QString& qualifier)
     return {};
 }
 
-Result<bool> clearOpenMonthsMarks(db::SuiteDatabase& db, const QStringList& categories, MarksTaken which)
+Status clearOpenMonthsMarks(db::SuiteDatabase& db, const QStringList& categories, MarksTaken which)
 {
-    bool cleared = false;
+    bool taken = false;
     for (const QString& category : categories) {
-        const Result<bool> taken = takeMarks(
+        const Result<bool> went = takeMarks(
             db, u"cWjGradeNum = ? AND iMonth > (SELECT iLastMonth FROM WA_account WHERE cWjGradeNum = ?)"_s,
             {category, category}, which);
-        if (!taken.ok())
-            return taken.error().withMessage(u"WA_State"_s);
-        cleared = cleared || *taken;
+        if (!went.ok())
+            return went.error().withMessage(u"WA_State"_s);
+        taken = taken || *went;
     }
-    return cleared;
+    if (taken)
+        tellMarksTaken(db);
+    return {};
+}
+
+void listenForMarksTaken(const db::SuiteDatabase& db, std::function<void()> told)
+{
+    if (told)
+        listeners().insert(&db, std::move(told));
+    else
+        listeners().remove(&db);
 }
 
 QString marksClearedNotice()

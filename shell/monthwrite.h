@@ -54,8 +54,6 @@ struct MonthWritten
     bool monthClosed = false;
     // The category's closed month as the write found it.
     ClosedMonth closed;
-    // A mark the month held went with the write: the clerk is to calculate and sum again.
-    bool marksCleared = false;
 };
 
 // One transaction: the category's row first (read afresh; held FOR SHARE on
@@ -94,8 +92,16 @@ Status holdOpenMonths(db::SuiteDatabase& db, const QString& qualifier = {});
 
 // For settings that reach every month still to be closed: the marks of the
 // categories' months after their last closed month, inside the caller's
-// transaction. True when a mark that was set went.
-Result<bool> clearOpenMonthsMarks(db::SuiteDatabase& db, const QStringList& categories, MarksTaken which);
+// transaction.
+Status clearOpenMonthsMarks(db::SuiteDatabase& db, const QStringList& categories, MarksTaken which);
+
+// The clerk's early notice: whoever listens on a connection (the module run,
+// for its main window's status bar) is told each time a write through this
+// facility took a mark that was set, whichever writer wrote: once the write
+// is done, or, for the settings' clearing, as it clears inside the caller's
+// transaction. What keeps a booking right is the month's gate, not this word.
+// An empty function stops the listening.
+void listenForMarksTaken(const db::SuiteDatabase& db, std::function<void()> told);
 
 // The status bar's word after a write that took the month's marks.
 QString marksClearedNotice();

@@ -253,8 +253,12 @@ inline constexpr Hook<bool(const AnalysisRequest&)> ShowAnalysis{u"ShowAnalysis"
 
 // Month guards and data rights. Unregistered guards pass:
 // the windows behind them check again.
+// The open category's business month calculated, as its gate sees it;
+// otherwise the calculation's warning is told. For the commands that only warn.
 inline constexpr Hook<bool()> CheckCalcDone{u"CheckCalcDone"};
-inline constexpr Hook<bool()> CheckSumDone{u"CheckSumDone"};
+// The month's gate: the open category's business month may be booked or
+// closed; otherwise its warning is told.
+inline constexpr Hook<bool()> MonthVouched{u"MonthVouched"};
 // The logged-in operator's rights in the open category; true: departments,
 // false: payroll items.
 inline constexpr Hook<AuthList(bool)> GetAuthList{u"GetAuthList"};

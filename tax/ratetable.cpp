@@ -73,7 +73,6 @@ Result<QStringList> RateTableStore::stored(const QString& grade)
 QString RateTableStore::save(const QString& grade, const QList<BracketRow>& rows, const Decimal& base,
                              const Decimal& extra)
 {
-    m_marksCleared = false;
     db::Transaction tx(m_db);
     if (!tx.active())
         return tx.beginError().detail;
@@ -94,16 +93,12 @@ QString RateTableStore::save(const QString& grade, const QList<BracketRow>& rows
     const Result<QStringList> after = stored(grade);
     if (!after.ok())
         return after.error().detail;
-    bool cleared = false;
-    if (after.value() != before.value()) {
-        const Result<bool> taken = shell::clearOpenMonthsMarks(m_db, {grade}, shell::MarksTaken::Calculated);
-        if (!taken.ok())
+    if (after.value() != before.value())
+        if (const Status taken = shell::clearOpenMonthsMarks(m_db, {grade}, shell::MarksTaken::Calculated);
+            !taken.ok())
             return taken.error().detail;
-        cleared = taken.value();
-    }
     if (const Status committed = tx.commit(); !committed.ok())
         return committed.error().detail;
-    m_marksCleared = cleared;
     return {};
 }
 

@@ -46,8 +46,6 @@ public:
     // else the database's reason; a failure leaves everything as it was.
     QString save(const QString& grade, const QList<BracketRow>& rows, const money::Decimal& base,
                  const money::Decimal& extra);
-    // The last save changed the table and took an open month's calculated mark.
-    bool marksCleared() const { return m_marksCleared; }
     QString deleteReport(const QString& grade, int month);
 
 protected:
@@ -59,7 +57,6 @@ private:
     Result<QStringList> stored(const QString& grade);
 
     db::SuiteDatabase& m_db;
-    bool m_marksCleared = false;
 };
 
 // Where a check stopped: the cell to make current and the message.

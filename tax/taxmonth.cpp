@@ -26,8 +26,6 @@ QList<OfferedItem> TaxMonthStore::offeredItems(const QString& grade)
 
 QString TaxMonthStore::storeParameters(const QString& grade, const QString& article, int itemId)
 {
-    m_marksCleared = false;
-    bool cleared = false;
     const Status stored = db::withTransaction(m_db, [&]() -> Status {
         // Another tax base item computes another tax: the open months are no longer as calculated.
         const Result<bool> rebased = m_db.exists(
@@ -40,16 +38,11 @@ QString TaxMonthStore::storeParameters(const QString& grade, const QString& arti
             return r.failure();
         if (!rebased.value())
             return {};
-        const Result<bool> taken = shell::clearOpenMonthsMarks(m_db, {grade}, shell::MarksTaken::Calculated);
-        if (!taken.ok())
-            return taken.error();
-        cleared = taken.value();
-        return {};
+        return shell::clearOpenMonthsMarks(m_db, {grade}, shell::MarksTaken::Calculated);
     });
     if (!stored.ok())
         return shell::heldElsewhereOr(stored.error(), stored.error().detail.isEmpty() ? stored.error().text()
                                                                                       : stored.error().detail);
-    m_marksCleared = cleared;
     return {};
 }
 

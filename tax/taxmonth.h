@@ -45,14 +45,11 @@ public:
     // Empty on success, else the database's reason. A new tax base item takes
     // the calculated mark of the category's open months in the same transaction.
     QString storeParameters(const QString& grade, const QString& article, int itemId);
-    // The last store took an open month's calculated mark.
-    bool marksCleared() const { return m_marksCleared; }
     bool hasReport(const QString& grade, int month);
     QString deleteReport(const QString& grade, int month);
 
 private:
     db::SuiteDatabase& m_db;
-    bool m_marksCleared = false;
 };
 
 // What the dialog shows when it opens.

@@ -1,22 +1,49 @@
 #pragma once
 
+#include "payroll/monthgate.h"
 #include "platform/db/suitedatabase.h"
 #include "shell/calcstate.h"
+#include "shell/monthwrite.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
 
+#include <utility>
+
 namespace wj::test {
 
 // The month's calculated and summed marks as a writer finds them after a
-// calculation and a summary.
+// calculation and a summary, the calculation's record of the settings as they
+// stand now.
 inline void markCalculatedAndSummed(db::SuiteDatabase& db, const QString& grade, int month)
 {
     ASSERT_TRUE(shell::seedCalcState(db, grade).ok());
-    ASSERT_TRUE(shell::SetCalcFlag(db, grade, month, true));
-    ASSERT_TRUE(shell::SetSumFlag(db, grade, month, true));
+    const Status marked = payroll::recordCalculated(db, grade, month, true);
+    ASSERT_TRUE(marked.ok()) << marked.error().text().toStdString();
 }
+
+// What the month's marks facility tells a session on the connection while
+// this lives: how many writes took a mark that was set.
+class MarksTakenHeard
+{
+public:
+    explicit MarksTakenHeard(const db::SuiteDatabase& db)
+        : m_db(db)
+    {
+        shell::listenForMarksTaken(db, [this] { ++m_told; });
+    }
+    ~MarksTakenHeard() { shell::listenForMarksTaken(m_db, {}); }
+    MarksTakenHeard(const MarksTakenHeard&) = delete;
+    MarksTakenHeard& operator=(const MarksTakenHeard&) = delete;
+
+    // The count since the last take.
+    int take() { return std::exchange(m_told, 0); }
+
+private:
+    const db::SuiteDatabase& m_db;
+    int m_told = 0;
+};
 
 // "calculated summed" as the month's row holds them, each 1 or 0; "none"
 // without a row.

@@ -1,6 +1,7 @@
 #include "testsupport/programrun.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -29,6 +30,18 @@ QString readText(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QString scenarioWith(const QString& scenario, const QJsonObject& keys, const QString& folder)
+{
+    QJsonObject o = QJsonDocument::fromJson(readText(scenario).toUtf8()).object();
+    for (auto k = keys.begin(); k != keys.end(); ++k)
+        o.insert(k.key(), k.value());
+    const QString path = folder + QStringLiteral("/scenario.json");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(o).toJson()) < 0)
+        return {};
+    return path;
 }
 
 } // namespace wj::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -20,5 +21,9 @@ ProgramOutcome runProgram(const QString& program, const QStringList& args, const
 
 // A text file as UTF-8; empty when it cannot be read.
 QString readText(const QString& path);
+
+// A copy of a JSON scenario with the given keys set (replaced or added),
+// written as file name into folder; its path, empty when it cannot be written.
+QString scenarioWith(const QString& scenario, const QJsonObject& keys, const QString& folder);
 
 } // namespace wj::test

@@ -1,6 +1,7 @@
 #include "allocation/tests/voucherfixture.h"
 #include "payroll/calcengine.h"
 #include "payroll/changewindowdata.h"
+#include "payroll/monthgate.h"
 #include "payroll/monthsummary.h"
 #include "shell/calcstate.h"
 #include "testsupport/monthmarks.h"
@@ -73,7 +74,7 @@ protected:
     }
     // The allocation's gate, which the month-end passes too: true when the
     // month may be allocated; otherwise the warning is told.
-    bool summedGate() { return shell::CheckSumDone(db(), u"001"_s, 12, notifier); }
+    bool summedGate() { return payroll::monthVouched(db(), {u"001"_s, 12, 2024}, notifier); }
 
     // Type 1 allocated by department as the detail window does, its voucher
     // made; the voucher's debit total.

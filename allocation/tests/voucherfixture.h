@@ -6,6 +6,7 @@
 #include "platform/voucher/voucherservice.h"
 #include "shell/notifier.h"
 #include "testsupport/ledgerbuilder.h"
+#include "testsupport/monthmarks.h"
 
 #include <functional>
 
@@ -105,9 +106,12 @@ protected:
 
     // Makes the vouchers; in the dialog the staged lines are read, then
     // inDialog acts (saves some, say).
+    // The month is calculated and summed as its rows and settings stand: these
+    // tests make vouchers, the month's gate has tests of its own.
     VoucherMaking::Outcome make(const VoucherHandOver& h,
                                 const std::function<void(voucher::VoucherService&)>& inDialog = {})
     {
+        wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
         staged.clear();
         dialogs = 0;
         VoucherMaking::Hooks hooks;

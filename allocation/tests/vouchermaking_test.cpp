@@ -750,6 +750,7 @@ TEST_P(VoucherMakingTest, TwoRunsOnTwoConnectionsNeverShareALinkOrANumber)
     type(2, u"福利费"_s, "14");
     compose(2, u"01"_s, 1, 7, u"660201"_s, u"221101"_s);
     compose(2, u"02"_s, 1, 7, u"660201"_s, u"221101"_s);
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
     constexpr int kRounds = 4;
     std::array<QStringList, 2> links;
     std::array<QList<int>, 2> numbers;

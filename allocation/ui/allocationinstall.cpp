@@ -150,8 +150,8 @@ void registerAllocationHooks(shell::WindowRegistry& registry, std::shared_ptr<Al
         site->rights = [r](bool departments) {
             return r->call(shell::hooks::GetAuthList, departments).value_or(shell::AuthList::none());
         };
-    if (!site->checkSumDone)
-        site->checkSumDone = [r] { return r->call(shell::hooks::CheckSumDone).value_or(true); };
+    if (!site->monthVouched)
+        site->monthVouched = [r] { return r->call(shell::hooks::MonthVouched).value_or(true); };
     registry.add(shell::hooks::Allocation, [site] { showAllocationDialog(*site, false); });
     registry.add(shell::hooks::VoucherQuery, [site] {
         frmPZSearch window(*site, site->main);

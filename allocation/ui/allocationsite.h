@@ -53,8 +53,8 @@ struct AllocationSite
 
     // GetAuthList: true departments, false items; unset: nothing.
     std::function<shell::AuthList(bool)> rights;
-    // CheckSumDone, which warns itself; unset: passes.
-    std::function<bool()> checkSumDone;
+    // The month's gate on the business month, which warns itself; unset: passes.
+    std::function<bool()> monthVouched;
     // SetGradeMenus.
     std::function<void()> restoreMenus;
     // The allocation type list frmAddFTName, modal; true when it was left with 返回.

@@ -286,8 +286,8 @@ void FrmaFT_q::gridPressed(bool rightButton, const QPoint& globalPos)
 
 void FrmaFT_q::reselect()
 {
-    if (m_site.checkSumDone)
-        m_site.checkSumDone();
+    if (m_site.monthVouched)
+        m_site.monthVouched();
     showAllocationDialog(m_site, true);
 }
 

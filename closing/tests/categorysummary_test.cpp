@@ -319,6 +319,7 @@ TEST_P(CategorySummaryTest, AnOverflowLeavesThePreviousSummaryFormulasTicksAndDe
 {
     ASSERT_EQ(sum({u"001"_s}, {true}), CategorySummary::Outcome::Summed);
     exec(u"UPDATE WA_WjtblSet SET iSetWjItemLenth = 8 WHERE cSetWjItemName = '奖金'"_s);
+    calculatedAsTheyStand();
     exec(u"UPDATE WA_WjData SET F_8 = 60000 WHERE cPsn_Num = '0001' AND cWjGradeNum IN ('001', '002')"_s);
     const QStringList before = moduleTables(db());
 
@@ -334,6 +335,7 @@ TEST_P(CategorySummaryTest, ASumOverflowsOneUnitPastItsWidthEitherWay)
 {
     // 奖金 of width 8 with 2 decimals holds up to 99999.99 either way; 0001 is in both categories.
     exec(u"UPDATE WA_WjtblSet SET iSetWjItemLenth = 8 WHERE cSetWjItemName = '奖金'"_s);
+    calculatedAsTheyStand();
     const struct
     {
         const char* first;
@@ -358,6 +360,7 @@ TEST_P(CategorySummaryTest, ASumOverflowsOneUnitPastItsWidthEitherWay)
 TEST_P(CategorySummaryTest, AFailingStatementRollsBackTheTicksAndFormulasAndTellsTheReason)
 {
     ASSERT_TRUE(db().dropTable(u"WA_Dept"_s));
+    calculatedAsTheyStand();
     const QStringList before = moduleTables(db());
     EXPECT_EQ(sum({u"001"_s, u"002"_s}, {true}), CategorySummary::Outcome::Failed);
     ASSERT_EQ(prompts.told.size(), 1);

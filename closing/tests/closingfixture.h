@@ -11,6 +11,7 @@
 #include "shell/session.h"
 #include "tax/schema.h"
 #include "testsupport/dbfixture.h"
+#include "testsupport/monthmarks.h"
 #include "testsupport/payrollmonthbuilder.h"
 
 #include <QStringList>
@@ -135,6 +136,8 @@ protected:
             ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, cDept_Num, iPsnGrd_id, iPsnAmt, iYear, iMonth) "
                                      "VALUES ('001', '01', 1, 3, 2024, ?)"_s,
                                      {month}));
+        // May as calculated and summed: the month's gate has tests of its own.
+        wj::test::markCalculatedAndSummed(db(), u"001"_s, 5);
         openCategory(u"001"_s, 5);
     }
 

@@ -237,10 +237,11 @@ TEST_P(InterfaceTransferTest, AWriteClearsTheMonthsMarksWithIt)
     EXPECT_FALSE(store->find(d.id).valueOr().dataOut.isValid());
     ASSERT_TRUE(db().execute(u"ALTER TABLE WA_StateAway RENAME TO WA_State"_s));
 
+    wj::test::MarksTakenHeard heard(db());
     const InterfaceTransfer::Run done = t.write(d, {}, dry.plan, kNow);
     ASSERT_EQ(done.outcome, InterfaceTransfer::Outcome::Ready) << done.error.text().toStdString();
     EXPECT_EQ(done.written, 2);
-    EXPECT_TRUE(done.marksCleared);
+    EXPECT_EQ(heard.take(), 1);
     EXPECT_EQ(payroll(u"0002"_s)[0], u"20"_s);
     EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 5), u"0 0"_s);
     EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 4), u"1 1"_s) << "another month is left alone";

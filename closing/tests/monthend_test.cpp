@@ -67,6 +67,43 @@ TEST_P(MonthEndTest, CopiesTheMonthWithTheChosenItemsClearedAndClosesIt)
     EXPECT_EQ(portal.told, QList<int>{5});
 }
 
+// The month-end asks the month's gate again in its own transaction, under the
+// category's row: a setting changed since the command's check (a plain UPDATE
+// of a formula, a rate) or a save that took a mark refuses with the
+// month-end's own warning and closes nothing.
+TEST_P(MonthEndTest, AMonthItsGateRefusesIsNotClosed)
+{
+    const QString notCalculated =
+        u"本月未进行'工资变动'功能或数据有变化，请先进入   \n\n'工资变动'重新计算数据，否则数据可能不正确。"_s;
+    const struct
+    {
+        const char* what;
+        QString sql;
+        QString message;
+    } cases[] = {
+        {"a formula added by a plain UPDATE",
+         u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) VALUES ('001', 1, '基本工资', 0)"_s,
+         notCalculated},
+        {"the month's exchange rate", u"INSERT INTO WA_currency (cWjGradeNum, cHLDate, iFlat) VALUES ('001', '2024.05', 7)"_s,
+         notCalculated},
+        {"a save that took the summed mark", u"UPDATE WA_State SET bSumBZ = 0 WHERE cWjGradeNum = '001' AND iMonth = 5"_s,
+         u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        wj::test::markCalculatedAndSummed(db(), u"001"_s, 5);
+        ASSERT_TRUE(db().execute(c.sql));
+        const QString before = snapshot();
+        const MonthEndOutcome out = close(bonusAndNote());
+        EXPECT_EQ(out.kind, MonthEndOutcome::Kind::Refused);
+        EXPECT_EQ(out.message.text, c.message);
+        EXPECT_EQ(out.message.icon, Message::Icon::Warning);
+        EXPECT_EQ(out.message.title, u"工资管理"_s);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(login.gGrade.iLastMonth, 4);
+    }
+}
+
 // June was closed once and reopened: its marks still vouch for the rows the
 // month-end now replaces with copies, items cleared.
 TEST_P(MonthEndTest, TheNewMonthsRowsAreNeitherCalculatedNorSummed)
@@ -83,6 +120,7 @@ TEST_P(MonthEndTest, TheNewMonthsRowsAreNeitherCalculatedNorSummed)
 TEST_P(MonthEndTest, WithoutSmallChangeCarriedBothSmallChangeItemsStartAtZero)
 {
     ASSERT_TRUE(db().execute(u"UPDATE WA_account SET bInteger = 0"_s));
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 5);
     login.gGrade.bInteger = false;
     ASSERT_EQ(close(std::nullopt).kind, MonthEndOutcome::Kind::Closed);
     for (const QString& person : {u"0001"_s, u"0002"_s})

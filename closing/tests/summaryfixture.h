@@ -5,6 +5,7 @@
 #include "shell/session.h"
 #include "testsupport/accountregistries.h"
 #include "testsupport/dbfixture.h"
+#include "testsupport/monthmarks.h"
 #include "testsupport/tempdir.h"
 
 #include <QFile>
@@ -47,6 +48,12 @@ protected:
         const Result<db::Rows> r = db().rows(sql, params);
         EXPECT_TRUE(r.ok()) << r.error().text().toStdString();
         return r.valueOr();
+    }
+    // Both categories' month calculated and summed with their settings as they stand now.
+    void calculatedAsTheyStand()
+    {
+        for (const QString& category : {u"001"_s, u"002"_s})
+            wj::test::markCalculatedAndSummed(db(), category, 5);
     }
     QStringList ticks()
     {

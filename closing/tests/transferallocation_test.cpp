@@ -8,6 +8,7 @@
 #include "closing/schema.h"
 #include "payroll/calcengine.h"
 #include "payroll/changewindowdata.h"
+#include "payroll/monthgate.h"
 #include "payroll/monthsummary.h"
 #include "shell/calcstate.h"
 #include "testsupport/monthmarks.h"
@@ -125,20 +126,21 @@ protected:
 
 TEST_P(TransferAllocationTest, TheAllocationWaitsForTheMonthToBeCalculatedAndSummedAgain)
 {
-    ASSERT_TRUE(shell::CheckSumDone(db(), u"001"_s, 3, notifier));
+    const shell::MonthScope march{u"001"_s, 3, 2024};
+    ASSERT_TRUE(payroll::monthVouched(db(), march, notifier));
     transferBonus();
 
     // 工资分摊 stops before its window opens; the pay-out, tax and declaration
     // commands warn.
-    EXPECT_FALSE(shell::CheckSumDone(db(), u"001"_s, 3, notifier));
-    EXPECT_FALSE(shell::CheckCalcDone(db(), u"001"_s, 3, notifier));
-    EXPECT_EQ(toldTexts(),
-              (QStringList{u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s,
-                           u"本月未进行'工资变动'功能或数据有变化，请先进入   \n\n'工资变动'重新计算数据，否则数据可能不正确。"_s}));
+    EXPECT_FALSE(payroll::monthVouched(db(), march, notifier));
+    EXPECT_FALSE(payroll::monthCalculated(db(), march, notifier));
+    const QString notCalculated =
+        u"本月未进行'工资变动'功能或数据有变化，请先进入   \n\n'工资变动'重新计算数据，否则数据可能不正确。"_s;
+    EXPECT_EQ(toldTexts(), (QStringList{notCalculated, notCalculated}));
 
     calculateAndSum();
     notifier.told.clear();
-    ASSERT_TRUE(shell::CheckSumDone(db(), u"001"_s, 3, notifier));
+    ASSERT_TRUE(payroll::monthVouched(db(), march, notifier));
     EXPECT_EQ(voucherDebit(), u"28700.00"_s);
 }
 

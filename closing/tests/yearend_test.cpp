@@ -117,16 +117,22 @@ TEST_P(YearEndTest, EachRefusalWritesNothing)
                                         "iAccMonth, bDCBZ, bTFBZ) VALUES ('001', '0100', '新人', 2025, 1, 1, 0, 0)"_s));
          },
          u"下一年度已有工资数据，不能进行年末处理！"_s, [] {}},
-        // December is closed as any month: calculated, then summed, in every category.
+        // December is closed as any month: calculated, then summed, in every
+        // category, each named; a setting changed by any path takes the calculation.
         {"002's December changed and not calculated again",
          [&] { marks(u"UPDATE WA_State SET bCalBZ = 0, bSumBZ = 0 WHERE cWjGradeNum = '002' AND iMonth = 12"_s); },
-         u"本月未进行'工资变动'功能或数据有变化，请先进入   \n\n'工资变动'重新计算数据，否则数据可能不正确。"_s,
+         u"工资类别[002]本月未进行'工资变动'功能或数据有变化，请先进入   \n\n'工资变动'重新计算数据，否则数据可能不正确。"_s,
          [&] { marks(u"UPDATE WA_State SET bCalBZ = 1, bSumBZ = 1 WHERE cWjGradeNum = '002' AND iMonth = 12"_s); },
          Message::Icon::Warning},
         {"001's December calculated and not summed",
          [&] { marks(u"UPDATE WA_State SET bSumBZ = 0 WHERE cWjGradeNum = '001' AND iMonth = 12"_s); },
-         u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s,
+         u"工资类别[001]本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s,
          [&] { marks(u"UPDATE WA_State SET bSumBZ = 1 WHERE cWjGradeNum = '001' AND iMonth = 12"_s); },
+         Message::Icon::Warning},
+        {"001's small change unit changed by a plain UPDATE since December was calculated",
+         [&] { marks(u"UPDATE WA_account SET iInteger_DW = iInteger_DW + 1 WHERE cWjGradeNum = '001'"_s); },
+         u"工资类别[001]本月未进行'工资变动'功能或数据有变化，请先进入   \n\n'工资变动'重新计算数据，否则数据可能不正确。"_s,
+         [&] { marks(u"UPDATE WA_account SET iInteger_DW = iInteger_DW - 1 WHERE cWjGradeNum = '001'"_s); },
          Message::Icon::Warning},
     };
     for (const Case& c : cases) {
@@ -143,6 +149,21 @@ TEST_P(YearEndTest, EachRefusalWritesNothing)
         EXPECT_EQ(ctx.giLastYear, 0);
         c.undo();
     }
+}
+
+// A category whose December holds only persons transferred out (or stopped)
+// has nothing to calculate or sum: the month stands as it is, and the year-end
+// closes it with the others, bringing none of them into next year.
+TEST_P(YearEndTest, ADecemberWithOnlyTransferredPersonsIsClosed)
+{
+    load(u"yearend.json"_s);
+    ASSERT_TRUE(cur.execute(u"UPDATE WA_WjData SET bDCBZ = 1 WHERE cWjGradeNum = '002' AND iMonth = 12"_s));
+    ASSERT_TRUE(cur.execute(u"UPDATE WA_State SET bCalBZ = 0, bSumBZ = 0 WHERE cWjGradeNum = '002' AND iMonth = 12"_s));
+    const YearEndOutcome out = carry().run(std::nullopt);
+    ASSERT_EQ(out.kind, YearEndOutcome::Kind::Carried) << out.message.text.toStdString();
+    EXPECT_EQ(out.message.text, u"年末处理完毕！"_s);
+    EXPECT_EQ(count(nextDb, u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = '002'"_s), 0);
+    EXPECT_EQ(ctx.giLastYear, 2025);
 }
 
 TEST_P(YearEndTest, ASingleCategoryAccountIsCarriedOnceItsCategoryClosedNovember)

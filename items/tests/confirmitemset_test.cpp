@@ -275,11 +275,12 @@ TEST_P(ConfirmTest, ASaveThatChangesTheOpenMonthsFiguresTakesTheirMarks)
         ItemSet set(db(), c.mode.grade, c.mode.login);
         ASSERT_OK(set.load());
         c.edit(set);
+        wj::test::MarksTakenHeard heard(db());
         const ConfirmResult r = set.confirm();
         ASSERT_EQ(r.status, Status::Saved) << r.error.toStdString();
         EXPECT_EQ((QStringList{marks(u"001"_s, 3), marks(u"002"_s, 3), marks(u"003"_s, 3)}), c.march);
-        EXPECT_EQ(r.marksCleared, c.march != QStringList({u"1 1"_s, u"1 1"_s, u"1 1"_s}))
-            << "the clerk is told when a mark went";
+        EXPECT_EQ(heard.take() > 0, c.march != QStringList({u"1 1"_s, u"1 1"_s, u"1 1"_s}))
+            << "the session is told when a mark went";
         for (const QString& category : {u"001"_s, u"002"_s, u"003"_s})
             EXPECT_EQ(marks(category, 2), u"1 1"_s) << "a closed month stays as it was closed";
     }

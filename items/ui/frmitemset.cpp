@@ -1066,8 +1066,6 @@ void frmItemSet::Command1_Click()
     case ConfirmResult::Status::Saved:
         bItemChange = result.status == ConfirmResult::Status::Saved && result.itemChange;
         bGsChange = result.status == ConfirmResult::Status::Saved && result.formulaChange;
-        if (result.marksCleared)
-            shell::tellMarksCleared(this);
         for (const Prompt& p : result.totalsLeftOut)
             tell(p);
         accept();

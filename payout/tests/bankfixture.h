@@ -9,6 +9,7 @@
 #include "platform/text/gbktext.h"
 #include "setup/schema.h"
 #include "testsupport/dbfixture.h"
+#include "testsupport/monthmarks.h"
 #include "testsupport/payrollmonthbuilder.h"
 
 #include <QTemporaryDir>
@@ -58,6 +59,8 @@ protected:
         exec(u"INSERT INTO WA_BankName (i_id, cBank_Name, bAccLen, iNum_Len) VALUES (2, '建设银行', 1, 12)"_s);
         exec(u"INSERT INTO WA_PsnMsg (iNum, cMsgName, iMsgType) VALUES (3, '身份证号', 3)"_s);
         ASSERT_TRUE(dir.isValid());
+        // The rows the tests write are the month as calculated and summed.
+        wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
     }
 
     void exec(const QString& sql, const QVariantList& params = {})
@@ -126,7 +129,7 @@ protected:
     BankListContext context(shell::AuthList depts = shell::AuthList::all(),
                             shell::AuthList items = shell::AuthList::all()) const
     {
-        return {u"001"_s, u"工资类别一"_s, 2024, 3, std::move(depts), std::move(items)};
+        return {u"001"_s, u"工资类别一"_s, 2024, 3, std::move(depts), std::move(items), 2024};
     }
 
     std::unique_ptr<BankList> build(BankListContext c = {})

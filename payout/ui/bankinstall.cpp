@@ -51,6 +51,7 @@ void registerBankHooks(shell::WindowRegistry& registry, shell::ModuleRun& run)
         s.context.gradeName = m.grade().cWjGradeName;
         s.context.year = m.login().giBizYear;
         s.context.month = m.login().giMonth;
+        s.context.accYear = m.login().giAccYear;
         s.context.departments = rightsOf(*r, true);
         s.context.items = rightsOf(*r, false);
         s.login = &m.login();

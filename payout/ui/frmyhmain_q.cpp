@@ -245,8 +245,21 @@ void frmyhmain_q::BFileset()
         m_services.showMethod(*this);
 }
 
+bool frmyhmain_q::listAfresh()
+{
+    if (const std::optional<Notice> refused = BankOutput::monthRefusal(*m_services.store, m_list.context())) {
+        showNotice(*refused);
+        return false;
+    }
+    // The figures as the month holds them now, not as the window opened on them.
+    Wj_DF();
+    return true;
+}
+
 void frmyhmain_q::BDataout()
 {
+    if (m_list.noBankFormat() || !listAfresh())
+        return;
     BankOutput output(*m_services.store, m_list);
     const BankOutput::Prepared p = output.prepare();
     if (p.notice) {
@@ -300,7 +313,7 @@ void frmyhmain_q::bankExport()
     const BankConfigChoice choice = readBankConfig(m_services.configFolder, getBankID(bankName));
     if (choice.notice) {
         showNotice(*choice.notice);
-    } else if (!choice.facadeClass.isEmpty()) {
+    } else if (!choice.facadeClass.isEmpty() && listAfresh()) {
         BankPluginContext ctx;
         ctx.account = m_services.account;
         ctx.year = m_services.context.year;

@@ -85,6 +85,9 @@ private:
     void relayout();
     void showList();
     void showNotice(const Notice& notice) const;
+    // Before an output: the month's gate, then the list built again from the
+    // month as it stands. False, after the gate's warning, for a refused month.
+    bool listAfresh();
     void setDataButtons(bool on);
 
     Services m_services;

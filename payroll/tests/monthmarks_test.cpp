@@ -57,20 +57,14 @@ protected:
 
 TEST_P(MonthMarksTest, EveryWriteOfAmountsClearsTheMonthsMarksWithTheWrite)
 {
-    // What a writer did: written, and whether it says it took the month's marks.
-    struct Done
-    {
-        bool written = false;
-        bool marksCleared = false;
-    };
     struct Case
     {
         const char* writer;
-        std::function<Done()> write;
+        std::function<bool()> write; // written
         std::function<bool()> kept;
         QString marks; // afterwards
     };
-    const auto cell = [](const CellWriter::Result& r) { return Done{r.saved(), r.marksCleared}; };
+    const auto cell = [](const CellWriter::Result& r) { return r.saved(); };
     const Case cases[] = {
         {"grid cell",
          [&] { return cell(CellWriter(*data).SaveNumberValue(u"基本工资"_s, u"999"_s, u"0003"_s)); },
@@ -82,7 +76,7 @@ TEST_P(MonthMarksTest, EveryWriteOfAmountsClearsTheMonthsMarksWithTheWrite)
         {"grid cell of a stopped person",
          [&] {
              const CellWriter::Result r = CellWriter(*data).SaveNumberValue(u"基本工资"_s, u"55"_s, u"0004"_s);
-             return Done{r.outcome == CellWriter::Outcome::Refused, r.marksCleared};
+             return r.outcome == CellWriter::Outcome::Refused;
          },
          [&] { return pay(u"0004"_s) == 0; }, u"1 1"_s},
         {"data replace",
@@ -92,27 +86,25 @@ TEST_P(MonthMarksTest, EveryWriteOfAmountsClearsTheMonthsMarksWithTheWrite)
              DataReplace replace(db(), g, l, *data);
              const DataReplace::Outcome out =
                  replace.replace({u"基本工资"_s, u"500"_s, {}, false}, [](const QString&) { return true; });
-             return Done{out.SelState == 1, out.marksCleared};
+             return out.SelState == 1;
          },
          [&] { return pay(u"0001"_s) == 500 && pay(u"0002"_s) == 500; }, u"0 0"_s},
         {"page edit",
          [&] {
              PageEdit edit(db(), context(), data->items(), ChangeWindowRights::everything(), 2);
-             const bool written =
-                 edit.load(u"0002"_s) && edit.save({u"88"_s, u""_s, u""_s}, {}) == PageEdit::Saved::Written;
-             return Done{written, edit.marksCleared()};
+             return edit.load(u"0002"_s) && edit.save({u"88"_s, u""_s, u""_s}, {}) == PageEdit::Saved::Written;
          },
          [&] { return pay(u"0002"_s) == 88; }, u"0 0"_s},
     };
+    wj::test::MarksTakenHeard heard(db());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.writer);
         ASSERT_TRUE(shell::SetCalcFlag(db(), u"001"_s, 3, true));
         ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, true));
-        const Done done = c.write();
-        EXPECT_TRUE(done.written);
+        EXPECT_TRUE(c.write());
         EXPECT_TRUE(c.kept());
         EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), c.marks);
-        EXPECT_EQ(done.marksCleared, c.marks == u"0 0"_s) << "the clerk is told when the marks went";
+        EXPECT_EQ(heard.take(), c.marks == u"0 0"_s ? 1 : 0) << "the session is told when the marks went";
         EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 2), u"1 1"_s) << "another month is left alone";
     }
 }

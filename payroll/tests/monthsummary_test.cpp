@@ -1,5 +1,6 @@
 #include "payroll/calcengine.h"
 #include "payroll/changewindowstore.h"
+#include "payroll/monthgate.h"
 #include "payroll/monthsummary.h"
 #include "payroll/tests/changewindowfixture.h"
 #include "platform/db/suitedatabase.h"
@@ -35,6 +36,17 @@ QStringList summaryLines(db::SuiteDatabase& db, wj::test::PayrollMonthBuilder& b
                                             QString::number(r[4].toDouble(), 'f', 2), r[5].toString(),
                                             r[6].isNull() ? u"null"_s : r[6].toString());
     return out;
+}
+
+// The month's marks seeded and its one formula: 天数 = 7. The item's id.
+int sevenDays(db::SuiteDatabase& db, wj::test::PayrollMonthBuilder& b)
+{
+    EXPECT_TRUE(shell::seedCalcState(db, u"001"_s).ok());
+    const int days = b.itemId(u"天数"_s);
+    EXPECT_TRUE(db.execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum)"
+                           " VALUES ('001', ?, '7', 1)"_s,
+                           {days}));
+    return days;
 }
 
 TEST_P(MonthSummaryTest, OneRowPerDepartmentAndPersonCategoryOfTheActiveRows)
@@ -88,11 +100,7 @@ TEST_P(MonthSummaryTest, ARowWhoseFlagIsNullIsCalculatedAndCounted)
 {
     builder().nullFlag(u"0010"_s, u"郑十"_s, u"01"_s, 1);
     ASSERT_TRUE(builder().ok()) << builder().error().toStdString();
-    ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
-    const int days = builder().itemId(u"天数"_s);
-    ASSERT_TRUE(db().execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum)"
-                             " VALUES ('001', ?, '7', 1)"_s,
-                             {days}));
+    const int days = sevenDays(db(), builder());
     const CalcResult r = CalcEngine(db(), {u"001"_s, 3, QDate(2024, 3, 20), {}, {}}).CalculateByFormulas();
     ASSERT_TRUE(r.ok) << (r.message ? r.message->text.toStdString() : std::string());
     QStringList calculated;
@@ -210,16 +218,13 @@ void setMarks(db::SuiteDatabase& db, const QString& marks)
 
 // Every run that computes rows leaves the month unsummed in its own
 // transaction: the summary holds the totals from before it. A run over the
-// month and the data check vouch for the calculation; one person's run leaves
-// that mark as it found it. The summing marks the month summed the same way.
+// month and a data check that reached every active row vouch for the
+// calculation; one person's run and a check under a filter leave that mark as
+// they found it. The summing marks the month summed the same way.
 // A run that fails changes neither mark.
 TEST_P(MonthSummaryTest, ACalculationLeavesTheMonthUnsummedAndTheSummingMarksItSummed)
 {
-    ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
-    const int days = builder().itemId(u"天数"_s);
-    ASSERT_TRUE(db().execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum)"
-                             " VALUES ('001', ?, '7', 1)"_s,
-                             {days}));
+    const int days = sevenDays(db(), builder());
     ChangeWindowData data(db(), context());
     ASSERT_TRUE(data.OpenWindowData().ok());
     CalcEngine engine(db(), {u"001"_s, 3, QDate(2024, 3, 20), {}, {}});
@@ -235,7 +240,12 @@ TEST_P(MonthSummaryTest, ACalculationLeavesTheMonthUnsummedAndTheSummingMarksItS
         {"one person", u"1 1"_s, [&] { return engine.CalculateByFormulas(u"0001"_s).ok; }, u"1 0"_s},
         {"one person of a month not calculated", u"0 1"_s, [&] { return engine.CalculateByFormulas(u"0001"_s).ok; },
          u"0 0"_s},
-        {"the data check", u"0 1"_s, [&] { return engine.CalculateRows({u"0001"_s, u"0002"_s}).ok; }, u"1 0"_s},
+        {"the data check of every active row", u"0 1"_s,
+         [&] { return engine.CalculateRows({u"0001"_s, u"0002"_s, u"0003"_s, u"0007"_s}).ok; }, u"1 0"_s},
+        {"the data check under a filter", u"0 1"_s, [&] { return engine.CalculateRows({u"0001"_s, u"0002"_s}).ok; },
+         u"0 0"_s},
+        {"the data check under a filter of a calculated month", u"1 1"_s,
+         [&] { return engine.CalculateRows({u"0001"_s, u"0002"_s}).ok; }, u"1 0"_s},
         {"the summing", u"1 0"_s,
          [&] { return MonthSummary(db(), context(), nullptr).DoSum(data.items()) == MonthSummary::Outcome::Summed; },
          u"1 1"_s},
@@ -262,6 +272,42 @@ TEST_P(MonthSummaryTest, ACalculationLeavesTheMonthUnsummedAndTheSummingMarksItS
     EXPECT_FALSE(engine.CalculateByFormulas(u"0001"_s).ok);
     EXPECT_FALSE(engine.CalculateRows({u"0001"_s}).ok);
     EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"1 1"_s);
+}
+
+// 检查 under a 数据筛选 filter that leaves out an active row (王五, and the row
+// whose person was deleted) computes the rows it lists but leaves the month's
+// calculated mark as it was, and its result says so: after a formula change
+// the month stays uncalculated for the month's gate until every row is computed.
+TEST_P(MonthSummaryTest, ADataCheckThatLeavesOutAnActiveRowLeavesTheCalculatedMarkAndSaysSo)
+{
+    const int days = sevenDays(db(), builder());
+    CalcEngine engine(db(), {u"001"_s, 3, QDate(2024, 3, 20), {}, {}});
+    ASSERT_TRUE(engine.CalculateByFormulas().ok);
+    ChangeWindowData data(db(), context());
+    ASSERT_TRUE(data.OpenWindowData().ok());
+    ASSERT_EQ(MonthSummary(db(), context(), nullptr).DoSum(data.items()), MonthSummary::Outcome::Summed);
+    const shell::MonthScope march{u"001"_s, 3, 2024};
+    const auto verdict = [&] { return monthVerdict(db(), march).valueOr(MonthVerdict::Vouched); };
+    ASSERT_EQ(verdict(), MonthVerdict::Vouched);
+
+    ASSERT_TRUE(db().execute(u"UPDATE WA_Formula SET cWjItemFormula = '8' WHERE iWjItem_id = ?"_s, {days}));
+    EXPECT_EQ(verdict(), MonthVerdict::NotCalculated);
+    const CalcResult filtered = engine.CalculateRows({u"0001"_s, u"0002"_s});
+    EXPECT_TRUE(filtered.ok);
+    EXPECT_FALSE(filtered.monthCalculated);
+    EXPECT_FALSE(filtered.message);
+    EXPECT_EQ(CalcEngine::partialCheckNotice().text, u"本次数据检查未包括本月的全部人员，本月的计算标志保持不变。"_s);
+    EXPECT_EQ(db().scalar(u"SELECT F_"_s + QString::number(days) + u" FROM WA_WjData WHERE cPsn_Num = '0001'"_s)
+                  .valueOr()
+                  .toInt(),
+              8)
+        << "the rows it lists are computed";
+    EXPECT_EQ(verdict(), MonthVerdict::NotCalculated) << "王五 still holds 7";
+
+    const CalcResult whole = engine.CalculateRows({u"0001"_s, u"0002"_s, u"0003"_s, u"0007"_s});
+    EXPECT_TRUE(whole.ok);
+    EXPECT_TRUE(whole.monthCalculated);
+    EXPECT_EQ(verdict(), MonthVerdict::NotSummed);
 }
 
 // Another workstation holds a person's row (its save is under way): the

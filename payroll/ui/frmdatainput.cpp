@@ -192,7 +192,6 @@ void frmDataInput::okClicked()
         return;
     case PageEdit::Saved::Written:
         m_wrote = true;
-        m_marksCleared = m_marksCleared || m_edit.marksCleared();
         break;
     case PageEdit::Saved::Unchanged:
         break;

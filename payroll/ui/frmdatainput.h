@@ -35,8 +35,6 @@ public:
     bool HasPsnRecord() const { return m_edit.hasPerson(); }
     // A page was written while the dialog was open.
     bool wrote() const { return m_wrote; }
-    // A write took the month's calculated or summed mark.
-    bool marksCleared() const { return m_marksCleared; }
     int currentRow() const { return m_currentRow; }
     QTableWidget* SgrdInput() const { return m_grid; }
 
@@ -51,7 +49,6 @@ private:
 
     PageEdit& m_edit;
     bool m_wrote = false;
-    bool m_marksCleared = false;
     QString m_categoryName;
     PageEdit::Lock m_lock;
     Walk m_walk;

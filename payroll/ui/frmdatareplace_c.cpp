@@ -130,7 +130,6 @@ void frmDataReplace_c::okClicked()
     if (out.SelState != 0)
         SelState = out.SelState;
     iReplCount = out.iReplCount;
-    marksCleared = marksCleared || out.marksCleared;
     if (out.hide)
         done(SelState == 1 ? QDialog::Accepted : QDialog::Rejected);
 }

@@ -27,7 +27,6 @@ public:
 
     int SelState = 0;
     int iReplCount = 0;
-    bool marksCleared = false; // the replace took the month's calculated or summed mark
 
     ConditionRows& conditions() { return *m_conditions; }
     QComboBox* Combo4() const { return m_target; }

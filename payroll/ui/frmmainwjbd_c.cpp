@@ -597,7 +597,7 @@ void frmMainWjBD_c::saveEdit()
             : m_writer->SaveTextValue(item->name, typed, m_edit.person);
         if (r.saved()) {
             m_suppress = false;
-            noteSaved(r.marksCleared);
+            noteSaved();
         } else if (r.outcome != CellWriter::Outcome::NotAnItem) {
             if (!r.message.isEmpty() && r.outcome == CellWriter::Outcome::Refused)
                 msg.message(r.message, MessageService::Icon::Critical);
@@ -631,10 +631,8 @@ void frmMainWjBD_c::showMode()
     m_panels[4]->setText(u"状态"_s + (IsViewData() ? u"[ 浏览 ]"_s : u"[ 修改 ]"_s));
 }
 
-void frmMainWjBD_c::noteSaved(bool marksCleared)
+void frmMainWjBD_c::noteSaved()
 {
-    if (marksCleared)
-        shell::tellMarksCleared(this);
     m_changed = true;
     m_calculated = false;
     m_summed = false;

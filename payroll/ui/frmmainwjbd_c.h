@@ -257,8 +257,7 @@ private:
     void endEdit(int key, bool shift);
     void saveEdit();
     // Something was written into the month here: it needs calculating and summing again.
-    // marksCleared: the write took the month's marks, which the clerk is told.
-    void noteSaved(bool marksCleared = false);
+    void noteSaved();
     // The month was closed elsewhere meanwhile: read again and shown in view mode.
     void showClosedMonth();
     void showMode();

@@ -259,6 +259,8 @@ bool frmMainWjBD_c::DoCheckCalculate()
     }
     if (result.message)
         showCalcMessage(*result.message);
+    else if (result.ok && !result.monthCalculated)
+        showCalcMessage(CalcEngine::partialCheckNotice());
     reloadGrid();
     if (!m_closing)
         LayoutGrid(0);

@@ -411,7 +411,7 @@ bool frmMainWjBD_c::ShowPageEdit(int currentRow)
     frmDataInput dialog(edit, m_services.grade->cWjGradeName, lock, std::move(walk), row, this);
     MessageService::current().exec(dialog);
     if (dialog.wrote())
-        noteSaved(dialog.marksCleared());
+        noteSaved();
     reloadGrid();
     return true;
 }
@@ -469,7 +469,7 @@ void frmMainWjBD_c::DoReplace()
         m_grid->setCol(left);
     }
     if (SelState == 1 && count > 0)
-        noteSaved(dialog.marksCleared);
+        noteSaved();
     if (SelState == 1)
         again = messages.message(QString::number(count) + u" 条记录被替换，是否重新计算？"_s,
                                  MessageService::Icon::Question, MessageService::defaultTitle(),
@@ -555,7 +555,7 @@ std::optional<shell::MonthMarks> frmMainWjBD_c::marksToSettle() const
     // cleared what this window did: the database has the last word.
     const Result<shell::MonthMarks> read =
         shell::ReadMonthMarks(*m_services.db, m_data->context().category, m_services.login->giMonth);
-    shell::MonthMarks marks{m_calculated, m_summed};
+    shell::MonthMarks marks{m_calculated, m_summed, {}};
     if (read.ok())
         marks = read.value();
     else

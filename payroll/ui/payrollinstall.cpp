@@ -3,6 +3,7 @@
 #include "items/historychooser.h"
 #include "items/historyconnection.h"
 #include "items/ui/frmxths.h"
+#include "payroll/monthgate.h"
 #include "payroll/pageedit.h"
 #include "payroll/ui/frmdatainput.h"
 #include "payroll/ui/frmmainwjbd_c.h"
@@ -10,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/portal/portallogin.h"
 #include "shell/ui/mdimain.h"
+#include "shell/ui/messagenotifier.h"
 #include "shell/ui/modulerun.h"
 #include "shell/ui/taskcls.h"
 #include "shell/windowregistry.h"
@@ -42,6 +44,24 @@ ChangeWindowRights operatorRights(shell::ModuleRun& run)
 }
 
 } // namespace
+
+void registerMonthGuards(shell::WindowRegistry& registry, shell::ModuleRun& run)
+{
+    shell::ModuleRun* r = &run;
+    // The open category's business month as the menu command finds it now.
+    const auto month = [r] {
+        return shell::MonthScope{r->grade().cWjGradeNum, r->login().giMonth, r->login().giAccYear};
+    };
+    registry.add(shell::hooks::MonthVouched, [r, month] {
+        shell::MessageServiceNotifier notifier;
+        return monthVouched(r->model(), month(), notifier);
+    });
+    // Only the calculation's warning: the commands that ask go on whatever it says.
+    registry.add(shell::hooks::CheckCalcDone, [r, month] {
+        shell::MessageServiceNotifier notifier;
+        return monthCalculated(r->model(), month(), notifier);
+    });
+}
 
 void installPayrollWindows(shell::ModuleRegistries& registries)
 {
@@ -135,6 +155,7 @@ void installPayrollWindows(shell::ModuleRegistries& registries)
             if (*open)
                 (*open)->bMnuState = state;
         });
+        registerMonthGuards(run.mainWindow()->registry(), run);
     });
 }
 

@@ -30,15 +30,15 @@ protected:
         wj::test::markCalculatedAndSummed(db(), u"001"_s, 2);
     }
 
-    // What a writer told: whether it took a mark; an error when it wrote nothing.
-    using Told = Result<bool>;
+    // What a writer told: an error when it wrote nothing.
+    using Told = Status;
     static Told told(const Result<shell::MonthWritten>& written)
     {
         if (!written.ok())
             return written.error();
         if (written->monthClosed)
             return Error{ErrorKind::Refused, shell::monthAlreadyClosedText(), {}};
-        return written->marksCleared;
+        return {};
     }
     static Told told(const SaveOutcome& out)
     {
@@ -46,7 +46,7 @@ protected:
             return Error{ErrorKind::Refused, shell::monthAlreadyClosedText(), {}};
         if (out.kind != SaveOutcome::Kind::Saved)
             return out.failure;
-        return out.marksCleared;
+        return {};
     }
 
     // The card's save of 0001 张三 as read, changed by edit.
@@ -189,6 +189,7 @@ TEST_P(MonthMarksTest, EveryWriteOfTheMonthsRowsClearsItsMarksWithTheWrite)
          false},
         {"deletion", [&] { return remove(u"0002"_s, u"李四"_s); }, [&] { return rowsOf(u"0002"_s) == 0; }, true, true},
     };
+    wj::test::MarksTakenHeard heard(db());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.writer);
         for (int month : {2, 3}) {
@@ -199,7 +200,7 @@ TEST_P(MonthMarksTest, EveryWriteOfTheMonthsRowsClearsItsMarksWithTheWrite)
         ASSERT_TRUE(written.ok()) << written.error().text().toStdString();
         EXPECT_TRUE(c.kept());
         EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), c.clears ? u"0 0"_s : u"1 1"_s);
-        EXPECT_EQ(written.value(), c.clears) << "the clerk is told when the marks went";
+        EXPECT_EQ(heard.take(), c.clears ? 1 : 0) << "the session is told when the marks went";
         EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 2), c.clearsFebruary ? u"0 0"_s : u"1 1"_s);
     }
 }

@@ -627,8 +627,6 @@ void frmpersonitem::Updatapsnmsg()
         Loadpsnmsg();
         return;
     }
-    if (r.marksCleared)
-        shell::tellMarksCleared(this);
     if (m_mode == CardMode::Add)
         m_host.showNewPerson(m_card->rowOf(e));
 

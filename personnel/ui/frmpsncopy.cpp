@@ -395,13 +395,9 @@ void frmpsncopy::cmdOK_Click()
         messages.message(out.message(), Icon::Critical, kTitle);
         return;
     case PsnCopy::Outcome::Kind::MonthClosed:
-        if (out.marksCleared)
-            shell::tellMarksCleared(this);
         messages.message(out.message(), Icon::Information, kTitle);
         return;
     case PsnCopy::Outcome::Kind::Copied:
-        if (out.marksCleared)
-            shell::tellMarksCleared(this);
         messages.message(out.message(), Icon::Information, kTitle);
         accept();
         return;

@@ -400,8 +400,6 @@ void frmPsnrecord::BathchAddpsn()
         MessageService::current().exec(dialog);
         if (dialog.IsSel) {
             const BatchAdd::Outcome outcome = batch.addChosen(dialog.rows(), dialog.CellPhone);
-            if (outcome.marksCleared)
-                shell::tellMarksCleared(this);
             if (outcome.kind != BatchAdd::Outcome::Kind::Added)
                 MessageService::current().error(outcome.message(), u"人员档案"_s);
         }
@@ -450,8 +448,6 @@ void frmPsnrecord::Delpsn()
         MessageService::current().message(m_list->lastError(), MessageService::Icon::Information, u"人员档案"_s);
         return;
     case PersonList::DeleteOutcome::Deleted:
-        if (m_list->marksCleared())
-            shell::tellMarksCleared(this);
         showList();
         if (!m_list->isEmpty())
             m_grid->setRow(std::min(line, m_list->count()));

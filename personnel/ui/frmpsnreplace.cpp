@@ -199,8 +199,6 @@ void frmPsnreplace::cmdOK_Click()
         MessageService::current().message(outcome.message(), MessageService::Icon::Information, outcome.title());
         return;
     case Kind::Replaced:
-        if (outcome.marksCleared)
-            shell::tellMarksCleared(this);
         m_replaced = true;
         accept();
         return;

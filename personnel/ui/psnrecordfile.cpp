@@ -163,8 +163,6 @@ void frmPsnrecord::DataIn()
         MFPsnGridlist();
         return;
     case ImportOutcome::Kind::Done:
-        if (out.marksCleared)
-            shell::tellMarksCleared(this);
         msg.message(u"人员档案导入过程完毕"_s, MessageService::Icon::Information, kImportTitle);
         break;
     }

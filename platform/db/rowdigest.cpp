@@ -109,6 +109,51 @@ void digestFinal(sqlite3_context* context)
     sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
+// The SQLite digest functions made on the connection. SQLite refuses while
+// another statement of the connection is running; those an earlier digest
+// made then stay, and serve the same.
+Status sqliteFunctions(const QVariant& handle, const QString& what)
+{
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return Error::database(u"no SQLite connection"_s, what);
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(connection, "wj_rowhash", -1, flags, nullptr, rowHashFunction, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(connection, "wj_digest", -1, flags, nullptr, nullptr, digestStep, digestFinal,
+                               nullptr);
+    return {};
+}
+
+bool isColumn(const QString& column)
+{
+    const QStringList parts = column.split(u'.');
+    return parts.size() <= 2
+        && std::all_of(parts.cbegin(), parts.cend(), [](const QString& p) { return ident::isPlainIdentifier(p); });
+}
+
+// The row count and the digest of the columns, as two expressions over the rows of a FROM.
+Result<QString> countAndDigest(SuiteDatabase& db, const QStringList& columns, const QString& what, bool asOneText)
+{
+    if (columns.isEmpty() || !std::all_of(columns.cbegin(), columns.cend(), isColumn))
+        return Error::invalid(u"digest of "_s + what);
+    if (db.isSqlite()) {
+        QStringList args;
+        if (columns.size() <= kArgs) {
+            args = columns;
+        } else {
+            for (qsizetype at = 0; at < columns.size(); at += kArgs)
+                args << u"wj_rowhash("_s + columns.mid(at, kArgs).join(u", "_s) + u')';
+            if (args.size() > kArgs)
+                return Error::invalid(u"digest of "_s + what + u": too many columns"_s);
+        }
+        const QString digest = u"wj_digest("_s + args.join(u", "_s) + u')';
+        return QString((asOneText ? u"count(*) || ':' || "_s : u"count(*), "_s) + digest);
+    }
+    const QString digest = u"COALESCE(sum(hash_record_extended(ROW("_s + columns.join(u", "_s) + u"), 0)), 0)::text"_s;
+    return QString((asOneText ? u"count(*)::text || ':' || "_s : u"count(*), "_s) + digest);
+}
+
 } // namespace
 
 Result<TableDigest> tableDigest(SuiteDatabase& db, const QString& table, const QStringList& columns)
@@ -118,40 +163,49 @@ Result<TableDigest> tableDigest(SuiteDatabase& db, const QString& table, const Q
         || !std::all_of(parts.cbegin(), parts.cend(), [](const QString& p) { return ident::isPlainIdentifier(p); })
         || !std::all_of(columns.cbegin(), columns.cend(), [](const QString& c) { return ident::isPlainIdentifier(c); }))
         return Error::invalid(u"digest of "_s + table);
-    QString sql;
-    if (db.isSqlite()) {
-        const QVariant handle = PreparedStatement::driverHandle(db);
-        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-            return Error::database(u"no SQLite connection"_s, table);
-        sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
-        // Made on the connection here, no other reader needing them. SQLite
-        // refuses while another statement of the connection is running; those
-        // an earlier digest made then stay, and serve the same.
-        const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-        sqlite3_create_function_v2(connection, "wj_rowhash", -1, flags, nullptr, rowHashFunction, nullptr, nullptr,
-                                   nullptr);
-        sqlite3_create_function_v2(connection, "wj_digest", -1, flags, nullptr, nullptr, digestStep, digestFinal,
-                                   nullptr);
-        QStringList args;
-        if (columns.size() <= kArgs) {
-            args = columns;
-        } else {
-            for (qsizetype at = 0; at < columns.size(); at += kArgs)
-                args << u"wj_rowhash("_s + columns.mid(at, kArgs).join(u", "_s) + u')';
-            if (args.size() > kArgs)
-                return Error::invalid(u"digest of "_s + table + u": too many columns"_s);
-        }
-        sql = u"SELECT count(*), wj_digest("_s + args.join(u", "_s) + u") FROM "_s + table;
-    } else {
-        sql = u"SELECT count(*), COALESCE(sum(hash_record_extended(ROW("_s + columns.join(u", "_s)
-              + u"), 0)), 0)::text FROM "_s + table;
-    }
-    const Result<Rows> rows = db.rows(sql);
+    if (db.isSqlite())
+        if (Status made = sqliteFunctions(PreparedStatement::driverHandle(db), table); !made.ok())
+            return made.error();
+    const Result<QString> select = countAndDigest(db, columns, table, false);
+    if (!select.ok())
+        return select.error();
+    const Result<Rows> rows = db.rows(u"SELECT "_s + *select + u" FROM "_s + table);
     if (!rows.ok())
         return rows.error().withMessage(table);
     if (rows->isEmpty())
         return Error::noRow(table);
     return TableDigest{rows->first().value(0).toLongLong(), rows->first().value(1).toString()};
+}
+
+Result<QList<TableDigest>> rowsDigests(SuiteDatabase& db, const QList<DigestSource>& sources)
+{
+    if (sources.isEmpty())
+        return QList<TableDigest>();
+    if (db.isSqlite())
+        if (Status made = sqliteFunctions(PreparedStatement::driverHandle(db), sources.first().from); !made.ok())
+            return made.error();
+    QStringList selects;
+    QVariantList params;
+    for (const DigestSource& s : sources) {
+        const Result<QString> both = countAndDigest(db, s.columns, s.from, true);
+        if (!both.ok())
+            return both.error();
+        selects << u"(SELECT "_s + *both + u" FROM "_s + s.from + (s.where.isEmpty() ? QString() : u" WHERE "_s + s.where)
+                       + u')';
+        params << s.params;
+    }
+    const Result<Rows> rows = db.rows(u"SELECT "_s + selects.join(u", "_s), params);
+    if (!rows.ok())
+        return rows.error().withMessage(u"digest"_s);
+    if (rows->isEmpty())
+        return Error::noRow(u"digest"_s);
+    QList<TableDigest> out;
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const QString text = rows->first().value(int(i)).toString();
+        const qsizetype colon = text.indexOf(u':');
+        out.append({text.left(colon).toLongLong(), text.mid(colon + 1)});
+    }
+    return out;
 }
 
 } // namespace wj::db

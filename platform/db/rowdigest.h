@@ -27,4 +27,18 @@ struct TableDigest
 // columns must be plain identifiers.
 Result<TableDigest> tableDigest(SuiteDatabase& db, const QString& table, const QStringList& columns);
 
+// Some rows of a table or a join: from and where are the caller's own fixed
+// SQL (never a text typed, read or stored), every value bound in params; each
+// column a plain identifier, qualified by its table where the join needs it.
+struct DigestSource
+{
+    QString from;
+    QStringList columns;
+    QString where;
+    QVariantList params;
+};
+// The digests of several sources in one statement, in their order: a few
+// small tables cost one round trip to the server rather than one each.
+Result<QList<TableDigest>> rowsDigests(SuiteDatabase& db, const QList<DigestSource>& sources);
+
 } // namespace wj::db

@@ -19,7 +19,9 @@ namespace copyin {
 ExecResult run(SuiteDatabase& db, const QString& copySql, const QByteArray& rows);
 }
 struct TableDigest;
+struct DigestSource;
 Result<TableDigest> tableDigest(SuiteDatabase& db, const QString& table, const QStringList& columns);
+Result<QList<TableDigest>> rowsDigests(SuiteDatabase& db, const QList<DigestSource>& sources);
 
 // One statement prepared once and run many times with new values, for the
 // loops of writes that a month's calculation makes inside one transaction.
@@ -55,6 +57,7 @@ private:
     friend class RowReader;
     friend ExecResult copyin::run(SuiteDatabase& db, const QString& copySql, const QByteArray& rows);
     friend Result<TableDigest> tableDigest(SuiteDatabase& db, const QString& table, const QStringList& columns);
+    friend Result<QList<TableDigest>> rowsDigests(SuiteDatabase& db, const QList<DigestSource>& sources);
     // The driver's own handle of the connection.
     static QVariant driverHandle(SuiteDatabase& db);
 

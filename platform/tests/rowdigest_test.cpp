@@ -87,6 +87,44 @@ TEST_P(RowDigestTest, RefusesNamesThatAreNoPlainIdentifiers)
     EXPECT_TRUE(db().tableExists(u"t"_s));
 }
 
+// Several sources in one statement: each sees only the rows its condition
+// takes, a join's columns by their table, and a source without rows has a
+// digest of its own.
+TEST_P(RowDigestTest, SeveralSourcesEachDigestOnlyTheRowsTheirConditionTakes)
+{
+    ASSERT_TRUE(db().execute(u"CREATE TABLE n (k integer, label varchar(10))"_s));
+    ASSERT_TRUE(db().execute(u"INSERT INTO n (k, label) VALUES (1, '一'), (2, '二')"_s));
+    const QList<wj::db::DigestSource> sources = {
+        {u"t"_s, {u"k"_s, u"amount"_s}, u"k >= ?"_s, {2}},
+        {u"t INNER JOIN n ON n.k = t.k"_s, {u"t.k"_s, u"n.label"_s}, u"t.note = ?"_s, {u"张一"_s}},
+        {u"t"_s, {u"k"_s}, u"k > ?"_s, {99}},
+    };
+    const auto digests = [&] {
+        const wj::Result<QList<TableDigest>> d = wj::db::rowsDigests(db(), sources);
+        EXPECT_TRUE(d.ok()) << d.error().text().toStdString();
+        return d.valueOr();
+    };
+    const QList<TableDigest> before = digests();
+    ASSERT_EQ(before.size(), 3);
+    EXPECT_EQ(before[0].rows, 2);
+    EXPECT_EQ(before[1].rows, 1);
+    EXPECT_EQ(before[2].rows, 0);
+
+    ASSERT_TRUE(db().execute(u"UPDATE t SET amount = 1 WHERE k = 1"_s));
+    EXPECT_EQ(digests(), before) << "a row outside the first condition";
+    ASSERT_TRUE(db().execute(u"UPDATE t SET amount = 1 WHERE k = 3"_s));
+    QList<TableDigest> after = digests();
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
+    ASSERT_TRUE(db().execute(u"UPDATE n SET label = '壹' WHERE k = 1"_s));
+    after = digests();
+    EXPECT_NE(after[1], before[1]) << "a joined row";
+    EXPECT_EQ(after[2], before[2]);
+
+    EXPECT_EQ(wj::db::rowsDigests(db(), {{u"t"_s, {u"k) FROM t --"_s}, {}, {}}}).error().kind,
+              wj::ErrorKind::Invalid);
+}
+
 WJ_INSTANTIATE_DB_TEST(RowDigestTest);
 
 } // namespace

@@ -172,6 +172,7 @@ TEST_P(OptionsTest, WithNoCategoryOpenEveryCategoryButTheDemonstrationIsUnified)
     options.withholdTax = true;
     options.setSmallChange(true);
     options.psnLen = u"8"_s;
+    wj::test::MarksTakenHeard heard(db());
     ASSERT_EQ(options.save(yes), Save::Saved) << options.notice().text.toStdString();
     for (const QString& n : {u"000"_s, u"001"_s, u"002"_s, u"998"_s})
         EXPECT_EQ(flags(n).left(5), u"1,2,1"_s) << n.toStdString();
@@ -179,7 +180,7 @@ TEST_P(OptionsTest, WithNoCategoryOpenEveryCategoryButTheDemonstrationIsUnified)
     for (const QString& n : {u"001"_s, u"002"_s, u"998"_s})
         EXPECT_EQ(wj::test::monthMarks(db(), n, 3), u"0 0"_s) << n.toStdString();
     EXPECT_EQ(wj::test::monthMarks(db(), u"999"_s, 3), u"1 1"_s);
-    EXPECT_TRUE(options.marksCleared());
+    EXPECT_GT(heard.take(), 0) << "the session is told";
     EXPECT_EQ(flags(u"999"_s).left(5), u"0,0,0"_s);
     EXPECT_EQ(ints(u"SELECT DISTINCT iPsn_len FROM WA_account"_s), QList<int>{4});
     for (const QString& n : {u"001"_s, u"002"_s}) {

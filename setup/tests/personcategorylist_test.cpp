@@ -152,8 +152,9 @@ TEST_P(PersonCategoryTest, ARenameTakesTheCalculatedMarkOfOpenMonthsWhoseFormula
     list.load();
     list.select(1);
     list.typed(u"技工"_s);
+    wj::test::MarksTakenHeard heard(db());
     EXPECT_EQ(list.leaveBox(u"技工"_s), Leave::Saved);
-    EXPECT_TRUE(list.marksCleared());
+    EXPECT_EQ(heard.take(), 1);
     EXPECT_EQ(stored(), (QStringList{u"管理"_s, u"技工"_s}));
     EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 2), u"1 1"_s);
     EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"0 1"_s);
@@ -164,7 +165,7 @@ TEST_P(PersonCategoryTest, ARenameTakesTheCalculatedMarkOfOpenMonthsWhoseFormula
     // Nothing left to take: the clerk is not told again.
     list.typed(u"工匠"_s);
     EXPECT_EQ(list.leaveBox(u"工匠"_s), Leave::Saved);
-    EXPECT_FALSE(list.marksCleared());
+    EXPECT_EQ(heard.take(), 0);
 }
 
 TEST_P(PersonCategoryTest, ACategoryInUseOrTheLastCannotBeDeleted)

@@ -291,8 +291,6 @@ void frmbztsz_f::cmdOK_Click()
     });
     showNotice(m_logic.notice());
     if (outcome == Options::Save::Saved) {
-        if (m_logic.marksCleared())
-            shell::tellMarksCleared(this);
         accept();
         return;
     }

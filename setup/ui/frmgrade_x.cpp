@@ -134,8 +134,6 @@ bool frmgrade_x::txtGrade_LostFocus()
     m_leaving = true;
     const PersonCategoryList::Leave outcome = m_logic.leaveBox(m_box->text());
     showNotice(m_logic.notice());
-    if (m_logic.marksCleared())
-        shell::tellMarksCleared(this);
     showState();
     const bool refused = outcome == PersonCategoryList::Leave::Refused;
     if (refused)

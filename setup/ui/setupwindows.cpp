@@ -10,7 +10,6 @@
 #include "setup/ui/frmbuildxd.h"
 #include "setup/ui/frmnew.h"
 #include "setup/ui/frmseldepts.h"
-#include "shell/calcstate.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 #include "shell/notifier.h"
@@ -60,14 +59,6 @@ void registerCategoryWindows(shell::WindowRegistry& registry, CategoryEnv& env, 
         ui::MessageService::current().exec(dialog);
     });
     registry.add(hooks::FillSingleGradeDepts, [e] { refillSingleGradeDepts(*e); });
-    registry.add(hooks::CheckCalcDone, [e]() -> bool {
-        return e->db && e->grade && e->login && e->notifier &&
-               shell::CheckCalcDone(*e->db, e->grade->cWjGradeNum, e->login->giMonth, *e->notifier);
-    });
-    registry.add(hooks::CheckSumDone, [e]() -> bool {
-        return e->db && e->grade && e->login && e->notifier &&
-               shell::CheckSumDone(*e->db, e->grade->cWjGradeNum, e->login->giMonth, *e->notifier);
-    });
     registry.add(hooks::OperatorRights, [e, parent] {
         if (!e->db || !e->operators)
             return;

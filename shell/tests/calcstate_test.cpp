@@ -36,10 +36,6 @@ struct MonthCalendar : PeriodCalendar
     QString periodText(int p) const override { return u"2005.%1"_s.arg(p, 2, 10, QChar(u'0')); }
 };
 
-const QString kCalcWarning =
-    u"本月未进行'工资变动'功能或数据有变化，请先进入   \n\n'工资变动'重新计算数据，否则数据可能不正确。"_s;
-const QString kSumWarning = u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s;
-
 class CalcStateTest : public wj::test::DbTest
 {
 protected:
@@ -106,49 +102,6 @@ TEST_P(CalcStateTest, SettersChangeOneMonthOfOneCategoryAndNeverAddARow)
     EXPECT_TRUE(SetCalcFlag(db(), u"001"_s, 4, false));
     EXPECT_EQ(flag(u"bCalBZ"_s, u"001"_s, 4).toInt(), 0);
     EXPECT_EQ(flag(u"bSumBZ"_s, u"001"_s, 4).toInt(), 1) << "clearing one flag leaves the other";
-}
-
-TEST_P(CalcStateTest, MonthChecksPassOnlyWhatWasRecalculatedAndSummed)
-{
-    struct Case
-    {
-        const char* what;
-        std::optional<std::pair<int, int>> month4; // bCalBZ, bSumBZ of month 4; none: no rows at all
-        bool calcDone;
-        bool sumDone;
-        bool sumWarns;
-    } cases[] = {
-        {"recalculated but not summed", std::pair{1, 0}, true, false, true},
-        {"recalculated and summed", std::pair{1, 1}, true, true, false},
-        {"changed since", std::pair{0, 0}, false, false, true},
-        {"true stored as -1", std::pair{-1, -1}, true, true, false},
-        {"no rows at all", std::nullopt, false, false, false},
-    };
-    for (const Case& c : cases) {
-        ASSERT_TRUE(db().execute(u"DELETE FROM WA_State"_s));
-        if (c.month4) {
-            ASSERT_OK(seedCalcState(db(), u"001"_s));
-            ASSERT_TRUE(db().execute(u"UPDATE WA_State SET bCalBZ = ?, bSumBZ = ? WHERE iMonth = 4"_s,
-                                     {c.month4->first, c.month4->second}));
-        }
-        Notices calc;
-        EXPECT_EQ(CheckCalcDone(db(), u"001"_s, 4, calc), c.calcDone) << c.what;
-        if (c.calcDone) {
-            EXPECT_TRUE(calc.list.isEmpty()) << c.what;
-        } else {
-            ASSERT_EQ(calc.list.size(), 1) << c.what;
-            EXPECT_EQ(calc.list[0].text, kCalcWarning);
-            EXPECT_EQ(calc.list[0].icon, Notifier::Icon::Warning);
-            EXPECT_EQ(calc.list[0].title, u"工资管理"_s);
-        }
-        Notices sum;
-        EXPECT_EQ(CheckSumDone(db(), u"001"_s, 4, sum), c.sumDone) << c.what;
-        ASSERT_EQ(sum.list.size(), c.sumWarns ? 1 : 0) << c.what;
-        if (c.sumWarns) {
-            EXPECT_EQ(sum.list[0].text, kSumWarning);
-            EXPECT_EQ(sum.list[0].icon, Notifier::Icon::Warning);
-        }
-    }
 }
 
 TEST_P(CalcStateTest, BusinessDateMayLieAtMostOnePeriodAfterTheLastClosedMonth)

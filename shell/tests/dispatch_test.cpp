@@ -115,7 +115,7 @@ protected:
         record(InitAnalysis, true);
         record(Browser, true);
         record(CheckCalcDone, true);
-        record(CheckSumDone, true);
+        record(MonthVouched, true);
         registry.add(PayrollChangeMenuState,
                      [this](bool on) { opened.append(on ? u"bMnuState on"_s : u"bMnuState off"_s); });
         registry.add(ShowWjB1, [this](int kind, const QString& name) {
@@ -203,8 +203,8 @@ const QList<IdCase>& idCases()
         {u"WA0303"_s, {u"CheckCalcDone"_s, u"frmfq_x"_s, u"frmfqpme_x"_s}, {u"begin WA0303"_s}},
         {u"WA0304"_s, {u"CheckCalcDone"_s, u"frmSDMain_f"_s}, {u"begin WA0304"_s}},
         {u"WA04013"_s, {u"CheckCalcDone"_s, u"frmRatePaying"_s}, {u"begin WA04013"_s}},
-        {u"WA0305"_s, {u"frmyhmain_q"_s}, {u"begin WA0305"_s}},
-        {u"WA0306"_s, {u"CheckSumDone"_s, u"frmWjFT"_s}, {u"begin WA0306"_s}},
+        {u"WA0305"_s, {u"MonthVouched"_s, u"frmyhmain_q"_s}, {u"begin WA0305"_s}},
+        {u"WA0306"_s, {u"MonthVouched"_s, u"frmWjFT"_s}, {u"begin WA0306"_s}},
         {u"WA0111"_s, {u"mnuMonthHandle_Click"_s}, {}},
         {u"WA0113"_s, {u"mnuReSettle_Click"_s}, {}},
         {u"WA04018"_s, {u"frmTableManager"_s}, {u"right WA04018"_s}},
@@ -462,9 +462,9 @@ TEST_P(DispatchTest, HandlersLeaveTasksAndMenusAsTheirWindowsExpect)
     EXPECT_FALSE(model.isEnabled(u"mnuDataChange"_s));
     EXPECT_TRUE(model.isEnabled(u"mnuGradeSet"_s));
 
-    // An allocation whose month is not summed ends its task and gives the menus back.
+    // An allocation whose month its gate refuses ends its task and gives the menus back.
     reset();
-    record(hooks::CheckSumDone, false);
+    record(hooks::MonthVouched, false);
     dispatcher.CallExec(u"WA0306"_s);
     EXPECT_FALSE(opened.contains(u"frmWjFT"_s));
     EXPECT_EQ(gate.log, (QStringList{u"begin WA0306"_s, u"end WA0306"_s}));
@@ -475,7 +475,7 @@ TEST_P(DispatchTest, HandlersLeaveTasksAndMenusAsTheirWindowsExpect)
     reset();
     record(hooks::BankPayout, true);
     dispatcher.CallExec(u"WA0305"_s);
-    EXPECT_EQ(opened, (QStringList{u"frmyhmain_q"_s, u"frmbankset"_s}));
+    EXPECT_EQ(opened, (QStringList{u"MonthVouched"_s, u"frmyhmain_q"_s, u"frmbankset"_s}));
 
     // Item set-up without a category runs under the account-wide id.
     reset();

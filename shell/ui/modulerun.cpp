@@ -9,6 +9,7 @@
 #include "shell/accountstore.h"
 #include "shell/commandline.h"
 #include "shell/lookups.h"
+#include "shell/monthwrite.h"
 #include "shell/portalcalendar.h"
 #include "shell/statustexts.h"
 #include "shell/stringtable.h"
@@ -16,6 +17,7 @@
 #include "shell/ui/messagenotifier.h"
 #include "shell/ui/qttranslations.h"
 #include "shell/ui/taskcls.h"
+#include "shell/ui/windowhelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,6 +100,7 @@ ModuleRun::ModuleRun()
 
 ModuleRun::~ModuleRun()
 {
+    listenForMarksTaken(m_model, {});
     if (m_main && !m_ctx.gbUnloaded) {
         unloadRun();
         delete m_main;
@@ -237,6 +240,8 @@ void ModuleRun::createMainWindow()
     });
     main->registry().add(hooks::ReLogin, [this] { ReLogin(); });
     m_main = main;
+    // Whichever window wrote, the clerk hears it in the status bar.
+    tellMarksTakenInStatusBar(m_model, main);
     createPrintRun();
     // A copy: a hook that registers another must not disturb this walk.
     const auto readyHooks = m_registries.startUp().mainWindowReady;

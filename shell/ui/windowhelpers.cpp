@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QUrl>
 #include <QFont>
@@ -168,9 +169,12 @@ void fitToScreen(QWidget* window)
         window->move(x, y);
 }
 
-void tellMarksCleared(QWidget* window)
+void tellMarksTakenInStatusBar(const db::SuiteDatabase& db, QWidget* mainWindow)
 {
-    ui::tellInStatusBar(window, marksClearedNotice());
+    listenForMarksTaken(db, [main = QPointer<QWidget>(mainWindow)] {
+        if (main)
+            ui::tellInStatusBar(main, marksClearedNotice());
+    });
 }
 
 void closeWindow(QWidget* window)

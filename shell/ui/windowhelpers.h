@@ -37,9 +37,10 @@ void ShowHelpPage(const QString& appPath, const QString& topic);
 // 退出 of a business window: inside the main window its frame closes with it,
 // so that no empty frame stays behind and the closing steps run once.
 void closeWindow(QWidget* window);
-// After a write that took the month's calculated or summed mark: the main
-// window's status bar tells the clerk to calculate and sum again.
-void tellMarksCleared(QWidget* window);
+// The session listens on its connection for the marks a write takes: each
+// time, the main window's status bar tells the clerk to calculate and sum
+// again. Nothing once the window has gone.
+void tellMarksTakenInStatusBar(const db::SuiteDatabase& db, QWidget* mainWindow);
 // Width and height in twips, for the windows laid out in twips.
 void resizeTwips(QWidget* window, int widthTwips, int heightTwips);
 // A control's place and size in twips, for the windows laid out in twips.

@@ -179,8 +179,6 @@ void TaxMonthDialog::cmdOK_Click()
     const TaxMonthLogic::Outcome outcome = TaxMonthLogic::confirm(
         store, m_env.context, ticked, m_article->text(), m_items[m_item->currentIndex()], ask, *m_env.params);
     QApplication::restoreOverrideCursor();
-    if (store.marksCleared())
-        shell::tellMarksCleared(this);
     switch (outcome.kind) {
     case Kind::Refused:
         MessageService::current().warn(outcome.message, kTaxTitle);

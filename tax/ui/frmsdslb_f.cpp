@@ -384,8 +384,6 @@ void frmSDSLB_f::cmdOK_Click()
         m_env.params->myOutlay = base;
         m_env.params->myOutPluslay = extra;
     }
-    if (m_env.store->marksCleared())
-        shell::tellMarksCleared(this);
     if (m_env.lastMonth < m_env.month) {
         if (MessageService::current().ask(u"调整税率表后，个人所得税需重新计算。\n是否重新计算个人所得税？"_s,
                                           kTaxTitle)) {

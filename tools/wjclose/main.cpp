@@ -18,6 +18,7 @@
 #include "closing/yearend.h"
 #include "closing/schema.h"
 #include "items/schema.h"
+#include "payroll/monthgate.h"
 #include "payout/schema.h"
 #include "platform/portal/portallogin.h"
 #include "platform/suite/suiteschema.h"
@@ -334,10 +335,9 @@ int main(int argc, char* argv[])
 
     bool stepDone = false;
     shell::WindowRegistry registry;
-    registry.add(shell::hooks::CheckCalcDone,
-                 [&] { return shell::CheckCalcDone(db, ctx.gGrade.cWjGradeNum, ctx.giMonth, notifier); });
-    registry.add(shell::hooks::CheckSumDone,
-                 [&] { return shell::CheckSumDone(db, ctx.gGrade.cWjGradeNum, ctx.giMonth, notifier); });
+    registry.add(shell::hooks::MonthVouched, [&] {
+        return payroll::monthVouched(db, {ctx.gGrade.cWjGradeNum, ctx.giMonth, ctx.giAccYear}, notifier);
+    });
     bool yearEndStep = false;
     const auto chooseClear = [&](closing::ClearZeroLists& lists) -> std::optional<closing::ClearChoice> {
         if (parser.isSet(clearCancelOption))

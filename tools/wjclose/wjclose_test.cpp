@@ -100,6 +100,37 @@ TEST_P(WjcloseTest, TheGoldenMonthEndPrintsTheNextMonthAndARefusalExitsOne)
     EXPECT_EQ(again.out, closed.out) << "the tables are printed all the same";
 }
 
+// A month its gate refuses is not closed: the scenario's month loaded as not
+// calculated exits 1 with the month-end's own warning and leaves the account
+// as loaded. (One loaded unsummed has no summary: the month-end refuses it
+// before its gate.)
+TEST_P(WjcloseTest, AMonthNotCalculatedIsNotClosed)
+{
+    const struct
+    {
+        const char* key;
+        QString message;
+    } cases[] = {
+        {"calculated",
+         u"本月未进行'工资变动'功能或数据有变化，请先进入   \n\n'工资变动'重新计算数据，否则数据可能不正确。"_s},
+        {"summed", u"没有汇总数不能进行月末处理。"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        wj::test::TempDir dir;
+        const QString file =
+            wj::test::scenarioWith(data(u"golden.json"_s), {{QString::fromLatin1(c.key), false}}, dir.path());
+        ASSERT_FALSE(file.isEmpty());
+        const QStringList at{u"--server"_s, serverNamed(QString::fromLatin1(c.key))};
+        const Outcome loaded = wjclose(at + QStringList{u"--run"_s, u"none"_s, file});
+        ASSERT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
+        const Outcome refused = wjclose(at + QStringList{u"--no-load"_s} + kMonthEnd + QStringList{file});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_EQ(refused.err.trimmed(), c.message.trimmed());
+        EXPECT_EQ(refused.out, loaded.out) << "nothing closed";
+    }
+}
+
 TEST_P(WjcloseTest, TheReversalPutsTheJuneAccountBackToMay)
 {
     const QStringList at{u"--server"_s, server()};
@@ -229,9 +260,6 @@ TEST_P(WjcloseTest, TheGoldenYearEndCarriesIntoNextYearAndRefusalsExitOne)
 
 TEST_P(WjcloseTest, NoNextYearOrOneWithItsOwnRowsIsRefused)
 {
-    QFile f(data(u"yearend.json"_s));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
     struct Case
     {
         const char* what;
@@ -245,13 +273,9 @@ TEST_P(WjcloseTest, NoNextYearOrOneWithItsOwnRowsIsRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        o.insert(u"nextYear"_s, c.nextYear);
         wj::test::TempDir dir;
-        const QString file = dir.file(u"scenario.json"_s);
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(QJsonDocument(o).toJson());
-        out.close();
+        const QString file = wj::test::scenarioWith(data(u"yearend.json"_s), {{u"nextYear"_s, c.nextYear}}, dir.path());
+        ASSERT_FALSE(file.isEmpty());
         const QStringList at{u"--server"_s, serverNamed(QString::fromLatin1(c.what).replace(u' ', u'_'))};
         const Outcome loaded = wjclose(at + QStringList{u"--run"_s, u"none"_s} + kYearTables + QStringList{file});
         ASSERT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();

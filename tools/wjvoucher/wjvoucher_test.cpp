@@ -113,6 +113,39 @@ TEST_P(WjvoucherTest, MakesSavesAndLeavesWhatWasNotSaved)
     EXPECT_EQ(batch.out.toStdString(), expected(u"three.batch.csv"_s).toStdString());
 }
 
+// The scenario's month loaded as not calculated, or calculated and not summed:
+// neither 制单 nor 批制 books it, each exits 1 with the month's warning.
+TEST_P(WjvoucherTest, AMonthNotCalculatedOrNotSummedIsRefusedAndNothingBooked)
+{
+    const struct
+    {
+        const char* key;
+        QString message;
+    } cases[] = {
+        {"calculated",
+         u"本月未进行'工资变动'功能或数据有变化，请先进入   \n\n'工资变动'重新计算数据，否则数据可能不正确。"_s},
+        {"summed", u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        wj::test::TempDir dir;
+        const QString file =
+            wj::test::scenarioWith(data(kScenario), {{QString::fromLatin1(c.key), false}}, dir.path());
+        ASSERT_FALSE(file.isEmpty());
+        const QStringList at{u"--server"_s, serverNamed(QString::fromLatin1(c.key))};
+        for (const QStringList& args :
+             {at + QStringList{file, u"make"_s, u"1"_s}, at + QStringList{u"--no-load"_s, file, u"batch"_s}}) {
+            const Outcome refused = wjvoucher(args);
+            EXPECT_EQ(refused.exitCode, 1) << args.join(u' ').toStdString();
+            EXPECT_EQ(refused.err.trimmed(), c.message.trimmed()) << args.join(u' ').toStdString();
+            const QHash<QString, Table> t = tables(refused.out);
+            EXPECT_TRUE(t.value(u"WA_WjFT"_s).isEmpty());
+            EXPECT_TRUE(t.value(u"GL_accvouch"_s).isEmpty());
+            EXPECT_TRUE(t.value(u"WA_FTPending"_s).isEmpty());
+        }
+    }
+}
+
 TEST_P(WjvoucherTest, ASubjectMissingFromTheChartRefusesAndWritesNothing)
 {
     const QStringList at{u"--server"_s, server()};

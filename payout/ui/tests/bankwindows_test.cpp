@@ -3,9 +3,13 @@
 #include "payout/ui/frmfileset.h"
 #include "payout/ui/frmrefsj_q.h"
 #include "payout/ui/frmyhmain_q.h"
+#include "payroll/calcengine.h"
+#include "payroll/changewindowstore.h"
+#include "payroll/monthsummary.h"
 #include "platform/text/gbktext.h"
 #include "platform/ui/flexgrid.h"
 #include "shell/loginstate.h"
+#include "shell/monthwrite.h"
 #include "shell/portalports.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
@@ -143,6 +147,61 @@ TEST_P(BankWindowTest, ListViewOutputAndClosing)
     EXPECT_EQ(tasks.ended, QStringList{u"WA0305"_s});
     EXPECT_EQ(store.columns(u"001"_s, 1).value()[0].width, chosen);
     EXPECT_EQ(store.columns(u"001"_s, 1).value()[1].width, 1700);
+}
+
+// 张三's 奖金 saved in 工资变动 after the list was shown (the save takes the
+// month's marks): 传输 writes no file and says why, neither after the
+// calculation alone; once the month is calculated and summed again the file
+// pays the net pay the month holds now, not what the window first showed.
+TEST_P(BankWindowTest, ACellSavedSinceTheMonthWasCalculatedWritesNoFileUntilItIsCalculatedAndSummed)
+{
+    const int bonus = builder->itemId(u"奖金"_s);
+    payee(u"0001"_s, u"张三"_s, u"01"_s, 1, u"6222001"_s, 1000, 1000);
+    exec(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) VALUES ('001', 3, '奖金', 0)"_s);
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
+    saveLayout(standardColumns());
+    BankMethod m;
+    m.fileType = BankMethod::Txt;
+    saveMethod(m, 1);
+    auto w = window();
+    EXPECT_EQ(w->GrdMain()->textMatrix(1, 3), u"1000.00"_s);
+
+    const Result<shell::MonthWritten> saved =
+        shell::writeIntoMonth(db(), {u"001"_s, 3, 2024}, [&](shell::MonthWrite& write) -> Status {
+            write.changed();
+            return db().execute(u"UPDATE WA_WjData SET "_s + db::ident::itemColumn(bonus)
+                                    + u" = 1200 WHERE cPsn_Num = '0001' AND iMonth = 3"_s);
+        });
+    ASSERT_TRUE(saved.ok()) << saved.error().text().toStdString();
+    const QString path = target(u"BANK.TXT"_s);
+    messages.expect(u"本月未进行'工资变动'功能或数据有变化，请先进入   \n\n'工资变动'重新计算数据，否则数据可能不正确。"_s,
+                    Answer::Ok)
+        .withTitle(u"工资管理"_s)
+        .withIcon(ui::MessageService::Icon::Warning);
+    w->button(7)->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(QFile::exists(path));
+
+    ASSERT_TRUE(payroll::CalcEngine(db(), {u"001"_s, 3, QDate(2024, 3, 20), {}, {}}).CalculateByFormulas().ok);
+    messages.expect(u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s, Answer::Ok);
+    w->button(7)->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(QFile::exists(path));
+
+    payroll::ChangeWindowContext march;
+    march.category = u"001"_s;
+    march.month = 3;
+    march.accYear = 2024;
+    const Result<QList<payroll::ChangeItem>> items = payroll::ChangeWindowStore(db(), march).items();
+    ASSERT_TRUE(items.ok());
+    ASSERT_EQ(payroll::MonthSummary(db(), march, nullptr).DoSum(*items), payroll::MonthSummary::Outcome::Summed);
+    messages.expectFile(Kind::SaveFile, path);
+    w->button(7)->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(text::fromGbk(fileBytes(path)), u"0001张三62220011200.00\r\n"_s);
+    EXPECT_EQ(w->GrdMain()->textMatrix(1, 3), u"1200.00"_s) << "the list shows what the file holds";
+    messages.allowUnexpectedMessages(Answer::Ok);
+    w->close();
 }
 
 TEST_P(BankWindowTest, EmptyListsAndTheMethodDialog)

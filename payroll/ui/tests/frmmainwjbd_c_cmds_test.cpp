@@ -417,6 +417,46 @@ TEST_P(ChangeCommandsTest, SumButtonSumsAndMarksTheMonth)
     EXPECT_TRUE(flags().first);
 }
 
+// 检查 under a 数据筛选 filter that leaves 张三 out computes 李四 and 王五 but
+// leaves the month's calculated mark as it was, and says so; without the
+// filter it marks the month calculated, without a word.
+TEST_P(ChangeCommandsTest, TheDataCheckUnderAFilterLeavesTheCalculatedMarkAndSaysSo)
+{
+    ASSERT_TRUE(shell::SetCalcFlag(db(), u"001"_s, 3, false));
+    ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, true));
+    auto w = window();
+    messages.expectDialog(u"frmDataFilter_c"_s, [&](QDialog& d) {
+        auto& f = static_cast<frmDataFilter_c&>(d);
+        f.conditions().chooseField(0, u"基本工资"_s);
+        f.conditions().openOperatorList(0);
+        f.conditions().chooseOperator(0, u"<"_s);
+        f.conditions().valueBox(0)->setText(u"800"_s);
+        f.okClicked();
+        return d.result();
+    });
+    w->DoDataFilter();
+    ASSERT_EQ(column(*w, 0), (QStringList{u"0002"_s, u"0003"_s}));
+    messages.expect(u"执行数据检查功能可能需要较长时间。  \r是否继续？"_s, Answer::Yes);
+    messages.expect(u"本次数据检查未包括本月的全部人员，本月的计算标志保持不变。"_s, Answer::Ok)
+        .withIcon(ui::MessageService::Icon::Information)
+        .withTitle(u"工资变动"_s);
+    w->checkCommand();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(flags(), std::make_pair(false, false)) << "the check unsums the month and leaves it uncalculated";
+
+    messages.expectDialog(u"frmDataFilter_c"_s, [](QDialog& d) {
+        static_cast<frmDataFilter_c&>(d).okClicked();
+        return d.result();
+    });
+    w->DoDataFilter();
+    messages.expect(u"执行数据检查功能可能需要较长时间。  \r是否继续？"_s, Answer::Yes);
+    w->checkCommand();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(flags(), std::make_pair(true, false));
+    messages.allowUnexpectedMessages(Answer::No);
+    w->close();
+}
+
 TEST_P(ChangeCommandsTest, ItemFiltersShowOnlyTheirItemsAndNeverAHiddenOne)
 {
     // The operator sees 基本工资 and the totals, not 房租.

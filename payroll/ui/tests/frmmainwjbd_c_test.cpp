@@ -247,6 +247,8 @@ TEST_P(ChangeWindowTest, ASavedCellThatTookTheMarksIsToldInTheStatusBar)
     shell::MDIMain main(login, login, grade);
     main.resize(900, 500);
     main.statusBar()->showMessage(u"就绪"_s);
+    // As the module run listens on its connection.
+    shell::tellMarksTakenInStatusBar(db(), &main);
     // The main window's frame owns the window from here.
     frmMainWjBD_c& w = *window().release();
     main.addChildWindow(&w)->showMaximized();

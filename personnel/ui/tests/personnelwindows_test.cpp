@@ -1,3 +1,4 @@
+#include "shell/ui/windowhelpers.h"
 #include "personnel/tests/personnelfixture.h"
 #include "personnel/ui/frmpersonitem.h"
 #include "personnel/ui/frmdeppsnref.h"
@@ -589,6 +590,8 @@ TEST_P(WindowTest, ACardSaveThatTookTheMarksIsToldInTheStatusBar)
         SCOPED_TRACE(c.what);
         QMainWindow main;
         main.statusBar()->showMessage(u"就绪"_s);
+        // As the module run listens on its connection.
+        wj::shell::tellMarksTakenInStatusBar(db(), &main);
         auto list = openList();
         main.setCentralWidget(list.get());
         main.show();

@@ -74,6 +74,7 @@ ConditionResultWindow::ConditionResultWindow(ConditionResultServices services, C
     heads->setColumnStretch(1, 1);
     heads->addWidget(label(u"会计月份："_s, m_numbers.monthLabelKey, m_picture1), 2, 2);
     heads->addWidget(m_months, 2, 3);
+    heads->addWidget(makeMonthNotice(m_picture1), 3, 0, 1, 4);
 
     buildGrid(QString::fromUtf16(m_numbers.gridKey));
     sortOnRightClick();
@@ -242,6 +243,7 @@ frmTJHZB3::frmTJHZB3(ConditionResultServices services, ConditionResultRequest re
 
 Result<ConditionGrid> frmTJHZB3::monthGrid(int month)
 {
+    showSummaryNotice(month);
     return m_report->summaryGrid(m_request.columns, m_request.tables.second, month);
 }
 
@@ -255,6 +257,7 @@ frmTJTJB3::frmTJTJB3(ConditionResultServices services, ConditionResultRequest re
 
 Result<ConditionGrid> frmTJTJB3::monthGrid(int month)
 {
+    showSummaryNotice(month);
     return m_report->statisticsGrid(m_request.columns, m_request.tables.second, month);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/gridprinter.h"
+#include "reports/manager/monthnotice.h"
 #include "reports/manager/tabledefinitions.h"
 #include "shell/grade.h"
 #include "shell/portalports.h"
@@ -140,7 +141,32 @@ QHBoxLayout* ReportTableWindow::buildBand(const QString& titleName, const QStrin
     band->addWidget(m_title);
     band->addWidget(m_date);
     band->addLayout(line);
+    band->addWidget(makeMonthNotice(m_picture1));
     return line;
+}
+
+QLabel* ReportTableWindow::makeMonthNotice(QWidget* band)
+{
+    m_monthNotice = new QLabel(band);
+    m_monthNotice->setObjectName(u"lblMonthNotice"_s);
+    m_monthNotice->setAlignment(Qt::AlignCenter);
+    m_monthNotice->setWordWrap(true);
+    QPalette warning = m_monthNotice->palette();
+    warning.setColor(QPalette::WindowText, Qt::red);
+    m_monthNotice->setPalette(warning);
+    m_monthNotice->hide();
+    return m_monthNotice;
+}
+
+void ReportTableWindow::showSummaryNotice(int month)
+{
+    const ReportWindowServices& s = reportServices();
+    if (!m_monthNotice || !s.db || !s.state || !s.session)
+        return;
+    const QString notice =
+        summaryMonthNotice(*s.db, {s.state->gGrade.cWjGradeNum, month, s.session->giAccYear});
+    m_monthNotice->setText(notice);
+    m_monthNotice->setVisible(!notice.isEmpty());
 }
 
 void ReportTableWindow::buildGrid(const QString& name)

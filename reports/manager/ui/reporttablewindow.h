@@ -95,6 +95,7 @@ public:
     virtual int marginTable() const = 0;
 
     QToolBar* Toolbar1() const { return m_toolbar; }
+    QLabel* monthNotice() const { return m_monthNotice; }
     QAction* button(const QString& key) const;
     int iSetCount() const { return m_iSetCount; }
     // The key "Set": the row-height dialog, its heights saved.
@@ -140,6 +141,11 @@ protected:
     void sortOnRightClick();
     // The window's layout (toolbar, band, grid, Picture2) and print parts.
     void buildFrame(std::unique_ptr<ui::GridPrinter> printer, std::unique_ptr<print::GridAccess> access);
+    // A window of a month's summary: the band's last line says, above the
+    // figures, when the month's gate refuses the month on show.
+    void showSummaryNotice(int month);
+    // That line (hidden), for a band built by the window itself.
+    QLabel* makeMonthNotice(QWidget* band);
 
     QString category() const;
     // The layout store's widths and heights, with the widths kept before a refill or the stored ones.
@@ -166,6 +172,8 @@ protected:
     QWidget* m_picture2 = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_date = nullptr;
+    // lblMonthNotice: hidden unless the month on show is refused.
+    QLabel* m_monthNotice = nullptr;
     ui::FlexGrid* m_grid = nullptr;
     std::unique_ptr<ui::GridPrinter> m_printer;
     std::unique_ptr<print::GridAccess> m_access;

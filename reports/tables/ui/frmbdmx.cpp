@@ -180,6 +180,9 @@ bool frmBDMX::build(int month)
         return false;
     }
     m_month = month;
+    // The change summary adds up the month's summary; the detail reads its rows.
+    if (tableId() != 9)
+        showSummaryNotice(month);
     show(std::move(built->table));
     return true;
 }

@@ -177,6 +177,7 @@ void frmBMWjHZB3::fill(int month, bool walk)
                              : walk                                ? m_fill.FillDeptLevels(month, m_levels, bar)
                                                                    : m_fill.FillDeptRows(month, m_levels, bar);
     m_month = month;
+    showSummaryNotice(month);
     if (!t.ok()) {
         // The captions stay, without rows; the reason is said and logged.
         logged(lcReports(), t.error(), u"filling the summary"_s);

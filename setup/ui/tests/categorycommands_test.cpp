@@ -67,6 +67,13 @@ protected:
         commands = std::make_unique<CategoryCommands>(env, std::move(site));
         registerCommandHooks(registry, *commands, env);
         registry.add(hooks::EndOfMonthProcess, [this] { opened << u"frmEndOfMonthProcess"_s; });
+        // The month's gate, the payroll's: here it answers as vouched says and tells its warning.
+        registry.add(wj::shell::hooks::MonthVouched, [this] {
+            if (!vouched)
+                env.notifier->notify(u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s, Icon::Warning,
+                                     u"工资管理"_s);
+            return vouched;
+        });
         // The reversal windows end the reversal's task themselves.
         registry.add(hooks::ReverseGradeChooser, [this] {
             opened << u"frmSelGrd"_s;
@@ -107,6 +114,7 @@ protected:
 
     wj::test::ScriptedMessageService messages;
     Gate gate;
+    bool vouched = true;
     wj::shell::WindowRegistry registry;
     std::optional<bool> otherRun = false;
     QMap<QString, QDate> starts;
@@ -332,15 +340,11 @@ TEST_P(CategoryCommandsTest, MonthEndChecksEachConditionInItsOrder)
     expectNotice(u"请进行结转上年数据操作。  "_s, Icon::Information);
     login.giPeriod = 3;
 
-    ASSERT_OK(wj::shell::seedCalcState(db(), u"001"_s));
+    vouched = false;
     registry.call(wj::shell::hooks::MonthEnd);
-    EXPECT_TRUE(takeNotice()->text.startsWith(u"本月未进行'工资变动'功能或数据有变化"_s));
+    expectNotice(u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s, Icon::Warning);
 
-    ASSERT_TRUE(wj::shell::SetCalcFlag(db(), u"001"_s, 3, true));
-    registry.call(wj::shell::hooks::MonthEnd);
-    EXPECT_EQ(takeNotice()->text, u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s);
-
-    ASSERT_TRUE(wj::shell::SetSumFlag(db(), u"001"_s, 3, true));
+    vouched = true;
     otherRun = true;
     registry.call(wj::shell::hooks::MonthEnd);
     expectNotice(u"有用户正在使用本账套，不能进行月末处理。 "_s, Icon::Critical);

@@ -1,7 +1,10 @@
 #include "platform/db/suiterecordset.h"
 #include "platform/suite/suiteschema.h"
 #include "platform/ui/flexgrid.h"
+#include "shell/calcstate.h"
+#include "shell/grade.h"
 #include "shell/gridtreehelpers.h"
+#include "shell/monthwrite.h"
 #include "shell/ui/qttranslations.h"
 #include "shell/ui/windowhelpers.h"
 #include "testsupport/dbfixture.h"
@@ -18,7 +21,9 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -330,6 +335,60 @@ TEST(HelpPagesTest, ATopicOpensItsPageAndAMissingPageIsSaid)
     EXPECT_TRUE(messages.verify());
     EXPECT_EQ(catcher.urls.size(), 4) << "nothing opened";
 }
+
+// The session listens on its connection: a write into the month that took a
+// mark, or a setting that took the open months' marks, puts the word in the
+// main window's status bar, whoever wrote; a write that took none, or one
+// after the window has gone, says nothing.
+class MarksNoticeTest : public wj::test::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(db().createTable(waAccountTable()));
+        ASSERT_TRUE(db().createTable(calcStateTable()));
+        ASSERT_TRUE(db().execute(
+            u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, iLastMonth, iLastYear) VALUES ('001', '一', 2, 2024)"_s));
+        ASSERT_TRUE(seedCalcState(db(), u"001"_s).ok());
+    }
+    wj::Result<MonthWritten> writeMonth()
+    {
+        return writeIntoMonth(db(), {u"001"_s, 3, 2024}, [](MonthWrite& w) -> wj::Status {
+            w.changed();
+            return {};
+        });
+    }
+};
+
+TEST_P(MarksNoticeTest, AWriteThatTookAMarkIsToldInTheMainWindowsStatusBar)
+{
+    const QString notice = u"工资数据已改变，本月须重新进行工资计算和汇总。"_s;
+    auto main = std::make_unique<QMainWindow>();
+    main->statusBar()->showMessage(u"就绪"_s);
+    tellMarksTakenInStatusBar(db(), main.get());
+
+    ASSERT_TRUE(writeMonth().ok());
+    EXPECT_EQ(main->statusBar()->currentMessage(), u"就绪"_s) << "no mark was set";
+
+    ASSERT_TRUE(SetCalcFlag(db(), u"001"_s, 3, true));
+    ASSERT_TRUE(writeMonth().ok());
+    EXPECT_EQ(main->statusBar()->currentMessage(), notice);
+
+    main->statusBar()->showMessage(u"就绪"_s);
+    ASSERT_TRUE(SetSumFlag(db(), u"001"_s, 4, true));
+    ASSERT_TRUE(clearOpenMonthsMarks(db(), {u"001"_s}, MarksTaken::Both).ok());
+    EXPECT_EQ(main->statusBar()->currentMessage(), notice) << "a setting's clearing";
+
+    main.reset();
+    ASSERT_TRUE(SetCalcFlag(db(), u"001"_s, 3, true));
+    EXPECT_TRUE(writeMonth().ok()) << "the window gone, nobody is told";
+    listenForMarksTaken(db(), {});
+}
+
+WJ_INSTANTIATE_DB_TEST(MarksNoticeTest);
 
 } // namespace
 

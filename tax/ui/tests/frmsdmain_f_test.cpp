@@ -119,11 +119,12 @@ TEST_P(TaxMonthDialogTest, AnotherTaxBaseTakesTheOpenMonthsCalculatedMark)
         ASSERT_TRUE(wj::shell::SetSumFlag(db(), u"001"_s, month, true));
     }
     TaxMonthStore store(db());
+    wj::test::MarksTakenHeard heard(db());
     EXPECT_TRUE(store.storeParameters(u"001"_s, u"工资"_s, storedItem()).isEmpty());
-    EXPECT_FALSE(store.marksCleared());
+    EXPECT_EQ(heard.take(), 0);
     EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, Month), u"1 1"_s);
     EXPECT_TRUE(store.storeParameters(u"001"_s, u"工资"_s, 7).isEmpty());
-    EXPECT_TRUE(store.marksCleared());
+    EXPECT_EQ(heard.take(), 1);
     EXPECT_EQ(storedItem(), 7);
     EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, Month), u"0 1"_s);
     EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, Month - 1), u"1 1"_s);

@@ -1,3 +1,4 @@
+#include "shell/ui/windowhelpers.h"
 #include "shell/texthelpers.h"
 #include "tax/taxstore.h"
 #include "tax/tests/taxfixture.h"
@@ -212,6 +213,8 @@ TEST_P(RateTableTest, AChangedTableTakesTheOpenMonthsCalculatedMark)
 {
     QMainWindow main;
     main.statusBar()->showMessage(u"就绪"_s);
+    // As the module run listens on its connection.
+    wj::shell::tellMarksTakenInStatusBar(db(), &main);
     for (int month : {Month - 1, Month}) {
         ASSERT_TRUE(wj::shell::SetCalcFlag(db(), u"001"_s, month, true));
         ASSERT_TRUE(wj::shell::SetSumFlag(db(), u"001"_s, month, true));

@@ -6,7 +6,9 @@
 #include "reports/manager/ui/reportsort.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/windowhelpers.h"
+#include "shell/calcstate.h"
 #include "testsupport/logcapture.h"
+#include "testsupport/monthmarks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -149,6 +151,33 @@ TEST_P(SummaryWindowTest, TheDepartmentSummaryWalksItsLevelsAndAMonthBringsTheFl
 
     w->close();
     EXPECT_EQ(ended, 1);
+}
+
+// March holds a row saved since it was summed: the department summary says so
+// above its figures, in the summing's own words; February, with no row to
+// sum, and a month calculated and summed show their figures without a word.
+TEST_P(SummaryWindowTest, AMonthNotSummedSinceItsRowsChangedSaysSoAboveTheFigures)
+{
+    builder->person(u"0001"_s, u"张三"_s, u"01"_s, 1, {{u"基本工资"_s, 3000}});
+    ASSERT_TRUE(builder->ok()) << builder->error().toStdString();
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
+    ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, false));
+    build(4);
+    auto w = open(request(4));
+    ASSERT_TRUE(w->monthNotice());
+    EXPECT_FALSE(w->monthNotice()->isHidden());
+    EXPECT_EQ(w->monthNotice()->text(), u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s);
+    EXPECT_EQ(w->monthNotice()->objectName(), u"lblMonthNotice"_s);
+    screenshot(*w, u"frmBMWjHZB3_unsummed"_s);
+    w->cmbMonth()->setCurrentIndex(1);
+    w->chooseMonth(1);
+    EXPECT_TRUE(w->monthNotice()->isHidden()) << "February";
+    w->close();
+
+    ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, true));
+    auto categories = open(request(5));
+    EXPECT_TRUE(categories->monthNotice()->isHidden());
+    categories->close();
 }
 
 TEST_P(SummaryWindowTest, ThePersonCategorySummaryListsEveryCategoryWithoutTheLevelKey)

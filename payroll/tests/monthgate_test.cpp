@@ -1,0 +1,127 @@
+#include "payroll/calcengine.h"
+#include "payroll/monthgate.h"
+#include "payroll/tests/changewindowfixture.h"
+#include "shell/calcstate.h"
+#include "shell/tests/shelldoubles.h"
+#include "testsupport/monthmarks.h"
+#include "testsupport/scriptedmessageservice.h" // prints QStrings in failures
+
+namespace wj::payroll::test {
+namespace {
+
+using MonthGateTest = ChangeWindowTest;
+
+const QString kNotCalculated =
+    u"本月未进行'工资变动'功能或数据有变化，请先进入   \n\n'工资变动'重新计算数据，否则数据可能不正确。"_s;
+const QString kNotSummed = u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s;
+
+// The verdict on March (February closed) as the marks and their record stand,
+// and what the gate tells.
+TEST_P(MonthGateTest, AMonthIsVouchedOnlyCalculatedWithTheSettingsAsTheyStandAndSummed)
+{
+    ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
+    const shell::MonthScope march{u"001"_s, 3, 2024};
+    const auto calculatedAsTheyStand = [&] { ASSERT_TRUE(recordCalculated(db(), u"001"_s, 3).ok()); };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> marks;
+        MonthVerdict verdict;
+    };
+    const Case cases[] = {
+        {"calculated and summed", [&] { wj::test::markCalculatedAndSummed(db(), u"001"_s, 3); }, MonthVerdict::Vouched},
+        {"calculated, not summed",
+         [&] {
+             calculatedAsTheyStand();
+             ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, false));
+         },
+         MonthVerdict::NotSummed},
+        {"neither", [&] { ASSERT_TRUE(shell::ClearMonthMarks(db(), u"001"_s, 3).ok()); }, MonthVerdict::NotCalculated},
+        {"both marks without the calculation's record",
+         [&] {
+             ASSERT_TRUE(shell::SetCalcFlag(db(), u"001"_s, 3, true));
+             ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, true));
+         },
+         MonthVerdict::NotCalculated},
+        {"true stored as -1, as older rows hold it",
+         [&] {
+             wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
+             ASSERT_TRUE(db().execute(u"UPDATE WA_State SET bCalBZ = -1, bSumBZ = -1 WHERE iMonth = 3"_s));
+         },
+         MonthVerdict::Vouched},
+        {"a formula changed by a plain UPDATE since",
+         [&] {
+             wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
+             ASSERT_TRUE(db().execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) "
+                                      "VALUES ('001', 1, '基本工资', 0)"_s));
+         },
+         MonthVerdict::NotCalculated},
+        {"another category's formula changed since",
+         [&] {
+             ASSERT_TRUE(db().execute(u"DELETE FROM WA_Formula"_s));
+             wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
+             ASSERT_TRUE(db().execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) "
+                                      "VALUES ('002', 1, '基本工资', 0)"_s));
+         },
+         MonthVerdict::Vouched},
+        {"no row for the month", [&] { ASSERT_TRUE(db().execute(u"DELETE FROM WA_State WHERE iMonth = 3"_s)); },
+         MonthVerdict::NotCalculated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db().execute(u"DELETE FROM WA_Formula"_s));
+        ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
+        c.marks();
+        const Result<MonthVerdict> verdict = monthVerdict(db(), march);
+        ASSERT_TRUE(verdict.ok()) << verdict.error().text().toStdString();
+        EXPECT_EQ(*verdict, c.verdict);
+
+        shell::test::RecordingNotifier told;
+        EXPECT_EQ(monthVouched(db(), march, told), c.verdict == MonthVerdict::Vouched);
+        EXPECT_EQ(monthCalculated(db(), march, told), c.verdict != MonthVerdict::NotCalculated);
+        QStringList texts;
+        for (const auto& n : told.notices) {
+            texts << n.text;
+            EXPECT_EQ(n.icon, shell::Notifier::Icon::Warning);
+            EXPECT_EQ(n.title, u"工资管理"_s);
+        }
+        const QStringList expected = c.verdict == MonthVerdict::Vouched     ? QStringList{}
+                                     : c.verdict == MonthVerdict::NotSummed ? QStringList{kNotSummed}
+                                                                            : QStringList{kNotCalculated, kNotCalculated};
+        EXPECT_EQ(texts, expected) << "the summing's warning only where the month is vouched for otherwise";
+    }
+}
+
+// A closed month stands as its month-end vouched for it, whatever the settings
+// became since; a month without an active row stands as it is (nothing to
+// calculate or sum), and a category that names itself is named.
+TEST_P(MonthGateTest, AClosedMonthAndAMonthWithoutActiveRowsAreVouchedAsTheyStand)
+{
+    ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
+    ASSERT_TRUE(shell::ClearMonthMarks(db(), u"001"_s, 2).ok());
+    EXPECT_EQ(monthVerdict(db(), {u"001"_s, 2, 2024}).valueOr(MonthVerdict::NotSummed), MonthVerdict::Vouched)
+        << "February is closed";
+    EXPECT_EQ(monthVerdict(db(), {u"001"_s, 2, 2023}).valueOr(MonthVerdict::Vouched), MonthVerdict::Vouched)
+        << "every month of a year before the closed one";
+    ASSERT_TRUE(db().execute(u"UPDATE WA_account SET iLastMonth = 0, iLastYear = 2024 WHERE cWjGradeNum = '001'"_s));
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET iMonth = 2 WHERE iMonth = 3"_s));
+    EXPECT_EQ(monthVerdict(db(), {u"001"_s, 2, 2024}).valueOr(MonthVerdict::Vouched), MonthVerdict::NotCalculated)
+        << "February reopened, with its rows";
+
+    EXPECT_EQ(monthVerdict(db(), {u"001"_s, 3, 2024}).valueOr(MonthVerdict::NotCalculated), MonthVerdict::Vouched)
+        << "March without a row";
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET iMonth = 3, bDCBZ = 1"_s));
+    EXPECT_EQ(monthVerdict(db(), {u"001"_s, 3, 2024}).valueOr(MonthVerdict::NotCalculated), MonthVerdict::Vouched)
+        << "only persons transferred out or stopped";
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET bDCBZ = 0, bTFBZ = 0 WHERE cPsn_Num = '0001'"_s));
+    EXPECT_EQ(monthVerdict(db(), {u"001"_s, 3, 2024}).valueOr(MonthVerdict::Vouched), MonthVerdict::NotCalculated);
+
+    EXPECT_EQ(monthRefusalText(MonthVerdict::NotSummed, u"002"_s),
+              u"工资类别[002]本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s);
+    EXPECT_EQ(monthRefusalText(MonthVerdict::Vouched, u"002"_s), QString());
+}
+
+WJ_INSTANTIATE_DB_TEST(MonthGateTest);
+
+} // namespace
+} // namespace wj::payroll::test

@@ -1,0 +1,16 @@
+#include "reports/manager/monthnotice.h"
+
+#include "payroll/monthgate.h"
+#include "platform/core/log.h"
+
+namespace wj::reports {
+
+QString summaryMonthNotice(db::SuiteDatabase& db, const shell::MonthScope& month)
+{
+    const Result<payroll::MonthVerdict> verdict = payroll::monthVerdict(db, month);
+    if (!verdict.ok())
+        return logged(lcReports(), verdict.error(), QStringLiteral("the month's marks")).text();
+    return payroll::monthRefusalText(*verdict).simplified();
+}
+
+} // namespace wj::reports
