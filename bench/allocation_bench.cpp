@@ -15,7 +15,6 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
-#include "shell/calcstate.h"
 #include "bench/allocationyear.h"
 #include "testsupport/benchmonth.h"
 
@@ -156,15 +155,6 @@ void monthGate(benchmark::State& state, wj::db::Backend backend)
     wj::test::BenchMonth& m = year(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
         state.SkipWithError(m.error.toStdString().c_str());
-        return;
-    }
-    // The month's marks row, as a category's set-up makes it, marked as a calculation and a summing leave it.
-    if (const wj::Status seeded = wj::shell::seedCalcState(m.db, u"001"_s); !seeded.ok()) {
-        state.SkipWithError(seeded.error().text().toStdString().c_str());
-        return;
-    }
-    if (const wj::Status marked = wj::payroll::recordCalculated(m.db, u"001"_s, 3, true); !marked.ok()) {
-        state.SkipWithError(marked.error().text().toStdString().c_str());
         return;
     }
     for (auto _ : state) {

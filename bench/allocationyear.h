@@ -8,6 +8,7 @@
 #include "allocation/schema.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "bench/vouchedmonth.h"
 #include "testsupport/benchmonth.h"
 #include "testsupport/payrollmonthbuilder.h"
 
@@ -82,6 +83,8 @@ inline test::BenchMonth& year(db::Backend backend, int persons,
         if (more)
             if (const QString added = more(db); !added.isEmpty())
                 return added;
+        if (const QString vouched = vouchMonth(db, u"001"_s, kBuiltMonth); !vouched.isEmpty())
+            return vouched;
         // Statistics, as a database that lived with its rows would have.
         return db.execute(u"ANALYZE"_s) ? QString() : db.lastError();
     });

@@ -3,6 +3,7 @@
 // grouping plus a marker line; DAT and dBase beside it. SQLite and, when
 // WJ_TEST_PG names a server, PostgreSQL.
 #include "bench/benchsize.h"
+#include "bench/vouchedmonth.h"
 #include "payout/bankfile.h"
 #include "payout/banklist.h"
 #include "payout/bankstore.h"
@@ -99,8 +100,11 @@ Month& month(wj::db::Backend backend, int persons)
     sum.record = u"F_3"_s;
     sum.width = 16;
     if (const wj::Status s = store.saveLayout(u"001"_s, BankName{1, u"工商银行"_s, 19}, columns, {count, sum});
-        !s.ok())
+        !s.ok()) {
         m->error = s.error().text();
+        return *m;
+    }
+    m->error = wj::bench::vouchMonth(m->db, u"001"_s, 3);
     return *m;
 }
 

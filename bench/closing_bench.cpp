@@ -18,6 +18,7 @@
 // Beside it, the check a rerun of the year-end makes first: next year
 // compared with what the carry recorded of it.
 #include "bench/benchsize.h"
+#include "bench/vouchedmonth.h"
 #include "allocation/schema.h"
 #include "closing/categorysummary.h"
 #include "closing/monthend.h"
@@ -136,6 +137,9 @@ Month& month(wj::db::Backend backend, int persons)
             m->error = m->db.lastError();
     if (m->error.isEmpty() && !m->db.execute(u"UPDATE WA_account SET dStart_time = ?"_s, {QDate(2024, 1, 1)}))
         m->error = m->db.lastError();
+    // May, the month closed, as its calculation and summing left it.
+    if (m->error.isEmpty())
+        m->error = wj::bench::vouchMonth(m->db, u"001"_s, 5);
     return *m;
 }
 
@@ -594,6 +598,10 @@ SummaryMonth& summaryMonth(wj::db::Backend backend, int persons)
                                   {category}))
                 m->error = m->db.lastError();
     }
+    // Each category's May as its calculation and summing left it.
+    for (const QString& category : {u"001"_s, u"002"_s, u"003"_s})
+        if (m->error.isEmpty())
+            m->error = wj::bench::vouchMonth(m->db, category, 5);
     return *m;
 }
 

@@ -124,8 +124,9 @@ void saveAndReopen(benchmark::State& state, wj::db::Backend backend)
         void release() override {}
     } lock;
     wj::personnel::CardEntry e;
-    e.number = u"050000"_s;
-    e.name = u"员工50000"_s;
+    // The person in the middle of the list.
+    e.number = QString::number(kPersons / 2).rightJustified(6, u'0');
+    e.name = u"员工"_s + QString::number(kPersons / 2);
     e.deptCode = u"01"_s;
     e.gradeId = 1;
     int k = 0;

@@ -740,8 +740,9 @@ TEST_P(ChangeCommandsTest, ReplaceTakesTheWizardsCallAndReadsItsYear)
     w->DoReplace();
     EXPECT_TRUE(messages.verify());
     EXPECT_EQ(opened, QStringList{u"001/2023"_s});
-    EXPECT_EQ(asked, (QStringList{u"001/2023 基本工资 0001张三"_s, u"001/2023 基本工资 0002李四"_s,
-                                  u"001/2023 基本工资 0003王五"_s}));
+    // The first row once as the question's preview, then every row inside the write.
+    EXPECT_EQ(asked, (QStringList{u"001/2023 基本工资 0001张三"_s, u"001/2023 基本工资 0001张三"_s,
+                                  u"001/2023 基本工资 0002李四"_s, u"001/2023 基本工资 0003王五"_s}));
     QStringList rent;
     for (const auto& r : db().rows(u"SELECT F_"_s + QString::number(builder->itemId(u"房租"_s))
                                    + u" FROM WA_WjData ORDER BY cPsn_Num"_s)
