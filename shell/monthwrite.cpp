@@ -20,10 +20,13 @@ QHash<const db::SuiteDatabase*, std::function<void()>>& listeners()
     return byConnection;
 }
 
-void tellMarksTaken(const db::SuiteDatabase& db)
+// Once the write is committed: a write rolled back took no mark.
+void tellMarksTaken(db::SuiteDatabase& db)
 {
-    if (const auto it = listeners().constFind(&db); it != listeners().cend() && *it)
-        (*it)();
+    db.afterCommit([&db] {
+        if (const auto it = listeners().constFind(&db); it != listeners().cend() && *it)
+            (*it)();
+    });
 }
 
 // The marks' rows are read before they are cleared, held on PostgreSQL: a

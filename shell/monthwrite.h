@@ -97,9 +97,9 @@ Status clearOpenMonthsMarks(db::SuiteDatabase& db, const QStringList& categories
 
 // The clerk's early notice: whoever listens on a connection (the module run,
 // for its main window's status bar) is told each time a write through this
-// facility took a mark that was set, whichever writer wrote: once the write
-// is done, or, for the settings' clearing, as it clears inside the caller's
-// transaction. What keeps a booking right is the month's gate, not this word.
+// facility took a mark that was set, whichever writer wrote, once the write
+// is committed (a write rolled back says nothing). What keeps a booking right
+// is the month's gate, not this word.
 // An empty function stops the listening.
 void listenForMarksTaken(const db::SuiteDatabase& db, std::function<void()> told);
 

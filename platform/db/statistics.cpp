@@ -9,6 +9,7 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace wj::db {
@@ -17,10 +18,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// By connection: the tables its open transaction wrote in bulk, with their rows.
 using Written = QList<std::pair<QString, qint64>>;
+
+// By connection: the tables its open transaction wrote in bulk, with their
+// rows. Each list lives in the after-commit step that analyses it, so a
+// rollback forgets it with the step; here only while that step is pending.
 QMutex writtenLock;
-QHash<const SuiteDatabase*, Written> written;
+QHash<const SuiteDatabase*, std::weak_ptr<Written>> pending;
 
 void analyse(SuiteDatabase& db, const Written& tables)
 {
@@ -44,44 +48,43 @@ void analyseAfterWrite(SuiteDatabase& db, const QStringList& tables, qint64 rows
 {
     if (db.backend() != Backend::Postgres || rows <= 0)
         return;
-    Written now;
+    std::shared_ptr<Written> written;
+    bool fresh = false;
     {
         const QMutexLocker locked(&writtenLock);
-        Written& pending = written[&db];
+        written = pending.value(&db).lock();
+        if (!written) {
+            written = std::make_shared<Written>();
+            pending.insert(&db, written);
+            fresh = true;
+        }
         for (const QString& table : tables) {
             const QStringList parts = table.split(u'.');
             if (parts.size() > 2 || !std::all_of(parts.cbegin(), parts.cend(), ident::isPlainIdentifier)) {
                 qCWarning(lcDb).noquote() << "not analysed, not a table's name:" << table;
                 continue;
             }
-            const auto same = std::find_if(pending.begin(), pending.end(), [&](const auto& w) {
+            const auto same = std::find_if(written->begin(), written->end(), [&](const auto& w) {
                 return w.first.compare(table, Qt::CaseInsensitive) == 0;
             });
-            if (same == pending.end())
-                pending.append({table, rows});
+            if (same == written->end())
+                written->append({table, rows});
             else
                 same->second += rows;
         }
-        if (db.transactionDepth() == 0)
-            now = written.take(&db);
     }
-    analyse(db, now);
-}
-
-void WrittenTables::committed(SuiteDatabase& db)
-{
-    Written tables;
-    {
-        const QMutexLocker locked(&writtenLock);
-        tables = written.take(&db);
-    }
-    analyse(db, tables);
-}
-
-void WrittenTables::forget(const SuiteDatabase& db)
-{
-    const QMutexLocker locked(&writtenLock);
-    written.remove(&db);
+    // At once outside a transaction; else once the outermost one commits
+    // (ANALYZE's lock, held to the end, would make two writers' analyses wait
+    // on each other), and never after a rollback.
+    if (fresh)
+        db.afterCommit([&db, written] {
+            {
+                const QMutexLocker locked(&writtenLock);
+                if (pending.value(&db).lock() == written)
+                    pending.remove(&db);
+            }
+            analyse(db, *written);
+        });
 }
 
 } // namespace wj::db

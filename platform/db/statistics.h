@@ -26,11 +26,4 @@ class SuiteDatabase;
 inline constexpr qint64 kAnalysedWrite = 1000;
 void analyseAfterWrite(SuiteDatabase& db, const QStringList& tables, qint64 rows);
 
-// Within the kit: the end of a connection's outermost transaction.
-struct WrittenTables
-{
-    static void committed(SuiteDatabase& db);
-    static void forget(const SuiteDatabase& db);
-};
-
 } // namespace wj::db

@@ -4,7 +4,6 @@
 #include "platform/db/checkpoint.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/skippedwrites.h"
-#include "platform/db/statistics.h"
 #include "platform/db/writemarks.h"
 #include "platform/db/suiterecordset.h"
 
@@ -173,7 +172,7 @@ void SuiteDatabase::close()
         return;
     waitForCheckpoints(*this);
     m_depth = 0;
-    WrittenTables::forget(*this);
+    m_afterCommit.clear();
     if (m_db.isOpen())
         m_db.close();
     m_db = QSqlDatabase();
@@ -418,28 +417,42 @@ Status SuiteDatabase::commit()
         if (!r.ok)
             return r.failure();
         --m_depth;
+        // Now the enclosing level's: its rollback takes them with it.
+        for (auto& [depth, done] : m_afterCommit)
+            depth = std::min(depth, m_depth);
         return {};
     }
     if (Status marked = SkippedWrites::beforeCommit(*this); !marked.ok()) {
         run(u"ROLLBACK"_s, {}, nullptr, nullptr, true);
         m_depth = 0;
+        m_afterCommit.clear();
         SkippedWrites::rolledBack(*this);
-        WrittenTables::forget(*this);
         return marked;
     }
     const ExecResult r = run(u"COMMIT"_s, {}, nullptr, nullptr);
     if (r.ok) {
         m_depth = 0;
-        WrittenTables::committed(*this);
+        for (const auto& [depth, done] : std::exchange(m_afterCommit, {}))
+            done();
         return {};
     }
     // A commit that cannot go through must not leave the connection inside the transaction.
     run(u"ROLLBACK"_s, {}, nullptr, nullptr, true);
     m_depth = 0;
+    m_afterCommit.clear();
     SkippedWrites::rolledBack(*this);
-    WrittenTables::forget(*this);
     fail(r.error, r.errorClass);
     return r.failure();
+}
+
+void SuiteDatabase::afterCommit(std::function<void()> done)
+{
+    if (!done)
+        return;
+    if (m_depth == 0)
+        done();
+    else
+        m_afterCommit.append({m_depth, std::move(done)});
 }
 
 Status SuiteDatabase::rollback()
@@ -451,10 +464,11 @@ Status SuiteDatabase::rollback()
         const QString sp = u"wj_sp_%1"_s.arg(m_depth - 1);
         r = run(u"ROLLBACK TO SAVEPOINT "_s + sp, {}, nullptr, nullptr);
         run(u"RELEASE SAVEPOINT "_s + sp, {}, nullptr, nullptr);
+        m_afterCommit.removeIf([this](const auto& asked) { return asked.first >= m_depth; });
     } else {
         r = run(u"ROLLBACK"_s, {}, nullptr, nullptr);
+        m_afterCommit.clear();
         SkippedWrites::rolledBack(*this);
-        WrittenTables::forget(*this);
     }
     --m_depth;
     return r;

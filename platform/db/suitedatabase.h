@@ -8,7 +8,9 @@
 #include <QString>
 #include <QVariant>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace wj::db {
 
@@ -101,6 +103,11 @@ public:
     Status commit();
     Status rollback();
     int transactionDepth() const { return m_depth; }
+    // Runs done once what was written so far is committed: at once outside a
+    // transaction, else when the outermost one commits. Forgotten when the
+    // transaction, or the savepoint it was asked under, rolls back: what it
+    // tells of never happened.
+    void afterCommit(std::function<void()> done);
 
     // Schema.
     QStringList tables();
@@ -147,6 +154,8 @@ private:
     QString m_lastError;
     ErrorClass m_lastErrorClass = ErrorClass::None;
     int m_depth = 0;
+    // afterCommit's, each with the depth it was asked at.
+    QList<std::pair<int, std::function<void()>>> m_afterCommit;
     int m_savepointSeq = 0;
 };
 

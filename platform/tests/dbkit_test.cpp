@@ -120,6 +120,48 @@ TEST_P(KitTest, TransactionRollsBackInDestructorAndNestsAsSavepoint)
     EXPECT_EQ(rs[u"cName"_s].toString(), u"inner kept"_s);
 }
 
+// What is to run after a commit runs once the outermost transaction commits,
+// and never for a transaction or savepoint that rolled back.
+TEST_P(KitTest, AfterCommitRunsOnlyForWhatWasCommitted)
+{
+    QStringList ran;
+    const auto note = [&](const QString& what) { return [&ran, what] { ran << what; }; };
+    db().afterCommit(note(u"outside"_s));
+    EXPECT_EQ(ran, QStringList{u"outside"_s}) << "at once outside a transaction";
+    ran.clear();
+    {
+        Transaction outer(db());
+        db().afterCommit(note(u"outer"_s));
+        {
+            Transaction inner(db());
+            db().afterCommit(note(u"inner rolled back"_s));
+        }
+        {
+            Transaction inner(db());
+            db().afterCommit(note(u"inner released"_s));
+            ASSERT_OK(inner.commit());
+        }
+        EXPECT_TRUE(ran.isEmpty()) << "nothing before the outermost commit";
+        ASSERT_OK(outer.commit());
+    }
+    EXPECT_EQ(ran, (QStringList{u"outer"_s, u"inner released"_s}));
+    ran.clear();
+    {
+        Transaction outer(db());
+        {
+            Transaction inner(db());
+            db().afterCommit(note(u"released, then the outer rolled back"_s));
+            ASSERT_OK(inner.commit());
+        }
+    }
+    {
+        Transaction tx(db());
+        db().afterCommit(note(u"rolled back"_s));
+    }
+    ASSERT_OK(withTransaction(db(), []() -> wj::Status { return {}; }));
+    EXPECT_TRUE(ran.isEmpty()) << ran.join(u", "_s).toStdString();
+}
+
 TEST_P(KitTest, IgnoredFailureLeavesTransactionUsable)
 {
     makePeople();

@@ -1,4 +1,5 @@
 #include "platform/db/suiterecordset.h"
+#include "platform/db/transaction.h"
 #include "platform/suite/suiteschema.h"
 #include "platform/ui/flexgrid.h"
 #include "shell/calcstate.h"
@@ -381,6 +382,19 @@ TEST_P(MarksNoticeTest, AWriteThatTookAMarkIsToldInTheMainWindowsStatusBar)
     ASSERT_TRUE(SetSumFlag(db(), u"001"_s, 4, true));
     ASSERT_TRUE(clearOpenMonthsMarks(db(), {u"001"_s}, MarksTaken::Both).ok());
     EXPECT_EQ(main->statusBar()->currentMessage(), notice) << "a setting's clearing";
+
+    // A setting whose save fails after it cleared the marks took none: not a word.
+    main->statusBar()->showMessage(u"就绪"_s);
+    ASSERT_TRUE(SetSumFlag(db(), u"001"_s, 4, true));
+    ASSERT_FALSE(wj::db::withTransaction(db(), [&]() -> wj::Status {
+                     if (wj::Status cleared = clearOpenMonthsMarks(db(), {u"001"_s}, MarksTaken::Both); !cleared.ok())
+                         return cleared;
+                     return wj::Error{wj::ErrorKind::Refused, u"the save failed"_s, {}};
+                 }).ok());
+    EXPECT_EQ(main->statusBar()->currentMessage(), u"就绪"_s) << "a rolled back clearing";
+    const wj::Result<MonthMarks> april = ReadMonthMarks(db(), u"001"_s, 4);
+    ASSERT_TRUE(april.ok());
+    EXPECT_TRUE(april->summed) << "the clearing went with its transaction";
 
     main.reset();
     ASSERT_TRUE(SetCalcFlag(db(), u"001"_s, 3, true));
