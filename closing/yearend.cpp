@@ -159,7 +159,7 @@ std::optional<Message> YearEndCarry::unvouchedMonth()
         const Result<payroll::MonthVerdict> verdict =
             payroll::monthVerdict(m_db, {category, month, m_session.giAccYear});
         if (!verdict.ok())
-            return Message{u"年末处理未成功！\n"_s + logged(lcClosing(), verdict.error(), u"the month's marks"_s).text(),
+            return Message{shell::failureText(lcClosing(), verdict.error(), u"the month's marks"_s, u"年末处理未成功！\n"_s),
                            Icon::Critical, kTitle};
         if (*verdict != payroll::MonthVerdict::Vouched)
             return Message{payroll::monthRefusalText(*verdict, several ? category : QString()), Icon::Warning,

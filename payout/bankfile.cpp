@@ -1,6 +1,7 @@
 #include "payout/bankfile.h"
 
 #include "payroll/monthgate.h"
+#include "shell/statustexts.h"
 #include "platform/core/log.h"
 #include "platform/text/gbktext.h"
 
@@ -222,7 +223,7 @@ std::optional<Notice> BankOutput::monthRefusal(BankStore& store, const BankListC
     const Result<payroll::MonthVerdict> verdict =
         payroll::monthVerdict(store.database(), {context.grade, context.month, context.accYear});
     if (!verdict.ok())
-        return notice(logged(lcPayout(), verdict.error(), u"the month's marks"_s).text(), Icon::Critical, kPayroll);
+        return notice(shell::failureText(lcPayout(), verdict.error(), u"the month's marks"_s), Icon::Critical, kPayroll);
     if (*verdict == payroll::MonthVerdict::Vouched)
         return std::nullopt;
     return notice(payroll::monthRefusalText(*verdict), Icon::Warning, kPayroll);
@@ -233,10 +234,6 @@ BankOutput::Prepared BankOutput::prepare() const
     Prepared p;
     if (m_list.noBankFormat())
         return p;
-    if (std::optional<Notice> refused = monthRefusal(m_store, m_list.context())) {
-        p.notice = refused;
-        return p;
-    }
     const BankLayout& layout = m_list.layout();
     if (!layout.method) {
         p.notice = notice(u"请先设置银行文件输出方式！"_s, Icon::Information, kBank);

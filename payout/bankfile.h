@@ -56,7 +56,7 @@ public:
 
     // The month's gate: money leaves only on figures calculated and summed
     // since the month's rows and settings last changed. Asked before the list
-    // an output reads is built afresh, and by prepare and write again.
+    // an output reads is built afresh, and by write again after its dialog.
     static std::optional<Notice> monthRefusal(BankStore& store, const BankListContext& context);
 
     Prepared prepare() const;

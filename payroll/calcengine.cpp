@@ -393,7 +393,9 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet)
     // What the run calculates with, read before the run reads any of it: a
     // setting changed meanwhile leaves the record behind the settings, which
     // the month's gate then refuses, never ahead of them.
-    Result<QString> record = calculationRecord(m_db, category, month);
+    // One person's value vouches for nothing: no record to keep.
+    const bool vouches = rowSet.kind != CalcRowSet::Kind::Person;
+    Result<QString> record = vouches ? calculationRecord(m_db, category, month) : Result<QString>(QString());
     if (!record.ok())
         return databaseFailure(record.error());
     const bool monthRun = rowSet.kind == CalcRowSet::Kind::Month;
@@ -426,7 +428,8 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet)
             return refused(CalcMessage::Icon::Warning, kChangeTitle, u"计算异常[请确认计算公式] ！"_s);
         }
         // The formulas just made are part of what the run calculates with.
-        record = calculationRecord(m_db, category, month);
+        if (vouches)
+            record = calculationRecord(m_db, category, month);
         if (!record.ok())
             return databaseFailure(record.error());
         if (monthRun)

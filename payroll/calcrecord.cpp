@@ -5,6 +5,7 @@
 #include "platform/db/suitedatabase.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 
 namespace wj::payroll {
 
@@ -74,9 +75,16 @@ Result<QString> calculationRecord(db::SuiteDatabase& db, const QString& category
     // A table the account lacks is a setting it does not have: the part says so.
     QList<Source> sources;
     QStringList shape;
+    // Each table asked of the catalog once, however many parts read it.
+    QHash<QString, bool> exists;
+    const auto tableExists = [&](const QString& t) {
+        auto it = exists.find(t);
+        if (it == exists.end())
+            it = exists.insert(t, db.tableExists(t));
+        return *it;
+    };
     for (const Part& p : parts) {
-        const bool there =
-            std::all_of(p.tables.cbegin(), p.tables.cend(), [&](const QString& t) { return db.tableExists(t); });
+        const bool there = std::all_of(p.tables.cbegin(), p.tables.cend(), tableExists);
         if (there)
             sources << p.source;
         shape << (there ? u"+"_s : u"-"_s);

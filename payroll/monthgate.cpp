@@ -32,12 +32,16 @@ bool closedMonth(const shell::ClosedMonth& closed, const shell::MonthScope& mont
 Result<MonthVerdict> monthVerdict(db::SuiteDatabase& db, const shell::MonthScope& month)
 {
     // The category's row before the marks, the order every step takes them in.
-    const Result<shell::ClosedMonth> closed = shell::readClosedMonth(db, month.category, shell::RowHold::Share);
+    // Held only inside the caller's transaction: a read that only warns holds
+    // nothing past its statement, and waits for no calculation elsewhere.
+    const bool hold = db.transactionDepth() > 0;
+    const Result<shell::ClosedMonth> closed =
+        shell::readClosedMonth(db, month.category, hold ? shell::RowHold::Share : shell::RowHold::None);
     if (!closed.ok() && !closed.is(ErrorKind::NoRow))
         return closed.error();
     if (closed.ok() && closedMonth(*closed, month))
         return MonthVerdict::Vouched;
-    const Result<shell::MonthMarks> marks = shell::ReadMonthMarks(db, month.category, month.month, true);
+    const Result<shell::MonthMarks> marks = shell::ReadMonthMarks(db, month.category, month.month, hold);
     if (!marks.ok())
         return marks.error().withMessage(u"WA_State"_s);
     if (marks->calculated && !marks->record.isEmpty()) {
@@ -80,8 +84,7 @@ std::optional<MonthVerdict> toldVerdict(db::SuiteDatabase& db, const shell::Mont
     const Result<MonthVerdict> verdict = monthVerdict(db, month);
     if (verdict.ok())
         return *verdict;
-    const Error& e = logged(lcPayroll(), verdict.error(), u"the month's marks"_s);
-    notifier.notify(e.kind == ErrorKind::Busy ? shell::rowHeldElsewhereText() : e.text(),
+    notifier.notify(shell::failureText(lcPayroll(), verdict.error(), u"the month's marks"_s),
                     shell::Notifier::Icon::Critical, kTitle);
     return std::nullopt;
 }

@@ -29,7 +29,8 @@ enum class MonthVerdict
 };
 
 // The verdict on a category's month, read in the caller's transaction: on
-// PostgreSQL the category's row and the month's marks are held until it ends,
+// PostgreSQL the category's row and the month's marks are held until it ends
+// (outside a transaction, for a warning, nothing is held),
 // so that a write or a month-end elsewhere waits for the caller and nothing
 // changes under a booking the verdict allowed. A closed month is vouched for
 // as it was closed; a month without an active row as it stands (nothing to

@@ -100,10 +100,10 @@ Status ClearMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month
 
 Result<MonthMarks> ReadMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month, bool hold)
 {
-    QString sql = u"SELECT bCalBZ, bSumBZ, cCalRecord FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s;
-    if (hold && db.backend() == db::Backend::Postgres)
-        sql += u" FOR SHARE"_s;
-    const Result<db::Rows> rows = db.rows(sql, {gradeNum, month});
+    const Result<db::Rows> rows =
+        db.rows(u"SELECT bCalBZ, bSumBZ, cCalRecord FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s
+                    + db.dialect().holdRows(hold ? db::RowHold::Share : db::RowHold::None),
+                {gradeNum, month});
     if (!rows.ok())
         return rows.error();
     if (rows.value().isEmpty())

@@ -2,6 +2,7 @@
 
 #include "payroll/monthgate.h"
 #include "platform/core/log.h"
+#include "shell/statustexts.h"
 
 namespace wj::reports {
 
@@ -9,7 +10,7 @@ QString summaryMonthNotice(db::SuiteDatabase& db, const shell::MonthScope& month
 {
     const Result<payroll::MonthVerdict> verdict = payroll::monthVerdict(db, month);
     if (!verdict.ok())
-        return logged(lcReports(), verdict.error(), QStringLiteral("the month's marks")).text();
+        return shell::failureText(lcReports(), verdict.error(), QStringLiteral("the month's marks"));
     return payroll::monthRefusalText(*verdict).simplified();
 }
 
