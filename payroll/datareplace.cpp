@@ -191,7 +191,7 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
 
     // The question comes for an expression the item can take, as the first
     // row shows it; what is written is decided after it, below.
-    const Result<db::Rows> preview = m_db.rows(select, query.whereParams());
+    const Result<db::Rows> preview = m_db.rows(m_db.dialect().limit(select, 1), query.whereParams());
     if (!preview.ok()) {
         out.message = shell::failureText(lcPayroll(), preview.error(), u"selecting the rows to replace"_s);
         return out;

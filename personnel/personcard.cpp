@@ -252,6 +252,11 @@ PersonCard::SaveResult PersonCard::save(const CardEntry& e, SaveLock& lock, cons
         return {true, std::nullopt};
     case SaveOutcome::Kind::Duplicate:
         return {false, cardError(u"  人员编号不允许重复    "_s, CardField::Number)};
+    case SaveOutcome::Kind::AccountShared:
+        return {false, cardError(s.add ? u"  同一银行账号不允许相同    "_s : u"    同一银行账号不允许相同    "_s,
+                                 CardField::Account)};
+    case SaveOutcome::Kind::NameTaken:
+        return {false, cardError(u"  系统不允许人员编号，人员姓名同时重复    "_s, CardField::Name)};
     case SaveOutcome::Kind::MonthClosed:
         return {false,
                 CardMessage{shell::monthAlreadyClosedText(), Icon::Information, kModuleTitle, CardField::None}};

@@ -346,6 +346,8 @@ SaveOutcome PersonStore::save(const PersonSave& s)
     const auto failed = [&]() -> Status { return m_db.lastFailure(); };
     bool duplicate = false;
     bool deleted = false;
+    bool accountTaken = false;
+    bool nameTaken = false;
 
     QStringList extraCols;
     QVariantList extraValues;
@@ -356,6 +358,26 @@ SaveOutcome PersonStore::save(const PersonSave& s)
 
     const Result<shell::MonthWritten> written = shell::writeIntoMonth(
         m_db, {s.category, s.month, s.accYear}, [&](shell::MonthWrite& month) -> Status {
+            // The card's refusals checked again under the lock: another workstation
+            // may have saved the account or the name meanwhile.
+            if (p.bankId != 0) {
+                const Result<bool> shared = accountShared(s.category, p.account, p.bankId, s.add ? QString() : p.number);
+                if (!shared.ok())
+                    return shared.error();
+                if (*shared) {
+                    accountTaken = true;
+                    return {};
+                }
+            }
+            if (!s.add && p.name != s.storedName.trimmed()) {
+                const Result<bool> used = numberNameUsed(s.category, p.number, p.name);
+                if (!used.ok())
+                    return used.error();
+                if (*used) {
+                    nameTaken = true;
+                    return {};
+                }
+            }
             if (s.add) {
                 // Checked again under the lock: another workstation may have saved the number meanwhile.
                 const Result<bool> used = numberUsed(s.category, p.number);
@@ -488,6 +510,10 @@ SaveOutcome PersonStore::save(const PersonSave& s)
         return {SaveOutcome::Kind::MonthClosed, {}};
     if (duplicate)
         return {SaveOutcome::Kind::Duplicate, {}};
+    if (accountTaken)
+        return {SaveOutcome::Kind::AccountShared, {}};
+    if (nameTaken)
+        return {SaveOutcome::Kind::NameTaken, {}};
     return {SaveOutcome::Kind::Saved, {}};
 }
 

@@ -42,6 +42,10 @@ struct SaveOutcome
         Saved,
         // Another workstation saved the number between the card's check and the save.
         Duplicate,
+        // Another workstation gave the person's bank account, or his new name under
+        // his number, to someone else since the card's check: nothing written.
+        AccountShared,
+        NameTaken,
         // Another workstation closed the month: nothing written.
         MonthClosed,
         // Edit: another workstation deleted the person: nothing written.

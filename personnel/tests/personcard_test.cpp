@@ -363,6 +363,55 @@ TEST_P(CardSaveTest, NumberSavedElsewhereSinceTheCheckIsRefusedUnderTheLock)
     EXPECT_FALSE(m_lock.held);
 }
 
+// The card's check passed; before the save, the other workstation gives the
+// new person's bank account to 张三, or a row of 张三's number the name the card
+// renames him to. The save checks both again under the lock and writes nothing.
+TEST_P(CardSaveTest, AnAccountOrANameGivenElsewhereSinceTheCheckIsRefusedUnderTheLock)
+{
+    struct Case
+    {
+        const char* what;
+        CardMode mode;
+        CardEntry entry;
+        QString elsewhere;
+        QString refusal;
+        CardField field;
+        QString unchanged; // a count that stays 0 or 1 when nothing was written
+        int expected;
+    };
+    CardEntry added = newEntry();
+    added.bankName = u"工商银行"_s;
+    added.account = u"62229999"_s;
+    CardEntry renamed = edited();
+    renamed.name = u"李雷"_s;
+    const Case cases[] = {
+        {"a new person's account", CardMode::Add, added,
+         u"UPDATE WA_psn SET cAccount = '62229999' WHERE cPsn_Num = '0001'"_s, u"  同一银行账号不允许相同    "_s,
+         CardField::Account, u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0005'"_s, 0},
+        {"a renamed person's new name", CardMode::Edit, renamed,
+         u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, iMonth) VALUES ('001', '0001', '李雷', 3)"_s,
+         u"  系统不允许人员编号，人员姓名同时重复    "_s, CardField::Name,
+         u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0001' AND cPsn_Name = '张三'"_s, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PersonCard card(m_store, cardContext(), c.mode);
+        ASSERT_TRUE(card.open().ok());
+        const CardEntry& e = c.entry;
+        ASSERT_FALSE(card.check(e));
+        const std::unique_ptr<db::SuiteDatabase> other = otherWorkstation();
+        ASSERT_TRUE(other->execute(c.elsewhere));
+        const PersonCard::SaveResult r =
+            c.mode == CardMode::Add ? card.save(e, m_lock) : card.save(e, m_lock, u"0001"_s, u"张三"_s);
+        EXPECT_FALSE(r.saved);
+        ASSERT_TRUE(r.message);
+        EXPECT_EQ(r.message->text, c.refusal);
+        EXPECT_EQ(r.message->field, c.field);
+        EXPECT_EQ(count(c.unchanged), c.expected);
+        EXPECT_FALSE(m_lock.held);
+    }
+}
+
 TEST_P(CardSaveTest, DepartmentOutsideTheOperatorsRightsIsRefused)
 {
     CardContext c = cardContext();

@@ -70,12 +70,10 @@ void fill(CategoryEnv& env, shell::ModuleRun& run, shell::Notifier& notifier,
         };
     }
     shell::ModuleRun* r = &run;
-    if (portal::PortalLogin* login = run.portalLogin()) {
-        env.portalParameter = [r](int number, const QVariant& value) {
-            if (portal::PortalLogin* l = r->portalLogin())
-                l->Parameter(number, value);
-        };
-    }
+    env.portalParameter = [r](int number, const QVariant& value) {
+        if (portal::PortalLogin* l = r->portalLogin())
+            l->Parameter(number, value);
+    };
     env.rateMultiply = [r](const QString& name) {
         return r->services().GetCurrency(name).RateMultiply;
     };
