@@ -68,7 +68,10 @@ Result<Current> readCurrent(db::SuiteDatabase& db, const QString& about = {})
     Result<QList<DeptRecord>> depts = DeptArchiveStore(db).departments();
     if (!depts.ok())
         return depts.error();
-    Current now{suite::DeptCodingRule(suite::deptCodingRuleText(db)), std::move(depts).value()};
+    const Result<QString> scheme = suite::deptCodingRule(db);
+    if (!scheme.ok())
+        return scheme.error();
+    Current now{suite::DeptCodingRule(*scheme), std::move(depts).value()};
     if (!about.isEmpty() && !now.find(about))
         return Error{ErrorKind::Refused, u"部门“%1”已不存在！"_s.arg(about), {}};
     return now;
@@ -266,7 +269,7 @@ Result<QList<ArchiveYear>> accountYearsOf(PortalLogin& login)
             return Error{ErrorKind::Other, why, {}};
         }
         // Opening an SQLite file makes it: a year never entered has nothing to ask.
-        const bool server = connection.startsWith(u"postgresql://"_s) || connection.startsWith(u"postgres://"_s);
+        const bool server = login.SysDatabase().backend() == db::Backend::Postgres;
         if (server || QFileInfo::exists(connection))
             out.append({year, connection});
     }

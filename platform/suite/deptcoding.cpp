@@ -1,7 +1,6 @@
 #include "platform/suite/deptcoding.h"
 
 #include "platform/db/suitedatabase.h"
-#include "platform/db/suiterecordset.h"
 
 namespace wj::suite {
 
@@ -63,25 +62,48 @@ QString DeptCodingRule::display() const
     return parts.join(u'-');
 }
 
+namespace {
+
+Result<QString> readAccountDeptLevel(db::SuiteDatabase& db)
+{
+    // An account without the table has no scheme: not a failure.
+    if (!db.tableExists(u"AccInformation"_s))
+        return QString(kRuleLength, u' ');
+    const Result<db::Rows> rows =
+        db.rows(u"SELECT cValue, cDefault FROM AccInformation WHERE cName = ?"_s, {u"cDepLevel"_s});
+    if (!rows.ok())
+        return rows.error();
+    QString rule;
+    if (!rows->isEmpty()) {
+        const QList<QVariant>& r = rows->first();
+        rule = r.value(0).isNull() ? r.value(1).toString() : r.value(0).toString();
+    }
+    return rule.leftJustified(kRuleLength, u' ', true);
+}
+
+} // namespace
+
 QString accountDeptLevel(db::SuiteDatabase& db)
 {
-    db::SuiteRecordset rs =
-        db.openRecordset(u"SELECT cValue, cDefault FROM AccInformation WHERE cName = 'cDepLevel'"_s);
-    QString rule;
-    if (rs.isOpen() && !rs.Eof())
-        rule = rs.value(0).isNull() ? rs.value(1).toString() : rs.value(0).toString();
-    return rule.leftJustified(kRuleLength, u' ', true);
+    return readAccountDeptLevel(db).valueOr(QString(kRuleLength, u' '));
+}
+
+Result<QString> deptCodingRule(db::SuiteDatabase& db)
+{
+    if (db.tableExists(u"GradeDef"_s)) {
+        const Result<QVariant> rule =
+            db.scalar(u"SELECT CodingRule FROM GradeDef WHERE KeyWord = ?"_s, {u"Department"_s});
+        if (!rule.ok() && !rule.is(ErrorKind::NoRow))
+            return rule.error();
+        if (rule.ok() && rule->isValid() && !rule->isNull())
+            return rule->toString().leftJustified(kRuleLength, u' ', true);
+    }
+    return readAccountDeptLevel(db);
 }
 
 QString deptCodingRuleText(db::SuiteDatabase& db)
 {
-    if (db.tableExists(u"GradeDef"_s)) {
-        const QVariant rule =
-            db.scalar(u"SELECT CodingRule FROM GradeDef WHERE KeyWord = ?"_s, {u"Department"_s}).valueOr();
-        if (rule.isValid() && !rule.isNull())
-            return rule.toString().leftJustified(kRuleLength, u' ', true);
-    }
-    return accountDeptLevel(db);
+    return deptCodingRule(db).valueOr(QString(kRuleLength, u' '));
 }
 
 } // namespace wj::suite

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/result.h"
+
 #include <QList>
 #include <QString>
 
@@ -43,5 +45,7 @@ QString accountDeptLevel(db::SuiteDatabase& db);
 // suite's GradeDef row 'Department' where the suite keeps one, else the
 // account's 'cDepLevel'.
 QString deptCodingRuleText(db::SuiteDatabase& db);
+// The same, a failure to read it kept (for a write that decides by it).
+Result<QString> deptCodingRule(db::SuiteDatabase& db);
 
 } // namespace wj::suite

@@ -497,9 +497,9 @@ void ModuleRun::ReLogin()
     // The table list shows the old login's tables, and every other window the
     // account, year and operator it opened under: none could follow another
     // login. One that refuses to close keeps the login as it is.
-    m_main->registry().call(hooks::UnloadTableList);
     if (!closeWindowsOfTheLogin(*m_main))
         return;
+    m_main->registry().call(hooks::UnloadTableList);
     // Whichever way it ends, the login may be another operator's now.
     const auto told = qScopeGuard([this] { m_mirror->LoginChanged(); });
     const QString keptAccount = m_login->AccId();
