@@ -115,11 +115,9 @@ FileOutcome SiteFiles::resolve(std::string_view path, Target& target) const
         return refused(Problem::Extension, "the extension is not allowed");
 
     const std::string root = realPath(m_folder);
-    if (root.empty()) {
-        FileOutcome outcome = failed("the files folder " + m_folder);
-        outcome.problem = Problem::NoFilesFolder;
-        return outcome;
-    }
+    // A folder set but missing or unreadable: a system failure, its reason in the log.
+    if (root.empty())
+        return failed("the files folder " + m_folder);
     std::string parent = root;
     for (size_t i = 0; i + 1 < segments.size(); ++i) {
         parent += '/';

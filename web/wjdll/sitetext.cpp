@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iconv.h>
 #include <sodium.h>
+#include <unordered_set>
 
 namespace wjweb::text {
 
@@ -250,10 +251,10 @@ std::vector<std::string> outsideCp936(std::string_view utf8)
     std::vector<std::string> replaced;
     toCp936Converter().convert(utf8, true, &replaced);
     std::vector<std::string> once;
-    for (std::string& c : replaced) {
-        if (std::find(once.begin(), once.end(), c) == once.end())
+    std::unordered_set<std::string> seen;
+    for (std::string& c : replaced)
+        if (seen.insert(c).second)
             once.push_back(std::move(c));
-    }
     return once;
 }
 

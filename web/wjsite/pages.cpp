@@ -151,9 +151,10 @@ CheckQueue::Turn awaitCheckTurn(PageContext& ctx, PageEnv& env, std::string_view
     answerRefusedCheck(ctx, title, 503, "5", "服务器繁忙，请稍后再试。");
 }
 
-#ifdef WJ_BUILD_TESTS
-// A test build's password checks wait, once running, while the file WJSITE_TEST_HOLD_CHECKS names
-// exists: a test holds every check's turn for as long as it needs, instead of racing their speed.
+#ifdef WJSITE_TESTING_HOST
+// The tests' own host program (never wjsite itself): its password checks wait, once running, while
+// the file WJSITE_TEST_HOLD_CHECKS names exists, so a test holds every check's turn for as long as
+// it needs instead of racing their speed.
 void holdCheckForTest(PageContext& ctx)
 {
     static const char* const file = std::getenv("WJSITE_TEST_HOLD_CHECKS");

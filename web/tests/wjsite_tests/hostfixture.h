@@ -44,10 +44,12 @@ protected:
     }
 
     // `wrapper` runs the host through another program (prlimit, …).
-    void start(const std::string& extra = {}, std::vector<std::string> wrapper = {})
+    // program: wjsite, or the tests' own host whose password checks a test can hold.
+    void start(const std::string& extra = {}, std::vector<std::string> wrapper = {},
+               const std::string& program = WJSITE_PROGRAM)
     {
         writeConfig(extra);
-        wrapper.insert(wrapper.end(), {WJSITE_PROGRAM, "--config", configPath(), "--port", "0"});
+        wrapper.insert(wrapper.end(), {program, "--config", configPath(), "--port", "0"});
         host = std::make_unique<ChildProcess>(wrapper, hostLog());
         const std::string line = host->readLine();
         const size_t at = line.find("http://");

@@ -259,7 +259,8 @@ TEST_F(HostTest, ALoginWaitingForItsCheckLeavesItsSessionFree)
     // The test holds every running check until it has seen the session's page answered.
     const std::string hold = folder.file("hold-checks");
     writeFile(hold, "");
-    start("[limits]\naddress_login_attempts_per_minute = 1000\n", {"/usr/bin/env", "WJSITE_TEST_HOLD_CHECKS=" + hold});
+    start("[limits]\naddress_login_attempts_per_minute = 1000\n", {"/usr/bin/env", "WJSITE_TEST_HOLD_CHECKS=" + hold},
+          WJSITE_TESTING_PROGRAM);
     const std::string t = token(get("/member/login.asp"));
     // Wrong passwords from two addresses take both checks.
     std::vector<std::unique_ptr<RawConnection>> flood;
