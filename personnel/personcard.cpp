@@ -244,6 +244,7 @@ PersonCard::SaveResult PersonCard::save(const CardEntry& e, SaveLock& lock, cons
     s.person = recordOf(e);
     for (const setup::ExtraField& f : m_fields)
         s.extraFields << f.number;
+    s.depts = m_context.depts;
     const SaveOutcome outcome = m_store.save(s);
     lock.release();
 
@@ -255,6 +256,8 @@ PersonCard::SaveResult PersonCard::save(const CardEntry& e, SaveLock& lock, cons
     case SaveOutcome::Kind::AccountShared:
         return {false, cardError(s.add ? u"  同一银行账号不允许相同    "_s : u"    同一银行账号不允许相同    "_s,
                                  CardField::Account)};
+    case SaveOutcome::Kind::OutsideRights:
+        return {false, CardMessage{u"此操作员没有访问此部门的权限！"_s, Icon::Warning, kModuleTitle, CardField::None}};
     case SaveOutcome::Kind::NameTaken:
         return {false, cardError(u"  系统不允许人员编号，人员姓名同时重复    "_s, CardField::Name)};
     case SaveOutcome::Kind::MonthClosed:

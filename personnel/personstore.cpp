@@ -348,6 +348,7 @@ SaveOutcome PersonStore::save(const PersonSave& s)
     bool deleted = false;
     bool accountTaken = false;
     bool nameTaken = false;
+    bool outsideRights = false;
 
     QStringList extraCols;
     QVariantList extraValues;
@@ -366,6 +367,18 @@ SaveOutcome PersonStore::save(const PersonSave& s)
                     return shared.error();
                 if (*shared) {
                     accountTaken = true;
+                    return {};
+                }
+            }
+            if (!s.add) {
+                const Result<db::Rows> stored = m_db.rows(
+                    u"SELECT cDept_num FROM WA_psn WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s
+                        + m_db.dialect().holdRows(db::RowHold::Update),
+                    {s.category, s.storedNumber, s.storedName});
+                if (!stored.ok())
+                    return stored.error();
+                if (!stored->isEmpty() && !s.depts.contains(stored->first().value(0).toString())) {
+                    outsideRights = true;
                     return {};
                 }
             }
@@ -514,6 +527,8 @@ SaveOutcome PersonStore::save(const PersonSave& s)
         return {SaveOutcome::Kind::AccountShared, {}};
     if (nameTaken)
         return {SaveOutcome::Kind::NameTaken, {}};
+    if (outsideRights)
+        return {SaveOutcome::Kind::OutsideRights, {}};
     return {SaveOutcome::Kind::Saved, {}};
 }
 

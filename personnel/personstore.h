@@ -3,6 +3,7 @@
 #include "personnel/personrecord.h"
 #include "platform/core/pagedrows.h"
 #include "platform/core/result.h"
+#include "shell/authlist.h"
 #include "shell/monthwrite.h"
 
 #include <QList>
@@ -33,6 +34,9 @@ struct PersonSave
     PersonRecord person;
     // Every additional field of the list, in list order: a field without a value is written Null.
     QList<int> extraFields;
+    // The operator's departments: an edited person's stored department is
+    // checked against them again under the lock.
+    shell::AuthList depts = shell::AuthList::all();
 };
 
 struct SaveOutcome
@@ -46,6 +50,8 @@ struct SaveOutcome
         // his number, to someone else since the card's check: nothing written.
         AccountShared,
         NameTaken,
+        // Edit: another workstation moved the person to a department the operator may not see.
+        OutsideRights,
         // Another workstation closed the month: nothing written.
         MonthClosed,
         // Edit: another workstation deleted the person: nothing written.

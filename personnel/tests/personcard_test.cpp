@@ -427,6 +427,28 @@ TEST_P(CardSaveTest, DepartmentOutsideTheOperatorsRightsIsRefused)
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0005'"_s), 0);
 }
 
+// The card of an operator of department 01 shows 张三 there; before it is
+// saved, another workstation moves him to 02. The save checks his stored
+// department again under the lock and writes nothing of his.
+TEST_P(CardSaveTest, APersonMovedElsewhereOutOfTheOperatorsRightsIsNotSaved)
+{
+    CardContext c = cardContext();
+    c.depts = shell::AuthList::departments({u"01"_s});
+    PersonCard card(m_store, c, CardMode::Edit);
+    ASSERT_TRUE(card.open().ok());
+    const std::unique_ptr<db::SuiteDatabase> other = otherWorkstation();
+    ASSERT_TRUE(other->execute(u"UPDATE WA_psn SET cDept_num = '02' WHERE cPsn_Num = '0001'"_s));
+    CardEntry e = edited();
+    e.memo = u"changed"_s;
+    const PersonCard::SaveResult r = card.save(e, m_lock, u"0001"_s, u"张三"_s);
+    EXPECT_FALSE(r.saved);
+    ASSERT_TRUE(r.message);
+    EXPECT_EQ(r.message->text, u"此操作员没有访问此部门的权限！"_s);
+    EXPECT_EQ(value(u"SELECT cDept_num FROM WA_psn WHERE cPsn_Num = '0001'"_s).toString(), u"02"_s);
+    EXPECT_TRUE(value(u"SELECT cMemo FROM WA_psn WHERE cPsn_Num = '0001'"_s).isNull());
+    EXPECT_FALSE(m_lock.held);
+}
+
 TEST_P(CardSaveTest, MoveMonthAndPreviousDepartmentRules)
 {
     struct Case
