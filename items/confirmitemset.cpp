@@ -88,10 +88,6 @@ ConfirmResult ConfirmItemSet::run(QList<ItemRow>& rows, QList<FormulaRow>& formu
         }
     }
 
-    if (!m_categoryOpen)
-        result.notice = {u"工资项目已经改变，请确认各工资类别的公式是否正确。   \r\n否则计算结果可能不正确。"_s,
-                         u"工资管理"_s, Prompt::Icon::Information, Prompt::Buttons::Ok, false};
-
     if (!checkNames(rows, result))
         return result;
     if (m_categoryOpen && result.formulaChange && !checkFormulas(formulas, result))
@@ -101,11 +97,20 @@ ConfirmResult ConfirmItemSet::run(QList<ItemRow>& rows, QList<FormulaRow>& formu
     if (const Status written = write(rows, formulas, result.itemChange, m_categoryOpen && result.formulaChange);
         !written.ok()) {
         rows = rowsBefore;
+        if (written.is(ErrorKind::Refused)) {
+            result.status = ConfirmResult::Status::Refused;
+            result.refusal = Prompt::plain(written.error().message);
+            return result;
+        }
         result.status = ConfirmResult::Status::Failed;
         result.error = shell::failureText(lcItems(), written.error(), u"confirming the items of "_s + m_category);
         return result;
     }
     result.status = ConfirmResult::Status::Saved;
+    // Told only of a list that did change: a refused or failed confirmation changed nothing.
+    if (!m_categoryOpen)
+        result.notice = {u"工资项目已经改变，请确认各工资类别的公式是否正确。   \r\n否则计算结果可能不正确。"_s,
+                         u"工资管理"_s, Prompt::Icon::Information, Prompt::Buttons::Ok, false};
     return result;
 }
 
@@ -219,6 +224,16 @@ Status ConfirmItemSet::write(QList<ItemRow>& rows, const QList<FormulaRow>& form
         // what every writer holds first, in the writers' order.
         if (Status held = shell::holdOpenMonths(m_db); !held.ok())
             return held;
+        // What "删 除" found unused may have been taken into a category or given
+        // a value elsewhere since: asked again before anything is written.
+        if (itemChange) {
+            const Result<Prompt> refusal =
+                LeavingItemsRefusal(m_db, rows, m_mode, m_categoryOpen ? m_category : QString());
+            if (!refusal.ok())
+                return refusal.error();
+            if (!refusal->isEmpty())
+                return Error{ErrorKind::Refused, refusal->text, {}};
+        }
         if (isMasterMode(m_mode) && itemChange) {
             if (Status s = DropDeletedItems(*m_writer, rows, m_categoryOpen ? m_category : QString()); !s.ok())
                 return s;

@@ -28,13 +28,14 @@ struct ConfirmResult
     enum class Status {
         Unchanged, // nothing to write; the window closes
         Saved,     // written; the window closes
-        Refused,   // a name or formula was refused; the window stays on the row named
+        Refused,   // a name or formula was refused (the window stays on the row named),
+                   // or an item it takes away was used elsewhere meanwhile; nothing was kept
         Failed,    // the database refused; nothing was kept
     };
     Status status = Status::Unchanged;
     bool itemChange = true;
     bool formulaChange = true;
-    // Shown first when not empty: the item list changed with no category open.
+    // Saved only, shown first when not empty: the item list changed with no category open.
     Prompt notice;
     Prompt refusal;
     // Rebuilt totals too long to store: each is told and left out, the rest is saved.
@@ -45,10 +46,12 @@ struct ConfirmResult
 };
 
 // "确 认" of the item set-up: finds out what changed, refuses bad names and
-// formulas before anything is written, then in one transaction drops the removed
-// items, renames, adds and alters item columns of WA_WjData and WA_WjHZB in grid
-// order, writes the attributes, the order of the list, the category's items and
-// its formulas. A failure anywhere leaves the tables, the columns and the rows
+// formulas before anything is written, then in one transaction, once the open
+// months are held, refuses an item it would take away that is now in use or
+// holds a value (LeavingItemsRefusal), drops the removed items, renames, adds
+// and alters item columns of WA_WjData and WA_WjHZB in grid order, writes the
+// attributes, the order of the list, the category's items and its formulas. A
+// refusal or a failure anywhere leaves the tables, the columns and the rows
 // passed in as they were.
 class ConfirmItemSet
 {

@@ -73,6 +73,25 @@ Status removeReportColumns(ItemWriter& writer, const QString& name, const QStrin
     return {};
 }
 
+QSet<int> heldIds(const QList<ItemRow>& rows)
+{
+    QSet<int> kept;
+    for (const ItemRow& r : rows)
+        if (const int id = r.id)
+            kept.insert(id);
+    return kept;
+}
+
+Prompt inUseRefusal(const QString& name)
+{
+    return Prompt::plain(u"    工资项目["_s + name + u"]已使用不得删除。    "_s);
+}
+
+Prompt hasDataRefusal(const QString& name)
+{
+    return Prompt::plain(u"    工资项目["_s + name + u"]有本年数据不得删除    "_s);
+}
+
 } // namespace
 
 DeleteCheck DeleteItemRow(db::SuiteDatabase& db, const QList<ItemRow>& rows, int row,
@@ -101,6 +120,34 @@ DeleteCheck DeleteItemRow(db::SuiteDatabase& db, const QList<ItemRow>& rows, int
     return ask;
 }
 
+Result<Prompt> LeavingItemsRefusal(db::SuiteDatabase& db, const QList<ItemRow>& rows, ItemSetMode mode,
+                                   const QString& openCategory)
+{
+    const bool master = isMasterMode(mode);
+    const Result<db::Rows> items =
+        master ? db.rows(u"SELECT iWjItem_id, cSetWjItemName, iSetWjItemStyle FROM WA_WjtblSet ORDER BY iWjItem_id"_s)
+               : db.rows(u"SELECT t.iWjItem_id, t.cSetWjItemName, t.iSetWjItemStyle FROM WA_WjItem i "
+                         "INNER JOIN WA_WjtblSet t ON t.iWjItem_id = i.iWjItem_id WHERE i.cWjGradeNum = ? "
+                         "ORDER BY t.iWjItem_id"_s,
+                         {openCategory});
+    if (!items.ok())
+        return items.error();
+    const QSet<int> kept = heldIds(rows);
+    ItemDataProbe probe(db, openCategory);
+    for (const QVariantList& item : *items) {
+        const int id = item.value(0).toInt();
+        const QString name = item.value(1).toString();
+        if (kept.contains(id) || (master && id <= 6))
+            continue;
+        // The same tests as the button's, now that no other writer can slip in between.
+        if (ItemIsUsed(db, id, name, openCategory))
+            return inUseRefusal(name);
+        if (probe.anyValue(id, item.value(2).toInt() == 0))
+            return hasDataRefusal(name);
+    }
+    return Prompt{};
+}
+
 void removeItemRow(QList<ItemRow>& rows, int row, QList<FormulaRow>& formulas, QList<PickedItem>& picks)
 {
     if (row < 0 || row >= rows.size())
@@ -115,10 +162,7 @@ void removeItemRow(QList<ItemRow>& rows, int row, QList<FormulaRow>& formulas, Q
 Status DropDeletedItems(ItemWriter& writer, const QList<ItemRow>& rows, const QString& openCategory)
 {
     db::SuiteDatabase& db = writer.database();
-    QSet<int> kept;
-    for (const ItemRow& r : rows)
-        if (const int id = r.id)
-            kept.insert(id);
+    const QSet<int> kept = heldIds(rows);
     const Result<db::Rows> items =
         db.rows(u"SELECT iWjItem_id, cSetWjItemName FROM WA_WjtblSet ORDER BY iWjItem_id"_s);
     if (!items.ok())

@@ -33,6 +33,14 @@ DeleteCheck DeleteItemRow(db::SuiteDatabase& db, const QList<ItemRow>& rows, int
 // After "是": the row leaves the grid, and its formula rows and pick-list entry go with it.
 void removeItemRow(QList<ItemRow>& rows, int row, QList<FormulaRow>& formulas, QList<PickedItem>& picks);
 
+// At confirmation, inside its transaction once the open months are held: why an
+// item the confirmation takes away may not go after all, another workstation
+// having used it or given it a value since "删 除" let it. In the master modes
+// that is every stored item above 6 no grid row holds, in a category the
+// category's items no grid row holds. Empty when every one may go.
+Result<Prompt> LeavingItemsRefusal(db::SuiteDatabase& db, const QList<ItemRow>& rows, ItemSetMode mode,
+                                   const QString& openCategory);
+
 // At confirmation in the master modes: every stored item above 6 that no grid row
 // holds loses its data columns (errors ignored, each in a savepoint), the
 // payroll-table columns whose expression names it as a whole word in the categories

@@ -123,6 +123,9 @@ bool ItemIsUsed(db::SuiteDatabase& db, int itemId, const QString& itemName, cons
         return true;
     if (found(u"WA_FT_Sum"_s, u"iWjItem_id = ?"_s, {itemId}))
         return true;
+    // An allocation type's composition adds the item up; without it the type would allocate less, unseen.
+    if (found(u"WA_WjSUMCOMCFG"_s, u"iWjItem_id = ?"_s, {itemId}))
+        return true;
     if (found(u"WA_Bank_Set"_s, u"cRecord = ?"_s, {db::ident::itemColumn(itemId)}))
         return true;
     // A plain containment test: a longer name that contains this one counts too.

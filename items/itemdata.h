@@ -45,9 +45,10 @@ private:
 QString likeContaining(const QString& text);
 
 // Whether the item is used outside the item set-up: by the tax settings, the
-// fund composition, a bank file format or a payroll-table column of the open
-// category (of any category with none open), or, with none open, by a category's
-// item list. Tables that do not exist yet use nothing.
+// fund composition, an allocation type's composition, a bank file format or a
+// payroll-table column of the open category (of any category with none open),
+// or, with none open, by a category's item list. Tables that do not exist yet
+// use nothing.
 bool ItemIsUsed(db::SuiteDatabase& db, int itemId, const QString& itemName, const QString& openCategory);
 
 } // namespace wj::items

@@ -6,6 +6,8 @@
 #include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "shell/monthwrite.h"
+#include "shell/statustexts.h"
 #include "shell/texthelpers.h"
 
 namespace wj::items {
@@ -84,12 +86,26 @@ Status RenameItem(ItemWriter& writer, const QString& oldName, const QString& new
 {
     db::SuiteDatabase& db = writer.database();
     return db::withTransaction(db, [&]() -> Status {
+        // Names and formulas are what the months' marks vouch for and what
+        // 项目设置 elsewhere writes: held first, in the writers' order, and the
+        // name asked again as it stands now.
+        if (Status held = shell::holdOpenMonths(db); !held.ok())
+            return held;
+        const Result<bool> taken =
+            db.exists(u"SELECT 1 FROM WA_WjtblSet WHERE lower(cSetWjItemName) = lower(?)"_s, {newName});
+        if (!taken.ok())
+            return taken.error();
+        if (taken.value())
+            return Error{ErrorKind::Refused, u"  不能使用已有的工资项目名称  "_s, {}};
         if (Status s = rewriteTexts(writer, u"WA_Formula"_s, u"cWjItemFormula"_s, oldName, newName); !s.ok())
             return s;
-        if (const db::ExecResult r = writer.execute(
-                u"UPDATE WA_WjtblSet SET cSetWjItemName = ? WHERE cSetWjItemName = ?"_s, {newName, oldName});
-            !r)
-            return r;
+        const db::ExecResult renamed = writer.execute(
+            u"UPDATE WA_WjtblSet SET cSetWjItemName = ? WHERE cSetWjItemName = ?"_s, {newName, oldName});
+        if (!renamed)
+            return renamed;
+        // Renamed or dropped elsewhere since the window read it: the formulas stay as they were.
+        if (renamed.rowsAffected == 0)
+            return Error{ErrorKind::Refused, shell::rowChangedElsewhereText(), {}};
         if (db.tableExists(u"WA_WjBItemTitle"_s))
             return rewriteTexts(writer, u"WA_WjBItemTitle"_s, u"cExpression"_s, oldName, newName);
         return {};

@@ -27,7 +27,9 @@ Prompt renameRefusal(db::SuiteDatabase& db, const QList<ItemRow>& rows, QString&
 
 // Writes the new name into the item list and rewrites every category's formulas
 // and every payroll-table expression that names the item, in any letter case,
-// as a whole word; all in one transaction.
+// as a whole word; all in one transaction, once the open months are held. A
+// name another workstation has taken meanwhile, or an item it has renamed or
+// dropped, refuses the rename (ErrorKind::Refused with the window's words).
 Status RenameItem(ItemWriter& writer, const QString& oldName, const QString& newName);
 
 // The item set-up's own copies: the grid row and the formula list.

@@ -190,6 +190,16 @@ ItemAccount& ItemAccount::fundItem(const QString& category, int itemId)
     return *this;
 }
 
+ItemAccount& ItemAccount::allocationItem(const QString& category, int itemId)
+{
+    m_db.createTable(TableDef(u"WA_WjSUMCOMCFG"_s)
+                         .col(ColumnDef::text(u"cWjGradeNum"_s, 3))
+                         .col(ColumnDef::of(u"iJT_id"_s, ColumnType::Int))
+                         .col(ColumnDef::of(u"iWjItem_id"_s, ColumnType::Int)));
+    run(u"INSERT INTO WA_WjSUMCOMCFG (cWjGradeNum, iJT_id, iWjItem_id) VALUES (?, 1, ?)"_s, {category, itemId});
+    return *this;
+}
+
 ItemAccount& ItemAccount::bankField(const QString& category, const QString& record)
 {
     m_db.createTable(TableDef(u"WA_Bank_Set"_s)

@@ -51,6 +51,7 @@ public:
     ItemAccount& reportColumn(const QString& category, const QString& title, const QString& expression);
     ItemAccount& taxItem(const QString& category, int itemId);
     ItemAccount& fundItem(const QString& category, int itemId);
+    ItemAccount& allocationItem(const QString& category, int itemId);
     ItemAccount& bankField(const QString& category, const QString& record);
 
     // The rows an item grid shows for these ids, as the set-up loads them.

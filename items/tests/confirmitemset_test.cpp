@@ -348,6 +348,75 @@ TEST_P(ConfirmTest, FewerDecimalsWaitForAWriterHoldingTheMarksBeforeAlteringAnyC
     EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"0 0"_s);
 }
 
+// 删 除 finds 津贴 unused and empty; before 确认, another workstation takes it
+// into a category or gives 张三 800 in it. The confirmation asks again inside
+// its write and drops nothing: the item, its column and the 800 stay.
+TEST_P(ConfirmTest, AnItemUsedElsewhereBetweenDeletionAndConfirmationIsKept)
+{
+    const int basic = account().number(u"基本工资"_s);
+    const int allowance = account().number(u"津贴"_s);
+    const QString column = u"F_"_s + QString::number(allowance);
+    const QString used = u"    工资项目[津贴]已使用不得删除。    "_s;
+    const QString hasData = u"    工资项目[津贴]有本年数据不得删除    "_s;
+    const struct
+    {
+        const char* what;
+        SetUpMode here;
+        bool listed; // 001 lists 津贴 when the window opens
+        bool takenElsewhere;
+        QString refusal;
+    } cases[] = {
+        {"no category open; 001 takes it, then a cell", SetUpMode::masterList(), false, true, used},
+        {"the single category; a cell", SetUpMode::single(u"001"_s), true, false, hasData},
+        {"out of a category; a cell", SetUpMode::category(u"001"_s), true, false, hasData},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        wj::db::SuiteDatabase other;
+        ASSERT_TRUE(scratch().open(other));
+        ASSERT_TRUE(db().execute(u"DELETE FROM WA_WjData"_s));
+        account().category(u"001"_s, c.listed ? QList<int>{1, 2, 3, basic, allowance} : QList<int>{1, 2, 3, basic});
+        account().data(u"001"_s, u"张三"_s, 3, {{basic, 3000}});
+        ASSERT_TRUE(db().execute(u"UPDATE WA_account SET iLastMonth = 2, iLastYear = 2025 WHERE cWjGradeNum = '001'"_s));
+        ASSERT_TRUE(account().ok()) << account().error().toStdString();
+
+        ItemSet set(db(), c.here.grade, c.here.login);
+        ASSERT_OK(set.load());
+        const int row = int(std::find_if(set.rows().cbegin(), set.rows().cend(),
+                                         [](const ItemRow& r) { return r.name == u"津贴"_s; })
+                            - set.rows().cbegin());
+        ASSERT_LT(row, set.rows().size());
+        const DeleteCheck check = set.checkDelete(row);
+        ASSERT_FALSE(check.refused) << check.prompt.text.toStdString();
+        set.deleteRow(row);
+
+        if (c.takenElsewhere) {
+            const SetUpMode there = SetUpMode::category(u"001"_s);
+            ItemSet taking(other, there.grade, there.login);
+            ASSERT_OK(taking.load());
+            taking.editRows([&](QList<ItemRow>& rows) { rows << account().rowsOf({allowance}); });
+            ASSERT_EQ(taking.confirm().status, Status::Saved);
+        }
+        ASSERT_OK(wj::shell::writeIntoMonth(other, {u"001"_s, 3, 2025}, [&](wj::shell::MonthWrite& month) -> wj::Status {
+            if (const wj::db::ExecResult r =
+                    other.execute(u"UPDATE WA_WjData SET "_s + column + u" = 800 WHERE cPsn_Num = '张三'"_s);
+                !r)
+                return r;
+            month.changed();
+            return {};
+        }));
+
+        const QString before = snapshot();
+        const ConfirmResult r = set.confirm();
+        EXPECT_EQ(r.status, Status::Refused);
+        EXPECT_EQ(r.refusal.text, c.refusal);
+        EXPECT_TRUE(r.notice.isEmpty());
+        EXPECT_EQ(snapshot(), before) << "nothing of the confirmation is written";
+        EXPECT_DOUBLE_EQ(
+            db().scalar(u"SELECT "_s + column + u" FROM WA_WjData WHERE cPsn_Num = '张三'"_s).valueOr().toDouble(), 800.0);
+    }
+}
+
 TEST_P(ConfirmTest, AFailureAnywhereLeavesItemsColumnsAndRowsAsTheyWere)
 {
     const int basic = account().number(u"基本工资"_s);

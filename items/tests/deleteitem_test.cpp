@@ -85,6 +85,7 @@ TEST_P(DeleteTest, ItemsUsedElsewhereOrHoldingDataStay)
     const std::pair<const char*, Setup> users[] = {
         {"tax settings", [&](const QString& c) { account().taxItem(c, bonus); }},
         {"fund composition", [&](const QString& c) { account().fundItem(c, bonus); }},
+        {"allocation type composition", [&](const QString& c) { account().allocationItem(c, bonus); }},
         {"bank file format", [&](const QString& c) { account().bankField(c, u"F_"_s + QString::number(bonus)); }},
         {"payroll-table column", [&](const QString& c) { account().reportColumn(c, u"列"_s, u"年终奖金"_s); }},
     };

@@ -164,6 +164,43 @@ TEST_P(RenameTest, AFailedRenameChangesNothingAndTheWindowFollowsASuccessfulOne)
     EXPECT_EQ(formulas, (QList<FormulaRow>{{u"奖励"_s, u"基本工资*0.1"_s}, {u"应发合计"_s, u"基本工资+奖励"_s}}));
 }
 
+// The rename window's 确认 lets 奖金 become 奖励; before the rename is written
+// another workstation's 项目设置 takes the name 奖励, or renames 奖金 itself.
+// The rename asks again as it writes: refused, and the formulas keep 奖金.
+TEST_P(RenameTest, ANameTakenOrAnItemRenamedElsewhereSinceTheCheckRefusesTheRename)
+{
+    account().category(u"001"_s, {1, basic, bonus}).formula(u"001"_s, 1, u"基本工资+奖金"_s, 0);
+    const struct
+    {
+        const char* what;
+        int renamedThere;
+        QString nameThere;
+        QString refusal;
+    } cases[] = {
+        {"the name taken", bonus2, u"奖励"_s, u"  不能使用已有的工资项目名称  "_s},
+        {"the item renamed", bonus, u"花红"_s, u"数据已被其他工作站修改，请重试。"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        wj::db::SuiteDatabase other;
+        ASSERT_TRUE(scratch().open(other));
+        QString name = u"奖励"_s;
+        ASSERT_TRUE(renameRefusal(db(), account().rowsOf({basic, bonus, bonus2}), name).isEmpty());
+        ItemWriter there(other);
+        ASSERT_OK(RenameItem(there, c.renamedThere == bonus ? u"奖金"_s : u"奖金2"_s, c.nameThere));
+
+        ItemWriter here(db());
+        const wj::Status renamed = RenameItem(here, u"奖金"_s, name);
+        ASSERT_FALSE(renamed.ok());
+        EXPECT_EQ(renamed.error().kind, wj::ErrorKind::Refused);
+        EXPECT_EQ(renamed.error().message, c.refusal);
+        EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjtblSet WHERE cSetWjItemName = '奖励'"_s).valueOr().toInt(),
+                  c.nameThere == u"奖励"_s ? 1 : 0);
+        EXPECT_FALSE(loadFormulaList(db(), u"001"_s).first().formula.contains(u"奖励"_s));
+        ASSERT_OK(RenameItem(there, c.nameThere, c.renamedThere == bonus ? u"奖金"_s : u"奖金2"_s));
+    }
+}
+
 WJ_INSTANTIATE_DB_TEST(RenameTest);
 
 } // namespace

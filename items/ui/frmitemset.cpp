@@ -1060,10 +1060,10 @@ void frmItemSet::Command1_Click()
 {
     hideEditors();
     const ConfirmResult result = formulaListChange([&] { return m_set->confirm(); });
-    tell(result.notice);
     switch (result.status) {
     case ConfirmResult::Status::Unchanged:
     case ConfirmResult::Status::Saved:
+        tell(result.notice);
         bItemChange = result.status == ConfirmResult::Status::Saved && result.itemChange;
         bGsChange = result.status == ConfirmResult::Status::Saved && result.formulaChange;
         for (const Prompt& p : result.totalsLeftOut)

@@ -90,6 +90,10 @@ void frmRename_c::Command1_Click()
     const QString oldName = m_oldName->text();
     ItemWriter writer(m_db);
     if (const Status renamed = RenameItem(writer, oldName, name); !renamed.ok()) {
+        if (renamed.is(ErrorKind::Refused)) {
+            ui::MessageService::current().message(renamed.error().message, ui::MessageService::Icon::None);
+            return;
+        }
         logged(lcItems(), renamed.error(), u"renaming an item"_s);
         ui::MessageService::current().message(
             shell::heldElsewhereOr(renamed.error(), u"工资项目重命名失败，未作任何修改。\n"_s + renamed.error().text()),

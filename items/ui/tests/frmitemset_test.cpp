@@ -5,6 +5,8 @@
 #include "items/ui/frmrename_c.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/ui/flexgrid.h"
+#include "shell/calcstate.h"
+#include "shell/monthwrite.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
@@ -370,12 +372,46 @@ TEST_P(FrmItemSetTest, RefusalsKeepTheWindowOpenAndTheGridAsItWas)
     grid.setTextMatrix(grid.rows() - 1, ColProp, u"增项"_s);
     ASSERT_EQ(w.logic().rows().last().name, u"奖金"_s);
     ASSERT_EQ(w.logic().rows().last().prop, ItemProp::Addition);
-    messages.expect(u"工资项目已经改变，请确认各工资类别的公式是否正确。   \r\n否则计算结果可能不正确。"_s, Answer::Ok);
     messages.expect(u"  非法的工资项目名称  "_s, Answer::Ok);
     control<QPushButton>(w, u"Command1"_s)->click();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(grid.row(), grid.rows() - 2) << "the first of the twins is made current";
     EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjtblSet"_s).valueOr().toInt(), 7);
+    EXPECT_TRUE(messages.verify());
+}
+
+// Another workstation's save holds March's marks while 确认 runs here: the
+// confirmation saves nothing and says only that, never that the items changed.
+TEST_P(FrmItemSetTest, AConfirmationThatMeetsAHeldMonthTellsOnlyItsFailure)
+{
+    const int basic = m_account->number(u"基本工资"_s);
+    m_account->category(u"001"_s, {1, 2, 3, basic});
+    m_account->data(u"001"_s, u"P1"_s, 3, {{basic, 8000}});
+    ASSERT_TRUE(db().execute(u"UPDATE WA_account SET iLastMonth = 2, iLastYear = 2025 WHERE cWjGradeNum = '001'"_s));
+    ASSERT_OK(wj::shell::seedCalcState(db(), u"001"_s));
+    ASSERT_OK(db().setLockWait(std::chrono::milliseconds(200)));
+    SetUpMode s = SetUpMode::masterList();
+    ScriptedMessageService messages;
+    frmItemSet w(db(), s.grade, s.login);
+    ASSERT_TRUE(w.load());
+    w.show();
+    addItem(w, u"津贴"_s, u"增项"_s);
+
+    wj::db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    ASSERT_OK(wj::shell::writeIntoMonth(other, {u"001"_s, 3, 2025}, [&](wj::shell::MonthWrite&) -> wj::Status {
+        messages.expect(u"工资项目未能保存，已恢复为确认前的设置。\n数据正被其他工作站使用，请稍后再试。"_s, Answer::Ok)
+            .withTitle(u"工资项目设置"_s);
+        control<QPushButton>(w, u"Command1"_s)->click();
+        return {};
+    }));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjtblSet WHERE cSetWjItemName = '津贴'"_s).valueOr().toInt(), 0);
+
+    messages.expect(u"工资项目已经改变，请确认各工资类别的公式是否正确。   \r\n否则计算结果可能不正确。"_s, Answer::Ok);
+    control<QPushButton>(w, u"Command1"_s)->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted) << "saved once the month is free";
     EXPECT_TRUE(messages.verify());
 }
 
