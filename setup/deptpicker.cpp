@@ -74,6 +74,17 @@ void DeptPicker::mark(const QStringList& codes)
             m_selected.insert(c);
 }
 
+void DeptPicker::keepUsed(const QSet<QString>& used)
+{
+    for (const QString& code : used) {
+        if (!m_forest.contains(code))
+            continue;
+        m_used.insert(code);
+        for (QString up = code; !up.isEmpty(); up = m_forest.parent(up))
+            m_selected.insert(up);
+    }
+}
+
 QStringList DeptPicker::selected() const
 {
     QStringList out;

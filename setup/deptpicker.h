@@ -86,6 +86,9 @@ public:
     bool isSelected(const QString& code) const { return m_selected.contains(code); }
     // Ticks without the click rules: the marks a tree starts with.
     void mark(const QStringList& codes);
+    // Departments found in use since the tree was read (GradeDepts): each
+    // keeps its tick from now on, ticked again with its superiors.
+    void keepUsed(const QSet<QString>& used);
     // The ticked departments, walked from the root.
     QStringList selected() const;
 

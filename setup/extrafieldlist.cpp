@@ -1,6 +1,7 @@
 #include "setup/extrafieldlist.h"
 
 #include "platform/core/log.h"
+#include "shell/statustexts.h"
 
 namespace wj::setup {
 
@@ -226,9 +227,21 @@ bool ExtraFieldList::finish()
 {
     if (!CheckCurrentEntry())
         return false;
-    if (const Status saved = m_store.save(m_entries); !saved.ok()) {
+    ExtraField inUse;
+    if (const Status saved = m_store.save(m_entries, &inUse); !saved.ok()) {
+        if (saved.is(ErrorKind::Refused)) {
+            // Filled elsewhere since it was let go: back in the list, selected.
+            m_notice = Notice::error(saved.error().message, title());
+            m_entries.append(inUse);
+            selectEntry(int(m_entries.size()) - 1);
+            m_boxEnabled = true;
+            m_deleteEnabled = true;
+            m_new = false;
+            return false;
+        }
         logged(lcSetup(), saved.error(), u"saving the extra fields"_s);
-        m_notice = Notice::saveFailed(u"附加信息保存失败："_s, saved.error().text(), title());
+        m_notice = Notice::saveFailed(u"附加信息保存失败："_s, shell::heldElsewhereOr(saved.error(), saved.error().text()),
+                                      title());
         return false;
     }
     return true;

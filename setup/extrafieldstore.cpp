@@ -46,19 +46,56 @@ ExtraField ExtraFieldStore::findByName(const QString& part)
     return {};
 }
 
-bool ExtraFieldStore::hasValue(int number)
+Result<bool> ExtraFieldStore::filled(int number)
 {
     if (number < 1 || number > kMaxFields)
         return false;
     const QString column = db::ident::extraFieldColumn(number);
-    return answerOr(m_db.exists(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM WA_psn WHERE "_s + column +
-                                u" IS NOT NULL AND trim("_s + column + u") <> '')"_s),
-                    true, lcSetup(), u"values of an extra field"_s);
+    return m_db.exists(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM WA_psn WHERE "_s + column + u" IS NOT NULL AND trim("_s
+                       + column + u") <> '')"_s);
 }
 
-Status ExtraFieldStore::save(const QList<ExtraField>& fields)
+bool ExtraFieldStore::hasValue(int number)
+{
+    return answerOr(filled(number), true, lcSetup(), u"values of an extra field"_s);
+}
+
+Status ExtraFieldStore::keepFilled(const QList<ExtraField>& fields, ExtraField* inUse)
+{
+    QList<int> kept;
+    for (const ExtraField& f : fields)
+        if (!f.name.trimmed().isEmpty())
+            kept << f.number;
+    const Result<QList<ExtraField>> stored = read();
+    if (!stored.ok())
+        return stored.error();
+    bool held = false;
+    for (const ExtraField& f : *stored) {
+        if (kept.contains(f.number))
+            continue;
+        // Persons get values from writers that hold the open months first.
+        if (!held) {
+            if (Status s = shell::holdOpenMonths(m_db); !s.ok())
+                return s;
+            held = true;
+        }
+        const Result<bool> has = filled(f.number);
+        if (!has.ok())
+            return has.error();
+        if (has.value()) {
+            if (inUse)
+                *inUse = f;
+            return Error{ErrorKind::Refused, u"'"_s + f.name + u"'已经被使用，不能删除。"_s, {}};
+        }
+    }
+    return {};
+}
+
+Status ExtraFieldStore::save(const QList<ExtraField>& fields, ExtraField* inUse)
 {
     return db::withTransaction(m_db, [&]() -> Status {
+        if (Status s = keepFilled(fields, inUse); !s.ok())
+            return s;
         // SQLite declares no length that limits a value: only a declared length
         // other than the value length needs the widening.
         QHash<QString, int> lengths;

@@ -34,14 +34,22 @@ public:
     ExtraField findByName(const QString& part);
     // Some person of any category has a value in the field: not Null and not
     // blank after trimming.
+    Result<bool> filled(int number);
+    // The same for the window's checks; unanswered counts as a value.
     bool hasValue(int number);
     // Rewrites the list in one transaction: the named fields in the order given,
     // with consecutive orders from 1; each field's column widened to
-    // varchar(200) where it is declared otherwise. A failure, with the
-    // database's reason, leaves the stored list as it was.
-    Status save(const QList<ExtraField>& fields);
+    // varchar(200) where it is declared otherwise. A stored field the list
+    // leaves out is asked again, once the open months are held: one a person
+    // got a value in since the window checked it refuses the save
+    // (ErrorKind::Refused in the window's words; the field in inUse). A
+    // refusal or a failure, with the database's reason, leaves the stored list
+    // as it was.
+    Status save(const QList<ExtraField>& fields, ExtraField* inUse = nullptr);
 
 private:
+    Status keepFilled(const QList<ExtraField>& fields, ExtraField* inUse);
+
     db::SuiteDatabase& m_db;
 };
 

@@ -128,7 +128,13 @@ bool PersonCategoryList::removeCurrent()
     m_notice = {};
     if (!m_canDelete || m_current < 0)
         return false;
-    if (const Status removed = m_store.remove(m_entries.at(m_current).id); !removed.ok()) {
+    const PersonCategory& entry = m_entries.at(m_current);
+    if (const Status removed = m_store.remove(entry.id, entry.name); !removed.ok()) {
+        if (removed.is(ErrorKind::Refused)) {
+            m_notice = Notice::error(removed.error().message, title());
+            refreshDelete();
+            return false;
+        }
         failure(removed.error());
         return false;
     }

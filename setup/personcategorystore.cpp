@@ -21,17 +21,24 @@ Result<QList<PersonCategory>> PersonCategoryStore::read()
     return out;
 }
 
-bool PersonCategoryStore::inUse(int id)
+Result<bool> PersonCategoryStore::used(int id)
 {
     // The tables that refer to a person category, over all categories and months.
     static const QStringList referring = {u"WA_psn"_s, u"WA_WjData"_s, u"WA_WjHZB"_s, u"WA_WjFT"_s};
-    for (const QString& table : referring)
-        if (m_db.tableExists(table) &&
-            answerOr(m_db.exists(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM "_s + table + u" WHERE iPsnGrd_id = ?)"_s,
-                                 {id}),
-                     true, lcSetup(), u"person category in use"_s))
-            return true;
+    for (const QString& table : referring) {
+        if (!m_db.tableExists(table))
+            continue;
+        const Result<bool> found =
+            m_db.exists(u"SELECT 1 WHERE EXISTS (SELECT 1 FROM "_s + table + u" WHERE iPsnGrd_id = ?)"_s, {id});
+        if (!found.ok() || found.value())
+            return found;
+    }
     return false;
+}
+
+bool PersonCategoryStore::inUse(int id)
+{
+    return answerOr(used(id), true, lcSetup(), u"person category in use"_s);
 }
 
 bool PersonCategoryStore::nameTaken(const QString& name, int exceptId)
@@ -75,9 +82,21 @@ Status PersonCategoryStore::rename(int id, const QString& name)
     });
 }
 
-Status PersonCategoryStore::remove(int id)
+Status PersonCategoryStore::remove(int id, const QString& name)
 {
-    return m_db.execute(u"DELETE FROM WA_grade WHERE iPsnGrd_id = ?"_s, {id});
+    return db::withTransaction(m_db, [&]() -> Status {
+        // A person gets his category from writers that hold the open months
+        // first: held here, none gives this one meanwhile, and what the
+        // question let go is asked again as it stands now.
+        if (Status held = shell::holdOpenMonths(m_db); !held.ok())
+            return held;
+        const Result<bool> taken = used(id);
+        if (!taken.ok())
+            return taken.error();
+        if (taken.value())
+            return Error{ErrorKind::Refused, u"'"_s + name + u"'已经被使用，不能删除。"_s, {}};
+        return m_db.execute(u"DELETE FROM WA_grade WHERE iPsnGrd_id = ?"_s, {id});
+    });
 }
 
 } // namespace wj::setup

@@ -32,6 +32,8 @@ public:
     Result<QList<PersonCategory>> read();
     // A person, a payroll data row, a summary row or an allocation row refers to
     // the category, in any payroll category and month.
+    Result<bool> used(int id);
+    // The same for the list's 删除 button; unanswered counts as used.
     bool inUse(int id);
     // A category other than exceptId has this name, without regard to letter case.
     bool nameTaken(const QString& name, int exceptId = 0);
@@ -40,7 +42,10 @@ public:
     // A formula that tests 人员类别 by name may give another result now: the
     // rename takes the calculated mark of the months still open where one does.
     Status rename(int id, const QString& name);
-    Status remove(int id);
+    // Deletes the category once the open months are held, unless it is used
+    // now: a person given it since the list was read refuses the deletion
+    // (ErrorKind::Refused, naming it in the list's words).
+    Status remove(int id, const QString& name);
 
 private:
     db::SuiteDatabase& m_db;

@@ -199,6 +199,12 @@ ScriptedMessageService::Expectation& ScriptedMessageService::Expectation::withBu
     return *this;
 }
 
+ScriptedMessageService::Expectation& ScriptedMessageService::Expectation::whileShown(std::function<void()> step)
+{
+    meanwhile = std::move(step);
+    return *this;
+}
+
 ScriptedMessageService::ScriptedMessageService()
     : m_previous(&MessageService::current())
 {
@@ -304,6 +310,8 @@ ScriptedMessageService::Answer ScriptedMessageService::message(const QString& te
     if (!m_expected.empty() && fits(m_expected.front(), record)) {
         const Expectation met = std::move(m_expected.front());
         m_expected.pop_front();
+        if (met.meanwhile)
+            met.meanwhile();
         if (offered.contains(met.answer))
             return met.answer;
         ADD_FAILURE_AT(met.where.file_name(), static_cast<int>(met.where.line()))

@@ -57,6 +57,9 @@ public:
         Expectation& withTitle(TextMatcher matcher);
         Expectation& withIcon(Icon expected);
         Expectation& withButtons(Buttons expected);
+        // Runs while the message is on the screen, before it is answered: another
+        // workstation's step taken in the gap a question leaves.
+        Expectation& whileShown(std::function<void()> step);
 
         Kind kind = Kind::Message;
         TextMatcher text = ::testing::_;
@@ -67,6 +70,7 @@ public:
         QString fileAnswer;
         QString dialogName;
         Filler filler;
+        std::function<void()> meanwhile;
         std::source_location where;
     };
 

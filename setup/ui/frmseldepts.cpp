@@ -11,6 +11,7 @@
 #include "shell/grade.h"
 #include "shell/gridtreehelpers.h"
 #include "shell/loginstate.h"
+#include "shell/statustexts.h"
 #include "shell/ui/windowhelpers.h"
 
 #include <QCheckBox>
@@ -79,7 +80,8 @@ frmSelDepts::frmSelDepts(CategoryEnv& env, QWidget* parent)
 
 void frmSelDepts::cmdOK_Click()
 {
-    shell::DeptChoice& choice = m_choice;
+    // The choice is handed back once it is saved; until then it stays cancelled.
+    shell::DeptChoice choice;
     choice.gbOptCancel = false;
     choice.gbSelSubDepts = m_chkSel->isChecked();
     choice.gSelDepts = m_binding->picker().collectChoice(m_chkSel->isChecked());
@@ -92,11 +94,19 @@ void frmSelDepts::cmdOK_Click()
         codes << d.code;
     if (!m_env.db || !m_env.grade)
         return;
-    if (const Status saved = replaceCategoryDepts(*m_env.db, m_env.grade->cWjGradeNum, codes); !saved.ok()) {
-        say(logged(lcSetup(), saved.error(), u"category departments"_s).text(),
-            ui::MessageService::Icon::Critical);
+    const QString& grade = m_env.grade->cWjGradeNum;
+    if (const Status saved = saveCategoryDepts(*m_env.db, grade, codes); !saved.ok()) {
+        if (saved.is(ErrorKind::Refused)) {
+            // A row elsewhere took a department this choice leaves out: it is ticked again.
+            say(saved.error().text(), ui::MessageService::Icon::Critical);
+            m_binding->picker().keepUsed(usedCategoryDepts(*m_env.db, grade));
+            m_binding->refresh();
+            return;
+        }
+        say(shell::failureText(lcSetup(), saved.error(), u"category departments"_s), ui::MessageService::Icon::Critical);
         return;
     }
+    m_choice = choice;
     accept();
 }
 

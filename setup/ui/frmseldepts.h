@@ -17,7 +17,8 @@ struct CategoryEnv;
 // "部门设置": the departments of the open category. A department the
 // category's payroll data use stays; a superior stays while a sub-department
 // is ticked. "确认" replaces the category's departments with the ticked ones
-// and hands them back as its choice.
+// and hands them back as its choice; a department left unticked that received
+// a row since the window opened refuses it and is ticked again.
 class frmSelDepts : public QDialog
 {
     Q_OBJECT

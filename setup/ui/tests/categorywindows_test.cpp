@@ -11,6 +11,7 @@
 #include "setup/ui/frmnew.h"
 #include "setup/ui/frmseldepts.h"
 #include "shell/gridtreehelpers.h"
+#include "shell/monthwrite.h"
 #include "shell/ui/messagenotifier.h"
 #include "shell/ui/windowhelpers.h"
 #include "tax/schema.h"
@@ -232,6 +233,48 @@ TEST_P(CategoryWindowsTest, CategoryDepartmentsKeepTheUsedOnesAndTheSuperiors)
     EXPECT_TRUE(wj::shell::gradeDeptCodes(db(), u"001"_s).isEmpty());
     child<QPushButton>(empty, u"cmdCancel"_s)->click();
     EXPECT_TRUE(empty.choice().gbOptCancel);
+    EXPECT_TRUE(messages.verify());
+}
+
+// 部门设置 opened on 04 with 0401 and 0402; the operator unticks 0402, which no
+// row uses. Before 确认 another workstation's save gives 0002 a row in 0402:
+// 确认 asks again, writes nothing, says why and ticks 0402 again, which now
+// stays ticked; the next 确认 saves the category with it.
+TEST_P(CategoryWindowsTest, ADepartmentThatReceivesARowWhileTheWindowIsOpenIsKept)
+{
+    addAccountRow(u"001"_s, u"一厂"_s);
+    ASSERT_TRUE(openCategory(env, u"001"_s));
+    ASSERT_TRUE(db().execute(
+        u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('001', '04'), ('001', '0401'), ('001', '0402')"_s));
+    frmSelDepts dialog(env);
+    clickNode(dialog, u"0402"_s);
+    ASSERT_EQ(ticked(dialog), (QStringList{u"04"_s, u"0401"_s}));
+
+    wj::db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    ASSERT_OK(wj::shell::writeIntoMonth(other, {u"001"_s, 3, 2005}, [&](wj::shell::MonthWrite& month) -> wj::Status {
+        if (const wj::db::ExecResult r = other.execute(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cDept_Num, iMonth) "
+                                                       "VALUES ('001', '0002', '0402', 3)"_s);
+            !r)
+            return r;
+        month.changed();
+        return {};
+    }));
+
+    const QString kept = u"'华北销售处'已经被使用，不能取消选择。"_s;
+    messages.expect(kept, Answer::Ok).withIcon(Icon::Critical);
+    child<QPushButton>(dialog, u"cmdOK"_s)->click();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.choice().gbOptCancel);
+    EXPECT_EQ(wj::shell::gradeDeptCodes(db(), u"001"_s), (QStringList{u"04"_s, u"0401"_s, u"0402"_s}));
+    EXPECT_EQ(ticked(dialog), (QStringList{u"04"_s, u"0401"_s, u"0402"_s}));
+    messages.expect(kept, Answer::Ok).withIcon(Icon::Critical);
+    clickNode(dialog, u"0402"_s);
+    EXPECT_EQ(ticked(dialog), (QStringList{u"04"_s, u"0401"_s, u"0402"_s})) << "used now: it keeps its tick";
+
+    child<QPushButton>(dialog, u"cmdOK"_s)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(wj::shell::gradeDeptCodes(db(), u"001"_s), (QStringList{u"04"_s, u"0401"_s, u"0402"_s}));
     EXPECT_TRUE(messages.verify());
 }
 

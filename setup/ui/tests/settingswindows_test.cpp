@@ -3,6 +3,7 @@
 #include "setup/ui/frmbanknameset.h"
 #include "setup/ui/frmbztsz_f.h"
 #include "shell/grade.h"
+#include "shell/monthwrite.h"
 #include "setup/ui/frmgrade_x.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/typing.h"
@@ -97,6 +98,40 @@ TEST_P(SettingsWindowsTest, PersonCategoriesRefuseTheCharactersOfAFormulaTypedOr
     EXPECT_EQ(window.popupMenu()->actions().size(), 4);
 }
 
+// 临时 is nobody's when 删除 is clicked; while "是否确认删除？" is on the screen,
+// another workstation's person card gives 0003 临时 (a save into March). The
+// deletion asks again as it writes: 临时 stays, the clerk is told why, and
+// 删除 is off for it from then on.
+TEST_P(SettingsWindowsTest, APersonCategoryGivenWhileItsDeletionIsAskedStays)
+{
+    exec(u"INSERT INTO WA_grade (iPsnGrd_id, cPsnGrd) VALUES (1, '管理'), (2, '工人'), (3, '临时')"_s);
+    addAccountRow(u"001"_s, u"正式工"_s);
+    addPerson(u"001"_s, u"0003"_s, 1);
+    frmgrade_x window(db());
+    auto* list = child<QListWidget>(window, u"lstGrade"_s);
+    list->setCurrentRow(2);
+    ASSERT_EQ(child<QLineEdit>(window, u"txtGrade"_s)->text(), u"临时"_s);
+    ASSERT_TRUE(child<QPushButton>(window, u"cmdDel"_s)->isEnabled());
+
+    wj::db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    messages.expect(u"是否确认删除？"_s, Answer::Ok).whileShown([&] {
+        EXPECT_OK(wj::shell::writeIntoMonth(other, {u"001"_s, 3, 2005}, [&](wj::shell::MonthWrite&) -> wj::Status {
+            return other.execute(u"UPDATE WA_psn SET iPsnGrd_id = 3 WHERE cPsn_Num = '0003'"_s);
+        }));
+    });
+    messages.expect(u"'临时'已经被使用，不能删除。"_s, Answer::Ok)
+        .withTitle(u"类别设置信息提示"_s)
+        .withIcon(Icon::Critical);
+    window.cmdDel_Click();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(texts(u"SELECT cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s),
+              (QStringList{u"管理"_s, u"工人"_s, u"临时"_s}));
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(list->currentRow(), 2);
+    EXPECT_FALSE(child<QPushButton>(window, u"cmdDel"_s)->isEnabled());
+}
+
 // 增加 from the pop-up menu leaves the focus in the box: each name typed
 // before it is stored all the same.
 TEST_P(SettingsWindowsTest, EachPersonCategoryTypedBeforeTheNextAddIsStored)
@@ -184,6 +219,41 @@ TEST_P(SettingsWindowsTest, AdditionalFieldsTakeTenBytesAndHaveNoCloseBox)
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(texts(u"SELECT cMsgName FROM WA_PsnMsg ORDER BY iOrder"_s),
               (QStringList{u"性别"_s, u"学历"_s}));
+}
+
+// 学历 holds no value when 删除 lets it go; before 返回, another workstation's
+// person card gives 0003 学历 本科. 返回 asks again as it writes: nothing is
+// stored, 学历 is back in the list and the clerk is told why.
+TEST_P(SettingsWindowsTest, AnAdditionalFieldFilledBeforeReturnStays)
+{
+    exec(u"INSERT INTO WA_PsnMsg (iNum, cMsgName, iMsgType, iOrder) VALUES (1, '性别', 3, 1), (2, '学历', 3, 2)"_s);
+    addAccountRow(u"001"_s, u"正式工"_s);
+    addPerson(u"001"_s, u"0003"_s);
+    frmAddMsg window(db());
+    auto* list = child<QListWidget>(window, u"lstMsg"_s);
+    list->setCurrentRow(1);
+    messages.expect(u"是否删除？   "_s, Answer::Yes);
+    window.cmdDel_Click();
+    ASSERT_EQ(list->count(), 1);
+
+    wj::db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    ASSERT_OK(wj::shell::writeIntoMonth(other, {u"001"_s, 3, 2005}, [&](wj::shell::MonthWrite&) -> wj::Status {
+        return other.execute(u"UPDATE WA_psn SET M2 = '本科' WHERE cPsn_Num = '0003'"_s);
+    }));
+
+    messages.expect(u"'学历'已经被使用，不能删除。"_s, Answer::Ok).withTitle(u"初始设置"_s).withIcon(Icon::Critical);
+    window.cmdOK_Click();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_NE(window.result(), QDialog::Accepted);
+    EXPECT_EQ(texts(u"SELECT cMsgName FROM WA_PsnMsg ORDER BY iOrder"_s), (QStringList{u"性别"_s, u"学历"_s}));
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentItem()->text(), u"学历"_s);
+
+    window.cmdOK_Click();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(texts(u"SELECT cMsgName FROM WA_PsnMsg ORDER BY iOrder"_s), (QStringList{u"性别"_s, u"学历"_s}));
+    EXPECT_TRUE(messages.verify());
 }
 
 TEST_P(SettingsWindowsTest, BankNamesTakeTwentyBytesWithoutRefusedCharacters)
