@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace wj::portal {
 
 using namespace Qt::Literals::StringLiterals;
@@ -63,6 +65,13 @@ struct Current
     QString parentOf(const DeptRecord& d) const { return parentIn(depts, rule, d); }
 };
 
+// Whether a department other than `except` hangs below the one of this code.
+bool hasSubDepartments(const Current& now, const QString& code, const QString& except = {})
+{
+    return std::any_of(now.depts.cbegin(), now.depts.cend(),
+                       [&](const DeptRecord& d) { return d.code != except && now.parentOf(d) == code; });
+}
+
 Result<Current> readCurrent(db::SuiteDatabase& db, const QString& about = {})
 {
     Result<QList<DeptRecord>> depts = DeptArchiveStore(db).departments();
@@ -100,7 +109,20 @@ Status DeptArchive::fail(const Error& error, const QString& doing) const
 {
     if (error.kind == ErrorKind::Refused)
         return error;
-    return logged(lcPortal(), error.withMessage(u"部门档案保存失败"_s), doing);
+    // Another workstation holds what the change must read or write: said in
+    // plain words, the driver's in the log, and the change can be tried again.
+    if (error.kind == ErrorKind::Busy) {
+        logged(lcPortal(), error, doing);
+        return refuse(u"数据正被其他工作站使用，请稍后再试。"_s);
+    }
+    // What the failure was about (another year's database, say) stays in front of the driver's words.
+    const QString lead = u"部门档案保存失败"_s;
+    return logged(lcPortal(), error.withMessage(error.message.isEmpty() ? lead : lead + u"："_s + error.message), doing);
+}
+
+Status DeptArchive::holdWriters()
+{
+    return m_holdWriters ? m_holdWriters(m_db) : Status{};
 }
 
 Status DeptArchive::load()
@@ -148,6 +170,8 @@ Status DeptArchive::add(const QString& codeText, const QString& nameText)
     if (!isCodeText(code))
         return refuse(u"部门编码只能由数字和字母组成！"_s);
     const Status done = db::withTransaction(m_db, [&]() -> Status {
+        if (Status held = holdWriters(); !held.ok())
+            return held;
         const Result<Current> now = readCurrent(m_db);
         if (!now.ok())
             return now.error();
@@ -167,6 +191,16 @@ Status DeptArchive::add(const QString& codeText, const QString& nameText)
             return refuse(u"上级部门“%1”不存在，请先增加上级部门！"_s.arg(parent));
         if (Status nameOk = checkName(now->depts, rule, superior ? parent : QString(), name, {}); !nameOk.ok())
             return nameOk;
+        // A department's first sub-department makes it a superior, which no
+        // person, payroll row or voucher may name: they would point at a
+        // department the module no longer offers, and drop out of its reports.
+        if (superior && !hasSubDepartments(*now, parent)) {
+            const Result<QString> use = firstUseAnyYear(parent);
+            if (!use.ok())
+                return use.error();
+            if (!use->isEmpty())
+                return refuse(u"部门“%1”已被%2使用，不能增加下级部门！"_s.arg(named(*superior), use.value()));
+        }
         DeptArchiveStore store(m_db);
         if (Status s = store.insert({code, name, level, true}); !s.ok())
             return s;
@@ -219,38 +253,39 @@ Result<QString> DeptArchive::useInOtherYears(const QString& code)
     return QString();
 }
 
+Result<QString> DeptArchive::firstUseAnyYear(const QString& code)
+{
+    const Result<QString> use = DeptArchiveStore(m_db).firstUse(code);
+    if (!use.ok() || !use->isEmpty())
+        return use.ok() ? Result<QString>(u"%1年度的%2"_s.arg(m_year).arg(use.value())) : use;
+    // Each other year over a connection of its own, which this year's
+    // transaction cannot take in: it reads what that year has committed.
+    return useInOtherYears(code);
+}
+
 Status DeptArchive::remove(const QString& code)
 {
-    // The other years first, each over a connection of its own: none of them
-    // can be part of this year's transaction.
-    const Result<QString> elsewhere = useInOtherYears(code);
-    if (!elsewhere.ok())
-        return logged(lcPortal(), elsewhere.error(), u"asking the other years about a department"_s);
     const Status done = db::withTransaction(m_db, [&]() -> Status {
+        if (Status held = holdWriters(); !held.ok())
+            return held;
         const Result<Current> now = readCurrent(m_db, code);
         if (!now.ok())
             return now.error();
         const DeptRecord& dept = *now->find(code);
-        for (const DeptRecord& d : now->depts)
-            if (now->parentOf(d) == code)
-                return refuse(u"部门“%1”有下级部门，不能删除！"_s.arg(named(dept)));
-        DeptArchiveStore store(m_db);
-        const Result<QString> use = store.firstUse(code);
+        if (hasSubDepartments(*now, code))
+            return refuse(u"部门“%1”有下级部门，不能删除！"_s.arg(named(dept)));
+        const Result<QString> use = firstUseAnyYear(code);
         if (!use.ok())
             return use.error();
-        const QString where =
-            !use->isEmpty() ? u"%1年度的%2"_s.arg(m_year).arg(use.value()) : elsewhere.value();
-        if (!where.isEmpty())
-            return refuse(u"部门“%1”已被%2使用，不能删除！"_s.arg(named(dept), where));
+        if (!use->isEmpty())
+            return refuse(u"部门“%1”已被%2使用，不能删除！"_s.arg(named(dept), use.value()));
+        DeptArchiveStore store(m_db);
         const QString parent = now->parentOf(dept);
         if (Status s = store.remove(code); !s.ok())
             return s;
         if (parent.isEmpty())
             return {};
-        for (const DeptRecord& d : now->depts)
-            if (d.code != code && now->parentOf(d) == parent)
-                return {};
-        return store.setEnd(parent, true);
+        return hasSubDepartments(*now, parent, code) ? Status{} : store.setEnd(parent, true);
     });
     return done.ok() ? done : fail(done.error(), u"deleting a department"_s);
 }

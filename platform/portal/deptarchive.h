@@ -32,8 +32,10 @@ struct ArchiveYear
 // department below the first level needs its superior. Names are unique among
 // the departments of one superior. A department is deleted only without
 // departments below it and while no year of the account names it in its
-// payroll (a category's departments, a person, a month's rows) or in the
-// suite's staff archive. Each change reads the table afresh and is one
+// payroll (a category's departments, a person, a month's rows), its ledger
+// vouchers or the suite's staff archive; a department so named gets no first
+// sub-department either, which would leave it no longer a lowest-level one
+// (once it is a superior, more may follow). Each change reads the table afresh and is one
 // transaction: another workstation's changes are never overwritten, and a
 // refused or failed change leaves the table as it was. Refusals come back as
 // ErrorKind::Refused with the operator's text; failures keep the driver's
@@ -41,11 +43,16 @@ struct ArchiveYear
 class DeptArchive
 {
 public:
-    // otherYears: the account's other years, asked before a deletion; unset,
-    // the login's year is the only one.
+    // otherYears: the account's other years, asked before a deletion or a
+    // first sub-department; unset, the login's year is the only one.
     DeptArchive(db::SuiteDatabase& db, int year, std::function<Result<QList<ArchiveYear>>()> otherYears = {});
 
     static QString title();
+
+    // What the account's writers of persons and payroll rows hold first,
+    // taken first by 增加 and 删除, so that no use of a department slips in
+    // between their check and their write. Unset, nothing is held.
+    void holdWritersWith(std::function<Status(db::SuiteDatabase&)> hold) { m_holdWriters = std::move(hold); }
 
     // Reads the scheme and the departments for the tree.
     Status load();
@@ -64,14 +71,19 @@ public:
 
 private:
     Status refuse(const QString& text) const;
+    Status holdWriters();
     Status checkName(const QList<DeptRecord>& depts, const suite::DeptCodingRule& rule, const QString& parent,
                      const QString& name, const QString& self) const;
     Result<QString> useInOtherYears(const QString& code);
+    // What first names the department, this year inside the caller's
+    // transaction, then the other years: "2024年度的…"; empty when nothing does.
+    Result<QString> firstUseAnyYear(const QString& code);
     Status fail(const Error& error, const QString& doing) const;
 
     db::SuiteDatabase& m_db;
     int m_year = 0;
     std::function<Result<QList<ArchiveYear>>()> m_otherYears;
+    std::function<Status(db::SuiteDatabase&)> m_holdWriters;
     suite::DeptCodingRule m_rule;
     QList<DeptRecord> m_depts;
 };

@@ -82,12 +82,26 @@ Result<QString> DeptArchiveStore::firstUse(const QString& code)
                                                   numbered(r->first().value(1), r->first().value(2)));
     }
     if (m_db.tableExists(u"WA_WjData"_s)) {
-        const Result<db::Rows> r = first(
-            u"SELECT cWjGradeNum, iMonth FROM WA_WjData WHERE cDept_Num = ? ORDER BY cWjGradeNum, iMonth"_s, {code});
+        // A row transferred out keeps the department it left: the reports still show it there.
+        const QString before = m_db.columnExists(u"WA_WjData"_s, u"cPreDeptNum"_s) ? u" OR cPreDeptNum = ?"_s : QString();
+        const Result<db::Rows> r = first(u"SELECT cWjGradeNum, iMonth FROM WA_WjData WHERE cDept_Num = ?"_s + before
+                                             + u" ORDER BY cWjGradeNum, iMonth"_s,
+                                         before.isEmpty() ? QVariantList{code} : QVariantList{code, code});
         if (!r.ok())
             return r.error();
         if (!r->isEmpty())
             return u"工资类别%1的%2月工资数据"_s.arg(text(r->first().value(0))).arg(r->first().value(1).toInt());
+    }
+    if (m_db.tableExists(u"GL_accvouch"_s)) {
+        const Result<db::Rows> r = first(
+            u"SELECT iperiod, csign, ino_id FROM GL_accvouch WHERE cdept_id = ? ORDER BY iperiod, csign, ino_id"_s,
+            {code});
+        if (!r.ok())
+            return r.error();
+        if (!r->isEmpty())
+            return u"%1月凭证“%2-%3”"_s.arg(r->first().value(0).toInt())
+                .arg(text(r->first().value(1)))
+                .arg(r->first().value(2).toInt());
     }
     if (m_db.tableExists(u"person"_s)) {
         const Result<db::Rows> r =

@@ -36,11 +36,12 @@ public:
     Status remove(const QString& code);
     Status setEnd(const QString& code, bool isEnd);
 
-    // The first thing of the year's payroll that names the department, in the
-    // operator's words ("工资类别“001 工资类别一”"); empty when nothing does.
-    // Only the tables the year has are asked. The single category of a
-    // single-category account takes every department by itself: its
-    // departments name none.
+    // The first thing of the year that names the department, in the
+    // operator's words ("工资类别“001 工资类别一”"): a category's departments, a
+    // person, a payroll row (or the department a row was transferred from), a
+    // ledger voucher, the staff archive; empty when nothing does. Only the
+    // tables the year has are asked. The single category of a single-category
+    // account takes every department by itself: its departments name none.
     Result<QString> firstUse(const QString& code);
 
 private:

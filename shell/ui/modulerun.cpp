@@ -235,8 +235,13 @@ void ModuleRun::createMainWindow()
     // So is the department archive, over the login's account database.
     main->registry().add(hooks::DepartmentArchive, [this] {
         portal::SuiteDeptArchive archive;
-        if (archive.SetDatabase(m_model, m_login.get()))
-            archive.ShowEditor(m_main);
+        if (!archive.SetDatabase(m_model, m_login.get()))
+            return;
+        // Persons and payroll rows get their departments from writers that
+        // hold the open months first: the archive's checks of a department's
+        // use wait for them, and a writer that comes later waits for the archive.
+        archive.archive()->holdWritersWith([](db::SuiteDatabase& db) { return holdOpenMonths(db); });
+        archive.ShowEditor(m_main);
     });
     main->registry().add(hooks::ReLogin, [this] { ReLogin(); });
     m_main = main;

@@ -497,5 +497,45 @@ TEST_P(ModuleWindowsTest, DepartmentSettingsKeepTheArchiveAndRefillTheSingleCate
     EXPECT_TRUE(run.LogOff());
 }
 
+// 增加 in the department archive reads what names a department only once no
+// payroll writer holds an open month: while another workstation's save holds
+// March, the archive is told the data is in use and writes nothing; once the
+// save is through, the same 保存 adds the department.
+TEST_P(ModuleWindowsTest, TheDepartmentArchiveWaitsForAPayrollWriterHoldingTheMonth)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount(3, true));
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-03-15"_s));
+    ASSERT_TRUE(run.model().setLockWait(std::chrono::milliseconds(200)).ok());
+    db::SuiteDatabase other;
+    ASSERT_TRUE(other.open(run.model().connection()));
+    const auto departments = [&] { return other.scalar(u"SELECT count(*) FROM Department"_s).valueOr().toInt(); };
+    const int before = departments();
+    messages.expectDialog(u"DeptArchiveDialog"_s, [&](QDialog& d) {
+        auto& w = static_cast<portal::DeptArchiveDialog&>(d);
+        w.select(QString());
+        w.findChild<QPushButton*>(u"cmdAdd"_s)->click();
+        w.findChild<QLineEdit*>(u"txtCode"_s)->setText(u"06"_s);
+        w.findChild<QLineEdit*>(u"txtName"_s)->setText(u"后勤部"_s);
+        const Result<shell::MonthWritten> saved =
+            shell::writeIntoMonth(other, {u"001"_s, 3, 2024}, [&](shell::MonthWrite&) -> Status {
+                messages.expect(u"数据正被其他工作站使用，请稍后再试。"_s, Answer::Ok).withTitle(u"部门档案"_s);
+                w.findChild<QPushButton*>(u"cmdSave"_s)->click();
+                EXPECT_TRUE(messages.verify());
+                return {};
+            });
+        EXPECT_TRUE(saved.ok());
+        EXPECT_EQ(departments(), before) << "nothing added while the month was held";
+        w.findChild<QPushButton*>(u"cmdSave"_s)->click();
+        EXPECT_EQ(w.currentCode(), u"06"_s);
+        w.findChild<QPushButton*>(u"cmdExit"_s)->click();
+        return d.result();
+    });
+    run.CallFunction(u"WA0201"_s);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(departments(), before + 1);
+    EXPECT_TRUE(run.LogOff());
+}
+
 } // namespace
 } // namespace wj

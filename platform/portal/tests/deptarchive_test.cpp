@@ -82,9 +82,17 @@ protected:
         ASSERT_TRUE(d.createTable(TableDef(u"WA_WjData"_s)
                                       .col(text(u"cWjGradeNum"_s, 3))
                                       .col(ColumnDef::of(u"iMonth"_s, ColumnType::Int))
-                                      .col(text(u"cDept_Num"_s, 12))));
+                                      .col(text(u"cDept_Num"_s, 12))
+                                      .col(text(u"cPreDeptNum"_s, 12))));
         ASSERT_TRUE(d.execute(u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, bOnlyWjGrade) VALUES "
                               "('000', '原始数据', 0), ('001', '一厂', 0)"_s));
+    }
+
+    // Nothing of the year names a department any more.
+    static void clearUses(wj::db::SuiteDatabase& d)
+    {
+        for (const QString& table : {u"WA_Dept"_s, u"WA_Psn"_s, u"WA_WjData"_s, u"GL_accvouch"_s, u"person"_s})
+            ASSERT_TRUE(d.execute(u"DELETE FROM "_s + table));
     }
 
     // The departments as "code name grade end".
@@ -202,6 +210,10 @@ TEST_P(DeptArchiveTest, DeletingIsRefusedWhileAnyYearNamesTheDepartment)
          u"部门“02 财务部”已被2024年度的工资类别001的人员“0007 钱七”使用，不能删除！"_s},
         {&year, u"INSERT INTO WA_WjData (cWjGradeNum, iMonth, cDept_Num) VALUES ('001', 3, '02')"_s,
          u"部门“02 财务部”已被2024年度的工资类别001的3月工资数据使用，不能删除！"_s},
+        {&year, u"INSERT INTO WA_WjData (cWjGradeNum, iMonth, cDept_Num, cPreDeptNum) VALUES ('001', 4, '0101', '02')"_s,
+         u"部门“02 财务部”已被2024年度的工资类别001的4月工资数据使用，不能删除！"_s},
+        {&year, u"INSERT INTO GL_accvouch (iperiod, csign, ino_id, inid, cdept_id) VALUES (3, '记', 1, 2, '02')"_s,
+         u"部门“02 财务部”已被2024年度的3月凭证“记-1”使用，不能删除！"_s},
         {&year, u"INSERT INTO person (cPersonCode, cPersonName, cDepCode) VALUES ('0101', '孙八', '02')"_s,
          u"部门“02 财务部”已被2024年度的职员档案“0101 孙八”使用，不能删除！"_s},
         {&nextYear, u"INSERT INTO WA_Psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num) VALUES ('002', '0009', '周九', '02')"_s,
@@ -210,8 +222,7 @@ TEST_P(DeptArchiveTest, DeletingIsRefusedWhileAnyYearNamesTheDepartment)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refusal.toStdString());
         for (wj::db::SuiteDatabase* d : {&year, &nextYear})
-            for (const QString& table : {u"WA_Dept"_s, u"WA_Psn"_s, u"WA_WjData"_s, u"person"_s})
-                ASSERT_TRUE(d->execute(u"DELETE FROM "_s + table));
+            ASSERT_NO_FATAL_FAILURE(clearUses(*d));
         ASSERT_TRUE(c.db->execute(c.insert));
         EXPECT_EQ(refusal(archive->remove(u"02"_s)), c.refusal);
         EXPECT_EQ(rows().size(), 3);
@@ -225,6 +236,57 @@ TEST_P(DeptArchiveTest, DeletingIsRefusedWhileAnyYearNamesTheDepartment)
     ASSERT_TRUE(archive->remove(u"02"_s).ok());
     ASSERT_TRUE(archive->remove(u"0101"_s).ok());
     EXPECT_EQ(rows(), QStringList{u"01 综合部 1 1"_s}) << "the superior is the last of its branch again";
+}
+
+// The archive was read when its window opened; meanwhile another workstation
+// puts something into 02 财务部, a lowest-level department. 增加 of 0201 below
+// it would turn 02 into a superior that persons, rows and formulas still name:
+// refused, naming the use as a deletion does. Below a department nothing names,
+// and below one that is a superior already, a department is added.
+TEST_P(DeptArchiveTest, AddingBelowALowestLevelDepartmentInUseIsRefusedNamingTheUse)
+{
+    wj::db::SuiteDatabase other;
+    ASSERT_TRUE(other.open(year.connection()));
+    const QString head = u"部门“02 财务部”已被"_s;
+    const QString tail = u"使用，不能增加下级部门！"_s;
+    struct Case
+    {
+        wj::db::SuiteDatabase* db;
+        QString insert;
+        QString use;
+    };
+    const QList<Case> cases = {
+        {&other, u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('001', '02')"_s, u"2024年度的工资类别“001 一厂”"_s},
+        {&other, u"INSERT INTO WA_Psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num) VALUES ('001', '0007', '钱七', '02')"_s,
+         u"2024年度的工资类别001的人员“0007 钱七”"_s},
+        {&other, u"INSERT INTO WA_WjData (cWjGradeNum, iMonth, cDept_Num) VALUES ('001', 3, '02')"_s,
+         u"2024年度的工资类别001的3月工资数据"_s},
+        {&other, u"INSERT INTO WA_WjData (cWjGradeNum, iMonth, cDept_Num, cPreDeptNum) VALUES ('001', 5, '0101', '02')"_s,
+         u"2024年度的工资类别001的5月工资数据"_s},
+        {&other, u"INSERT INTO GL_accvouch (iperiod, csign, ino_id, inid, cdept_id) VALUES (3, '记', 1, 2, '02')"_s,
+         u"2024年度的3月凭证“记-1”"_s},
+        {&nextYear, u"INSERT INTO WA_Psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num) VALUES ('002', '0009', '周九', '02')"_s,
+         u"2025年度的工资类别002的人员“0009 周九”"_s},
+    };
+    const QStringList before = rows();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.use.toStdString());
+        for (wj::db::SuiteDatabase* d : {&year, &nextYear})
+            ASSERT_NO_FATAL_FAILURE(clearUses(*d));
+        ASSERT_TRUE(c.db->execute(c.insert)) << c.db->lastError().toStdString();
+        EXPECT_EQ(refusal(archive->add(u"0201"_s, u"出纳科"_s)), head + c.use + tail);
+        EXPECT_EQ(rows(), before) << "02 stays a lowest-level department";
+    }
+
+    for (wj::db::SuiteDatabase* d : {&year, &nextYear})
+        ASSERT_NO_FATAL_FAILURE(clearUses(*d));
+    ASSERT_TRUE(other.execute(u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('001', '01'), ('001', '0101')"_s));
+    ASSERT_TRUE(other.execute(u"INSERT INTO WA_Psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num) VALUES "
+                              "('001', '0007', '钱七', '0101')"_s));
+    ASSERT_TRUE(archive->add(u"0201"_s, u"出纳科"_s).ok()) << "02 is named by nothing";
+    ASSERT_TRUE(archive->add(u"0102"_s, u"秘书科"_s).ok()) << "01 is a superior already";
+    EXPECT_EQ(rows(), (QStringList{u"01 综合部 1 0"_s, u"0101 办公室 2 1"_s, u"0102 秘书科 2 1"_s, u"02 财务部 1 0"_s,
+                                   u"0201 出纳科 2 1"_s}));
 }
 
 WJ_INSTANTIATE_DB_TEST(DeptArchiveTest);
