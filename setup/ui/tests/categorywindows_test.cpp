@@ -268,6 +268,7 @@ TEST_P(CategoryWindowsTest, ADepartmentThatReceivesARowWhileTheWindowIsOpenIsKep
     EXPECT_TRUE(dialog.choice().gbOptCancel);
     EXPECT_EQ(wj::shell::gradeDeptCodes(db(), u"001"_s), (QStringList{u"04"_s, u"0401"_s, u"0402"_s}));
     EXPECT_EQ(ticked(dialog), (QStringList{u"04"_s, u"0401"_s, u"0402"_s}));
+    screenshot(dialog, u"frmSelDepts-kept"_s);
     messages.expect(kept, Answer::Ok).withIcon(Icon::Critical);
     clickNode(dialog, u"0402"_s);
     EXPECT_EQ(ticked(dialog), (QStringList{u"04"_s, u"0401"_s, u"0402"_s})) << "used now: it keeps its tick";
