@@ -98,6 +98,14 @@ protected:
         run.mainWindow()->show();
     }
 
+    // 增加 in the department archive, the new department's code and name typed.
+    static void typeNewDepartment(portal::DeptArchiveDialog& w, const QString& code, const QString& name)
+    {
+        w.findChild<QPushButton*>(u"cmdAdd"_s)->click();
+        w.findChild<QLineEdit*>(u"txtCode"_s)->setText(code);
+        w.findChild<QLineEdit*>(u"txtName"_s)->setText(name);
+    }
+
     static void trigger(shell::ModuleRun& run, const QString& menu)
     {
         QAction* action = run.mainWindow()->menuAction(menu);
@@ -481,9 +489,7 @@ TEST_P(ModuleWindowsTest, DepartmentSettingsKeepTheArchiveAndRefillTheSingleCate
         tasksWhileOpen = archiveTasks();
         auto& w = static_cast<portal::DeptArchiveDialog&>(d);
         w.select(u"05"_s);
-        w.findChild<QPushButton*>(u"cmdAdd"_s)->click();
-        w.findChild<QLineEdit*>(u"txtCode"_s)->setText(u"06"_s);
-        w.findChild<QLineEdit*>(u"txtName"_s)->setText(u"后勤部"_s);
+        typeNewDepartment(w, u"06"_s, u"后勤部"_s);
         w.findChild<QPushButton*>(u"cmdSave"_s)->click();
         EXPECT_EQ(w.currentCode(), u"06"_s);
         w.findChild<QPushButton*>(u"cmdExit"_s)->click();
@@ -514,9 +520,7 @@ TEST_P(ModuleWindowsTest, TheDepartmentArchiveWaitsForAPayrollWriterHoldingTheMo
     messages.expectDialog(u"DeptArchiveDialog"_s, [&](QDialog& d) {
         auto& w = static_cast<portal::DeptArchiveDialog&>(d);
         w.select(QString());
-        w.findChild<QPushButton*>(u"cmdAdd"_s)->click();
-        w.findChild<QLineEdit*>(u"txtCode"_s)->setText(u"06"_s);
-        w.findChild<QLineEdit*>(u"txtName"_s)->setText(u"后勤部"_s);
+        typeNewDepartment(w, u"06"_s, u"后勤部"_s);
         const Result<shell::MonthWritten> saved =
             shell::writeIntoMonth(other, {u"001"_s, 3, 2024}, [&](shell::MonthWrite&) -> Status {
                 messages.expect(u"数据正被其他工作站使用，请稍后再试。"_s, Answer::Ok).withTitle(u"部门档案"_s);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 using wj::db::ColumnDef;
 using wj::db::ColumnType;
@@ -86,6 +88,45 @@ protected:
                                       .col(text(u"cPreDeptNum"_s, 12))));
         ASSERT_TRUE(d.execute(u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, bOnlyWjGrade) VALUES "
                               "('000', '原始数据', 0), ('001', '一厂', 0)"_s));
+    }
+
+    // One thing of each kind that names 02 财务部, alone, written over the
+    // connection given for this year (over its own for the next); check is told
+    // how the archive names it.
+    void eachUseOf02(wj::db::SuiteDatabase& thisYear, const std::function<void(const QString& named)>& check)
+    {
+        const struct
+        {
+            wj::db::SuiteDatabase* db;
+            QString insert;
+            QString named;
+        } uses[] = {
+            {&thisYear, u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('001', '02')"_s,
+             u"2024年度的工资类别“001 一厂”"_s},
+            {&thisYear,
+             u"INSERT INTO WA_Psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num) VALUES ('001', '0007', '钱七', '02')"_s,
+             u"2024年度的工资类别001的人员“0007 钱七”"_s},
+            {&thisYear, u"INSERT INTO WA_WjData (cWjGradeNum, iMonth, cDept_Num) VALUES ('001', 3, '02')"_s,
+             u"2024年度的工资类别001的3月工资数据"_s},
+            // A row transferred out of 02 in April.
+            {&thisYear,
+             u"INSERT INTO WA_WjData (cWjGradeNum, iMonth, cDept_Num, cPreDeptNum) VALUES ('001', 4, '0101', '02')"_s,
+             u"2024年度的工资类别001的4月工资数据"_s},
+            {&thisYear, u"INSERT INTO GL_accvouch (iperiod, csign, ino_id, inid, cdept_id) VALUES (3, '记', 1, 2, '02')"_s,
+             u"2024年度的3月凭证“记-1”"_s},
+            {&thisYear, u"INSERT INTO person (cPersonCode, cPersonName, cDepCode) VALUES ('0101', '孙八', '02')"_s,
+             u"2024年度的职员档案“0101 孙八”"_s},
+            {&nextYear,
+             u"INSERT INTO WA_Psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num) VALUES ('002', '0009', '周九', '02')"_s,
+             u"2025年度的工资类别002的人员“0009 周九”"_s},
+        };
+        for (const auto& u : uses) {
+            SCOPED_TRACE(u.named.toStdString());
+            for (wj::db::SuiteDatabase* d : {&year, &nextYear})
+                ASSERT_NO_FATAL_FAILURE(clearUses(*d));
+            ASSERT_TRUE(u.db->execute(u.insert)) << u.db->lastError().toStdString();
+            check(u.named);
+        }
     }
 
     // Nothing of the year names a department any more.
@@ -197,36 +238,10 @@ TEST_P(DeptArchiveTest, DeletingIsRefusedWhileAnyYearNamesTheDepartment)
 {
     EXPECT_EQ(DeptArchive::deleteQuestion(*archive->find(u"0101"_s)), u"确定删除部门“0101 办公室”吗？"_s);
     EXPECT_EQ(refusal(archive->remove(u"01"_s)), u"部门“01 综合部”有下级部门，不能删除！"_s);
-    struct Case
-    {
-        wj::db::SuiteDatabase* db;
-        QString insert;
-        QString refusal;
-    };
-    const QList<Case> cases = {
-        {&year, u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('001', '02')"_s,
-         u"部门“02 财务部”已被2024年度的工资类别“001 一厂”使用，不能删除！"_s},
-        {&year, u"INSERT INTO WA_Psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num) VALUES ('001', '0007', '钱七', '02')"_s,
-         u"部门“02 财务部”已被2024年度的工资类别001的人员“0007 钱七”使用，不能删除！"_s},
-        {&year, u"INSERT INTO WA_WjData (cWjGradeNum, iMonth, cDept_Num) VALUES ('001', 3, '02')"_s,
-         u"部门“02 财务部”已被2024年度的工资类别001的3月工资数据使用，不能删除！"_s},
-        {&year, u"INSERT INTO WA_WjData (cWjGradeNum, iMonth, cDept_Num, cPreDeptNum) VALUES ('001', 4, '0101', '02')"_s,
-         u"部门“02 财务部”已被2024年度的工资类别001的4月工资数据使用，不能删除！"_s},
-        {&year, u"INSERT INTO GL_accvouch (iperiod, csign, ino_id, inid, cdept_id) VALUES (3, '记', 1, 2, '02')"_s,
-         u"部门“02 财务部”已被2024年度的3月凭证“记-1”使用，不能删除！"_s},
-        {&year, u"INSERT INTO person (cPersonCode, cPersonName, cDepCode) VALUES ('0101', '孙八', '02')"_s,
-         u"部门“02 财务部”已被2024年度的职员档案“0101 孙八”使用，不能删除！"_s},
-        {&nextYear, u"INSERT INTO WA_Psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num) VALUES ('002', '0009', '周九', '02')"_s,
-         u"部门“02 财务部”已被2025年度的工资类别002的人员“0009 周九”使用，不能删除！"_s},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.refusal.toStdString());
-        for (wj::db::SuiteDatabase* d : {&year, &nextYear})
-            ASSERT_NO_FATAL_FAILURE(clearUses(*d));
-        ASSERT_TRUE(c.db->execute(c.insert));
-        EXPECT_EQ(refusal(archive->remove(u"02"_s)), c.refusal);
+    eachUseOf02(year, [&](const QString& named) {
+        EXPECT_EQ(refusal(archive->remove(u"02"_s)), u"部门“02 财务部”已被"_s + named + u"使用，不能删除！"_s);
         EXPECT_EQ(rows().size(), 3);
-    }
+    });
 
     // In a single-category account the category takes every department by itself.
     ASSERT_TRUE(year.execute(u"DELETE FROM person"_s));
@@ -247,36 +262,12 @@ TEST_P(DeptArchiveTest, AddingBelowALowestLevelDepartmentInUseIsRefusedNamingThe
 {
     wj::db::SuiteDatabase other;
     ASSERT_TRUE(other.open(year.connection()));
-    const QString head = u"部门“02 财务部”已被"_s;
-    const QString tail = u"使用，不能增加下级部门！"_s;
-    struct Case
-    {
-        wj::db::SuiteDatabase* db;
-        QString insert;
-        QString use;
-    };
-    const QList<Case> cases = {
-        {&other, u"INSERT INTO WA_Dept (cWjGradeNum, cDept_Num) VALUES ('001', '02')"_s, u"2024年度的工资类别“001 一厂”"_s},
-        {&other, u"INSERT INTO WA_Psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num) VALUES ('001', '0007', '钱七', '02')"_s,
-         u"2024年度的工资类别001的人员“0007 钱七”"_s},
-        {&other, u"INSERT INTO WA_WjData (cWjGradeNum, iMonth, cDept_Num) VALUES ('001', 3, '02')"_s,
-         u"2024年度的工资类别001的3月工资数据"_s},
-        {&other, u"INSERT INTO WA_WjData (cWjGradeNum, iMonth, cDept_Num, cPreDeptNum) VALUES ('001', 5, '0101', '02')"_s,
-         u"2024年度的工资类别001的5月工资数据"_s},
-        {&other, u"INSERT INTO GL_accvouch (iperiod, csign, ino_id, inid, cdept_id) VALUES (3, '记', 1, 2, '02')"_s,
-         u"2024年度的3月凭证“记-1”"_s},
-        {&nextYear, u"INSERT INTO WA_Psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num) VALUES ('002', '0009', '周九', '02')"_s,
-         u"2025年度的工资类别002的人员“0009 周九”"_s},
-    };
     const QStringList before = rows();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.use.toStdString());
-        for (wj::db::SuiteDatabase* d : {&year, &nextYear})
-            ASSERT_NO_FATAL_FAILURE(clearUses(*d));
-        ASSERT_TRUE(c.db->execute(c.insert)) << c.db->lastError().toStdString();
-        EXPECT_EQ(refusal(archive->add(u"0201"_s, u"出纳科"_s)), head + c.use + tail);
+    eachUseOf02(other, [&](const QString& named) {
+        EXPECT_EQ(refusal(archive->add(u"0201"_s, u"出纳科"_s)),
+                  u"部门“02 财务部”已被"_s + named + u"使用，不能增加下级部门！"_s);
         EXPECT_EQ(rows(), before) << "02 stays a lowest-level department";
-    }
+    });
 
     for (wj::db::SuiteDatabase* d : {&year, &nextYear})
         ASSERT_NO_FATAL_FAILURE(clearUses(*d));
