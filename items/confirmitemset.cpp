@@ -16,6 +16,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wj::items {
@@ -224,18 +225,21 @@ Status ConfirmItemSet::write(QList<ItemRow>& rows, const QList<FormulaRow>& form
         // what every writer holds first, in the writers' order.
         if (Status held = shell::holdOpenMonths(m_db); !held.ok())
             return held;
+        const Result<QSet<int>> unseen = unseenItems();
+        if (!unseen.ok())
+            return unseen.error();
         // What "删 除" found unused may have been taken into a category or given
         // a value elsewhere since: asked again before anything is written.
         if (itemChange) {
             const Result<Prompt> refusal =
-                LeavingItemsRefusal(m_db, rows, m_mode, m_categoryOpen ? m_category : QString());
+                LeavingItemsRefusal(m_db, rows, m_mode, m_categoryOpen ? m_category : QString(), *unseen);
             if (!refusal.ok())
                 return refusal.error();
             if (!refusal->isEmpty())
                 return Error{ErrorKind::Refused, refusal->text, {}};
         }
         if (isMasterMode(m_mode) && itemChange) {
-            if (Status s = DropDeletedItems(*m_writer, rows, m_categoryOpen ? m_category : QString()); !s.ok())
+            if (Status s = DropDeletedItems(*m_writer, rows, m_categoryOpen ? m_category : QString(), *unseen); !s.ok())
                 return s;
             if (Status s = saveMasterItems(rows); !s.ok())
                 return s;
@@ -243,7 +247,7 @@ Status ConfirmItemSet::write(QList<ItemRow>& rows, const QList<FormulaRow>& form
                 return s;
         }
         if (m_mode != ItemSetMode::MasterList)
-            if (Status s = writeCategoryItems(rows); !s.ok())
+            if (Status s = writeCategoryItems(rows, *unseen); !s.ok())
                 return s;
         if (formulaChange)
             if (Status s = SaveFormulas(formulas); !s.ok())
@@ -420,20 +424,45 @@ Status ConfirmItemSet::renumberItems(const QList<ItemRow>& rows)
     return {};
 }
 
-Status ConfirmItemSet::writeCategoryItems(const QList<ItemRow>& rows)
+Result<QSet<int>> ConfirmItemSet::unseenItems()
+{
+    QSet<int> unseen;
+    if (!m_shown)
+        return unseen;
+    // The single category's grid is its item list: an item of the list it
+    // does not hold goes, unless the category took it after the window opened.
+    const Result<db::Rows> stored =
+        m_mode == ItemSetMode::MasterList
+            ? m_db.rows(u"SELECT iWjItem_id FROM WA_WjtblSet"_s)
+            : m_db.rows(u"SELECT iWjItem_id FROM WA_WjItem WHERE cWjGradeNum = ?"_s, {m_category});
+    if (!stored.ok())
+        return stored.error();
+    for (const QVariantList& r : *stored)
+        if (const int id = r.value(0).toInt(); !m_shown->contains(id))
+            unseen.insert(id);
+    return unseen;
+}
+
+Status ConfirmItemSet::writeCategoryItems(const QList<ItemRow>& rows, const QSet<int>& unseen)
 {
     if (const db::ExecResult r = m_writer->execute(u"DELETE FROM WA_WjItem WHERE cWjGradeNum = ?"_s, {m_category}); !r)
         return r;
+    QList<int> ids;
+    for (const ItemRow& row : rows)
+        if (row.id != 0)
+            ids << row.id;
+    // Taken in elsewhere since the window opened: kept, after the grid's.
+    QList<int> added(unseen.cbegin(), unseen.cend());
+    std::sort(added.begin(), added.end());
+    for (const int id : std::as_const(added))
+        if (!ids.contains(id))
+            ids << id;
     int order = 0;
-    for (const ItemRow& row : rows) {
-        const int id = row.id;
-        if (id == 0)
-            continue;
+    for (const int id : std::as_const(ids))
         if (const db::ExecResult r = m_writer->execute(
                 u"INSERT INTO WA_WjItem (cWjGradeNum, iWjItem_id, iOrder) VALUES (?, ?, ?)"_s, {m_category, id, ++order});
             !r)
             return r;
-    }
     return {};
 }
 

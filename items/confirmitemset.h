@@ -5,10 +5,12 @@
 #include "platform/core/result.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace wj::db {
 class SuiteDatabase;
@@ -66,6 +68,10 @@ public:
     // The formula checker: false refuses an ordinary item's formula. Without one
     // only the length is checked.
     void setFormulaCheck(std::function<bool(const QString& formula)> check);
+    // The items the window showed when it opened. An item stored since (by
+    // another workstation), which the grid cannot hold, is then left as it is
+    // rather than taken away; unset, every stored item the grid lacks goes.
+    void setShownAtOpening(QSet<int> ids) { m_shown = std::move(ids); }
 
     ItemSetMode mode() const { return m_mode; }
     // The category the confirmation writes for; "000" with none open.
@@ -84,7 +90,8 @@ private:
     wj::Status alterDecimals(int id, int decimals);
     int precisionFor(int id, int decimals);
     wj::Status renumberItems(const QList<ItemRow>& rows);
-    wj::Status writeCategoryItems(const QList<ItemRow>& rows);
+    wj::Status writeCategoryItems(const QList<ItemRow>& rows, const QSet<int>& unseen);
+    Result<QSet<int>> unseenItems();
     wj::Status SaveFormulas(const QList<FormulaRow>& formulas);
     // The open months' marks that the save takes away, last in its transaction.
     wj::Status clearMarks(bool formulaChange);
@@ -97,6 +104,7 @@ private:
     std::unique_ptr<ItemWriter> m_ownWriter;
     ItemWriter* m_writer;
     std::function<bool(const QString&)> m_formulaCheck;
+    std::optional<QSet<int>> m_shown;
     // Items whose decimals the save lowered: their stored amounts are rounded.
     QList<int> m_roundedItems;
 };

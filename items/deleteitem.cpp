@@ -121,7 +121,7 @@ DeleteCheck DeleteItemRow(db::SuiteDatabase& db, const QList<ItemRow>& rows, int
 }
 
 Result<Prompt> LeavingItemsRefusal(db::SuiteDatabase& db, const QList<ItemRow>& rows, ItemSetMode mode,
-                                   const QString& openCategory)
+                                   const QString& openCategory, const QSet<int>& unseen)
 {
     const bool master = isMasterMode(mode);
     const Result<db::Rows> items =
@@ -132,7 +132,7 @@ Result<Prompt> LeavingItemsRefusal(db::SuiteDatabase& db, const QList<ItemRow>& 
                          {openCategory});
     if (!items.ok())
         return items.error();
-    const QSet<int> kept = heldIds(rows);
+    const QSet<int> kept = heldIds(rows) | unseen;
     ItemDataProbe probe(db, openCategory);
     for (const QVariantList& item : *items) {
         const int id = item.value(0).toInt();
@@ -159,10 +159,11 @@ void removeItemRow(QList<ItemRow>& rows, int row, QList<FormulaRow>& formulas, Q
     rows.removeAt(row);
 }
 
-Status DropDeletedItems(ItemWriter& writer, const QList<ItemRow>& rows, const QString& openCategory)
+Status DropDeletedItems(ItemWriter& writer, const QList<ItemRow>& rows, const QString& openCategory,
+                        const QSet<int>& unseen)
 {
     db::SuiteDatabase& db = writer.database();
-    const QSet<int> kept = heldIds(rows);
+    const QSet<int> kept = heldIds(rows) | unseen;
     const Result<db::Rows> items =
         db.rows(u"SELECT iWjItem_id, cSetWjItemName FROM WA_WjtblSet ORDER BY iWjItem_id"_s);
     if (!items.ok())

@@ -5,6 +5,7 @@
 #include "platform/core/result.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 namespace wj::db {
@@ -37,14 +38,18 @@ void removeItemRow(QList<ItemRow>& rows, int row, QList<FormulaRow>& formulas, Q
 // item the confirmation takes away may not go after all, another workstation
 // having used it or given it a value since "删 除" let it. In the master modes
 // that is every stored item above 6 no grid row holds, in a category the
-// category's items no grid row holds. Empty when every one may go.
+// category's items no grid row holds, but for those in unseen: items the
+// window never showed, added elsewhere since it opened, which stay as they
+// are. Empty when every one may go.
 Result<Prompt> LeavingItemsRefusal(db::SuiteDatabase& db, const QList<ItemRow>& rows, ItemSetMode mode,
-                                   const QString& openCategory);
+                                   const QString& openCategory, const QSet<int>& unseen = {});
 
 // At confirmation in the master modes: every stored item above 6 that no grid row
 // holds loses its data columns (errors ignored, each in a savepoint), the
 // payroll-table columns whose expression names it as a whole word in the categories
 // concerned (the open one, or all with none open), its category rows and its master row.
-Status DropDeletedItems(ItemWriter& writer, const QList<ItemRow>& rows, const QString& openCategory);
+// Items in unseen stay: the window never showed them.
+Status DropDeletedItems(ItemWriter& writer, const QList<ItemRow>& rows, const QString& openCategory,
+                        const QSet<int>& unseen = {});
 
 } // namespace wj::items

@@ -124,8 +124,11 @@ Status ItemSet::loadRows()
         return Error::database(rs.error().isEmpty() ? m_db.lastError() : rs.error());
     }
     QList<ItemRow> rows;
-    for (; !rs.Eof(); rs.MoveNext())
+    m_shown.clear();
+    for (; !rs.Eof(); rs.MoveNext()) {
         rows.append(rowFromRecord(rs, isMasterMode(m_mode)));
+        m_shown.insert(rows.last().id);
+    }
     m_rows.setRows(rows);
     return {};
 }
@@ -485,12 +488,18 @@ ConfirmResult ItemSet::confirm(ItemWriter* writer)
 {
     ConfirmItemSet confirmation(m_db, m_grade, m_mode);
     confirmation.setWriter(writer);
+    confirmation.setShownAtOpening(m_shown);
     ConfirmResult result;
     editRowsAndFormulas([&](QList<ItemRow>& rows, QList<FormulaRow>& formulas) {
         result = runConfirmation(confirmation, rows, formulas);
     });
-    if (result.status == ConfirmResult::Status::Saved)
+    if (result.status == ConfirmResult::Status::Saved) {
         m_probe->refresh();
+        // The grid is what is stored now: the next confirmation starts from it.
+        m_shown.clear();
+        for (const ItemRow& r : rows())
+            m_shown.insert(r.id);
+    }
     return result;
 }
 

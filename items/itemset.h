@@ -8,6 +8,7 @@
 #include "items/prompt.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -144,6 +145,8 @@ private:
     bool m_formulaPageEnabled = false;
     std::unique_ptr<ItemDataProbe> m_probe;
     std::unique_ptr<ExprBridge> m_bridge;
+    // The items the grid showed as loaded, and those it stored since.
+    QSet<int> m_shown;
 };
 
 } // namespace wj::items

@@ -417,6 +417,72 @@ TEST_P(ConfirmTest, AnItemUsedElsewhereBetweenDeletionAndConfirmationIsKept)
     }
 }
 
+// While this window is open another workstation's 项目设置 stores 补贴: a new
+// item of the list, or one its category takes in. This window never showed it,
+// so its grid cannot hold it; its confirmation (津贴 deleted here) leaves 补贴
+// where the other stored it and takes away only what was deleted here.
+TEST_P(ConfirmTest, AnItemStoredElsewhereWhileTheWindowIsOpenIsNotTakenAway)
+{
+    const int basic = account().number(u"基本工资"_s);
+    const auto forget = [&](const QString& name) {
+        if (const int id = idOf(name); id > 0) {
+            EXPECT_TRUE(db().execute(u"DELETE FROM WA_WjtblSet WHERE iWjItem_id = ?"_s, {id}));
+            EXPECT_TRUE(db().dropColumn(u"WA_WjData"_s, u"F_"_s + QString::number(id)));
+            EXPECT_TRUE(db().dropColumn(u"WA_WjHZB"_s, u"FG_"_s + QString::number(id)));
+        }
+    };
+    const struct
+    {
+        const char* what;
+        SetUpMode mode; // here and there
+        bool newItem;   // 补贴 is made there; otherwise the list has it and 001 takes it in
+    } cases[] = {
+        {"the list; a new item", SetUpMode::masterList(), true},
+        {"the single category; a new item", SetUpMode::single(u"001"_s), true},
+        {"a category; taken in", SetUpMode::category(u"001"_s), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        forget(u"补贴"_s);
+        forget(u"津贴"_s);
+        const int allowance = account().number(u"津贴"_s);
+        if (!c.newItem)
+            account().number(u"补贴"_s);
+        // With no category open, an item a category lists is not deleted.
+        account().category(u"001"_s, c.mode.login.gbGradeOpen ? QList<int>{1, 2, 3, basic, allowance}
+                                                              : QList<int>{1, 2, 3, basic});
+        ASSERT_TRUE(account().ok()) << account().error().toStdString();
+        wj::db::SuiteDatabase other;
+        ASSERT_TRUE(scratch().open(other));
+
+        ItemSet here(db(), c.mode.grade, c.mode.login);
+        ASSERT_OK(here.load());
+        ItemSet there(other, c.mode.grade, c.mode.login);
+        ASSERT_OK(there.load());
+        there.editRows([&](QList<ItemRow>& rows) {
+            rows << (c.newItem ? fresh(u"补贴"_s, ItemType::Number, 8, 2, ItemProp::Addition)
+                               : account().rowsOf({idOf(u"补贴"_s)}).first());
+        });
+        ASSERT_EQ(there.confirm().status, Status::Saved);
+        const int extra = idOf(u"补贴"_s);
+        ASSERT_GT(extra, 0);
+
+        here.editRows([&](QList<ItemRow>& rows) { rows.removeIf([&](const ItemRow& r) { return r.id == allowance; }); });
+        const ConfirmResult r = here.confirm();
+        ASSERT_EQ(r.status, Status::Saved) << r.refusal.text.toStdString() << r.error.toStdString();
+        EXPECT_EQ(idOf(u"补贴"_s), extra);
+        EXPECT_FALSE(column(u"WA_WjData"_s, u"F_"_s + QString::number(extra)).name.isEmpty());
+        QList<int> listed;
+        for (const QVariantList& row :
+             db().rows(u"SELECT iWjItem_id FROM WA_WjItem WHERE cWjGradeNum = '001' ORDER BY iOrder"_s).valueOr())
+            listed << row.value(0).toInt();
+        if (c.mode.login.gbGradeOpen)
+            EXPECT_EQ(listed, (QList<int>{1, 2, 3, basic, extra})) << "001 keeps what it took in, after its grid";
+        const bool outOfTheCategoryOnly = c.mode.login.gbGradeOpen && !c.mode.login.gbOnlyGrade;
+        EXPECT_EQ(idOf(u"津贴"_s) > 0, outOfTheCategoryOnly) << "what was deleted here goes";
+    }
+}
+
 TEST_P(ConfirmTest, AFailureAnywhereLeavesItemsColumnsAndRowsAsTheyWere)
 {
     const int basic = account().number(u"基本工资"_s);
