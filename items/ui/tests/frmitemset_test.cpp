@@ -524,6 +524,33 @@ TEST_P(FrmItemSetTest, TheReferenceListsShowEveryNameWhole)
     messages.allowUnexpectedMessages(Answer::No);
 }
 
+// Every key of the operator and digit pads shows its caption whole ("<>",
+// ">=", "and", "or"), and the pads stay within the reference frame.
+TEST_P(FrmItemSetTest, ThePadsShowEveryKeyWhole)
+{
+    m_account->category(u"001"_s, {1, 2, 3}).person(u"001"_s, u"0001"_s, u"张三"_s);
+    SetUpMode s = SetUpMode::category(u"001"_s);
+    ScriptedMessageService messages;
+    frmItemSet w(db(), s.grade, s.login);
+    ASSERT_TRUE(w.load());
+    w.show();
+    control<QTabWidget>(w, u"SSTab1"_s)->setCurrentIndex(1);
+    QApplication::processEvents();
+    for (const QString& name : {u"operatorPad"_s, u"digitPad"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        auto* pad = control<QGroupBox>(w, name);
+        if (pad->isHidden()) {
+            control<QPushButton>(w, u"operatorPadSwap"_s)->click();
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(pad->isVisible());
+        EXPECT_EQ(wj::test::cutCaptions(*pad), QStringList());
+        EXPECT_TRUE(wj::test::shownWhole(*pad)) << "not cut by the frame around it";
+        wj::test::screenshot(w, u"frmitemset_"_s + name);
+    }
+    messages.allowUnexpectedMessages(Answer::No);
+}
+
 TEST_P(FrmItemSetTest, ThePageOfFormulasEditsTheListAndTakesOnlyValidFormulas)
 {
     const int basic = m_account->number(u"基本工资"_s);
