@@ -498,8 +498,10 @@ void clickEntry(QListWidget* list, const QString& text)
 }
 
 // Every name of the reference lists shows whole, the longest of twenty bytes
-// included: a list is as wide as its widest entry.
-TEST_P(FrmItemSetTest, TheReferenceListsShowEveryNameWhole)
+// included: a list is as wide as its widest entry. Every key of the operator
+// and digit pads shows its caption whole ("<>", ">=", "and", "00"), the pads
+// within the frame around them.
+TEST_P(FrmItemSetTest, TheReferenceListsAndPadsShowEveryTextWhole)
 {
     const int basic = m_account->number(u"基本工资"_s);
     const int pension = m_account->number(u"养老保险金个人部分"_s);
@@ -521,21 +523,6 @@ TEST_P(FrmItemSetTest, TheReferenceListsShowEveryNameWhole)
         EXPECT_TRUE(wj::test::shownWhole(*list)) << "not cut by the window around it";
     }
     wj::test::screenshot(w, u"frmitemset_reference_lists"_s);
-    messages.allowUnexpectedMessages(Answer::No);
-}
-
-// Every key of the operator and digit pads shows its caption whole ("<>",
-// ">=", "and", "or"), and the pads stay within the reference frame.
-TEST_P(FrmItemSetTest, ThePadsShowEveryKeyWhole)
-{
-    m_account->category(u"001"_s, {1, 2, 3}).person(u"001"_s, u"0001"_s, u"张三"_s);
-    SetUpMode s = SetUpMode::category(u"001"_s);
-    ScriptedMessageService messages;
-    frmItemSet w(db(), s.grade, s.login);
-    ASSERT_TRUE(w.load());
-    w.show();
-    control<QTabWidget>(w, u"SSTab1"_s)->setCurrentIndex(1);
-    QApplication::processEvents();
     for (const QString& name : {u"operatorPad"_s, u"digitPad"_s}) {
         SCOPED_TRACE(name.toStdString());
         auto* pad = control<QGroupBox>(w, name);
