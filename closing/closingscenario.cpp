@@ -555,8 +555,13 @@ Result<QString> closingTableCsv(db::SuiteDatabase& db, const QString& table, con
     const auto key = keys.constFind(table);
     if (key == keys.cend())
         return Error::invalid(u"no table "_s + table);
+    // A year without payroll tables (an account year the module never
+    // entered) has no item columns to name.
     const Result<db::Rows> itemRows =
-        db.rows(u"SELECT iWjItem_id, cSetWjItemName, iSetWjItemStyle, iDecimal FROM WA_WjtblSet ORDER BY iWjItem_id"_s);
+        db.tableExists(u"WA_WjtblSet"_s)
+            ? db.rows(u"SELECT iWjItem_id, cSetWjItemName, iSetWjItemStyle, iDecimal FROM WA_WjtblSet "
+                      "ORDER BY iWjItem_id"_s)
+            : Result<db::Rows>(db::Rows{});
     if (!itemRows.ok())
         return itemRows.error();
     struct Column

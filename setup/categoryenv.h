@@ -62,6 +62,8 @@ struct CategoryEnv
     // The main window's caption and its status panels 1 to 3.
     std::function<void(const QString& caption)> setMainCaption;
     std::function<void(int panel, const QString& text)> setPanelText;
+    // Told once a category is open.
+    std::function<void()> categoryOpened;
     // The change of business date, shown modally.
     std::function<void()> changeBusinessDate;
     // After "未建立部门，请先建立部门。": asks whether to set the departments up

@@ -72,6 +72,8 @@ bool openCategory(CategoryEnv& env, const QString& number)
     if (env.menus)
         env.menus->SetGradeMenus();
     login.gbGradeOpen = true;
+    if (env.categoryOpened)
+        env.categoryOpened();
     return true;
 }
 

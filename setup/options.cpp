@@ -243,6 +243,24 @@ Status Options::applyItems(const QString& category, const CategoryFlags& flags)
     return hooks.reapplyItems(*m_env.db, grade, *m_env.login, m_env.login->gbOnlyGrade);
 }
 
+Result<Options::Records> Options::calculationRecords(const QStringList& categories)
+{
+    const auto& record = m_env.registries->optionItems().calculationRecord;
+    Records records;
+    for (const QString& category : categories) {
+        const Result<QList<int>> months = m_store.markedOpenMonths(category);
+        if (!months.ok())
+            return months.error();
+        for (const int month : *months) {
+            const Result<QString> r = record(*m_env.db, category, month);
+            if (!r.ok())
+                return r.error();
+            records.insert({category, month}, *r);
+        }
+    }
+    return records;
+}
+
 Status Options::write()
 {
     db::SuiteDatabase& db = *m_env.db;
@@ -252,6 +270,19 @@ Status Options::write()
         const Result<QStringList> scope = m_store.scope(categoryOpen() ? number() : QString());
         if (!scope.ok())
             return scope.error();
+        QStringList categories = *scope;
+        categories.removeAll(kAccountRow);
+        // What the marked months calculate with before the save: a save that
+        // leaves it as it was (确定 with nothing changed, or only the mode
+        // switched) takes no mark.
+        const bool recorded = m_env.registries && m_env.registries->optionItems().calculationRecord;
+        Records before;
+        if (recorded) {
+            Result<Records> read = calculationRecords(categories);
+            if (!read.ok())
+                return read.error();
+            before = std::move(read.value());
+        }
         for (const QString& category : *scope)
             if (Status s = m_store.writeFlags(category, flags); !s.ok())
                 return s;
@@ -272,8 +303,16 @@ Status Options::write()
                     return applied;
         // Small change, tax and rates decide what every open month of each
         // category written calculates to, as the database holds the months now.
-        QStringList categories = *scope;
-        categories.removeAll(kAccountRow);
+        if (recorded) {
+            const Result<Records> after = calculationRecords(categories);
+            if (!after.ok())
+                return after.error();
+            QStringList changed;
+            for (auto it = before.cbegin(); it != before.cend(); ++it)
+                if (after->value(it.key()) != it.value() && !changed.contains(it.key().first))
+                    changed << it.key().first;
+            categories = changed;
+        }
         return shell::clearOpenMonthsMarks(db, categories, shell::MarksTaken::Both);
     });
 }

@@ -5,6 +5,7 @@
 #include "setup/setupnotice.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -101,6 +102,9 @@ private:
     // Every rate is empty (none) or a number above 0; else the notice names the month.
     bool ratesValid();
     bool ratesInRange(bool setToOne);
+    // The calculation's record of each marked open month, by category and month.
+    using Records = QMap<std::pair<QString, int>, QString>;
+    Result<Records> calculationRecords(const QStringList& categories);
     Status write();
     Status applyItems(const QString& category, const CategoryFlags& flags);
     void afterCommit();

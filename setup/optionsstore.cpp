@@ -32,6 +32,20 @@ Result<QStringList> OptionsStore::accountRows()
     return out;
 }
 
+Result<QList<int>> OptionsStore::markedOpenMonths(const QString& category)
+{
+    const Result<db::Rows> rows =
+        m_db.rows(u"SELECT iMonth FROM WA_State WHERE cWjGradeNum = ? AND (bCalBZ <> 0 OR bSumBZ <> 0) "
+                  "AND iMonth > (SELECT iLastMonth FROM WA_account WHERE cWjGradeNum = ?) ORDER BY iMonth"_s,
+                  {category, category});
+    if (!rows.ok())
+        return rows.error().withMessage(u"WA_State"_s);
+    QList<int> out;
+    for (const QVariantList& row : *rows)
+        out << row.value(0).toInt();
+    return out;
+}
+
 bool OptionsStore::hasPersons(const QStringList& categories)
 {
     for (const QString& c : categories)

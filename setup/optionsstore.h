@@ -39,6 +39,8 @@ public:
     Result<QStringList> accountRows();
     // cHLDate → iFlat of a category.
     Result<QMap<QString, QVariant>> rates(const QString& category);
+    // The category's months after its last closed month that carry a mark.
+    Result<QList<int>> markedOpenMonths(const QString& category);
 
     Status writeFlags(const QString& category, const CategoryFlags& flags);
     // Appends "+代扣税" to the formula of item 2 unless it holds 代扣税 already.

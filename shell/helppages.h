@@ -17,6 +17,8 @@ struct HelpPage
 
 // Every page, the contents ("index.html") first.
 const QList<HelpPage>& helpPages();
+// Whether some page answers the topic.
+bool isHelpTopic(const QString& topic);
 // The file of the page a topic opens; a topic no page lists (a window without
 // a page of its own, or none at all) opens the contents.
 QString helpPageOf(const QString& topic);

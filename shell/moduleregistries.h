@@ -53,8 +53,9 @@ struct StartUpHooks
     void whenMainWindowReady(const QString& name, Hook hook);
 };
 
-// What the options need of the payroll items, which the set-up cannot link: the
-// items fill these when they register. Unset hooks are passed over.
+// What the options need of the payroll items and the calculation, which the
+// set-up cannot link: those fill these when they register. Unset hooks are
+// passed over.
 struct OptionItemHooks
 {
     // Gives the category its fixed items 4 and 5 (small change) and 6 (tax)
@@ -67,6 +68,10 @@ struct OptionItemHooks
     std::function<Status(db::SuiteDatabase& db, const Grade& grade, const Session& session,
                          bool singleCategory)>
         reapplyItems;
+    // What a category's month calculates with besides its rows, as one digest
+    // (the calculation's record): a save that leaves it as it was for every
+    // marked month takes no mark. Unset, a save takes the open months' marks.
+    std::function<Result<QString>(db::SuiteDatabase& db, const QString& grade, int month)> calculationRecord;
 };
 
 // Everything the subsystems register when the module starts: the account

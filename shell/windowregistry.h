@@ -158,6 +158,11 @@ inline constexpr Hook<void()> ReLogin{u"mnuReLogin_Click"};
 // Wait message: shows frmMessage modally for a job. Without it the job runs at once.
 inline constexpr Hook<void(int)> WaitMessage{u"frmMessage"};
 
+// A category has just been opened (a command, the chooser, a new category or
+// the single category at start-up): the main window tells what its business
+// month still needs.
+inline constexpr Hook<void()> CategoryOpened{u"CategoryOpened"};
+
 // Category, month-end, reversal and page-setup commands, each with its own checks.
 inline constexpr Hook<void()> NewGrade{u"mnuNew_Click"};
 inline constexpr Hook<void()> OpenGrade{u"mnuOpen_Click"};

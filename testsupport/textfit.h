@@ -2,7 +2,10 @@
 
 #include <QStringList>
 
+class QLabel;
+class QLineEdit;
 class QListWidget;
+class QString;
 class QWidget;
 
 namespace wj::test {
@@ -16,5 +19,12 @@ bool shownWhole(const QWidget& widget);
 // The entries a list meant to show all of them does not show whole: cut at
 // its side, or at its foot, or beyond it.
 QStringList entriesNotShownWhole(const QListWidget& list);
+// The captions of the push buttons in a widget that the room inside their
+// frame, less the style's margin, does not hold.
+QStringList cutCaptions(const QWidget& widget);
+// Whether a line edit's text area holds a text (its hint, say) whole.
+bool holdsWhole(const QLineEdit& edit, const QString& text);
+// The lines a word-wrapped label breaks its text into at its width, trimmed.
+QStringList shownLines(const QLabel& label);
 
 } // namespace wj::test

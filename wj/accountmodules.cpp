@@ -6,6 +6,7 @@
 #include "items/optionitems.h"
 #include "items/schema.h"
 #include "payout/schema.h"
+#include "payroll/calcrecord.h"
 #include "payroll/schema.h"
 #include "personnel/schema.h"
 #include "reports/analysis/schema.h"
@@ -38,8 +39,9 @@ void registerAccountModules(shell::ModuleRegistries& registries)
     payout::registerSeeders(registries);
     allocation::registerSeeders(registries);
 
-    // What the options need of the payroll items.
+    // What the options need of the payroll items and the calculation.
     items::registerOptionHooks(registries);
+    registries.optionItems().calculationRecord = payroll::calculationRecord;
 }
 
 } // namespace wj

@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,7 +33,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace wj::closing {
 
@@ -73,15 +77,25 @@ QLabel* label(const QString& name, const QString& text, QWidget* parent)
     return l;
 }
 
-// A frame of four notes; the blanks inside them make the lines wrap as they should.
+// A frame of four notes. The blanks inside a note break its line where they
+// stand: each note is as wide as its widest run of text between them, so what
+// follows the blanks starts the next line, and no gap shows.
 QGroupBox* notes(const QString& name, const QString& caption, const QStringList& lines, QWidget* parent)
 {
+    static const QRegularExpression blanks(u" {2,}"_s);
     auto* frame = new QGroupBox(caption, parent);
     frame->setObjectName(name);
     auto* column = new QVBoxLayout(frame);
     int n = 0;
-    for (const QString& line : lines)
-        column->addWidget(label(u"%1Line%2"_s.arg(name).arg(++n), line, frame));
+    for (const QString& line : lines) {
+        QLabel* note = label(u"%1Line%2"_s.arg(name).arg(++n), line, frame);
+        const QFontMetricsF metrics(note->font());
+        qreal widest = 0;
+        for (const QString& run : line.split(blanks))
+            widest = std::max(widest, metrics.horizontalAdvance(run));
+        note->setFixedWidth(int(std::ceil(widest)) + 1);
+        column->addWidget(note);
+    }
     column->addStretch();
     return frame;
 }

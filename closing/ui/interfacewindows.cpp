@@ -234,8 +234,7 @@ void frmjkmain::buildWindow()
     connect(m_buttons[12], &QAction::triggered, this, &frmjkmain::check);
     connect(m_buttons[14], &QAction::triggered, this, [this] {
         if (m_site.main)
-            if (QAction* help = m_site.main->menuAction(u"mnuML"_s))
-                help->trigger();
+            m_site.main->showHelpOf(this);
     });
     connect(m_buttons[15], &QAction::triggered, this, [this] { shell::closeWindow(this); });
 
@@ -785,8 +784,7 @@ frmdatajk::frmdatajk(InterfaceSite site, QWidget* parent)
     connect(m_buttons[u"cmdout"_s], &QPushButton::clicked, this, &frmdatajk::cmdout_Click);
     connect(m_buttons[u"cmdHelp"_s], &QPushButton::clicked, this, [this] {
         if (m_site.main)
-            if (QAction* help = m_site.main->menuAction(u"mnuML"_s))
-                help->trigger();
+            m_site.main->showHelpOf(this);
     });
     connect(m_buttons[u"cmdcc"_s], &QPushButton::clicked, this, &QWidget::close);
     auto* layout = new QHBoxLayout(this);

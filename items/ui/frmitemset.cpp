@@ -785,18 +785,24 @@ void frmItemSet::buildFormulaPage(QWidget* page)
         auto* grid = new QGridLayout(pad);
         grid->setContentsMargins(3, 3, 3, 3);
         grid->setSpacing(2);
-        int i = 0;
+        // Keys of one width, wide enough for the widest caption ("<>", "and").
+        QList<QPushButton*> buttons;
+        int keyWidth = px(this, 345);
         for (const QString& key : keys) {
             auto* b = new QPushButton(key.trimmed(), pad);
-            b->setFixedSize(px(this, 345), px(this, 330));
             b->setFocusPolicy(Qt::NoFocus);
             connect(b, &QPushButton::clicked, this, [this, key] { insertIntoFormula(key); });
-            grid->addWidget(b, i / 4, i % 4);
-            ++i;
+            keyWidth = std::max(keyWidth, ui::captionWidth(*b));
+            buttons << b;
         }
+        for (int i = 0; i < buttons.size(); ++i) {
+            buttons[i]->setFixedSize(keyWidth, px(this, 330));
+            grid->addWidget(buttons[i], i / 4, i % 4);
+        }
+        const int i = int(buttons.size());
         auto* swap = new QPushButton(swapCaption, pad);
         swap->setObjectName(name + u"Swap"_s);
-        swap->setFixedSize(px(this, 345 * 3) + 4, px(this, 330));
+        swap->setFixedSize(keyWidth * 3 + 2 * grid->spacing(), px(this, 330));
         swap->setFocusPolicy(Qt::NoFocus);
         grid->addWidget(swap, i / 4, i % 4, 1, 3);
         return std::pair{pad, swap};

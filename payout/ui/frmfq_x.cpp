@@ -132,6 +132,7 @@ void frmfq_x::buildWindow()
     m_tabs->addTab(page2, u"工资发放取款单"_s);
     m_tabs->installEventFilter(this);
     connect(m_tabs, &QTabWidget::currentChanged, this, &frmfq_x::tabChanged);
+    setProperty("helpContextId", helpContext());
 
     setPrintGrid(*m_grids[0]);
 }
@@ -314,6 +315,8 @@ void frmfq_x::tabChanged(int index)
     grid->setCol(index == 1 ? 2 : 1);
     grid->raise();
     setPrintGrid(*grid);
+    // The page's help, for F1 and 帮助 alike.
+    setProperty("helpContextId", helpContext());
 }
 
 int frmfq_x::helpContext() const
@@ -343,7 +346,6 @@ void frmfq_x::fillPrintHead(shell::PrnHead& head) const
 void frmfq_x::help()
 {
     m_tabs->setFocus();
-    m_tabs->setWhatsThis(QString::number(helpContext()));
     PayoutWindow::help();
 }
 

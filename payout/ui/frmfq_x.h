@@ -77,7 +77,7 @@ public:
     QList<QWidget*> tbrSideGrids() override;
 
 protected:
-    // The tab's help context on the tabs, then the main window's help.
+    // The tab strip takes the focus; help opens at the page of the tab shown.
     void help() override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

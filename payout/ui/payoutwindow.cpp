@@ -55,8 +55,7 @@ void PayoutWindow::wireCommonButtons()
 void PayoutWindow::help()
 {
     if (m_main)
-        if (QAction* help = m_main->menuAction(u"mnuML"_s))
-            help->trigger();
+        m_main->showHelpOf(this);
 }
 
 void PayoutWindow::LoadTbrCap()

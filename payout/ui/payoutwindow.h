@@ -66,7 +66,7 @@ protected:
     void buildToolbar(const QString& name, std::span<const Button> buttons);
     // 打印, 预览 and 输出 (buttons 1 to 3), and the buttons keyed "help" and "exit".
     void wireCommonButtons();
-    // 帮助: the main window's help menu.
+    // 帮助: the page F1 opens in the window.
     virtual void help();
     void print(int mode);
 

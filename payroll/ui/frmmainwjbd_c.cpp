@@ -136,8 +136,7 @@ void frmMainWjBD_c::buildWindow()
     });
     connect(m_buttons.value(u"help"_s), &QAction::triggered, this, [this] {
         if (m_services.main)
-            if (QAction* help = m_services.main->menuAction(u"mnuML"_s))
-                help->trigger();
+            m_services.main->showHelpOf(this);
     });
     m_progress = new QProgressBar(m_toolbar);
     m_progress->setObjectName(u"PB1"_s);

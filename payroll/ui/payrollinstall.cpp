@@ -9,6 +9,7 @@
 #include "payroll/ui/frmmainwjbd_c.h"
 #include "platform/ui/messageservice.h"
 #include "platform/core/log.h"
+#include "platform/ui/statusbar.h"
 #include "platform/portal/portallogin.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/messagenotifier.h"
@@ -20,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -60,6 +62,18 @@ void registerMonthGuards(shell::WindowRegistry& registry, shell::ModuleRun& run)
     registry.add(shell::hooks::CheckCalcDone, [r, month] {
         shell::MessageServiceNotifier notifier;
         return monthCalculated(r->model(), month(), notifier);
+    });
+    // A setting changed while no category was open took no mark the clerk
+    // heard of: the month opened says what its gate wants, on one line.
+    registry.add(shell::hooks::CategoryOpened, [r, month] {
+        const Result<MonthVerdict> verdict = monthVerdict(r->model(), month());
+        if (!verdict.ok()) {
+            logged(lcPayroll(), verdict.error(), u"the month of the category opened"_s);
+            return;
+        }
+        if (*verdict != MonthVerdict::Vouched)
+            ui::tellInStatusBar(r->mainWindow(),
+                                monthRefusalText(*verdict).remove(QRegularExpression(u"\\s+"_s)));
     });
 }
 

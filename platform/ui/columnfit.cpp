@@ -3,14 +3,20 @@
 #include <QAbstractItemModel>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QTreeView>
 
 #include <algorithm>
+#include <cmath>
 
 namespace wj::ui {
 
@@ -88,6 +94,34 @@ void widenToContents(QListWidget& list)
         list.setFixedWidth(need);
     else
         list.setMinimumWidth(need);
+}
+
+int captionWidth(const QPushButton& button)
+{
+    const QStyle* style = button.style();
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    int width = int(std::ceil(QFontMetricsF(button.font()).horizontalAdvance(button.text())))
+                + style->pixelMetric(QStyle::PM_ButtonMargin, &option, &button)
+                + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &button);
+    if (button.autoDefault() || button.isDefault())
+        width += 2 * style->pixelMetric(QStyle::PM_ButtonDefaultIndicator, &option, &button);
+    return width;
+}
+
+int textWidth(const QLineEdit& edit, const QString& text)
+{
+    // QLineEdit keeps two pixels beside its text on each side, and elides a
+    // hint that is wider by a fraction of a pixel.
+    constexpr int kSideMargin = 2;
+    const QMargins margins = edit.textMargins();
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+    const int frame =
+        option.rect.width() - edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit).width();
+    return int(std::ceil(QFontMetricsF(edit.font()).horizontalAdvance(text))) + 2 * kSideMargin + margins.left()
+           + margins.right() + frame;
 }
 
 } // namespace wj::ui

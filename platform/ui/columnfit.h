@@ -1,6 +1,9 @@
 #pragma once
 
+class QLineEdit;
 class QListWidget;
+class QPushButton;
+class QString;
 class QTableView;
 class QTreeView;
 
@@ -20,5 +23,13 @@ int contentsWidth(const QListWidget& list);
 // Widens a list box to contentsWidth; a designed width with room to spare
 // stays. A fixed width stays fixed, only wider.
 void widenToContents(QListWidget& list);
+
+// The width a push button needs to show its caption whole: the text, the
+// style's margin and its frame (without the least width a style gives a
+// captioned button).
+int captionWidth(const QPushButton& button);
+// The width a line edit needs to show a text (its hint, say) whole, its
+// margins and frame included.
+int textWidth(const QLineEdit& edit, const QString& text);
 
 } // namespace wj::ui

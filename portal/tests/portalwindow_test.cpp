@@ -9,7 +9,9 @@
 #include "portal/portalwindow.h"
 #include "reports/analysis/analysissamples.h"
 #include "shell/dispatch.h"
+#include "shell/menulayout.h"
 #include "shell/session.h"
+#include "shell/stringtable.h"
 #include "testsupport/accountregistries.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/portalfixture.h"
@@ -349,6 +351,26 @@ TEST(PortalWindowTree, EachTableAndAnalysisEntryNamesWhatItsIdOpens)
     }
     EXPECT_EQ(tables.size(), 10);
     EXPECT_EQ(analyses.size(), 9);
+}
+
+// The entry that copies persons between categories carries the name of the
+// main window's command its id runs (人员信息复制, whose window is 人员表结构复制).
+TEST(PortalWindowTree, ThePersonCopyEntryNamesTheCommandItRuns)
+{
+    portal::PortalWindow w;
+    const QString menu = shell::Dispatcher::menuOfFunction(u"WA0107"_s);
+    QString command;
+    shell::forEachMenuEntry(shell::menuBarLayout(), [&](const shell::MenuEntry& e) {
+        if (e.name == menu)
+            command = shell::resString(e.textNumber);
+    });
+    command = command.section(u'(', 0, 0).trimmed();
+    ASSERT_EQ(command, u"人员信息复制"_s);
+    QString entry;
+    for (QTreeWidgetItemIterator it(w.findChild<QTreeWidget*>(u"tvwMenu"_s)); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toString() == u"WA0107"_s)
+            entry = (*it)->text(0);
+    EXPECT_EQ(entry, command);
 }
 
 WJ_INSTANTIATE_DB_TEST(PortalWindowTest);

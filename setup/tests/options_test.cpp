@@ -1,4 +1,5 @@
 #include "items/optionitems.h"
+#include "payroll/calcrecord.h"
 #include "platform/db/identifiers.h"
 #include "setup/options.h"
 #include "setup/tests/settingsfixture.h"
@@ -7,6 +8,8 @@
 #include "testsupport/monthmarks.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::setup;
@@ -26,6 +29,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         wj::items::registerOptionHooks(registries);
+        registries.optionItems().calculationRecord = wj::payroll::calculationRecord;
         env.registries = &registries;
         exec(u"INSERT INTO WA_WjtblSet (cSetWjItemName, iSetWjItemStyle, iSetWjItemLenth, iDecimal, "
              "iSetWjItemProp, iWjNum) VALUES ('基本工资', 0, 10, 2, 0, 7)"_s);
@@ -190,6 +194,49 @@ TEST_P(OptionsTest, WithNoCategoryOpenEveryCategoryButTheDemonstrationIsUnified)
     EXPECT_EQ(itemsOf(u"998"_s), (QList<int>{1, 2, 3, basic}));
     EXPECT_EQ(itemsOf(u"999"_s), (QList<int>{1, 2, 3, basic}));
     EXPECT_TRUE(formula(u"998"_s, 1).isEmpty());
+}
+
+// 确定 takes the open months' marks only when what they calculate with
+// changed: with nothing changed, or only the person-number length or the
+// single/multiple switch, the marks stay and nobody is told.
+TEST_P(OptionsTest, OnlyAChangeTheCalculationReadsTakesTheMarks)
+{
+    // Single category is offered with the rows '000' and '001' alone.
+    exec(u"DELETE FROM WA_account WHERE cWjGradeNum IN ('002', '998', '999')"_s);
+    open(u"001"_s);
+    {
+        // The items as the options confirm them, once.
+        Options settle(env, portal);
+        settle.load();
+        ASSERT_EQ(settle.save(nullptr), Save::Saved) << settle.notice().text.toStdString();
+    }
+    struct Case
+    {
+        const char* what;
+        std::function<void(Options&)> change;
+        QString marks;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](Options&) {}, u"1 1"_s},
+        {"the person-number length", [](Options& o) { o.psnLen = u"6"_s; }, u"1 1"_s},
+        {"single or multiple categories", [](Options& o) { o.single = !o.single; }, u"1 1"_s},
+        {"tax withheld", [](Options& o) { o.withholdTax = !o.withholdTax; }, u"0 0"_s},
+        {"small change", [](Options& o) { o.setSmallChange(!o.smallChange); }, u"0 0"_s},
+        {"the month's rate", [](Options& o) { o.rates[2].rate = u"7.5"_s; }, u"0 0"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(u"001"_s);
+        ASSERT_NO_FATAL_FAILURE(wj::test::markCalculatedAndSummed(db(), u"001"_s, 3));
+        Options options(env, portal);
+        options.load();
+        ASSERT_TRUE(options.lengthEnabled());
+        c.change(options);
+        wj::test::MarksTakenHeard heard(db());
+        ASSERT_EQ(options.save(nullptr), Save::Saved) << options.notice().text.toStdString();
+        EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), c.marks);
+        EXPECT_EQ(heard.take() > 0, c.marks == u"0 0"_s) << "the status bar's word";
+    }
 }
 
 TEST_P(OptionsTest, RatesAreCheckedBeforeAnythingIsWritten)

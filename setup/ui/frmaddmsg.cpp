@@ -5,7 +5,6 @@
 #include "setup/ui/settingsui.h"
 #include "shell/ui/windowhelpers.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -155,7 +154,6 @@ void frmAddMsg::cmdOK_Click()
         focusBox();
         return;
     }
-    m_closing = true;
     accept();
 }
 
@@ -173,13 +171,9 @@ void frmAddMsg::UpDown1_Down()
 
 void frmAddMsg::reject()
 {
-    // Esc belongs to the name box; the window closes only through "返回".
-}
-
-void frmAddMsg::closeEvent(QCloseEvent* event)
-{
-    if (!m_closing)
-        event->ignore();
+    // A window manager's close box, or Esc outside the name box (where it
+    // restores the name): the way out is "返回"'s, which saves the list.
+    cmdOK_Click();
 }
 
 bool frmAddMsg::eventFilter(QObject* watched, QEvent* event)

@@ -12,8 +12,9 @@ class QToolButton;
 
 namespace wj::setup {
 
-// "人员附加信息设置": the account's additional personnel fields. It has no close
-// box: "返回" saves the list and is the only way out.
+// "人员附加信息设置": the account's additional personnel fields. It asks for no
+// close box: "返回" saves the list, and a close box a window manager shows
+// anyway does what "返回" does.
 class frmAddMsg : public QDialog
 {
     Q_OBJECT
@@ -31,7 +32,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void showState();
@@ -47,7 +47,6 @@ private:
     QPushButton* m_del = nullptr;
     QPushButton* m_ok = nullptr;
     bool m_showing = false;
-    bool m_closing = false;
 };
 
 } // namespace wj::setup

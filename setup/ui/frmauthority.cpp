@@ -79,7 +79,7 @@ frmAuthority::frmAuthority(RightsStore& store, OperatorDirectory& directory, con
     setWindowTitle(u"权限设置"_s);
     // A fixed dialog: no minimise, maximise or control box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setProperty("HelpContextID", kHelpContextId);
+    setProperty("helpContextId", kHelpContextId);
     setFixedTwips(this, 9600, 6600);
 
     buildToolbar();
@@ -378,7 +378,7 @@ void frmAuthority::Update_Click()
 
 void frmAuthority::Help_Click()
 {
-    shell::ShowHelpPage(m_appPath, u"index"_s);
+    shell::ShowHelpPage(m_appPath, QString::number(kHelpContextId));
 }
 
 void frmAuthority::Exit_Click()

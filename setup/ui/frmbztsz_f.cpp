@@ -190,6 +190,8 @@ frmbztsz_f::frmbztsz_f(CategoryEnv& env, Options::Portal portal, Options::Refere
     shell::CenterForm(this);
     m_logic.load();
     showState();
+    // The help follows the tab.
+    setProperty("helpContextId", helpContext());
 }
 
 int frmbztsz_f::helpContext() const
@@ -264,6 +266,7 @@ void frmbztsz_f::tabChanged(int to)
         const QSignalBlocker block(m_tabs);
         m_tabs->setCurrentIndex(shown);
     }
+    setProperty("helpContextId", helpContext());
 }
 
 void frmbztsz_f::rateReference(int row)

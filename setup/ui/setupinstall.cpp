@@ -59,6 +59,7 @@ void fill(CategoryEnv& env, shell::ModuleRun& run, shell::Notifier& notifier,
         env.setPanelText = [main](int panel, const QString& text) {
             main->setPanelText(panel, text);
         };
+        env.categoryOpened = [main] { main->registry().call(shell::hooks::CategoryOpened); };
         env.changeBusinessDate = [main] {
             main->registry().call(shell::hooks::ChangeBusinessDate);
         };

@@ -68,10 +68,11 @@ protected:
     }
 };
 
-// F1 in a window of this run that names its help context (the property
-// "helpContextId", a context id or a window's name) opens that page. A window
-// that answers F1 itself takes it by its shortcut before it gets here, or
-// names no context.
+// F1 in a window of this run opens its page (helpTopicOf), or the contents
+// when it names none. The run's windows are the main window and what lies in
+// it, and the dialogs shown without an owner; a window of another main window
+// is left alone. A window that answers F1 itself takes it by its shortcut
+// before it gets here.
 class HelpKey final : public QObject
 {
 public:
@@ -90,16 +91,13 @@ protected:
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
             return false;
-        QString topic;
-        QWidget* root = nullptr;
-        for (QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
-            if (topic.isEmpty())
-                topic = w->property("helpContextId").toString();
-            root = w;
-        }
-        if (topic.isEmpty() || root != m_main)
+        const auto* widget = static_cast<QWidget*>(watched);
+        const QWidget* root = widget;
+        while (root->parentWidget())
+            root = root->parentWidget();
+        if (root != m_main && qobject_cast<const QMainWindow*>(root))
             return false;
-        ShowHelpPage(m_session.gcAppPath, topic);
+        ShowHelpPage(m_session.gcAppPath, helpTopicOf(widget));
         return true;
     }
 
@@ -631,6 +629,11 @@ void MDIMain::fillWindowList()
 void MDIMain::showHelp()
 {
     ShowHelpPage(m_session.gcAppPath, u"index"_s);
+}
+
+void MDIMain::showHelpOf(const QWidget* window)
+{
+    ShowHelpPage(m_session.gcAppPath, helpTopicOf(window));
 }
 
 // --- placement and unload ------------------------------------------------------

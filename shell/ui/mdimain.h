@@ -98,6 +98,8 @@ public:
     bool showDesk() const { return m_showDesk; }
 
     QAction* menuAction(const QString& name) const { return m_actions.value(name); }
+    // A window's 帮助: the page F1 opens in it.
+    void showHelpOf(const QWidget* window);
     QMenu* popupMenu(const QString& name) const { return m_popups.value(name); }
     // Shows a pop-up menu for a business window; its commands call back into that
     // window (which implements the matching pop-up interface).

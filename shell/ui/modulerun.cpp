@@ -464,6 +464,7 @@ bool ModuleRun::openSingleCategory(bool relogin)
     m_ctx.gbGradeOpen = true;
     m_main->menuModel().setText(u"mnuDeptSel"_s, relogin ? u"部门设置"_s : resString(86));
     m_main->menus().AfterMenuChange();
+    m_main->registry().call(hooks::CategoryOpened);
     return true;
 }
 

@@ -107,6 +107,17 @@ void ShowHelpPage(const QString& appPath, const QString& topic)
     QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
+QString helpTopicOf(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (const QString id = w->property("helpContextId").toString(); !id.isEmpty())
+            return id;
+        if (isHelpTopic(w->objectName()))
+            return w->objectName();
+    }
+    return {};
+}
+
 namespace {
 
 QRect availableArea(const QWidget* window)

@@ -34,6 +34,10 @@ void fitToScreen(QWidget* window);
 // helpPageOf) from help/ of the module folder in the system's browser, or
 // says that it is missing.
 void ShowHelpPage(const QString& appPath, const QString& topic);
+// The topic F1 opens in a widget: the nearest help context id set on it or on
+// a widget it lies in (the property "helpContextId"), else the nearest name of
+// a window that a page answers; empty (the contents) without either.
+QString helpTopicOf(const QWidget* widget);
 // 退出 of a business window: inside the main window its frame closes with it,
 // so that no empty frame stays behind and the closing steps run once.
 void closeWindow(QWidget* window);

@@ -188,7 +188,9 @@ TEST_P(PersonTaxExportTest, HandOverDocumentHoldsEveryPersonOfTheOperator)
     PersonTaxExport& own = exporter(shell::AuthList::departments({u"01"_s}));
     map(own, u"纳税额"_s, u"yTax"_s);
     QStringList persons;
-    for (const TaxExportRecord& r : *own.records())
+    const Result<QList<TaxExportRecord>> ownRecords = own.records();
+    ASSERT_TRUE(ownRecords.ok()) << ownRecords.error().text().toStdString();
+    for (const TaxExportRecord& r : *ownRecords)
         persons << r.person;
     EXPECT_EQ(persons, (QStringList{u"001"_s, u"003"_s}));
 }
@@ -211,7 +213,9 @@ TEST_P(PersonTaxExportTest, SheetRowsFollowTheTickAndTheReportPersons)
     };
     for (const Case& c : cases) {
         QStringList got;
-        for (const TaxExportRecord& r : *e.records(c.withZero, c.persons))
+        const Result<QList<TaxExportRecord>> records = e.records(c.withZero, c.persons);
+        ASSERT_TRUE(records.ok()) << records.error().text().toStdString();
+        for (const TaxExportRecord& r : *records)
             got << r.person;
         EXPECT_EQ(got, c.expected) << c.withZero;
     }

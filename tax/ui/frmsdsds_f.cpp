@@ -90,6 +90,7 @@ WithholdingWindow::~WithholdingWindow() = default;
 void WithholdingWindow::buildWindow()
 {
     setObjectName(m_foreign ? u"frmSDSDSWB_f"_s : u"frmSDSDS_f"_s);
+    setProperty("helpContextId", 36120003);
     setWindowTitle((m_foreign ? u"扣缴个人所得税——外币"_s : u"个人所得税"_s) + u"-(工资类别："_s +
                    m_env.grade->cWjGradeName + u')');
 

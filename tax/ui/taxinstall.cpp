@@ -117,10 +117,7 @@ void shareRun(TaxReportEnv& env, TaxRun& run, shell::ModuleRun& moduleRun)
     env.main = main;
     env.print = moduleRun.printRun();
     env.restoreMenus = run.restoreMenus;
-    env.openHelp = [main] {
-        if (QAction* help = main->menuAction(QStringLiteral("mnuML")))
-            help->trigger();
-    };
+    env.openHelp = [main](const QWidget* window) { main->showHelpOf(window); };
     shell::ModuleRun* m = &moduleRun;
     env.parseDate = [m](const QString& text) { return m->services().ParseDate(text); };
 }

@@ -59,7 +59,7 @@ void TaxReportWindow::buildToolbar(std::span<const ReportButton> buttons)
             [this] { print(shell::PrintService::Export); });
     connect(m_buttons.value(u"help"_s), &QAction::triggered, this, [this] {
         if (reportEnv().openHelp)
-            reportEnv().openHelp();
+            reportEnv().openHelp(this);
     });
     connect(m_buttons.value(u"exit"_s), &QAction::triggered, this, [this] {
         commitEdit();

@@ -51,7 +51,7 @@ struct TaxReportEnv
     shell::PrintRun* print = nullptr;   // print service and margins; absent in tests
     std::function<void()> endTask;      // TaskCls.TaskEnd of the window's task
     std::function<void()> restoreMenus; // SetGradeMenus
-    std::function<void()> openHelp;
+    std::function<void(const QWidget* window)> openHelp;
     // PortalServices.ParseDate; unset: ISO dates only.
     std::function<QDate(const QString&)> parseDate;
 };

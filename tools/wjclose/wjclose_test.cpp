@@ -1,5 +1,6 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/portal/systemadmin.h"
+#include "platform/suite/suiteschema.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/portalfixture.h"
 #include "testsupport/programrun.h"
@@ -197,6 +198,30 @@ QString itemColumn(wj::db::SuiteDatabase& db, const QString& item)
 {
     return u"F_"_s
            + db.scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {item}).valueOr().toString();
+}
+
+// Next year as the portal makes it, before the module ever entered it (the
+// demo's 2025): the suite's tables and no payroll table. Printing is no
+// failure: its suite tables follow this year's, its payroll tables are not there.
+TEST_P(WjcloseTest, ANextYearWithoutPayrollTablesIsPrintedAsItStands)
+{
+    const QStringList at{u"--server"_s, server()};
+    const QStringList none{u"--run"_s, u"none"_s, data(u"golden.json"_s)};
+    const Outcome loaded = wjclose(at + none);
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
+    {
+        wj::db::SuiteDatabase next;
+        ASSERT_TRUE(openYear(server(), 2025, next)) << next.lastError().toStdString();
+        ASSERT_FALSE(next.tableExists(u"WA_WjtblSet"_s));
+        const wj::Status made = wj::suite::createAccountTables(next);
+        ASSERT_TRUE(made.ok()) << made.error().text().toStdString();
+    }
+    const Outcome printed = wjclose(at + QStringList{u"--no-load"_s} + none);
+    EXPECT_EQ(printed.exitCode, 0) << printed.err.toStdString();
+    EXPECT_EQ(printed.err.toStdString(), "");
+    EXPECT_TRUE(printed.out.startsWith(loaded.out)) << "this year as it was";
+    EXPECT_TRUE(printed.out.contains(u"\n# 2025/GL_mend\n"_s)) << printed.out.toStdString();
+    EXPECT_FALSE(printed.out.contains(u"# 2025/WA_"_s)) << printed.out.toStdString();
 }
 
 TEST_P(WjcloseTest, TheGoldenYearEndCarriesIntoNextYearAndRefusalsExitOne)

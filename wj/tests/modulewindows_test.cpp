@@ -3,25 +3,32 @@
 
 #include "closing/interfacestore.h"
 #include "closing/ui/interfacewindows.h"
+#include "payout/ui/frmfqpme_x.h"
 #include "payroll/ui/frmmainwjbd_c.h"
 #include "platform/portal/ui/logindialog.h"
 #include "platform/portal/ui/suitedeptarchive.h"
 #include "platform/ui/flexgrid.h"
+#include "setup/categorycommands.h"
 #include "shell/accountstore.h"
 #include "shell/dispatch.h"
 #include "shell/gridtreehelpers.h"
+#include "shell/helppages.h"
 #include "shell/menumodel.h"
 #include "shell/ui/frmmessage.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
+#include "shell/ui/windowhelpers.h"
 #include "testsupport/monthmarks.h"
 #include "testsupport/screenshot.h"
+#include "testsupport/typing.h"
 #include "wj/registermodule.h"
 #include "wj/tests/demomarchtest.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,9 +37,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSet>
+#include <QStatusBar>
+#include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 namespace wj {
 namespace {
@@ -541,5 +555,253 @@ TEST_P(ModuleWindowsTest, TheDepartmentArchiveWaitsForAPayrollWriterHoldingTheMo
     EXPECT_TRUE(run.LogOff());
 }
 
+// A category opens on a month its gate no longer vouches for (a setting
+// changed while no category was open, a month calculated and not summed):
+// the main window's status bar says so in the gate's words, on one line,
+// whether the chooser, 打开工资类别 or the start-up of the single category
+// opened it. A month the gate vouches for opens without a word.
+TEST_P(ModuleWindowsTest, ACategoryOpenedOnAMonthItsGateRefusesSaysSoInTheStatusBar)
+{
+    const QString notCalculated =
+        u"本月未进行'工资变动'功能或数据有变化，请先进入'工资变动'重新计算数据，否则数据可能不正确。"_s;
+    const QString notSummed = u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s;
+    ASSERT_NO_FATAL_FAILURE(makeAccount(3, true));
+    db::SuiteDatabase account;
+    ASSERT_TRUE(account.open(loginAt(u"setup"_s, u"sup"_s)->ConnectString()));
+    ASSERT_TRUE(account.execute(u"UPDATE WA_account SET bOnlyWjGrade = 0"_s));
+    const auto choose = [](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>(u"lstGrade"_s);
+        EXPECT_TRUE(list && list->count() == 1);
+        if (!list || list->count() == 0)
+            return int(QDialog::Rejected);
+        list->setCurrentRow(0);
+        if (auto* open = d.findChild<QRadioButton*>(u"optOpen"_s))
+            open->setChecked(true);
+        d.findChild<QPushButton*>(u"cmdOK"_s)->click();
+        return d.result();
+    };
+    const QString decimals = u"UPDATE WA_WjtblSet SET iDecimal = 3 WHERE cSetWjItemName = '基本工资'"_s;
+    {
+        messages.expectDialog(u"frmBuildXD"_s, choose);
+        shell::ModuleRun run;
+        ASSERT_NO_FATAL_FAILURE(start(run, u"2024-03-15"_s));
+        ASSERT_TRUE(messages.verify());
+        QStatusBar* bar = run.mainWindow()->statusBar();
+        ASSERT_TRUE(run.login().gbGradeOpen);
+        EXPECT_NE(bar->currentMessage(), notCalculated);
+        EXPECT_NE(bar->currentMessage(), notSummed);
+        struct Case
+        {
+            const char* what;
+            QString meanwhile; // with no category open
+            QString said;
+        };
+        const Case cases[] = {
+            {"as the month was calculated and summed", {}, {}},
+            {"an item's decimals changed with no category open", decimals, notCalculated},
+            {"calculated again, not summed", u"UPDATE WA_State SET bSumBZ = 0"_s, notSummed},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            trigger(run, u"mnuClose"_s);
+            ASSERT_FALSE(run.login().gbGradeOpen);
+            ASSERT_NO_FATAL_FAILURE(test::markCalculatedAndSummed(account, u"001"_s, 3));
+            if (!c.meanwhile.isEmpty()) {
+                ASSERT_TRUE(account.execute(c.meanwhile));
+            }
+            bar->clearMessage();
+            messages.expectDialog(u"frmbOpen_f"_s, choose);
+            trigger(run, u"mnuOpen"_s);
+            ASSERT_TRUE(messages.verify());
+            ASSERT_TRUE(run.login().gbGradeOpen);
+            EXPECT_EQ(bar->currentMessage(), c.said);
+        }
+        test::screenshot(*run.mainWindow(), u"category-opened-unsummed"_s);
+        EXPECT_TRUE(run.LogOff());
+    }
+    // The single category opens with the start-up.
+    ASSERT_TRUE(account.execute(u"UPDATE WA_account SET bOnlyWjGrade = 1"_s));
+    ASSERT_NO_FATAL_FAILURE(test::markCalculatedAndSummed(account, u"001"_s, 3));
+    ASSERT_TRUE(account.execute(u"UPDATE WA_WjtblSet SET iDecimal = 2 WHERE cSetWjItemName = '基本工资'"_s));
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-03-15"_s));
+    ASSERT_TRUE(run.login().gbGradeOpen);
+    EXPECT_EQ(run.mainWindow()->statusBar()->currentMessage(), notCalculated)
+        << "recorded with 3 decimals, opened with 2";
+    EXPECT_TRUE(run.LogOff());
+}
+
+// Where the help hands a page to the browser.
+class PageCatcher : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void open(const QUrl& url) { pages << url.fileName(); }
+
+public:
+    QStringList take() { return std::exchange(pages, {}); }
+    QStringList pages;
+};
+
+// F1, pressed as the clerk presses it, in each window the main window's
+// commands open, opens the page of the window's topic, or the contents where
+// it names none; 工资变动's 帮助 opens its page too. Every page of the help is
+// reached so from a window or a command that names its topic.
+TEST_P(ModuleWindowsTest, F1InEveryWindowOpensItsPage)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount(12, true));
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-12-15"_s));
+    portal::installLoginDialog();
+    shell::MDIMain* main = run.mainWindow();
+    // The pages beside the program, caught where the desktop would open them.
+    const QString app = m_temp.file(u"app"_s);
+    ASSERT_TRUE(QDir().mkpath(app + u"/help"_s));
+    for (const shell::HelpPage& page : shell::helpPages()) {
+        QFile file(app + u"/help/"_s + page.file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<html></html>");
+    }
+    run.login().gcAppPath = app;
+    PageCatcher catcher;
+    QDesktopServices::setUrlHandler(u"file"_s, &catcher, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"file"_s); });
+
+    // Where the clerk types in a shown window: the first control that takes the focus.
+    const auto pressF1In = [main](QWidget* window) {
+        test::activate(*main);
+        QWidget* at = window;
+        for (QWidget* w : window->findChildren<QWidget*>())
+            if (w->isVisible() && w->focusPolicy() != Qt::NoFocus) {
+                w->setFocus();
+                at = w;
+                break;
+            }
+        QTest::keyClick(at, Qt::Key_F1);
+    };
+    // A modal window of a command: F1 in it (after prepare), then it is left as Esc leaves it.
+    const auto inDialog = [&](const QString& menu, const QString& dialog,
+                              std::function<void(QDialog&)> prepare = {}) -> std::function<void()> {
+        return [&, menu, dialog, prepare] {
+            messages.expectDialog(dialog, [prepare](QDialog& d) {
+                if (prepare)
+                    prepare(d);
+                QTest::keyClick(&d, Qt::Key_F1);
+                d.reject();
+                return d.result();
+            });
+            trigger(run, menu);
+        };
+    };
+    // A window the command leaves open: F1 in it, then it closes.
+    const auto inWindow = [&](std::function<QWidget*()> open) -> std::function<void()> {
+        return [&, open] {
+            QWidget* window = open();
+            ASSERT_TRUE(window);
+            pressF1In(window);
+            shell::closeWindow(window);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+    };
+    const auto child = [&](const QString& menu) {
+        return [&, menu]() -> QWidget* {
+            trigger(run, menu);
+            return activeChild(run);
+        };
+    };
+    const auto clickOption2 = [](QDialog& d) { d.findChild<QRadioButton*>(u"Option2"_s)->click(); };
+
+    struct Row
+    {
+        const char* window;
+        std::function<void()> press;
+        QString page;
+    };
+    const Row rows[] = {
+        {"the main window, nothing open", [&] { QTest::keyClick(main, Qt::Key_F1); }, u"index.html"_s},
+        {"the desktop",
+         [&] {
+             main->sbStatusBar_PanelClick(5);
+             QTest::keyClick(main->desktop(), Qt::Key_F1);
+             main->sbStatusBar_PanelClick(5);
+         },
+         u"month.html"_s},
+        {"工资变动", inWindow([&] { return static_cast<QWidget*>(openChangeWindow(run)); }), u"payroll.html"_s},
+        {"工资变动's 帮助",
+         [&] {
+             payroll::frmMainWjBD_c* change = openChangeWindow(run);
+             ASSERT_TRUE(change);
+             change->findChild<QAction*>(u"help"_s)->trigger();
+             exit(change);
+         },
+         u"payroll.html"_s},
+        {"人员档案", inWindow(child(u"mnuPsn"_s)), u"personnel.html"_s},
+        {"工资分钱清单",
+         inWindow([&]() -> QWidget* {
+             messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
+                 static_cast<shell::frmMessage&>(d).t1_Timer();
+                 return int(QDialog::Accepted);
+             });
+             messages.expectDialog(u"frmfqpme_x"_s, [](QDialog& d) {
+                 static_cast<payout::frmfqpme_x&>(d).cancel();
+                 return d.result();
+             });
+             trigger(run, u"mnuMoney"_s);
+             return activeChild(run);
+         }),
+         u"payout.html"_s},
+        {"数据接口管理", inWindow([&] { return static_cast<QWidget*>(openInterfaceList(run)); }), u"interface.html"_s},
+        {"工资表", inWindow([&] {
+             trigger(run, u"mnuReport"_s);
+             return main->findChild<QWidget*>(u"frmSelectTable"_s);
+         }),
+         u"reports.html"_s},
+        {"选项", inDialog(u"mnuMainTain"_s, u"frmbztsz_f"_s), u"setup.html"_s},
+        {"人员附加信息设置", inDialog(u"mnuAppendSet"_s, u"frmAddMsg"_s), u"setup.html"_s},
+        {"权限设置", inDialog(u"mnuAuthSet"_s, u"frmAuthority"_s), u"setup.html"_s},
+        {"扣缴个人所得税", inDialog(u"mnuSDS"_s, u"frmSDMain_f"_s), u"tax.html"_s},
+        {"凭证查询", inDialog(u"mnuPZFind"_s, u"frmPZSearch"_s), u"allocation.html"_s},
+        {"月末处理", inDialog(u"mnuMonthHandle"_s, u"frmEndOfMonthProcess"_s), u"closing.html"_s},
+        {"月末处理, 年末处理 chosen", inDialog(u"mnuMonthHandle"_s, u"frmEndOfMonthProcess"_s, clickOption2),
+         u"yearend.html"_s},
+        {"反结账", inDialog(u"mnuReSettle"_s, u"frmReSettle"_s), u"closing.html"_s},
+        {"反结账's category chooser",
+         [&] {
+             messages.expectDialog(u"frmSelGrd"_s, [](QDialog& d) {
+                 QTest::keyClick(&d, Qt::Key_F1);
+                 return int(QDialog::Rejected);
+             });
+             main->registry().call(setup::hooks::ReverseGradeChooser);
+         },
+         u"closing.html"_s},
+        {"更改业务时间", inDialog(u"mnuChangeTime"_s, u"frmChangeTime_q"_s), u"index.html"_s},
+        {"会计日历", inDialog(u"mnuCalen"_s, u"frmKJYL"_s), u"index.html"_s},
+        {"重新注册's login",
+         [&] {
+             messages.expectDialog(u"LoginDialog"_s, [](QDialog& d) {
+                 QTest::keyClick(&d, Qt::Key_F1);
+                 d.findChild<QPushButton*>(u"cmdCancel"_s)->click();
+                 return d.result();
+             });
+             trigger(run, u"mnuReLogin"_s);
+         },
+         u"workstations.html"_s},
+    };
+    QSet<QString> reached;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.window);
+        row.press();
+        EXPECT_TRUE(messages.verify());
+        EXPECT_EQ(catcher.take(), QStringList{row.page});
+        reached.insert(row.page);
+    }
+    for (const shell::HelpPage& page : shell::helpPages())
+        EXPECT_TRUE(reached.contains(page.file)) << page.file.toStdString() << " is reached from no window";
+    EXPECT_TRUE(run.LogOff());
+}
+
 } // namespace
 } // namespace wj
+
+#include "modulewindows_test.moc"

@@ -10,7 +10,9 @@
 #include "shell/portalports.h"
 #include "shell/windowregistry.h"
 #include "testsupport/scriptedmessageservice.h"
+#include "testsupport/textfit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
@@ -67,6 +69,49 @@ protected:
     wj::test::ScriptedMessageService messages;
     Tasks tasks;
 };
+
+// The blanks inside a note break its line where they stand: what follows
+// them starts the next line, and no line shows a gap, in either frame.
+TEST_P(ClosingWindowsTest, TheNotesBreakWhereTheirBlanksStand)
+{
+    login.giPeriod = 12;
+    login.gbOnlyGrade = true;
+    frmEndOfMonthProcess dialog(site());
+    dialog.show();
+    struct Case
+    {
+        const char* note;
+        QString text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"Frame1Line1", u"1、将本月工资明细表置为不可    修改状态。"_s, {u"1、将本月工资明细表置为不可"_s, u"修改状态。"_s}},
+        {"Frame1Line2", u"2、自动生成下月工资明细表。"_s, {u"2、自动生成下月工资明细表。"_s}},
+        {"Frame1Line3", u"3、新增或删除人员不会对本月     数据产生影响。"_s,
+         {u"3、新增或删除人员不会对本月"_s, u"数据产生影响。"_s}},
+        {"Frame1Line4", u"4、不影响系统其它功能的执行。"_s, {u"4、不影响系统其它功能的执行。"_s}},
+        {"Frame2Line1", u"1、将本年工资明细表置为不可     修改状态。"_s, {u"1、将本年工资明细表置为不可"_s, u"修改状态。"_s}},
+        {"Frame2Line2", u"2、自动生成下年工资数据库。"_s, {u"2、自动生成下年工资数据库。"_s}},
+        {"Frame2Line3", u"3、新增或删除人员不会对本年     数据产生影响。"_s,
+         {u"3、新增或删除人员不会对本年"_s, u"数据产生影响。"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const QString name = QString::fromLatin1(c.note);
+        if (name.startsWith(u"Frame2"_s) && !child<QGroupBox>(dialog, u"Frame2"_s)->isVisible()) {
+            child<QRadioButton>(dialog, u"Option2"_s)->click();
+            shoot(dialog, u"frmEndOfMonthProcess_notes_yearend"_s);
+        }
+        QApplication::processEvents();
+        const QLabel* note = child<QLabel>(dialog, name);
+        ASSERT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(), c.text);
+        EXPECT_EQ(wj::test::shownLines(*note), c.lines);
+        EXPECT_TRUE(wj::test::shownWhole(*note));
+        if (name == u"Frame1Line1"_s)
+            shoot(dialog, u"frmEndOfMonthProcess_notes"_s);
+    }
+}
 
 TEST_P(ClosingWindowsTest, TheMonthEndDialogShowsItsOptionAndClosesTheMonth)
 {

@@ -534,8 +534,10 @@ void clickEntry(QListWidget* list, const QString& text)
 }
 
 // Every name of the reference lists shows whole, the longest of twenty bytes
-// included: a list is as wide as its widest entry.
-TEST_P(FrmItemSetTest, TheReferenceListsShowEveryNameWhole)
+// included: a list is as wide as its widest entry. Every key of the operator
+// and digit pads shows its caption whole ("<>", ">=", "and", "00"), the pads
+// within the frame around them.
+TEST_P(FrmItemSetTest, TheReferenceListsAndPadsShowEveryTextWhole)
 {
     const int basic = m_account->number(u"基本工资"_s);
     const int pension = m_account->number(u"养老保险金个人部分"_s);
@@ -557,6 +559,18 @@ TEST_P(FrmItemSetTest, TheReferenceListsShowEveryNameWhole)
         EXPECT_TRUE(wj::test::shownWhole(*list)) << "not cut by the window around it";
     }
     wj::test::screenshot(w, u"frmitemset_reference_lists"_s);
+    for (const QString& name : {u"operatorPad"_s, u"digitPad"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        auto* pad = control<QGroupBox>(w, name);
+        if (pad->isHidden()) {
+            control<QPushButton>(w, u"operatorPadSwap"_s)->click();
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(pad->isVisible());
+        EXPECT_EQ(wj::test::cutCaptions(*pad), QStringList());
+        EXPECT_TRUE(wj::test::shownWhole(*pad)) << "not cut by the frame around it";
+        wj::test::screenshot(w, u"frmitemset_"_s + name);
+    }
     messages.allowUnexpectedMessages(Answer::No);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/portal/ui/suitedeptarchive.h"
 #include "platform/portal/tests/archiveyear.h"
 #include "testsupport/screenshot.h"
+#include "testsupport/textfit.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -61,6 +62,20 @@ protected:
         child<QLineEdit>(d, u"txtDate"_s)->setText(year + u"-04-30"_s);
     }
 };
+
+// The server field's hint, which says what the field takes, shows whole.
+TEST(LoginDialogLook, TheServerFieldShowsItsHintWhole)
+{
+    PortalLogin login;
+    wj::portal::LoginDialog dialog(login, u"WA"_s);
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto* server = child<QLineEdit>(dialog, u"txtServer"_s);
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->placeholderText(), u"数据文件夹或 postgresql:// 地址，空为本机默认"_s);
+    EXPECT_TRUE(wj::test::holdsWhole(*server, server->placeholderText())) << server->width();
+    wj::test::screenshot(dialog, u"logindialog"_s);
+}
 
 TEST_P(LoginDialogTest, StaysOpenOnARefusalAndLogsInOnSuccess)
 {

@@ -1,6 +1,7 @@
 #include "platform/portal/ui/logindialog.h"
 
 #include "platform/portal/portallogin.h"
+#include "platform/ui/columnfit.h"
 #include "platform/ui/messageservice.h"
 
 #include <QDate>
@@ -30,6 +31,8 @@ LoginDialog::LoginDialog(PortalLogin& login, const QString& subsystem, QWidget* 
     };
     m_server = field(u"txtServer"_s);
     m_server->setPlaceholderText(u"数据文件夹或 postgresql:// 地址，空为本机默认"_s);
+    // The hint says what the field takes: it shows whole.
+    m_server->setMinimumWidth(ui::textWidth(*m_server, m_server->placeholderText()));
     m_user = field(u"txtUser"_s);
     m_password = field(u"txtPassword"_s);
     m_password->setEchoMode(QLineEdit::Password);

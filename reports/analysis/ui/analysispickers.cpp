@@ -369,6 +369,8 @@ frmOneItemSel_Z::frmOneItemSel_Z(const QList<ItemRec>& all, int kind, const QStr
     , m_appPath(appPath)
 {
     setObjectName(u"frmOneItemSel_Z"_s);
+    if (m_help != 0)
+        setProperty("helpContextId", m_help);
     setWindowTitle(u"分析表选项"_s);
     m_cmb = new QComboBox(this);
     m_cmb->setObjectName(u"cmb"_s);

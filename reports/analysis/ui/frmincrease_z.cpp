@@ -59,6 +59,7 @@ frmWjZESet_Z::frmWjZESet_Z(AnalysisSelection& sel, const QString& appPath, QWidg
     , m_appPath(appPath)
 {
     setObjectName(u"frmWjZESet_Z"_s);
+    setProperty("helpContextId", kHelpContext);
     setWindowTitle(u"工资总额设置"_s);
     auto* frame = new QGroupBox(this);
     auto* grid = new QGridLayout(frame);

@@ -165,7 +165,7 @@ void WjbDeptDialog::showEvent(QShowEvent* event)
 {
     setWindowTitle(m_request.name);
     if (m_request.helpContext != 0)
-        setProperty("HelpContextID", m_request.helpContext);
+        setProperty("helpContextId", m_request.helpContext);
     QDialog::showEvent(event);
 }
 

@@ -203,7 +203,7 @@ TEST_P(AuthorityWindowTest, OpensOnTheFirstOperatorAndCategoryInQueryMode)
     for (const QString& frame : {u"Frame1"_s, u"Frame2"_s, u"Frame3"_s})
         child<QWidget>(frame);
     EXPECT_EQ(child<QCheckBox>(u"chkAdmin"_s)->text(), u"工资类别主管"_s);
-    EXPECT_EQ(m_window->property("HelpContextID").toInt(), 36020207);
+    EXPECT_EQ(m_window->property("helpContextId").toInt(), 36020207);
 
     QTableWidget* grid = child<QTableWidget>(u"grdOperator"_s);
     EXPECT_TRUE(grid->isColumnHidden(0));

@@ -195,7 +195,10 @@ TEST_P(SettingsWindowsTest, TheFirstPersonCategoryTypedIntoTheEmptyListIsKept)
               (QStringList{u"干部"_s, u"工人"_s, u"临时"_s}));
 }
 
-TEST_P(SettingsWindowsTest, AdditionalFieldsTakeTenBytesAndHaveNoCloseBox)
+// The window asks for no close box; one a window manager shows anyway, or Esc
+// outside the name box, does what 返回 does: saves the list, or says why not
+// and stays.
+TEST_P(SettingsWindowsTest, AdditionalFieldsTakeTenBytesAndTheCloseBoxIsReturn)
 {
     exec(u"INSERT INTO WA_PsnMsg (iNum, cMsgName, iMsgType, iOrder) VALUES (1, '性别', 3, 1)"_s);
     frmAddMsg window(db());
@@ -206,16 +209,19 @@ TEST_P(SettingsWindowsTest, AdditionalFieldsTakeTenBytesAndHaveNoCloseBox)
     EXPECT_EQ(typedAndPasted(box, u"a,b c#"_s, u"d?e"_s), u"abc"_s);
     EXPECT_EQ(typedAndPasted(box, u"a,b c#"_s, u"de"_s), u"abcde"_s);
     box->clear();
-    // Esc restores the remembered name and does not close the window.
+    // Esc in the name box restores the remembered name and does not close the window.
     key(box, Qt::Key_Escape);
     EXPECT_EQ(box->text(), u"性别"_s);
     window.show();
-    window.reject();
-    window.close();
-    EXPECT_TRUE(window.isVisible()) << "only 返回 closes the window";
     child<QPushButton>(window, u"cmdAdd"_s)->click();
+    box->setText(u"性别"_s);
+    messages.expect(u"已有 '性别' ，请指定另一附加信息名。"_s, Answer::Ok).withIcon(Icon::Critical);
+    window.close();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_TRUE(window.isVisible()) << "a name 返回 refuses keeps the window";
     box->setText(u"学历"_s);
-    child<QPushButton>(window, u"cmdOK"_s)->click();
+    window.close();
+    EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(texts(u"SELECT cMsgName FROM WA_PsnMsg ORDER BY iOrder"_s),
               (QStringList{u"性别"_s, u"学历"_s}));

@@ -14,6 +14,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -571,9 +572,11 @@ TEST_F(MDIMainTest, TheWindowInFrontStaysThereWhenTheProgramIsActiveAgain)
     }
 }
 
-// F1 in a window of the run that names its help context opens that context's
-// page; a window that names none, or one of another main window, is left alone.
-TEST_F(MDIMainTest, F1OpensTheHelpPageOfTheWindowsContext)
+// F1 in a window of the run opens the page of its context, else the page its
+// name (or that of the window it lies in) is listed under, else the contents;
+// a dialog shown without an owner is the run's too; a window of another main
+// window is left alone.
+TEST_F(MDIMainTest, F1OpensThePageOfTheWindowOrTheContents)
 {
     login.gcAppPath = u"/nonexistent/wj"_s;
     auto main = makeMain();
@@ -581,18 +584,43 @@ TEST_F(MDIMainTest, F1OpensTheHelpPageOfTheWindowsContext)
     monthEnd.setProperty("helpContextId", 36310100);
     auto* field = new QLineEdit(&monthEnd);
     QDialog plain(main.get());
-    QDialog elsewhere;
+    QDialog ownerless;
+    QDialog chooser;
+    chooser.setObjectName(u"frmSelGrd"_s);
+    auto* list = new QLineEdit(&chooser);
+    QDialog inChange(main.get());
+    inChange.setObjectName(u"frmMainWjBD_c"_s);
+    QDialog replace(&inChange);
+    replace.setObjectName(u"frmDataReplace_c"_s);
+    QMainWindow other;
+    QDialog elsewhere(&other);
     elsewhere.setProperty("helpContextId", 36310100);
-    const auto pressF1 = [](QWidget* w) {
-        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-        return QCoreApplication::sendEvent(w, &f1);
+    struct Case
+    {
+        const char* what;
+        QWidget* pressed;
+        QString page; // empty: nothing opens
     };
-    messages.expect(u"帮助文件不存在：/nonexistent/wj/help/closing.html"_s, Answer::Ok)
-        .withIcon(wj::ui::MessageService::Icon::Warning);
-    pressF1(field);
-    pressF1(&plain);
-    pressF1(&elsewhere);
-    EXPECT_TRUE(messages.verify());
+    const Case cases[] = {
+        {"a field of a window with a context", field, u"closing.html"_s},
+        {"a window of the run without one", &plain, u"index.html"_s},
+        {"the main window itself", main.get(), u"index.html"_s},
+        {"the desktop", main->desktop(), u"month.html"_s},
+        {"a dialog without an owner", &ownerless, u"index.html"_s},
+        {"a window listed by its name", list, u"closing.html"_s},
+        {"a dialog of a listed window", &replace, u"payroll.html"_s},
+        {"a window of another main window", &elsewhere, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.pressed);
+        if (!c.page.isEmpty())
+            messages.expect(QString(u"帮助文件不存在：/nonexistent/wj/help/"_s + c.page), Answer::Ok)
+                .withIcon(wj::ui::MessageService::Icon::Warning);
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QCoreApplication::sendEvent(c.pressed, &f1);
+        EXPECT_TRUE(messages.verify());
+    }
 }
 
 TEST_F(MDIMainTest, ScreenshotShowsMenusStatusBarAndChineseTexts)

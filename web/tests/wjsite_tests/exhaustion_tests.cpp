@@ -348,8 +348,12 @@ TEST_F(HostTest, AnswersWrittenWholeButNeverTakenLeaveNoSendQueueBehind)
         SCOPED_TRACE(k.name);
         RawConnection reader(port());
         ASSERT_TRUE(reader.send(k.request));
-        std::this_thread::sleep_for(200ms);
-        EXPECT_GT(sendQueuesLeft(port(), 0s), 0u) << "the answer did not wait for its reader";
+        // Waited for, not timed: the answer is queued once the host has written it.
+        size_t queued = 0;
+        for (const auto deadline = std::chrono::steady_clock::now() + 20s;
+             queued == 0 && std::chrono::steady_clock::now() < deadline; std::this_thread::yield())
+            queued = sendQueuesLeft(port(), 0s);
+        EXPECT_GT(queued, 0u) << "the answer did not wait for its reader";
         EXPECT_EQ(sendQueuesLeft(port(), 20s), 0u) << "bytes the kernel still holds for a reader the host gave up on";
     }
 }

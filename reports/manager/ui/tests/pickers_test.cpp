@@ -73,7 +73,7 @@ TEST_P(PickerDialogTest, TheDepartmentDialogShowsThisWorkstationsTicksAndConfirm
     dialog.load();
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), u"工资发放签名表"_s);
-    EXPECT_EQ(dialog.property("HelpContextID").toInt(), 4002);
+    EXPECT_EQ(dialog.property("helpContextId").toInt(), 4002);
     EXPECT_EQ(dialog.TreeView1()->topLevelItem(0)->text(0), u"演示单位"_s);
     EXPECT_EQ(ticked(dialog.TreeView1()), (QStringList{u"01"_s, u"0102"_s}));
     EXPECT_TRUE(dialog.cmdOK()->isEnabled());
