@@ -97,6 +97,9 @@ Result<qint64> DataReplaceStore::setExpression(const CalcItem& item, const formu
     QVariantList params = value.params + value.params;
     params << m_category << m_month << first << last;
     params << m_query.whereParams() << first << last;
+    // Every value comes rounded to its column and within its width (at most
+    // 16 digits): the triggers, fired per row, would only cost.
+    const db::RoundedWrites rounded(m_db, u"WA_WjData"_s);
     const db::ExecResult r = m_db.execute(sql, params);
     if (!r)
         return r.failure();
@@ -148,6 +151,7 @@ Result<qint64> DataReplaceStore::setValues(const CalcItem& item, const QList<Rep
     if (!m_db.isSqlite())
         if (const db::ExecResult r = m_db.execute(u"ANALYZE "_s + kValues); !r)
             return r.failure();
+    const db::RoundedWrites rounded(m_db, u"WA_WjData"_s);
     const db::ExecResult written = m_db.execute(
         u"UPDATE WA_WjData SET "_s + column + u" = "_s + kValues + u".v FROM "_s + kValues + u" WHERE "_s
             + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = "_s + kValues + u".k AND WA_WjData.cPsn_Name = "_s
