@@ -13,9 +13,7 @@
 #include "testsupport/rowbyrowreplace.h"
 
 #include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
-
 #include <map>
 #include <memory>
 
@@ -51,11 +49,12 @@ Window& window(wj::db::Backend backend, int persons)
     Window& w = windows[{backend, persons}];
     if (w.data || !w.error.isEmpty())
         return w;
-    wj::test::BenchMonth& m = wj::test::benchMonth(backend, persons, [persons](wj::test::PayrollMonthBuilder& b) {
-        wj::test::numberedDepartments(b, 20).personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
-        b.numbers(kItems).text(u"备注"_s).persons(persons);
-        return QString();
-    });
+    wj::test::BenchMonth& m =
+        wj::test::benchMonth(backend, persons, [persons](wj::test::PayrollMonthBuilder& b) {
+            wj::test::numberedDepartments(b, 20).personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
+            b.numbers(kItems).text(u"备注"_s).persons(persons);
+            return QString();
+        });
     if (!m.error.isEmpty()) {
         w.error = m.error;
         return w;
@@ -65,8 +64,8 @@ Window& window(wj::db::Backend backend, int persons)
     w.grade.iLastYear = 2024;
     w.login.giAccYear = 2024;
     w.login.giMonth = 3;
-    w.data = std::make_unique<wj::payroll::ChangeWindowData>(m.db,
-                                                             wj::payroll::ChangeWindowContext::of(w.grade, w.login));
+    w.data = std::make_unique<wj::payroll::ChangeWindowData>(
+        m.db, wj::payroll::ChangeWindowContext::of(w.grade, w.login));
     if (const wj::Status opened = w.data->OpenWindowData(); !opened.ok()) {
         w.error = opened.error().text();
         w.data.reset();
@@ -74,7 +73,8 @@ Window& window(wj::db::Backend backend, int persons)
     return w;
 }
 
-template<typename Run> void measure(benchmark::State& state, wj::db::Backend backend, const Replace& r, Run run)
+template<typename Run>
+void measure(benchmark::State& state, wj::db::Backend backend, const Replace& r, Run run)
 {
     const int persons = int(state.range(0));
     Window& w = window(backend, persons);
@@ -83,12 +83,15 @@ template<typename Run> void measure(benchmark::State& state, wj::db::Backend bac
         return;
     }
     wj::db::SuiteDatabase& db = wj::test::benchMonth(backend, persons, {}).db;
-    const DataReplace::Request request{QString::fromUtf16(r.target), QString::fromUtf16(r.expression), {}, false};
+    const DataReplace::Request request{
+        QString::fromUtf16(r.target), QString::fromUtf16(r.expression), {}, false};
     for (auto _ : state) {
         const DataReplace::Outcome out = run(db, w, request);
         if (out.SelState != 1 || out.iReplCount != persons) {
             state.SkipWithError(
-                QString(u"replaced "_s + QString::number(out.iReplCount) + u": "_s + out.message).toStdString().c_str());
+                QString(u"replaced "_s + QString::number(out.iReplCount) + u": "_s + out.message)
+                    .toStdString()
+                    .c_str());
             return;
         }
     }
@@ -112,30 +115,30 @@ void rowByRow(benchmark::State& state, wj::db::Backend backend, const Replace& r
 
 } // namespace
 
-#define WJ_REPLACE_CASES(backendName, backend)                                                                    \
-    BENCHMARK_CAPTURE(setBased, backendName##_constant, backend, kConstant)                                      \
-        ->Apply(wj::bench::monthSizes)                                                                            \
-        ->Unit(benchmark::kMillisecond)                                                                           \
-        ->Iterations(1);                                                                                          \
-    BENCHMARK_CAPTURE(rowByRow, backendName##_constant, backend, kConstant)                                      \
-        ->Apply(wj::bench::smallSize)                                                                             \
-        ->Unit(benchmark::kMillisecond)                                                                           \
-        ->Iterations(1);                                                                                          \
-    BENCHMARK_CAPTURE(setBased, backendName##_row_expression, backend, kRowExpression)                           \
-        ->Apply(wj::bench::monthSizes)                                                                            \
-        ->Unit(benchmark::kMillisecond)                                                                           \
-        ->Iterations(1);                                                                                          \
-    BENCHMARK_CAPTURE(rowByRow, backendName##_row_expression, backend, kRowExpression)                           \
-        ->Apply(wj::bench::smallSize)                                                                             \
-        ->Unit(benchmark::kMillisecond)                                                                           \
-        ->Iterations(1);                                                                                          \
-    BENCHMARK_CAPTURE(setBased, backendName##_text, backend, kText)                                              \
-        ->Apply(wj::bench::monthSizes)                                                                            \
-        ->Unit(benchmark::kMillisecond)                                                                           \
-        ->Iterations(1);                                                                                          \
-    BENCHMARK_CAPTURE(rowByRow, backendName##_text, backend, kText)                                              \
-        ->Apply(wj::bench::smallSize)                                                                             \
-        ->Unit(benchmark::kMillisecond)                                                                           \
+#define WJ_REPLACE_CASES(backendName, backend)                                                               \
+    BENCHMARK_CAPTURE(setBased, backendName##_constant, backend, kConstant)                                  \
+        ->Apply(wj::bench::monthSizes)                                                                       \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1);                                                                                     \
+    BENCHMARK_CAPTURE(rowByRow, backendName##_constant, backend, kConstant)                                  \
+        ->Apply(wj::bench::smallSize)                                                                        \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1);                                                                                     \
+    BENCHMARK_CAPTURE(setBased, backendName##_row_expression, backend, kRowExpression)                       \
+        ->Apply(wj::bench::monthSizes)                                                                       \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1);                                                                                     \
+    BENCHMARK_CAPTURE(rowByRow, backendName##_row_expression, backend, kRowExpression)                       \
+        ->Apply(wj::bench::smallSize)                                                                        \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1);                                                                                     \
+    BENCHMARK_CAPTURE(setBased, backendName##_text, backend, kText)                                          \
+        ->Apply(wj::bench::monthSizes)                                                                       \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1);                                                                                     \
+    BENCHMARK_CAPTURE(rowByRow, backendName##_text, backend, kText)                                          \
+        ->Apply(wj::bench::smallSize)                                                                        \
+        ->Unit(benchmark::kMillisecond)                                                                      \
         ->Iterations(1)
 
 WJ_REPLACE_CASES(sqlite, wj::db::Backend::Sqlite);

@@ -312,7 +312,8 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
     const auto setEvaluated = [&]() -> Result<qint64> {
         QList<ReplaceRowKey> keys;
         std::vector<CalcCell> cells;
-        // The evaluation reads nothing on this connection.
+        // Evaluated as the read brings the rows: it runs no statement on this
+        // connection (LSSJ reads the other year through its own).
         if (const Status selected = store.readRows(read, std::nullopt,
                                                    [&](ReplaceRowKey&& key, formula::PayrollRow&& row) {
                                                        if (stopped)

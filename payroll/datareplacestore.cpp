@@ -27,14 +27,13 @@ DataReplaceStore::DataReplaceStore(db::SuiteDatabase& db, QString category, int 
     , m_category(std::move(category))
     , m_month(month)
     , m_query(std::move(query))
-{
-}
+{}
 
 Result<QStringList> DataReplaceStore::persons() const
 {
     db::RowReader reader(m_db,
-                         u"SELECT DISTINCT WA_WjData.cPsn_Num "_s + m_query.fromClause() + u' '
-                             + m_query.whereClause() + u" ORDER BY WA_WjData.cPsn_Num"_s,
+                         u"SELECT DISTINCT WA_WjData.cPsn_Num "_s + m_query.fromClause() + u' ' +
+                             m_query.whereClause() + u" ORDER BY WA_WjData.cPsn_Num"_s,
                          m_query.whereParams());
     if (!reader.isValid())
         return Error::database(reader.error());
@@ -46,7 +45,8 @@ Result<QStringList> DataReplaceStore::persons() const
     return out;
 }
 
-Status DataReplaceStore::readRows(const QList<int>& itemIds, std::optional<int> limit, const RowSink& sink) const
+Status DataReplaceStore::readRows(const QList<int>& itemIds, std::optional<int> limit,
+                                  const RowSink& sink) const
 {
     QString sql = u"SELECT "_s + kRowKey + u", WA_WjData.iPsnGrd_id, WA_WjData.cDept_Num"_s;
     for (int id : itemIds)
@@ -84,16 +84,15 @@ Result<qint64> DataReplaceStore::setExpression(const CalcItem& item, const formu
     if (column.isEmpty())
         return Error::invalid(u"no such item column"_s, QString::number(item.id));
     // The value is written twice, once for the width and once to store.
-    const QString stored =
-        u"CASE WHEN abs("_s + value.sql + u") >= "_s + d.formulaNumber(limit.toString()) + u" THEN "_s
-        + d.failure(db::Dialect::SqlType::Number, u"data overflow"_s) + u" ELSE "_s
-        + d.roundAmount(value.sql, item.decimals) + u" END"_s;
+    const QString stored = u"CASE WHEN abs("_s + value.sql + u") >= "_s + d.formulaNumber(limit.toString()) +
+                           u" THEN "_s + d.failure(db::Dialect::SqlType::Number, u"data overflow"_s) +
+                           u" ELSE "_s + d.roundAmount(value.sql, item.decimals) + u" END"_s;
     // The person range on both sides keeps each statement to its part of the
     // month's index.
     const QString range = u" AND WA_WjData.cPsn_Num >= ? AND WA_WjData.cPsn_Num <= ?"_s;
-    const QString sql = u"UPDATE WA_WjData SET "_s + column + u" = "_s + stored + u" WHERE "_s
-                        + activeMonthCondition() + range + u" AND ("_s + kRowKey + u") IN (SELECT "_s + kRowKey
-                        + u' ' + m_query.fromClause() + u' ' + m_query.whereClause() + range + u')';
+    const QString sql = u"UPDATE WA_WjData SET "_s + column + u" = "_s + stored + u" WHERE "_s +
+                        activeMonthCondition() + range + u" AND ("_s + kRowKey + u") IN (SELECT "_s +
+                        kRowKey + u' ' + m_query.fromClause() + u' ' + m_query.whereClause() + range + u')';
     QVariantList params = value.params + value.params;
     params << m_category << m_month << first << last;
     params << m_query.whereParams() << first << last;
@@ -116,16 +115,19 @@ Result<qint64> DataReplaceStore::setValues(const CalcItem& item, const QList<Rep
     const db::Dialect& d = m_db.dialect();
     if (const db::ExecResult r = m_db.execute(u"DROP TABLE IF EXISTS "_s + kValues); !r)
         return r.failure();
-    if (const db::ExecResult r = m_db.execute(d.createTemporaryTable() + u' ' + kValues
-                                              + u" (k varchar(10), n varchar(50), d varchar(20), v "_s
-                                              + (item.number ? d.amountType(item.decimals) : d.longTextType())
-                                              + u')');
+    if (const db::ExecResult r =
+            m_db.execute(d.createTemporaryTable() + u' ' + kValues +
+                         u" (k varchar(10), n varchar(50), d varchar(20), v "_s +
+                         (item.number ? d.amountType(item.decimals) : d.longTextType()) + u')');
         !r)
         return r.failure();
     {
-        db::BulkInsert insert(m_db, kValues,
-                              {{u"k"_s}, {u"n"_s}, {u"d"_s},
-                               {u"v"_s, item.number ? db::BulkColumn::Kind::Number : db::BulkColumn::Kind::Text}});
+        db::BulkInsert insert(
+            m_db, kValues,
+            {{u"k"_s},
+             {u"n"_s},
+             {u"d"_s},
+             {u"v"_s, item.number ? db::BulkColumn::Kind::Number : db::BulkColumn::Kind::Text}});
         if (!insert.isValid())
             return Error::database(insert.error(), kValues);
         for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -152,11 +154,12 @@ Result<qint64> DataReplaceStore::setValues(const CalcItem& item, const QList<Rep
         if (const db::ExecResult r = m_db.execute(u"ANALYZE "_s + kValues); !r)
             return r.failure();
     const db::RoundedWrites rounded(m_db, u"WA_WjData"_s);
-    const db::ExecResult written = m_db.execute(
-        u"UPDATE WA_WjData SET "_s + column + u" = "_s + kValues + u".v FROM "_s + kValues + u" WHERE "_s
-            + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = "_s + kValues + u".k AND WA_WjData.cPsn_Name = "_s
-            + kValues + u".n AND coalesce(WA_WjData.cDept_Num, '') = "_s + kValues + u".d"_s,
-        {m_category, m_month});
+    const db::ExecResult written =
+        m_db.execute(u"UPDATE WA_WjData SET "_s + column + u" = "_s + kValues + u".v FROM "_s + kValues +
+                         u" WHERE "_s + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = "_s + kValues +
+                         u".k AND WA_WjData.cPsn_Name = "_s + kValues +
+                         u".n AND coalesce(WA_WjData.cDept_Num, '') = "_s + kValues + u".d"_s,
+                     {m_category, m_month});
     if (!written)
         return written.failure();
     if (const db::ExecResult r = m_db.execute(u"DROP TABLE "_s + kValues); !r)

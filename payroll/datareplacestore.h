@@ -10,7 +10,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <optional>
 #include <vector>
@@ -56,7 +55,8 @@ public:
     // the statement, as does any row whose expression fails: nothing of it is
     // written. The rows written.
     Result<qint64> setExpression(const CalcItem& item, const formula::SqlExpression& value,
-                                 const money::Decimal& limit, const QString& first, const QString& last) const;
+                                 const money::Decimal& limit, const QString& first,
+                                 const QString& last) const;
 
     // The item set to the values computed for the rows of `keys`, as stored
     // (numbers rounded to the item's decimals, texts cut to its length), in

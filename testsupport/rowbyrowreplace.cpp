@@ -30,8 +30,8 @@ DataReplace::Outcome replaceRowByRow(db::SuiteDatabase& db, const shell::Grade& 
             departments << d;
     const payroll::GridQuery query =
         data.gridQuery(payroll::BuildDataFilter(request.conditions, departments, data.gridItems()));
-    const QString select = u"SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name "_s + query.fromClause() + u' '
-                           + query.whereClause() + u" ORDER BY WA_WjData.cPsn_Num"_s;
+    const QString select = u"SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name "_s + query.fromClause() + u' ' +
+                           query.whereClause() + u" ORDER BY WA_WjData.cPsn_Num"_s;
 
     items::HistoryOnDemand lssj(std::move(history));
     items::ExprBridge bridge(db, grade, login);
@@ -59,7 +59,8 @@ DataReplace::Outcome replaceRowByRow(db::SuiteDatabase& db, const shell::Grade& 
                 bridge.goExprServer()->EndCalc();
                 if (bridge.gbFormulaErr()) {
                     stopped = DataReplace::Outcome{};
-                    stopped->message = lssj.failure().isEmpty() ? u"    非法的公式定义！    "_s : lssj.failure();
+                    stopped->message =
+                        lssj.failure().isEmpty() ? u"    非法的公式定义！    "_s : lssj.failure();
                     stopped->errorIcon = !lssj.failure().isEmpty();
                     return {};
                 }
@@ -74,11 +75,11 @@ DataReplace::Outcome replaceRowByRow(db::SuiteDatabase& db, const shell::Grade& 
                                : QVariant(s.cell.text));
             }
             for (qsizetype i = 0; i < values.size(); ++i)
-                if (const db::ExecResult r = db.execute(u"UPDATE WA_WjData SET "_s + db::ident::itemColumn(target->id)
-                                                            + u" = ? WHERE "_s + payroll::activeMonthCondition()
-                                                            + u" AND cPsn_Num = ? AND cPsn_Name = ?"_s,
-                                                        {values[i], context.category, context.month,
-                                                         rows->at(i).value(0), rows->at(i).value(1)});
+                if (const db::ExecResult r = db.execute(
+                        u"UPDATE WA_WjData SET "_s + db::ident::itemColumn(target->id) + u" = ? WHERE "_s +
+                            payroll::activeMonthCondition() + u" AND cPsn_Num = ? AND cPsn_Name = ?"_s,
+                        {values[i], context.category, context.month, rows->at(i).value(0),
+                         rows->at(i).value(1)});
                     !r)
                     return r;
             replaced = values.size();

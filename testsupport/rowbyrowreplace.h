@@ -9,7 +9,7 @@ class SuiteDatabase;
 namespace wj::shell {
 struct Grade;
 struct LoginContext;
-}
+} // namespace wj::shell
 
 namespace wj::test {
 
