@@ -266,7 +266,8 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
     const CalcItem item{target->id, target->name, target->isNumber(), target->length, target->decimals};
     std::optional<formula::SqlExpression> inDatabase;
     if (target->isNumber() && checked.type() == formula::ValueType::Number)
-        if (const formula::Emission e = formula::emitSql(checked, m_db.dialect(), formula::SqlOptions::forDatabase(m_db, today)))
+        if (const formula::Emission e =
+                formula::emitSql(checked, m_db.dialect(), formula::SqlOptions::forDatabase(m_db, today)))
             inDatabase = e.expression;
 
     // The database's way, in statements over consecutive persons: nothing
@@ -314,21 +315,20 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
         std::vector<CalcCell> cells;
         // Evaluated as the read brings the rows: it runs no statement on this
         // connection (LSSJ reads the other year through its own).
-        if (const Status selected = store.readRows(read, std::nullopt,
-                                                   [&](ReplaceRowKey&& key, formula::PayrollRow&& row) {
-                                                       if (stopped)
-                                                           return;
-                                                       Outcome refusal;
-                                                       const std::optional<QVariant> value = evaluate(row, refusal);
-                                                       Stored s = value ? stored(*target, *value) : Stored{{}, refusal};
-                                                       if (s.refusal) {
-                                                           stopped = s.refusal;
-                                                           return;
-                                                       }
-                                                       keys << std::move(key);
-                                                       cells.push_back(std::move(s.cell));
-                                                   });
-            !selected.ok())
+        const auto take = [&](ReplaceRowKey&& key, formula::PayrollRow&& row) {
+            if (stopped)
+                return;
+            Outcome refusal;
+            const std::optional<QVariant> value = evaluate(row, refusal);
+            Stored s = value ? stored(*target, *value) : Stored{{}, refusal};
+            if (s.refusal) {
+                stopped = s.refusal;
+                return;
+            }
+            keys << std::move(key);
+            cells.push_back(std::move(s.cell));
+        };
+        if (const Status selected = store.readRows(read, std::nullopt, take); !selected.ok())
             return selected.error();
         if (stopped || keys.isEmpty())
             return qint64(0);

@@ -430,7 +430,5 @@ TEST_P(DataReplaceSetTest, WritesWhatTheRowByRowReplaceWrites)
 
 WJ_INSTANTIATE_DB_TEST(DataReplaceSetTest);
 
-
-
 } // namespace
 } // namespace wj::payroll::test

@@ -904,6 +904,5 @@ TEST_P(LongReplaceTest, StepsTheProgressBarWhileItWrites)
 
 WJ_INSTANTIATE_DB_TEST(LongReplaceTest);
 
-
 } // namespace
 } // namespace wj::payroll
