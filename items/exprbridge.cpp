@@ -125,9 +125,15 @@ void ExprServer::refuseHistory(const formula::Formula& f)
 
 void ExprServer::Check(const QString& text)
 {
-    const formula::Formula f = formula::Formula::check(text, context());
+    checked(text);
+}
+
+formula::Formula ExprServer::checked(const QString& text)
+{
+    formula::Formula f = formula::Formula::check(text, context());
     m_error = f.error();
     refuseHistory(f);
+    return f;
 }
 
 bool ExprServer::CallExprServer(const QString& text, QVariant& value)
@@ -214,7 +220,7 @@ QVariant ExprBridge::EvalFormula(const QString& formula, bool evaluate)
     return EvalFormula(formula, evaluate, {&m_data, &m_item, &m_psn, &m_grade, &m_dept});
 }
 
-QVariant ExprBridge::EvalFormula(const QString& formula, bool evaluate, const FormulaSources& sources)
+void ExprBridge::bindSources(const FormulaSources& sources)
 {
     if (!m_created || !m_server)
         CreateExprObjects();
@@ -227,7 +233,19 @@ QVariant ExprBridge::EvalFormula(const QString& formula, bool evaluate, const Fo
     m_intf->gdbModel = &m_db;
     m_intf->category = m_category;
     m_intf->windowItems = m_windowItems;
+}
 
+formula::Formula ExprBridge::checkedFormula(const QString& formula)
+{
+    bindSources({&m_data, &m_item, &m_psn, &m_grade, &m_dept});
+    formula::Formula f = m_server->checked(formula.trimmed());
+    m_formulaErr = m_server->ErrorType() != 0;
+    return f;
+}
+
+QVariant ExprBridge::EvalFormula(const QString& formula, bool evaluate, const FormulaSources& sources)
+{
+    bindSources(sources);
     const QString text = formula.trimmed();
     if (text.isEmpty())
         return {};

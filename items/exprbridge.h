@@ -53,6 +53,9 @@ public:
     void SetInterFace(const ExprIntf* intf);
     // Validates without evaluating; ErrorType tells the outcome.
     void Check(const QString& formula);
+    // The same check, giving the formula for a caller that evaluates it over
+    // many rows itself.
+    formula::Formula checked(const QString& formula);
     // The formula's value for the current rows, in value. False when it cannot be
     // computed (a division by zero, an argument out of range, no current row):
     // the old server raised an error there. An invalid formula only sets ErrorType.
@@ -124,6 +127,10 @@ public:
     // comes back as a money::Decimal, a text as a QString.
     QVariant EvalFormula(const QString& formula, bool evaluate);
     QVariant EvalFormula(const QString& formula, bool evaluate, const FormulaSources& sources);
+    // The check mode's formula over the bridge's recordsets, for evaluating it
+    // over many rows without the server: checked once, against the same names.
+    // gbFormulaErr says whether it may be evaluated.
+    formula::Formula checkedFormula(const QString& formula);
 
     // What a check sees: the open category's items, or the window's rows when
     // given, and one payroll row of the category with its person, department and
@@ -149,6 +156,7 @@ public:
     QString DataFieldList();
 
 private:
+    void bindSources(const FormulaSources& sources);
     Status openRowContext(const QString& deptCondition, QVariantList deptParams);
     Status open(db::SuiteRecordset& rs, const QString& sql, const QVariantList& params);
 

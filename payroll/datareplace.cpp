@@ -3,10 +3,12 @@
 #include "items/exprbridge.h"
 #include "items/replaceword.h"
 #include "payroll/changewindowdata.h"
+#include "payroll/datareplacestore.h"
 #include "payroll/monthrows.h"
 #include "platform/core/log.h"
-#include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
+#include "platform/formula/sqlemitter.h"
 #include "platform/money/decimal.h"
 #include "shell/monthwrite.h"
 #include "shell/statustexts.h"
@@ -74,6 +76,9 @@ bool beyond(const Decimal& value, const Decimal& limit)
     return value >= limit || value <= Decimal::fromInt(0) - limit;
 }
 
+// The statements of the database's way each take about this share of the rows.
+constexpr int kProgressSteps = 20;
+
 } // namespace
 
 DataReplace::DataReplace(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login,
@@ -88,6 +93,43 @@ DataReplace::DataReplace(db::SuiteDatabase& db, const shell::Grade& grade, const
 QString DataReplace::confirmQuestion()
 {
     return u"数据替换后将不可恢复。   "_s + u'\r' + u"是否继续？"_s;
+}
+
+DataReplace::Stored DataReplace::stored(const ChangeItem& target, const QVariant& value)
+{
+    Stored out;
+    if (target.isNumber()) {
+        const std::optional<Decimal> number = value.isNull() ? Decimal::fromInt(0) : numberOf(value);
+        if (!number) {
+            out.refusal = Outcome{};
+            out.refusal->message = kTypeMismatch;
+            return out;
+        }
+        const std::optional<qint64> units =
+            beyond(*number, widthLimit(target)) ? std::nullopt : number->round(target.decimals).unscaled(target.decimals);
+        if (!units) {
+            out.refusal = Outcome{};
+            out.refusal->message = kOverflow;
+            out.refusal->SelState = 3;
+            out.refusal->hide = true;
+            return out;
+        }
+        out.cell = {CalcCell::Kind::Number, *units, {}};
+        return out;
+    }
+    QString text = value.isNull() ? QString() : value.toString();
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        text = plainNumber(value.value<Decimal>());
+    text = shell::AnsiLeft(text, target.length);
+    bool whole = false;
+    const qlonglong n = text.toLongLong(&whole);
+    if (!(whole && n > 0)) {
+        // "##0.00" leaves a text that is no number as it is.
+        if (const std::optional<Decimal> d = Decimal::fromText(text); d && !text.trimmed().isEmpty())
+            text = d->round(2).toString(2);
+    }
+    out.cell = {CalcCell::Kind::Text, 0, text};
+    return out;
 }
 
 QStringList DataReplace::targets() const
@@ -133,22 +175,26 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
         return out;
     }
 
-    // Released when the replace ends, whatever way it ends.
+    // Checked once, against the names the expression server offers; every row
+    // is evaluated with it. Released when the replace ends, whatever way it ends.
     items::HistoryOnDemand history(m_openHistory);
     items::ExprBridge bridge(m_db, m_grade, m_login);
-    bridge.setHistorySource(&history);
     bridge.CreateExprObjects();
     if (const Status opened = bridge.OpenFormulaData(); !opened.ok()) {
         out.message = shell::failureText(lcPayroll(), opened.error(), u"opening the formula data"_s);
         return out;
     }
-    bridge.EvalFormula(expression, false);
+    const formula::Formula checked = bridge.checkedFormula(expression);
     if (bridge.gbFormulaErr()) {
         out.message = kInvalid;
         out.errorIcon = false;
         return out;
     }
     bridge.closeFormulaData();
+    QList<int> read;
+    for (int id : checked.itemsUsed())
+        if (id > 0)
+            read << id;
 
     QList<DepartmentRow> departments;
     for (const DepartmentRow& d : m_data.departments())
@@ -159,54 +205,47 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
         out.message = filter.error;
         return out;
     }
+    const ChangeWindowContext& context = m_data.context();
     // The window's own data filter does not apply; the operator's departments do.
-    const GridQuery query = m_data.gridQuery(filter);
-    const QString select = u"SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name "_s + query.fromClause() + u' '
-                           + query.whereClause() + u" ORDER BY WA_WjData.cPsn_Num"_s;
+    const DataReplaceStore store(m_db, context.category, context.month, m_data.gridQuery(filter));
 
-    // The value of one person's row as the formula data hold it now, or why
-    // not in `refusal`.
-    const auto evaluate = [&](const QString& person, Outcome& refusal) -> std::optional<QVariant> {
-        if (const Status opened = bridge.OpenPsnFormulaData(person); !opened.ok()) {
-            refusal.message = shell::failureText(lcPayroll(), opened.error(), u"opening the formula data of a person"_s);
-            return std::nullopt;
-        }
-        const QVariant value = bridge.EvalFormula(expression, true);
-        bridge.goExprServer()->EndCalc();
-        if (bridge.gbFormulaErr() && !history.failure().isEmpty()) {
+    // The value of one row as the expression server gives it, or why not in
+    // `refusal`.
+    const QDate today = QDate::currentDate();
+    const auto evaluate = [&](const formula::PayrollRow& row, Outcome& refusal) -> std::optional<QVariant> {
+        const formula::Evaluation e = formula::evaluate(checked, row, today, &history);
+        if (e)
+            return e.value->type() == formula::ValueType::Text ? QVariant(e.value->text())
+                                                               : QVariant::fromValue(e.value->number());
+        if (!history.failure().isEmpty()) {
             refusal.message = history.failure();
-            return std::nullopt;
-        }
-        if (bridge.gbFormulaErr()) {
+        } else {
             refusal.message = kInvalid;
             refusal.errorIcon = false;
-            return std::nullopt;
         }
-        return value;
+        return std::nullopt;
     };
-    const auto numberOfValue = [](const QVariant& value) {
-        return value.isNull() ? std::optional<Decimal>(Decimal::fromInt(0)) : numberOf(value);
-    };
-    const Decimal limit = widthLimit(*target);
 
     // The question comes for an expression the item can take, as the first
     // row shows it; what is written is decided after it, below.
-    const Result<db::Rows> preview = m_db.rows(m_db.dialect().limit(select, 1), query.whereParams());
-    if (!preview.ok()) {
-        out.message = shell::failureText(lcPayroll(), preview.error(), u"selecting the rows to replace"_s);
+    std::optional<formula::PayrollRow> first;
+    if (const Status selected =
+            store.readRows(read, 1, [&](ReplaceRowKey&&, formula::PayrollRow&& row) { first = std::move(row); });
+        !selected.ok()) {
+        out.message = shell::failureText(lcPayroll(), selected.error(), u"selecting the rows to replace"_s);
         return out;
     }
-    if (preview->isEmpty()) {
+    if (!first) {
         out.message = kNoRows;
         out.SelState = 2;
         return out;
     }
     {
-        const std::optional<QVariant> first = evaluate(preview->front().value(0).toString(), out);
-        if (!first)
+        const std::optional<QVariant> value = evaluate(*first, out);
+        if (!value)
             return out;
         if (target->isNumber()) {
-            const std::optional<Decimal> number = numberOfValue(*first);
+            const std::optional<Decimal> number = value->isNull() ? Decimal::fromInt(0) : numberOf(*value);
             if (!number || (expression.contains(u'"') && !request.wizardLocked)) {
                 out.message = kTypeMismatch;
                 return out;
@@ -215,7 +254,7 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
                 out.message = u"小数位数超长或数据溢出 ! "_s;
                 return out;
             }
-            if (beyond(*number, limit)) {
+            if (beyond(*number, widthLimit(*target))) {
                 out.message = kOverflow;
                 return out;
             }
@@ -224,73 +263,116 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
     if (!confirm(confirmQuestion()))
         return out;
 
-    // Selected and evaluated again inside the write, once the month's marks
-    // are held: a save another workstation made while the question was open is
-    // what the expression reads, never overwritten by a value computed before
-    // it. Every row is evaluated before any is written, so a stop writes nothing.
-    const QString column = db::ident::itemColumn(target->id);
-    const ChangeWindowContext& context = m_data.context();
+    const CalcItem item{target->id, target->name, target->isNumber(), target->length, target->decimals};
+    std::optional<formula::SqlExpression> inDatabase;
+    if (target->isNumber() && checked.type() == formula::ValueType::Number)
+        if (const formula::Emission e =
+                formula::emitSql(checked, m_db.dialect(), formula::SqlOptions::forDatabase(m_db, today)))
+            inDatabase = e.expression;
+
+    // The database's way, in statements over consecutive persons: nothing
+    // when a row is refused (all its statements undone), so that the rows
+    // are computed the other way.
+    const auto setInDatabase = [&]() -> Result<std::optional<qint64>> {
+        const Result<QStringList> persons = store.persons();
+        if (!persons.ok())
+            return persons.error();
+        const qsizetype n = persons->size();
+        const bool shown = n > kProgressRows;
+        if (shown)
+            progress(0);
+        db::Transaction statements(m_db);
+        if (!statements.active())
+            return statements.beginError();
+        const qsizetype step = std::max<qsizetype>(kProgressRows, (n + kProgressSteps - 1) / kProgressSteps);
+        qint64 written = 0;
+        for (qsizetype at = 0; at < n; at += step) {
+            const qsizetype last = std::min(n, at + step) - 1;
+            const Result<qint64> set =
+                store.setExpression(item, *inDatabase, widthLimit(*target), persons->at(at), persons->at(last));
+            if (!set.ok()) {
+                // Waiting for the same lock once more would say nothing new.
+                if (set.error().kind == ErrorKind::Busy)
+                    return set.error();
+                qCInfo(lcPayroll).noquote() << "data replace: computed row by row after" << set.error().detail;
+                statements.rollback();
+                return std::optional<qint64>{};
+            }
+            written += *set;
+            if (shown)
+                progress(int(100 * (last + 1) / n));
+        }
+        if (const Status done = statements.commit(); !done.ok())
+            return done.error();
+        return std::optional<qint64>(written);
+    };
+
+    // The other way: every row evaluated in person order as the read brings
+    // it, the first refusal stopping the replace before anything is written.
     std::optional<Outcome> stopped;
-    qsizetype replaced = 0;
+    const auto setEvaluated = [&]() -> Result<qint64> {
+        QList<ReplaceRowKey> keys;
+        std::vector<CalcCell> cells;
+        // Evaluated as the read brings the rows: it runs no statement on this
+        // connection (LSSJ reads the other year through its own).
+        const auto take = [&](ReplaceRowKey&& key, formula::PayrollRow&& row) {
+            if (stopped)
+                return;
+            Outcome refusal;
+            const std::optional<QVariant> value = evaluate(row, refusal);
+            Stored s = value ? stored(*target, *value) : Stored{{}, refusal};
+            if (s.refusal) {
+                stopped = s.refusal;
+                return;
+            }
+            keys << std::move(key);
+            cells.push_back(std::move(s.cell));
+        };
+        if (const Status selected = store.readRows(read, std::nullopt, take); !selected.ok())
+            return selected.error();
+        if (stopped || keys.isEmpty())
+            return qint64(0);
+        const qsizetype n = keys.size();
+        const bool shown = n > kProgressRows;
+        if (shown)
+            progress(40);
+        const Result<qint64> written = store.setValues(item, keys, cells, [&](qsizetype done) {
+            if (shown && done % (16 * 1024) == 0)
+                progress(40 + int(50 * done / n));
+        });
+        if (shown && written.ok())
+            progress(100);
+        return written;
+    };
+
+    // Selected and computed again inside the write, once the month's marks
+    // are held: a save another workstation made while the question was open is
+    // what the expression reads, never overwritten by a value computed before it.
+    qint64 replaced = 0;
     const Result<shell::MonthWritten> written = shell::writeIntoMonth(
         m_db, {context.category, context.month, context.accYear}, [&](shell::MonthWrite& month) -> Status {
-            const Result<db::Rows> rows = m_db.rows(select, query.whereParams());
-            if (!rows.ok())
-                return rows.error();
-            if (rows->isEmpty()) {
+            std::optional<qint64> set;
+            if (inDatabase) {
+                Result<std::optional<qint64>> r = setInDatabase();
+                if (!r.ok())
+                    return r.error();
+                set = *r;
+            }
+            if (!set) {
+                const Result<qint64> r = setEvaluated();
+                if (!r.ok())
+                    return r.error();
+                set = *r;
+            }
+            replaced = *set;
+            if (stopped)
+                return {};
+            if (replaced == 0) {
                 stopped = Outcome{};
                 stopped->message = kNoRows;
                 stopped->SelState = 2;
                 return {};
             }
-            QVariantList values;
-            values.reserve(rows->size());
-            for (const QList<QVariant>& row : *rows) {
-                Outcome refusal;
-                const std::optional<QVariant> value = evaluate(row.value(0).toString(), refusal);
-                if (!value) {
-                    stopped = refusal;
-                    return {};
-                }
-                if (target->isNumber()) {
-                    const std::optional<Decimal> number = numberOfValue(*value);
-                    if (!number) {
-                        refusal.message = kTypeMismatch;
-                        stopped = refusal;
-                        return {};
-                    }
-                    if (beyond(*number, limit)) {
-                        refusal.message = kOverflow;
-                        refusal.SelState = 3;
-                        refusal.hide = true;
-                        stopped = refusal;
-                        return {};
-                    }
-                    values << number->round(target->decimals).toString(target->decimals);
-                    continue;
-                }
-                QString text = value->isNull() ? QString() : value->toString();
-                if (value->metaType() == QMetaType::fromType<Decimal>())
-                    text = plainNumber(value->value<Decimal>());
-                text = shell::AnsiLeft(text, target->length);
-                bool whole = false;
-                const qlonglong n = text.toLongLong(&whole);
-                if (!(whole && n > 0)) {
-                    // "##0.00" leaves a text that is no number as it is.
-                    if (const std::optional<Decimal> d = Decimal::fromText(text); d && !text.trimmed().isEmpty())
-                        text = d->round(2).toString(2);
-                }
-                values << text;
-            }
-            for (qsizetype i = 0; i < values.size(); ++i) {
-                if (const db::ExecResult r = m_db.execute(
-                        u"UPDATE WA_WjData SET "_s + column + u" = ? WHERE "_s + activeMonthCondition()
-                            + u" AND cPsn_Num = ? AND cPsn_Name = ?"_s,
-                        {values[i], context.category, context.month, rows->at(i).value(0), rows->at(i).value(1)});
-                    !r)
-                    return r;
-            }
-            replaced = values.size();
             month.changed();
             return {};
         });

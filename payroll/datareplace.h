@@ -1,11 +1,13 @@
 #pragma once
 
 #include "items/historyconnection.h"
+#include "payroll/calcstore.h"
 #include "payroll/datafilter.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace wj::shell {
 struct Grade;
@@ -19,10 +21,17 @@ class ChangeWindowData;
 // Data replace (frmDataReplace_c without the window): one item set to an
 // expression's value for every row of the month meeting the conditions. The
 // first row is evaluated before the question, so that it comes only for an
-// expression the item can take; after it the rows are selected and evaluated
-// again inside the write, once the month's marks are held, and every row is
-// evaluated before any is written: a save made elsewhere meanwhile is what the
-// expression reads, and a stop writes nothing.
+// expression the item can take; after it the rows are selected and computed
+// again inside the write, once the month's marks are held: a save made
+// elsewhere meanwhile is what the expression reads, and a stop writes nothing.
+//
+// The rows are computed as a set, as the calculation computes the month: a
+// number item whose expression has an SQL form is set by the database, a few
+// statements over the whole selection; any other (a text item, an LSSJ call,
+// a function the connection lacks) is evaluated here for every row read in one
+// pass and written in one statement. A row the database refuses (a division by
+// zero, a value beyond the item's width) sends the replace to the second way,
+// which refuses as the first row in person order does.
 class DataReplace
 {
 public:
@@ -52,17 +61,41 @@ public:
     // row that needs it and released when the replace ends. Unset: LSSJ cannot
     // be computed and the expression is refused.
     void setHistory(items::HistoryOpener open) { m_openHistory = std::move(open); }
+    // 0 to 100 while a replace of more than kProgressRows rows writes, with
+    // the month held; the first call comes as the writing begins. Called
+    // between statements only, never while a read is open on the connection.
+    void setProgress(std::function<void(int)> progress) { m_progress = std::move(progress); }
+    static constexpr qsizetype kProgressRows = 5000;
+
+    // How a value of the expression goes into the target item, for every row
+    // and either way of computing: a number rounded half away from zero to the
+    // item's decimals, refused when it is no number or reaches the item's
+    // width; a text cut to the item's length in bytes, a number in it given
+    // two decimals unless it is a whole number above 0.
+    struct Stored
+    {
+        CalcCell cell;
+        std::optional<Outcome> refusal;
+    };
+    static Stored stored(const ChangeItem& target, const QVariant& value);
 
     // The targets the dialog offers: the visible items but the six fixed ones.
     QStringList targets() const;
     static QString confirmQuestion();
 
 private:
+    void progress(int percent) const
+    {
+        if (m_progress)
+            m_progress(percent);
+    }
+
     db::SuiteDatabase& m_db;
     const shell::Grade& m_grade;
     const shell::LoginContext& m_login;
     const ChangeWindowData& m_data;
     items::HistoryOpener m_openHistory;
+    std::function<void(int)> m_progress;
 };
 
 } // namespace wj::payroll

@@ -83,9 +83,12 @@ Result<shell::MonthWritten> PsnReplaceStore::write(const ListQuery& query, int a
                     month.changed();
             }
             if (!monthColumn.isEmpty()) {
+                // A month row by its department too: a person with a row in a
+                // department outside the rights keeps that row as it is.
                 const QString sql = u"UPDATE WA_WjData SET "_s + monthColumn +
-                                    u" = ? WHERE cWjGradeNum = ? AND iMonth = ? AND (cPsn_Num, cPsn_Name) IN"
-                                    " (SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s +
+                                    u" = ? WHERE cWjGradeNum = ? AND iMonth = ? AND (cPsn_Num, cPsn_Name,"
+                                    " coalesce(cDept_Num, '')) IN (SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name,"
+                                    " coalesce(WA_WjData.cDept_Num, '')"_s +
                                     selection->from + u')';
                 const db::ExecResult r =
                     m_db.execute(sql, QVariantList{value, query.category, query.month} + selection->values);

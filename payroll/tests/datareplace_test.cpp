@@ -2,6 +2,7 @@
 #include "items/historydata.h"
 #include "testsupport/itemaccount.h"
 #include "payroll/tests/changewindowfixture.h"
+#include "testsupport/rowbyrowreplace.h"
 #include "testsupport/scriptedmessageservice.h" // prints QStrings in failures
 
 #include "platform/db/suitedatabase.h"
@@ -238,6 +239,196 @@ TEST_P(DataReplaceTest, LssjReadsTheOtherYearThroughTheSourceItOpensAndReleases)
 }
 
 WJ_INSTANTIATE_DB_TEST(DataReplaceTest);
+
+// The operator sees department 01 only; 张三 has a row there and one in 02.
+// Whichever way the rows are computed, the row outside the rights keeps its value.
+TEST_P(DataReplaceTest, WritesOnlyTheRowsOfTheOperatorsDepartments)
+{
+    const int pay = builder().itemId(u"基本工资"_s);
+    const int note = builder().itemId(u"备注"_s);
+    const ChangeWindowRights rights = clerkRights({u"01"_s, u"0101"_s}, {pay, note, builder().itemId(u"奖金"_s)});
+    const struct
+    {
+        const char* what;
+        DataReplace::Request request;
+        int column;
+        const char* after;
+    } cases[] = {
+        {"computed by the database", {u"基本工资"_s, u"基本工资+5"_s, {}}, pay, "01=105 02=100"},
+        {"computed here", {u"备注"_s, u"\"新\""_s, {}}, note, "01=新 02="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db().begin().ok());
+        enterInDepartments(u"0001"_s, u"张三"_s, {u"02"_s, u"01"_s});
+        const DataReplace::Outcome out = run(c.request, rights);
+        EXPECT_EQ(out.SelState, 1) << out.message.toStdString();
+        EXPECT_EQ(out.iReplCount, 2); // 张三's row in 01 and 吴十's in 0101
+        QStringList stored;
+        for (const auto& r : db().rows(u"SELECT cDept_Num, F_"_s + QString::number(c.column)
+                                       + u" FROM WA_WjData WHERE cPsn_Num = '0001' AND iMonth = 3 ORDER BY cDept_Num"_s)
+                                 .valueOr())
+            stored << r[0].toString() + u'='
+                          + (c.column == pay ? QString::number(r[1].toDouble()) : r[1].toString());
+        EXPECT_EQ(stored.join(u' ').toStdString(), c.after);
+        ASSERT_TRUE(db().rollback().ok());
+    }
+}
+
+// More persons for values at the edges: 郑一 and 陈三 with 基本工资 ±2833
+// (×0.015 gives ±42.495), 冯二 with 201 (/200 gives 1.005), texts that are
+// numbers, and one of 21 bytes in the 20 of 备注.
+class DataReplaceSetTest : public DataReplaceTest
+{
+protected:
+    void SetUp() override
+    {
+        DataReplaceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        auto& b = builder();
+        b.person(u"0009"_s, u"郑一"_s, u"01"_s, 1, {{u"基本工资"_s, 2833}, {u"备注"_s, u"12.5"_s}});
+        b.person(u"0010"_s, u"冯二"_s, u"02"_s, 2, {{u"基本工资"_s, 201}, {u"天数"_s, 7}, {u"奖金"_s, 3.3}});
+        b.person(u"0011"_s, u"陈三"_s, u"03"_s, 1,
+                 {{u"基本工资"_s, -2833}, {u"备注"_s, u"中文中文中文中文中文x"_s}});
+        ASSERT_TRUE(b.ok()) << b.error().toStdString();
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_"_s + QString::number(b.itemId(u"备注"_s))
+                                 + u" = '12' WHERE cPsn_Num = '0001'"_s));
+        // The same persons in February, which no replace may touch.
+        ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iPsnGrd_id, "
+                                 "iYear, iMonth, iAccMonth, bTFBZ, bDCBZ) SELECT cWjGradeNum, cPsn_Num, cPsn_Name, "
+                                 "cDept_Num, iPsnGrd_id, iYear, 2, 2, bTFBZ, bDCBZ FROM WA_WjData WHERE iMonth = 3"_s));
+
+        // The other account year for LSSJ: 基本工资 of January and February.
+        priorScratch = std::make_unique<wj::test::ScratchDatabase>(GetParam());
+        ASSERT_TRUE(priorScratch->unavailable().isEmpty()) << priorScratch->unavailable().toStdString();
+        ASSERT_TRUE(priorScratch->open(prior));
+        wj::test::ItemAccount year(prior);
+        const int basic = year.number(u"基本工资"_s);
+        year.category(u"001"_s, {1, 2, 3, basic});
+        year.data(u"001"_s, u"0001"_s, 1, {{basic, 100.25}})
+            .data(u"001"_s, u"0001"_s, 2, {{basic, 200.5}})
+            .data(u"001"_s, u"0009"_s, 2, {{basic, 7}})
+            .data(u"001"_s, u"0011"_s, 1, {{basic, -3}});
+        ASSERT_TRUE(year.ok()) << year.error().toStdString();
+        for (const auto& [num, name] : {std::pair{u"0001"_s, u"张三"_s}, {u"0009"_s, u"郑一"_s}, {u"0011"_s, u"陈三"_s}})
+            ASSERT_TRUE(prior.execute(u"UPDATE WA_WjData SET cPsn_Name = ? WHERE cPsn_Num = ?"_s, {name, num}));
+    }
+
+    items::HistoryOpener history()
+    {
+        return [this](const QString& account, int y) -> Result<std::unique_ptr<formula::HistorySource>> {
+            return std::unique_ptr<formula::HistorySource>(std::make_unique<items::HistoryData>(prior, account, y));
+        };
+    }
+
+    // Every row of the table (both months, every flag): person, month,
+    // department and the item as the database hands it back, with its type;
+    // a line each.
+    std::string snapshot(int itemId)
+    {
+        QStringList out;
+        const auto rows = db().rows(u"SELECT cPsn_Num, iMonth, cDept_Num, F_"_s + QString::number(itemId)
+                                    + u" FROM WA_WjData ORDER BY cPsn_Num, iMonth, cDept_Num"_s);
+        EXPECT_TRUE(rows.ok()) << rows.error().text().toStdString();
+        for (const auto& r : rows.valueOr())
+            out << r[0].toString() + u'/' + r[1].toString() + u'/' + r[2].toString() + u'='
+                       + (r[3].isNull() ? u"null"_s : QString::fromLatin1(r[3].typeName()) + u':' + r[3].toString());
+        return out.join(u'\n').toStdString();
+    }
+
+    std::unique_ptr<wj::test::ScratchDatabase> priorScratch;
+    db::SuiteDatabase prior;
+};
+
+// What the set-based replace writes (rows, values, their types) and says is
+// what the replace one row at a time by the expression server writes and
+// says, for every kind of expression and for every stop after the question.
+TEST_P(DataReplaceSetTest, WritesWhatTheRowByRowReplaceWrites)
+{
+    const QString lssj = u"LSSJ(001,2023,001,1,2,\"基本工资\")"_s;
+    const struct
+    {
+        const char* what;
+        DataReplace::Request request;
+        int selState;
+    } cases[] = {
+        // constants
+        {"a constant", {u"奖金"_s, u"3000"_s, {}}, 1},
+        {"a negative constant with a decimal", {u"奖金"_s, u"-12.5"_s, {}}, 1},
+        {"zero into a whole-number item", {u"天数"_s, u"0"_s, {}}, 1},
+        // row items and rounding half away from zero
+        {"a row expression", {u"奖金"_s, u"基本工资*0.25+奖金"_s, {}}, 1},
+        {"±42.495", {u"奖金"_s, u"基本工资*0.015"_s, {}}, 1},
+        {"1.005", {u"奖金"_s, u"基本工资/200"_s, {}}, 1},
+        {"a third", {u"奖金"_s, u"基本工资/3"_s, {}}, 1},
+        {"whole units", {u"天数"_s, u"基本工资/7"_s, {}}, 1},
+        {"just under the width, rounded up to it", {u"天数"_s, u"iff(基本工资=201, 999.5, 1)"_s, {}}, 1},
+        {"the item itself", {u"基本工资"_s, u"基本工资+0.005"_s, {}}, 1},
+        // conditions of the replace and of the expression
+        {"department with its sub-departments", {u"奖金"_s, u"100"_s, {row("部门", "=", "办公室")}}, 1},
+        {"a number below 100 matches Null", {u"奖金"_s, u"天数+1"_s, {row("基本工资", "<", "100")}}, 1},
+        {"person category or department",
+         {u"奖金"_s, u"1"_s, {row("人员类别", "=", "干部"), row("部门", "=", "办公室", true)}},
+         1},
+        // (a quote in a number item's expression comes only from the function wizard)
+        {"iff over 人员类别 and 部门",
+         {u"奖金"_s, u"iff(人员类别=\"工人\", 200, iff(部门=\"一分部\", 1, 基本工资*0.1))"_s, {}, true},
+         1},
+        // functions
+        {"round and int", {u"奖金"_s, u"round(基本工资/7, 1)+int(基本工资/3)"_s, {}}, 1},
+        {"abs and sqr", {u"奖金"_s, u"sqr(abs(基本工资))"_s, {}}, 1},
+        {"val and len of a text", {u"奖金"_s, u"val(备注)+len(备注)"_s, {}}, 1},
+        // history sources
+        {"LSSJ", {u"奖金"_s, lssj, {}, true}, 1},
+        {"LSSJ with row items", {u"奖金"_s, lssj + u"*2+基本工资"_s, {}, true}, 1},
+        {"LSSJ under a condition", {u"天数"_s, lssj + u"/100"_s, {row("部门", "=", "办公室")}, true}, 1},
+        // text items
+        {"numbers into a text", {u"备注"_s, u"基本工资"_s, {}}, 1},
+        {"a text cut to 20 bytes", {u"备注"_s, u"备注+\"尾\"+备注"_s, {}}, 1},
+        {"str of a third", {u"备注"_s, u"str(基本工资/3)"_s, {}}, 1},
+        {"texts by person category", {u"备注"_s, u"iff(人员类别=\"工人\", \"工\", \"干\")"_s, {}}, 1},
+        {"a text that is a number into a number", {u"奖金"_s, u"备注"_s, {row("基本工资", ">", "1000")}}, 1},
+        // stops after the question: nothing written
+        {"beyond the width on a later row", {u"天数"_s, u"基本工资/2"_s, {}}, 3},
+        {"below minus the width on a later row", {u"天数"_s, u"iff(基本工资>0, 1, 基本工资/2)"_s, {}}, 3},
+        {"a division by zero on a later row", {u"奖金"_s, u"基本工资/(基本工资-300)"_s, {}}, 0},
+        {"a text that is no number into a number", {u"奖金"_s, u"备注"_s, {}}, 0},
+        {"a division by zero before a width error", {u"天数"_s, u"基本工资/(基本工资-300)+基本工资/2"_s, {}}, 0},
+        {"a width error before a division by zero", {u"天数"_s, u"基本工资/2+1/(基本工资-201)"_s, {}}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int column = builder().itemId(c.request.target);
+        const std::string before = snapshot(column);
+
+        ASSERT_TRUE(db().begin().ok());
+        const DataReplace::Outcome set = run(c.request, {}, true, history());
+        const std::string setRows = snapshot(column);
+        ASSERT_TRUE(db().rollback().ok());
+
+        ASSERT_TRUE(db().begin().ok());
+        ChangeWindowData data(db(), context(), {});
+        ASSERT_TRUE(data.OpenWindowData().ok());
+        const DataReplace::Outcome one = wj::test::replaceRowByRow(db(), grade, login, data, c.request, history());
+        const std::string oneRows = snapshot(column);
+        ASSERT_TRUE(db().rollback().ok());
+
+        EXPECT_EQ(set.SelState, c.selState) << set.message.toStdString();
+        EXPECT_EQ(set.SelState, one.SelState);
+        EXPECT_EQ(set.iReplCount, one.iReplCount);
+        EXPECT_EQ(set.message.toStdString(), one.message.toStdString());
+        EXPECT_EQ(set.errorIcon, one.errorIcon);
+        EXPECT_EQ(set.hide, one.hide);
+        EXPECT_EQ(setRows, oneRows);
+        if (c.selState == 1)
+            EXPECT_NE(setRows, before);
+        else
+            EXPECT_EQ(setRows, before);
+    }
+}
+
+WJ_INSTANTIATE_DB_TEST(DataReplaceSetTest);
 
 } // namespace
 } // namespace wj::payroll::test

@@ -131,27 +131,39 @@ TEST_P(MonthMarksTest, ADataReplaceRefusesAMonthClosedWhileItsQuestionIsOpen)
 
 // The other workstation saves 基本工资 of 0001 (5,000, and is told it saved)
 // while this one's 数据替换 基本工资 = 基本工资+100 asks its question. The
-// replace selects and evaluates its rows after the question, under the month's
+// replace selects and computes its rows after the question, under the month's
 // marks: it reads the save (5,100, or the save stays where the condition no
 // longer takes 0001), never 1,334.50 computed from the row it first looked at.
+// So too when the rows are evaluated here rather than by the database (a text
+// item).
 TEST_P(MonthMarksTest, ADataReplaceReadsASaveMadeWhileItsQuestionIsOpen)
 {
+    const QList<FilterRow> below2000{FilterRow{false, u"基本工资"_s, u"<"_s, u"2000"_s}};
     const struct
     {
         const char* what;
+        QString target;
+        QString expression;
         QList<FilterRow> conditions;
-        double after0001;
+        QString after0001;
+        QString after0003;
     } cases[] = {
-        {"every row", {}, 5100},
-        {"基本工资 below 2000, as 0001's was when asked", {FilterRow{false, u"基本工资"_s, u"<"_s, u"2000"_s}}, 5000},
+        {"every row", u"基本工资"_s, u"基本工资+100"_s, {}, u"5100"_s, u"400"_s},
+        {"基本工资 below 2000, as 0001's was when asked", u"基本工资"_s, u"基本工资+100"_s, below2000, u"5000"_s,
+         u"400"_s},
+        {"a text item, every row", u"备注"_s, u"str(基本工资+100)"_s, {}, u"5100"_s, u"400"_s},
+        {"a text item, 基本工资 below 2000", u"备注"_s, u"str(基本工资+100)"_s, below2000, u""_s, u"400"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const QString column = u"F_"_s + QString::number(builder().itemId(c.target));
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET "_s + column + u" = NULL"_s));
         ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_"_s + QString::number(builder().itemId(u"基本工资"_s))
                                  + u" = 1234.5 WHERE cPsn_Num = '0001'"_s));
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_"_s + QString::number(builder().itemId(u"基本工资"_s))
+                                 + u" = 300 WHERE cPsn_Num = '0003'"_s));
         ASSERT_TRUE(shell::SetCalcFlag(db(), u"001"_s, 3, true));
         ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, true));
-        const double before0003 = pay(u"0003"_s);
         db::SuiteDatabase other;
         ASSERT_TRUE(scratch().open(other));
         ChangeWindowData elsewhere(other, context());
@@ -161,14 +173,20 @@ TEST_P(MonthMarksTest, ADataReplaceReadsASaveMadeWhileItsQuestionIsOpen)
         DataReplace replace(db(), g, l, *data);
         bool savedElsewhere = false;
         const DataReplace::Outcome out =
-            replace.replace({u"基本工资"_s, u"基本工资+100"_s, c.conditions, false}, [&](const QString&) {
+            replace.replace({c.target, c.expression, c.conditions, false}, [&](const QString&) {
                 savedElsewhere = CellWriter(elsewhere).SaveNumberValue(u"基本工资"_s, u"5000"_s, u"0001"_s).saved();
                 return true;
             });
         EXPECT_TRUE(savedElsewhere);
         EXPECT_EQ(out.SelState, 1) << out.message.toStdString();
-        EXPECT_EQ(pay(u"0001"_s), c.after0001);
-        EXPECT_EQ(pay(u"0003"_s), before0003 + 100);
+        const auto value = [&](const QString& person) {
+            const QVariant v =
+                db().scalar(u"SELECT "_s + column + u" FROM WA_WjData WHERE iMonth = 3 AND cPsn_Num = ?"_s, {person})
+                    .valueOr();
+            return c.target == u"备注"_s ? v.toString() : QString::number(v.toDouble());
+        };
+        EXPECT_EQ(value(u"0001"_s), c.after0001);
+        EXPECT_EQ(value(u"0003"_s), c.after0003);
         EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"0 0"_s);
     }
 }

@@ -119,6 +119,9 @@ void frmDataReplace_c::okClicked()
                                                                MessageService::defaultTitle(),
                                                                MessageService::Buttons::YesNo, 1)
                 == MessageService::Answer::Yes;
+            // What the question covered is painted before the month is held.
+            if (yes)
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             QApplication::setOverrideCursor(Qt::WaitCursor);
             return yes;
         });

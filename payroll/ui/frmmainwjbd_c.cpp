@@ -140,8 +140,8 @@ void frmMainWjBD_c::buildWindow()
     });
     m_progress = new QProgressBar(m_toolbar);
     m_progress->setObjectName(u"PB1"_s);
-    m_toolbar->addWidget(m_progress)->setVisible(false);
-    m_progress->hide();
+    m_progressAction = m_toolbar->addWidget(m_progress);
+    m_progressAction->setVisible(false);
 
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(u"Picture1"_s);
@@ -296,7 +296,7 @@ bool frmMainWjBD_c::load()
     m_editedRow = -1;
     m_pending = false;
     m_suppress = true;
-    m_progress->hide();
+    hideProgress();
 
     applyCommandStates();
     if (m_services.main)

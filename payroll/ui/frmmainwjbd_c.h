@@ -238,7 +238,9 @@ private:
     // Foreign currency with tax: the rate question, and the rate dialog when the month has no rate.
     void askRate(bool question);
     bool widthsAllowCalculation();
+    // PB1 sits on the toolbar, which shows and hides it through its action.
     void showProgress();
+    void hideProgress();
     void reloadGrid();
     void checkNegatives();
     void refreshRow(const QString& person, int row);
@@ -278,6 +280,7 @@ private:
     QToolBar* m_toolbar = nullptr;
     QHash<QString, QAction*> m_buttons;
     QProgressBar* m_progress = nullptr;
+    QAction* m_progressAction = nullptr;
     QWidget* m_picture1 = nullptr;
     QLabel* m_title = nullptr;
     QComboBox* m_filters = nullptr;

@@ -100,7 +100,12 @@ void frmMainWjBD_c::showProgress()
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setEnabled(true);
-    m_progress->show();
+    m_progressAction->setVisible(true);
+}
+
+void frmMainWjBD_c::hideProgress()
+{
+    m_progressAction->setVisible(false);
 }
 
 bool frmMainWjBD_c::widthsAllowCalculation()
@@ -229,7 +234,7 @@ bool frmMainWjBD_c::NewDoCalculate()
         LayoutGrid(0);
         setState(u"当前状态：查询"_s);
     }
-    m_progress->hide();
+    hideProgress();
     return result.ok;
 }
 
@@ -264,7 +269,7 @@ bool frmMainWjBD_c::DoCheckCalculate()
     reloadGrid();
     if (!m_closing)
         LayoutGrid(0);
-    m_progress->hide();
+    hideProgress();
     return result.ok;
 }
 

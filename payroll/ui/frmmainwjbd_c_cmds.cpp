@@ -170,15 +170,12 @@ bool frmMainWjBD_c::DoSum()
     MonthSummary summary(*m_services.db, m_data->context(), m_services.tasks);
     holdForStep();
     setState(u"当前状态：数据汇总"_s);
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->setEnabled(true);
-    m_progress->show();
+    showProgress();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const MonthSummary::Outcome outcome = summary.DoSum(m_data->items());
     QApplication::restoreOverrideCursor();
     m_progress->setValue(100);
-    m_progress->hide();
+    hideProgress();
     setState(u"当前状态：查询"_s);
     endOfStep();
     switch (outcome) {
@@ -458,8 +455,19 @@ void frmMainWjBD_c::DoReplace()
     }
     DataReplace replace(*m_services.db, *m_services.grade, *m_services.login, *m_data);
     replace.setHistory(m_services.openHistory);
+    // A long replace steps the calculation's progress bar, and the window is
+    // painted at each step.
+    bool progressShown = false;
+    replace.setProgress([this, &progressShown](int value) {
+        if (!progressShown)
+            showProgress();
+        progressShown = true;
+        m_progress->setValue(value);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
     frmDataReplace_c dialog(replace, *m_data, m_services.functionWizard, this);
     messages.exec(dialog);
+    hideProgress();
     SelState = dialog.SelState;
     const int count = dialog.iReplCount;
     m_grid->setFrozenCols(kPersonColumns);

@@ -340,6 +340,23 @@ TEST_P(FilterReplaceTest, APickedDepartmentIsTestedAgainstTheRightsAtSave)
     }
 }
 
+// 张三 has a month row in 01 and one in 02; the operator sees 01 only. The
+// replace writes his row in 01, never the one outside the rights.
+TEST_P(FilterReplaceTest, ReplaceWritesOnlyTheMonthRowsOfTheOperatorsDepartments)
+{
+    run(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iPsnGrd_id, iYear, iMonth, iAccMonth, "
+        "bTFBZ, bDCBZ) SELECT cWjGradeNum, cPsn_Num, cPsn_Name, '02', iPsnGrd_id, iYear, iMonth, iAccMonth, bTFBZ, "
+        "bDCBZ FROM WA_WjData WHERE cPsn_Num = '0001' AND iMonth = 3"_s);
+    const PsnReplace::Outcome o = replace(u"工资停发"_s, u"是"_s, {}, {}, 0, shell::AuthList::departments({u"01"_s}));
+    ASSERT_EQ(o.kind, PsnReplace::Outcome::Kind::Replaced);
+    QStringList stopped;
+    for (const auto& r : db().rows(u"SELECT cDept_Num, bTFBZ FROM WA_WjData WHERE cPsn_Num = '0001' AND iMonth = 3 "
+                                   "ORDER BY cDept_Num"_s)
+                             .valueOr())
+        stopped << r[0].toString() + u'=' + r[1].toString();
+    EXPECT_EQ(stopped.join(u' ').toStdString(), "01=1 02=0");
+}
+
 TEST_P(FilterReplaceTest, AFailureHalfWayWritesNothing)
 {
     refuse(u"UPDATE"_s, u"WA_WjData"_s);

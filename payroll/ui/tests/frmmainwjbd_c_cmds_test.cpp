@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -815,6 +816,93 @@ TEST_P(ChangeCommandsTest, AFilterNameIsTypedUpToTwentyBytes)
 }
 
 WJ_INSTANTIATE_DB_TEST(ChangeCommandsTest);
+
+// A month of more than a few thousand persons.
+class LongReplaceTest : public ChangeCommandsTest
+{
+protected:
+    void addPersons(test::PayrollMonthBuilder& b) override
+    {
+        ChangeCommandsTest::addPersons(b);
+        b.persons(int(DataReplace::kProgressRows) + 1);
+    }
+};
+
+// The replace of so many rows steps the calculation's progress bar while it
+// writes, the window painted at each step, and the bar goes when it is done.
+TEST_P(LongReplaceTest, StepsTheProgressBarWhileItWrites)
+{
+    // The wizard's LSSJ call, which is evaluated here, not by the database.
+    struct OtherYear : formula::HistorySource
+    {
+        std::optional<money::Currency> sum(const formula::HistoryQuery&, const formula::PayrollRow&,
+                                           formula::FormulaError*) override
+        {
+            return money::Currency::fromText(u"12.5"_s);
+        }
+    };
+    auto w = window(ChangeWindowRights::everything(), [&](frmMainWjBD_c::Services& s) {
+        s.functionWizard = [] { return u"LSSJ(001,2023,001,1,2,\"基本工资\")"_s; };
+        s.openHistory = [](const QString&, int) -> Result<std::unique_ptr<formula::HistorySource>> {
+            return std::unique_ptr<formula::HistorySource>(std::make_unique<OtherYear>());
+        };
+    });
+    auto* bar = w->findChild<QProgressBar*>(u"PB1"_s);
+    ASSERT_NE(bar, nullptr);
+    // The toolbar shows and hides the bar through its action.
+    QAction* barAction = nullptr;
+    for (QAction* a : bar->parentWidget()->actions())
+        if (static_cast<QToolBar*>(bar->parentWidget())->widgetForAction(a) == bar)
+            barAction = a;
+    ASSERT_NE(barAction, nullptr);
+    const struct
+    {
+        const char* what;
+        QString target;
+        QString expression; // empty: the wizard's
+    } cases[] = {
+        {"computed by the database", u"基本工资"_s, u"基本工资+1"_s},
+        {"computed here", u"房租"_s, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<int> steps;
+        bool shown = true;
+        const QMetaObject::Connection stepped = QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+            // (0 is set as the bar is made ready, before it shows)
+            if (value == 0)
+                return;
+            steps << value;
+            shown = shown && barAction->isVisible() && bar->isEnabled();
+            if (value == 100 && c.target == u"基本工资"_s)
+                screenshot(*w, u"frmMainWjBD_c_replacing"_s);
+        });
+        messages.expectDialog(u"frmDataReplace_c"_s, [&](QDialog& dialog) {
+            auto& d = static_cast<frmDataReplace_c&>(dialog);
+            d.Combo4()->setCurrentText(c.target);
+            if (c.expression.isEmpty())
+                d.wizardClicked();
+            else
+                d.Text4()->setPlainText(c.expression);
+            d.okClicked();
+            return d.result();
+        });
+        messages.expect(u"数据替换后将不可恢复。   \r是否继续？"_s, Answer::Yes);
+        messages.expect(u"5004 条记录被替换，是否重新计算？"_s, Answer::No).withIcon(ui::MessageService::Icon::Question);
+        w->DoReplace();
+        QObject::disconnect(stepped);
+        EXPECT_TRUE(messages.verify());
+        EXPECT_TRUE(shown);
+        ASSERT_GE(steps.size(), 2) << "no progress";
+        EXPECT_TRUE(std::is_sorted(steps.cbegin(), steps.cend()));
+        EXPECT_EQ(steps.last(), 100);
+        EXPECT_FALSE(barAction->isVisible());
+    }
+    messages.allowUnexpectedMessages(Answer::No);
+    w->close();
+}
+
+WJ_INSTANTIATE_DB_TEST(LongReplaceTest);
 
 } // namespace
 } // namespace wj::payroll

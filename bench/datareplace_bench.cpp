@@ -1,0 +1,156 @@
+// 数据替换 over a month of 10,000 and 100,000 persons with 60 items, on
+// SQLite and (when WJ_TEST_PG names a server) PostgreSQL: a constant and a
+// row expression into a number item, set by the database, and a row
+// expression into a text item, evaluated here; beside them, in the same run,
+// the same replaces one row at a time through the expression server, as the
+// replace was done before (at 10,000 only: at 100,000 it takes minutes).
+#include "bench/benchsize.h"
+#include "payroll/changewindowdata.h"
+#include "payroll/datareplace.h"
+#include "shell/grade.h"
+#include "shell/loginstate.h"
+#include "testsupport/benchmonth.h"
+#include "testsupport/rowbyrowreplace.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using wj::payroll::DataReplace;
+
+namespace {
+
+constexpr int kItems = 60;
+
+struct Replace
+{
+    const char16_t* target;
+    const char16_t* expression;
+};
+const Replace kConstant{u"项目1", u"3000"};
+const Replace kRowExpression{u"项目2", u"项目3*0.25+项目4"};
+const Replace kText{u"备注", u"str(项目3)"};
+
+// The open change window of the month: its data read once, as the replace finds it.
+struct Window
+{
+    wj::shell::Grade grade;
+    wj::shell::LoginContext login;
+    std::unique_ptr<wj::payroll::ChangeWindowData> data;
+    QString error;
+};
+
+std::map<std::pair<wj::db::Backend, int>, Window> windows;
+
+Window& window(wj::db::Backend backend, int persons)
+{
+    Window& w = windows[{backend, persons}];
+    if (w.data || !w.error.isEmpty())
+        return w;
+    wj::test::BenchMonth& m =
+        wj::test::benchMonth(backend, persons, [persons](wj::test::PayrollMonthBuilder& b) {
+            wj::test::numberedDepartments(b, 20).personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
+            b.numbers(kItems).text(u"备注"_s).persons(persons);
+            return QString();
+        });
+    if (!m.error.isEmpty()) {
+        w.error = m.error;
+        return w;
+    }
+    w.grade.cWjGradeNum = u"001"_s;
+    w.grade.iLastMonth = 2;
+    w.grade.iLastYear = 2024;
+    w.login.giAccYear = 2024;
+    w.login.giMonth = 3;
+    w.data = std::make_unique<wj::payroll::ChangeWindowData>(
+        m.db, wj::payroll::ChangeWindowContext::of(w.grade, w.login));
+    if (const wj::Status opened = w.data->OpenWindowData(); !opened.ok()) {
+        w.error = opened.error().text();
+        w.data.reset();
+    }
+    return w;
+}
+
+template<typename Run>
+void measure(benchmark::State& state, wj::db::Backend backend, const Replace& r, Run run)
+{
+    const int persons = int(state.range(0));
+    Window& w = window(backend, persons);
+    if (!w.error.isEmpty()) {
+        state.SkipWithError(w.error.toStdString().c_str());
+        return;
+    }
+    wj::db::SuiteDatabase& db = wj::test::benchMonth(backend, persons, {}).db;
+    const DataReplace::Request request{
+        QString::fromUtf16(r.target), QString::fromUtf16(r.expression), {}, false};
+    for (auto _ : state) {
+        const DataReplace::Outcome out = run(db, w, request);
+        if (out.SelState != 1 || out.iReplCount != persons) {
+            state.SkipWithError(
+                QString(u"replaced "_s + QString::number(out.iReplCount) + u": "_s + out.message)
+                    .toStdString()
+                    .c_str());
+            return;
+        }
+    }
+    state.counters["rows"] = persons;
+}
+
+void setBased(benchmark::State& state, wj::db::Backend backend, const Replace& r)
+{
+    measure(state, backend, r, [](wj::db::SuiteDatabase& db, Window& w, const DataReplace::Request& request) {
+        DataReplace replace(db, w.grade, w.login, *w.data);
+        return replace.replace(request, [](const QString&) { return true; });
+    });
+}
+
+void rowByRow(benchmark::State& state, wj::db::Backend backend, const Replace& r)
+{
+    measure(state, backend, r, [](wj::db::SuiteDatabase& db, Window& w, const DataReplace::Request& request) {
+        return wj::test::replaceRowByRow(db, w.grade, w.login, *w.data, request);
+    });
+}
+
+} // namespace
+
+#define WJ_REPLACE_CASES(backendName, backend)                                                               \
+    BENCHMARK_CAPTURE(setBased, backendName##_constant, backend, kConstant)                                  \
+        ->Apply(wj::bench::monthSizes)                                                                       \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1);                                                                                     \
+    BENCHMARK_CAPTURE(rowByRow, backendName##_constant, backend, kConstant)                                  \
+        ->Apply(wj::bench::smallSize)                                                                        \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1);                                                                                     \
+    BENCHMARK_CAPTURE(setBased, backendName##_row_expression, backend, kRowExpression)                       \
+        ->Apply(wj::bench::monthSizes)                                                                       \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1);                                                                                     \
+    BENCHMARK_CAPTURE(rowByRow, backendName##_row_expression, backend, kRowExpression)                       \
+        ->Apply(wj::bench::smallSize)                                                                        \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1);                                                                                     \
+    BENCHMARK_CAPTURE(setBased, backendName##_text, backend, kText)                                          \
+        ->Apply(wj::bench::monthSizes)                                                                       \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1);                                                                                     \
+    BENCHMARK_CAPTURE(rowByRow, backendName##_text, backend, kText)                                          \
+        ->Apply(wj::bench::smallSize)                                                                        \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1)
+
+WJ_REPLACE_CASES(sqlite, wj::db::Backend::Sqlite);
+WJ_REPLACE_CASES(postgres, wj::db::Backend::Postgres);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    windows.clear();
+    wj::test::releaseBenchMonths();
+    return 0;
+}

@@ -1,0 +1,170 @@
+#include "payroll/datareplacestore.h"
+
+#include "payroll/monthrows.h"
+#include "platform/db/bulkinsert.h"
+#include "platform/db/identifiers.h"
+#include "platform/db/statement.h"
+#include "platform/db/suitedatabase.h"
+
+namespace wj::payroll {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A row of the month by its person and department, as the selection names it:
+// a row outside the operator's departments is never one of the selected.
+const QString kRowKey = u"WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, coalesce(WA_WjData.cDept_Num, '')"_s;
+
+// The values of setValues, one row per written row. TEMP tables are the
+// connection's own.
+const QString kValues = u"wj_replace_values"_s;
+
+} // namespace
+
+DataReplaceStore::DataReplaceStore(db::SuiteDatabase& db, QString category, int month, GridQuery query)
+    : m_db(db)
+    , m_category(std::move(category))
+    , m_month(month)
+    , m_query(std::move(query))
+{}
+
+Result<QStringList> DataReplaceStore::persons() const
+{
+    db::RowReader reader(m_db,
+                         u"SELECT DISTINCT WA_WjData.cPsn_Num "_s + m_query.fromClause() + u' ' +
+                             m_query.whereClause() + u" ORDER BY WA_WjData.cPsn_Num"_s,
+                         m_query.whereParams());
+    if (!reader.isValid())
+        return Error::database(reader.error());
+    QStringList out;
+    while (reader.next())
+        out << reader.value(0).toString();
+    if (!reader.error().isEmpty())
+        return Error::database(reader.error());
+    return out;
+}
+
+Status DataReplaceStore::readRows(const QList<int>& itemIds, std::optional<int> limit,
+                                  const RowSink& sink) const
+{
+    QString sql = u"SELECT "_s + kRowKey + u", WA_WjData.iPsnGrd_id, WA_WjData.cDept_Num"_s;
+    for (int id : itemIds)
+        sql += u", WA_WjData."_s + db::ident::itemColumn(id);
+    sql += u' ' + m_query.fromClause() + u' ' + m_query.whereClause() + u" ORDER BY WA_WjData.cPsn_Num"_s;
+    if (limit)
+        sql = m_db.dialect().limit(sql, *limit);
+    db::RowReader reader(m_db, sql, m_query.whereParams());
+    if (!reader.isValid())
+        return Error::database(reader.error());
+    while (reader.next()) {
+        ReplaceRowKey key{reader.value(0).toString(), reader.value(1).toString(), reader.value(2).toString()};
+        formula::PayrollRow row;
+        if (!reader.isNull(3))
+            row.personCategoryId = reader.value(3).toInt();
+        if (!reader.isNull(4))
+            row.departmentCode = reader.value(4).toString();
+        row.personNumber = key.person;
+        row.personName = key.name;
+        for (qsizetype i = 0; i < itemIds.size(); ++i)
+            row.items.insert(itemIds[i], reader.value(5 + int(i)));
+        sink(std::move(key), std::move(row));
+    }
+    if (!reader.error().isEmpty())
+        return Error::database(reader.error());
+    return {};
+}
+
+Result<qint64> DataReplaceStore::setExpression(const CalcItem& item, const formula::SqlExpression& value,
+                                               const money::Decimal& limit, const QString& first,
+                                               const QString& last) const
+{
+    const db::Dialect& d = m_db.dialect();
+    const QString column = db::ident::itemColumn(item.id);
+    if (column.isEmpty())
+        return Error::invalid(u"no such item column"_s, QString::number(item.id));
+    // The value is written twice, once for the width and once to store.
+    const QString stored = u"CASE WHEN abs("_s + value.sql + u") >= "_s + d.formulaNumber(limit.toString()) +
+                           u" THEN "_s + d.failure(db::Dialect::SqlType::Number, u"data overflow"_s) +
+                           u" ELSE "_s + d.roundAmount(value.sql, item.decimals) + u" END"_s;
+    // The person range on both sides keeps each statement to its part of the
+    // month's index.
+    const QString range = u" AND WA_WjData.cPsn_Num >= ? AND WA_WjData.cPsn_Num <= ?"_s;
+    const QString sql = u"UPDATE WA_WjData SET "_s + column + u" = "_s + stored + u" WHERE "_s +
+                        activeMonthCondition() + range + u" AND ("_s + kRowKey + u") IN (SELECT "_s +
+                        kRowKey + u' ' + m_query.fromClause() + u' ' + m_query.whereClause() + range + u')';
+    QVariantList params = value.params + value.params;
+    params << m_category << m_month << first << last;
+    params << m_query.whereParams() << first << last;
+    // Every value comes rounded to its column and within its width (at most
+    // 16 digits): the triggers, fired per row, would only cost.
+    const db::RoundedWrites rounded(m_db, u"WA_WjData"_s);
+    const db::ExecResult r = m_db.execute(sql, params);
+    if (!r)
+        return r.failure();
+    return r.rowsAffected;
+}
+
+Result<qint64> DataReplaceStore::setValues(const CalcItem& item, const QList<ReplaceRowKey>& keys,
+                                           const std::vector<CalcCell>& values,
+                                           const std::function<void(qsizetype)>& progress) const
+{
+    const QString column = db::ident::itemColumn(item.id);
+    if (column.isEmpty())
+        return Error::invalid(u"no such item column"_s, QString::number(item.id));
+    const db::Dialect& d = m_db.dialect();
+    if (const db::ExecResult r = m_db.execute(u"DROP TABLE IF EXISTS "_s + kValues); !r)
+        return r.failure();
+    if (const db::ExecResult r =
+            m_db.execute(d.createTemporaryTable() + u' ' + kValues +
+                         u" (k varchar(10), n varchar(50), d varchar(20), v "_s +
+                         (item.number ? d.amountType(item.decimals) : d.longTextType()) + u')');
+        !r)
+        return r.failure();
+    {
+        db::BulkInsert insert(
+            m_db, kValues,
+            {{u"k"_s},
+             {u"n"_s},
+             {u"d"_s},
+             {u"v"_s, item.number ? db::BulkColumn::Kind::Number : db::BulkColumn::Kind::Text}});
+        if (!insert.isValid())
+            return Error::database(insert.error(), kValues);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            insert.setText(0, keys[i].person);
+            insert.setText(1, keys[i].name);
+            insert.setText(2, keys[i].department);
+            const CalcCell& cell = values[size_t(i)];
+            if (cell.kind == CalcCell::Kind::Number)
+                insert.setAmount(3, cell.units, item.decimals);
+            else if (cell.kind == CalcCell::Kind::Text)
+                insert.setText(3, cell.text);
+            else
+                insert.setNull(3);
+            if (const db::ExecResult r = insert.addRow(); !r)
+                return r.failure();
+            if (progress && (i + 1) % 1024 == 0)
+                progress(i + 1);
+        }
+        if (const db::ExecResult r = insert.finish(); !r)
+            return r.failure();
+    }
+    // PostgreSQL plans a fresh table blind; its statistics make the join a hash join.
+    if (!m_db.isSqlite())
+        if (const db::ExecResult r = m_db.execute(u"ANALYZE "_s + kValues); !r)
+            return r.failure();
+    const db::RoundedWrites rounded(m_db, u"WA_WjData"_s);
+    const db::ExecResult written =
+        m_db.execute(u"UPDATE WA_WjData SET "_s + column + u" = "_s + kValues + u".v FROM "_s + kValues +
+                         u" WHERE "_s + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = "_s + kValues +
+                         u".k AND WA_WjData.cPsn_Name = "_s + kValues +
+                         u".n AND coalesce(WA_WjData.cDept_Num, '') = "_s + kValues + u".d"_s,
+                     {m_category, m_month});
+    if (!written)
+        return written.failure();
+    if (const db::ExecResult r = m_db.execute(u"DROP TABLE "_s + kValues); !r)
+        return r.failure();
+    return written.rowsAffected;
+}
+
+} // namespace wj::payroll
