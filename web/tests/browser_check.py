@@ -4,10 +4,13 @@
 browser_check.py --wjsite PROGRAM --site FOLDER [--chromium PROGRAM]
 
 Makes the demo site as web/site/run-demo makes it (in a folder of its own), starts it on a free port
-of 127.0.0.1 and walks a visitor's pages, a browser that refuses the site's cookie, a post and a
-frame from another site, and the administrator's whole menu, a login that ran out included. Each
-step fails on a console error, an uncaught exception, a redirect loop, a page left blank, or a text
-it does not find. Prints "N passed, N failed" and exits 1 on any failure.
+of 127.0.0.1 and walks a visitor's pages, first visits, a browser that refuses the site's cookie, a
+post and a frame from another site, the administrator's whole menu, a login that ran out included,
+and the refusal pages (a form gone stale, too many wrong passwords, an action opened by its address,
+the error page opened first, the site without its database), each of which must lead somewhere. Each
+step fails on a console error, an uncaught exception, a redirect loop, a page left blank, a text it
+does not find or one it must not find, or a link missing. Prints "N passed, N failed" and exits 1 on
+any failure.
 """
 import argparse
 import base64
@@ -188,8 +191,9 @@ class Tab:
                                     if k.lower() != "set-cookie"],
                 "body": base64.b64encode(body).decode()}, self.session)
 
-    def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+    def evaluate(self, expression, await_promise=False):
+        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                "awaitPromise": await_promise})
         if "exceptionDetails" in result:
             raise Failure("the page's script failed: %s" % result["exceptionDetails"].get("text"))
         return result["result"].get("value")
@@ -209,8 +213,9 @@ class Tab:
                 pass  # a page going away while asked
         raise Failure("the page did not settle within %d s" % STEP_SECONDS)
 
-    def navigate(self, url):
-        result = self.call("Page.navigate", {"url": url})
+    def navigate(self, url, referrer=None):
+        """Goes to `url`, as typed (a first visit) or, with `referrer`, as from a link on that page."""
+        result = self.call("Page.navigate", dict({"url": url}, **({"referrer": referrer} if referrer else {})))
         if result.get("errorText"):
             raise Failure("navigating to %s: %s" % (url, result["errorText"]))
 
@@ -228,6 +233,13 @@ class Tab:
     def text(self):
         return self.evaluate("document.body ? document.body.innerText : ''") or ""
 
+    def links(self):
+        return self.evaluate("Array.from(document.querySelectorAll('a[href]')).map(function(a){"
+                             "return a.getAttribute('href');})") or []
+
+    def click_link(self, href):
+        self.evaluate("document.querySelector('a[href=\"%s\"]').click()" % href)
+
 
 class Check:
     def __init__(self):
@@ -235,10 +247,10 @@ class Check:
         self.failed = 0
 
     def step(self, tab, name, action, expect=(), path=None, dialogs=(), allow=(), max_documents=4,
-             fits_phone=False):
+             fits_phone=False, absent=(), links=()):
         """One step: `action` moves the tab; then the page must have settled with no unexpected console
-        error, no redirect loop, some text, each of `expect`, the URL path `path` and a dialog
-        containing each of `dialogs`."""
+        error, no redirect loop, some text, each of `expect` and none of `absent`, a link to each of
+        `links`, the URL path `path` and a dialog containing each of `dialogs`."""
         tab.reset()
         begun = time.monotonic()
         label = "%s: %s" % (tab.name, name)
@@ -258,6 +270,13 @@ class Check:
             for part in expect:
                 if part not in shown:
                     raise Failure("%r is not on the page at %s: %r" % (part, tab.location(), shown[:400]))
+            for part in absent:
+                if part in shown:
+                    raise Failure("%r is on the page at %s" % (part, tab.location()))
+            found = tab.links()
+            for link in links:
+                if link not in found:
+                    raise Failure("no link to %s on the page at %s (links: %r)" % (link, tab.location(), found))
             if path is not None:
                 here = re.sub(r"^https?://[^/]+", "", tab.location())
                 if here.lower() != path.lower():
@@ -340,8 +359,8 @@ def run(args, work):
                    lambda: v.submit("", {"downpass": "wrong"}), dialogs=("下载密码不正确！",),
                    path="/download.asp")
         check.step(v, "the error page goes back where its window stays open",
-                   lambda: v.navigate(WWW + "/error.asp"), dialogs=("系统现在无法完成操作",),
-                   allow=(r"Scripts may close only",), path="/download.asp")
+                   lambda: v.navigate(WWW + "/error.asp", referrer=WWW + "/download.asp"),
+                   dialogs=("系统现在无法完成操作",), allow=(r"Scripts may close only",), path="/download.asp")
         check.step(v, "a second-level domain not opened leads to the main site",
                    lambda: v.navigate("http://xyz.example.com/"), dialogs=("此二级域名尚未开通！",),
                    expect=("维尔诺演示网站",), path="/default.asp")
@@ -362,16 +381,32 @@ def run(args, work):
         check.holds("visitor: the frame asked the site once", "asked %d times: a redirect loop" % v.site_requests,
                     lambda: v.site_requests <= 2)
 
+        # First visits, each in a browser of its own: the forms, with no word of cookies.
+        cookie_note = "需要浏览器接受本站的 Cookie"
+        for page in ("/admin/login.asp", "/member/login.asp", "/download.asp"):
+            f = Tab(browser, "first visit")
+            check.step(f, page + " opened first", lambda f=f, page=page: f.navigate(WWW + page),
+                       expect=("密码",), absent=(cookie_note,), path=page)
+        e = Tab(browser, "first visit")
+        check.step(e, "the error page opened first says its message and leads home",
+                   lambda: e.navigate(WWW + "/error.asp"), dialogs=("系统现在无法完成操作",),
+                   expect=("系统现在无法完成操作", "如有任何疑问请联系webmaster@example.com"),
+                   allow=(r"Scripts may close only",), path="/error.asp", links=("/default.asp",))
+
         # A browser that refuses the site's cookie.
         c = Tab(browser, "no cookies", refuse_cookies_of=port)
         check.step(c, "the site's root leads to its home page", lambda: c.navigate(WWW + "/"),
-                   expect=("维尔诺演示网站",), path="/default.asp")
-        check.step(c, "the download says it needs the cookie", lambda: c.navigate(WWW + "/download.asp"),
-                   expect=("需要浏览器接受本站的 Cookie",))
-        check.step(c, "a login says it needs the cookie",
+                   expect=("维尔诺演示网站",), path="/default.asp", absent=(cookie_note,))
+        check.step(c, "the download reached from the home page says it needs the cookie",
+                   lambda: c.click_link("/download.asp"), expect=(cookie_note,), path="/download.asp")
+        check.step(c, "a member is told after signing in that the sign-in cannot be kept",
+                   lambda: (c.navigate(WWW + "/member/login.asp"), c.settle(),
+                            c.submit("", {"name": "member", "password": PASSWORDS[1]})),
+                   expect=("本站无法保持您的登录",), links=("/member/login.asp", "/default.asp"))
+        check.step(c, "so is the administrator",
                    lambda: (c.navigate(WWW + "/admin/login.asp"), c.settle(),
                             c.submit("", {"name": "admin", "password": PASSWORDS[0]})),
-                   expect=("需要浏览器接受本站的 Cookie",), allow=(r"status of 403",))
+                   expect=("本站无法保持您的登录",), links=("/admin/login.asp", "/admin/default.asp"))
 
         # The administrator, who opens the login page first.
         a = Tab(browser, "administrator")
@@ -405,9 +440,13 @@ def run(args, work):
              ("网站没有设置邮件账户", contact)),
         ]
         # Each message leads back to the menu, where the next is sent from.
+        holding = ("(function(){var f=document.querySelector('form[action=\"%s\"]'),v=%s;"
+                   "return Object.keys(v).every(function(n){return f.elements.namedItem(n).value===v[n];});})()")
         for name, form, values, says in refusals:
             check.step(a, "is told why: " + name, lambda form=form, values=values: a.submit(form, values),
-                       dialogs=says, path="/admin/default.asp", expect=("网站管理",))
+                       dialogs=says, path="/admin/default.asp", expect=("网站管理", "您上次未能提交的内容已恢复"))
+            check.holds("administrator: the form holds what was typed after " + name, "it holds something else",
+                        lambda form=form, values=values: a.evaluate(holding % (form, json.dumps(values))))
         check.holds("administrator: a refused delete leaves about.html", "it is gone",
                     lambda: os.path.exists(os.path.join(work, "data", "www", "about.html")))
         check.step(a, "deletes the example file",
@@ -436,9 +475,49 @@ def run(args, work):
                    dialogs=("文件已生成！",), path="/admin/default.asp")
         check.holds("administrator: the kept form made its file", "no file",
                     lambda: os.path.exists(os.path.join(files, "news", "kept.html")))
+        check.step(a, "opens an action of the menu by its address and is led back to the menu",
+                   lambda: a.navigate(WWW + "/admin/makefile.asp"), expect=("此页面只接受表单提交",),
+                   allow=(r"status of 405",), links=("/admin/default.asp",))
+        check.step(a, "follows the link back", lambda: a.click_link("/admin/default.asp"),
+                   path="/admin/default.asp", expect=("生成文件",))
         check.step(a, "signs out", lambda: a.evaluate(
             "document.querySelector('a[href=\"/logout.asp?Logout=True\"]').click()"),
                    expect=("您好，游客。",), path="/Default.asp")
+
+        # Refusals of the forms: each says why and leads back to its form.
+        r = Tab(browser, "refusals")
+        check.step(r, "a login form gone stale is refused",
+                   lambda: (r.navigate(WWW + "/admin/login.asp"), r.settle(),
+                            r.submit("", {"name": "admin", "password": PASSWORDS[0], "token": "0" * 32})),
+                   expect=("表单已失效",), allow=(r"status of 403",), links=("/admin/login.asp", "/default.asp"))
+        check.step(r, "and leads back to the form", lambda: r.click_link("/admin/login.asp"),
+                   path="/admin/login.asp", expect=("密码",))
+        check.step(r, "the download after its session ran out is refused",
+                   lambda: (r.navigate(WWW + "/download.asp"), r.settle(),
+                            r.call("Network.setCookie", {"name": "wjsid", "value": "0" * 32, "url": WWW + "/"}),
+                            r.submit("", {"downpass": PASSWORDS[2]})),
+                   expect=("下载中心", "表单已失效"), allow=(r"status of 403",),
+                   links=("/download.asp", "/default.asp"))
+        # Ten wrong passwords (the demo's number a minute) sent from the form's page, then the form.
+        wrong = ("(async function(){var f=document.forms[0];for(var n=0;n<10;n++){var d=new FormData(f);"
+                 "d.set('name','member');d.set('password','wrong');"
+                 "await fetch(location.href,{method:'POST',body:new URLSearchParams(d)});}return true;})()")
+        check.step(r, "too many wrong passwords are refused",
+                   lambda: (r.navigate(WWW + "/member/login.asp"), r.settle(), r.evaluate(wrong, True),
+                            r.submit("", {"name": "member", "password": "wrong"})),
+                   expect=("尝试次数过多", "请在 60 秒后再试"), allow=(r"status of 429",),
+                   links=("/member/login.asp", "/default.asp"))
+
+        # The site without its database says it cannot be reached, a sign-in included.
+        os.rename(os.path.join(work, "data", "data", "site.db"), os.path.join(work, "data", "data", "site.db.away"))
+        n = Tab(browser, "no database")
+        check.step(n, "the home page says the site cannot be reached", lambda: n.navigate(WWW + "/"),
+                   expect=("网站暂时无法访问", "请在 60 秒后再试"), allow=(r"status of 503",), links=("/default.asp",))
+        check.step(n, "a sign-in says so too, not a wrong password",
+                   lambda: (n.navigate(WWW + "/admin/login.asp"), n.settle(),
+                            n.submit("", {"name": "admin", "password": PASSWORDS[0]})),
+                   expect=("网站暂时无法访问",), absent=("用户名或密码错误",), allow=(r"status of 503",),
+                   links=("/admin/login.asp", "/default.asp"))
     finally:
         browser.close()
         os.killpg(site_process.pid, signal.SIGTERM)
