@@ -14,17 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The device cookie an answer sets, as a browser sends it back ("name=value"), or "".
-std::string deviceCookie(const HttpReply& r)
-{
-    const auto [from, to] = r.headers.equal_range("set-cookie");
-    for (auto it = from; it != to; ++it) {
-        if (it->second.rfind("wjdev", 0) == 0)
-            return it->second.substr(0, it->second.find(';'));
-    }
-    return {};
-}
-
+// The device cookie an answer sets, with its attributes, or "".
 std::string deviceCookieHeader(const HttpReply& r)
 {
     const auto [from, to] = r.headers.equal_range("set-cookie");
@@ -33,6 +23,13 @@ std::string deviceCookieHeader(const HttpReply& r)
             return it->second;
     }
     return {};
+}
+
+// ... as a browser sends it back ("name=value").
+std::string deviceCookie(const HttpReply& r)
+{
+    const std::string header = deviceCookieHeader(r);
+    return header.substr(0, header.find(';'));
 }
 
 class KnownBrowserTest : public HostTest
