@@ -3,11 +3,21 @@
 // sockets on 127.0.x.y (and IPv6 forwarded by a proxy on 127.0.0.1).
 #include "hostfixture.h"
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace wjweb::test {
 namespace {
@@ -30,6 +40,35 @@ std::string deviceCookie(const HttpReply& r)
 {
     const std::string header = deviceCookieHeader(r);
     return header.substr(0, header.find(';'));
+}
+
+// Puts the calling thread (and what it starts) into a network namespace of its own, whose loopback
+// is up and holds `addresses` besides ::1; "" or why it could not.
+std::string enterNetworkOfItsOwn(const std::vector<std::string>& addresses)
+{
+    if (::unshare(CLONE_NEWNET) != 0)
+        return std::string("no network namespace of the test's own could be made (") + std::strerror(errno) + ")";
+    const int v4 = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int v6 = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq up{};
+    std::strcpy(up.ifr_name, "lo");
+    bool ok = v4 >= 0 && v6 >= 0 && ::ioctl(v4, SIOCGIFFLAGS, &up) == 0;
+    up.ifr_flags = static_cast<short>(up.ifr_flags | IFF_UP);
+    ok = ok && ::ioctl(v4, SIOCSIFFLAGS, &up) == 0;
+    // The kernel's in6_ifreq.
+    struct
+    {
+        in6_addr address;
+        std::uint32_t prefix;
+        int index;
+    } add{{}, 128, static_cast<int>(::if_nametoindex("lo"))};
+    for (const std::string& a : addresses)
+        ok = ok && ::inet_pton(AF_INET6, a.c_str(), &add.address) == 1 && ::ioctl(v6, SIOCSIFADDR, &add) == 0;
+    const std::string why = ok ? std::string() : std::string("the test's loopback could not be set up (") +
+                                                     std::strerror(errno) + ")";
+    ::close(v4);
+    ::close(v6);
+    return why;
 }
 
 class KnownBrowserTest : public HostTest
@@ -108,18 +147,18 @@ TEST_F(KnownBrowserTest, ABrowserWithItsDeviceCookieSignsInWhileAHundredAddresse
 
 TEST_F(KnownBrowserTest, AKnownMemberSignsInWhileAHundredAndTwentyEightAddressesOfOneNetworkPostNewNames)
 {
-    startHolding(hold, "[host]\ntrusted_proxies = 127.0.0.1\n[limits]\nmax_connections_per_address = 200\n");
+    startHolding(hold, "[limits]\nmax_connections_per_address = 200\n");
     const HttpReply first = signIn("/member/login.asp", "member", MemberPassword, "127.0.9.1");
     ASSERT_EQ(first.status, 302) << first.body;
     const std::string device = deviceCookie(first);
     EXPECT_FALSE(device.empty());
     writeFile(hold, kHeld);
-    const auto newName = [](int n) { return "new-" + std::to_string(n); };
 
     // 128 addresses of one /24: one common check is theirs, and a part of the queue.
     std::vector<std::unique_ptr<RawConnection>> flooded;
     flood(
-        flooded, 128, [](int n) { return "127.0.1." + std::to_string(1 + n); }, "/member/login.asp", newName);
+        flooded, 128, [](int n) { return "127.0.1." + std::to_string(1 + n); }, "/member/login.asp",
+        [](int n) { return "new-" + std::to_string(n); });
     awaitChecks(1, 16);
     EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, "127.0.2.1").status, 302)
         << "a member from another network was kept out";
@@ -128,28 +167,45 @@ TEST_F(KnownBrowserTest, AKnownMemberSignsInWhileAHundredAndTwentyEightAddresses
             << "the known member, from the flood's own network, was kept out: " << n;
     }
     release(flooded);
+}
 
-    // The /64s of four /56s of one /48, forwarded by the proxy: the same.
-    writeFile(hold, kHeld);
-    const CheckCounts before = checkCounts();
-    flood(
-        flooded, 128, [](int) { return std::string("127.0.0.1"); }, "/member/login.asp", newName,
-        [](int n) {
-            char forwarded[64];
-            std::snprintf(forwarded, sizeof forwarded, "X-Forwarded-For: 2001:db8:1:%02x%02x::1\r\n", n % 4, n / 4);
-            return std::string(forwarded);
-        });
-    awaitChecks(1, 16, before);
-    auto forwardedSignIn = [&](const std::string& address, const std::string& cookie) {
-        const std::string id = visit();
-        return request("/member/login.asp", {"-H", "X-Forwarded-For: " + address, "-b",
-                                             "wjsid=" + id + (cookie.empty() ? "" : "; " + cookie), "-d",
-                                             "name=member", "-d", std::string("password=") + MemberPassword, "-d",
-                                             "token=" + token(get("/member/login.asp", id))});
+// The /64s of four /56s of one /48, each connecting from an address of its own: the same.
+TEST_F(KnownBrowserTest, AKnownMemberSignsInWhileFourSubscribersOfOneIPv6NetworkPostNewNames)
+{
+    auto slash64 = [](int n) {
+        char address[64];
+        std::snprintf(address, sizeof address, "2001:db8:1:%02x%02x::1", n % 4, n / 4);
+        return std::string(address);
     };
-    EXPECT_EQ(forwardedSignIn("2001:db8:2::1", "").status, 302) << "a member from another /48 was kept out";
-    EXPECT_EQ(forwardedSignIn("2001:db8:1:3ff::1", device).status, 302) << "the known member was kept out";
-    release(flooded);
+    std::vector<std::string> addresses = {"2001:db8:9::1", "2001:db8:2::1", "2001:db8:1:3ff::1"};
+    for (int n = 0; n < 128; ++n)
+        addresses.push_back(slash64(n));
+    std::string skipped;
+    // On a thread of its own, whose network namespace the host and the clients it starts share.
+    std::thread inside([&] {
+        skipped = enterNetworkOfItsOwn(addresses);
+        if (!skipped.empty())
+            return;
+        startHolding(hold, "[host]\nlisten = ::1\n[limits]\nmax_connections_per_address = 200\n");
+        const HttpReply first = signIn("/member/login.asp", "member", MemberPassword, "2001:db8:9::1");
+        EXPECT_EQ(first.status, 302) << first.body;
+        const std::string device = deviceCookie(first);
+        EXPECT_FALSE(device.empty());
+        writeFile(hold, kHeld);
+        std::vector<std::unique_ptr<RawConnection>> flooded;
+        flood(flooded, 128, slash64, "/member/login.asp", [](int n) { return "new-" + std::to_string(n); });
+        awaitChecks(1, 16);
+        EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, "2001:db8:2::1").status, 302)
+            << "a member from another /48 was kept out";
+        EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, "2001:db8:1:3ff::1", device).status, 302)
+            << "the known member, from the flood's own /48, was kept out";
+        release(flooded);
+        // The host goes with the thread that started it.
+        host.reset();
+    });
+    inside.join();
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped << ": the IPv6 subscribers' own addresses need one";
 }
 
 TEST_F(KnownBrowserTest, APostRefusedForAFullQueueCountsAsAnAttempt)
