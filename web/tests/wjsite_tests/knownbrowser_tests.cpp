@@ -107,6 +107,30 @@ protected:
         flooded.clear();
     }
 
+    // A member signs in from `first`: his browser keeps its device cookie. Then 128 addresses
+    // (`attacker(n)`) of one network post new names, their checks held: the network holds one
+    // common check and a part of the queue, so a member from `elsewhere` is checked beside them, and
+    // the known member, from the flood's own network (`inside`), every time.
+    void knownMemberBesideAFlood(const std::string& first, const std::function<std::string(int)>& attacker,
+                                 const std::string& elsewhere, const std::string& inside)
+    {
+        const HttpReply in = signIn("/member/login.asp", "member", MemberPassword, first);
+        EXPECT_EQ(in.status, 302) << in.body;
+        const std::string device = deviceCookie(in);
+        EXPECT_FALSE(device.empty());
+        writeFile(hold, kHeld);
+        std::vector<std::unique_ptr<RawConnection>> flooded;
+        flood(flooded, 128, attacker, "/member/login.asp", [](int n) { return "new-" + std::to_string(n); });
+        awaitChecks(1, 16);
+        EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, elsewhere).status, 302)
+            << "a member from another network was kept out";
+        for (int n = 0; n < 3; ++n) {
+            EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, inside, device).status, 302)
+                << "the known member, from the flood's own network, was kept out: " << n;
+        }
+        release(flooded);
+    }
+
     static constexpr const char* kHeld = "held-wrong";
     const std::string hold = folder.file("hold-checks");
 };
@@ -148,25 +172,8 @@ TEST_F(KnownBrowserTest, ABrowserWithItsDeviceCookieSignsInWhileAHundredAddresse
 TEST_F(KnownBrowserTest, AKnownMemberSignsInWhileAHundredAndTwentyEightAddressesOfOneNetworkPostNewNames)
 {
     startHolding(hold, "[limits]\nmax_connections_per_address = 200\n");
-    const HttpReply first = signIn("/member/login.asp", "member", MemberPassword, "127.0.9.1");
-    ASSERT_EQ(first.status, 302) << first.body;
-    const std::string device = deviceCookie(first);
-    EXPECT_FALSE(device.empty());
-    writeFile(hold, kHeld);
-
-    // 128 addresses of one /24: one common check is theirs, and a part of the queue.
-    std::vector<std::unique_ptr<RawConnection>> flooded;
-    flood(
-        flooded, 128, [](int n) { return "127.0.1." + std::to_string(1 + n); }, "/member/login.asp",
-        [](int n) { return "new-" + std::to_string(n); });
-    awaitChecks(1, 16);
-    EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, "127.0.2.1").status, 302)
-        << "a member from another network was kept out";
-    for (int n = 0; n < 3; ++n) {
-        EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, "127.0.1.200", device).status, 302)
-            << "the known member, from the flood's own network, was kept out: " << n;
-    }
-    release(flooded);
+    knownMemberBesideAFlood("127.0.9.1", [](int n) { return "127.0.1." + std::to_string(1 + n); }, "127.0.2.1",
+                            "127.0.1.200");
 }
 
 // The /64s of four /56s of one /48, each connecting from an address of its own: the same.
@@ -187,19 +194,7 @@ TEST_F(KnownBrowserTest, AKnownMemberSignsInWhileFourSubscribersOfOneIPv6Network
         if (!skipped.empty())
             return;
         startHolding(hold, "[host]\nlisten = ::1\n[limits]\nmax_connections_per_address = 200\n");
-        const HttpReply first = signIn("/member/login.asp", "member", MemberPassword, "2001:db8:9::1");
-        EXPECT_EQ(first.status, 302) << first.body;
-        const std::string device = deviceCookie(first);
-        EXPECT_FALSE(device.empty());
-        writeFile(hold, kHeld);
-        std::vector<std::unique_ptr<RawConnection>> flooded;
-        flood(flooded, 128, slash64, "/member/login.asp", [](int n) { return "new-" + std::to_string(n); });
-        awaitChecks(1, 16);
-        EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, "2001:db8:2::1").status, 302)
-            << "a member from another /48 was kept out";
-        EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, "2001:db8:1:3ff::1", device).status, 302)
-            << "the known member, from the flood's own /48, was kept out";
-        release(flooded);
+        knownMemberBesideAFlood("2001:db8:9::1", slash64, "2001:db8:2::1", "2001:db8:1:3ff::1");
         // The host goes with the thread that started it.
         host.reset();
     });
