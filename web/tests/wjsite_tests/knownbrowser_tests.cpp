@@ -295,6 +295,12 @@ TEST_F(KnownBrowserTest, TheDeviceKeyIsRefusedWhereOthersCouldReadIt)
     r = runProgram({WJSITE_PROGRAM, "--config", configPath(), "--port", "0"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("holds no key"), std::string::npos) << r.err;
+    writeConfig("[session]\ndevice_key = missing/device.key\n");
+    r = runProgram({WJSITE_PROGRAM, "--config", configPath(), "--port", "0"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("the device key file " + folder.file("missing/device.key") + " could not be made"),
+              std::string::npos)
+        << r.err;
     writeConfig("[session]\ndevice_key = www/device.key\n");
     r = runProgram({WJSITE_PROGRAM, "--config", configPath(), "--port", "0"});
     EXPECT_EQ(r.exitCode, 1);
