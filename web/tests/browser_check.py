@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """The demo site in a real browser: Debian's Chromium, headless, driven over its DevTools protocol.
 
-browser_check.py --wjsite PROGRAM --site FOLDER [--chromium PROGRAM]
+browser_check.py --wjsite PROGRAM --site FOLDER [--wjsite-testing PROGRAM] [--chromium PROGRAM]
 
 Makes the demo site as web/site/run-demo makes it (in a folder of its own), starts it on a free port
 of 127.0.0.1 and walks a visitor's pages, first visits, a browser that refuses the site's cookie, a
 post and a frame from another site, the administrator's whole menu, a login that ran out included,
 and the refusal pages (a form gone stale, too many wrong passwords, an action opened by its address,
-the error page opened first, the site without its database), each of which must lead somewhere. Each
+the error page opened first, the site without its database, and, with the tests' own host program
+beside the demo on www.example.net, a queue of password checks that is full), each of which must lead
+somewhere. Each
 step fails on a console error, an uncaught exception, a redirect loop, a page left blank, a text it
 does not find or one it must not find, or a link missing. Prints "N passed, N failed" and exits 1 on
 any failure.
@@ -21,6 +23,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -40,7 +43,7 @@ class Failure(Exception):
 class Browser:
     """Chromium with its DevTools protocol on a pipe (fd 3 in, fd 4 out; JSON messages ending in NUL)."""
 
-    def __init__(self, program, port, profile, log):
+    def __init__(self, program, rules, profile, log):
         to_read, self._to_browser = os.pipe()
         self._from_browser, to_write = os.pipe()
 
@@ -54,7 +57,7 @@ class Browser:
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
              "--user-data-dir=" + profile, "--remote-debugging-pipe",
              # the site's domain at the host under test; plain http, as the demo serves it
-             "--host-resolver-rules=MAP *.example.com 127.0.0.1:%d" % port,
+             "--host-resolver-rules=" + ", ".join("MAP *.%s 127.0.0.1:%d" % rule for rule in rules),
              "--disable-features=HttpsUpgrades,HttpsFirstBalancedModeAutoEnable",
              "about:blank"],
             pass_fds=(3, 4), preexec_fn=pipes, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
@@ -311,9 +314,9 @@ class Check:
             print("FAIL %s: %s" % (label, what), flush=True)
 
 
-def start_demo(site, wjsite, data, log):
+def start_demo(site, wjsite, data, log, **more_env):
     """The demo as web/site/run-demo makes and starts it, on a free port."""
-    env = dict(os.environ, WJSITE=wjsite)
+    env = dict(os.environ, WJSITE=wjsite, **more_env)
     process = subprocess.Popen([os.path.join(site, "run-demo"), data, "0"], env=env, stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, stderr=log, start_new_session=True)
     process.stdin.write(("\n".join(PASSWORDS) + "\n").encode())
@@ -331,13 +334,53 @@ def start_demo(site, wjsite, data, log):
     raise Failure("the demo site did not start: %r" % line)
 
 
+HELD = "held-wrong"
+
+
+def logged(work, what):
+    with open(os.path.join(work, "processes.log"), "rb") as f:
+        return f.read().decode("utf-8", "replace").count(what)
+
+
+def fill_checks(port, work):
+    """Sign-ins from 34 addresses of networks of their own, their checks held: both common checks run
+    and the queue's 32 places are taken. The connections, which wait for their answers."""
+    held, queued = logged(work, "is held for the test"), logged(work, "waits for its turn")
+    form = http.client.HTTPConnection("127.0.0.1", port, timeout=STEP_SECONDS)
+    form.request("GET", "/member/login.asp", headers={"Host": "www.example.net"})
+    token = re.search(r'name="token" value="([0-9a-f]{32})"', form.getresponse().read().decode()).group(1)
+    form.close()
+    body = "name=member&password=%s&token=%s" % (HELD, token)
+    posts = []
+    for n in range(34):
+        post = socket.create_connection(("127.0.0.1", port), timeout=STEP_SECONDS,
+                                        source_address=("127.0.%d.1" % (10 + n), 0))
+        post.sendall(("POST /member/login.asp HTTP/1.1\r\nHost: www.example.net\r\nContent-Type: "
+                      "application/x-www-form-urlencoded\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body))
+                     .encode())
+        posts.append(post)
+    end = time.monotonic() + STEP_SECONDS
+    while logged(work, "is held for the test") < held + 2 or logged(work, "waits for its turn") < queued + 32:
+        if time.monotonic() > end:
+            raise Failure("the flood's checks were not held and queued")
+        time.sleep(0.05)
+    return posts
+
+
 def run(args, work):
     begun = time.monotonic()
     log = open(os.path.join(work, "processes.log"), "wb")
     site_process, port = start_demo(args.site, args.wjsite, os.path.join(work, "data"), log)
     files = os.path.join(work, "data", "www", "files")
+    rules = [("example.com", port)]
+    hold = os.path.join(work, "hold-checks")
+    held_process = None
+    if args.wjsite_testing:
+        held_process, held_port = start_demo(args.site, args.wjsite_testing, os.path.join(work, "held"), log,
+                                             WJSITE_TEST_HOLD_CHECKS=hold)
+        rules.append(("example.net", held_port))
     print("the demo site is up (%.1f s)" % (time.monotonic() - begun), flush=True)
-    browser = Browser(args.chromium, port, os.path.join(work, "profile"), log)
+    browser = Browser(args.chromium, rules, os.path.join(work, "profile"), log)
     check = Check()
     try:
         browser.call("Browser.getVersion")
@@ -518,10 +561,30 @@ def run(args, work):
                             n.submit("", {"name": "admin", "password": PASSWORDS[0]})),
                    expect=("网站暂时无法访问",), absent=("用户名或密码错误",), allow=(r"status of 503",),
                    links=("/admin/login.asp", "/default.asp"))
+
+        # A full queue of password checks asks to come back in so many seconds, and leads back.
+        if held_process:
+            with open(hold, "w") as f:
+                f.write(HELD)
+            posts = fill_checks(held_port, work)
+            q = Tab(browser, "full queue")
+            check.step(q, "a sign-in finding the queue full is asked to come back",
+                       lambda: (q.navigate("http://www.example.net/member/login.asp"), q.settle(),
+                                q.submit("", {"name": "member", "password": PASSWORDS[1]})),
+                       expect=("服务器繁忙", "请在 5 秒后再试"), allow=(r"status of 503",),
+                       links=("/member/login.asp", "/default.asp"))
+            os.remove(hold)
+            for post in posts:
+                post.close()
     finally:
         browser.close()
-        os.killpg(site_process.pid, signal.SIGTERM)
-        site_process.wait(timeout=10)
+        # Held checks hold their host's threads: they go first.
+        if os.path.exists(hold):
+            os.remove(hold)
+        for process in (site_process, held_process):
+            if process:
+                os.killpg(process.pid, signal.SIGTERM)
+                process.wait(timeout=10)
         log.close()
     return check
 
@@ -530,6 +593,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--wjsite", required=True)
     parser.add_argument("--site", required=True)
+    parser.add_argument("--wjsite-testing", help="the tests' own host program, whose password checks it holds")
     parser.add_argument("--chromium", default=shutil.which("chromium") or "/usr/bin/chromium")
     args = parser.parse_args()
     if not os.access(args.chromium, os.X_OK):
