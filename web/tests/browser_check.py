@@ -1,13 +1,18 @@
 #!/usr/bin/python3
 """The demo site in a real browser: Debian's Chromium, headless, driven over its DevTools protocol.
 
-browser_check.py --wjsite PROGRAM --site FOLDER [--chromium PROGRAM]
+browser_check.py --wjsite PROGRAM --site FOLDER [--wjsite-testing PROGRAM] [--chromium PROGRAM]
 
 Makes the demo site as web/site/run-demo makes it (in a folder of its own), starts it on a free port
-of 127.0.0.1 and walks a visitor's pages, a browser that refuses the site's cookie, a post and a
-frame from another site, and the administrator's whole menu, a login that ran out included. Each
-step fails on a console error, an uncaught exception, a redirect loop, a page left blank, or a text
-it does not find. Prints "N passed, N failed" and exits 1 on any failure.
+of 127.0.0.1 and walks a visitor's pages, first visits, a browser that refuses the site's cookie, a
+post and a frame from another site, the administrator's whole menu, a login that ran out included,
+and the refusal pages (a form gone stale, too many wrong passwords, an action opened by its address,
+the error page opened first, the site without its database, and, with the tests' own host program
+beside the demo on www.example.net, a queue of password checks that is full), each of which must lead
+somewhere. Each
+step fails on a console error, an uncaught exception, a redirect loop, a page left blank, a text it
+does not find or one it must not find, or a link missing. Prints "N passed, N failed" and exits 1 on
+any failure.
 """
 import argparse
 import base64
@@ -18,6 +23,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -37,7 +43,7 @@ class Failure(Exception):
 class Browser:
     """Chromium with its DevTools protocol on a pipe (fd 3 in, fd 4 out; JSON messages ending in NUL)."""
 
-    def __init__(self, program, port, profile, log):
+    def __init__(self, program, rules, profile, log):
         to_read, self._to_browser = os.pipe()
         self._from_browser, to_write = os.pipe()
 
@@ -51,7 +57,7 @@ class Browser:
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
              "--user-data-dir=" + profile, "--remote-debugging-pipe",
              # the site's domain at the host under test; plain http, as the demo serves it
-             "--host-resolver-rules=MAP *.example.com 127.0.0.1:%d" % port,
+             "--host-resolver-rules=" + ", ".join("MAP *.%s 127.0.0.1:%d" % rule for rule in rules),
              "--disable-features=HttpsUpgrades,HttpsFirstBalancedModeAutoEnable",
              "about:blank"],
             pass_fds=(3, 4), preexec_fn=pipes, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
@@ -188,8 +194,9 @@ class Tab:
                                     if k.lower() != "set-cookie"],
                 "body": base64.b64encode(body).decode()}, self.session)
 
-    def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+    def evaluate(self, expression, await_promise=False):
+        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                "awaitPromise": await_promise})
         if "exceptionDetails" in result:
             raise Failure("the page's script failed: %s" % result["exceptionDetails"].get("text"))
         return result["result"].get("value")
@@ -209,8 +216,9 @@ class Tab:
                 pass  # a page going away while asked
         raise Failure("the page did not settle within %d s" % STEP_SECONDS)
 
-    def navigate(self, url):
-        result = self.call("Page.navigate", {"url": url})
+    def navigate(self, url, referrer=None):
+        """Goes to `url`, as typed (a first visit) or, with `referrer`, as from a link on that page."""
+        result = self.call("Page.navigate", dict({"url": url}, **({"referrer": referrer} if referrer else {})))
         if result.get("errorText"):
             raise Failure("navigating to %s: %s" % (url, result["errorText"]))
 
@@ -228,6 +236,13 @@ class Tab:
     def text(self):
         return self.evaluate("document.body ? document.body.innerText : ''") or ""
 
+    def links(self):
+        return self.evaluate("Array.from(document.querySelectorAll('a[href]')).map(function(a){"
+                             "return a.getAttribute('href');})") or []
+
+    def click_link(self, href):
+        self.evaluate("document.querySelector('a[href=\"%s\"]').click()" % href)
+
 
 class Check:
     def __init__(self):
@@ -235,10 +250,10 @@ class Check:
         self.failed = 0
 
     def step(self, tab, name, action, expect=(), path=None, dialogs=(), allow=(), max_documents=4,
-             fits_phone=False):
+             fits_phone=False, absent=(), links=()):
         """One step: `action` moves the tab; then the page must have settled with no unexpected console
-        error, no redirect loop, some text, each of `expect`, the URL path `path` and a dialog
-        containing each of `dialogs`."""
+        error, no redirect loop, some text, each of `expect` and none of `absent`, a link to each of
+        `links`, the URL path `path` and a dialog containing each of `dialogs`."""
         tab.reset()
         begun = time.monotonic()
         label = "%s: %s" % (tab.name, name)
@@ -258,6 +273,13 @@ class Check:
             for part in expect:
                 if part not in shown:
                     raise Failure("%r is not on the page at %s: %r" % (part, tab.location(), shown[:400]))
+            for part in absent:
+                if part in shown:
+                    raise Failure("%r is on the page at %s" % (part, tab.location()))
+            found = tab.links()
+            for link in links:
+                if link not in found:
+                    raise Failure("no link to %s on the page at %s (links: %r)" % (link, tab.location(), found))
             if path is not None:
                 here = re.sub(r"^https?://[^/]+", "", tab.location())
                 if here.lower() != path.lower():
@@ -292,9 +314,9 @@ class Check:
             print("FAIL %s: %s" % (label, what), flush=True)
 
 
-def start_demo(site, wjsite, data, log):
+def start_demo(site, wjsite, data, log, **more_env):
     """The demo as web/site/run-demo makes and starts it, on a free port."""
-    env = dict(os.environ, WJSITE=wjsite)
+    env = dict(os.environ, WJSITE=wjsite, **more_env)
     process = subprocess.Popen([os.path.join(site, "run-demo"), data, "0"], env=env, stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, stderr=log, start_new_session=True)
     process.stdin.write(("\n".join(PASSWORDS) + "\n").encode())
@@ -312,13 +334,53 @@ def start_demo(site, wjsite, data, log):
     raise Failure("the demo site did not start: %r" % line)
 
 
+HELD = "held-wrong"
+
+
+def logged(work, what):
+    with open(os.path.join(work, "processes.log"), "rb") as f:
+        return f.read().decode("utf-8", "replace").count(what)
+
+
+def fill_checks(port, work):
+    """Sign-ins from 34 addresses of networks of their own, their checks held: both common checks run
+    and the queue's 32 places are taken. The connections, which wait for their answers."""
+    held, queued = logged(work, "is held for the test"), logged(work, "waits for its turn")
+    form = http.client.HTTPConnection("127.0.0.1", port, timeout=STEP_SECONDS)
+    form.request("GET", "/member/login.asp", headers={"Host": "www.example.net"})
+    token = re.search(r'name="token" value="([0-9a-f]{32})"', form.getresponse().read().decode()).group(1)
+    form.close()
+    body = "name=member&password=%s&token=%s" % (HELD, token)
+    posts = []
+    for n in range(34):
+        post = socket.create_connection(("127.0.0.1", port), timeout=STEP_SECONDS,
+                                        source_address=("127.0.%d.1" % (10 + n), 0))
+        post.sendall(("POST /member/login.asp HTTP/1.1\r\nHost: www.example.net\r\nContent-Type: "
+                      "application/x-www-form-urlencoded\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body))
+                     .encode())
+        posts.append(post)
+    end = time.monotonic() + STEP_SECONDS
+    while logged(work, "is held for the test") < held + 2 or logged(work, "waits for its turn") < queued + 32:
+        if time.monotonic() > end:
+            raise Failure("the flood's checks were not held and queued")
+        time.sleep(0.05)
+    return posts
+
+
 def run(args, work):
     begun = time.monotonic()
     log = open(os.path.join(work, "processes.log"), "wb")
     site_process, port = start_demo(args.site, args.wjsite, os.path.join(work, "data"), log)
     files = os.path.join(work, "data", "www", "files")
+    rules = [("example.com", port)]
+    hold = os.path.join(work, "hold-checks")
+    held_process = None
+    if args.wjsite_testing:
+        held_process, held_port = start_demo(args.site, args.wjsite_testing, os.path.join(work, "held"), log,
+                                             WJSITE_TEST_HOLD_CHECKS=hold)
+        rules.append(("example.net", held_port))
     print("the demo site is up (%.1f s)" % (time.monotonic() - begun), flush=True)
-    browser = Browser(args.chromium, port, os.path.join(work, "profile"), log)
+    browser = Browser(args.chromium, rules, os.path.join(work, "profile"), log)
     check = Check()
     try:
         browser.call("Browser.getVersion")
@@ -340,8 +402,8 @@ def run(args, work):
                    lambda: v.submit("", {"downpass": "wrong"}), dialogs=("下载密码不正确！",),
                    path="/download.asp")
         check.step(v, "the error page goes back where its window stays open",
-                   lambda: v.navigate(WWW + "/error.asp"), dialogs=("系统现在无法完成操作",),
-                   allow=(r"Scripts may close only",), path="/download.asp")
+                   lambda: v.navigate(WWW + "/error.asp", referrer=WWW + "/download.asp"),
+                   dialogs=("系统现在无法完成操作",), allow=(r"Scripts may close only",), path="/download.asp")
         check.step(v, "a second-level domain not opened leads to the main site",
                    lambda: v.navigate("http://xyz.example.com/"), dialogs=("此二级域名尚未开通！",),
                    expect=("维尔诺演示网站",), path="/default.asp")
@@ -362,16 +424,32 @@ def run(args, work):
         check.holds("visitor: the frame asked the site once", "asked %d times: a redirect loop" % v.site_requests,
                     lambda: v.site_requests <= 2)
 
+        # First visits, each in a browser of its own: the forms, with no word of cookies.
+        cookie_note = "需要浏览器接受本站的 Cookie"
+        for page in ("/admin/login.asp", "/member/login.asp", "/download.asp"):
+            f = Tab(browser, "first visit")
+            check.step(f, page + " opened first", lambda f=f, page=page: f.navigate(WWW + page),
+                       expect=("密码",), absent=(cookie_note,), path=page)
+        e = Tab(browser, "first visit")
+        check.step(e, "the error page opened first says its message and leads home",
+                   lambda: e.navigate(WWW + "/error.asp"), dialogs=("系统现在无法完成操作",),
+                   expect=("系统现在无法完成操作", "如有任何疑问请联系webmaster@example.com"),
+                   allow=(r"Scripts may close only",), path="/error.asp", links=("/default.asp",))
+
         # A browser that refuses the site's cookie.
         c = Tab(browser, "no cookies", refuse_cookies_of=port)
         check.step(c, "the site's root leads to its home page", lambda: c.navigate(WWW + "/"),
-                   expect=("维尔诺演示网站",), path="/default.asp")
-        check.step(c, "the download says it needs the cookie", lambda: c.navigate(WWW + "/download.asp"),
-                   expect=("需要浏览器接受本站的 Cookie",))
-        check.step(c, "a login says it needs the cookie",
+                   expect=("维尔诺演示网站",), path="/default.asp", absent=(cookie_note,))
+        check.step(c, "the download reached from the home page says it needs the cookie",
+                   lambda: c.click_link("/download.asp"), expect=(cookie_note,), path="/download.asp")
+        check.step(c, "a member is told after signing in that the sign-in cannot be kept",
+                   lambda: (c.navigate(WWW + "/member/login.asp"), c.settle(),
+                            c.submit("", {"name": "member", "password": PASSWORDS[1]})),
+                   expect=("本站无法保持您的登录",), links=("/member/login.asp", "/default.asp"))
+        check.step(c, "so is the administrator",
                    lambda: (c.navigate(WWW + "/admin/login.asp"), c.settle(),
                             c.submit("", {"name": "admin", "password": PASSWORDS[0]})),
-                   expect=("需要浏览器接受本站的 Cookie",), allow=(r"status of 403",))
+                   expect=("本站无法保持您的登录",), links=("/admin/login.asp", "/admin/default.asp"))
 
         # The administrator, who opens the login page first.
         a = Tab(browser, "administrator")
@@ -405,9 +483,13 @@ def run(args, work):
              ("网站没有设置邮件账户", contact)),
         ]
         # Each message leads back to the menu, where the next is sent from.
+        holding = ("(function(){var f=document.querySelector('form[action=\"%s\"]'),v=%s;"
+                   "return Object.keys(v).every(function(n){return f.elements.namedItem(n).value===v[n];});})()")
         for name, form, values, says in refusals:
             check.step(a, "is told why: " + name, lambda form=form, values=values: a.submit(form, values),
-                       dialogs=says, path="/admin/default.asp", expect=("网站管理",))
+                       dialogs=says, path="/admin/default.asp", expect=("网站管理", "您上次未能提交的内容已恢复"))
+            check.holds("administrator: the form holds what was typed after " + name, "it holds something else",
+                        lambda form=form, values=values: a.evaluate(holding % (form, json.dumps(values))))
         check.holds("administrator: a refused delete leaves about.html", "it is gone",
                     lambda: os.path.exists(os.path.join(work, "data", "www", "about.html")))
         check.step(a, "deletes the example file",
@@ -436,13 +518,73 @@ def run(args, work):
                    dialogs=("文件已生成！",), path="/admin/default.asp")
         check.holds("administrator: the kept form made its file", "no file",
                     lambda: os.path.exists(os.path.join(files, "news", "kept.html")))
+        check.step(a, "opens an action of the menu by its address and is led back to the menu",
+                   lambda: a.navigate(WWW + "/admin/makefile.asp"), expect=("此页面只接受表单提交",),
+                   allow=(r"status of 405",), links=("/admin/default.asp",))
+        check.step(a, "follows the link back", lambda: a.click_link("/admin/default.asp"),
+                   path="/admin/default.asp", expect=("生成文件",))
         check.step(a, "signs out", lambda: a.evaluate(
             "document.querySelector('a[href=\"/logout.asp?Logout=True\"]').click()"),
                    expect=("您好，游客。",), path="/Default.asp")
+
+        # Refusals of the forms: each says why and leads back to its form.
+        r = Tab(browser, "refusals")
+        check.step(r, "a login form gone stale is refused",
+                   lambda: (r.navigate(WWW + "/admin/login.asp"), r.settle(),
+                            r.submit("", {"name": "admin", "password": PASSWORDS[0], "token": "0" * 32})),
+                   expect=("表单已失效",), allow=(r"status of 403",), links=("/admin/login.asp", "/default.asp"))
+        check.step(r, "and leads back to the form", lambda: r.click_link("/admin/login.asp"),
+                   path="/admin/login.asp", expect=("密码",))
+        check.step(r, "the download after its session ran out is refused",
+                   lambda: (r.navigate(WWW + "/download.asp"), r.settle(),
+                            r.call("Network.setCookie", {"name": "wjsid", "value": "0" * 32, "url": WWW + "/"}),
+                            r.submit("", {"downpass": PASSWORDS[2]})),
+                   expect=("下载中心", "表单已失效"), allow=(r"status of 403",),
+                   links=("/download.asp", "/default.asp"))
+        # Ten wrong passwords (the demo's number a minute) sent from the form's page, then the form.
+        wrong = ("(async function(){var f=document.forms[0];for(var n=0;n<10;n++){var d=new FormData(f);"
+                 "d.set('name','member');d.set('password','wrong');"
+                 "await fetch(location.href,{method:'POST',body:new URLSearchParams(d)});}return true;})()")
+        check.step(r, "too many wrong passwords are refused",
+                   lambda: (r.navigate(WWW + "/member/login.asp"), r.settle(), r.evaluate(wrong, True),
+                            r.submit("", {"name": "member", "password": "wrong"})),
+                   expect=("尝试次数过多", "请在 60 秒后再试"), allow=(r"status of 429",),
+                   links=("/member/login.asp", "/default.asp"))
+
+        # The site without its database says it cannot be reached, a sign-in included.
+        os.rename(os.path.join(work, "data", "data", "site.db"), os.path.join(work, "data", "data", "site.db.away"))
+        n = Tab(browser, "no database")
+        check.step(n, "the home page says the site cannot be reached", lambda: n.navigate(WWW + "/"),
+                   expect=("网站暂时无法访问", "请在 60 秒后再试"), allow=(r"status of 503",), links=("/default.asp",))
+        check.step(n, "a sign-in says so too, not a wrong password",
+                   lambda: (n.navigate(WWW + "/admin/login.asp"), n.settle(),
+                            n.submit("", {"name": "admin", "password": PASSWORDS[0]})),
+                   expect=("网站暂时无法访问",), absent=("用户名或密码错误",), allow=(r"status of 503",),
+                   links=("/admin/login.asp", "/default.asp"))
+
+        # A full queue of password checks asks to come back in so many seconds, and leads back.
+        if held_process:
+            with open(hold, "w") as f:
+                f.write(HELD)
+            posts = fill_checks(held_port, work)
+            q = Tab(browser, "full queue")
+            check.step(q, "a sign-in finding the queue full is asked to come back",
+                       lambda: (q.navigate("http://www.example.net/member/login.asp"), q.settle(),
+                                q.submit("", {"name": "member", "password": PASSWORDS[1]})),
+                       expect=("服务器繁忙", "请在 5 秒后再试"), allow=(r"status of 503",),
+                       links=("/member/login.asp", "/default.asp"))
+            os.remove(hold)
+            for post in posts:
+                post.close()
     finally:
         browser.close()
-        os.killpg(site_process.pid, signal.SIGTERM)
-        site_process.wait(timeout=10)
+        # Held checks hold their host's threads: they go first.
+        if os.path.exists(hold):
+            os.remove(hold)
+        for process in (site_process, held_process):
+            if process:
+                os.killpg(process.pid, signal.SIGTERM)
+                process.wait(timeout=10)
         log.close()
     return check
 
@@ -451,6 +593,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--wjsite", required=True)
     parser.add_argument("--site", required=True)
+    parser.add_argument("--wjsite-testing", help="the tests' own host program, whose password checks it holds")
     parser.add_argument("--chromium", default=shutil.which("chromium") or "/usr/bin/chromium")
     args = parser.parse_args()
     if not os.access(args.chromium, os.X_OK):

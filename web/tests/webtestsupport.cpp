@@ -259,23 +259,34 @@ HttpReply curl(const std::vector<std::string>& args)
 
 RawConnection::RawConnection(int port, const std::string& source, int receiveBuffer)
 {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // From an IPv6 source to ::1, else to 127.0.0.1.
+    const bool v6 = source.find(':') != std::string::npos;
+    sockaddr_storage from{};
+    sockaddr_storage to{};
+    socklen_t size = 0;
+    bool named = source.empty();
+    if (v6) {
+        auto& f = reinterpret_cast<sockaddr_in6&>(from);
+        auto& t = reinterpret_cast<sockaddr_in6&>(to);
+        f.sin6_family = t.sin6_family = AF_INET6;
+        named = ::inet_pton(AF_INET6, source.c_str(), &f.sin6_addr) == 1;
+        t.sin6_addr = in6addr_loopback;
+        t.sin6_port = htons(static_cast<uint16_t>(port));
+        size = sizeof(sockaddr_in6);
+    } else {
+        auto& f = reinterpret_cast<sockaddr_in&>(from);
+        auto& t = reinterpret_cast<sockaddr_in&>(to);
+        f.sin_family = t.sin_family = AF_INET;
+        named = named || ::inet_pton(AF_INET, source.c_str(), &f.sin_addr) == 1;
+        t.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        t.sin_port = htons(static_cast<uint16_t>(port));
+        size = sizeof(sockaddr_in);
+    }
+    m_fd = named ? ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
     if (m_fd >= 0 && receiveBuffer > 0)
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    if (m_fd >= 0 && !source.empty()) {
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        if (::inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1 ||
-            ::bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (m_fd >= 0 && ((!source.empty() && ::bind(m_fd, reinterpret_cast<sockaddr*>(&from), size) != 0) ||
+                      ::connect(m_fd, reinterpret_cast<sockaddr*>(&to), size) != 0)) {
         ::close(m_fd);
         m_fd = -1;
     }

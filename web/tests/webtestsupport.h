@@ -85,8 +85,9 @@ HttpReply curl(const std::vector<std::string>& args);
 class RawConnection
 {
 public:
-    // `source` binds the client's end to another loopback address (127.0.0.2, …); a
-    // `receiveBuffer` (bytes) keeps the kernel from taking more of an answer than that ahead of reads.
+    // `source` binds the client's end to another loopback address (127.0.0.2, …; an IPv6 address
+    // of this machine's connects to ::1); a `receiveBuffer` (bytes) keeps the kernel from taking more
+    // of an answer than that ahead of reads.
     explicit RawConnection(int port, const std::string& source = {}, int receiveBuffer = 0);
     ~RawConnection();
     RawConnection(const RawConnection&) = delete;

@@ -21,8 +21,6 @@ constexpr std::pair<std::string_view, std::string_view> kSettingsKeys[] = {
     {"msn", "msn"},       {"code", "code"},       {"gsdz", "gsdz"},   {"egsdz", "egsdz"}, {"gg", "isgg"},
 };
 
-constexpr std::string_view kErrInfoText = "对不起\n系统现在无法完成操作,请稍候再试\n谢谢您使用本系统,如有任何疑问请联系";
-
 // A recordset while it is read, and the text a file gets, as the properties Rs and Fout hold them.
 struct Recordset : VariantObject
 {
@@ -432,8 +430,9 @@ void wjdll::ShowMsgBox(const Variant& message, const Variant& scriptAction)
     std::string script;
     if (action == "window.close()") {
         // A browser closes only a window a script opened (or one with nothing to go back to): any
-        // other stays open, and goes back to where the visitor came from instead of staying blank.
-        script = "window.close();if(!window.closed)history.back()";
+        // other stays open, and goes back to the page the visitor came from; opened first (typed,
+        // a bookmark), it stays on its own page, which says the message and leads on.
+        script = "window.close();if(!window.closed&&document.referrer)history.back()";
     } else if (action == "history.back()") {
         script = action;
     } else if (action.size() > 11 && action.compare(0, 10, "location='") == 0 && action.back() == '\'' &&
@@ -455,7 +454,7 @@ void wjdll::ErrInfo()
     if (!p || !Err())
         return;
     Err().clear();
-    info = Variant(std::string(kErrInfoText) + p->session.get("email").toText());
+    info = Variant(std::string(ErrInfoText) + p->session.get("email").toText());
     Action = Variant("window.close()");
     ShowMsgBox(info, Action);
 }

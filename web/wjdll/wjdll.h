@@ -33,6 +33,9 @@ public:
         "<SCRIPT language=JavaScript>alert('对不起,请先登陆本系统再进行操作！');"
         "this.location.href='Default.asp';</SCRIPT>";
     static constexpr std::string_view SendWrongText = " Send wrong";
+    // ErrInfo's message, before the site's e-mail address ("\n" a line break of the alert).
+    static constexpr std::string_view ErrInfoText =
+        "对不起\n系统现在无法完成操作,请稍候再试\n谢谢您使用本系统,如有任何疑问请联系";
     // The current-time expression of the site database's SQL, for the pages' queries.
     static constexpr std::string_view SqlNow = "datetime('now','localtime')";
 

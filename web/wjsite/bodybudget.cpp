@@ -11,12 +11,9 @@ std::uint64_t BodyBudget::counted(std::uint64_t reserved, std::uint64_t more)
     return after - before;
 }
 
-std::uint64_t BodyBudget::share(std::size_t holders) const
+std::uint64_t BodyBudget::share(std::uint64_t others) const
 {
-    // 3L/d exactly, without the product 3L, which may not fit.
-    const auto n = static_cast<std::uint64_t>(holders);
-    const std::uint64_t d = (n + 2) * (n + 3);
-    return m_limit / d * 3 + m_limit % d * 3 / d;
+    return std::max(m_floor, (m_limit - std::min(others, m_limit)) / 4);
 }
 
 bool BodyBudget::take(const std::string& address, std::uint64_t bytes)
@@ -26,8 +23,7 @@ bool BodyBudget::take(const std::string& address, std::uint64_t bytes)
     std::lock_guard lock(m_mutex);
     const auto it = m_held.find(address);
     const std::uint64_t own = it == m_held.end() ? 0 : it->second;
-    const std::size_t holders = m_held.size() + (it == m_held.end() ? 1 : 0);
-    if (bytes > m_limit - std::min(m_used, m_limit) || own + bytes > share(holders))
+    if (bytes > m_limit - std::min(m_used, m_limit) || own + bytes > share(m_used - own))
         return false;
     m_held[address] = own + bytes;
     m_used += bytes;

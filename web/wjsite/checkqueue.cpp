@@ -6,15 +6,33 @@
 
 namespace wjweb::host {
 
+namespace {
+
+std::string groupShare(const AddressKeys& from)
+{
+    return "g\n" + from.group;
+}
+
+std::string networkShare(const AddressKeys& from)
+{
+    return "n\n" + from.network;
+}
+
+bool isKnown(CheckQueue::Kind kind)
+{
+    return kind == CheckQueue::Kind::Known || kind == CheckQueue::Kind::KnownAdministrator;
+}
+
+} // namespace
+
 CheckQueue::Turn& CheckQueue::Turn::operator=(Turn&& other) noexcept
 {
     if (this != &other) {
         reset();
         m_queue = std::exchange(other.m_queue, nullptr);
-        m_address = std::move(other.m_address);
-        m_group = std::move(other.m_group);
+        m_from = std::move(other.m_from);
         m_kind = other.m_kind;
-        m_reserved = other.m_reserved;
+        m_room = other.m_room;
     }
     return *this;
 }
@@ -28,22 +46,21 @@ void CheckQueue::Turn::reset()
     {
         std::lock_guard lock(queue->m_mutex);
         queue->giveBack(*this);
-        // The room goes to the first that may take it: one held back by its address's or its
-        // group's share lets those behind it pass.
-        for (auto it = queue->m_queue.begin(); it != queue->m_queue.end();) {
-            bool reserved = false;
-            if (!queue->mayRun(it->address, it->group, it->kind, reserved)) {
-                ++it;
-                continue;
+        // The room goes to the first that may take it, known browsers before the others: one held
+        // back by its address's, its group's or its network's share lets those behind it pass.
+        for (const bool known : {true, false}) {
+            for (auto it = queue->m_queue.begin(); it != queue->m_queue.end();) {
+                const int room = isKnown(it->kind) == known ? queue->roomFor(it->from, it->kind) : Rooms;
+                if (room == Rooms) {
+                    ++it;
+                    continue;
+                }
+                queue->wait(*it, -1);
+                Turn turn;
+                queue->take(turn, it->from, it->kind, room);
+                granted.emplace_back(std::move(it->resume), std::move(turn));
+                it = queue->m_queue.erase(it);
             }
-            const int kind = static_cast<int>(it->kind);
-            --queue->m_waiting[kind];
-            lower(queue->m_addresses, keyOf(it->kind, it->address), &Counts::waiting);
-            lower(queue->m_groups, keyOf(it->kind, it->group), &Counts::waiting);
-            Turn turn;
-            queue->take(turn, it->address, it->group, it->kind, reserved);
-            granted.emplace_back(std::move(it->resume), std::move(turn));
-            it = queue->m_queue.erase(it);
         }
     }
     for (auto& [resume, turn] : granted)
@@ -56,52 +73,82 @@ CheckQueue::CheckQueue(Limits limits)
 
 std::string CheckQueue::keyOf(Kind kind, const std::string& key)
 {
-    return (kind == Kind::Administrator ? "a\n" : "c\n") + key;
+    return std::to_string(static_cast<int>(kind)) + "\n" + key;
 }
 
-bool CheckQueue::mayRun(const std::string& address, const std::string& group, Kind kind, bool& reserved) const
+int CheckQueue::count(const Table& table, const std::string& key, int Counts::*field)
 {
-    const auto own = m_addresses.find(keyOf(kind, address));
-    if (own != m_addresses.end() && own->second.running > 0)
-        return false;
-    if (kind == Kind::Administrator && m_administratorRunning < m_limits.administratorChecks) {
-        reserved = true;
-        return true;
-    }
-    const auto shared = m_groupCommon.find(group);
-    const int groupRunning = shared == m_groupCommon.end() ? 0 : shared->second.running;
-    if (m_running < m_limits.checks && groupRunning < std::max(1, m_limits.checks / 2)) {
-        reserved = false;
-        return true;
-    }
-    return false;
+    const auto it = table.find(key);
+    return it == table.end() ? 0 : it->second.*field;
 }
 
-void CheckQueue::take(Turn& turn, const std::string& address, const std::string& group, Kind kind,
-                      bool reserved)
+bool CheckQueue::roomFree(int room, const AddressKeys& from) const
 {
-    ++m_addresses[keyOf(kind, address)].running;
-    if (reserved) {
-        ++m_administratorRunning;
-    } else {
-        ++m_running;
-        ++m_groupCommon[group].running;
+    switch (room) {
+    case AdministratorsRoom:
+        return m_running[room] < m_limits.administratorChecks;
+    case KnownRoom:
+        return m_running[room] < m_limits.knownChecks;
+    default: {
+        const int half = std::max(1, m_limits.checks / 2);
+        return m_running[CommonRoom] < m_limits.checks &&
+               count(m_commonShares, groupShare(from), &Counts::running) < half &&
+               count(m_commonShares, networkShare(from), &Counts::running) < half;
+    }
+    }
+}
+
+int CheckQueue::roomFor(const AddressKeys& from, Kind kind) const
+{
+    if (count(m_addresses, keyOf(kind, from.address), &Counts::running) > 0)
+        return Rooms;
+    static const std::vector<int> rooms[] = {
+        {CommonRoom},                                 // Common
+        {AdministratorsRoom},                         // Administrator
+        {KnownRoom, CommonRoom},                      // Known
+        {AdministratorsRoom, KnownRoom, CommonRoom}, // KnownAdministrator
+    };
+    for (const int room : rooms[static_cast<int>(kind)]) {
+        if (roomFree(room, from))
+            return room;
+    }
+    return Rooms;
+}
+
+void CheckQueue::take(Turn& turn, const AddressKeys& from, Kind kind, int room)
+{
+    ++m_addresses[keyOf(kind, from.address)].running;
+    ++m_running[room];
+    if (room == CommonRoom) {
+        ++m_commonShares[groupShare(from)].running;
+        ++m_commonShares[networkShare(from)].running;
     }
     turn.m_queue = this;
-    turn.m_address = address;
-    turn.m_group = group;
+    turn.m_from = from;
     turn.m_kind = kind;
-    turn.m_reserved = reserved;
+    turn.m_room = room;
 }
 
 void CheckQueue::giveBack(const Turn& turn)
 {
-    lower(m_addresses, keyOf(turn.m_kind, turn.m_address), &Counts::running);
-    if (turn.m_reserved) {
-        --m_administratorRunning;
-    } else {
-        --m_running;
-        lower(m_groupCommon, turn.m_group, &Counts::running);
+    lower(m_addresses, keyOf(turn.m_kind, turn.m_from.address), &Counts::running);
+    --m_running[turn.m_room];
+    if (turn.m_room == CommonRoom) {
+        lower(m_commonShares, groupShare(turn.m_from), &Counts::running);
+        lower(m_commonShares, networkShare(turn.m_from), &Counts::running);
+    }
+}
+
+void CheckQueue::wait(const Waiter& waiter, int step)
+{
+    m_waiting[static_cast<int>(waiter.kind)] += step;
+    const std::pair<Table*, const std::string*> shares[] = {
+        {&m_addresses, &waiter.from.address}, {&m_groups, &waiter.from.group}, {&m_networks, &waiter.from.network}};
+    for (const auto& [table, key] : shares) {
+        if (step > 0)
+            ++(*table)[keyOf(waiter.kind, *key)].waiting;
+        else
+            lower(*table, keyOf(waiter.kind, *key), &Counts::waiting);
     }
 }
 
@@ -115,25 +162,21 @@ void CheckQueue::lower(Table& table, const std::string& key, int Counts::*field)
         table.erase(it);
 }
 
-CheckQueue::Outcome CheckQueue::enter(const std::string& address, const std::string& group, Kind kind,
-                                      Resume resume, Turn& turn)
+CheckQueue::Outcome CheckQueue::enter(const AddressKeys& from, Kind kind, Resume resume, Turn& turn)
 {
     std::lock_guard lock(m_mutex);
-    bool reserved = false;
-    if (mayRun(address, group, kind, reserved)) {
-        take(turn, address, group, kind, reserved);
+    const int room = roomFor(from, kind);
+    if (room != Rooms) {
+        take(turn, from, kind, room);
         return Outcome::Granted;
     }
-    const auto own = m_addresses.find(keyOf(kind, address));
-    const auto shared = m_groups.find(keyOf(kind, group));
     if (!resume || m_waiting[static_cast<int>(kind)] >= m_limits.waiting ||
-        (own != m_addresses.end() && own->second.waiting >= m_limits.waitingPerAddress) ||
-        (shared != m_groups.end() && shared->second.waiting >= m_limits.waitingPerGroup))
+        count(m_addresses, keyOf(kind, from.address), &Counts::waiting) >= m_limits.waitingPerAddress ||
+        count(m_groups, keyOf(kind, from.group), &Counts::waiting) >= m_limits.waitingPerGroup ||
+        count(m_networks, keyOf(kind, from.network), &Counts::waiting) >= m_limits.waitingPerNetwork)
         return Outcome::Full;
-    ++m_waiting[static_cast<int>(kind)];
-    ++m_addresses[keyOf(kind, address)].waiting;
-    ++m_groups[keyOf(kind, group)].waiting;
-    m_queue.push_back(Waiter{address, group, kind, std::move(resume)});
+    m_queue.push_back(Waiter{from, kind, std::move(resume)});
+    wait(m_queue.back(), 1);
     return Outcome::Queued;
 }
 
@@ -142,11 +185,8 @@ void CheckQueue::dropWaiting()
     std::list<Waiter> dropped;
     {
         std::lock_guard lock(m_mutex);
-        for (const Waiter& w : m_queue) {
-            --m_waiting[static_cast<int>(w.kind)];
-            lower(m_addresses, keyOf(w.kind, w.address), &Counts::waiting);
-            lower(m_groups, keyOf(w.kind, w.group), &Counts::waiting);
-        }
+        for (const Waiter& w : m_queue)
+            wait(w, -1);
         dropped.swap(m_queue);
     }
 }

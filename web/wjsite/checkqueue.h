@@ -1,5 +1,7 @@
 #pragma once
 
+#include "addresskey.h"
+
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -14,12 +16,17 @@ namespace wjweb::host {
 // thread: its page ends unanswered and runs again, holding the turn, once the turn has come. So
 // visitors behind one address (an office's NAT) are all checked in turn, and the other pages go on.
 //
-// Shares, so that no small group takes every check:
+// Rooms, so that nobody without a device cookie keeps its holder out:
+// - the common checks, for every post without a device cookie;
+// - the known browsers' check, for sign-ins that present a device cookie of the name they post;
+// - the administrators' check, for administrators' sign-ins with their device cookie, and for posts
+//   to the administrators' login only while no administrator holds one (the first sign-in).
+// Each kind of check waits in a queue of its own; a known sign-in takes a common check too when one
+// is free, and known sign-ins that wait get a room that frees before the others. Shares, so that no
+// small group takes every check or every place:
 // - an address runs one check at a time (per kind) and has a few waiting at most;
-// - a group of addresses (an IPv6 holder's wider prefix; an IPv4 address is a group of its own)
-//   runs at most half the common checks and has a bounded part of the queue;
-// - the administrators' sign-ins have a check of their own and a queue of their own, which members,
-//   names that are no administrator's and the download password never take.
+// - a group (an IPv6 /56; an IPv4 address is a group of its own) and a network (an IPv4 /24, an
+//   IPv6 /48) each run at most half the common checks and have a bounded part of each queue.
 // A queue that is full is the visitor's answer: come back later.
 class CheckQueue
 {
@@ -27,7 +34,9 @@ public:
     enum class Kind
     {
         Common,
-        Administrator, // a sign-in under an administrator account's name
+        Administrator,      // a post to the administrators' login while no administrator holds a device cookie
+        Known,              // a member's sign-in with the device cookie of the name it posts
+        KnownAdministrator, // an administrator's, likewise
     };
     enum class Outcome
     {
@@ -38,11 +47,13 @@ public:
 
     struct Limits
     {
-        int checks = 2;              // running at once, of any kind
-        int administratorChecks = 1; // running beside them, for administrators' sign-ins only
+        int checks = 2;              // the common checks
+        int administratorChecks = 1; // beside them, the administrators' own
+        int knownChecks = 1;         // and the known browsers' own
         int waiting = 32;            // of each kind
         int waitingPerAddress = 4;   // of each kind
         int waitingPerGroup = 8;     // of each kind
+        int waitingPerNetwork = 16;  // of each kind
     };
 
     // The right to run one check; given back when it goes.
@@ -59,10 +70,9 @@ public:
     private:
         friend class CheckQueue;
         CheckQueue* m_queue = nullptr;
-        std::string m_address;
-        std::string m_group;
+        AddressKeys m_from;
         Kind m_kind = Kind::Common;
-        bool m_reserved = false; // runs in the administrators' own check
+        int m_room = 0;
     };
 
     // Called once with the turn of a check that waited (on the thread that gave a turn back).
@@ -72,18 +82,24 @@ public:
     CheckQueue(const CheckQueue&) = delete;
     CheckQueue& operator=(const CheckQueue&) = delete;
 
-    // A check for `address` (as the limits key it) of `group`: Granted with `turn` set, Queued
-    // (`resume` gets the turn later) or Full (neither).
-    Outcome enter(const std::string& address, const std::string& group, Kind kind, Resume resume, Turn& turn);
+    // A check of `kind` for a visitor at `from`: Granted with `turn` set, Queued (`resume` gets the
+    // turn later) or Full (neither).
+    Outcome enter(const AddressKeys& from, Kind kind, Resume resume, Turn& turn);
 
     // The waiting checks are dropped unrun: the host stops.
     void dropWaiting();
 
 private:
+    enum Room
+    {
+        CommonRoom,
+        AdministratorsRoom,
+        KnownRoom,
+        Rooms,
+    };
     struct Waiter
     {
-        std::string address;
-        std::string group;
+        AddressKeys from;
         Kind kind;
         Resume resume;
     };
@@ -95,21 +111,24 @@ private:
     using Table = std::unordered_map<std::string, Counts>;
 
     static std::string keyOf(Kind kind, const std::string& key);
-    // Whether such a check may run now, and in which room; nothing is taken.
-    bool mayRun(const std::string& address, const std::string& group, Kind kind, bool& reserved) const;
-    void take(Turn& turn, const std::string& address, const std::string& group, Kind kind, bool reserved);
+    // The room such a check may run in now (Rooms for none); nothing is taken.
+    int roomFor(const AddressKeys& from, Kind kind) const;
+    bool roomFree(int room, const AddressKeys& from) const;
+    void take(Turn& turn, const AddressKeys& from, Kind kind, int room);
     void giveBack(const Turn& turn);
+    void wait(const Waiter& waiter, int step);
     static void lower(Table& table, const std::string& key, int Counts::*field);
+    static int count(const Table& table, const std::string& key, int Counts::*field);
 
     const Limits m_limits;
     mutable std::mutex m_mutex;
-    int m_running = 0;              // in the common checks
-    int m_administratorRunning = 0; // in the administrators' own
-    int m_waiting[2] = {0, 0};      // by kind
-    Table m_addresses;              // by kind and address
-    Table m_groups;                 // by kind and group: waiting
-    Table m_groupCommon;            // by group: running in the common checks
-    std::list<Waiter> m_queue;      // in their order of arrival
+    int m_running[Rooms] = {0, 0, 0};
+    int m_waiting[4] = {0, 0, 0, 0}; // by kind
+    Table m_addresses;               // by kind and address
+    Table m_groups;                  // by kind and group: waiting
+    Table m_networks;                // by kind and network: waiting
+    Table m_commonShares;            // by group and by network: running in the common checks
+    std::list<Waiter> m_queue;       // in their order of arrival
 };
 
 } // namespace wjweb::host

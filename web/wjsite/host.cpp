@@ -5,6 +5,7 @@
 #include "attemptlimiter.h"
 #include "bodybudget.h"
 #include "checkqueue.h"
+#include "devicecookies.h"
 #include "formdata.h"
 #include "pages.h"
 #include "progressjudge.h"
@@ -207,18 +208,18 @@ struct PageRun
 
 struct SiteHost::Impl
 {
-    explicit Impl(HostConfig c);
+    Impl(HostConfig c, std::unique_ptr<DeviceCookies> d);
 
     void logLine(std::string_view text);
     void logRequest(const std::string& remote, std::string_view method, std::string_view path, unsigned status,
                     Clock::time_point start);
     void fitDescriptorLimit();
     void accept();
-    // Runs on a page thread. `remote` is the visitor's address, `remoteKey` and `remoteGroup` the
-    // same as the limits and the checks' shares key it; `resume` runs the page again with its check's
-    // turn, when it waited for it (a post's; no other page checks a password).
+    // Runs on a page thread. `remote` is the visitor's address, `keys` the same as the limits key
+    // it; `resume` runs the page again with its check's turn, when it waited for it (a post's; no
+    // other page checks a password).
     PageAnswer answerPage(PageRun& run, PageHandler page, const std::string& path, const std::string& remote,
-                          const std::string& remoteKey, const std::string& remoteGroup, CheckQueue::Resume resume);
+                          const AddressKeys& keys, CheckQueue::Resume resume);
     bool trustedProxy(const std::string& address) const;
     // A connection's room among those of its address (by its key); false when the address has
     // used it up.
@@ -229,6 +230,7 @@ struct SiteHost::Impl
     SessionStore sessions;
     AttemptLimiter attempts;
     CheckQueue checks;
+    std::unique_ptr<DeviceCookies> devices;
     const std::string formKey;
     Application application;
     StaticFiles staticFiles;
@@ -254,21 +256,18 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection>
 {
 public:
-    // A connection that `refused` is answered 503 and closed: it came past a limit. `peerKey` and
-    // `peerGroup` are the peer's address as the limits and the checks' shares key it.
-    Connection(SiteHost::Impl& host, tcp::socket&& socket, std::string peer, std::string peerKey,
-               std::string peerGroup, bool refused)
+    // A connection that `refused` is answered 503 and closed: it came past a limit. `peerKeys` are
+    // the peer's address as the limits key it.
+    Connection(SiteHost::Impl& host, tcp::socket&& socket, std::string peer, AddressKeys peerKeys, bool refused)
         : m_host(host)
         , m_stream(std::move(socket))
         , m_window(m_stream.get_executor(), host.config.minBytesPerSecond)
         , m_deadline(m_stream.get_executor())
         , m_buffer(host.config.headerBytes + 2 * kMaxLineBytes)
         , m_peer(std::move(peer))
-        , m_peerKey(std::move(peerKey))
-        , m_peerGroup(std::move(peerGroup))
+        , m_peerKeys(std::move(peerKeys))
         , m_remote(m_peer)
-        , m_remoteKey(m_peerKey)
-        , m_remoteGroup(m_peerGroup)
+        , m_remoteKeys(m_peerKeys)
         , m_refused(refused)
     {
         beast::error_code ec;
@@ -284,7 +283,7 @@ public:
         if (m_refused) {
             --m_host.refusing;
         } else {
-            m_host.leaveAddress(m_peerKey);
+            m_host.leaveAddress(m_peerKeys.address);
             --m_host.connections;
         }
     }
@@ -328,8 +327,7 @@ private:
         m_method = "-";
         m_path = "-";
         m_remote = m_peer;
-        m_remoteKey = m_peerKey;
-        m_remoteGroup = m_peerGroup;
+        m_remoteKeys = m_peerKeys;
         m_keepAlive = false;
         m_start = Clock::now();
         m_header.emplace();
@@ -456,8 +454,7 @@ private:
         if (ec)
             return;
         m_remote = plainAddress(address);
-        m_remoteKey = addressKey(address, config().ipv6PrefixBits);
-        m_remoteGroup = addressKey(address, config().ipv6GroupPrefixBits);
+        m_remoteKeys = addressKeys(address, config().prefixes);
     }
 
     void readBody()
@@ -467,8 +464,8 @@ private:
         m_header.reset();
         m_body->body_limit(config().bodyLimit);
         // The body takes its room in the host's budget as its bytes arrive, under the visitor's
-        // address of this request.
-        m_bodyKey = m_remoteKey;
+        // address of this request (an IPv6 one by its group, as the checks count it).
+        m_bodyKey = m_remoteKeys.group;
         m_bodyReserved = 0;
         m_body->get().body().grow = [this](std::uint64_t more) {
             const std::uint64_t counted = BodyBudget::counted(m_bodyReserved, more);
@@ -681,9 +678,8 @@ private:
             }
             std::shared_ptr<PageAnswer> answer;
             try {
-                answer = std::make_shared<PageAnswer>(self->m_host.answerPage(*run, self->m_page, self->m_path,
-                                                                              self->m_remote, self->m_remoteKey,
-                                                                              self->m_remoteGroup, std::move(resume)));
+                answer = std::make_shared<PageAnswer>(self->m_host.answerPage(
+                    *run, self->m_page, self->m_path, self->m_remote, self->m_remoteKeys, std::move(resume)));
             } catch (...) {
                 self->m_host.logLine("a page failed with an exception");
                 answer = std::make_shared<PageAnswer>(PageAnswer{
@@ -925,11 +921,9 @@ private:
     std::uint64_t m_bodyHeld = 0;     // what of it the budget counts
     std::uint64_t m_answerHeld = 0;
     std::string m_peer;
-    std::string m_peerKey;
-    std::string m_peerGroup;
+    AddressKeys m_peerKeys;
     std::string m_remote;
-    std::string m_remoteKey;
-    std::string m_remoteGroup;
+    AddressKeys m_remoteKeys;
     const bool m_refused;
     bool m_keepAlive = false;
     std::string m_method;
@@ -943,15 +937,17 @@ private:
 
 } // namespace
 
-SiteHost::Impl::Impl(HostConfig c)
+SiteHost::Impl::Impl(HostConfig c, std::unique_ptr<DeviceCookies> d)
     : config(std::move(c))
     , sessions(std::chrono::minutes(config.sessionIdleMinutes), config.sessionBudgets)
     , attempts(config.loginAttemptsPerMinute, config.addressLoginAttemptsPerMinute)
     // Checks that wait hold no page thread; those running, a few.
     , checks(CheckQueue::Limits{})
+    , devices(std::move(d))
     , formKey(randomHex128() + randomHex128())
     , staticFiles(config.documentRoot, config.site.siteDatabase, config.site.filesFolder)
-    , bodies(config.bodyBytesInFlight)
+    // No address's share falls below one body of the largest size taken.
+    , bodies(config.bodyBytesInFlight, config.bodyLimit)
     , answers(config.answerBytesInFlight)
 {
     if (!config.requestLog.empty())
@@ -1058,22 +1054,17 @@ void SiteHost::Impl::accept()
         beast::error_code peerError;
         const auto peer = socket.remote_endpoint(peerError);
         std::string address = peerError ? std::string("-") : plainAddress(peer.address());
-        std::string key = peerError ? std::string("-") : addressKey(peer.address(), config.ipv6PrefixBits);
-        std::string group = peerError ? std::string("-") : addressKey(peer.address(), config.ipv6GroupPrefixBits);
+        AddressKeys keys = peerError ? AddressKeys{"-", "-", "-"} : addressKeys(peer.address(), config.prefixes);
         bool admitted = false;
-        if (connections.load() < config.maxConnections && enterAddress(key, address)) {
+        if (connections.load() < config.maxConnections && enterAddress(keys.address, address)) {
             ++connections;
             admitted = true;
         }
         if (admitted) {
-            std::make_shared<Connection>(*this, std::move(socket), std::move(address), std::move(key),
-                                         std::move(group), false)
-                ->start();
+            std::make_shared<Connection>(*this, std::move(socket), std::move(address), std::move(keys), false)->start();
         } else if (refusing.load() < kMaxRefusing) {
             ++refusing;
-            std::make_shared<Connection>(*this, std::move(socket), std::move(address), std::move(key),
-                                         std::move(group), true)
-                ->start();
+            std::make_shared<Connection>(*this, std::move(socket), std::move(address), std::move(keys), true)->start();
         } else {
             beast::error_code ignored;
             socket.close(ignored);
@@ -1083,8 +1074,7 @@ void SiteHost::Impl::accept()
 }
 
 PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std::string& path,
-                                      const std::string& remote, const std::string& remoteKey,
-                                      const std::string& remoteGroup, CheckQueue::Resume resume)
+                                      const std::string& remote, const AddressKeys& keys, CheckQueue::Resume resume)
 {
     const http::request<http::string_body>& request = *run.request;
     const std::string method(view(request.method_string()));
@@ -1111,6 +1101,8 @@ PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std:
     Request& r = ctx.request;
     r.setServerVariable("HTTP_HOST", std::string(view(request[http::field::host])));
     r.setServerVariable("HTTP_ORIGIN", std::string(view(request[http::field::origin])));
+    r.setServerVariable("HTTP_REFERER", std::string(view(request[http::field::referer])));
+    r.setServerVariable("HTTP_SEC_FETCH_SITE", std::string(view(request["Sec-Fetch-Site"])));
     r.setServerVariable("REMOTE_ADDR", remote);
     r.setServerVariable("HTTPS", config.behindTls ? "on" : "off");
     r.setServerVariable("REQUEST_METHOD", method);
@@ -1128,9 +1120,19 @@ PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std:
         }
     }
 
-    PageEnv env{config,  sessions, entry,       method,           attempts,           remoteKey, formKey, false, {},
-                checks, remoteGroup, std::move(resume), std::move(run.turn)};
-    env.cookieCame = !cookieSent.empty();
+    PageEnv env{.config = config,
+                .sessions = sessions,
+                .entry = entry,
+                .method = method,
+                .attempts = attempts,
+                .from = keys,
+                .formKey = formKey,
+                .checks = checks,
+                .devices = *devices,
+                .cookie = [&request](std::string_view name) { return cookieValue(request, name); },
+                .resume = std::move(resume),
+                .turn = std::move(run.turn),
+                .cookieCame = !cookieSent.empty()};
     // The error state belongs to this thread, which served other visitors before: it starts clear.
     Err().clear();
     ctx.run([&env, page](PageContext& c) { page(c, env); });
@@ -1157,8 +1159,10 @@ PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std:
     if (!cookie.empty()) {
         if (config.behindTls)
             cookie += "; Secure";
-        res->set(http::field::set_cookie, cookie);
+        res->insert(http::field::set_cookie, cookie);
     }
+    for (const std::string& own : env.setCookies)
+        res->insert(http::field::set_cookie, own);
     res->set(http::field::content_type, out.contentType());
     if (!env.sendFile.empty() && out.status() == 200) {
         auto file = StaticFiles::openFile(env.sendFile, out.contentType());
@@ -1171,8 +1175,8 @@ PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std:
     return {res, std::nullopt};
 }
 
-SiteHost::SiteHost(HostConfig config)
-    : m_impl(std::make_unique<Impl>(std::move(config)))
+SiteHost::SiteHost(HostConfig config, std::unique_ptr<DeviceCookies> devices)
+    : m_impl(std::make_unique<Impl>(std::move(config), std::move(devices)))
 {
 }
 

@@ -7,6 +7,8 @@
 
 namespace wjweb::host {
 
+class DeviceCookies;
+
 // The HTTP host of the site: the demo pages over the component, the document root's static files,
 // the sessions, the limits and the request log. Connections are served by a few threads that never
 // wait on a client; pages run on a pool of their own, so a slow page holds no connection's reading.
@@ -15,7 +17,7 @@ class SiteHost
 public:
     static constexpr const char* CookieName = "wjsid";
 
-    explicit SiteHost(HostConfig config);
+    SiteHost(HostConfig config, std::unique_ptr<DeviceCookies> devices);
     ~SiteHost();
     SiteHost(const SiteHost&) = delete;
     SiteHost& operator=(const SiteHost&) = delete;

@@ -123,6 +123,7 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
         {"session.max_signed_in_admins",
          [&c](const std::string& v) { return number<std::size_t>(v, c.sessionBudgets.administrators, 1, 10'000); }},
         {"session.behind_tls", [&c](const std::string& v) { return boolean(v, c.behindTls); }},
+        {"session.device_key", text(c.deviceKeyFile)},
         {"limits.body_bytes", [&c](const std::string& v) { return number<std::size_t>(v, c.bodyLimit, 1, 1u << 30); }},
         {"limits.header_bytes",
          [&c](const std::string& v) { return number<std::size_t>(v, c.headerBytes, 1024, 1u << 20); }},
@@ -137,9 +138,13 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
          [&c](const std::string& v) { return number<std::size_t>(v, c.minBytesPerSecond, 1, 1u << 30); }},
         {"limits.send_buffer_bytes",
          [&c](const std::string& v) { return number<std::size_t>(v, c.sendBufferBytes, 4096, 64u << 20); }},
-        {"limits.ipv6_prefix", [&c](const std::string& v) { return number(v, c.ipv6PrefixBits, 16, 128); }},
+        {"limits.ipv6_prefix", [&c](const std::string& v) { return number(v, c.prefixes.ipv6, 16, 128); }},
         {"limits.ipv6_group_prefix",
-         [&c](const std::string& v) { return number(v, c.ipv6GroupPrefixBits, 16, 128); }},
+         [&c](const std::string& v) { return number(v, c.prefixes.ipv6Group, 16, 128); }},
+        {"limits.ipv6_network_prefix",
+         [&c](const std::string& v) { return number(v, c.prefixes.ipv6Network, 16, 128); }},
+        {"limits.ipv4_network_prefix",
+         [&c](const std::string& v) { return number(v, c.prefixes.ipv4Network, 8, 32); }},
         {"limits.body_bytes_in_flight",
          [&c](const std::string& v) { return number<std::size_t>(v, c.bodyBytesInFlight, 1024, std::size_t{1} << 40); }},
         {"limits.answer_bytes_in_flight",
@@ -195,8 +200,9 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
         }
     }
 
-    // A group is never narrower than one address.
-    c.ipv6GroupPrefixBits = std::min(c.ipv6GroupPrefixBits, c.ipv6PrefixBits);
+    // A group is never narrower than one address, nor a network than a group.
+    c.prefixes.ipv6Group = std::min(c.prefixes.ipv6Group, c.prefixes.ipv6);
+    c.prefixes.ipv6Network = std::min(c.prefixes.ipv6Network, c.prefixes.ipv6Group);
     if (c.addressLoginAttemptsPerMinute == 0)
         c.addressLoginAttemptsPerMinute = 3 * c.loginAttemptsPerMinute;
     c.documentRoot = resolved(c.documentRoot);
@@ -204,6 +210,7 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
     c.site.filesFolder = resolved(c.site.filesFolder);
     c.downloadFile = resolved(c.downloadFile);
     c.requestLog = resolved(c.requestLog);
+    c.deviceKeyFile = resolved(c.deviceKeyFile.empty() ? std::string("device.key") : c.deviceKeyFile);
     if (!extensions.empty()) {
         c.site.fileExtensions.clear();
         for (size_t start = 0; start <= extensions.size();) {
@@ -227,6 +234,10 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
     const fs::path root = fs::weakly_canonical(c.documentRoot, ec);
     if (isInside(fs::weakly_canonical(c.site.siteDatabase, ec), root)) {
         error = where + ": the site database must lie outside the document root";
+        return std::nullopt;
+    }
+    if (isInside(fs::weakly_canonical(c.deviceKeyFile, ec), root)) {
+        error = where + ": the device key file must lie outside the document root";
         return std::nullopt;
     }
     if (!c.site.filesFolder.empty() && !fs::is_directory(c.site.filesFolder, ec)) {

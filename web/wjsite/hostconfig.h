@@ -1,5 +1,6 @@
 #pragma once
 
+#include "addresskey.h"
 #include "sessionstore.h"
 
 #include "wjdll/pagecontext.h"
@@ -28,6 +29,9 @@ struct HostConfig
     int sessionIdleMinutes = 20;
     SessionStore::Budgets sessionBudgets; // anonymous, visitors', signed in, administrators
     bool behindTls = false; // the session cookie gets Secure
+    // The key that signs the device cookies (DeviceCookies), made at the first start when missing;
+    // outside the document root, mode 0600. Empty: "device.key" beside the configuration file.
+    std::string deviceKeyFile;
 
     std::size_t bodyLimit = 1024 * 1024; // chunked or not: past it 413 and the connection closed
     std::size_t headerBytes = 64 * 1024; // the request line and every header line together
@@ -47,12 +51,12 @@ struct HostConfig
     int workerThreads = 8;    // the pages' threads; the connections share as many of their own
     std::size_t maxConnections = 1000; // lowered at start to what the descriptor limit allows
     std::size_t maxConnectionsPerAddress = 32;
-    // The per-address limits (connections, password attempts and checks, bodies) take an IPv6
-    // address by this many leading bits: its holder has the rest to choose from.
-    int ipv6PrefixBits = 64;
-    // The password checks also group IPv6 addresses by this wider prefix (a subscriber's usual
-    // delegation): its /64s together hold a bounded part of the checks.
-    int ipv6GroupPrefixBits = 56;
+    // The per-address limits (connections, password attempts and checks) take an IPv6 address by
+    // its first `ipv6` bits: its holder has the rest to choose from. Bodies and the password checks
+    // also group addresses by a wider prefix (`ipv6Group`, a subscriber's usual delegation; an IPv4
+    // address is a group of its own), and the checks by a wider one still (`ipv6Network`,
+    // `ipv4Network`): each group and each network holds a bounded part of them.
+    AddressPrefixes prefixes;
     // Bodies being read and page answers being written, summed over every connection: a request or
     // an answer that would pass them gets 503 instead, so memory does not grow with the clients.
     // Bodies count as their bytes arrive, past each one's first few KiB; an address's share of

@@ -2,6 +2,7 @@
 //   wjsite --config FILE [--port N]   serve the site the configuration file describes
 //   wjsite --init-db FILE             create a site database; three lines on standard input give
 //                                     the passwords of "admin", of "member" and the download password
+#include "devicecookies.h"
 #include "host.h"
 #include "hostconfig.h"
 
@@ -86,6 +87,11 @@ int main(int argc, char** argv)
     }
     if (port >= 0)
         settings->port = port;
+    auto devices = wjweb::host::DeviceCookies::open(settings->deviceKeyFile, error);
+    if (!devices) {
+        std::cerr << "wjsite: " << error << "\n";
+        return 1;
+    }
 
     // SIGINT and SIGTERM stop the server from a thread of their own; the workers never see them.
     sigset_t stopSignals;
@@ -95,7 +101,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    wjweb::host::SiteHost host(*settings);
+    wjweb::host::SiteHost host(*settings, std::move(devices));
     const int bound = host.bind(error);
     if (bound < 0) {
         std::cerr << "wjsite: " << error << "\n";

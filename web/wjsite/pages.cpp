@@ -41,15 +41,88 @@ std::string layout(std::string_view title, std::string_view body)
     return pageStart(title) + std::string(body) + std::string(kPageEnd);
 }
 
+constexpr std::string_view kHome = "/default.asp";
+
+// Where a refusal leads back to: the form that was refused (or the menu), under its own name.
+struct Back
+{
+    std::string_view href;
+    std::string_view caption;
+};
+constexpr Back kHomeBack{kHome, "返回首页"};
+
+// The links at the foot of a refusal: back to the form, and home.
+std::string backLinks(const Back& back)
+{
+    std::string links = "<nav><a href=\"" + htmlEscape(back.href) + "\">" + htmlEscape(back.caption) + "</a>";
+    if (back.href != kHome)
+        links += " <a href=\"" + std::string(kHome) + "\">返回首页</a>";
+    return links + "</nav>";
+}
+
+// A refusal as a page of its own: under the form's name, why in words (HTML), and the way back.
+[[noreturn]] void refuse(PageContext& ctx, int status, std::string_view title, const std::string& why,
+                         const Back& back, std::string_view more = {})
+{
+    ctx.response.setStatus(status);
+    ctx.response.Write(layout(title, "<h1>" + htmlEscape(title) + "</h1>" + why + std::string(more) + backLinks(back)));
+    ctx.response.End();
+}
+
+// A refusal that asks the visitor to come back: `Retry-After` for the browser, and in words.
+[[noreturn]] void refuseForNow(PageContext& ctx, int status, std::string_view title, std::string_view text,
+                               int seconds, const Back& back)
+{
+    ctx.response.AddHeader("Retry-After", std::to_string(seconds));
+    refuse(ctx, status, title,
+           "<p>" + std::string(text) + "</p><p>请在 " + std::to_string(seconds) + " 秒后再试。</p>", back);
+}
+
+// The site database cannot be opened (missing, unreadable): the site cannot be reached, which the
+// visitor is told as such, whatever page he asked for.
+void requireDatabase(PageContext& ctx, std::string_view title, const Back& back)
+{
+    std::string why;
+    if (ctx.database() || ctx.openDatabase(why))
+        return;
+    ctx.log("the site database could not be opened: " + why);
+    refuseForNow(ctx, 503, title, "网站暂时无法访问，请稍后再试。", 60, back);
+}
+
 // Said where the site needs its cookie (a login, a form's token) to a visitor whose browser did not
 // send it: one that refuses it, or a frame of another site, which gets no Lax cookie.
 constexpr std::string_view kCookieNeeded =
     "本页需要浏览器接受本站的 Cookie。您的浏览器这次没有送回本站的 Cookie：如果它拒绝了本站的 Cookie，"
     "或本页是在其他网站的框架中打开的，请允许本站的 Cookie，或直接打开本站后再试。";
+// ... and to one whose right password could not keep its sign-in for that.
+constexpr std::string_view kSignInNotKept =
+    "您的用户名和密码正确，但浏览器没有送回本站的 Cookie，本站无法保持您的登录。请允许本站的 Cookie"
+    "（或直接打开本站，而不是在其他网站的框架中打开），然后重新登录。";
 
-std::string cookieNote(const PageEnv& env)
+// Whether `url` ("scheme://host[:port]/…") names this host, as the request's Host does.
+bool namesThisHost(const PageContext& ctx, std::string_view url)
 {
-    return env.cookieCame ? std::string() : "<p class=\"note\">" + std::string(kCookieNeeded) + "</p>";
+    const size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos)
+        return false;
+    const std::string_view rest = url.substr(scheme + 3);
+    return equalsNoCase(rest.substr(0, rest.find('/')), ctx.request.ServerVariables("HTTP_HOST"));
+}
+
+// The browser comes from a page of this site (it says so, or its Referer does): had it kept the
+// site's cookie, it would have sent it. A first visit (typed, a bookmark, a link from elsewhere)
+// has had no cookie to send yet.
+bool cameFromThisSite(const PageContext& ctx)
+{
+    return ctx.request.ServerVariables("HTTP_SEC_FETCH_SITE") == "same-origin" ||
+           namesThisHost(ctx, ctx.request.ServerVariables("HTTP_REFERER"));
+}
+
+std::string cookieNote(const PageContext& ctx, const PageEnv& env)
+{
+    if (env.cookieCame || !cameFromThisSite(ctx))
+        return {};
+    return "<p class=\"note\">" + std::string(kCookieNeeded) + "</p>";
 }
 
 std::string tokenField(const PageEnv& env)
@@ -66,21 +139,17 @@ bool tokenMatches(const PageContext& ctx, const PageEnv& env)
 
 // Pages that change something: POST only, with the session's form token; otherwise nothing is done.
 // `more` goes onto the refusal's page.
-void requirePostWithToken(PageContext& ctx, const PageEnv& env, std::string_view more = {})
+void requirePostWithToken(PageContext& ctx, const PageEnv& env, std::string_view title, const Back& back,
+                          std::string_view more = {})
 {
     if (env.method != "POST") {
-        ctx.response.setStatus(405);
         ctx.response.AddHeader("Allow", "POST");
-        ctx.response.Write(layout("405", "<p>此页面只接受表单提交。</p>"));
-        ctx.response.End();
+        refuse(ctx, 405, title, "<p>此页面只接受表单提交，请从表单提交。</p>", back);
     }
     if (!tokenMatches(ctx, env)) {
-        ctx.response.setStatus(403);
-        ctx.response.Write(layout(
-            "403", "<p>" +
-                       std::string(env.cookieCame ? "表单已失效，请重新打开页面后再提交。" : kCookieNeeded) +
-                       "</p>" + std::string(more)));
-        ctx.response.End();
+        refuse(ctx, 403, title,
+               "<p>" + std::string(env.cookieCame ? "表单已失效，请重新打开页面后再提交。" : kCookieNeeded) + "</p>",
+               back, more);
     }
 }
 
@@ -91,14 +160,19 @@ void beginPage(PageContext& ctx, std::string_view title)
     ctx.response.Write(pageStart(title) + "<h1>" + htmlEscape(title) + "</h1>");
 }
 
-[[noreturn]] void endWithMessage(PageContext& ctx, wjdll& w, const std::string& text,
-                                 const std::string& action, std::string_view link)
+// A message's text as it stands on the page, its line breaks kept.
+std::string messageParagraph(const std::string& text)
 {
     std::string shown;
     for (const char c : htmlEscape(text))
         shown += c == '\n' ? std::string("<br>") : std::string(1, c);
-    ctx.response.Write("<p class=\"message\">" + shown + "</p><p><a href=\"" + htmlEscape(link) +
-                       "\">继续</a></p>");
+    return "<p class=\"message\">" + shown + "</p>";
+}
+
+[[noreturn]] void endWithMessage(PageContext& ctx, wjdll& w, const std::string& text,
+                                 const std::string& action, std::string_view link)
+{
+    ctx.response.Write(messageParagraph(text) + "<p><a href=\"" + htmlEscape(link) + "\">继续</a></p>");
     w.ShowMsgBox(Variant(text), Variant(action));
     ctx.response.End();
 }
@@ -110,63 +184,83 @@ void beginPage(PageContext& ctx, std::string_view title)
     endWithMessage(ctx, w, text, action, link);
 }
 
-[[noreturn]] void answerRefusedCheck(PageContext& ctx, std::string_view title, int status,
-                                     std::string_view retryAfter, std::string_view text)
+// Whose wrong passwords a check counts: an address's (the download's, or a sign-in without its
+// device cookie) or a device cookie's, for one account.
+struct Attempt
 {
-    ctx.response.setStatus(status);
-    ctx.response.AddHeader("Retry-After", std::string(retryAfter));
-    ctx.response.Write(layout(title, "<h1>" + htmlEscape(title) + "</h1><p>" + std::string(text) + "</p>"));
-    ctx.response.End();
-}
+    std::string by;
+    std::string account;
+};
 
-// A password check the visitor's address has used up its attempts for (for this account, or for
-// all of them): answered without the check.
-void requireAttemptLeft(PageContext& ctx, PageEnv& env, std::string_view title, std::string_view account)
+// A password check the visitor has used up its attempts for (for this account, or for all of them):
+// answered without the check.
+void requireAttemptLeft(PageContext& ctx, PageEnv& env, std::string_view title, const Back& back,
+                        const Attempt& attempt)
 {
     // A page run again with its check's turn took its attempt the first time.
-    if (env.turn || env.attempts.take(env.address, account))
+    if (env.turn || env.attempts.take(attempt.by, attempt.account))
         return;
-    ctx.log("a password attempt was refused: too many from one address");
-    answerRefusedCheck(ctx, title, 429, "60", "尝试次数过多，请稍后再试。");
-}
-
-// The turn of the page's password check. A page whose turn has not come ends here unanswered and
-// runs again from its start once it has, holding it: the wait holds neither a page thread nor the
-// session. A queue that is full asks the visitor to come back, the attempt given back.
-CheckQueue::Turn awaitCheckTurn(PageContext& ctx, PageEnv& env, std::string_view title, std::string_view account,
-                                CheckQueue::Kind kind)
-{
-    if (env.turn)
-        return std::move(env.turn);
-    CheckQueue::Turn turn;
-    const CheckQueue::Outcome outcome = env.checks.enter(env.address, env.group, kind, env.resume, turn);
-    if (outcome == CheckQueue::Outcome::Granted)
-        return turn;
-    if (outcome == CheckQueue::Outcome::Queued) {
-        env.waiting = true;
-        ctx.response.End();
-    }
-    env.attempts.refund(env.address, account);
-    ctx.log("a password check was refused: its queue is full");
-    answerRefusedCheck(ctx, title, 503, "5", "服务器繁忙，请稍后再试。");
+    ctx.log("a password attempt was refused: too many from one address or device");
+    refuseForNow(ctx, 429, title, "尝试次数过多，请稍后再试。", 60, back);
 }
 
 #ifdef WJSITE_TESTING_HOST
 // The tests' own host program (never wjsite itself): its password checks wait, once running, while
 // the file WJSITE_TEST_HOLD_CHECKS names exists, so a test holds every check's turn for as long as
-// it needs instead of racing their speed.
-void holdCheckForTest(PageContext& ctx)
+// it needs instead of racing their speed. A file that holds a text holds only the checks of that
+// password, so that a test holds its flood's checks and not those it watches.
+void holdCheckForTest(PageContext& ctx, std::string_view password)
 {
     static const char* const file = std::getenv("WJSITE_TEST_HOLD_CHECKS");
     if (!file || !std::filesystem::exists(file))
+        return;
+    std::string held;
+    if (FILE* f = std::fopen(file, "rb")) {
+        char buf[256];
+        held.assign(buf, std::fread(buf, 1, sizeof buf, f));
+        std::fclose(f);
+    }
+    while (!held.empty() && (held.back() == '\n' || held.back() == '\r'))
+        held.pop_back();
+    if (!held.empty() && held != password)
         return;
     ctx.log("a password check is held for the test");
     while (std::filesystem::exists(file))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
+
+// ... and it says when a check waits in a queue, so that a test knows the queue's state.
+void tellQueuedForTest(PageContext& ctx)
+{
+    ctx.log("a password check waits for its turn");
+}
 #else
-void holdCheckForTest(PageContext&) {}
+void holdCheckForTest(PageContext&, std::string_view) {}
+void tellQueuedForTest(PageContext&) {}
 #endif
+
+// The turn of the page's password check. A page whose turn has not come ends here unanswered and
+// runs again from its start once it has, holding it: the wait holds neither a page thread nor the
+// session. A queue that is full asks the visitor to come back; the attempt counts all the same, so
+// that asking again and again is no free way to wait for a place.
+CheckQueue::Turn awaitCheckTurn(PageContext& ctx, PageEnv& env, std::string_view title, const Back& back,
+                                CheckQueue::Kind kind)
+{
+    if (env.turn)
+        return std::move(env.turn);
+    CheckQueue::Turn turn;
+    const CheckQueue::Outcome outcome = env.checks.enter(env.from, kind, env.resume, turn);
+    if (outcome == CheckQueue::Outcome::Granted)
+        return turn;
+    if (outcome == CheckQueue::Outcome::Queued) {
+        tellQueuedForTest(ctx);
+        env.waiting = true;
+        ctx.response.End();
+    }
+    ctx.log("a password check was refused: its queue is full");
+    refuseForNow(ctx, 503, title, "服务器繁忙，请稍后再试。", 5, back);
+}
+
 
 // A login form's token stands on its own, its expiry and a MAC over it: a flood that pushes the
 // form's session out cannot make the form stale. Another site cannot make a visitor sign in with
@@ -175,15 +269,7 @@ constexpr auto kLoginFormLifetime = std::chrono::hours(1);
 
 std::string loginMac(std::string_view key, std::string_view expiry)
 {
-    const std::string message = "login\n" + std::string(expiry);
-    unsigned char mac[crypto_auth_hmacsha256_BYTES];
-    crypto_auth_hmacsha256_state state;
-    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
-    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(message.data()), message.size());
-    crypto_auth_hmacsha256_final(&state, mac);
-    char hex[2 * 12 + 1];
-    sodium_bin2hex(hex, sizeof hex, mac, 12);
-    return std::string(hex, 24);
+    return macHex(key, "login\n" + std::string(expiry), 12);
 }
 
 long long unixNow()
@@ -216,10 +302,7 @@ bool loginTokenMatches(const PageContext& ctx, const PageEnv& env)
 // The Origin a browser sends with a form names this host.
 bool originIsThisHost(const PageContext& ctx)
 {
-    const std::string origin = ctx.request.ServerVariables("HTTP_ORIGIN");
-    const size_t scheme = origin.find("://");
-    return scheme != std::string::npos &&
-           equalsNoCase(origin.substr(scheme + 3), ctx.request.ServerVariables("HTTP_HOST"));
+    return namesThisHost(ctx, ctx.request.ServerVariables("HTTP_ORIGIN"));
 }
 
 // ... or none came (not a browser's post).
@@ -268,6 +351,7 @@ std::string shownSetting(std::string_view key, const Variant& value)
 
 void rootPage(PageContext& ctx, PageEnv&)
 {
+    requireDatabase(ctx, "系统提示", kHomeBack);
     auto w = component(ctx);
     w->ery();
     w->ErrInfo();
@@ -275,6 +359,7 @@ void rootPage(PageContext& ctx, PageEnv&)
 
 void homePage(PageContext& ctx, PageEnv&)
 {
+    requireDatabase(ctx, "系统提示", kHomeBack);
     auto w = component(ctx);
     requireSite(ctx, *w);
     w->qzbl();
@@ -316,10 +401,39 @@ void logoutPage(PageContext& ctx, PageEnv&)
                                          "<a href=\"/default.asp\">返回首页</a></p>"));
 }
 
+// Which of the checks' queues a sign-in waits in. One that presents the device cookie of the name
+// it posts is known and waits for checks nobody else takes; any other waits with everyone, except
+// posts to the administrators' login while no administrator holds a device cookie (the first
+// sign-in), which have the administrators' own. Neither depends on whether the name posted is an
+// account's: a full queue tells nothing of which names are administrators'.
+CheckQueue::Kind checkKind(const PageEnv& env, AccountKind kind, bool known)
+{
+    const bool admin = kind == AccountKind::Administrator;
+    if (known)
+        return admin ? CheckQueue::Kind::KnownAdministrator : CheckQueue::Kind::Known;
+    return admin && !env.devices.administratorsHold() ? CheckQueue::Kind::Administrator : CheckQueue::Kind::Common;
+}
+
+// A browser that signed in rightly keeps the device cookie of its account, long after its session.
+void giveDeviceCookie(PageContext& ctx, PageEnv& env, AccountKind kind, std::string_view name)
+{
+    std::string failure;
+    const DeviceCookies::Cookie cookie = env.devices.issue(kind, name, failure);
+    if (!failure.empty())
+        ctx.log(failure);
+    std::string header = cookie.name + "=" + cookie.value + "; Path=/; Max-Age=" +
+                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(DeviceCookies::Lifetime).count()) +
+                         "; HttpOnly; SameSite=Strict";
+    if (env.config.behindTls)
+        header += "; Secure";
+    env.setCookies.push_back(std::move(header));
+}
+
 void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
 {
     const bool admin = kind == AccountKind::Administrator;
     const std::string title = admin ? "管理员登录" : "会员登录";
+    const Back back{admin ? "/admin/login.asp" : "/member/login.asp", admin ? "返回管理员登录" : "返回会员登录"};
     if (env.method != "POST") {
         ctx.response.Write(
             layout(title, "<h1>" + title + "</h1><form method=\"post\" class=\"login\">" +
@@ -328,50 +442,61 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
                               "<label>密码 <input name=\"password\" type=\"password\" "
                               "autocomplete=\"current-password\"></label>"
                               "<button type=\"submit\">登录</button></form>" +
-                              cookieNote(env)));
+                              cookieNote(ctx, env)));
         return;
     }
     if (!sameOrigin(ctx) || !loginTokenMatches(ctx, env))
-        requirePostWithToken(ctx, env);
+        requirePostWithToken(ctx, env, title, back);
+    requireDatabase(ctx, title, back);
     const std::string name = ctx.request.Form("name");
-    // No account name is this long: a longer one cannot grow the limiter's table.
-    const std::string account = (admin ? "admin:" : "member:") + name.substr(0, 64);
-    requireAttemptLeft(ctx, env, title, account);
+    const std::string password = ctx.request.Form("password");
+    // A browser that signed in under this name before counts its wrong passwords against its own
+    // cookie; any other against its address. No account name is longer than 64 bytes: a longer one
+    // cannot grow the limiter's table.
+    const std::string device = env.devices.verify(kind, name, env.cookie(env.devices.cookieName(kind, name)));
+    const Attempt attempt{device.empty() ? env.from.address : "device\n" + device,
+                          (admin ? "admin:" : "member:") + name.substr(0, 64)};
+    requireAttemptLeft(ctx, env, title, back, attempt);
     std::string why;
     std::optional<long long> id;
-    if (!ctx.database() && !ctx.openDatabase(why)) {
-        ctx.log("a login could not reach the site database: " + why);
-    } else {
-        // Administrators' sign-ins have a check of their own, which no other name takes.
-        const bool administrator = admin && isAccount(*ctx.database(), kind, name);
-        const CheckQueue::Turn turn = awaitCheckTurn(
-            ctx, env, title, account, administrator ? CheckQueue::Kind::Administrator : CheckQueue::Kind::Common);
-        holdCheckForTest(ctx);
-        id = checkLogin(*ctx.database(), kind, name, ctx.request.Form("password"), why);
-        if (!why.empty())
-            ctx.log("a login could not read the site database: " + why);
+    {
+        const CheckQueue::Turn turn = awaitCheckTurn(ctx, env, title, back, checkKind(env, kind, !device.empty()));
+        holdCheckForTest(ctx, password);
+        id = checkLogin(*ctx.database(), kind, name, password, why);
+    }
+    if (!why.empty()) {
+        ctx.log("a login could not read the site database: " + why);
+        env.attempts.refund(attempt.by, attempt.account);
+        refuseForNow(ctx, 503, title, "网站暂时无法访问，请稍后再试。", 60, back);
     }
     if (!id) {
         ctx.log(admin ? "an administrator login failed" : "a member login failed");
-        showMessage(ctx, *component(ctx), title, "用户名或密码错误！", "history.back()",
-                    admin ? "/admin/login.asp" : "/member/login.asp");
+        showMessage(ctx, *component(ctx), title, "用户名或密码错误！", "history.back()", back.href);
     }
-    env.attempts.refund(env.address, account);
-    // A new id at every login: an id somebody knew before cannot ride on it.
+    // A new id at every login: an id somebody knew before cannot ride on it. A login refused for
+    // the full room keeps its attempt, as one refused for a full queue does.
     if (!env.sessions.renew(env.entry, admin ? SessionStore::Tier::Administrator : SessionStore::Tier::SignedIn)) {
         ctx.log("a login was refused: the signed-in sessions are at their budget");
-        ctx.response.setStatus(503);
-        ctx.response.Write(layout(title, "<h1>" + title + "</h1><p>登录人数已满，请稍后再试。</p>"));
-        ctx.response.End();
+        refuseForNow(ctx, 503, title, "登录人数已满，请稍后再试。", 60, back);
     }
+    env.attempts.refund(attempt.by, attempt.account);
     env.renewed = true;
+    giveDeviceCookie(ctx, env, kind, name);
     if (admin) {
         ctx.session.set("Velnor_AdminUID", Variant(*id));
-        ctx.response.Redirect("/admin/default.asp");
+    } else {
+        ctx.session.set("Velnor_MemberID", Variant(*id));
+        ctx.session.set("Velnor_MemberName", Variant(name));
     }
-    ctx.session.set("Velnor_MemberID", Variant(*id));
-    ctx.session.set("Velnor_MemberName", Variant(name));
-    ctx.response.Redirect("/default.asp");
+    const std::string_view next = admin ? "/admin/default.asp" : kHome;
+    // A browser that did not send the form's cookie back will not send this one either: the visitor
+    // is told, instead of finding himself a guest without a word.
+    if (!env.cookieCame) {
+        ctx.log("a login came without the session cookie: the browser is told it cannot keep it");
+        refuse(ctx, 200, title, "<p class=\"note\">" + std::string(kSignInNotKept) + "</p>", back,
+               "<p><a href=\"" + std::string(next) + "\">继续</a></p>");
+    }
+    ctx.response.Redirect(next);
 }
 
 void memberLoginPage(PageContext& ctx, PageEnv& env)
@@ -398,7 +523,7 @@ std::string keptDraft(const PageContext& ctx, const PageEnv& env, std::string_vi
                   text::jsString(ctx.request.Form(field)) + "\"";
     }
     return "<script>try{sessionStorage.setItem('wjdraft:" + std::string(form) + "',JSON.stringify({" +
-           values + "}));}catch(e){alert('您填写的内容未能保存，请登录后重新填写。');}</script>";
+           values + "}));}catch(e){alert('您填写的内容未能保存，请重新填写。');}</script>";
 }
 
 // Fills the menu's forms from what keptDraft kept, once, and says so in the note above them.
@@ -415,9 +540,11 @@ constexpr std::string_view kRestoreDrafts =
     "if(shown)document.getElementById('draft').hidden=false;})();</script>";
 
 constexpr std::string_view kMenu = "/admin/default.asp";
+constexpr Back kMenuBack{kMenu, "返回网站管理"};
 
 void adminMenuPage(PageContext& ctx, PageEnv& env)
 {
+    requireDatabase(ctx, "网站管理", kHomeBack);
     auto w = component(ctx);
     // Whoever is not signed in is offered the login: the guard's script leads here, and a guard
     // here would alert again without end.
@@ -447,26 +574,35 @@ void adminMenuPage(PageContext& ctx, PageEnv& env)
     ctx.response.Write(layout("网站管理", body));
 }
 
+// A menu action under way: the component, and what its form sent, kept in the browser's tab for
+// the menu's form to take back should the action be refused.
+struct AdminAction
+{
+    std::shared_ptr<wjdll> w;
+    std::string draft;
+};
+
 // The menu's actions: the guard first (a login that ran out keeps what was typed), then the form's
 // token, then the site's settings, which the messages take the site's address from whichever page
 // the visit began on.
-std::shared_ptr<wjdll> adminAction(PageContext& ctx, PageEnv& env, std::string_view form,
-                                   std::initializer_list<std::string_view> fields)
+AdminAction adminAction(PageContext& ctx, PageEnv& env, std::string_view form,
+                        std::initializer_list<std::string_view> fields)
 {
+    requireDatabase(ctx, "网站管理", kMenuBack);
     auto w = component(ctx);
-    const std::string draft = keptDraft(ctx, env, form, fields);
+    std::string draft = keptDraft(ctx, env, form, fields);
     if (w->AdminName().isEmpty())
         ctx.response.Write(pageStart("网站管理") + draft +
                            "<p><a href=\"/admin/login.asp\">管理员登录</a></p>");
     w->ht();
-    requirePostWithToken(ctx, env, draft + "<p><a href=\"/admin/default.asp\">返回网站管理</a></p>");
+    requirePostWithToken(ctx, env, "网站管理", kMenuBack, draft);
     // Reached by an address the site's domain does not name (the host's own, say), the
     // administrator works with the main site's settings.
     if (!siteFound(ctx, *w))
         ctx.session.set("sysyz", 1);
     w->qzbl();
     w->ErrInfo();
-    return w;
+    return {std::move(w), std::move(draft)};
 }
 
 [[noreturn]] void backToMenu(PageContext& ctx, wjdll& w, const std::string& text, bool begun = false)
@@ -476,22 +612,27 @@ std::shared_ptr<wjdll> adminAction(PageContext& ctx, PageEnv& env, std::string_v
     endWithMessage(ctx, w, text, "location='" + std::string(kMenu) + "'", kMenu);
 }
 
-// An action the component refused or could not do: its reason, and whom to ask.
-[[noreturn]] void actionRefused(PageContext& ctx, wjdll& w, std::string_view what, bool begun = false)
+// An action the component refused or could not do: its reason, and whom to ask; the menu's form
+// gets back what was typed.
+[[noreturn]] void actionRefused(PageContext& ctx, const AdminAction& action, std::string_view what, bool begun = false)
 {
     const std::string text = "对不起，" + std::string(what) + "：" + Err().description +
                              "。\n如有任何疑问请联系" + ctx.session.get("email").toText();
     Err().clear();
-    backToMenu(ctx, w, text, begun);
+    if (!begun)
+        beginPage(ctx, "网站管理");
+    ctx.response.Write(action.draft);
+    backToMenu(ctx, *action.w, text, true);
 }
 
 void makeFilePage(PageContext& ctx, PageEnv& env)
 {
-    auto w = adminAction(ctx, env, "/admin/makefile.asp", {"FileName", "FileInfo"});
+    const AdminAction action = adminAction(ctx, env, "/admin/makefile.asp", {"FileName", "FileInfo"});
+    wjdll* w = action.w.get();
     const std::string info = ctx.request.Form("FileInfo");
     w->MakeFile(Variant(ctx.request.Form("FileName")), Variant(info));
     if (Err())
-        actionRefused(ctx, *w, "文件没有生成");
+        actionRefused(ctx, action, "文件没有生成");
     std::string text = "文件已生成！";
     // The file is in the Chinese code page: what it has no code for was written as "?".
     std::string replaced;
@@ -504,23 +645,28 @@ void makeFilePage(PageContext& ctx, PageEnv& env)
 
 void deleteFilePage(PageContext& ctx, PageEnv& env)
 {
-    auto w = adminAction(ctx, env, "/admin/deletefile.asp", {"FileName"});
+    const AdminAction action = adminAction(ctx, env, "/admin/deletefile.asp", {"FileName"});
+    wjdll* w = action.w.get();
     const Variant name(ctx.request.Form("FileName"));
     const bool there = w->FileExists(name) == Variant(true);
     if (Err())
-        actionRefused(ctx, *w, "文件没有删除");
-    if (!there)
-        backToMenu(ctx, *w, "文件不存在：" + name.toText() + "\n没有删除任何文件。");
+        actionRefused(ctx, action, "文件没有删除");
+    if (!there) {
+        beginPage(ctx, "网站管理");
+        ctx.response.Write(action.draft);
+        backToMenu(ctx, *w, "文件不存在：" + name.toText() + "\n没有删除任何文件。", true);
+    }
     w->DeleteFile(name);
     if (Err())
-        actionRefused(ctx, *w, "文件没有删除");
+        actionRefused(ctx, action, "文件没有删除");
     backToMenu(ctx, *w, "文件已删除！");
 }
 
 void sendMailPage(PageContext& ctx, PageEnv& env)
 {
-    auto w = adminAction(ctx, env, "/admin/sendmail.asp",
-                         {"kind", "MailFrom", "Mailto", "MailSubject", "Mailbody"});
+    const AdminAction action =
+        adminAction(ctx, env, "/admin/sendmail.asp", {"kind", "MailFrom", "Mailto", "MailSubject", "Mailbody"});
+    wjdll* w = action.w.get();
     const Request& r = ctx.request;
     if (r.Form("kind") == "SendMail1") {
         // SendMail1 writes its own words of a failure: they stand on the page with the reason.
@@ -529,43 +675,45 @@ void sendMailPage(PageContext& ctx, PageEnv& env)
         w->SendMail1(Variant(r.Form("Mailto")), Variant(r.Form("MailSubject")), Variant(r.Form("Mailbody")));
         ctx.response.Write("</p>");
         if (Err())
-            actionRefused(ctx, *w, "邮件没有发出", true);
+            actionRefused(ctx, action, "邮件没有发出", true);
         backToMenu(ctx, *w, "邮件已发出！", true);
     }
     w->SendMail(Variant(r.Form("MailFrom")), Variant(r.Form("Mailto")), Variant(r.Form("MailSubject")),
                 Variant(r.Form("Mailbody")));
     if (Err())
-        actionRefused(ctx, *w, "邮件没有发出");
+        actionRefused(ctx, action, "邮件没有发出");
     backToMenu(ctx, *w, "邮件已发出！");
 }
 
 void downloadPage(PageContext& ctx, PageEnv& env)
 {
+    constexpr std::string_view title = "下载中心";
+    constexpr Back back{"/download.asp", "返回下载中心"};
+    requireDatabase(ctx, title, kHomeBack);
     auto w = component(ctx);
     requireSite(ctx, *w);
     if (env.method != "POST") {
         ctx.response.Write(
-            layout("下载中心", "<h1>下载中心</h1><form method=\"post\">" + tokenField(env) +
-                                   "<label>下载密码 <input name=\"downpass\" type=\"password\"></label>"
-                                   "<button type=\"submit\">下载</button></form>" +
-                                   cookieNote(env) + "<nav><a href=\"/default.asp\">返回首页</a></nav>"));
+            layout(title, "<h1>下载中心</h1><form method=\"post\">" + tokenField(env) +
+                              "<label>下载密码 <input name=\"downpass\" type=\"password\"></label>"
+                              "<button type=\"submit\">下载</button></form>" +
+                              cookieNote(ctx, env) + backLinks(kHomeBack)));
         return;
     }
-    requirePostWithToken(ctx, env);
-    requireAttemptLeft(ctx, env, "下载中心", "download");
+    requirePostWithToken(ctx, env, title, back);
+    const Attempt attempt{env.from.address, "download"};
+    requireAttemptLeft(ctx, env, title, back, attempt);
     bool right = false;
     {
-        const CheckQueue::Turn turn = awaitCheckTurn(ctx, env, "下载中心", "download", CheckQueue::Kind::Common);
+        const CheckQueue::Turn turn = awaitCheckTurn(ctx, env, title, back, CheckQueue::Kind::Common);
         right = w->CheckDownPass(Variant(ctx.request.Form("downpass"))) == Variant(true);
     }
     if (!right)
-        showMessage(ctx, *w, "下载中心", "下载密码不正确！", "history.back()", "/download.asp");
-    env.attempts.refund(env.address, "download");
+        showMessage(ctx, *w, title, "下载密码不正确！", "history.back()", back.href);
+    env.attempts.refund(attempt.by, attempt.account);
     const std::string& file = env.config.downloadFile;
-    if (file.empty() || ::access(file.c_str(), R_OK) != 0) {
-        ctx.response.Write(layout("下载中心", "<h1>下载中心</h1><p>密码正确，但本站暂无可下载的文件。</p>"));
-        return;
-    }
+    if (file.empty() || ::access(file.c_str(), R_OK) != 0)
+        refuse(ctx, 200, title, "<p>密码正确，但本站暂无可下载的文件。</p>", kHomeBack);
     const std::string name = file.substr(file.find_last_of('/') + 1);
     ctx.response.setContentType("application/octet-stream");
     ctx.response.AddHeader("Content-Disposition", "attachment; filename=\"" + name + "\"");
@@ -598,11 +746,20 @@ void emailToolPage(PageContext& ctx, PageEnv&)
 
 void errorPage(PageContext& ctx, PageEnv&)
 {
+    requireDatabase(ctx, "系统提示", kHomeBack);
     auto w = component(ctx);
-    // ErrInfo's alert on a page of its own, which stays readable where its window does not close.
-    beginPage(ctx, "系统提示");
-    ctx.response.Write("<p><a href=\"/default.asp\">返回首页</a></p>");
+    // A visit that begins here reads the site's settings first: the message names the site's address.
+    if (!ctx.session.contains("email") && siteFound(ctx, *w))
+        w->qzbl();
+    // What the page reports is the component's failure to close a connection it does not hold.
+    ctx.closeDatabase();
     w->closedb();
+    // ErrInfo's alert, on a page of its own that says it too and stays readable where its window
+    // neither closes nor has a page to go back to.
+    beginPage(ctx, "系统提示");
+    if (Err())
+        ctx.response.Write(messageParagraph(std::string(wjdll::ErrInfoText) + ctx.session.get("email").toText()));
+    ctx.response.Write(backLinks(kHomeBack));
     w->ErrInfo();
     ctx.response.Write(kPageEnd);
 }

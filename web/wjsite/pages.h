@@ -2,12 +2,15 @@
 
 #include "attemptlimiter.h"
 #include "checkqueue.h"
+#include "devicecookies.h"
 #include "hostconfig.h"
 #include "sessionstore.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wjweb {
 class PageContext;
@@ -23,21 +26,25 @@ struct PageEnv
     std::shared_ptr<SessionStore::Entry> entry;
     std::string method;
     AttemptLimiter& attempts;
-    std::string address; // the visitor's, as the limits key it (an IPv6 one by its prefix)
+    AddressKeys from; // the visitor's address as the limits key it
     std::string_view formKey; // the host's secret for login forms, made at its start
-    bool renewed = false; // the session got a new id (a login): the cookie goes out again
-    // A file the host sends as the answer's body from the disk, with the headers the page set: a
-    // download is never held in memory however large it is or however slowly it is read.
-    std::string sendFile;
     CheckQueue& checks;
-    std::string group; // the visitor's address as the checks' shares group it (an IPv6 one by its wider prefix)
+    DeviceCookies& devices;
+    // A cookie of the request by its name; "" when it did not come.
+    std::function<std::string(std::string_view name)> cookie;
     // Runs the page again once its password check's turn has come, holding it (in `turn`).
     CheckQueue::Resume resume;
     CheckQueue::Turn turn;
-    bool waiting = false; // the page ended unanswered: it waits for its check's turn
     // The request came with the session cookie (known to the store or not): without it, a browser
     // that refuses the cookie, or a frame of another site, cannot keep a login or a form's token.
     bool cookieCame = false;
+    bool renewed = false; // the session got a new id (a login): the cookie goes out again
+    bool waiting = false; // the page ended unanswered: it waits for its check's turn
+    // A file the host sends as the answer's body from the disk, with the headers the page set: a
+    // download is never held in memory however large it is or however slowly it is read.
+    std::string sendFile = {};
+    // Set-Cookie values of the page's own, beside the session's (a device cookie).
+    std::vector<std::string> setCookies = {};
 };
 
 using PageHandler = void (*)(PageContext&, PageEnv&);

@@ -31,7 +31,7 @@ bool ProgressJudge::keepsUp(Clock::time_point now, std::uint64_t progress)
     // The recent progress counts once there is as much of it as the span: before that, what the
     // start allows.
     return enough(m_start, now, progress, static_cast<long>(kSpan) * m_window) &&
-           (m_count < m_recent.size() || enough(m_recent[0], now, progress, m_window));
+           (m_count < m_recent.size() || enough(m_recent[0], now, progress, static_cast<long>(kPause) * m_window));
 }
 
 } // namespace wjweb::host

@@ -8,11 +8,12 @@
 namespace wjweb::host {
 
 // The minimum-progress rule for a body being read or an answer being taken, judged at the end of
-// each window. Since its start the client must have moved the rule's bytes for all but two windows
-// of the time, and over the last two windows (once two have passed) the bytes of one: a reader that
-// takes its bytes in bursts up to two windows apart (a slow receiver empties its buffer every few
-// seconds) keeps up as long as it is above the rule on average, while one that stops is cut within
-// three windows, however much it took before.
+// each window. Since its start the client must have moved the rule's bytes for all but four windows
+// of the time, and over the last four windows (once four have passed) the bytes of one. So a client
+// above the rule on average may pause for up to three windows at a time, however it takes its bytes
+// (in bursts, through a small receive window, at a rate a client holds itself to), while one that
+// stops, or moves less than a quarter of the rule over four windows, is cut within five windows,
+// however much it took before.
 class ProgressJudge
 {
 public:
@@ -33,7 +34,8 @@ private:
         Clock::time_point at;
         std::uint64_t progress = 0;
     };
-    static constexpr std::size_t kSpan = 2; // windows of the recent progress, and of the lag allowed
+    static constexpr std::size_t kPause = 3;        // windows a client may move nothing in, one after another
+    static constexpr std::size_t kSpan = kPause + 1; // windows of the recent progress, and of the lag allowed
     // Whether `moved` bytes since `from` are the rule's for all but `lag` of the time since.
     bool enough(const Sample& from, Clock::time_point now, std::uint64_t progress, Clock::duration lag) const;
 

@@ -20,15 +20,6 @@ const char* accountQuery(AccountKind kind)
 
 } // namespace
 
-bool isAccount(SiteDatabase& db, AccountKind kind, std::string_view name)
-{
-    auto st = db.prepare(accountQuery(kind));
-    if (!st)
-        return false;
-    st->bind(1, name);
-    return st->step();
-}
-
 std::optional<long long> checkLogin(SiteDatabase& db, AccountKind kind, std::string_view name,
                                     std::string_view password, std::string& failure)
 {

@@ -20,7 +20,4 @@ enum class AccountKind
 std::optional<long long> checkLogin(SiteDatabase& db, AccountKind kind, std::string_view name,
                                     std::string_view password, std::string& failure);
 
-// Whether an account of that name exists (false when the database cannot say). Cheap: no hash.
-bool isAccount(SiteDatabase& db, AccountKind kind, std::string_view name);
-
 } // namespace wjweb::host

@@ -195,7 +195,7 @@ TEST_F(DomainTest, ShowMsgBoxRunsOnlyTheAllowedActions)
         std::string written; // "" when the action is left out
     };
     const Case cases[] = {
-        {"window.close()", "javascript:window.close();if(!window.closed)history.back();"},
+        {"window.close()", "javascript:window.close();if(!window.closed&&document.referrer)history.back();"},
         {"history.back()", "javascript:history.back();"},
         {"location='default.asp'", "javascript:location='default.asp';"},
         {"location='/admin/default.asp?a=1&b=2'", "javascript:location='/admin/default.asp?a=1\\u0026b=2';"},
@@ -230,7 +230,7 @@ TEST_F(DomainTest, ErrInfoReportsAFailureWithTheSitesAddressAndClearsIt)
     });
     EXPECT_EQ(r.body, "<SCRIPT language=JavaScript>alert('对不起\\n系统现在无法完成操作,请稍候再试\\n"
                       "谢谢您使用本系统,如有任何疑问请联系webmaster@example.com');"
-                      "javascript:window.close();if(!window.closed)history.back();</SCRIPT>");
+                      "javascript:window.close();if(!window.closed&&document.referrer)history.back();</SCRIPT>");
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(last->Action.toText(), "window.close()");

@@ -35,6 +35,29 @@ TEST(AddressKey, AddressesOfOnePrefixShareOneKey)
     }
 }
 
+TEST(AddressKey, EachLimitCountsAVisitorAtItsOwnWidth)
+{
+    namespace ip = boost::asio::ip;
+    struct Case
+    {
+        const char* address;
+        AddressKeys keys;
+    };
+    const Case cases[] = {
+        {"192.0.2.7", {"192.0.2.7", "192.0.2.7", "192.0.2.0/24"}},
+        {"::ffff:192.0.2.200", {"192.0.2.200", "192.0.2.200", "192.0.2.0/24"}},
+        {"2001:db8:1:2ff:1::a", {"2001:db8:1:2ff::/64", "2001:db8:1:200::/56", "2001:db8:1::/48"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.address);
+        const AddressKeys keys = addressKeys(ip::make_address(k.address), AddressPrefixes{});
+        EXPECT_EQ(keys.address, k.keys.address);
+        EXPECT_EQ(keys.group, k.keys.group);
+        EXPECT_EQ(keys.network, k.keys.network);
+    }
+    EXPECT_EQ(addressKey("10.20.30.40", 64, 16), "10.20.0.0/16");
+}
+
 TEST(AddressKey, MappedAddressesAreShownAsIPv4)
 {
     namespace ip = boost::asio::ip;

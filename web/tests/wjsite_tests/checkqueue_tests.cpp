@@ -1,6 +1,9 @@
 // The password checks' turns: who runs, who waits, who is told to come back, and in which order.
+#include "wjsite/addresskey.h"
 #include "wjsite/checkqueue.h"
 
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -12,6 +15,20 @@ namespace {
 
 using Kind = CheckQueue::Kind;
 using Outcome = CheckQueue::Outcome;
+
+// An IPv4 visitor: a group of its own, in its /24.
+AddressKeys v4(const std::string& address)
+{
+    return {address, address, addressKey(address, 64, 24)};
+}
+
+// An IPv6 visitor's /64 `n` of the /56 `group` of the /48 `network`.
+AddressKeys v6(const std::string& network, int group, int n)
+{
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "%s:%02x%02x::", network.c_str(), group, n);
+    return {addressKey(prefix, 64), addressKey(prefix, 56), addressKey(prefix, 48)};
+}
 
 // Checks entered by name; a waiting one's turn is kept when it comes, in the order they came.
 struct Checks
@@ -27,12 +44,11 @@ struct Checks
         running.clear();
     }
 
-    Outcome enter(const std::string& name, const std::string& address, const std::string& group,
-                  Kind kind = Kind::Common)
+    Outcome enter(const std::string& name, const AddressKeys& from, Kind kind = Kind::Common)
     {
         CheckQueue::Turn turn;
         const Outcome outcome = queue.enter(
-            address, group, kind,
+            from, kind,
             [this, name](CheckQueue::Turn t) {
                 resumed.push_back(name);
                 running[name] = std::move(t);
@@ -55,29 +71,29 @@ struct Checks
 TEST(CheckQueue, AnAddressesChecksWaitTheirTurnInOrder)
 {
     Checks c;
-    EXPECT_EQ(c.enter("a1", "192.0.2.1", "192.0.2.1"), Outcome::Granted);
+    EXPECT_EQ(c.enter("a1", v4("192.0.2.1")), Outcome::Granted);
     // Three more from behind the same address wait instead of being refused; a fifth and sixth
     // wait too, a seventh is told to come back.
     for (const char* name : {"a2", "a3", "a4", "a5"})
-        EXPECT_EQ(c.enter(name, "192.0.2.1", "192.0.2.1"), Outcome::Queued) << name;
-    EXPECT_EQ(c.enter("a6", "192.0.2.1", "192.0.2.1"), Outcome::Full);
+        EXPECT_EQ(c.enter(name, v4("192.0.2.1")), Outcome::Queued) << name;
+    EXPECT_EQ(c.enter("a6", v4("192.0.2.1")), Outcome::Full);
     for (const char* name : {"a1", "a2", "a3", "a4"})
         c.finish(name);
     EXPECT_EQ(c.resumed, (std::vector<std::string>{"a2", "a3", "a4", "a5"}));
     ASSERT_EQ(c.running.size(), 1u);
     EXPECT_TRUE(c.running.begin()->second);
     // Its queue has room again.
-    EXPECT_EQ(c.enter("a7", "192.0.2.1", "192.0.2.1"), Outcome::Queued);
+    EXPECT_EQ(c.enter("a7", v4("192.0.2.1")), Outcome::Queued);
 }
 
 TEST(CheckQueue, OneAddressOrOneIPv6GroupCannotTakeEveryCheck)
 {
     Checks c;
-    EXPECT_EQ(c.enter("a1", "192.0.2.1", "192.0.2.1"), Outcome::Granted);
-    EXPECT_EQ(c.enter("a2", "192.0.2.1", "192.0.2.1"), Outcome::Queued);
+    EXPECT_EQ(c.enter("a1", v4("192.0.2.1")), Outcome::Granted);
+    EXPECT_EQ(c.enter("a2", v4("192.0.2.1")), Outcome::Queued);
     // The other check is another address's, though the first address waits.
-    EXPECT_EQ(c.enter("b1", "192.0.2.2", "192.0.2.2"), Outcome::Granted);
-    EXPECT_EQ(c.enter("c1", "192.0.2.3", "192.0.2.3"), Outcome::Queued);
+    EXPECT_EQ(c.enter("b1", v4("198.51.100.2")), Outcome::Granted);
+    EXPECT_EQ(c.enter("c1", v4("203.0.113.3")), Outcome::Queued);
     c.finish("b1");
     EXPECT_EQ(c.resumed, std::vector<std::string>{"c1"}) << "the first address took a second check";
     c.finish("c1");
@@ -86,17 +102,12 @@ TEST(CheckQueue, OneAddressOrOneIPv6GroupCannotTakeEveryCheck)
     c.finish("a2");
 
     // The /64s of one /56: one check at a time between them, a bounded part of the queue.
-    const std::string group = "2001:db8:1:200::/56";
-    auto slash64 = [](int n) {
-        return "2001:db8:1:2" + std::to_string(10 + n) + "::/64";
-    };
-    EXPECT_EQ(c.enter("g0", slash64(0), group), Outcome::Granted);
+    EXPECT_EQ(c.enter("g0", v6("2001:db8:1", 2, 0)), Outcome::Granted);
     for (int n = 1; n <= 8; ++n)
-        EXPECT_EQ(c.enter("g" + std::to_string(n), slash64(n), group), Outcome::Queued) << n;
-    EXPECT_EQ(c.enter("g9", slash64(9), group), Outcome::Full);
-    EXPECT_EQ(c.enter("other", "2001:db8:2:100::/64", "2001:db8:2:100::/56"), Outcome::Granted)
-        << "the group took the second check";
-    EXPECT_EQ(c.enter("next", "2001:db8:3::/64", "2001:db8:3::/56"), Outcome::Queued);
+        EXPECT_EQ(c.enter("g" + std::to_string(n), v6("2001:db8:1", 2, n)), Outcome::Queued) << n;
+    EXPECT_EQ(c.enter("g9", v6("2001:db8:1", 2, 9)), Outcome::Full);
+    EXPECT_EQ(c.enter("other", v6("2001:db8:2", 1, 0)), Outcome::Granted) << "the group took the second check";
+    EXPECT_EQ(c.enter("next", v6("2001:db8:3", 0, 0)), Outcome::Queued);
     c.finish("g0");
     EXPECT_EQ(c.resumed.back(), "g1");
     c.finish("g1");
@@ -106,21 +117,54 @@ TEST(CheckQueue, OneAddressOrOneIPv6GroupCannotTakeEveryCheck)
     EXPECT_TRUE(c.running.count("g2"));
 }
 
+TEST(CheckQueue, NeitherAHundredAddressesOfOneIPv4NetworkNorFourGroupsOfOneIPv6NetworkTakeEveryPlace)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<AddressKeys(int)> attacker;
+        AddressKeys elsewhere;
+    };
+    const Case cases[] = {
+        {"a hundred addresses of one /24", [](int n) { return v4("192.0.2." + std::to_string(1 + n % 100)); },
+         v4("198.51.100.7")},
+        {"four /56s of one /48", [](int n) { return v6("2001:db8:1", n % 4, n / 4); }, v6("2001:db8:2", 0, 0)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Checks c;
+        // Posted again and again: one common check runs for the network, half the places wait.
+        int queued = 0;
+        for (int n = 0; n < 200; ++n) {
+            const Outcome o = c.enter("x" + std::to_string(n), k.attacker(n));
+            queued += o == Outcome::Queued;
+        }
+        EXPECT_EQ(c.running.size(), 1u) << "the network took both common checks";
+        EXPECT_EQ(queued, CheckQueue::Limits{}.waitingPerNetwork);
+        // A visitor from elsewhere is checked at once, and those after him wait instead of being sent off.
+        EXPECT_EQ(c.enter("visitor", k.elsewhere), Outcome::Granted);
+        for (int n = 1; n <= 4; ++n) {
+            const std::string address = "203.0.113." + std::to_string(n);
+            EXPECT_EQ(c.enter(address, v4(address)), Outcome::Queued) << address;
+        }
+    }
+}
+
 TEST(CheckQueue, AdministratorsSignInBesideAFullQueue)
 {
     Checks c;
     // Members and unknown names from many addresses take both checks and fill the queue.
     int full = 0;
     for (int n = 0; n < 40; ++n) {
-        const std::string address = "198.51.100." + std::to_string(n / 4);
-        if (c.enter("m" + std::to_string(n), address, address) == Outcome::Full)
+        const std::string address = "198.51." + std::to_string(n / 4) + ".1";
+        if (c.enter("m" + std::to_string(n), v4(address)) == Outcome::Full)
             ++full;
     }
     EXPECT_EQ(full, 40 - 2 - 32);
-    EXPECT_EQ(c.enter("admin", "203.0.113.1", "203.0.113.1", Kind::Administrator), Outcome::Granted);
+    EXPECT_EQ(c.enter("admin", v4("203.0.113.1"), Kind::Administrator), Outcome::Granted);
     // A second administrator waits in the administrators' own queue, not refused with the others.
-    EXPECT_EQ(c.enter("admin2", "203.0.113.2", "203.0.113.2", Kind::Administrator), Outcome::Queued);
-    EXPECT_EQ(c.enter("member", "203.0.113.2", "203.0.113.2"), Outcome::Full);
+    EXPECT_EQ(c.enter("admin2", v4("203.0.113.2"), Kind::Administrator), Outcome::Queued);
+    EXPECT_EQ(c.enter("member", v4("203.0.113.2")), Outcome::Full);
     c.finish("admin");
     EXPECT_EQ(c.resumed, std::vector<std::string>{"admin2"});
     // A common check that ends hands its turn on to the first that waits.
@@ -128,15 +172,56 @@ TEST(CheckQueue, AdministratorsSignInBesideAFullQueue)
     EXPECT_EQ(c.resumed.back(), "m1");
 }
 
+TEST(CheckQueue, KnownBrowsersHaveChecksNoOtherPostTakes)
+{
+    Checks c;
+    // Posts without a device cookie hold every check they may: the common ones and, while no
+    // administrator holds a device cookie, the administrators' own; and fill both queues.
+    for (int n = 0; n < 60; ++n) {
+        const AddressKeys from = v4("198.51." + std::to_string(n / 4) + ".1");
+        c.enter("m" + std::to_string(n), from);
+        c.enter("a" + std::to_string(n), from, Kind::Administrator);
+    }
+    EXPECT_EQ(c.enter("late", v4("203.0.113.9")), Outcome::Full);
+    EXPECT_EQ(c.enter("late admin", v4("203.0.113.9"), Kind::Administrator), Outcome::Full);
+    // A member's browser with its device cookie takes the known browsers' check; the next one
+    // waits in a queue of their own, and an administrator's takes that check when his own is held.
+    EXPECT_EQ(c.enter("known", v4("203.0.113.1"), Kind::Known), Outcome::Granted);
+    EXPECT_EQ(c.enter("known 2", v4("203.0.113.2"), Kind::Known), Outcome::Queued);
+    EXPECT_EQ(c.enter("known admin", v4("203.0.113.3"), Kind::KnownAdministrator), Outcome::Queued);
+    c.finish("known");
+    EXPECT_EQ(c.resumed, std::vector<std::string>{"known 2"}) << "in their order of arrival";
+    c.finish("known 2");
+    EXPECT_EQ(c.resumed.back(), "known admin");
+    c.finish("known admin");
+    // The administrators' check ending goes to a known administrator before anyone else waiting;
+    // a known member never takes it.
+    EXPECT_EQ(c.enter("known 3", v4("203.0.113.4"), Kind::Known), Outcome::Granted);
+    EXPECT_EQ(c.enter("known 4", v4("203.0.113.5"), Kind::Known), Outcome::Queued);
+    EXPECT_EQ(c.enter("known admin 2", v4("203.0.113.6"), Kind::KnownAdministrator), Outcome::Queued);
+    std::string holder;
+    for (const auto& [name, turn] : c.running) {
+        if (name[0] == 'a')
+            holder = name;
+    }
+    ASSERT_FALSE(holder.empty());
+    c.finish(holder);
+    EXPECT_EQ(c.resumed.back(), "known admin 2");
+    // With the checks free, a known sign-in takes a common one too.
+    Checks free;
+    EXPECT_EQ(free.enter("k1", v4("192.0.2.1"), Kind::Known), Outcome::Granted);
+    EXPECT_EQ(free.enter("k2", v4("198.51.100.1"), Kind::Known), Outcome::Granted);
+}
+
 TEST(CheckQueue, WaitingChecksDroppedAreNeverRun)
 {
     Checks c;
-    EXPECT_EQ(c.enter("a1", "192.0.2.1", "192.0.2.1"), Outcome::Granted);
-    EXPECT_EQ(c.enter("a2", "192.0.2.1", "192.0.2.1"), Outcome::Queued);
+    EXPECT_EQ(c.enter("a1", v4("192.0.2.1")), Outcome::Granted);
+    EXPECT_EQ(c.enter("a2", v4("192.0.2.1")), Outcome::Queued);
     c.queue.dropWaiting();
     c.finish("a1");
     EXPECT_TRUE(c.resumed.empty());
-    EXPECT_EQ(c.enter("a3", "192.0.2.1", "192.0.2.1"), Outcome::Granted);
+    EXPECT_EQ(c.enter("a3", v4("192.0.2.1")), Outcome::Granted);
 }
 
 } // namespace

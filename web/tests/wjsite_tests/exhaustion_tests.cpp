@@ -109,10 +109,11 @@ TEST_F(HostTest, AnswersAndBodiesThatDoNotMoveAreCutOff)
     writeLargeFile(www() + "/large.bin", kFileBytes);
     start("[limits]\nwrite_timeout = 1\nread_timeout = 1\n");
 
-    // A reader that stops: the answer's length no longer buys it minutes.
+    // A reader that stops, past the pause of three windows a reader may take: the answer's length
+    // no longer buys it minutes.
     RawConnection reader(port());
     ASSERT_TRUE(reader.send("GET /large.bin HTTP/1.1\r\nHost: www.example.com\r\n\r\n"));
-    std::this_thread::sleep_for(4s);
+    std::this_thread::sleep_for(6s);
     EXPECT_TRUE(reader.closedWithin(10000));
     EXPECT_LT(reader.dropped(), kFileBytes) << "the whole file went out to a reader that stopped";
 
@@ -121,7 +122,7 @@ TEST_F(HostTest, AnswersAndBodiesThatDoNotMoveAreCutOff)
     ASSERT_TRUE(sender.send("POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
                             "application/x-www-form-urlencoded\r\nContent-Length: 1000000\r\n\r\nEmail="));
     bool closed = false;
-    for (int n = 0; n < 30 && !closed; ++n)
+    for (int n = 0; n < 50 && !closed; ++n)
         closed = !sender.send(std::string(10, 'a')) || sender.closedWithin(200);
     EXPECT_TRUE(closed) << "a trickled body held its connection for the deadline of its length";
 }
@@ -189,7 +190,8 @@ TEST_F(HostTest, TheConnectionLimitFitsTheDescriptorLimit)
 
 TEST_F(HostTest, BodiesCountAsTheyArriveAndNoFewAddressesTakeTheWholeBudget)
 {
-    // 8 MiB of bodies in flight: one address alone holds at most a quarter.
+    // 8 MiB of bodies in flight: one address alone holds at most a quarter, every one at least a
+    // body of the largest size (1 MiB) while the whole is not held.
     start("[limits]\nbody_bytes_in_flight = 8388608\nread_timeout = 60\n");
     const std::string megabyte = "POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
                                  "application/x-www-form-urlencoded\r\nContent-Length: 1048576\r\n\r\n";
@@ -251,19 +253,18 @@ TEST_F(HostTest, BodiesCountAsTheyArriveAndNoFewAddressesTakeTheWholeBudget)
     ASSERT_TRUE(other.send(megabyte + "Email=" + std::string(1048576 - 6, 'y')));
     EXPECT_EQ(other.readReply(5000).status, 200);
 
-    // Eight addresses, one after another, each try to hold two such bodies: the later ones find
-    // their shares smaller, and other visitors' forms are still read, a sign-in and larger ones.
-    for (int n = 0; n < 8; ++n) {
+    // Addresses one after another each hold one such body, which no share falls below, until the
+    // whole is held: then the next is refused, and a sign-in is still read.
+    const size_t holding = held.size();
+    for (int n = 0; n < 6; ++n)
         hold("127.0.0." + std::to_string(10 + n), almost);
-        hold("127.0.0." + std::to_string(10 + n), almost);
-        awaitTaken();
-    }
+    awaitTaken();
+    for (size_t n = holding; n < held.size(); ++n)
+        EXPECT_FALSE(held[n]->readable()) << "a body within the budget was refused: " << n - holding;
+    RawConnection full(port(), "127.0.0.30");
+    ASSERT_TRUE(full.send(almost));
+    EXPECT_EQ(full.readReply(5000).status, 503) << "a body past the whole";
     EXPECT_FALSE(login("/admin/login.asp", "admin", AdminPassword).empty()) << "a sign-in was refused";
-    RawConnection form(port(), "127.0.0.30");
-    ASSERT_TRUE(form.send("POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
-                          "application/x-www-form-urlencoded\r\nContent-Length: 131072\r\n\r\nEmail=" +
-                          std::string(131072 - 6, 'z')));
-    EXPECT_EQ(form.readReply(5000).status, 200) << "a form of 128 KiB was refused";
 
     held.clear();
     int status = 0;
@@ -275,6 +276,78 @@ TEST_F(HostTest, BodiesCountAsTheyArriveAndNoFewAddressesTakeTheWholeBudget)
         status = next.readReply(5000).status;
     }
     EXPECT_EQ(status, 200) << "the bodies that went gave their room back";
+}
+
+// Until the host has read what every one of `clients` sent: its budget has judged it.
+void awaitTaken(int port, const std::vector<std::unique_ptr<RawConnection>>& clients)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    auto taken = [&] {
+        for (const auto& c : clients) {
+            if (c->unsent() > 0)
+                return false;
+        }
+        const std::vector<TcpSocket> sockets = tcpSocketsOn(port);
+        return std::all_of(sockets.begin(), sockets.end(), [](const TcpSocket& s) { return s.receiveQueue == 0; });
+    };
+    while (!taken() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(taken()) << "the host did not read what was sent";
+}
+
+TEST_F(HostTest, ManySmallHoldersRefuseNoBodyAndAnIPv6SubscribersBodiesShareOneShare)
+{
+    start("[host]\ntrusted_proxies = 127.0.0.1\n[limits]\nread_timeout = 60\n");
+    const std::string declared = "POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
+                                 "application/x-www-form-urlencoded\r\nContent-Length: 1048576\r\n";
+    // 150 addresses each hold 9,000 bytes of a body announced at a megabyte: a few KiB of the budget.
+    std::vector<std::unique_ptr<RawConnection>> holders;
+    for (int n = 0; n < 150; ++n) {
+        holders.push_back(std::make_unique<RawConnection>(port(), "127.0.3." + std::to_string(1 + n)));
+        ASSERT_TRUE(holders.back()->send(declared + "\r\nEmail=" + std::string(9000 - 6, 'h')));
+    }
+    awaitTaken(port(), holders);
+    // Another address's form of 40,000 bytes is read whole, and so is the administrator's page to make.
+    RawConnection form(port(), "127.0.4.1");
+    const std::string body = "Email=" + std::string(40000 - 6, 'f');
+    ASSERT_TRUE(form.send("POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
+                          "application/x-www-form-urlencoded\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body));
+    EXPECT_EQ(form.readReply(10000).status, 200);
+    const std::string admin = login("/admin/login.asp", "admin", AdminPassword);
+    ASSERT_FALSE(admin.empty());
+    const HttpReply made = request("/admin/makefile.asp",
+                                   {"-b", "wjsid=" + admin, "-H", "Host: www.example.com", "--form-string",
+                                    "token=" + token(get("/admin/default.asp", admin)), "--form-string",
+                                    "FileName=page.html", "--form-string", "FileInfo=" + std::string(30000, 'p')});
+    EXPECT_EQ(made.status, 200);
+    EXPECT_NE(made.body.find("文件已生成！"), std::string::npos) << made.body;
+    holders.clear();
+
+    // Bodies count an IPv6 subscriber by his /56, as the checks do: his /64s share a quarter of the
+    // budget between them, while another subscriber's /64 is read beside them.
+    const std::string almost = "Email=" + std::string(1048576 - 7, 'x');
+    auto hold = [&](const std::string& from, int bodies) {
+        for (int n = 0; n < bodies; ++n) {
+            holders.push_back(std::make_unique<RawConnection>(port()));
+            ASSERT_TRUE(holders.back()->send(declared + "X-Forwarded-For: " + from + "\r\n\r\n" + almost));
+        }
+        awaitTaken(port(), holders);
+    };
+    auto refused = [&](size_t from) {
+        int count = 0;
+        for (size_t n = from; n < holders.size(); ++n)
+            count += holders[n]->readable() ? 1 : 0;
+        return count;
+    };
+    hold("2001:db8:1:201::1", 12);
+    EXPECT_EQ(refused(0), 0);
+    hold("2001:db8:1:202::1", 6);
+    EXPECT_GT(refused(12), 0) << "a second /64 of the /56 was given a share of its own";
+    EXPECT_LT(refused(12), 6);
+    const size_t other = holders.size();
+    hold("2001:db8:1:300::1", 6);
+    EXPECT_EQ(refused(other), 0) << "another /56 was refused";
 }
 
 // The host's ends of its connections, its listener aside: open, or closed and still held by the kernel.
@@ -403,6 +476,23 @@ bool hostEndedItsSide(int port)
         std::this_thread::sleep_for(10ms);
     }
     return false;
+}
+
+TEST_F(HostTest, AReaderATenthAboveTheRuleInBurstsSixSecondsApartGetsTheWholeFile)
+{
+    // Windows of 2 s: the reader takes nothing for three of them at a time, then all the rule and a
+    // tenth more allow since the start, through a small receive buffer.
+    constexpr size_t kRule = 64 * 1024;
+    writeLargeFile(www() + "/large.bin", 1200 * 1024);
+    const std::string file = readFile(www() + "/large.bin");
+    start("[limits]\nwrite_timeout = 2\nmin_bytes_per_second = " + std::to_string(kRule) + "\n");
+    RawConnection reader(port(), {}, 8192);
+    ASSERT_TRUE(reader.send("GET /large.bin HTTP/1.1\r\nHost: www.example.com\r\nConnection: close\r\n\r\n"));
+    const std::string got = reader.readPaced(kRule * 11 / 10, file.size() + 4096, 40000, 6000);
+    const size_t head = got.find("\r\n\r\n");
+    ASSERT_NE(head, std::string::npos);
+    EXPECT_EQ(got.size() - head - 4, file.size()) << "bytes of the file the reader got";
+    EXPECT_TRUE(got.compare(head + 4, std::string::npos, file) == 0);
 }
 
 TEST_F(HostTest, AClientThatEndsItsSendingGetsItsAnswerWhole)

@@ -6,13 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <regex>
 #include <string>
 #include <vector>
 
 namespace wjweb::test {
+
+// Password checks the tests' own host held (running), and queued.
+struct CheckCounts
+{
+    size_t held = 0;
+    size_t queued = 0;
+};
 
 // wjsite started on 127.0.0.1 (a free port) over a copy of the demo site, driven with curl.
 class HostTest : public ::testing::Test
@@ -98,6 +107,59 @@ protected:
         const HttpReply r = request(page, {"-b", "wjsid=" + id, "--data-urlencode", "name=" + name,
                                            "--data-urlencode", "password=" + password, "-d", "token=" + t});
         return r.status == 302 ? r.sessionCookie() : std::string();
+    }
+
+    // A login form's post as it goes over the wire; `extra` are header lines of its own.
+    static std::string loginPost(const std::string& page, const std::string& name, const std::string& password,
+                                 const std::string& token, const std::string& extra = {})
+    {
+        const std::string form = "name=" + name + "&password=" + password + "&token=" + token;
+        return "POST " + page + " HTTP/1.1\r\nHost: www.example.com\r\n" + extra +
+               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(form.size()) +
+               "\r\n\r\n" + form;
+    }
+
+    // The same from a browser: on the session its form's page began, whose cookie it sends back.
+    std::string browserLoginPost(const std::string& page, const std::string& name, const std::string& password,
+                                 const std::string& extra = {})
+    {
+        const std::string id = visit();
+        return loginPost(page, name, password, token(get(page, id)), "Cookie: wjsid=" + id + "\r\n" + extra);
+    }
+
+    // The tests' own host, whose password checks wait while the file `hold` exists (only those of the
+    // password it holds, when it holds one).
+    void startHolding(const std::string& hold, const std::string& extra = {})
+    {
+        start(extra, {"/usr/bin/env", "WJSITE_TEST_HOLD_CHECKS=" + hold}, WJSITE_TESTING_PROGRAM);
+    }
+
+    // How often the host's log says `what` so far.
+    size_t logged(const std::string& what) const
+    {
+        const std::string log = readFile(hostLog());
+        size_t count = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+            ++count;
+        return count;
+    }
+    // The checks the tests' own host has held, and queued, so far.
+    CheckCounts checkCounts() const
+    {
+        return {logged("a password check is held for the test"), logged("a password check waits for its turn")};
+    }
+
+    // Waits until the tests' own host has held `held` checks and queued `queued` since `since`.
+    void awaitChecks(size_t held, size_t queued = 0, CheckCounts since = {})
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto done = [&] {
+            const CheckCounts now = checkCounts();
+            return now.held >= since.held + held && now.queued >= since.queued + queued;
+        };
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(done()) << readFile(hostLog());
     }
 
     void sql(const std::string& text)

@@ -5,6 +5,7 @@
 #include "wjdll/wjdll.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace wjweb::test {
 namespace {
@@ -71,17 +72,41 @@ TEST_F(PagesTest, AVisitorWithoutACookieGetsPagesNotARedirectCycle)
         EXPECT_NE(r.body.find(c.shows), std::string::npos) << r.body;
     }
 
-    // Where the site needs its cookie, the page says so to a browser that did not send it.
-    EXPECT_NE(follow("/download.asp", "www.example.com").body.find(kCookieNeeded), std::string::npos);
-    EXPECT_NE(get("/member/login.asp").body.find(kCookieNeeded), std::string::npos);
-    EXPECT_EQ(get("/member/login.asp", visit()).body.find(kCookieNeeded), std::string::npos);
-
     // A form's token is the session's: a post that came without the cookie is told why it failed.
     const HttpReply download = request("/download.asp", {"-H", "Host: www.example.com", "-d",
                                                          std::string("downpass=") + DownloadPassword, "-d",
                                                          "token=" + token(get("/download.asp", visit()))});
     EXPECT_EQ(download.status, 403);
     EXPECT_NE(download.body.find(kCookieNeeded), std::string::npos);
+}
+
+TEST_F(PagesTest, TheCookieNoteShowsOnlyWhenTheBrowserDidNotSendTheCookieBack)
+{
+    start();
+    const std::string fromTheSite = "Referer: http://www.example.com/default.asp";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a first visit, which has had no cookie to send", {}, false},
+        {"from a page of the site, without the cookie", {"-H", fromTheSite}, true},
+        {"a fetch the browser marks as the site's own", {"-H", "Sec-Fetch-Site: same-origin"}, true},
+        {"from another site", {"-H", "Referer: http://evil.example.org/", "-H", "Sec-Fetch-Site: cross-site"}, false},
+        {"from a page of the site, with the cookie", {"-H", fromTheSite, "-b", "wjsid=" + visit()}, false},
+    };
+    for (const char* page : {"/member/login.asp", "/admin/login.asp", "/download.asp"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(page) + ", " + c.name);
+            std::vector<std::string> args = {"-H", "Host: www.example.com"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const HttpReply r = request(page, args);
+            EXPECT_EQ(r.status, 200);
+            EXPECT_EQ(r.body.find(kCookieNeeded) != std::string::npos, c.shown) << r.body;
+        }
+    }
 }
 
 TEST_F(PagesTest, TheGuardsAlertIsAPageAndALoginThatRanOutKeepsWhatWasTyped)
@@ -178,11 +203,18 @@ TEST_F(PagesTest, RefusalsOfTheMenuNameTheirReasonAndLeadBackToIt)
         {"SendMail1 to that recipient", "/admin/sendmail.asp", withKind("SendMail1"),
          "邮件服务器拒绝了收件人地址 Send wrong"},
     };
+    // Posted from the menu in a browser, which names the site as the form's origin.
+    const std::vector<std::string> fromTheMenu = {"-H", "Origin: http://www.example.com"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const HttpReply r = post(c.page, admin, c.fields);
+        const HttpReply r = post(c.page, admin, c.fields, fromTheMenu);
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.body.rfind("<!DOCTYPE html>", 0), 0u) << "a page of its own, not a bare script";
+        // What was typed goes back into the menu's form, before the message leads there.
+        const size_t draft = r.body.find("sessionStorage.setItem('wjdraft:" + std::string(c.page) + "'");
+        EXPECT_NE(draft, std::string::npos) << r.body;
+        EXPECT_NE(r.body.find(text::jsString(c.fields[0].substr(c.fields[0].find('=') + 1))), std::string::npos);
+        EXPECT_LT(draft, r.body.find("javascript:location="));
         EXPECT_NE(r.body.find(kViewport), std::string::npos);
         EXPECT_NE(r.body.find(c.says), std::string::npos) << r.body;
         EXPECT_NE(r.body.find(contact), std::string::npos)
@@ -196,16 +228,18 @@ TEST_F(PagesTest, RefusalsOfTheMenuNameTheirReasonAndLeadBackToIt)
 
     // Deleting a name that is not there says so and deletes nothing.
     writeFile(www() + "/files/kept.html", "kept");
-    const HttpReply missing = post("/admin/deletefile.asp", admin, {"FileName=kept.htm", t});
+    const HttpReply missing = post("/admin/deletefile.asp", admin, {"FileName=kept.htm", t}, fromTheMenu);
     EXPECT_NE(missing.body.find("文件不存在：kept.htm"), std::string::npos) << missing.body;
+    EXPECT_NE(missing.body.find("\"FileName\":\"kept.htm\""), std::string::npos) << "the name typed is kept";
     EXPECT_EQ(missing.body.find("文件已删除"), std::string::npos);
     EXPECT_EQ(readFile(www() + "/files/kept.html"), "kept");
 
     // The menu's example, with characters the Chinese code page has no code for.
     fs::create_directories(www() + "/files/news");
     const HttpReply made =
-        post("/admin/makefile.asp", admin, {"FileName=news/today.html", "FileInfo=价格：¥100 © 元", t});
+        post("/admin/makefile.asp", admin, {"FileName=news/today.html", "FileInfo=价格：¥100 © 元", t}, fromTheMenu);
     EXPECT_NE(made.body.find("文件已生成！"), std::string::npos) << made.body;
+    EXPECT_EQ(made.body.find("sessionStorage.setItem"), std::string::npos) << "a draft kept of what was done";
     EXPECT_NE(made.body.find("以下字符不在 GBK 字符集中，已替换为“?”：¥ ©"), std::string::npos) << made.body;
     EXPECT_EQ(text::fromCp936(readFile(www() + "/files/news/today.html")), "价格：?100 ? 元");
     const HttpReply plain =
@@ -230,6 +264,128 @@ TEST_F(PagesTest, RefusalsOfTheMenuNameTheirReasonAndLeadBackToIt)
         << unconfigured.body;
 }
 
+TEST_F(PagesTest, EveryRefusalSaysWhyInWordsAndLeadsBack)
+{
+    const std::string hold = folder.file("hold-checks");
+    startHolding(hold, "[session]\nmax_signed_in = 1\n[limits]\nlogin_attempts_per_minute = 2\n");
+    const std::string www = "Host: www.example.com";
+    const std::string admin = adminFromTheLoginPage();
+    ASSERT_FALSE(admin.empty());
+    auto member = [&](const std::string& from, const std::string& password) {
+        const std::string id = visit();
+        return request("/member/login.asp", {"--interface", from, "-b", "wjsid=" + id, "-H", www, "-d",
+                                             "name=member", "-d", "password=" + password, "-d",
+                                             "token=" + token(get("/member/login.asp", id))});
+    };
+    EXPECT_EQ(member("127.0.0.2", "wrong").status, 200);
+    EXPECT_EQ(member("127.0.0.2", "wrong").status, 200);
+    EXPECT_EQ(member("127.0.0.3", MemberPassword).status, 302);
+
+    struct Case
+    {
+        const char* name;
+        std::function<HttpReply()> ask;
+        int status;
+        std::string says;
+        std::string back; // the link back to the form or home
+        std::string retryAfter;
+    };
+    std::vector<Case> cases = {
+        {"a login form gone stale",
+         [&] {
+             const std::string id = visit();
+             return request("/admin/login.asp", {"-b", "wjsid=" + id, "-H", www, "-d", "name=admin", "-d",
+                                                 "password=x", "-d", "token=" + std::string(32, '0')});
+         },
+         403, "表单已失效，请重新打开页面后再提交。", "/admin/login.asp", ""},
+        {"the download's form after its session ran out",
+         [&] {
+             return request("/download.asp", {"-b", "wjsid=" + std::string(32, 'e'), "-H", www, "-d", "downpass=x",
+                                              "-d", "token=" + std::string(32, 'e')});
+         },
+         403, "<h1>下载中心</h1><p>表单已失效", "/download.asp", ""},
+        {"too many wrong passwords", [&] { return member("127.0.0.2", MemberPassword); }, 429,
+         "尝试次数过多，请稍后再试。</p><p>请在 60 秒后再试。", "/member/login.asp", "60"},
+        {"the signed-in room full", [&] { return member("127.0.0.4", MemberPassword); }, 503,
+         "登录人数已满，请稍后再试。</p><p>请在 60 秒后再试。", "/member/login.asp", "60"},
+        {"an action of the menu opened by its address", [&] { return get("/admin/makefile.asp", admin); }, 405,
+         "此页面只接受表单提交", "/admin/default.asp", ""},
+        {"the error page opened first",
+         [&] { return request("/error.asp", {"-H", www}); }, 200,
+         "系统现在无法完成操作,请稍候再试<br>谢谢您使用本系统,如有任何疑问请联系webmaster@example.com",
+         "/default.asp", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpReply r = c.ask();
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.body.find(kViewport), std::string::npos) << r.body;
+        EXPECT_NE(r.body.find(c.says), std::string::npos) << r.body;
+        EXPECT_NE(r.body.find("<a href=\"" + c.back + "\">"), std::string::npos) << r.body;
+        EXPECT_EQ(r.header("retry-after"), c.retryAfter);
+    }
+
+    // Every check held and the queue full: one more is asked to come back in so many seconds.
+    writeFile(hold, "");
+    const CheckCounts before = checkCounts();
+    std::vector<std::unique_ptr<RawConnection>> flood;
+    for (int n = 0; n < 34; ++n) {
+        flood.push_back(std::make_unique<RawConnection>(port(), "127.0." + std::to_string(10 + n) + ".1"));
+        ASSERT_TRUE(flood.back()->send(browserLoginPost("/member/login.asp", "member", "wrong")));
+    }
+    awaitChecks(2, 32, before);
+    RawConnection busy(port(), "127.0.0.5");
+    ASSERT_TRUE(busy.send(browserLoginPost("/member/login.asp", "member", MemberPassword)));
+    const HttpReply full = busy.readReply(20000);
+    EXPECT_EQ(full.status, 503);
+    EXPECT_EQ(full.header("retry-after"), "5");
+    EXPECT_NE(full.body.find("服务器繁忙，请稍后再试。</p><p>请在 5 秒后再试。"), std::string::npos) << full.body;
+    EXPECT_NE(full.body.find("<a href=\"/member/login.asp\">"), std::string::npos);
+    std::filesystem::remove(hold);
+    for (auto& c : flood)
+        EXPECT_EQ(c->readReply(20000).status, 200);
+
+    // Without its database the site cannot be reached, which is what it says, not a wrong password.
+    fs::rename(database(), database() + ".away");
+    const HttpReply form = request("/admin/login.asp", {"-H", www});
+    const HttpReply in = request("/admin/login.asp", {"-b", "wjsid=" + form.sessionCookie(), "-H", www, "-d",
+                                                      "name=admin", "-d", std::string("password=") + AdminPassword,
+                                                      "-d", "token=" + token(form)});
+    for (const HttpReply& r : {in, request("/default.asp", {"-H", www})}) {
+        EXPECT_EQ(r.status, 503);
+        EXPECT_NE(r.body.find(kViewport), std::string::npos) << r.body;
+        EXPECT_NE(r.body.find("网站暂时无法访问，请稍后再试。"), std::string::npos) << r.body;
+        EXPECT_EQ(r.body.find("用户名或密码错误"), std::string::npos);
+        EXPECT_EQ(r.header("retry-after"), "60");
+    }
+    EXPECT_NE(in.body.find("<a href=\"/admin/login.asp\">"), std::string::npos);
+    EXPECT_NE(readFile(hostLog()).find("the site database could not be opened"), std::string::npos);
+}
+
+TEST_F(PagesTest, ASignInWhoseBrowserSentNoCookieBackIsToldItCannotBeKept)
+{
+    start();
+    for (const char* page : {"/member/login.asp", "/admin/login.asp"}) {
+        SCOPED_TRACE(page);
+        const bool admin = std::string(page) == "/admin/login.asp";
+        // The form's page gave a cookie, which the browser refused: the post comes without it.
+        const HttpReply in = request(page, {"-H", "Host: www.example.com", "-d",
+                                            std::string("name=") + (admin ? "admin" : "member"), "-d",
+                                            std::string("password=") + (admin ? AdminPassword : MemberPassword),
+                                            "-d", "token=" + token(get(page))});
+        EXPECT_EQ(in.status, 200);
+        EXPECT_NE(in.body.find("您的用户名和密码正确，但浏览器没有送回本站的 Cookie，本站无法保持您的登录。"),
+                  std::string::npos)
+            << in.body;
+        EXPECT_NE(in.body.find(admin ? "<a href=\"/admin/default.asp\">继续</a>" : "<a href=\"/default.asp\">继续</a>"),
+                  std::string::npos);
+        // A browser that takes the cookie after all is signed in by it.
+        EXPECT_NE(get(admin ? "/admin/default.asp" : "/default.asp", in.sessionCookie(), "www.example.com")
+                      .body.find(admin ? "网站管理" : "欢迎您，member"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(PagesTest, EveryAnswerCarriesXFrameOptionsAndThePagesFitAPhone)
 {
     start("[limits]\nbody_bytes = 4096\n");
@@ -251,7 +407,7 @@ TEST_F(PagesTest, EveryAnswerCarriesXFrameOptionsAndThePagesFitAPhone)
     for (const HttpReply& page : {answers[0], answers[3], get("/about.html"), get("/admin/login.asp")})
         EXPECT_NE(page.body.find(kViewport), std::string::npos) << page.body;
     // error.asp's alert is ErrInfo's; where its window stays open it goes back.
-    EXPECT_NE(answers[3].body.find("javascript:window.close();if(!window.closed)history.back();"),
+    EXPECT_NE(answers[3].body.find("javascript:window.close();if(!window.closed&&document.referrer)history.back();"),
               std::string::npos);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace wjweb::host {
@@ -26,6 +27,19 @@ Reader bursts(double period, double offset, double factor)
         if (t < offset)
             return 0.0;
         const double last = offset + std::floor((t - offset) / period) * period;
+        return factor * kRule * last;
+    };
+}
+
+// A reader that takes what `factor` times the rule allows since the start at bursts whose gaps go
+// round `gaps`, the first at `first` seconds.
+Reader gapped(std::vector<double> gaps, double first, double factor)
+{
+    return [=](double t) {
+        double last = 0;
+        double at = first;
+        for (std::size_t n = 0; at <= t; at += gaps[n++ % gaps.size()])
+            last = at;
         return factor * kRule * last;
     };
 }
@@ -65,6 +79,11 @@ TEST(ProgressJudge, ReadersAboveTheRuleAreNeverCutHoweverTheyBurst)
         {"bursts about a window apart, at their ends", bursts(4.8, 4.9, 1.25)},
         {"bursts a window apart, mid-window", bursts(5, 2.5, 1.1)},
         {"bursts nearly two windows apart", bursts(9, 1, 1.25)},
+        {"bursts 6 s apart at 1.1 times the rule", bursts(6, 6, 1.1)},
+        {"bursts 4 to 6 s apart at 1.05 times the rule, gaps falling between the windows",
+         gapped({4.6, 5.9}, 4.9, 1.05)},
+        {"a receive window that opens every two windows", bursts(10.5, 0.5, 1.2)},
+        {"bursts three windows apart at 1.1 times the rule", bursts(15, 0.5, 1.1)},
         {"a fast start, then just above the rule",
          [](double t) {
              return 1e6 + 1.05 * kRule * t;
@@ -85,12 +104,15 @@ TEST(ProgressJudge, ReadersThatStopOrCrawlAreCut)
         int byWindow;
     };
     const Case cases[] = {
-        {"takes nothing", [](double) { return 0.0; }, 2},
-        {"takes a kernel buffer's worth, then nothing", [](double) { return 256.0 * 1024; }, 3},
-        {"a hundred megabytes in a second, then nothing", [](double t) { return t < 1 ? 0.0 : 100e6; }, 3},
-        {"half the rule", [](double t) { return 0.5 * kRule * t; }, 5},
-        {"three quarters of the rule", [](double t) { return 0.75 * kRule * t; }, 9},
-        {"steady, then stops after a minute", [](double t) { return 1.5 * kRule * std::min(t, 60.0); }, 15},
+        {"takes nothing", [](double) { return 0.0; }, 4},
+        {"takes a kernel buffer's worth, then nothing", [](double) { return 256.0 * 1024; }, 5},
+        {"a hundred megabytes in a second, then nothing", [](double t) { return t < 1 ? 0.0 : 100e6; }, 5},
+        {"a hundred megabytes in a second, then a fifth of the rule",
+         [](double t) { return t < 1 ? 0.0 : 100e6 + 0.2 * kRule * t; }, 5},
+        {"half the rule", [](double t) { return 0.5 * kRule * t; }, 9},
+        {"three quarters of the rule", [](double t) { return 0.75 * kRule * t; }, 17},
+        {"steady, then stops after a minute", [](double t) { return 1.5 * kRule * std::min(t, 60.0); }, 17},
+        {"bursts five windows apart", bursts(25, 0.5, 2), 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

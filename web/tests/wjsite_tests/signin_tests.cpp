@@ -34,16 +34,6 @@ void cookielessFlood(int port, int requests)
     }
 }
 
-// A login form's post as it goes over the wire; `extra` are header lines of its own.
-std::string loginPost(const std::string& page, const std::string& name, const std::string& password,
-                      const std::string& token, const std::string& extra = {})
-{
-    const std::string form = "name=" + name + "&password=" + password + "&token=" + token;
-    return "POST " + page + " HTTP/1.1\r\nHost: www.example.com\r\n" + extra +
-           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(form.size()) +
-           "\r\n\r\n" + form;
-}
-
 TEST_F(HostTest, AdministratorsSignInDuringFloodsAndBesideAFullRoomOfMembers)
 {
     start("[session]\nmax_sessions = 20\nmax_visitors = 20\nmax_signed_in = 2\n");
@@ -106,7 +96,7 @@ TEST_F(HostTest, PasswordChecksLeavePageThreadsForOtherVisitors)
     EXPECT_EQ(other.readReply(3000).status, 200) << "a page waited behind the password checks";
     // The administrator's sign-in has a check of its own.
     RawConnection admin(port(), "127.0.0.200");
-    ASSERT_TRUE(admin.send(loginPost("/admin/login.asp", "admin", AdminPassword, token(get("/admin/login.asp")))));
+    ASSERT_TRUE(admin.send(browserLoginPost("/admin/login.asp", "admin", AdminPassword)));
     EXPECT_EQ(admin.readReply(20000).status, 302);
 
     int busy = 0;
@@ -193,7 +183,7 @@ TEST_F(HostTest, OneAddressCannotTakeEveryPasswordCheck)
                 post("/member/login.asp", "nobody-" + std::to_string(round) + "-" + std::to_string(n), "wrong")));
         }
         RawConnection admin(port(), "127.0.0.3");
-        ASSERT_TRUE(admin.send(post("/admin/login.asp", "admin", AdminPassword)));
+        ASSERT_TRUE(admin.send(browserLoginPost("/admin/login.asp", "admin", AdminPassword)));
         const HttpReply in = admin.readReply(20000);
         EXPECT_EQ(in.status, 302) << in.body;
         int checked = 0;
@@ -259,26 +249,16 @@ TEST_F(HostTest, ALoginWaitingForItsCheckLeavesItsSessionFree)
     // The test holds every running check until it has seen the session's page answered.
     const std::string hold = folder.file("hold-checks");
     writeFile(hold, "");
-    start("[limits]\naddress_login_attempts_per_minute = 1000\n", {"/usr/bin/env", "WJSITE_TEST_HOLD_CHECKS=" + hold},
-          WJSITE_TESTING_PROGRAM);
+    startHolding(hold, "[limits]\naddress_login_attempts_per_minute = 1000\n");
     const std::string t = token(get("/member/login.asp"));
-    // Wrong passwords from two addresses take both checks.
+    // Wrong passwords from two addresses of networks of their own take both checks.
     std::vector<std::unique_ptr<RawConnection>> flood;
     for (int n = 0; n < 2; ++n) {
-        flood.push_back(std::make_unique<RawConnection>(port(), "127.0.0." + std::to_string(10 + n)));
+        flood.push_back(std::make_unique<RawConnection>(port(), "127.0." + std::to_string(1 + n) + ".10"));
         ASSERT_TRUE(flood.back()->send(loginPost("/member/login.asp", "nobody" + std::to_string(n), "wrong", t)));
     }
-    const auto held = [&] {
-        const std::string log = readFile(hostLog());
-        size_t count = 0;
-        for (size_t at = log.find("is held for the test"); at != std::string::npos;
-             at = log.find("is held for the test", at + 1))
-            ++count;
-        return count;
-    };
-    for (int tries = 0; held() < 2 && tries < 2000; ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(held(), 2u) << readFile(hostLog());
+    awaitChecks(2);
+    ASSERT_EQ(checkCounts().held, 2u) << readFile(hostLog());
     // A member's login waits behind them; his session's other pages do not wait for it.
     const std::string id = visit();
     RawConnection login(port(), "127.0.0.3");
@@ -310,8 +290,8 @@ TEST_F(HostTest, OneIPv6SubscriberCannotTakeEveryCheck)
         ASSERT_TRUE(flood.back()->send(loginPost("/member/login.asp", "member", "wrong", t, forwarded)));
     }
     RawConnection member(port());
-    ASSERT_TRUE(member.send(loginPost("/member/login.asp", "member", MemberPassword, t,
-                                      "X-Forwarded-For: 2001:db8:9::1\r\n")));
+    ASSERT_TRUE(member.send(browserLoginPost("/member/login.asp", "member", MemberPassword,
+                                             "X-Forwarded-For: 2001:db8:9::1\r\n")));
     const HttpReply in = member.readReply(20000);
     EXPECT_EQ(in.status, 302) << in.body;
     int busy = 0;
