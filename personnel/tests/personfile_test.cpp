@@ -452,6 +452,31 @@ TEST_P(PersonFileTest, APersonAddedElsewhereWhileAQuestionIsOpenIsNotAddedTwice)
     EXPECT_TRUE(value(u"SELECT cMemo FROM WA_psn WHERE cPsn_Num = '0001'"_s).isNull()) << "nothing written";
 }
 
+// While the import asks about 0001, the other workstation saves his March pay.
+// The pay decides nothing the import judges: the import writes its lines over
+// his rows as they now stand, and his pay stays as saved.
+TEST_P(PersonFileTest, APaySavedElsewhereWhileAQuestionIsOpenIsBuiltUpon)
+{
+    const std::unique_ptr<db::SuiteDatabase> other = otherWorkstation();
+    const QByteArray bytes = "2025-03-20\r\n" + text::toGbk(changed0001().join(u',')) + "\r\n"
+                             + text::toGbk(newLine().join(u',')) + "\r\n";
+    bool saved = false;
+    const ImportOutcome in = PersonFile(*m_store, context()).importBytes(path(u"p.txt"_s), bytes, [&](const QString&) {
+        saved = savePayThere(*other, u"0001"_s, u"8000"_s);
+        return true;
+    });
+    EXPECT_TRUE(saved);
+    ASSERT_EQ(in.kind, ImportOutcome::Kind::Done) << in.text.toStdString();
+    EXPECT_EQ(in.updated, 1);
+    EXPECT_EQ(in.added, 1);
+    EXPECT_EQ(payOf(u"0001"_s), 8000.0);
+    EXPECT_EQ(value(u"SELECT WA_psn.cDept_num || '/' || WA_psn.cMemo || '/' || WA_WjData.cDept_Num FROM WA_psn"
+                    " INNER JOIN WA_WjData ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num AND WA_WjData.cPsn_Name ="
+                    " WA_psn.cPsn_Name AND WA_WjData.iMonth = 3 WHERE WA_psn.cPsn_Num = '0001'"_s)
+                  .toString(),
+              u"02/新备注/02"_s);
+}
+
 // Another workstation holds 张三's rows in an unfinished save: the import waits
 // its lock wait, then says so in the module's words, writing nothing.
 TEST_P(PersonFileTest, ARowHeldElsewhereIsSaidInTheModulesWords)

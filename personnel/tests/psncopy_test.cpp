@@ -432,6 +432,41 @@ TEST_P(PsnCopyTest, APersonChangedElsewhereWhileAskedAboutIsDecidedAgainAsHeIsWr
     }
 }
 
+// While the copy asks about 0001 (in 001 as in 002), the other workstation's card
+// saves his memo, which the source leaves Null. Nothing the copy decides on has
+// changed: it writes him over as he now stands, the memo saved elsewhere kept.
+TEST_P(PsnCopyTest, ACardSavedElsewhereWhileAskedAboutIsBuiltUpon)
+{
+    const std::unique_ptr<db::SuiteDatabase> other = otherWorkstation();
+    bool saved = false;
+    const PsnCopy::Outcome out = copy().run(
+        condition({}), false,
+        [&](const CopyQuestion& q) {
+            if (q.number != u"0001"_s || saved)
+                return CopyFormat::Skip;
+            PersonStore there(*other);
+            PersonSave s;
+            s.category = u"001"_s;
+            s.month = 3;
+            s.accYear = 2025;
+            s.period = 3;
+            s.storedNumber = u"0001"_s;
+            s.storedName = u"张三"_s;
+            s.person = there.read(u"001"_s, 3, u"0001"_s, u"张三"_s).valueOr();
+            s.person.memo = u"外出"_s;
+            saved = there.save(s).kind == SaveOutcome::Kind::Saved;
+            return CopyFormat::Confirm;
+        },
+        [](const QString&) {});
+    EXPECT_TRUE(saved);
+    ASSERT_EQ(out.kind, PsnCopy::Outcome::Kind::Copied) << out.reason.toStdString();
+    EXPECT_EQ(out.copied, 3); // 0001 written over, 0004 and 0008 new
+    EXPECT_EQ(value(u"SELECT cMemo || '/' || M2 || '/' || M1 FROM WA_psn WHERE cWjGradeNum = '001'"
+                    " AND cPsn_Num = '0001'"_s)
+                  .toString(),
+              u"外出/x/"_s);
+}
+
 WJ_INSTANTIATE_DB_TEST(PsnCopyTest);
 
 } // namespace wj::personnel::test
