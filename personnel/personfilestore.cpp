@@ -338,8 +338,7 @@ Result<shell::MonthWritten> PersonFileStore::write(const FileScope& scope, const
                 if (const db::ExecResult r = setData.update(inMonth, month); !r)
                     return failure(r, u"overwriting the imported persons' month rows"_s);
             }
-            // The list, the export and the calculation after it are planned on the rows written.
-            db::analyseAfterWrite(m_db, {u"WA_psn"_s, u"WA_WjData"_s}, persons.size());
+            // Their statistics are the calculation's to gather (db::analyseBeforeRead).
             // New rows and rewritten departments or flags change what the month adds up to.
             changes.changed();
             return {};

@@ -4,7 +4,6 @@
 #include "platform/db/identifiers.h"
 #include "shell/statustexts.h"
 
-#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <utility>
@@ -88,7 +87,6 @@ PsnCopy::Outcome PsnCopy::run(const CopyCondition& condition, bool overwriteAll,
                               const std::function<void(const QString&)>& notify, const Progress& progress)
 {
     Outcome out;
-    const auto analysed = qScopeGuard([&] { m_store.analyse(out.copied); });
     const auto failed = [&](const Error& e) {
         out.kind = Outcome::Kind::Failed;
         out.reason = shell::failureText(lcPersonnel(), e, u"copying persons"_s);

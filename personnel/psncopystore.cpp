@@ -5,7 +5,6 @@
 #include "platform/db/bulkinsert.h"
 #include "platform/db/statement.h"
 #include "platform/db/stagedrows.h"
-#include "platform/db/statistics.h"
 #include "platform/db/suitedatabase.h"
 #include "shell/statustexts.h"
 
@@ -443,11 +442,6 @@ Result<shell::MonthWritten> PsnCopyStore::write(const shell::MonthScope& scope, 
         changes.changed(scope.month);
         return {};
     });
-}
-
-void PsnCopyStore::analyse(int copied)
-{
-    db::analyseAfterWrite(m_db, {u"WA_psn"_s, u"WA_WjData"_s}, copied);
 }
 
 } // namespace wj::personnel

@@ -144,8 +144,6 @@ public:
     Result<shell::MonthWritten> write(const shell::MonthScope& scope, const QList<CopyPerson>& persons,
                                       const QList<CopyWrite>& plan, const std::function<void(int, int)>& progress,
                                       const std::function<Result<bool>()>& stillDecided = {});
-    // After a copy: the persons it wrote are planned on by the statements that follow.
-    void analyse(int copied);
 
 private:
     Result<QList<QPair<int, QString>>> idNames(const QString& sql, const QString& what);

@@ -551,6 +551,46 @@ TEST_P(PersonFileTest, AnUpdateIsWrittenUnderTheStoredNumberOrFails)
     }
 }
 
+// An update that finds no row of its person, his entry or his month row gone,
+// writes nothing of the whole import, the persons it adds neither, and says
+// whom it missed.
+TEST_P(PersonFileTest, AnUpdateThatFindsNoRowWritesNothing)
+{
+    FileWrite added;
+    added.add = true;
+    added.number = u"0005"_s;
+    added.name = u"孙五"_s;
+    added.deptCode = u"02"_s;
+    added.gradeId = 2;
+    FileWrite updated;
+    updated.number = u"0001"_s;
+    updated.name = u"张三"_s;
+    updated.deptCode = u"02"_s;
+    updated.gradeId = 1;
+    updated.memo = u"改"_s;
+    const struct
+    {
+        const char* what;
+        QString gone;
+    } cases[] = {
+        {"his entry gone", u"DELETE FROM WA_psn WHERE cPsn_Num = '0001'"_s},
+        {"his month row gone", u"DELETE FROM WA_WjData WHERE cPsn_Num = '0001' AND cPsn_Name = '张三' AND iMonth = 3"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db().begin().ok());
+        run(c.gone);
+        const QString before = snapshot();
+        const Result<shell::MonthWritten> written =
+            m_store->write(FileScope{u"001"_s, 2025, 3, 3, {}}, {added, updated, added});
+        ASSERT_FALSE(written.ok());
+        EXPECT_TRUE(written.is(ErrorKind::RowConflict));
+        EXPECT_EQ(written.error().message, u"人员编号：0001，姓名：张三 的档案没有找到，本次导入没有写入任何数据。"_s);
+        EXPECT_EQ(snapshot(), before);
+        ASSERT_TRUE(db().rollback().ok());
+    }
+}
+
 // Files found by fuzzing: an update answered Yes before added persons once put the added
 // persons' names out of step with their lines, so that a later line of an added person
 // was compared with another's names, or read past the list and crashed.
