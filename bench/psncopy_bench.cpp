@@ -6,13 +6,12 @@
 //   one question answered 全部.
 // From the command to the last row written, the checks of every person included.
 #include "bench/benchsize.h"
+#include "bench/monthbenchmain.h"
 #include "personnel/psncopy.h"
 #include "personnel/schema.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "testsupport/benchmonth.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -127,10 +126,5 @@ BENCHMARK_CAPTURE(copy, copyOver_postgres, Backend::Postgres, true)->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wj::test::releaseBenchMonths();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, [] {});
 }

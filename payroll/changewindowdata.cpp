@@ -2,6 +2,7 @@
 
 #include "payroll/monthrows.h"
 #include "shell/grade.h"
+#include "shell/monthstatistics.h"
 
 namespace wj::payroll {
 
@@ -39,7 +40,7 @@ Status ChangeWindowData::OpenWindowData()
     }
     // The grid's query joins the month to the person file: planned on
     // statistics that miss a new month, it would do so row by row.
-    freshenMonthStatistics(m_store.database(), m_context.category, m_context.month);
+    shell::freshenMonthStatistics(m_store.database(), m_context.category, m_context.month);
     const auto items = m_store.items();
     if (!items.ok())
         return items.error();

@@ -1,7 +1,5 @@
 #include "payroll/monthrows.h"
 
-#include "platform/db/statistics.h"
-
 #include <QStringList>
 
 namespace wj::payroll {
@@ -16,12 +14,6 @@ QString activeRowCondition()
 QString activeMonthCondition()
 {
     return u"WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND "_s + activeRowCondition();
-}
-
-void freshenMonthStatistics(db::SuiteDatabase& db, const QString& category, int month)
-{
-    db::analyseBeforeRead(db, u"WA_WjData"_s, {{u"cWjGradeNum"_s, category}, {u"iMonth"_s, month}});
-    db::analyseBeforeRead(db, u"WA_psn"_s, {{u"cWjGradeNum"_s, category}});
 }
 
 QString personTaxFlags()

@@ -3,10 +3,6 @@
 #include <QList>
 #include <QString>
 
-namespace wj::db {
-class SuiteDatabase;
-}
-
 // What every statement on a month's payroll rows agrees on: which rows take
 // part, which items are fixed, and which items a category lists.
 namespace wj::payroll {
@@ -20,12 +16,6 @@ QString activeRowCondition();
 // "WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND <active>", binding
 // category then month.
 QString activeMonthCondition();
-
-// Before the statements that read a category's month in bulk (its
-// calculation, 工资变动's grid): the statistics of the payroll rows and the
-// person file gathered where they would misjudge the month, as rows written
-// in bulk since leave them (a month-end's new month, an import's persons).
-void freshenMonthStatistics(db::SuiteDatabase& db, const QString& category, int month);
 
 // Over a person's entries in the person file (WA_psn rows of one category,
 // number and name): 1 when one of them is taxed, plus 2 when a taxed one is a

@@ -8,6 +8,7 @@
 #include "platform/db/statistics.h"
 #include "platform/db/storedvalues.h"
 #include "platform/db/suitedatabase.h"
+#include "shell/monthstatistics.h"
 #include "shell/monthwrite.h"
 #include "shell/statustexts.h"
 
@@ -116,6 +117,11 @@ Result<QList<FilePerson>> PersonFileStore::monthPersons(const FileScope& scope, 
 
 Result<FileReference> PersonFileStore::reference(const FileScope& scope)
 {
+    // The month's persons are read, and then written over, through plans on
+    // these statistics: gathered before the write, whose transaction would hold
+    // ANALYZE's lock to its end.
+    if (m_db.transactionDepth() == 0)
+        shell::freshenMonthStatistics(m_db, scope.category, scope.month);
     FileReference ref;
     Result<QList<FilePerson>> month = monthPersons(scope, shell::AuthList::all());
     if (!month.ok())

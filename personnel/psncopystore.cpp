@@ -6,6 +6,7 @@
 #include "platform/db/statement.h"
 #include "platform/db/stagedrows.h"
 #include "platform/db/suitedatabase.h"
+#include "shell/monthstatistics.h"
 #include "shell/statustexts.h"
 
 namespace wj::personnel {
@@ -156,6 +157,11 @@ QString copyKey(const QString& number, const QString& name)
 
 Result<CopyTarget> PsnCopyStore::target(const QString& category, int month, const QStringList& numbers)
 {
+    // The category's persons are read, and then written over, through plans on
+    // these statistics: gathered before the write, whose transaction would hold
+    // ANALYZE's lock to its end.
+    if (m_db.transactionDepth() == 0)
+        shell::freshenMonthStatistics(m_db, category, month);
     CopyTarget out;
     // The numbers' rows only: a hundred thousand of them go in as one key table.
     db::ConditionKeys keys(m_db);

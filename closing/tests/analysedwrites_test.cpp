@@ -8,6 +8,7 @@
 #include "closing/tests/yearendfixture.h"
 #include "payroll/calcengine.h"
 #include "payroll/monthrows.h"
+#include "shell/monthstatistics.h"
 #include "platform/db/statistics.h"
 #include "testsupport/tablestatistics.h"
 
@@ -102,7 +103,7 @@ TEST_P(YearEndAnalysedTest, TheCarriedYearIsAnalysedByItsFirstCalculation)
     Prompts prompts;
     prompts.answers = {true, false};
     ASSERT_TRUE(carry().confirm(prompts, {}));
-    payroll::freshenMonthStatistics(nextDb, u"001"_s, 1);
+    shell::freshenMonthStatistics(nextDb, u"001"_s, 1);
     for (const QString& table : {u"WA_psn"_s, u"WA_WjData"_s})
         EXPECT_EQ(wj::test::reckonedRows(nextDb, table),
                   nextDb.scalar(u"SELECT count(*) FROM "_s + table).valueOr().toDouble())

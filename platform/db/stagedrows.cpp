@@ -87,6 +87,12 @@ ExecResult StagedRows::finish()
     if (const ExecResult r = m_insert->finish(); !r)
         return r;
     m_finished = true;
+    // SQLite runs the UPDATE over the table's rows and looks each one up in the
+    // stage: by its key, not by a scan of the stage per row. Unique, as promised.
+    if (const ExecResult r = m_db.execute(u"CREATE UNIQUE INDEX "_s + m_stage + u"_k ON "_s + m_stage + u" ("_s
+                                          + m_keys.join(u", "_s) + u')');
+        !r)
+        return r;
     // PostgreSQL plans a fresh table blind; its statistics make the join a hash join.
     if (m_db.backend() == Backend::Postgres)
         return m_db.execute(u"ANALYZE "_s + m_stage);
