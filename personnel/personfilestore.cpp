@@ -247,6 +247,12 @@ Result<shell::MonthWritten> PersonFileStore::write(const FileScope& scope, const
     const QStringList keys{u"cPsn_Num"_s, u"cPsn_Name"_s};
 
     const QList<FileWrite> persons = lastWrites(lines);
+    // A new month row's amounts are all 0, exact in every column: SQLite's
+    // rounding triggers, one per item and row, would change nothing. The guard
+    // turns off the connection's triggers for every statement of the import
+    // while it lives; none of the others writes an amount, and the guard marks
+    // the tables they write.
+    db::RoundedWrites exactAmounts(m_db, u"WA_WjData"_s);
     const Result<shell::MonthWritten> done = shell::writeIntoMonth(
         m_db, {scope.category, scope.month, scope.accYear}, [&](shell::MonthWrite& changes) -> Status {
             if (stillDecided) {
@@ -259,12 +265,6 @@ Result<shell::MonthWritten> PersonFileStore::write(const FileScope& scope, const
             // New persons go in batches, the updates through a stage each: few
             // statements, and few round trips on PostgreSQL.
             db::BulkInsert addPsn(m_db, u"WA_psn"_s, psnCols);
-            // A new month row's amounts are all 0, exact in every column: SQLite's
-            // rounding triggers, one per item and row, would change nothing. The
-            // guard turns off the connection's triggers for every statement of the
-            // import while it lives; none of the others writes an amount, and the
-            // guard marks the tables they write.
-            db::RoundedWrites exactAmounts(m_db, u"WA_WjData"_s);
             db::BulkInsert addData(m_db, u"WA_WjData"_s, dataCols);
             db::StagedRows setPsn(m_db, u"WA_psn"_s, keys, personSets);
             db::StagedRows setData(m_db, u"WA_WjData"_s, keys, monthSets);

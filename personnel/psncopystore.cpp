@@ -355,6 +355,12 @@ Result<shell::MonthWritten> PsnCopyStore::write(const shell::MonthScope& scope, 
 
     const int total = static_cast<int>(written.size());
     constexpr int kChunk = 2000;
+    // The new month rows' amounts are all 0, exact in every column: SQLite's
+    // rounding triggers, one per item and row, would change nothing. The guard
+    // is set before the write's transaction, as the import sets it: set inside
+    // it, the copy of 100,000 persons took a third longer on SQLite. None of the
+    // other statements writes an amount, and the guard marks the tables they write.
+    db::RoundedWrites exactAmounts(m_db, u"WA_WjData"_s);
     return shell::writeIntoMonth(m_db, scope, [&](shell::MonthWrite& changes) -> Status {
         if (stillDecided) {
             const Result<bool> still = stillDecided();
@@ -439,9 +445,6 @@ Result<shell::MonthWritten> PsnCopyStore::write(const shell::MonthScope& scope, 
         }
         if (Status s = addRows(m_db, u"WA_psn"_s, addedPsn, psnKinds, {}); !s.ok())
             return s;
-        // The new month rows' amounts are all 0, exact in every column: SQLite's
-        // rounding triggers, one per item and row, would change nothing.
-        db::RoundedWrites exactAmounts(m_db, u"WA_WjData"_s);
         if (Status s = addRows(m_db, u"WA_WjData"_s, addedMonth, monthKinds, itemValues); !s.ok())
             return s;
         // The copied rows change the target month: it is to be calculated and summed again.
