@@ -17,6 +17,13 @@
 // DELETE per transferred person.
 // Beside it, the check a rerun of the year-end makes first: next year
 // compared with what the carry recorded of it.
+//
+// The month-end and the year-end each beside itself followed by the analysis
+// of the tables it wrote (db::analyseAfterWrite: the new month's WA_WjData,
+// next year's WA_Psn and WA_WjData), as the operator waited for it when the
+// steps gathered their statistics themselves; now the calculation that reads
+// the rows gathers them (db::analyseBeforeRead). SQLite gathers none: its two
+// figures differ by the noise alone.
 #include "bench/benchsize.h"
 #include "bench/vouchedmonth.h"
 #include "allocation/schema.h"
@@ -31,6 +38,7 @@
 #include "payroll/monthsummary.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
+#include "platform/db/statistics.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/suite/suiteschema.h"
@@ -226,7 +234,8 @@ bool reopenMay(Month& m, bool naive)
 }
 
 // kind 0 the month-end, 1 the reversal; the other one runs untimed in between.
-void closing(benchmark::State& state, wj::db::Backend backend, int kind, bool naive)
+// analysed: the month-end's new month analysed after it, timed with it.
+void closing(benchmark::State& state, wj::db::Backend backend, int kind, bool naive, bool analysed = false)
 {
     Month& m = month(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
@@ -241,6 +250,8 @@ void closing(benchmark::State& state, wj::db::Backend backend, int kind, bool na
         }
         state.ResumeTiming();
         const bool done = kind == 0 ? closeMay(m, naive) : reopenMay(m, naive);
+        if (done && analysed)
+            wj::db::analyseAfterWrite(m.db, {u"WA_WjData"_s}, state.range(0));
         state.PauseTiming();
         if (!done) {
             state.SkipWithError(m.db.lastError().toStdString().c_str());
@@ -416,18 +427,26 @@ wj::Status carryNaively(Year& y, wj::db::SuiteDatabase& next)
     return {};
 }
 
-void yearEnd(benchmark::State& state, wj::db::Backend backend, bool naive)
+// analysed: next year's tables analysed after the carry, timed with it.
+void yearEnd(benchmark::State& state, wj::db::Backend backend, bool naive, bool analysed = false)
 {
     Year& y = year(backend, int(state.range(0)));
     if (!y.error.isEmpty()) {
         state.SkipWithError(y.error.toStdString().c_str());
         return;
     }
+    std::unique_ptr<wj::db::SuiteDatabase> nextYear; // a connection to next year, closed untimed
     for (auto _ : state) {
         state.PauseTiming();
+        nextYear.reset();
         y.next.reset();
         y.next = std::make_unique<wj::test::ScratchDatabase>(backend);
         const QString nextConnection = y.next->connection();
+        nextYear = std::make_unique<wj::db::SuiteDatabase>();
+        if (analysed && !y.next->open(*nextYear)) {
+            state.SkipWithError(nextYear->lastError().toStdString().c_str());
+            return;
+        }
         state.ResumeTiming();
         QString failure;
         if (naive) {
@@ -447,6 +466,8 @@ void yearEnd(benchmark::State& state, wj::db::Backend backend, bool naive)
             const YearEndOutcome out = carry.run(ClearChoice{y.cleared, true});
             if (out.kind != YearEndOutcome::Kind::Carried)
                 failure = out.message.text;
+            else if (analysed)
+                wj::db::analyseAfterWrite(*nextYear, {u"WA_Psn"_s, u"WA_WjData"_s}, state.range(0));
         }
         if (!failure.isEmpty()) {
             state.SkipWithError(failure.toStdString().c_str());
@@ -492,14 +513,16 @@ void yearEndCheck(benchmark::State& state, wj::db::Backend backend)
 } // namespace
 
 using wj::db::Backend;
-#define CLOSING(name, backend, kind, naive, iterations)                                                              \
-    BENCHMARK_CAPTURE(closing, name, backend, kind, naive)                                                           \
+#define CLOSING(name, backend, kind, naive, iterations, ...)                                                         \
+    BENCHMARK_CAPTURE(closing, name, backend, kind, naive __VA_OPT__(, ) __VA_ARGS__)                                \
         ->Apply(wj::bench::monthSizes)                                                                               \
         ->Unit(benchmark::kMillisecond)                                                                              \
         ->Iterations(iterations)
 CLOSING(monthEnd_sqlite, Backend::Sqlite, 0, false, 3);
+CLOSING(monthEnd_sqlite_analysed, Backend::Sqlite, 0, false, 3, true);
 CLOSING(monthEnd_sqlite_baseline, Backend::Sqlite, 0, true, 1);
 CLOSING(monthEnd_postgres, Backend::Postgres, 0, false, 3);
+CLOSING(monthEnd_postgres_analysed, Backend::Postgres, 0, false, 3, true);
 CLOSING(monthEnd_postgres_baseline, Backend::Postgres, 0, true, 1);
 CLOSING(reversal_sqlite, Backend::Sqlite, 1, false, 3);
 CLOSING(reversal_sqlite_baseline, Backend::Sqlite, 1, true, 1);
@@ -507,11 +530,15 @@ CLOSING(reversal_postgres, Backend::Postgres, 1, false, 3);
 CLOSING(reversal_postgres_baseline, Backend::Postgres, 1, true, 1);
 
 // The baselines at 10,000 only: at 100,000 each would run about ten minutes.
-#define YEAR_END(name, backend, naive, iterations)                                                                   \
-    BENCHMARK_CAPTURE(yearEnd, name, backend, naive)->Unit(benchmark::kMillisecond)->Iterations(iterations)
+#define YEAR_END(name, backend, naive, iterations, ...)                                                              \
+    BENCHMARK_CAPTURE(yearEnd, name, backend, naive __VA_OPT__(, ) __VA_ARGS__)                                      \
+        ->Unit(benchmark::kMillisecond)                                                                              \
+        ->Iterations(iterations)
 YEAR_END(yearEnd_sqlite, Backend::Sqlite, false, 3)->Apply(wj::bench::monthSizes);
+YEAR_END(yearEnd_sqlite_analysed, Backend::Sqlite, false, 3, true)->Apply(wj::bench::monthSizes);
 YEAR_END(yearEnd_sqlite_baseline, Backend::Sqlite, true, 1)->Apply(wj::bench::smallSize);
 YEAR_END(yearEnd_postgres, Backend::Postgres, false, 3)->Apply(wj::bench::monthSizes);
+YEAR_END(yearEnd_postgres_analysed, Backend::Postgres, false, 3, true)->Apply(wj::bench::monthSizes);
 YEAR_END(yearEnd_postgres_baseline, Backend::Postgres, true, 1)->Apply(wj::bench::smallSize);
 BENCHMARK_CAPTURE(yearEndCheck, sqlite, Backend::Sqlite)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(yearEndCheck, postgres, Backend::Postgres)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(3);

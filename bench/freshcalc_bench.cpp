@@ -7,6 +7,10 @@
 // calc_bench's engineMonth, which calculates rows that have lived in their
 // database, this shows that the calculation does not wait for the server to
 // gather statistics of what it just took in.
+// Beside it, next_month: the month after, written as a month-end writes it
+// (the loaded month's rows copied, nothing analysed) and calculated: the
+// calculation gathers the statistics that miss the new month before it
+// plans on them.
 #include "bench/benchsize.h"
 #include "bench/calcformulas.h"
 #include "bench/monthbenchmain.h"
@@ -64,7 +68,28 @@ CalcScenario scenario(int persons)
     return s;
 }
 
-void freshMonth(benchmark::State& state, wj::db::Backend backend)
+// The loaded month's rows as the next month's, the loaded month closed: a
+// month-end's new month; the failure's text, empty on success.
+QString writeNextMonth(wj::db::SuiteDatabase& db, const CalcScenario& s)
+{
+    QStringList columns;
+    QStringList select;
+    for (const wj::db::ColumnInfo& c : db.columns(u"WA_WjData"_s)) {
+        columns << c.name;
+        const QString lower = c.name.toLower();
+        select << (lower == u"imonth"_s || lower == u"iaccmonth"_s ? u"?"_s : c.name);
+    }
+    if (!db.execute(u"INSERT INTO WA_WjData ("_s + columns.join(u", "_s) + u") SELECT "_s + select.join(u", "_s)
+                        + u" FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ?"_s,
+                    {s.month + 1, s.month + 1, s.category, s.month})
+        || !db.execute(u"UPDATE WA_account SET iLastMonth = ?, iLastYear = ? WHERE cWjGradeNum = ?"_s,
+                       {s.month, s.year, s.category}))
+        return db.lastError();
+    return {};
+}
+
+// next: the month after the loaded one is calculated (see writeNextMonth).
+void freshMonth(benchmark::State& state, wj::db::Backend backend, bool next)
 {
     const CalcScenario s = scenario(int(state.range(0)));
     wj::shell::ModuleRegistries registries;
@@ -90,11 +115,17 @@ void freshMonth(benchmark::State& state, wj::db::Backend backend)
             state.SkipWithError(loaded.error().text().toStdString().c_str());
             return;
         }
+        if (next) {
+            if (const QString failed = writeNextMonth(*db, s); !failed.isEmpty()) {
+                state.SkipWithError(failed.toStdString().c_str());
+                return;
+            }
+        }
         loadMs += double(loading.nsecsElapsed()) / 1e6;
         wj::payroll::CalcEngine::Settings settings;
         settings.category = s.category;
-        settings.month = s.month;
-        settings.taxRule = wj::payroll::taxRuleFor(*db, {s.category, s.month, CalcScenario::localCurrencyName(),
+        settings.month = s.month + (next ? 1 : 0);
+        settings.taxRule = wj::payroll::taxRuleFor(*db, {s.category, settings.month, CalcScenario::localCurrencyName(),
                                                          CalcScenario::localCurrencyName(), false});
         wj::payroll::CalcEngine engine(*db, settings);
         state.ResumeTiming();
@@ -111,7 +142,10 @@ void registerAll()
 {
     for (const auto& [name, backend] : {std::pair{"sqlite/fresh_month", wj::db::Backend::Sqlite},
                                         std::pair{"postgres/fresh_month", wj::db::Backend::Postgres}})
-        wj::bench::atMonthSizes(benchmark::RegisterBenchmark(name, freshMonth, backend));
+        wj::bench::atMonthSizes(benchmark::RegisterBenchmark(name, freshMonth, backend, false));
+    for (const auto& [name, backend] : {std::pair{"sqlite/next_month", wj::db::Backend::Sqlite},
+                                        std::pair{"postgres/next_month", wj::db::Backend::Postgres}})
+        wj::bench::atMonthSizes(benchmark::RegisterBenchmark(name, freshMonth, backend, true));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The personnel text file on a category of 60 items with 10 additional fields:
-// importing 100,000 new persons, from reading the file to the commit, and the
-// export of those persons. On SQLite and, when WJ_TEST_PG names a server, on PostgreSQL.
+// importing 100,000 new persons, from reading the file to the commit; importing
+// it again with every person's memo changed (100,000 questions answered Yes, each
+// person overwritten); and the export of those persons. On SQLite and, when
+// WJ_TEST_PG names a server, on PostgreSQL.
 #include "bench/benchsize.h"
 #include "personnel/personfile.h"
 #include "personnel/schema.h"
@@ -84,10 +86,10 @@ wj::personnel::FileContext context()
     return c;
 }
 
-// The file of 100,000 new persons, written once.
-QString personsFile()
+// The file of 100,000 persons with this memo, written once.
+QString personsFile(const QString& memo = u"备注"_s)
 {
-    const QString path = folder.filePath(u"persons.txt"_s);
+    const QString path = folder.filePath(u"persons-"_s + memo + u".txt"_s);
     if (QFile::exists(path))
         return path;
     QString text = u"2024-03-20\r\n"_s;
@@ -95,7 +97,7 @@ QString personsFile()
         const QString number = QString::number(i).rightJustified(6, u'0');
         QStringList f{u"False"_s, u"False"_s, u"001"_s, number, u"员工"_s + number,
                       QString::number(i % 20 + 1).rightJustified(2, u'0'), i % 2 ? u"工人"_s : u"干部"_s,
-                      u"6222"_s + number, u"2020-01-01"_s, u""_s, u"备注"_s, u"False"_s, u"True"_s, u"工商银行"_s,
+                      u"6222"_s + number, u"2020-01-01"_s, u""_s, memo, u"False"_s, u"True"_s, u"工商银行"_s,
                       u"0"_s};
         for (int n = 1; n <= kFields; ++n)
             f << u"附加"_s + number;
@@ -131,6 +133,44 @@ void importNew(benchmark::State& state, wj::db::Backend backend)
     state.counters["persons"] = kPersons;
 }
 
+// Every person of the file is in the category with the memo "备注" (the file
+// imported untimed first); the file that changes each memo is imported.
+void importOver(benchmark::State& state, wj::db::Backend backend)
+{
+    Category& c = category(backend);
+    if (!c.error.isEmpty()) {
+        state.SkipWithError(c.error.toStdString().c_str());
+        return;
+    }
+    wj::personnel::PersonFileStore store(c.db);
+    wj::personnel::PersonFile file(store, context());
+    const auto yes = [](const QString&) { return true; };
+    if (c.db.scalar(u"SELECT count(*) FROM WA_psn"_s).valueOr().toInt() != kPersons) {
+        c.db.execute(u"DELETE FROM WA_WjData"_s);
+        c.db.execute(u"DELETE FROM WA_psn"_s);
+        if (file.importFile(personsFile(), yes).added != kPersons) {
+            state.SkipWithError("the category could not be filled");
+            return;
+        }
+    }
+    const QString changed = personsFile(u"改"_s);
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.db.execute(u"UPDATE WA_psn SET cMemo = '备注'"_s);
+        int questions = 0;
+        state.ResumeTiming();
+        const wj::personnel::ImportOutcome out = file.importFile(changed, [&](const QString&) {
+            ++questions;
+            return true;
+        });
+        if (out.kind != wj::personnel::ImportOutcome::Kind::Done || out.updated != kPersons || questions != kPersons) {
+            state.SkipWithError(QString(u"import: "_s + out.text + QString::number(out.report.size())).toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["persons"] = kPersons;
+}
+
 void exportAll(benchmark::State& state, wj::db::Backend backend)
 {
     Category& c = category(backend);
@@ -152,8 +192,10 @@ void exportAll(benchmark::State& state, wj::db::Backend backend)
 } // namespace
 
 BENCHMARK_CAPTURE(importNew, sqlite, wj::db::Backend::Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(importOver, sqlite, wj::db::Backend::Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(exportAll, sqlite, wj::db::Backend::Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(importNew, postgres, wj::db::Backend::Postgres)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(importOver, postgres, wj::db::Backend::Postgres)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(exportAll, postgres, wj::db::Backend::Postgres)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -164,8 +164,8 @@ Result<qint64> ClosingStore::copyMonth(const CopyPlan& plan)
                                           params);
     if (!r)
         return r.failure();
-    // The new month's calculation is planned on its rows.
-    db::analyseAfterWrite(m_db, {u"WA_WjData"_s}, r.rowsAffected);
+    // The new month's statistics are the calculation's to gather (db::analyseBeforeRead):
+    // an analysis of the year's rows here would double the operator's wait.
     return r.rowsAffected;
 }
 

@@ -1,7 +1,6 @@
 #include "closing/interfacetransfer.h"
 
 #include "closing/interfaceimport.h"
-#include "platform/db/statistics.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/money/decimal.h"
 #include "setup/datarights.h"
@@ -221,7 +220,6 @@ InterfaceTransfer::Run InterfaceTransfer::write(const InterfaceDef& def, const d
                 result.title = kTitle;
                 return Error{ErrorKind::Refused, result.message, {}};
             }
-            db::analyseAfterWrite(m_store.database(), {u"WA_WjData"_s}, *written);
             // Amounts written outside the calculation: the month is neither
             // calculated nor summed any longer, in the same transaction.
             result.written = *written;

@@ -405,8 +405,9 @@ Status YearEndStore::carryOpenMonths(int year, int accMonth, const QList<ClearIt
             return r.failure().withMessage(u"WA_WjData "_s + category[0].toString());
         carried += r.rowsAffected;
     }
-    // Next year's first calculation is planned on the rows carried.
-    db::analyseAfterWrite(m_db, {next(u"WA_Psn"_s), next(u"WA_WjData"_s)}, carried);
+    // Next year's tables are new: the server's upkeep analyses them soon, and
+    // next year's first calculation gathers what it still finds missing
+    // (db::analyseBeforeRead), neither in the operator's wait.
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include "platform/formula/evaluator.h"
 #include "platform/text/gbktext.h"
 #include "shell/grade.h"
+#include "shell/monthstatistics.h"
 #include "shell/statustexts.h"
 
 #include <QHash>
@@ -380,6 +381,11 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet)
             m_settings.progress(std::clamp(value, 0, 100));
     };
 
+    // Plans made on statistics that reckon a freshly written month at a row
+    // join it row by row: gathered first where they would, outside the run's
+    // transaction, whose marks other workstations wait on.
+    if (rowSet.kind != CalcRowSet::Kind::Person)
+        shell::freshenMonthStatistics(m_db, category, month);
     db::Transaction transaction(m_db);
     if (!transaction.active())
         return databaseFailure(transaction.beginError());

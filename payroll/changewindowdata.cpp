@@ -2,6 +2,7 @@
 
 #include "payroll/monthrows.h"
 #include "shell/grade.h"
+#include "shell/monthstatistics.h"
 
 namespace wj::payroll {
 
@@ -37,6 +38,9 @@ Status ChangeWindowData::OpenWindowData()
         m_context.lastMonth = closed->month;
         m_context.lastYear = closed->year;
     }
+    // The grid's query joins the month to the person file: planned on
+    // statistics that miss a new month, it would do so row by row.
+    shell::freshenMonthStatistics(m_store.database(), m_context.category, m_context.month);
     const auto items = m_store.items();
     if (!items.ok())
         return items.error();

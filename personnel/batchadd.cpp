@@ -3,14 +3,12 @@
 #include "personnel/personstore.h"
 #include "platform/core/log.h"
 #include "platform/db/identifiers.h"
-#include "platform/db/statistics.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/text/gbktext.h"
 #include "setup/datarights.h"
 #include "shell/monthwrite.h"
 #include "shell/statustexts.h"
 
-#include <QScopeGuard>
 
 namespace wj::personnel {
 
@@ -140,11 +138,6 @@ Result<shell::MonthWritten> BatchStore::insert(const BatchContext& c, const Batc
     });
 }
 
-void BatchStore::analyse(int added)
-{
-    db::analyseAfterWrite(m_db, {u"WA_psn"_s, u"WA_WjData"_s}, added);
-}
-
 BatchAdd::BatchAdd(BatchStore& store, BatchContext context)
     : m_store(store)
     , m_context(std::move(context))
@@ -229,7 +222,6 @@ QString BatchAdd::Outcome::message() const
 BatchAdd::Outcome BatchAdd::addChosen(const QList<BatchRow>& rows, const QString& phoneColumn)
 {
     Outcome out;
-    const auto analysed = qScopeGuard([&] { m_store.analyse(out.added); });
     const auto written = [](const BatchRow& r) { return r.ticked && !r.grade.isEmpty(); };
     const Result<QSet<QString>> depts = m_store.departments(m_context.category, m_context.depts);
     if (!depts.ok()) {

@@ -62,8 +62,6 @@ public:
     // The person's WA_psn and WA_WjData rows in one transaction, unless the month was closed meanwhile.
     Result<shell::MonthWritten> insert(const BatchContext& context, const BatchRow& row, int gradeId,
                                        const QString& phoneColumn);
-    // After a batch: the persons it added are planned on by the statements that follow.
-    void analyse(int added);
 
 private:
     db::SuiteDatabase& m_db;

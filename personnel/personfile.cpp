@@ -646,12 +646,11 @@ ImportOutcome PersonFile::importBytes(const QString& path, const QByteArray& byt
             again, {});
         return !unasked && rewritten == writes;
     };
-    const int writeCount = static_cast<int>(writes.size());
     const Result<shell::MonthWritten> written = m_store.write(
         scope(), writes,
-        [&](int done, int) {
+        [&](int done, int persons) {
             if (progress)
-                progress(total + static_cast<int>(qint64(done) * total / qMax(1, writeCount)), 2 * total);
+                progress(total + static_cast<int>(qint64(done) * total / qMax(1, persons)), 2 * total);
         },
         stillDecided);
     if (!written.ok()) {

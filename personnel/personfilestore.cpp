@@ -3,14 +3,18 @@
 #include "platform/core/log.h"
 #include "platform/db/bulkinsert.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/stagedrows.h"
 #include "platform/db/statement.h"
 #include "platform/db/statistics.h"
 #include "platform/db/storedvalues.h"
 #include "platform/db/suitedatabase.h"
+#include "shell/monthstatistics.h"
 #include "shell/monthwrite.h"
 #include "shell/statustexts.h"
 
 #include <QSet>
+
+#include <tuple>
 
 namespace wj::personnel {
 
@@ -21,16 +25,6 @@ namespace {
 bool isSet(const QVariant& v)
 {
     return !v.isNull() && v.toInt() != 0;
-}
-
-QVariant textOrNull(const QString& text)
-{
-    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
-}
-
-QVariant dateOrNull(const QDate& date)
-{
-    return date.isValid() ? QVariant(date) : QVariant(QMetaType::fromType<QDate>());
 }
 
 // The columns of WA_psn after number and name, from column c on, as the update binds
@@ -123,6 +117,11 @@ Result<QList<FilePerson>> PersonFileStore::monthPersons(const FileScope& scope, 
 
 Result<FileReference> PersonFileStore::reference(const FileScope& scope)
 {
+    // The month's persons are read, and then written over, through plans on
+    // these statistics: gathered before the write, whose transaction would hold
+    // ANALYZE's lock to its end.
+    if (m_db.transactionDepth() == 0)
+        shell::freshenMonthStatistics(m_db, scope.category, scope.month);
     FileReference ref;
     Result<QList<FilePerson>> month = monthPersons(scope, shell::AuthList::all());
     if (!month.ok())
@@ -161,6 +160,32 @@ Result<FileReference> PersonFileStore::reference(const FileScope& scope)
         if (!ref.banks.contains(r[0].toString()))
             ref.banks.insert(r[0].toString(), {r[1].toInt(), isSet(r[2]), r[3].toInt()});
     return ref;
+}
+
+// One write per person, in the order the file first names them: a person the file
+// names again is written as his last line says. An update writes every column an
+// addition writes but the keys and the month's own, so an added person updated
+// later in the file is added with the update's values.
+static QList<FileWrite> lastWrites(const QList<FileWrite>& lines)
+{
+    QList<FileWrite> out;
+    out.reserve(lines.size());
+    QHash<QString, qsizetype> at;
+    at.reserve(lines.size());
+    for (const FileWrite& w : lines) {
+        const QString key = w.number + QChar(0x1f) + w.name;
+        const auto first = at.constFind(key);
+        if (first == at.cend()) {
+            at.insert(key, out.size());
+            out.append(w);
+            continue;
+        }
+        FileWrite& kept = out[*first];
+        const bool add = kept.add;
+        kept = w;
+        kept.add = add;
+    }
+    return out;
 }
 
 Result<shell::MonthWritten> PersonFileStore::write(const FileScope& scope, const QList<FileWrite>& lines,
@@ -209,35 +234,26 @@ Result<shell::MonthWritten> PersonFileStore::write(const FileScope& scope, const
                                    {u"iPsnGrd_id"_s, Kind::Number}, {u"bDCBZ"_s, Kind::Number},
                                    {u"bTFBZ"_s, Kind::Number}};
     dataCols += itemCols;
-    QString psnSets = u"cDept_num = ?, iPsnGrd_id = ?, cAccount = ?, dInTime = ?, dWjTFTime = ?, cMemo = ?,"
-                      " bForeign = ?, bTaxBz = ?, i_id = ?, iPsnMove = ?"_s;
-    for (const QString& c : extraCols)
-        psnSets += u", "_s + c + u" = ?"_s;
+    // An update writes the columns after the keys (cWjGradeNum, cPsn_Num, cPsn_Name).
+    const auto written = [](const QList<db::BulkColumn>& cols, qsizetype from, qsizetype to) {
+        QStringList out;
+        for (qsizetype i = from; i < to; ++i)
+            out << cols[i].name;
+        return out;
+    };
+    const QStringList personSets = written(psnCols, 3, psnCols.size());
+    const QStringList monthSets{u"cPreDeptNum"_s, u"cDept_Num"_s, u"iAccMonth"_s, u"iPsnGrd_id"_s, u"bDCBZ"_s,
+                                u"bTFBZ"_s};
+    const QStringList keys{u"cPsn_Num"_s, u"cPsn_Name"_s};
 
-    // Prepared before the transaction and freed after it: PostgreSQL refuses to free a
-    // statement inside a transaction that a failure has aborted.
-    db::PreparedStatement setPsn(
-        m_db, u"UPDATE WA_psn SET "_s + psnSets + u" WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s);
-    db::PreparedStatement setData(
-        m_db, u"UPDATE WA_WjData SET cPreDeptNum = ?, cDept_Num = ?, iAccMonth = ?, iPsnGrd_id = ?, bDCBZ = ?,"
-              " bTFBZ = ? WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ? AND iYear = ? AND iMonth = ?"_s);
-    // New persons go in batches: few round trips on PostgreSQL.
-    db::BulkInsert addPsn(m_db, u"WA_psn"_s, psnCols);
-    // A new month row's amounts are all 0, exact in every column: SQLite's rounding
-    // triggers, one per item and row, would change nothing. The guard turns off the
-    // connection's triggers for every statement of the import while it lives, those
-    // prepared above too; none of the others writes an amount, and the guard marks
+    const QList<FileWrite> persons = lastWrites(lines);
+    // A new month row's amounts are all 0, exact in every column: SQLite's
+    // rounding triggers, one per item and row, would change nothing. The guard
+    // turns off the connection's triggers for every statement of the import
+    // while it lives; none of the others writes an amount, and the guard marks
     // the tables they write.
     db::RoundedWrites exactAmounts(m_db, u"WA_WjData"_s);
-    db::BulkInsert addData(m_db, u"WA_WjData"_s, dataCols);
-    for (const db::BulkInsert* s : {&addPsn, &addData})
-        if (!s->isValid())
-            return logged(lcPersonnel(), Error::database(s->error()), u"preparing the import"_s);
-    for (const db::PreparedStatement* s : {&setPsn, &setData})
-        if (!s->isValid())
-            return logged(lcPersonnel(), Error::database(s->error()), u"preparing the import"_s);
-
-    const Result<shell::MonthWritten> written = shell::writeIntoMonth(
+    const Result<shell::MonthWritten> done = shell::writeIntoMonth(
         m_db, {scope.category, scope.month, scope.accYear}, [&](shell::MonthWrite& changes) -> Status {
             if (stillDecided) {
                 const Result<bool> still = stillDecided();
@@ -246,69 +262,53 @@ Result<shell::MonthWritten> PersonFileStore::write(const FileScope& scope, const
                 if (!*still)
                     return Error{ErrorKind::RowConflict, shell::rowChangedElsewhereText(), {}};
             }
-            const int total = static_cast<int>(lines.size());
+            // New persons go in batches, the updates through a stage each: few
+            // statements, and few round trips on PostgreSQL.
+            db::BulkInsert addPsn(m_db, u"WA_psn"_s, psnCols);
+            db::BulkInsert addData(m_db, u"WA_WjData"_s, dataCols);
+            db::StagedRows setPsn(m_db, u"WA_psn"_s, keys, personSets);
+            db::StagedRows setData(m_db, u"WA_WjData"_s, keys, monthSets);
+            for (const db::BulkInsert* s : {&addPsn, &addData})
+                if (!s->isValid())
+                    return logged(lcPersonnel(), Error::database(s->error()), u"preparing the import"_s);
+            for (const db::StagedRows* s : {&setPsn, &setData})
+                if (!s->isValid())
+                    return logged(lcPersonnel(), Error::database(s->error()), u"preparing the import"_s);
+
+            const int total = static_cast<int>(persons.size());
             constexpr int kChunk = 2000;
+            int updates = 0;
             for (int i = 0; i < total; ++i) {
-                const FileWrite& w = lines[i];
-                if (w.add) {
-                    int c = 0;
-                    addPsn.setText(c++, scope.category);
-                    addPsn.setText(c++, w.number);
-                    addPsn.setText(c++, w.name);
-                    setPersonColumns(addPsn, c, w, static_cast<int>(extraCols.size()));
-                    if (const db::ExecResult r = addPsn.addRow(); !r)
-                        return failure(r, u"adding an imported person"_s);
-                    c = 0;
-                    addData.setText(c++, scope.category);
-                    addData.setText(c++, w.number);
-                    addData.setText(c++, w.name);
-                    addData.setText(c++, w.deptCode);
-                    addData.setText(c++, w.deptCode);
-                    addData.setInt(c++, scope.accYear);
-                    addData.setInt(c++, scope.period);
-                    addData.setInt(c++, scope.month);
-                    addData.setInt(c++, w.gradeId);
-                    addData.setInt(c++, w.transferred ? 1 : 0);
-                    addData.setInt(c++, w.stopped ? 1 : 0);
-                    if (const db::ExecResult r = addData.addRow(); !r)
-                        return failure(r, u"adding an imported person's month row"_s);
-                } else {
-                    // A person added earlier in the file must be in the tables before he is overwritten.
-                    if (const db::ExecResult r = addPsn.finish(); !r)
-                        return failure(r, u"adding an imported person"_s);
-                    if (const db::ExecResult r = addData.finish(); !r)
-                        return failure(r, u"adding an imported person's month row"_s);
-                    QVariantList psn{w.deptCode,
-                                     w.gradeId,
-                                     textOrNull(w.account),
-                                     dateOrNull(w.inTime),
-                                     dateOrNull(w.outTime),
-                                     textOrNull(w.memo),
-                                     w.foreign ? 1 : 0,
-                                     w.taxed ? 1 : 0,
-                                     w.bankId,
-                                     w.psnMove};
-                    for (int k = 0; k < extraCols.size(); ++k)
-                        psn << textOrNull(w.extras.value(k));
-                    psn << scope.category << w.number << w.name;
-                    const db::ExecResult person = setPsn.exec(psn);
-                    if (!person)
-                        return failure(person, u"overwriting an imported person"_s);
-                    const db::ExecResult month = setData.exec({w.deptCode, w.deptCode, scope.period, w.gradeId,
-                                                               w.transferred ? 1 : 0, w.stopped ? 1 : 0,
-                                                               scope.category, w.number, w.name, scope.accYear,
-                                                               scope.month});
-                    if (!month)
-                        return failure(month, u"overwriting an imported person's month row"_s);
-                    // An overwrite that finds no row would be counted done with nothing written.
-                    if (person.rowsAffected < 1 || month.rowsAffected < 1)
-                        return logged(lcPersonnel(),
-                                      Error{ErrorKind::RowConflict,
-                                            u"人员编号："_s + w.number + u"，姓名："_s + w.name
-                                                + u" 的档案没有找到，本次导入没有写入任何数据。"_s,
-                                            {}},
-                                      u"overwriting an imported person"_s);
-                }
+                const FileWrite& w = persons[i];
+                int c = 0;
+                db::BulkInsert& psn = w.add ? addPsn : setPsn.rows();
+                if (w.add)
+                    psn.setText(c++, scope.category);
+                psn.setText(c++, w.number);
+                psn.setText(c++, w.name);
+                setPersonColumns(psn, c, w, static_cast<int>(extraCols.size()));
+                if (const db::ExecResult r = psn.addRow(); !r)
+                    return failure(r, w.add ? u"adding an imported person"_s : u"overwriting an imported person"_s);
+                c = 0;
+                db::BulkInsert& data = w.add ? addData : setData.rows();
+                if (w.add)
+                    data.setText(c++, scope.category);
+                data.setText(c++, w.number);
+                data.setText(c++, w.name);
+                data.setText(c++, w.deptCode);
+                data.setText(c++, w.deptCode);
+                if (w.add)
+                    data.setInt(c++, scope.accYear);
+                data.setInt(c++, scope.period);
+                if (w.add)
+                    data.setInt(c++, scope.month);
+                data.setInt(c++, w.gradeId);
+                data.setInt(c++, w.transferred ? 1 : 0);
+                data.setInt(c++, w.stopped ? 1 : 0);
+                if (const db::ExecResult r = data.addRow(); !r)
+                    return failure(r, w.add ? u"adding an imported person's month row"_s
+                                            : u"overwriting an imported person's month row"_s);
+                updates += w.add ? 0 : 1;
                 if (progress && ((i + 1) % kChunk == 0 || i + 1 == total))
                     progress(i + 1, total);
             }
@@ -316,15 +316,42 @@ Result<shell::MonthWritten> PersonFileStore::write(const FileScope& scope, const
                 return failure(r, u"adding an imported person"_s);
             if (const db::ExecResult r = addData.finish(); !r)
                 return failure(r, u"adding an imported person's month row"_s);
-            // The list, the export and the calculation after it are planned on the rows written.
-            db::analyseAfterWrite(m_db, {u"WA_psn"_s, u"WA_WjData"_s}, lines.size());
+            if (updates > 0) {
+                const QString inCategory = u"WA_psn.cWjGradeNum = ?"_s;
+                const QString inMonth =
+                    u"WA_WjData.cWjGradeNum = ? AND WA_WjData.iYear = ? AND WA_WjData.iMonth = ?"_s;
+                const QVariantList month{scope.category, scope.accYear, scope.month};
+                // An overwrite that finds no row would be counted done with nothing written.
+                QSet<QString> missing;
+                for (const auto& [stage, where, params] :
+                     {std::tuple{&setPsn, inCategory, QVariantList{scope.category}}, std::tuple{&setData, inMonth, month}}) {
+                    const Result<db::Rows> gone = stage->unmatched(where, params);
+                    if (!gone.ok())
+                        return logged(lcPersonnel(), gone.error(), u"overwriting the imported persons"_s);
+                    for (const QList<QVariant>& r : gone.value())
+                        missing.insert(r[0].toString() + QChar(0x1f) + r[1].toString());
+                }
+                for (const FileWrite& w : persons)
+                    if (!w.add && missing.contains(w.number + QChar(0x1f) + w.name))
+                        return logged(lcPersonnel(),
+                                      Error{ErrorKind::RowConflict,
+                                            u"人员编号："_s + w.number + u"，姓名："_s + w.name
+                                                + u" 的档案没有找到，本次导入没有写入任何数据。"_s,
+                                            {}},
+                                      u"overwriting an imported person"_s);
+                if (const db::ExecResult r = setPsn.update(inCategory, {scope.category}); !r)
+                    return failure(r, u"overwriting the imported persons"_s);
+                if (const db::ExecResult r = setData.update(inMonth, month); !r)
+                    return failure(r, u"overwriting the imported persons' month rows"_s);
+            }
+            // Their statistics are the calculation's to gather (db::analyseBeforeRead).
             // New rows and rewritten departments or flags change what the month adds up to.
             changes.changed();
             return {};
         });
-    if (!written.ok())
-        return logged(lcPersonnel(), written.error(), u"writing the import"_s);
-    return written;
+    if (!done.ok())
+        return logged(lcPersonnel(), done.error(), u"writing the import"_s);
+    return done;
 }
 
 } // namespace wj::personnel

@@ -107,9 +107,12 @@ public:
     // The persons of the month in the operator's departments, ordered by number.
     Result<QList<FilePerson>> monthPersons(const FileScope& scope, const shell::AuthList& depts);
     Result<FileReference> reference(const FileScope& scope);
-    // Writes every line in one transaction, each statement prepared once; nothing
-    // stays on failure, nor when the month was closed meanwhile. progress(done,
-    // total) runs once per chunk. stillDecided, asked first inside the transaction
+    // Writes every line in one transaction, set-wise: the added persons in
+    // batches, the updated ones through a stage and one UPDATE per table; a
+    // person named on several lines is written as the last of them says.
+    // Nothing stays on failure, nor when the month was closed meanwhile, nor
+    // when an update finds no row of its person (ErrorKind::RowConflict).
+    // progress(done, persons) runs once per chunk of persons. stillDecided, asked first inside the transaction
     // once the month's marks are held, says whether the lines are still what the
     // import would write; when it says no, nothing is written and the failure is
     // ErrorKind::RowConflict.

@@ -58,8 +58,8 @@ public:
             Copied,       // count + " 条满足条件的数据被复制  "
             NoPerson,     // "  没有满足复制条件的数据"
             LengthDiffers, // "所选工资类别人员编号长度必须与本类别一致"
-            Cancelled,    // no message
-            MonthClosed,  // another workstation closed the month: the persons before stay
+            Cancelled,    // no message; the persons decided before the 取消 are written
+            MonthClosed,  // another workstation closed the month: nothing was written
             Failed,
         };
         Kind kind = Kind::Copied;
@@ -68,33 +68,36 @@ public:
         QString message() const;
     };
 
-    // ask answers a question window; notify shows a left-out person's bank message.
+    // ask answers a question window; notify shows a left-out person's bank
+    // message; progress(done, total) runs once per chunk of persons. Every
+    // person is decided against the open category read in a few statements,
+    // asked about in turn, and the persons decided are written in one
+    // transaction, which decides them again under the month's marks: a person
+    // another workstation changed meanwhile is asked about again (or left out),
+    // a question answered stands while the tables still ask it, and nothing is
+    // written on a decision that no longer holds.
+    using Progress = std::function<void(int done, int total)>;
     Outcome run(const CopyCondition& condition, bool overwriteAll,
                 const std::function<CopyFormat(const CopyQuestion&)>& ask,
-                const std::function<void(const QString&)>& notify);
+                const std::function<void(const QString&)>& notify, const Progress& progress = {});
 
     static QString bankMessage(const CopyPerson& p);
 
 private:
-    // What the copy does with one source person, as the tables stand.
-    struct Step
+    // What the copy writes of the source persons as the open category stands,
+    // in the source's order, and whether a 取消 stopped it.
+    struct Plan
     {
-        enum class Kind
-        {
-            Skip,
-            Notify, // his bank account is another person's: told and left out
-            Ask,
-            Write,
-        };
-        Kind kind = Kind::Skip;
-        CopyQuestion question; // Ask
-        bool overwrite = false; // Write: he is in the open category already
-        bool operator==(const Step&) const = default;
+        QList<CopyWrite> writes;
+        bool cancelled = false;
+        bool operator==(const Plan&) const = default;
     };
-    // answered: the question the operator answered for him with 确认 or 全部,
-    // which stands while the tables still ask it.
-    Result<Step> decide(const CopyPerson& p, CopyFormat format, const std::optional<CopyQuestion>& answered,
-                        const QSet<QString>& openDepts, bool overwriteAll);
+    // answer(person, question): the operator's answer, none where there is none to
+    // be had (the plan is then none); told(person): his bank account is another's.
+    using Answer = std::function<std::optional<CopyFormat>(qsizetype person, const CopyQuestion&)>;
+    std::optional<Plan> plan(const QList<CopyPerson>& persons, CopyTarget target, const QSet<QString>& openDepts,
+                             bool overwriteAll, const Answer& answer, const std::function<void(qsizetype)>& told,
+                             const Progress& progress) const;
 
     PsnCopyStore& m_store;
     CopyContext m_context;

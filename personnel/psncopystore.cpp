@@ -2,8 +2,12 @@
 
 #include "platform/core/log.h"
 #include "platform/db/identifiers.h"
-#include "platform/db/statistics.h"
+#include "platform/db/bulkinsert.h"
+#include "platform/db/statement.h"
+#include "platform/db/stagedrows.h"
 #include "platform/db/suitedatabase.h"
+#include "shell/monthstatistics.h"
+#include "shell/statustexts.h"
 
 namespace wj::personnel {
 
@@ -146,40 +150,72 @@ Result<QList<CopyPerson>> PsnCopyStore::persons(const CopyCondition& condition, 
     return out;
 }
 
-static QVariant psnValue(const CopyPerson& p, const QString& column)
+QString copyKey(const QString& number, const QString& name)
 {
-    for (qsizetype i = 0; i < p.psnColumns.size(); ++i)
-        if (p.psnColumns[i].compare(column, Qt::CaseInsensitive) == 0)
-            return p.psn[i];
-    return {};
+    return number + QChar(0x1f) + name;
 }
 
-Result<bool> PsnCopyStore::accountTaken(const QString& category, const CopyPerson& p)
+Result<CopyTarget> PsnCopyStore::target(const QString& category, int month, const QStringList& numbers)
 {
-    const QVariant bank = psnValue(p, u"i_id"_s);
-    const QVariant account = psnValue(p, u"cAccount"_s);
-    if (bank.isNull() || account.isNull() || bank.toInt() == 0)
-        return false;
-    const Result<QVariant> n = m_db.scalar(
-        u"SELECT count(*) FROM WA_psn WHERE cWjGradeNum = ? AND i_id = ? AND cAccount = ? AND cPsn_Num <> ?"_s,
-        {category, bank.toInt(), account.toString(), p.number()});
-    if (!n.ok())
-        return logged(lcPersonnel(), n.error(), u"the bank accounts"_s);
-    return n.value().toInt() > 0;
-}
+    // The category's persons are read, and then written over, through plans on
+    // these statistics: gathered before the write, whose transaction would hold
+    // ANALYZE's lock to its end.
+    if (m_db.transactionDepth() == 0)
+        shell::freshenMonthStatistics(m_db, category, month);
+    CopyTarget out;
+    // The numbers' rows only: a hundred thousand of them go in as one key table.
+    db::ConditionKeys keys(m_db);
+    const Result<db::BoundSql> ofNumbers =
+        keys.resolve(db::Condition::in(u"cPsn_Num"_s, numbers), [](const QString& column) {
+            return std::optional<db::ConditionColumn>(db::ConditionColumn{column, db::ConditionColumn::Type::Text});
+        });
+    if (!ofNumbers.ok())
+        return logged(lcPersonnel(), ofNumbers.error(), u"the numbers copied"_s);
+    const QString numbered = u" AND "_s + ofNumbers->sql;
+    const auto read = [&](const QString& sql, const QVariantList& values, const QString& what,
+                          const std::function<void(const QList<QVariant>&)>& row) -> Status {
+        db::RowReader rows(m_db, sql, values);
+        while (rows.isValid() && rows.next()) {
+            QList<QVariant> r;
+            for (int i = 0; i < rows.columnCount(); ++i)
+                r << rows.value(i);
+            row(r);
+        }
+        if (!rows.isValid() || !rows.error().isEmpty())
+            return logged(lcPersonnel(), Error::database(rows.error()), what);
+        return {};
+    };
+    const QVariantList inCategory = QVariantList{category} + ofNumbers->values;
 
-Result<bool> PsnCopyStore::transferredOut(const QString& category, const CopyPerson& p)
-{
-    const Result<QVariant> n = m_db.scalar(u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ?"
-                                           " AND cPsn_Name = ? AND bDCBZ = 1"_s,
-                                           {category, p.number(), p.name()});
-    if (!n.ok())
-        return logged(lcPersonnel(), n.error(), u"WA_WjData"_s);
-    return n.value().toInt() > 0;
-}
+    Status s = read(u"SELECT cPsn_Num, cPsn_Name, cDept_num, i_id, cAccount FROM WA_psn WHERE cWjGradeNum = ?"_s
+                        + numbered,
+                    inCategory, u"WA_psn"_s, [&](const QList<QVariant>& r) {
+                        out.entries[r[0].toString()].append({r[1].toString(), r[2].toString(), r[3], r[4]});
+                    });
+    if (s.ok())
+        s = read(u"SELECT cPsn_Num, cPsn_Name, cDept_Num FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ?"_s
+                     + numbered,
+                 QVariantList{category, month} + ofNumbers->values, u"WA_WjData"_s, [&](const QList<QVariant>& r) {
+                     out.monthRows[r[0].toString()].append({r[1].toString(), r[2].toString()});
+                 });
+    if (s.ok())
+        s = read(u"SELECT DISTINCT cPsn_Num, cPsn_Name FROM WA_WjData WHERE cWjGradeNum = ? AND bDCBZ = 1"_s
+                     + numbered,
+                 inCategory, u"WA_WjData"_s,
+                 [&](const QList<QVariant>& r) { out.transferred.insert(copyKey(r[0].toString(), r[1].toString())); });
+    if (s.ok())
+        s = read(u"SELECT i_id, cAccount, cPsn_Num FROM WA_psn WHERE cWjGradeNum = ? AND i_id <> 0"
+                 " AND cAccount IS NOT NULL"_s,
+                 {category}, u"the bank accounts"_s, [&](const QList<QVariant>& r) {
+                     out.accounts[{r[0].toInt(), r[1].toString()}].append(r[2].toString());
+                 });
+    if (s.ok())
+        s = read(u"SELECT cDepCode, cDepName FROM Department"_s, {}, u"Department"_s,
+                 [&](const QList<QVariant>& r) { out.deptNames.insert(r[0].toString(), r[1].toString()); });
+    if (!s.ok())
+        return s.error();
 
-Result<bool> PsnCopyStore::hasPayrollData(const QString& category, const CopyPerson& p)
-{
+    // Payroll data: any of the category's items neither 0 nor empty; a Null is none.
     const Result<db::Rows> items =
         m_db.rows(u"SELECT iWjItem_id FROM WA_WjItem WHERE cWjGradeNum = ?"_s, {category});
     if (!items.ok())
@@ -192,143 +228,229 @@ Result<bool> PsnCopyStore::hasPayrollData(const QString& category, const CopyPer
         const QString col = db::ident::itemColumn(item[0].toInt());
         if (!textColumn.contains(col.toLower()))
             continue;
-        // A Null value fails the test: it is no payroll data.
         tests << (textColumn.value(col.toLower()) ? col + u" <> ''"_s : col + u" <> 0"_s);
     }
-    if (tests.isEmpty())
-        return false;
-    const Result<QVariant> n = m_db.scalar(u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = ? AND cPsn_Num = ?"
-                                           " AND cPsn_Name = ? AND ("_s
-                                               + tests.join(u" OR "_s) + u')',
-                                           {category, p.number(), p.name()});
-    if (!n.ok())
-        return logged(lcPersonnel(), n.error(), u"WA_WjData"_s);
-    return n.value().toInt() > 0;
-}
-
-Result<CopyExisting> PsnCopyStore::existing(const QString& category, const QString& number, int month)
-{
-    CopyExisting out;
-    // Every entry and month row of the number, in a fixed order: the question names
-    // the same one on every backend, and the rights see all that a write may touch.
-    const Result<db::Rows> psn = m_db.rows(
-        u"SELECT WA_psn.cPsn_Name, Department.cDepName, WA_psn.cDept_num FROM WA_psn LEFT JOIN Department"
-        " ON Department.cDepCode = WA_psn.cDept_num WHERE WA_psn.cWjGradeNum = ? AND WA_psn.cPsn_Num = ?"
-        " ORDER BY WA_psn.cPsn_Name, WA_psn.cDept_num"_s,
-        {category, number});
-    if (!psn.ok())
-        return logged(lcPersonnel(), psn.error(), u"WA_psn"_s);
-    if (psn.value().isEmpty())
-        return out;
-    out.found = true;
-    out.name = psn.value().first()[0].toString();
-    out.deptName = psn.value().first()[1].toString();
-    for (const QList<QVariant>& r : psn.value())
-        out.deptCodes << r[2].toString();
-    const Result<db::Rows> row =
-        m_db.rows(u"SELECT WA_WjData.cPsn_Name, Department.cDepName, WA_WjData.cDept_Num FROM WA_WjData LEFT "
-                  u"JOIN Department"
-                  " ON Department.cDepCode = WA_WjData.cDept_Num WHERE WA_WjData.cWjGradeNum = ? AND "
-                  "WA_WjData.cPsn_Num = ?"
-                  " AND WA_WjData.iMonth = ? ORDER BY WA_WjData.cPsn_Name, WA_WjData.cDept_Num"_s,
-                  {category, number, month});
-    if (!row.ok())
-        return logged(lcPersonnel(), row.error(), u"WA_WjData"_s);
-    if (!row.value().isEmpty()) {
-        out.hasMonthRow = true;
-        out.deptName = row.value().first()[1].toString();
-        for (const QList<QVariant>& r : row.value())
-            out.monthDeptCodes << r[2].toString();
-    }
+    if (!tests.isEmpty())
+        s = read(u"SELECT DISTINCT cPsn_Num, cPsn_Name FROM WA_WjData WHERE cWjGradeNum = ?"_s + numbered + u" AND ("_s
+                     + tests.join(u" OR "_s) + u')',
+                 inCategory, u"WA_WjData"_s, [&](const QList<QVariant>& r) {
+                     out.withPayrollData.insert(copyKey(r[0].toString(), r[1].toString()));
+                 });
+    if (!s.ok())
+        return s.error();
     return out;
 }
 
-Result<shell::MonthWritten> PsnCopyStore::write(const shell::MonthScope& scope, const CopyPerson& p, bool overwrite,
+namespace {
+
+// A person's rows to add: the columns whose values are not Null (a left-out
+// column keeps its default), and their values.
+struct AddedRow
+{
+    QStringList columns;
+    QVariantList values;
+};
+
+// Rows added in batches, one batch per set of columns: rows whose Null values
+// fall alike share a statement.
+Status addRows(db::SuiteDatabase& db, const QString& table, const QList<AddedRow>& rows,
+               const QHash<QString, db::BulkColumn>& columns, const QList<db::BulkColumn>& same)
+{
+    QHash<QStringList, QList<qsizetype>> byColumns;
+    QList<QStringList> order;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        auto& group = byColumns[rows[i].columns];
+        if (group.isEmpty())
+            order << rows[i].columns;
+        group << i;
+    }
+    for (const QStringList& names : order) {
+        QList<db::BulkColumn> bulk;
+        for (const QString& n : names)
+            bulk << columns.value(n.toLower());
+        for (const db::BulkColumn& c : same)
+            if (!names.contains(c.name, Qt::CaseInsensitive))
+                bulk << c;
+        db::BulkInsert insert(db, table, bulk);
+        if (!insert.isValid())
+            return Error::database(insert.error(), table);
+        for (qsizetype i : byColumns.value(names))
+            if (const db::ExecResult r = insert.add(rows[i].values); !r)
+                return r;
+        if (const db::ExecResult r = insert.finish(); !r)
+            return r;
+    }
+    return {};
+}
+
+db::BulkColumn::Kind kindOf(const db::ColumnInfo& c)
+{
+    if (c.isNumeric || c.isInteger)
+        return db::BulkColumn::Kind::Number;
+    return c.declaredType.startsWith(u"date"_s) ? db::BulkColumn::Kind::Date : db::BulkColumn::Kind::Text;
+}
+
+} // namespace
+
+Result<shell::MonthWritten> PsnCopyStore::write(const shell::MonthScope& scope, const QList<CopyPerson>& persons,
+                                                const QList<CopyWrite>& plan,
+                                                const std::function<void(int, int)>& progress,
                                                 const std::function<Result<bool>()>& stillDecided)
 {
-    const Error changed{ErrorKind::RowConflict, u"人员编号："_s + p.number() + u" 姓名："_s + p.name(), {}};
+    if (plan.isEmpty() || persons.isEmpty())
+        return shell::MonthWritten{};
     const QString& category = scope.category;
-    // Null source values are not written: a new row keeps its defaults, an overwritten one its values.
-    QStringList psnCols;
-    QVariantList psnValues;
-    for (qsizetype i = 0; i < p.psnColumns.size(); ++i) {
-        if (p.psnColumns[i].compare(u"cWjGradeNum"_s, Qt::CaseInsensitive) == 0 || p.psn[i].isNull())
-            continue;
-        psnCols << p.psnColumns[i];
-        psnValues << p.psn[i];
+    const QStringList& psnColumns = persons.first().psnColumns;
+    QHash<QString, db::BulkColumn> psnKinds;
+    for (const db::ColumnInfo& c : m_db.columns(u"WA_psn"_s))
+        psnKinds.insert(c.name.toLower(), {c.name, kindOf(c)});
+    QHash<QString, db::BulkColumn> monthKinds;
+    QHash<QString, bool> textColumn;
+    for (const db::ColumnInfo& c : m_db.columns(u"WA_WjData"_s)) {
+        monthKinds.insert(c.name.toLower(), {c.name, kindOf(c)});
+        textColumn.insert(c.name.toLower(), c.isText);
     }
-    QStringList monthCols;
-    QVariantList monthValues;
-    for (qsizetype i = 0; i < kMonthColumns.size(); ++i) {
-        if (p.month.value(i).isNull())
+    // A new month row holds 0 in the category's number items and '' in its text items.
+    const Result<db::Rows> items = m_db.rows(u"SELECT iWjItem_id FROM WA_WjItem WHERE cWjGradeNum = ?"_s, {category});
+    if (!items.ok())
+        return logged(lcPersonnel(), items.error(), u"WA_WjItem"_s);
+    QList<db::BulkColumn> itemValues;
+    for (const QList<QVariant>& item : items.value()) {
+        const QString col = db::ident::itemColumn(item[0].toInt());
+        if (!textColumn.contains(col.toLower()))
             continue;
-        monthCols << kMonthColumns[i];
-        monthValues << p.month[i];
+        itemValues << (textColumn.value(col.toLower())
+                           ? db::BulkColumn{col, db::BulkColumn::Kind::Text, QVariant(u""_s)}
+                           : db::BulkColumn{col, db::BulkColumn::Kind::Number, QVariant(0)});
     }
+
+    // Each person once, as the plan's writes of him leave him: a person the
+    // source holds twice is added by the first and written over by the second,
+    // which is the first's row with the second's values that are not Null.
+    struct Person
+    {
+        CopyWrite first;
+        QVariantList psn;
+        QVariantList month;
+    };
+    QList<Person> written;
+    QHash<QString, qsizetype> at;
+    for (const CopyWrite& w : plan) {
+        const CopyPerson& p = persons[w.person];
+        const QString key = copyKey(p.number(), p.name());
+        const auto found = at.constFind(key);
+        if (found == at.cend()) {
+            at.insert(key, written.size());
+            written.append({w, p.psn, p.month});
+            continue;
+        }
+        Person& kept = written[*found];
+        for (qsizetype i = 0; i < p.psn.size(); ++i)
+            if (!p.psn[i].isNull())
+                kept.psn[i] = p.psn[i];
+        for (qsizetype i = 0; i < p.month.size(); ++i)
+            if (!p.month[i].isNull())
+                kept.month[i] = p.month[i];
+    }
+
+    const int total = static_cast<int>(written.size());
+    constexpr int kChunk = 2000;
+    // The new month rows' amounts are all 0, exact in every column: SQLite's
+    // rounding triggers, one per item and row, would change nothing. The guard
+    // is set before the write's transaction, as the import sets it: set inside
+    // it, the copy of 100,000 persons took a third longer on SQLite. None of the
+    // other statements writes an amount, and the guard marks the tables they write.
+    db::RoundedWrites exactAmounts(m_db, u"WA_WjData"_s);
     return shell::writeIntoMonth(m_db, scope, [&](shell::MonthWrite& changes) -> Status {
         if (stillDecided) {
             const Result<bool> still = stillDecided();
             if (!still.ok())
                 return still.error();
             if (!*still)
-                return changed;
+                return Error{ErrorKind::RowConflict, shell::rowChangedElsewhereText(), {}};
         }
-        if (overwrite) {
-            const db::ExecResult r = m_db.execute(u"UPDATE WA_psn SET "_s + psnCols.join(u" = ?, "_s)
-                                                      + u" = ? WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"_s,
-                                                  psnValues + QVariantList{category, p.number(), p.name()});
-            if (!r)
-                return r;
-            if (r.rowsAffected < 1)
-                return changed;
-        } else if (const db::ExecResult r = m_db.execute(u"INSERT INTO WA_psn (cWjGradeNum, "_s + psnCols.join(u", "_s)
-                                                              + u") VALUES (?, "_s + marks(psnCols.size()) + u')',
-                                                          QVariantList{category} + psnValues);
-                   !r)
-            return r;
-
-        // The copied row changes the target month: it is to be calculated and summed again.
-        const QVariant month = p.month.value(5);
-        if (overwrite) {
-            const db::ExecResult r = m_db.execute(u"UPDATE WA_WjData SET "_s + monthCols.join(u" = ?, "_s)
-                                                      + u" = ? WHERE cWjGradeNum = ? AND cPsn_Num = ? AND cPsn_Name = ?"
-                                                        " AND iMonth = ?"_s,
-                                                  monthValues + QVariantList{category, p.number(), p.name(), month});
-            if (!r)
-                return r;
-            if (r.rowsAffected > 0) {
-                changes.changed(month.toInt());
-                return {};
+        QStringList psnSets; // overwritten: every column but the category and the keys
+        QList<qsizetype> psnSetAt;
+        for (qsizetype c = 0; c < psnColumns.size(); ++c)
+            if (!QStringList{u"cwjgradenum"_s, u"cpsn_num"_s, u"cpsn_name"_s}.contains(psnColumns[c].toLower())) {
+                psnSets << psnColumns[c];
+                psnSetAt << c;
             }
+        const QStringList monthSets = kMonthColumns.mid(2);
+        db::StagedRows setPsn(m_db, u"WA_psn"_s, {u"cPsn_Num"_s, u"cPsn_Name"_s}, psnSets);
+        db::StagedRows setMonth(m_db, u"WA_WjData"_s, {u"cPsn_Num"_s, u"cPsn_Name"_s}, monthSets);
+        for (const db::StagedRows* stage : {&setPsn, &setMonth})
+            if (!stage->isValid())
+                return Error::database(stage->error(), u"preparing the copy"_s);
+        QList<AddedRow> addedPsn;
+        QList<AddedRow> addedMonth;
+        int overwritten = 0;
+        int monthRows = 0;
+        for (int i = 0; i < total; ++i) {
+            const Person& w = written[i];
+            if (w.first.overwrite) {
+                ++overwritten;
+                QVariantList values{w.month.value(0), w.month.value(1)};
+                for (qsizetype c : psnSetAt)
+                    values << w.psn.value(c);
+                if (const db::ExecResult r = setPsn.rows().add(values); !r)
+                    return r;
+            } else {
+                AddedRow row{{u"cWjGradeNum"_s}, {category}};
+                for (qsizetype c = 0; c < psnColumns.size(); ++c)
+                    if (!w.psn[c].isNull() && psnColumns[c].compare(u"cWjGradeNum"_s, Qt::CaseInsensitive) != 0) {
+                        row.columns << psnColumns[c];
+                        row.values << w.psn[c];
+                    }
+                addedPsn << row;
+            }
+            if (w.first.monthRow) {
+                ++monthRows;
+                if (const db::ExecResult r = setMonth.rows().add(w.month); !r)
+                    return r;
+            } else {
+                AddedRow row{{u"cWjGradeNum"_s}, {category}};
+                for (qsizetype c = 0; c < kMonthColumns.size(); ++c)
+                    if (!w.month.value(c).isNull()) {
+                        row.columns << kMonthColumns[c];
+                        row.values << w.month[c];
+                    }
+                addedMonth << row;
+            }
+            if (progress && ((i + 1) % kChunk == 0 || i + 1 == total))
+                progress(i + 1, total);
         }
-        // A new month row holds 0 in the category's number items and '' in its text items.
-        const Result<db::Rows> items =
-            m_db.rows(u"SELECT iWjItem_id FROM WA_WjItem WHERE cWjGradeNum = ?"_s, {category});
-        if (!items.ok())
-            return items.error();
-        QHash<QString, bool> textColumn;
-        for (const db::ColumnInfo& c : m_db.columns(u"WA_WjData"_s))
-            textColumn.insert(c.name.toLower(), c.isText);
-        for (const QList<QVariant>& item : items.value()) {
-            const QString col = db::ident::itemColumn(item[0].toInt());
-            if (!textColumn.contains(col.toLower()) || monthCols.contains(col))
-                continue;
-            monthCols << col;
-            monthValues << (textColumn.value(col.toLower()) ? QVariant(u""_s) : QVariant(0));
+        const QVariantList month{category, scope.month};
+        if (overwritten > 0) {
+            // An overwrite that finds no row would be counted done with nothing written.
+            const Result<db::Rows> gone = setPsn.unmatched(u"WA_psn.cWjGradeNum = ?"_s, {category});
+            if (!gone.ok())
+                return gone.error();
+            if (!gone->isEmpty())
+                return Error{ErrorKind::RowConflict,
+                             u"人员编号："_s + gone->first()[0].toString() + u" 姓名："_s + gone->first()[1].toString(), {}};
+            if (const db::ExecResult r = setPsn.update(u"WA_psn.cWjGradeNum = ?"_s, {category}, true); !r)
+                return r;
         }
-        if (const db::ExecResult r = m_db.execute(u"INSERT INTO WA_WjData (cWjGradeNum, "_s + monthCols.join(u", "_s)
-                                                      + u") VALUES (?, "_s + marks(monthCols.size()) + u')',
-                                                  QVariantList{category} + monthValues);
-            !r)
-            return r;
-        changes.changed(month.toInt());
+        if (monthRows > 0) {
+            const QString inMonth = u"WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ?"_s;
+            const Result<db::Rows> gone = setMonth.unmatched(inMonth, month);
+            if (!gone.ok())
+                return gone.error();
+            if (!gone->isEmpty())
+                return Error{ErrorKind::RowConflict,
+                             u"人员编号："_s + gone->first()[0].toString() + u" 姓名："_s + gone->first()[1].toString(), {}};
+            if (const db::ExecResult r = setMonth.update(inMonth, month, true); !r)
+                return r;
+        }
+        if (Status s = addRows(m_db, u"WA_psn"_s, addedPsn, psnKinds, {}); !s.ok())
+            return s;
+        if (Status s = addRows(m_db, u"WA_WjData"_s, addedMonth, monthKinds, itemValues); !s.ok())
+            return s;
+        // The copied rows change the target month: it is to be calculated and summed again.
+        changes.changed(scope.month);
         return {};
     });
-}
-
-void PsnCopyStore::analyse(int copied)
-{
-    db::analyseAfterWrite(m_db, {u"WA_psn"_s, u"WA_WjData"_s}, copied);
 }
 
 } // namespace wj::personnel

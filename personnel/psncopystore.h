@@ -6,6 +6,7 @@
 #include "shell/monthwrite.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -66,17 +67,49 @@ struct CopyPerson
     QString deptCode() const { return month.value(2).toString(); }
 };
 
-// The open category's person of the same number.
-struct CopyExisting
+// The open category as the copy decides against it, read in a few statements
+// for the numbers it copies.
+struct CopyTarget
 {
-    bool found = false;
-    QString name;
-    QString deptName; // of his month row, or of his WA_psn row without one
-    bool hasMonthRow = false;
-    // The departments of every entry of the number (WA_psn.cDept_num) and of every
-    // month row of it: a write over him may touch any of them.
-    QStringList deptCodes;
-    QStringList monthDeptCodes;
+    // A WA_psn row of a number.
+    struct Entry
+    {
+        QString name;
+        QString dept; // cDept_num
+        QVariant bank;
+        QVariant account;
+        bool operator==(const Entry&) const = default;
+    };
+    // A row of the business month.
+    struct MonthRow
+    {
+        QString name;
+        QString dept;
+        bool operator==(const MonthRow&) const = default;
+    };
+    // By number, in the order of name and department.
+    QHash<QString, QList<Entry>> entries;
+    QHash<QString, QList<MonthRow>> monthRows;
+    QHash<QString, QString> deptNames; // every department's name by code
+    // copyKey(number, name): a row marked transferred out, in any month.
+    QSet<QString> transferred;
+    // copyKey(number, name): a row holding an item that is neither 0 nor empty, in any month.
+    QSet<QString> withPayrollData;
+    // The category's bank accounts (bank not 0, account not Null): the number of each entry holding one.
+    QHash<QPair<int, QString>, QStringList> accounts;
+};
+
+QString copyKey(const QString& number, const QString& name);
+
+// One person the copy writes: persons[person] added, or written over the open
+// category's person of his number and name, his month row written over too
+// (monthRow) or added.
+struct CopyWrite
+{
+    qsizetype person = 0;
+    bool overwrite = false;
+    bool monthRow = false;
+    bool operator==(const CopyWrite&) const = default;
 };
 
 // The SQL of the copy.
@@ -97,22 +130,20 @@ public:
     Result<bool> sameNumberLength(const QString& open, const QString& source);
     Result<QList<CopyPerson>> persons(const CopyCondition& condition, int month, const shell::AuthList& rights);
 
-    // Another person of the category with this bank and account.
-    Result<bool> accountTaken(const QString& category, const CopyPerson& p);
-    // A row of this person in the category marked transferred out, any month.
-    Result<bool> transferredOut(const QString& category, const CopyPerson& p);
-    Result<bool> hasPayrollData(const QString& category, const CopyPerson& p);
-    Result<CopyExisting> existing(const QString& category, const QString& number, int month);
-    // The person's two rows in one transaction: added, or overwritten (WA_psn) with his
-    // month row overwritten or, where he has none, added; nothing once the month is
-    // closed. stillDecided, asked inside the transaction once the month's marks are
-    // held, says whether the copy would still write him so; when it says no, or an
-    // overwrite finds no entry of his to write, nothing is written and the failure
-    // is ErrorKind::RowConflict: he changed since the copy looked at him.
-    Result<shell::MonthWritten> write(const shell::MonthScope& scope, const CopyPerson& p, bool overwrite,
+    // The open category's rows of these numbers, and its bank accounts.
+    Result<CopyTarget> target(const QString& category, int month, const QStringList& numbers);
+    // The persons of the plan in one transaction, set-wise: the added ones in
+    // batches, those written over through a stage and one UPDATE per table (a
+    // Null source value is not written: a new row keeps its default, an
+    // overwritten one its value); nothing once the month is closed.
+    // stillDecided, asked inside the transaction once the month's marks are
+    // held, says whether the copy would still write the plan; when it says no,
+    // or an overwrite finds no row of his to write, nothing is written and the
+    // failure is ErrorKind::RowConflict: a person changed since the copy
+    // looked at him. progress(done, total) runs once per chunk of persons.
+    Result<shell::MonthWritten> write(const shell::MonthScope& scope, const QList<CopyPerson>& persons,
+                                      const QList<CopyWrite>& plan, const std::function<void(int, int)>& progress,
                                       const std::function<Result<bool>()>& stillDecided = {});
-    // After a copy: the persons it wrote are planned on by the statements that follow.
-    void analyse(int copied);
 
 private:
     Result<QList<QPair<int, QString>>> idNames(const QString& sql, const QString& what);

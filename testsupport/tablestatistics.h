@@ -15,4 +15,13 @@ inline double reckonedRows(db::SuiteDatabase& db, const QString& table)
         .toDouble();
 }
 
+// How many times a table of the connection's schema was analysed by a statement (the server's upkeep apart).
+inline int analyses(db::SuiteDatabase& db, const QString& table)
+{
+    return db.scalar(QStringLiteral("SELECT analyze_count FROM pg_stat_user_tables WHERE relid = to_regclass(?)"),
+                     {table})
+        .valueOr(QVariant(-1))
+        .toInt();
+}
+
 } // namespace wj::test

@@ -321,11 +321,15 @@ TEST_P(InterfaceTransferTest, RowsOfOtherDepartmentsAreNeverReadAndRefuseTheTran
     EXPECT_EQ(mine(shell::AuthList::departments({u"01"_s})).dryRun(d, {}).outcome, InterfaceTransfer::Outcome::Ready);
 }
 
-// The statements after a transfer of many rows' values (the calculation) are
-// planned on the values written, which PostgreSQL knows of at once.
+// A transfer writes values into the month's rows and adds none: the plans of
+// the statements after it (the calculation) stand, and the operator waits for
+// no analysis of the payroll rows.
 using InterfaceTransferPostgresTest = InterfaceTransferTest;
-TEST_P(InterfaceTransferPostgresTest, TheWrittenRowsAreAnalysed)
+TEST_P(InterfaceTransferPostgresTest, TheWrittenRowsLeaveTheStatisticsAsTheyWere)
 {
+    ASSERT_TRUE(db().execute(u"ANALYZE WA_WjData"_s));
+    const int before = wj::test::analyses(db(), u"WA_WjData"_s);
+    ASSERT_GT(before, 0);
     const InterfaceDef d = withRows({{u"0001"_s, u"张三"_s, u"1234.5"_s, u"12.34"_s, u"奖"_s},
                                      {u"0002"_s, u"李四"_s, u"99.99"_s, u"0.05"_s, QVariant()}});
     InterfaceTransfer t = transfer();
@@ -333,8 +337,8 @@ TEST_P(InterfaceTransferPostgresTest, TheWrittenRowsAreAnalysed)
     ASSERT_EQ(dry.outcome, InterfaceTransfer::Outcome::Ready) << dry.message.toStdString();
     const InterfaceTransfer::Run done = t.write(d, {}, dry.plan, kNow);
     ASSERT_EQ(done.outcome, InterfaceTransfer::Outcome::Ready) << done.error.text().toStdString();
-    EXPECT_EQ(wj::test::reckonedRows(db(), u"WA_WjData"_s),
-              db().scalar(u"SELECT count(*) FROM WA_WjData"_s).valueOr().toDouble());
+    ASSERT_EQ(done.written, 2);
+    EXPECT_EQ(wj::test::analyses(db(), u"WA_WjData"_s), before);
 }
 
 WJ_INSTANTIATE_DB_TEST(InterfaceTransferTest);

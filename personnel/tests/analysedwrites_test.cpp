@@ -1,8 +1,11 @@
+#include "payroll/calcengine.h"
+#include "payroll/monthrows.h"
 #include "personnel/batchadd.h"
 #include "personnel/personfilestore.h"
 #include "personnel/psncopy.h"
 #include "personnel/psncopystore.h"
 #include "personnel/tests/personnelfixture.h"
+#include "platform/db/statistics.h"
 #include "testsupport/tablestatistics.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +14,43 @@
 
 namespace wj::personnel::test {
 
-// The personnel writes that add persons to the month: the calculation that
-// follows is planned on the rows they wrote, which PostgreSQL knows of as soon
-// as the write is done, not when its own upkeep comes round (reckoning the
+// The personnel writes that add persons to the month leave the tables'
+// statistics to the calculation that follows: the operator waits for no
+// analysis, and the calculation is planned on the rows written (reckoning the
 // month at the rows it held before, it joined the new ones row by row).
 class AnalysedWritesTest : public PersonnelTest
 {
 protected:
-    // Whether the planner reckons WA_psn and WA_WjData at the rows they hold.
-    void expectAnalysed()
+    static constexpr int kPersons = int(db::kAnalysedWrite);
+
+    void SetUp() override
     {
+        PersonnelTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The server's own upkeep would analyse the tables in its own time.
+        for (const QString& table : {u"WA_psn"_s, u"WA_WjData"_s})
+            run(u"ALTER TABLE "_s + table + u" SET (autovacuum_enabled = false)"_s);
+        run(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) VALUES ('001', ?, '基本工资', 0)"_s,
+            {int(payroll::GrossPay)});
+    }
+
+    // The write leaves the statistics as they were; March's calculation
+    // reckons WA_psn and WA_WjData at the rows they hold.
+    void expectAnalysedByTheCalculation(const std::function<void()>& write)
+    {
+        const double psn = wj::test::reckonedRows(db(), u"WA_psn"_s);
+        const double data = wj::test::reckonedRows(db(), u"WA_WjData"_s);
+        write();
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(wj::test::reckonedRows(db(), u"WA_psn"_s), psn) << "the write analysed WA_psn";
+        EXPECT_EQ(wj::test::reckonedRows(db(), u"WA_WjData"_s), data) << "the write analysed WA_WjData";
+        payroll::CalcEngine::Settings s;
+        s.category = u"001"_s;
+        s.month = 3;
+        const payroll::CalcResult calculated = payroll::CalcEngine(db(), s).CalculateByFormulas();
+        ASSERT_TRUE(calculated.ok) << (calculated.message ? calculated.message->text.toStdString() : "");
         for (const QString& table : {u"WA_psn"_s, u"WA_WjData"_s})
             EXPECT_EQ(wj::test::reckonedRows(db(), table), count(u"SELECT count(*) FROM "_s + table))
                 << table.toStdString();
@@ -32,19 +62,21 @@ TEST_P(AnalysedWritesTest, BatchAddition)
     for (const db::TableDef& t : suite::accountTables())
         if (t.name == u"personmsg"_s || t.name == u"Department"_s)
             ASSERT_TRUE(db().createTable(t)) << db().lastError().toStdString();
-    run(u"INSERT INTO person (cPersonCode, cPersonName, cDepCode) VALUES ('E0101', '周一', '01'),"
-        " ('E0102', '郑二', '01')"_s);
+    run(u"INSERT INTO person (cPersonCode, cPersonName, cDepCode) SELECT 'E' || g, '员工' || g, '01'"
+        " FROM generate_series(1001, 1000 + ?) g"_s,
+        {kPersons});
     BatchStore store(db());
     BatchContext c;
     c.category = u"001"_s;
     c.accYear = 2025;
     c.month = 3;
-    c.psnLen = 4;
+    c.psnLen = 5;
     BatchAdd batch(store, c);
-    const BatchAdd::Outcome out = batch.addChosen(batch.employees(u"办公室"_s).valueOr(), {});
-    ASSERT_EQ(out.kind, BatchAdd::Outcome::Kind::Added) << out.reason.toStdString();
-    ASSERT_EQ(out.added, 2);
-    expectAnalysed();
+    expectAnalysedByTheCalculation([&] {
+        const BatchAdd::Outcome out = batch.addChosen(batch.employees(u"办公室"_s).valueOr(), {});
+        ASSERT_EQ(out.kind, BatchAdd::Outcome::Kind::Added) << out.reason.toStdString();
+        ASSERT_EQ(out.added, kPersons);
+    });
 }
 
 TEST_P(AnalysedWritesTest, CopyFromAnotherCategory)
@@ -52,35 +84,38 @@ TEST_P(AnalysedWritesTest, CopyFromAnotherCategory)
     auto& b = builder();
     b.category(u"002"_s, u"临时工"_s).lastClosed(2025, 2).month(2025, 3);
     b.department(u"01"_s, u"办公室"_s);
-    b.person(u"0011"_s, u"冯一"_s, u"01"_s, 1).person(u"0012"_s, u"陈二"_s, u"01"_s, 1);
+    b.persons(kPersons);
     ASSERT_TRUE(b.ok()) << b.error().toStdString();
-    run(u"UPDATE WA_account SET iPsn_len = 4"_s);
+    run(u"UPDATE WA_account SET iPsn_len = 6"_s);
     PsnCopyStore store(db());
     PsnCopy copy(store, CopyContext{u"001"_s, 3, shell::AuthList::all(), shell::AuthList::all(), 2025});
-    const PsnCopy::Outcome out = copy.run(
-        copyCondition(u"002 临时工"_s, {}, {}, {{u"办公室"_s, u"01"_s}}, {{u"工人"_s, 1}}), false,
-        [](const CopyQuestion&) { return CopyFormat::Skip; }, [](const QString&) {});
-    ASSERT_EQ(out.kind, PsnCopy::Outcome::Kind::Copied) << out.reason.toStdString();
-    ASSERT_EQ(out.copied, 2);
-    expectAnalysed();
+    expectAnalysedByTheCalculation([&] {
+        const PsnCopy::Outcome out = copy.run(
+            copyCondition(u"002 临时工"_s, {}, {}, {{u"办公室"_s, u"01"_s}}, {{u"工人"_s, 1}}), false,
+            [](const CopyQuestion&) { return CopyFormat::Skip; }, [](const QString&) {});
+        ASSERT_EQ(out.kind, PsnCopy::Outcome::Kind::Copied) << out.reason.toStdString();
+        ASSERT_EQ(out.copied, kPersons);
+    });
 }
 
 TEST_P(AnalysedWritesTest, Import)
 {
     QList<FileWrite> lines;
-    for (const auto& [number, name] : {std::pair{u"0021"_s, u"褚一"_s}, std::pair{u"0022"_s, u"卫二"_s}}) {
+    for (int i = 1; i <= kPersons; ++i) {
         FileWrite w;
         w.add = true;
-        w.number = number;
-        w.name = name;
+        w.number = u"I"_s + QString::number(i).rightJustified(4, u'0');
+        w.name = u"员工"_s + QString::number(i);
         w.deptCode = u"01"_s;
         w.gradeId = 1;
         lines << w;
     }
-    const Result<shell::MonthWritten> written = PersonFileStore(db()).write(FileScope{u"001"_s, 2025, 3, 3, {}}, lines);
-    ASSERT_TRUE(written.ok()) << written.error().text().toStdString();
-    ASSERT_FALSE(written->monthClosed);
-    expectAnalysed();
+    expectAnalysedByTheCalculation([&] {
+        const Result<shell::MonthWritten> written =
+            PersonFileStore(db()).write(FileScope{u"001"_s, 2025, 3, 3, {}}, lines);
+        ASSERT_TRUE(written.ok()) << written.error().text().toStdString();
+        ASSERT_FALSE(written->monthClosed);
+    });
 }
 
 WJ_INSTANTIATE_POSTGRES_TEST(AnalysedWritesTest);

@@ -102,7 +102,7 @@ protected:
         p.psnColumns = {u"cWjGradeNum"_s, u"cPsn_Num"_s, u"cPsn_Name"_s, u"cDept_num"_s, u"iPsnGrd_id"_s};
         p.psn = {u"002"_s, u"0008"_s, u"郑八"_s, u"01"_s, 1};
         p.month = {u"0008"_s, u"郑八"_s, u"01"_s, 1, 2025, 3, 3, 0, 0, u"01"_s};
-        return told(PsnCopyStore(db()).write({u"001"_s, 3, 2025}, p, false));
+        return told(PsnCopyStore(db()).write({u"001"_s, 3, 2025}, {p}, {CopyWrite{0, false, false}}, {}));
     }
     Told replace(ReplaceTarget target, const QVariant& value)
     {

@@ -452,6 +452,31 @@ TEST_P(PersonFileTest, APersonAddedElsewhereWhileAQuestionIsOpenIsNotAddedTwice)
     EXPECT_TRUE(value(u"SELECT cMemo FROM WA_psn WHERE cPsn_Num = '0001'"_s).isNull()) << "nothing written";
 }
 
+// While the import asks about 0001, the other workstation saves his March pay.
+// The pay decides nothing the import judges: the import writes its lines over
+// his rows as they now stand, and his pay stays as saved.
+TEST_P(PersonFileTest, APaySavedElsewhereWhileAQuestionIsOpenIsBuiltUpon)
+{
+    const std::unique_ptr<db::SuiteDatabase> other = otherWorkstation();
+    const QByteArray bytes = "2025-03-20\r\n" + text::toGbk(changed0001().join(u',')) + "\r\n"
+                             + text::toGbk(newLine().join(u',')) + "\r\n";
+    bool saved = false;
+    const ImportOutcome in = PersonFile(*m_store, context()).importBytes(path(u"p.txt"_s), bytes, [&](const QString&) {
+        saved = savePayThere(*other, u"0001"_s, u"8000"_s);
+        return true;
+    });
+    EXPECT_TRUE(saved);
+    ASSERT_EQ(in.kind, ImportOutcome::Kind::Done) << in.text.toStdString();
+    EXPECT_EQ(in.updated, 1);
+    EXPECT_EQ(in.added, 1);
+    EXPECT_EQ(payOf(u"0001"_s), 8000.0);
+    EXPECT_EQ(value(u"SELECT WA_psn.cDept_num || '/' || WA_psn.cMemo || '/' || WA_WjData.cDept_Num FROM WA_psn"
+                    " INNER JOIN WA_WjData ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num AND WA_WjData.cPsn_Name ="
+                    " WA_psn.cPsn_Name AND WA_WjData.iMonth = 3 WHERE WA_psn.cPsn_Num = '0001'"_s)
+                  .toString(),
+              u"02/新备注/02"_s);
+}
+
 // Another workstation holds 张三's rows in an unfinished save: the import waits
 // its lock wait, then says so in the module's words, writing nothing.
 TEST_P(PersonFileTest, ARowHeldElsewhereIsSaidInTheModulesWords)
@@ -522,6 +547,46 @@ TEST_P(PersonFileTest, AnUpdateIsWrittenUnderTheStoredNumberOrFails)
             EXPECT_EQ(in.text, u"数据已被其他工作站修改，请重试。"_s);
             EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cPsn_Num = '0005'"_s), 0) << "nothing written";
         }
+        ASSERT_TRUE(db().rollback().ok());
+    }
+}
+
+// An update that finds no row of its person, his entry or his month row gone,
+// writes nothing of the whole import, the persons it adds neither, and says
+// whom it missed.
+TEST_P(PersonFileTest, AnUpdateThatFindsNoRowWritesNothing)
+{
+    FileWrite added;
+    added.add = true;
+    added.number = u"0005"_s;
+    added.name = u"孙五"_s;
+    added.deptCode = u"02"_s;
+    added.gradeId = 2;
+    FileWrite updated;
+    updated.number = u"0001"_s;
+    updated.name = u"张三"_s;
+    updated.deptCode = u"02"_s;
+    updated.gradeId = 1;
+    updated.memo = u"改"_s;
+    const struct
+    {
+        const char* what;
+        QString gone;
+    } cases[] = {
+        {"his entry gone", u"DELETE FROM WA_psn WHERE cPsn_Num = '0001'"_s},
+        {"his month row gone", u"DELETE FROM WA_WjData WHERE cPsn_Num = '0001' AND cPsn_Name = '张三' AND iMonth = 3"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db().begin().ok());
+        run(c.gone);
+        const QString before = snapshot();
+        const Result<shell::MonthWritten> written =
+            m_store->write(FileScope{u"001"_s, 2025, 3, 3, {}}, {added, updated, added});
+        ASSERT_FALSE(written.ok());
+        EXPECT_TRUE(written.is(ErrorKind::RowConflict));
+        EXPECT_EQ(written.error().message, u"人员编号：0001，姓名：张三 的档案没有找到，本次导入没有写入任何数据。"_s);
+        EXPECT_EQ(snapshot(), before);
         ASSERT_TRUE(db().rollback().ok());
     }
 }

@@ -432,6 +432,80 @@ TEST_P(PsnCopyTest, APersonChangedElsewhereWhileAskedAboutIsDecidedAgainAsHeIsWr
     }
 }
 
+// A plan that writes over a person who has no entry, or no month row, in the
+// open category writes nothing, the persons it adds neither: a conflict.
+TEST_P(PsnCopyTest, AnOverwriteThatFindsNoRowWritesNothing)
+{
+    const QList<CopyPerson> persons = m_store->persons(condition({}), 3, shell::AuthList::all()).valueOr();
+    const auto at = [&](const QString& number) {
+        for (qsizetype i = 0; i < persons.size(); ++i)
+            if (persons[i].number() == number)
+                return i;
+        return qsizetype(-1);
+    };
+    ASSERT_GE(at(u"0001"_s), 0);
+    ASSERT_GE(at(u"0004"_s), 0);
+    const QList<CopyWrite> plan{{at(u"0004"_s), false, false}, {at(u"0001"_s), true, true}};
+    const struct
+    {
+        const char* what;
+        QString gone;
+    } cases[] = {
+        {"his entry gone", u"DELETE FROM WA_psn WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s},
+        {"his month row gone", u"DELETE FROM WA_WjData WHERE cWjGradeNum = '001' AND cPsn_Num = '0001' AND iMonth = 3"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db().begin().ok());
+        run(c.gone);
+        const int before = count(u"SELECT count(*) FROM WA_psn WHERE cWjGradeNum = '001'"_s)
+                           + count(u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = '001'"_s);
+        const Result<shell::MonthWritten> written = m_store->write({u"001"_s, 3, 2025}, persons, plan, {});
+        ASSERT_FALSE(written.ok());
+        EXPECT_TRUE(written.is(ErrorKind::RowConflict));
+        EXPECT_EQ(written.error().message, u"人员编号：0001 姓名：张三"_s);
+        EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cWjGradeNum = '001'"_s)
+                      + count(u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = '001'"_s),
+                  before);
+        ASSERT_TRUE(db().rollback().ok());
+    }
+}
+
+// While the copy asks about 0001 (in 001 as in 002), the other workstation's card
+// saves his memo, which the source leaves Null. Nothing the copy decides on has
+// changed: it writes him over as he now stands, the memo saved elsewhere kept.
+TEST_P(PsnCopyTest, ACardSavedElsewhereWhileAskedAboutIsBuiltUpon)
+{
+    const std::unique_ptr<db::SuiteDatabase> other = otherWorkstation();
+    bool saved = false;
+    const PsnCopy::Outcome out = copy().run(
+        condition({}), false,
+        [&](const CopyQuestion& q) {
+            if (q.number != u"0001"_s || saved)
+                return CopyFormat::Skip;
+            PersonStore there(*other);
+            PersonSave s;
+            s.category = u"001"_s;
+            s.month = 3;
+            s.accYear = 2025;
+            s.period = 3;
+            s.storedNumber = u"0001"_s;
+            s.storedName = u"张三"_s;
+            s.person = there.read(u"001"_s, 3, u"0001"_s, u"张三"_s).valueOr();
+            s.person.memo = u"外出"_s;
+            saved = there.save(s).kind == SaveOutcome::Kind::Saved;
+            return CopyFormat::Confirm;
+        },
+        [](const QString&) {});
+    EXPECT_TRUE(saved);
+    ASSERT_EQ(out.kind, PsnCopy::Outcome::Kind::Copied) << out.reason.toStdString();
+    EXPECT_EQ(out.copied, 3); // 0001 written over, 0004 and 0008 new
+    EXPECT_EQ(value(u"SELECT cMemo || '/' || M2 || '/' || M1 FROM WA_psn WHERE cWjGradeNum = '001'"
+                    " AND cPsn_Num = '0001'"_s)
+                  .toString(),
+              u"外出/x/"_s);
+}
+
 WJ_INSTANTIATE_DB_TEST(PsnCopyTest);
 
 } // namespace wj::personnel::test

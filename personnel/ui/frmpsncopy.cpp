@@ -1,4 +1,5 @@
 #include "personnel/ui/frmpsncopy.h"
+#include "personnel/ui/waitrun.h"
 
 #include "platform/ui/messageservice.h"
 #include "shell/ui/windowhelpers.h"
@@ -20,6 +21,8 @@ using Icon = ui::MessageService::Icon;
 namespace {
 const QString kTitle = u"人员信息复制"_s;
 const QString kCaption = u"人员表结构复制"_s;
+// The wait window shows for more than 2,000 persons; the copy's progress counts each twice.
+constexpr int kWaitFrom = 2 * 2000;
 } // namespace
 
 frmpsncopyFM::frmpsncopyFM(const CopyQuestion& q, QWidget* parent)
@@ -381,7 +384,12 @@ void frmpsncopy::cmdOK_Click()
         return CopyFormat;
     };
     const auto notify = [&messages](const QString& text) { messages.message(text, Icon::Information, kCaption); };
-    const PsnCopy::Outcome out = copy.run(returnsql(), m_check->isChecked(), ask, notify);
+    PsnCopy::Outcome out;
+    {
+        // A copy of a few persons is over before a window could show.
+        WaitRun wait(this, u"正在进行人员信息复制....请等待"_s, kWaitFrom);
+        out = copy.run(returnsql(), m_check->isChecked(), ask, notify, wait.progress());
+    }
     switch (out.kind) {
     case PsnCopy::Outcome::Kind::LengthDiffers:
         messages.message(out.message(), Icon::Critical, kCaption);

@@ -2,16 +2,15 @@
 #include "personnel/personfile.h"
 #include "personnel/ui/frmimportreport.h"
 #include "personnel/ui/frmpsnrecord.h"
+#include "personnel/ui/waitrun.h"
 
 #include "platform/ui/messageservice.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
-#include "shell/ui/frmwait.h"
 #include "shell/ui/windowhelpers.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -25,43 +24,6 @@ namespace {
 const QString kFilter = u"TXT(文本文件) (*.TXT *.txt)"_s;
 const QString kImportTitle = u"人员档案导入"_s;
 const QString kExportTitle = u"人员档案导出"_s;
-
-// The wait window, modeless, stepped to the logic's progress; the pointer an hourglass meanwhile.
-class WaitRun
-{
-public:
-    WaitRun(QWidget* over, const QString& caption)
-        : m_wait(over ? over->window() : nullptr)
-        , m_caption(caption)
-    {
-        m_wait.setModal(false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitRun()
-    {
-        m_wait.EndProgress();
-        QApplication::restoreOverrideCursor();
-    }
-    PersonFile::Progress progress()
-    {
-        return [this](int done, int total) {
-            if (!m_started) {
-                m_wait.StartProgress(total, m_caption);
-                m_wait.center();
-                m_wait.show();
-                m_started = true;
-            }
-            while (m_wait.value() < done)
-                m_wait.StepProgress();
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        };
-    }
-
-private:
-    shell::frmWait m_wait;
-    QString m_caption;
-    bool m_started = false;
-};
 
 } // namespace
 

@@ -2,17 +2,23 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QtGlobal>
+
+#include <utility>
 
 namespace wj::db {
 
 class SuiteDatabase;
 
 // Fresh planner statistics for tables a bulk write has just filled or
-// rewritten, so that the statements after it (a month's calculation) are
-// planned on what the tables now hold, not on what they held when statistics
-// were last gathered: PostgreSQL, reckoning a freshly loaded month at a row,
-// re-reads the person file for every row of it (minutes at 20,000 persons).
+// rewritten, for a step whose own statements read them right after (a
+// scenario program's load and its calculation, the withholding report's rows
+// and the report), so that they are planned on what the tables now hold, not
+// on what they held when statistics were last gathered: PostgreSQL, reckoning
+// a freshly loaded month at a row, re-reads the person file for every row of
+// it (minutes at 20,000 persons). A write that a later step reads (a
+// month-end, an import) leaves the tables to that step's analyseBeforeRead.
 //
 // rows: how many the write changed. A table is analysed when they are
 // kAnalysedWrite or more, or a tenth or more of what its statistics reckon it
@@ -25,5 +31,20 @@ class SuiteDatabase;
 // there: nothing to do. A failure is logged; it costs only speed.
 inline constexpr qint64 kAnalysedWrite = 1000;
 void analyseAfterWrite(SuiteDatabase& db, const QStringList& tables, qint64 rows);
+
+// Before statements that read a table's rows of some equal values (a month's
+// payroll rows: category and month), for a reader whose plans depend on them
+// (the month's calculation): the table is analysed when its statistics would
+// reckon those rows at under a tenth of what it holds of them, and they are
+// kAnalysedWrite or more. That is where gathering pays: an analysis of a year
+// of payroll rows takes seconds, which the step that wrote them (a month-end,
+// an import) would make its operator wait for, and a calculation planned on a
+// month reckoned at a row takes minutes. So a write that precedes such a
+// reader need not analyse, whichever workstation or program wrote it.
+// The reckoning is the planner's for one value of a column: its share among
+// the most common values, else an even share of the rest; the shares of
+// several columns multiply. Columns are the caller's fixed names; a value is
+// compared as text. Nothing on SQLite; a failure is logged, it costs only speed.
+void analyseBeforeRead(SuiteDatabase& db, const QString& table, const QList<std::pair<QString, QVariant>>& equal);
 
 } // namespace wj::db

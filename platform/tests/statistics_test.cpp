@@ -94,6 +94,49 @@ TEST_P(PostgresStatisticsTest, AWriteIsAnalysedWhenItMovesTheTablesSize)
     }
 }
 
+// A reader of some rows (a category's month) has the table analysed when its
+// statistics would reckon them at under a tenth of what is there, and they
+// are kAnalysedWrite or more; statistics that know them are left as they are.
+TEST_P(PostgresStatisticsTest, AReaderHasTheRowsTheStatisticsMisjudgeAnalysed)
+{
+    ASSERT_TRUE(db().execute(u"CREATE TABLE m (g varchar(3), n integer)"_s));
+    ASSERT_TRUE(db().execute(u"ALTER TABLE m SET (autovacuum_enabled = false)"_s));
+    struct Case
+    {
+        const char* what;
+        QString g;
+        int n;
+        int added;         // rows (g, n) added before the reader comes
+        bool analysedThen; // the table analysed after they were added
+        double reckoned;   // after the reader
+    };
+    const Case cases[] = {
+        {"fewer rows than an analysis pays for", u"001"_s, 1, 999, false, -1},
+        {"never analysed", u"001"_s, 1, 1, false, 1000},
+        {"statistics that know the rows", u"001"_s, 1, 50, false, 1000},
+        {"a month the statistics never saw", u"001"_s, 2, 2000, false, 3050},
+        {"a category the statistics never saw", u"002"_s, 2, 1000, false, 4050},
+        {"the same rows again", u"002"_s, 2, 0, false, 4050},
+        {"a category of few rows, analysed", u"003"_s, 2, 100, true, 4150},
+        {"the category grown a hundredfold", u"003"_s, 2, 9900, false, 14050},
+    };
+    for (const Case& c : cases) {
+        if (c.added > 0)
+            ASSERT_TRUE(db().execute(u"INSERT INTO m (g, n) SELECT ?, ? FROM generate_series(1, ?)"_s, {c.g, c.n, c.added}))
+                << db().lastError().toStdString();
+        if (c.analysedThen)
+            ASSERT_TRUE(db().execute(u"ANALYZE m"_s));
+        wj::db::analyseBeforeRead(db(), u"m"_s, {{u"g"_s, c.g}, {u"n"_s, c.n}});
+        EXPECT_EQ(reckonedRows(db(), u"m"_s), c.reckoned) << c.what;
+    }
+    // Names are the caller's fixed identifiers: anything else is nothing to analyse.
+    ASSERT_TRUE(db().execute(u"INSERT INTO m (g, n) SELECT '003', 3 FROM generate_series(1, 2000)"_s));
+    wj::db::analyseBeforeRead(db(), u"m; DROP TABLE t"_s, {{u"g"_s, u"003"_s}});
+    wj::db::analyseBeforeRead(db(), u"m"_s, {{u"g = g OR g"_s, u"003"_s}});
+    EXPECT_TRUE(db().tableExists(u"t"_s));
+    EXPECT_EQ(reckonedRows(db(), u"m"_s), 14050);
+}
+
 TEST_P(PostgresStatisticsTest, TablesAreNamedPlainlyWithOrWithoutTheirSchema)
 {
     add(10);
@@ -114,6 +157,9 @@ TEST_P(SqliteStatisticsTest, NothingIsGathered)
 {
     ASSERT_TRUE(db().execute(u"INSERT INTO t (k) VALUES (1), (2), (3)"_s));
     wj::db::analyseAfterWrite(db(), {u"t"_s}, 3);
+    ASSERT_TRUE(db().execute(u"INSERT INTO t (k) WITH RECURSIVE g(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM g"
+                             " WHERE k < 2000) SELECT 1 FROM g"_s));
+    wj::db::analyseBeforeRead(db(), u"t"_s, {{u"k"_s, 1}});
     EXPECT_FALSE(db().exists(u"SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'"_s).valueOr(true));
 }
 

@@ -22,6 +22,7 @@
 #include "shell/tests/printdoubles.h"
 #include "shell/ui/clschangetbr.h"
 #include "shell/ui/frmpersonlocate_c.h"
+#include "shell/ui/frmwait.h"
 #include "shell/ui/mdimain.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/monthmarks.h"
@@ -1208,6 +1209,9 @@ TEST_P(WindowTest, CopyWindowChoosesByItsRowsAndAsksForAnExistingPerson)
         question.show();
         QApplication::processEvents();
         wj::test::screenshot(question, u"personnel-copy-question"_s);
+        // Two persons are over before a wait window could show.
+        const auto* wait = window.findChild<shell::frmWait*>();
+        EXPECT_TRUE(!wait || !wait->isVisible());
         question.button(CopyFormat::All)->click();
         return question.result();
     });
@@ -1218,6 +1222,58 @@ TEST_P(WindowTest, CopyWindowChoosesByItsRowsAndAsksForAnExistingPerson)
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cWjGradeNum = '001' AND cPsn_Num IN ('0001', '0008')"_s), 2);
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cWjGradeNum = '001' AND cPsn_Num = '0004'"_s), 0);
+}
+
+// A copy of thousands of persons shows the module's wait window over its
+// window from the start and steps it, a question asked meanwhile on top of it;
+// the window goes with the copy.
+TEST_P(WindowTest, CopyOfThousandsShowsTheWaitWindowWhileItRuns)
+{
+    auto& b = builder();
+    b.category(u"002"_s, u"临时工"_s).lastClosed(2025, 2).month(2025, 3);
+    b.department(u"01"_s, u"办公室"_s).department(u"02"_s, u"销售部"_s);
+    b.persons(2500);
+    ASSERT_TRUE(b.ok()) << b.error().toStdString();
+    // The open category holds the 2,400th of them: he is asked about.
+    run(u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_num, iPsnGrd_id) VALUES"
+        " ('001', '002400', '员工2400', '01', 1)"_s);
+    run(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, cDept_Num, iPsnGrd_id, iYear, iMonth, iAccMonth,"
+        " bTFBZ, bDCBZ) VALUES ('001', '002400', '员工2400', '01', 1, 2025, 3, 3, 0, 0)"_s);
+    PsnCopyStore store(db());
+    frmpsncopy::Services s;
+    s.store = &store;
+    s.category = u"001"_s;
+    s.month = 3;
+    s.accYear = 2025;
+    int asked = 0;
+    frmpsncopy* shown = nullptr;
+    s.ask = [&](const CopyQuestion& q) {
+        ++asked;
+        EXPECT_EQ(q.number, u"002400"_s);
+        const auto* wait = shown ? shown->findChild<shell::frmWait*>() : nullptr;
+        EXPECT_TRUE(wait && wait->isVisible());
+        if (wait) {
+            EXPECT_EQ(wait->caption(), u"正在进行人员信息复制....请等待"_s);
+            EXPECT_EQ(wait->maximum(), 2 * 2500);
+            EXPECT_GE(wait->value(), 2000);
+            wj::test::screenshot(*shown, u"personnel-copy-waiting"_s);
+            wj::test::screenshot(*const_cast<shell::frmWait*>(wait), u"personnel-copy-wait"_s);
+        }
+        return CopyFormat::All;
+    };
+    frmpsncopy window(s);
+    shown = &window;
+    ASSERT_TRUE(window.load());
+    window.show();
+    window.chooseSource(0);
+    m_messages.expect(u"   确认当前设置复制条件？   "_s, Answer::Yes).withTitle(u"人员信息复制"_s);
+    m_messages.expect(u"2500 条满足条件的数据被复制  "_s, Answer::Ok).withTitle(u"人员信息复制"_s);
+    child<QPushButton>(window, u"cmdOK"_s)->click();
+    EXPECT_TRUE(m_messages.verify());
+    EXPECT_EQ(asked, 1);
+    const auto* wait = window.findChild<shell::frmWait*>();
+    EXPECT_TRUE(!wait || !wait->isVisible());
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = '001' AND iMonth = 3"_s), 2503);
 }
 
 TEST_P(WindowTest, FilterDialogRestrictsTheListAndKeepsItWhenRefused)

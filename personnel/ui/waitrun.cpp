@@ -1,0 +1,40 @@
+#include "personnel/ui/waitrun.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace wj::personnel {
+
+WaitRun::WaitRun(QWidget* over, const QString& caption, int from)
+    : m_wait(over ? over->window() : nullptr)
+    , m_caption(caption)
+    , m_from(from)
+{
+    m_wait.setModal(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitRun::~WaitRun()
+{
+    m_wait.EndProgress();
+    QApplication::restoreOverrideCursor();
+}
+
+std::function<void(int, int)> WaitRun::progress()
+{
+    return [this](int done, int total) {
+        if (!m_started) {
+            if (total <= m_from)
+                return;
+            m_wait.StartProgress(total, m_caption);
+            m_wait.center();
+            m_wait.show();
+            m_started = true;
+        }
+        while (m_wait.value() < done)
+            m_wait.StepProgress();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+}
+
+} // namespace wj::personnel

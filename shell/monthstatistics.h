@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace wj::db {
+class SuiteDatabase;
+}
+
+namespace wj::shell {
+
+// Before the statements that read a category's month in bulk (its
+// calculation, 工资变动's grid, an import or a copy judging and rewriting its
+// persons): the statistics of the payroll rows and the person file gathered
+// where they would misjudge the month, as rows written in bulk since leave
+// them (a month-end's new month, an earlier import's persons).
+void freshenMonthStatistics(db::SuiteDatabase& db, const QString& category, int month);
+
+} // namespace wj::shell
