@@ -1,8 +1,11 @@
 #include "allocation/allocationrun.h"
 
+#include "allocation/bookedallocation.h"
 #include "platform/core/log.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 namespace wj::allocation {
 
@@ -139,7 +142,19 @@ AllocationRun::Outcome AllocationRun::run(const AllocationRequest& request, Allo
         grid.clearRows();
         return stop(built);
     }
-    model.setGrid(request.detail ? std::move(grid) : grid.collapsed(request.ratio));
+    AllocationGrid shown = request.detail ? std::move(grid) : grid.collapsed(request.ratio);
+    const bool anyMade = std::any_of(shown.rows().cbegin(), shown.rows().cend(), [](const GridRow& r) { return r.made; });
+    if (anyMade && !request.sourceDocument() && !request.bookedLink) {
+        const Result<QList<ChangedBooking>> changed =
+            BookedAllocation(m_store, m_context).changed(request.month, request.typeId, shown.stamp());
+        if (!changed.ok()) {
+            shown.clearRows();
+            model.setGrid(std::move(shown));
+            return fail(changed.error());
+        }
+        BookedAllocation::markChanged(shown, changed.value());
+    }
+    model.setGrid(std::move(shown));
     return Outcome::Done;
 }
 
@@ -174,6 +189,13 @@ AllocationRun::Outcome AllocationRun::conversion(std::optional<Decimal>& rate, b
 AllocationRun::Outcome AllocationRun::allocate(const AllocationRequest& request, const QList<AllocationItem>& items,
                                                AllocationGrid& grid)
 {
+    // Before anything of the month is read: a change between the stamp and
+    // the rows shows as one when a voucher is made of them.
+    const Result<payroll::MonthStamp> stamp =
+        payroll::monthStamp(m_store.database(), {m_context.grade, request.month, m_context.year});
+    if (!stamp.ok())
+        return fail(stamp.error());
+    grid.setStamp(*stamp);
     std::optional<Decimal> rate;
     bool multiply = true;
     if (const Outcome o = conversion(rate, multiply); o != Outcome::Done)
@@ -187,8 +209,10 @@ AllocationRun::Outcome AllocationRun::allocate(const AllocationRequest& request,
     for (const CompositionSubject& s : subjects.value())
         byKey.insert({s.department, s.personGrade, s.item}, &s);
 
-    const Result<QSet<QString>> made =
-        m_store.madeDepartments(m_context.grade, request.typeId, m_context.year, request.month);
+    const Result<QSet<QString>> made = !request.bookedLink
+                                           ? m_store.madeDepartments(m_context.grade, request.typeId,
+                                                                     m_context.year, request.month)
+                                           : Result<QSet<QString>>(QSet<QString>());
     if (!made.ok())
         return fail(made.error());
 
@@ -197,6 +221,7 @@ AllocationRun::Outcome AllocationRun::allocate(const AllocationRequest& request,
     query.year = m_context.year;
     query.month = request.month;
     query.style = request.style;
+    query.linkId = request.bookedLink.value_or(QString());
     query.items = items;
     query.departments = m_context.departments;
     const bool withBase = grid.withBase();

@@ -94,8 +94,7 @@ void freshMonth(benchmark::State& state, wj::db::Backend backend)
         wj::payroll::CalcEngine::Settings settings;
         settings.category = s.category;
         settings.month = s.month;
-        settings.taxRule = wj::payroll::taxRuleFor(*db, {s.category, s.month, CalcScenario::localCurrencyName(),
-                                                         CalcScenario::localCurrencyName(), false});
+        settings.taxRule = wj::payroll::taxRuleFor(*db, {s.category, s.month});
         wj::payroll::CalcEngine engine(*db, settings);
         state.ResumeTiming();
         const wj::payroll::CalcResult r = engine.CalculateByFormulas();

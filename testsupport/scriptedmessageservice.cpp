@@ -199,6 +199,12 @@ ScriptedMessageService::Expectation& ScriptedMessageService::Expectation::withBu
     return *this;
 }
 
+ScriptedMessageService::Expectation& ScriptedMessageService::Expectation::meanwhile(std::function<void()> step)
+{
+    elsewhere = std::move(step);
+    return *this;
+}
+
 ScriptedMessageService::ScriptedMessageService()
     : m_previous(&MessageService::current())
 {
@@ -304,6 +310,8 @@ ScriptedMessageService::Answer ScriptedMessageService::message(const QString& te
     if (!m_expected.empty() && fits(m_expected.front(), record)) {
         const Expectation met = std::move(m_expected.front());
         m_expected.pop_front();
+        if (met.elsewhere)
+            met.elsewhere();
         if (offered.contains(met.answer))
             return met.answer;
         ADD_FAILURE_AT(met.where.file_name(), static_cast<int>(met.where.line()))
@@ -322,9 +330,11 @@ QString ScriptedMessageService::filePrompt(Kind kind, const QString& caption, co
     const Record record{kind, Icon::None, caption, dir, Buttons::Ok, filter};
     m_records.append(record);
     if (!m_expected.empty() && fits(m_expected.front(), record)) {
-        const QString answer = m_expected.front().fileAnswer;
+        const Expectation met = std::move(m_expected.front());
         m_expected.pop_front();
-        return answer;
+        if (met.elsewhere)
+            met.elsewhere();
+        return met.fileAnswer;
     }
     reportUnexpected(record);
     return {};

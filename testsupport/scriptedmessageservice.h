@@ -57,6 +57,9 @@ public:
         Expectation& withTitle(TextMatcher matcher);
         Expectation& withIcon(Icon expected);
         Expectation& withButtons(Buttons expected);
+        // What happens elsewhere while the prompt is open (another
+        // workstation's step), run before it is answered.
+        Expectation& meanwhile(std::function<void()> step);
 
         Kind kind = Kind::Message;
         TextMatcher text = ::testing::_;
@@ -67,6 +70,7 @@ public:
         QString fileAnswer;
         QString dialogName;
         Filler filler;
+        std::function<void()> elsewhere;
         std::source_location where;
     };
 

@@ -152,13 +152,18 @@ TEST_P(YearEndTest, EachRefusalWritesNothing)
 }
 
 // A category whose December holds only persons transferred out (or stopped)
-// has nothing to calculate or sum: the month stands as it is, and the year-end
+// has nothing to calculate or sum: once its summary of them is gone (汇总 of
+// the empty month leaves none), the month stands as it is, and the year-end
 // closes it with the others, bringing none of them into next year.
 TEST_P(YearEndTest, ADecemberWithOnlyTransferredPersonsIsClosed)
 {
     load(u"yearend.json"_s);
     ASSERT_TRUE(cur.execute(u"UPDATE WA_WjData SET bDCBZ = 1 WHERE cWjGradeNum = '002' AND iMonth = 12"_s));
     ASSERT_TRUE(cur.execute(u"UPDATE WA_State SET bCalBZ = 0, bSumBZ = 0 WHERE cWjGradeNum = '002' AND iMonth = 12"_s));
+    EXPECT_EQ(carry().run(std::nullopt).message.text,
+              u"工资类别[002]本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s)
+        << "the summary of the persons who left still stands";
+    ASSERT_TRUE(cur.execute(u"DELETE FROM WA_WjHZB WHERE cWjGradeNum = '002' AND iMonth = 12"_s));
     const YearEndOutcome out = carry().run(std::nullopt);
     ASSERT_EQ(out.kind, YearEndOutcome::Kind::Carried) << out.message.text.toStdString();
     EXPECT_EQ(out.message.text, u"年末处理完毕！"_s);

@@ -204,6 +204,57 @@ TEST_P(BankWindowTest, ACellSavedSinceTheMonthWasCalculatedWritesNoFileUntilItIs
     w->close();
 }
 
+// 传输 read the list (张三 1,000.00), then, while its save dialog is open,
+// another workstation saves 张三's 奖金 as 1,200.00, calculates and sums:
+// no file is written, and 传输 again pays what the month pays now.
+TEST_P(BankWindowTest, AListReadBeforeTheMonthChangedWritesNoFile)
+{
+    const int bonus = builder->itemId(u"奖金"_s);
+    payee(u"0001"_s, u"张三"_s, u"01"_s, 1, u"6222001"_s, 1000, 1000);
+    exec(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) VALUES ('001', 3, '奖金', 0)"_s);
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
+    saveLayout(standardColumns());
+    BankMethod m;
+    m.fileType = BankMethod::Txt;
+    saveMethod(m, 1);
+    auto w = window();
+
+    db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other)) << other.lastError().toStdString();
+    const auto elsewhere = [&] {
+        const Result<shell::MonthWritten> saved =
+            shell::writeIntoMonth(other, {u"001"_s, 3, 2024}, [&](shell::MonthWrite& write) -> Status {
+                write.changed();
+                return other.execute(u"UPDATE WA_WjData SET "_s + db::ident::itemColumn(bonus)
+                                     + u" = 1200 WHERE cPsn_Num = '0001' AND iMonth = 3"_s);
+            });
+        ASSERT_TRUE(saved.ok()) << saved.error().text().toStdString();
+        ASSERT_TRUE(payroll::CalcEngine(other, {u"001"_s, 3, QDate(2024, 3, 20), {}, {}}).CalculateByFormulas().ok);
+        payroll::ChangeWindowContext march;
+        march.category = u"001"_s;
+        march.month = 3;
+        march.accYear = 2024;
+        const Result<QList<payroll::ChangeItem>> items = payroll::ChangeWindowStore(other, march).items();
+        ASSERT_TRUE(items.ok());
+        ASSERT_EQ(payroll::MonthSummary(other, march, nullptr).DoSum(*items), payroll::MonthSummary::Outcome::Summed);
+    };
+    const QString path = target(u"BANK.TXT"_s);
+    messages.expectFile(Kind::SaveFile, path).meanwhile(elsewhere);
+    messages.expect(u"本月工资数据已改变，请重新打开银行代发。"_s, Answer::Ok)
+        .withTitle(u"工资管理"_s)
+        .withIcon(ui::MessageService::Icon::Warning);
+    w->button(7)->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(QFile::exists(path));
+
+    messages.expectFile(Kind::SaveFile, path);
+    w->button(7)->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(text::fromGbk(fileBytes(path)), u"0001张三62220011200.00\r\n"_s);
+    messages.allowUnexpectedMessages(Answer::Ok);
+    w->close();
+}
+
 TEST_P(BankWindowTest, EmptyListsAndTheMethodDialog)
 {
     saveLayout(standardColumns());
