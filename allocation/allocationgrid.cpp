@@ -1,5 +1,7 @@
 #include "allocation/allocationgrid.h"
 
+#include <algorithm>
+
 namespace wj::allocation {
 
 using namespace Qt::Literals::StringLiterals;
@@ -151,6 +153,19 @@ QList<int> AllocationGrid::emptyColumns() const
     for (int c = firstAmountColumn(); c < columnCount(); ++c)
         if (!m_filled[c])
             out << c;
+    return out;
+}
+
+QList<int> AllocationGrid::bookedColumns() const
+{
+    QList<int> out;
+    for (int c = firstAmountColumn(); c < columnCount(); ++c) {
+        if (m_columns[c].kind != ColumnKind::Amount)
+            continue;
+        const int group = m_columns[c].group;
+        if (std::any_of(m_rows.cbegin(), m_rows.cend(), [group](const GridRow& r) { return r.groups[group].booked; }))
+            out << c;
+    }
     return out;
 }
 

@@ -120,6 +120,8 @@ public:
     // The columns from the first amount column on whose every row is empty;
     // none without rows. Kept as the rows are added.
     QList<int> emptyColumns() const;
+    // The amount columns that show a voucher's amount beside the month's.
+    QList<int> bookedColumns() const;
     // Empties a group's debit and credit subject of a row.
     void clearSubjects(int row, int group);
     // All item groups summed into one group "工资分摊": bases (or amounts, ratio

@@ -226,7 +226,8 @@ AllocationRun::Outcome AllocationRun::allocate(const AllocationRequest& request,
     query.departments = m_context.departments;
     const bool withBase = grid.withBase();
     const Status read = m_store.readResults(query, [&](const ResultRow& r) {
-        GridRow row{r.department, r.personGrade, r.person, r.departmentName, r.personGradeName, r.personName, false, {}};
+        GridRow row{r.department, r.personGrade, r.person, r.departmentName, r.personGradeName, r.personName,
+                    false, false, {}};
         row.groups.resize(items.size());
         for (qsizetype j = 0; j < items.size(); ++j) {
             const std::optional<Decimal>& value = r.values[j];
@@ -264,7 +265,8 @@ AllocationRun::Outcome AllocationRun::sourceDocument(const AllocationRequest& re
     const bool withBase = grid.withBase();
     const bool oneGroup = grid.layout() == GridLayout::E;
     const Status read = m_store.readVoucherRows(request.linkId, m_context.departments, [&](const VoucherRow& v) {
-        GridRow row{v.department, v.personGrade, v.person, v.departmentName, v.personGradeName, v.personName, false, {}};
+        GridRow row{v.department, v.personGrade, v.person, v.departmentName, v.personGradeName, v.personName,
+                    false, false, {}};
         row.groups.resize(grid.groups().size());
         const Decimal amount = v.amount.value_or(Decimal());
         if (amount.isZero())

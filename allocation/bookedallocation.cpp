@@ -1,5 +1,7 @@
 #include "allocation/bookedallocation.h"
 
+#include "shell/accountstore.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -172,29 +174,29 @@ void BookedAllocation::markChanged(AllocationGrid& grid, const QList<ChangedBook
     }
 }
 
-Status BookedAllocation::closable(db::SuiteDatabase& db, const shell::Grade& category, const QString& localCurrency,
-                                  const shell::MonthScope& month, const payroll::MonthStamp& now, bool named)
+Status BookedAllocation::closable(db::SuiteDatabase& db, const shell::MonthScope& month, const payroll::MonthStamp& now,
+                                  bool named)
 {
     AllocationStore store(db);
     // Most months are closed without a voucher: nothing more to read then.
-    const Result<bool> any = store.monthHasVouchers(category.cWjGradeNum, month.month);
+    const Result<bool> any = store.monthHasVouchers(month.category, month.month);
     if (!any.ok())
         return any.error();
     if (!any.value())
         return {};
+    const std::optional<shell::AccountRow> row = shell::readAccountRow(db, month.category);
     RunContext context;
-    context.grade = category.cWjGradeNum;
+    context.grade = month.category;
     context.year = month.accYear;
     context.businessMonth = month.month;
-    context.money = category.cMoney;
-    context.localCurrency = localCurrency;
+    context.money = row ? row->grade.cMoney : QString();
+    context.localCurrency = shell::AccountStore(db).localCurrency().value_or(shell::AccountStore::Currency{}).name;
     const Result<QList<ChangedBooking>> changed = BookedAllocation(store, context).changed(month.month, std::nullopt, now);
     if (!changed.ok())
         return changed.error();
     if (changed->isEmpty())
         return {};
-    return Error{ErrorKind::Refused,
-                 refusalText(changed->first().typeName, named ? category.cWjGradeNum : QString()), {}};
+    return Error{ErrorKind::Refused, refusalText(changed->first().typeName, named ? month.category : QString()), {}};
 }
 
 QString BookedAllocation::refusalText(const QString& typeName, const QString& category)

@@ -54,9 +54,10 @@ public:
     // category named in front when named) while a voucher of the month no
     // longer matches its figures as they stand at now (inside the transaction
     // that closes it, the generation vouched for); ok when every voucher
-    // does, or there is none.
-    static Status closable(db::SuiteDatabase& db, const shell::Grade& category, const QString& localCurrency,
-                           const shell::MonthScope& month, const payroll::MonthStamp& now, bool named = false);
+    // does, or there is none. The category's currency and the local one as
+    // the tables hold them.
+    static Status closable(db::SuiteDatabase& db, const shell::MonthScope& month, const payroll::MonthStamp& now,
+                           bool named = false);
 
 private:
     AllocationStore& m_store;

@@ -174,13 +174,8 @@ std::optional<Message> YearEndCarry::unvouchedMonth(db::Transaction* carrying)
             now = stamp.valueOr({});
         }
         // December is not closed on vouchers its figures no longer give.
-        if (vouched.ok()) {
-            const std::optional<shell::AccountRow> row = shell::readAccountRow(m_db, category);
-            shell::Grade grade = row ? row->grade : shell::Grade{};
-            grade.cWjGradeNum = category;
-            vouched = allocation::BookedAllocation::closable(m_db, grade, m_session.gcLocalCurName, scope, now,
-                                                             several);
-        }
+        if (vouched.ok())
+            vouched = allocation::BookedAllocation::closable(m_db, scope, now, several);
         if (vouched.is(ErrorKind::Refused))
             return Message{vouched.error().text(), Icon::Warning, kTitle};
         if (!vouched.ok())

@@ -110,6 +110,8 @@ protected:
         }
     }
 
+    void everyoneLeaves(bool calculated);
+
     std::unique_ptr<allocation::test::ChangeWindowElsewhere> here;
     std::unique_ptr<allocation::test::ChangeWindowElsewhere> elsewhere;
     shell::LoginContext login;
@@ -157,44 +159,46 @@ TEST_P(BookedMonthTest, AMonthChangedAfterItsVoucherIsToldAndClosedOnlyOnTheVouc
 }
 
 // Every person 调出 after March was summed: the old summary is no longer the
-// month's; 汇总, after 计算 or without it, empties it, and the month is booked
-// and closed as empty.
-TEST_P(BookedMonthTest, AMonthWhoseEveryPersonLeftIsBookedAndClosedAsTheEmptyMonthItIs)
+// month's. 汇总 (after 计算 or without it) empties it, and the month is
+// booked and closed as the empty month it is.
+void BookedMonthTest::everyoneLeaves(bool calculated)
 {
     const shell::MonthScope march{u"001"_s, 3, 2024};
-    for (const bool calculated : {false, true}) {
-        SCOPED_TRACE(calculated ? "calculated, then summed" : "summed");
-        if (calculated) {
-            // Back to the month as it was summed, three persons paid.
-            TearDown();
-            SetUp();
-        }
-        transferEveryone();
-        AllocationGridModel old;
-        allocate(old);
-        EXPECT_FALSE(payroll::monthVouched(db(), march, notifier));
-        EXPECT_EQ(toldTexts(), QStringList{u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s});
-        const qint64 links = counter();
-        EXPECT_EQ(makeAndSave(old), VoucherMaking::Outcome::Refused);
-        expectNothingWritten(links);
+    transferEveryone();
+    AllocationGridModel old;
+    allocate(old);
+    EXPECT_FALSE(payroll::monthVouched(db(), march, notifier));
+    EXPECT_EQ(toldTexts(), QStringList{u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s});
+    const qint64 links = counter();
+    EXPECT_EQ(makeAndSave(old), VoucherMaking::Outcome::Refused);
+    expectNothingWritten(links);
 
-        if (calculated) {
-            const payroll::CalcResult calc =
-                payroll::CalcEngine(db(), {u"001"_s, 3, QDate(2024, 3, 20), {}, {}}).CalculateByFormulas();
-            ASSERT_TRUE(calc.ok) << (calc.message ? calc.message->text.toStdString() : std::string());
-            EXPECT_EQ(monthEnd().kind, MonthEndOutcome::Kind::Refused) << "not summed since";
-        }
-        here->calculateAndSum();
-        EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjHZB WHERE iMonth = 3"_s), 0) << "the summary reports show nothing";
-        notifier.told.clear();
-        EXPECT_TRUE(payroll::monthVouched(db(), march, notifier)) << toldTexts().join(u'|').toStdString();
-        AllocationGridModel empty;
-        allocate(empty);
-        EXPECT_EQ(empty.rowCount(), 0);
-        EXPECT_EQ(monthEnd().kind, MonthEndOutcome::Kind::Closed);
-        EXPECT_EQ(lastClosed(), 3);
-        EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjFT"_s), 0);
+    if (calculated) {
+        const payroll::CalcResult calc =
+            payroll::CalcEngine(db(), {u"001"_s, 3, QDate(2024, 3, 20), {}, {}}).CalculateByFormulas();
+        ASSERT_TRUE(calc.ok) << (calc.message ? calc.message->text.toStdString() : std::string());
+        EXPECT_EQ(monthEnd().kind, MonthEndOutcome::Kind::Refused) << "not summed since";
     }
+    here->calculateAndSum();
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjHZB WHERE iMonth = 3"_s), 0) << "the summary reports show nothing";
+    notifier.told.clear();
+    EXPECT_TRUE(payroll::monthVouched(db(), march, notifier)) << toldTexts().join(u'|').toStdString();
+    AllocationGridModel empty;
+    allocate(empty);
+    EXPECT_EQ(empty.rowCount(), 0);
+    EXPECT_EQ(monthEnd().kind, MonthEndOutcome::Kind::Closed);
+    EXPECT_EQ(lastClosed(), 3);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjFT"_s), 0);
+}
+
+TEST_P(BookedMonthTest, AMonthWhoseEveryPersonLeftIsSummedEmptyAndClosed)
+{
+    everyoneLeaves(false);
+}
+
+TEST_P(BookedMonthTest, AMonthWhoseEveryPersonLeftIsCalculatedThenSummedEmptyAndClosed)
+{
+    everyoneLeaves(true);
 }
 
 WJ_INSTANTIATE_DB_TEST(BookedMonthTest);
