@@ -110,6 +110,7 @@ protected:
         }
     }
 
+    void changedAfterItsVoucher(bool reversed);
     void everyoneLeaves(bool calculated);
 
     std::unique_ptr<allocation::test::ChangeWindowElsewhere> here;
@@ -120,7 +121,7 @@ protected:
 
 // The voucher books 办公室 8,000.00 and 生产部 1,000.00; then 张三's 基本工资
 // is saved as 6,000.00, calculated and summed on another workstation.
-TEST_P(BookedMonthTest, AMonthChangedAfterItsVoucherIsToldAndClosedOnlyOnTheVoucherMadeAgain)
+void BookedMonthTest::changedAfterItsVoucher(bool reversed)
 {
     AllocationGridModel model;
     allocate(model);
@@ -148,14 +149,31 @@ TEST_P(BookedMonthTest, AMonthChangedAfterItsVoucherIsToldAndClosedOnlyOnTheVouc
     EXPECT_EQ(refused.message.text, kRemake);
     EXPECT_EQ(lastClosed(), 2);
 
-    // 删除 of the voucher: 制单 books the month as it stands, which then closes.
-    ASSERT_EQ(remove(link), allocation::VoucherDeletion::Outcome::Deleted) << toldTexts().join(u'|').toStdString();
+    // 删除 (or 冲销) of the voucher: 制单 books the month as it stands, which then closes.
+    if (reversed) {
+        // Only a voucher posted in the ledger is reversed.
+        exec(u"UPDATE GL_accvouch SET cbook = '记账员', ibook = 1 WHERE coutno_id = ?"_s, {link});
+        ASSERT_EQ(reverse(link, saveAll), allocation::VoucherReversal::Outcome::Reversed)
+            << toldTexts().join(u'|').toStdString();
+    } else {
+        ASSERT_EQ(remove(link), allocation::VoucherDeletion::Outcome::Deleted) << toldTexts().join(u'|').toStdString();
+    }
     AllocationGridModel again;
     allocate(again);
     ASSERT_EQ(makeAndSave(again), VoucherMaking::Outcome::Shown) << toldTexts().join(u'|').toStdString();
     EXPECT_EQ(booked(), u"10000.00"_s);
     EXPECT_EQ(monthEnd().kind, MonthEndOutcome::Kind::Closed);
     EXPECT_EQ(lastClosed(), 3);
+}
+
+TEST_P(BookedMonthTest, AMonthChangedAfterItsVoucherIsToldAndClosedOnlyOnTheVoucherDeletedAndMadeAgain)
+{
+    changedAfterItsVoucher(false);
+}
+
+TEST_P(BookedMonthTest, AMonthChangedAfterItsVoucherIsToldAndClosedOnlyOnTheVoucherReversedAndMadeAgain)
+{
+    changedAfterItsVoucher(true);
 }
 
 // Every person 调出 after March was summed: the old summary is no longer the
