@@ -375,8 +375,10 @@ Result<bool> AllocationStore::liveRowsExist(const QString& grade, int month, int
 
 Result<bool> AllocationStore::monthHasVouchers(const QString& grade, int month)
 {
-    return m_db.exists(u"SELECT 1 FROM WA_WjFT WHERE cWjGradeNum = ? AND iMonth = ? AND cRedFlag IS NULL"_s,
-                       {grade, month});
+    return m_db.exists(
+        m_db.dialect().limit(
+            u"SELECT 1 FROM WA_WjFT WHERE cWjGradeNum = ? AND iMonth = ? AND cRedFlag IS NULL"_s, 1),
+        {grade, month});
 }
 
 Result<std::optional<Decimal>> AllocationStore::categoryRate(const QString& grade, int month)

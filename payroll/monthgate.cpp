@@ -52,16 +52,19 @@ Result<Judged> judge(db::SuiteDatabase& db, const shell::MonthScope& month, bool
         return out;
     }
     // Nothing to calculate or sum comes before the marks: a month nobody is
-    // paid in stands as it is, once its summary says so too.
+    // paid in stands as it is, once its summary says so too. One row answers
+    // each: the month's rows are not read in full.
     const Result<bool> active =
-        db.exists(u"SELECT 1 FROM WA_WjData WHERE "_s + activeMonthCondition(), {month.category, month.month});
+        db.exists(db.dialect().limit(u"SELECT 1 FROM WA_WjData WHERE "_s + activeMonthCondition(), 1),
+                  {month.category, month.month});
     if (!active.ok())
         return active.error().withMessage(u"WA_WjData"_s);
     if (!active.value()) {
         const Result<bool> summary =
             db.tableExists(u"WA_WjHZB"_s)
-                ? db.exists(u"SELECT 1 FROM WA_WjHZB WHERE cWjGradeNum = ? AND iMonth = ?"_s,
-                            {month.category, month.month})
+                ? db.exists(
+                      db.dialect().limit(u"SELECT 1 FROM WA_WjHZB WHERE cWjGradeNum = ? AND iMonth = ?"_s, 1),
+                      {month.category, month.month})
                 : Result<bool>(false);
         if (!summary.ok())
             return summary.error().withMessage(u"WA_WjHZB"_s);

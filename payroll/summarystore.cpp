@@ -48,12 +48,14 @@ Result<bool> SummaryStore::rebuild(const QList<ChangeItem>& items) const
             !marked.ok())
             return marked.error();
         // Read once the marks are held: no write elsewhere changes the answer.
-        const Result<bool> active = m_db.exists(u"SELECT 1 FROM WA_WjData WHERE "_s + activeMonthCondition(),
-                                                {m_context.category, m_context.month});
+        const Result<bool> active =
+            m_db.exists(m_db.dialect().limit(u"SELECT 1 FROM WA_WjData WHERE "_s + activeMonthCondition(), 1),
+                        {m_context.category, m_context.month});
         if (!active.ok())
             return active.error();
-        if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_WjHZB WHERE cWjGradeNum = ? AND iMonth = ?"_s,
-                                                  {m_context.category, m_context.month});
+        if (const db::ExecResult r =
+                m_db.execute(u"DELETE FROM WA_WjHZB WHERE cWjGradeNum = ? AND iMonth = ?"_s,
+                             {m_context.category, m_context.month});
             !r)
             return r.failure();
         if (!active.value())
