@@ -1,5 +1,7 @@
 #include "allocation/allocationgrid.h"
 
+#include <algorithm>
+
 namespace wj::allocation {
 
 using namespace Qt::Literals::StringLiterals;
@@ -103,7 +105,7 @@ QString AllocationGrid::text(int row, int col) const
     case ColumnKind::Ratio:
         return formatRatio(g.ratio);
     case ColumnKind::Amount:
-        return formatAmount(g.amount);
+        return g.booked ? formatAmount(g.amount) + u"（"_s + formatAmount(*g.booked) + u"）"_s : formatAmount(g.amount);
     case ColumnKind::Debit:
         return g.debit;
     case ColumnKind::Credit:
@@ -154,12 +156,26 @@ QList<int> AllocationGrid::emptyColumns() const
     return out;
 }
 
+QList<int> AllocationGrid::bookedColumns() const
+{
+    QList<int> out;
+    for (int c = firstAmountColumn(); c < columnCount(); ++c) {
+        if (m_columns[c].kind != ColumnKind::Amount)
+            continue;
+        const int group = m_columns[c].group;
+        if (std::any_of(m_rows.cbegin(), m_rows.cend(), [group](const GridRow& r) { return r.groups[group].booked; }))
+            out << c;
+    }
+    return out;
+}
+
 AllocationGrid AllocationGrid::collapsed(const Decimal& ratio) const
 {
     AllocationGrid out(m_layout, m_layout == GridLayout::E ? QList<std::pair<int, QString>>()
                                                            : QList<std::pair<int, QString>>{{0, u"工资分摊"_s}});
     out.m_groups[0].item.reset();
     out.m_items = m_items;
+    out.m_stamp = m_stamp;
     for (const GridRow& r : m_rows) {
         GridRow row = r;
         GroupCells sum;
@@ -217,7 +233,7 @@ QVariant AllocationGridModel::data(const QModelIndex& index, int role) const
         return m_grid.text(r, c);
     case Qt::BackgroundRole:
         if (m_grid.row(r).made && c >= m_grid.firstAmountColumn())
-            return kMadeColor;
+            return m_grid.row(r).changed ? kChangedColor : kMadeColor;
         if (m_grid.isSubjectColumn(c))
             return kSubjectColor;
         return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payroll/monthgate.h"
 #include "platform/money/decimal.h"
 
 #include <QAbstractTableModel>
@@ -51,6 +52,9 @@ struct GroupCells
     money::Decimal amount;
     QString debit;
     QString credit;
+    // A row of a voucher whose figures changed since: what the voucher booked
+    // for the cell, where that differs from the amount.
+    std::optional<money::Decimal> booked;
 };
 
 // One grid row, with the ids it stands for: nothing is found again by a shown name.
@@ -64,6 +68,8 @@ struct GridRow
     QString personName;
     // The department already has live allocation rows of the type and month.
     bool made = false;
+    // ... which the month's figures no longer give: the voucher is to be made again.
+    bool changed = false;
     QList<GroupCells> groups;
 };
 
@@ -77,6 +83,10 @@ public:
     AllocationGrid(GridLayout layout, const QList<std::pair<int, QString>>& items);
 
     GridLayout layout() const { return m_layout; }
+    // When the rows were read from the month (none for a voucher's own rows):
+    // a voucher is made of them only while the month still stands there.
+    const payroll::MonthStamp& stamp() const { return m_stamp; }
+    void setStamp(const payroll::MonthStamp& stamp) { m_stamp = stamp; }
     bool toPersons() const { return m_layout == GridLayout::B || m_layout == GridLayout::D; }
     // Groups of five (base, ratio, amount, debit, credit) or of three (amount, debit, credit).
     bool withBase() const { return m_layout == GridLayout::A || m_layout == GridLayout::B; }
@@ -94,6 +104,7 @@ public:
     int columnCount() const { return int(m_columns.size()); }
     int rowCount() const { return int(m_rows.size()); }
     const GridRow& row(int r) const { return m_rows[r]; }
+    GridRow& row(int r) { return m_rows[r]; }
 
     void appendRow(GridRow row);
     void clearRows();
@@ -109,6 +120,8 @@ public:
     // The columns from the first amount column on whose every row is empty;
     // none without rows. Kept as the rows are added.
     QList<int> emptyColumns() const;
+    // The amount columns that show a voucher's amount beside the month's.
+    QList<int> bookedColumns() const;
     // Empties a group's debit and credit subject of a row.
     void clearSubjects(int row, int group);
     // All item groups summed into one group "工资分摊": bases (or amounts, ratio
@@ -125,11 +138,13 @@ private:
     QList<GridGroup> m_groups;
     QList<GridRow> m_rows;
     QList<bool> m_filled; // per column: some row shows a text
+    payroll::MonthStamp m_stamp;
 };
 
 // The grid's rows for the allocation detail and source-document windows. It
 // formats on demand, colours through BackgroundRole (light green from the first
-// amount column of rows already made, near-white subject cells) and lets only
+// amount column of rows already made, light orange of rows made whose figures
+// changed since, near-white subject cells) and lets only
 // subject cells be edited, unless it is read-only. Qt::UserRole answers ids:
 // the department code (column 0), the person category id (1), the person
 // number (2 to persons) and each item group's item id.
@@ -139,6 +154,7 @@ class AllocationGridModel : public QAbstractTableModel
 
 public:
     static inline const QColor kMadeColor{192, 255, 192};
+    static inline const QColor kChangedColor{255, 216, 168};
     static inline const QColor kSubjectColor{255, 255, 254};
 
     explicit AllocationGridModel(QObject* parent = nullptr);

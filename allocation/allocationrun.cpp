@@ -1,8 +1,11 @@
 #include "allocation/allocationrun.h"
 
+#include "allocation/bookedallocation.h"
 #include "platform/core/log.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 namespace wj::allocation {
 
@@ -139,7 +142,19 @@ AllocationRun::Outcome AllocationRun::run(const AllocationRequest& request, Allo
         grid.clearRows();
         return stop(built);
     }
-    model.setGrid(request.detail ? std::move(grid) : grid.collapsed(request.ratio));
+    AllocationGrid shown = request.detail ? std::move(grid) : grid.collapsed(request.ratio);
+    const bool anyMade = std::any_of(shown.rows().cbegin(), shown.rows().cend(), [](const GridRow& r) { return r.made; });
+    if (anyMade && !request.sourceDocument() && !request.bookedLink) {
+        const Result<QList<ChangedBooking>> changed =
+            BookedAllocation(m_store, m_context).changed(request.month, request.typeId, shown.stamp());
+        if (!changed.ok()) {
+            shown.clearRows();
+            model.setGrid(std::move(shown));
+            return fail(changed.error());
+        }
+        BookedAllocation::markChanged(shown, changed.value());
+    }
+    model.setGrid(std::move(shown));
     return Outcome::Done;
 }
 
@@ -174,6 +189,13 @@ AllocationRun::Outcome AllocationRun::conversion(std::optional<Decimal>& rate, b
 AllocationRun::Outcome AllocationRun::allocate(const AllocationRequest& request, const QList<AllocationItem>& items,
                                                AllocationGrid& grid)
 {
+    // Before anything of the month is read: a change between the stamp and
+    // the rows shows as one when a voucher is made of them.
+    const Result<payroll::MonthStamp> stamp =
+        payroll::monthStamp(m_store.database(), {m_context.grade, request.month, m_context.year});
+    if (!stamp.ok())
+        return fail(stamp.error());
+    grid.setStamp(*stamp);
     std::optional<Decimal> rate;
     bool multiply = true;
     if (const Outcome o = conversion(rate, multiply); o != Outcome::Done)
@@ -187,8 +209,10 @@ AllocationRun::Outcome AllocationRun::allocate(const AllocationRequest& request,
     for (const CompositionSubject& s : subjects.value())
         byKey.insert({s.department, s.personGrade, s.item}, &s);
 
-    const Result<QSet<QString>> made =
-        m_store.madeDepartments(m_context.grade, request.typeId, m_context.year, request.month);
+    const Result<QSet<QString>> made = !request.bookedLink
+                                           ? m_store.madeDepartments(m_context.grade, request.typeId,
+                                                                     m_context.year, request.month)
+                                           : Result<QSet<QString>>(QSet<QString>());
     if (!made.ok())
         return fail(made.error());
 
@@ -197,11 +221,13 @@ AllocationRun::Outcome AllocationRun::allocate(const AllocationRequest& request,
     query.year = m_context.year;
     query.month = request.month;
     query.style = request.style;
+    query.linkId = request.bookedLink.value_or(QString());
     query.items = items;
     query.departments = m_context.departments;
     const bool withBase = grid.withBase();
     const Status read = m_store.readResults(query, [&](const ResultRow& r) {
-        GridRow row{r.department, r.personGrade, r.person, r.departmentName, r.personGradeName, r.personName, false, {}};
+        GridRow row{r.department, r.personGrade, r.person, r.departmentName, r.personGradeName, r.personName,
+                    false, false, {}};
         row.groups.resize(items.size());
         for (qsizetype j = 0; j < items.size(); ++j) {
             const std::optional<Decimal>& value = r.values[j];
@@ -239,7 +265,8 @@ AllocationRun::Outcome AllocationRun::sourceDocument(const AllocationRequest& re
     const bool withBase = grid.withBase();
     const bool oneGroup = grid.layout() == GridLayout::E;
     const Status read = m_store.readVoucherRows(request.linkId, m_context.departments, [&](const VoucherRow& v) {
-        GridRow row{v.department, v.personGrade, v.person, v.departmentName, v.personGradeName, v.personName, false, {}};
+        GridRow row{v.department, v.personGrade, v.person, v.departmentName, v.personGradeName, v.personName,
+                    false, false, {}};
         row.groups.resize(grid.groups().size());
         const Decimal amount = v.amount.value_or(Decimal());
         if (amount.isZero())

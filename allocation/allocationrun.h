@@ -25,6 +25,9 @@ struct AllocationRequest
     money::Decimal ratio;
     bool detail = true;
     QString linkId;
+    // The month computed again as a voucher of it was made: only its
+    // departments, nothing marked made.
+    std::optional<QString> bookedLink;
 
     bool sourceDocument() const { return !linkId.isEmpty(); }
 };
@@ -56,7 +59,9 @@ struct RunContext
 // the results query, each item's subjects found through a hash on (department,
 // person category, item), a row only when one of its groups has cells; the
 // marks of departments already made, from one grouped query. Without detail
-// the groups are collapsed in the same pass.
+// the groups are collapsed in the same pass. The grid is stamped with the
+// month's generation before its rows are read; the rows of vouchers whose
+// figures the month no longer gives are marked changed.
 class AllocationRun
 {
 public:

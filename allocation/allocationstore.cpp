@@ -316,6 +316,42 @@ Status AllocationStore::readVoucherRows(const QString& linkId, const shell::Auth
     return {};
 }
 
+Result<QList<BookedLink>> AllocationStore::bookedLinks(const QString& grade, int year, int month,
+                                                      std::optional<int> typeId)
+{
+    QString sql = u"SELECT f.cPZid, MIN(f.iJT_id), "
+                  "COALESCE(MIN(m.iStyle), MAX(CASE WHEN f.cPsn_Num IS NULL THEN 0 ELSE 1 END)), "
+                  "COALESCE(MIN(m.bDetail), MAX(CASE WHEN f.cWjItem_id IS NULL THEN 0 ELSE 1 END)), "
+                  "MIN(f.iRate), MIN(m.iGeneration) "
+                  "FROM WA_WjFT f LEFT JOIN WA_WjFTMade m ON m.cPZid = f.cPZid "
+                  "WHERE f.cWjGradeNum = ? AND f.iYear = ? AND f.iMonth = ? AND f.cRedFlag IS NULL "
+                  "AND f.cPZid IS NOT NULL AND f.cPZid <> ''"_s;
+    QVariantList params{grade, year, month};
+    if (typeId) {
+        sql += u" AND f.iJT_id = ?"_s;
+        params << *typeId;
+    }
+    sql += u" GROUP BY f.cPZid ORDER BY f.cPZid"_s;
+    const Result<db::Rows> rows = m_db.rows(sql, params);
+    if (!rows.ok())
+        return rows.error();
+    const Decimal hundred = Decimal::fromInt(100);
+    QList<BookedLink> out;
+    for (const QList<QVariant>& r : rows.value()) {
+        BookedLink b;
+        b.link = text(r[0]);
+        b.typeId = r[1].toInt();
+        b.toPersons = r[2].toInt() != 0;
+        b.detail = r[3].toInt() != 0;
+        // The ratio as a fraction, 1 where it was 100.
+        b.ratio = (Decimal::fromVariant(r[4]).value_or(Decimal::fromInt(1)) * hundred).round(3);
+        if (!r[5].isNull())
+            b.generation = r[5].toLongLong();
+        out.append(b);
+    }
+    return out;
+}
+
 Result<QSet<QString>> AllocationStore::madeDepartments(const QString& grade, int typeId, int year, int month)
 {
     const Result<db::Rows> rows =
@@ -339,8 +375,10 @@ Result<bool> AllocationStore::liveRowsExist(const QString& grade, int month, int
 
 Result<bool> AllocationStore::monthHasVouchers(const QString& grade, int month)
 {
-    return m_db.exists(u"SELECT 1 FROM WA_WjFT WHERE cWjGradeNum = ? AND iMonth = ? AND cRedFlag IS NULL"_s,
-                       {grade, month});
+    return m_db.exists(
+        m_db.dialect().limit(
+            u"SELECT 1 FROM WA_WjFT WHERE cWjGradeNum = ? AND iMonth = ? AND cRedFlag IS NULL"_s, 1),
+        {grade, month});
 }
 
 Result<std::optional<Decimal>> AllocationStore::categoryRate(const QString& grade, int month)

@@ -98,6 +98,19 @@ struct VoucherRow
     QString credit;
 };
 
+// A live voucher of a month as its rows were made: its type, to persons or to
+// departments, with a group per item or not, at which ratio, and the month's
+// generation it was made at (none when made before that was recorded).
+struct BookedLink
+{
+    QString link;
+    int typeId = 0;
+    bool toPersons = false;
+    bool detail = false;
+    money::Decimal ratio; // percent
+    std::optional<qint64> generation;
+};
+
 // What the allocation dialog remembers of a category (the "LX", "BM", "Opt" and "MX" rows).
 struct RememberedChoice
 {
@@ -152,6 +165,11 @@ public:
     Result<QList<AllocationItem>> itemlessRowItems(const QString& linkId);
     Status readVoucherRows(const QString& linkId, const shell::AuthList& departments,
                            const std::function<void(const VoucherRow&)>& row);
+
+    // The live vouchers of the category's month (rows under a link), of one
+    // type when given, in link order. How a voucher made before that was recorded was made is
+    // read off its rows: person numbers only to persons, item ids only by item.
+    Result<QList<BookedLink>> bookedLinks(const QString& grade, int year, int month, std::optional<int> typeId);
 
     // Departments with live allocation rows (cRedFlag Null) of the type and month.
     Result<QSet<QString>> madeDepartments(const QString& grade, int typeId, int year, int month);

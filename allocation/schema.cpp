@@ -183,6 +183,7 @@ QList<TableDef> allocationTypeTables()
             .index(u"ix_wa_wjsumcomcfg_pair"_s, {u"cDepCode"_s, u"iPsnGrd_id"_s}),
         codedSettingsTable(),
         voucherItemsTable(),
+        voucherMadeTable(),
     };
 }
 
@@ -193,6 +194,17 @@ TableDef voucherItemsTable()
         .col(ColumnDef::text(u"cPZid"_s, 10).required())
         .col(ColumnDef::of(u"iWjItem_id"_s, ColumnType::Int).required())
         .key({u"cPZid"_s, u"iWjItem_id"_s});
+}
+
+TableDef voucherMadeTable()
+{
+    return TableDef(u"WA_WjFTMade"_s)
+        .col(ColumnDef::text(u"cPZid"_s, 10).required())
+        .col(ColumnDef::text(u"cWjGradeNum"_s, 3).required())
+        .col(ColumnDef::of(u"iStyle"_s, ColumnType::Int).required())
+        .col(ColumnDef::of(u"bDetail"_s, ColumnType::Flag).required())
+        .col(ColumnDef::of(u"iGeneration"_s, ColumnType::BigInt).required())
+        .key({u"cPZid"_s});
 }
 
 // The month-end dialog inserts its rows by position: the category, then the choice.
@@ -251,7 +263,8 @@ void registerSchema(shell::ModuleRegistries& registries)
         .step(4, u"voucher links"_s, addVoucherLinks)
         .step(5, u"allocation types"_s, addAllocationTypes)
         .tables(6, u"fund accrual"_s, fundAccrualTables())
-        .tables(7, u"items of vouchers without item detail"_s, {voucherItemsTable()});
+        .tables(7, u"items of vouchers without item detail"_s, {voucherItemsTable()})
+        .tables(8, u"how vouchers were made"_s, {voucherMadeTable()});
 }
 
 void registerSeeders(shell::ModuleRegistries& registries)

@@ -40,13 +40,19 @@ Status addVoucherLinks(db::SuiteDatabase& db);
 // composition: one row per department, person category and item, with the
 // debit and credit subjects) and WA_FTInfo (the coded choices remembered per
 // category: the allocation dialog's "LX", "BM", "Opt", "MX", month-end's "WI", "SE")
-// and WA_WjFTItem.
+// and WA_WjFTItem and WA_WjFTMade.
 QList<db::TableDef> allocationTypeTables();
 
 // WA_WjFTItem: the items a voucher's rows without item (made without item
 // detail) stand for, as its type's composition held them when it was made;
 // rights judge those rows by them, not by the composition as it stands.
 db::TableDef voucherItemsTable();
+
+// How each voucher's rows were made (WA_WjFTMade, one row per link): to
+// persons or departments, by item or not, and the month's generation whose
+// figures they are. A voucher of a month whose generation moved since is
+// compared with the month again.
+db::TableDef voucherMadeTable();
 
 // WA_FTInfo alone, for the month-end's scenario tables.
 db::TableDef codedSettingsTable();

@@ -1,6 +1,7 @@
 #include "allocation/vouchermaking.h"
 
 #include "allocation/allocationstore.h"
+#include "allocation/bookedallocation.h"
 #include "allocation/mergedentries.h"
 #include "payroll/monthgate.h"
 #include "platform/core/failpoint.h"
@@ -145,36 +146,32 @@ Error VoucherMaking::refuse(const QString& text, Icon icon, const QString& title
     return {ErrorKind::Refused, text, {}};
 }
 
-Status VoucherMaking::monthGate()
-{
-    const Result<payroll::MonthVerdict> verdict =
-        payroll::monthVerdict(m_vouchers.database(), {m_context.grade, m_context.businessMonth, m_context.accYear});
-    if (!verdict.ok())
-        return verdict.error();
-    if (*verdict != payroll::MonthVerdict::Vouched)
-        return refuse(payroll::monthRefusalText(*verdict), Icon::Warning, kModuleTitle);
-    return {};
-}
-
-VoucherMaking::Outcome VoucherMaking::writeRun(const std::function<Status()>& body)
+VoucherMaking::Outcome VoucherMaking::writeRun(const std::function<Status(const payroll::VouchedMonth&)>& body)
 {
     m_refusal.reset();
-    const Status written = [&] {
+    const Status written = [&]() -> Status {
         // A run writes a million rows: copying them into the file is not the operator's wait.
         const db::CheckpointAside aside(m_vouchers.database());
-        return db::withTransaction(m_vouchers.database(), [&]() -> Status {
-            // The month is vouched for in the run's own transaction, and stays
-            // so until it commits: a save or a month-end elsewhere waits.
-            if (Status vouched = monthGate(); !vouched.ok())
-                return vouched;
-            return body();
-        });
+        db::Transaction run(m_vouchers.database());
+        // The month is vouched for in the run's own transaction, and stays so
+        // until it commits: a save or a month-end elsewhere waits.
+        const Result<payroll::VouchedMonth> month =
+            payroll::vouchMonth(run, {m_context.grade, m_context.businessMonth, m_context.accYear});
+        if (month.is(ErrorKind::Refused))
+            return refuse(month.error().text(), Icon::Warning, kModuleTitle);
+        if (!month.ok())
+            return month.error();
+        if (Status done = body(*month); !done.ok())
+            return done;
+        return run.commit();
     }();
     if (written.ok())
         return roundTrip();
     const Error& e = written.error();
-    if (e.kind == ErrorKind::Refused && m_refusal) {
-        tell(m_refusal->text, m_refusal->icon, m_refusal->title);
+    if (e.kind == ErrorKind::Refused) {
+        // The rows' own refusal: the grid was read before the month changed.
+        const Refusal told = m_refusal.value_or(Refusal{e.text(), Icon::Warning, kTitle});
+        tell(told.text, told.icon, told.title);
         return Outcome::Refused;
     }
     logged(lcAllocation(), e, u"writing the vouchers' rows"_s);
@@ -244,19 +241,26 @@ VoucherMaking::Outcome VoucherMaking::make(const VoucherHandOver& h)
     staging.typeNames.insert(h.typeId, h.typeName);
     staging.business.insert(h.typeId, businessName(h.typeName));
     const auto noEntry = [this] { return refuse(u"无可制单数据！"_s, Icon::Information, m_context.mainCaption); };
-    return writeRun([&]() -> Status {
+    return writeRun([&](const payroll::VouchedMonth& month) -> Status {
         const Result<QStringList> links = m_vouchers.takeLinks(1);
         if (!links.ok())
             return links.error();
         const FtRowsWrite write{m_context.grade, h.typeId,    links->first(), m_context.accYear,
                                 m_context.datePeriod, h.ratio, h.detail};
         QSet<QString> codes;
-        const Result<int> rows = m_vouchers.saveFTRows(write, model.grid(), &codes);
+        const Result<int> rows = m_vouchers.saveFTRows(month, write, model.grid(), &codes);
         if (!rows.ok())
             return rows.error();
         WJ_FAILPOINT("voucher.rows");
-        if (rows.value() == 0)
+        if (rows.value() == 0) {
+            // Made already, of figures the month no longer gives: the voucher goes first.
+            const Result<QString> changed = changedType(h.context, h.typeId, month);
+            if (!changed.ok())
+                return changed.error();
+            if (!changed->isEmpty())
+                return refuse(BookedAllocation::refusalText(*changed), Icon::Warning, kTitle);
             return noEntry();
+        }
         const EntryFilter filter{m_context.grade, m_context.accYear, m_context.businessMonth, {h.typeId},
                                  links.value()};
         return checkStaged(links.value(), codes,
@@ -298,8 +302,23 @@ VoucherMaking::Outcome VoucherMaking::batch(const VoucherHandOver& h)
         candidates.append({type, model.grid()});
     }
     if (candidates.isEmpty()) {
-        if (incomplete)
+        if (incomplete) {
             tell(kIncomplete, Icon::Critical, kModuleTitle);
+            return Outcome::Refused;
+        }
+        // Made in full, but of figures the month may no longer give.
+        const Result<payroll::MonthStamp> now =
+            payroll::monthStamp(m_vouchers.database(), {m_context.grade, m_context.businessMonth, m_context.accYear});
+        const Result<QList<ChangedBooking>> changed =
+            now.ok() ? BookedAllocation(m_store, h.context).changed(m_context.businessMonth, std::nullopt, *now)
+                     : Result<QList<ChangedBooking>>(now.error());
+        if (!changed.ok()) {
+            logged(lcAllocation(), changed.error(), u"comparing the month's vouchers"_s);
+            tell(failedText(changed.error()), Icon::Critical, kTitle);
+            return Outcome::Failed;
+        }
+        if (!changed->isEmpty())
+            tell(BookedAllocation::refusalText(changed->first().typeName), Icon::Warning, kTitle);
         else
             tell(u"当前所有费用分摊都已制单完毕！"_s, Icon::Information, kModuleTitle);
         return Outcome::Refused;
@@ -317,7 +336,7 @@ VoucherMaking::Outcome VoucherMaking::batch(const VoucherHandOver& h)
     const auto noEntry = [this] { return refuse(u"无有效的可制单数据!"_s, Icon::Information, kTitle); };
     QList<Written> written;
     const Outcome out = writeRun(
-        [&]() -> Status {
+        [&](const payroll::VouchedMonth& month) -> Status {
             written.clear();
             const Result<QStringList> links = m_vouchers.takeLinks(int(candidates.size()));
             if (!links.ok())
@@ -330,7 +349,7 @@ VoucherMaking::Outcome VoucherMaking::batch(const VoucherHandOver& h)
                 const Candidate& c = candidates[i];
                 const FtRowsWrite write{m_context.grade, c.type.id,    links->at(i), m_context.accYear,
                                         m_context.datePeriod, c.type.ratio, h.detail};
-                const Result<int> rows = m_vouchers.saveFTRows(write, c.grid, &codes);
+                const Result<int> rows = m_vouchers.saveFTRows(month, write, c.grid, &codes);
                 if (!rows.ok())
                     return rows.error();
                 if (rows.value() == 0)
@@ -349,6 +368,15 @@ VoucherMaking::Outcome VoucherMaking::batch(const VoucherHandOver& h)
     if (!written.isEmpty() && out == Outcome::Shown)
         m_lastWritten = written.last().typeId;
     return out;
+}
+
+Result<QString> VoucherMaking::changedType(const RunContext& context, int typeId, const payroll::VouchedMonth& month)
+{
+    const Result<QList<ChangedBooking>> changed =
+        BookedAllocation(m_store, context).changed(m_context.businessMonth, typeId, {month.generation()});
+    if (!changed.ok())
+        return changed.error();
+    return changed->isEmpty() ? QString() : changed->first().typeName;
 }
 
 VoucherMaking::Outcome VoucherMaking::roundTrip()

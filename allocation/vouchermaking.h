@@ -79,7 +79,9 @@ Status cleanUpPendingLinks(VoucherStore& store, const VoucherRunState& run);
 //   checks     the grid (rows, completeness), the currency, the month's rate
 //              and the voucher sign, before anything is written;
 //   T1         one transaction: the month's gate (calculated and summed as
-//              its settings stand), link ids, the rows (SaveFTRows), every subject
+//              its settings stand, and standing where the grids read it;
+//              else "本月工资数据已改变，请重新进行工资分摊。"), link ids,
+//              the rows (SaveFTRows), every subject
 //              in Code, the staging lines from the entry query, each voucher
 //              balanced, a pending link per voucher; a refusal or failure rolls
 //              it all back and is told afterwards;
@@ -159,12 +161,15 @@ private:
     // The currency, the month's rate and the voucher sign; a refusal is told.
     Outcome prepare(Prepared& prepared);
     StagingSpec spec(const Prepared& prepared, bool toPersons) const;
-    // The month's gate inside T1: a month not calculated and summed since its
-    // rows or settings changed is refused with the gate's warning.
-    Status monthGate();
-    // T1 around body, the month's gate first; its refusal or failure is told
-    // after the rollback, its success goes on to the dialog.
-    Outcome writeRun(const std::function<Status()>& body);
+    // T1 around body, the month's gate first (the booking form: a month not
+    // calculated and summed since its rows or settings changed is refused with
+    // the gate's warning, and held until T1 ends); the rows body writes are
+    // written only of grids read at the generation vouched for. A refusal or
+    // failure is told after the rollback, a success goes on to the dialog.
+    Outcome writeRun(const std::function<Status(const payroll::VouchedMonth&)>& body);
+    // The type's name when a voucher of it in the business month no longer
+    // matches the month as vouched for; empty when none.
+    Result<QString> changedType(const RunContext& context, int typeId, const payroll::VouchedMonth& month);
     // codes: the debit and credit codes of the rows just written.
     Status checkStaged(const QStringList& links, const QSet<QString>& codes, const db::BoundSql& entries,
                        const StagingSpec& spec, const std::function<Error()>& noEntry);

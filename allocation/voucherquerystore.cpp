@@ -189,8 +189,9 @@ Status VoucherQueryStore::voidVoucher(const QString& link, int year)
         return r.failure().withMessage(u"GL_accvouch"_s);
     if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_WjFT WHERE cPZid = ?"_s, {link}); !r.ok)
         return r.failure().withMessage(u"WA_WjFT"_s);
-    if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_WjFTItem WHERE cPZid = ?"_s, {link}); !r.ok)
-        return r.failure().withMessage(u"WA_WjFTItem"_s);
+    for (const QString& table : {u"WA_WjFTItem"_s, u"WA_WjFTMade"_s})
+        if (const db::ExecResult r = m_db.execute(u"DELETE FROM "_s + table + u" WHERE cPZid = ?"_s, {link}); !r.ok)
+            return r.failure().withMessage(table);
     return {};
 }
 

@@ -280,15 +280,6 @@ Status loadVoucherScenario(db::SuiteDatabase& db, const shell::ModuleRegistries&
                     !st.ok())
                     return st;
         }
-        // The currencies the category may pay in.
-        if (Status st = execute(db, u"DELETE FROM foreigncurrency WHERE cexch_name IN ('人民币', '美元')"_s); !st.ok())
-            return st;
-        if (Status st = execute(db,
-                                u"INSERT INTO foreigncurrency (i_id, cexch_name, cexch_code, iotherused, bcal) VALUES "
-                                "(1, '人民币', 'RMB', -1, 1), (2, '美元', 'USD', 0, ?)"_s,
-                                {s.calc.rateMultiply ? 1 : 0});
-            !st.ok())
-            return st;
         for (const QString& table : {u"WA_FTName"_s, u"WA_WjSUMCOMCFG"_s})
             if (Status st = execute(db, u"DELETE FROM "_s + table + u" WHERE cWjGradeNum = ?"_s, {grade}); !st.ok())
                 return st;

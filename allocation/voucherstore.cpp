@@ -198,8 +198,17 @@ Result<QSet<QString>> VoucherStore::madeElsewhere(const QString& grade, int type
     return QSet<QString>(rows->cbegin(), rows->cend());
 }
 
-Result<int> VoucherStore::saveFTRows(const FtRowsWrite& w, const AllocationGrid& grid, QSet<QString>* codes)
+QString VoucherStore::changedText()
 {
+    return u"本月工资数据已改变，请重新进行工资分摊。"_s;
+}
+
+Result<int> VoucherStore::saveFTRows(const payroll::VouchedMonth& month, const FtRowsWrite& w,
+                                     const AllocationGrid& grid, QSet<QString>* codes)
+{
+    // What is booked is what the gate vouched for: the month as the grid read it.
+    if (Status same = month.covers(grid.stamp(), changedText()); !same.ok())
+        return same.error();
     const Result<QSet<QString>> elsewhere = madeElsewhere(w.grade, w.typeId, w.year, w.month, w.link);
     if (!elsewhere.ok())
         return elsewhere.error();
@@ -267,6 +276,13 @@ Result<int> VoucherStore::saveFTRows(const FtRowsWrite& w, const AllocationGrid&
     }
     if (const db::ExecResult r = insert.finish(); !r)
         return r.failure().withMessage(u"WA_WjFT"_s);
+    if (written > 0)
+        if (const db::ExecResult r = m_db.execute(u"INSERT INTO WA_WjFTMade (cPZid, cWjGradeNum, iStyle, bDetail, "
+                                                  "iGeneration) VALUES (?, ?, ?, ?, ?)"_s,
+                                                  {w.link, w.grade, grid.toPersons() ? 1 : 0, w.detail ? 1 : 0,
+                                                   month.generation()});
+            !r)
+            return r.failure().withMessage(u"WA_WjFTMade"_s);
     // Rows without item stand for the items the grid added up, whatever the
     // type's composition holds later.
     if (withoutItem > 0)
@@ -318,11 +334,18 @@ Status VoucherStore::deleteLinkRows(const QStringList& links)
             u"DELETE FROM WA_WjFT WHERE cRedFlag IS NULL AND cPZid IN ("_s + marks(links.size()) + u')', values(links));
         !r)
         return r.failure().withMessage(u"WA_WjFT"_s);
-    // The record of what item-less rows stand for goes with the last of them:
-    // a reversed voucher's rows stay, and are judged by it still.
-    return m_db.execute(u"DELETE FROM WA_WjFTItem WHERE cPZid IN ("_s + marks(links.size())
-                            + u") AND NOT EXISTS (SELECT 1 FROM WA_WjFT WHERE WA_WjFT.cPZid = WA_WjFTItem.cPZid)"_s,
-                        values(links));
+    // The records of what item-less rows stand for and of how the rows were
+    // made go with the last of them: a reversed voucher's rows stay, and are
+    // judged by them still.
+    for (const QString& table : {u"WA_WjFTItem"_s, u"WA_WjFTMade"_s})
+        if (const db::ExecResult r =
+                m_db.execute(u"DELETE FROM "_s + table + u" WHERE cPZid IN ("_s + marks(links.size())
+                                 + u") AND NOT EXISTS (SELECT 1 FROM WA_WjFT WHERE WA_WjFT.cPZid = "_s + table
+                                 + u".cPZid)"_s,
+                             values(links));
+            !r)
+            return r.failure().withMessage(table);
+    return {};
 }
 
 Status VoucherStore::clearStaging()

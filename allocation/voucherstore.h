@@ -85,9 +85,15 @@ public:
 
     // SaveFTRows: every group of the grid that counts (an amount that is not
     // zero) becomes a row, in one bulk insert, except in departments that have
-    // live rows of the type and month under another link. The rows written;
-    // their debit and credit codes join codes when given.
-    Result<int> saveFTRows(const FtRowsWrite& write, const AllocationGrid& grid, QSet<QString>* codes = nullptr);
+    // live rows of the type and month under another link; how they were made
+    // is recorded with the link. Only a grid read at the generation the month
+    // was vouched for in this transaction is written; another is refused
+    // (changedText()) and writes nothing. The rows written; their debit and
+    // credit codes join codes when given.
+    Result<int> saveFTRows(const payroll::VouchedMonth& month, const FtRowsWrite& write, const AllocationGrid& grid,
+                           QSet<QString>* codes = nullptr);
+    // The refusal of a grid read before the month last changed.
+    static QString changedText();
     // DeptFTMadeElsewhere, for every department at once.
     Result<QSet<QString>> madeElsewhere(const QString& grade, int typeId, int year, int month, const QString& link);
 

@@ -102,7 +102,7 @@ wj::payroll::CalcEngine engine(Month& m)
     wj::payroll::CalcEngine::Settings s;
     s.category = u"001"_s;
     s.month = kMonth;
-    s.taxRule = wj::payroll::taxRuleFor(m.db, {u"001"_s, kMonth, u"人民币 RMB"_s, u"人民币"_s, false});
+    s.taxRule = wj::payroll::taxRuleFor(m.db, {u"001"_s, kMonth});
     return wj::payroll::CalcEngine(m.db, s);
 }
 
@@ -157,7 +157,7 @@ void naiveMonth(benchmark::State& state, wj::db::Backend backend)
                                    + e.expression.sql + where,
                            e.expression.params});
     }
-    const auto rule = wj::payroll::taxRuleFor(m.db, {u"001"_s, kMonth, u"人民币 RMB"_s, u"人民币"_s, false})();
+    const auto rule = wj::payroll::taxRuleFor(m.db, {u"001"_s, kMonth})();
     const QString whole = m.db.isSqlite() ? u"CAST(coalesce(F_3,0)+coalesce(F_5,0) AS INTEGER)"_s
                                           : u"trunc(coalesce(F_3,0)+coalesce(F_5,0))"_s;
     for (auto _ : state) {

@@ -125,8 +125,7 @@ void freshMonth(benchmark::State& state, wj::db::Backend backend, bool next)
         wj::payroll::CalcEngine::Settings settings;
         settings.category = s.category;
         settings.month = s.month + (next ? 1 : 0);
-        settings.taxRule = wj::payroll::taxRuleFor(*db, {s.category, settings.month, CalcScenario::localCurrencyName(),
-                                                         CalcScenario::localCurrencyName(), false});
+        settings.taxRule = wj::payroll::taxRuleFor(*db, {s.category, settings.month});
         wj::payroll::CalcEngine engine(*db, settings);
         state.ResumeTiming();
         const wj::payroll::CalcResult r = engine.CalculateByFormulas();

@@ -58,15 +58,22 @@ Result<QList<SummaryCategory>> CategorySummary::categories() const
     return CategorySummaryStore(m_db).categories();
 }
 
-Result<std::optional<Message>> CategorySummary::unvouched(const SummarySelection& selection) const
+Result<std::optional<Message>> CategorySummary::unvouched(const SummarySelection& selection,
+                                                          db::Transaction* summing) const
 {
     for (const QString& category : selection.categories) {
-        const Result<payroll::MonthVerdict> verdict =
-            payroll::monthVerdict(m_db, {category, selection.month, m_session.giAccYear});
-        if (!verdict.ok())
-            return verdict.error();
-        if (*verdict != payroll::MonthVerdict::Vouched)
-            return std::optional<Message>(Message{payroll::monthRefusalText(*verdict, category), Icon::Warning, kTitle});
+        const shell::MonthScope month{category, selection.month, m_session.giAccYear};
+        Status vouched;
+        if (summing) {
+            const Result<payroll::VouchedMonth> held = payroll::vouchMonth(*summing, month, category);
+            vouched = held.ok() ? Status() : Status(held.error());
+        } else {
+            vouched = payroll::monthChecked(m_db, month, category);
+        }
+        if (vouched.is(ErrorKind::Refused))
+            return std::optional<Message>(Message{vouched.error().text(), Icon::Warning, kTitle});
+        if (!vouched.ok())
+            return vouched.error();
     }
     return std::optional<Message>();
 }
@@ -220,7 +227,7 @@ Status CategorySummary::build(CategorySummaryStore& store, const Plan& plan, std
         return tx.beginError();
     // The months summed are vouched for again where nothing changes them
     // until '998' is rebuilt from them.
-    if (const Result<std::optional<Message>> refused = unvouched(plan.selection); !refused.ok())
+    if (const Result<std::optional<Message>> refused = unvouched(plan.selection, &tx); !refused.ok())
         return refused.error();
     else if (refused.value()) {
         *stopped = **refused;

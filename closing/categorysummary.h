@@ -7,6 +7,7 @@
 
 namespace wj::db {
 class SuiteDatabase;
+class Transaction;
 }
 namespace wj::shell {
 class ModuleRegistries;
@@ -88,8 +89,10 @@ private:
     // month summed is not vouched for. store: the one the checks read with.
     Status build(CategorySummaryStore& store, const Plan& plan, std::optional<Message>* overflow,
                  std::optional<Message>* stopped);
-    // The month's gate on each category summed, named: the first refusal.
-    Result<std::optional<Message>> unvouched(const SummarySelection& selection) const;
+    // The month's gate on each category summed, named: the first refusal;
+    // inside summing, the booking form, which holds the months until it ends.
+    Result<std::optional<Message>> unvouched(const SummarySelection& selection,
+                                             db::Transaction* summing = nullptr) const;
 
     db::SuiteDatabase& m_db;
     const shell::Session& m_session;

@@ -591,8 +591,10 @@ Result<QString> closingTableCsv(db::SuiteDatabase& db, const QString& table, con
         const QString lower = info.name.toLower();
         // A key the database fills is left out, unless the rows are known by it (GL_mend.iperiod).
         const bool surrogate = info.identity && !key->toLower().split(u", "_s).contains(lower);
-        // The calculated mark's record is a digest, which differs from backend to backend.
-        const bool digest = lower == shell::calcRecordColumn().toLower();
+        // The calculated mark's record is a digest, which differs from backend
+        // to backend; the generation counts the marks' changes, no figure.
+        const bool digest = lower == shell::calcRecordColumn().toLower()
+                            || lower == shell::calcGenerationColumn().toLower();
         if (surrogate || digest || extraFields.contains(lower) || !db::ident::isPlainIdentifier(info.name))
             continue;
         if (const auto item = byColumn.constFind(lower); item != byColumn.cend()) {

@@ -1,5 +1,6 @@
 #include "closing/monthend.h"
 
+#include "allocation/bookedallocation.h"
 #include "closing/closingperiod.h"
 #include "payroll/monthgate.h"
 #include "platform/core/failpoint.h"
@@ -51,6 +52,14 @@ std::optional<Message> MonthEnd::refusal() const
         return Message{setup::monthAheadOfClosingText(), Icon::Information, u"工资管理"_s};
     if (m_session.giPeriod >= 12)
         return Message{yearEndText(), Icon::None, {}};
+    // Told before the questions; the close decides again under its hold.
+    const shell::MonthScope month{grade.cWjGradeNum, m_session.giMonth, m_session.giAccYear};
+    const Result<payroll::MonthStamp> now = payroll::monthStamp(m_db, month);
+    const Status booked = now.ok() ? allocation::BookedAllocation::closable(m_db, month, *now) : Status(now.error());
+    if (booked.is(ErrorKind::Refused))
+        return Message{booked.error().text(), Icon::Warning, u"工资管理"_s};
+    if (!booked.ok())
+        logged(lcClosing(), booked.error(), u"comparing the month's vouchers"_s);
     return std::nullopt;
 }
 
@@ -92,14 +101,18 @@ Status MonthEnd::close(const MonthEndAnswers& answers, bool* periodClosed, std::
     }
     // Closed only as calculated and summed since its rows and settings last
     // changed, read under the category's row: nothing changes it meanwhile.
-    const Result<payroll::MonthVerdict> verdict =
-        payroll::monthVerdict(m_db, {category, month, m_session.giAccYear});
-    if (!verdict.ok())
-        return verdict.error();
-    if (*verdict != payroll::MonthVerdict::Vouched) {
-        *refusal = Message{payroll::monthRefusalText(*verdict), Icon::Warning, u"工资管理"_s};
-        return Error{ErrorKind::Refused, (*refusal)->text, {}};
-    }
+    const shell::MonthScope scope{category, month, m_session.giAccYear};
+    const Result<payroll::VouchedMonth> vouched = payroll::vouchMonth(tx, scope);
+    if (vouched.is(ErrorKind::Refused))
+        *refusal = Message{vouched.error().text(), Icon::Warning, u"工资管理"_s};
+    if (!vouched.ok())
+        return vouched.error();
+    // Nor on vouchers the month's figures no longer give.
+    const Status booked = allocation::BookedAllocation::closable(m_db, scope, {vouched->generation()});
+    if (booked.is(ErrorKind::Refused))
+        *refusal = Message{booked.error().text(), Icon::Warning, u"工资管理"_s};
+    if (!booked.ok())
+        return booked.error();
     if (Status s = store.deleteNextMonth(category, month); !s.ok())
         return s;
     WJ_FAILPOINT("monthend.deleted");

@@ -1,5 +1,6 @@
 #include "closing/yearend.h"
 
+#include "allocation/bookedallocation.h"
 #include "closing/closingperiod.h"
 #include "closing/yearendstore.h"
 #include "platform/core/failpoint.h"
@@ -147,7 +148,7 @@ std::optional<Message> YearEndCarry::check(bool compare)
     return std::nullopt;
 }
 
-std::optional<Message> YearEndCarry::unvouchedMonth()
+std::optional<Message> YearEndCarry::unvouchedMonth(db::Transaction* carrying)
 {
     YearEndStore store(m_db, {});
     const Result<QList<std::pair<QString, int>>> open = store.openMonths(m_state.gbOnlyGrade);
@@ -156,14 +157,30 @@ std::optional<Message> YearEndCarry::unvouchedMonth()
                        Icon::Critical, kTitle};
     const bool several = open->size() > 1;
     for (const auto& [category, month] : open.value()) {
-        const Result<payroll::MonthVerdict> verdict =
-            payroll::monthVerdict(m_db, {category, month, m_session.giAccYear});
-        if (!verdict.ok())
-            return Message{shell::failureText(lcClosing(), verdict.error(), u"the month's marks"_s, u"年末处理未成功！\n"_s),
+        const shell::MonthScope scope{category, month, m_session.giAccYear};
+        const QString named = several ? category : QString();
+        Status vouched;
+        payroll::MonthStamp now;
+        if (carrying) {
+            const Result<payroll::VouchedMonth> held = payroll::vouchMonth(*carrying, scope, named);
+            vouched = held.ok() ? Status() : Status(held.error());
+            if (held.ok())
+                now.generation = held->generation();
+        } else {
+            vouched = payroll::monthChecked(m_db, scope, named);
+            const Result<payroll::MonthStamp> stamp = payroll::monthStamp(m_db, scope);
+            if (vouched.ok() && !stamp.ok())
+                vouched = stamp.error();
+            now = stamp.valueOr({});
+        }
+        // December is not closed on vouchers its figures no longer give.
+        if (vouched.ok())
+            vouched = allocation::BookedAllocation::closable(m_db, scope, now, several);
+        if (vouched.is(ErrorKind::Refused))
+            return Message{vouched.error().text(), Icon::Warning, kTitle};
+        if (!vouched.ok())
+            return Message{shell::failureText(lcClosing(), vouched.error(), u"the month's marks"_s, u"年末处理未成功！\n"_s),
                            Icon::Critical, kTitle};
-        if (*verdict != payroll::MonthVerdict::Vouched)
-            return Message{payroll::monthRefusalText(*verdict, several ? category : QString()), Icon::Warning,
-                           kTitle};
     }
     return std::nullopt;
 }
@@ -246,7 +263,7 @@ Status YearEndCarry::carry(const std::optional<ClearChoice>& clear, bool again)
         if (!tx.active())
             return tx.beginError();
         // Vouched for again where nothing else can change it until the carry commits.
-        m_unvouched = unvouchedMonth();
+        m_unvouched = unvouchedMonth(&tx);
         if (m_unvouched)
             return Error{ErrorKind::Refused, m_unvouched->text, {}};
         if (again) {

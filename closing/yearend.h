@@ -10,7 +10,8 @@
 
 namespace wj::db {
 class SuiteDatabase;
-}
+class Transaction;
+} // namespace wj::db
 namespace wj::shell {
 struct RunState;
 struct Session;
@@ -113,8 +114,9 @@ private:
     // compare: a rerun compares next year with what the last carry left.
     std::optional<Message> check(bool compare);
     // The month's gate on the open month of each category the year-end
-    // closes, named where there are several: the first refusal.
-    std::optional<Message> unvouchedMonth();
+    // closes, named where there are several: the first refusal; inside the
+    // carry, the booking form, which holds the months until it ends.
+    std::optional<Message> unvouchedMonth(db::Transaction* carrying = nullptr);
     // again: a rerun after a finished year-end, refused (m_changed set) when
     // next year no longer holds what it carried.
     Status carry(const std::optional<ClearChoice>& clear, bool again);

@@ -1,8 +1,9 @@
 #include "payout/bankfile.h"
 
 #include "payroll/monthgate.h"
-#include "shell/statustexts.h"
 #include "platform/core/log.h"
+#include "platform/db/transaction.h"
+#include "shell/statustexts.h"
 #include "platform/text/gbktext.h"
 
 #include <QDir>
@@ -220,13 +221,54 @@ BankOutput::BankOutput(BankStore& store, const BankList& list)
 
 std::optional<Notice> BankOutput::monthRefusal(BankStore& store, const BankListContext& context)
 {
-    const Result<payroll::MonthVerdict> verdict =
-        payroll::monthVerdict(store.database(), {context.grade, context.month, context.accYear});
-    if (!verdict.ok())
-        return notice(shell::failureText(lcPayout(), verdict.error(), u"the month's marks"_s), Icon::Critical, kPayroll);
-    if (*verdict == payroll::MonthVerdict::Vouched)
+    return gateNotice(payroll::monthChecked(store.database(), {context.grade, context.month, context.accYear}));
+}
+
+std::optional<Notice> BankOutput::gateNotice(const Status& vouched)
+{
+    if (vouched.ok())
         return std::nullopt;
-    return notice(payroll::monthRefusalText(*verdict), Icon::Warning, kPayroll);
+    if (vouched.is(ErrorKind::Refused))
+        return notice(vouched.error().text(), Icon::Warning, kPayroll);
+    return notice(shell::failureText(lcPayout(), vouched.error(), u"the month's marks"_s), Icon::Critical, kPayroll);
+}
+
+QString BankOutput::changedText()
+{
+    return u"本月工资数据已改变，请重新打开银行代发。"_s;
+}
+
+std::optional<Notice> BankOutput::vouched(const std::function<std::optional<Notice>()>& write) const
+{
+    const BankListContext& context = m_list.context();
+    db::Transaction paying(m_store.database());
+    const Result<payroll::VouchedMonth> month =
+        payroll::vouchMonth(paying, {context.grade, context.month, context.accYear});
+    if (!month.ok())
+        return gateNotice(month.error());
+    if (std::optional<Notice> refused = gateNotice(month->covers(m_list.stamp(), changedText())))
+        return refused;
+    if (std::optional<Notice> failed = write())
+        return failed;
+    // Nothing of the database was written: the end of the hold is all a failed commit loses.
+    if (const Status ended = paying.commit(); !ended.ok())
+        logged(lcPayout(), ended.error(), u"ending the bank file's hold on the month"_s);
+    return std::nullopt;
+}
+
+std::optional<Notice> BankOutput::writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        qCWarning(lcPayout) << "writing the bank file:" << file.errorString();
+        return notice(u"   文件名不合法，不能输出文件。   "_s, Icon::Critical, kBank);
+    }
+    return std::nullopt;
+}
+
+std::optional<Notice> BankOutput::writePluginFile(const QString& path, const QByteArray& bytes) const
+{
+    return vouched([&] { return writeFile(path, bytes); });
 }
 
 BankOutput::Prepared BankOutput::prepare() const
@@ -293,8 +335,12 @@ std::optional<Notice> BankOutput::write(const QString& path) const
     if (!layout.method)
         return notice(u"请先设置银行文件输出方式！"_s, Icon::Information, kBank);
     // Asked again: a save elsewhere may have come while the dialog was open.
-    if (std::optional<Notice> refused = monthRefusal(m_store, m_list.context()))
-        return refused;
+    return vouched([&] { return writeList(path); });
+}
+
+std::optional<Notice> BankOutput::writeList(const QString& path) const
+{
+    const BankLayout& layout = m_list.layout();
     const bool dbase = layout.method->fileType == BankMethod::Dbf;
     if (std::optional<Notice> refused = nameRefusal(layout.columns, dbase))
         return refused;
@@ -320,11 +366,8 @@ std::optional<Notice> BankOutput::write(const QString& path) const
             return notice(u"导出格式不合规范，导出失败！请检查格式定义。"_s, Icon::None, kPayroll);
         bytes = bankTextBytes(*lines);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcPayout) << "writing the bank file:" << file.errorString();
-        return badName;
-    }
+    if (std::optional<Notice> failed = writeFile(path, bytes))
+        return failed;
     // Remembered only once the file is there; a failure here loses nothing written.
     (void)m_store.rememberFile(m_list.context().grade, layout.bank.id, folder, title);
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace wj::payout {
@@ -56,17 +57,30 @@ public:
 
     // The month's gate: money leaves only on figures calculated and summed
     // since the month's rows and settings last changed. Asked before the list
-    // an output reads is built afresh, and by write again after its dialog.
+    // an output reads is built afresh (a warning), and again by each file as
+    // it is written, after its dialog.
     static std::optional<Notice> monthRefusal(BankStore& store, const BankListContext& context);
+    // The refusal of a list read before the month last changed.
+    static QString changedText();
 
     Prepared prepare() const;
     // Writes the chosen file whole or not at all; empty when written.
     std::optional<Notice> write(const QString& path) const;
+    // A bank plug-in's file of this list, written as write writes its own.
+    std::optional<Notice> writePluginFile(const QString& path, const QByteArray& bytes) const;
 
     // The refusals of the layout's column names (duplicates; dBase name limits).
     static std::optional<Notice> nameRefusal(const QList<BankColumn>& columns, bool dbase);
 
 private:
+    // write inside the month's booking form: run only while the month is
+    // vouched for at the generation the list read it at, and held so until
+    // the file is there; a list read before a change is refused.
+    std::optional<Notice> vouched(const std::function<std::optional<Notice>()>& write) const;
+    std::optional<Notice> writeList(const QString& path) const;
+    static std::optional<Notice> writeFile(const QString& path, const QByteArray& bytes);
+    static std::optional<Notice> gateNotice(const Status& vouched);
+
     BankStore& m_store;
     const BankList& m_list;
 };

@@ -151,6 +151,7 @@ BankList::Outcome BankList::build(const Progress& progress)
     m_hiddenItems.clear();
     m_wjDataColumns.clear();
     m_psnColumns.clear();
+    m_stamp = {};
 
     const auto failed = [this](const Error& e) {
         m_notice = {e.text(), Icon::Critical, kTitle};
@@ -197,6 +198,12 @@ BankList::Outcome BankList::build(const Progress& progress)
         markerSources.append(s);
     }
 
+    // Stamped before the rows are read: a change between the two shows as one.
+    const Result<payroll::MonthStamp> stamp =
+        payroll::monthStamp(m_store.database(), {m_context.grade, m_context.month, m_context.accYear});
+    if (!stamp.ok())
+        return failed(stamp.error());
+    m_stamp = *stamp;
     Result<QList<PayoutRow>> rows = m_store.payoutRows(m_context.grade, m_context.month, m_layout.bank.id,
                                                        m_context.departments, m_wjDataColumns, m_psnColumns);
     if (!rows.ok())

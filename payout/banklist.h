@@ -3,6 +3,7 @@
 #include "payout/bankfield.h"
 #include "payout/banklayout.h"
 #include "payout/bankstore.h"
+#include "payroll/monthgate.h"
 #include "shell/authlist.h"
 
 #include <QList>
@@ -88,6 +89,8 @@ public:
     const QList<QList<ListCell>>& cells() const { return m_cells; }
     const QList<ListCell>& totals() const { return m_totals; }
     const QList<MarkerValue>& markerValues() const { return m_marker; }
+    // When the list read the month: what a file written from it must still be.
+    const payroll::MonthStamp& stamp() const { return m_stamp; }
     // The fields of the layout and marker items naming items the operator may not see.
     const QStringList& hiddenItems() const { return m_hiddenItems; }
 
@@ -127,6 +130,7 @@ private:
     QList<ListCell> m_totals;
     QList<MarkerValue> m_marker;
     QStringList m_hiddenItems;
+    payroll::MonthStamp m_stamp;
 };
 
 } // namespace wj::payout

@@ -107,14 +107,12 @@ private:
     Settings m_settings;
 };
 
-// What the month's income-tax rule is built from.
+// What the month's income-tax rule is built for; the category's currency and
+// how it converts are read from the tables when the rule is built.
 struct TaxRuleRequest
 {
-    QString category;     // cWjGradeNum
-    int month = 0;        // the business month
-    QString currencyText; // the category's cMoney
-    QString localCurName; // gcLocalCurName
-    bool rateMultiply = false; // gbRateMultiply
+    QString category; // cWjGradeNum
+    int month = 0;    // the business month
 };
 // The income-tax subsystem registers how it builds the rule at start-up, so
 // that callers outside a window (the calculation program) reach it too.

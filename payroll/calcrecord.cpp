@@ -63,7 +63,10 @@ Result<QString> calculationRecord(db::SuiteDatabase& db, const QString& category
           {u"cHLDate"_s, u"iFlat"_s},
           u"cWjGradeNum = ? AND substr(cHLDate, length(cHLDate) - 1, 2) = ?"_s,
           {category, monthSuffix}}},
-        {{u"foreigncurrency"_s}, {u"foreigncurrency"_s, {u"cexch_name"_s, u"bcal"_s}, {}, {}}},
+        // Which currency is the local one, and how each converts: the tax rule
+        // reads both from here.
+        {{u"foreigncurrency"_s},
+         {u"foreigncurrency"_s, {u"cexch_name"_s, u"bcal"_s, u"iotherused"_s}, {}, {}}},
         {{u"WA_grade"_s, u"WA_Formula"_s},
          {u"WA_grade"_s, {u"iPsnGrd_id"_s, u"cPsnGrd"_s}, kNamesCategory, {category, u"%人员类别%"_s}}},
         {{u"Department"_s, u"WA_Dept"_s, u"WA_Formula"_s},

@@ -14,8 +14,9 @@ namespace wj::payroll {
 // the category's switches (tax withheld, small change and its unit, currency),
 // its items with their names, types, lengths and decimals (and the withheld
 // tax's, which the tax rule rounds to), its formulas in calculation order, the
-// tax base item and deductions, the tax brackets, the month's exchange rate and
-// how the currency converts, and the person categories and departments by name
+// tax base item and deductions, the tax brackets, the month's exchange rate,
+// which currency is the local one and how each converts, and the person
+// categories and departments by name
 // where a formula names 人员类别 or 部门 (a formula finds them by name).
 //
 // A calculation of the month keeps it with its mark; the month counts as

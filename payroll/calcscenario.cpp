@@ -384,7 +384,7 @@ Status loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& regist
 {
     QList<db::TableDef> suiteTables;
     for (const db::TableDef& t : suite::accountTables())
-        if (t.name == u"Department"_s)
+        if (t.name == u"Department"_s || t.name == u"foreigncurrency"_s)
             suiteTables << t;
     if (const Status made = setup::ensureTables(db, suiteTables); !made.ok())
         return made.error();
@@ -410,6 +410,14 @@ Status loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& regist
               "iLastMonth, iLastYear) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
               {s.category, QString(u"类别"_s + s.category), currency, s.taxWithheld ? 1 : 0, s.smallChange ? 1 : 0,
                s.smallChangeUnit, s.month - 1, s.year}))
+        return failed;
+    // The currencies the category may pay in: the calculation reads the local
+    // one and how the foreign one converts from the table.
+    if (!exec(u"DELETE FROM foreigncurrency WHERE cexch_name IN (?, ?)"_s,
+              {CalcScenario::localCurrencyName(), kForeignCurrency})
+        || !exec(u"INSERT INTO foreigncurrency (i_id, cexch_name, cexch_code, iotherused, bcal) VALUES "
+                 "(1, ?, 'RMB', -1, 1), (2, ?, 'USD', 0, ?)"_s,
+                 {CalcScenario::localCurrencyName(), kForeignCurrency, s.rateMultiply ? 1 : 0}))
         return failed;
     if (const Status seeded = setup::SeedGrade(db, registries, s.category, {s.taxWithheld, s.smallChange});
         !seeded.ok())
@@ -582,9 +590,7 @@ ScenarioOutcome runScenario(db::SuiteDatabase& db, const CalcScenario& s, CalcMo
     settings.category = s.category;
     settings.month = s.month;
     settings.today = s.today;
-    const QString currency = s.localCurrency ? CalcScenario::localCurrencyName() : kForeignCurrency;
-    settings.taxRule =
-        taxRuleFor(db, {s.category, s.month, currency, CalcScenario::localCurrencyName(), s.rateMultiply});
+    settings.taxRule = taxRuleFor(db, {s.category, s.month});
     CalcEngine engine(db, settings);
 
     QStringList active;

@@ -4,6 +4,7 @@
 #include "payroll/monthrows.h"
 #include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
+#include "platform/db/transaction.h"
 #include "shell/calcstate.h"
 #include "shell/grade.h"
 #include "shell/statustexts.h"
@@ -27,38 +28,80 @@ bool closedMonth(const shell::ClosedMonth& closed, const shell::MonthScope& mont
     return closed.year > month.accYear || (closed.year == month.accYear && closed.month >= month.month);
 }
 
-} // namespace
-
-Result<MonthVerdict> monthVerdict(db::SuiteDatabase& db, const shell::MonthScope& month)
+struct Judged
 {
-    // The category's row before the marks, the order every step takes them in.
-    // Held only inside the caller's transaction: a read that only warns holds
-    // nothing past its statement, and waits for no calculation elsewhere.
-    const bool hold = db.transactionDepth() > 0;
+    MonthVerdict verdict = MonthVerdict::NotCalculated;
+    qint64 generation = 0;
+};
+
+// The category's row before the marks and the marks before the rows, the
+// order every step takes them in; held only when asked (a booking's
+// transaction), so that a warning waits for no calculation elsewhere.
+Result<Judged> judge(db::SuiteDatabase& db, const shell::MonthScope& month, bool hold)
+{
     const Result<shell::ClosedMonth> closed =
         shell::readClosedMonth(db, month.category, hold ? shell::RowHold::Share : shell::RowHold::None);
     if (!closed.ok() && !closed.is(ErrorKind::NoRow))
         return closed.error();
-    if (closed.ok() && closedMonth(*closed, month))
-        return MonthVerdict::Vouched;
     const Result<shell::MonthMarks> marks = shell::ReadMonthMarks(db, month.category, month.month, hold);
     if (!marks.ok())
         return marks.error().withMessage(u"WA_State"_s);
+    Judged out{MonthVerdict::NotCalculated, marks->generation};
+    if (closed.ok() && closedMonth(*closed, month)) {
+        out.verdict = MonthVerdict::Vouched;
+        return out;
+    }
+    // Nothing to calculate or sum comes before the marks: a month nobody is
+    // paid in stands as it is, once its summary says so too. One row answers
+    // each: the month's rows are not read in full.
+    const Result<bool> active =
+        db.exists(db.dialect().limit(u"SELECT 1 FROM WA_WjData WHERE "_s + activeMonthCondition(), 1),
+                  {month.category, month.month});
+    if (!active.ok())
+        return active.error().withMessage(u"WA_WjData"_s);
+    if (!active.value()) {
+        const Result<bool> summary =
+            db.tableExists(u"WA_WjHZB"_s)
+                ? db.exists(
+                      db.dialect().limit(u"SELECT 1 FROM WA_WjHZB WHERE cWjGradeNum = ? AND iMonth = ?"_s, 1),
+                      {month.category, month.month})
+                : Result<bool>(false);
+        if (!summary.ok())
+            return summary.error().withMessage(u"WA_WjHZB"_s);
+        out.verdict = summary.value() ? MonthVerdict::NotSummed : MonthVerdict::Vouched;
+        return out;
+    }
     if (marks->calculated && !marks->record.isEmpty()) {
         const Result<QString> record = calculationRecord(db, month.category, month.month);
         if (!record.ok())
             return record.error();
         if (*record == marks->record)
-            return marks->summed ? MonthVerdict::Vouched : MonthVerdict::NotSummed;
+            out.verdict = marks->summed ? MonthVerdict::Vouched : MonthVerdict::NotSummed;
     }
-    // Nothing to calculate or sum: the month's rows are what they are.
-    const Result<bool> active =
-        db.exists(u"SELECT 1 FROM WA_WjData WHERE "_s + activeMonthCondition(), {month.category, month.month});
-    if (!active.ok())
-        return active.error().withMessage(u"WA_WjData"_s);
-    if (!active.value())
-        return MonthVerdict::Vouched;
-    return MonthVerdict::NotCalculated;
+    return out;
+}
+
+Error refusal(MonthVerdict verdict, const QString& category)
+{
+    return Error{ErrorKind::Refused, monthRefusalText(verdict, category), {}};
+}
+
+} // namespace
+
+Result<MonthStamp> monthStamp(db::SuiteDatabase& db, const shell::MonthScope& month)
+{
+    const Result<shell::MonthMarks> marks = shell::ReadMonthMarks(db, month.category, month.month);
+    if (!marks.ok())
+        return marks.error().withMessage(u"WA_State"_s);
+    return MonthStamp{marks->generation};
+}
+
+Result<MonthVerdict> monthVerdict(db::SuiteDatabase& db, const shell::MonthScope& month)
+{
+    const Result<Judged> judged = judge(db, month, false);
+    if (!judged.ok())
+        return judged.error();
+    return judged->verdict;
 }
 
 QString monthRefusalText(MonthVerdict verdict, const QString& category)
@@ -73,6 +116,35 @@ QString monthRefusalText(MonthVerdict verdict, const QString& category)
         return named + u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s;
     }
     return {};
+}
+
+Status monthChecked(db::SuiteDatabase& db, const shell::MonthScope& month, const QString& category)
+{
+    const Result<MonthVerdict> verdict = monthVerdict(db, month);
+    if (!verdict.ok())
+        return verdict.error();
+    if (*verdict != MonthVerdict::Vouched)
+        return refusal(*verdict, category);
+    return {};
+}
+
+Status VouchedMonth::covers(const MonthStamp& read, const QString& changedText) const
+{
+    if (read.generation == m_generation)
+        return {};
+    return Error{ErrorKind::Refused, changedText, {}};
+}
+
+Result<VouchedMonth> vouchMonth(db::Transaction& booking, const shell::MonthScope& month, const QString& category)
+{
+    if (!booking.active())
+        return booking.beginError();
+    const Result<Judged> judged = judge(booking.database(), month, true);
+    if (!judged.ok())
+        return judged.error();
+    if (judged->verdict != MonthVerdict::Vouched)
+        return refusal(judged->verdict, category);
+    return VouchedMonth(month, judged->generation);
 }
 
 namespace {

@@ -10,12 +10,19 @@
 
 namespace wj::db {
 class SuiteDatabase;
-}
+class Transaction;
+} // namespace wj::db
 
 // May a month's figures be booked or closed? The one answer every consumer
 // asks: the allocation and its vouchers, the month-end and the year-end, the
 // category summary, the bank file, the scenario programs, and the reports and
 // money-out lists that warn.
+//
+// It comes in two forms. A step that books, pays out or closes asks inside the
+// transaction that writes (vouchMonth): what it read is held until the write
+// commits, and what it writes is covered only when it was read at the month's
+// generation as vouched. The lists, reports and checks before a question ask
+// without holding anything (monthVerdict, monthChecked).
 namespace wj::payroll {
 
 enum class MonthVerdict
@@ -24,22 +31,70 @@ enum class MonthVerdict
     // Never calculated since its rows or its settings last changed: the
     // calculated mark is off, or its record no longer matches the settings.
     NotCalculated,
-    // Calculated, but not summed since.
+    // Calculated, but not summed since; or, without an active row, an old
+    // summary still stands.
     NotSummed,
 };
 
-// The verdict on a category's month, read in the caller's transaction: on
-// PostgreSQL the category's row and the month's marks are held until it ends
-// (outside a transaction, for a warning, nothing is held),
-// so that a write or a month-end elsewhere waits for the caller and nothing
-// changes under a booking the verdict allowed. A closed month is vouched for
-// as it was closed; a month without an active row as it stands (nothing to
-// calculate or sum). A month without marks is not calculated.
+// When a view of a month's figures was read: the month's generation, read
+// before the figures, which every calculation, summing and write that takes a
+// mark moves. A change between the stamp and the figures shows as a change.
+// Without a generation the view was not read from the month as it stands.
+struct MonthStamp
+{
+    std::optional<qint64> generation;
+    friend bool operator==(const MonthStamp&, const MonthStamp&) = default;
+};
+
+// The stamp of a view about to read the month's figures; holds nothing.
+Result<MonthStamp> monthStamp(db::SuiteDatabase& db, const shell::MonthScope& month);
+
+// The verdict as the month stands, for the lists and reports that warn:
+// nothing is held. A closed month is vouched for as it was closed. A month
+// without an active row (every person transferred out or stopped) has nothing
+// to calculate: it is vouched for while it holds no summary either, whatever
+// its marks say. A month without marks is not calculated.
 Result<MonthVerdict> monthVerdict(db::SuiteDatabase& db, const shell::MonthScope& month);
 
 // The warning of a refused month, the month-end's own; category: named in
 // front where several categories are involved.
 QString monthRefusalText(MonthVerdict verdict, const QString& category = {});
+
+// The verdict as a step's refusal, for a check before a window or a question:
+// ok when vouched; ErrorKind::Refused with the warning to tell (warning icon,
+// "工资管理"); any other error: the month's marks could not be read.
+Status monthChecked(db::SuiteDatabase& db, const shell::MonthScope& month, const QString& category = {});
+
+// A month as vouched for inside a booking's transaction.
+class VouchedMonth
+{
+public:
+    const shell::MonthScope& month() const { return m_month; }
+    qint64 generation() const { return m_generation; }
+    // Figures read at the stamp are the month as vouched for; otherwise
+    // ErrorKind::Refused with changedText (what the consumer tells: open the
+    // view again). A view not read from the month is never covered.
+    Status covers(const MonthStamp& read, const QString& changedText) const;
+
+private:
+    friend Result<VouchedMonth> vouchMonth(db::Transaction& booking, const shell::MonthScope& month,
+                                           const QString& category);
+    VouchedMonth(shell::MonthScope month, qint64 generation)
+        : m_month(std::move(month))
+        , m_generation(generation)
+    {}
+
+    shell::MonthScope m_month;
+    qint64 m_generation = 0;
+};
+
+// The booking form, inside the transaction that books, pays out or closes the
+// month (its argument is the proof): on PostgreSQL the category's row and the
+// month's marks are held until it ends, so that a write or a month-end
+// elsewhere waits and nothing changes under the booking. Refused as
+// monthChecked refuses.
+Result<VouchedMonth> vouchMonth(db::Transaction& booking, const shell::MonthScope& month,
+                                const QString& category = {});
 
 // The verdict told: nothing for a vouched month, else the warning (warning
 // icon, "工资管理") or the reason it could not be read (error icon). True

@@ -24,19 +24,14 @@ MonthSummary::Outcome MonthSummary::DoSum(const QList<ChangeItem>& items)
         return Outcome::Refused;
     return [&] {
         const SummaryStore store(m_db, m_context);
-        const Result<bool> hasRows = store.monthHasRows();
-        if (!hasRows.ok()) {
-            m_error = hasRows.error().text();
+        const Result<bool> summed = store.rebuild(items);
+        if (!summed.ok()) {
+            m_error = summed.is(ErrorKind::Refused)
+                          ? summed.error().text()
+                          : shell::failureText(lcPayroll(), summed.error(), u"summing stopped"_s);
             return Outcome::Failed;
         }
-        if (!hasRows.value())
-            return Outcome::NoRows;
-        if (const Status s = store.rebuild(items); !s.ok()) {
-            m_error = s.is(ErrorKind::Refused) ? s.error().text()
-                                               : shell::failureText(lcPayroll(), s.error(), u"summing stopped"_s);
-            return Outcome::Failed;
-        }
-        return Outcome::Summed;
+        return summed.value() ? Outcome::Summed : Outcome::NoRows;
     }();
 }
 

@@ -23,7 +23,7 @@ public:
     enum class Outcome {
         Summed,   // the month's summary was rebuilt
         Refused,  // "WA0110" was refused (the gate showed why); nothing changed
-        NoRows,   // the month has no active rows; its old summary stays
+        NoRows,   // the month has no active rows: summed as empty, its old summary gone
         Failed,   // the database refused; the old summary stays, error() says why
     };
 

@@ -17,13 +17,7 @@ SummaryStore::SummaryStore(db::SuiteDatabase& db, ChangeWindowContext context)
 {
 }
 
-Result<bool> SummaryStore::monthHasRows() const
-{
-    return m_db.exists(u"SELECT 1 FROM WA_WjData WHERE "_s + activeMonthCondition(),
-                       {m_context.category, m_context.month});
-}
-
-Status SummaryStore::rebuild(const QList<ChangeItem>& items) const
+Result<bool> SummaryStore::rebuild(const QList<ChangeItem>& items) const
 {
     // Grouped by the rows' own department and person category: a row whose
     // department no person carries any more still belongs to the month's pay.
@@ -40,7 +34,7 @@ Status SummaryStore::rebuild(const QList<ChangeItem>& items) const
     }
     const QString insert = u"INSERT INTO WA_WjHZB ("_s + columns + u") "_s + select + u" FROM WA_WjData WHERE "_s
         + activeMonthCondition() + u" GROUP BY WA_WjData.cDept_Num, WA_WjData.iPsnGrd_id"_s;
-    return db::withTransaction(m_db, [&]() -> Status {
+    return db::withTransaction(m_db, [&]() -> Result<bool> {
         // A month closed elsewhere keeps the summary its month-end saw.
         const Result<shell::ClosedMonth> closed =
             shell::readClosedMonth(m_db, m_context.category, shell::RowHold::Share);
@@ -52,13 +46,25 @@ Status SummaryStore::rebuild(const QList<ChangeItem>& items) const
         // mark, waits for this summing and leaves the month unsummed after it.
         if (Status marked = shell::setMonthMarks(m_db, m_context.category, m_context.month, std::nullopt, true);
             !marked.ok())
-            return marked;
-        if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_WjHZB WHERE cWjGradeNum = ? AND iMonth = ?"_s,
-                                                  {m_context.category, m_context.month});
+            return marked.error();
+        // Read once the marks are held: no write elsewhere changes the answer.
+        const Result<bool> active =
+            m_db.exists(m_db.dialect().limit(u"SELECT 1 FROM WA_WjData WHERE "_s + activeMonthCondition(), 1),
+                        {m_context.category, m_context.month});
+        if (!active.ok())
+            return active.error();
+        if (const db::ExecResult r =
+                m_db.execute(u"DELETE FROM WA_WjHZB WHERE cWjGradeNum = ? AND iMonth = ?"_s,
+                             {m_context.category, m_context.month});
             !r)
-            return r;
-        return m_db.execute(insert, {m_context.category, m_context.accYear, m_context.month, m_context.category,
-                                     m_context.month});
+            return r.failure();
+        if (!active.value())
+            return false;
+        if (const db::ExecResult r = m_db.execute(insert, {m_context.category, m_context.accYear, m_context.month,
+                                                           m_context.category, m_context.month});
+            !r)
+            return r.failure();
+        return true;
     });
 }
 

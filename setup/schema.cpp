@@ -111,6 +111,14 @@ void registerSchema(shell::ModuleRegistries& registries)
             if (!db.tableExists(table) || db.columnExists(table, shell::calcRecordColumn()))
                 return {};
             return db.addColumn(table, db::ColumnDef::text(shell::calcRecordColumn(), 40));
+        })
+        .step(5, u"the month's generation"_s, [](db::SuiteDatabase& db) -> Status {
+            // Months start at 0: a view of one read before the upgrade is read again anyway.
+            const QString table = shell::calcStateTable().name;
+            if (!db.tableExists(table) || db.columnExists(table, shell::calcGenerationColumn()))
+                return {};
+            return db.addColumn(table,
+                                db::ColumnDef::of(shell::calcGenerationColumn(), db::ColumnType::BigInt).withDefault(0));
         });
 }
 

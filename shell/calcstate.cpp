@@ -27,6 +27,7 @@ db::TableDef calcStateTable()
         .col(ColumnDef::of(u"bCalBZ"_s, ColumnType::Flag).withDefault(0))
         .col(ColumnDef::of(u"bSumBZ"_s, ColumnType::Flag).withDefault(0))
         .col(ColumnDef::text(calcRecordColumn(), 40))
+        .col(ColumnDef::of(calcGenerationColumn(), ColumnType::BigInt).withDefault(0))
         .key({u"cWjGradeNum"_s, u"iMonth"_s});
 }
 
@@ -61,6 +62,11 @@ QString calcRecordColumn()
     return u"cCalRecord"_s;
 }
 
+QString calcGenerationColumn()
+{
+    return u"iGeneration"_s;
+}
+
 Status setMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month, std::optional<bool> calculated,
                      std::optional<bool> summed, const QString& record)
 {
@@ -78,6 +84,7 @@ Status setMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month, 
     }
     if (sets.isEmpty())
         return {};
+    sets << u"iGeneration = COALESCE(iGeneration, 0) + 1"_s;
     params << gradeNum << month;
     return db.execute(u"UPDATE WA_State SET "_s + sets.join(u", "_s) + u" WHERE cWjGradeNum = ? AND iMonth = ?"_s,
                       params);
@@ -101,7 +108,7 @@ Status ClearMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month
 Result<MonthMarks> ReadMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month, bool hold)
 {
     const Result<db::Rows> rows =
-        db.rows(u"SELECT bCalBZ, bSumBZ, cCalRecord FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s
+        db.rows(u"SELECT bCalBZ, bSumBZ, cCalRecord, iGeneration FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s
                     + db.dialect().holdRows(hold ? db::RowHold::Share : db::RowHold::None),
                 {gradeNum, month});
     if (!rows.ok())
@@ -109,7 +116,8 @@ Result<MonthMarks> ReadMonthMarks(db::SuiteDatabase& db, const QString& gradeNum
     if (rows.value().isEmpty())
         return MonthMarks{};
     const auto& row = rows.value().first();
-    return MonthMarks{row.value(0).toInt() != 0, row.value(1).toInt() != 0, row.value(2).toString()};
+    return MonthMarks{row.value(0).toInt() != 0, row.value(1).toInt() != 0, row.value(2).toString(),
+                      row.value(3).toLongLong()};
 }
 
 bool CheckBizMonthAhead(db::SuiteDatabase& db, const Session& login, const QString& gradeNum,

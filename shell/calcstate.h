@@ -23,15 +23,20 @@ struct PeriodCalendar;
 // WA_State: one row per category and month, keyed by both. A calculated mark
 // keeps its record (cCalRecord): what the month was calculated with besides
 // its rows, which the month's gate compares with the settings as they stand.
+// The generation (iGeneration) moves with every change of the marks and every
+// write that takes them: figures read at one generation are the month's as
+// long as it stands there.
 db::TableDef calcStateTable();
 QString calcRecordColumn();
+QString calcGenerationColumn();
 
 // Gives the category the rows of months 1 to 12 it lacks, both flags clear;
 // rows already there keep their flags. Creates the table when it is missing.
 Status seedCalcState(db::SuiteDatabase& db, const QString& gradeNum);
 
 // Sets the marks given, in the caller's transaction, the others as they
-// stand; a failure keeps the driver's reason and class (a held row is Busy).
+// stand, and moves the month's generation; a failure keeps the driver's
+// reason and class (a held row is Busy).
 // The calculated mark goes with its record (none: nothing vouches for what it
 // was calculated with). A month without a row stays without one.
 Status setMonthMarks(db::SuiteDatabase& db, const QString& gradeNum, int month, std::optional<bool> calculated,
@@ -55,6 +60,7 @@ struct MonthMarks
     bool calculated = false;
     bool summed = false;
     QString record; // the calculated mark's record; empty: none
+    qint64 generation = 0;
 };
 // hold: on PostgreSQL the row is held (FOR SHARE) until the caller's
 // transaction ends, so that a write elsewhere waits for it.

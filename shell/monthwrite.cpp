@@ -43,7 +43,10 @@ Result<bool> takeMarks(db::SuiteDatabase& db, const QString& where, const QVaria
     bool set = false;
     for (const QList<QVariant>& r : held.value())
         set = set || r.value(0).toInt() != 0 || (which == MarksTaken::Both && r.value(1).toInt() != 0);
-    const QString columns = which == MarksTaken::Both ? u"bCalBZ = 0, bSumBZ = 0"_s : u"bCalBZ = 0"_s;
+    // The generation moves whatever the marks were: a view read before this
+    // write no longer shows the month.
+    const QString columns = (which == MarksTaken::Both ? u"bCalBZ = 0, bSumBZ = 0"_s : u"bCalBZ = 0"_s)
+                            + u", iGeneration = COALESCE(iGeneration, 0) + 1"_s;
     if (const db::ExecResult r = db.execute(u"UPDATE WA_State SET "_s + columns + u" WHERE "_s + where, params); !r)
         return r.failure();
     return set;

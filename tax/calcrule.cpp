@@ -18,8 +18,7 @@ void registerCalculationRule()
 {
     payroll::setTaxRuleFactory([](db::SuiteDatabase& db, const payroll::TaxRuleRequest& r) -> shell::MonthTaxRule {
         TaxStore store(db);
-        TaxRule::Loaded loaded =
-            TaxRule::load(store, {r.category, r.month, r.currencyText, r.localCurName, r.rateMultiply});
+        TaxRule::Loaded loaded = TaxRule::loadForMonth(store, r.category, r.month);
         if (!loaded.rule)
             return {loaded.refusal, {}};
         auto rule = std::make_shared<const TaxRule>(std::move(*loaded.rule));

@@ -1,6 +1,7 @@
 #include "tax/taxrule.h"
 
 #include "platform/core/log.h"
+#include "shell/statustexts.h"
 
 namespace wj::tax {
 
@@ -41,6 +42,14 @@ TaxRule::Loaded TaxRule::load(TaxStore& store, const TaxRuleInput& input)
     return {TaxRule(std::move(brackets).value(), p.outlay, p.outPluslay, decimals.valueOr(2), rate,
                     input.rateMultiply),
             {}};
+}
+
+TaxRule::Loaded TaxRule::loadForMonth(TaxStore& store, const QString& grade, int month)
+{
+    const Result<TaxRuleInput> input = store.monthRuleInput(grade, month);
+    if (!input.ok())
+        return {std::nullopt, shell::failureText(lcTax(), input.error(), u"reading the category's currency"_s)};
+    return load(store, *input);
 }
 
 TaxRule::TaxRule(QList<Bracket> brackets, Decimal outlay, Decimal outPluslay, int decimals,

@@ -10,16 +10,6 @@
 
 namespace wj::tax {
 
-// What the rule needs to know of the category and the month.
-struct TaxRuleInput
-{
-    QString grade;          // cWjGradeNum
-    int month = 0;          // the business month giMonth
-    QString currencyText;   // gGrade.cMoney
-    QString localCurName;   // gcLocalCurName
-    bool rateMultiply = false; // gbRateMultiply
-};
-
 // One person's tax: every figure the withholding report stores.
 struct TaxOutcome
 {
@@ -46,6 +36,10 @@ public:
     // needs the month's rate; a stored 0 counts as none.
     struct Loaded;
     static Loaded load(TaxStore& store, const TaxRuleInput& input);
+    // The month's calculation's rule: the category's currency and its rate
+    // rule read from the tables as they stand, never from a copy the login
+    // made, so that the rule is what the calculation's record vouches for.
+    static Loaded loadForMonth(TaxStore& store, const QString& grade, int month);
 
     TaxRule(QList<Bracket> brackets, money::Decimal outlay, money::Decimal outPluslay, int decimals,
             std::optional<money::Decimal> rate = std::nullopt, bool rateMultiply = false);

@@ -1,6 +1,7 @@
 #include "tax/taxstore.h"
 
 #include "platform/db/suitedatabase.h"
+#include "shell/grade.h"
 
 namespace wj::tax {
 
@@ -89,6 +90,40 @@ Result<std::optional<QVariant>> TaxStore::monthRate(const QString& grade, int mo
     if (!v.isValid() || v.isNull())
         return std::optional<QVariant>();
     return std::optional<QVariant>(v);
+}
+
+Result<TaxRuleInput> TaxStore::monthRuleInput(const QString& grade, int month)
+{
+    TaxRuleInput input{grade, month, {}, {}, true};
+    const Result<db::Rows> money = m_db.rows(u"SELECT cMoney FROM WA_account WHERE cWjGradeNum = ?"_s, {grade});
+    if (!money.ok())
+        return money.error();
+    if (!money->isEmpty())
+        input.currencyText = money->first().value(0).toString();
+    // An account without the suite's currencies has no local one to tell.
+    if (!m_db.tableExists(u"foreigncurrency"_s))
+        return input;
+    const Result<db::Rows> local =
+        m_db.rows(m_db.dialect().limit(u"SELECT cexch_name FROM foreigncurrency WHERE iotherused = -1 "
+                                       "ORDER BY cexch_name"_s,
+                                       1));
+    if (!local.ok())
+        return local.error();
+    if (!local->isEmpty())
+        input.localCurName = local->first().value(0).toString().trimmed();
+    // The name is the text before the first blank, as the category stores it.
+    shell::Grade category;
+    category.cMoney = input.currencyText;
+    const Result<db::Rows> how = m_db.rows(
+        m_db.dialect().limit(u"SELECT bcal FROM foreigncurrency WHERE lower(trim(cexch_name)) = lower(?)"_s, 1),
+        {category.currencyName().trimmed()});
+    if (!how.ok())
+        return how.error();
+    if (!how->isEmpty()) {
+        const QVariant bcal = how->first().value(0);
+        input.rateMultiply = bcal.isNull() || bcal.toInt() != 0;
+    }
+    return input;
 }
 
 } // namespace wj::tax

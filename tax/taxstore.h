@@ -34,6 +34,16 @@ struct Bracket
     money::Decimal quickDeduction;
 };
 
+// What the rule needs to know of the category and the month.
+struct TaxRuleInput
+{
+    QString grade;          // cWjGradeNum
+    int month = 0;          // the business month giMonth
+    QString currencyText;   // gGrade.cMoney
+    QString localCurName;   // gcLocalCurName
+    bool rateMultiply = false; // gbRateMultiply
+};
+
 // The SQL of the income-tax rule and its parameters.
 class TaxStore
 {
@@ -53,6 +63,12 @@ public:
     // iFlat of the month's WA_currency row (found by the last two characters of
     // cHLDate); nothing without a row or for Null.
     Result<std::optional<QVariant>> monthRate(const QString& grade, int month);
+    // The category's currency as the tables hold it now, for the month's
+    // calculation: WA_account.cMoney, the local currency's name (foreigncurrency,
+    // iotherused -1; empty without one, or without the table) and how the category's currency
+    // converts (bcal Null or not 0, or no row: local = foreign × rate). The
+    // calculation's record holds the same columns.
+    Result<TaxRuleInput> monthRuleInput(const QString& grade, int month);
 
 private:
     db::SuiteDatabase& m_db;

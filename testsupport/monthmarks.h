@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payroll/calcrecord.h"
 #include "payroll/monthgate.h"
 #include "platform/db/suitedatabase.h"
 #include "shell/calcstate.h"
@@ -15,10 +16,16 @@ namespace wj::test {
 
 // The month's calculated and summed marks as a writer finds them after a
 // calculation and a summary, the calculation's record of the settings as they
-// stand now.
+// stand now. Marks that stand so already are left as they are: the month's
+// generation stays, and a view read before still shows the month.
 inline void markCalculatedAndSummed(db::SuiteDatabase& db, const QString& grade, int month)
 {
     ASSERT_TRUE(shell::seedCalcState(db, grade).ok());
+    const Result<shell::MonthMarks> marks = shell::ReadMonthMarks(db, grade, month);
+    const Result<QString> record = payroll::calculationRecord(db, grade, month);
+    ASSERT_TRUE(marks.ok() && record.ok());
+    if (marks->calculated && marks->summed && marks->record == *record)
+        return;
     const Status marked = payroll::recordCalculated(db, grade, month, true);
     ASSERT_TRUE(marked.ok()) << marked.error().text().toStdString();
 }

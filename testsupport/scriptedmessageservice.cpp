@@ -330,9 +330,11 @@ QString ScriptedMessageService::filePrompt(Kind kind, const QString& caption, co
     const Record record{kind, Icon::None, caption, dir, Buttons::Ok, filter};
     m_records.append(record);
     if (!m_expected.empty() && fits(m_expected.front(), record)) {
-        const QString answer = m_expected.front().fileAnswer;
+        const Expectation met = std::move(m_expected.front());
         m_expected.pop_front();
-        return answer;
+        if (met.meanwhile)
+            met.meanwhile();
+        return met.fileAnswer;
     }
     reportUnexpected(record);
     return {};

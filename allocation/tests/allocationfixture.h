@@ -94,13 +94,17 @@ protected:
     {
         exec(u"INSERT INTO WA_FTInfo (cWjGradeNum, cFTInfo) VALUES (?, ?)"_s, {grade, row});
     }
-    // An allocation row of a voucher.
+    // An allocation row of a voucher, made of the month as it stands.
     void made(const QString& link, const QString& dept, int typeId, int month, const QVariant& red = {})
     {
         exec(u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, cDept_Num, iPsnGrd_id, iJT_id, iYear, iMonth, iAccMonth, "
              "yWj_sum, iRate, yJT_money, cD_codeName, cC_codeName, cWjItem_id, cRedFlag) VALUES "
              "('001', ?, ?, 1, ?, 2024, ?, ?, 100, 0.14, 14, '660201', '221102', 7, ?)"_s,
              {link, dept, typeId, month, month, red});
+        exec(u"INSERT INTO WA_WjFTMade (cPZid, cWjGradeNum, iStyle, bDetail, iGeneration) SELECT ?, '001', 0, 1, "
+             "COALESCE((SELECT MAX(iGeneration) FROM WA_State WHERE cWjGradeNum = '001' AND iMonth = ?), 0) "
+             "WHERE NOT EXISTS (SELECT 1 FROM WA_WjFTMade WHERE cPZid = ?)"_s,
+             {link, month, link});
     }
 
     // The database refuses to insert the remembered row, with the reason: a

@@ -45,9 +45,11 @@ protected:
                 .tables(2, u"allocation rows"_s, {rows})
                 .tables(3, u"coded settings"_s, {first});
         } else {
-            // The vouchers' items came later.
+            // The vouchers' items and how they were made came later.
             QList<db::TableDef> types = allocationTypeTables();
-            types.removeIf([](const db::TableDef& t) { return t.name == voucherItemsTable().name; });
+            types.removeIf([](const db::TableDef& t) {
+                return t.name == voucherItemsTable().name || t.name == voucherMadeTable().name;
+            });
             steps.tables(1, u"fund composition"_s, allocationTables())
                 .tables(2, u"allocation rows"_s, {allocationRowsTable()})
                 .tables(3, u"allocation types"_s, types)
@@ -96,11 +98,11 @@ TEST_P(SchemaMigrationTest, EveryEarlierAccountReachesThePresentTablesWithItsRow
         }
 
         ASSERT_OK(migrate());
-        EXPECT_EQ(db::Migrator::currentVersion(db(), u"allocation"_s), 7);
+        EXPECT_EQ(db::Migrator::currentVersion(db(), u"allocation"_s), 8);
         EXPECT_TRUE(db().columnExists(u"WA_FTInfo"_s, u"iId"_s));
         EXPECT_FALSE(db().columnExists(u"WA_FTInfo"_s, u"iFTInfo_id"_s));
         for (const QString& table : {u"WA_FTName"_s, u"WA_WjSUMCOMCFG"_s, u"WA_FTLinkSeq"_s, u"WA_FTPending"_s,
-                                     u"WA_FT_KM"_s, u"WA_FTDept"_s, u"WA_WjFTItem"_s})
+                                     u"WA_FT_KM"_s, u"WA_FTDept"_s, u"WA_WjFTItem"_s, u"WA_WjFTMade"_s})
             EXPECT_TRUE(db().tableExists(table)) << table.toStdString();
 
         // The rows read back in stored order, and new ones take keys after them.

@@ -99,7 +99,7 @@ protected:
         settings.category = u"001"_s;
         settings.month = 3;
         settings.today = QDate(2024, 3, 20);
-        settings.taxRule = payroll::taxRuleFor(db(), {u"001"_s, 3, u"美元"_s, u"人民币"_s, true});
+        settings.taxRule = payroll::taxRuleFor(db(), {u"001"_s, 3});
         const payroll::CalcResult r = payroll::CalcEngine(db(), settings).CalculateByFormulas();
         EXPECT_TRUE(r.ok) << (r.message ? r.message->text.toStdString() : std::string());
         return r.ok;
@@ -174,7 +174,8 @@ protected:
         return debit;
     }
 
-    // What the month's rows pay, in local currency: 实发合计 at the month's rate.
+    // What the month's rows pay, in local currency: 实发合计 at the month's
+    // rate, multiplied or divided as 美元 converts.
     Decimal rowsTotal()
     {
         const Decimal net = Decimal::fromVariant(db().scalar(u"SELECT sum(F_3) FROM WA_WjData WHERE cWjGradeNum = "
@@ -185,7 +186,9 @@ protected:
                                                               "'001'"_s)
                                                       .valueOr())
                                  .value_or(Decimal());
-        return (net * rate).round(2);
+        const bool multiplies =
+            db().scalar(u"SELECT bcal FROM foreigncurrency WHERE cexch_name = '美元'"_s).valueOr().toInt() != 0;
+        return (multiplies ? net * rate : net / rate).round(2);
     }
 
     // 项目设置 of the item list (no category open, the decimals) or of the
@@ -253,6 +256,13 @@ TEST_P(VouchedMonthTest, ASettingChangedByAnyPathIsBookedOnlyOnceTheMonthIsCalcu
          }},
         {"the deduction by a plain UPDATE of WA_SDS_p",
          [&] { ASSERT_TRUE(db().execute(u"UPDATE WA_SDS_p SET yOutlay = 1500 WHERE cWjGradeNum = '001'"_s)); }},
+        {"how 美元 converts, by a plain UPDATE of foreigncurrency",
+         [&] { ASSERT_TRUE(db().execute(u"UPDATE foreigncurrency SET bcal = 0 WHERE cexch_name = '美元'"_s)); }},
+        {"美元 the local currency, by a plain UPDATE of foreigncurrency",
+         [&] {
+             ASSERT_TRUE(db().execute(u"UPDATE foreigncurrency SET iotherused = CASE WHEN cexch_name = '美元' THEN -1 "
+                                      "ELSE 0 END"_s));
+         }},
         {"a formula (项目设置)",
          [&] {
              itemSetup(true, [](items::ItemSet& set) {

@@ -3,6 +3,10 @@
 #include "allocation/tests/allocationfixture.h"
 #include "allocation/vouchermaking.h"
 #include "allocation/voucherstore.h"
+#include "payroll/calcengine.h"
+#include "payroll/cellwriter.h"
+#include "payroll/changewindowdata.h"
+#include "payroll/monthsummary.h"
 #include "platform/voucher/voucherservice.h"
 #include "shell/notifier.h"
 #include "testsupport/ledgerbuilder.h"
@@ -27,6 +31,56 @@ public:
     QList<Told> told;
 };
 
+// 工资变动 of March 2024 on a workstation of its own: a connection of its own
+// to the test's database, and the window's own steps over it.
+class ChangeWindowElsewhere
+{
+public:
+    explicit ChangeWindowElsewhere(const wj::test::ScratchDatabase& scratch)
+    {
+        EXPECT_TRUE(scratch.open(m_db)) << m_db.lastError().toStdString();
+        m_month.category = u"001"_s;
+        m_month.month = 3;
+        m_month.accYear = 2024;
+        m_month.lastMonth = 2;
+        m_month.lastYear = 2024;
+    }
+
+    db::SuiteDatabase& db() { return m_db; }
+
+    // A cell saved as the window saves it.
+    void save(const QString& person, const QString& item, const QString& value)
+    {
+        payroll::ChangeWindowData data(m_db, m_month);
+        ASSERT_OK(data.OpenWindowData());
+        const payroll::CellWriter::Result saved = payroll::CellWriter(data).SaveNumberValue(item, value, person);
+        ASSERT_TRUE(saved.saved()) << saved.message.toStdString();
+    }
+    // 计算, then 汇总.
+    void calculateAndSum()
+    {
+        const payroll::CalcResult calc =
+            payroll::CalcEngine(m_db, {u"001"_s, 3, QDate(2024, 3, 20), {}, {}}).CalculateByFormulas();
+        ASSERT_TRUE(calc.ok) << (calc.message ? calc.message->text.toStdString() : std::string());
+        payroll::ChangeWindowData data(m_db, m_month);
+        ASSERT_OK(data.OpenWindowData());
+        payroll::MonthSummary sum(m_db, m_month, nullptr);
+        const payroll::MonthSummary::Outcome summed = sum.DoSum(data.items());
+        ASSERT_TRUE(summed == payroll::MonthSummary::Outcome::Summed || summed == payroll::MonthSummary::Outcome::NoRows)
+            << sum.error().toStdString();
+    }
+    // The save, 计算 and 汇总 that change what the month pays.
+    void raise(const QString& person, const QString& item, const QString& value)
+    {
+        save(person, item, value);
+        calculateAndSum();
+    }
+
+private:
+    db::SuiteDatabase m_db;
+    payroll::ChangeWindowContext m_month;
+};
+
 // Voucher making over the fixture's category: business date 2024-03-15 in
 // period 3, the demo subjects with their auxiliary accounting (660201 and
 // 510101... by department, 510102 without any, 221101 by person), run "A" on
@@ -45,6 +99,8 @@ protected:
              "('221102', '应付福利费', 1, 0, 0, 0, 0, 0)"_s);
         run.self = {u"A"_s, u"甲"_s, 4242, QDateTime(QDate(2024, 3, 15), QTime(9, 0))};
         run.isLive = [this](const QString& id) { return liveRuns.contains(id) || unknownRuns.contains(id); };
+        // Calculated and summed before any grid is read of it.
+        wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
     }
 
     // The three persons of the fixture: 01 办公室 张三 5000.00 and
@@ -107,7 +163,8 @@ protected:
     // Makes the vouchers; in the dialog the staged lines are read, then
     // inDialog acts (saves some, say).
     // The month is calculated and summed as its rows and settings stand: these
-    // tests make vouchers, the month's gate has tests of its own.
+    // tests make vouchers, the month's gate has tests of its own. Marks that
+    // stand so already stay, with the generation the grid was read at.
     VoucherMaking::Outcome make(const VoucherHandOver& h,
                                 const std::function<void(voucher::VoucherService&)>& inDialog = {})
     {
@@ -126,6 +183,14 @@ protected:
         const VoucherMaking::Outcome out = h.batch ? making.batch(h) : making.make(h);
         lastWritten = making.lastWritten();
         return out;
+    }
+
+    // A grid built here rather than read from the month, taken as read from
+    // the month as it stands now.
+    AllocationGrid stamped(AllocationGrid grid)
+    {
+        grid.setStamp(payroll::monthStamp(db(), {u"001"_s, 3, 2024}).valueOr({}));
+        return grid;
     }
 
     // "inid side amount department person digest" per staged line, by voucher.

@@ -327,7 +327,7 @@ TEST_P(VoucherMakingTest, ForeignCurrencyAmountsFollowTheRateAndItsDirection)
         row.groups = {{true, {}, {}, dec("910"), u"660201"_s, u"221101"_s}};
         grid.appendRow(row);
         AllocationGridModel model;
-        model.setGrid(grid);
+        model.setGrid(stamped(grid));
         db::Rows lines;
         const qint64 before = counter();
         EXPECT_EQ(make(handOver(model, 1, u"工资分摊"_s, "100"),
@@ -495,14 +495,14 @@ TEST_P(VoucherMakingTest, FailuresLeaveNoRowsNoPendingLinkNoStagedLineAndTheCoun
          [&] { dropTrigger(u"VoucherStaging"_s); }, ::testing::Eq(u"凭证借贷不平衡，不能制单！"_s), Icon::Critical,
          u"工资分摊"_s},
         {"no entry: every amount zero",
-         [](AllocationGridModel& m) {
+         [this](AllocationGridModel& m) {
              AllocationGrid grid(GridLayout::D, {{7, u"基本工资"_s}});
              GridRow row;
              row.department = u"01"_s;
              row.person = u"0001"_s;
              row.groups = {{true, {}, {}, {}, u"660201"_s, u"221101"_s}};
              grid.appendRow(row);
-             m.setGrid(grid);
+             m.setGrid(stamped(grid));
          },
          {}, ::testing::Eq(u"无可制单数据！"_s), Icon::Information, u"工资管理系统"_s},
         {"an empty grid", [](AllocationGridModel&) {}, {}, ::testing::Eq(u"无数据，不能制单。  "_s), Icon::Critical,

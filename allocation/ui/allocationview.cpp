@@ -7,6 +7,8 @@
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 
+#include <algorithm>
+
 namespace wj::allocation {
 
 using namespace Qt::Literals::StringLiterals;
@@ -72,6 +74,12 @@ void showAllocationGrid(ui::FlexGrid& view, ui::GroupHeaderView& header, const A
                 view.setSpan(start, c, r - start, 1);
             start = r;
         }
+    }
+    // An amount with the voucher's beside it is shown whole.
+    for (int c : grid.bookedColumns()) {
+        const int set = view.columnWidth(c);
+        view.resizeColumnToContents(c);
+        view.setColumnWidth(c, std::max(set, view.columnWidth(c)));
     }
     if (hideEmpty)
         for (int c : grid.emptyColumns()) {

@@ -126,15 +126,20 @@ void FrmaFT_q::buildWindow()
     m_legend->setObjectName(u"Picture4"_s);
     auto* legend = new QHBoxLayout(m_legend);
     legend->setContentsMargins(0, 0, 0, 0);
-    auto* swatch = new QLabel(m_legend);
-    swatch->setFixedSize(24, 14);
-    swatch->setAutoFillBackground(true);
-    swatch->setFrameShape(QFrame::Box);
-    QPalette green = swatch->palette();
-    green.setColor(QPalette::Window, AllocationGridModel::kMadeColor);
-    swatch->setPalette(green);
-    legend->addWidget(swatch);
-    legend->addWidget(new QLabel(u"已经制单"_s, m_legend));
+    const auto swatch = [&](const QColor& colour, const QString& text) {
+        auto* s = new QLabel(m_legend);
+        s->setFixedSize(24, 14);
+        s->setAutoFillBackground(true);
+        s->setFrameShape(QFrame::Box);
+        QPalette p = s->palette();
+        p.setColor(QPalette::Window, colour);
+        s->setPalette(p);
+        legend->addWidget(s);
+        legend->addWidget(new QLabel(text, m_legend));
+    };
+    swatch(AllocationGridModel::kMadeColor, u"已经制单"_s);
+    // Made of figures the month no longer gives: the voucher's amount stands beside the month's.
+    swatch(AllocationGridModel::kChangedColor, u"制单后数据已改变（括号内为制单金额）"_s);
 
     LoadTbrCap();
     showLoading(false);
@@ -359,7 +364,8 @@ void FrmaFT_q::relayout()
     if (!layoutFrame(0))
         return;
     const QSize legend = m_legend->sizeHint();
-    m_legend->setGeometry(width() - twips(1500), height() - twips(760), legend.width(), legend.height());
+    m_legend->setGeometry(width() - legend.width() - twips(300), height() - twips(760), legend.width(),
+                          legend.height());
 }
 
 bool FrmaFT_q::eventFilter(QObject* watched, QEvent* event)

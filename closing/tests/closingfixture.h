@@ -101,7 +101,8 @@ protected:
             return;
         builder = std::make_unique<wj::test::PayrollMonthBuilder>(db());
         ASSERT_TRUE(builder->ok()) << builder->error().toStdString();
-        QList<db::TableDef> extra{allocation::codedSettingsTable(), allocation::allocationRowsTable()};
+        QList<db::TableDef> extra{allocation::codedSettingsTable(), allocation::allocationRowsTable(),
+                                  allocation::voucherMadeTable()};
         for (const db::TableDef& t : suite::accountTables())
             if (t.name == u"GL_mend"_s)
                 extra << t;

@@ -209,6 +209,11 @@ TEST_P(MonthEndTest, AnOpenCategoryHoldsThePeriodBackButTheSummaryCategoryNever)
 TEST_P(MonthEndTest, AMonthOfTransferredPersonsCopiesNothingAndIsStillClosedWithTheChoiceStored)
 {
     ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET bDCBZ = 1 WHERE iMonth = 5"_s));
+    // Its summary of the persons before they left is no longer the month's.
+    EXPECT_EQ(close(bonusAndNote()).kind, MonthEndOutcome::Kind::Refused);
+    EXPECT_EQ(count(u"SELECT iLastMonth FROM WA_account WHERE cWjGradeNum = '001'"_s), 4);
+    // Summed as the empty month it is.
+    ASSERT_TRUE(db().execute(u"DELETE FROM WA_WjHZB WHERE iMonth = 5"_s));
     ASSERT_EQ(close(bonusAndNote()).kind, MonthEndOutcome::Kind::Closed);
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjData WHERE iMonth = 6"_s), 0);
     EXPECT_EQ(count(u"SELECT iLastMonth FROM WA_account WHERE cWjGradeNum = '001'"_s), 5);

@@ -134,6 +134,26 @@ TEST_P(YearEndTest, EachRefusalWritesNothing)
          u"工资类别[001]本月未进行'工资变动'功能或数据有变化，请先进入   \n\n'工资变动'重新计算数据，否则数据可能不正确。"_s,
          [&] { marks(u"UPDATE WA_account SET iInteger_DW = iInteger_DW - 1 WHERE cWjGradeNum = '001'"_s); },
          Message::Icon::Warning},
+        // Nor on a voucher its figures no longer give: 工资分摊 booked 办公室
+        // of 001's December at a generation the month has left, and the type
+        // allocates nothing of the month as it stands.
+        {"001's December booked by 工资分摊 and changed since",
+         [&] {
+             marks(u"INSERT INTO WA_FTName (cWjGradeNum, iJT_id, cJT_Name, iJT_Prop, iJTOrder) "
+                   "VALUES ('001', 1, '工资分摊', 100, 1)"_s);
+             marks(u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, cDept_Num, iPsnGrd_id, iJT_id, iYear, iMonth, "
+                   "iAccMonth, yJT_money, cD_codeName, cC_codeName) "
+                   "VALUES ('001', '7', '01', 1, 1, 2024, 12, 12, 1000, '660201', '221101')"_s);
+             marks(u"INSERT INTO WA_WjFTMade (cPZid, cWjGradeNum, iStyle, bDetail, iGeneration) "
+                   "VALUES ('7', '001', 0, 0, -1)"_s);
+         },
+         u"工资类别[001]分摊类型[工资分摊]制单后本月工资数据已改变，请先删除（或冲销）原凭证，再重新制单。"_s,
+         [&] {
+             for (const QString& table : {u"WA_WjFTMade"_s, u"WA_WjFT"_s})
+                 marks(u"DELETE FROM "_s + table + u" WHERE cPZid = '7'"_s);
+             marks(u"DELETE FROM WA_FTName WHERE cWjGradeNum = '001' AND iJT_id = 1"_s);
+         },
+         Message::Icon::Warning},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,13 +172,18 @@ TEST_P(YearEndTest, EachRefusalWritesNothing)
 }
 
 // A category whose December holds only persons transferred out (or stopped)
-// has nothing to calculate or sum: the month stands as it is, and the year-end
+// has nothing to calculate or sum: once its summary of them is gone (汇总 of
+// the empty month leaves none), the month stands as it is, and the year-end
 // closes it with the others, bringing none of them into next year.
 TEST_P(YearEndTest, ADecemberWithOnlyTransferredPersonsIsClosed)
 {
     load(u"yearend.json"_s);
     ASSERT_TRUE(cur.execute(u"UPDATE WA_WjData SET bDCBZ = 1 WHERE cWjGradeNum = '002' AND iMonth = 12"_s));
     ASSERT_TRUE(cur.execute(u"UPDATE WA_State SET bCalBZ = 0, bSumBZ = 0 WHERE cWjGradeNum = '002' AND iMonth = 12"_s));
+    EXPECT_EQ(carry().run(std::nullopt).message.text,
+              u"工资类别[002]本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s)
+        << "the summary of the persons who left still stands";
+    ASSERT_TRUE(cur.execute(u"DELETE FROM WA_WjHZB WHERE cWjGradeNum = '002' AND iMonth = 12"_s));
     const YearEndOutcome out = carry().run(std::nullopt);
     ASSERT_EQ(out.kind, YearEndOutcome::Kind::Carried) << out.message.text.toStdString();
     EXPECT_EQ(out.message.text, u"年末处理完毕！"_s);

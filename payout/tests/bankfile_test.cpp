@@ -198,6 +198,38 @@ TEST_P(BankFileTest, MonthsWithoutPayees)
     EXPECT_EQ(fileBytes(target(u"B.TXT"_s)), QByteArray());
 }
 
+// A list read before a write into the month writes no file, its own nor a
+// bank plug-in's, even once the month is calculated and summed again; read
+// again, it is written.
+TEST_P(BankFileTest, AListReadBeforeTheMonthChangedIsNotWritten)
+{
+    twoPayees();
+    saveLayout(standardColumns());
+    saveMethod(text(1, false, false, 0));
+    const auto list = build();
+    ASSERT_EQ(outcome, BankList::Outcome::Built);
+    ASSERT_TRUE(shell::writeIntoMonth(db(), {u"001"_s, 3, 2024}, [&](shell::MonthWrite& write) -> Status {
+                    write.changed();
+                    return db().execute(u"UPDATE WA_WjData SET F_3 = 2 WHERE cPsn_Num = '0002' AND iMonth = 3"_s);
+                }).ok());
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
+    const QString changed = u"本月工资数据已改变，请重新打开银行代发。"_s;
+    BankOutput stale(store, *list);
+    EXPECT_EQ(stale.write(target(u"A.TXT"_s)).value_or(Notice{}).text, changed);
+    const std::optional<Notice> plugin = stale.writePluginFile(target(u"B.DAT"_s), QByteArray("plug-in\r\n"));
+    ASSERT_TRUE(plugin);
+    EXPECT_EQ(plugin->text, changed);
+    EXPECT_EQ(plugin->icon, Notice::Icon::Warning);
+    EXPECT_TRUE(strayFiles({}).isEmpty()) << strayFiles({}).join(u' ').toStdString();
+
+    const auto fresh = build();
+    BankOutput again(store, *fresh);
+    EXPECT_FALSE(again.writePluginFile(target(u"B.DAT"_s), QByteArray("plug-in\r\n")));
+    EXPECT_EQ(fileBytes(target(u"B.DAT"_s)), QByteArray("plug-in\r\n"));
+    EXPECT_FALSE(again.write(target(u"A.TXT"_s)));
+    EXPECT_TRUE(fileBytes(target(u"A.TXT"_s)).contains("2.00"));
+}
+
 TEST_P(BankFileTest, FailuresLeaveTheTargetAsItWas)
 {
     twoPayees();

@@ -23,7 +23,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -328,13 +327,10 @@ void frmyhmain_q::bankExport()
         } else {
             const QString path = MessageService::current().saveFileName(
                 u"数据输出"_s, QDir::homePath() + u'/' + run.result.suggestedName, {});
-            if (!path.isEmpty()) {
-                QSaveFile file(path);
-                if (!file.open(QIODevice::WriteOnly) || file.write(run.result.file) != run.result.file.size() ||
-                    !file.commit())
-                    MessageService::current().message(u"   文件名不合法，不能输出文件。   "_s,
-                                                      MessageService::Icon::Critical, kTitle);
-            }
+            if (!path.isEmpty())
+                if (const std::optional<Notice> n =
+                        BankOutput(*m_services.store, m_list).writePluginFile(path, run.result.file))
+                    showNotice(*n);
         }
     }
     if (m_services.tasks)

@@ -225,8 +225,7 @@ TEST_P(CalcScenarioTest, ProgressGivesTheFirstHalfToFormulasAndTheSecondToTax)
     ASSERT_TRUE(loaded.error().isEmpty()) << str(loaded.error());
     QList<int> seen;
     CalcEngine::Settings settings{u"001"_s, 5, QDate(2024, 5, 20), {}, [&](int v) { seen << v; }};
-    settings.taxRule = taxRuleFor(loaded.db(), {u"001"_s, 5, CalcScenario::localCurrencyName(),
-                                               CalcScenario::localCurrencyName(), false});
+    settings.taxRule = taxRuleFor(loaded.db(), {u"001"_s, 5});
     ASSERT_TRUE(CalcEngine(loaded.db(), settings).CalculateByFormulas().ok);
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));

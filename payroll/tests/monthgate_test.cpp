@@ -1,7 +1,9 @@
 #include "payroll/calcengine.h"
 #include "payroll/monthgate.h"
 #include "payroll/tests/changewindowfixture.h"
+#include "platform/db/transaction.h"
 #include "shell/calcstate.h"
+#include "shell/monthwrite.h"
 #include "shell/tests/shelldoubles.h"
 #include "testsupport/monthmarks.h"
 #include "testsupport/scriptedmessageservice.h" // prints QStrings in failures
@@ -94,7 +96,8 @@ TEST_P(MonthGateTest, AMonthIsVouchedOnlyCalculatedWithTheSettingsAsTheyStandAnd
 
 // A closed month stands as its month-end vouched for it, whatever the settings
 // became since; a month without an active row stands as it is (nothing to
-// calculate or sum), and a category that names itself is named.
+// calculate or sum) once no summary stands for it either, and a category
+// that names itself is named.
 TEST_P(MonthGateTest, AClosedMonthAndAMonthWithoutActiveRowsAreVouchedAsTheyStand)
 {
     ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
@@ -113,12 +116,65 @@ TEST_P(MonthGateTest, AClosedMonthAndAMonthWithoutActiveRowsAreVouchedAsTheyStan
     ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET iMonth = 3, bDCBZ = 1"_s));
     EXPECT_EQ(monthVerdict(db(), {u"001"_s, 3, 2024}).valueOr(MonthVerdict::NotCalculated), MonthVerdict::Vouched)
         << "only persons transferred out or stopped";
+    // The summary of the month as it was before they left, whatever the marks say.
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, cDept_Num, iPsnGrd_id, iYear, iMonth) "
+                             "VALUES ('001', '01', 1, 2024, 3)"_s));
+    for (const bool marked : {false, true}) {
+        if (marked)
+            wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
+        EXPECT_EQ(monthVerdict(db(), {u"001"_s, 3, 2024}).valueOr(MonthVerdict::Vouched), MonthVerdict::NotSummed)
+            << "an old summary stands, marks " << marked;
+    }
+    ASSERT_TRUE(db().execute(u"DELETE FROM WA_WjHZB"_s));
+    ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, false));
+    EXPECT_EQ(monthVerdict(db(), {u"001"_s, 3, 2024}).valueOr(MonthVerdict::NotCalculated), MonthVerdict::Vouched)
+        << "calculated, not summed, nothing to sum";
+    ASSERT_TRUE(shell::ClearMonthMarks(db(), u"001"_s, 3).ok());
     ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET bDCBZ = 0, bTFBZ = 0 WHERE cPsn_Num = '0001'"_s));
     EXPECT_EQ(monthVerdict(db(), {u"001"_s, 3, 2024}).valueOr(MonthVerdict::Vouched), MonthVerdict::NotCalculated);
 
     EXPECT_EQ(monthRefusalText(MonthVerdict::NotSummed, u"002"_s),
               u"工资类别[002]本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s);
     EXPECT_EQ(monthRefusalText(MonthVerdict::Vouched, u"002"_s), QString());
+}
+
+// The booking form covers figures read at the generation it vouches for:
+// every change of the marks and every write that takes them moves it, a
+// write into a month whose marks were clear already too.
+TEST_P(MonthGateTest, ABookingCoversOnlyFiguresReadWhereTheMonthStillStands)
+{
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
+    const shell::MonthScope march{u"001"_s, 3, 2024};
+    const auto stamp = [&] { return monthStamp(db(), march).valueOr({}); };
+    const auto covered = [&](const MonthStamp& read) -> Status {
+        db::Transaction booking(db());
+        const Result<VouchedMonth> vouched = vouchMonth(booking, march);
+        if (!vouched.ok())
+            return vouched.error();
+        return vouched->covers(read, u"changed"_s);
+    };
+    const auto write = [&] {
+        ASSERT_TRUE(shell::writeIntoMonth(db(), march, [&](shell::MonthWrite& w) -> Status {
+                        w.changed();
+                        return db().execute(u"UPDATE WA_WjData SET cPsn_Name = cPsn_Name WHERE iMonth = 3"_s);
+                    }).ok());
+    };
+    const MonthStamp read = stamp();
+    ASSERT_TRUE(read.generation);
+    EXPECT_OK(covered(read));
+    EXPECT_FALSE(covered({}).ok()) << "a view not read from the month";
+
+    write();
+    EXPECT_TRUE(covered(read).is(ErrorKind::Refused)) << "refused as the month-end's warning";
+    const MonthStamp afterWrite = stamp();
+    write();
+    EXPECT_NE(stamp(), afterWrite) << "a write into a month whose marks were clear already";
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
+    const MonthStamp now = stamp();
+    EXPECT_OK(covered(now));
+    const Status changed = covered(read);
+    ASSERT_TRUE(changed.is(ErrorKind::Refused));
+    EXPECT_EQ(changed.error().text(), u"changed"_s);
 }
 
 WJ_INSTANTIATE_DB_TEST(MonthGateTest);

@@ -158,12 +158,14 @@ TEST_P(MonthSummaryTest, KeepsTheOldSummaryWhenItCannotSum)
     ASSERT_TRUE(data.OpenWindowData().ok());
     const QStringList before3 = summaryLines(db(), builder(), 3);
 
-    // A month without rows.
+    // A month without rows: summed as the empty month it is, its old summary gone.
     ChangeWindowContext april = context();
     april.month = 4;
+    ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
     MonthSummary empty(db(), april, nullptr);
     EXPECT_EQ(empty.DoSum(data.items()), MonthSummary::Outcome::NoRows);
-    EXPECT_EQ(summaryLines(db(), builder(), 4).size(), 1);
+    EXPECT_TRUE(summaryLines(db(), builder(), 4).isEmpty());
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 4), u"0 1"_s);
 
     // A failure after the delete: an item whose summary column is missing.
     QList<ChangeItem> broken = data.items();

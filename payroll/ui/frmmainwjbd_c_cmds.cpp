@@ -183,6 +183,8 @@ bool frmMainWjBD_c::DoSum()
         m_summed = true;
         return true;
     case MonthSummary::Outcome::NoRows:
+        // Summed as the empty month it is: nothing is left to sum on leaving.
+        m_summed = true;
         MessageService::current().message(MonthSummary::noRowsMessage(), MessageService::Icon::Information);
         return false;
     case MonthSummary::Outcome::Failed:

@@ -22,6 +22,8 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     bool active() const { return m_active; }
+    // The connection it runs on: a step handed the transaction works in it.
+    SuiteDatabase& database() const { return m_db; }
     const Error& beginError() const { return m_beginError; }
     Status commit();
     void rollback();

@@ -8,10 +8,12 @@ namespace wj::reports {
 
 QString summaryMonthNotice(db::SuiteDatabase& db, const shell::MonthScope& month)
 {
-    const Result<payroll::MonthVerdict> verdict = payroll::monthVerdict(db, month);
-    if (!verdict.ok())
-        return shell::failureText(lcReports(), verdict.error(), QStringLiteral("the month's marks"));
-    return payroll::monthRefusalText(*verdict).simplified();
+    const Status vouched = payroll::monthChecked(db, month);
+    if (vouched.is(ErrorKind::Refused))
+        return vouched.error().text().simplified();
+    if (!vouched.ok())
+        return shell::failureText(lcReports(), vouched.error(), QStringLiteral("the month's marks"));
+    return {};
 }
 
 } // namespace wj::reports

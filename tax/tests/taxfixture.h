@@ -34,7 +34,9 @@ protected:
         ASSERT_TRUE(db().createTable(setup::waCurrencyTable()));
         ASSERT_TRUE(db().createTable(db::TableDef(u"foreigncurrency"_s)
                                          .col(db::ColumnDef::text(u"cexch_name"_s, 60))
-                                         .col(db::ColumnDef::text(u"cexch_code"_s, 20))));
+                                         .col(db::ColumnDef::text(u"cexch_code"_s, 20))
+                                         .col(db::ColumnDef::of(u"iotherused"_s, db::ColumnType::Int))
+                                         .col(db::ColumnDef::of(u"bcal"_s, db::ColumnType::Int))));
         ASSERT_OK(seedCategoryTax(db(), u"001"_s, {}));
         // The category row and its months' marks: April closed, May open.
         ASSERT_TRUE(db().createTable(shell::waAccountTable()));

@@ -36,10 +36,6 @@ RateMonth TaxRun::rateMonth() const
             login->gcLocalCurName};
 }
 
-TaxRuleInput TaxRun::ruleInput() const
-{
-    return {grade->cWjGradeNum, login->giMonth, grade->cMoney, login->gcLocalCurName, login->gbRateMultiply};
-}
 
 TaxMonthContext TaxRun::monthContext() const
 {
@@ -208,7 +204,7 @@ void registerTaxHooks(shell::WindowRegistry& registry, TaxRun& run)
     registry.add(hooks::TaxMonthForeign, [r] { runTaxMonth<frmSDMainWB_f>(*r, true); });
     registry.add(hooks::TaxRuleOfMonth, [r]() -> shell::MonthTaxRule {
         TaxStore store(*r->db);
-        TaxRule::Loaded loaded = TaxRule::load(store, r->ruleInput());
+        TaxRule::Loaded loaded = TaxRule::loadForMonth(store, r->grade->cWjGradeNum, r->login->giMonth);
         if (!loaded.rule)
             return {loaded.refusal, {}};
         auto rule = std::make_shared<const TaxRule>(std::move(*loaded.rule));
@@ -217,7 +213,8 @@ void registerTaxHooks(shell::WindowRegistry& registry, TaxRun& run)
     registry.add(hooks::PersonTax, [r](const shell::PersonTaxRequest& request) -> shell::PersonTaxAnswer {
         TaxStore store(*r->db);
         const PersonTax t =
-            Sds_CalcPsn(store, r->ruleInput(), request.person, request.amount, [r] { runRateDialog(*r, true); });
+            Sds_CalcPsn(store, r->grade->cWjGradeNum, r->login->giMonth, request.person, request.amount,
+                        [r] { runRateDialog(*r, true); });
         return {t.refusal, t.tax};
     });
 }

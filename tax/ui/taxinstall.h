@@ -45,7 +45,6 @@ struct TaxRun
     std::function<bool(bool foreign)> hasReportWindow;
 
     RateMonth rateMonth() const;
-    TaxRuleInput ruleInput() const;
     TaxMonthContext monthContext() const;
 };
 

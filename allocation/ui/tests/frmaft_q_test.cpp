@@ -7,6 +7,7 @@
 #include "shell/printstore.h"
 #include "shell/ui/mdimain.h"
 #include "shell/windowregistry.h"
+#include "testsupport/monthmarks.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/tempdir.h"
 
@@ -173,6 +174,37 @@ TEST_P(DetailWindowTest, ATypeWithVouchersIsReadOnlyButTheSubjectDialogStillWrit
     EXPECT_TRUE(messages.verify());
 }
 
+// 福利费 made of 办公室's 基本工资 as the month gives it and of 一车间's at
+// 25,000.00, in a month that has moved since: 一车间 shows as changed, the
+// voucher's amount beside the month's; 办公室 as made.
+TEST_P(DetailWindowTest, ADepartmentMadeOfFiguresTheMonthNoLongerGivesShowsAsChanged)
+{
+    for (const auto& [dept, grade, base, amount, debit] :
+         {std::tuple{u"01"_s, 1, 10000, 1400, u"660201"_s}, std::tuple{u"0201"_s, 2, 25000, 3500, u"500101"_s}})
+        exec(u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, cDept_Num, iPsnGrd_id, iJT_id, iYear, iMonth, iAccMonth, "
+             "yWj_sum, iRate, yJT_money, cD_codeName, cC_codeName, cWjItem_id) VALUES ('001', '8', ?, ?, 2, 2024, 3, "
+             "3, ?, 0.14, ?, ?, '221102', 7)"_s,
+             {dept, grade, base, amount, debit});
+    exec(u"INSERT INTO WA_WjFTMade (cPZid, cWjGradeNum, iStyle, bDetail, iGeneration) VALUES ('8', '001', 0, 1, -1)"_s);
+    ScriptedMessageService messages;
+    FrmaFT_q* w = detail();
+    ASSERT_EQ(w->cboFTName()->currentText(), u"福利费"_s);
+    EXPECT_EQ(w->SgrdFT()->textMatrix(1, 4), u"1400.00"_s);
+    EXPECT_EQ(w->SgrdFT()->textMatrix(2, 4), u"4200.00（3500.00）"_s);
+    const auto colour = [&](int row) {
+        return w->gridModel().data(w->gridModel().index(row, 4), Qt::BackgroundRole).value<QColor>();
+    };
+    EXPECT_EQ(colour(0), AllocationGridModel::kMadeColor);
+    EXPECT_EQ(colour(1), AllocationGridModel::kChangedColor);
+    QStringList legend;
+    for (const QLabel* l : w->findChild<QWidget*>(u"Picture4"_s)->findChildren<QLabel*>())
+        if (!l->text().isEmpty())
+            legend << l->text();
+    EXPECT_EQ(legend, (QStringList{u"已经制单"_s, u"制单后数据已改变（括号内为制单金额）"_s}));
+    screenshot(*w, u"FrmaFT_q-changed"_s);
+    EXPECT_TRUE(messages.verify());
+}
+
 TEST_P(DetailWindowTest, ATypeWithoutCompositionFirstInTheListWarnsOnce)
 {
     exec(u"DELETE FROM WA_FTInfo WHERE substr(cFTInfo, 1, 2) = 'LX'"_s);
@@ -264,6 +296,10 @@ TEST_P(DetailWindowTest, MakingAVoucherShowsTheGridsLinesAndSavesThemToTheLedger
     site.voucherRun.self = {u"A"_s, u"甲"_s, 4242, QDateTime(QDate(2024, 3, 15), QTime(9, 0))};
     // The expense subjects by department; 职工福利 without auxiliary accounting.
     exec(u"UPDATE Code SET bdept = CASE WHEN ccode IN ('660201', '500101') THEN 1 ELSE 0 END"_s);
+    // Somebody is paid in the month the summary stands for, calculated and summed.
+    builder->person(u"009"_s, u"赵九"_s, u"0202"_s, 2, {});
+    ASSERT_TRUE(builder->ok()) << builder->error().toStdString();
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
     FrmaFT_q* w = detail();
     ASSERT_EQ(w->cboFTName()->currentText(), u"福利费"_s);
     ASSERT_TRUE(enabled(w, 8));

@@ -73,6 +73,43 @@ protected:
         return w;
     }
 
+    // 张三 paid 1,000.00, 奖金 by formula, the month calculated and summed; a
+    // text file of the standard columns.
+    void bonusPayee()
+    {
+        payee(u"0001"_s, u"张三"_s, u"01"_s, 1, u"6222001"_s, 1000, 1000);
+        exec(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) "
+             "VALUES ('001', 3, '奖金', 0)"_s);
+        wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
+        saveLayout(standardColumns());
+        BankMethod m;
+        m.fileType = BankMethod::Txt;
+        saveMethod(m, 1);
+    }
+    // 张三's 奖金 saved as 1,200.00 in 工资变动 over on.
+    void raiseBonus(db::SuiteDatabase& on)
+    {
+        const QString column = db::ident::itemColumn(builder->itemId(u"奖金"_s));
+        const Result<shell::MonthWritten> saved =
+            shell::writeIntoMonth(on, {u"001"_s, 3, 2024}, [&](shell::MonthWrite& write) -> Status {
+                write.changed();
+                return on.execute(u"UPDATE WA_WjData SET "_s + column
+                                  + u" = 1200 WHERE cPsn_Num = '0001' AND iMonth = 3"_s);
+            });
+        ASSERT_TRUE(saved.ok()) << saved.error().text().toStdString();
+    }
+    // 汇总 of March over on.
+    static void sum(db::SuiteDatabase& on)
+    {
+        payroll::ChangeWindowContext march;
+        march.category = u"001"_s;
+        march.month = 3;
+        march.accYear = 2024;
+        const Result<QList<payroll::ChangeItem>> items = payroll::ChangeWindowStore(on, march).items();
+        ASSERT_TRUE(items.ok());
+        ASSERT_EQ(payroll::MonthSummary(on, march, nullptr).DoSum(*items), payroll::MonthSummary::Outcome::Summed);
+    }
+
     shell::LoginContext login;
     Tasks tasks;
     wj::test::ScriptedMessageService messages;
@@ -155,24 +192,12 @@ TEST_P(BankWindowTest, ListViewOutputAndClosing)
 // pays the net pay the month holds now, not what the window first showed.
 TEST_P(BankWindowTest, ACellSavedSinceTheMonthWasCalculatedWritesNoFileUntilItIsCalculatedAndSummed)
 {
-    const int bonus = builder->itemId(u"奖金"_s);
-    payee(u"0001"_s, u"张三"_s, u"01"_s, 1, u"6222001"_s, 1000, 1000);
-    exec(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) VALUES ('001', 3, '奖金', 0)"_s);
-    wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
-    saveLayout(standardColumns());
-    BankMethod m;
-    m.fileType = BankMethod::Txt;
-    saveMethod(m, 1);
+    bonusPayee();
     auto w = window();
     EXPECT_EQ(w->GrdMain()->textMatrix(1, 3), u"1000.00"_s);
 
-    const Result<shell::MonthWritten> saved =
-        shell::writeIntoMonth(db(), {u"001"_s, 3, 2024}, [&](shell::MonthWrite& write) -> Status {
-            write.changed();
-            return db().execute(u"UPDATE WA_WjData SET "_s + db::ident::itemColumn(bonus)
-                                    + u" = 1200 WHERE cPsn_Num = '0001' AND iMonth = 3"_s);
-        });
-    ASSERT_TRUE(saved.ok()) << saved.error().text().toStdString();
+    raiseBonus(db());
+    ASSERT_FALSE(HasFatalFailure());
     const QString path = target(u"BANK.TXT"_s);
     messages.expect(u"本月未进行'工资变动'功能或数据有变化，请先进入   \n\n'工资变动'重新计算数据，否则数据可能不正确。"_s,
                     Answer::Ok)
@@ -188,18 +213,45 @@ TEST_P(BankWindowTest, ACellSavedSinceTheMonthWasCalculatedWritesNoFileUntilItIs
     EXPECT_TRUE(messages.verify());
     EXPECT_FALSE(QFile::exists(path));
 
-    payroll::ChangeWindowContext march;
-    march.category = u"001"_s;
-    march.month = 3;
-    march.accYear = 2024;
-    const Result<QList<payroll::ChangeItem>> items = payroll::ChangeWindowStore(db(), march).items();
-    ASSERT_TRUE(items.ok());
-    ASSERT_EQ(payroll::MonthSummary(db(), march, nullptr).DoSum(*items), payroll::MonthSummary::Outcome::Summed);
+    sum(db());
+    ASSERT_FALSE(HasFatalFailure());
     messages.expectFile(Kind::SaveFile, path);
     w->button(7)->trigger();
     EXPECT_TRUE(messages.verify());
     EXPECT_EQ(text::fromGbk(fileBytes(path)), u"0001张三62220011200.00\r\n"_s);
     EXPECT_EQ(w->GrdMain()->textMatrix(1, 3), u"1200.00"_s) << "the list shows what the file holds";
+    messages.allowUnexpectedMessages(Answer::Ok);
+    w->close();
+}
+
+// 传输 read the list (张三 1,000.00), then, while its save dialog is open,
+// another workstation saves 张三's 奖金 as 1,200.00, calculates and sums:
+// no file is written, and 传输 again pays what the month pays now.
+TEST_P(BankWindowTest, AListReadBeforeTheMonthChangedWritesNoFile)
+{
+    bonusPayee();
+    auto w = window();
+
+    db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other)) << other.lastError().toStdString();
+    const auto elsewhere = [&] {
+        raiseBonus(other);
+        ASSERT_TRUE(payroll::CalcEngine(other, {u"001"_s, 3, QDate(2024, 3, 20), {}, {}}).CalculateByFormulas().ok);
+        sum(other);
+    };
+    const QString path = target(u"BANK.TXT"_s);
+    messages.expectFile(Kind::SaveFile, path).whileShown(elsewhere);
+    messages.expect(u"本月工资数据已改变，请重新打开银行代发。"_s, Answer::Ok)
+        .withTitle(u"工资管理"_s)
+        .withIcon(ui::MessageService::Icon::Warning);
+    w->button(7)->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(QFile::exists(path));
+
+    messages.expectFile(Kind::SaveFile, path);
+    w->button(7)->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(text::fromGbk(fileBytes(path)), u"0001张三62220011200.00\r\n"_s);
     messages.allowUnexpectedMessages(Answer::Ok);
     w->close();
 }

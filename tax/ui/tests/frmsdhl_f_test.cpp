@@ -45,7 +45,10 @@ protected:
         TaxDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(db().execute(u"INSERT INTO foreigncurrency (cexch_name, cexch_code) VALUES ('美元', 'USD')"_s));
+        // The local currency, and 美元 converting local = foreign × rate, as the rule reads them.
+        ASSERT_TRUE(db().execute(u"INSERT INTO foreigncurrency (cexch_name, cexch_code, iotherused, bcal) VALUES "
+                                 "('人民币', 'RMB', -1, 1), ('美元', 'USD', 0, 1)"_s));
+        ASSERT_TRUE(db().execute(u"UPDATE WA_account SET cMoney = '美元 USD' WHERE cWjGradeNum = '001'"_s));
         login.giAccYear = Year;
         login.giMonth = Month;
         login.gcLocalCurName = u"人民币"_s;
