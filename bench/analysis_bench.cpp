@@ -17,6 +17,7 @@
 #include "reports/manager/otheryeardatabase.h"
 #include "bench/monthbenchmain.h"
 #include "testsupport/benchmonth.h"
+#include "testsupport/tablestatistics.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,7 +40,7 @@ void fillYear(wj::test::PayrollMonthBuilder& b, int persons, int accYear)
     b.personCategory(4, u"退休"_s).personCategory(5, u"外聘"_s).numbers(60);
     b.month(accYear, 1).persons(persons).copyMonths(12).sumMonths(1, 12);
     if (b.ok())
-        b.database().execute(u"ANALYZE"_s);
+        wj::test::analyseOwnTables(b.database());
 }
 
 wj::test::BenchMonth& year(db::Backend backend, int persons)

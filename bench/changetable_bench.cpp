@@ -12,6 +12,7 @@
 #include "reports/tables/changetable.h"
 #include "bench/monthbenchmain.h"
 #include "testsupport/benchmonth.h"
+#include "testsupport/tablestatistics.h"
 
 #include <QCoreApplication>
 
@@ -42,7 +43,7 @@ wj::test::BenchMonth& year(db::Backend backend, int persons)
         b.sumMonths(1, 12);
         if (!b.ok())
             return b.error();
-        b.database().execute(u"ANALYZE"_s);
+        wj::test::analyseOwnTables(b.database());
         return {};
     });
 }

@@ -7,6 +7,7 @@
 #include "tax/declarationreport.h"
 #include "tax/schema.h"
 #include "testsupport/benchmonth.h"
+#include "testsupport/tablestatistics.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -30,7 +31,7 @@ QString copyToTheYear(wj::db::SuiteDatabase& db)
             "CASE WHEN F_3 > 20000 THEN 25 ELSE 20 END, 375, F_3 * 0.2 - 375 FROM WA_WjData"_s))
         return db.lastError();
     // Statistics of the whole year, as a database that lived with its rows would have.
-    if (!db.execute(u"ANALYZE"_s))
+    if (!wj::test::analyseOwnTables(db))
         return db.lastError();
     return {};
 }

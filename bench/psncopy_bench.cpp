@@ -12,6 +12,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "testsupport/benchmonth.h"
+#include "testsupport/tablestatistics.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +55,7 @@ wj::test::BenchMonth& account(wj::db::Backend backend)
             || !db.execute(u"UPDATE WA_psn SET i_id = 1, cAccount = '6222' || cPsn_Num, bTaxBz = 1, dInTime = ?, "_s
                                + extras.join(u", "_s),
                            {QDate(2020, 1, 1)})
-            || !db.execute(u"ANALYZE"_s))
+            || !wj::test::analyseOwnTables(db))
             return db.lastError();
         return {};
     });

@@ -9,6 +9,7 @@
 #include "tax/withholdingreport.h"
 #include "tax/withholdingstore.h"
 #include "testsupport/benchmonth.h"
+#include "testsupport/tablestatistics.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -34,7 +35,7 @@ wj::test::BenchMonth& month(wj::db::Backend backend)
             return db.lastError();
         // The builder's statistics predate the flags set just above (every
         // person taxed): PostgreSQL would plan the month's read for none.
-        if (!db.isSqlite() && !db.execute(u"ANALYZE"_s))
+        if (!db.isSqlite() && !wj::test::analyseOwnTables(db))
             return db.lastError();
         return {};
     });

@@ -10,6 +10,7 @@
 #include "platform/suite/suiteschema.h"
 #include "setup/schema.h"
 #include "tax/schema.h"
+#include "testsupport/tablestatistics.h"
 
 #include <QStringList>
 
@@ -277,8 +278,10 @@ PayrollMonthBuilder& PayrollMonthBuilder::persons(int n)
     }
     // Fresh statistics, as a database that lived with its rows would have:
     // without them the planner joins a large month row by row.
-    if (m_ok)
-        run(u"ANALYZE"_s);
+    if (m_ok && !wj::test::analyseOwnTables(m_db)) {
+        m_ok = false;
+        m_error = u"ANALYZE: "_s + m_db.lastError();
+    }
     return *this;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/db/suitedatabase.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace wj::test {
 
@@ -22,6 +23,18 @@ inline int analyses(db::SuiteDatabase& db, const QString& table)
                      {table})
         .valueOr(QVariant(-1))
         .toInt();
+}
+
+// Statistics for every table of the connection's own schema, as a database
+// that lived with its rows would have. A bare ANALYZE on PostgreSQL reaches
+// every schema of the database: it would analyse the tables of a test running
+// beside it in the middle of its write.
+inline bool analyseOwnTables(db::SuiteDatabase& db)
+{
+    if (db.isSqlite())
+        return bool(db.execute(QStringLiteral("ANALYZE")));
+    const QStringList tables = db.tables();
+    return tables.isEmpty() || bool(db.execute(QStringLiteral("ANALYZE ") + tables.join(QStringLiteral(", "))));
 }
 
 } // namespace wj::test
