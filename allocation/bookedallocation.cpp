@@ -1,5 +1,6 @@
 #include "allocation/bookedallocation.h"
 
+#include "payroll/monthgate.h"
 #include "shell/accountstore.h"
 
 #include <QHash>
@@ -203,6 +204,11 @@ QString BookedAllocation::refusalText(const QString& typeName, const QString& ca
 {
     const QString named = category.isEmpty() ? QString() : u"工资类别["_s + category + u']';
     return named + u"分摊类型["_s + typeName + u"]制单后本月工资数据已改变，请先删除（或冲销）原凭证，再重新制单。"_s;
+}
+
+void registerBookedCheck()
+{
+    payroll::setBookedCheck(&BookedAllocation::closable);
 }
 
 } // namespace wj::allocation

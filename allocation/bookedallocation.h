@@ -64,4 +64,8 @@ private:
     RunContext m_context;
 };
 
+// Lets the month's closers, which cannot reach the allocation, ask closable()
+// through the month's gate.
+void registerBookedCheck();
+
 } // namespace wj::allocation

@@ -1,5 +1,6 @@
 #include "allocation/schema.h"
 
+#include "allocation/bookedallocation.h"
 #include "platform/db/suitedatabase.h"
 #include "setup/schema.h"
 #include "setup/seeding.h"
@@ -265,6 +266,7 @@ void registerSchema(shell::ModuleRegistries& registries)
         .tables(6, u"fund accrual"_s, fundAccrualTables())
         .tables(7, u"items of vouchers without item detail"_s, {voucherItemsTable()})
         .tables(8, u"how vouchers were made"_s, {voucherMadeTable()});
+    registerBookedCheck();
 }
 
 void registerSeeders(shell::ModuleRegistries& registries)

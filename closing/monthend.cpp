@@ -1,6 +1,5 @@
 #include "closing/monthend.h"
 
-#include "allocation/bookedallocation.h"
 #include "closing/closingperiod.h"
 #include "payroll/monthgate.h"
 #include "platform/core/failpoint.h"
@@ -55,7 +54,7 @@ std::optional<Message> MonthEnd::refusal() const
     // Told before the questions; the close decides again under its hold.
     const shell::MonthScope month{grade.cWjGradeNum, m_session.giMonth, m_session.giAccYear};
     const Result<payroll::MonthStamp> now = payroll::monthStamp(m_db, month);
-    const Status booked = now.ok() ? allocation::BookedAllocation::closable(m_db, month, *now) : Status(now.error());
+    const Status booked = now.ok() ? payroll::bookedFiguresStand(m_db, month, *now) : Status(now.error());
     if (booked.is(ErrorKind::Refused))
         return Message{booked.error().text(), Icon::Warning, u"工资管理"_s};
     if (!booked.ok())
@@ -108,7 +107,7 @@ Status MonthEnd::close(const MonthEndAnswers& answers, bool* periodClosed, std::
     if (!vouched.ok())
         return vouched.error();
     // Nor on vouchers the month's figures no longer give.
-    const Status booked = allocation::BookedAllocation::closable(m_db, scope, {vouched->generation()});
+    const Status booked = payroll::bookedFiguresStand(m_db, scope, {vouched->generation()});
     if (booked.is(ErrorKind::Refused))
         *refusal = Message{booked.error().text(), Icon::Warning, u"工资管理"_s};
     if (!booked.ok())

@@ -1,6 +1,5 @@
 #include "closing/yearend.h"
 
-#include "allocation/bookedallocation.h"
 #include "closing/closingperiod.h"
 #include "closing/yearendstore.h"
 #include "platform/core/failpoint.h"
@@ -175,7 +174,7 @@ std::optional<Message> YearEndCarry::unvouchedMonth(db::Transaction* carrying)
         }
         // December is not closed on vouchers its figures no longer give.
         if (vouched.ok())
-            vouched = allocation::BookedAllocation::closable(m_db, scope, now, several);
+            vouched = payroll::bookedFiguresStand(m_db, scope, now, several);
         if (vouched.is(ErrorKind::Refused))
             return Message{vouched.error().text(), Icon::Warning, kTitle};
         if (!vouched.ok())

@@ -194,4 +194,26 @@ Status recordCalculated(db::SuiteDatabase& db, const QString& category, int mont
     return shell::setMonthMarks(db, category, month, true, summed, *record);
 }
 
+namespace {
+
+BookedCheck& registeredBookedCheck()
+{
+    static BookedCheck check;
+    return check;
+}
+
+} // namespace
+
+void setBookedCheck(BookedCheck check)
+{
+    registeredBookedCheck() = std::move(check);
+}
+
+Status bookedFiguresStand(db::SuiteDatabase& db, const shell::MonthScope& month, const MonthStamp& now, bool named)
+{
+    if (!registeredBookedCheck())
+        return {};
+    return registeredBookedCheck()(db, month, now, named);
+}
+
 } // namespace wj::payroll

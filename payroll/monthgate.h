@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace wj::db {
@@ -111,5 +112,16 @@ bool monthCalculated(db::SuiteDatabase& db, const shell::MonthScope& month, shel
 // declares its rows calculated as they are. In the caller's transaction.
 Status recordCalculated(db::SuiteDatabase& db, const QString& category, int month,
                         std::optional<bool> summed = std::nullopt);
+
+// Whether the month's vouchers still book the figures of generation `now`
+// (refused naming the allocation type, and the category in front when
+// `named`). Only the allocation knows how a voucher is made, and the closers
+// that ask are its siblings: it registers the check with its tables. Without
+// it no voucher can have been booked, and every month passes.
+using BookedCheck =
+    std::function<Status(db::SuiteDatabase&, const shell::MonthScope& month, const MonthStamp& now, bool named)>;
+void setBookedCheck(BookedCheck check);
+Status bookedFiguresStand(db::SuiteDatabase& db, const shell::MonthScope& month, const MonthStamp& now,
+                          bool named = false);
 
 } // namespace wj::payroll

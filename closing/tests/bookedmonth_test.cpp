@@ -43,6 +43,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         threePersons(u"660201"_s);
+        allocation::registerBookedCheck();
         ASSERT_OK(suite::ensureVoucherStaging(db()));
         for (const db::TableDef& t : suite::accountTables())
             if (t.name == u"GL_mend"_s)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "allocation/bookedallocation.h"
 #include "allocation/schema.h"
 #include "closing/closingperiod.h"
 #include "closing/closingprompts.h"
@@ -107,6 +108,7 @@ protected:
             if (t.name == u"GL_mend"_s)
                 extra << t;
         ASSERT_OK(setup::createTables(db(), extra));
+        allocation::registerBookedCheck();
         for (int p = 1; p <= 12; ++p)
             ASSERT_TRUE(db().execute(u"INSERT INTO GL_mend (iperiod, bflag, bflag_CA, bflag_FA, bflag_WA) "
                                      "VALUES (?, 0, 0, 0, ?)"_s,

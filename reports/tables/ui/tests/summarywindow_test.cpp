@@ -154,8 +154,10 @@ TEST_P(SummaryWindowTest, TheDepartmentSummaryWalksItsLevelsAndAMonthBringsTheFl
 }
 
 // March holds a row saved since it was summed: the department summary says so
-// above its figures, in the summing's own words; February, with no row to
-// sum, and a month calculated and summed show their figures without a word.
+// above its figures, in the summing's own words. February has no row to sum
+// but still a summary, which the summing would empty: it says so too, and
+// once its summary is gone, February and a month calculated and summed show
+// their figures without a word.
 TEST_P(SummaryWindowTest, AMonthNotSummedSinceItsRowsChangedSaysSoAboveTheFigures)
 {
     builder->person(u"0001"_s, u"张三"_s, u"01"_s, 1, {{u"基本工资"_s, 3000}});
@@ -171,7 +173,13 @@ TEST_P(SummaryWindowTest, AMonthNotSummedSinceItsRowsChangedSaysSoAboveTheFigure
     screenshot(*w, u"frmBMWjHZB3_unsummed"_s);
     w->cmbMonth()->setCurrentIndex(1);
     w->chooseMonth(1);
-    EXPECT_TRUE(w->monthNotice()->isHidden()) << "February";
+    EXPECT_FALSE(w->monthNotice()->isHidden()) << "February, summed before its rows left";
+    ASSERT_TRUE(db().execute(u"DELETE FROM WA_WjHZB WHERE iMonth = 2"_s));
+    w->cmbMonth()->setCurrentIndex(0);
+    w->chooseMonth(0);
+    w->cmbMonth()->setCurrentIndex(1);
+    w->chooseMonth(1);
+    EXPECT_TRUE(w->monthNotice()->isHidden()) << "February, empty";
     w->close();
 
     ASSERT_TRUE(shell::SetSumFlag(db(), u"001"_s, 3, true));
