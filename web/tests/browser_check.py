@@ -541,8 +541,9 @@ def run(args, work):
                             r.submit("", {"downpass": PASSWORDS[2]})),
                    expect=("下载中心", "表单已失效"), allow=(r"status of 403",),
                    links=("/download.asp", "/default.asp"))
-        # Ten wrong passwords (the demo's number a minute) sent from the form's page, then the form.
-        wrong = ("(async function(){var f=document.forms[0];for(var n=0;n<10;n++){var d=new FormData(f);"
+        # Twice the demo's number of wrong passwords a minute (ten) sent from the form's page, then the
+        # form: on a loaded machine the posts take long enough to earn back a few of the allowance.
+        wrong = ("(async function(){var f=document.forms[0];for(var n=0;n<20;n++){var d=new FormData(f);"
                  "d.set('name','member');d.set('password','wrong');"
                  "await fetch(location.href,{method:'POST',body:new URLSearchParams(d)});}return true;})()")
         check.step(r, "too many wrong passwords are refused",
