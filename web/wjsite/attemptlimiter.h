@@ -13,6 +13,10 @@ namespace wjweb::host {
 // account, and a larger number over all accounts together, refilled evenly, so a flood of wrong ones
 // for one account, or under ever new names, locks out only the address it comes from. Addresses are
 // as the host keys them (an IPv6 one by its prefix). When the checks themselves run is CheckQueue's.
+//
+// A post refused for a full queue (or a wait that ran out) typed no wrong password: it draws on an
+// allowance of its own per address, the polling allowance, which only lengthens the `Retry-After`
+// it is told; so a clerk who tries again and again is asked to wait longer, never locked out.
 class AttemptLimiter
 {
 public:
@@ -24,6 +28,12 @@ public:
     bool take(std::string_view address, std::string_view account);
     // The password was right, or it was not checked: the attempt does not count.
     void refund(std::string_view address, std::string_view account);
+    // `address` was told to come back for a full queue: the seconds its `Retry-After` says, longer
+    // the more often it comes back past its polling allowance.
+    int refusedForNow(std::string_view address);
+
+    static constexpr int PollsPerMinute = 12;
+    static constexpr int RetryAfterSeconds = 5; // within the allowance
 
 private:
     struct Bucket
@@ -42,6 +52,7 @@ private:
     std::mutex m_mutex;
     Buckets m_buckets;        // by address and account
     Buckets m_addressBuckets; // by address
+    Buckets m_pollBuckets;    // by address: refusals for a full queue
 };
 
 } // namespace wjweb::host

@@ -197,8 +197,8 @@ struct Attempt
 void requireAttemptLeft(PageContext& ctx, PageEnv& env, std::string_view title, const Back& back,
                         const Attempt& attempt)
 {
-    // A page run again with its check's turn took its attempt the first time.
-    if (env.turn || env.attempts.take(attempt.by, attempt.account))
+    // A page run again with its check's turn (or with its wait run out) took its attempt the first time.
+    if (env.turn || env.turn.expired() || env.attempts.take(attempt.by, attempt.account))
         return;
     ctx.log("a password attempt was refused: too many from one address or device");
     refuseForNow(ctx, 429, title, "尝试次数过多，请稍后再试。", 60, back);
@@ -240,16 +240,20 @@ void tellQueuedForTest(PageContext&) {}
 #endif
 
 // The turn of the page's password check. A page whose turn has not come ends here unanswered and
-// runs again from its start once it has, holding it: the wait holds neither a page thread nor the
-// session. A queue that is full asks the visitor to come back; the attempt counts all the same, so
-// that asking again and again is no free way to wait for a place.
+// runs again from its start once it has, holding it, or once its wait has run out: the wait holds
+// neither a page thread nor the session. A full queue, or a wait run out, asks the visitor to come
+// back; no password was checked, so the attempt is given back and the refusal draws on the address's
+// polling allowance instead, which lengthens the wait it is asked for, never locks it out. A known
+// sign-in's check counts for its account (`attempt`'s), however many browsers and addresses it has.
 CheckQueue::Turn awaitCheckTurn(PageContext& ctx, PageEnv& env, std::string_view title, const Back& back,
-                                CheckQueue::Kind kind)
+                                CheckQueue::Kind kind, const Attempt& attempt)
 {
     if (env.turn)
         return std::move(env.turn);
+    CheckQueue::Outcome outcome = CheckQueue::Outcome::Full;
     CheckQueue::Turn turn;
-    const CheckQueue::Outcome outcome = env.checks.enter(env.from, kind, env.resume, turn);
+    if (!env.turn.expired())
+        outcome = env.checks.enter(env.from, kind, attempt.account, env.resume, turn);
     if (outcome == CheckQueue::Outcome::Granted)
         return turn;
     if (outcome == CheckQueue::Outcome::Queued) {
@@ -257,8 +261,10 @@ CheckQueue::Turn awaitCheckTurn(PageContext& ctx, PageEnv& env, std::string_view
         env.waiting = true;
         ctx.response.End();
     }
-    ctx.log("a password check was refused: its queue is full");
-    refuseForNow(ctx, 503, title, "服务器繁忙，请稍后再试。", 5, back);
+    ctx.log(env.turn.expired() ? "a password check was refused: its wait ran out"
+                               : "a password check was refused: its queue is full");
+    env.attempts.refund(attempt.by, attempt.account);
+    refuseForNow(ctx, 503, title, "服务器繁忙，请稍后再试。", env.attempts.refusedForNow(env.from.address), back);
 }
 
 
@@ -460,7 +466,7 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     std::string why;
     std::optional<long long> id;
     {
-        const CheckQueue::Turn turn = awaitCheckTurn(ctx, env, title, back, checkKind(env, kind, !device.empty()));
+        const CheckQueue::Turn turn = awaitCheckTurn(ctx, env, title, back, checkKind(env, kind, !device.empty()), attempt);
         holdCheckForTest(ctx, password);
         id = checkLogin(*ctx.database(), kind, name, password, why);
     }
@@ -474,7 +480,7 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
         showMessage(ctx, *component(ctx), title, "用户名或密码错误！", "history.back()", back.href);
     }
     // A new id at every login: an id somebody knew before cannot ride on it. A login refused for
-    // the full room keeps its attempt, as one refused for a full queue does.
+    // the full room keeps its attempt.
     if (!env.sessions.renew(env.entry, admin ? SessionStore::Tier::Administrator : SessionStore::Tier::SignedIn)) {
         ctx.log("a login was refused: the signed-in sessions are at their budget");
         refuseForNow(ctx, 503, title, "登录人数已满，请稍后再试。", 60, back);
@@ -705,7 +711,7 @@ void downloadPage(PageContext& ctx, PageEnv& env)
     requireAttemptLeft(ctx, env, title, back, attempt);
     bool right = false;
     {
-        const CheckQueue::Turn turn = awaitCheckTurn(ctx, env, title, back, CheckQueue::Kind::Common);
+        const CheckQueue::Turn turn = awaitCheckTurn(ctx, env, title, back, CheckQueue::Kind::Common, attempt);
         right = w->CheckDownPass(Variant(ctx.request.Form("downpass"))) == Variant(true);
     }
     if (!right)
