@@ -248,8 +248,8 @@ void CheckQueue::grantWaiting(Granted& granted)
     }
 }
 
-CheckQueue::Outcome CheckQueue::enter(const AddressKeys& from, Kind kind, const std::string& account, Resume resume,
-                                      Turn& turn)
+CheckQueue::Outcome CheckQueue::enter(const AddressKeys& from, Kind kind, const std::string& account,
+                                      Resume resume, Turn& turn)
 {
     std::lock_guard lock(m_mutex);
     const bool known = isKnown(kind);
@@ -265,7 +265,8 @@ CheckQueue::Outcome CheckQueue::enter(const AddressKeys& from, Kind kind, const 
         count(m_networks, keyOf(kind, from.network), &Counts::waiting) >= networkWaitingShare(kind, from) ||
         (known && count(m_accounts, account, &Counts::waiting) >= m_limits.waitingPerAccount))
         return Outcome::Full;
-    m_queue.push_back(Waiter{from, known ? account : std::string(), kind, std::move(resume), m_clock() + m_limits.wait});
+    m_queue.push_back(
+        Waiter{from, known ? account : std::string(), kind, std::move(resume), m_clock() + m_limits.wait});
     wait(m_queue.back(), 1);
     return Outcome::Queued;
 }

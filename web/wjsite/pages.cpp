@@ -197,7 +197,7 @@ struct Attempt
 void requireAttemptLeft(PageContext& ctx, PageEnv& env, std::string_view title, const Back& back,
                         const Attempt& attempt)
 {
-    // A page run again with its check's turn (or with its wait run out) took its attempt the first time.
+    // A page run again with its check's turn, or with its wait run out, took its attempt the first time.
     if (env.turn || env.turn.expired() || env.attempts.take(attempt.by, attempt.account))
         return;
     ctx.log("a password attempt was refused: too many from one address or device");
@@ -466,7 +466,8 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     std::string why;
     std::optional<long long> id;
     {
-        const CheckQueue::Turn turn = awaitCheckTurn(ctx, env, title, back, checkKind(env, kind, !device.empty()), attempt);
+        const CheckQueue::Turn turn =
+            awaitCheckTurn(ctx, env, title, back, checkKind(env, kind, !device.empty()), attempt);
         holdCheckForTest(ctx, password);
         id = checkLogin(*ctx.database(), kind, name, password, why);
     }

@@ -267,7 +267,7 @@ TEST(CheckQueue, NetworksThatKeepPostingLeaveAPlaceAndTakeTurnsWithAVisitorWhoPo
     struct Case
     {
         int networks;
-        std::vector<int> waiting;          // by network, in the order they came
+        std::vector<int> waiting;         // by network, in the order they came
         std::vector<std::string> resumed; // as the checks end, oldest first, until the visitor's turn
     };
     const Case cases[] = {
@@ -283,7 +283,8 @@ TEST(CheckQueue, NetworksThatKeepPostingLeaveAPlaceAndTakeTurnsWithAVisitorWhoPo
         for (int net = 0; net < k.networks; ++net) {
             for (int n = 0; n < 64; ++n) {
                 const std::string name = "n" + std::to_string(net) + "-" + std::to_string(n);
-                const Outcome o = c.enter(name, v4("10." + std::to_string(net) + ".0." + std::to_string(1 + n)));
+                const Outcome o =
+                    c.enter(name, v4("10." + std::to_string(net) + ".0." + std::to_string(1 + n)));
                 waiting[net] += o == Outcome::Queued;
                 if (o == Outcome::Granted)
                     order.push_back(name);

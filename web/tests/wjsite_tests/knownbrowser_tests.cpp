@@ -6,8 +6,8 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -229,10 +229,9 @@ TEST_F(KnownBrowserTest, OneMemberPostingHisRightPasswordFromThreeAddressesLeave
     EXPECT_EQ(signInWithout.status, 200);
     EXPECT_NE(signInWithout.body.find("用户名或密码错误"), std::string::npos) << signInWithout.body;
     const std::string id = visit();
-    const HttpReply download =
-        request("/download.asp", {"--interface", "127.0.5.1", "-b", "wjsid=" + id, "-d",
-                                  std::string("downpass=") + DownloadPassword, "-d",
-                                  "token=" + token(get("/download.asp", id))});
+    const HttpReply download = request("/download.asp", {"--interface", "127.0.5.1", "-b", "wjsid=" + id,
+                                                         "-d", std::string("downpass=") + DownloadPassword,
+                                                         "-d", "token=" + token(get("/download.asp", id))});
     EXPECT_EQ(download.status, 200);
     EXPECT_NE(download.body.find("密码正确"), std::string::npos) << download.body;
     EXPECT_EQ(checkCounts().held, 1u) << "his account ran a second check";
@@ -249,7 +248,8 @@ TEST_F(KnownBrowserTest, ACookielessSignInRetryingBesideTwoNetworksPostingNewNam
     writeFile(hold, kHeld);
     std::vector<std::unique_ptr<RawConnection>> flooded;
     flood(
-        flooded, 64, [](int n) { return "127.0." + std::to_string(1 + n % 2) + "." + std::to_string(1 + n / 2); },
+        flooded, 64,
+        [](int n) { return "127.0." + std::to_string(1 + n % 2) + "." + std::to_string(1 + n / 2); },
         "/member/login.asp", [](int n) { return "new-" + std::to_string(n); });
     awaitChecks(2, 16);
     // A clerk's browser without a cookie asks again every half second, past the allowance of wrong
