@@ -466,7 +466,8 @@ TEST_P(DataReplaceSetTest, StoresWhatTheExpressionServerComputesForProductsJustU
         ASSERT_TRUE(bridge.OpenPsnFormulaData(u"0009"_s).ok());
         const QVariant evaluated = bridge.EvalFormula(expression, true);
         ASSERT_FALSE(bridge.gbFormulaErr());
-        ASSERT_EQ(evaluated.value<money::Decimal>(), *money::Decimal::fromDouble(c.evaluated));
+        ASSERT_EQ(evaluated.value<money::Decimal>().toString().toStdString(),
+                  money::Decimal::fromDouble(c.evaluated)->toString().toStdString());
 
         ASSERT_TRUE(db().begin().ok());
         const DataReplace::Outcome set = run({u"奖金"_s, expression, {row("人员姓名", "=", "郑一")}});
@@ -488,9 +489,9 @@ TEST_P(DataReplaceSetTest, StoresWhatTheExpressionServerComputesForProductsJustU
         ASSERT_TRUE(db().rollback().ok());
         EXPECT_EQ(set.SelState, 1) << set.message.toStdString();
         EXPECT_EQ(set.iReplCount, 1);
-        EXPECT_EQ(money::Decimal::fromVariant(stored), evaluated.value<money::Decimal>().round(2))
-            << stored.toString().toStdString();
-        EXPECT_EQ(found, (QStringList{u">=:0009"_s, u"<:"_s}));
+        EXPECT_EQ(money::Decimal::fromVariant(stored).value_or(money::Decimal()).toString().toStdString(),
+                  evaluated.value<money::Decimal>().round(2).toString().toStdString());
+        EXPECT_EQ(found.join(u' ').toStdString(), ">=:0009 <:");
     }
 }
 
