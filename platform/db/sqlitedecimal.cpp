@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -34,6 +35,21 @@ struct Failed
     const char* message;
 };
 
+// The decimal of at most six places and 15 digits whose nearest double is d,
+// when there is one: then it is d's 15-digit form too, found without printing
+// d, which is what an amount column holds on almost every row.
+std::optional<Decimal> amountOf(double d)
+{
+    for (size_t places = 0; places <= 6; ++places) {
+        const double scaled = std::nearbyint(d * kPowers[places]);
+        if (std::fabs(scaled) >= double(kRealDigits))
+            return std::nullopt;
+        if (scaled / kPowers[places] == d)
+            return Decimal::fromUnscaled(qint64(scaled), int(places));
+    }
+    return std::nullopt;
+}
+
 // An argument as the evaluator reads a value: a REAL through its 15-digit form.
 // Null is no value.
 std::optional<Decimal> argument(sqlite3_value* v)
@@ -43,10 +59,14 @@ std::optional<Decimal> argument(sqlite3_value* v)
         return std::nullopt;
     case SQLITE_INTEGER:
         return Decimal::fromInt(sqlite3_value_int64(v));
-    case SQLITE_FLOAT:
-        if (const std::optional<Decimal> d = Decimal::fromDouble(sqlite3_value_double(v)))
-            return d;
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(v);
+        if (const std::optional<Decimal> amount = amountOf(d))
+            return amount;
+        if (const std::optional<Decimal> other = Decimal::fromDouble(d))
+            return other;
         throw Failed{kOverflow};
+    }
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
         const int size = sqlite3_value_bytes(v);

@@ -451,6 +451,24 @@ TEST_P(FormulaSqlTest, ProductsJustUnderAWholeNumberComputeAsTheEvaluatorCompute
     EXPECT_EQ(untouchedRows(), 2);
 }
 
+// SQLite's decimal functions read a REAL as the evaluator reads a column, by its
+// 15-digit form, also where they find it without printing the double.
+TEST_P(FormulaSqlTest, TheDecimalFunctionsReadARealAsTheEvaluatorReadsIt)
+{
+    if (!isSqlite())
+        GTEST_SKIP() << "PostgreSQL's numeric needs no functions";
+    const double values[] = {0.57, 170.99, -2833.07, 1234.56, 0.1 + 0.2, 300 * 0.57, 1e-7, 0.000001,
+                             123456789012.345, 1.0 / 3, 9999999999999.99, -0.0, 2.675, 1e20, 12345678.1234567};
+    for (double v : values) {
+        SCOPED_TRACE(v);
+        const auto read = db().scalar(u"SELECT wj_add(?, 0)"_s, {v});
+        ASSERT_TRUE(read.ok()) << str(read.error().text());
+        const std::optional<Decimal> expected = Decimal::fromDouble(v);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(str(Decimal::fromVariant(*read).value_or(Decimal()).toString()), str(expected->toString()));
+    }
+}
+
 TEST_P(FormulaSqlTest, NestedCallsWriteEachArgumentOnceAndAgreeWithTheEvaluator)
 {
     const FormulaContext context = testdata::category();
