@@ -4,10 +4,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 namespace wj::db {
 
@@ -50,6 +52,60 @@ std::optional<Decimal> amountOf(double d)
     return std::nullopt;
 }
 
+// The text of answer()'s exact decimals, "[-]digits[.digits]" of at most 18
+// digits, read without going through QString; anything else is left to
+// Decimal::fromText.
+std::optional<Decimal> plainDecimal(std::string_view t)
+{
+    size_t i = 0;
+    const bool negative = !t.empty() && t[0] == '-';
+    if (negative)
+        ++i;
+    qint64 coeff = 0;
+    int significant = 0;
+    bool any = false;
+    int scale = -1;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '.' && scale < 0) {
+            scale = 0;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        any = true;
+        if ((coeff != 0 || c != '0') && ++significant > 18)
+            return std::nullopt;
+        coeff = coeff * 10 + (c - '0');
+        if (scale >= 0 && ++scale > 18)
+            return std::nullopt;
+    }
+    if (!any)
+        return std::nullopt;
+    return Decimal::fromUnscaled(negative ? -coeff : coeff, std::max(scale, 0));
+}
+
+// coeff / 10^scale as "[-]digits[.digits]" into out, which holds 24 characters.
+int plainText(qint64 coeff, int scale, char* out)
+{
+    char digits[20];
+    int n = 0;
+    quint64 u = coeff < 0 ? quint64(0) - quint64(coeff) : quint64(coeff);
+    do {
+        digits[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    int k = 0;
+    if (coeff < 0)
+        out[k++] = '-';
+    for (int i = std::max(n - 1, scale); i >= 0; --i) {
+        out[k++] = i < n ? digits[i] : '0';
+        if (i == scale && scale > 0)
+            out[k++] = '.';
+    }
+    return k;
+}
+
 // An argument as the evaluator reads a value: a REAL through its 15-digit form.
 // Null is no value.
 std::optional<Decimal> argument(sqlite3_value* v)
@@ -71,6 +127,8 @@ std::optional<Decimal> argument(sqlite3_value* v)
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
         const int size = sqlite3_value_bytes(v);
         if (text) {
+            if (const std::optional<Decimal> d = plainDecimal(std::string_view(text, size_t(size))))
+                return d;
             if (const std::optional<Decimal> d = Decimal::fromText(QString::fromUtf8(text, size)))
                 return d;
         }
@@ -104,6 +162,11 @@ void answer(sqlite3_context* ctx, const Decimal& d)
         // One correctly rounded division of two exact doubles.
         if (std::llabs(coeff) < kRealDigits && scale < int(kPowers.size())) {
             sqlite3_result_double(ctx, double(coeff) / kPowers[size_t(scale)]);
+            return;
+        }
+        if (scale <= 18) {
+            char text[24];
+            sqlite3_result_text(ctx, text, plainText(coeff, scale, text), SQLITE_TRANSIENT);
             return;
         }
     }

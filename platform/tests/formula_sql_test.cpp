@@ -467,6 +467,25 @@ TEST_P(FormulaSqlTest, TheDecimalFunctionsReadARealAsTheEvaluatorReadsIt)
         ASSERT_TRUE(expected);
         EXPECT_EQ(str(Decimal::fromVariant(*read).value_or(Decimal()).toString()), str(expected->toString()));
     }
+    // Values beyond a REAL's 15 digits pass from function to function as the text of their decimal.
+    const Decimal three = Decimal::fromInt(3);
+    const struct
+    {
+        const char* sql;
+        Decimal expected;
+    } chains[] = {
+        {"wj_mul(wj_div(100, 3), 3)", Decimal::fromInt(100) / three * three},
+        {"wj_mul(wj_div(-2, 3), 3)", Decimal::fromInt(-2) / three * three},
+        {"wj_div(1, 7000)", Decimal::fromInt(1) / Decimal::fromInt(7000)},
+        {"wj_mul(wj_div(1, 3), 0.000001)", Decimal::fromInt(1) / three * Decimal::fromUnscaled(1, 6)},
+        {"wj_add('0.1234567890123456789', 0)", *Decimal::fromText(u"0.1234567890123456789")},
+    };
+    for (const auto& c : chains) {
+        SCOPED_TRACE(c.sql);
+        const auto read = db().scalar(u"SELECT "_s + QString::fromLatin1(c.sql));
+        ASSERT_TRUE(read.ok()) << str(read.error().text());
+        EXPECT_EQ(str(Decimal::fromVariant(*read).value_or(Decimal()).toString()), str(c.expected.toString()));
+    }
 }
 
 TEST_P(FormulaSqlTest, NestedCallsWriteEachArgumentOnceAndAgreeWithTheEvaluator)
