@@ -440,6 +440,52 @@ TEST_F(PagesTest, ASignedInAdministratorIsGreetedByNameWithTheWayBackToTheMenu)
     EXPECT_NE(get("/default.asp", visit()).body.find("您好，游客。"), std::string::npos);
 }
 
+// With scripts off the page of a domain not opened is still a page: it says so and links to the main
+// site, the component's own words and alert kept within it.
+TEST_F(PagesTest, ADomainNotOpenedSaysSoAndLeadsToTheMainSiteWithoutScripts)
+{
+    start();
+    const HttpReply r = get("/", {}, "xyz.example.com");
+    EXPECT_EQ(r.status, 200);
+    for (const std::string part : {std::string(kViewport), std::string("<p class=\"message\">此二级域名尚未开通！</p>"),
+                                   std::string("<a href=\"http://www.example.com\">前往主站</a>"),
+                                   std::string("xyz---example------com"),
+                                   std::string("alert('此二级域名尚未开通！');javascript:location='http://www.example.com';"),
+                                   std::string("</html>")})
+        EXPECT_NE(r.body.find(part), std::string::npos) << part << "\n" << r.body;
+    EXPECT_EQ(get("/", {}, "www.example.com").header("location"), "default.asp") << "an open site is sent on";
+}
+
+// Header lines past the host's bounds, as a browser's piled-up cookies make them: a page that says
+// what to do, which needs nothing more of the site (its style sheet would be refused too).
+TEST_F(PagesTest, HeadersTooLargeGetAPageThatSaysToClearTheSitesCookies)
+{
+    start();
+    std::vector<std::string> nineLines;
+    for (int n = 0; n < 9; ++n)
+        nineLines.insert(nineLines.end(), {"-H", "X-Line" + std::to_string(n) + ": " + std::string(8000, 'l')});
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"a Cookie line of 9,000 bytes", {"-H", "Cookie: " + std::string("wjdevold=") + std::string(9000, 'c')}},
+        {"nine lines of 8,000 bytes (past 64 KiB)", nineLines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpReply r = request("/default.asp", c.args);
+        EXPECT_EQ(r.status, 431);
+        EXPECT_EQ(r.header("content-type"), "text/html; charset=UTF-8");
+        for (const std::string part : {std::string(kViewport), std::string("<h1>请求头过大</h1>"),
+                                       std::string("请清除本站的 Cookie 后重新打开本站"),
+                                       std::string("<a href=\"/default.asp\">返回首页</a>")})
+            EXPECT_NE(r.body.find(part), std::string::npos) << part;
+        EXPECT_EQ(r.body.find("site.css"), std::string::npos);
+    }
+}
+
 TEST_F(PagesTest, BehindTlsTheMainSiteIsReachedByHttps)
 {
     start("[session]\nbehind_tls = true\n");
