@@ -272,11 +272,21 @@ std::string DeviceCookies::issue(AccountKind kind, std::string_view account, std
     const long long expiry = now() + std::chrono::duration_cast<std::chrono::seconds>(Lifetime).count();
     long long number = 0;
     {
-        std::lock_guard lock(m_writing);
-        number = ++m_issued[issuedKey(kind, account)];
+        std::lock_guard writing(m_writing);
+        std::string numbers;
+        {
+            std::lock_guard lock(m_numbers);
+            number = ++m_issued[issuedKey(kind, account)];
+            for (const auto& [key, last] : m_issued) {
+                const std::size_t cut = key.find('\n');
+                const std::string_view name = std::string_view(key).substr(cut + 1);
+                numbers += std::to_string(last) + " " + key.substr(0, cut) + " " +
+                           hex(reinterpret_cast<const unsigned char*>(name.data()), name.size()) + "\n";
+            }
+        }
         // Held from now on whether or not the file takes it: only a restart would forget it, and
         // then the entry counts for nothing, which is the safe side.
-        writeIssued(failure);
+        writeIssued(numbers, failure);
         if (kind == AccountKind::Administrator && expiry > m_administratorsUntil.load() + kNoteStepSeconds) {
             m_administratorsUntil = expiry;
             writeKeyFile(expiry, failure);
@@ -332,7 +342,7 @@ DeviceCookies::Known DeviceCookies::verify(AccountKind kind, std::string_view ac
             return {};
         const long long number = hexNumber(signedPart.substr(kExpiryDigits, kNumberDigits));
         {
-            std::lock_guard lock(m_writing);
+            std::lock_guard lock(m_numbers);
             const auto it = m_issued.find(issuedKey(kind, account));
             const long long last = it == m_issued.end() ? 0 : it->second & 0xffffffffLL;
             if (number > last || number <= last - PerAccount)
@@ -359,15 +369,8 @@ bool DeviceCookies::writeKeyFile(long long administratorsUntil, std::string& fai
     return false;
 }
 
-bool DeviceCookies::writeIssued(std::string& failure) const
+bool DeviceCookies::writeIssued(const std::string& text, std::string& failure) const
 {
-    std::string text;
-    for (const auto& [key, number] : m_issued) {
-        const std::size_t cut = key.find('\n');
-        const std::string_view name = std::string_view(key).substr(cut + 1);
-        text += std::to_string(number) + " " + key.substr(0, cut) + " " +
-                hex(reinterpret_cast<const unsigned char*>(name.data()), name.size()) + "\n";
-    }
     if (putFile(issuedFile(m_keyFile), text, true))
         return true;
     failure = "the device cookies' file " + issuedFile(m_keyFile) + " could not be written: " + std::strerror(errno);

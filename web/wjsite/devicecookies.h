@@ -81,14 +81,16 @@ private:
     std::string mac(AccountKind kind, std::string_view account, std::string_view passwordHash,
                     std::string_view signedPart) const;
     bool writeKeyFile(long long administratorsUntil, std::string& failure) const;
-    bool writeIssued(std::string& failure) const;
+    bool writeIssued(const std::string& text, std::string& failure) const;
 
     const std::string m_keyFile;
     const std::string m_key;
     const Clock m_clock;
     std::atomic<long long> m_administratorsUntil; // unix time; 0: none issued
-    mutable std::mutex m_writing;
-    // By kind and account: the number of its last entry.
+    std::mutex m_writing; // the files, one writer at a time
+    // By kind and account: the number of its last entry. Apart from the files' lock, so that a sign-in
+    // never waits for a file being written.
+    mutable std::mutex m_numbers;
     std::unordered_map<std::string, long long> m_issued;
 };
 

@@ -99,6 +99,31 @@ std::string cookieValue(const Fields& fields, std::string_view name)
     return {};
 }
 
+// The device cookies an earlier version gave, one per account a browser signed in to ("wjdev" and
+// twelve hex digits): they count for nothing now and only fill the browser's Cookie line.
+template<class Fields>
+std::vector<std::string> formerDeviceCookies(const Fields& fields)
+{
+    constexpr std::string_view prefix = "wjdev";
+    constexpr std::size_t digits = 12;
+    std::vector<std::string> names;
+    for (auto it = fields.find(http::field::cookie); it != fields.end() && it->name() == http::field::cookie; ++it) {
+        const std::string_view header(it->value().data(), it->value().size());
+        for (size_t start = 0; start < header.size();) {
+            const size_t end = std::min(header.find(';', start), header.size());
+            std::string_view pair = header.substr(start, end - start);
+            start = end + 1;
+            while (!pair.empty() && pair.front() == ' ')
+                pair.remove_prefix(1);
+            const std::string_view name = pair.substr(0, pair.find('='));
+            if (name.size() == prefix.size() + digits && name.substr(0, prefix.size()) == prefix &&
+                name.find_first_not_of("0123456789abcdef", prefix.size()) == std::string_view::npos)
+                names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
 std::string routeKey(std::string_view path)
 {
     while (!path.empty() && path.front() == '/')
@@ -1194,6 +1219,11 @@ PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std:
     }
     for (const std::string& own : env.setCookies)
         res->insert(http::field::set_cookie, own);
+    // Cleared where a browser posts (its sign-ins and sign-outs' forms), not on every page it reads.
+    if (method == "POST") {
+        for (const std::string& former : formerDeviceCookies(request))
+            res->insert(http::field::set_cookie, former + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
+    }
     res->set(http::field::content_type, out.contentType());
     if (!env.sendFile.empty() && out.status() == 200) {
         auto file = StaticFiles::openFile(env.sendFile, out.contentType());

@@ -462,6 +462,12 @@ TEST_F(KnownBrowserTest, ABrowserWithManyAccountsKeepsItsCookieLineUnderTheLimit
     EXPECT_LT(line.size(), 1024u) << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), '.'), 3) << "the device cookie knows four members";
     EXPECT_NE(request("/default.asp", with({})).body.find("欢迎您，shared23。"), std::string::npos);
+    // The cookies an earlier version gave, one per account, are cleared at the browser's next post.
+    const std::string former = "wjdev0123456789ab";
+    const HttpReply cleared = request("/member/login.asp", with({"-b", former + "=0123", "-d", "name=shared0", "-d",
+                                                                 "password=wrong", "-d", "token=0"}));
+    const auto [from, to] = cleared.headers.equal_range("set-cookie");
+    EXPECT_TRUE(std::any_of(from, to, [&](const auto& h) { return h.second.rfind(former + "=; Path=/; Max-Age=0", 0) == 0; }));
     EXPECT_EQ(request("/logout.asp?Logout=True", with({})).status, 302);
     const std::string after = cookieLine(jar);
     EXPECT_EQ(std::count(after.begin(), after.end(), '.'), 2) << after;
