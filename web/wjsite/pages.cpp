@@ -179,8 +179,8 @@ std::string messageParagraph(const std::string& text)
     endWithMessage(ctx, w, text, action, link);
 }
 
-// Whose wrong passwords a check counts: an address's (the download's, or a sign-in without its
-// device cookie) or a device cookie's, for one account.
+// Whose wrong passwords a check counts: an address's, for one account (the download's, or a sign-in
+// that is not known; a known one's count under its device cookie, AttemptLimiter::takeKnown).
 struct Attempt
 {
     std::string by;
