@@ -1,6 +1,7 @@
 #include "attemptlimiter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace wjweb::host {
 
@@ -99,6 +100,18 @@ void AttemptLimiter::refundKnown(std::string_view cookie, std::string_view accou
     const auto shared = m_knownBuckets.find(std::string(account));
     if (shared != m_knownBuckets.end())
         shared->second.tokens = std::min(m_perMinute, shared->second.tokens + 1);
+}
+
+int AttemptLimiter::refusedForNow(std::string_view address)
+{
+    const auto now = m_clock();
+    std::lock_guard lock(m_mutex);
+    Bucket& polls = bucket(m_pollBuckets, std::string(address), PollsPerMinute, now);
+    // The debt is bounded, so that the longest wait asked for is a minute past the usual one.
+    polls.tokens = std::max(polls.tokens - 1, -static_cast<double>(PollsPerMinute));
+    if (polls.tokens >= 0)
+        return RetryAfterSeconds;
+    return RetryAfterSeconds + static_cast<int>(std::ceil(-polls.tokens * 60.0 / PollsPerMinute));
 }
 
 } // namespace wjweb::host

@@ -16,6 +16,10 @@ namespace wjweb::host {
 // the account) count under its cookie instead, and all the account's known browsers' together under
 // one more allowance of the same number: however many cookies one holds, they guess no more than one
 // address. When the checks themselves run is CheckQueue's.
+//
+// A post refused for a full queue (or a wait that ran out) typed no wrong password: it draws on an
+// allowance of its own per address, the polling allowance, which only lengthens the `Retry-After`
+// it is told; so a clerk who tries again and again is asked to wait longer, never locked out.
 class AttemptLimiter
 {
 public:
@@ -27,6 +31,12 @@ public:
     bool take(std::string_view address, std::string_view account);
     // The password was right, or it was not checked: the attempt does not count.
     void refund(std::string_view address, std::string_view account);
+    // `address` was told to come back for a full queue: the seconds its `Retry-After` says, longer
+    // the more often it comes back past its polling allowance.
+    int refusedForNow(std::string_view address);
+
+    static constexpr int PollsPerMinute = 12;
+    static constexpr int RetryAfterSeconds = 5; // within the allowance
 
     enum class Known
     {
@@ -57,6 +67,7 @@ private:
     Buckets m_buckets;        // by address and account
     Buckets m_addressBuckets; // by address
     Buckets m_knownBuckets;   // by account: its known browsers together
+    Buckets m_pollBuckets;    // by address: refusals for a full queue
 };
 
 } // namespace wjweb::host

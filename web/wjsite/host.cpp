@@ -296,6 +296,9 @@ struct SiteHost::Impl
     net::io_context io;
     tcp::acceptor acceptor{io};
     std::optional<net::steady_timer> acceptRetry;
+    // Ends the waits for a check that have run out (their visitors are told to come back).
+    std::optional<net::steady_timer> checkWaits;
+    void expireCheckWaits();
     std::optional<net::thread_pool> pages;
 };
 
@@ -997,7 +1000,7 @@ SiteHost::Impl::Impl(HostConfig c, std::unique_ptr<DeviceCookies> d)
     , sessions(std::chrono::minutes(config.sessionIdleMinutes), config.sessionBudgets)
     , attempts(config.loginAttemptsPerMinute, config.addressLoginAttemptsPerMinute)
     // Checks that wait hold no page thread; those running, a few.
-    , checks(CheckQueue::Limits{})
+    , checks(CheckQueue::Limits{.wait = std::chrono::seconds(config.checkWaitSeconds)})
     , devices(std::move(d))
     , formKey(randomHex128() + randomHex128())
     , staticFiles(config.documentRoot, config.site.siteDatabase, config.site.filesFolder)
@@ -1125,6 +1128,16 @@ void SiteHost::Impl::accept()
             socket.close(ignored);
         }
         accept();
+    });
+}
+
+void SiteHost::Impl::expireCheckWaits()
+{
+    checks.expire();
+    checkWaits->expires_after(std::chrono::milliseconds(200));
+    checkWaits->async_wait([this](beast::error_code ec) {
+        if (!ec && !stopping)
+            expireCheckWaits();
     });
 }
 
@@ -1286,6 +1299,8 @@ bool SiteHost::listen()
         return false;
     h.pages.emplace(static_cast<std::size_t>(h.config.workerThreads));
     h.accept();
+    h.checkWaits.emplace(h.io);
+    h.expireCheckWaits();
     std::vector<std::thread> threads;
     const int count = h.config.workerThreads;
     for (int n = 1; n < count; ++n)

@@ -155,6 +155,7 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
          [&c](const std::string& v) { return number(v, c.loginAttemptsPerMinute, 1, 10000); }},
         {"limits.address_login_attempts_per_minute",
          [&c](const std::string& v) { return number(v, c.addressLoginAttemptsPerMinute, 1, 10000); }},
+        {"limits.check_wait", [&c](const std::string& v) { return number(v, c.checkWaitSeconds, 1, 600); }},
         {"limits.read_timeout", [&c](const std::string& v) { return number(v, c.readTimeoutSeconds, 1, 600); }},
         {"limits.write_timeout", [&c](const std::string& v) { return number(v, c.writeTimeoutSeconds, 1, 600); }},
         {"limits.keep_alive_requests",

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -192,8 +193,8 @@ struct Attempt
 void requireAttemptLeft(PageContext& ctx, PageEnv& env, std::string_view title, const Back& back,
                         const Attempt& attempt)
 {
-    // A page run again with its check's turn took its attempt the first time.
-    if (env.turn || env.attempts.take(attempt.by, attempt.account))
+    // A page run again with its check's turn, or with its wait run out, took its attempt the first time.
+    if (env.turn || env.turn.expired() || env.attempts.take(attempt.by, attempt.account))
         return;
     ctx.log("a password attempt was refused: too many from one address or device");
     refuseForNow(ctx, 429, title, "尝试次数过多，请稍后再试。", 60, back);
@@ -235,16 +236,22 @@ void tellQueuedForTest(PageContext&) {}
 #endif
 
 // The turn of the page's password check. A page whose turn has not come ends here unanswered and
-// runs again from its start once it has, holding it: the wait holds neither a page thread nor the
-// session. A queue that is full asks the visitor to come back; the attempt counts all the same, so
-// that asking again and again is no free way to wait for a place.
+// runs again from its start once it has, holding it, or once its wait has run out: the wait holds
+// neither a page thread nor the session. A full queue, or a wait run out, asks the visitor to come
+// back; no password was checked, so the attempt is given back (`giveBackAttempt`, whichever
+// allowance it came from) and the refusal draws on the address's polling allowance instead, which
+// lengthens the wait it is asked for, never locks it out. A known sign-in's check counts for
+// `account`, the one its device cookie vouched for, however many browsers and addresses it has.
 CheckQueue::Turn awaitCheckTurn(PageContext& ctx, PageEnv& env, std::string_view title, const Back& back,
-                                CheckQueue::Kind kind)
+                                CheckQueue::Kind kind, const std::string& account,
+                                const std::function<void()>& giveBackAttempt)
 {
     if (env.turn)
         return std::move(env.turn);
+    CheckQueue::Outcome outcome = CheckQueue::Outcome::Full;
     CheckQueue::Turn turn;
-    const CheckQueue::Outcome outcome = env.checks.enter(env.from, kind, env.resume, turn);
+    if (!env.turn.expired())
+        outcome = env.checks.enter(env.from, kind, account, env.resume, turn);
     if (outcome == CheckQueue::Outcome::Granted)
         return turn;
     if (outcome == CheckQueue::Outcome::Queued) {
@@ -252,8 +259,10 @@ CheckQueue::Turn awaitCheckTurn(PageContext& ctx, PageEnv& env, std::string_view
         env.waiting = true;
         ctx.response.End();
     }
-    ctx.log("a password check was refused: its queue is full");
-    refuseForNow(ctx, 503, title, "服务器繁忙，请稍后再试。", 5, back);
+    ctx.log(env.turn.expired() ? "a password check was refused: its wait ran out"
+                               : "a password check was refused: its queue is full");
+    giveBackAttempt();
+    refuseForNow(ctx, 503, title, "服务器繁忙，请稍后再试。", env.attempts.refusedForNow(env.from.address), back);
 }
 
 
@@ -528,12 +537,13 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     // account's known browsers have used theirs up signs in as any other browser would (OWASP's
     // way for a device cookie that does not count): its own guesses then cost its address's.
     DeviceCookies::Known known = knownBrowser(ctx, env, kind, name, title, back);
-    // The run again (with its check's turn) goes the way the first run went, which took the attempt.
-    if (env.turn) {
+    // The run again (with its check's turn, or with its wait run out) goes the way the first run
+    // went, which took the attempt.
+    if (env.turn || env.turn.expired()) {
         if (env.carried != "known")
             known = {};
     } else if (known) {
-        switch (env.attempts.takeKnown(known.cookie, account)) {
+        switch (env.attempts.takeKnown(known.cookie, known.account)) {
         case AttemptLimiter::Known::Taken:
             break;
         case AttemptLimiter::Known::CookieSpent:
@@ -550,14 +560,15 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     env.carried = known ? "known" : "";
     const auto refund = [&] {
         if (known)
-            env.attempts.refundKnown(known.cookie, account);
+            env.attempts.refundKnown(known.cookie, known.account);
         else
             env.attempts.refund(env.from.address, account);
     };
     std::string why;
     std::optional<SiteAccount> found;
     {
-        const CheckQueue::Turn turn = awaitCheckTurn(ctx, env, title, back, checkKind(env, kind, bool(known)));
+        const CheckQueue::Turn turn =
+            awaitCheckTurn(ctx, env, title, back, checkKind(env, kind, bool(known)), known.account, refund);
         holdCheckForTest(ctx, password);
         found = checkLogin(*ctx.database(), kind, name, password, why);
     }
@@ -803,7 +814,8 @@ void downloadPage(PageContext& ctx, PageEnv& env)
     requireAttemptLeft(ctx, env, title, back, attempt);
     bool right = false;
     {
-        const CheckQueue::Turn turn = awaitCheckTurn(ctx, env, title, back, CheckQueue::Kind::Common);
+        const CheckQueue::Turn turn = awaitCheckTurn(ctx, env, title, back, CheckQueue::Kind::Common, {},
+                                                     [&] { env.attempts.refund(attempt.by, attempt.account); });
         right = w->CheckDownPass(Variant(ctx.request.Form("downpass"))) == Variant(true);
     }
     if (!right)

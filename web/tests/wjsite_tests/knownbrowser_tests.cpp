@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -218,21 +220,68 @@ TEST_F(KnownBrowserTest, AKnownMemberSignsInWhileFourSubscribersOfOneIPv6Network
         GTEST_SKIP() << skipped << ": the IPv6 subscribers' own addresses need one";
 }
 
-TEST_F(KnownBrowserTest, APostRefusedForAFullQueueCountsAsAnAttempt)
+TEST_F(KnownBrowserTest, OneMemberPostingHisRightPasswordFromThreeAddressesLeavesTheCommonChecksToOthers)
 {
-    startHolding(hold, "[limits]\nlogin_attempts_per_minute = 3\n");
+    startHolding(hold);
+    const HttpReply first = signIn("/member/login.asp", "member", MemberPassword, "127.0.9.1");
+    ASSERT_EQ(first.status, 302) << first.body;
+    const std::string device = deviceCookie(first);
+    ASSERT_FALSE(device.empty());
+    // He posts his right password with his cookie from three addresses; his checks are held.
+    writeFile(hold, MemberPassword);
+    std::vector<std::unique_ptr<RawConnection>> his;
+    for (const char* from : {"127.0.1.1", "127.0.2.1", "127.0.3.1"}) {
+        const std::string id = visit();
+        his.push_back(std::make_unique<RawConnection>(port(), from));
+        ASSERT_TRUE(his.back()->send(loginPost("/member/login.asp", "member", MemberPassword,
+                                               token(get("/member/login.asp", id)),
+                                               "Cookie: wjsid=" + id + "; " + device + "\r\n")));
+    }
+    // One check runs for his account; the others wait for it, not for a common check.
+    awaitChecks(1, 2);
+    // A sign-in without a cookie and the download are checked meanwhile.
+    const HttpReply signInWithout = signIn("/member/login.asp", "nobody", "wrong", "127.0.4.1");
+    EXPECT_EQ(signInWithout.status, 200);
+    EXPECT_NE(signInWithout.body.find("用户名或密码错误"), std::string::npos) << signInWithout.body;
+    const std::string id = visit();
+    const HttpReply download = request("/download.asp", {"--interface", "127.0.5.1", "-b", "wjsid=" + id,
+                                                         "-d", std::string("downpass=") + DownloadPassword,
+                                                         "-d", "token=" + token(get("/download.asp", id))});
+    EXPECT_EQ(download.status, 200);
+    EXPECT_NE(download.body.find("密码正确"), std::string::npos) << download.body;
+    EXPECT_EQ(checkCounts().held, 1u) << "his account ran a second check";
+    // Let go, his posts are each checked in turn.
+    fs::remove(hold);
+    for (auto& c : his)
+        EXPECT_EQ(c->readReply(20000).status, 302);
+}
+
+TEST_F(KnownBrowserTest, ACookielessSignInRetryingBesideTwoNetworksPostingNewNamesIsAskedToWaitNeverLockedOut)
+{
+    // Checks wait a second for their turn here, so that the test sees waits run out.
+    startHolding(hold, "[limits]\nlogin_attempts_per_minute = 3\ncheck_wait = 1\n");
     writeFile(hold, kHeld);
     std::vector<std::unique_ptr<RawConnection>> flooded;
     flood(
-        flooded, 34, [](int n) { return "127.0." + std::to_string(10 + n) + ".1"; }, "/member/login.asp",
-        [](int) { return std::string("member"); });
-    awaitChecks(2, 32);
-    // Asking again and again while the queue is full uses the address's attempts up.
-    for (const int status : {503, 503, 503, 429})
-        EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, "127.0.0.5").status, status);
+        flooded, 64,
+        [](int n) { return "127.0." + std::to_string(1 + n % 2) + "." + std::to_string(1 + n / 2); },
+        "/member/login.asp", [](int n) { return "new-" + std::to_string(n); });
+    awaitChecks(2, 16);
+    // A clerk's browser without a cookie asks again every half second, past the allowance of wrong
+    // passwords: each post is answered in bounded time, asked to come back, never refused as a guess.
+    for (int n = 0; n < 6; ++n) {
+        SCOPED_TRACE(n);
+        const auto asked = std::chrono::steady_clock::now();
+        const HttpReply r = signIn("/member/login.asp", "member", MemberPassword, "127.0.3.1");
+        EXPECT_EQ(r.status, 503) << r.body;
+        EXPECT_NE(r.body.find("服务器繁忙，请稍后再试。"), std::string::npos) << r.body;
+        EXPECT_GE(std::atoi(r.header("retry-after").c_str()), 5);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
     release(flooded);
-    EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, "127.0.0.5").status, 429);
-    EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, "127.0.0.6").status, 302);
+    const HttpReply in = signIn("/member/login.asp", "member", MemberPassword, "127.0.3.1");
+    EXPECT_EQ(in.status, 302) << in.body;
 }
 
 TEST_F(KnownBrowserTest, DeviceCookiesAreSignedHttpOnlyLongLivedAndKeepTheirOwnAttempts)

@@ -2,6 +2,7 @@
 // checks queued, and visitors behind a reverse proxy, over real sockets on 127.0.0.1.
 #include "hostfixture.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <netinet/in.h>
@@ -194,7 +195,8 @@ TEST_F(HostTest, OneAddressCannotTakeEveryPasswordCheck)
             } else {
                 EXPECT_EQ(r.status, 503) << "answered otherwise than checked or asked to come back";
                 EXPECT_NE(r.body.find("服务器繁忙"), std::string::npos);
-                EXPECT_EQ(r.header("retry-after"), "5");
+                // Asked again and again, the address is asked to wait longer.
+                EXPECT_GE(std::atoi(r.header("retry-after").c_str()), 5);
             }
         }
         EXPECT_GT(checked, 1);
