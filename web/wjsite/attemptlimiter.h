@@ -12,7 +12,10 @@ namespace wjweb::host {
 // Wrong passwords (logins, the download password): each address gets a number per minute and
 // account, and a larger number over all accounts together, refilled evenly, so a flood of wrong ones
 // for one account, or under ever new names, locks out only the address it comes from. Addresses are
-// as the host keys them (an IPv6 one by its prefix). When the checks themselves run is CheckQueue's.
+// as the host keys them (an IPv6 one by its prefix). A known browser's (one with a device cookie of
+// the account) count under its cookie instead, and all the account's known browsers' together under
+// one more allowance of the same number: however many cookies one holds, they guess no more than one
+// address. When the checks themselves run is CheckQueue's.
 //
 // A post refused for a full queue (or a wait that ran out) typed no wrong password: it draws on an
 // allowance of its own per address, the polling allowance, which only lengthens the `Retry-After`
@@ -35,6 +38,17 @@ public:
     static constexpr int PollsPerMinute = 12;
     static constexpr int RetryAfterSeconds = 5; // within the allowance
 
+    enum class Known
+    {
+        Taken,
+        CookieSpent,  // the cookie's own allowance is used up
+        AccountSpent, // the allowance of the account's known browsers together is
+    };
+    // Whether a known browser (`cookie`, a device cookie's id) may try one more password of
+    // `account` now; only Taken counts it.
+    Known takeKnown(std::string_view cookie, std::string_view account);
+    void refundKnown(std::string_view cookie, std::string_view account);
+
 private:
     struct Bucket
     {
@@ -52,6 +66,7 @@ private:
     std::mutex m_mutex;
     Buckets m_buckets;        // by address and account
     Buckets m_addressBuckets; // by address
+    Buckets m_knownBuckets;   // by account: its known browsers together
     Buckets m_pollBuckets;    // by address: refusals for a full queue
 };
 

@@ -122,6 +122,8 @@ std::optional<HostConfig> loadHostConfig(const std::string& path, std::string& e
          [&c](const std::string& v) { return number<std::size_t>(v, c.sessionBudgets.signedIn, 1, 10'000'000); }},
         {"session.max_signed_in_admins",
          [&c](const std::string& v) { return number<std::size_t>(v, c.sessionBudgets.administrators, 1, 10'000); }},
+        {"session.max_signed_in_per_account",
+         [&c](const std::string& v) { return number<std::size_t>(v, c.sessionBudgets.perAccount, 1, 10'000); }},
         {"session.behind_tls", [&c](const std::string& v) { return boolean(v, c.behindTls); }},
         {"session.device_key", text(c.deviceKeyFile)},
         {"limits.body_bytes", [&c](const std::string& v) { return number<std::size_t>(v, c.bodyLimit, 1, 1u << 30); }},

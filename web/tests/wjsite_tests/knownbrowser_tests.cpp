@@ -3,6 +3,10 @@
 // sockets on 127.0.x.y (and IPv6 forwarded by a proxy on 127.0.0.1).
 #include "hostfixture.h"
 
+#include "wjsite/devicecookies.h"
+#include "wjsite/siteaccounts.h"
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +18,7 @@
 #include <memory>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sstream>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -131,6 +136,16 @@ protected:
                 << "the known member, from the flood's own network, was kept out: " << n;
         }
         release(flooded);
+    }
+
+    // A login form's post from `from` with `cookies` (the session's among them, so that a right
+    // password signs in), over a connection of its own.
+    HttpReply post(const std::string& page, const std::string& name, const std::string& password,
+                   const std::string& from, const std::string& cookies, const std::string& formToken)
+    {
+        RawConnection c(port(), from);
+        EXPECT_TRUE(c.send(loginPost(page, name, password, formToken, "Cookie: " + cookies + "\r\n")));
+        return c.readReply(20000);
     }
 
     static constexpr const char* kHeld = "held-wrong";
@@ -297,8 +312,8 @@ TEST_F(KnownBrowserTest, DeviceCookiesAreSignedHttpOnlyLongLivedAndKeepTheirOwnA
     sql("INSERT INTO member (name, password) SELECT '" + otherName + "', password FROM member WHERE name = 'member'");
     const HttpReply other = signIn("/member/login.asp", otherName, MemberPassword, "127.0.0.3");
     ASSERT_EQ(other.status, 302);
-    EXPECT_NE(deviceCookie(other).substr(0, deviceCookie(other).find('=')), device.substr(0, device.find('=')))
-        << "each account of a browser has a cookie of its own";
+    EXPECT_EQ(deviceCookie(other).substr(0, deviceCookie(other).find('=')), device.substr(0, device.find('=')))
+        << "a browser has one cookie for the members it knows";
     const std::string otherValue = deviceCookie(other).substr(deviceCookie(other).find('=') + 1);
     for (const std::string& cookie : {altered, device.substr(0, device.find('=') + 1) + otherValue}) {
         SCOPED_TRACE(cookie);
@@ -329,6 +344,182 @@ TEST_F(KnownBrowserTest, DeviceCookiesAreSignedHttpOnlyLongLivedAndKeepTheirOwnA
     start(config + "[session]\nbehind_tls = true\n");
     EXPECT_NE(deviceCookieHeader(signIn("/member/login.asp", "member", MemberPassword, "127.0.0.6")).find("; Secure"),
               std::string::npos);
+}
+
+// After its address has used its attempts up, a browser's right password still gets in when its
+// device cookie counts: not when the password was changed since (set again straight in the site
+// database, to the same password even) or the key file was; when neither, it does.
+TEST_F(KnownBrowserTest, CookiesGivenBeforeAPasswordChangeCountForNothingAfterIt)
+{
+    const std::string config = "[limits]\nlogin_attempts_per_minute = 2\n";
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        int status;
+    };
+    const Case cases[] = {
+        {"the password set again in the site database",
+         [&] { sql("UPDATE member SET password = '" + hashPassword(MemberPassword).value() + "' WHERE name = 'member'"); },
+         429},
+        {"the key file changed",
+         [&] {
+             host.reset();
+             fs::remove(folder.file("device.key"));
+             start(config);
+         },
+         429},
+        {"neither",
+         [&] {
+             host.reset();
+             start(config);
+         },
+         302},
+    };
+    start(config);
+    int address = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string from = "127.0.0." + std::to_string(++address);
+        const HttpReply in = signIn("/member/login.asp", "member", MemberPassword, from);
+        ASSERT_EQ(in.status, 302);
+        const std::string device = deviceCookie(in);
+        c.change();
+        EXPECT_EQ(signIn("/member/login.asp", "member", "wrong", from).status, 200);
+        EXPECT_EQ(signIn("/member/login.asp", "member", "wrong", from).status, 200);
+        EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, from).status, 429);
+        EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, from, device).status, c.status);
+    }
+}
+
+// A former administrator signed in 400 times before the owner's newest browser did, and guesses
+// with every cookie he kept: the account's known browsers together get one allowance, and past it a
+// cookie counts as none (his address's allowance then), so his guesses are those of one browser and
+// one address; the owner's newest browser gets in all the while.
+TEST_F(KnownBrowserTest, FourHundredCookiesOfOneAccountGuessWhileTheOwnersNewestBrowserSignsIn)
+{
+    // His 400 sign-ins, as the host would have given their cookies (with its key, the account's
+    // password as stored, and their numbers), without 400 password checks.
+    std::vector<std::string> former;
+    {
+        std::string error;
+        auto db = SiteDatabase::open(database(), error);
+        ASSERT_TRUE(db) << error;
+        const std::optional<std::string> hash = host::storedPasswordHash(*db, host::AccountKind::Administrator, "admin", error);
+        ASSERT_TRUE(hash) << error;
+        auto devices = host::DeviceCookies::open(folder.file("device.key"), error);
+        ASSERT_TRUE(devices) << error;
+        for (int n = 0; n < 400; ++n) {
+            former.push_back("wjdeva=" + devices->issue(host::AccountKind::Administrator, "admin", *hash, "", error));
+            ASSERT_EQ(error, "");
+        }
+    }
+    start("[limits]\nlogin_attempts_per_minute = 1\n");
+    const std::string t = token(get("/admin/login.asp"));
+    // Any session id: the browser sends its cookie, so a right password signs in.
+    const std::string session = "wjsid=" + std::string(32, '0');
+    const HttpReply owner = post("/admin/login.asp", "admin", AdminPassword, "127.0.0.3", session, t);
+    ASSERT_EQ(owner.status, 302);
+    const std::string newest = deviceCookie(owner);
+
+    int checked = 0;
+    for (size_t n = 0; n < former.size(); ++n) {
+        const int status = post("/admin/login.asp", "admin", "guess", "127.0.0.2", session + "; " + former[n], t).status;
+        EXPECT_TRUE(status == 200 || status == 429) << status;
+        checked += status == 200;
+        if (n % 100 == 50) {
+            EXPECT_EQ(post("/admin/login.asp", "admin", AdminPassword, "127.0.0.3", session + "; " + newest, t).status,
+                      302)
+                << "the owner's newest browser was kept out after " << n << " guesses";
+        }
+    }
+    EXPECT_EQ(checked, 2) << "one guess on the account's known browsers' allowance, one on the address's";
+    EXPECT_EQ(post("/admin/login.asp", "admin", AdminPassword, "127.0.0.3", session + "; " + newest, t).status, 302)
+        << "the owner's newest browser was kept out once the known browsers' allowance was spent";
+}
+
+// One member signing in again and again from ten addresses holds a few signed-in sessions (its oldest
+// ending): a member signed in before stays, and one signing in now gets in.
+TEST_F(KnownBrowserTest, OneMemberSigningInAgainAndAgainKeepsNoOtherMemberOut)
+{
+    start("[session]\nmax_signed_in = 6\nmax_signed_in_per_account = 3\n");
+    for (const char* name : {"member2", "member3"})
+        sql(std::string("INSERT INTO member (name, password) SELECT '") + name + "', password FROM member WHERE name = 'member'");
+    const std::string before = login("/member/login.asp", "member2", MemberPassword);
+    ASSERT_FALSE(before.empty());
+    const std::string t = token(get("/member/login.asp"));
+    std::vector<std::string> flood;
+    for (int n = 0; n < 60; ++n) {
+        const HttpReply in = post("/member/login.asp", "member", MemberPassword, "127.0.1." + std::to_string(1 + n % 10),
+                                  "wjsid=" + std::string(32, '0'), t);
+        ASSERT_EQ(in.status, 302) << n;
+        flood.push_back(in.sessionCookie());
+    }
+    const std::string now = login("/member/login.asp", "member3", MemberPassword);
+    ASSERT_FALSE(now.empty()) << "refused while one member filled the room";
+    auto greets = [&](const std::string& id, const std::string& name) {
+        return get("/default.asp", id, "www.example.com").body.find("欢迎您，" + name + "。") != std::string::npos;
+    };
+    EXPECT_TRUE(greets(before, "member2"));
+    EXPECT_TRUE(greets(now, "member3"));
+    EXPECT_TRUE(greets(flood.back(), "member"));
+    EXPECT_FALSE(greets(flood[56], "member")) << "past its room its oldest ends";
+}
+
+// The curl cookie jar's cookies as the browser sends them on one line.
+std::string cookieLine(const std::string& jar)
+{
+    std::string line;
+    std::istringstream in(readFile(jar));
+    for (std::string row; std::getline(in, row);) {
+        if (row.empty() || (row[0] == '#' && row.rfind("#HttpOnly_", 0) != 0))
+            continue;
+        std::vector<std::string> fields;
+        std::istringstream cells(row);
+        for (std::string cell; std::getline(cells, cell, '\t');)
+            fields.push_back(cell);
+        if (fields.size() == 7)
+            line += (line.empty() ? "" : "; ") + fields[5] + "=" + fields[6];
+    }
+    return line;
+}
+
+// A shared browser that 24 members sign in on, one after another: it holds one device cookie that
+// knows the last few, so its Cookie line stays small however many sign in (108 of a cookie each
+// once passed the host's 8,192 bytes) and every page opens;
+// a sign-out takes that member out of it.
+TEST_F(KnownBrowserTest, ABrowserWithManyAccountsKeepsItsCookieLineUnderTheLimit)
+{
+    start();
+    sql("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 23) "
+        "INSERT INTO member (name, password) SELECT 'shared' || i, (SELECT password FROM member WHERE name = 'member') "
+        "FROM n");
+    const std::string jar = folder.file("cookies.txt");
+    const std::vector<std::string> browser = {"-b", jar, "-c", jar, "-H", "Host: www.example.com"};
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), browser.begin(), browser.end());
+        return args;
+    };
+    for (int n = 0; n < 24; ++n) {
+        const std::string t = token(request("/member/login.asp", with({})));
+        const HttpReply in = request("/member/login.asp", with({"-d", "name=shared" + std::to_string(n), "-d",
+                                                                std::string("password=") + MemberPassword, "-d",
+                                                                "token=" + t}));
+        ASSERT_EQ(in.status, 302) << n << in.body;
+    }
+    const std::string line = cookieLine(jar);
+    EXPECT_LT(line.size(), 1024u) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '.'), 3) << "the device cookie knows four members";
+    EXPECT_NE(request("/default.asp", with({})).body.find("欢迎您，shared23。"), std::string::npos);
+    // The cookies an earlier version gave, one per account, are cleared at the browser's next post.
+    const std::string former = "wjdev0123456789ab";
+    const HttpReply cleared = request("/member/login.asp", with({"-b", former + "=0123", "-d", "name=shared0", "-d",
+                                                                 "password=wrong", "-d", "token=0"}));
+    const auto [from, to] = cleared.headers.equal_range("set-cookie");
+    EXPECT_TRUE(std::any_of(from, to, [&](const auto& h) { return h.second.rfind(former + "=; Path=/; Max-Age=0", 0) == 0; }));
+    EXPECT_EQ(request("/logout.asp?Logout=True", with({})).status, 302);
+    const std::string after = cookieLine(jar);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '.'), 2) << after;
 }
 
 TEST_F(KnownBrowserTest, TheDeviceKeyIsRefusedWhereOthersCouldReadIt)
