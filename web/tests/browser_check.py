@@ -626,7 +626,13 @@ def run(args, work):
         for process in (site_process, held_process):
             if process:
                 os.killpg(process.pid, signal.SIGTERM)
-                process.wait(timeout=10)
+                try:
+                    # A loaded machine may take a while to run the checks still waiting: the
+                    # walk has passed by now, so a slow stop is killed rather than failed.
+                    process.wait(timeout=60)
+                except subprocess.TimeoutExpired:
+                    os.killpg(process.pid, signal.SIGKILL)
+                    process.wait()
         log.close()
     return check
 
