@@ -12,6 +12,7 @@
 #include "personnel/psnreplacestore.h"
 #include "platform/text/gbktext.h"
 #include "platform/ui/flexgrid.h"
+#include "setup/bankstore.h"
 #include "shell/loginstate.h"
 #include "shell/monthwrite.h"
 #include "shell/portalports.h"
@@ -409,6 +410,30 @@ TEST_P(PersonFieldsTest, AReplaceWhileTheSaveDialogIsOpenWritesNoFile)
     };
     EXPECT_EQ(refusedThenWritten(replaced), u"0001张三6222001110101199001011234139000000021000.00\r\n"_s);
     EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"1 1"_s) << "no figure changed";
+    messages.allowUnexpectedMessages(Answer::Ok);
+    w->close();
+}
+
+// 工商银行 deleted in the bank list on another workstation while 传输's save
+// dialog is open: its persons' accounts and its file format go with it, and
+// no file of the list read before is written.
+TEST_P(PersonFieldsTest, ABankDeletedWhileTheSaveDialogIsOpenWritesNoFile)
+{
+    w = window();
+    const QString path = target(u"BANK.TXT"_s);
+    messages.expectFile(Kind::SaveFile, path).whileShown([&] {
+        setup::BankListChange change;
+        change.deletedIds = {1};
+        const Status deleted = setup::BankStore(other).save(change);
+        ASSERT_TRUE(deleted.ok()) << deleted.error().text().toStdString();
+    });
+    messages.expect(u"本月工资数据已改变，请重新打开银行代发。"_s, Answer::Ok)
+        .withTitle(u"工资管理"_s)
+        .withIcon(ui::MessageService::Icon::Warning);
+    w->button(7)->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(db().scalar(u"SELECT cAccount FROM WA_psn WHERE cPsn_Num = '0001'"_s).valueOr().toString(), QString());
     messages.allowUnexpectedMessages(Answer::Ok);
     w->close();
 }
