@@ -3,6 +3,7 @@
 #include "payroll/changewindowdata.h"
 #include "payroll/ui/frmdatafilter_c.h"
 #include "platform/ui/messageservice.h"
+#include "shell/ui/waitrun.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace wj::payroll {
 
@@ -59,9 +62,9 @@ frmDataReplace_c::frmDataReplace_c(DataReplace& replace, const ChangeWindowData&
 
     auto* noteFrame = new QGroupBox(u"说明"_s, this);
     noteFrame->setObjectName(u"Frame2"_s);
-    auto* note = new QLabel(u"用户可在“替换成”框中直接输入表达式。                 如：将“奖金”替换成“基本工资*0.25”。"_s,
-                            noteFrame);
-    note->setWordWrap(true);
+    // The example starts a line of its own, whatever the font's widths.
+    auto* note = new QLabel(u"用户可在“替换成”框中直接输入表达式。\n如：将“奖金”替换成“基本工资*0.25”。"_s, noteFrame);
+    note->setObjectName(u"lblNote"_s);
     (new QVBoxLayout(noteFrame))->addWidget(note);
 
     auto* frame = new QGroupBox(u"替换条件"_s, this);
@@ -111,6 +114,17 @@ void frmDataReplace_c::okClicked()
     iReplCount = 0;
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A long replace shows the module's wait window over this dialog from the
+    // answer to its question on; it goes before the outcome is told.
+    std::unique_ptr<shell::WaitRun> wait;
+    std::function<void(int, int)> step;
+    m_replace.setProgress([this, &wait, &step](int percent) {
+        if (!wait) {
+            wait = std::make_unique<shell::WaitRun>(this, u"正在进行数据替换....请等待"_s);
+            step = wait->progress();
+        }
+        step(percent, 100);
+    });
     const DataReplace::Outcome out = m_replace.replace(
         {m_target->currentText(), m_expression->toPlainText(), m_conditions->rows(), m_wizardLocked},
         [](const QString& question) {
@@ -125,6 +139,9 @@ void frmDataReplace_c::okClicked()
             QApplication::setOverrideCursor(Qt::WaitCursor);
             return yes;
         });
+    m_replace.setProgress({});
+    step = {};
+    wait.reset();
     QApplication::restoreOverrideCursor();
     setEnabled(true);
     if (!out.message.isEmpty())

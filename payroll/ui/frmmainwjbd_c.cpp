@@ -25,7 +25,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -138,10 +137,6 @@ void frmMainWjBD_c::buildWindow()
         if (m_services.main)
             m_services.main->showHelpOf(this);
     });
-    m_progress = new QProgressBar(m_toolbar);
-    m_progress->setObjectName(u"PB1"_s);
-    m_progressAction = m_toolbar->addWidget(m_progress);
-    m_progressAction->setVisible(false);
 
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(u"Picture1"_s);

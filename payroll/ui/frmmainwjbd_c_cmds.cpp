@@ -30,7 +30,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProgressBar>
 #include <QSignalBlocker>
 #include <QToolBar>
 
@@ -170,11 +169,11 @@ bool frmMainWjBD_c::DoSum()
     MonthSummary summary(*m_services.db, m_data->context(), m_services.tasks);
     holdForStep();
     setState(u"当前状态：数据汇总"_s);
-    showProgress();
+    showProgress(u"正在进行数据汇总....请等待"_s);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const MonthSummary::Outcome outcome = summary.DoSum(m_data->items());
     QApplication::restoreOverrideCursor();
-    m_progress->setValue(100);
+    setProgress(100);
     hideProgress();
     setState(u"当前状态：查询"_s);
     endOfStep();
@@ -457,19 +456,8 @@ void frmMainWjBD_c::DoReplace()
     }
     DataReplace replace(*m_services.db, *m_services.grade, *m_services.login, *m_data);
     replace.setHistory(m_services.openHistory);
-    // A long replace steps the calculation's progress bar, and the window is
-    // painted at each step.
-    bool progressShown = false;
-    replace.setProgress([this, &progressShown](int value) {
-        if (!progressShown)
-            showProgress();
-        progressShown = true;
-        m_progress->setValue(value);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
     frmDataReplace_c dialog(replace, *m_data, m_services.functionWizard, this);
     messages.exec(dialog);
-    hideProgress();
     SelState = dialog.SelState;
     const int count = dialog.iReplCount;
     m_grid->setFrozenCols(kPersonColumns);

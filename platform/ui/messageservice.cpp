@@ -17,6 +17,7 @@
 #include <QTranslator>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -256,11 +257,24 @@ QString QtMessageService::openFileName(const QString& caption, const QString& di
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, fileDialogStart(dir), filter);
 }
 
+QString withFilterSuffix(const QString& path, const QString& filter)
+{
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    static const QRegularExpression pattern(u"\\*\\.([^\\s;()*?]+)"_s);
+    const QRegularExpressionMatch first = pattern.match(filter);
+    return first.hasMatch() ? path + u'.' + first.captured(1) : path;
+}
+
 QString QtMessageService::saveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
     if (unattended())
         return {};
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, fileDialogStart(dir), filter);
+    QString chosen;
+    const QString path =
+        QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, fileDialogStart(dir), filter, &chosen);
+    // A bare name is saved as the chosen type, as the clerk sees it listed.
+    return withFilterSuffix(path, chosen.isEmpty() ? filter.section(u";;"_s, 0, 0) : chosen);
 }
 
 QString QtMessageService::existingDirectory(const QString& caption, const QString& dir)

@@ -1,9 +1,9 @@
-#include "personnel/ui/waitrun.h"
+#include "shell/ui/waitrun.h"
 
 #include <QApplication>
 #include <QWidget>
 
-namespace wj::personnel {
+namespace wj::shell {
 
 WaitRun::WaitRun(QWidget* over, const QString& caption, int from)
     : m_wait(over ? over->window() : nullptr)
@@ -11,6 +11,8 @@ WaitRun::WaitRun(QWidget* over, const QString& caption, int from)
     , m_from(from)
 {
     m_wait.setModal(false);
+    // Over a window the step disables, it shows as a window of its own does.
+    m_wait.setEnabled(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
@@ -37,4 +39,4 @@ std::function<void(int, int)> WaitRun::progress()
     };
 }
 
-} // namespace wj::personnel
+} // namespace wj::shell

@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace wj::personnel {
+namespace wj::shell {
 
 // The module's wait window over a long step, modeless, stepped to the logic's
 // progress(done, total) and painted at each step; the pointer an hourglass
@@ -24,10 +24,10 @@ public:
     std::function<void(int done, int total)> progress();
 
 private:
-    shell::frmWait m_wait;
+    frmWait m_wait;
     QString m_caption;
     int m_from = 0;
     bool m_started = false;
 };
 
-} // namespace wj::personnel
+} // namespace wj::shell
