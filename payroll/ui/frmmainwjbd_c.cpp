@@ -103,12 +103,12 @@ void frmMainWjBD_c::buildWindow()
     connect(m_buttons.value(u"DoSum"_s), &QAction::triggered, this, &frmMainWjBD_c::sumCommand);
     connect(m_buttons.value(u"DataInput"_s), &QAction::triggered, this, [this] {
         beforeCommand();
-        // The main window's command checks the rights and recalculates afterwards.
+        // The main window's command checks the rights.
         if (m_services.main) {
             if (QAction* pageEdit = m_services.main->menuAction(u"mnuPageEdit"_s))
                 pageEdit->trigger();
-        } else if (ShowPageEdit(m_grid->row())) {
-            ReCalculate();
+        } else {
+            ShowPageEdit(m_grid->row());
         }
     });
     connect(m_buttons.value(u"itemset"_s), &QAction::triggered, this, [this] {

@@ -411,6 +411,10 @@ bool frmMainWjBD_c::ShowPageEdit(int currentRow)
     if (dialog.wrote())
         noteSaved();
     reloadGrid();
+    // What was saved is calculated at once; a page closed with nothing saved
+    // (取消 with nothing typed) leaves the month and its marks as they were.
+    if (dialog.wrote())
+        ReCalculate();
     return true;
 }
 

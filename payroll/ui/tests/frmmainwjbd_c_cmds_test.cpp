@@ -249,7 +249,8 @@ TEST_P(ChangeCommandsTest, ExitAsksAfterASaveOrACalculationTheMonthHasNotSettled
              w.sumCommand();
          },
          {}},
-        {"a page edit saved", pageEdit, kCalcAndSum},
+        // What the page saved is calculated as it closes: the summing is left.
+        {"a page edit saved", pageEdit, kSumOnly},
         {"a replace", replace, kCalcAndSum},
         {"a cell saved, then calculated and summed on the other workstation",
          [&](frmMainWjBD_c& w) {
