@@ -165,14 +165,10 @@ AllocationRun::Outcome AllocationRun::conversion(std::optional<Decimal>& rate, b
     if (m_context.money.contains(m_context.localCurrency, Qt::CaseInsensitive))
         return Outcome::Done;
     const QString name = currencyName(m_context.money);
-    const Result<std::optional<Decimal>> own = m_store.categoryRate(m_context.grade, m_context.businessMonth);
-    if (!own.ok())
-        return fail(own.error());
-    rate = own.value();
-    if (!rate && m_context.portalRate)
-        rate = m_context.portalRate(name, m_context.businessMonth);
-    if (!rate)
-        rate = Decimal();
+    const Result<std::optional<Decimal>> found = m_store.monthRate(m_context.grade, m_context.businessMonth, name);
+    if (!found.ok())
+        return fail(found.error());
+    rate = found->value_or(Decimal());
     const Result<std::optional<bool>> how = m_store.currencyMultiplies(name);
     if (!how.ok())
         return fail(how.error());

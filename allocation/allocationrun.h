@@ -8,7 +8,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace wj::allocation {
@@ -45,9 +44,6 @@ struct RunContext
     QString localCurrency;
     shell::AuthList departments = shell::AuthList::all();
     shell::AuthList items = shell::AuthList::all();
-    // The suite's monthly rate of a currency (PortalServices.ExchangeRate of the
-    // name GetCurrency reports); nothing or 0 when it has none.
-    std::function<std::optional<money::Decimal>(const QString& currency, int month)> portalRate;
 };
 
 // LoadingDataToGrid: computes one type's allocation and fills the grid model.
@@ -55,7 +51,8 @@ struct RunContext
 // In order: the type's items (none: the grid stays as it was and bWjItset
 // turns false); the operator's item rights (a source document leaves the
 // items outside them out, unless that leaves none); the layout; the currency (a
-// foreign one converts every base at the business month's rate); the rows of
+// foreign one converts every base at the business month's rate,
+// AllocationStore::monthRate); the rows of
 // the results query, each item's subjects found through a hash on (department,
 // person category, item), a row only when one of its groups has cells; the
 // marks of departments already made, from one grouped query. Without detail

@@ -1,11 +1,15 @@
 #include "allocation/allocationstore.h"
 
 #include "platform/db/identifiers.h"
+#include "platform/db/rowdigest.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
+#include "platform/suite/exchangerate.h"
 #include "setup/optionsstore.h"
+
+#include <QCryptographicHash>
 
 namespace wj::allocation {
 
@@ -322,7 +326,7 @@ Result<QList<BookedLink>> AllocationStore::bookedLinks(const QString& grade, int
     QString sql = u"SELECT f.cPZid, MIN(f.iJT_id), "
                   "COALESCE(MIN(m.iStyle), MAX(CASE WHEN f.cPsn_Num IS NULL THEN 0 ELSE 1 END)), "
                   "COALESCE(MIN(m.bDetail), MAX(CASE WHEN f.cWjItem_id IS NULL THEN 0 ELSE 1 END)), "
-                  "MIN(f.iRate), MIN(m.iGeneration) "
+                  "MIN(f.iRate), MIN(m.iGeneration), MIN(m.cComposition) "
                   "FROM WA_WjFT f LEFT JOIN WA_WjFTMade m ON m.cPZid = f.cPZid "
                   "WHERE f.cWjGradeNum = ? AND f.iYear = ? AND f.iMonth = ? AND f.cRedFlag IS NULL "
                   "AND f.cPZid IS NOT NULL AND f.cPZid <> ''"_s;
@@ -347,6 +351,8 @@ Result<QList<BookedLink>> AllocationStore::bookedLinks(const QString& grade, int
         b.ratio = (Decimal::fromVariant(r[4]).value_or(Decimal::fromInt(1)) * hundred).round(3);
         if (!r[5].isNull())
             b.generation = r[5].toLongLong();
+        if (!r[6].isNull())
+            b.composition = r[6].toString();
         out.append(b);
     }
     return out;
@@ -373,12 +379,29 @@ Result<bool> AllocationStore::liveRowsExist(const QString& grade, int month, int
         {grade, month, typeId});
 }
 
-Result<bool> AllocationStore::monthHasVouchers(const QString& grade, int month)
+Result<QString> AllocationStore::voucherComposition(const QString& grade, int typeId, const QString& link)
 {
-    return m_db.exists(
-        m_db.dialect().limit(
-            u"SELECT 1 FROM WA_WjFT WHERE cWjGradeNum = ? AND iMonth = ? AND cRedFlag IS NULL"_s, 1),
-        {grade, month});
+    const Result<QList<db::TableDigest>> digests = db::rowsDigests(
+        m_db, {{u"WA_WjSUMCOMCFG"_s,
+                {u"cDepCode"_s, u"iPsnGrd_id"_s, u"iWjItem_id"_s, u"cDebit"_s, u"cCreditSide"_s},
+                u"cWjGradeNum = ? AND iJT_id = ? AND cDepCode IN (SELECT cDept_Num FROM WA_WjFT WHERE cPZid = ?)"_s,
+                {grade, typeId, link}}});
+    if (!digests.ok())
+        return digests.error().withMessage(u"WA_WjSUMCOMCFG"_s);
+    const db::TableDigest& d = digests->first();
+    // Of a fixed length, whatever the backend's digest text.
+    return QString::fromLatin1(
+        QCryptographicHash::hash((QString::number(d.rows) + u':' + d.digest).toUtf8(), QCryptographicHash::Sha1)
+            .toHex());
+}
+
+Result<bool> AllocationStore::monthHasVouchers(const QString& grade, int year, int month)
+{
+    // By the year too, as the rows' index leads: without it every voucher row
+    // of the category is read before a month without any is known.
+    return m_db.exists(u"SELECT 1 FROM WA_WjFT WHERE cWjGradeNum = ? AND iYear = ? AND iMonth = ? "
+                       "AND cRedFlag IS NULL"_s,
+                       {grade, year, month});
 }
 
 Result<std::optional<Decimal>> AllocationStore::categoryRate(const QString& grade, int month)
@@ -391,6 +414,19 @@ Result<std::optional<Decimal>> AllocationStore::categoryRate(const QString& grad
         if (r.key().right(2).toInt() == month)
             return std::optional<Decimal>(Decimal::fromVariant(r.value()).value_or(Decimal()));
     return std::optional<Decimal>();
+}
+
+Result<std::optional<Decimal>> AllocationStore::monthRate(const QString& grade, int month, const QString& currencyName)
+{
+    const Result<std::optional<Decimal>> own = categoryRate(grade, month);
+    if (!own.ok() || own->has_value())
+        return own;
+    const Result<std::optional<double>> suiteRate = suite::exchangeRate(m_db, currencyName, 2, month);
+    if (!suiteRate.ok())
+        return suiteRate.error();
+    if (!suiteRate.value())
+        return std::optional<Decimal>();
+    return Decimal::fromDouble(**suiteRate);
 }
 
 Result<std::optional<bool>> AllocationStore::currencyMultiplies(const QString& currencyName)

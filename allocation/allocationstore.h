@@ -109,6 +109,10 @@ struct BookedLink
     bool detail = false;
     money::Decimal ratio; // percent
     std::optional<qint64> generation;
+    // The digest of the type's composition over the voucher's departments as
+    // 制单 found it (voucherComposition); nothing for a voucher made before
+    // it was kept.
+    std::optional<QString> composition;
 };
 
 // What the allocation dialog remembers of a category (the "LX", "BM", "Opt" and "MX" rows).
@@ -175,11 +179,21 @@ public:
     Result<QSet<QString>> madeDepartments(const QString& grade, int typeId, int year, int month);
     // FTRowsExist: live rows of the category, month and type.
     Result<bool> liveRowsExist(const QString& grade, int month, int typeId);
-    // Live rows of the category and month, of any type.
-    Result<bool> monthHasVouchers(const QString& grade, int month);
+    // The digest of what the type's composition (its departments' person
+    // categories, items and subjects) holds for the departments a voucher
+    // books: kept when the voucher is made, compared when it is checked.
+    Result<QString> voucherComposition(const QString& grade, int typeId, const QString& link);
+    // Live rows of the category and month of the year, of any type.
+    Result<bool> monthHasVouchers(const QString& grade, int year, int month);
 
     // The rate of the category's month (WA_currency), nothing when there is none.
     Result<std::optional<money::Decimal>> categoryRate(const QString& grade, int month);
+    // The rate a foreign category's amounts convert at in a month: its own
+    // (categoryRate), else the suite's monthly rate of its currency (a
+    // category whose options were never saved has none of its own); nothing
+    // when neither has one. 工资分摊 and the check of its vouchers both ask
+    // here, so that what is compared converts as what was shown.
+    Result<std::optional<money::Decimal>> monthRate(const QString& grade, int month, const QString& currencyName);
     // Whether local amounts are the foreign ones times the rate (bcal); nothing
     // when the currency has no row.
     Result<std::optional<bool>> currencyMultiplies(const QString& currencyName);

@@ -82,7 +82,39 @@ Result<QList<ChangedBooking>> BookedAllocation::changed(int month, std::optional
     if (!links.ok())
         return links.error();
     QList<FtType> types;
+    const auto named = [&](ChangedBooking& c) -> Status {
+        if (types.isEmpty()) {
+            const Result<QList<FtType>> read = m_store.types(m_context.grade);
+            if (!read.ok())
+                return read.error();
+            types = read.value();
+        }
+        for (const FtType& t : types)
+            if (t.id == c.made.typeId)
+                c.typeName = t.name;
+        return {};
+    };
+    const auto readRows = [&](ChangedBooking& c) {
+        return m_store.readVoucherRows(c.made.link, shell::AuthList::all(),
+                                       [&](const VoucherRow& v) { c.rows.append(v); });
+    };
     for (const BookedLink& made : links.value()) {
+        if (made.composition) {
+            const Result<QString> composition = m_store.voucherComposition(m_context.grade, made.typeId, made.link);
+            if (!composition.ok())
+                return composition.error();
+            if (composition.value() != *made.composition) {
+                ChangedBooking c{made, {}, {}, {}, ChangedBooking::What::Composition};
+                if (const Status read = readRows(c); !read.ok())
+                    return read.error();
+                for (const VoucherRow& v : c.rows)
+                    c.departments.insert(v.department);
+                if (const Status s = named(c); !s.ok())
+                    return s.error();
+                out.append(std::move(c));
+                continue;
+            }
+        }
         if (made.generation && made.generation == now.generation)
             continue;
         AllocationRequest request;
@@ -100,10 +132,8 @@ Result<QList<ChangedBooking>> BookedAllocation::changed(int month, std::optional
             return run.error();
         const ByDepartment now =
             outcome == AllocationRun::Outcome::Done ? wouldWrite(model.grid(), made.detail) : ByDepartment();
-        ChangedBooking c{made, {}, {}, {}};
-        if (const Status read = m_store.readVoucherRows(made.link, shell::AuthList::all(),
-                                                        [&](const VoucherRow& v) { c.rows.append(v); });
-            !read.ok())
+        ChangedBooking c{made, {}, {}, {}, ChangedBooking::What::Figures};
+        if (const Status read = readRows(c); !read.ok())
             return read.error();
         ByDepartment was = booked(c.rows);
         for (auto it = was.begin(); it != was.end(); ++it) {
@@ -115,15 +145,8 @@ Result<QList<ChangedBooking>> BookedAllocation::changed(int month, std::optional
         }
         if (c.departments.isEmpty())
             continue;
-        if (types.isEmpty()) {
-            const Result<QList<FtType>> read = m_store.types(m_context.grade);
-            if (!read.ok())
-                return read.error();
-            types = read.value();
-        }
-        for (const FtType& t : types)
-            if (t.id == made.typeId)
-                c.typeName = t.name;
+        if (const Status s = named(c); !s.ok())
+            return s.error();
         out.append(std::move(c));
     }
     return out;
@@ -180,7 +203,7 @@ Status BookedAllocation::closable(db::SuiteDatabase& db, const shell::MonthScope
 {
     AllocationStore store(db);
     // Most months are closed without a voucher: nothing more to read then.
-    const Result<bool> any = store.monthHasVouchers(month.category, month.month);
+    const Result<bool> any = store.monthHasVouchers(month.category, month.accYear, month.month);
     if (!any.ok())
         return any.error();
     if (!any.value())
@@ -197,13 +220,15 @@ Status BookedAllocation::closable(db::SuiteDatabase& db, const shell::MonthScope
         return changed.error();
     if (changed->isEmpty())
         return {};
-    return Error{ErrorKind::Refused, refusalText(changed->first().typeName, named ? month.category : QString()), {}};
+    return Error{ErrorKind::Refused, refusalText(changed->first(), named ? month.category : QString()), {}};
 }
 
-QString BookedAllocation::refusalText(const QString& typeName, const QString& category)
+QString BookedAllocation::refusalText(const ChangedBooking& changed, const QString& category)
 {
     const QString named = category.isEmpty() ? QString() : u"工资类别["_s + category + u']';
-    return named + u"分摊类型["_s + typeName + u"]制单后本月工资数据已改变，请先删除（或冲销）原凭证，再重新制单。"_s;
+    const QString moved = changed.what == ChangedBooking::What::Composition ? u"分摊构成"_s : u"本月工资数据"_s;
+    return named + u"分摊类型["_s + changed.typeName + u"]制单后"_s + moved
+           + u"已改变，请先删除（或冲销）原凭证，再重新制单。"_s;
 }
 
 void registerBookedCheck()

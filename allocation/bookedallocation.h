@@ -14,23 +14,43 @@
 
 namespace wj::allocation {
 
-// A voucher of the month whose rows the month's figures no longer give: what
-// 制单 would write now differs in these departments.
+// A voucher of the month that 制单 would no longer make as it stands: what it
+// would write now differs in these departments.
 struct ChangedBooking
 {
+    // What moved since the voucher was made: the month's figures, or the
+    // type's composition over the voucher's departments.
+    enum class What
+    {
+        Figures,
+        Composition,
+    };
     BookedLink made;
     QString typeName;
     QSet<QString> departments;
     // The voucher's rows, every department's.
     QList<VoucherRow> rows;
+    What what = What::Figures;
 };
 
-// Whether what the month's vouchers booked is still the month: each live
-// voucher made at another generation of the month than the one given is made
-// again in memory, as it was made (its type, style, item detail and ratio,
-// over its own departments, whatever the operator may see), and compared row
-// by row with what it booked. A voucher made at the generation given is the
-// month as it stands, and is not read again.
+// Whether what the month's vouchers booked is still the month: a voucher is
+// made of the month's figures through its type's composition, and is judged
+// on both the same way whether anything else moved or not.
+//
+// The composition first: one that changed over the voucher's departments
+// since 制单 always refuses it, whatever the figures. The voucher books what
+// the type said then; whether the change corrects the month (the voucher must
+// be made again) or is meant for the months after (made after the month-end)
+// only the accountant knows, and a month closed on a voucher its type no
+// longer gives could not be booked again. The old composition is not kept, so
+// no figure could be judged without it either.
+//
+// Then the figures: each live voucher made at another generation of the month
+// than the one given is made again in memory, as it was made (its type, style,
+// item detail and ratio, over its own departments, whatever the operator may
+// see), and compared row by row with what it booked. A voucher made at the
+// generation given is the month as it stands, and is not read again. A
+// voucher made before its composition was kept is judged on its figures alone.
 class BookedAllocation
 {
 public:
@@ -47,8 +67,9 @@ public:
     static void markChanged(AllocationGrid& grid, const QList<ChangedBooking>& changed);
 
     // The refusal of a month (or of 制单 of the type) whose voucher must be made
-    // again; category named in front where several are involved.
-    static QString refusalText(const QString& typeName, const QString& category = {});
+    // again, naming what changed; category named in front where several are
+    // involved.
+    static QString refusalText(const ChangedBooking& changed, const QString& category = {});
 
     // For the month-end and the year-end: the refusal (ErrorKind::Refused, the
     // category named in front when named) while a voucher of the month no

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kSeededFundTypes = 4;
 constexpr int kNetPayItem = 3;
+const QString kCompositionColumn = u"cComposition"_s;
 
 } // namespace
 
@@ -205,6 +206,7 @@ TableDef voucherMadeTable()
         .col(ColumnDef::of(u"iStyle"_s, ColumnType::Int).required())
         .col(ColumnDef::of(u"bDetail"_s, ColumnType::Flag).required())
         .col(ColumnDef::of(u"iGeneration"_s, ColumnType::BigInt).required())
+        .col(ColumnDef::text(kCompositionColumn, 40))
         .key({u"cPZid"_s});
 }
 
@@ -253,6 +255,20 @@ Status addAllocationTypes(db::SuiteDatabase& db)
     return {};
 }
 
+// What the type's composition held when each voucher was made: a made
+// record of an older account keeps none, and is judged on its figures alone.
+Status addVoucherComposition(db::SuiteDatabase& db)
+{
+    const TableDef made = voucherMadeTable();
+    if (db.columnExists(made.name, kCompositionColumn))
+        return {};
+    for (const ColumnDef& c : made.columns)
+        if (c.name == kCompositionColumn)
+            if (const db::ExecResult r = db.addColumn(made.name, c); !r.ok)
+                return r.failure().withMessage(made.name);
+    return {};
+}
+
 } // namespace
 
 void registerSchema(shell::ModuleRegistries& registries)
@@ -265,7 +281,8 @@ void registerSchema(shell::ModuleRegistries& registries)
         .step(5, u"allocation types"_s, addAllocationTypes)
         .tables(6, u"fund accrual"_s, fundAccrualTables())
         .tables(7, u"items of vouchers without item detail"_s, {voucherItemsTable()})
-        .tables(8, u"how vouchers were made"_s, {voucherMadeTable()});
+        .tables(8, u"how vouchers were made"_s, {voucherMadeTable()})
+        .step(9, u"what each voucher was composed of"_s, addVoucherComposition);
     registerBookedCheck();
 }
 

@@ -101,10 +101,12 @@ VoucherMaking::Outcome VoucherMaking::prepare(Prepared& prepared)
         if (m_hooks.loadRate) {
             rate = m_hooks.loadRate();
         } else {
-            const Result<std::optional<Decimal>> own = m_store.categoryRate(m_context.grade, m_context.businessMonth);
-            if (!own.ok())
-                return failed(own.error());
-            rate = own->value_or(Decimal());
+            // Without the rate window, back at the rate the allocation converted at.
+            const Result<std::optional<Decimal>> month = m_store.monthRate(
+                m_context.grade, m_context.businessMonth, AllocationRun::currencyName(m_context.money));
+            if (!month.ok())
+                return failed(month.error());
+            rate = month->value_or(Decimal());
         }
         // Without a foreigncurrency row the rate window has said why.
         if (!multiplies.value())
@@ -258,7 +260,7 @@ VoucherMaking::Outcome VoucherMaking::make(const VoucherHandOver& h)
             if (!changed.ok())
                 return changed.error();
             if (!changed->isEmpty())
-                return refuse(BookedAllocation::refusalText(*changed), Icon::Warning, kTitle);
+                return refuse(*changed, Icon::Warning, kTitle);
             return noEntry();
         }
         const EntryFilter filter{m_context.grade, m_context.accYear, m_context.businessMonth, {h.typeId},
@@ -318,7 +320,7 @@ VoucherMaking::Outcome VoucherMaking::batch(const VoucherHandOver& h)
             return Outcome::Failed;
         }
         if (!changed->isEmpty())
-            tell(BookedAllocation::refusalText(changed->first().typeName), Icon::Warning, kTitle);
+            tell(BookedAllocation::refusalText(changed->first()), Icon::Warning, kTitle);
         else
             tell(u"当前所有费用分摊都已制单完毕！"_s, Icon::Information, kModuleTitle);
         return Outcome::Refused;
@@ -376,7 +378,7 @@ Result<QString> VoucherMaking::changedType(const RunContext& context, int typeId
         BookedAllocation(m_store, context).changed(m_context.businessMonth, typeId, month.stamp());
     if (!changed.ok())
         return changed.error();
-    return changed->isEmpty() ? QString() : changed->first().typeName;
+    return changed->isEmpty() ? QString() : BookedAllocation::refusalText(changed->first());
 }
 
 VoucherMaking::Outcome VoucherMaking::roundTrip()

@@ -111,6 +111,7 @@ public:
     {
         // frmSDHL_f loaded: the category's rate of the business month, 0 without
         // one; it tells the operator itself when the currency is missing.
+        // Unset (the scenario programs): AllocationStore::monthRate.
         std::function<money::Decimal()> loadRate;
         // The voucher dialog over the run's vouchers, modal.
         std::function<void(voucher::VoucherService&)> showVouchers;
@@ -167,8 +168,8 @@ private:
     // written only of grids read at the generation vouched for. A refusal or
     // failure is told after the rollback, a success goes on to the dialog.
     Outcome writeRun(const std::function<Status(const payroll::VouchedMonth&)>& body);
-    // The type's name when a voucher of it in the business month no longer
-    // matches the month as vouched for; empty when none.
+    // The refusal naming the type and what changed when a voucher of it in the
+    // business month no longer matches the month as vouched for; empty when none.
     Result<QString> changedType(const RunContext& context, int typeId, const payroll::VouchedMonth& month);
     // codes: the debit and credit codes of the rows just written.
     Status checkStaged(const QStringList& links, const QSet<QString>& codes, const db::BoundSql& entries,

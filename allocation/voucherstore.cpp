@@ -1,5 +1,6 @@
 #include "allocation/voucherstore.h"
 
+#include "allocation/allocationstore.h"
 #include "allocation/mergedentries.h"
 #include "platform/db/bulkinsert.h"
 #include "platform/db/dialect.h"
@@ -276,13 +277,18 @@ Result<int> VoucherStore::saveFTRows(const payroll::VouchedMonth& month, const F
     }
     if (const db::ExecResult r = insert.finish(); !r)
         return r.failure().withMessage(u"WA_WjFT"_s);
-    if (written > 0)
+    if (written > 0) {
+        // Of its departments, read beside its rows inside the booking.
+        const Result<QString> composition = AllocationStore(m_db).voucherComposition(w.grade, w.typeId, w.link);
+        if (!composition.ok())
+            return composition.error();
         if (const db::ExecResult r = m_db.execute(u"INSERT INTO WA_WjFTMade (cPZid, cWjGradeNum, iStyle, bDetail, "
-                                                  "iGeneration) VALUES (?, ?, ?, ?, ?)"_s,
+                                                  "iGeneration, cComposition) VALUES (?, ?, ?, ?, ?, ?)"_s,
                                                   {w.link, w.grade, grid.toPersons() ? 1 : 0, w.detail ? 1 : 0,
-                                                   month.generation()});
+                                                   month.generation(), composition.value()});
             !r)
             return r.failure().withMessage(u"WA_WjFTMade"_s);
+    }
     // Rows without item stand for the items the grid added up, whatever the
     // type's composition holds later.
     if (withoutItem > 0)

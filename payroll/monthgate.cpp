@@ -53,9 +53,15 @@ Result<Judged> judge(db::SuiteDatabase& db, const shell::MonthScope& month, bool
     }
     // Nothing to calculate or sum comes before the marks: a month nobody is
     // paid in stands as it is, once its summary says so too. One row answers
-    // each: the month's rows are not read in full.
+    // each: the month's rows are not read in full. In the order of the index
+    // on category, month and person, so that the month's rows are looked up
+    // there whatever the planner reckons of them: SQLite with statistics
+    // gathered when the table held one month, or PostgreSQL hoping to meet a
+    // row soon, would otherwise scan the year's earlier months first.
     const Result<bool> active =
-        db.exists(db.dialect().limit(u"SELECT 1 FROM WA_WjData WHERE "_s + activeMonthCondition(), 1),
+        db.exists(db.dialect().limit(u"SELECT 1 FROM WA_WjData WHERE "_s + activeMonthCondition()
+                                         + u" ORDER BY WA_WjData.cPsn_Num"_s,
+                                     1),
                   {month.category, month.month});
     if (!active.ok())
         return active.error().withMessage(u"WA_WjData"_s);

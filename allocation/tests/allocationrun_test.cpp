@@ -304,11 +304,14 @@ TEST_P(AllocationRunTest, NumbersFollowTheFormatsAndTheCurrency)
     ASSERT_EQ(run(february, foreign), Outcome::Done);
     EXPECT_EQ(rows(), QStringList{u"办公室|管理人员|13000.00|14.00%|1820.00|660201|221102"_s});
 
-    // Without the category's rate of the month, the suite's.
+    // Without the category's rate of the month, the suite's monthly rate (kind 2) of the month.
     exec(u"DELETE FROM WA_currency WHERE cHLDate = '2024.03'"_s);
-    foreign.portalRate = [](const QString& currency, int month) -> std::optional<Decimal> {
-        return currency == u"美元"_s && month == 3 ? dec("7") : Decimal();
-    };
+    for (const db::TableDef& t : suite::accountTables()) {
+        if (t.name == u"exch"_s)
+            ASSERT_TRUE(db().createTable(t)) << db().lastError().toStdString();
+    }
+    exec(u"INSERT INTO exch (cexch_name, itype, iperiod, nflat) VALUES ('美元', 2, 3, 7), ('美元', 1, 3, 8), "
+         "('美元', 2, 4, 9)"_s);
     ASSERT_EQ(run(request(2, "14"), foreign), Outcome::Done);
     EXPECT_EQ(rows(), QStringList{u"办公室|管理人员|7000.00|14.00%|980.00|660201|221102"_s});
 

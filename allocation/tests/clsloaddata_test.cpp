@@ -183,10 +183,12 @@ TEST_P(LoadersTest, ControlledSubjectsAndLiveRows)
     EXPECT_TRUE(store.liveRowsExist(u"001"_s, 3, 2).valueOr(false));
     EXPECT_FALSE(store.liveRowsExist(u"001"_s, 3, 3).valueOr(true)) << "reversed and reversing rows are not live";
     EXPECT_FALSE(store.liveRowsExist(u"001"_s, 4, 2).valueOr(true));
-    EXPECT_TRUE(store.monthHasVouchers(u"001"_s, 3).valueOr(false));
+    EXPECT_TRUE(store.monthHasVouchers(u"001"_s, 2024, 3).valueOr(false));
     exec(u"UPDATE WA_WjFT SET cRedFlag = '1' WHERE cPZid = '1'"_s);
-    EXPECT_FALSE(store.monthHasVouchers(u"001"_s, 3).valueOr(true));
-    EXPECT_FALSE(store.monthHasVouchers(u"002"_s, 3).valueOr(true));
+    EXPECT_FALSE(store.monthHasVouchers(u"001"_s, 2024, 3).valueOr(true));
+    EXPECT_FALSE(store.monthHasVouchers(u"002"_s, 2024, 3).valueOr(true));
+    exec(u"UPDATE WA_WjFT SET cRedFlag = NULL WHERE cPZid = '1'"_s);
+    EXPECT_FALSE(store.monthHasVouchers(u"001"_s, 2023, 3).valueOr(true)) << "another year's month";
 }
 
 TEST(AllocationMonths, RunFromTheStartPeriodToTheMonthAfterTheLastClosed)

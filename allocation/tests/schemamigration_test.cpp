@@ -13,7 +13,7 @@ namespace {
 
 // The allocation steps an account may have been migrated through before the
 // type tables got a step of their own.
-enum class Earlier { Nothing, CodedSettings, TypesAndLinks };
+enum class Earlier { Nothing, CodedSettings, TypesAndLinks, MadeWithoutComposition };
 
 struct MigrationCase
 {
@@ -44,6 +44,22 @@ protected:
             steps.tables(1, u"fund composition"_s, allocationTables())
                 .tables(2, u"allocation rows"_s, {rows})
                 .tables(3, u"coded settings"_s, {first});
+        } else if (earlier == Earlier::MadeWithoutComposition) {
+            // How vouchers were made, before what they were composed of was kept.
+            db::TableDef made = voucherMadeTable();
+            made.columns.removeIf([](const db::ColumnDef& c) { return c.name == u"cComposition"_s; });
+            QList<db::TableDef> types = allocationTypeTables();
+            types.removeIf([](const db::TableDef& t) {
+                return t.name == voucherItemsTable().name || t.name == voucherMadeTable().name;
+            });
+            steps.tables(1, u"fund composition"_s, allocationTables())
+                .tables(2, u"allocation rows"_s, {allocationRowsTable()})
+                .tables(3, u"allocation types"_s, types)
+                .step(4, u"voucher links"_s, addVoucherLinks)
+                .tables(5, u"allocation types"_s, types)
+                .tables(6, u"fund accrual"_s, fundAccrualTables())
+                .tables(7, u"items of vouchers without item detail"_s, {voucherItemsTable()})
+                .tables(8, u"how vouchers were made"_s, {made});
         } else {
             // The vouchers' items and how they were made came later.
             QList<db::TableDef> types = allocationTypeTables();
@@ -79,6 +95,7 @@ TEST_P(SchemaMigrationTest, EveryEarlierAccountReachesThePresentTablesWithItsRow
         {"a new account", Earlier::Nothing},
         {"coded settings at step 3", Earlier::CodedSettings},
         {"types at step 3, links at step 4", Earlier::TypesAndLinks},
+        {"how vouchers were made at step 8", Earlier::MadeWithoutComposition},
     };
     for (const MigrationCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,10 +112,22 @@ TEST_P(SchemaMigrationTest, EveryEarlierAccountReachesThePresentTablesWithItsRow
             exec(u"INSERT INTO WA_FTInfo (cWjGradeNum, cFTInfo) VALUES ('002', 'LX5')"_s);
             exec(u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, cDept_Num, iJT_id, iYear, iMonth, yJT_money) "
                  "VALUES ('001', '12', '01', 1, 2024, 3, 1234.5)"_s);
+            if (c.earlier == Earlier::MadeWithoutComposition)
+                exec(u"INSERT INTO WA_WjFTMade (cPZid, cWjGradeNum, iStyle, bDetail, iGeneration) "
+                     "VALUES ('12', '001', 0, 1, 5)"_s);
         }
 
         ASSERT_OK(migrate());
-        EXPECT_EQ(db::Migrator::currentVersion(db(), u"allocation"_s), 8);
+        EXPECT_EQ(db::Migrator::currentVersion(db(), u"allocation"_s), 9);
+        // A voucher made before its composition was kept is judged on its figures alone.
+        EXPECT_TRUE(db().columnExists(u"WA_WjFTMade"_s, u"cComposition"_s));
+        if (c.earlier == Earlier::MadeWithoutComposition) {
+            const Result<QList<BookedLink>> links = AllocationStore(db()).bookedLinks(u"001"_s, 2024, 3, std::nullopt);
+            ASSERT_OK(links);
+            ASSERT_EQ(links->size(), 1);
+            EXPECT_EQ(links->first().generation, 5);
+            EXPECT_FALSE(links->first().composition);
+        }
         EXPECT_TRUE(db().columnExists(u"WA_FTInfo"_s, u"iId"_s));
         EXPECT_FALSE(db().columnExists(u"WA_FTInfo"_s, u"iFTInfo_id"_s));
         for (const QString& table : {u"WA_FTName"_s, u"WA_WjSUMCOMCFG"_s, u"WA_FTLinkSeq"_s, u"WA_FTPending"_s,

@@ -110,12 +110,6 @@ std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run)
         services->UnlockVoucher(n.period, n.sign, n.number);
     };
     site->voucherClaim.refusal = [services] { return services->ErrText(); };
-    site->portalRate = [services](const QString& currency, int month) -> std::optional<money::Decimal> {
-        const portal::PortalCurrency found = services->GetCurrency(currency);
-        if (!found.found)
-            return std::nullopt;
-        return money::Decimal::fromDouble(services->ExchangeRate(found.CurName, 2, month));
-    };
     portal::PortalLogin* portalLogin = run.portalLogin();
     // This run as the pending links name it; read at each use, for a login may change.
     if (portalLogin)
@@ -162,7 +156,7 @@ void registerAllocationHooks(shell::WindowRegistry& registry, std::shared_ptr<Al
         // Rows of a dead voucher run are no vouchers.
         site->cleanUpVouchers();
         // A month whose vouchers cannot be looked for counts as having some.
-        return answerOr(site->store->monthHasVouchers(grade, month), true, lcAllocation(),
+        return answerOr(site->store->monthHasVouchers(grade, site->login->giAccYear, month), true, lcAllocation(),
                         u"looking for the month's vouchers"_s);
     });
 }

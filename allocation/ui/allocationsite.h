@@ -78,8 +78,6 @@ struct AllocationSite
     // The portal's subject lookups and reference.
     SubjectLookup subjects;
     std::function<portal::SubjectRef(const QString& value, QWidget* parent)> subjectRef;
-    // PortalServices.ExchangeRate of the currency GetCurrency names; nothing when none.
-    std::function<std::optional<money::Decimal>(const QString& currency, int month)> portalRate;
     // Shows a detail window as a maximised child window (the main window's); unset: shown on its own.
     std::function<void(FrmaFT_q*)> showDetail;
     // The help pages' folder (the module folder), as the session holds it

@@ -24,7 +24,6 @@ RunContext runContextOf(const AllocationSite& site, const shell::AuthList& depar
     c.localCurrency = site.login->gcLocalCurName;
     c.departments = departments;
     c.items = items;
-    c.portalRate = site.portalRate;
     return c;
 }
 

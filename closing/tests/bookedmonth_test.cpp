@@ -3,6 +3,7 @@
 // in is booked and closed as the empty month it is.
 
 #include "allocation/bookedallocation.h"
+#include "allocation/composition.h"
 #include "allocation/tests/voucherchangefixture.h"
 #include "closing/monthend.h"
 #include "closing/monthreversal.h"
@@ -21,10 +22,12 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using allocation::AllocationGridModel;
 using allocation::VoucherMaking;
+using allocation::test::dec;
 using allocation::test::saveAll;
 using money::Decimal;
 
 const QString kRemake = u"分摊类型[工资分摊]制单后本月工资数据已改变，请先删除（或冲销）原凭证，再重新制单。"_s;
+const QString kRecomposed = u"分摊类型[工资分摊]制单后分摊构成已改变，请先删除（或冲销）原凭证，再重新制单。"_s;
 
 struct Calendar2024 : shell::PeriodCalendar
 {
@@ -114,6 +117,8 @@ protected:
 
     void changedAfterItsVoucher(bool reversed);
     void everyoneLeaves(bool calculated);
+    void foreignWithoutItsOwnRate(const QString& currency, const QStringList& rows);
+    void recomposedAfterItsVoucher(bool recalculated);
 
     std::unique_ptr<allocation::test::ChangeWindowElsewhere> here;
     std::unique_ptr<allocation::test::ChangeWindowElsewhere> elsewhere;
@@ -268,6 +273,109 @@ TEST_P(BookedMonthTest, AGridOfAnotherMonthIsRefusedNamingItsMonth)
     EXPECT_EQ(makeAndSave(model), VoucherMaking::Outcome::Refused);
     EXPECT_EQ(toldTexts(), QStringList{u"所显示的是2月的工资数据，不是本月（3月）的数据，请重新打开后再试。"_s});
     expectNothingWritten(links);
+}
+
+// The category pays in the currency given and its options were never saved:
+// no rate of its own for any month. The suite's monthly rate of March is 7
+// for 美元 (local = foreign × 7) and 20 for 日元 (local = foreign ÷ 20);
+// another kind of rate and another month's stand beside them.
+void BookedMonthTest::foreignWithoutItsOwnRate(const QString& currency, const QStringList& rows)
+{
+    money = currency;
+    login.gGrade.cMoney = currency;
+    exec(u"UPDATE WA_account SET cMoney = ? WHERE cWjGradeNum = '001'"_s, {currency});
+    exec(u"DELETE FROM WA_currency WHERE cWjGradeNum = '001'"_s);
+    for (const db::TableDef& t : suite::accountTables()) {
+        if (t.name == u"exch"_s)
+            ASSERT_TRUE(db().createTable(t)) << db().lastError().toStdString();
+    }
+    exec(u"INSERT INTO exch (cexch_name, itype, iperiod, nflat) VALUES ('美元', 2, 3, 7), ('日元', 2, 3, 20), "
+         "('美元', 1, 3, 8), ('日元', 1, 3, 30), ('美元', 2, 2, 9), ('日元', 2, 4, 40)"_s);
+    here->calculateAndSum();
+    allocation::RunContext foreign = context();
+    foreign.money = currency;
+    const auto allocateForeign = [&](AllocationGridModel& model) {
+        allocation::AllocationRun computed(store, foreign);
+        ASSERT_EQ(computed.run(request(1, "100"), model), allocation::AllocationRun::Outcome::Done)
+            << computed.error().text().toStdString();
+    };
+    AllocationGridModel model;
+    allocateForeign(model);
+    EXPECT_EQ(shown(model.grid()), rows);
+    allocation::VoucherHandOver h = handOver(model, 1, u"工资分摊"_s, "100", 0);
+    h.context = foreign;
+    ASSERT_EQ(make(h, saveAll), VoucherMaking::Outcome::Shown) << toldTexts().join(u'|').toStdString();
+
+    // 计算 and 汇总 on another workstation, which change no figure.
+    elsewhere->calculateAndSum();
+    AllocationGridModel again;
+    allocateForeign(again);
+    EXPECT_EQ(shown(again.grid()), rows) << "工资分摊 shows nothing changed";
+    const MonthEndOutcome closed = monthEnd();
+    EXPECT_EQ(closed.kind, MonthEndOutcome::Kind::Closed) << closed.message.text.toStdString();
+    EXPECT_EQ(lastClosed(), 3);
+}
+
+TEST_P(BookedMonthTest, ACategoryPaidInAMultiplyingCurrencyWithoutARateOfItsOwnClosesAfterARecalculation)
+{
+    foreignWithoutItsOwnRate(u"美元 USD"_s, {u"办公室|管理人员|56000.00|660201|221101"_s,
+                                           u"生产部|管理人员|7000.00|660201|221101"_s});
+}
+
+TEST_P(BookedMonthTest, ACategoryPaidInADividingCurrencyWithoutARateOfItsOwnClosesAfterARecalculation)
+{
+    foreignWithoutItsOwnRate(u"日元 JPY"_s,
+                             {u"办公室|管理人员|400.00|660201|221101"_s, u"生产部|管理人员|50.00|660201|221101"_s});
+}
+
+// The voucher books 办公室 8,000.00 and 生产部 1,000.00 of 基本工资; then the
+// composition window composes 生产部 of 奖金 instead (nothing of it is paid).
+// The month is refused the same way whether a 计算 and 汇总 that change no
+// figure came between or not, and the refusal names the composition; 制单 of
+// the type is refused alike. The voucher deleted and made again, it closes.
+void BookedMonthTest::recomposedAfterItsVoucher(bool recalculated)
+{
+    AllocationGridModel model;
+    allocate(model);
+    ASSERT_EQ(makeAndSave(model), VoucherMaking::Outcome::Shown) << toldTexts().join(u'|').toStdString();
+    const QString link = db().scalar(u"SELECT MIN(cPZid) FROM WA_WjFT"_s).valueOr().toString();
+    ASSERT_FALSE(link.isEmpty());
+    allocation::SavedType type;
+    type.type = {1, u"工资分摊"_s, dec("100"), 0};
+    ASSERT_OK(allocation::CompositionStore(db()).saveType(
+        u"001"_s, type,
+        {{1, u"01"_s, 1, 7, u"660201"_s, u"221101"_s}, {1, u"02"_s, 1, 8, u"660201"_s, u"221101"_s}}));
+    if (recalculated)
+        elsewhere->calculateAndSum();
+
+    const MonthEndOutcome refused = monthEnd();
+    EXPECT_EQ(refused.kind, MonthEndOutcome::Kind::Refused);
+    EXPECT_EQ(refused.message.text, kRecomposed);
+    EXPECT_EQ(lastClosed(), 2);
+    AllocationGridModel changed;
+    allocate(changed);
+    const qint64 links = counter();
+    EXPECT_EQ(makeAndSave(changed), VoucherMaking::Outcome::Refused);
+    EXPECT_EQ(toldTexts(), QStringList{kRecomposed});
+    EXPECT_EQ(counter(), links);
+
+    ASSERT_EQ(remove(link), allocation::VoucherDeletion::Outcome::Deleted) << toldTexts().join(u'|').toStdString();
+    AllocationGridModel again;
+    allocate(again);
+    ASSERT_EQ(makeAndSave(again), VoucherMaking::Outcome::Shown) << toldTexts().join(u'|').toStdString();
+    EXPECT_EQ(booked(), u"8000.00"_s);
+    EXPECT_EQ(monthEnd().kind, MonthEndOutcome::Kind::Closed);
+    EXPECT_EQ(lastClosed(), 3);
+}
+
+TEST_P(BookedMonthTest, ACompositionChangedAfterItsVoucherRefusesTheMonthAsItStands)
+{
+    recomposedAfterItsVoucher(false);
+}
+
+TEST_P(BookedMonthTest, ACompositionChangedAfterItsVoucherRefusesTheMonthAfterARecalculationThatChangesNothing)
+{
+    recomposedAfterItsVoucher(true);
 }
 
 WJ_INSTANTIATE_DB_TEST(BookedMonthTest);

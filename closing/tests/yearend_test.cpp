@@ -1,9 +1,14 @@
 #include "closing/tests/yearendfixture.h"
 #include "closing/yearendstore.h"
+#include "payroll/monthgate.h"
+#include "platform/suite/suiteschema.h"
 #include "personnel/personfilestore.h"
 #include "platform/db/statement.h"
 #include "shell/monthwrite.h"
 #include "testsupport/logcapture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <chrono>
 
@@ -205,6 +210,61 @@ TEST_P(YearEndTest, ASingleCategoryAccountIsCarriedOnceItsCategoryClosedNovember
     ASSERT_EQ(out.kind, YearEndOutcome::Kind::Carried) << out.message.text.toStdString();
     EXPECT_EQ(values(nextDb, u"001"_s, u"0001"_s, {u"iYear"_s, u"iMonth"_s, u"F_5"_s, u"F_4"_s}),
               (QList<double>{2025, 1, 0.6, 0}));
+}
+
+// 001 pays in 美元 and its options were never saved: no rate of its own. Its
+// December's voucher of 工资分摊 booked 张一's 基本工资 of 3,000.00 at the
+// suite's monthly rate of December, and was made at a generation December
+// has left since (a 计算 and 汇总 that changed nothing). The year-end's check
+// converts as 工资分摊 does, whichever way 美元 converts.
+TEST_P(YearEndTest, DecemberOfACategoryWithoutARateOfItsOwnIsCarriedOnTheVoucherItsFiguresGive)
+{
+    QFile f(wj::test::testData(u"closing"_s, u"close/yearend-single.json"_s));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QJsonObject scenario = QJsonDocument::fromJson(f.readAll()).object();
+    scenario.insert(u"currency"_s, QJsonObject{{u"local"_s, false}, {u"rateMultiply"_s, true}});
+    QString error;
+    const std::optional<ClosingScenario> s = ClosingScenario::fromJson(QJsonDocument(scenario).toJson(), &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    ASSERT_OK(loadClosingScenario(cur, admin().database(), u"001"_s, registries, *s));
+    ctx.gbOnlyGrade = s->singleCategory;
+    ASSERT_OK(registries.migrateAccountDatabase(nextDb));
+    ASSERT_EQ(count(cur, u"SELECT count(*) FROM WA_currency WHERE cWjGradeNum = '001'"_s), 0);
+    for (const db::TableDef& t : suite::accountTables()) {
+        if (t.name == u"exch"_s)
+            ASSERT_TRUE(cur.createTable(t)) << cur.lastError().toStdString();
+    }
+    const auto exec = [&](const QString& sql, const QVariantList& params = {}) {
+        ASSERT_TRUE(cur.execute(sql, params)) << sql.toStdString() << ": " << cur.lastError().toStdString();
+    };
+    exec(u"INSERT INTO exch (cexch_name, itype, iperiod, nflat) VALUES ('美元', 2, 12, 20), ('美元', 1, 12, 30), "
+         "('美元', 2, 11, 40)"_s);
+    exec(u"INSERT INTO WA_FTName (cWjGradeNum, iJT_id, cJT_Name, iJT_Prop, iJTOrder) VALUES ('001', 1, '工资分摊', 100, 1)"_s);
+    exec(u"INSERT INTO WA_WjSUMCOMCFG (cWjGradeNum, iJT_id, cDepCode, iPsnGrd_id, iWjItem_id, cDebit, cCreditSide) "
+         "VALUES ('001', 1, '01', 1, 7, '660201', '221101')"_s);
+    exec(u"INSERT INTO WA_WjFT (cWjGradeNum, cPZid, cDept_Num, iPsnGrd_id, iJT_id, iYear, iMonth, iAccMonth, yWj_sum, "
+         "iRate, yJT_money, cD_codeName, cC_codeName) VALUES ('001', '7', '01', 1, 1, 2024, 12, 12, 0, 1, 0, "
+         "'660201', '221101')"_s);
+    exec(u"INSERT INTO WA_WjFTMade (cPZid, cWjGradeNum, iStyle, bDetail, iGeneration) VALUES ('7', '001', 0, 0, -1)"_s);
+    struct Case
+    {
+        const char* what;
+        int multiplies;
+        const char* booked;
+    };
+    for (const Case& c : {Case{"美元 multiplying", 1, "60000"}, Case{"美元 dividing", 0, "150"}}) {
+        SCOPED_TRACE(c.what);
+        exec(u"UPDATE foreigncurrency SET bcal = ? WHERE cexch_name = '美元'"_s, {c.multiplies});
+        // How 美元 converts is a setting of the calculation: December calculated again as it stands.
+        ASSERT_OK(payroll::recordCalculated(cur, u"001"_s, 12, true));
+        exec(u"UPDATE WA_WjFT SET yWj_sum = ?, yJT_money = ? WHERE cPZid = '7'"_s,
+             {QString::fromLatin1(c.booked), QString::fromLatin1(c.booked)});
+        const std::optional<Message> refused = carry().check();
+        EXPECT_FALSE(refused) << refused.value_or(Message{}).text.toStdString();
+    }
+    const YearEndOutcome out = carry().run(std::nullopt);
+    ASSERT_EQ(out.kind, YearEndOutcome::Kind::Carried) << out.message.text.toStdString();
+    EXPECT_EQ(ctx.giLastYear, 2025);
 }
 
 // Next year's tables but the carry's own record of them, as text.

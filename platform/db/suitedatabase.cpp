@@ -261,8 +261,9 @@ ExecResult SuiteDatabase::run(const QString& sql, const QVariantList& params, Ro
             ok = q.exec();
         }
     }
-    if (!ok) {
+    const auto failed = [&] {
         const QSqlError e = q.lastError();
+        r.ok = false;
         r.error = e.text();
         r.errorClass = m_dialect->classify(e);
         fail(r.error, r.errorClass);
@@ -272,7 +273,9 @@ ExecResult SuiteDatabase::run(const QString& sql, const QVariantList& params, Ro
         else
             qCWarning(lcDb).noquote() << r.error << "in" << sql;
         return r;
-    }
+    };
+    if (!ok)
+        return failed();
     r.ok = true;
     if (q.isSelect()) {
         const QSqlRecord rec = q.record();
@@ -289,6 +292,12 @@ ExecResult SuiteDatabase::run(const QString& sql, const QVariantList& params, Ro
                 for (int i = 0; i < n; ++i)
                     row.append(q.value(i));
                 rows->append(std::move(row));
+            }
+            // A row the database failed to give fails the statement: the rows
+            // before it are not the answer.
+            if (q.lastError().type() != QSqlError::NoError) {
+                rows->clear();
+                return failed();
             }
         }
     }
@@ -347,7 +356,9 @@ Result<QVariant> SuiteDatabase::scalar(const QString& sql, const QVariantList& p
 
 Result<bool> SuiteDatabase::exists(const QString& sql, const QVariantList& params)
 {
-    Result<Rows> r = rows(sql, params);
+    // One row answers: the database stops at the first, whatever the query
+    // (its own LIMIT, if any, stays inside).
+    Result<Rows> r = rows(m_dialect->limit(u"SELECT 1 FROM ("_s + sql + u") wj_exists"_s, 1), params);
     if (!r.ok())
         return r.error();
     return !r.value().isEmpty();

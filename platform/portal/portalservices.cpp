@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/portal/portallogin.h"
+#include "platform/suite/exchangerate.h"
 
 #include <QUuid>
 
@@ -152,14 +153,12 @@ PortalCurrency PortalServices::GetCurrency(const QString& name)
 
 double PortalServices::ExchangeRate(const QString& name, int kind, int month)
 {
-    if (!m_account || !m_account->tableExists(u"exch"_s))
+    if (!m_account)
         return 0;
-    const Result<QVariant> rate = m_account->scalar(
-        u"SELECT nflat FROM exch WHERE lower(trim(cexch_name)) = lower(?) AND itype = ? AND iperiod = ?"_s,
-        {name.trimmed(), kind, month});
-    if (!rate.ok() && !rate.is(ErrorKind::NoRow))
+    const Result<std::optional<double>> rate = suite::exchangeRate(*m_account, name, kind, month);
+    if (!rate.ok())
         fail(logged(lcPortal(), rate.error(), u"exchange rate"_s).text());
-    return rate.valueOr().toDouble();
+    return rate.valueOr(std::nullopt).value_or(0);
 }
 
 PortalAccSettings PortalServices::AccSettings()

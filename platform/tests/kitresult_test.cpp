@@ -1,5 +1,6 @@
 // The kit tells a failed query from an empty answer, and a transaction that
 // could not begin runs nothing.
+#include "platform/db/dialect.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "testsupport/dbfixture.h"
@@ -31,6 +32,29 @@ protected:
     }
     int rows() { return db().scalar(u"SELECT count(*) FROM WA_r"_s).valueOr(-1).toInt(); }
 };
+
+// exists asks the database for one row: a query whose second row would fail
+// the statement answers from its first, where reading it in full fails.
+TEST_P(KitResultTest, ExistsAsksForOneRowOnly)
+{
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_r (cCode, yPay) VALUES ('01', 1), ('02', 2)"_s));
+    const QString secondFails = u"SELECT CASE WHEN cCode = '01' THEN 1 ELSE "_s
+                                + db().dialect().failure(Dialect::SqlType::Number, u"second_row_read"_s)
+                                + u" END FROM WA_r"_s;
+    ASSERT_FALSE(db().rows(secondFails).ok()) << "the query fails once its second row is read";
+    const auto found = db().exists(secondFails);
+    ASSERT_OK(found);
+    EXPECT_TRUE(found.value());
+    // A query with its own LIMIT, or a union, is asked the same way.
+    const auto limited = db().exists(db().dialect().limit(u"SELECT cCode FROM WA_r WHERE yPay > ?"_s, 1), {1});
+    ASSERT_OK(limited);
+    EXPECT_TRUE(limited.value());
+    const auto neither = db().exists(u"SELECT cCode FROM WA_r WHERE yPay > 5 UNION SELECT cCode FROM WA_r "
+                                      "WHERE cCode = ?"_s,
+                                      {u"99"_s});
+    ASSERT_OK(neither);
+    EXPECT_FALSE(neither.value());
+}
 
 TEST_P(KitResultTest, ScalarAndExistsTellNoRowFromFailure)
 {
