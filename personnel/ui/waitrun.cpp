@@ -6,33 +6,38 @@
 namespace wj::personnel {
 
 WaitRun::WaitRun(QWidget* over, const QString& caption, int from)
-    : m_wait(over ? over->window() : nullptr)
+    : m_hold(over)
+    , m_wait(new shell::frmWait(over ? over->window() : nullptr))
     , m_caption(caption)
     , m_from(from)
 {
-    m_wait.setModal(false);
+    m_wait->setModal(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 WaitRun::~WaitRun()
 {
-    m_wait.EndProgress();
+    if (m_wait)
+        m_wait->EndProgress();
+    delete m_wait.data();
     QApplication::restoreOverrideCursor();
 }
 
 std::function<void(int, int)> WaitRun::progress()
 {
     return [this](int done, int total) {
+        if (!m_wait)
+            return;
         if (!m_started) {
             if (total <= m_from)
                 return;
-            m_wait.StartProgress(total, m_caption);
-            m_wait.center();
-            m_wait.show();
+            m_wait->StartProgress(total, m_caption);
+            m_wait->center();
+            m_wait->show();
             m_started = true;
         }
-        while (m_wait.value() < done)
-            m_wait.StepProgress();
+        while (m_wait->value() < done)
+            m_wait->StepProgress();
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
 }
