@@ -432,7 +432,7 @@ void frmPsnrecord::Delpsn()
     const int line = std::max(1, m_grid->row());
     m_grid->setRow(line);
     m_grid->scrollTo(m_model->index(line - 1, 0));
-    const auto ask = [] {
+    const auto ask = [this] {
         return ui::WindowMessages(this).message(u"   是否删除当前人员信息？   "_s, MessageService::Icon::Question,
                                                  u"人员档案"_s, MessageService::Buttons::YesNo)
                == MessageService::Answer::Yes;
