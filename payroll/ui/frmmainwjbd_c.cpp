@@ -245,7 +245,7 @@ void frmMainWjBD_c::LoadTbrCap()
 void frmMainWjBD_c::showFailure(const Error& error)
 {
     qCWarning(lcPayroll).noquote() << "payroll change window:" << error.text();
-    ui::WindowMessages(this).message(error.text(), MessageService::Icon::Critical);
+    MessageService::current().message(error.text(), MessageService::Icon::Critical);
 }
 
 bool frmMainWjBD_c::fail(const Error& error)

@@ -30,6 +30,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -508,14 +509,15 @@ TEST_P(ModuleWindowsTest, TheImportsLastMessageHoldsThePersonListWhateverProgram
     QFile out(exported);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     const QString persons = text::fromGbk(out.readAll());
-    QStringList other = persons.section(u"\r\n"_s, 0, 0).split(u',');
+    // The date line, then a line a person.
+    QStringList other = persons.section(u"\r\n"_s, 1, 1).split(u',');
     ASSERT_GT(other.size(), 5) << persons.toStdString();
     other[2] = u"002"_s;
     other[3] = u"0009"_s;
     other[4] = u"孙七"_s;
     QFile in(m_temp.file(u"in.TXT"_s));
     ASSERT_TRUE(in.open(QIODevice::WriteOnly));
-    in.write(text::toGbk(persons + other.join(u',') + u"\r\n"_s));
+    in.write(text::toGbk(QString(persons + other.join(u',') + u"\r\n"_s)));
     in.close();
 
     messages.expectFile(test::ScriptedMessageService::Kind::OpenFile, in.fileName());
