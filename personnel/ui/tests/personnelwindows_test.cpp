@@ -1279,14 +1279,15 @@ TEST_P(WindowTest, CopyOfThousandsShowsTheWaitWindowWhileItRuns)
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = '001' AND iMonth = 3"_s), 2503);
 }
 
-// The copy's messages are the copy window's, whoever is in front: under them
-// the window and the main window it sits on refuse to close, and a window
-// deleted under the last one is not touched again.
+// The copy's messages are the copy window's, whoever is in front: under them,
+// and while the copy runs, the window and the main window it sits on refuse to
+// close; a window deleted under the last message is not touched again.
 TEST_P(WindowTest, TheCopysMessagesHoldItsWindowWhateverProgramIsInFront)
 {
     auto& b = builder();
     b.category(u"002"_s, u"临时工"_s).lastClosed(2025, 2).month(2025, 3);
     b.department(u"01"_s, u"办公室"_s);
+    b.person(u"0001"_s, u"张三"_s, u"01"_s, 1);
     b.person(u"0008"_s, u"吴八"_s, u"01"_s, 1);
     ASSERT_TRUE(b.ok()) << b.error().toStdString();
     PsnCopyStore store(db());
@@ -1298,7 +1299,17 @@ TEST_P(WindowTest, TheCopysMessagesHoldItsWindowWhateverProgramIsInFront)
     QWidget main;
     main.resize(900, 600);
     main.show();
-    const QPointer<frmpsncopy> window = new frmpsncopy(s, &main);
+    QPointer<frmpsncopy> window;
+    // 0001 is in the open category already: asked about halfway through the copy.
+    int asked = 0;
+    s.ask = [&](const CopyQuestion&) {
+        ++asked;
+        const auto elsewhere = wj::test::turnToAnotherProgram();
+        EXPECT_FALSE(window->close());
+        EXPECT_FALSE(main.close());
+        return CopyFormat::All;
+    };
+    window = new frmpsncopy(s, &main);
     ASSERT_TRUE(window->load());
     window->show();
     window->chooseSource(0);
@@ -1310,13 +1321,14 @@ TEST_P(WindowTest, TheCopysMessagesHoldItsWindowWhateverProgramIsInFront)
         EXPECT_TRUE(window->isVisible());
     };
     m_messages.expect(u"   确认当前设置复制条件？   "_s, Answer::Yes).whileShown(refusesEveryClose);
-    m_messages.expect(u"1 条满足条件的数据被复制  "_s, Answer::Ok).whileShown([&] {
+    m_messages.expect(u"2 条满足条件的数据被复制  "_s, Answer::Ok).whileShown([&] {
         refusesEveryClose();
         delete window.data();
     });
     child<QPushButton>(*window, u"cmdOK"_s)->click();
     EXPECT_TRUE(m_messages.verify());
     EXPECT_FALSE(window);
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cWjGradeNum = '001' AND cPsn_Num = '0008'"_s), 1);
     // Answered, the main window closes as ever.
     EXPECT_TRUE(main.close());
