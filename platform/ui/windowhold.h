@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+
 namespace wj::ui {
 
 // Keeps a window open while something it started is still under way: a step
