@@ -5,13 +5,12 @@
 #include "personnel/ui/waitrun.h"
 
 #include "platform/ui/messageservice.h"
+#include "platform/ui/windowhold.h"
 #include "platform/ui/windowmessages.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
 #include "shell/ui/windowhelpers.h"
-
-#include "platform/ui/windowhold.h"
 
 #include <QAction>
 #include <QFileInfo>

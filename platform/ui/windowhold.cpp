@@ -8,7 +8,7 @@ namespace wj::ui {
 
 namespace {
 
-// One application-wide filter while anything is held: closes reach a window
+// One application-wide filter, set up at the first hold: closes reach a window
 // by many roads (its own 退出, the frame's close box, the main window's
 // unload, a re-login closing every window), and all of them send it a close.
 class CloseRefusal final : public QObject
