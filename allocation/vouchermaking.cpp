@@ -373,7 +373,7 @@ VoucherMaking::Outcome VoucherMaking::batch(const VoucherHandOver& h)
 Result<QString> VoucherMaking::changedType(const RunContext& context, int typeId, const payroll::VouchedMonth& month)
 {
     const Result<QList<ChangedBooking>> changed =
-        BookedAllocation(m_store, context).changed(m_context.businessMonth, typeId, {month.generation()});
+        BookedAllocation(m_store, context).changed(m_context.businessMonth, typeId, month.stamp());
     if (!changed.ok())
         return changed.error();
     return changed->isEmpty() ? QString() : changed->first().typeName;

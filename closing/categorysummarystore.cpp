@@ -374,8 +374,18 @@ Status CategorySummaryStore::writeAccount(const SummaryAccount& a)
 Status CategorySummaryStore::deleteOld(int month)
 {
     // Tables of subsystems an account may lack hold no rows of '998' either.
-    static const QStringList whole = {u"WA_FT_KM"_s,  u"WA_FT_Sum"_s,  u"WA_SDS_SL"_s, u"WA_SelectMoney"_s,
-                                      u"WA_State"_s,  u"WA_Dept"_s,    u"WA_WjItem"_s};
+    static const QStringList whole = {u"WA_FT_KM"_s, u"WA_FT_Sum"_s, u"WA_SDS_SL"_s, u"WA_SelectMoney"_s,
+                                      u"WA_Dept"_s,  u"WA_WjItem"_s};
+    // The months' marks start clear, their generations go on: a row deleted
+    // and seeded again would count from 0 to a generation a view of the old
+    // '998' was read at.
+    if (m_db.tableExists(u"WA_State"_s))
+        if (const db::ExecResult r = m_db.execute(u"UPDATE WA_State SET bCalBZ = 0, bSumBZ = 0, cCalRecord = NULL,"
+                                                  " iGeneration = COALESCE(iGeneration, 0) + 1"
+                                                  " WHERE cWjGradeNum = ?"_s,
+                                                  {kSummary});
+            !r)
+            return r.failure().withMessage(u"WA_State"_s);
     static const QStringList ofMonth = {u"WA_WjData"_s, u"WA_WjHZB"_s};
     for (const QString& table : whole)
         if (m_db.tableExists(table))

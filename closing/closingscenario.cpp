@@ -463,6 +463,12 @@ Status loadClosingScenario(db::SuiteDatabase& db, db::SuiteDatabase& systemDb, c
 {
     if (Status made = setup::ensureTables(db, suite::accountTables()); !made.ok())
         return made;
+    if (Status migrated = registries.migrateAccountDatabase(db); !migrated.ok())
+        return migrated;
+    // The account row the first category makes starts with the account.
+    const Result<bool> hadAccountRow = db.exists(u"SELECT 1 FROM WA_account WHERE cWjGradeNum = '000'"_s);
+    if (!hadAccountRow.ok())
+        return hadAccountRow.error();
     if (Status loaded = loadCategory(db, registries, s); !loaded.ok())
         return loaded;
     if (Status summed = sumMonth(db, s); !summed.ok())
@@ -473,14 +479,11 @@ Status loadClosingScenario(db::SuiteDatabase& db, db::SuiteDatabase& systemDb, c
         if (Status summed = sumMonth(db, further); !summed.ok())
             return summed;
     }
-    const Result<bool> hasAccountRow = db.exists(u"SELECT 1 FROM WA_account WHERE cWjGradeNum = '000'"_s);
-    if (!hasAccountRow.ok())
-        return hasAccountRow.error();
-    if (!hasAccountRow.value())
+    if (!hadAccountRow.value())
         if (Status st = execute(db,
-                                u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, iLastMonth, iLastYear, dStart_time) "
-                                "VALUES ('000', ?, 0, 0, ?)"_s,
-                                {u"原始数据"_s, s.startDate});
+                                u"UPDATE WA_account SET iLastMonth = 0, iLastYear = 0, dStart_time = ? "
+                                "WHERE cWjGradeNum = '000'"_s,
+                                {s.startDate});
             !st.ok())
             return st;
     if (Status st = execute(db, u"UPDATE WA_account SET bOnlyWjGrade = ?"_s, {s.singleCategory ? 1 : 0}); !st.ok())

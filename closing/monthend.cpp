@@ -107,7 +107,7 @@ Status MonthEnd::close(const MonthEndAnswers& answers, bool* periodClosed, std::
     if (!vouched.ok())
         return vouched.error();
     // Nor on vouchers the month's figures no longer give.
-    const Status booked = payroll::bookedFiguresStand(m_db, scope, {vouched->generation()});
+    const Status booked = payroll::bookedFiguresStand(m_db, scope, vouched->stamp());
     if (booked.is(ErrorKind::Refused))
         *refusal = Message{booked.error().text(), Icon::Warning, u"工资管理"_s};
     if (!booked.ok())

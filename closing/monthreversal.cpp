@@ -8,6 +8,7 @@
 #include "platform/db/transaction.h"
 #include "setup/categorycommands.h"
 #include "shell/grade.h"
+#include "shell/monthwrite.h"
 #include "shell/session.h"
 #include "shell/windowregistry.h"
 
@@ -139,6 +140,10 @@ Status MonthReversal::reverse(const QString& category, int lastMonth, int year)
     WJ_FAILPOINT("reverse.rows");
     if (Status s = store.reopen(category, lastMonth); !s.ok())
         return s;
+    // The reopened month and the one whose rows went: a view read before,
+    // booked after the month is closed again, would show what is no longer there.
+    if (Status s = shell::advanceOpenMonths(m_db, category); !s.ok())
+        return s.error().withMessage(u"WA_State"_s);
     WJ_FAILPOINT("reverse.marked");
     return tx.commit();
 }

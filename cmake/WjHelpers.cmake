@@ -53,6 +53,25 @@ function(wj_add_test name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# wj_add_x11_test(program FILTER pattern) — the cases of a test program that `pattern` (gtest's
+# filter) names, run once more on an X server that xvfb-run starts (Xvfb, installed by
+# scripts/setup): the fonts and metrics of the platform a clerk uses, which the offscreen platform
+# does not have. Labelled "ui" and "x11"; left out, with a note, where xvfb-run is missing.
+function(wj_add_x11_test program)
+  cmake_parse_arguments(A "" "FILTER" "" ${ARGN})
+  if(NOT WJ_BUILD_TESTS)
+    return()
+  endif()
+  find_program(WJ_XVFB_RUN xvfb-run)
+  if(NOT WJ_XVFB_RUN)
+    message(STATUS "xvfb-run not found: ${program}_x11 left out")
+    return()
+  endif()
+  add_test(NAME ${program}_x11
+    COMMAND ${WJ_XVFB_RUN} -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${program}> --gtest_filter=${A_FILTER})
+  set_tests_properties(${program}_x11 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "ui;x11")
+endfunction()
+
 # wj_add_subsystem(name [LIBS ...] [UI_LIBS ...] [TEST_LIBS ...] [UI_TEST_SOURCES ...] [UI_TEST_LIBS ...]) — one
 # subsystem folder: *.cpp is the logic target wj_<name>, ui/*.cpp its windows wj_<name>_ui,
 # tests/ and ui/tests/ their test programs <name>_tests and <name>_ui_tests.

@@ -13,6 +13,7 @@
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/suite/suiteschema.h"
+#include "platform/text/gbktext.h"
 #include "setup/schema.h"
 #include "setup/seeding.h"
 #include "shell/moduleregistries.h"
@@ -406,10 +407,26 @@ Status loadScenario(db::SuiteDatabase& db, const shell::ModuleRegistries& regist
     // category asks the portal for the currency by its name.
     const QString currency = s.localCurrency ? CalcScenario::localCurrencyName() + u" RMB"_s
                                              : kForeignCurrency + u" USD"_s;
+    // The card, the import and the next new category all go by the length:
+    // the scenario's numbers set it, within the 1 to 10 bytes a length may be.
+    int numberLength = 0;
+    for (const CalcScenario::Person& p : s.persons)
+        numberLength = std::max(numberLength, text::ansiLen(p.number));
+    numberLength = numberLength == 0 ? 10 : std::clamp(numberLength, 1, 10);
     if (!exec(u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, cMoney, bMinus_tax, bInteger, iInteger_DW, "
-              "iLastMonth, iLastYear) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+              "iPsn_len, iLastMonth, iLastYear) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
               {s.category, QString(u"类别"_s + s.category), currency, s.taxWithheld ? 1 : 0, s.smallChange ? 1 : 0,
-               s.smallChangeUnit, s.month - 1, s.year}))
+               s.smallChangeUnit, numberLength, s.month - 1, s.year}))
+        return failed;
+    // The account's own row, which the module reads with no category open
+    // and a new category copies when it is the only row.
+    const Result<bool> hasAccountRow = db.exists(u"SELECT 1 FROM WA_account WHERE cWjGradeNum = '000'"_s);
+    if (!hasAccountRow.ok())
+        return hasAccountRow.error();
+    if (!*hasAccountRow
+        && !exec(u"INSERT INTO WA_account (cWjGradeNum, cWjGradeName, iPsn_len, iLastMonth, iLastYear) "
+                 "VALUES ('000', ?, ?, ?, ?)"_s,
+                 {u"原始数据"_s, numberLength, s.month - 1, s.year}))
         return failed;
     // The currencies the category may pay in: the calculation reads the local
     // one and how the foreign one converts from the table.

@@ -262,6 +262,11 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
     }
     if (!confirm(confirmQuestion()))
         return out;
+    // The clerk sees the long replace start as the question goes, before the
+    // month is held and the rows are selected again.
+    const bool shown = m_data.numofwj() > kProgressRows;
+    if (shown)
+        progress(0);
 
     const CalcItem item{target->id, target->name, target->isNumber(), target->length, target->decimals};
     std::optional<formula::SqlExpression> inDatabase;
@@ -278,9 +283,6 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
         if (!persons.ok())
             return persons.error();
         const qsizetype n = persons->size();
-        const bool shown = n > kProgressRows;
-        if (shown)
-            progress(0);
         db::Transaction statements(m_db);
         if (!statements.active())
             return statements.beginError();
@@ -333,7 +335,6 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
         if (stopped || keys.isEmpty())
             return qint64(0);
         const qsizetype n = keys.size();
-        const bool shown = n > kProgressRows;
         if (shown)
             progress(40);
         const Result<qint64> written = store.setValues(item, keys, cells, [&](qsizetype done) {

@@ -61,11 +61,12 @@ public:
     // row that needs it and released when the replace ends. Unset: LSSJ cannot
     // be computed and the expression is refused.
     void setHistory(items::HistoryOpener open) { m_openHistory = std::move(open); }
-    // 0 to 100 while a replace of more than kProgressRows rows writes, with
-    // the month held; the first call comes as the writing begins. Called
-    // between statements only, never while a read is open on the connection.
+    // 0 to 100 while a replace in a month of more than kProgressRows rows
+    // runs: 0 as soon as the question is answered, then as it writes, with the
+    // month held. Called between statements only, never while a read is open
+    // on the connection.
     void setProgress(std::function<void(int)> progress) { m_progress = std::move(progress); }
-    static constexpr qsizetype kProgressRows = 5000;
+    static constexpr qsizetype kProgressRows = 1000;
 
     // How a value of the expression goes into the target item, for every row
     // and either way of computing: a number rounded half away from zero to the

@@ -93,7 +93,18 @@ Result<MonthStamp> monthStamp(db::SuiteDatabase& db, const shell::MonthScope& mo
     const Result<shell::MonthMarks> marks = shell::ReadMonthMarks(db, month.category, month.month);
     if (!marks.ok())
         return marks.error().withMessage(u"WA_State"_s);
-    return MonthStamp{marks->generation};
+    return MonthStamp{marks->generation, month.category, month.month};
+}
+
+QString otherMonthText(const MonthStamp& read, const shell::MonthScope& month)
+{
+    const QString shown = QString::number(read.month) + u"月"_s;
+    if (read.category != month.category)
+        return u"所显示的是工资类别["_s + read.category + u"]"_s + shown + u"的工资数据，不是工资类别["_s
+               + month.category + u"]本月（"_s + QString::number(month.month)
+               + u"月）的数据，请重新打开后再试。"_s;
+    return u"所显示的是"_s + shown + u"的工资数据，不是本月（"_s + QString::number(month.month)
+           + u"月）的数据，请重新打开后再试。"_s;
 }
 
 Result<MonthVerdict> monthVerdict(db::SuiteDatabase& db, const shell::MonthScope& month)
@@ -130,6 +141,9 @@ Status monthChecked(db::SuiteDatabase& db, const shell::MonthScope& month, const
 
 Status VouchedMonth::covers(const MonthStamp& read, const QString& changedText) const
 {
+    // A generation of another month may equal this one's by chance.
+    if (read.generation && (read.category != m_month.category || read.month != m_month.month))
+        return Error{ErrorKind::Refused, otherMonthText(read, m_month), {}};
     if (read.generation == m_generation)
         return {};
     return Error{ErrorKind::Refused, changedText, {}};

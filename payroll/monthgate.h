@@ -38,12 +38,15 @@ enum class MonthVerdict
 };
 
 // When a view of a month's figures was read: the month's generation, read
-// before the figures, which every calculation, summing and write that takes a
-// mark moves. A change between the stamp and the figures shows as a change.
+// before the figures, which every calculation, summing and write into the
+// month moves. A change between the stamp and the figures shows as a change.
 // Without a generation the view was not read from the month as it stands.
+// A generation counts within its category's month only: the stamp names them.
 struct MonthStamp
 {
     std::optional<qint64> generation;
+    QString category;
+    int month = 0;
     friend bool operator==(const MonthStamp&, const MonthStamp&) = default;
 };
 
@@ -56,6 +59,10 @@ Result<MonthStamp> monthStamp(db::SuiteDatabase& db, const shell::MonthScope& mo
 // to calculate: it is vouched for while it holds no summary either, whatever
 // its marks say. A month without marks is not calculated.
 Result<MonthVerdict> monthVerdict(db::SuiteDatabase& db, const shell::MonthScope& month);
+
+// The refusal of a view read of another month (or category) than the one
+// vouched for: it says which month the view shows.
+QString otherMonthText(const MonthStamp& read, const shell::MonthScope& month);
 
 // The warning of a refused month, the month-end's own; category: named in
 // front where several categories are involved.
@@ -72,9 +79,11 @@ class VouchedMonth
 public:
     const shell::MonthScope& month() const { return m_month; }
     qint64 generation() const { return m_generation; }
+    MonthStamp stamp() const { return {m_generation, m_month.category, m_month.month}; }
     // Figures read at the stamp are the month as vouched for; otherwise
     // ErrorKind::Refused with changedText (what the consumer tells: open the
-    // view again). A view not read from the month is never covered.
+    // view again), or otherMonthText for a view of another month. A view not
+    // read from the month is never covered.
     Status covers(const MonthStamp& read, const QString& changedText) const;
 
 private:

@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "shell/monthwrite.h"
 
 namespace wj::setup {
 
@@ -86,7 +87,14 @@ Status BankStore::save(const BankListChange& change)
     for (const QString& table : {u"WA_Bank"_s, u"WA_Bank_Set"_s, u"WA_BankPar"_s, u"WA_BankTop"_s})
         if (m_db.tableExists(table))
             formatTables << table;
+    // A deleted bank takes its persons' accounts and its file formats: a bank
+    // file read before pays none of them. The months held first, in the
+    // writers' order, and their generations moved last.
+    const bool months = !change.deletedIds.isEmpty() && m_db.tableExists(u"WA_State"_s);
     return db::withTransaction(m_db, [&]() -> Status {
+        if (months)
+            if (Status held = shell::holdOpenMonths(m_db); !held.ok())
+                return held;
         // Deleted banks go first, so that a remaining bank may take a deleted one's name.
         for (const int id : change.deletedIds) {
             for (const QString& table : formatTables)
@@ -105,6 +113,9 @@ Status BankStore::save(const BankListChange& change)
         for (const BankListChange::Entry& e : change.entries)
             if (Status saved = saveEntry(e, formatTables.contains(u"WA_Bank"_s)); !saved.ok())
                 return saved;
+        if (months)
+            if (Status moved = shell::advanceEveryOpenMonth(m_db); !moved.ok())
+                return moved.error().withMessage(u"WA_State"_s);
         return {};
     });
 }

@@ -167,7 +167,11 @@ CommandOutcome CategoryCommands::monthEnd()
         CategoryStore store(*m_env.db);
         if (!yes(store.hasPersons(grade.cWjGradeNum), u"persons of the category"_s))
             return refuse(u"没有人员不能进行月末处理。"_s, Icon::Critical);
-        if (!yes(store.hasMonthTotals(grade.cWjGradeNum, login.giMonth), u"totals of the month"_s))
+        // A month nobody is paid in has nothing to sum: its summary is empty
+        // once summed, and the month's gate refuses one that still stands.
+        if (!yes(store.hasMonthTotals(grade.cWjGradeNum, login.giMonth), u"totals of the month"_s)
+            && answerOr(store.hasPaidRows(grade.cWjGradeNum, login.giMonth), true, lcSetup(),
+                        u"paid rows of the month"_s))
             return refuse(u"没有汇总数不能进行月末处理。"_s, Icon::Critical);
     }
     if (!yearEnd && login.giPeriod >= 12)

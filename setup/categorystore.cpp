@@ -49,6 +49,13 @@ Result<bool> CategoryStore::hasMonthTotals(const QString& category, int month)
     return found(u"SELECT 1 FROM WA_WjHZB WHERE cWjGradeNum = ? AND iMonth = ?"_s, {category, month});
 }
 
+Result<bool> CategoryStore::hasPaidRows(const QString& category, int month)
+{
+    return found(u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ? AND COALESCE(bDCBZ, 0) = 0"
+                 " AND COALESCE(bTFBZ, 0) = 0"_s,
+                 {category, month});
+}
+
 Result<bool> CategoryStore::hasSummaryData(int month)
 {
     return found(u"SELECT 1 FROM WA_WjData WHERE cWjGradeNum = ? AND iMonth = ?"_s, {kSummary, month});

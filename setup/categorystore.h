@@ -32,6 +32,8 @@ public:
     Result<bool> hasPersons(const QString& category);
     // The category has summed the month (WA_WjHZB).
     Result<bool> hasMonthTotals(const QString& category, int month);
+    // The month has a row of a person who is paid (neither transferred out nor stopped).
+    Result<bool> hasPaidRows(const QString& category, int month);
     // The summary category '998' holds payroll data of the month.
     Result<bool> hasSummaryData(int month);
 

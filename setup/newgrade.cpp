@@ -52,8 +52,20 @@ Status writeGrade(CategoryEnv& env, const QString& number, const QString& name, 
         if (Status s = replaceCategoryDepts(db, number, codes); !s.ok())
             return s;
         const shell::ModuleRegistries noSeeders;
-        return SeedGrade(db, env.registries ? *env.registries : noSeeders, number,
-                         {t.bMinus_tax, t.bInteger});
+        if (Status s = SeedGrade(db, env.registries ? *env.registries : noSeeders, number, {t.bMinus_tax, t.bInteger});
+            !s.ok())
+            return s;
+        // The items as 选项 and the item set-up confirm them (totals and their
+        // formulas): a first 确定 with nothing changed then finds nothing to write.
+        const auto reapply = env.registries ? env.registries->optionItems().reapplyItems : nullptr;
+        if (!reapply)
+            return {};
+        std::optional<shell::AccountRow> row = shell::readAccountRow(db, number);
+        if (!row)
+            return Error::database(db.lastError());
+        shell::Grade grade = row->grade;
+        grade.cWjGradeNum = number;
+        return reapply(db, grade, login, login.gbOnlyGrade);
     });
 }
 

@@ -3,6 +3,8 @@
 #include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 
+#include <QHash>
+
 namespace wj::setup {
 
 using namespace Qt::Literals::StringLiterals;
@@ -102,13 +104,30 @@ Status OptionsStore::writeSingleMode(bool single)
 
 Status OptionsStore::writeRates(const QString& category, const QList<std::pair<QString, double>>& rates)
 {
-    if (const db::ExecResult r = m_db.execute(u"DELETE FROM WA_currency WHERE cWjGradeNum = ?"_s, {category}); !r)
-        return r;
-    for (const auto& [month, rate] : rates)
+    const Result<db::Rows> rows =
+        m_db.rows(u"SELECT cHLDate, iFlat FROM WA_currency WHERE cWjGradeNum = ?"_s, {category});
+    if (!rows.ok())
+        return rows.error();
+    QHash<QString, QList<double>> stored; // by the month's two digits
+    for (const QVariantList& row : *rows)
+        stored[row.value(0).toString().trimmed().right(2)] << row.value(1).toDouble();
+    // The column keeps six decimals.
+    const auto same = [](double a, double b) { return qRound64(a * 1e6) == qRound64(b * 1e6); };
+    for (const auto& [month, rate] : rates) {
+        const QString suffix = month.right(2);
+        const QList<double> found = stored.value(suffix);
+        if ((found.isEmpty() && same(rate, 0)) || (found.size() == 1 && same(found.first(), rate)))
+            continue;
+        if (const db::ExecResult r = m_db.execute(
+                u"DELETE FROM WA_currency WHERE cWjGradeNum = ? AND substr(cHLDate, length(cHLDate) - 1, 2) = ?"_s,
+                {category, suffix});
+            !r)
+            return r;
         if (const db::ExecResult r = m_db.execute(
                 u"INSERT INTO WA_currency (cWjGradeNum, cHLDate, iFlat) VALUES (?, ?, ?)"_s, {category, month, rate});
             !r)
             return r;
+    }
     return {};
 }
 

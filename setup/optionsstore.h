@@ -46,7 +46,11 @@ public:
     // Appends "+代扣税" to the formula of item 2 unless it holds 代扣税 already.
     Status appendTaxToDeductions(const QString& category);
     Status writeSingleMode(bool single);
-    // Replaces the category's rates: (cHLDate, rate) in grid order.
+    // The category's rates: (cHLDate, rate) in grid order, 0 for none. Only a
+    // month whose rate, as the readers find it (by the month's last two
+    // characters, a missing row as 0), differs is written: a save that sets
+    // nothing new leaves every row, and with it what the calculation's
+    // record counts, as it was.
     Status writeRates(const QString& category, const QList<std::pair<QString, double>>& rates);
     Status writeCurrency(const QString& category, const QString& currency);
 

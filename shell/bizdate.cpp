@@ -9,6 +9,7 @@
 #include "shell/loginstate.h"
 #include "shell/menustates.h"
 #include "shell/statustexts.h"
+#include "shell/yearendmenu.h"
 
 namespace wj::shell {
 
@@ -158,8 +159,12 @@ void BizDateChange::accept(const QDate& date, bool gradeOpen)
                                gradeOpen ? m_session.giAccYear : m_portal.AccYear().toInt());
     if (m_setPanel)
         m_setPanel(3, bizDatePanelText(m_session));
-    if (!gradeOpen)
+    if (!gradeOpen) {
+        // December or not decides whether the year-end may be chosen.
+        if (m_menus)
+            showYearEndCommand(*m_menus, m_session);
         return;
+    }
     if (m_menus)
         m_menus->SetGradeMenus();
     m_state.gbGradeChosen = false;

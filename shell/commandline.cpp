@@ -21,17 +21,22 @@ LoginCommand parseLoginCommand(const QString& commandLine)
     if (!commandLine.startsWith(u"-L"_s))
         return cmd;
     cmd.kind = LoginCommand::Kind::Malformed;
+    static const QString form = u"登录行应为 -L{账套号<TAB>年度<TAB>用户<TAB>口令<TAB>日期<TAB>服务器}。"_s;
     const qsizetype open = commandLine.indexOf(u'{');
     const qsizetype close = open < 0 ? -1 : commandLine.indexOf(u'}', open + 1);
-    if (open < 0 || close < 0)
+    if (open < 0 || close < 0) {
+        cmd.problem = (open < 0 ? u"登录行缺少“{”。"_s : u"登录行缺少“}”。"_s) + form;
         return cmd;
+    }
     const QString inner = trimBlanks(commandLine.mid(open + 1, close - open - 1));
     QStringList fields;
     qsizetype from = 0;
     for (int i = 0; i < 5; ++i) {
         const qsizetype tab = inner.indexOf(u'\t', from);
-        if (tab < 0)
+        if (tab < 0) {
+            cmd.problem = u"登录行只有 %1 栏，应有 6 栏，以制表符分隔。"_s.arg(i + 1) + form;
             return cmd;
+        }
         fields << inner.mid(from, tab - from);
         from = tab + 1;
     }

@@ -13,6 +13,8 @@ struct LoginCommand
     Kind kind = Kind::Interactive;
     // account id, accounting year, user id, password, login date, server
     QStringList fields;
+    // What is wrong with a malformed line, as the operator is told.
+    QString problem;
 };
 
 LoginCommand parseLoginCommand(const QString& commandLine);

@@ -448,7 +448,9 @@ void Dispatcher::waitJob(int job)
 
 void Dispatcher::mnuDataChange()
 {
-    if (!m_db || !hasActivePayrollRows(*m_db, m_grade.cWjGradeNum)) {
+    // Persons who all left or stopped still have a month to sum empty and
+    // close: only a category that never had a person is refused.
+    if (!m_db || !hasPayrollRows(*m_db, m_grade.cWjGradeNum)) {
         notify(u"没有人员不能进行工资变动。"_s, Icon::Critical, kTitle);
         return;
     }
@@ -767,10 +769,9 @@ void Dispatcher::mnuPageEdit()
     }
     m_pageEdit.fieldDept = depts;
     m_pageEdit.fieldItem = items;
+    // The change window calculates again after a page that wrote, and only
+    // then: one closed with nothing saved leaves the month and its marks alone.
     ShowPageEdit();
-    // The change window may have gone while the page edit was up.
-    if (auto* t = target<PayrollChangeTarget>())
-        t->ReCalculate();
 }
 
 void Dispatcher::ShowPageEdit()

@@ -6,6 +6,7 @@
 #include "shell/notifier.h"
 #include "shell/portalports.h"
 #include "shell/stringtable.h"
+#include "shell/yearendmenu.h"
 
 #include <QHash>
 
@@ -135,12 +136,7 @@ void MenuStates::SetNoGradeMenus()
     enable({u"mnuGradeSet", u"mnuItemSet", u"mnuAppendSet", u"mnuBNameSet"});
     disable({u"mnuPsn", u"mnuDataChange", u"mnuMoney", u"mnuSDS", u"mnuBankSend", u"mnuFT"});
 
-    // Year-end runs through this item while no category is open, so only the
-    // portal greys it; the item itself keeps its state.
-    setText(u"mnuMonthHandle"_s, 87);
-    m_model.setVisible(u"mnuMonthHandle"_s, false);
-    SyncPortalMenu(u"mnuMonthHandle"_s, false);
-    m_model.setVisible(u"Line16"_s, false);
+    showYearEndCommand(*this, m_session);
 
     disable({u"mnuReport", u"MWjFxb", u"mnuPay", u"mnuTableManager", u"mnuUserTable", u"mnuPZFind",
              u"mnuDataReceive", u"mnuPsnCopy"});
@@ -284,6 +280,20 @@ void MenuStates::ShowCategoryCommands(bool show)
     }
     m_model.setVisible(u"line0"_s, show);
     m_model.setVisible(u"line1"_s, show);
+}
+
+void showYearEndCommand(MenuStates& menus, const Session& session)
+{
+    // The year-end runs in the month-end dialog with no category open; hidden,
+    // as it once was, several categories had no way to it but a scenario program.
+    MenuModel& model = menus.model();
+    const QString name = u"mnuMonthHandle"_s;
+    model.setText(name, resString(87));
+    model.setVisible(name, true);
+    model.setVisible(u"Line16"_s, true);
+    const bool december = session.giPeriod == 12;
+    model.setEnabled(name, december);
+    menus.SyncPortalMenu(name, december);
 }
 
 } // namespace wj::shell

@@ -94,6 +94,11 @@ Result<MonthWritten> writeIntoMonth(db::SuiteDatabase& db, const MonthScope& sco
                 return went.error().withMessage(u"WA_State"_s);
             taken = taken || *went;
         }
+        // By the facility, not by each writer's care: an account, a name or
+        // an additional field changes no figure, yet a bank file read before
+        // would pay the old one.
+        if (Status moved = advanceOpenMonths(db, scope.category); !moved.ok())
+            return moved.error().withMessage(u"WA_State"_s);
         return {};
     });
     if (!s.ok())
@@ -101,6 +106,26 @@ Result<MonthWritten> writeIntoMonth(db::SuiteDatabase& db, const MonthScope& sco
     if (taken)
         tellMarksTaken(db);
     return done;
+}
+
+namespace {
+
+// A month after the category's last closed one; a category never closed has every month open.
+const QString kOpenMonth = u"iMonth > COALESCE((SELECT a.iLastMonth FROM WA_account a"
+                           " WHERE a.cWjGradeNum = WA_State.cWjGradeNum), 0)"_s;
+
+} // namespace
+
+Status advanceOpenMonths(db::SuiteDatabase& db, const QString& category)
+{
+    return db.execute(u"UPDATE WA_State SET iGeneration = COALESCE(iGeneration, 0) + 1 WHERE cWjGradeNum = ? AND "_s
+                          + kOpenMonth,
+                      {category});
+}
+
+Status advanceEveryOpenMonth(db::SuiteDatabase& db)
+{
+    return db.execute(u"UPDATE WA_State SET iGeneration = COALESCE(iGeneration, 0) + 1 WHERE "_s + kOpenMonth);
 }
 
 Status holdOpenMonths(db::SuiteDatabase& db, const QString& qualifier)

@@ -60,15 +60,28 @@ struct MonthWritten
 // PostgreSQL, so that a month-end elsewhere waits for the write, or the write
 // sees it), then the business month's marks (held on PostgreSQL), then the
 // writer's statements on the person rows, and last the marks of every month
-// they changed are cleared. That order is the calculation's and the summing's
-// too (category, marks, rows), so two workstations never wait on each other in
-// a circle. Every writer of the month's rows waits at those marks: whatever the
+// they changed are cleared and the generation of every open month moves
+// (advanceOpenMonths): whatever the statements wrote, a figure or only what a
+// bank file prints of a person, a view read before no longer stands. That
+// order is the calculation's and the summing's too (category, marks, rows), so
+// two workstations never wait on each other in a circle. Every writer of the month's rows waits at those marks: whatever the
 // statements read to decide what they write (a value, whether a person is
 // there, whether he has pay) is read here, never before a question, and holds
 // until the write commits. A closed month runs no statement; a failing
 // statement, or marks that cannot be cleared, leave nothing written.
 Result<MonthWritten> writeIntoMonth(db::SuiteDatabase& db, const MonthScope& scope,
                                     const std::function<Status(MonthWrite&)>& write);
+
+// The generation of every open month of the category (after its last closed
+// one) moves; the marks stay as they are. For a write that changes what a
+// bank file, a cash list or a voucher prints of the persons but no figure
+// (an account, a name, an additional field): a view read before it no longer
+// shows the month, and its write is refused. Also for a step that deletes or
+// reopens months, so that a generation never comes back to a value a view was
+// read at. In the caller's transaction.
+Status advanceOpenMonths(db::SuiteDatabase& db, const QString& category);
+// The same for every category: a step that writes the persons of all of them.
+Status advanceEveryOpenMonth(db::SuiteDatabase& db);
 
 // Which marks a change of the month's settings takes away.
 enum class MarksTaken

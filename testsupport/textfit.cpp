@@ -1,6 +1,8 @@
 #include "testsupport/textfit.h"
 
 #include <QFontMetrics>
+#include <QImage>
+#include <QPixmap>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +12,9 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTextLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace wj::test {
 
@@ -102,6 +107,71 @@ QStringList shownLines(const QLabel& label)
     }
     layout.endLayout();
     return lines;
+}
+
+namespace {
+
+// The bounding box of what a change of the widget paints: the pixels that
+// differ between the widget as it is and as `blank` leaves it.
+QRect paintedBy(QWidget& widget, const std::function<void()>& blank, const std::function<void()>& restore)
+{
+    const QImage with = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    blank();
+    const QImage without = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    restore();
+    QRect ink;
+    const qreal ratio = with.devicePixelRatio();
+    for (int y = 0; y < std::min(with.height(), without.height()); ++y)
+        for (int x = 0; x < std::min(with.width(), without.width()); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y))
+                ink |= QRect(int(x / ratio), int(y / ratio), 1, 1);
+    return ink;
+}
+
+} // namespace
+
+QStringList captionsPaintedToTheEdge(QWidget& widget)
+{
+    QStringList touching;
+    for (QPushButton* b : widget.findChildren<QPushButton*>()) {
+        if (!b->isVisible() || b->text().isEmpty())
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.text = b->text();
+        const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+        const QString text = b->text();
+        const QRect ink = paintedBy(*b, [b] { b->setText(QString()); }, [b, text] { b->setText(text); });
+        if (ink.isEmpty() || ink.left() <= room.left() || ink.right() >= room.right())
+            touching << text;
+    }
+    return touching;
+}
+
+bool hintPaintedClear(QLineEdit& edit)
+{
+    // A line edit keeps two pixels beside its text on either side: the hint
+    // keeps them from the frame as it is painted.
+    constexpr int kSideMargin = 2;
+    const QString hint = edit.placeholderText();
+    const QRect ink =
+        paintedBy(edit, [&edit] { edit.setPlaceholderText(QString()); }, [&edit, hint] { edit.setPlaceholderText(hint); });
+    if (ink.isEmpty())
+        return false;
+    edit.setPlaceholderText(QString());
+    const QImage blank = edit.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    edit.setPlaceholderText(hint);
+    const qreal ratio = blank.devicePixelRatio();
+    const int y = int(ink.center().y() * ratio);
+    const QRgb base = blank.pixel(int(ink.center().x() * ratio), y);
+    // Where the painted frame begins on either side of the text's row.
+    int left = int(ink.left() * ratio);
+    while (left > 0 && blank.pixel(left, y) == base)
+        --left;
+    int right = int(ink.right() * ratio);
+    while (right < blank.width() - 1 && blank.pixel(right, y) == base)
+        ++right;
+    return ink.left() - int(left / ratio) > kSideMargin && int(right / ratio) - ink.right() > kSideMargin;
 }
 
 } // namespace wj::test

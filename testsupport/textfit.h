@@ -27,4 +27,12 @@ bool holdsWhole(const QLineEdit& edit, const QString& text);
 // The lines a word-wrapped label breaks its text into at its width, trimmed.
 QStringList shownLines(const QLabel& label);
 
+// What the metrics above promise, checked on the pixels the platform paints:
+// the captions of the shown push buttons in a widget whose painted text
+// reaches the edge of the room inside their frame (cut there, or touching it).
+QStringList captionsPaintedToTheEdge(QWidget& widget);
+// Whether a shown line edit paints its hint clear of its frame, with the
+// margin the edit keeps beside its text.
+bool hintPaintedClear(QLineEdit& edit);
+
 } // namespace wj::test

@@ -245,7 +245,7 @@ void AllocationDetailFrame::print(int mode)
 
 void AllocationDetailFrame::help()
 {
-    shell::ShowHelpPage(m_site.appPath, m_helpPage);
+    shell::ShowHelpPage(m_site.helpFolder(), m_helpPage);
 }
 
 QString AllocationDetailFrame::windowName() const

@@ -87,7 +87,7 @@ std::shared_ptr<AllocationSite> makeAllocationSite(shell::ModuleRun& run)
     site->main = run.mainWindow();
     site->tasks = run.taskGate();
     site->print = run.printRun();
-    site->appPath = run.session().gcAppPath;
+    site->appPath = [session = &run.session()] { return session->gcAppPath; };
     shell::MDIMain* main = run.mainWindow();
     site->restoreMenus = [main] {
         if (main)

@@ -82,8 +82,10 @@ struct AllocationSite
     std::function<std::optional<money::Decimal>(const QString& currency, int month)> portalRate;
     // Shows a detail window as a maximised child window (the main window's); unset: shown on its own.
     std::function<void(FrmaFT_q*)> showDetail;
-    // The help pages' folder (the module folder).
-    QString appPath;
+    // The help pages' folder (the module folder), as the session holds it
+    // when a page is asked for; unset: none.
+    std::function<QString()> appPath;
+    QString helpFolder() const { return appPath ? appPath() : QString(); }
     // The portal's claim on saved vouchers; unset: every claim passes.
     VoucherClaim voucherClaim;
     // The source document (frmaFT_dj) of a listed voucher for its month, modal

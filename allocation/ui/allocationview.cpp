@@ -75,8 +75,13 @@ void showAllocationGrid(ui::FlexGrid& view, ui::GroupHeaderView& header, const A
             start = r;
         }
     }
-    // An amount with the voucher's beside it is shown whole.
-    for (int c : grid.bookedColumns()) {
+    // Every amount is shown whole, a long one or one with the voucher's
+    // beside it: a column keeps its width or widens to its widest cell.
+    QList<int> widened = grid.bookedColumns();
+    for (int c = grid.firstAmountColumn(); c < grid.columnCount(); ++c)
+        if (!widened.contains(c))
+            widened << c;
+    for (int c : widened) {
         const int set = view.columnWidth(c);
         view.resizeColumnToContents(c);
         view.setColumnWidth(c, std::max(set, view.columnWidth(c)));

@@ -242,7 +242,7 @@ void openFundDetail(AllocationSite& site, int month, bool closedMonth, QWidget* 
             detail = openDetail(site, request, false);
             closeMessage();
         },
-        site.appPath, parent);
+        site.helpFolder(), parent);
     MessageService::current().exec(message);
     if (!closedMonth || !detail)
         return;

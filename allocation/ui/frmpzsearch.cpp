@@ -314,7 +314,7 @@ void frmPZSearch::showVoucher()
 
 void frmPZSearch::help()
 {
-    shell::ShowHelpPage(m_site.appPath, kHelpPage);
+    shell::ShowHelpPage(m_site.helpFolder(), kHelpPage);
 }
 
 bool frmPZSearch::eventFilter(QObject* watched, QEvent* event)

@@ -5,6 +5,7 @@
 #include "allocation/bookedallocation.h"
 #include "allocation/tests/voucherchangefixture.h"
 #include "closing/monthend.h"
+#include "closing/monthreversal.h"
 #include "payroll/monthgate.h"
 #include "personnel/personstore.h"
 #include "platform/suite/suiteschema.h"
@@ -218,6 +219,55 @@ TEST_P(BookedMonthTest, AMonthWhoseEveryPersonLeftIsSummedEmptyAndClosed)
 TEST_P(BookedMonthTest, AMonthWhoseEveryPersonLeftIsCalculatedThenSummedEmptyAndClosed)
 {
     everyoneLeaves(true);
+}
+
+// What the reversal asks and tells on the other workstation: yes to every question.
+struct Agreeing : ClosingPrompts
+{
+    bool ask(const QString&) override { return true; }
+    void tell(const Message& m) override { told << m.text; }
+    QStringList told;
+};
+
+// 工资分摊 of March read, then February's month-end reversed on another
+// workstation: March's rows are gone, its marks untouched. 制单 of the grid
+// read before would book a month that is no longer there; it is refused and
+// nothing is written.
+TEST_P(BookedMonthTest, AGridReadBeforeTheMonthWasReopenedMakesNoVoucher)
+{
+    AllocationGridModel model;
+    allocate(model);
+    ASSERT_EQ(model.rowCount(), 2);
+    shell::LoginContext there = login;
+    Agreeing prompts;
+    ASSERT_EQ(MonthReversal(elsewhere->db(), there, there, calendar, nullptr).confirm(u"001"_s, prompts),
+              MonthReversal::Outcome::Reversed)
+        << prompts.told.join(u'|').toStdString();
+    ASSERT_EQ(count(u"SELECT count(*) FROM WA_WjData WHERE iMonth = 3"_s), 0);
+    const qint64 links = counter();
+    EXPECT_EQ(makeAndSave(model), VoucherMaking::Outcome::Refused);
+    EXPECT_EQ(toldTexts(), QStringList{u"本月工资数据已改变，请重新进行工资分摊。"_s});
+    expectNothingWritten(links);
+}
+
+// A grid of February handed to March's 制单, February's generation equal to
+// March's by chance: refused with the month it shows, nothing written.
+TEST_P(BookedMonthTest, AGridOfAnotherMonthIsRefusedNamingItsMonth)
+{
+    AllocationGridModel model;
+    allocate(model);
+    allocation::AllocationGrid february = model.grid();
+    exec(u"UPDATE WA_State SET iGeneration = (SELECT s.iGeneration FROM WA_State s WHERE s.cWjGradeNum = '001'"
+         " AND s.iMonth = 3) WHERE cWjGradeNum = '001' AND iMonth = 2"_s);
+    const Result<payroll::MonthStamp> read = payroll::monthStamp(db(), {u"001"_s, 2, 2024});
+    ASSERT_OK(read);
+    ASSERT_EQ(read->generation, model.grid().stamp().generation);
+    february.setStamp(*read);
+    model.setGrid(std::move(february));
+    const qint64 links = counter();
+    EXPECT_EQ(makeAndSave(model), VoucherMaking::Outcome::Refused);
+    EXPECT_EQ(toldTexts(), QStringList{u"所显示的是2月的工资数据，不是本月（3月）的数据，请重新打开后再试。"_s});
+    expectNothingWritten(links);
 }
 
 WJ_INSTANTIATE_DB_TEST(BookedMonthTest);

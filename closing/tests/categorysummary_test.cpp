@@ -1,7 +1,10 @@
+#include "allocation/voucherstore.h"
 #include "closing/categorysummary.h"
 #include "closing/tests/closingfixture.h"
 #include "closing/tests/summaryfixture.h"
+#include "payroll/monthgate.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/transaction.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +196,32 @@ TEST_P(CategorySummaryTest, SummingAgainWithTheSameTicksKeepsTheFormulasAndTheTa
     EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM WA_WjData WHERE cWjGradeNum = '998'"_s).valueOr().toInt(), 3)
         << "the rows of month 4 stay";
     EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM WA_FT_Sum WHERE cWjGradeNum = '998'"_s).valueOr().toInt(), 4);
+}
+
+// '998' read as 工资分摊 reads it (its stamp first), then rebuilt from a
+// changed 001 and calculated and summed again: its months' generations go
+// on from where they were, so 制单 of the view read before is refused.
+TEST_P(CategorySummaryTest, AViewOfTheSummaryReadBeforeItsRebuildIsNotBooked)
+{
+    const shell::MonthScope may{u"998"_s, 5, 2024};
+    ASSERT_EQ(sum({u"001"_s, u"002"_s}, {true}), CategorySummary::Outcome::Summed);
+    wj::test::markCalculatedAndSummed(db(), u"998"_s, 5);
+    const Result<payroll::MonthStamp> read = payroll::monthStamp(db(), may);
+    ASSERT_OK(read);
+    ASSERT_TRUE(read->generation);
+
+    exec(u"UPDATE WA_WjData SET F_7 = 4000 WHERE cWjGradeNum = '001' AND cPsn_Num = '0001'"_s);
+    ASSERT_EQ(sum({u"001"_s, u"002"_s}, {true}), CategorySummary::Outcome::Summed);
+    ASSERT_EQ(summaryRow(u"0001"_s, {7}), QStringList{u"5000.00"_s});
+    wj::test::markCalculatedAndSummed(db(), u"998"_s, 5);
+
+    db::Transaction booking(db());
+    const Result<payroll::VouchedMonth> vouched = payroll::vouchMonth(booking, may);
+    ASSERT_OK(vouched);
+    EXPECT_GT(vouched->generation(), *read->generation) << "the generation goes on";
+    const Status covered = vouched->covers(*read, allocation::VoucherStore::changedText());
+    ASSERT_TRUE(covered.is(ErrorKind::Refused));
+    EXPECT_EQ(covered.error().text(), u"本月工资数据已改变，请重新进行工资分摊。"_s);
 }
 
 TEST_P(CategorySummaryTest, ARowChangedWhileAQuestionIsOpenIsSummedAsChanged)

@@ -1,4 +1,6 @@
 #include "payroll/datareplace.h"
+#include "payroll/datafilter.h"
+#include "items/exprbridge.h"
 #include "items/historydata.h"
 #include "testsupport/itemaccount.h"
 #include "payroll/tests/changewindowfixture.h"
@@ -425,6 +427,71 @@ TEST_P(DataReplaceSetTest, WritesWhatTheRowByRowReplaceWrites)
             EXPECT_NE(setRows, before);
         else
             EXPECT_EQ(setRows, before);
+    }
+}
+
+// Products and quotients that binary floating point puts just under a whole
+// number or a threshold are stored as the expression server computes them for
+// the person, through the replace's own condition, and the data filter then
+// finds the person at that value: SQLite stored 170 for int(300 × 0.57) and 0
+// for iff(300 × 0.57 >= 171, 1, 0).
+TEST_P(DataReplaceSetTest, StoresWhatTheExpressionServerComputesForProductsJustUnderAWholeNumber)
+{
+    const struct
+    {
+        double salary;
+        const char* expression;
+        double evaluated; // stated: what the case is about
+    } cases[] = {
+        {300, "int(基本工资*0.57)", 171},
+        {300, "iff(基本工资*0.57>=171, 1, 0)", 1},
+        {300, "iff(基本工资*0.57=171, 2, 3)", 2},
+        {-2833, "int(基本工资*0.07*100)", -19831},
+        {100, "int(基本工资*1.15)", 115},
+        {350, "int(基本工资*0.7)", 245},
+        {300, "int(基本工资/3*0.57)", 57},
+        {-2833, "iff(基本工资*0.07*100<-19831, 1, 0)", 0},
+        {300, "int(sqr(基本工资*0.57*基本工资*0.57))", 171},
+    };
+    const int bonus = builder().itemId(u"奖金"_s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.expression) + " at " + std::to_string(c.salary));
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_"_s + QString::number(builder().itemId(u"基本工资"_s))
+                                     + u" = ? WHERE cPsn_Num = '0009' AND iMonth = 3"_s,
+                                 {c.salary}));
+        const QString expression = QString::fromUtf8(c.expression);
+
+        items::ExprBridge bridge(db(), grade, login);
+        bridge.CreateExprObjects();
+        ASSERT_TRUE(bridge.OpenPsnFormulaData(u"0009"_s).ok());
+        const QVariant evaluated = bridge.EvalFormula(expression, true);
+        ASSERT_FALSE(bridge.gbFormulaErr());
+        ASSERT_EQ(evaluated.value<money::Decimal>().toString().toStdString(),
+                  money::Decimal::fromDouble(c.evaluated)->toString().toStdString());
+
+        ASSERT_TRUE(db().begin().ok());
+        const DataReplace::Outcome set = run({u"奖金"_s, expression, {row("人员姓名", "=", "郑一")}});
+        const QVariant stored =
+            db().scalar(u"SELECT F_"_s + QString::number(bonus) + u" FROM WA_WjData WHERE cPsn_Num = '0009' "
+                                                                  "AND iMonth = 3"_s)
+                .valueOr();
+        // The data filter at the value, from either side, finds the person as the value says.
+        const QString value = evaluated.value<money::Decimal>().toString();
+        QStringList found;
+        const Opened o = open();
+        for (const char* op : {">=", "<"}) {
+            const shell::CondSql filter = BuildDataFilter({row("奖金", op, value.toUtf8().constData())},
+                                                          o.data->departments(), o.data->gridItems());
+            PayrollGridModel model(db());
+            ASSERT_TRUE(model.open(o.data->gridQuery(filter)).ok());
+            found << QString::fromUtf8(op) + u':' + column(model, 0).filter(u"0009"_s).join(u',');
+        }
+        ASSERT_TRUE(db().rollback().ok());
+        EXPECT_EQ(set.SelState, 1) << set.message.toStdString();
+        EXPECT_EQ(set.iReplCount, 1);
+        EXPECT_EQ(money::Decimal::fromVariant(stored).value_or(money::Decimal()).toString().toStdString(),
+                  evaluated.value<money::Decimal>().round(2).toString().toStdString());
+        EXPECT_EQ(found.join(u' ').toStdString(), ">=:0009 <:");
     }
 }
 

@@ -177,6 +177,56 @@ TEST_P(MonthGateTest, ABookingCoversOnlyFiguresReadWhereTheMonthStillStands)
     EXPECT_EQ(changed.error().text(), u"changed"_s);
 }
 
+// What a bank file prints of a person (an account) is no figure: its write
+// leaves the marks as they are, yet no view read before it is covered. A
+// stamp names its category and month: one of another is refused with the
+// month it shows, even at a generation equal to this month's.
+TEST_P(MonthGateTest, AStampBelongsToItsMonthAndEveryWriteMovesIt)
+{
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
+    ASSERT_TRUE(shell::seedCalcState(db(), u"002"_s).ok());
+    const shell::MonthScope march{u"001"_s, 3, 2024};
+    const auto covered = [&](const MonthStamp& read) -> Status {
+        db::Transaction booking(db());
+        const Result<VouchedMonth> vouched = vouchMonth(booking, march);
+        if (!vouched.ok())
+            return vouched.error();
+        return vouched->covers(read, u"changed"_s);
+    };
+    const MonthStamp read = monthStamp(db(), march).valueOr({});
+    ASSERT_TRUE(shell::writeIntoMonth(db(), march, [&](shell::MonthWrite&) -> Status {
+                    return db().execute(u"UPDATE WA_psn SET cAccount = '6222999' WHERE cWjGradeNum = '001'"_s);
+                }).ok());
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"1 1"_s) << "no figure changed";
+    const Status changed = covered(read);
+    ASSERT_TRUE(changed.is(ErrorKind::Refused));
+    EXPECT_EQ(changed.error().text(), u"changed"_s);
+
+    const qint64 now = monthStamp(db(), march).valueOr({}).generation.value_or(-1);
+    const struct
+    {
+        const char* what;
+        shell::MonthScope month;
+        QString text;
+    } others[] = {
+        {"February", {u"001"_s, 2, 2024}, u"所显示的是2月的工资数据，不是本月（3月）的数据，请重新打开后再试。"_s},
+        {"another category's March",
+         {u"002"_s, 3, 2024},
+         u"所显示的是工资类别[002]3月的工资数据，不是工资类别[001]本月（3月）的数据，请重新打开后再试。"_s},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.what);
+        ASSERT_TRUE(db().execute(u"UPDATE WA_State SET iGeneration = ? WHERE cWjGradeNum = ? AND iMonth = ?"_s,
+                                 {now, other.month.category, other.month.month}));
+        const Result<MonthStamp> stamp = monthStamp(db(), other.month);
+        ASSERT_OK(stamp);
+        ASSERT_EQ(stamp->generation, now);
+        const Status refused = covered(*stamp);
+        ASSERT_TRUE(refused.is(ErrorKind::Refused));
+        EXPECT_EQ(refused.error().text(), other.text);
+    }
+}
+
 WJ_INSTANTIATE_DB_TEST(MonthGateTest);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "payroll/ui/frmdatafilter_c.h"
 #include "platform/ui/messageservice.h"
 #include "platform/ui/windowmessages.h"
+#include "shell/ui/waitrun.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -15,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace wj::payroll {
 
@@ -61,9 +64,9 @@ frmDataReplace_c::frmDataReplace_c(DataReplace& replace, const ChangeWindowData&
 
     auto* noteFrame = new QGroupBox(u"说明"_s, this);
     noteFrame->setObjectName(u"Frame2"_s);
-    auto* note = new QLabel(u"用户可在“替换成”框中直接输入表达式。                 如：将“奖金”替换成“基本工资*0.25”。"_s,
-                            noteFrame);
-    note->setWordWrap(true);
+    // The example starts a line of its own, whatever the font's widths.
+    auto* note = new QLabel(u"用户可在“替换成”框中直接输入表达式。\n如：将“奖金”替换成“基本工资*0.25”。"_s, noteFrame);
+    note->setObjectName(u"lblNote"_s);
     (new QVBoxLayout(noteFrame))->addWidget(note);
 
     auto* frame = new QGroupBox(u"替换条件"_s, this);
@@ -117,6 +120,17 @@ void frmDataReplace_c::okClicked()
     // replace then stops at the question and nothing here is touched again.
     const QPointer<frmDataReplace_c> self(this);
     const ui::WindowMessages messages(this);
+    // A long replace shows the module's wait window over this dialog from the
+    // answer to its question on; it goes before the outcome is told.
+    std::unique_ptr<shell::WaitRun> wait;
+    std::function<void(int, int)> step;
+    m_replace.setProgress([this, &wait, &step](int percent) {
+        if (!wait) {
+            wait = std::make_unique<shell::WaitRun>(this, u"正在进行数据替换....请等待"_s);
+            step = wait->progress();
+        }
+        step(percent, 100);
+    });
     const DataReplace::Outcome out = m_replace.replace(
         {m_target->currentText(), m_expression->toPlainText(), m_conditions->rows(), m_wizardLocked},
         [&messages, &self](const QString& question) {
@@ -131,9 +145,12 @@ void frmDataReplace_c::okClicked()
             QApplication::setOverrideCursor(Qt::WaitCursor);
             return yes;
         });
+    step = {};
+    wait.reset();
     QApplication::restoreOverrideCursor();
     if (!self)
         return;
+    m_replace.setProgress({});
     setEnabled(true);
     if (!out.message.isEmpty())
         messages.message(out.message, out.errorIcon ? MessageService::Icon::Critical : MessageService::Icon::None);

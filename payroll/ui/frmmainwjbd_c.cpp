@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -106,12 +105,12 @@ void frmMainWjBD_c::buildWindow()
     connect(m_buttons.value(u"DoSum"_s), &QAction::triggered, this, &frmMainWjBD_c::sumCommand);
     connect(m_buttons.value(u"DataInput"_s), &QAction::triggered, this, [this] {
         beforeCommand();
-        // The main window's command checks the rights and recalculates afterwards.
+        // The main window's command checks the rights.
         if (m_services.main) {
             if (QAction* pageEdit = m_services.main->menuAction(u"mnuPageEdit"_s))
                 pageEdit->trigger();
-        } else if (ShowPageEdit(m_grid->row())) {
-            ReCalculate();
+        } else {
+            ShowPageEdit(m_grid->row());
         }
     });
     connect(m_buttons.value(u"itemset"_s), &QAction::triggered, this, [this] {
@@ -146,10 +145,6 @@ void frmMainWjBD_c::buildWindow()
         if (m_services.main)
             m_services.main->showHelpOf(this);
     });
-    m_progress = new QProgressBar(m_toolbar);
-    m_progress->setObjectName(u"PB1"_s);
-    m_progressAction = m_toolbar->addWidget(m_progress);
-    m_progressAction->setVisible(false);
 
     m_picture1 = new QWidget(this);
     m_picture1->setObjectName(u"Picture1"_s);

@@ -9,6 +9,7 @@
 #include "shell/popuptargets.h"
 #include "shell/printservice.h"
 #include "shell/ui/clschangetbr.h"
+#include "shell/ui/waitrun.h"
 
 #include <QHash>
 #include <QWidget>
@@ -20,7 +21,6 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QStatusBar;
 class QToolBar;
 
@@ -239,7 +239,10 @@ private:
     void askRate(bool question);
     bool widthsAllowCalculation();
     // PB1 sits on the toolbar, which shows and hides it through its action.
-    void showProgress();
+    // The wait window over a step of a month of more than
+    // DataReplace::kProgressRows rows, stepped 0 to 100; none for fewer.
+    void showProgress(const QString& caption);
+    void setProgress(int percent);
     void hideProgress();
     void reloadGrid();
     void checkNegatives();
@@ -279,8 +282,8 @@ private:
 
     QToolBar* m_toolbar = nullptr;
     QHash<QString, QAction*> m_buttons;
-    QProgressBar* m_progress = nullptr;
-    QAction* m_progressAction = nullptr;
+    std::unique_ptr<shell::WaitRun> m_wait;
+    std::function<void(int, int)> m_waitStep;
     QWidget* m_picture1 = nullptr;
     QLabel* m_title = nullptr;
     QComboBox* m_filters = nullptr;

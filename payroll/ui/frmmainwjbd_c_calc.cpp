@@ -3,6 +3,7 @@
 #include "payroll/ui/frmmainwjbd_c.h"
 
 #include "payroll/calcstore.h"
+#include "payroll/datareplace.h"
 #include "payroll/monthrows.h"
 #include "platform/money/decimal.h"
 #include "platform/ui/flexgrid.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QToolBar>
 
 namespace wj::payroll {
@@ -69,7 +69,7 @@ CalcEngine::Settings frmMainWjBD_c::calcSettings()
     s.month = m_data->context().month;
     s.today = QDate::currentDate();
     s.taxRule = m_services.taxRule;
-    s.progress = [this](int value) { m_progress->setValue(value); };
+    s.progress = [this](int value) { setProgress(value); };
     return s;
 }
 
@@ -96,17 +96,26 @@ void frmMainWjBD_c::askRate(bool question)
         m_services.showRateDialog();
 }
 
-void frmMainWjBD_c::showProgress()
+void frmMainWjBD_c::showProgress(const QString& caption)
 {
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->setEnabled(true);
-    m_progressAction->setVisible(true);
+    hideProgress();
+    if (m_data->numofwj() <= DataReplace::kProgressRows)
+        return;
+    m_wait = std::make_unique<shell::WaitRun>(this, caption);
+    m_waitStep = m_wait->progress();
+    m_waitStep(0, 100);
+}
+
+void frmMainWjBD_c::setProgress(int percent)
+{
+    if (m_waitStep)
+        m_waitStep(percent, 100);
 }
 
 void frmMainWjBD_c::hideProgress()
 {
-    m_progressAction->setVisible(false);
+    m_waitStep = {};
+    m_wait.reset();
 }
 
 bool frmMainWjBD_c::widthsAllowCalculation()
@@ -221,11 +230,11 @@ bool frmMainWjBD_c::NewDoCalculate()
     if (!widthsAllowCalculation())
         return false;
     const WaitCursor wait;
-    showProgress();
+    showProgress(u"正在进行工资计算....请等待"_s);
     const CalcResult result = CalcEngine(*m_services.db, calcSettings()).CalculateByFormulas();
+    hideProgress();
     if (result.message)
         showCalcMessage(*result.message);
-    m_progress->setValue(0);
     reloadGrid();
     if (!m_closing) {
         if (result.ok)
@@ -235,7 +244,6 @@ bool frmMainWjBD_c::NewDoCalculate()
         LayoutGrid(0);
         setState(u"当前状态：查询"_s);
     }
-    hideProgress();
     return result.ok;
 }
 
@@ -244,7 +252,7 @@ bool frmMainWjBD_c::DoCheckCalculate()
     if (!widthsAllowCalculation())
         return false;
     const WaitCursor wait;
-    showProgress();
+    showProgress(u"正在进行数据审核....请等待"_s);
     // Every row of the grid's query under its filter, also those the
     // operator's department rights keep from the grid.
     ChangeWindowData all(*m_services.db, m_data->context(), ChangeWindowRights::everything());
@@ -263,6 +271,7 @@ bool frmMainWjBD_c::DoCheckCalculate()
         persons.value().removeDuplicates();
         result = CalcEngine(*m_services.db, calcSettings()).CalculateRows(*persons);
     }
+    hideProgress();
     if (result.message)
         showCalcMessage(*result.message);
     else if (result.ok && !result.monthCalculated)
@@ -270,7 +279,6 @@ bool frmMainWjBD_c::DoCheckCalculate()
     reloadGrid();
     if (!m_closing)
         LayoutGrid(0);
-    hideProgress();
     return result.ok;
 }
 

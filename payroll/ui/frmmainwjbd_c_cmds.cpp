@@ -33,7 +33,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QProgressBar>
 #include <QSignalBlocker>
 #include <QToolBar>
 
@@ -173,11 +172,11 @@ bool frmMainWjBD_c::DoSum()
     MonthSummary summary(*m_services.db, m_data->context(), m_services.tasks);
     holdForStep();
     setState(u"当前状态：数据汇总"_s);
-    showProgress();
+    showProgress(u"正在进行数据汇总....请等待"_s);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const MonthSummary::Outcome outcome = summary.DoSum(m_data->items());
     QApplication::restoreOverrideCursor();
-    m_progress->setValue(100);
+    setProgress(100);
     hideProgress();
     setState(u"当前状态：查询"_s);
     endOfStep();
@@ -415,6 +414,10 @@ bool frmMainWjBD_c::ShowPageEdit(int currentRow)
     if (dialog.wrote())
         noteSaved();
     reloadGrid();
+    // What was saved is calculated at once; a page closed with nothing saved
+    // (取消 with nothing typed) leaves the month and its marks as they were.
+    if (dialog.wrote())
+        ReCalculate();
     return true;
 }
 
@@ -464,18 +467,6 @@ void frmMainWjBD_c::DoReplace()
     }
     DataReplace replace(*m_services.db, *m_services.grade, *m_services.login, *m_data);
     replace.setHistory(m_services.openHistory);
-    // A long replace steps the calculation's progress bar, and the window is
-    // painted at each step.
-    bool progressShown = false;
-    replace.setProgress([this, self, &progressShown](int value) {
-        if (!self)
-            return;
-        if (!progressShown)
-            showProgress();
-        progressShown = true;
-        m_progress->setValue(value);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
     const ui::StepDialog<frmDataReplace_c> dialog(replace, *m_data, m_services.functionWizard, this);
     messages.exec(*dialog);
     if (!self || !dialog) {
@@ -483,7 +474,6 @@ void frmMainWjBD_c::DoReplace()
             release(u"1301"_s);
         return;
     }
-    hideProgress();
     SelState = dialog->SelState;
     const int count = dialog->iReplCount;
     m_grid->setFrozenCols(kPersonColumns);

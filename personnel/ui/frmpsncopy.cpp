@@ -1,5 +1,5 @@
 #include "personnel/ui/frmpsncopy.h"
-#include "personnel/ui/waitrun.h"
+#include "shell/ui/waitrun.h"
 
 #include "platform/ui/messageservice.h"
 #include "platform/ui/windowmessages.h"
@@ -399,7 +399,7 @@ void frmpsncopy::cmdOK_Click()
     PsnCopy::Outcome out;
     {
         // A copy of a few persons is over before a window could show.
-        WaitRun wait(this, u"正在进行人员信息复制....请等待"_s, kWaitFrom);
+        shell::WaitRun wait(this, u"正在进行人员信息复制....请等待"_s, kWaitFrom);
         out = copy.run(returnsql(), m_check->isChecked(), ask, notify, wait.progress());
     }
     if (!self)

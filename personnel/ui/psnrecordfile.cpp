@@ -2,7 +2,7 @@
 #include "personnel/personfile.h"
 #include "personnel/ui/frmimportreport.h"
 #include "personnel/ui/frmpsnrecord.h"
-#include "personnel/ui/waitrun.h"
+#include "shell/ui/waitrun.h"
 
 #include "platform/ui/messageservice.h"
 #include "platform/ui/windowhold.h"
@@ -58,7 +58,7 @@ void frmPsnrecord::DataOut()
     PersonFile file(store, fileContext(m_services, *m_list));
     ExportOutcome out;
     {
-        WaitRun wait(this, u"正在进行人员档案导出....请等待"_s);
+        shell::WaitRun wait(this, u"正在进行人员档案导出....请等待"_s);
         out = file.exportTo(path, wait.progress());
     }
     switch (out.kind) {
@@ -112,7 +112,7 @@ void frmPsnrecord::DataIn()
     PersonFile file(store, fileContext(m_services, *m_list));
     ImportOutcome out;
     {
-        WaitRun wait(this, u"正在进行人员档案导入....请等待"_s);
+        shell::WaitRun wait(this, u"正在进行人员档案导入....请等待"_s);
         out = file.importFile(
             path,
             [&msg, &self](const QString& question) {

@@ -33,9 +33,30 @@ QString Dialect::computedOnce(const QList<std::pair<QString, QString>>& values, 
 
 // --- SQLite -----------------------------------------------------------------
 
+// A number of at most 15 significant digits is the REAL the decimal functions
+// read back as itself; a longer one goes in as the text of its decimal.
 QString SqliteDialect::formulaNumber(const QString& digits) const
 {
-    return digits;
+    int significant = 0;
+    bool leading = true;
+    for (QChar c : digits) {
+        if (!c.isDigit())
+            continue;
+        leading = leading && c == u'0';
+        if (!leading)
+            ++significant;
+    }
+    if (!digits.contains(u'.')) {
+        bool whole = false;
+        digits.toLongLong(&whole);
+        if (whole)
+            return digits;
+    } else {
+        // Trailing zeros after the point add no digit.
+        for (qsizetype i = digits.size() - 1; i >= 0 && digits[i] == u'0'; --i)
+            --significant;
+    }
+    return significant <= 15 ? digits : u"'"_s + digits + u"'"_s;
 }
 
 // A JSON path error with the message in it, raised when a row evaluates it.
@@ -44,12 +65,12 @@ QString SqliteDialect::failure(SqlType, const QString& message) const
     return u"json_extract('{}', '$ "_s + message + u"')"_s;
 }
 
-// SQLite gives Null for a division by zero, which is never a value of these
-// expressions otherwise; and a REAL dividend keeps 7/2 from being 3.
+// SQLite's own arithmetic is binary floating point: numbers go through the
+// connection's decimal functions (db/sqlitedecimal.h), which fail the
+// statement on a division by zero or an overflow as the evaluator refuses them.
 QString SqliteDialect::divide(const QString& a, const QString& b) const
 {
-    return u"coalesce(CAST("_s + a + u" AS REAL) / "_s + b + u", "_s
-           + failure(SqlType::Number, u"formula division by zero"_s) + u')';
+    return u"wj_div("_s + a + u", "_s + b + u')';
 }
 
 // SQLite's lower and upper map ASCII letters only.
@@ -78,21 +99,20 @@ QString SqliteDialect::greatest(const QString& a, const QString& b) const
     return u"max("_s + a + u", "_s + b + u')';
 }
 
-QString SqliteDialect::squareRoot(const QString& x, const QString& negative) const
+// The decimal functions refuse a negative root and an overflow themselves.
+QString SqliteDialect::squareRoot(const QString& x, const QString&) const
 {
-    return u"coalesce(sqrt("_s + x + u"), "_s + negative + u')';
+    return u"wj_sqrt("_s + x + u')';
 }
 
-// SQLite overflows to infinity; 9e999 is how it writes infinity.
-QString SqliteDialect::exponential(const QString& x, const QString& overflow) const
+QString SqliteDialect::exponential(const QString& x, const QString&) const
 {
-    return u"coalesce(nullif(exp("_s + x + u"), 9e999), "_s + overflow + u')';
+    return u"wj_exp("_s + x + u')';
 }
 
-// Adding 0.0 turns a rounded -0.0 into 0.0, which prints without a sign.
 QString SqliteDialect::numberText(const QString& x) const
 {
-    return u"rtrim(rtrim(printf('%.4f', round("_s + x + u", 4) + 0.0), '0'), '.')"_s;
+    return u"wj_str("_s + x + u')';
 }
 
 QString SqliteDialect::textLength(const QString& text) const

@@ -4,11 +4,13 @@
 #include "platform/db/checkpoint.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/skippedwrites.h"
+#include "platform/db/sqlitedecimal.h"
 #include "platform/db/writemarks.h"
 #include "platform/db/suiterecordset.h"
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -16,6 +18,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace wj::db {
 
@@ -69,6 +72,14 @@ bool SuiteDatabase::openSqlite(const QString& path)
     m_db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!m_db.open()) {
         fail(m_db.lastError().text(), ErrorClass::Other);
+        return false;
+    }
+    // The formula language's decimal arithmetic, which SQLite's own REAL arithmetic is not.
+    const QVariant handle = m_db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0
+        || !registerDecimalFunctions(*static_cast<sqlite3* const*>(handle.constData()))) {
+        close();
+        fail(u"the decimal functions cannot be registered"_s, ErrorClass::Other);
         return false;
     }
     if (!setLockWait(defaultLockWait).ok()) {

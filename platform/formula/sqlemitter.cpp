@@ -1,5 +1,6 @@
 #include "platform/formula/sqlemitter.h"
 
+#include "platform/db/formulanumbers.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/formula/evaluator_p.h"
@@ -98,8 +99,6 @@ db::Dialect::SqlType sqlType(ValueType type)
 // and the SQL too, before it hands them to substr as 32-bit integers.
 constexpr qint64 PositionLimit = qint64(1) << 40;
 constexpr qint64 TextLimit = 1000000000;
-// Beyond the whole part of any amount a column holds.
-constexpr qint64 WholeLimit = 1000000000000000;
 // round() takes at most this many places, as the evaluator does.
 constexpr qint64 MaxPlaces = MaxRoundPlaces;
 
@@ -109,6 +108,7 @@ public:
     Emitter(const std::vector<Node>& nodes, const db::Dialect& dialect, const SqlOptions& options)
         : m_nodes(nodes)
         , m_dialect(dialect)
+        , m_numbers(dialect)
         , m_options(options)
     {}
 
@@ -140,13 +140,13 @@ public:
         case NodeKind::ContextName:
             fail(ErrorKind::MisplacedName, n, n.text);
         case NodeKind::Negate:
-            return Out() << u"(-" << sub(0) << u")";
+            return through(sub(0), [&](const QString& x) { return m_numbers.negate(x); });
         case NodeKind::Add:
-            return Out() << u"(" << sub(0) << u" + " << sub(1) << u")";
+            return both(&db::FormulaNumbers::add, sub(0), sub(1));
         case NodeKind::Subtract:
-            return Out() << u"(" << sub(0) << u" - " << sub(1) << u")";
+            return both(&db::FormulaNumbers::subtract, sub(0), sub(1));
         case NodeKind::Multiply:
-            return Out() << u"(" << sub(0) << u" * " << sub(1) << u")";
+            return both(&db::FormulaNumbers::multiply, sub(0), sub(1));
         case NodeKind::Divide: {
             const Sql a = sub(0);
             const Sql b = sub(1);
@@ -155,8 +155,11 @@ public:
         case NodeKind::Concat:
             return Out() << u"(" << sub(0) << u" || " << sub(1) << u")";
         case NodeKind::Compare: {
-            if (m_nodes[n.children[0]].type == ValueType::Number)
-                return Out() << u"(" << sub(0) << u" " << sqlOp(n.op) << u" " << sub(1) << u")";
+            if (m_nodes[n.children[0]].type == ValueType::Number) {
+                const Sql a = sub(0);
+                const Sql b = sub(1);
+                return {m_numbers.compare(a.text, sqlOp(n.op), b.text), a.params + b.params};
+            }
             return Out() << u"(" << folded(sub(0)) << ordering(n.op) << u" " << sqlOp(n.op) << u" "
                          << folded(sub(1)) << u")";
         }
@@ -203,7 +206,13 @@ private:
     {
         if (m_nodes[i].type == ValueType::Boolean)
             return emit(i, verified);
-        return Out() << u"(" << emit(i, verified) << u" <> 0)";
+        return through(emit(i, verified), [&](const QString& x) { return m_numbers.compare(x, u"<>", u"0"_s); });
+    }
+
+    Sql both(QString (db::FormulaNumbers::*op)(const QString&, const QString&) const, const Sql& a,
+             const Sql& b) const
+    {
+        return {(m_numbers.*op)(a.text, b.text), a.params + b.params};
     }
 
     const Node* literal(int i) const { return m_nodes[i].kind == NodeKind::Number ? &m_nodes[i] : nullptr; }
@@ -216,39 +225,28 @@ private:
         const db::Dialect& d = m_dialect;
         switch (n.function) {
         case Function::Abs:
-            return Out() << u"abs(" << arg(0) << u")";
-        case Function::Int: {
-            if (m_options.mathFunctions)
-                return Out() << u"floor(" << arg(0) << u")";
-            const Sql x = arg(0);
-            const QString whole = d.wholeWithin(u"wj_x"_s, -WholeLimit, WholeLimit);
-            return {d.computedOnce({{x.text, u"wj_x"_s}},
-                                   u"CASE WHEN wj_x < "_s + whole + u" THEN "_s + whole + u" - 1 ELSE "_s + whole
-                                       + u" END"_s),
-                    x.params};
-        }
+            return through(arg(0), [&](const QString& x) { return m_numbers.absolute(x); });
+        case Function::Int:
+            return through(arg(0), [&](const QString& x) { return m_numbers.floor(x); });
         case Function::Sqr:
-            if (!m_options.mathFunctions)
-                fail(ErrorKind::NotAvailable, n, n.text);
             return through(arg(0), [&](const QString& x) {
                 return d.squareRoot(x, raise(ValueType::Number, ErrorKind::InvalidArgument).text);
             });
         case Function::Exp:
-            if (!m_options.mathFunctions)
-                fail(ErrorKind::NotAvailable, n, n.text);
             return through(arg(0), [&](const QString& x) {
                 return d.exponential(x, raise(ValueType::Number, ErrorKind::Overflow).text);
             });
         case Function::Round: {
             if (n.children.size() == 1)
-                return Out() << u"round(" << arg(0) << u")";
+                return through(arg(0), [&](const QString& x) { return m_numbers.round(x, u"0"_s); });
             if (const Node* places = literal(n.children[1]))
-                return Out() << u"round(" << arg(0) << u", "
-                             << QString::number(std::clamp<qint64>(detail::wholeUnits(places->number), 0, MaxPlaces))
-                             << u")";
+                return through(arg(0), [&](const QString& x) {
+                    return m_numbers.round(
+                        x, QString::number(std::clamp<qint64>(detail::wholeUnits(places->number), 0, MaxPlaces)));
+                });
             const Sql x = arg(0);
             const Sql places = through(arg(1), [&](const QString& p) { return d.wholeWithin(p, 0, MaxPlaces); });
-            return Out() << u"round(" << x << u", " << places << u")";
+            return {m_numbers.round(x.text, places.text), x.params + places.params};
         }
         case Function::Str:
             return through(arg(0), [&](const QString& x) { return d.numberText(x); });
@@ -328,17 +326,16 @@ private:
 
     const std::vector<Node>& m_nodes;
     const db::Dialect& m_dialect;
+    const db::FormulaNumbers m_numbers;
     const SqlOptions& m_options;
 };
 
 } // namespace
 
-SqlOptions SqlOptions::forDatabase(db::SuiteDatabase& db, const QDate& today)
+SqlOptions SqlOptions::forDatabase(db::SuiteDatabase&, const QDate& today)
 {
     SqlOptions o;
     o.today = today;
-    if (db.isSqlite())
-        o.mathFunctions = db.scalar(u"SELECT sqrt(4)"_s).ok();
     return o;
 }
 

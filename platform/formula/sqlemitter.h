@@ -14,14 +14,10 @@ namespace wj::formula {
 
 struct SqlOptions
 {
-    // The connection has floor, sqrt and exp: every PostgreSQL, and an SQLite built
-    // with its math functions. Without them int() uses a portable form, and
-    // sqr()/exp() cannot be emitted.
-    bool mathFunctions = true;
     // day(), month() and year() become this date's parts, as plain numbers.
     QDate today = QDate::currentDate();
 
-    // The options for a connection; asks an SQLite database once for its math functions.
+    // The options for a connection.
     static SqlOptions forDatabase(db::SuiteDatabase& db, const QDate& today = QDate::currentDate());
 };
 
@@ -45,9 +41,12 @@ struct Emission
 // computes the formula for every row at once, with the evaluator's results:
 // Null items count 0 (or ""), a division by zero, sqr of a negative number, a
 // negative substr length or a text that is no date fails the statement on both
-// databases, text comparisons ignore ASCII letter case. Rounding to the target's
-// decimals is left to its column. Every difference between the backends is the
-// dialect's; the SQL grows linearly with the formula, as every argument is written once.
+// databases, text comparisons ignore ASCII letter case, and numbers are exact
+// decimals on both (db::FormulaNumbers; never SQLite's binary floating point,
+// where int(300*0.57) is 170). Rounding to the target's decimals is left to the
+// statement that stores it (db::FormulaNumbers::round). Every difference between
+// the backends is platform/db's; the SQL grows linearly with the formula, as
+// every argument is written once.
 Emission emitSql(const Formula& formula, const db::Dialect& dialect, const SqlOptions& options);
 
 } // namespace wj::formula

@@ -286,7 +286,7 @@ TEST_P(FormulaSqlTest, WorkedExampleGivesTheSameAmountsThroughTheUpdateAndTheEva
     const Emission e = emitSql(f, db().dialect(), options());
     ASSERT_TRUE(e) << str(e.error.describe());
     EXPECT_EQ(str(e.expression.sql),
-              isSqlite() ? "(CASE WHEN (iPsnGrd_id = 2) THEN 200 ELSE (coalesce(F_7,0) * 0.1) END)"
+              isSqlite() ? "(CASE WHEN (iPsnGrd_id = 2) THEN 200 ELSE wj_mul(coalesce(F_7,0), 0.1) END)"
                          : "(CASE WHEN (iPsnGrd_id = 2) THEN 200.0 ELSE (coalesce(F_7,0) * 0.1) END)");
     EXPECT_TRUE(e.expression.params.isEmpty());
 
@@ -399,34 +399,92 @@ TEST_P(FormulaSqlTest, AnAmountTooLargeForItsColumnFailsTheStatementAlike)
     EXPECT_EQ(untouchedRows(), 2);
 }
 
-TEST_P(FormulaSqlTest, WithoutMathFunctionsIntIsPortableAndSqrExpAreRefused)
+// Products and quotients that binary floating point puts just under a whole
+// number or a threshold (300 × 0.57 is 170.99999999999997 there) are exact
+// decimals in the statement, as in the evaluator: int() truncates them,
+// comparisons and equality judge them, and functions take them as it does.
+TEST_P(FormulaSqlTest, ProductsJustUnderAWholeNumberComputeAsTheEvaluatorComputesThem)
 {
     const FormulaContext context = testdata::category();
-    SqlOptions opts = options();
-    // Only an SQLite may lack them; the portable int() works on both.
-    EXPECT_TRUE(opts.mathFunctions || isSqlite());
-    opts.mathFunctions = false;
-    const QList<PayrollRow> rows = payrollRows();
-    ASSERT_EQ(rows.size(), 3);
-
-    for (const char16_t* text : {u"int(扣款/3)", u"int(-基本工资/7)"}) {
-        SCOPED_TRACE(str(text));
-        const Formula f = Formula::check(q(text), context);
-        ASSERT_TRUE(f.isValid());
+    struct Case
+    {
+        int salary; // 基本工资 of P1
+        const char16_t* formula;
+        const char16_t* expected; // the evaluator's value, stated to show what the case is about
+    } cases[] = {
+        {300, u"int(基本工资*0.57)", u"171"},
+        {-2833, u"int(基本工资*0.07*100)", u"-19831"},
+        {100, u"int(基本工资*1.15)", u"115"},
+        {350, u"int(基本工资*0.7)", u"245"},
+        {100, u"int(基本工资*0.29)", u"29"},
+        {300, u"int(基本工资/3*0.57)", u"57"},
+        {300, u"int(基本工资*0.57*100)", u"17100"},
+        {300, u"iff(基本工资*0.57>=171, 1, 0)", u"1"},
+        {300, u"iff(基本工资*0.57<171, 1, 0)", u"0"},
+        {300, u"iff(基本工资*0.57=171, 1, 0)", u"1"},
+        {100, u"iff(基本工资*1.1*1.1<>121, 1, 0)", u"0"},
+        {350, u"iff(基本工资*0.7>=245 and 基本工资*0.7<=245, 1, 0)", u"1"},
+        {-2833, u"iff(基本工资*0.07*100>-19831, 1, 0)", u"0"},
+        {300, u"int(sqr(基本工资*0.57*基本工资*0.57))", u"171"},
+        {300, u"abs(int(-基本工资*0.57*100))", u"17100"},
+        {300, u"round(int(基本工资*0.57)/2, 0)", u"86"},
+        {100, u"substr(\"abcdefghij\", 基本工资*0.57-50, 1)", u"g"},
+        {300, u"str(int(基本工资*0.57))", u"171"},
+    };
+    const SqlOptions opts = options();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(str(c.formula) + " at " + std::to_string(c.salary));
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_7 = ? WHERE cWjGradeNum = '001' AND iMonth = 5 "
+                                 "AND cPsn_Num = 'P1'"_s,
+                                 {c.salary}));
+        const Formula f = Formula::check(q(c.formula), context);
+        ASSERT_TRUE(f.isValid()) << str(f.error().describe());
+        const bool text = f.type() == ValueType::Text;
         const Emission e = emitSql(f, db().dialect(), opts);
         ASSERT_TRUE(e) << str(e.error.describe());
-        EXPECT_FALSE(e.expression.sql.contains(u"floor("_s));
-        ASSERT_TRUE(update(NumberTarget, e.expression)) << str(db().lastError());
-        const QVariantList values = stored(NumberTarget);
-        for (int r = 0; r < 3; ++r)
-            EXPECT_EQ(shownStored(values[r], false), shownValue(evaluate(f, rows[r], Today))) << "row " << r;
+        ASSERT_TRUE(update(text ? TextTarget : NumberTarget, e.expression)) << str(db().lastError());
+        const Evaluation evaluated = evaluate(f, payrollRows().value(0), Today);
+        EXPECT_EQ(shownValue(evaluated), shownExpected(c.expected, text));
+        EXPECT_EQ(shownStored(stored(text ? TextTarget : NumberTarget).value(0), text), shownValue(evaluated))
+            << str(e.expression.sql);
     }
-    for (const char16_t* text : {u"1+sqr(基本工资)", u"1+exp(扣款)"}) {
-        SCOPED_TRACE(str(text));
-        const Emission e = emitSql(Formula::check(q(text), context), db().dialect(), opts);
-        EXPECT_FALSE(e);
-        EXPECT_EQ(e.error.kind, ErrorKind::NotAvailable);
-        EXPECT_EQ(e.error.position, 2);
+    EXPECT_EQ(untouchedRows(), 2);
+}
+
+// SQLite's decimal functions read a REAL as the evaluator reads a column, by its
+// 15-digit form, also where they find it without printing the double.
+TEST_P(FormulaSqlTest, TheDecimalFunctionsReadARealAsTheEvaluatorReadsIt)
+{
+    if (!isSqlite())
+        GTEST_SKIP() << "PostgreSQL's numeric needs no functions";
+    const double values[] = {0.57, 170.99, -2833.07, 1234.56, 0.1 + 0.2, 300 * 0.57, 1e-7, 0.000001,
+                             123456789012.345, 1.0 / 3, 9999999999999.99, -0.0, 2.675, 1e20, 12345678.1234567};
+    for (double v : values) {
+        SCOPED_TRACE(v);
+        const auto read = db().scalar(u"SELECT wj_add(?, 0)"_s, {v});
+        ASSERT_TRUE(read.ok()) << str(read.error().text());
+        const std::optional<Decimal> expected = Decimal::fromDouble(v);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(str(Decimal::fromVariant(*read).value_or(Decimal()).toString()), str(expected->toString()));
+    }
+    // Values beyond a REAL's 15 digits pass from function to function as the text of their decimal.
+    const Decimal three = Decimal::fromInt(3);
+    const struct
+    {
+        const char* sql;
+        Decimal expected;
+    } chains[] = {
+        {"wj_mul(wj_div(100, 3), 3)", Decimal::fromInt(100) / three * three},
+        {"wj_mul(wj_div(-2, 3), 3)", Decimal::fromInt(-2) / three * three},
+        {"wj_div(1, 7000)", Decimal::fromInt(1) / Decimal::fromInt(7000)},
+        {"wj_mul(wj_div(1, 3), 0.000001)", Decimal::fromInt(1) / three * Decimal::fromUnscaled(1, 6)},
+        {"wj_add('0.1234567890123456789', 0)", *Decimal::fromText(u"0.1234567890123456789")},
+    };
+    for (const auto& c : chains) {
+        SCOPED_TRACE(c.sql);
+        const auto read = db().scalar(u"SELECT "_s + QString::fromLatin1(c.sql));
+        ASSERT_TRUE(read.ok()) << str(read.error().text());
+        EXPECT_EQ(str(Decimal::fromVariant(*read).value_or(Decimal()).toString()), str(c.expected.toString()));
     }
 }
 
@@ -484,7 +542,6 @@ TEST(FormulaSqlText, TheSqlGrowsLinearlyWithTheFormula)
     for (const wj::db::Dialect* dialect : dialects()) {
         SCOPED_TRACE(dialect->name().toStdString());
         SqlOptions opts;
-        opts.mathFunctions = false; // int() in its portable form
         opts.today = Today;
         for (const auto& shape : shapes) {
             qsizetype size[3] = {};
@@ -515,8 +572,8 @@ TEST(FormulaSqlText, NamesBecomeColumnsAndLiteralsAreBoundValues)
         QVariantList params;
     } cases[] = {
         {u"iff(部门=\"销售二部\" and 奖金1>0, 奖金, iff(奖金>1, 1, 2))",
-         "(CASE WHEN ((cDept_Num = ?) AND (coalesce(F_10,0) > 0)) THEN coalesce(F_9,0) ELSE (CASE WHEN "
-         "(coalesce(F_9,0) > 1) THEN 1 ELSE 2 END) END)",
+         "(CASE WHEN ((cDept_Num = ?) AND (wj_cmp(coalesce(F_10,0), 0) > 0)) THEN coalesce(F_9,0) ELSE (CASE "
+         "WHEN (wj_cmp(coalesce(F_9,0), 1) > 0) THEN 1 ELSE 2 END) END)",
          "(CASE WHEN ((cDept_Num = ?) AND (coalesce(F_10,0) > 0.0)) THEN coalesce(F_9,0) ELSE (CASE WHEN "
          "(coalesce(F_9,0) > 1.0) THEN 1.0 ELSE 2.0 END) END)",
          {u"0102"_s}},
@@ -531,10 +588,11 @@ TEST(FormulaSqlText, NamesBecomeColumnsAndLiteralsAreBoundValues)
          "translate(?, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')) THEN 1.0 ELSE "
          "coalesce(F_7,0) END)",
          {u"x"_s}},
-        {u"year()+month()+day()", "((2005 + 3) + 7)", "((2005.0 + 3.0) + 7.0)", {}},
-        {u"基本工资/天数",
-         "coalesce(CAST(coalesce(F_7,0) AS REAL) / coalesce(F_14,0), json_extract('{}', '$ formula division "
-         "by zero'))",
+        {u"year()+month()+day()", "wj_add(wj_add(2005, 3), 7)", "((2005.0 + 3.0) + 7.0)", {}},
+        // a literal beyond the 15 digits a REAL keeps goes in as the text of its decimal
+        {u"基本工资*0.1234567890123456789", "wj_mul(coalesce(F_7,0), '0.1234567890123456789')",
+         "(coalesce(F_7,0) * 0.1234567890123456789)", {}},
+        {u"基本工资/天数", "wj_div(coalesce(F_7,0), coalesce(F_14,0))",
          "(coalesce(F_7,0) / coalesce(F_14,0))",
          {}},
     };

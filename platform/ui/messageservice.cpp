@@ -19,6 +19,7 @@
 #include <QTranslator>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
@@ -347,9 +348,10 @@ bool installQtTranslations()
 namespace {
 
 // The file picker of a window: a QFileDialog of its own, so that its
-// modality is the service's and not the static helpers' guess.
+// modality is the service's and not the static helpers' guess. `chosenFilter`
+// gets the type the clerk picked in it.
 QString pickFile(QWidget* window, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, const QString& caption,
-                 const QString& dir, const QString& filter)
+                 const QString& dir, const QString& filter, QString* chosenFilter = nullptr)
 {
     auto* dialog = new QFileDialog(window, caption, fileDialogStart(dir), filter);
     const QPointer<QFileDialog> alive(dialog);
@@ -361,6 +363,8 @@ QString pickFile(QWidget* window, QFileDialog::FileMode mode, QFileDialog::Accep
     setModality(*dialog, window);
     if (dialog->exec() != QDialog::Accepted || !alive)
         return {};
+    if (chosenFilter)
+        *chosenFilter = dialog->selectedNameFilter();
     const QStringList chosen = dialog->selectedFiles();
     return chosen.value(0);
 }
@@ -375,12 +379,25 @@ QString QtMessageService::openFileName(const QString& caption, const QString& di
     return pickFile(window, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, caption, dir, filter);
 }
 
+QString withFilterSuffix(const QString& path, const QString& filter)
+{
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    static const QRegularExpression pattern(u"\\*\\.([^\\s;()*?]+)"_s);
+    const QRegularExpressionMatch first = pattern.match(filter);
+    return first.hasMatch() ? path + u'.' + first.captured(1) : path;
+}
+
 QString QtMessageService::saveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
     QWidget* const window = takePromptWindow();
     if (unattended())
         return {};
-    return pickFile(window, QFileDialog::AnyFile, QFileDialog::AcceptSave, caption, dir, filter);
+    QString chosen;
+    const QString path =
+        pickFile(window, QFileDialog::AnyFile, QFileDialog::AcceptSave, caption, dir, filter, &chosen);
+    // A bare name is saved as the chosen type, as the clerk sees it listed.
+    return withFilterSuffix(path, chosen.isEmpty() ? filter.section(u";;"_s, 0, 0) : chosen);
 }
 
 QString QtMessageService::existingDirectory(const QString& caption, const QString& dir)

@@ -153,6 +153,29 @@ TEST_F(PortalProgramTest, WrongPasswordStopsTheStartUp)
     EXPECT_FALSE(m_errors.contains(u"nope"_s));
 }
 
+// A login line the program cannot read stops the start-up with a message that
+// says what is wrong with it, never an empty box, and shows no password.
+TEST_F(PortalProgramTest, AMalformedLoginLineIsNamed)
+{
+    setUpSingleCategory();
+    const QString line = loginLine(u"secret"_s);
+    const struct
+    {
+        QString line;
+        QString said;
+    } cases[] = {
+        {QString(line).remove(u'{').remove(u'}'), u"登录行缺少“{”。"_s},
+        {line.section(u'\t', 0, 2) + u'}', u"登录行只有 3 栏，应有 6 栏"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        EXPECT_EQ(portal({u"--login-stdin"_s, u"--check"_s}, c.line), 2);
+        EXPECT_FALSE(m_output.contains(u"start-up: ok"_s));
+        EXPECT_TRUE(m_errors.contains(u"[工资管理] "_s + c.said)) << m_errors.toStdString();
+        EXPECT_FALSE(m_errors.contains(u"secret"_s));
+    }
+}
+
 TEST_F(PortalProgramTest, ALoginLineOnTheCommandLineIsRefused)
 {
     setUpSingleCategory();

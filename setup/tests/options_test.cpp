@@ -205,11 +205,14 @@ TEST_P(OptionsTest, OnlyAChangeTheCalculationReadsTakesTheMarks)
     exec(u"DELETE FROM WA_account WHERE cWjGradeNum IN ('002', '998', '999')"_s);
     open(u"001"_s);
     {
-        // The items as the options confirm them, once.
+        // This category lacks what the new-category wizard seeds: the items
+        // as the options confirm them, once.
         Options settle(env, portal);
         settle.load();
         ASSERT_EQ(settle.save(nullptr), Save::Saved) << settle.notice().text.toStdString();
     }
+    // The settling wrote no rate: a category without rates keeps none.
+    EXPECT_TRUE(storedRates(u"001"_s).isEmpty());
     struct Case
     {
         const char* what;
@@ -223,6 +226,10 @@ TEST_P(OptionsTest, OnlyAChangeTheCalculationReadsTakesTheMarks)
         {"tax withheld", [](Options& o) { o.withholdTax = !o.withholdTax; }, u"0 0"_s},
         {"small change", [](Options& o) { o.setSmallChange(!o.smallChange); }, u"0 0"_s},
         {"the month's rate", [](Options& o) { o.rates[2].rate = u"7.5"_s; }, u"0 0"_s},
+        {"the same rate again", [](Options& o) { o.rates[2].rate = u"7.50"_s; }, u"1 1"_s},
+        {"another month's rate", [](Options& o) { o.rates[3].rate = u"6"_s; }, u"1 1"_s},
+        {"the month's rate cleared", [](Options& o) { o.rates[2].rate.clear(); }, u"0 0"_s},
+        {"cleared again", [](Options& o) { o.rates[2].rate.clear(); }, u"1 1"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -309,7 +316,8 @@ TEST_P(OptionsTest, ARateThatIsNoPositiveNumberIsRefusedNamingItsMonth)
         const Save outcome = options.save(nullptr);
         if (!c.stored.isEmpty()) {
             EXPECT_EQ(outcome, Save::Saved);
-            EXPECT_EQ(storedRates(u"001"_s).value(6), c.stored);
+            // The other months had no row and get none.
+            EXPECT_EQ(storedRates(u"001"_s), QStringList{c.stored});
             continue;
         }
         EXPECT_EQ(outcome, Save::Refused);
@@ -332,7 +340,8 @@ TEST_P(OptionsTest, RatesAreShownAsStoredOrFromThePortal)
         options.rates[0].rate = u""_s;
         options.rates[1].rate = u"0.5"_s;
         ASSERT_EQ(options.save(nullptr), Save::Saved);
-        EXPECT_EQ(storedRates(u"001"_s).mid(0, 2), (QStringList{u"2005.01=0"_s, u"2005.02=0.5"_s}));
+        // Only the rate typed is written: an empty month reads as none without a row.
+        EXPECT_EQ(storedRates(u"001"_s), (QStringList{u"2005.02=0.5"_s}));
     }
     Options reloaded(env, portal);
     reloaded.load();
@@ -440,6 +449,7 @@ TEST_P(OptionsTest, AStatementFailingHalfWayWritesNothing)
     options.load();
     options.withholdTax = true;
     options.setSmallChange(true);
+    options.rates[4].rate = u"7"_s; // written after the flags
     EXPECT_EQ(options.save(nullptr), Save::Failed);
     EXPECT_TRUE(options.notice().text.startsWith(u"选项保存失败：\n"_s));
     EXPECT_TRUE(options.notice().text.contains(u"refused by test"_s));

@@ -225,7 +225,15 @@ TEST_P(BizDateTest, WithNoCategoryOpenThePortalsStartBoundsTheDate)
     EXPECT_TRUE(change().confirm(u"2024"_s, u"4"_s, u"1"_s).accepted);
     EXPECT_TRUE(state() == (DateState{2024, 4, 1, 4, 4, 2024})) << "the accounting year is the login's";
     EXPECT_EQ(panels.value(3), u"业务日期： 2024-04-01"_s);
-    EXPECT_TRUE(mirror.calls.isEmpty()) << "the menus stay as they are";
+    // Of the menus only the year-end follows the date: usable in December alone.
+    EXPECT_EQ(mirror.sent(u"WA0111"_s), QList<bool>{false});
+    EXPECT_EQ(mirror.calls.size(), 1);
+    EXPECT_FALSE(model.isEnabled(u"mnuMonthHandle"_s));
+
+    EXPECT_TRUE(change().confirm(u"2024"_s, u"12"_s, u"1"_s).accepted);
+    EXPECT_TRUE(model.isEnabled(u"mnuMonthHandle"_s));
+    EXPECT_EQ(model.text(u"mnuMonthHandle"_s), u"年末处理(&M)"_s);
+    EXPECT_EQ(mirror.sent(u"WA0111"_s), (QList<bool>{false, true}));
 }
 
 TEST_P(BizDateTest, AFailedCalendarQueryEndsTheConfirmationSilently)

@@ -351,7 +351,7 @@ TEST_P(DispatchTest, PreChecksRefuseWithTheirOwnMessage)
         Notifier::Icon icon;
     };
     const QList<Case> cases = {
-        {"no payroll rows", [this] { db().execute(u"UPDATE WA_WjData SET bTFBZ = 1"_s); },
+        {"no payroll rows", [this] { db().execute(u"DELETE FROM WA_WjData"_s); },
          u"WA0302"_s, u"没有人员不能进行工资变动。"_s, u"工资管理"_s, Notifier::Icon::Critical},
         {"no bank names", [this] { db().execute(u"DELETE FROM WA_BankName"_s); }, u"WA0305"_s,
          u"请先设置银行名称。  "_s, u"工资管理"_s, Notifier::Icon::Warning},
@@ -373,6 +373,17 @@ TEST_P(DispatchTest, PreChecksRefuseWithTheirOwnMessage)
     EXPECT_TRUE(opened.contains(u"frmWjFT"_s));
     grade.cMoney = u"人民币 RMB"_s;
 
+    // Persons who all left or stopped keep a month to sum empty and close.
+    for (const QString& flags : {u"bDCBZ = 1"_s, u"bTFBZ = 1"_s}) {
+        SCOPED_TRACE(flags.toStdString());
+        reset();
+        seedRows();
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET "_s + flags));
+        dispatcher.CallExec(u"WA0302"_s);
+        EXPECT_TRUE(notifier.notices.isEmpty());
+        EXPECT_TRUE(opened.contains(u"frmMainWjBD_c"_s)) << opened.join(u',').toStdString();
+    }
+
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reset();
@@ -388,7 +399,6 @@ TEST_P(DispatchTest, PreChecksRefuseWithTheirOwnMessage)
         login.giMonth = 5;
         grade.cMoney = u"人民币 RMB"_s;
     }
-
 }
 
 TEST_P(DispatchTest, UnregisteredWindowsLeaveOnlyTheChecks)
@@ -772,10 +782,9 @@ TEST_P(DispatchTest, PageEditNeedsRightsAndPersons)
             EXPECT_EQ(got->currentRow, 7);
             EXPECT_EQ(got->fieldItem, c.items);
             EXPECT_EQ(got->fieldDept, c.depts);
-            EXPECT_EQ(log.calls, QStringList{u"ReCalculate"_s});
-        } else {
-            EXPECT_TRUE(log.calls.isEmpty());
         }
+        // The change window calculates after a page that wrote; the command never does.
+        EXPECT_TRUE(log.calls.isEmpty());
     }
 }
 

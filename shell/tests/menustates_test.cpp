@@ -2,6 +2,7 @@
 #include "shell/loginstate.h"
 #include "shell/menumodel.h"
 #include "shell/menustates.h"
+#include "shell/yearendmenu.h"
 #include "shelldoubles.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ class MenuStatesTest : public ::testing::Test
 protected:
     MenuStatesTest()
     {
-        login.giMonth = 5;
+        login.giMonth = login.giPeriod = 5;
         login.gbGradeOpen = true;
         login.gbHasGrade = true;
         grade.cWjGradeNum = u"001"_s;
@@ -66,8 +67,8 @@ const QList<MatrixRow> kMatrix = {
     {{u"mnuMainTain"_s}, E::Off, E::On, E::Off, E::Off, E::Off},
     {{u"mnuPsn"_s, u"mnuDataChange"_s, u"mnuMoney"_s, u"mnuSDS"_s, u"mnuBankSend"_s, u"mnuFT"_s},
      E::Off, E::On, E::Off, E::Off, E::Same},
-    // Hidden while no category is open, but only the portal greys it (below).
-    {{u"mnuMonthHandle"_s}, E::Same, E::On, E::Off, E::Off, E::Off},
+    // With no category open it is the year-end, enabled in December only (below).
+    {{u"mnuMonthHandle"_s}, E::Off, E::On, E::Off, E::Off, E::Off},
     {{u"mnuReSettle"_s}, E::Same, E::On, E::Off, E::Off, E::Same},
     {{u"mnuReport"_s, u"MWjFxb"_s, u"mnuPay"_s, u"mnuTableManager"_s, u"mnuPZFind"_s},
      E::Off, E::On, E::Same, E::Same, E::Off},
@@ -91,7 +92,7 @@ TEST_F(MenuStatesTest, FourStateMatrixSetsItemsAndMirrorsThemToThePortal)
 {
     const QList<StateCase> cases = {
         {"no category", [](MenuStates& s) { s.SetNoGradeMenus(); }, &MatrixRow::noGrade,
-         {{u"WA0111"_s, {false}}, {u"WA501"_s, {true, false}}}},
+         {{u"WA501"_s, {true, false}}}},
         {"category open", [](MenuStates& s) { s.SetGradeMenus(); }, &MatrixRow::grade,
          // Shown and mirrored first, enabled later in the same state.
          {{u"WA0111"_s, {true, true}}}},
@@ -132,19 +133,40 @@ TEST_F(MenuStatesTest, FourStateMatrixSetsItemsAndMirrorsThemToThePortal)
     }
 }
 
-TEST_F(MenuStatesTest, NoCategoryHidesMonthEndAndNamesItYearEnd)
+TEST_F(MenuStatesTest, NoCategoryOffersTheYearEndInDecemberAndMirrorsIt)
 {
     states.SetGradeMenus();
     EXPECT_EQ(model.text(u"mnuDeptSel"_s), u"部门选择(&C)"_s);
     EXPECT_EQ(model.text(u"mnuMonthHandle"_s), u"月末处理(&M)"_s);
     EXPECT_TRUE(model.isVisible(u"mnuMonthHandle"_s));
 
-    states.SetNoGradeMenus();
-    EXPECT_FALSE(model.isVisible(u"mnuMonthHandle"_s));
-    EXPECT_FALSE(model.isVisible(u"Line16"_s));
-    EXPECT_EQ(model.text(u"mnuDeptSel"_s), u"部门设置(&C)"_s);
-    EXPECT_EQ(model.text(u"mnuMonthHandle"_s), u"年末处理(&M)"_s);
-    EXPECT_EQ(mirror.last(u"WA501"_s), std::optional<bool>(false));
+    // Shown under its year-end caption in every month, usable in December only.
+    struct Case
+    {
+        int period;
+        bool enabled;
+    };
+    for (const Case c : {Case{5, false}, Case{12, true}, Case{11, false}}) {
+        SCOPED_TRACE(c.period);
+        login.giPeriod = login.giMonth = c.period;
+        setAll(!c.enabled);
+        mirror.calls.clear();
+        states.SetNoGradeMenus();
+        EXPECT_TRUE(model.isVisible(u"mnuMonthHandle"_s));
+        EXPECT_TRUE(model.isVisible(u"Line16"_s));
+        EXPECT_EQ(model.text(u"mnuMonthHandle"_s), u"年末处理(&M)"_s);
+        EXPECT_EQ(model.isEnabled(u"mnuMonthHandle"_s), c.enabled);
+        EXPECT_EQ(mirror.sent(u"WA0111"_s), QList<bool>{c.enabled});
+        EXPECT_EQ(model.text(u"mnuDeptSel"_s), u"部门设置(&C)"_s);
+        EXPECT_EQ(mirror.last(u"WA501"_s), std::optional<bool>(false));
+    }
+
+    // A new business date with no category open asks again.
+    login.giPeriod = login.giMonth = 11;
+    mirror.calls.clear();
+    showYearEndCommand(states, login);
+    EXPECT_FALSE(model.isEnabled(u"mnuMonthHandle"_s));
+    EXPECT_EQ(mirror.sent(u"WA0111"_s), QList<bool>{false});
 
     // Options stay as they were while no category exists yet.
     login.gbHasGrade = false;

@@ -27,7 +27,8 @@ frmWait::frmWait(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::FramelessWind
     column->addWidget(m_lblCaption);
     m_bar = new QProgressBar(frame);
     m_bar->setObjectName(u"ProgressBar1"_s);
-    m_bar->setTextVisible(false);
+    // The figure beside the bar says how far the step has come.
+    m_bar->setFormat(u"%p%"_s);
     m_bar->setMinimumWidth(300);
     column->addWidget(m_bar);
     adjustSize();

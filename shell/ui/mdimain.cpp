@@ -97,7 +97,16 @@ protected:
             root = root->parentWidget();
         if (root != m_main && qobject_cast<const QMainWindow*>(root))
             return false;
-        ShowHelpPage(m_session.gcAppPath, helpTopicOf(widget));
+        QString topic = helpTopicOf(widget);
+        // The focus may rest on the main window's frame around its child
+        // windows (the desktop takes none): the active child window is where
+        // the clerk works.
+        if (topic.isEmpty() && root == m_main)
+            if (const auto* area = m_main->findChild<QMdiArea*>())
+                if (const QMdiSubWindow* active = area->activeSubWindow();
+                    active && !active->isHidden() && active->widget())
+                    topic = helpTopicOf(active->widget());
+        ShowHelpPage(m_session.gcAppPath, topic);
         return true;
     }
 

@@ -322,9 +322,11 @@ bool ModuleRun::StartUp()
     // 5-6: log on from the command line the portal handed over (or ask); the line
     // holds the password and is dropped at once.
     const bool loggedIn = loginFromCommand(m_loginLine);
+    // A line the program cannot read is named; the portal's refusal is its own.
+    const QString problem = parseLoginCommand(m_loginLine).problem;
     m_loginLine.clear();
     if (!loggedIn) {
-        message(m_login->ErrText() + u"   "_s, Icon::Critical, u"工资管理"_s, true);
+        message((problem.isEmpty() ? m_login->ErrText() : problem) + u"   "_s, Icon::Critical, u"工资管理"_s, true);
         m_login->ClearError();
         return stop(false);
     }

@@ -457,7 +457,7 @@ TEST(Wjclose, SeveralCategoriesReverseTheChosenOneAndThePortalFollowsTheLedger)
     const QString two = data(u"two.json"_s);
     const Outcome loaded = wjclose(at + QStringList{u"--tables"_s, u"WA_account,WA_WjData"_s, two});
     ASSERT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
-    EXPECT_TRUE(loaded.out.contains(u"\n002,二类,0,0,2024-01-01,0,人民币 RMB,0,0,0,0,0,4,2024\n"_s)) << loaded.out.toStdString();
+    EXPECT_TRUE(loaded.out.contains(u"\n002,二类,0,0,2024-01-01,0,人民币 RMB,0,0,0,0,4,4,2024\n"_s)) << loaded.out.toStdString();
     EXPECT_TRUE(loaded.out.contains(u"\n002,0101,李一,01,1,2024,6,6,0,0,,0.00,0.00,0.00,0.00,0.00,0.00,700.00,,,,二类\n"_s))
         << "the second category lists 基本工资 and 备注 only";
 
@@ -513,7 +513,7 @@ TEST(Wjclose, ReadsTheCalculationsScenariosAndRefusesWhatItCannotRead)
     const Outcome still = wjclose({u"--server"_s, where, u"--no-load"_s, u"--run"_s, u"none"_s, u"--tables"_s,
                                    u"WA_account"_s, golden});
     EXPECT_EQ(still.exitCode, 0) << still.err.toStdString();
-    EXPECT_TRUE(still.out.contains(u"\n001,月结示例,0,1,2024-01-01,0,人民币 RMB,0,0,1,2,0,4,2024\n"_s))
+    EXPECT_TRUE(still.out.contains(u"\n001,月结示例,0,1,2024-01-01,0,人民币 RMB,0,0,1,2,4,4,2024\n"_s))
         << "April still the last closed month: " << still.out.toStdString();
 
     const Outcome listed = wjclose({u"--list-failpoints"_s});

@@ -487,9 +487,21 @@ TEST_P(WjvoucherTest, TheProgramsCategoriesOpenInTheModule)
         env.login = &login;
         env.grade = &grade;
         env.notifier = &said;
+        // The account row and the category's, each with the length of the
+        // scenario's four-digit numbers: the card, the import and a new
+        // category go by it.
+        const auto lengths =
+            account.rows(u"SELECT cWjGradeNum, iPsn_len FROM WA_account WHERE cWjGradeNum IN ('000', '001')"
+                         " ORDER BY cWjGradeNum"_s);
+        ASSERT_TRUE(lengths.ok()) << lengths.error().text().toStdString();
+        QStringList rows;
+        for (const QList<QVariant>& r : *lengths)
+            rows << r[0].toString() + u' ' + r[1].toString();
+        EXPECT_EQ(rows, (QStringList{u"000 4"_s, u"001 4"_s}));
         EXPECT_TRUE(wj::setup::openCategory(env, u"001"_s)) << said.texts.join(u'\n').toStdString();
         EXPECT_TRUE(login.gbGradeOpen);
         EXPECT_EQ(grade.currencyName(), u"人民币"_s);
+        EXPECT_EQ(grade.iPsn_len, 4);
     }
 }
 

@@ -9,7 +9,8 @@ post and a frame from another site, the administrator's whole menu, a login that
 and the refusal pages (a form gone stale, too many wrong passwords, an action opened by its address,
 the error page opened first, the site without its database, and, with the tests' own host program
 beside the demo on www.example.net, a queue of password checks that is full), each of which must lead
-somewhere. Each
+somewhere; a browser that lost its cookie between the login form and the post, one whose cookies grew
+past the host's limits, and a domain not opened with scripts off. Each
 step fails on a console error, an uncaught exception, a redirect loop, a page left blank, a text it
 does not find or one it must not find, or a link missing. Prints "N passed, N failed" and exits 1 on
 any failure.
@@ -407,6 +408,13 @@ def run(args, work):
         check.step(v, "a second-level domain not opened leads to the main site",
                    lambda: v.navigate("http://xyz.example.com/"), dialogs=("此二级域名尚未开通！",),
                    expect=("维尔诺演示网站",), path="/default.asp")
+        s = Tab(browser, "no scripts", phone=True)
+        s.call("Emulation.setScriptExecutionDisabled", {"value": True})
+        check.step(s, "a second-level domain not opened says so and links to the main site",
+                   lambda: s.navigate("http://xyz.example.com/"), expect=("此二级域名尚未开通！", "前往主站"),
+                   links=("http://www.example.com",), path="/", fits_phone=True)
+        check.step(s, "which the link leads to", lambda: s.click_link("http://www.example.com"),
+                   expect=("维尔诺演示网站",), path="/default.asp")
         check.step(v, "an open second-level domain", lambda: v.navigate("http://abc.example.com/"),
                    expect=("ABC 分站",), path="/default.asp")
         check.step(v, "a member signs in", lambda: (v.navigate(WWW + "/member/login.asp"), v.settle(),
@@ -442,14 +450,47 @@ def run(args, work):
                    expect=("维尔诺演示网站",), path="/default.asp", absent=(cookie_note,))
         check.step(c, "the download reached from the home page says it needs the cookie",
                    lambda: c.click_link("/download.asp"), expect=(cookie_note,), path="/download.asp")
-        check.step(c, "a member is told after signing in that the sign-in cannot be kept",
+        not_kept = "本站无法保持您的登录，所以这次没有登录"
+        check.step(c, "a member is told after signing in that the sign-in was not kept",
                    lambda: (c.navigate(WWW + "/member/login.asp"), c.settle(),
                             c.submit("", {"name": "member", "password": PASSWORDS[1]})),
-                   expect=("本站无法保持您的登录",), links=("/member/login.asp", "/default.asp"))
+                   expect=(not_kept, "重新登录"), links=("/member/login.asp", "/default.asp"))
+        check.step(c, "and is indeed a guest", lambda: c.click_link("/default.asp"), expect=("您好，游客。",),
+                   path="/default.asp")
         check.step(c, "so is the administrator",
                    lambda: (c.navigate(WWW + "/admin/login.asp"), c.settle(),
                             c.submit("", {"name": "admin", "password": PASSWORDS[0]})),
-                   expect=("本站无法保持您的登录",), links=("/admin/login.asp", "/admin/default.asp"))
+                   expect=(not_kept,), links=("/admin/login.asp", "/default.asp"))
+
+        # A browser that loses its cookie between the login form and the post: told the truth, it
+        # signs in with the link it is given.
+        lost = Tab(browser, "lost cookie")
+        check.step(lost, "a member whose cookie went after the form is told the sign-in was not kept",
+                   lambda: (lost.navigate(WWW + "/member/login.asp"), lost.settle(),
+                            lost.call("Network.deleteCookies", {"name": "wjsid", "url": WWW + "/"}),
+                            lost.submit("", {"name": "member", "password": PASSWORDS[1]})),
+                   expect=(not_kept,), links=("/member/login.asp",))
+        check.step(lost, "and is a guest on the home page", lambda: lost.navigate(WWW + "/default.asp"),
+                   expect=("您好，游客。",), absent=("欢迎您，member。",))
+        check.step(lost, "signs in again from the login page",
+                   lambda: (lost.navigate(WWW + "/member/login.asp"), lost.settle(),
+                            lost.submit("", {"name": "member", "password": PASSWORDS[1]})),
+                   expect=("欢迎您，member。",), path="/default.asp")
+
+        # A browser whose cookies for the site grew past the host's header limits: every page says how
+        # to get out, and once the site's cookies are cleared the site opens again.
+        big = Tab(browser, "too many cookies", phone=True)
+        piled = ["piled%02d" % n for n in range(24)]
+        for name in piled:
+            big.call("Network.setCookie", {"name": name, "value": "x" * 400, "url": WWW + "/"})
+        check.step(big, "the home page says the headers are too large and what to do",
+                   lambda: big.navigate(WWW + "/default.asp"),
+                   expect=("请求头过大", "请清除本站的 Cookie"), allow=(r"status of 431",), fits_phone=True,
+                   links=("/default.asp",))
+        check.step(big, "after clearing the site's cookies the site opens again",
+                   lambda: ([big.call("Network.deleteCookies", {"name": name, "url": WWW + "/"}) for name in piled],
+                            big.click_link("/default.asp")),
+                   expect=("维尔诺演示网站",), path="/default.asp")
 
         # The administrator, who opens the login page first.
         a = Tab(browser, "administrator")
@@ -585,7 +626,13 @@ def run(args, work):
         for process in (site_process, held_process):
             if process:
                 os.killpg(process.pid, signal.SIGTERM)
-                process.wait(timeout=10)
+                try:
+                    # A loaded machine may take a while to run the checks still waiting: the
+                    # walk has passed by now, so a slow stop is killed rather than failed.
+                    process.wait(timeout=60)
+                except subprocess.TimeoutExpired:
+                    os.killpg(process.pid, signal.SIGKILL)
+                    process.wait()
         log.close()
     return check
 

@@ -1,6 +1,7 @@
 #include "attemptlimiter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace wjweb::host {
 
@@ -14,6 +15,11 @@ std::string bucketKey(std::string_view address, std::string_view account)
     key += '\n';
     key += account;
     return key;
+}
+// A cookie's allowance beside the addresses': no address has a line break.
+std::string knownKey(std::string_view cookie)
+{
+    return "device\n" + std::string(cookie);
 }
 } // namespace
 
@@ -68,6 +74,44 @@ void AttemptLimiter::refund(std::string_view address, std::string_view account)
     const auto all = m_addressBuckets.find(std::string(address));
     if (all != m_addressBuckets.end())
         all->second.tokens = std::min(m_perAddressPerMinute, all->second.tokens + 1);
+}
+
+AttemptLimiter::Known AttemptLimiter::takeKnown(std::string_view cookie, std::string_view account)
+{
+    const auto now = m_clock();
+    std::lock_guard lock(m_mutex);
+    Bucket& own = bucket(m_buckets, bucketKey(knownKey(cookie), account), m_perMinute, now);
+    if (own.tokens < 1)
+        return Known::CookieSpent;
+    Bucket& shared = bucket(m_knownBuckets, std::string(account), m_perMinute, now);
+    if (shared.tokens < 1)
+        return Known::AccountSpent;
+    own.tokens -= 1;
+    shared.tokens -= 1;
+    return Known::Taken;
+}
+
+void AttemptLimiter::refundKnown(std::string_view cookie, std::string_view account)
+{
+    std::lock_guard lock(m_mutex);
+    const auto own = m_buckets.find(bucketKey(knownKey(cookie), account));
+    if (own != m_buckets.end())
+        own->second.tokens = std::min(m_perMinute, own->second.tokens + 1);
+    const auto shared = m_knownBuckets.find(std::string(account));
+    if (shared != m_knownBuckets.end())
+        shared->second.tokens = std::min(m_perMinute, shared->second.tokens + 1);
+}
+
+int AttemptLimiter::refusedForNow(std::string_view address)
+{
+    const auto now = m_clock();
+    std::lock_guard lock(m_mutex);
+    Bucket& polls = bucket(m_pollBuckets, std::string(address), PollsPerMinute, now);
+    // The debt is bounded, so that the longest wait asked for is a minute past the usual one.
+    polls.tokens = std::max(polls.tokens - 1, -static_cast<double>(PollsPerMinute));
+    if (polls.tokens >= 0)
+        return RetryAfterSeconds;
+    return RetryAfterSeconds + static_cast<int>(std::ceil(-polls.tokens * 60.0 / PollsPerMinute));
 }
 
 } // namespace wjweb::host

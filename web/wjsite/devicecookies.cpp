@@ -4,6 +4,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace wjweb::host {
 
@@ -24,6 +26,14 @@ constexpr long long kNoteStepSeconds = 24 * 3600;
 constexpr std::size_t kNonceBytes = 8;
 constexpr std::size_t kMacBytes = 16;
 constexpr std::size_t kExpiryDigits = 8;
+constexpr std::size_t kNumberDigits = 8;
+constexpr std::size_t kTagBytes = 6;
+// An entry: the account's tag, then the signed part (expiry, number, nonce), then its MAC.
+constexpr std::size_t kSignedDigits = kExpiryDigits + kNumberDigits + 2 * kNonceBytes;
+constexpr std::size_t kEntryDigits = 2 * kTagBytes + kSignedDigits + 2 * kMacBytes;
+constexpr char kEntrySeparator = '.';
+// The accounts' numbers: a line each, however many accounts the site has.
+constexpr std::size_t kMaxIssuedFileBytes = 64 * 1024 * 1024;
 
 std::string hex(const unsigned char* bytes, std::size_t size)
 {
@@ -36,6 +46,65 @@ std::string hex(const unsigned char* bytes, std::size_t size)
 const char* kindTag(AccountKind kind)
 {
     return kind == AccountKind::Administrator ? "admin" : "member";
+}
+
+std::string issuedKey(AccountKind kind, std::string_view account)
+{
+    return std::string(kindTag(kind)) + "\n" + std::string(account);
+}
+
+std::string issuedFile(const std::string& keyFile)
+{
+    return keyFile + ".issued";
+}
+
+bool isHex(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A browser's cookie taken apart: its well-formed entries, in order.
+std::vector<std::string_view> entriesOf(std::string_view value)
+{
+    std::vector<std::string_view> entries;
+    for (std::size_t start = 0; start < value.size() && entries.size() < DeviceCookies::PerBrowser;) {
+        const std::size_t end = std::min(value.find(kEntrySeparator, start), value.size());
+        const std::string_view entry = value.substr(start, end - start);
+        if (entry.size() == kEntryDigits && isHex(entry))
+            entries.push_back(entry);
+        start = end + 1;
+    }
+    return entries;
+}
+
+long long hexNumber(std::string_view digits)
+{
+    return std::strtoll(std::string(digits).c_str(), nullptr, 16);
+}
+
+// The accounts' numbers as the file beside the key keeps them: "number kind hex-of-name" a line.
+std::unordered_map<std::string, long long> parseIssued(std::string_view text)
+{
+    std::unordered_map<std::string, long long> issued;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line(text.substr(start, end - start));
+        start = end + 1;
+        char kind[8] = {};
+        long long number = 0;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "%lld %7s %n", &number, kind, &used) != 2 || used <= 0)
+            continue;
+        const std::string hexName = line.substr(static_cast<std::size_t>(used));
+        std::string name(hexName.size() / 2, '\0');
+        std::size_t size = 0;
+        if (sodium_hex2bin(reinterpret_cast<unsigned char*>(name.data()), name.size(), hexName.data(), hexName.size(),
+                           nullptr, &size, nullptr) != 0)
+            continue;
+        name.resize(size);
+        issued[std::string(kind) + "\n" + name] = number;
+    }
+    return issued;
 }
 
 bool writeAll(int fd, std::string_view bytes)
@@ -82,11 +151,13 @@ std::string macHex(std::string_view key, std::string_view message, std::size_t b
     return hex(mac, std::min(bytes, sizeof mac));
 }
 
-DeviceCookies::DeviceCookies(std::string keyFile, std::string key, long long administratorsUntil, Clock clock)
+DeviceCookies::DeviceCookies(std::string keyFile, std::string key, long long administratorsUntil,
+                             std::unordered_map<std::string, long long> issued, Clock clock)
     : m_keyFile(std::move(keyFile))
     , m_key(std::move(key))
     , m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); }))
     , m_administratorsUntil(administratorsUntil)
+    , m_issued(std::move(issued))
 {
 }
 
@@ -143,8 +214,30 @@ std::unique_ptr<DeviceCookies> DeviceCookies::open(const std::string& keyFile, s
     const std::size_t note = text.find(kAdministratorsUntil);
     if (note != std::string::npos)
         administratorsUntil = std::atoll(text.c_str() + note + kAdministratorsUntil.size());
+
+    // A missing file of numbers counts no entry: the numbers start again above none that was given.
+    std::unordered_map<std::string, long long> issued;
+    const std::string numbersFile = issuedFile(keyFile);
+    fd = ::open(numbersFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && errno != ENOENT) {
+        error = "the device cookies' file " + numbersFile + " cannot be read: " + std::strerror(errno);
+        return nullptr;
+    }
+    if (fd >= 0) {
+        std::string numbers;
+        char buf[64 * 1024];
+        ssize_t n = 0;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0 && numbers.size() <= kMaxIssuedFileBytes)
+            numbers.append(buf, static_cast<std::size_t>(n));
+        ::close(fd);
+        if (n < 0 || numbers.size() > kMaxIssuedFileBytes) {
+            error = "the device cookies' file " + numbersFile + " cannot be read";
+            return nullptr;
+        }
+        issued = parseIssued(numbers);
+    }
     return std::unique_ptr<DeviceCookies>(new DeviceCookies(keyFile, std::move(key), administratorsUntil,
-                                                            std::move(clock)));
+                                                            std::move(issued), std::move(clock)));
 }
 
 long long DeviceCookies::now() const
@@ -152,50 +245,113 @@ long long DeviceCookies::now() const
     return std::chrono::duration_cast<std::chrono::seconds>(m_clock().time_since_epoch()).count();
 }
 
-std::string DeviceCookies::cookieName(AccountKind kind, std::string_view account) const
+std::string_view DeviceCookies::cookieName(AccountKind kind)
 {
-    return "wjdev" + macHex(m_key, "name\n" + std::string(kindTag(kind)) + "\n" + std::string(account), 6);
+    return kind == AccountKind::Administrator ? "wjdeva" : "wjdevm";
 }
 
-std::string DeviceCookies::mac(AccountKind kind, std::string_view account, std::string_view expiryAndNonce) const
+std::string DeviceCookies::tag(AccountKind kind, std::string_view account) const
 {
+    return macHex(m_key, "name\n" + issuedKey(kind, account), kTagBytes);
+}
+
+std::string DeviceCookies::mac(AccountKind kind, std::string_view account, std::string_view passwordHash,
+                               std::string_view signedPart) const
+{
+    // The hash is signed, not written: the cookie tells nothing of it, and any change of it (a new
+    // password, or the same one set again with a new salt) leaves the MAC wrong.
     return macHex(m_key,
-                  "device\n" + std::string(kindTag(kind)) + "\n" + std::string(account) + "\n" +
-                      std::string(expiryAndNonce),
+                  "device\n" + issuedKey(kind, account) + "\n" + std::string(passwordHash) + "\n" +
+                      std::string(signedPart),
                   kMacBytes);
 }
 
-DeviceCookies::Cookie DeviceCookies::issue(AccountKind kind, std::string_view account, std::string& failure)
+std::string DeviceCookies::issue(AccountKind kind, std::string_view account, std::string_view passwordHash,
+                                 std::string_view value, std::string& failure)
 {
     const long long expiry = now() + std::chrono::duration_cast<std::chrono::seconds>(Lifetime).count();
-    char expiryHex[kExpiryDigits + 1];
-    std::snprintf(expiryHex, sizeof expiryHex, "%08llx", expiry);
-    unsigned char nonce[kNonceBytes];
-    randombytes_buf(nonce, sizeof nonce);
-    const std::string signedPart = expiryHex + hex(nonce, sizeof nonce);
-    if (kind == AccountKind::Administrator && expiry > m_administratorsUntil.load() + kNoteStepSeconds) {
-        std::lock_guard lock(m_writing);
-        if (expiry > m_administratorsUntil.load() + kNoteStepSeconds) {
-            // Held from now on whether or not the file takes it: only a restart would forget it.
+    long long number = 0;
+    {
+        std::lock_guard writing(m_writing);
+        std::string numbers;
+        {
+            std::lock_guard lock(m_numbers);
+            number = ++m_issued[issuedKey(kind, account)];
+            for (const auto& [key, last] : m_issued) {
+                const std::size_t cut = key.find('\n');
+                const std::string_view name = std::string_view(key).substr(cut + 1);
+                numbers += std::to_string(last) + " " + key.substr(0, cut) + " " +
+                           hex(reinterpret_cast<const unsigned char*>(name.data()), name.size()) + "\n";
+            }
+        }
+        // Held from now on whether or not the file takes it: only a restart would forget it, and
+        // then the entry counts for nothing, which is the safe side.
+        writeIssued(numbers, failure);
+        if (kind == AccountKind::Administrator && expiry > m_administratorsUntil.load() + kNoteStepSeconds) {
             m_administratorsUntil = expiry;
             writeKeyFile(expiry, failure);
         }
     }
-    return {cookieName(kind, account), signedPart + mac(kind, account, signedPart)};
+    char head[kExpiryDigits + kNumberDigits + 1];
+    std::snprintf(head, sizeof head, "%08llx%08llx", expiry, number & 0xffffffffLL);
+    unsigned char nonce[kNonceBytes];
+    randombytes_buf(nonce, sizeof nonce);
+    const std::string signedPart = head + hex(nonce, sizeof nonce);
+    const std::string own = tag(kind, account);
+    std::string out = own + signedPart + mac(kind, account, passwordHash, signedPart);
+    std::size_t kept = 1;
+    const long long t = now();
+    for (const std::string_view entry : entriesOf(value)) {
+        if (kept == PerBrowser)
+            break;
+        if (entry.substr(0, 2 * kTagBytes) == own || hexNumber(entry.substr(2 * kTagBytes, kExpiryDigits)) < t)
+            continue;
+        out += kEntrySeparator;
+        out += entry;
+        ++kept;
+    }
+    return out;
 }
 
-std::string DeviceCookies::verify(AccountKind kind, std::string_view account, std::string_view value) const
+std::string DeviceCookies::without(AccountKind kind, std::string_view account, std::string_view value) const
 {
-    constexpr std::size_t signedSize = kExpiryDigits + 2 * kNonceBytes;
-    if (value.size() != signedSize + 2 * kMacBytes)
-        return {};
-    const std::string_view signedPart = value.substr(0, signedSize);
-    const std::string expected = mac(kind, account, signedPart);
-    if (sodium_memcmp(expected.data(), value.data() + signedSize, expected.size()) != 0)
-        return {};
-    if (std::strtoll(std::string(signedPart.substr(0, kExpiryDigits)).c_str(), nullptr, 16) < now())
-        return {};
-    return std::string(signedPart.substr(kExpiryDigits));
+    const std::string own = tag(kind, account);
+    std::string out;
+    for (const std::string_view entry : entriesOf(value)) {
+        if (entry.substr(0, 2 * kTagBytes) == own)
+            continue;
+        if (!out.empty())
+            out += kEntrySeparator;
+        out += entry;
+    }
+    return out;
+}
+
+DeviceCookies::Known DeviceCookies::verify(AccountKind kind, std::string_view account, std::string_view passwordHash,
+                                           std::string_view value) const
+{
+    const std::string own = tag(kind, account);
+    for (const std::string_view entry : entriesOf(value)) {
+        if (entry.substr(0, 2 * kTagBytes) != own)
+            continue;
+        const std::string_view signedPart = entry.substr(2 * kTagBytes, kSignedDigits);
+        const std::string expected = mac(kind, account, passwordHash, signedPart);
+        if (sodium_memcmp(expected.data(), entry.data() + 2 * kTagBytes + kSignedDigits, expected.size()) != 0)
+            return {};
+        if (hexNumber(signedPart.substr(0, kExpiryDigits)) < now())
+            return {};
+        const long long number = hexNumber(signedPart.substr(kExpiryDigits, kNumberDigits));
+        {
+            std::lock_guard lock(m_numbers);
+            const auto it = m_issued.find(issuedKey(kind, account));
+            const long long last = it == m_issued.end() ? 0 : it->second & 0xffffffffLL;
+            if (number > last || number <= last - PerAccount)
+                return {};
+        }
+        return {std::string(signedPart.substr(kExpiryDigits + kNumberDigits)),
+                std::string(kind == AccountKind::Administrator ? "admin:" : "member:") + std::string(account)};
+    }
+    return {};
 }
 
 bool DeviceCookies::administratorsHold() const
@@ -210,6 +366,14 @@ bool DeviceCookies::writeKeyFile(long long administratorsUntil, std::string& fai
     if (putFile(m_keyFile, text, true))
         return true;
     failure = "the device key file " + m_keyFile + " could not be written: " + std::strerror(errno);
+    return false;
+}
+
+bool DeviceCookies::writeIssued(const std::string& text, std::string& failure) const
+{
+    if (putFile(issuedFile(m_keyFile), text, true))
+        return true;
+    failure = "the device cookies' file " + issuedFile(m_keyFile) + " could not be written: " + std::strerror(errno);
     return false;
 }
 

@@ -99,6 +99,31 @@ std::string cookieValue(const Fields& fields, std::string_view name)
     return {};
 }
 
+// The device cookies an earlier version gave, one per account a browser signed in to ("wjdev" and
+// twelve hex digits): they count for nothing now and only fill the browser's Cookie line.
+template<class Fields>
+std::vector<std::string> formerDeviceCookies(const Fields& fields)
+{
+    constexpr std::string_view prefix = "wjdev";
+    constexpr std::size_t digits = 12;
+    std::vector<std::string> names;
+    for (auto it = fields.find(http::field::cookie); it != fields.end() && it->name() == http::field::cookie; ++it) {
+        const std::string_view header(it->value().data(), it->value().size());
+        for (size_t start = 0; start < header.size();) {
+            const size_t end = std::min(header.find(';', start), header.size());
+            std::string_view pair = header.substr(start, end - start);
+            start = end + 1;
+            while (!pair.empty() && pair.front() == ' ')
+                pair.remove_prefix(1);
+            const std::string_view name = pair.substr(0, pair.find('='));
+            if (name.size() == prefix.size() + digits && name.substr(0, prefix.size()) == prefix &&
+                name.find_first_not_of("0123456789abcdef", prefix.size()) == std::string_view::npos)
+                names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
 std::string routeKey(std::string_view path)
 {
     while (!path.empty() && path.front() == '/')
@@ -186,6 +211,28 @@ std::shared_ptr<StringResponse> notFound()
     return res;
 }
 
+std::shared_ptr<StringResponse> tooLargeHeaders()
+{
+    auto res = std::make_shared<StringResponse>(http::status::request_header_fields_too_large, 11);
+    res->set(http::field::content_type, "text/html; charset=UTF-8");
+    res->set("X-Content-Type-Options", "nosniff");
+    res->set("X-Frame-Options", "DENY");
+    res->set(http::field::cache_control, "no-store");
+    res->body() =
+        "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>请求头过大</title>"
+        // The site's style sheet would be refused too: the page brings its own.
+        "<style>body{margin:0;background:#f3f5f8;color:#1d2733;font:15px/1.6 sans-serif}"
+        "main{max-width:760px;margin:32px auto;padding:24px 32px;background:#fff;border:1px solid #d9dee6}"
+        "h1{font-size:24px;color:#1b4f8a}.note{padding:8px 12px;background:#fff7e0;border:1px solid #f0d68a}"
+        "@media (max-width:600px){main{margin:0;padding:16px;border:0}}</style></head><body><main><h1>请求头过大</h1>"
+        "<p>431 您的浏览器这次发给本站的请求头过大，本站无法处理。这多半是浏览器为本站积存的 Cookie 过多。</p>"
+        "<p class=\"note\">请清除本站的 Cookie 后重新打开本站：在浏览器的设置中打开“隐私”或“Cookie 和网站数据”，"
+        "找到本站的网址并删除它的 Cookie（不必清除其他网站的）。清除后请重新登录；本站会把这个浏览器当作新的浏览器。</p>"
+        "<p><a href=\"/default.asp\">返回首页</a></p></main></body></html>\n";
+    return res;
+}
+
 } // namespace
 
 // What a page answered: its page, and for a download the file that goes out as its body; or
@@ -204,6 +251,7 @@ struct PageRun
     std::shared_ptr<SessionStore::Entry> entry; // the session of the first run, for the run again
     bool created = false;
     CheckQueue::Turn turn;
+    std::string carried; // the first run's, for the run again (PageEnv::carried)
 };
 
 struct SiteHost::Impl
@@ -248,6 +296,9 @@ struct SiteHost::Impl
     net::io_context io;
     tcp::acceptor acceptor{io};
     std::optional<net::steady_timer> acceptRetry;
+    // Ends the waits for a check that have run out (their visitors are told to come back).
+    std::optional<net::steady_timer> checkWaits;
+    void expireCheckWaits();
     std::optional<net::thread_pool> pages;
 };
 
@@ -385,7 +436,7 @@ private:
         if (ec == net::error::operation_aborted || ec == beast::error::timeout || (ec && !m_header->got_some()))
             return closeNow();
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
-            return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
+            return refuseHeaders();
         if (ec == http::error::body_limit)
             return refuse(http::status::payload_too_large, "413 Payload Too Large\n");
         if (ec)
@@ -401,7 +452,7 @@ private:
         if (target.size() > kMaxTargetBytes)
             return refuse(http::status::uri_too_long, "414 URI Too Long\n");
         if (!fieldsFit(req))
-            return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
+            return refuseHeaders();
         if (req.version() != 10 && req.version() != 11)
             return refuse(http::status::http_version_not_supported, "505 HTTP Version Not Supported\n");
         if (framingRefused(req))
@@ -634,7 +685,7 @@ private:
         if (ec == http::error::body_limit)
             return refuse(http::status::payload_too_large, "413 Payload Too Large\n");
         if (ec == http::error::buffer_overflow)
-            return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
+            return refuseHeaders();
         if (ec == http::error::end_of_stream || ec == net::error::eof)
             return sendingEnded();
         if (ec == beast::error::timeout || ec == net::error::connection_reset || ec == net::error::operation_aborted)
@@ -646,7 +697,7 @@ private:
         // reaches the page from behind the body, where a proxy in front may not have looked.
         auto& fields = m_body->get().base();
         if (!fieldsFit(fields, m_headerFields))
-            return refuse(http::status::request_header_fields_too_large, "431 Request Header Fields Too Large\n");
+            return refuseHeaders();
         auto trailer = fields.begin();
         std::advance(trailer, static_cast<std::ptrdiff_t>(m_headerFields));
         while (trailer != fields.end())
@@ -672,7 +723,7 @@ private:
             if (run->request->method() == http::verb::post) {
                 resume = [self, first = run, held](CheckQueue::Turn turn) {
                     self->runPage(std::make_shared<PageRun>(
-                                      PageRun{first->request, first->entry, first->created, std::move(turn)}),
+                                      PageRun{first->request, first->entry, first->created, std::move(turn), first->carried}),
                                   held);
                 };
             }
@@ -741,6 +792,13 @@ private:
     void refuse(http::status status, std::string_view text)
     {
         send(plainAnswer(status, text), true);
+    }
+
+    // Header lines past the bounds are mostly a browser's cookies piled up: a page in the site's
+    // words tells its visitor the way out, which no link of the site's can give while they are sent.
+    void refuseHeaders()
+    {
+        send(tooLargeHeaders(), true);
     }
 
     void sendFile(StaticFiles::File file, bool head)
@@ -942,7 +1000,7 @@ SiteHost::Impl::Impl(HostConfig c, std::unique_ptr<DeviceCookies> d)
     , sessions(std::chrono::minutes(config.sessionIdleMinutes), config.sessionBudgets)
     , attempts(config.loginAttemptsPerMinute, config.addressLoginAttemptsPerMinute)
     // Checks that wait hold no page thread; those running, a few.
-    , checks(CheckQueue::Limits{})
+    , checks(CheckQueue::Limits{.wait = std::chrono::seconds(config.checkWaitSeconds)})
     , devices(std::move(d))
     , formKey(randomHex128() + randomHex128())
     , staticFiles(config.documentRoot, config.site.siteDatabase, config.site.filesFolder)
@@ -1073,6 +1131,16 @@ void SiteHost::Impl::accept()
     });
 }
 
+void SiteHost::Impl::expireCheckWaits()
+{
+    checks.expire();
+    checkWaits->expires_after(std::chrono::milliseconds(200));
+    checkWaits->async_wait([this](beast::error_code ec) {
+        if (!ec && !stopping)
+            expireCheckWaits();
+    });
+}
+
 PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std::string& path,
                                       const std::string& remote, const AddressKeys& keys, CheckQueue::Resume resume)
 {
@@ -1132,6 +1200,7 @@ PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std:
                 .cookie = [&request](std::string_view name) { return cookieValue(request, name); },
                 .resume = std::move(resume),
                 .turn = std::move(run.turn),
+                .carried = run.carried,
                 .cookieCame = !cookieSent.empty()};
     // The error state belongs to this thread, which served other visitors before: it starts clear.
     Err().clear();
@@ -1163,6 +1232,11 @@ PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std:
     }
     for (const std::string& own : env.setCookies)
         res->insert(http::field::set_cookie, own);
+    // Cleared where a browser posts (its sign-ins and sign-outs' forms), not on every page it reads.
+    if (method == "POST") {
+        for (const std::string& former : formerDeviceCookies(request))
+            res->insert(http::field::set_cookie, former + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
+    }
     res->set(http::field::content_type, out.contentType());
     if (!env.sendFile.empty() && out.status() == 200) {
         auto file = StaticFiles::openFile(env.sendFile, out.contentType());
@@ -1225,6 +1299,8 @@ bool SiteHost::listen()
         return false;
     h.pages.emplace(static_cast<std::size_t>(h.config.workerThreads));
     h.accept();
+    h.checkWaits.emplace(h.io);
+    h.expireCheckWaits();
     std::vector<std::thread> threads;
     const int count = h.config.workerThreads;
     for (int n = 1; n < count; ++n)

@@ -66,6 +66,8 @@ struct HostConfig
     int loginAttemptsPerMinute = 10; // wrong passwords per address and account (the download password is one)
     // Wrong passwords per address over all accounts; three times the above when not set (0).
     int addressLoginAttemptsPerMinute = 0;
+    // How long a password check waits for its turn before the visitor is told to come back (503).
+    int checkWaitSeconds = 20;
 
     std::string requestLog; // a file; standard error when empty
 };

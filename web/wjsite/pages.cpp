@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -94,11 +95,6 @@ void requireDatabase(PageContext& ctx, std::string_view title, const Back& back)
 constexpr std::string_view kCookieNeeded =
     "本页需要浏览器接受本站的 Cookie。您的浏览器这次没有送回本站的 Cookie：如果它拒绝了本站的 Cookie，"
     "或本页是在其他网站的框架中打开的，请允许本站的 Cookie，或直接打开本站后再试。";
-// ... and to one whose right password could not keep its sign-in for that.
-constexpr std::string_view kSignInNotKept =
-    "您的用户名和密码正确，但浏览器没有送回本站的 Cookie，本站无法保持您的登录。请允许本站的 Cookie"
-    "（或直接打开本站，而不是在其他网站的框架中打开），然后重新登录。";
-
 // Whether `url` ("scheme://host[:port]/…") names this host, as the request's Host does.
 bool namesThisHost(const PageContext& ctx, std::string_view url)
 {
@@ -184,8 +180,8 @@ std::string messageParagraph(const std::string& text)
     endWithMessage(ctx, w, text, action, link);
 }
 
-// Whose wrong passwords a check counts: an address's (the download's, or a sign-in without its
-// device cookie) or a device cookie's, for one account.
+// Whose wrong passwords a check counts: an address's, for one account (the download's, or a sign-in
+// that is not known; a known one's count under its device cookie, AttemptLimiter::takeKnown).
 struct Attempt
 {
     std::string by;
@@ -197,8 +193,8 @@ struct Attempt
 void requireAttemptLeft(PageContext& ctx, PageEnv& env, std::string_view title, const Back& back,
                         const Attempt& attempt)
 {
-    // A page run again with its check's turn took its attempt the first time.
-    if (env.turn || env.attempts.take(attempt.by, attempt.account))
+    // A page run again with its check's turn, or with its wait run out, took its attempt the first time.
+    if (env.turn || env.turn.expired() || env.attempts.take(attempt.by, attempt.account))
         return;
     ctx.log("a password attempt was refused: too many from one address or device");
     refuseForNow(ctx, 429, title, "尝试次数过多，请稍后再试。", 60, back);
@@ -240,16 +236,22 @@ void tellQueuedForTest(PageContext&) {}
 #endif
 
 // The turn of the page's password check. A page whose turn has not come ends here unanswered and
-// runs again from its start once it has, holding it: the wait holds neither a page thread nor the
-// session. A queue that is full asks the visitor to come back; the attempt counts all the same, so
-// that asking again and again is no free way to wait for a place.
+// runs again from its start once it has, holding it, or once its wait has run out: the wait holds
+// neither a page thread nor the session. A full queue, or a wait run out, asks the visitor to come
+// back; no password was checked, so the attempt is given back (`giveBackAttempt`, whichever
+// allowance it came from) and the refusal draws on the address's polling allowance instead, which
+// lengthens the wait it is asked for, never locks it out. A known sign-in's check counts for
+// `account`, the one its device cookie vouched for, however many browsers and addresses it has.
 CheckQueue::Turn awaitCheckTurn(PageContext& ctx, PageEnv& env, std::string_view title, const Back& back,
-                                CheckQueue::Kind kind)
+                                CheckQueue::Kind kind, const std::string& account,
+                                const std::function<void()>& giveBackAttempt)
 {
     if (env.turn)
         return std::move(env.turn);
+    CheckQueue::Outcome outcome = CheckQueue::Outcome::Full;
     CheckQueue::Turn turn;
-    const CheckQueue::Outcome outcome = env.checks.enter(env.from, kind, env.resume, turn);
+    if (!env.turn.expired())
+        outcome = env.checks.enter(env.from, kind, account, env.resume, turn);
     if (outcome == CheckQueue::Outcome::Granted)
         return turn;
     if (outcome == CheckQueue::Outcome::Queued) {
@@ -257,8 +259,10 @@ CheckQueue::Turn awaitCheckTurn(PageContext& ctx, PageEnv& env, std::string_view
         env.waiting = true;
         ctx.response.End();
     }
-    ctx.log("a password check was refused: its queue is full");
-    refuseForNow(ctx, 503, title, "服务器繁忙，请稍后再试。", 5, back);
+    ctx.log(env.turn.expired() ? "a password check was refused: its wait ran out"
+                               : "a password check was refused: its queue is full");
+    giveBackAttempt();
+    refuseForNow(ctx, 503, title, "服务器繁忙，请稍后再试。", env.attempts.refusedForNow(env.from.address), back);
 }
 
 
@@ -353,8 +357,31 @@ void rootPage(PageContext& ctx, PageEnv&)
 {
     requireDatabase(ctx, "系统提示", kHomeBack);
     auto w = component(ctx);
-    w->ery();
-    w->ErrInfo();
+    // A domain that names no open site: ery writes its labels and its alert, which leads to the main
+    // site. They stand on a page that says the same in words and links there, for a browser that
+    // runs no script.
+    const std::string host = ctx.request.ServerVariables("HTTP_HOST");
+    const bool notOpened =
+        w->SiteOfHost().isEmpty() && !Err() && text::isHostName(std::string_view(host).substr(0, host.find(':')));
+    Err().clear();
+    if (!notOpened) {
+        w->ery();
+        w->ErrInfo();
+        return;
+    }
+    const std::string www = (ctx.request.ServerVariables("HTTPS") == "on" ? "https://www." : "http://www.") +
+                            ctx.settings().defaultDomain;
+    beginPage(ctx, "系统提示");
+    ctx.response.Write(messageParagraph(std::string(wjdll::NotOpenedText)) + "<p><a href=\"" + htmlEscape(www) +
+                       "\">前往主站</a></p><p class=\"who\">");
+    try {
+        w->ery();
+    } catch (const ResponseEnded&) {
+        // A host that is no host name is sent on by a redirect, whose body nobody sees.
+        if (ctx.response.location().empty())
+            ctx.response.Write("</p>" + std::string(kPageEnd));
+        throw;
+    }
 }
 
 void homePage(PageContext& ctx, PageEnv&)
@@ -394,9 +421,40 @@ void homePage(PageContext& ctx, PageEnv&)
     ctx.response.Write(layout(ctx.session.get("SiteName").toText(), body));
 }
 
-void logoutPage(PageContext& ctx, PageEnv&)
+// The Set-Cookie line of a browser's device cookie of that kind: `value`, or its end when "".
+std::string deviceCookieHeader(const PageEnv& env, AccountKind kind, const std::string& value)
 {
-    component(ctx)->loginout();
+    const long long lifetime = std::chrono::duration_cast<std::chrono::seconds>(DeviceCookies::Lifetime).count();
+    std::string header = std::string(DeviceCookies::cookieName(kind)) + "=" + value +
+                         "; Path=/; Max-Age=" + std::to_string(value.empty() ? 0 : lifetime) +
+                         "; HttpOnly; SameSite=Strict";
+    if (env.config.behindTls)
+        header += "; Secure";
+    return header;
+}
+
+// The browser's device cookie of that kind without the account that signs out, when the browser
+// sent it: a cookie held back (another site's link, SameSite=Strict) is left as it is.
+void forgetDevice(PageEnv& env, AccountKind kind, const std::string& name)
+{
+    const std::string value = env.cookie(DeviceCookies::cookieName(kind));
+    if (name.empty() || value.empty())
+        return;
+    const std::string rest = env.devices.without(kind, name, value);
+    if (rest != value)
+        env.setCookies.push_back(deviceCookieHeader(env, kind, rest));
+}
+
+void logoutPage(PageContext& ctx, PageEnv& env)
+{
+    auto w = component(ctx);
+    if (ctx.request("Logout") == "True") {
+        forgetDevice(env, AccountKind::Member, ctx.session.get("Velnor_MemberName").toText());
+        if (ctx.session.contains("Velnor_AdminUID"))
+            forgetDevice(env, AccountKind::Administrator, w->AdminName().toText());
+        Err().clear();
+    }
+    w->loginout();
     ctx.response.Write(layout("退出登录", "<h1>退出登录</h1><p><a href=\"/logout.asp?Logout=True\">确认退出</a> "
                                          "<a href=\"/default.asp\">返回首页</a></p>"));
 }
@@ -414,20 +472,42 @@ CheckQueue::Kind checkKind(const PageEnv& env, AccountKind kind, bool known)
     return admin && !env.devices.administratorsHold() ? CheckQueue::Kind::Administrator : CheckQueue::Kind::Common;
 }
 
-// A browser that signed in rightly keeps the device cookie of its account, long after its session.
-void giveDeviceCookie(PageContext& ctx, PageEnv& env, AccountKind kind, std::string_view name)
+// A browser that signed in rightly keeps the account in its device cookie, long after its session.
+void giveDeviceCookie(PageContext& ctx, PageEnv& env, AccountKind kind, std::string_view name,
+                      std::string_view passwordHash)
 {
     std::string failure;
-    const DeviceCookies::Cookie cookie = env.devices.issue(kind, name, failure);
+    const std::string value =
+        env.devices.issue(kind, name, passwordHash, env.cookie(DeviceCookies::cookieName(kind)), failure);
     if (!failure.empty())
         ctx.log(failure);
-    std::string header = cookie.name + "=" + cookie.value + "; Path=/; Max-Age=" +
-                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(DeviceCookies::Lifetime).count()) +
-                         "; HttpOnly; SameSite=Strict";
-    if (env.config.behindTls)
-        header += "; Secure";
-    env.setCookies.push_back(std::move(header));
+    env.setCookies.push_back(deviceCookieHeader(env, kind, value));
 }
+
+// The device cookie's entry of the account the browser posts, when it is valid for the account's
+// password as the database holds it now: whoever changed it, the entries given before count for
+// nothing. No cookie, no such account: none.
+DeviceCookies::Known knownBrowser(PageContext& ctx, PageEnv& env, AccountKind kind, const std::string& name,
+                                  std::string_view title, const Back& back)
+{
+    const std::string value = env.cookie(DeviceCookies::cookieName(kind));
+    if (value.empty())
+        return {};
+    std::string why;
+    const std::optional<std::string> hash = storedPasswordHash(*ctx.database(), kind, name, why);
+    if (!why.empty()) {
+        ctx.log("a login could not read the site database: " + why);
+        refuseForNow(ctx, 503, title, "网站暂时无法访问，请稍后再试。", 60, back);
+    }
+    return hash ? env.devices.verify(kind, name, *hash, value) : DeviceCookies::Known{};
+}
+
+// Said to a sign-in whose password was right but whose post came without the session's cookie: a
+// browser that refuses it, or one that lost it after the form. Either way it is not signed in.
+constexpr std::string_view kSignInNotKept =
+    "您的用户名和密码正确，但浏览器没有送回本站的 Cookie，本站无法保持您的登录，所以这次没有登录。"
+    "如果浏览器在打开登录页之后清除了本站的 Cookie，请重新登录；如果它拒绝本站的 Cookie（或本页是在其他网站的"
+    "框架中打开的），请允许本站的 Cookie（或直接打开本站），然后重新登录。";
 
 void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
 {
@@ -450,53 +530,82 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     requireDatabase(ctx, title, back);
     const std::string name = ctx.request.Form("name");
     const std::string password = ctx.request.Form("password");
+    // No account name is longer than 64 bytes: a longer one cannot grow the limiter's table.
+    const std::string account = (admin ? "admin:" : "member:") + name.substr(0, 64);
     // A browser that signed in under this name before counts its wrong passwords against its own
-    // cookie; any other against its address. No account name is longer than 64 bytes: a longer one
-    // cannot grow the limiter's table.
-    const std::string device = env.devices.verify(kind, name, env.cookie(env.devices.cookieName(kind, name)));
-    const Attempt attempt{device.empty() ? env.from.address : "device\n" + device,
-                          (admin ? "admin:" : "member:") + name.substr(0, 64)};
-    requireAttemptLeft(ctx, env, title, back, attempt);
+    // cookie and the account's known browsers together; any other against its address. One whose
+    // account's known browsers have used theirs up signs in as any other browser would (OWASP's
+    // way for a device cookie that does not count): its own guesses then cost its address's.
+    DeviceCookies::Known known = knownBrowser(ctx, env, kind, name, title, back);
+    // The run again (with its check's turn, or with its wait run out) goes the way the first run
+    // went, which took the attempt.
+    if (env.turn || env.turn.expired()) {
+        if (env.carried != "known")
+            known = {};
+    } else if (known) {
+        switch (env.attempts.takeKnown(known.cookie, known.account)) {
+        case AttemptLimiter::Known::Taken:
+            break;
+        case AttemptLimiter::Known::CookieSpent:
+            ctx.log("a password attempt was refused: too many from one address or device");
+            refuseForNow(ctx, 429, title, "尝试次数过多，请稍后再试。", 60, back);
+        case AttemptLimiter::Known::AccountSpent:
+            ctx.log("a known browser signs in as any other: its account's known browsers have used their attempts up");
+            known = {};
+            break;
+        }
+    }
+    if (!known)
+        requireAttemptLeft(ctx, env, title, back, {env.from.address, account});
+    env.carried = known ? "known" : "";
+    const auto refund = [&] {
+        if (known)
+            env.attempts.refundKnown(known.cookie, known.account);
+        else
+            env.attempts.refund(env.from.address, account);
+    };
     std::string why;
-    std::optional<long long> id;
+    std::optional<SiteAccount> found;
     {
-        const CheckQueue::Turn turn = awaitCheckTurn(ctx, env, title, back, checkKind(env, kind, !device.empty()));
+        const CheckQueue::Turn turn =
+            awaitCheckTurn(ctx, env, title, back, checkKind(env, kind, bool(known)), known.account, refund);
         holdCheckForTest(ctx, password);
-        id = checkLogin(*ctx.database(), kind, name, password, why);
+        found = checkLogin(*ctx.database(), kind, name, password, why);
     }
     if (!why.empty()) {
         ctx.log("a login could not read the site database: " + why);
-        env.attempts.refund(attempt.by, attempt.account);
+        refund();
         refuseForNow(ctx, 503, title, "网站暂时无法访问，请稍后再试。", 60, back);
     }
-    if (!id) {
+    if (!found) {
         ctx.log(admin ? "an administrator login failed" : "a member login failed");
         showMessage(ctx, *component(ctx), title, "用户名或密码错误！", "history.back()", back.href);
     }
-    // A new id at every login: an id somebody knew before cannot ride on it. A login refused for
-    // the full room keeps its attempt, as one refused for a full queue does.
-    if (!env.sessions.renew(env.entry, admin ? SessionStore::Tier::Administrator : SessionStore::Tier::SignedIn)) {
+    refund();
+    // A browser that did not send the form's cookie back cannot keep a sign-in: none is made, so it
+    // takes no place among the signed-in sessions and mints no device cookie. The visitor is told so;
+    // the answer's new cookie lets a browser that only lost the old one sign in again.
+    if (!env.cookieCame) {
+        ctx.log("a login came without the session cookie: the browser is told it was not signed in");
+        refuse(ctx, 200, title, "<p class=\"note\">" + std::string(kSignInNotKept) + "</p>",
+               Back{back.href, "重新登录"});
+    }
+    // A new id at every login: an id somebody knew before cannot ride on it. The account's own
+    // oldest session, or the least recently used of the account holding most, makes room.
+    if (!env.sessions.renew(env.entry, admin ? SessionStore::Tier::Administrator : SessionStore::Tier::SignedIn,
+                            account)) {
         ctx.log("a login was refused: the signed-in sessions are at their budget");
         refuseForNow(ctx, 503, title, "登录人数已满，请稍后再试。", 60, back);
     }
-    env.attempts.refund(attempt.by, attempt.account);
     env.renewed = true;
-    giveDeviceCookie(ctx, env, kind, name);
+    giveDeviceCookie(ctx, env, kind, name, found->passwordHash);
     if (admin) {
-        ctx.session.set("Velnor_AdminUID", Variant(*id));
+        ctx.session.set("Velnor_AdminUID", Variant(found->id));
     } else {
-        ctx.session.set("Velnor_MemberID", Variant(*id));
+        ctx.session.set("Velnor_MemberID", Variant(found->id));
         ctx.session.set("Velnor_MemberName", Variant(name));
     }
-    const std::string_view next = admin ? "/admin/default.asp" : kHome;
-    // A browser that did not send the form's cookie back will not send this one either: the visitor
-    // is told, instead of finding himself a guest without a word.
-    if (!env.cookieCame) {
-        ctx.log("a login came without the session cookie: the browser is told it cannot keep it");
-        refuse(ctx, 200, title, "<p class=\"note\">" + std::string(kSignInNotKept) + "</p>", back,
-               "<p><a href=\"" + std::string(next) + "\">继续</a></p>");
-    }
-    ctx.response.Redirect(next);
+    ctx.response.Redirect(admin ? "/admin/default.asp" : kHome);
 }
 
 void memberLoginPage(PageContext& ctx, PageEnv& env)
@@ -705,7 +814,8 @@ void downloadPage(PageContext& ctx, PageEnv& env)
     requireAttemptLeft(ctx, env, title, back, attempt);
     bool right = false;
     {
-        const CheckQueue::Turn turn = awaitCheckTurn(ctx, env, title, back, CheckQueue::Kind::Common);
+        const CheckQueue::Turn turn = awaitCheckTurn(ctx, env, title, back, CheckQueue::Kind::Common, {},
+                                                     [&] { env.attempts.refund(attempt.by, attempt.account); });
         right = w->CheckDownPass(Variant(ctx.request.Form("downpass"))) == Variant(true);
     }
     if (!right)

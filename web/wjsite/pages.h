@@ -35,6 +35,8 @@ struct PageEnv
     // Runs the page again once its password check's turn has come, holding it (in `turn`).
     CheckQueue::Resume resume;
     CheckQueue::Turn turn;
+    // What the page's first run leaves for its run again: set before its check waits.
+    std::string& carried;
     // The request came with the session cookie (known to the store or not): without it, a browser
     // that refuses the cookie, or a frame of another site, cannot keep a login or a form's token.
     bool cookieCame = false;

@@ -6,6 +6,13 @@
 
 namespace wjweb::host {
 
+namespace {
+bool signedIn(SessionStore::Tier tier)
+{
+    return tier == SessionStore::Tier::SignedIn || tier == SessionStore::Tier::Administrator;
+}
+} // namespace
+
 std::string randomHex128()
 {
     text::sodiumReady();
@@ -58,6 +65,10 @@ std::shared_ptr<SessionStore::Entry> SessionStore::acquire(std::string_view id, 
             } else {
                 auto& list = order(entry->tier);
                 list.splice(list.begin(), list, entry->lru);
+                if (signedIn(entry->tier)) {
+                    auto& own = m_accounts[static_cast<int>(entry->tier)][entry->account];
+                    own.splice(own.begin(), own, entry->accountLru);
+                }
             }
             created = false;
             return entry;
@@ -81,51 +92,90 @@ void SessionStore::insert(const std::shared_ptr<Entry>& entry, std::chrono::stea
     auto& list = order(entry->tier);
     list.push_front(entry->id);
     entry->lru = list.begin();
+    if (signedIn(entry->tier)) {
+        auto& own = m_accounts[static_cast<int>(entry->tier)][entry->account];
+        own.push_front(entry->id);
+        entry->accountLru = own.begin();
+    }
     m_entries.emplace(entry->id, entry);
 }
 
 void SessionStore::unlink(Entry& entry)
 {
     order(entry.tier).erase(entry.lru);
+    if (signedIn(entry.tier)) {
+        auto& accounts = m_accounts[static_cast<int>(entry.tier)];
+        const auto own = accounts.find(entry.account);
+        own->second.erase(entry.accountLru);
+        if (own->second.empty())
+            accounts.erase(own);
+    }
     m_entries.erase(entry.id);
+}
+
+void SessionStore::dropLast(const std::list<std::string>& list)
+{
+    // The entry may be in a request still: it is only no longer found.
+    const std::shared_ptr<Entry> last = m_entries.at(list.back());
+    unlink(*last);
+}
+
+void SessionStore::makeRoom(Tier tier, const std::string& account)
+{
+    auto& accounts = m_accounts[static_cast<int>(tier)];
+    const auto own = accounts.find(account);
+    if (own != accounts.end() && own->second.size() >= m_budgets.perAccount)
+        dropLast(own->second);
+    while (!order(tier).empty() && order(tier).size() >= budget(tier)) {
+        // The account holding most gives way; of several holding as many, the one whose least
+        // recently used session has been idle longest.
+        const std::list<std::string>* most = nullptr;
+        std::chrono::steady_clock::time_point mostIdleSince;
+        for (const auto& [name, ids] : accounts) {
+            const auto since = m_entries.at(ids.back())->lastUsed;
+            if (!most || ids.size() > most->size() || (ids.size() == most->size() && since < mostIdleSince)) {
+                most = &ids;
+                mostIdleSince = since;
+            }
+        }
+        dropLast(*most);
+    }
 }
 
 void SessionStore::trim(Tier tier)
 {
     auto& list = order(tier);
-    while (list.size() > budget(tier)) {
-        m_entries.erase(list.back());
-        list.pop_back();
-    }
+    while (list.size() > budget(tier))
+        dropLast(list);
 }
 
 void SessionStore::dropExpired(std::chrono::steady_clock::time_point now)
 {
     for (auto& list : m_order) {
-        while (!list.empty()) {
-            const auto it = m_entries.find(list.back());
-            if (now - it->second->lastUsed <= m_idle)
-                break;
-            m_entries.erase(it);
-            list.pop_back();
-        }
+        while (!list.empty() && now - m_entries.at(list.back())->lastUsed > m_idle)
+            dropLast(list);
     }
 }
 
-bool SessionStore::renew(const std::shared_ptr<Entry>& entry, Tier tier)
+bool SessionStore::renew(const std::shared_ptr<Entry>& entry, Tier tier, std::string_view account)
 {
     const auto now = m_clock();
     std::lock_guard lock(m_mutex);
     dropExpired(now);
-    const auto it = m_entries.find(entry->id);
-    const bool listed = it != m_entries.end() && it->second == entry;
-    const bool inTier = listed && entry->tier == tier;
-    if (!inTier && order(tier).size() >= budget(tier))
+    if (budget(tier) == 0 || (signedIn(tier) && m_budgets.perAccount == 0))
         return false;
-    if (listed)
+    const auto it = m_entries.find(entry->id);
+    if (it != m_entries.end() && it->second == entry)
         unlink(*entry);
     entry->tier = tier;
+    entry->account = account;
+    if (signedIn(tier))
+        makeRoom(tier, entry->account);
+    else
+        trim(tier);
     insert(entry, now);
+    if (!signedIn(tier))
+        trim(tier);
     return true;
 }
 
@@ -147,6 +197,14 @@ std::size_t SessionStore::size(Tier tier) const
 {
     std::lock_guard lock(m_mutex);
     return m_order[static_cast<int>(tier)].size();
+}
+
+std::size_t SessionStore::size(Tier tier, std::string_view account) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto& accounts = m_accounts[static_cast<int>(tier)];
+    const auto it = accounts.find(std::string(account));
+    return it == accounts.end() ? 0 : it->second.size();
 }
 
 } // namespace wjweb::host

@@ -18,10 +18,12 @@ namespace wjweb::host {
 // with its own least-recently-used order. A new session counts as anonymous until its visitor sends
 // the cookie back; then it is a visitor's; a login makes it signed in. A full budget drops its own
 // least recently used only, so visitors that never return their cookie cannot push out anyone who
-// did, and a signed-in session ends only by its idle timeout or a logout (a login finding that
-// budget full is refused instead). Administrators sign in within room of their own, so members
-// filling theirs cannot keep the site's administrator out. An id the store does not know (or no longer knows) gets a fresh
-// session with a new id: a visitor never chooses his own.
+// did. Administrators sign in within room of their own, so members filling theirs cannot keep the
+// site's administrator out. Within a signed-in room each account holds a few sessions at most (its
+// least recently used ends when it signs in again past them), and a login finding the room full
+// ends the least recently used session of the account holding the most: however often one account
+// signs in, it never keeps another out. An id the store does not know (or no longer knows) gets a
+// fresh session with a new id: a visitor never chooses his own.
 class SessionStore
 {
 public:
@@ -41,6 +43,7 @@ public:
         std::size_t visitors = 10000;
         std::size_t signedIn = 1000;
         std::size_t administrators = 16;
+        std::size_t perAccount = 8; // in either signed-in room
     };
 
     struct Entry
@@ -55,18 +58,23 @@ public:
         Tier tier = Tier::Anonymous;
         std::chrono::steady_clock::time_point lastUsed;
         std::list<std::string>::iterator lru;
+        std::string account; // signed in: whose
+        std::list<std::string>::iterator accountLru;
     };
 
     SessionStore(std::chrono::seconds idle, Budgets budgets, Clock clock = {});
 
     // The live session of `id`, or a new one; `created` tells which.
     std::shared_ptr<Entry> acquire(std::string_view id, bool& created);
-    // A login: a new id and token for the same values, and the session signed in (SignedIn or
-    // Administrator). False (nothing changed) when that tier's budget is full.
-    bool renew(const std::shared_ptr<Entry>& entry, Tier tier = Tier::SignedIn);
+    // A login of `account`: a new id and token for the same values, and the session signed in
+    // (SignedIn or Administrator), another of that room ending when it is full. False (nothing
+    // changed) when the room holds none.
+    bool renew(const std::shared_ptr<Entry>& entry, Tier tier, std::string_view account);
     void remove(Entry& entry);
     std::size_t size() const;
     std::size_t size(Tier tier) const;
+    // The sessions `account` holds in that room.
+    std::size_t size(Tier tier, std::string_view account) const;
 
     static constexpr std::size_t IdLength = 32; // hex digits of 128 bits
 
@@ -76,6 +84,10 @@ private:
     // A new id for the entry, placed first in its tier's order.
     void insert(const std::shared_ptr<Entry>& entry, std::chrono::steady_clock::time_point now);
     void unlink(Entry& entry);
+    // The least recently used session of the list's last id.
+    void dropLast(const std::list<std::string>& list);
+    // Room for one more session of `account` in a signed-in tier.
+    void makeRoom(Tier tier, const std::string& account);
     void trim(Tier tier);
     void dropExpired(std::chrono::steady_clock::time_point now);
 
@@ -85,6 +97,8 @@ private:
     mutable std::mutex m_mutex;
     std::unordered_map<std::string, std::shared_ptr<Entry>> m_entries;
     std::list<std::string> m_order[4]; // per tier, most recently used first
+    // Per tier (the signed-in ones) and account, most recently used first.
+    std::unordered_map<std::string, std::list<std::string>> m_accounts[4];
 };
 
 // 128 random bits as 32 lower-case hex digits.

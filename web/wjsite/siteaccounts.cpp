@@ -20,8 +20,8 @@ const char* accountQuery(AccountKind kind)
 
 } // namespace
 
-std::optional<long long> checkLogin(SiteDatabase& db, AccountKind kind, std::string_view name,
-                                    std::string_view password, std::string& failure)
+std::optional<SiteAccount> checkLogin(SiteDatabase& db, AccountKind kind, std::string_view name,
+                                      std::string_view password, std::string& failure)
 {
     auto st = db.prepare(accountQuery(kind));
     if (!st) {
@@ -35,10 +35,27 @@ std::optional<long long> checkLogin(SiteDatabase& db, AccountKind kind, std::str
         verifyPassword(decoyHash(), password);
         return std::nullopt;
     }
-    const long long id = st->integer(0);
-    if (!verifyPassword(st->text(1), password))
+    SiteAccount account{st->integer(0), st->text(1)};
+    if (!verifyPassword(account.passwordHash, password))
         return std::nullopt;
-    return id;
+    return account;
+}
+
+std::optional<std::string> storedPasswordHash(SiteDatabase& db, AccountKind kind, std::string_view name,
+                                              std::string& failure)
+{
+    auto st = db.prepare(accountQuery(kind));
+    if (!st) {
+        failure = db.lastError();
+        return std::nullopt;
+    }
+    st->bind(1, name);
+    if (!st->step()) {
+        if (st->failed())
+            failure = st->error();
+        return std::nullopt;
+    }
+    return st->text(1);
 }
 
 } // namespace wjweb::host

@@ -10,6 +10,8 @@
 #include "platform/portal/ui/logindialog.h"
 #include "platform/portal/ui/suitedeptarchive.h"
 #include "platform/ui/flexgrid.h"
+#include "reports/analysis/ui/frmwjfx_z.h"
+#include "reports/manager/ui/frmselecttable.h"
 #include "setup/categorycommands.h"
 #include "shell/accountstore.h"
 #include "shell/dispatch.h"
@@ -773,8 +775,22 @@ public:
 TEST_P(ModuleWindowsTest, F1InEveryWindowOpensItsPage)
 {
     ASSERT_NO_FATAL_FAILURE(makeAccount(12, true));
+    {
+        // A bank for 银行代发, and the month's summary the tables and analyses read.
+        db::SuiteDatabase account;
+        ASSERT_TRUE(account.open(loginAt(u"setup"_s, u"sup"_s)->ConnectString()));
+        ASSERT_TRUE(account.execute(u"INSERT INTO WA_BankName (i_id, cBank_Name) VALUES (1, '工商银行')"_s));
+
+        ASSERT_TRUE(account.execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, cDept_Num, iPsnGrd_id, iYear, iMonth) "
+                                    "VALUES ('001', '0101', 1, 2024, 12)"_s));
+    }
     shell::ModuleRun run;
     ASSERT_NO_FATAL_FAILURE(start(run, u"2024-12-15"_s));
+    // The bank's file format, which 文件方式设置 needs.
+    ASSERT_TRUE(run.model().execute(
+        u"INSERT INTO WA_Bank (cWjGradeNum, i_id, cBank_Name, bBankUse) VALUES ('001', 1, '工商银行', 1)"_s));
+    ASSERT_TRUE(
+        run.model().execute(u"INSERT INTO WA_Bank_Set (cWjGradeNum, i_id, iSeq, cName) VALUES ('001', 1, 1, '账号')"_s));
     portal::installLoginDialog();
     shell::MDIMain* main = run.mainWindow();
     // The pages beside the program, caught where the desktop would open them.
@@ -790,7 +806,16 @@ TEST_P(ModuleWindowsTest, F1InEveryWindowOpensItsPage)
     QDesktopServices::setUrlHandler(u"file"_s, &catcher, "open");
     const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"file"_s); });
 
-    // Where the clerk types in a shown window: the first control that takes the focus.
+    // Where the clerk types: the widget that has the focus once the window is
+    // shown and active, as the program leaves it (the window itself when none has).
+    const auto pressF1AtFocus = [](QWidget& window) {
+        test::activate(window);
+        QWidget* at = QApplication::focusWidget();
+        if (!at || (at != &window && !window.isAncestorOf(at)))
+            at = window.focusWidget() ? window.focusWidget() : &window;
+        QTest::keyClick(at, Qt::Key_F1);
+    };
+    // Where the clerk types in a shown child window: the first control that takes the focus.
     const auto pressF1In = [main](QWidget* window) {
         test::activate(*main);
         QWidget* at = window;
@@ -802,18 +827,50 @@ TEST_P(ModuleWindowsTest, F1InEveryWindowOpensItsPage)
             }
         QTest::keyClick(at, Qt::Key_F1);
     };
-    // A modal window of a command: F1 in it (after prepare), then it is left as Esc leaves it.
+    // F1 in a modal window (after prepare), then it is left as Esc leaves it.
+    const auto f1ThenEsc = [&](std::function<void(QDialog&)> prepare = {}) {
+        return [&, prepare](QDialog& d) {
+            if (prepare)
+                prepare(d);
+            pressF1AtFocus(d);
+            d.reject();
+            return d.result();
+        };
+    };
+    // A modal window of a command.
     const auto inDialog = [&](const QString& menu, const QString& dialog,
                               std::function<void(QDialog&)> prepare = {}) -> std::function<void()> {
         return [&, menu, dialog, prepare] {
-            messages.expectDialog(dialog, [prepare](QDialog& d) {
-                if (prepare)
-                    prepare(d);
-                QTest::keyClick(&d, Qt::Key_F1);
+            messages.expectDialog(dialog, f1ThenEsc(prepare));
+            trigger(run, menu);
+        };
+    };
+    // The first modal window of a table of the table list.
+    const auto fromTableList = [&](const QString& table, const QString& dialog) -> std::function<void()> {
+        return [&, table, dialog] {
+            trigger(run, u"mnuReport"_s);
+            auto* list = main->findChild<reports::frmSelectTable*>(u"frmSelectTable"_s);
+            ASSERT_TRUE(list);
+            const QList<QListWidgetItem*> found = list->List1()->findItems(table, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << table.toStdString();
+            list->List1()->setCurrentItem(found.first());
+            messages.expectDialog(dialog, f1ThenEsc());
+            list->cmdOK_Click();
+            if (auto* still = main->findChild<reports::frmSelectTable*>(u"frmSelectTable"_s))
+                still->cmdExit_Click();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+    };
+    // The first modal window of an analysis of 工资分析表.
+    const auto fromAnalysis = [&](int kind, const QString& dialog) -> std::function<void()> {
+        return [&, kind, dialog] {
+            messages.expectDialog(u"frmWjFX_Z"_s, [kind](QDialog& d) {
+                static_cast<reports::frmWjFX_Z&>(d).RunAnalysis(kind);
                 d.reject();
                 return d.result();
             });
-            trigger(run, menu);
+            messages.expectDialog(dialog, f1ThenEsc());
+            trigger(run, u"MWjFxb"_s);
         };
     };
     // A window the command leaves open: F1 in it, then it closes.
@@ -841,14 +898,20 @@ TEST_P(ModuleWindowsTest, F1InEveryWindowOpensItsPage)
         QString page;
     };
     const Row rows[] = {
-        {"the main window, nothing open", [&] { QTest::keyClick(main, Qt::Key_F1); }, u"index.html"_s},
         {"the desktop",
          [&] {
-             main->sbStatusBar_PanelClick(5);
-             QTest::keyClick(main->desktop(), Qt::Key_F1);
-             main->sbStatusBar_PanelClick(5);
+             if (!main->desktopVisible())
+                 main->sbStatusBar_PanelClick(5);
+             pressF1AtFocus(*main);
          },
          u"month.html"_s},
+        {"the main window, nothing open, the desktop hidden",
+         [&] {
+             main->sbStatusBar_PanelClick(5);
+             ASSERT_FALSE(main->desktopVisible());
+             pressF1AtFocus(*main);
+         },
+         u"index.html"_s},
         {"工资变动", inWindow([&] { return static_cast<QWidget*>(openChangeWindow(run)); }), u"payroll.html"_s},
         {"工资变动's 帮助",
          [&] {
@@ -873,7 +936,41 @@ TEST_P(ModuleWindowsTest, F1InEveryWindowOpensItsPage)
              return activeChild(run);
          }),
          u"payout.html"_s},
+        {"票面额设置",
+         [&] {
+             messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
+                 static_cast<shell::frmMessage&>(d).t1_Timer();
+                 return int(QDialog::Accepted);
+             });
+             messages.expectDialog(u"frmfqpme_x"_s, f1ThenEsc());
+             trigger(run, u"mnuMoney"_s);
+             if (QWidget* left = activeChild(run))
+                 shell::closeWindow(left);
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         },
+         u"payout.html"_s},
+        {"文件方式设置",
+         [&] {
+             trigger(run, u"mnuBankSend"_s);
+             QWidget* bank = activeChild(run);
+             ASSERT_TRUE(bank);
+             messages.expectDialog(u"frmfileset"_s, f1ThenEsc());
+             bank->findChild<QAction*>(u"FileSet"_s)->trigger();
+             shell::closeWindow(bank);
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         },
+         u"payout.html"_s},
         {"数据接口管理", inWindow([&] { return static_cast<QWidget*>(openInterfaceList(run)); }), u"interface.html"_s},
+        {"工资发放签名表's picker", fromTableList(u"工资发放签名表"_s, u"frmWjBDepts_Z"_s), u"reports.html"_s},
+        {"工资发放条's picker", fromTableList(u"工资发放条"_s, u"frmWjBDeptsDetail"_s), u"reports.html"_s},
+        {"部门工资汇总表's picker", fromTableList(u"部门工资汇总表"_s, u"frmSelectDepartment"_s), u"reports.html"_s},
+        {"条件汇总表's first step", fromTableList(u"条件汇总表"_s, u"frmTJHZB"_s), u"reports.html"_s},
+        {"条件统计表's first step", fromTableList(u"条件统计表"_s, u"frmTJTJB"_s), u"reports.html"_s},
+        {"条件明细表's first step", fromTableList(u"条件明细表"_s, u"frmTJMXB"_s), u"reports.html"_s},
+        {"选择栏目", fromTableList(u"工资变动明细表"_s, u"frmXZLM"_s), u"reports.html"_s},
+        {"选择分析部门", fromAnalysis(0, u"frmDepts_Z"_s), u"reports.html"_s},
+        {"分析月份选择", fromAnalysis(4, u"frmBEMonth_Z"_s), u"reports.html"_s},
+        {"工资增长情况's options", fromAnalysis(3, u"frmIncrease_Z"_s), u"reports.html"_s},
         {"工资表", inWindow([&] {
              trigger(run, u"mnuReport"_s);
              return main->findChild<QWidget*>(u"frmSelectTable"_s);
@@ -897,8 +994,17 @@ TEST_P(ModuleWindowsTest, F1InEveryWindowOpensItsPage)
              main->registry().call(setup::hooks::ReverseGradeChooser);
          },
          u"closing.html"_s},
-        {"更改业务时间", inDialog(u"mnuChangeTime"_s, u"frmChangeTime_q"_s), u"index.html"_s},
-        {"会计日历", inDialog(u"mnuCalen"_s, u"frmKJYL"_s), u"index.html"_s},
+        {"更改业务时间", inDialog(u"mnuChangeTime"_s, u"frmChangeTime_q"_s), u"businessdate.html"_s},
+        {"会计日历", inDialog(u"mnuCalen"_s, u"frmKJYL"_s), u"businessdate.html"_s},
+        {"计算器",
+         [&] {
+             trigger(run, u"mnuCalc"_s);
+             auto* calculator = main->findChild<QDialog*>(u"CalculatorDialog"_s);
+             ASSERT_TRUE(calculator);
+             pressF1AtFocus(*calculator);
+             calculator->close();
+         },
+         u"tools.html"_s},
         {"重新注册's login",
          [&] {
              messages.expectDialog(u"LoginDialog"_s, [](QDialog& d) {

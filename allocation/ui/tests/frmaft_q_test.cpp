@@ -1,5 +1,6 @@
 #include "allocation/ui/allocationinstall.h"
 #include "allocation/ui/tests/allocationwindowfixture.h"
+#include "platform/ui/flexgrid.h"
 #include "platform/ui/gridprinter.h"
 #include "platform/ui/groupheaderview.h"
 #include "platform/ui/voucherdialog.h"
@@ -12,6 +13,9 @@
 #include "testsupport/tempdir.h"
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -96,6 +100,37 @@ TEST_P(DetailWindowTest, OpensOnTheFirstRememberedTypeWithItsEmptyColumnsHidden)
               (QStringList{u"一车间"_s, u"工人"_s, u"30000.00"_s, u"500101"_s, u"221102"_s, u""_s, u""_s, u""_s}));
     EXPECT_EQ(hidden(w), (QList<int>{5, 6, 7}));
     EXPECT_TRUE(messages.verify());
+}
+
+// Amounts of nine digits and more show whole in every amount column, on the
+// platform the test runs on (offscreen, or an X server).
+TEST_P(DetailWindowTest, NineDigitAmountsShowWhole)
+{
+    ScriptedMessageService messages;
+    exec(u"UPDATE WA_WjHZB SET FG_7 = 180003000.55 WHERE cDept_Num = '01'"_s);
+    exec(u"UPDATE WA_WjHZB SET FG_7 = 1234567890.12 WHERE cDept_Num = '0201'"_s);
+    FrmaFT_q* w = detail();
+    w->show();
+    QApplication::processEvents();
+    ui::FlexGrid* grid = w->SgrdFT();
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    QStringList cut;
+    int long9 = 0;
+    for (int r = 1; r < grid->rows(); ++r)
+        for (int c = 0; c < grid->cols(); ++c) {
+            if (grid->isColumnHidden(c))
+                continue;
+            const QString text = grid->textMatrix(r, c);
+            const QVariant font = grid->model()->data(grid->model()->index(r, c), Qt::FontRole);
+            const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : grid->font());
+            if (text.startsWith(u"18000"_s) || text.startsWith(u"12345"_s))
+                ++long9;
+            if (metrics.horizontalAdvance(text) + 2 * margin > grid->columnWidth(c))
+                cut << text;
+        }
+    EXPECT_GE(long9, 2) << "the long amounts are in the grid";
+    EXPECT_EQ(cut, QStringList());
+    screenshot(*w, u"FrmaFT_q-nine-digits"_s);
 }
 
 TEST_P(DetailWindowTest, WithoutDetailTheGroupsCollapseAndByPersonsEveryPersonShows)

@@ -568,6 +568,9 @@ TEST_P(FrmItemSetTest, TheReferenceListsAndPadsShowEveryTextWhole)
         }
         ASSERT_TRUE(pad->isVisible());
         EXPECT_EQ(wj::test::cutCaptions(*pad), QStringList());
+        EXPECT_EQ(wj::test::captionsPaintedToTheEdge(*pad), QStringList()) << "as the platform paints them";
+        for (const QPushButton* key : pad->findChildren<QPushButton*>())
+            EXPECT_TRUE(wj::test::shownWhole(*key)) << key->text().toStdString() << " lies under another key";
         EXPECT_TRUE(wj::test::shownWhole(*pad)) << "not cut by the frame around it";
         wj::test::screenshot(w, u"frmitemset_"_s + name);
     }

@@ -6,8 +6,13 @@
 #include "payroll/calcengine.h"
 #include "payroll/changewindowstore.h"
 #include "payroll/monthsummary.h"
+#include "personnel/personcard.h"
+#include "personnel/personstore.h"
+#include "personnel/psnreplace.h"
+#include "personnel/psnreplacestore.h"
 #include "platform/text/gbktext.h"
 #include "platform/ui/flexgrid.h"
+#include "setup/bankstore.h"
 #include "shell/loginstate.h"
 #include "shell/monthwrite.h"
 #include "shell/portalports.h"
@@ -252,6 +257,183 @@ TEST_P(BankWindowTest, AListReadBeforeTheMonthChangedWritesNoFile)
     w->button(7)->trigger();
     EXPECT_TRUE(messages.verify());
     EXPECT_EQ(text::fromGbk(fileBytes(path)), u"0001张三62220011200.00\r\n"_s);
+    messages.allowUnexpectedMessages(Answer::Ok);
+    w->close();
+}
+
+// A save lock nobody else holds.
+class FreeLock : public personnel::SaveLock
+{
+public:
+    bool take() override { return true; }
+    void release() override {}
+};
+
+// 张三 of bonusPayee with his 身份证号 and 电话 (additional fields 3 and 4),
+// all printed by the file beside his account and net pay.
+class PersonFieldsTest : public BankWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        BankWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        bonusPayee();
+        exec(u"INSERT INTO WA_PsnMsg (iNum, cMsgName, iMsgType) VALUES (4, '电话', 0)"_s);
+        exec(u"UPDATE WA_psn SET M3 = '110101199001011234', M4 = '13800000001' WHERE cPsn_Num = '0001'"_s);
+        saveLayout({col(u"人员编号"_s, 1, 4, 0, u"人员编号"_s, u"WA_psn"_s, u"cPsn_Num"_s),
+                    col(u"姓名"_s, 1, 6, 0, u"人员姓名"_s, u"WA_psn"_s, u"cPsn_Name"_s),
+                    col(u"账号"_s, 1, 8, 0, u"账号"_s, u"WA_psn"_s, u"cAccount"_s),
+                    col(u"身份证"_s, 1, 18, 0, u"身份证号"_s, u"WA_psn"_s, u"M3"_s),
+                    col(u"电话"_s, 1, 11, 0, u"电话"_s, u"WA_psn"_s, u"M4"_s),
+                    col(u"金额"_s, 0, 10, 2, u"实发合计"_s, u"WA_WjData"_s, u"F_3"_s)});
+        ASSERT_TRUE(scratch().open(other)) << other.lastError().toStdString();
+    }
+
+    // 张三's card on the other workstation, as it shows him, changed and saved.
+    void cardSaved(const QString& storedName, const std::function<void(personnel::CardEntry&)>& change)
+    {
+        personnel::PersonStore persons(other);
+        const Result<personnel::PersonRecord> p = persons.read(u"001"_s, 3, u"0001"_s, storedName);
+        ASSERT_TRUE(p.ok()) << p.error().text().toStdString();
+        personnel::CardContext c;
+        c.category = u"001"_s;
+        c.month = 3;
+        c.accYear = 2024;
+        c.period = 3;
+        c.bizDate = QDate(2024, 3, 20);
+        c.psnLen = 4;
+        personnel::PersonCard card(persons, c, personnel::CardMode::Edit);
+        const Status opened = card.open();
+        ASSERT_TRUE(opened.ok()) << opened.error().text().toStdString();
+        personnel::CardEntry e;
+        e.number = p->number;
+        e.name = p->name;
+        e.deptCode = p->deptCode;
+        e.gradeId = p->gradeId;
+        e.memo = p->memo;
+        e.stopped = p->stopped;
+        e.taxed = p->taxed;
+        e.chinese = !p->foreign;
+        e.transferred = p->transferred;
+        e.bankName = u"工商银行"_s;
+        e.account = p->account;
+        e.extras = p->extras;
+        change(e);
+        FreeLock lock;
+        const personnel::PersonCard::SaveResult saved = card.save(e, lock, u"0001"_s, storedName);
+        ASSERT_TRUE(saved.saved) << (saved.message ? saved.message->text.toStdString() : std::string());
+    }
+
+    // 传输 with the other workstation's step taken while the save dialog is
+    // open: refused, no file; 传输 again writes the file, whose text is given.
+    QString refusedThenWritten(const std::function<void()>& elsewhere)
+    {
+        const QString path = target(u"BANK.TXT"_s);
+        QFile::remove(path);
+        messages.expectFile(Kind::SaveFile, path).whileShown(elsewhere);
+        messages.expect(u"本月工资数据已改变，请重新打开银行代发。"_s, Answer::Ok)
+            .withTitle(u"工资管理"_s)
+            .withIcon(ui::MessageService::Icon::Warning);
+        w->button(7)->trigger();
+        EXPECT_TRUE(messages.verify());
+        EXPECT_FALSE(QFile::exists(path));
+        messages.expectFile(Kind::SaveFile, path);
+        w->button(7)->trigger();
+        EXPECT_TRUE(messages.verify());
+        return text::fromGbk(fileBytes(path));
+    }
+
+    db::SuiteDatabase other;
+    std::unique_ptr<frmyhmain_q> w;
+};
+
+// 张三's card saved on another workstation while 传输's save dialog is open:
+// his account, then his name, his 身份证号 and his 电话. None is a figure,
+// the month stays calculated and summed, yet a file of the list read before
+// would pay the old account or print the old name: no file is written, and
+// 传输 again prints the person file as it stands.
+TEST_P(PersonFieldsTest, ACardSavedWhileTheSaveDialogIsOpenWritesNoFile)
+{
+    w = window();
+    const struct
+    {
+        const char* what;
+        QString storedName;
+        std::function<void(personnel::CardEntry&)> change;
+        QString line;
+    } steps[] = {
+        {"account", u"张三"_s, [](personnel::CardEntry& e) { e.account = u"6222999"_s; },
+         u"0001张三6222999110101199001011234138000000011000.00\r\n"_s},
+        {"name", u"张三"_s, [](personnel::CardEntry& e) { e.name = u"张小三"_s; },
+         u"0001张小三6222999110101199001011234138000000011000.00\r\n"_s},
+        {"ID number", u"张小三"_s, [](personnel::CardEntry& e) { e.extras[3] = u"110101199001019999"_s; },
+         u"0001张小三6222999110101199001019999138000000011000.00\r\n"_s},
+        {"additional field", u"张小三"_s, [](personnel::CardEntry& e) { e.extras[4] = u"13900000002"_s; },
+         u"0001张小三6222999110101199001019999139000000021000.00\r\n"_s},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(refusedThenWritten([&] { cardSaved(step.storedName, step.change); }), step.line);
+        EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"1 1"_s) << "no figure changed";
+    }
+    messages.allowUnexpectedMessages(Answer::Ok);
+    w->close();
+}
+
+// The person file's 替换 of 电话 for everyone, on another workstation while
+// 传输's save dialog is open: likewise.
+TEST_P(PersonFieldsTest, AReplaceWhileTheSaveDialogIsOpenWritesNoFile)
+{
+    w = window();
+    const auto replaced = [&] {
+        personnel::PsnReplaceStore store(other);
+        personnel::ReplaceContext c;
+        c.category = u"001"_s;
+        c.month = 3;
+        c.accYear = 2024;
+        c.bizDate = QDate(2024, 3, 20);
+        personnel::PsnReplace replace(store, c);
+        personnel::PsnReplace::Request request;
+        const Result<QList<setup::ExtraField>> fields = setup::ExtraFieldStore(other).read();
+        ASSERT_TRUE(fields.ok());
+        request.entries = personnel::replaceEntries(*fields);
+        request.entry = -1;
+        for (int i = 0; i < request.entries.size(); ++i)
+            if (request.entries[i].caption == u"电话"_s)
+                request.entry = i;
+        ASSERT_GE(request.entry, 0);
+        request.text = u"13900000002"_s;
+        const personnel::PsnReplace::Outcome done = replace.run(request, [] { return true; }, &tasks);
+        ASSERT_EQ(done.kind, personnel::PsnReplace::Outcome::Kind::Replaced) << done.message().toStdString();
+    };
+    EXPECT_EQ(refusedThenWritten(replaced), u"0001张三6222001110101199001011234139000000021000.00\r\n"_s);
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"1 1"_s) << "no figure changed";
+    messages.allowUnexpectedMessages(Answer::Ok);
+    w->close();
+}
+
+// 工商银行 deleted in the bank list on another workstation while 传输's save
+// dialog is open: its persons' accounts and its file format go with it, and
+// no file of the list read before is written.
+TEST_P(PersonFieldsTest, ABankDeletedWhileTheSaveDialogIsOpenWritesNoFile)
+{
+    w = window();
+    const QString path = target(u"BANK.TXT"_s);
+    messages.expectFile(Kind::SaveFile, path).whileShown([&] {
+        setup::BankListChange change;
+        change.deletedIds = {1};
+        const Status deleted = setup::BankStore(other).save(change);
+        ASSERT_TRUE(deleted.ok()) << deleted.error().text().toStdString();
+    });
+    messages.expect(u"本月工资数据已改变，请重新打开银行代发。"_s, Answer::Ok)
+        .withTitle(u"工资管理"_s)
+        .withIcon(ui::MessageService::Icon::Warning);
+    w->button(7)->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(db().scalar(u"SELECT cAccount FROM WA_psn WHERE cPsn_Num = '0001'"_s).valueOr().toString(), QString());
     messages.allowUnexpectedMessages(Answer::Ok);
     w->close();
 }
@@ -664,6 +846,7 @@ TEST_P(BankWindowTest, AnEditThatCannotBeCompletedHoldsTheSaveTheBankAndTheLineG
 }
 
 WJ_INSTANTIATE_DB_TEST(BankWindowTest);
+WJ_INSTANTIATE_DB_TEST(PersonFieldsTest);
 
 } // namespace
 } // namespace wj::payout::test

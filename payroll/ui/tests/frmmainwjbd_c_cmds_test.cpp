@@ -8,8 +8,10 @@
 #include "payroll/ui/tests/changemonthfixture.h"
 #include "payroll/ui/tests/stepgate.h"
 
+#include "platform/db/identifiers.h"
 #include "platform/ui/flexgrid.h"
 #include "shell/tests/shelldoubles.h"
+#include "shell/ui/frmwait.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/textfit.h"
 
@@ -247,7 +249,8 @@ TEST_P(ChangeCommandsTest, ExitAsksAfterASaveOrACalculationTheMonthHasNotSettled
              w.sumCommand();
          },
          {}},
-        {"a page edit saved", pageEdit, kCalcAndSum},
+        // What the page saved is calculated as it closes: the summing is left.
+        {"a page edit saved", pageEdit, kSumOnly},
         {"a replace", replace, kCalcAndSum},
         {"a cell saved, then calculated and summed on the other workstation",
          [&](frmMainWjBD_c& w) {
@@ -795,6 +798,35 @@ TEST_P(ChangeCommandsTest, ItemSetUpSwapsTasksAndAsksOnlyAfterChanges)
     w->close();
 }
 
+// The replace dialog's 说明 shows its sentence and, on a line of its own, its
+// example, each whole within the frame, on the platform the test runs on.
+TEST_P(ChangeCommandsTest, TheReplaceNoteShowsItsExampleWhole)
+{
+    auto w = window();
+    messages.expectDialog(u"frmDataReplace_c"_s, [&](QDialog& d) {
+        d.show();
+        QApplication::processEvents();
+        auto* note = d.findChild<QLabel*>(u"lblNote"_s);
+        EXPECT_TRUE(note);
+        if (note) {
+            const QStringList lines = note->text().split(u'\n');
+            EXPECT_EQ(lines, (QStringList{u"用户可在“替换成”框中直接输入表达式。"_s,
+                                          u"如：将“奖金”替换成“基本工资*0.25”。"_s}));
+            for (const QString& line : lines)
+                EXPECT_LE(note->fontMetrics().horizontalAdvance(line), note->contentsRect().width())
+                    << line.toStdString();
+            EXPECT_GE(note->height(), note->fontMetrics().lineSpacing() * int(lines.size()));
+            EXPECT_TRUE(wj::test::shownWhole(*note));
+        }
+        screenshot(d, u"frmDataReplace_c"_s);
+        d.reject();
+        return d.result();
+    });
+    w->DoReplace();
+    EXPECT_TRUE(messages.verify());
+    w->close();
+}
+
 TEST_P(ChangeCommandsTest, AFilterNameIsTypedUpToTwentyBytes)
 {
     ItemFilterStore store(db(), u"001"_s);
@@ -824,13 +856,58 @@ protected:
     void addPersons(test::PayrollMonthBuilder& b) override
     {
         ChangeCommandsTest::addPersons(b);
-        b.persons(int(DataReplace::kProgressRows) + 1);
+        b.persons(5001);
     }
 };
 
-// The replace of so many rows steps the calculation's progress bar while it
-// writes, the window painted at each step, and the bar goes when it is done.
-TEST_P(LongReplaceTest, StepsTheProgressBarWhileItWrites)
+// Watches the module's wait windows as they show: what they say, the values
+// their bars take while shown, and whether the month was still unwritten
+// when the first one showed.
+class WaitWatch : public QObject
+{
+public:
+    explicit WaitWatch(std::function<bool()> unwritten) : m_unwritten(std::move(unwritten))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~WaitWatch() override { qApp->removeEventFilter(this); }
+
+    QStringList captions;
+    QList<int> steps;
+    bool beforeTheWrite = false;
+    bool wide = true;
+    std::function<void(shell::frmWait&)> onShow;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* wait = qobject_cast<shell::frmWait*>(watched);
+        if (!wait || event->type() != QEvent::Show)
+            return false;
+        if (captions.isEmpty())
+            beforeTheWrite = m_unwritten();
+        captions << wait->caption();
+        auto* bar = wait->findChild<QProgressBar*>();
+        // The bar and its figure whole, whatever the window is over.
+        wide = wide && bar->isVisible() && bar->width() >= bar->fontMetrics().horizontalAdvance(u"100%"_s) * 3;
+        steps << bar->value();
+        QObject::connect(bar, &QProgressBar::valueChanged, this, [this, wait](int value) {
+            if (wait->isVisible())
+                steps << value;
+        });
+        if (onShow)
+            onShow(*wait);
+        return false;
+    }
+
+private:
+    std::function<bool()> m_unwritten;
+};
+
+// A replace over so many rows shows the module's wait window from the answer
+// to its question on, before the month is written, and steps it while it
+// writes; the window goes when the replace is done.
+TEST_P(LongReplaceTest, ShowsTheWaitWindowFromTheAnswerOnAndStepsIt)
 {
     // The wizard's LSSJ call, which is evaluated here, not by the database.
     struct OtherYear : formula::HistorySource
@@ -847,14 +924,7 @@ TEST_P(LongReplaceTest, StepsTheProgressBarWhileItWrites)
             return std::unique_ptr<formula::HistorySource>(std::make_unique<OtherYear>());
         };
     });
-    auto* bar = w->findChild<QProgressBar*>(u"PB1"_s);
-    ASSERT_NE(bar, nullptr);
-    // The toolbar shows and hides the bar through its action.
-    QAction* barAction = nullptr;
-    for (QAction* a : bar->parentWidget()->actions())
-        if (static_cast<QToolBar*>(bar->parentWidget())->widgetForAction(a) == bar)
-            barAction = a;
-    ASSERT_NE(barAction, nullptr);
+    EXPECT_FALSE(w->findChild<QProgressBar*>()) << "no sliver of a bar in the toolbar";
     const struct
     {
         const char* what;
@@ -866,17 +936,20 @@ TEST_P(LongReplaceTest, StepsTheProgressBarWhileItWrites)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QList<int> steps;
-        bool shown = true;
-        const QMetaObject::Connection stepped = QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
-            // (0 is set as the bar is made ready, before it shows)
-            if (value == 0)
-                return;
-            steps << value;
-            shown = shown && barAction->isVisible() && bar->isEnabled();
-            if (value == 100 && c.target == u"基本工资"_s)
+        const int id = db().scalar(u"SELECT iWjItem_id FROM WA_WjtblSet WHERE cSetWjItemName = ?"_s, {c.target})
+                           .valueOr()
+                           .toInt();
+        const QString total =
+            u"SELECT sum("_s + db::ident::itemColumn(id) + u") FROM WA_WjData WHERE cWjGradeNum = '001' AND iMonth = 3"_s;
+        const auto sum = [&] { return db().scalar(total).valueOr().toString(); };
+        const QString before = sum();
+        WaitWatch watch([&] { return sum() == before; });
+        watch.onShow = [&](shell::frmWait& wait) {
+            if (c.target == u"基本工资"_s) {
                 screenshot(*w, u"frmMainWjBD_c_replacing"_s);
-        });
+                screenshot(wait, u"frmMainWjBD_c_replace_wait"_s);
+            }
+        };
         messages.expectDialog(u"frmDataReplace_c"_s, [&](QDialog& dialog) {
             auto& d = static_cast<frmDataReplace_c&>(dialog);
             d.Combo4()->setCurrentText(c.target);
@@ -890,15 +963,56 @@ TEST_P(LongReplaceTest, StepsTheProgressBarWhileItWrites)
         messages.expect(u"数据替换后将不可恢复。   \r是否继续？"_s, Answer::Yes);
         messages.expect(u"5004 条记录被替换，是否重新计算？"_s, Answer::No).withIcon(ui::MessageService::Icon::Question);
         w->DoReplace();
-        QObject::disconnect(stepped);
         EXPECT_TRUE(messages.verify());
-        EXPECT_TRUE(shown);
-        ASSERT_GE(steps.size(), 2) << "no progress";
-        EXPECT_TRUE(std::is_sorted(steps.cbegin(), steps.cend()));
-        EXPECT_EQ(steps.last(), 100);
-        EXPECT_FALSE(barAction->isVisible());
+        EXPECT_EQ(watch.captions, QStringList{u"正在进行数据替换....请等待"_s});
+        EXPECT_NE(sum(), before);
+        EXPECT_TRUE(watch.beforeTheWrite) << "the window shows as the question is answered";
+        EXPECT_TRUE(watch.wide);
+        ASSERT_GE(watch.steps.size(), 3) << "no progress";
+        EXPECT_EQ(watch.steps.first(), 0);
+        EXPECT_TRUE(std::is_sorted(watch.steps.cbegin(), watch.steps.cend()));
+        EXPECT_EQ(watch.steps.last(), 100);
+        const auto* wait = w->findChild<shell::frmWait*>();
+        EXPECT_TRUE(!wait || !wait->isVisible());
     }
     messages.allowUnexpectedMessages(Answer::No);
+    w->close();
+}
+
+// 计算, 审核 and 汇总 of so many rows show the wait window over the change
+// window, each saying its step, and it goes with the step.
+TEST_P(LongReplaceTest, CalculationCheckAndSumShowTheWaitWindow)
+{
+    auto w = window(ChangeWindowRights::everything());
+    const struct
+    {
+        const char* command;
+        QString caption;
+        bool stepped; // the bar moves between 0 and 100
+    } cases[] = {
+        {"calculate", u"正在进行工资计算....请等待"_s, true},
+        {"check", u"正在进行数据审核....请等待"_s, true},
+        {"DoSum", u"正在进行数据汇总....请等待"_s, false},
+    };
+    messages.allowUnexpectedMessages(Answer::Yes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        WaitWatch watch([] { return true; });
+        watch.onShow = [&](shell::frmWait& wait) {
+            if (c.stepped)
+                screenshot(wait, u"frmMainWjBD_c_wait_"_s + QString::fromLatin1(c.command));
+        };
+        w->findChild<QAction*>(QString::fromLatin1(c.command))->trigger();
+        EXPECT_EQ(watch.captions, QStringList{c.caption});
+        EXPECT_TRUE(watch.wide);
+        ASSERT_FALSE(watch.steps.isEmpty());
+        EXPECT_EQ(watch.steps.first(), 0);
+        if (c.stepped)
+            EXPECT_GT(watch.steps.size(), 2);
+        EXPECT_TRUE(std::is_sorted(watch.steps.cbegin(), watch.steps.cend()));
+        const auto* wait = w->findChild<shell::frmWait*>();
+        EXPECT_TRUE(!wait || !wait->isVisible());
+    }
     w->close();
 }
 

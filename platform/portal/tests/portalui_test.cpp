@@ -74,6 +74,8 @@ TEST(LoginDialogLook, TheServerFieldShowsItsHintWhole)
     ASSERT_TRUE(server);
     EXPECT_EQ(server->placeholderText(), u"数据文件夹或 postgresql:// 地址，空为本机默认"_s);
     EXPECT_TRUE(wj::test::holdsWhole(*server, server->placeholderText())) << server->width();
+    // As the platform paints it, with the fonts it has.
+    EXPECT_TRUE(wj::test::hintPaintedClear(*server)) << server->width();
     wj::test::screenshot(dialog, u"logindialog"_s);
 }
 

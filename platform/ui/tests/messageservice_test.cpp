@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QFileSystemModel>
 #include <QFontMetrics>
@@ -18,7 +19,6 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QWindow>
 #include <algorithm>
 #include <functional>
@@ -484,6 +484,38 @@ TEST(QtMessageServiceTest, APromptBlocksWhatItShouldWhateverProgramIsInFront)
     }
     // Answered, the windows close as ever.
     EXPECT_TRUE(main.close());
+}
+
+// A name typed bare in the save dialog is saved as the type the clerk chose
+// in it; a name with an extension of its own keeps it.
+TEST(QtMessageServiceTest, ABareNameTakesTheChosenFiltersExtension)
+{
+    const QString folder = QDir::temp().filePath(u"wj-save-%1"_s.arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto removed = qScopeGuard([&folder] { QDir(folder).removeRecursively(); });
+    const QString filter = u"TXT(定长文件) (*.TXT);;DAT(不定长文件) (*.DAT)"_s;
+    const struct
+    {
+        QString typed;
+        int chosen; // the filter picked in the dialog
+        QString saved;
+    } cases[] = {
+        {u"工资"_s, 0, u"工资.TXT"_s},
+        {u"工资"_s, 1, u"工资.DAT"_s},
+        {u"工资.txt"_s, 1, u"工资.txt"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            dialog->selectNameFilter(filter.section(u";;"_s, c.chosen, c.chosen));
+            dialog->selectFile(c.typed);
+            QMetaObject::invokeMethod(dialog, "accept"); // as 保存 does
+        });
+        wj::ui::QtMessageService service;
+        EXPECT_EQ(service.saveFileName(u"数据输出"_s, folder + u"/工资管理"_s, filter), folder + u'/' + c.saved);
+    }
 }
 
 // Qt's own dialogs speak Chinese once the translations are installed.

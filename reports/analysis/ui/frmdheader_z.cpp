@@ -137,7 +137,7 @@ frmDHeader_Z::frmDHeader_Z(Services services, QWidget* parent)
     connect(button(u"Export"_s), &QAction::triggered, this, [this] { print(shell::PrintService::Export); });
     connect(button(u"Reselect"_s), &QAction::triggered, this, &frmDHeader_Z::reselect);
     connect(button(u"Help"_s), &QAction::triggered, this,
-            [this] { shell::ShowHelpPage(m_services.session->gcAppPath, {}); });
+            [this] { shell::ShowHelpPage(m_services.session->gcAppPath, shell::helpTopicOf(this)); });
     connect(button(u"Exit"_s), &QAction::triggered, this, [this] { shell::closeWindow(this); });
 }
 

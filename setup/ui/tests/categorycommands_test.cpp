@@ -327,8 +327,20 @@ TEST_P(CategoryCommandsTest, MonthEndChecksEachConditionInItsOrder)
     expectNotice(u"没有人员不能进行月末处理。"_s, Icon::Critical);
 
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_psn (cWjGradeNum, cPsn_Num, cPsn_Name) VALUES ('001', '0001', '王伟')"_s));
+    ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjData (cWjGradeNum, cPsn_Num, cPsn_Name, iMonth, bDCBZ, bTFBZ) "
+                             "VALUES ('001', '0001', '王伟', 3, 0, 0)"_s));
     registry.call(wj::shell::hooks::MonthEnd);
     expectNotice(u"没有汇总数不能进行月末处理。"_s, Icon::Critical);
+
+    // A month nobody is paid in needs no totals: the month's gate speaks next.
+    for (const QString& flag : {u"bDCBZ"_s, u"bTFBZ"_s}) {
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET "_s + flag + u" = 1"_s));
+        vouched = false;
+        registry.call(wj::shell::hooks::MonthEnd);
+        expectNotice(u"本月未进行汇总，请先汇总数据，否则数据可能不正确。"_s, Icon::Warning);
+        vouched = true;
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET "_s + flag + u" = 0"_s));
+    }
 
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, iMonth) VALUES ('001', 2)"_s));
     registry.call(wj::shell::hooks::MonthEnd);

@@ -207,9 +207,12 @@ TEST_F(MDIMainTest, MenusAreLaidOutAsDesignedWithTheirTexts)
 TEST_F(MDIMainTest, MenuStatesReachTheWindowsMenusAndThePortal)
 {
     auto main = makeMain();
+    login.giPeriod = login.giMonth = 12;
     main->menus().SetNoGradeMenus();
     EXPECT_FALSE(main->menuAction(u"mnuPsn"_s)->isEnabled());
-    EXPECT_FALSE(main->menuAction(u"mnuMonthHandle"_s)->isVisible());
+    // With no category open it is the year-end, shown, and in December usable.
+    EXPECT_TRUE(main->menuAction(u"mnuMonthHandle"_s)->isVisible());
+    EXPECT_TRUE(main->menuAction(u"mnuMonthHandle"_s)->isEnabled());
     EXPECT_EQ(main->menuAction(u"mnuDeptSel"_s)->text(), u"部门设置(&C)"_s);
     EXPECT_EQ(main->menuAction(u"mnuMonthHandle"_s)->text(), u"年末处理(&M)"_s);
     EXPECT_FALSE(mirror.calls.isEmpty());

@@ -2,6 +2,7 @@
 #include "wjsite/addresskey.h"
 #include "wjsite/checkqueue.h"
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
@@ -30,12 +31,15 @@ AddressKeys v6(const std::string& network, int group, int n)
     return {addressKey(prefix, 64), addressKey(prefix, 56), addressKey(prefix, 48)};
 }
 
-// Checks entered by name; a waiting one's turn is kept when it comes, in the order they came.
+// Checks entered by name; a waiting one's turn is kept when it comes, in the order they came; one
+// whose wait ran out is noted. The queue's clock is the test's.
 struct Checks
 {
-    CheckQueue queue{CheckQueue::Limits{}};
+    std::chrono::steady_clock::time_point now{};
+    CheckQueue queue{CheckQueue::Limits{}, [this] { return now; }};
     std::map<std::string, CheckQueue::Turn> running;
     std::vector<std::string> resumed;
+    std::vector<std::string> expired;
 
     ~Checks()
     {
@@ -44,12 +48,19 @@ struct Checks
         running.clear();
     }
 
-    Outcome enter(const std::string& name, const AddressKeys& from, Kind kind = Kind::Common)
+    // A known sign-in's account is its name unless it is given.
+    Outcome enter(const std::string& name, const AddressKeys& from, Kind kind = Kind::Common,
+                  const std::string& account = {})
     {
         CheckQueue::Turn turn;
         const Outcome outcome = queue.enter(
-            from, kind,
+            from, kind, account.empty() ? name : account,
             [this, name](CheckQueue::Turn t) {
+                if (t.expired()) {
+                    EXPECT_FALSE(t);
+                    expired.push_back(name);
+                    return;
+                }
                 resumed.push_back(name);
                 running[name] = std::move(t);
             },
@@ -108,12 +119,15 @@ TEST(CheckQueue, OneAddressOrOneIPv6GroupCannotTakeEveryCheck)
     EXPECT_EQ(c.enter("g9", v6("2001:db8:1", 2, 9)), Outcome::Full);
     EXPECT_EQ(c.enter("other", v6("2001:db8:2", 1, 0)), Outcome::Granted) << "the group took the second check";
     EXPECT_EQ(c.enter("next", v6("2001:db8:3", 0, 0)), Outcome::Queued);
+    // The group's network has just had its turn: the freed check goes to the network that had none.
     c.finish("g0");
-    EXPECT_EQ(c.resumed.back(), "g1");
-    c.finish("g1");
-    c.finish("other");
-    // The group's next waits for its own turn; the other group's passes it.
     EXPECT_EQ(c.resumed.back(), "next");
+    c.finish("next");
+    EXPECT_EQ(c.resumed.back(), "g1");
+    // The group's next waits for its own turn, though a check is free.
+    c.finish("other");
+    EXPECT_FALSE(c.running.count("g2"));
+    c.finish("g1");
     EXPECT_TRUE(c.running.count("g2"));
 }
 
@@ -155,21 +169,22 @@ TEST(CheckQueue, AdministratorsSignInBesideAFullQueue)
     Checks c;
     // Members and unknown names from many addresses take both checks and fill the queue.
     int full = 0;
-    for (int n = 0; n < 40; ++n) {
+    for (int n = 0; n < 60; ++n) {
         const std::string address = "198.51." + std::to_string(n / 4) + ".1";
         if (c.enter("m" + std::to_string(n), v4(address)) == Outcome::Full)
             ++full;
     }
-    EXPECT_EQ(full, 40 - 2 - 32);
+    EXPECT_EQ(full, 60 - 2 - 32);
     EXPECT_EQ(c.enter("admin", v4("203.0.113.1"), Kind::Administrator), Outcome::Granted);
     // A second administrator waits in the administrators' own queue, not refused with the others.
     EXPECT_EQ(c.enter("admin2", v4("203.0.113.2"), Kind::Administrator), Outcome::Queued);
     EXPECT_EQ(c.enter("member", v4("203.0.113.2")), Outcome::Full);
     c.finish("admin");
     EXPECT_EQ(c.resumed, std::vector<std::string>{"admin2"});
-    // A common check that ends hands its turn on to the first that waits.
+    // A common check that ends hands its turn on to the first that waits of a network that has
+    // had none (m0 and m4 had theirs).
     c.finish("m0");
-    EXPECT_EQ(c.resumed.back(), "m1");
+    EXPECT_EQ(c.resumed.back(), "m8");
 }
 
 TEST(CheckQueue, KnownBrowsersHaveChecksNoOtherPostTakes)
@@ -211,6 +226,107 @@ TEST(CheckQueue, KnownBrowsersHaveChecksNoOtherPostTakes)
     Checks free;
     EXPECT_EQ(free.enter("k1", v4("192.0.2.1"), Kind::Known), Outcome::Granted);
     EXPECT_EQ(free.enter("k2", v4("198.51.100.1"), Kind::Known), Outcome::Granted);
+}
+
+TEST(CheckQueue, OneAccountsKnownSignInsHoldOneCheckAndLeaveTheCommonOnesToPostsWithoutACookie)
+{
+    Checks c;
+    // One member posts his right password with his device cookie from three addresses, again as
+    // soon as answered: one check runs for him, the others wait for it.
+    EXPECT_EQ(c.enter("k1", v4("192.0.2.1"), Kind::Known, "member:m"), Outcome::Granted);
+    EXPECT_EQ(c.enter("k2", v4("198.51.100.1"), Kind::Known, "member:m"), Outcome::Queued);
+    EXPECT_EQ(c.enter("k3", v4("203.0.113.1"), Kind::Known, "member:m"), Outcome::Queued);
+    // A sign-in without a cookie and the download are checked at once.
+    EXPECT_EQ(c.enter("sign-in", v4("100.64.0.1")), Outcome::Granted) << "the member took a common check";
+    EXPECT_EQ(c.enter("download", v4("100.65.0.1")), Outcome::Granted) << "the member took a common check";
+    // The account's posts have a few places, however many addresses they come from.
+    EXPECT_EQ(c.enter("k4", v4("100.67.0.1"), Kind::Known, "member:m"), Outcome::Queued);
+    EXPECT_EQ(c.enter("k5", v4("100.68.0.1"), Kind::Known, "member:m"), Outcome::Queued);
+    EXPECT_EQ(c.enter("k6", v4("100.69.0.1"), Kind::Known, "member:m"), Outcome::Full);
+
+    // A freed common check goes to a post without a cookie that waits, not to a known one.
+    EXPECT_EQ(c.enter("late", v4("100.66.0.1")), Outcome::Queued);
+    EXPECT_EQ(c.enter("other member", v4("100.70.0.1"), Kind::Known, "member:o"), Outcome::Queued);
+    c.finish("sign-in");
+    EXPECT_EQ(c.resumed, std::vector<std::string>{"late"});
+    // With nobody without a cookie waiting, another account's known sign-in takes a common check
+    // the member's next may not (his account runs one).
+    c.finish("download");
+    EXPECT_EQ(c.resumed, (std::vector<std::string>{"late", "other member"}));
+    c.finish("k1");
+    EXPECT_EQ(c.resumed.back(), "k2");
+    EXPECT_EQ(c.running.count("k3"), 0u);
+    c.finish("late");
+    EXPECT_EQ(c.running.count("k3"), 0u) << "the account ran two checks";
+    c.finish("k2");
+    EXPECT_EQ(c.resumed.back(), "k3");
+}
+
+TEST(CheckQueue, NetworksThatKeepPostingLeaveAPlaceAndTakeTurnsWithAVisitorWhoPostsOnce)
+{
+    struct Case
+    {
+        int networks;
+        std::vector<int> waiting;         // by network, in the order they came
+        std::vector<std::string> resumed; // as the checks end, oldest first, until the visitor's turn
+    };
+    const Case cases[] = {
+        {2, {16, 8}, {"visitor"}},
+        {4, {16, 8, 4, 2}, {"n2-0", "n3-0", "visitor"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.networks);
+        Checks c;
+        // Each network posts new names from 64 addresses of its /24, one network after another.
+        std::vector<int> waiting(k.networks, 0);
+        std::vector<std::string> order;
+        for (int net = 0; net < k.networks; ++net) {
+            for (int n = 0; n < 64; ++n) {
+                const std::string name = "n" + std::to_string(net) + "-" + std::to_string(n);
+                const Outcome o =
+                    c.enter(name, v4("10." + std::to_string(net) + ".0." + std::to_string(1 + n)));
+                waiting[net] += o == Outcome::Queued;
+                if (o == Outcome::Granted)
+                    order.push_back(name);
+            }
+        }
+        EXPECT_EQ(waiting, k.waiting) << "a second network took the rest of the queue whole";
+        ASSERT_EQ(order.size(), 2u);
+        EXPECT_EQ(c.enter("visitor", v4("203.0.113.7")), Outcome::Queued);
+        // Each check that ends goes to a network that has had no turn yet: the visitor's comes
+        // after one of each.
+        for (size_t n = 0; n < k.resumed.size(); ++n) {
+            c.finish(order[n]);
+            order.push_back(c.resumed.back());
+        }
+        EXPECT_EQ(c.resumed, k.resumed);
+        EXPECT_TRUE(c.running.count("visitor"));
+    }
+}
+
+TEST(CheckQueue, AWaitThatRunsOutEndsWithoutATurnAndFreesItsPlace)
+{
+    Checks c;
+    const CheckQueue::Limits limits;
+    EXPECT_EQ(c.enter("a1", v4("192.0.2.1")), Outcome::Granted);
+    EXPECT_EQ(c.enter("known", v4("198.51.100.1"), Kind::Known, "member:m"), Outcome::Granted);
+    for (const char* name : {"a2", "a3", "a4", "a5"})
+        EXPECT_EQ(c.enter(name, v4("192.0.2.1")), Outcome::Queued) << name;
+    EXPECT_EQ(c.enter("known 2", v4("198.51.100.2"), Kind::Known, "member:m"), Outcome::Queued);
+    c.now += limits.wait / 2;
+    EXPECT_EQ(c.enter("b", v4("192.0.2.2")), Outcome::Queued);
+    c.queue.expire();
+    EXPECT_TRUE(c.expired.empty());
+    // The first ones' wait runs out: they are answered, their places free; the later one waits on.
+    c.now += limits.wait / 2;
+    c.queue.expire();
+    EXPECT_EQ(c.expired, (std::vector<std::string>{"a2", "a3", "a4", "a5", "known 2"}));
+    EXPECT_EQ(c.enter("a6", v4("192.0.2.1")), Outcome::Queued) << "an expired wait kept its place";
+    c.finish("a1");
+    EXPECT_EQ(c.resumed, std::vector<std::string>{"b"}) << "an expired wait was run";
+    c.finish("known");
+    EXPECT_EQ(c.resumed, std::vector<std::string>{"b"});
+    EXPECT_EQ(c.enter("known 3", v4("198.51.100.3"), Kind::Known, "member:m"), Outcome::Granted);
 }
 
 TEST(CheckQueue, WaitingChecksDroppedAreNeverRun)

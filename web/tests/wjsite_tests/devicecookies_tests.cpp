@@ -1,5 +1,6 @@
-// The device cookies' key and what it signs: each account's own cookie, until it expires, and the
-// note that some administrator holds one, which outlives the host.
+// The device cookies' key and what it signs: each account's entry in a browser's cookie, bound to the
+// account's password as stored, until it expires or the account's newer entries end it; and the note
+// that some administrator holds one, which outlives the host.
 #include "wjsite/devicecookies.h"
 
 #include "webtestsupport.h"
@@ -7,10 +8,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace wjweb::host {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr std::string_view kHash = "$argon2id$v=19$m=65536,t=2,p=1$first";
 
 struct Devices
 {
@@ -26,13 +31,20 @@ struct Devices
     }
 };
 
-std::string issue(DeviceCookies& devices, AccountKind kind, std::string_view account)
+// The browser's cookie after a sign-in of `account` on it.
+std::string issue(DeviceCookies& devices, AccountKind kind, std::string_view account, std::string_view browser = {},
+                  std::string_view hash = kHash)
 {
     std::string failure;
-    const DeviceCookies::Cookie cookie = devices.issue(kind, account, failure);
+    const std::string value = devices.issue(kind, account, hash, browser, failure);
     EXPECT_EQ(failure, "");
-    EXPECT_EQ(cookie.name, devices.cookieName(kind, account));
-    return cookie.value;
+    return value;
+}
+
+std::string known(const DeviceCookies& devices, AccountKind kind, std::string_view account, std::string_view value,
+                  std::string_view hash = kHash)
+{
+    return devices.verify(kind, account, hash, value).cookie;
 }
 
 TEST(DeviceCookies, ACookieCountsForItsOwnAccountUntilItExpires)
@@ -40,12 +52,13 @@ TEST(DeviceCookies, ACookieCountsForItsOwnAccountUntilItExpires)
     Devices d;
     auto devices = d.open();
     const std::string member = issue(*devices, AccountKind::Member, "member");
-    const std::string id = devices->verify(AccountKind::Member, "member", member);
-    EXPECT_EQ(id.size(), 16u);
-    EXPECT_NE(id, devices->verify(AccountKind::Member, "member", issue(*devices, AccountKind::Member, "member")))
+    const DeviceCookies::Known id = devices->verify(AccountKind::Member, "member", kHash, member);
+    EXPECT_EQ(id.cookie.size(), 16u);
+    EXPECT_EQ(id.account, "member:member") << "what the account's known browsers share";
+    EXPECT_NE(id.cookie, known(*devices, AccountKind::Member, "member", issue(*devices, AccountKind::Member, "member")))
         << "each cookie counts its wrong passwords apart";
-    EXPECT_NE(devices->cookieName(AccountKind::Member, "member"), devices->cookieName(AccountKind::Member, "member2"));
-    EXPECT_NE(devices->cookieName(AccountKind::Member, "admin"), devices->cookieName(AccountKind::Administrator, "admin"));
+    EXPECT_EQ(member.find("member"), std::string::npos) << "the cookie names its account";
+    EXPECT_NE(DeviceCookies::cookieName(AccountKind::Member), DeviceCookies::cookieName(AccountKind::Administrator));
 
     std::string altered = member;
     altered[20] = altered[20] == 'a' ? 'b' : 'a';
@@ -65,14 +78,104 @@ TEST(DeviceCookies, ACookieCountsForItsOwnAccountUntilItExpires)
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(devices->verify(c.kind, c.account, c.value), "");
+        EXPECT_EQ(known(*devices, c.kind, c.account, c.value), "");
     }
     // The key is the file's: a host started again knows the cookie; after its lifetime nobody does.
     devices.reset();
     devices = d.open();
-    EXPECT_EQ(devices->verify(AccountKind::Member, "member", member), id);
+    EXPECT_EQ(known(*devices, AccountKind::Member, "member", member), id.cookie);
     d.now += DeviceCookies::Lifetime + 1s;
-    EXPECT_EQ(devices->verify(AccountKind::Member, "member", member), "");
+    EXPECT_EQ(known(*devices, AccountKind::Member, "member", member), "");
+}
+
+// Whatever ends a cookie ends it for a host started again too; what does not, keeps it.
+TEST(DeviceCookies, CookiesGivenBeforeAPasswordChangeCountForNothingAfterIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool passwordChanged;
+        bool keyChanged;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"the password changed", true, false, false},
+        {"the key file changed", false, true, false},
+        {"neither", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Devices d;
+        auto devices = d.open();
+        const std::string value = issue(*devices, AccountKind::Administrator, "admin");
+        // Set again, even to the same password, the hash has a new salt.
+        const std::string_view hash = c.passwordChanged ? "$argon2id$v=19$m=65536,t=2,p=1$second" : kHash;
+        EXPECT_EQ(known(*devices, AccountKind::Administrator, "admin", value, hash) != "", !c.passwordChanged);
+        devices.reset();
+        if (c.keyChanged) {
+            std::filesystem::remove(d.folder.file("device.key"));
+            test::writeFile(d.folder.file("device.key"), std::string(64, 'b') + "\n", 0600);
+        }
+        devices = d.open();
+        EXPECT_EQ(known(*devices, AccountKind::Administrator, "admin", value, hash) != "", c.counts);
+        // A sign-in after the change gives a cookie that counts.
+        EXPECT_NE(known(*devices, AccountKind::Administrator, "admin",
+                        issue(*devices, AccountKind::Administrator, "admin", value, hash), hash),
+                  "");
+    }
+}
+
+// However often an account signs in, only its last few cookies count (also after a restart, and
+// not at all once the file of their numbers is gone); a browser's cookie holds its last few accounts.
+TEST(DeviceCookies, AnAccountHoldsItsLastFewCookiesAndABrowserItsLastFewAccounts)
+{
+    Devices d;
+    auto devices = d.open();
+    std::vector<std::string> given;
+    for (int n = 0; n < 400; ++n)
+        given.push_back(issue(*devices, AccountKind::Member, "member"));
+    int counting = 0;
+    for (const std::string& value : given)
+        counting += known(*devices, AccountKind::Member, "member", value) != "";
+    EXPECT_EQ(counting, DeviceCookies::PerAccount);
+    EXPECT_EQ(known(*devices, AccountKind::Member, "member", given[400 - DeviceCookies::PerAccount - 1]), "");
+    EXPECT_NE(known(*devices, AccountKind::Member, "member", given[400 - DeviceCookies::PerAccount]), "");
+    EXPECT_NE(known(*devices, AccountKind::Member, "other", issue(*devices, AccountKind::Member, "other")), "")
+        << "another account's numbers are its own";
+    devices.reset();
+    devices = d.open();
+    EXPECT_NE(known(*devices, AccountKind::Member, "member", given.back()), "") << "after a restart";
+    EXPECT_EQ(known(*devices, AccountKind::Member, "member", given[400 - DeviceCookies::PerAccount - 1]), "");
+    struct stat st{};
+    ASSERT_EQ(::stat(d.folder.file("device.key.issued").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    devices.reset();
+    std::filesystem::remove(d.folder.file("device.key.issued"));
+    devices = d.open();
+    EXPECT_EQ(known(*devices, AccountKind::Member, "member", given.back()), "") << "without the numbers";
+
+    // One browser, a hundred members signing in on it: its cookie keeps the last few, in a few
+    // hundred bytes; a sign-out takes its account out.
+    std::string browser;
+    for (int n = 0; n < 100; ++n)
+        browser = issue(*devices, AccountKind::Member, "member" + std::to_string(n), browser);
+    EXPECT_LT(browser.size(), 80 * DeviceCookies::PerBrowser);
+    for (int n = 0; n < 100; ++n) {
+        const bool kept = n >= 100 - static_cast<int>(DeviceCookies::PerBrowser);
+        EXPECT_EQ(known(*devices, AccountKind::Member, "member" + std::to_string(n), browser) != "", kept) << n;
+    }
+    const std::string out = devices->without(AccountKind::Member, "member99", browser);
+    EXPECT_EQ(known(*devices, AccountKind::Member, "member99", out), "");
+    EXPECT_NE(known(*devices, AccountKind::Member, "member98", out), "");
+    EXPECT_LT(out.size(), browser.size());
+    // Signing in again moves the account to the front, with one entry of its own.
+    const std::string again = issue(*devices, AccountKind::Member, "member97", out);
+    EXPECT_EQ(again.size(), out.size());
+    EXPECT_NE(known(*devices, AccountKind::Member, "member96", again), "");
+    EXPECT_EQ(devices->without(AccountKind::Member, "member96",
+                               devices->without(AccountKind::Member, "member97",
+                                                devices->without(AccountKind::Member, "member98", again))),
+              "");
 }
 
 TEST(DeviceCookies, TheKeyFileIsMadeForNobodyElseAndKeepsTheAdministratorsNote)

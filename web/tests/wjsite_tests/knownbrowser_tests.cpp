@@ -3,15 +3,22 @@
 // sockets on 127.0.x.y (and IPv6 forwarded by a proxy on 127.0.0.1).
 #include "hostfixture.h"
 
+#include "wjsite/devicecookies.h"
+#include "wjsite/siteaccounts.h"
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sstream>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -131,6 +138,16 @@ protected:
         release(flooded);
     }
 
+    // A login form's post from `from` with `cookies` (the session's among them, so that a right
+    // password signs in), over a connection of its own.
+    HttpReply post(const std::string& page, const std::string& name, const std::string& password,
+                   const std::string& from, const std::string& cookies, const std::string& formToken)
+    {
+        RawConnection c(port(), from);
+        EXPECT_TRUE(c.send(loginPost(page, name, password, formToken, "Cookie: " + cookies + "\r\n")));
+        return c.readReply(20000);
+    }
+
     static constexpr const char* kHeld = "held-wrong";
     const std::string hold = folder.file("hold-checks");
 };
@@ -203,21 +220,68 @@ TEST_F(KnownBrowserTest, AKnownMemberSignsInWhileFourSubscribersOfOneIPv6Network
         GTEST_SKIP() << skipped << ": the IPv6 subscribers' own addresses need one";
 }
 
-TEST_F(KnownBrowserTest, APostRefusedForAFullQueueCountsAsAnAttempt)
+TEST_F(KnownBrowserTest, OneMemberPostingHisRightPasswordFromThreeAddressesLeavesTheCommonChecksToOthers)
 {
-    startHolding(hold, "[limits]\nlogin_attempts_per_minute = 3\n");
+    startHolding(hold);
+    const HttpReply first = signIn("/member/login.asp", "member", MemberPassword, "127.0.9.1");
+    ASSERT_EQ(first.status, 302) << first.body;
+    const std::string device = deviceCookie(first);
+    ASSERT_FALSE(device.empty());
+    // He posts his right password with his cookie from three addresses; his checks are held.
+    writeFile(hold, MemberPassword);
+    std::vector<std::unique_ptr<RawConnection>> his;
+    for (const char* from : {"127.0.1.1", "127.0.2.1", "127.0.3.1"}) {
+        const std::string id = visit();
+        his.push_back(std::make_unique<RawConnection>(port(), from));
+        ASSERT_TRUE(his.back()->send(loginPost("/member/login.asp", "member", MemberPassword,
+                                               token(get("/member/login.asp", id)),
+                                               "Cookie: wjsid=" + id + "; " + device + "\r\n")));
+    }
+    // One check runs for his account; the others wait for it, not for a common check.
+    awaitChecks(1, 2);
+    // A sign-in without a cookie and the download are checked meanwhile.
+    const HttpReply signInWithout = signIn("/member/login.asp", "nobody", "wrong", "127.0.4.1");
+    EXPECT_EQ(signInWithout.status, 200);
+    EXPECT_NE(signInWithout.body.find("用户名或密码错误"), std::string::npos) << signInWithout.body;
+    const std::string id = visit();
+    const HttpReply download = request("/download.asp", {"--interface", "127.0.5.1", "-b", "wjsid=" + id,
+                                                         "-d", std::string("downpass=") + DownloadPassword,
+                                                         "-d", "token=" + token(get("/download.asp", id))});
+    EXPECT_EQ(download.status, 200);
+    EXPECT_NE(download.body.find("密码正确"), std::string::npos) << download.body;
+    EXPECT_EQ(checkCounts().held, 1u) << "his account ran a second check";
+    // Let go, his posts are each checked in turn.
+    fs::remove(hold);
+    for (auto& c : his)
+        EXPECT_EQ(c->readReply(20000).status, 302);
+}
+
+TEST_F(KnownBrowserTest, ACookielessSignInRetryingBesideTwoNetworksPostingNewNamesIsAskedToWaitNeverLockedOut)
+{
+    // Checks wait a second for their turn here, so that the test sees waits run out.
+    startHolding(hold, "[limits]\nlogin_attempts_per_minute = 3\ncheck_wait = 1\n");
     writeFile(hold, kHeld);
     std::vector<std::unique_ptr<RawConnection>> flooded;
     flood(
-        flooded, 34, [](int n) { return "127.0." + std::to_string(10 + n) + ".1"; }, "/member/login.asp",
-        [](int) { return std::string("member"); });
-    awaitChecks(2, 32);
-    // Asking again and again while the queue is full uses the address's attempts up.
-    for (const int status : {503, 503, 503, 429})
-        EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, "127.0.0.5").status, status);
+        flooded, 64,
+        [](int n) { return "127.0." + std::to_string(1 + n % 2) + "." + std::to_string(1 + n / 2); },
+        "/member/login.asp", [](int n) { return "new-" + std::to_string(n); });
+    awaitChecks(2, 16);
+    // A clerk's browser without a cookie asks again every half second, past the allowance of wrong
+    // passwords: each post is answered in bounded time, asked to come back, never refused as a guess.
+    for (int n = 0; n < 6; ++n) {
+        SCOPED_TRACE(n);
+        const auto asked = std::chrono::steady_clock::now();
+        const HttpReply r = signIn("/member/login.asp", "member", MemberPassword, "127.0.3.1");
+        EXPECT_EQ(r.status, 503) << r.body;
+        EXPECT_NE(r.body.find("服务器繁忙，请稍后再试。"), std::string::npos) << r.body;
+        EXPECT_GE(std::atoi(r.header("retry-after").c_str()), 5);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
     release(flooded);
-    EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, "127.0.0.5").status, 429);
-    EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, "127.0.0.6").status, 302);
+    const HttpReply in = signIn("/member/login.asp", "member", MemberPassword, "127.0.3.1");
+    EXPECT_EQ(in.status, 302) << in.body;
 }
 
 TEST_F(KnownBrowserTest, DeviceCookiesAreSignedHttpOnlyLongLivedAndKeepTheirOwnAttempts)
@@ -248,8 +312,8 @@ TEST_F(KnownBrowserTest, DeviceCookiesAreSignedHttpOnlyLongLivedAndKeepTheirOwnA
     sql("INSERT INTO member (name, password) SELECT '" + otherName + "', password FROM member WHERE name = 'member'");
     const HttpReply other = signIn("/member/login.asp", otherName, MemberPassword, "127.0.0.3");
     ASSERT_EQ(other.status, 302);
-    EXPECT_NE(deviceCookie(other).substr(0, deviceCookie(other).find('=')), device.substr(0, device.find('=')))
-        << "each account of a browser has a cookie of its own";
+    EXPECT_EQ(deviceCookie(other).substr(0, deviceCookie(other).find('=')), device.substr(0, device.find('=')))
+        << "a browser has one cookie for the members it knows";
     const std::string otherValue = deviceCookie(other).substr(deviceCookie(other).find('=') + 1);
     for (const std::string& cookie : {altered, device.substr(0, device.find('=') + 1) + otherValue}) {
         SCOPED_TRACE(cookie);
@@ -280,6 +344,182 @@ TEST_F(KnownBrowserTest, DeviceCookiesAreSignedHttpOnlyLongLivedAndKeepTheirOwnA
     start(config + "[session]\nbehind_tls = true\n");
     EXPECT_NE(deviceCookieHeader(signIn("/member/login.asp", "member", MemberPassword, "127.0.0.6")).find("; Secure"),
               std::string::npos);
+}
+
+// After its address has used its attempts up, a browser's right password still gets in when its
+// device cookie counts: not when the password was changed since (set again straight in the site
+// database, to the same password even) or the key file was; when neither, it does.
+TEST_F(KnownBrowserTest, CookiesGivenBeforeAPasswordChangeCountForNothingAfterIt)
+{
+    const std::string config = "[limits]\nlogin_attempts_per_minute = 2\n";
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        int status;
+    };
+    const Case cases[] = {
+        {"the password set again in the site database",
+         [&] { sql("UPDATE member SET password = '" + hashPassword(MemberPassword).value() + "' WHERE name = 'member'"); },
+         429},
+        {"the key file changed",
+         [&] {
+             host.reset();
+             fs::remove(folder.file("device.key"));
+             start(config);
+         },
+         429},
+        {"neither",
+         [&] {
+             host.reset();
+             start(config);
+         },
+         302},
+    };
+    start(config);
+    int address = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string from = "127.0.0." + std::to_string(++address);
+        const HttpReply in = signIn("/member/login.asp", "member", MemberPassword, from);
+        ASSERT_EQ(in.status, 302);
+        const std::string device = deviceCookie(in);
+        c.change();
+        EXPECT_EQ(signIn("/member/login.asp", "member", "wrong", from).status, 200);
+        EXPECT_EQ(signIn("/member/login.asp", "member", "wrong", from).status, 200);
+        EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, from).status, 429);
+        EXPECT_EQ(signIn("/member/login.asp", "member", MemberPassword, from, device).status, c.status);
+    }
+}
+
+// A former administrator signed in 400 times before the owner's newest browser did, and guesses
+// with every cookie he kept: the account's known browsers together get one allowance, and past it a
+// cookie counts as none (his address's allowance then), so his guesses are those of one browser and
+// one address; the owner's newest browser gets in all the while.
+TEST_F(KnownBrowserTest, FourHundredCookiesOfOneAccountGuessWhileTheOwnersNewestBrowserSignsIn)
+{
+    // His 400 sign-ins, as the host would have given their cookies (with its key, the account's
+    // password as stored, and their numbers), without 400 password checks.
+    std::vector<std::string> former;
+    {
+        std::string error;
+        auto db = SiteDatabase::open(database(), error);
+        ASSERT_TRUE(db) << error;
+        const std::optional<std::string> hash = host::storedPasswordHash(*db, host::AccountKind::Administrator, "admin", error);
+        ASSERT_TRUE(hash) << error;
+        auto devices = host::DeviceCookies::open(folder.file("device.key"), error);
+        ASSERT_TRUE(devices) << error;
+        for (int n = 0; n < 400; ++n) {
+            former.push_back("wjdeva=" + devices->issue(host::AccountKind::Administrator, "admin", *hash, "", error));
+            ASSERT_EQ(error, "");
+        }
+    }
+    start("[limits]\nlogin_attempts_per_minute = 1\n");
+    const std::string t = token(get("/admin/login.asp"));
+    // Any session id: the browser sends its cookie, so a right password signs in.
+    const std::string session = "wjsid=" + std::string(32, '0');
+    const HttpReply owner = post("/admin/login.asp", "admin", AdminPassword, "127.0.0.3", session, t);
+    ASSERT_EQ(owner.status, 302);
+    const std::string newest = deviceCookie(owner);
+
+    int checked = 0;
+    for (size_t n = 0; n < former.size(); ++n) {
+        const int status = post("/admin/login.asp", "admin", "guess", "127.0.0.2", session + "; " + former[n], t).status;
+        EXPECT_TRUE(status == 200 || status == 429) << status;
+        checked += status == 200;
+        if (n % 100 == 50) {
+            EXPECT_EQ(post("/admin/login.asp", "admin", AdminPassword, "127.0.0.3", session + "; " + newest, t).status,
+                      302)
+                << "the owner's newest browser was kept out after " << n << " guesses";
+        }
+    }
+    EXPECT_EQ(checked, 2) << "one guess on the account's known browsers' allowance, one on the address's";
+    EXPECT_EQ(post("/admin/login.asp", "admin", AdminPassword, "127.0.0.3", session + "; " + newest, t).status, 302)
+        << "the owner's newest browser was kept out once the known browsers' allowance was spent";
+}
+
+// One member signing in again and again from ten addresses holds a few signed-in sessions (its oldest
+// ending): a member signed in before stays, and one signing in now gets in.
+TEST_F(KnownBrowserTest, OneMemberSigningInAgainAndAgainKeepsNoOtherMemberOut)
+{
+    start("[session]\nmax_signed_in = 6\nmax_signed_in_per_account = 3\n");
+    for (const char* name : {"member2", "member3"})
+        sql(std::string("INSERT INTO member (name, password) SELECT '") + name + "', password FROM member WHERE name = 'member'");
+    const std::string before = login("/member/login.asp", "member2", MemberPassword);
+    ASSERT_FALSE(before.empty());
+    const std::string t = token(get("/member/login.asp"));
+    std::vector<std::string> flood;
+    for (int n = 0; n < 60; ++n) {
+        const HttpReply in = post("/member/login.asp", "member", MemberPassword, "127.0.1." + std::to_string(1 + n % 10),
+                                  "wjsid=" + std::string(32, '0'), t);
+        ASSERT_EQ(in.status, 302) << n;
+        flood.push_back(in.sessionCookie());
+    }
+    const std::string now = login("/member/login.asp", "member3", MemberPassword);
+    ASSERT_FALSE(now.empty()) << "refused while one member filled the room";
+    auto greets = [&](const std::string& id, const std::string& name) {
+        return get("/default.asp", id, "www.example.com").body.find("欢迎您，" + name + "。") != std::string::npos;
+    };
+    EXPECT_TRUE(greets(before, "member2"));
+    EXPECT_TRUE(greets(now, "member3"));
+    EXPECT_TRUE(greets(flood.back(), "member"));
+    EXPECT_FALSE(greets(flood[56], "member")) << "past its room its oldest ends";
+}
+
+// The curl cookie jar's cookies as the browser sends them on one line.
+std::string cookieLine(const std::string& jar)
+{
+    std::string line;
+    std::istringstream in(readFile(jar));
+    for (std::string row; std::getline(in, row);) {
+        if (row.empty() || (row[0] == '#' && row.rfind("#HttpOnly_", 0) != 0))
+            continue;
+        std::vector<std::string> fields;
+        std::istringstream cells(row);
+        for (std::string cell; std::getline(cells, cell, '\t');)
+            fields.push_back(cell);
+        if (fields.size() == 7)
+            line += (line.empty() ? "" : "; ") + fields[5] + "=" + fields[6];
+    }
+    return line;
+}
+
+// A shared browser that 24 members sign in on, one after another: it holds one device cookie that
+// knows the last few, so its Cookie line stays small however many sign in (108 of a cookie each
+// once passed the host's 8,192 bytes) and every page opens;
+// a sign-out takes that member out of it.
+TEST_F(KnownBrowserTest, ABrowserWithManyAccountsKeepsItsCookieLineUnderTheLimit)
+{
+    start();
+    sql("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 23) "
+        "INSERT INTO member (name, password) SELECT 'shared' || i, (SELECT password FROM member WHERE name = 'member') "
+        "FROM n");
+    const std::string jar = folder.file("cookies.txt");
+    const std::vector<std::string> browser = {"-b", jar, "-c", jar, "-H", "Host: www.example.com"};
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), browser.begin(), browser.end());
+        return args;
+    };
+    for (int n = 0; n < 24; ++n) {
+        const std::string t = token(request("/member/login.asp", with({})));
+        const HttpReply in = request("/member/login.asp", with({"-d", "name=shared" + std::to_string(n), "-d",
+                                                                std::string("password=") + MemberPassword, "-d",
+                                                                "token=" + t}));
+        ASSERT_EQ(in.status, 302) << n << in.body;
+    }
+    const std::string line = cookieLine(jar);
+    EXPECT_LT(line.size(), 1024u) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '.'), 3) << "the device cookie knows four members";
+    EXPECT_NE(request("/default.asp", with({})).body.find("欢迎您，shared23。"), std::string::npos);
+    // The cookies an earlier version gave, one per account, are cleared at the browser's next post.
+    const std::string former = "wjdev0123456789ab";
+    const HttpReply cleared = request("/member/login.asp", with({"-b", former + "=0123", "-d", "name=shared0", "-d",
+                                                                 "password=wrong", "-d", "token=0"}));
+    const auto [from, to] = cleared.headers.equal_range("set-cookie");
+    EXPECT_TRUE(std::any_of(from, to, [&](const auto& h) { return h.second.rfind(former + "=; Path=/; Max-Age=0", 0) == 0; }));
+    EXPECT_EQ(request("/logout.asp?Logout=True", with({})).status, 302);
+    const std::string after = cookieLine(jar);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '.'), 2) << after;
 }
 
 TEST_F(KnownBrowserTest, TheDeviceKeyIsRefusedWhereOthersCouldReadIt)

@@ -267,7 +267,7 @@ TEST_F(PagesTest, RefusalsOfTheMenuNameTheirReasonAndLeadBackToIt)
 TEST_F(PagesTest, EveryRefusalSaysWhyInWordsAndLeadsBack)
 {
     const std::string hold = folder.file("hold-checks");
-    startHolding(hold, "[session]\nmax_signed_in = 1\n[limits]\nlogin_attempts_per_minute = 2\n");
+    startHolding(hold, "[limits]\nlogin_attempts_per_minute = 2\n");
     const std::string www = "Host: www.example.com";
     const std::string admin = adminFromTheLoginPage();
     ASSERT_FALSE(admin.empty());
@@ -306,8 +306,6 @@ TEST_F(PagesTest, EveryRefusalSaysWhyInWordsAndLeadsBack)
          403, "<h1>下载中心</h1><p>表单已失效", "/download.asp", ""},
         {"too many wrong passwords", [&] { return member("127.0.0.2", MemberPassword); }, 429,
          "尝试次数过多，请稍后再试。</p><p>请在 60 秒后再试。", "/member/login.asp", "60"},
-        {"the signed-in room full", [&] { return member("127.0.0.4", MemberPassword); }, 503,
-         "登录人数已满，请稍后再试。</p><p>请在 60 秒后再试。", "/member/login.asp", "60"},
         {"an action of the menu opened by its address", [&] { return get("/admin/makefile.asp", admin); }, 405,
          "此页面只接受表单提交", "/admin/default.asp", ""},
         {"the error page opened first",
@@ -362,26 +360,42 @@ TEST_F(PagesTest, EveryRefusalSaysWhyInWordsAndLeadsBack)
     EXPECT_NE(readFile(hostLog()).find("the site database could not be opened"), std::string::npos);
 }
 
-TEST_F(PagesTest, ASignInWhoseBrowserSentNoCookieBackIsToldItCannotBeKept)
+// A browser that refuses the cookie, or lost it between the form and the post: its right password
+// signs nobody in, takes no place in a full room, and the page says so; with the answer's cookie a
+// browser that only lost the old one signs in.
+TEST_F(PagesTest, ASignInWhoseBrowserSentNoCookieBackIsToldItWasNotSignedInAndTakesNoPlace)
 {
-    start();
+    start("[session]\nmax_signed_in = 1\nmax_signed_in_admins = 1\n");
     for (const char* page : {"/member/login.asp", "/admin/login.asp"}) {
         SCOPED_TRACE(page);
         const bool admin = std::string(page) == "/admin/login.asp";
-        // The form's page gave a cookie, which the browser refused: the post comes without it.
-        const HttpReply in = request(page, {"-H", "Host: www.example.com", "-d",
-                                            std::string("name=") + (admin ? "admin" : "member"), "-d",
-                                            std::string("password=") + (admin ? AdminPassword : MemberPassword),
-                                            "-d", "token=" + token(get(page))});
-        EXPECT_EQ(in.status, 200);
-        EXPECT_NE(in.body.find("您的用户名和密码正确，但浏览器没有送回本站的 Cookie，本站无法保持您的登录。"),
-                  std::string::npos)
-            << in.body;
-        EXPECT_NE(in.body.find(admin ? "<a href=\"/admin/default.asp\">继续</a>" : "<a href=\"/default.asp\">继续</a>"),
-                  std::string::npos);
-        // A browser that takes the cookie after all is signed in by it.
-        EXPECT_NE(get(admin ? "/admin/default.asp" : "/default.asp", in.sessionCookie(), "www.example.com")
-                      .body.find(admin ? "网站管理" : "欢迎您，member"),
+        const std::string name = admin ? "admin" : "member";
+        const std::string password = admin ? AdminPassword : MemberPassword;
+        const std::string signedInPage = admin ? "/admin/default.asp" : "/default.asp";
+        const std::string signedInShows = admin ? "<h1>网站管理</h1>" : "欢迎您，member";
+        const std::string kept = login(page, name, password);
+        ASSERT_FALSE(kept.empty());
+        HttpReply in;
+        for (int n = 0; n < 3; ++n) {
+            in = request(page, {"-H", "Host: www.example.com", "-d", "name=" + name, "-d", "password=" + password,
+                                "-d", "token=" + token(get(page))});
+            EXPECT_EQ(in.status, 200);
+            EXPECT_NE(in.body.find("您的用户名和密码正确，但浏览器没有送回本站的 Cookie，本站无法保持您的登录，所以这次没有登录。"),
+                      std::string::npos)
+                << in.body;
+            EXPECT_NE(in.body.find(std::string("<a href=\"") + page + "\">重新登录</a>"), std::string::npos);
+            EXPECT_EQ(in.header("set-cookie").find("wjdev"), std::string::npos) << "no device cookie";
+        }
+        EXPECT_EQ(get(signedInPage, in.sessionCookie(), "www.example.com").body.find(signedInShows), std::string::npos)
+            << "the answer's cookie signs nobody in";
+        EXPECT_NE(get(signedInPage, kept, "www.example.com").body.find(signedInShows), std::string::npos)
+            << "a sign-in that could not be kept pushed a kept one out of the full room";
+        // A browser that had only lost its cookie keeps the new one and signs in with it.
+        const std::string again = in.sessionCookie();
+        const HttpReply second = request(page, {"-b", "wjsid=" + again, "-d", "name=" + name, "-d",
+                                                "password=" + password, "-d", "token=" + token(get(page, again))});
+        EXPECT_EQ(second.status, 302) << second.body;
+        EXPECT_NE(get(signedInPage, second.sessionCookie(), "www.example.com").body.find(signedInShows),
                   std::string::npos);
     }
 }
@@ -424,6 +438,52 @@ TEST_F(PagesTest, ASignedInAdministratorIsGreetedByNameWithTheWayBackToTheMenu)
     // The announcement setting reads as one.
     EXPECT_NE(home.body.find("<th>公告</th><td>开启</td>"), std::string::npos);
     EXPECT_NE(get("/default.asp", visit()).body.find("您好，游客。"), std::string::npos);
+}
+
+// With scripts off the page of a domain not opened is still a page: it says so and links to the main
+// site, the component's own words and alert kept within it.
+TEST_F(PagesTest, ADomainNotOpenedSaysSoAndLeadsToTheMainSiteWithoutScripts)
+{
+    start();
+    const HttpReply r = get("/", {}, "xyz.example.com");
+    EXPECT_EQ(r.status, 200);
+    for (const std::string part : {std::string(kViewport), std::string("<p class=\"message\">此二级域名尚未开通！</p>"),
+                                   std::string("<a href=\"http://www.example.com\">前往主站</a>"),
+                                   std::string("xyz---example------com"),
+                                   std::string("alert('此二级域名尚未开通！');javascript:location='http://www.example.com';"),
+                                   std::string("</html>")})
+        EXPECT_NE(r.body.find(part), std::string::npos) << part << "\n" << r.body;
+    EXPECT_EQ(get("/", {}, "www.example.com").header("location"), "default.asp") << "an open site is sent on";
+}
+
+// Header lines past the host's bounds, as a browser's piled-up cookies make them: a page that says
+// what to do, which needs nothing more of the site (its style sheet would be refused too).
+TEST_F(PagesTest, HeadersTooLargeGetAPageThatSaysToClearTheSitesCookies)
+{
+    start();
+    std::vector<std::string> nineLines;
+    for (int n = 0; n < 9; ++n)
+        nineLines.insert(nineLines.end(), {"-H", "X-Line" + std::to_string(n) + ": " + std::string(8000, 'l')});
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"a Cookie line of 9,000 bytes", {"-H", "Cookie: " + std::string("wjdevold=") + std::string(9000, 'c')}},
+        {"nine lines of 8,000 bytes (past 64 KiB)", nineLines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpReply r = request("/default.asp", c.args);
+        EXPECT_EQ(r.status, 431);
+        EXPECT_EQ(r.header("content-type"), "text/html; charset=UTF-8");
+        for (const std::string part : {std::string(kViewport), std::string("<h1>请求头过大</h1>"),
+                                       std::string("请清除本站的 Cookie 后重新打开本站"),
+                                       std::string("<a href=\"/default.asp\">返回首页</a>")})
+            EXPECT_NE(r.body.find(part), std::string::npos) << part;
+        EXPECT_EQ(r.body.find("site.css"), std::string::npos);
+    }
 }
 
 TEST_F(PagesTest, BehindTlsTheMainSiteIsReachedByHttps)

@@ -94,7 +94,7 @@ TEST(SessionStoreTest, EachBudgetDropsItsOwnLeastRecentlyUsedOnly)
     ASSERT_TRUE(returns(visitor));
     auto admin = fresh();
     ASSERT_TRUE(returns(admin->id));
-    ASSERT_TRUE(store.renew(admin));
+    ASSERT_TRUE(store.renew(admin, SessionStore::Tier::SignedIn, "member:a"));
     for (int n = 0; n < 10'000; ++n)
         store.acquire("", created);
     EXPECT_EQ(store.size(SessionStore::Tier::Anonymous), 3u);
@@ -111,29 +111,89 @@ TEST(SessionStoreTest, EachBudgetDropsItsOwnLeastRecentlyUsedOnly)
     EXPECT_FALSE(returns(visitor)) << "the least recently used visitor";
     EXPECT_TRUE(returns(admin->id));
 
-    // A full signed-in budget refuses the next login and keeps everyone signed in.
+    // A full signed-in room makes room for the next login: of the accounts holding as many, the
+    // least recently used session goes.
     auto member = fresh();
-    ASSERT_TRUE(store.renew(member));
-    auto third = fresh();
-    const std::string thirdId = third->id;
-    EXPECT_FALSE(store.renew(third));
-    EXPECT_EQ(third->id, thirdId) << "a refused login changes nothing";
+    ASSERT_TRUE(store.renew(member, SessionStore::Tier::SignedIn, "member:m"));
     EXPECT_TRUE(returns(admin->id));
-    EXPECT_TRUE(returns(member->id));
-    // Administrators have room of their own.
+    auto third = fresh();
+    EXPECT_TRUE(store.renew(third, SessionStore::Tier::SignedIn, "member:t"));
+    EXPECT_EQ(store.size(SessionStore::Tier::SignedIn), 2u);
+    EXPECT_FALSE(returns(member->id)) << "the least recently used";
+    EXPECT_TRUE(returns(admin->id));
+    EXPECT_TRUE(returns(third->id));
+    // Administrators have room of their own, which members' logins do not touch.
     auto administrator = fresh();
-    EXPECT_TRUE(store.renew(administrator, SessionStore::Tier::Administrator));
+    EXPECT_TRUE(store.renew(administrator, SessionStore::Tier::Administrator, "admin:a"));
     EXPECT_EQ(store.size(SessionStore::Tier::Administrator), 1u);
-    EXPECT_FALSE(store.renew(fresh(), SessionStore::Tier::Administrator)) << "past the administrators' room";
+    EXPECT_TRUE(store.renew(fresh(), SessionStore::Tier::SignedIn, "member:u"));
     EXPECT_TRUE(returns(administrator->id));
     store.remove(*administrator);
 
-    // Logout and the idle timeout end signed-in sessions, and make room for the next login.
-    store.remove(*member);
-    EXPECT_TRUE(store.renew(third));
+    // Logout and the idle timeout end signed-in sessions.
+    store.remove(*third);
+    EXPECT_EQ(store.size(SessionStore::Tier::SignedIn), 1u);
     t.now += 21min;
     EXPECT_FALSE(returns(admin->id));
     EXPECT_EQ(store.size(SessionStore::Tier::SignedIn), 0u);
+}
+
+// One account signing in a thousand times, in either room, while other accounts sign in and use
+// their sessions: it holds its few sessions (its own oldest ending) and never pushes anyone else
+// out; when the room is full of many accounts, the account holding most gives way.
+TEST(SessionStoreTest, OneAccountSigningInAThousandTimesNeverKeepsAnotherOut)
+{
+    for (const SessionStore::Tier tier : {SessionStore::Tier::SignedIn, SessionStore::Tier::Administrator}) {
+        SCOPED_TRACE(tier == SessionStore::Tier::SignedIn ? "members" : "administrators");
+        FakeClock t;
+        SessionStore::Budgets budgets{100, 100, 16, 16};
+        budgets.perAccount = 4;
+        SessionStore store(20min, budgets, t.clock());
+        bool created = false;
+        auto signIn = [&](const std::string& account) {
+            t.now += 1s;
+            auto e = store.acquire("", created);
+            EXPECT_TRUE(store.renew(e, tier, account));
+            return e;
+        };
+        auto returns = [&](const std::shared_ptr<SessionStore::Entry>& e) {
+            t.now += 1s;
+            return store.acquire(e->id, created) == e && !created;
+        };
+
+        // Eleven others, one session each; the flood's account signs in between them.
+        std::vector<std::shared_ptr<SessionStore::Entry>> others;
+        std::vector<std::shared_ptr<SessionStore::Entry>> flood;
+        for (int n = 0; n < 1000; ++n) {
+            flood.push_back(signIn("flood"));
+            if (n % 90 == 0)
+                others.push_back(signIn("other" + std::to_string(n)));
+        }
+        ASSERT_EQ(others.size(), 12u);
+        EXPECT_EQ(store.size(tier, "flood"), 4u);
+        EXPECT_EQ(store.size(tier), 16u);
+        for (size_t n = 0; n < others.size(); ++n)
+            EXPECT_TRUE(returns(others[n])) << "another account's session " << n;
+        EXPECT_TRUE(returns(flood.back())) << "the account's newest";
+        EXPECT_FALSE(returns(flood[995])) << "its oldest ended when it signed in past its room";
+
+        // The room full of accounts holding one each but the flood's: a newcomer ends the flood's least
+        // recently used, not another's.
+        auto newcomer = signIn("newcomer");
+        EXPECT_EQ(store.size(tier, "flood"), 3u);
+        EXPECT_TRUE(returns(newcomer));
+        for (size_t n = 0; n < others.size(); ++n)
+            EXPECT_TRUE(returns(others[n])) << n;
+        signIn("late1");
+        signIn("late2");
+        signIn("late3");
+        EXPECT_EQ(store.size(tier, "flood"), 0u);
+        // All holding one: the least recently used of them goes.
+        signIn("late4");
+        EXPECT_EQ(store.size(tier), 16u);
+        EXPECT_FALSE(returns(newcomer)) << "used before the others were";
+        EXPECT_TRUE(returns(others[0]));
+    }
 }
 
 TEST(SessionStoreTest, RenewMovesTheValuesToANewIdAndRemoveForgetsThem)
@@ -144,7 +204,7 @@ TEST(SessionStoreTest, RenewMovesTheValuesToANewIdAndRemoveForgetsThem)
     const std::string oldId = e->id;
     const std::string oldToken = e->token;
     e->session.set("Velnor_AdminUID", Variant(1));
-    store.renew(e);
+    store.renew(e, SessionStore::Tier::Administrator, "admin:admin");
     EXPECT_NE(e->id, oldId);
     EXPECT_NE(e->token, oldToken);
     EXPECT_EQ(store.acquire(e->id, created), e);

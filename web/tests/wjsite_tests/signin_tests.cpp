@@ -2,6 +2,7 @@
 // checks queued, and visitors behind a reverse proxy, over real sockets on 127.0.0.1.
 #include "hostfixture.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <netinet/in.h>
@@ -49,16 +50,15 @@ TEST_F(HostTest, AdministratorsSignInDuringFloodsAndBesideAFullRoomOfMembers)
     EXPECT_EQ(in.status, 302) << in.body;
     EXPECT_NE(get("/admin/default.asp", in.sessionCookie()).body.find("网站管理"), std::string::npos);
 
-    // Members fill their room; the next member waits, the administrator does not.
+    // Members fill their room: the next member's sign-in ends the least recently used of theirs, and
+    // the administrator's room is not theirs.
+    const std::string first = login("/member/login.asp", "member", MemberPassword);
+    const std::string second = login("/member/login.asp", "member", MemberPassword);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
     EXPECT_FALSE(login("/member/login.asp", "member", MemberPassword).empty());
-    EXPECT_FALSE(login("/member/login.asp", "member", MemberPassword).empty());
-    const std::string third = visit();
-    const HttpReply full =
-        request("/member/login.asp", {"-b", "wjsid=" + third, "-d", "name=member", "-d",
-                                      std::string("password=") + MemberPassword, "-d",
-                                      "token=" + token(get("/member/login.asp", third))});
-    EXPECT_EQ(full.status, 503);
-    EXPECT_NE(full.body.find("登录人数已满"), std::string::npos);
+    EXPECT_EQ(get("/default.asp", first, "www.example.com").body.find("欢迎您，member。"), std::string::npos);
+    EXPECT_NE(get("/default.asp", second, "www.example.com").body.find("欢迎您，member。"), std::string::npos);
     const std::string admin = login("/admin/login.asp", "admin", AdminPassword);
     ASSERT_FALSE(admin.empty());
     EXPECT_NE(get("/admin/default.asp", admin).body.find("网站管理"), std::string::npos);
@@ -195,7 +195,8 @@ TEST_F(HostTest, OneAddressCannotTakeEveryPasswordCheck)
             } else {
                 EXPECT_EQ(r.status, 503) << "answered otherwise than checked or asked to come back";
                 EXPECT_NE(r.body.find("服务器繁忙"), std::string::npos);
-                EXPECT_EQ(r.header("retry-after"), "5");
+                // Asked again and again, the address is asked to wait longer.
+                EXPECT_GE(std::atoi(r.header("retry-after").c_str()), 5);
             }
         }
         EXPECT_GT(checked, 1);

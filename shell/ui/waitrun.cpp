@@ -1,17 +1,19 @@
-#include "personnel/ui/waitrun.h"
+#include "shell/ui/waitrun.h"
 
 #include <QApplication>
 #include <QWidget>
 
-namespace wj::personnel {
+namespace wj::shell {
 
 WaitRun::WaitRun(QWidget* over, const QString& caption, int from)
     : m_hold(over)
-    , m_wait(new shell::frmWait(over ? over->window() : nullptr))
+    , m_wait(new frmWait(over ? over->window() : nullptr))
     , m_caption(caption)
     , m_from(from)
 {
     m_wait->setModal(false);
+    // Over a window the step disables, it shows as a window of its own does.
+    m_wait->setEnabled(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
@@ -42,4 +44,4 @@ std::function<void(int, int)> WaitRun::progress()
     };
 }
 
-} // namespace wj::personnel
+} // namespace wj::shell

@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace wj::personnel {
+namespace wj::shell {
 
 // The module's wait window over a long step, modeless, stepped to the logic's
 // progress(done, total) and painted at each step; the pointer an hourglass
@@ -29,10 +29,10 @@ public:
 private:
     ui::WindowHold m_hold;
     // A child of the main window, which a step cannot keep from being deleted.
-    QPointer<shell::frmWait> m_wait;
+    QPointer<frmWait> m_wait;
     QString m_caption;
     int m_from = 0;
     bool m_started = false;
 };
 
-} // namespace wj::personnel
+} // namespace wj::shell

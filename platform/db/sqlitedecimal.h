@@ -1,0 +1,25 @@
+#pragma once
+
+struct sqlite3;
+
+namespace wj::db {
+
+// The formula language's number arithmetic as SQL functions of an SQLite
+// connection, in money::Decimal as the evaluator computes it: SQLite's own
+// arithmetic is binary floating point, where 300 * 0.57 is 170.99999999999997
+// and int() of it 170. Each function takes numbers as SQLite holds them (an
+// integer, a REAL read through its 15-digit form as the evaluator reads a
+// column, or the text of an exact decimal) and answers an integer when the
+// value is whole, a REAL when its 15-digit form is the value, and the exact
+// decimal as text otherwise, so that a result passed on loses nothing.
+//
+//   wj_add(a, b)  wj_sub(a, b)  wj_mul(a, b)  wj_div(a, b)  wj_neg(a)
+//   wj_cmp(a, b): -1, 0 or 1        wj_floor(a)   wj_abs(a)
+//   wj_round(a, places)             wj_sqrt(a)    wj_exp(a)
+//   wj_str(a): up to 4 decimals, no trailing zeros
+//
+// A division by zero, a negative root, an overflow or an argument that is no
+// number fails the statement; Null in gives Null out.
+bool registerDecimalFunctions(sqlite3* connection);
+
+} // namespace wj::db
