@@ -1,5 +1,8 @@
 #include "testsupport/scriptedmessageservice.h"
 
+#include "platform/ui/windowhold.h"
+#include "platform/ui/windowmessages.h"
+
 #include <QDialog>
 #include <QMetaObject>
 #include <gtest/gtest.h>
@@ -303,7 +306,7 @@ ScriptedMessageService::Answer ScriptedMessageService::message(const QString& te
                                                                const QString& title, Buttons buttons,
                                                                int /*defaultButton*/, bool /*systemModal*/)
 {
-    const Record record{Kind::Message, icon, title, text, buttons, {}};
+    const Record record{Kind::Message, icon, title, text, buttons, {}, ui::takePromptWindow()};
     m_records.append(record);
     const QList<Answer> offered = offeredAnswers(buttons);
 
@@ -327,7 +330,7 @@ ScriptedMessageService::Answer ScriptedMessageService::message(const QString& te
 QString ScriptedMessageService::filePrompt(Kind kind, const QString& caption, const QString& dir,
                                            const QString& filter)
 {
-    const Record record{kind, Icon::None, caption, dir, Buttons::Ok, filter};
+    const Record record{kind, Icon::None, caption, dir, Buttons::Ok, filter, ui::takePromptWindow()};
     m_records.append(record);
     if (!m_expected.empty() && fits(m_expected.front(), record)) {
         const Expectation met = std::move(m_expected.front());
@@ -361,8 +364,10 @@ int ScriptedMessageService::exec(QDialog& dialog)
 {
     const QString name = dialog.objectName().isEmpty() ? QString::fromLatin1(dialog.metaObject()->className())
                                                        : dialog.objectName();
-    const Record record{Kind::Dialog, Icon::None, dialog.windowTitle(), name, Buttons::Ok, {}};
+    const Record record{Kind::Dialog, Icon::None, dialog.windowTitle(), name, Buttons::Ok, {}, ui::takePromptWindow()};
     m_records.append(record);
+    // As on the screen: the window the dialog is a child of stays open while it is up.
+    const ui::WindowHold hold(dialog.parentWidget());
     if (!m_expected.empty() && fits(m_expected.front(), record) &&
         dialogFits(m_expected.front().dialogName, dialog)) {
         const Expectation met = std::move(m_expected.front());

@@ -3,6 +3,8 @@
 #include "platform/ui/messageservice.h"
 
 #include <QList>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -46,6 +48,8 @@ public:
         QString text;
         Buttons buttons = Buttons::Ok;
         QString filter;
+        // The window that asked (MessageService::current(window)); null when none did.
+        QPointer<QWidget> window;
     };
 
     using TextMatcher = ::testing::Matcher<const QString&>;

@@ -7,6 +7,7 @@
 #include "platform/ui/fixedwidthfont.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/messageservice.h"
+#include "platform/ui/windowmessages.h"
 #include "shell/loginstate.h"
 #include "shell/ui/frmpersonlocate_c.h"
 #include "shell/ui/frmwait.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QPointer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -268,8 +270,10 @@ void frmyhmain_q::BDataout()
     if (!p.dialog)
         return;
     const QString start = p.dialog->folder + u'/' + p.dialog->name;
-    const QString path = MessageService::current().saveFileName(p.dialog->title, start, p.dialog->filter);
-    if (path.isEmpty())
+    // The file is written from this window's list: gone under the dialog, nothing is written.
+    const QPointer<frmyhmain_q> self(this);
+    const QString path = ui::WindowMessages(this).saveFileName(p.dialog->title, start, p.dialog->filter);
+    if (path.isEmpty() || !self)
         return;
     if (const std::optional<Notice> n = output.write(path)) {
         showNotice(*n);
@@ -285,7 +289,7 @@ void frmyhmain_q::locate()
 {
     shell::UnloadPsnLocate();
     if (m_list.cells().isEmpty()) {
-        MessageService::current().message(u"没有可供定位的记录 ！ "_s, MessageService::Icon::Warning, windowTitle());
+        ui::WindowMessages(this).message(u"没有可供定位的记录 ！ "_s, MessageService::Icon::Warning, windowTitle());
         return;
     }
     shell::LocateColumns columns;
@@ -302,8 +306,9 @@ void frmyhmain_q::locate()
 void frmyhmain_q::bankExport()
 {
     const QString task = u"WA030501"_s;
+    shell::TaskGate* const tasks = m_services.tasks;
     if (m_services.tasks && !m_services.tasks->TaskBegin(task)) {
-        MessageService::current().message(u"【银行代发导出】没有权限。"_s, MessageService::Icon::Critical,
+        ui::WindowMessages(this).message(u"【银行代发导出】没有权限。"_s, MessageService::Icon::Critical,
                                           windowTitle());
         m_services.tasks->TaskEnd(task);
         return;
@@ -325,8 +330,14 @@ void frmyhmain_q::bankExport()
         if (run.notice) {
             showNotice(*run.notice);
         } else {
-            const QString path = MessageService::current().saveFileName(
+            const QPointer<frmyhmain_q> self(this);
+            const QString path = ui::WindowMessages(this).saveFileName(
                 u"数据输出"_s, QDir::homePath() + u'/' + run.result.suggestedName, {});
+            if (!self) {
+                if (tasks)
+                    tasks->TaskEnd(task);
+                return;
+            }
             if (!path.isEmpty())
                 if (const std::optional<Notice> n =
                         BankOutput(*m_services.store, m_list).writePluginFile(path, run.result.file))
@@ -361,7 +372,7 @@ void frmyhmain_q::toggleView()
         return;
     }
     if (!m_list.layout().method) {
-        MessageService::current().message(u"请先设置银行文件格式"_s, MessageService::Icon::Information, kTitle);
+        ui::WindowMessages(this).message(u"请先设置银行文件格式"_s, MessageService::Icon::Information, kTitle);
         return;
     }
     const bool dbase = m_list.layout().method->fileType == BankMethod::Dbf;
@@ -373,7 +384,7 @@ void frmyhmain_q::toggleView()
         }
         lines = WriteBankText(m_list);
         if (!lines) {
-            MessageService::current().message(u"导出格式不合规范，导出失败！请检查格式定义。"_s,
+            ui::WindowMessages(this).message(u"导出格式不合规范，导出失败！请检查格式定义。"_s,
                                               MessageService::Icon::None);
             return;
         }

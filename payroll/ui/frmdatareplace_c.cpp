@@ -3,9 +3,11 @@
 #include "payroll/changewindowdata.h"
 #include "payroll/ui/frmdatafilter_c.h"
 #include "platform/ui/messageservice.h"
+#include "platform/ui/windowmessages.h"
 #include "shell/ui/waitrun.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -31,7 +33,7 @@ frmDataReplace_c::frmDataReplace_c(DataReplace& replace, const ChangeWindowData&
     setObjectName(u"frmDataReplace_c"_s);
     setWindowTitle(u"工资项数据替换"_s);
     if (data.numofdept() == 0)
-        MessageService::current().message(u"没有部门人员 !"_s, MessageService::Icon::Information);
+        ui::WindowMessages(this).message(u"没有部门人员 !"_s, MessageService::Icon::Information);
 
     auto* targetLabel = new QLabel(u"将工资项目："_s, this);
     m_target = new QComboBox(this);
@@ -114,6 +116,10 @@ void frmDataReplace_c::okClicked()
     iReplCount = 0;
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The dialog goes with its window if that is deleted under the question: the
+    // replace then stops at the question and nothing here is touched again.
+    const QPointer<frmDataReplace_c> self(this);
+    const ui::WindowMessages messages(this);
     // A long replace shows the module's wait window over this dialog from the
     // answer to its question on; it goes before the outcome is told.
     std::unique_ptr<shell::WaitRun> wait;
@@ -127,26 +133,29 @@ void frmDataReplace_c::okClicked()
     });
     const DataReplace::Outcome out = m_replace.replace(
         {m_target->currentText(), m_expression->toPlainText(), m_conditions->rows(), m_wizardLocked},
-        [](const QString& question) {
+        [&messages, &self](const QString& question) {
             QApplication::restoreOverrideCursor();
-            const bool yes = MessageService::current().message(question, MessageService::Icon::Question,
-                                                               MessageService::defaultTitle(),
-                                                               MessageService::Buttons::YesNo, 1)
-                == MessageService::Answer::Yes;
+            const bool yes = messages.message(question, MessageService::Icon::Question,
+                                              MessageService::defaultTitle(), MessageService::Buttons::YesNo, 1)
+                    == MessageService::Answer::Yes
+                && self;
             // What the question covered is painted before the month is held.
             if (yes)
                 QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             QApplication::setOverrideCursor(Qt::WaitCursor);
             return yes;
         });
-    m_replace.setProgress({});
     step = {};
     wait.reset();
     QApplication::restoreOverrideCursor();
+    if (!self)
+        return;
+    m_replace.setProgress({});
     setEnabled(true);
     if (!out.message.isEmpty())
-        MessageService::current().message(out.message, out.errorIcon ? MessageService::Icon::Critical
-                                                                     : MessageService::Icon::None);
+        messages.message(out.message, out.errorIcon ? MessageService::Icon::Critical : MessageService::Icon::None);
+    if (!self)
+        return;
     if (out.SelState != 0)
         SelState = out.SelState;
     iReplCount = out.iReplCount;

@@ -7,6 +7,7 @@
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
 #include "platform/ui/messageservice.h"
+#include "platform/ui/windowmessages.h"
 #include "shell/grade.h"
 #include "platform/core/log.h"
 #include "shell/loginstate.h"
@@ -25,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -113,8 +115,10 @@ void frmMainWjBD_c::buildWindow()
     });
     connect(m_buttons.value(u"itemset"_s), &QAction::triggered, this, [this] {
         beforeCommand();
+        const QPointer<frmMainWjBD_c> self(this);
         DoItemSetFunc();
-        SetColRowHidden();
+        if (self)
+            SetColRowHidden();
     });
     connect(m_buttons.value(u"print"_s), &QAction::triggered, this, [this] { printCommand(1); });
     connect(m_buttons.value(u"preview"_s), &QAction::triggered, this, [this] { printCommand(2); });
@@ -125,13 +129,17 @@ void frmMainWjBD_c::buildWindow()
     });
     connect(m_buttons.value(u"replace"_s), &QAction::triggered, this, [this] {
         beforeCommand();
+        const QPointer<frmMainWjBD_c> self(this);
         DoReplace();
-        SetColRowHidden();
+        if (self)
+            SetColRowHidden();
     });
     connect(m_buttons.value(u"datafilter"_s), &QAction::triggered, this, [this] {
         beforeCommand();
+        const QPointer<frmMainWjBD_c> self(this);
         DoDataFilter();
-        SetColRowHidden();
+        if (self)
+            SetColRowHidden();
     });
     connect(m_buttons.value(u"help"_s), &QAction::triggered, this, [this] {
         if (m_services.main)
@@ -243,7 +251,7 @@ bool frmMainWjBD_c::fail(const Error& error)
 
 bool frmMainWjBD_c::fail(const QString& reason)
 {
-    MessageService::current().message(reason, MessageService::Icon::Critical);
+    ui::WindowMessages(this).message(reason, MessageService::Icon::Critical);
     if (m_taskHeld && m_services.tasks)
         m_services.tasks->TaskEnd(u"WA0302"_s);
     m_taskHeld = false;
@@ -272,7 +280,7 @@ bool frmMainWjBD_c::load()
 
     m_query = m_data->gridQuery(tmpStr);
     if (m_data->emptyClosedMonth())
-        MessageService::current().message(ChangeWindowData::emptyMonthMessage(), MessageService::Icon::Information);
+        ui::WindowMessages(this).message(ChangeWindowData::emptyMonthMessage(), MessageService::Icon::Information);
     if (const Status opened = m_model->open(m_query); !opened.ok())
         return fail(opened.error());
 
@@ -567,7 +575,7 @@ void frmMainWjBD_c::saveEdit()
     m_suppress = true;
     const ChangeItem* item = m_edit.item;
     const QString typed = m_editor->text();
-    auto& msg = MessageService::current();
+    const ui::WindowMessages msg(this);
     bool abandoned = false;
     bool closedMeanwhile = false;
     if (!m_edit.escaped) {

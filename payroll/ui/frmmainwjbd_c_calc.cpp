@@ -8,6 +8,7 @@
 #include "platform/money/decimal.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/messageservice.h"
+#include "platform/ui/windowmessages.h"
 #include "shell/grade.h"
 #include "platform/core/log.h"
 #include "shell/loginstate.h"
@@ -74,7 +75,7 @@ CalcEngine::Settings frmMainWjBD_c::calcSettings()
 
 void frmMainWjBD_c::showCalcMessage(const CalcMessage& message)
 {
-    MessageService::current().message(message.text, iconOf(message.icon), message.title);
+    ui::WindowMessages(this).message(message.text, iconOf(message.icon), message.title);
 }
 
 void frmMainWjBD_c::askRate(bool question)
@@ -83,7 +84,7 @@ void frmMainWjBD_c::askRate(bool question)
     if (!m_data->context().withholdsTax || grade.cMoney.contains(m_services.login->gcLocalCurName, Qt::CaseInsensitive))
         return;
     bool shown = false;
-    if (question && MessageService::current().ask(u"是否重新调整汇率 ？"_s) && m_services.showRateDialog) {
+    if (question && ui::WindowMessages(this).ask(u"是否重新调整汇率 ？"_s) && m_services.showRateDialog) {
         m_services.showRateDialog();
         shown = true;
     }
@@ -121,7 +122,7 @@ bool frmMainWjBD_c::widthsAllowCalculation()
 {
     if (m_data->CheckItemWidths())
         return true;
-    MessageService::current().message(ChangeWindowData::widthMessage(), MessageService::Icon::Critical);
+    ui::WindowMessages(this).message(ChangeWindowData::widthMessage(), MessageService::Icon::Critical);
     return false;
 }
 
@@ -196,7 +197,7 @@ void frmMainWjBD_c::checkNegatives()
     const int name = m_model->ColumnOfCaption(u"姓名"_s);
     const int tax = m_model->ColumnOfCaption(u"代扣税"_s);
     const bool withholds = m_data->context().withholdsTax;
-    auto& messages = MessageService::current();
+    const ui::WindowMessages messages(this);
     const bool keep = m_suppress;
     m_suppress = true;
     for (int r = 0; r < m_model->rowCount(); ++r) {
@@ -316,7 +317,7 @@ bool frmMainWjBD_c::CalculateOnePerson(const QString& person, int row)
     if (result.ok && m_data->context().withholdsTax && m_data->IsTaxedPerson(person)) {
         const int tax = m_model->ColumnOfCaption(u"代扣税"_s);
         if (tax >= 0 && negative(m_model->value(row - 1, tax))) {
-            MessageService::current().message(u"'代扣税'不能为负值。   "_s, MessageService::Icon::Critical);
+            ui::WindowMessages(this).message(u"'代扣税'不能为负值。   "_s, MessageService::Icon::Critical);
             m_model->setCellForeColor(m_grid->row() - 1, m_grid->col(), kRed);
         }
     }

@@ -13,6 +13,8 @@
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
 #include "platform/ui/messageservice.h"
+#include "platform/ui/windowmessages.h"
+#include "platform/ui/windowhold.h"
 #include "shell/calcstate.h"
 #include "shell/grade.h"
 #include "platform/core/log.h"
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QToolBar>
 
@@ -184,10 +187,10 @@ bool frmMainWjBD_c::DoSum()
     case MonthSummary::Outcome::NoRows:
         // Summed as the empty month it is: nothing is left to sum on leaving.
         m_summed = true;
-        MessageService::current().message(MonthSummary::noRowsMessage(), MessageService::Icon::Information);
+        ui::WindowMessages(this).message(MonthSummary::noRowsMessage(), MessageService::Icon::Information);
         return false;
     case MonthSummary::Outcome::Failed:
-        MessageService::current().message(summary.error(), MessageService::Icon::Critical);
+        ui::WindowMessages(this).message(summary.error(), MessageService::Icon::Critical);
         return false;
     case MonthSummary::Outcome::Refused:
         break;
@@ -206,7 +209,7 @@ void frmMainWjBD_c::sumCommand()
 void frmMainWjBD_c::checkCommand()
 {
     beforeCommand();
-    const auto answer = MessageService::current().message(
+    const auto answer = ui::WindowMessages(this).message(
         u"执行数据检查功能可能需要较长时间。  "_s + u'\r' + u"是否继续？"_s, MessageService::Icon::Warning,
         MessageService::defaultTitle(), MessageService::Buttons::YesNo, 1);
     if (answer != MessageService::Answer::Yes)
@@ -239,7 +242,7 @@ void frmMainWjBD_c::DoSort(const QString& field, int mode)
     if (const Status opened = m_model->open(m_query); !opened.ok())
         showFailure(opened.error());
     else if (const Status s = m_data->store().storeOrder(order.stored()); !s.ok())
-        MessageService::current().message(s.error().text(), MessageService::Icon::Critical);
+        ui::WindowMessages(this).message(s.error().text(), MessageService::Icon::Critical);
     if (m_model->rowCount() > 0) {
         const bool keep = m_suppress;
         m_suppress = true;
@@ -290,7 +293,7 @@ void frmMainWjBD_c::filterChosen(int index)
         const Result<QStringList> items =
             ItemFilterStore(*m_services.db, m_data->context().category).items(name);
         if (!items.ok())
-            MessageService::current().message(items.error().text(), MessageService::Icon::Critical);
+            ui::WindowMessages(this).message(items.error().text(), MessageService::Icon::Critical);
         else if (!items.value().isEmpty())
             showOnlyItems(items.value());
         SetColRowHidden();
@@ -314,7 +317,7 @@ void frmMainWjBD_c::DoItemFilterFunc()
     setState(u"当前状态：项目过滤"_s);
     ItemFilterStore store(*m_services.db, m_data->context().category);
     frmItemFilter_c dialog(store, m_data->gridItems(), this);
-    if (MessageService::current().exec(dialog) == QDialog::Accepted)
+    if (ui::WindowMessages(this).exec(dialog) == QDialog::Accepted)
         showOnlyItems(dialog.chosen());
     m_grid->setFrozenCols(kPersonColumns);
     FillFilterCombo();
@@ -351,10 +354,10 @@ void frmMainWjBD_c::DoDataFilter()
     setState(u"当前状态：数据筛选"_s);
     FilterIsOk = false;
     if (m_data->gridItems().isEmpty()) {
-        MessageService::current().message(u"没有访问任何项目的权限！"_s, MessageService::Icon::Warning);
+        ui::WindowMessages(this).message(u"没有访问任何项目的权限！"_s, MessageService::Icon::Warning);
     } else {
         frmDataFilter_c dialog(*m_data, [this](const shell::CondSql& f) { return applyDataFilter(f); }, this);
-        MessageService::current().exec(dialog);
+        ui::WindowMessages(this).exec(dialog);
         FilterIsOk = dialog.FilterIsOk();
         if (FilterIsOk) {
             LayoutGrid(0);
@@ -407,7 +410,7 @@ bool frmMainWjBD_c::ShowPageEdit(int currentRow)
     };
     const PageEdit::Lock lock{[this] { return takeLock(u"SYSLOCK11"_s).ok(); }, [this] { releaseLock(u"SYSLOCK11"_s); }};
     frmDataInput dialog(edit, m_services.grade->cWjGradeName, lock, std::move(walk), row, this);
-    MessageService::current().exec(dialog);
+    ui::WindowMessages(this).exec(dialog);
     if (dialog.wrote())
         noteSaved();
     reloadGrid();
@@ -432,7 +435,10 @@ void frmMainWjBD_c::DoReplace()
 {
     if (m_model->rowCount() == 0)
         return;
-    auto& messages = MessageService::current();
+    // The window may be deleted while the dialog or the question is up: what
+    // follows them looks first, and the month's lock goes back either way.
+    const QPointer<frmMainWjBD_c> self(this);
+    const ui::WindowMessages messages(this);
     if (IsViewData()) {
         messages.message(u"  查询以前的工资数据时，不能数据替换  "_s, MessageService::Icon::Information);
         return;
@@ -448,6 +454,7 @@ void frmMainWjBD_c::DoReplace()
                          MessageService::Icon::Warning);
         return;
     }
+    const auto release = m_services.releaseLock;
     const int left = m_grid->col();
     setState(u"当前状态：数据替换"_s);
     m_grid->setFrozenCols(0);
@@ -460,10 +467,15 @@ void frmMainWjBD_c::DoReplace()
     }
     DataReplace replace(*m_services.db, *m_services.grade, *m_services.login, *m_data);
     replace.setHistory(m_services.openHistory);
-    frmDataReplace_c dialog(replace, *m_data, m_services.functionWizard, this);
-    messages.exec(dialog);
-    SelState = dialog.SelState;
-    const int count = dialog.iReplCount;
+    const ui::StepDialog<frmDataReplace_c> dialog(replace, *m_data, m_services.functionWizard, this);
+    messages.exec(*dialog);
+    if (!self || !dialog) {
+        if (release)
+            release(u"1301"_s);
+        return;
+    }
+    SelState = dialog->SelState;
+    const int count = dialog->iReplCount;
     m_grid->setFrozenCols(kPersonColumns);
     bool again = false;
     if (SelState == 1 || SelState == 3) {
@@ -477,6 +489,11 @@ void frmMainWjBD_c::DoReplace()
                                  MessageService::Icon::Question, MessageService::defaultTitle(),
                                  MessageService::Buttons::YesNo)
             == MessageService::Answer::Yes;
+    if (!self) {
+        if (release)
+            release(u"1301"_s);
+        return;
+    }
     m_grid->viewport()->update();
     setState(u"当前状态：查询"_s);
     releaseLock(u"1301"_s);
@@ -489,7 +506,8 @@ void frmMainWjBD_c::DoReplace()
 
 void frmMainWjBD_c::DoItemSetFunc()
 {
-    auto& messages = MessageService::current();
+    const QPointer<frmMainWjBD_c> self(this);
+    const ui::WindowMessages messages(this);
     if (IsViewData()) {
         messages.message(u"  查询以前的工资数据时，不能修改工资项目  "_s, MessageService::Icon::Information);
         return;
@@ -501,6 +519,8 @@ void frmMainWjBD_c::DoItemSetFunc()
             return;
         again = setItems();
     }
+    if (!self)
+        return;
     if (again) {
         setToolbarButtonsEnabled(false);
         DoRecalculateFunc();
@@ -511,11 +531,16 @@ void frmMainWjBD_c::DoItemSetFunc()
 
 bool frmMainWjBD_c::setItems()
 {
-    auto& messages = MessageService::current();
+    const QPointer<frmMainWjBD_c> self(this);
+    const ui::WindowMessages messages(this);
     setState(u"当前状态：项目设置"_s);
-    items::frmItemSet dialog(*m_services.db, *m_services.grade, *m_services.login, this);
+    const ui::StepDialog<items::frmItemSet> shown(*m_services.db, *m_services.grade, *m_services.login, this);
+    items::frmItemSet& dialog = *shown;
     bool again = false;
     if (dialog.load() && messages.exec(dialog) == QDialog::Accepted) {
+        // The window, and the dialog with it, may be gone under the dialog.
+        if (!self)
+            return false;
         SelState = 1;
         if (const Status opened = m_data->OpenWindowData(); !opened.ok())
             showFailure(opened.error());
@@ -537,6 +562,8 @@ bool frmMainWjBD_c::setItems()
             again = messages.message(u"工资项目或公式已经修改，是否按新的设置计算？"_s, MessageService::Icon::Question,
                                      MessageService::defaultTitle(), MessageService::Buttons::YesNo)
                 == MessageService::Answer::Yes;
+            if (!self)
+                return false;
             m_buttons.value(u"DataInput"_s)->setEnabled(true);
             if (m_services.main)
                 m_services.main->menuModel().setEnabled(u"mnuPageEdit"_s, true);
@@ -593,7 +620,7 @@ bool frmMainWjBD_c::closing()
                 ? u"数据发生变动后请进行工资计算和汇总，否则工资"_s + u'\r' + u'\r'
                     + u"数据可能不正确！  是否进行工资计算和汇总 ？ "_s
                 : u"数据发生变动后尚未进行汇总，是否进行汇总？ "_s;
-            const bool yes = MessageService::current().message(question, MessageService::Icon::Question,
+            const bool yes = ui::WindowMessages(this).message(question, MessageService::Icon::Question,
                                                                MessageService::defaultTitle(),
                                                                MessageService::Buttons::YesNo)
                 == MessageService::Answer::Yes;
@@ -613,7 +640,7 @@ bool frmMainWjBD_c::closing()
                 if (takeLock(u"1501"_s).ok()) {
                     DoSum();
                     releaseLock(u"1501"_s);
-                } else if (MessageService::current().message(u"其他用户正在汇总，是否退出工资变动 ? "_s,
+                } else if (ui::WindowMessages(this).message(u"其他用户正在汇总，是否退出工资变动 ? "_s,
                                                              MessageService::Icon::Question,
                                                              MessageService::defaultTitle(),
                                                              MessageService::Buttons::YesNo)

@@ -2,8 +2,11 @@
 #include "shell/ui/waitrun.h"
 
 #include "platform/ui/messageservice.h"
+#include "platform/ui/windowmessages.h"
+#include "platform/ui/windowhold.h"
 #include "shell/ui/windowhelpers.h"
 
+#include <QPointer>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QComboBox>
@@ -175,7 +178,7 @@ bool frmpsncopy::load()
     for (const Error* e : {sources.ok() ? nullptr : &sources.error(), grades.ok() ? nullptr : &grades.error(),
                            extras.ok() ? nullptr : &extras.error()})
         if (e) {
-            ui::MessageService::current().message(e->text(), Icon::Critical, kCaption);
+            ui::WindowMessages(this).message(e->text(), Icon::Critical, kCaption);
             return false;
         }
     for (const CopySource& s : sources.value())
@@ -247,7 +250,7 @@ void frmpsncopy::chooseSource(int index)
     m_combo1->setCurrentIndex(index);
     const Result<QList<QPair<QString, QString>>> depts = m_s.store->leafDepartments(m_combo1->currentText().left(3));
     if (!depts.ok()) {
-        ui::MessageService::current().message(depts.error().text(), Icon::Critical, kCaption);
+        ui::WindowMessages(this).message(depts.error().text(), Icon::Critical, kCaption);
         return;
     }
     // Without departments the list keeps what it had.
@@ -342,7 +345,7 @@ bool frmpsncopy::eventFilter(QObject* watched, QEvent* event)
     const Row& r = m_rows[row - 1];
     if (watched == r.field && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn)
         && m_combo1->currentIndex() < 0) {
-        ui::MessageService::current().message(u" 工资类别不能为空      "_s, Icon::Information, u"工资类别"_s);
+        ui::WindowMessages(this).message(u" 工资类别不能为空      "_s, Icon::Information, u"工资类别"_s);
         m_combo1->setFocus();
         return true;
     }
@@ -364,23 +367,32 @@ void frmpsncopy::cmdOK_Click()
 {
     if (m_combo1->currentIndex() < 0)
         return;
-    ui::MessageService& messages = ui::MessageService::current();
+    // The window may be deleted while a prompt is up: the copy then stops at the
+    // next question, and nothing after a prompt touches what is gone.
+    const QPointer<frmpsncopy> self(this);
+    const ui::WindowMessages messages(this);
     if (messages.message(u"   确认当前设置复制条件？   "_s, Icon::Question, kTitle, ui::MessageService::Buttons::YesNo)
-        != ui::MessageService::Answer::Yes)
+            != ui::MessageService::Answer::Yes
+        || !self)
         return;
     const QString source = m_combo1->currentText().left(3);
     CopyContext context{m_s.category, m_s.month, m_s.openDepts,
                         m_s.rightsOf ? m_s.rightsOf(source) : shell::AuthList::all(), m_s.accYear};
     PsnCopy copy(*m_s.store, std::move(context));
     CopyFormat = personnel::CopyFormat::Confirm;
-    const auto ask = [this](const CopyQuestion& q) {
-        if (m_s.ask)
-            CopyFormat = m_s.ask(q);
-        else {
-            frmpsncopyFM window(q, this);
-            ui::MessageService::current().exec(window);
-            CopyFormat = window.CopyFormat;
+    const auto ask = [this, &self, &messages](const CopyQuestion& q) {
+        personnel::CopyFormat format = personnel::CopyFormat::Cancel;
+        if (m_s.ask) {
+            format = m_s.ask(q);
+        } else {
+            const ui::StepDialog<frmpsncopyFM> window(q, this);
+            messages.exec(*window);
+            if (window)
+                format = window->CopyFormat;
         }
+        if (!self)
+            return personnel::CopyFormat::Cancel;
+        CopyFormat = format;
         return CopyFormat;
     };
     const auto notify = [&messages](const QString& text) { messages.message(text, Icon::Information, kCaption); };
@@ -390,6 +402,8 @@ void frmpsncopy::cmdOK_Click()
         shell::WaitRun wait(this, u"正在进行人员信息复制....请等待"_s, kWaitFrom);
         out = copy.run(returnsql(), m_check->isChecked(), ask, notify, wait.progress());
     }
+    if (!self)
+        return;
     switch (out.kind) {
     case PsnCopy::Outcome::Kind::LengthDiffers:
         messages.message(out.message(), Icon::Critical, kCaption);
@@ -407,7 +421,8 @@ void frmpsncopy::cmdOK_Click()
         return;
     case PsnCopy::Outcome::Kind::Copied:
         messages.message(out.message(), Icon::Information, kTitle);
-        accept();
+        if (self)
+            accept();
         return;
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
 #include "platform/ui/messageservice.h"
+#include "platform/ui/windowmessages.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 #include "shell/ui/captionedtoolbar.h"
@@ -186,7 +187,7 @@ void frmPsnrecord::LoadTbrCap()
 
 bool frmPsnrecord::fail(const QString& reason)
 {
-    MessageService::current().message(reason, MessageService::Icon::Critical, u"人员档案"_s);
+    ui::WindowMessages(this).message(reason, MessageService::Icon::Critical, u"人员档案"_s);
     if (m_taskHeld && m_services.tasks)
         m_services.tasks->TaskEnd(u"WA0301"_s);
     m_taskHeld = false;
@@ -268,7 +269,7 @@ void frmPsnrecord::MFPsnGridlist(bool requery)
     if (requery) {
         if (const Status opened = m_list->open(m_list->count() > 5000 ? step : std::function<void(int, int)>{});
             !opened.ok()) {
-            MessageService::current().message(logged(lcPersonnel(), opened.error(), u"reading the list"_s).text(),
+            ui::WindowMessages(this).message(logged(lcPersonnel(), opened.error(), u"reading the list"_s).text(),
                                               MessageService::Icon::Critical, u"人员档案"_s);
             return;
         }
@@ -295,7 +296,7 @@ void frmPsnrecord::RefreshPsnGrid()
     if (!FrmVisible)
         return;
     if (const Status fields = m_list->refreshFields(); !fields.ok()) {
-        MessageService::current().message(logged(lcPersonnel(), fields.error(), u"reading the fields"_s).text(),
+        ui::WindowMessages(this).message(logged(lcPersonnel(), fields.error(), u"reading the fields"_s).text(),
                                           MessageService::Icon::Critical, u"人员档案"_s);
         return;
     }
@@ -358,7 +359,7 @@ int frmPsnrecord::runCard(CardMode mode)
     }
     if (m_services.showCard)
         return m_services.showCard(card);
-    return MessageService::current().exec(card);
+    return ui::WindowMessages(this).exec(card);
 }
 
 void frmPsnrecord::Addpsn()
@@ -394,14 +395,14 @@ void frmPsnrecord::BathchAddpsn()
     if (!error.isEmpty() || !grades.ok() || !phone.ok()) {
         if (error.isEmpty())
             error = (!grades.ok() ? grades.error() : phone.error()).text();
-        MessageService::current().error(error, u"人员档案"_s);
+        ui::WindowMessages(this).error(error, u"人员档案"_s);
     } else {
         frmPsnMultiSel dialog(batch, depts, grades.value(), phone.value(), context.psnLen, m_services.tasks, this);
-        MessageService::current().exec(dialog);
+        ui::WindowMessages(this).exec(dialog);
         if (dialog.IsSel) {
             const BatchAdd::Outcome outcome = batch.addChosen(dialog.rows(), dialog.CellPhone);
             if (outcome.kind != BatchAdd::Outcome::Kind::Added)
-                MessageService::current().error(outcome.message(), u"人员档案"_s);
+                ui::WindowMessages(this).error(outcome.message(), u"人员档案"_s);
         }
     }
     MFPsnGridlist();
@@ -431,21 +432,21 @@ void frmPsnrecord::Delpsn()
     const int line = std::max(1, m_grid->row());
     m_grid->setRow(line);
     m_grid->scrollTo(m_model->index(line - 1, 0));
-    const auto ask = [] {
-        return MessageService::current().message(u"   是否删除当前人员信息？   "_s, MessageService::Icon::Question,
+    const auto ask = [this] {
+        return ui::WindowMessages(this).message(u"   是否删除当前人员信息？   "_s, MessageService::Icon::Question,
                                                  u"人员档案"_s, MessageService::Buttons::YesNo)
                == MessageService::Answer::Yes;
     };
     switch (m_list->deletePerson(line, ask, m_services.tasks)) {
     case PersonList::DeleteOutcome::HasData:
-        MessageService::current().message(PersonStore::hasPayrollDataText(), MessageService::Icon::Critical,
+        ui::WindowMessages(this).message(PersonStore::hasPayrollDataText(), MessageService::Icon::Critical,
                                           u"人员档案"_s);
         return;
     case PersonList::DeleteOutcome::Failed:
-        MessageService::current().message(m_list->lastError(), MessageService::Icon::Critical, u"人员档案"_s);
+        ui::WindowMessages(this).message(m_list->lastError(), MessageService::Icon::Critical, u"人员档案"_s);
         return;
     case PersonList::DeleteOutcome::MonthClosed:
-        MessageService::current().message(m_list->lastError(), MessageService::Icon::Information, u"人员档案"_s);
+        ui::WindowMessages(this).message(m_list->lastError(), MessageService::Icon::Information, u"人员档案"_s);
         return;
     case PersonList::DeleteOutcome::Deleted:
         showList();
@@ -469,7 +470,7 @@ bool frmPsnrecord::builderSources(BuilderSources* sources)
     if (error.isEmpty())
         grades = personCategories(*m_services.db, &error);
     if (!error.isEmpty()) {
-        MessageService::current().message(error, MessageService::Icon::Critical, u"人员档案"_s);
+        ui::WindowMessages(this).message(error, MessageService::Icon::Critical, u"人员档案"_s);
         return false;
     }
     for (const Department& d : depts)
@@ -485,7 +486,7 @@ void frmPsnrecord::filterList()
     if (!builderSources(&sources))
         return;
     frmPsnfilter dialog(*m_list, sources, m_services.login->gcAppPath, this);
-    if (MessageService::current().exec(dialog) != QDialog::Accepted)
+    if (ui::WindowMessages(this).exec(dialog) != QDialog::Accepted)
         return;
     MFPsnGridlist(false);
     activateWindow();
@@ -505,7 +506,7 @@ void frmPsnrecord::replaceData()
         if (error.isEmpty())
             s.grades = personCategories(*m_services.db, &error);
         if (!error.isEmpty()) {
-            MessageService::current().message(error, MessageService::Icon::Critical, u"人员档案"_s);
+            ui::WindowMessages(this).message(error, MessageService::Icon::Critical, u"人员档案"_s);
         } else {
             PsnReplaceStore store(*m_services.db);
             ReplaceContext context;
@@ -521,11 +522,11 @@ void frmPsnrecord::replaceData()
             s.tasks = m_services.tasks;
             s.appPath = m_services.login->gcAppPath;
             frmPsnreplace dialog(std::move(s), this);
-            MessageService::current().exec(dialog);
+            ui::WindowMessages(this).exec(dialog);
             if (dialog.replaced()) {
                 // The replace may have moved persons out of any filter: everyone again.
                 if (const Status all = m_list->clearFilter(); !all.ok())
-                    MessageService::current().message(
+                    ui::WindowMessages(this).message(
                         logged(lcPersonnel(), all.error(), u"reading the list after the replace"_s).text(),
                         MessageService::Icon::Critical, u"人员档案"_s);
                 MFPsnGridlist(false);

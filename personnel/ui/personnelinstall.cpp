@@ -1,6 +1,7 @@
 #include "personnel/ui/personnelinstall.h"
 
 #include "personnel/ui/frmpsncopy.h"
+#include "platform/ui/windowhold.h"
 #include "personnel/ui/frmpsnrecord.h"
 #include "platform/ui/messageservice.h"
 #include "setup/datarights.h"
@@ -80,9 +81,9 @@ void installPersonnelWindows(shell::ModuleRegistries& registries)
                 return rights.GetAuthList(true);
             };
             {
-                frmpsncopy window(std::move(s), r->mainWindow());
-                if (window.load())
-                    ui::MessageService::current().exec(window);
+                const ui::StepDialog<frmpsncopy> window(std::move(s), r->mainWindow());
+                if (window->load())
+                    ui::MessageService::current().exec(*window);
             }
             if (shell::TaskGate* gate = r->taskGate())
                 gate->TaskEnd(QStringLiteral("WA0107"));

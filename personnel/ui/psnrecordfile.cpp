@@ -5,6 +5,8 @@
 #include "shell/ui/waitrun.h"
 
 #include "platform/ui/messageservice.h"
+#include "platform/ui/windowhold.h"
+#include "platform/ui/windowmessages.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 #include "shell/portalports.h"
@@ -12,6 +14,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScopeGuard>
 
 namespace wj::personnel {
@@ -46,9 +49,10 @@ static FileContext fileContext(const frmPsnrecord::Services& s, PersonList& list
 
 void frmPsnrecord::DataOut()
 {
-    MessageService& msg = MessageService::current();
+    const QPointer<frmPsnrecord> self(this);
+    const ui::WindowMessages msg(this);
     const QString path = msg.saveFileName(kExportTitle, {}, kFilter);
-    if (path.isEmpty())
+    if (path.isEmpty() || !self)
         return;
     PersonFileStore store(*m_services.db);
     PersonFile file(store, fileContext(m_services, *m_list));
@@ -88,11 +92,13 @@ void frmPsnrecord::DataIn()
         }
     });
 
-    MessageService& msg = MessageService::current();
+    // The window may be deleted while a prompt is up: what follows a prompt looks first.
+    const QPointer<frmPsnrecord> self(this);
+    const ui::WindowMessages msg(this);
     QString path;
     for (;;) {
         path = msg.openFileName(kImportTitle, {}, kFilter + u";;DAT (*.DAT *.dat)"_s);
-        if (path.isEmpty())
+        if (path.isEmpty() || !self)
             return;
         if (!PersonFile::acceptedName(path)) {
             msg.message(u"文件类型不正确,请重新选择！"_s, MessageService::Icon::Information, kImportTitle);
@@ -109,28 +115,36 @@ void frmPsnrecord::DataIn()
         shell::WaitRun wait(this, u"正在进行人员档案导入....请等待"_s);
         out = file.importFile(
             path,
-            [&msg](const QString& question) {
+            [&msg, &self](const QString& question) {
                 return msg.message(question, MessageService::Icon::Question, kImportTitle,
                                    MessageService::Buttons::YesNo)
-                       == MessageService::Answer::Yes;
+                           == MessageService::Answer::Yes
+                    && self;
             },
             wait.progress());
     }
+    if (!self)
+        return;
     switch (out.kind) {
     case ImportOutcome::Kind::Refused:
         msg.message(out.text, MessageService::Icon::Information, kImportTitle);
         return;
     case ImportOutcome::Kind::Failed:
         msg.message(out.text, MessageService::Icon::Critical, kImportTitle);
-        MFPsnGridlist();
+        if (self)
+            MFPsnGridlist();
         return;
     case ImportOutcome::Kind::Done:
         msg.message(u"人员档案导入过程完毕"_s, MessageService::Icon::Information, kImportTitle);
         break;
     }
+    if (!self)
+        return;
     if (!out.report.isEmpty()) {
-        frmImportReport report(out.report, this);
-        msg.exec(report);
+        const ui::StepDialog<frmImportReport> report(out.report, this);
+        msg.exec(*report);
+        if (!self)
+            return;
     }
     MFPsnGridlist();
 }

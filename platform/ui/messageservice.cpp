@@ -1,5 +1,7 @@
 #include "platform/ui/messageservice.h"
 #include "platform/ui/qtlanguage.h"
+#include "platform/ui/windowhold.h"
+#include "platform/ui/windowmessages.h"
 
 #include <cstdio>
 
@@ -18,6 +20,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,6 +29,14 @@ namespace wj::ui {
 namespace {
 
 MessageService* g_current = nullptr;
+
+// What every prompt blocks: the window that asked (the prompt a child of it),
+// else the whole application. Window-modal without a parent blocks nothing.
+void setModality(QWidget& prompt, QWidget* window)
+{
+    const bool owned = window && prompt.parentWidget();
+    prompt.setWindowModality(owned ? Qt::WindowModal : Qt::ApplicationModal);
+}
 
 struct ButtonFace
 {
@@ -160,6 +171,84 @@ void MessageService::setCurrent(MessageService* service)
     g_current = service;
 }
 
+namespace {
+
+// The window of the prompt a WindowMessages is raising; one prompt at a time.
+QPointer<QWidget> g_promptWindow;
+
+} // namespace
+
+QWidget* takePromptWindow()
+{
+    QWidget* window = g_promptWindow;
+    g_promptWindow = nullptr;
+    return window;
+}
+
+WindowMessages::WindowMessages(QWidget* window, MessageService& service)
+    : m_service(&service)
+    , m_window(window)
+{
+}
+
+template <class Prompt>
+auto WindowMessages::forWindow(Prompt&& prompt) const
+{
+    const WindowHold hold(m_window);
+    const QPointer<QWidget> outer = g_promptWindow;
+    g_promptWindow = m_window;
+    const auto restore = qScopeGuard([outer] { g_promptWindow = outer; });
+    return prompt(*m_service);
+}
+
+WindowMessages::Answer WindowMessages::message(const QString& text, Icon icon, const QString& title,
+                                               Buttons buttons, int defaultButton, bool systemModal) const
+{
+    return forWindow([&](MessageService& s) {
+        return s.message(text, icon, title, buttons, defaultButton, systemModal);
+    });
+}
+
+void WindowMessages::inform(const QString& text, const QString& title) const
+{
+    message(text, Icon::Information, title);
+}
+
+void WindowMessages::warn(const QString& text, const QString& title) const
+{
+    message(text, Icon::Warning, title);
+}
+
+void WindowMessages::error(const QString& text, const QString& title) const
+{
+    message(text, Icon::Critical, title);
+}
+
+bool WindowMessages::ask(const QString& text, const QString& title, Icon icon) const
+{
+    return message(text, icon, title, Buttons::YesNo) == Answer::Yes;
+}
+
+QString WindowMessages::openFileName(const QString& caption, const QString& dir, const QString& filter) const
+{
+    return forWindow([&](MessageService& s) { return s.openFileName(caption, dir, filter); });
+}
+
+QString WindowMessages::saveFileName(const QString& caption, const QString& dir, const QString& filter) const
+{
+    return forWindow([&](MessageService& s) { return s.saveFileName(caption, dir, filter); });
+}
+
+QString WindowMessages::existingDirectory(const QString& caption, const QString& dir) const
+{
+    return forWindow([&](MessageService& s) { return s.existingDirectory(caption, dir); });
+}
+
+int WindowMessages::exec(QDialog& dialog) const
+{
+    return forWindow([&](MessageService& s) { return s.exec(dialog); });
+}
+
 // A run with nobody at the screen (WJ_UNATTENDED set: checks, screenshots,
 // scripted runs) writes each prompt to the error stream and takes the safe answer.
 static bool unattended()
@@ -170,12 +259,17 @@ static bool unattended()
 MessageService::Answer QtMessageService::message(const QString& text, Icon icon, const QString& title,
                                                  Buttons buttons, int defaultButton, bool systemModal)
 {
+    QWidget* const window = takePromptWindow();
     if (unattended()) {
         std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(text));
         return safeAnswer(buttons);
     }
     std::unique_ptr<QMessageBox> box = createBox(text, icon, title, buttons, defaultButton, systemModal);
-    // The active window may close while the box is up and take its child with it.
+    if (window && !systemModal) {
+        box->setParent(window, box->windowFlags());
+        setModality(*box, window);
+    }
+    // The window may be deleted while the box is up and take its child with it.
     const QPointer<QMessageBox> alive(box.get());
     box->exec();
     if (!alive) {
@@ -189,7 +283,8 @@ std::unique_ptr<QMessageBox> QtMessageService::createBox(const QString& text, Ic
                                                          Buttons buttons, int defaultButton,
                                                          bool systemModal) const
 {
-    auto box = std::make_unique<QMessageBox>(QApplication::activeWindow());
+    // No window yet: message() places the box for the window that asked.
+    auto box = std::make_unique<QMessageBox>();
     box->setIcon(boxIcon(icon));
     box->setWindowTitle(title);
     // Rich-text detection would swallow tags and collapse the messages' blanks.
@@ -213,7 +308,7 @@ std::unique_ptr<QMessageBox> QtMessageService::createBox(const QString& text, Ic
         box->setWindowModality(Qt::ApplicationModal);
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     } else {
-        box->setWindowModality(Qt::WindowModal);
+        setModality(*box, nullptr);
     }
     return box;
 }
@@ -250,11 +345,38 @@ bool installQtTranslations()
     return QCoreApplication::installTranslator(qt);
 }
 
+namespace {
+
+// The file picker of a window: a QFileDialog of its own, so that its
+// modality is the service's and not the static helpers' guess. `chosenFilter`
+// gets the type the clerk picked in it.
+QString pickFile(QWidget* window, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, const QString& caption,
+                 const QString& dir, const QString& filter, QString* chosenFilter = nullptr)
+{
+    auto* dialog = new QFileDialog(window, caption, fileDialogStart(dir), filter);
+    const QPointer<QFileDialog> alive(dialog);
+    const auto gone = qScopeGuard([&alive] { delete alive.data(); });
+    dialog->setFileMode(mode);
+    dialog->setAcceptMode(accept);
+    if (mode == QFileDialog::Directory)
+        dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    setModality(*dialog, window);
+    if (dialog->exec() != QDialog::Accepted || !alive)
+        return {};
+    if (chosenFilter)
+        *chosenFilter = dialog->selectedNameFilter();
+    const QStringList chosen = dialog->selectedFiles();
+    return chosen.value(0);
+}
+
+} // namespace
+
 QString QtMessageService::openFileName(const QString& caption, const QString& dir, const QString& filter)
 {
+    QWidget* const window = takePromptWindow();
     if (unattended())
         return {};
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, fileDialogStart(dir), filter);
+    return pickFile(window, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, caption, dir, filter);
 }
 
 QString withFilterSuffix(const QString& path, const QString& filter)
@@ -268,28 +390,34 @@ QString withFilterSuffix(const QString& path, const QString& filter)
 
 QString QtMessageService::saveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
+    QWidget* const window = takePromptWindow();
     if (unattended())
         return {};
     QString chosen;
     const QString path =
-        QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, fileDialogStart(dir), filter, &chosen);
+        pickFile(window, QFileDialog::AnyFile, QFileDialog::AcceptSave, caption, dir, filter, &chosen);
     // A bare name is saved as the chosen type, as the clerk sees it listed.
     return withFilterSuffix(path, chosen.isEmpty() ? filter.section(u";;"_s, 0, 0) : chosen);
 }
 
 QString QtMessageService::existingDirectory(const QString& caption, const QString& dir)
 {
+    QWidget* const window = takePromptWindow();
     if (unattended())
         return {};
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, fileDialogStart(dir));
+    return pickFile(window, QFileDialog::Directory, QFileDialog::AcceptOpen, caption, dir, {});
 }
 
 int QtMessageService::exec(QDialog& dialog)
 {
+    QWidget* const window = takePromptWindow();
     if (unattended()) {
         std::fprintf(stderr, "[%s] dialog not shown\n", qPrintable(dialog.windowTitle()));
         return QDialog::Rejected;
     }
+    setModality(dialog, window);
+    // A dialog on the caller's stack dies twice when the window it is a child of closes under it.
+    const WindowHold hold(dialog.parentWidget());
     return dialog.exec();
 }
 

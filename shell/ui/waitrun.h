@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/ui/windowhold.h"
 #include "shell/ui/frmwait.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -13,6 +15,7 @@ namespace wj::shell {
 // The module's wait window over a long step, modeless, stepped to the logic's
 // progress(done, total) and painted at each step; the pointer an hourglass
 // meanwhile. It shows once the step reports more than `from` rows in all.
+// The window the step runs for stays open until the step ends.
 class WaitRun
 {
 public:
@@ -24,7 +27,9 @@ public:
     std::function<void(int done, int total)> progress();
 
 private:
-    frmWait m_wait;
+    ui::WindowHold m_hold;
+    // A child of the main window, which a step cannot keep from being deleted.
+    QPointer<frmWait> m_wait;
     QString m_caption;
     int m_from = 0;
     bool m_started = false;

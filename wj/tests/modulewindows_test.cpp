@@ -4,7 +4,9 @@
 #include "closing/interfacestore.h"
 #include "closing/ui/interfacewindows.h"
 #include "payout/ui/frmfqpme_x.h"
+#include "payroll/ui/frmdatareplace_c.h"
 #include "payroll/ui/frmmainwjbd_c.h"
+#include "personnel/ui/frmpsnrecord.h"
 #include "platform/portal/ui/logindialog.h"
 #include "platform/portal/ui/suitedeptarchive.h"
 #include "platform/ui/flexgrid.h"
@@ -20,7 +22,9 @@
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
 #include "shell/ui/windowhelpers.h"
+#include "platform/text/gbktext.h"
 #include "testsupport/monthmarks.h"
+#include "testsupport/otherprogram.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/typing.h"
 #include "wj/registermodule.h"
@@ -28,6 +32,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -36,7 +41,10 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSet>
@@ -478,6 +486,120 @@ TEST_P(ModuleWindowsTest, ATransferShowsInTheOpenChangeWindowAndKeepsTheInterfac
 
 // After the start-up every hook a command of the main window reaches is
 // registered: a command whose window nobody registered does nothing at all.
+// The clerk turned to another program while the import ran, and its closing
+// message came up with no window of ours active. It is the person list's: under
+// it the list refuses its 退出, its frame's close box, the main window's 退出,
+// the portal's 关闭 and 重新注册. A list deleted outright under it is not touched
+// again (no report after the message), and the import's tasks end.
+TEST_P(ModuleWindowsTest, TheImportsLastMessageHoldsThePersonListWhateverProgramIsInFront)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount(3));
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-03-31"_s));
+    trigger(run, u"mnuPsn"_s);
+    const QPointer<personnel::frmPsnrecord> list = run.mainWindow()->findChild<personnel::frmPsnrecord*>();
+    ASSERT_TRUE(list);
+    const QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(list->parentWidget());
+    ASSERT_TRUE(frame);
+
+    // The list's persons out, and back in with one of another category: a line for the report.
+    const QString exported = m_temp.file(u"out.txt"_s);
+    messages.expectFile(test::ScriptedMessageService::Kind::SaveFile, exported);
+    messages.expect(u"人员档案导出完成"_s, Answer::Ok);
+    list->button(u"out"_s)->trigger();
+    ASSERT_TRUE(messages.verify());
+    QFile out(exported);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QString persons = text::fromGbk(out.readAll());
+    // The date line, then a line a person.
+    QStringList other = persons.section(u"\r\n"_s, 1, 1).split(u',');
+    ASSERT_GT(other.size(), 5) << persons.toStdString();
+    other[2] = u"002"_s;
+    other[3] = u"0009"_s;
+    other[4] = u"孙七"_s;
+    QFile in(m_temp.file(u"in.TXT"_s));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(text::toGbk(QString(persons + other.join(u',') + u"\r\n"_s)));
+    in.close();
+
+    messages.expectFile(test::ScriptedMessageService::Kind::OpenFile, in.fileName());
+    messages.expect(u"人员档案导入过程完毕"_s, Answer::Ok).whileShown([&] {
+        const auto elsewhere = test::turnToAnotherProgram();
+        EXPECT_EQ(messages.records().constLast().window, list.data());
+        exit(list);
+        EXPECT_TRUE(list);
+        EXPECT_FALSE(frame->close());
+        EXPECT_FALSE(run.mainWindow()->close());
+        EXPECT_FALSE(run.LogOff());
+        run.ReLogin();
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_TRUE(run.mainWindow()->isVisible());
+        test::screenshot(*run.mainWindow(), u"import-message-holds-the-list"_s);
+        delete frame.data();
+    });
+    list->button(u"In"_s)->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(list);
+    EXPECT_EQ(messages.records().constLast().text, u"人员档案导入过程完毕"_s);
+    for (const QString& task : {u"WA03011"_s, u"WA03013"_s}) {
+        EXPECT_TRUE(run.taskGate()->TaskBegin(task)) << task.toStdString();
+        run.taskGate()->TaskEnd(task);
+    }
+    EXPECT_TRUE(run.LogOff());
+}
+
+// 数据替换 ends in "…条记录被替换，是否重新计算？" while the clerk is in another
+// program. The dialog and the question are 工资变动's: under them it refuses its
+// 退出, its frame's close box, the main window's 退出 and the portal's 关闭. A
+// window deleted under the question is not touched again: no calculation, and
+// its dialog not freed twice.
+TEST_P(ModuleWindowsTest, TheReplacesQuestionHoldsTheChangeWindowWhateverProgramIsInFront)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount(3));
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-03-31"_s));
+    const QPointer<payroll::frmMainWjBD_c> change = openChangeWindow(run);
+    ASSERT_TRUE(change);
+    const QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(change->parentWidget());
+    ASSERT_TRUE(frame);
+
+    const auto refusesEveryClose = [&] {
+        const auto elsewhere = test::turnToAnotherProgram();
+        exit(change);
+        EXPECT_TRUE(change);
+        EXPECT_FALSE(frame->close());
+        EXPECT_FALSE(run.mainWindow()->close());
+        EXPECT_FALSE(run.LogOff());
+        EXPECT_TRUE(change && change->isVisible());
+    };
+    messages.expectDialog(u"frmDataReplace_c"_s, [&](QDialog& d) {
+        auto& replace = static_cast<payroll::frmDataReplace_c&>(d);
+        refusesEveryClose();
+        replace.Combo4()->setCurrentIndex(0);
+        replace.Text4()->setPlainText(u"2000"_s);
+        replace.okClicked();
+        return d.result();
+    });
+    messages.expect(u"数据替换后将不可恢复。   \r是否继续？"_s, Answer::Yes);
+    messages.expect(u"2 条记录被替换，是否重新计算？"_s, Answer::Yes).whileShown([&] {
+        EXPECT_EQ(messages.records().constLast().window, change.data());
+        refusesEveryClose();
+        test::screenshot(*run.mainWindow(), u"replace-question-holds-the-change-window"_s);
+        delete frame.data();
+    });
+    QAction* replace = change->findChild<QAction*>(u"replace"_s);
+    ASSERT_TRUE(replace);
+    replace->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_FALSE(change);
+    EXPECT_EQ(messages.records().constLast().text, u"2 条记录被替换，是否重新计算？"_s);
+    // The replace wrote; the calculation the answer asked for did not run for a window gone.
+    EXPECT_EQ(run.model().scalar(u"SELECT count(*) FROM WA_WjData WHERE F_"_s + QString::number(m_payItem)
+                                 + u" = 2000"_s).valueOr().toInt(), 2);
+    EXPECT_TRUE(run.LogOff());
+}
+
 TEST_P(ModuleWindowsTest, EveryHookTheCommandsReachIsRegistered)
 {
     ASSERT_NO_FATAL_FAILURE(makeAccount(3));

@@ -26,6 +26,7 @@
 #include "shell/ui/mdimain.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/monthmarks.h"
+#include "testsupport/otherprogram.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
@@ -47,6 +48,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -55,6 +57,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWindow>
 
 namespace wj::personnel::test {
 namespace {
@@ -1274,6 +1277,61 @@ TEST_P(WindowTest, CopyOfThousandsShowsTheWaitWindowWhileItRuns)
     const auto* wait = window.findChild<shell::frmWait*>();
     EXPECT_TRUE(!wait || !wait->isVisible());
     EXPECT_EQ(count(u"SELECT count(*) FROM WA_WjData WHERE cWjGradeNum = '001' AND iMonth = 3"_s), 2503);
+}
+
+// The copy's messages are the copy window's, whoever is in front: under them,
+// and while the copy runs, the window and the main window it sits on refuse to
+// close; a window deleted under the last message is not touched again.
+TEST_P(WindowTest, TheCopysMessagesHoldItsWindowWhateverProgramIsInFront)
+{
+    auto& b = builder();
+    b.category(u"002"_s, u"临时工"_s).lastClosed(2025, 2).month(2025, 3);
+    b.department(u"01"_s, u"办公室"_s);
+    b.person(u"0001"_s, u"张三"_s, u"01"_s, 1);
+    b.person(u"0008"_s, u"吴八"_s, u"01"_s, 1);
+    ASSERT_TRUE(b.ok()) << b.error().toStdString();
+    PsnCopyStore store(db());
+    frmpsncopy::Services s;
+    s.store = &store;
+    s.category = u"001"_s;
+    s.month = 3;
+    s.accYear = 2025;
+    QWidget main;
+    main.resize(900, 600);
+    main.show();
+    QPointer<frmpsncopy> window;
+    // 0001 is in the open category already: asked about halfway through the copy.
+    int asked = 0;
+    s.ask = [&](const CopyQuestion&) {
+        ++asked;
+        const auto elsewhere = wj::test::turnToAnotherProgram();
+        EXPECT_FALSE(window->close());
+        EXPECT_FALSE(main.close());
+        return CopyFormat::All;
+    };
+    window = new frmpsncopy(s, &main);
+    ASSERT_TRUE(window->load());
+    window->show();
+    window->chooseSource(0);
+    const auto refusesEveryClose = [&] {
+        const auto elsewhere = wj::test::turnToAnotherProgram();
+        EXPECT_EQ(m_messages.records().constLast().window, window.data());
+        EXPECT_FALSE(window->close());
+        EXPECT_FALSE(main.close());
+        EXPECT_TRUE(window->isVisible());
+    };
+    m_messages.expect(u"   确认当前设置复制条件？   "_s, Answer::Yes).whileShown(refusesEveryClose);
+    m_messages.expect(u"2 条满足条件的数据被复制  "_s, Answer::Ok).whileShown([&] {
+        refusesEveryClose();
+        delete window.data();
+    });
+    child<QPushButton>(*window, u"cmdOK"_s)->click();
+    EXPECT_TRUE(m_messages.verify());
+    EXPECT_FALSE(window);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(count(u"SELECT count(*) FROM WA_psn WHERE cWjGradeNum = '001' AND cPsn_Num = '0008'"_s), 1);
+    // Answered, the main window closes as ever.
+    EXPECT_TRUE(main.close());
 }
 
 TEST_P(WindowTest, FilterDialogRestrictsTheListAndKeepsItWhenRefused)

@@ -1,5 +1,8 @@
 #include "platform/ui/messageservice.h"
+#include "platform/ui/windowmessages.h"
 #include "platform/ui/qtlanguage.h"
+#include "platform/ui/windowhold.h"
+#include "testsupport/otherprogram.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/screenshot.h"
 
@@ -16,6 +19,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest-spi.h>
@@ -376,6 +380,110 @@ TEST(QtMessageServiceTest, FileDialogsStartInTheDocumentsFolder)
     wj::ui::QtMessageService service;
     EXPECT_TRUE(service.saveFileName(u"数据输出"_s, QString(), u"Excel 文件 (*.xlsx)"_s).isEmpty());
     EXPECT_EQ(shown, QDir(documents).canonicalPath());
+}
+
+// The clerk is in another program: no window of ours is active. A prompt a
+// window asked for is modal to that window, and the window, with the window it
+// sits in, refuses to close while the prompt is up; once it is answered they
+// close again. A prompt no window asked for is modal to the application.
+// Boxes, file pickers and the module's dialogs alike.
+TEST(QtMessageServiceTest, APromptBlocksWhatItShouldWhateverProgramIsInFront)
+{
+    const QByteArray unattended = qgetenv("WJ_UNATTENDED");
+    qunsetenv("WJ_UNATTENDED");
+    const auto restore = qScopeGuard([&unattended] {
+        if (!unattended.isNull())
+            qputenv("WJ_UNATTENDED", unattended);
+    });
+    QWidget main;
+    main.resize(400, 300);
+    auto* window = new QWidget(&main);
+    main.show();
+    const auto other = wj::test::turnToAnotherProgram();
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+
+    struct Seen
+    {
+        bool shown = false;
+        QWidget* parent = nullptr;
+        Qt::WindowModality modality = Qt::NonModal;
+        bool windowClosed = true;
+        bool mainClosed = true;
+    };
+    // Looks at the prompt on the screen, tries the closes under it, and dismisses it.
+    const auto whileShown = [&](Seen& seen, bool tryCloses) {
+        QTimer::singleShot(0, [&seen, tryCloses, window, &main] {
+            QWidget* prompt = QApplication::activeModalWidget();
+            if (!prompt)
+                return;
+            seen.shown = true;
+            seen.parent = prompt->parentWidget();
+            seen.modality = prompt->windowModality();
+            if (tryCloses) {
+                seen.windowClosed = window->close();
+                seen.mainClosed = main.close();
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(prompt)) {
+                if (tryCloses)
+                    wj::test::screenshot(*box, u"messagebox-of-a-window-"_s + box->text());
+                box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+            }
+            else if (auto* dialog = qobject_cast<QDialog*>(prompt))
+                dialog->reject();
+        });
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> ask;
+    };
+    const wj::ui::WindowMessages forWindow(window);
+    QDialog own(window);
+    own.setWindowTitle(u"工资项数据替换"_s);
+    const Case asked[] = {
+        {"message", [&] { forWindow.inform(u"人员档案导入过程完毕"_s, u"人员档案导入"_s); }},
+        {"question", [&] { forWindow.ask(u"3 条记录被替换，是否重新计算？"_s); }},
+        {"open file", [&] { forWindow.openFileName(u"人员档案导入"_s); }},
+        {"save file", [&] { forWindow.saveFileName(u"人员档案导出"_s); }},
+        {"folder", [&] { forWindow.existingDirectory(u"选择目录"_s); }},
+        {"dialog", [&] { forWindow.exec(own); }},
+    };
+    for (const Case& c : asked) {
+        SCOPED_TRACE(c.what);
+        Seen seen;
+        whileShown(seen, true);
+        c.ask();
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.parent, window);
+        EXPECT_EQ(seen.modality, Qt::WindowModal);
+        EXPECT_FALSE(seen.windowClosed);
+        EXPECT_FALSE(seen.mainClosed);
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_FALSE(wj::ui::WindowHold::held(window));
+    }
+
+    const Case unowned[] = {
+        {"message", [] { wj::ui::MessageService::current().inform(u"月末处理完毕！"_s); }},
+        {"open file", [] { wj::ui::MessageService::current().openFileName(u"人员档案导入"_s); }},
+        {"dialog of a window, asked by none", [&] { wj::ui::MessageService::current().exec(own); }},
+        {"window gone", [] {
+             auto* gone = new QWidget;
+             const wj::ui::WindowMessages late(gone);
+             delete gone;
+             late.inform(u"人员档案导入过程完毕"_s);
+         }},
+    };
+    for (const Case& c : unowned) {
+        SCOPED_TRACE(c.what);
+        Seen seen;
+        whileShown(seen, false);
+        c.ask();
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.modality, Qt::ApplicationModal);
+    }
+    // Answered, the windows close as ever.
+    EXPECT_TRUE(main.close());
 }
 
 // A name typed bare in the save dialog is saved as the type the clerk chose
