@@ -453,10 +453,12 @@ TEST_P(FormulaSqlTest, ProductsJustUnderAWholeNumberComputeAsTheEvaluatorCompute
 
 // SQLite's decimal functions read a REAL as the evaluator reads a column, by its
 // 15-digit form, also where they find it without printing the double.
-TEST_P(FormulaSqlTest, TheDecimalFunctionsReadARealAsTheEvaluatorReadsIt)
+// PostgreSQL's numeric needs no such functions.
+class SqliteDecimalTest : public FormulaSqlTest
+{};
+
+TEST_P(SqliteDecimalTest, TheDecimalFunctionsReadARealAsTheEvaluatorReadsIt)
 {
-    if (!isSqlite())
-        GTEST_SKIP() << "PostgreSQL's numeric needs no functions";
     const double values[] = {0.57, 170.99, -2833.07, 1234.56, 0.1 + 0.2, 300 * 0.57, 1e-7, 0.000001,
                              123456789012.345, 1.0 / 3, 9999999999999.99, -0.0, 2.675, 1e20, 12345678.1234567};
     for (double v : values) {
@@ -526,6 +528,7 @@ TEST_P(FormulaSqlTest, NestedCallsWriteEachArgumentOnceAndAgreeWithTheEvaluator)
 }
 
 WJ_INSTANTIATE_DB_TEST(FormulaSqlTest);
+WJ_INSTANTIATE_SQLITE_TEST(SqliteDecimalTest);
 
 TEST(FormulaSqlText, TheSqlGrowsLinearlyWithTheFormula)
 {
