@@ -64,11 +64,12 @@ struct MonthWritten
 // (advanceOpenMonths): whatever the statements wrote, a figure or only what a
 // bank file prints of a person, a view read before no longer stands. That
 // order is the calculation's and the summing's too (category, marks, rows), so
-// two workstations never wait on each other in a circle. Every writer of the month's rows waits at those marks: whatever the
-// statements read to decide what they write (a value, whether a person is
-// there, whether he has pay) is read here, never before a question, and holds
-// until the write commits. A closed month runs no statement; a failing
-// statement, or marks that cannot be cleared, leave nothing written.
+// two workstations never wait on each other in a circle. Every writer of the
+// month's rows waits at those marks: whatever the statements read to decide
+// what they write (a value, whether a person is there, whether he has pay) is
+// read here, never before a question, and holds until the write commits. A
+// closed month runs no statement; a failing statement, or marks that cannot be
+// cleared, leave nothing written.
 Result<MonthWritten> writeIntoMonth(db::SuiteDatabase& db, const MonthScope& scope,
                                     const std::function<Status(MonthWrite&)>& write);
 

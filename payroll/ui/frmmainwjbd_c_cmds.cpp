@@ -409,14 +409,21 @@ bool frmMainWjBD_c::ShowPageEdit(int currentRow)
         m_suppress = keep;
     };
     const PageEdit::Lock lock{[this] { return takeLock(u"SYSLOCK11"_s).ok(); }, [this] { releaseLock(u"SYSLOCK11"_s); }};
-    frmDataInput dialog(edit, m_services.grade->cWjGradeName, lock, std::move(walk), row, this);
-    ui::WindowMessages(this).exec(dialog);
-    if (dialog.wrote())
+    // The window holds while the page is up; should it go all the same, the
+    // page goes with it and nothing here is touched again.
+    const QPointer<frmMainWjBD_c> self(this);
+    const ui::StepDialog<frmDataInput> dialog(edit, m_services.grade->cWjGradeName, lock, std::move(walk), row,
+                                              this);
+    ui::WindowMessages(this).exec(*dialog);
+    if (!self || !dialog)
+        return false;
+    const bool wrote = dialog->wrote();
+    if (wrote)
         noteSaved();
     reloadGrid();
     // What was saved is calculated at once; a page closed with nothing saved
     // (取消 with nothing typed) leaves the month and its marks as they were.
-    if (dialog.wrote())
+    if (wrote)
         ReCalculate();
     return true;
 }

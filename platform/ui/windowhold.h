@@ -29,10 +29,6 @@ private:
     QPointer<QWidget> m_window;
 };
 
-} // namespace wj::ui
-
-namespace wj::ui {
-
 // A dialog a step makes, shows and ends with, parented to a window that may be
 // deleted while the dialog is up (a window deletes its children): on the stack
 // it would be freed twice. The step keeps a guarded pointer and deletes only

@@ -18,10 +18,9 @@ const char* accountQuery(AccountKind kind)
                                               : "SELECT id, password FROM member WHERE name = ?";
 }
 
-} // namespace
-
-std::optional<SiteAccount> checkLogin(SiteDatabase& db, AccountKind kind, std::string_view name,
-                                      std::string_view password, std::string& failure)
+// The account of the name with its stored hash; none, with failure set where the database failed.
+std::optional<SiteAccount> findAccount(SiteDatabase& db, AccountKind kind, std::string_view name,
+                                       std::string& failure)
 {
     auto st = db.prepare(accountQuery(kind));
     if (!st) {
@@ -32,11 +31,22 @@ std::optional<SiteAccount> checkLogin(SiteDatabase& db, AccountKind kind, std::s
     if (!st->step()) {
         if (st->failed())
             failure = st->error();
+        return std::nullopt;
+    }
+    return SiteAccount{st->integer(0), st->text(1)};
+}
+
+} // namespace
+
+std::optional<SiteAccount> checkLogin(SiteDatabase& db, AccountKind kind, std::string_view name,
+                                      std::string_view password, std::string& failure)
+{
+    std::optional<SiteAccount> account = findAccount(db, kind, name, failure);
+    if (!account) {
         verifyPassword(decoyHash(), password);
         return std::nullopt;
     }
-    SiteAccount account{st->integer(0), st->text(1)};
-    if (!verifyPassword(account.passwordHash, password))
+    if (!verifyPassword(account->passwordHash, password))
         return std::nullopt;
     return account;
 }
@@ -44,18 +54,10 @@ std::optional<SiteAccount> checkLogin(SiteDatabase& db, AccountKind kind, std::s
 std::optional<std::string> storedPasswordHash(SiteDatabase& db, AccountKind kind, std::string_view name,
                                               std::string& failure)
 {
-    auto st = db.prepare(accountQuery(kind));
-    if (!st) {
-        failure = db.lastError();
+    std::optional<SiteAccount> account = findAccount(db, kind, name, failure);
+    if (!account)
         return std::nullopt;
-    }
-    st->bind(1, name);
-    if (!st->step()) {
-        if (st->failed())
-            failure = st->error();
-        return std::nullopt;
-    }
-    return st->text(1);
+    return std::move(account->passwordHash);
 }
 
 } // namespace wjweb::host
