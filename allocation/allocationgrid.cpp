@@ -176,6 +176,7 @@ AllocationGrid AllocationGrid::collapsed(const Decimal& ratio) const
     out.m_groups[0].item.reset();
     out.m_items = m_items;
     out.m_stamp = m_stamp;
+    out.m_composition = m_composition;
     for (const GridRow& r : m_rows) {
         GridRow row = r;
         GroupCells sum;

@@ -87,6 +87,11 @@ public:
     // a voucher is made of them only while the month still stands there.
     const payroll::MonthStamp& stamp() const { return m_stamp; }
     void setStamp(const payroll::MonthStamp& stamp) { m_stamp = stamp; }
+    // The type's composition (AllocationStore::typeComposition) as it stood
+    // before the grid read anything of it; empty for a voucher's own rows: a
+    // voucher is made of the grid only while the type is still composed so.
+    const QString& composition() const { return m_composition; }
+    void setComposition(const QString& digest) { m_composition = digest; }
     bool toPersons() const { return m_layout == GridLayout::B || m_layout == GridLayout::D; }
     // Groups of five (base, ratio, amount, debit, credit) or of three (amount, debit, credit).
     bool withBase() const { return m_layout == GridLayout::A || m_layout == GridLayout::B; }
@@ -139,6 +144,7 @@ private:
     QList<GridRow> m_rows;
     QList<bool> m_filled; // per column: some row shows a text
     payroll::MonthStamp m_stamp;
+    QString m_composition;
 };
 
 // The grid's rows for the allocation detail and source-document windows. It

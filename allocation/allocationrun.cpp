@@ -79,6 +79,7 @@ AllocationRun::Outcome AllocationRun::run(const AllocationRequest& request, Allo
 
     bool withoutItems = false;
     Result<QList<AllocationItem>> items = QList<AllocationItem>();
+    QString composition;
     if (request.sourceDocument()) {
         const Result<bool> without = m_store.voucherWithoutItems(request.linkId);
         if (!without.ok())
@@ -87,6 +88,15 @@ AllocationRun::Outcome AllocationRun::run(const AllocationRequest& request, Allo
         if (!withoutItems)
             items = m_store.voucherItems(request.linkId);
     } else {
+        // Before anything of the composition is read (its items are the
+        // first): a change between the digest and the rows shows as one when
+        // a voucher is made of them. A voucher computed again is never booked.
+        if (!request.bookedLink) {
+            const Result<QString> digest = m_store.typeComposition(m_context.grade, request.typeId);
+            if (!digest.ok())
+                return fail(digest.error());
+            composition = digest.value();
+        }
         items = m_store.typeItems(m_context.grade, request.typeId);
     }
     if (!items.ok())
@@ -125,6 +135,7 @@ AllocationRun::Outcome AllocationRun::run(const AllocationRequest& request, Allo
     const bool withBase = request.ratio != kHundred;
     const GridLayout layout = withoutItems ? GridLayout::E : layoutOf(request.style, withBase);
     AllocationGrid grid(layout, namesOf(items.value()));
+    grid.setComposition(composition);
     // Whatever stops the run from here shows the header without rows.
     const auto stop = [&](Outcome o) {
         model.setGrid(request.detail ? grid : grid.collapsed(request.ratio));

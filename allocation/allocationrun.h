@@ -57,7 +57,8 @@ struct RunContext
 // person category, item), a row only when one of its groups has cells; the
 // marks of departments already made, from one grouped query. Without detail
 // the groups are collapsed in the same pass. The grid is stamped with the
-// month's generation before its rows are read; the rows of vouchers whose
+// month's generation before its rows are read, and with the digest of its
+// type's composition before the items are; the rows of vouchers whose
 // figures the month no longer gives are marked changed.
 class AllocationRun
 {

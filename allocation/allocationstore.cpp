@@ -63,6 +63,35 @@ QString rememberedCode()
     return u"trim(substr(cFTInfo, 3))"_s;
 }
 
+// A type's composition rows, of the voucher's departments when a link is given.
+db::DigestSource compositionRows(const QString& grade, int typeId, const std::optional<QString>& link = {})
+{
+    db::DigestSource rows{u"WA_WjSUMCOMCFG"_s,
+                          {u"cDepCode"_s, u"iPsnGrd_id"_s, u"iWjItem_id"_s, u"cDebit"_s, u"cCreditSide"_s},
+                          u"cWjGradeNum = ? AND iJT_id = ?"_s,
+                          {grade, typeId}};
+    if (link) {
+        rows.where += u" AND cDepCode IN (SELECT cDept_Num FROM WA_WjFT WHERE cPZid = ?)"_s;
+        rows.params << *link;
+    }
+    return rows;
+}
+
+// The digests of the sources in their order, each of a fixed length whatever
+// the backend's digest text.
+Result<QStringList> compositionDigests(db::SuiteDatabase& db, const QList<db::DigestSource>& sources)
+{
+    const Result<QList<db::TableDigest>> digests = db::rowsDigests(db, sources);
+    if (!digests.ok())
+        return digests.error().withMessage(u"WA_WjSUMCOMCFG"_s);
+    QStringList out;
+    for (const db::TableDigest& d : digests.value())
+        out << QString::fromLatin1(
+            QCryptographicHash::hash((QString::number(d.rows) + u':' + d.digest).toUtf8(), QCryptographicHash::Sha1)
+                .toHex());
+    return out;
+}
+
 } // namespace
 
 Result<QList<FtType>> AllocationStore::types(const QString& grade)
@@ -381,18 +410,28 @@ Result<bool> AllocationStore::liveRowsExist(const QString& grade, int month, int
 
 Result<QString> AllocationStore::voucherComposition(const QString& grade, int typeId, const QString& link)
 {
-    const Result<QList<db::TableDigest>> digests = db::rowsDigests(
-        m_db, {{u"WA_WjSUMCOMCFG"_s,
-                {u"cDepCode"_s, u"iPsnGrd_id"_s, u"iWjItem_id"_s, u"cDebit"_s, u"cCreditSide"_s},
-                u"cWjGradeNum = ? AND iJT_id = ? AND cDepCode IN (SELECT cDept_Num FROM WA_WjFT WHERE cPZid = ?)"_s,
-                {grade, typeId, link}}});
+    const Result<QStringList> digests = compositionDigests(m_db, {compositionRows(grade, typeId, link)});
     if (!digests.ok())
-        return digests.error().withMessage(u"WA_WjSUMCOMCFG"_s);
-    const db::TableDigest& d = digests->first();
-    // Of a fixed length, whatever the backend's digest text.
-    return QString::fromLatin1(
-        QCryptographicHash::hash((QString::number(d.rows) + u':' + d.digest).toUtf8(), QCryptographicHash::Sha1)
-            .toHex());
+        return digests.error();
+    return digests->first();
+}
+
+Result<QString> AllocationStore::typeComposition(const QString& grade, int typeId)
+{
+    const Result<QStringList> digests = compositionDigests(m_db, {compositionRows(grade, typeId)});
+    if (!digests.ok())
+        return digests.error();
+    return digests->first();
+}
+
+Result<AllocationStore::BookedComposition> AllocationStore::bookedComposition(const QString& grade, int typeId,
+                                                                              const QString& link)
+{
+    const Result<QStringList> digests =
+        compositionDigests(m_db, {compositionRows(grade, typeId), compositionRows(grade, typeId, link)});
+    if (!digests.ok())
+        return digests.error();
+    return BookedComposition{digests->at(0), digests->at(1)};
 }
 
 Result<bool> AllocationStore::monthHasVouchers(const QString& grade, int year, int month)

@@ -183,6 +183,19 @@ public:
     // categories, items and subjects) holds for the departments a voucher
     // books: kept when the voucher is made, compared when it is checked.
     Result<QString> voucherComposition(const QString& grade, int typeId, const QString& link);
+    // The same digest of the type's whole composition, which a grid keeps as
+    // it is read.
+    Result<QString> typeComposition(const QString& grade, int typeId);
+    // Both read in one statement, inside a booking: the type's whole
+    // composition, to compare with the one its grid was read at, and the
+    // voucher's part of it, to record; so that what is recorded is what the
+    // figures were computed with.
+    struct BookedComposition
+    {
+        QString type;
+        QString voucher;
+    };
+    Result<BookedComposition> bookedComposition(const QString& grade, int typeId, const QString& link);
     // Live rows of the category and month of the year, of any type.
     Result<bool> monthHasVouchers(const QString& grade, int year, int month);
 

@@ -81,7 +81,9 @@ Status cleanUpPendingLinks(VoucherStore& store, const VoucherRunState& run);
 //   T1         one transaction: the month's gate (calculated and summed as
 //              its settings stand, and standing where the grids read it;
 //              else "本月工资数据已改变，请重新进行工资分摊。"), link ids,
-//              the rows (SaveFTRows), every subject
+//              the rows (SaveFTRows) of grids whose type is composed as
+//              they read it (else "分摊构成已改变，请重新进行工资分摊。")
+//              with the composition they were computed of, every subject
 //              in Code, the staging lines from the entry query, each voucher
 //              balanced, a pending link per voucher; a refusal or failure rolls
 //              it all back and is told afterwards;

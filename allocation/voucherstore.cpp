@@ -204,6 +204,11 @@ QString VoucherStore::changedText()
     return u"本月工资数据已改变，请重新进行工资分摊。"_s;
 }
 
+QString VoucherStore::recomposedText()
+{
+    return u"分摊构成已改变，请重新进行工资分摊。"_s;
+}
+
 Result<int> VoucherStore::saveFTRows(const payroll::VouchedMonth& month, const FtRowsWrite& w,
                                      const AllocationGrid& grid, QSet<QString>* codes)
 {
@@ -277,15 +282,21 @@ Result<int> VoucherStore::saveFTRows(const payroll::VouchedMonth& month, const F
     }
     if (const db::ExecResult r = insert.finish(); !r)
         return r.failure().withMessage(u"WA_WjFT"_s);
+    // What is booked is what the type is composed of: the composition as the
+    // grid read it, checked and recorded (of the voucher's departments,
+    // beside its rows) in one read inside the booking, so that nothing saved
+    // between the two makes the record say other than the figures.
+    const Result<AllocationStore::BookedComposition> composition =
+        AllocationStore(m_db).bookedComposition(w.grade, w.typeId, w.link);
+    if (!composition.ok())
+        return composition.error();
+    if (grid.composition().isEmpty() || composition->type != grid.composition())
+        return Error{ErrorKind::Refused, recomposedText(), {}};
     if (written > 0) {
-        // Of its departments, read beside its rows inside the booking.
-        const Result<QString> composition = AllocationStore(m_db).voucherComposition(w.grade, w.typeId, w.link);
-        if (!composition.ok())
-            return composition.error();
         if (const db::ExecResult r = m_db.execute(u"INSERT INTO WA_WjFTMade (cPZid, cWjGradeNum, iStyle, bDetail, "
                                                   "iGeneration, cComposition) VALUES (?, ?, ?, ?, ?, ?)"_s,
                                                   {w.link, w.grade, grid.toPersons() ? 1 : 0, w.detail ? 1 : 0,
-                                                   month.generation(), composition.value()});
+                                                   month.generation(), composition->voucher});
             !r)
             return r.failure().withMessage(u"WA_WjFTMade"_s);
     }

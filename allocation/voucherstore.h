@@ -88,12 +88,16 @@ public:
     // live rows of the type and month under another link; how they were made
     // is recorded with the link. Only a grid read at the generation the month
     // was vouched for in this transaction is written; another is refused
-    // (changedText()) and writes nothing. The rows written; their debit and
-    // credit codes join codes when given.
+    // (changedText()) and writes nothing. So is a grid whose type's
+    // composition changed since it was read (recomposedText()); the
+    // composition recorded is the one the grid was read at. The rows
+    // written; their debit and credit codes join codes when given.
     Result<int> saveFTRows(const payroll::VouchedMonth& month, const FtRowsWrite& write, const AllocationGrid& grid,
                            QSet<QString>* codes = nullptr);
     // The refusal of a grid read before the month last changed.
     static QString changedText();
+    // The refusal of a grid read before its type's composition last changed.
+    static QString recomposedText();
     // DeptFTMadeElsewhere, for every department at once.
     Result<QSet<QString>> madeElsewhere(const QString& grade, int typeId, int year, int month, const QString& link);
 

@@ -185,11 +185,12 @@ protected:
         return out;
     }
 
-    // A grid built here rather than read from the month, taken as read from
-    // the month as it stands now.
+    // A grid of type 1 built here rather than read from the month, taken as
+    // read from the month and the type's composition as they stand now.
     AllocationGrid stamped(AllocationGrid grid)
     {
         grid.setStamp(payroll::monthStamp(db(), {u"001"_s, 3, 2024}).valueOr({}));
+        grid.setComposition(store.typeComposition(u"001"_s, 1).valueOr({}));
         return grid;
     }
 

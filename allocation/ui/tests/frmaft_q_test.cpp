@@ -1,4 +1,8 @@
+#include "allocation/bookedallocation.h"
 #include "allocation/ui/allocationinstall.h"
+#include "allocation/ui/frmaddftname.h"
+#include "allocation/ui/frmjtbl.h"
+#include "allocation/ui/frmwjsumcfg.h"
 #include "allocation/ui/tests/allocationwindowfixture.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/gridprinter.h"
@@ -408,6 +412,104 @@ TEST_P(DetailWindowTest, MakingAVoucherShowsTheGridsLinesAndSavesThemToTheLedger
     ASSERT_EQ(w->gridModel().rowCount(), 2);
     for (const GridRow& r : w->gridModel().grid().rows())
         EXPECT_TRUE(r.made) << r.departmentName.toStdString();
+}
+
+// 福利费 shown by department (办公室 1,400.00, 一车间 4,200.00); then 重选 →
+// 工资分摊设置... → 修改 → 下一步 → the line of 一车间's 基本工资 deleted →
+// 完成, 返回 and 取消 back to the same grid. Its 制单 is refused, nothing is
+// written; the grid read again books what the composition now gives, and the
+// voucher's record says what it booked.
+TEST_P(DetailWindowTest, MakingAVoucherOfAGridWhoseCompositionChangedUnderReselectIsRefused)
+{
+    ScriptedMessageService messages;
+    setVoucherMaking(site, login, nullptr);
+    site.voucherRun.self = {u"A"_s, u"甲"_s, 4242, QDateTime(QDate(2024, 3, 15), QTime(9, 0))};
+    site.showTypeList = [this] { return showTypeList(site, QApplication::activeModalWidget()); };
+    site.showComposition = [this](TypeWizardState& state, const AllocationTypeList& list, QWidget* parent) {
+        return showComposition(site, state, list, parent);
+    };
+    builder->person(u"009"_s, u"赵九"_s, u"0202"_s, 2, {});
+    ASSERT_TRUE(builder->ok()) << builder->error().toStdString();
+    wj::test::markCalculatedAndSummed(db(), u"001"_s, 3);
+    FrmaFT_q* w = detail();
+    ASSERT_EQ(w->cboFTName()->currentText(), u"福利费"_s);
+    ASSERT_EQ(column(w->SgrdFT(), 0), (QStringList{u"办公室"_s, u"一车间"_s}));
+
+    const auto reselected = [&messages](bool set) {
+        messages.expectDialog(u"frmWjFT"_s, [set](QDialog& d) {
+            auto& dialog = static_cast<frmWjFT&>(d);
+            (set ? dialog.CmdSet() : dialog.CmdCancel())->click();
+            return d.result();
+        });
+    };
+    reselected(true);
+    messages.expectDialog(u"frmAddFTName"_s, [](QDialog& d) {
+        auto& list = static_cast<frmAddFTName&>(d);
+        list.lstMsg()->setCurrentItem(list.lstMsg()->findItems(u"福利费"_s, Qt::MatchExactly).value(0));
+        list.CmdEdit()->click();
+        list.cmdCancel()->click();
+        return d.result();
+    });
+    messages.expectDialog(u"frmJTBL"_s, [](QDialog& d) {
+        static_cast<frmJTBL&>(d).cmdOK()->click();
+        return d.result();
+    });
+    messages.expectDialog(u"frmWjsumCfg"_s, [](QDialog& d) {
+        auto& composition = static_cast<frmWjsumCfg&>(d);
+        const CompositionEditor& lines = composition.editor();
+        int line = 0;
+        while (line < lines.bodyCount()
+               && !(lines.cell(line, CompositionEditor::Departments) == u"一车间"_s
+                    && lines.cell(line, CompositionEditor::Item) == u"基本工资"_s))
+            ++line;
+        EXPECT_LT(line, lines.bodyCount());
+        composition.SPGrid()->setCurrentIndex(composition.SPGrid()->model()->index(line, 1));
+        composition.mnu_delete()->trigger();
+        composition.cmdfin()->click();
+        return d.result();
+    });
+    messages.expect(u"确认要删除当前行吗？"_s, Answer::Ok);
+    reselected(false);
+    w->button(5)->trigger();
+    EXPECT_TRUE(messages.verify());
+    ASSERT_EQ(site.detail, w) << "取消 leaves the same window";
+    EXPECT_EQ(column(w->SgrdFT(), 0), (QStringList{u"办公室"_s, u"一车间"_s}));
+
+    messages.expect(u"分摊构成已改变，请重新进行工资分摊。"_s, Answer::Ok)
+        .withIcon(Icon::Warning)
+        .withTitle(u"工资分摊"_s);
+    w->button(8)->trigger();
+    EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjFT"_s).valueOr().toInt(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM GL_accvouch"_s).valueOr().toInt(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_FTPending"_s).valueOr().toInt(), 0);
+
+    // 制单 reads the type again: 办公室 alone, which it books.
+    EXPECT_EQ(column(w->SgrdFT(), 0), QStringList{u"办公室"_s});
+    messages.expectDialog(u"VoucherDialog"_s, [](QDialog& d) {
+        auto& dialog = static_cast<ui::VoucherDialog&>(d);
+        dialog.saveButton()->click();
+        dialog.exitButton()->click();
+        return d.result();
+    });
+    w->button(8)->trigger();
+    EXPECT_TRUE(messages.verify());
+    QStringList rows;
+    for (const QList<QVariant>& r :
+         db().rows(u"SELECT cDept_Num, iJT_id, yJT_money FROM WA_WjFT ORDER BY cDept_Num"_s).valueOr())
+        rows << u"%1|%2|%3"_s.arg(r[0].toString(), r[1].toString(), Decimal::fromVariant(r[2])->toString(2));
+    EXPECT_EQ(rows, QStringList{u"01|2|1400.00"_s});
+    const Result<payroll::MonthStamp> now = payroll::monthStamp(db(), {u"001"_s, 3, 2024});
+    ASSERT_OK(now);
+    RunContext context;
+    context.grade = u"001"_s;
+    context.year = 2024;
+    context.businessMonth = 3;
+    context.money = grade.cMoney;
+    context.localCurrency = login.gcLocalCurName;
+    const Result<QList<ChangedBooking>> changed = BookedAllocation(store, context).changed(3, std::nullopt, *now);
+    ASSERT_OK(changed);
+    EXPECT_TRUE(changed->isEmpty()) << "the month-end finds the voucher as its record says";
 }
 
 TEST_P(DetailWindowTest, SubjectCellsTakeOnlyDetailSubjectsNoOtherSystemControls)
