@@ -75,6 +75,50 @@ protected:
         EXPECT_TRUE(changed->isEmpty()) << BookedAllocation::refusalText(changed->value(0)).toStdString();
     }
 
+    // 制单 of type 1's grid is refused with the warning and writes nothing;
+    // the grid read again is booked.
+    void refusedThenBooked(AllocationGridModel& model, int style, const QString& warning)
+    {
+        notifier.told.clear();
+        const qint64 before = counter();
+        EXPECT_EQ(make(handOver(model, 1, u"工资分摊"_s, "100", style), saveAll), VoucherMaking::Outcome::Refused);
+        ASSERT_EQ(notifier.told.size(), 1);
+        EXPECT_EQ(notifier.told[0].text, warning);
+        EXPECT_EQ(notifier.told[0].icon, Icon::Warning);
+        EXPECT_EQ(notifier.told[0].title, u"工资分摊"_s);
+        expectNothingWritten(before);
+
+        AllocationGridModel again;
+        compute(again, 1, "100", style);
+        ASSERT_EQ(make(handOver(again, 1, u"工资分摊"_s, "100", style), saveAll), VoucherMaking::Outcome::Shown)
+            << toldTexts().join(u'|').toStdString();
+    }
+    // 批制 from type 1's window by department, the category paid in 美元: it
+    // reads every type's grid, then the rate window asks for the month's rate
+    // while another workstation takes its step. Refused with the warning and
+    // nothing written; made again, the batch books what it reads then.
+    void batchRefusedThenBooked(const std::function<void()>& meanwhile, const QString& warning)
+    {
+        money = u"美元 USD"_s;
+        AllocationGridModel model;
+        compute(model, 1, "100", 0);
+        VoucherHandOver h = handOver(model, 1, u"工资分摊"_s, "100", 0);
+        h.batch = true;
+        h.types = store.types(u"001"_s).valueOr();
+        loadRate = [&meanwhile] {
+            meanwhile();
+            return dec("2");
+        };
+        const qint64 before = counter();
+        EXPECT_EQ(make(h, saveAll), VoucherMaking::Outcome::Refused);
+        EXPECT_EQ(toldTexts(), QStringList{warning});
+        expectNothingWritten(before);
+
+        notifier.told.clear();
+        loadRate = [] { return dec("2"); };
+        ASSERT_EQ(make(h, saveAll), VoucherMaking::Outcome::Shown) << toldTexts().join(u'|').toStdString();
+    }
+
     std::unique_ptr<ChangeWindowElsewhere> elsewhere;
     std::unique_ptr<ChangeWindowElsewhere> here;
 };
@@ -85,23 +129,11 @@ TEST_P(BookedFiguresTest, VoucherMakingOfAGridReadBeforeTheMonthChangedBooksNoth
 {
     for (const int style : {1, 0}) {
         SCOPED_TRACE(style == 1 ? "to persons, from the rows" : "to departments, from the summary");
-        notifier.told.clear();
         AllocationGridModel model;
         compute(model, 1, "100", style);
         elsewhere->raise(u"0001"_s, u"基本工资"_s, style == 1 ? u"6000"_s : u"7000"_s);
-        const qint64 before = counter();
-        EXPECT_EQ(make(handOver(model, 1, u"工资分摊"_s, "100", style), saveAll), VoucherMaking::Outcome::Refused);
-        ASSERT_EQ(notifier.told.size(), 1);
-        EXPECT_EQ(notifier.told[0].text, kChanged);
-        EXPECT_EQ(notifier.told[0].icon, Icon::Warning);
-        EXPECT_EQ(notifier.told[0].title, u"工资分摊"_s);
-        expectNothingWritten(before);
-
         // Opened again, the window books the month as it stands.
-        AllocationGridModel again;
-        compute(again, 1, "100", style);
-        ASSERT_EQ(make(handOver(again, 1, u"工资分摊"_s, "100", style), saveAll), VoucherMaking::Outcome::Shown)
-            << toldTexts().join(u'|').toStdString();
+        refusedThenBooked(model, style, kChanged);
         EXPECT_EQ(booked(), style == 1 ? u"10000.00"_s : u"11000.00"_s);
         exec(u"DELETE FROM WA_WjFT"_s);
         exec(u"DELETE FROM GL_accvouch"_s);
@@ -113,24 +145,7 @@ TEST_P(BookedFiguresTest, VoucherMakingOfAGridReadBeforeTheMonthChangedBooksNoth
 // 2,000.00, calculated and summed elsewhere.
 TEST_P(BookedFiguresTest, ABatchWhoseGridsWereReadBeforeTheMonthChangedBooksNothing)
 {
-    money = u"美元 USD"_s;
-    AllocationGridModel model;
-    compute(model, 1, "100", 0);
-    VoucherHandOver h = handOver(model, 1, u"工资分摊"_s, "100", 0);
-    h.batch = true;
-    h.types = store.types(u"001"_s).valueOr();
-    loadRate = [this] {
-        elsewhere->raise(u"0003"_s, u"基本工资"_s, u"2000"_s);
-        return dec("2");
-    };
-    const qint64 before = counter();
-    EXPECT_EQ(make(h, saveAll), VoucherMaking::Outcome::Refused);
-    EXPECT_EQ(toldTexts(), QStringList{kChanged});
-    expectNothingWritten(before);
-
-    notifier.told.clear();
-    loadRate = [] { return dec("2"); };
-    ASSERT_EQ(make(h, saveAll), VoucherMaking::Outcome::Shown) << toldTexts().join(u'|').toStdString();
+    batchRefusedThenBooked([this] { elsewhere->raise(u"0003"_s, u"基本工资"_s, u"2000"_s); }, kChanged);
     EXPECT_EQ(booked(), u"10000.00"_s) << "the batch books the month as it stands at its own transaction";
 }
 
@@ -146,49 +161,33 @@ TEST_P(BookedFiguresTest, VoucherMakingOfAGridReadBeforeItsCompositionChangedBoo
     {
         const char* what;
         CompositionSubject production;
-        QStringList booked; // empty: refused, then booked as read again
-        QStringList again;
+        bool refused;
+        QStringList booked; // "department debit amount"
     };
     const Case cases[] = {
         {"saved as it was",
          {1, u"02"_s, 1, 7, u"660201"_s, u"221101"_s},
-         {u"01 660201 8000.00"_s, u"02 660201 1000.00"_s},
-         {}},
+         false,
+         {u"01 660201 8000.00"_s, u"02 660201 1000.00"_s}},
         {"生产部 on another debit, the same figures",
          {1, u"02"_s, 1, 7, u"510101"_s, u"221101"_s},
-         {},
+         true,
          {u"01 660201 8000.00"_s, u"02 510101 1000.00"_s}},
-        {"生产部 of 奖金, which nobody is paid",
-         {1, u"02"_s, 1, 8, u"660201"_s, u"221101"_s},
-         {},
+        {"生产部 of 奖金, which nobody is paid", {1, u"02"_s, 1, 8, u"660201"_s, u"221101"_s}, true,
          {u"01 660201 8000.00"_s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         recompose(db(), {1, u"02"_s, 1, 7, u"660201"_s, u"221101"_s});
-        notifier.told.clear();
         AllocationGridModel model;
         compute(model, 1, "100", 0);
         recompose(db(), c.production);
-        const qint64 before = counter();
-        const VoucherMaking::Outcome made = make(handOver(model, 1, u"工资分摊"_s, "100", 0), saveAll);
-        if (!c.booked.isEmpty()) {
-            ASSERT_EQ(made, VoucherMaking::Outcome::Shown) << toldTexts().join(u'|').toStdString();
-            EXPECT_EQ(bookedRows(), c.booked);
-        } else {
-            EXPECT_EQ(made, VoucherMaking::Outcome::Refused);
-            ASSERT_EQ(notifier.told.size(), 1);
-            EXPECT_EQ(notifier.told[0].text, kRecomposed);
-            EXPECT_EQ(notifier.told[0].icon, Icon::Warning);
-            EXPECT_EQ(notifier.told[0].title, u"工资分摊"_s);
-            expectNothingWritten(before);
-
-            AllocationGridModel again;
-            compute(again, 1, "100", 0);
-            ASSERT_EQ(make(handOver(again, 1, u"工资分摊"_s, "100", 0), saveAll), VoucherMaking::Outcome::Shown)
+        if (c.refused)
+            refusedThenBooked(model, 0, kRecomposed);
+        else
+            ASSERT_EQ(make(handOver(model, 1, u"工资分摊"_s, "100", 0), saveAll), VoucherMaking::Outcome::Shown)
                 << toldTexts().join(u'|').toStdString();
-            EXPECT_EQ(bookedRows(), c.again);
-        }
+        EXPECT_EQ(bookedRows(), c.booked);
         expectBookedAsRecorded();
         exec(u"DELETE FROM WA_WjFT"_s);
         exec(u"DELETE FROM GL_accvouch"_s);
@@ -200,24 +199,8 @@ TEST_P(BookedFiguresTest, VoucherMakingOfAGridReadBeforeItsCompositionChangedBoo
 // composition window puts 生产部 on 510101.
 TEST_P(BookedFiguresTest, ABatchWhoseGridsWereReadBeforeTheCompositionChangedBooksNothing)
 {
-    money = u"美元 USD"_s;
-    AllocationGridModel model;
-    compute(model, 1, "100", 0);
-    VoucherHandOver h = handOver(model, 1, u"工资分摊"_s, "100", 0);
-    h.batch = true;
-    h.types = store.types(u"001"_s).valueOr();
-    loadRate = [this] {
-        recompose(elsewhere->db(), {1, u"02"_s, 1, 7, u"510101"_s, u"221101"_s});
-        return dec("2");
-    };
-    const qint64 before = counter();
-    EXPECT_EQ(make(h, saveAll), VoucherMaking::Outcome::Refused);
-    EXPECT_EQ(toldTexts(), QStringList{kRecomposed});
-    expectNothingWritten(before);
-
-    notifier.told.clear();
-    loadRate = [] { return dec("2"); };
-    ASSERT_EQ(make(h, saveAll), VoucherMaking::Outcome::Shown) << toldTexts().join(u'|').toStdString();
+    batchRefusedThenBooked([this] { recompose(elsewhere->db(), {1, u"02"_s, 1, 7, u"510101"_s, u"221101"_s}); },
+                           kRecomposed);
     EXPECT_EQ(bookedRows(), (QStringList{u"01 660201 8000.00"_s, u"02 510101 1000.00"_s}))
         << "the batch books the composition as it stands at its own transaction";
     expectBookedAsRecorded();
