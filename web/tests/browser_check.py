@@ -10,7 +10,8 @@ and the refusal pages (a form gone stale, too many wrong passwords, an action op
 the error page opened first, the site without its database, and, with the tests' own host program
 beside the demo on www.example.net, a queue of password checks that is full), each of which must lead
 somewhere; a browser that lost its cookie between the login form and the post, one whose cookies grew
-past the host's limits, and a domain not opened with scripts off. Each
+past the host's limits, a domain not opened with scripts off, a browser where a member signs in after
+the administrator, and an administrator whose password another program changes while he works. Each
 step fails on a console error, an uncaught exception, a redirect loop, a page left blank, a text it
 does not find or one it must not find, or a link missing. Prints "N passed, N failed" and exits 1 on
 any failure.
@@ -25,6 +26,7 @@ import select
 import shutil
 import signal
 import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -567,6 +569,52 @@ def run(args, work):
         check.step(a, "signs out", lambda: a.evaluate(
             "document.querySelector('a[href=\"/logout.asp?Logout=True\"]').click()"),
                    expect=("您好，游客。",), path="/Default.asp")
+
+        # One sign-in a browser: a member signing in where the administrator is closes the menu.
+        o = Tab(browser, "one sign-in")
+        check.step(o, "the administrator signs in",
+                   lambda: (o.navigate(WWW + "/admin/login.asp"), o.settle(),
+                            o.submit("", {"name": "admin", "password": PASSWORDS[0]})),
+                   expect=("生成文件",), path="/admin/default.asp")
+        check.step(o, "a member signs in on the same browser",
+                   lambda: (o.navigate(WWW + "/member/login.asp"), o.settle(),
+                            o.submit("", {"name": "member", "password": PASSWORDS[1]})),
+                   expect=("欢迎您，member。",), absent=("管理员 admin",), path="/default.asp")
+        check.step(o, "and the menu is closed", lambda: o.navigate(WWW + "/admin/default.asp"),
+                   expect=("管理员登录",), path="/admin/login.asp")
+
+        # Another program changes the administrator's password in the site database while he works: his
+        # next page is the sign-in page, which says why; a form he posts makes nothing and comes back
+        # after he signs in with the new password.
+        ended = "您的登录已结束：账号的密码已更改（或账号已不存在），请重新登录。"
+
+        def site_database(statement, values=()):
+            db = sqlite3.connect(os.path.join(work, "data", "data", "site.db"))
+            try:
+                with db:
+                    return db.execute(statement, values).fetchone()
+            finally:
+                db.close()
+        admin_hash = site_database("SELECT password FROM admin WHERE name = 'admin'")[0]
+        member_hash = site_database("SELECT password FROM member WHERE name = 'member'")[0]
+        check.step(o, "the administrator signs in again",
+                   lambda: o.submit("", {"name": "admin", "password": PASSWORDS[0]}), expect=("生成文件",),
+                   path="/admin/default.asp")
+        site_database("UPDATE admin SET password = ? WHERE name = 'admin'", (member_hash,))
+        check.step(o, "the menu opened again after his password changed is the sign-in page",
+                   lambda: o.navigate(WWW + "/admin/default.asp"), expect=(ended,), path="/admin/login.asp")
+        check.step(o, "where the new password signs in",
+                   lambda: o.submit("", {"name": "admin", "password": PASSWORDS[1]}), expect=("生成文件",),
+                   path="/admin/default.asp")
+        site_database("UPDATE admin SET password = ? WHERE name = 'admin'", (admin_hash,))
+        check.step(o, "a file posted after his password changed back leads to the sign-in page",
+                   lambda: o.submit("/admin/makefile.asp", {"FileName": "news/late.html", "FileInfo": "晚了"}),
+                   dialogs=("对不起,请先登陆本系统再进行操作！",), expect=(ended,), path="/admin/login.asp")
+        check.holds("one sign-in: the form posted after the change made no file", "the file was made",
+                    lambda: not os.path.exists(os.path.join(files, "news", "late.html")))
+        check.step(o, "signs in with the password now stored and finds the form as it was",
+                   lambda: o.submit("", {"name": "admin", "password": PASSWORDS[0]}),
+                   expect=("您上次未能提交的内容已恢复",), path="/admin/default.asp")
 
         # Refusals of the forms: each says why and leads back to its form.
         r = Tab(browser, "refusals")

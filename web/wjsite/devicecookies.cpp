@@ -32,6 +32,7 @@ constexpr std::size_t kTagBytes = 6;
 constexpr std::size_t kSignedDigits = kExpiryDigits + kNumberDigits + 2 * kNonceBytes;
 constexpr std::size_t kEntryDigits = 2 * kTagBytes + kSignedDigits + 2 * kMacBytes;
 constexpr char kEntrySeparator = '.';
+constexpr std::size_t kEpochBytes = 8;
 // The accounts' numbers: a line each, however many accounts the site has.
 constexpr std::size_t kMaxIssuedFileBytes = 64 * 1024 * 1024;
 
@@ -82,18 +83,23 @@ long long hexNumber(std::string_view digits)
     return std::strtoll(std::string(digits).c_str(), nullptr, 16);
 }
 
-// The accounts' numbers as the file beside the key keeps them: "number kind hex-of-name" a line.
-std::unordered_map<std::string, long long> parseIssued(std::string_view text)
+} // namespace
+
+// The accounts' numbers as the file beside the key keeps them: "number epoch kind hex-of-name" a
+// line. A line without its epoch (an earlier version's) counts no entry: its account starts anew.
+std::unordered_map<std::string, DeviceCookies::Issued> DeviceCookies::parseIssued(std::string_view text)
 {
-    std::unordered_map<std::string, long long> issued;
+    std::unordered_map<std::string, Issued> issued;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         const std::string line(text.substr(start, end - start));
         start = end + 1;
+        char epoch[2 * kEpochBytes + 1] = {};
         char kind[8] = {};
         long long number = 0;
         int used = 0;
-        if (std::sscanf(line.c_str(), "%lld %7s %n", &number, kind, &used) != 2 || used <= 0)
+        if (std::sscanf(line.c_str(), "%lld %16s %7s %n", &number, epoch, kind, &used) != 3 || used <= 0 ||
+            std::strlen(epoch) != 2 * kEpochBytes || !isHex(epoch))
             continue;
         const std::string hexName = line.substr(static_cast<std::size_t>(used));
         std::string name(hexName.size() / 2, '\0');
@@ -102,10 +108,12 @@ std::unordered_map<std::string, long long> parseIssued(std::string_view text)
                            nullptr, &size, nullptr) != 0)
             continue;
         name.resize(size);
-        issued[std::string(kind) + "\n" + name] = number;
+        issued[std::string(kind) + "\n" + name] = Issued{number, epoch};
     }
     return issued;
 }
+
+namespace {
 
 bool writeAll(int fd, std::string_view bytes)
 {
@@ -152,7 +160,7 @@ std::string macHex(std::string_view key, std::string_view message, std::size_t b
 }
 
 DeviceCookies::DeviceCookies(std::string keyFile, std::string key, long long administratorsUntil,
-                             std::unordered_map<std::string, long long> issued, Clock clock)
+                             std::unordered_map<std::string, Issued> issued, Clock clock)
     : m_keyFile(std::move(keyFile))
     , m_key(std::move(key))
     , m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); }))
@@ -215,8 +223,9 @@ std::unique_ptr<DeviceCookies> DeviceCookies::open(const std::string& keyFile, s
     if (note != std::string::npos)
         administratorsUntil = std::atoll(text.c_str() + note + kAdministratorsUntil.size());
 
-    // A missing file of numbers counts no entry: the numbers start again above none that was given.
-    std::unordered_map<std::string, long long> issued;
+    // A missing file of numbers counts no entry: each account's numbers start again in a new epoch,
+    // which no entry given before was signed over.
+    std::unordered_map<std::string, Issued> issued;
     const std::string numbersFile = issuedFile(keyFile);
     fd = ::open(numbersFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 && errno != ENOENT) {
@@ -256,13 +265,14 @@ std::string DeviceCookies::tag(AccountKind kind, std::string_view account) const
 }
 
 std::string DeviceCookies::mac(AccountKind kind, std::string_view account, std::string_view passwordHash,
-                               std::string_view signedPart) const
+                               std::string_view epoch, std::string_view signedPart) const
 {
-    // The hash is signed, not written: the cookie tells nothing of it, and any change of it (a new
-    // password, or the same one set again with a new salt) leaves the MAC wrong.
+    // The hash and the epoch are signed, not written: the cookie tells nothing of them, and any change
+    // of the hash (a new password, or the same one set again with a new salt) or a new epoch leaves the
+    // MAC wrong.
     return macHex(m_key,
                   "device\n" + issuedKey(kind, account) + "\n" + std::string(passwordHash) + "\n" +
-                      std::string(signedPart),
+                      std::string(epoch) + "\n" + std::string(signedPart),
                   kMacBytes);
 }
 
@@ -271,16 +281,24 @@ std::string DeviceCookies::issue(AccountKind kind, std::string_view account, std
 {
     const long long expiry = now() + std::chrono::duration_cast<std::chrono::seconds>(Lifetime).count();
     long long number = 0;
+    std::string epoch;
     {
         std::lock_guard writing(m_writing);
         std::string numbers;
         {
             std::lock_guard lock(m_numbers);
-            number = ++m_issued[issuedKey(kind, account)];
-            for (const auto& [key, last] : m_issued) {
+            Issued& own = m_issued[issuedKey(kind, account)];
+            if (own.epoch.empty()) {
+                unsigned char drawn[kEpochBytes];
+                randombytes_buf(drawn, sizeof drawn);
+                own.epoch = hex(drawn, sizeof drawn);
+            }
+            number = ++own.last;
+            epoch = own.epoch;
+            for (const auto& [key, issued] : m_issued) {
                 const std::size_t cut = key.find('\n');
                 const std::string_view name = std::string_view(key).substr(cut + 1);
-                numbers += std::to_string(last) + " " + key.substr(0, cut) + " " +
+                numbers += std::to_string(issued.last) + " " + issued.epoch + " " + key.substr(0, cut) + " " +
                            hex(reinterpret_cast<const unsigned char*>(name.data()), name.size()) + "\n";
             }
         }
@@ -298,7 +316,7 @@ std::string DeviceCookies::issue(AccountKind kind, std::string_view account, std
     randombytes_buf(nonce, sizeof nonce);
     const std::string signedPart = head + hex(nonce, sizeof nonce);
     const std::string own = tag(kind, account);
-    std::string out = own + signedPart + mac(kind, account, passwordHash, signedPart);
+    std::string out = own + signedPart + mac(kind, account, passwordHash, epoch, signedPart);
     std::size_t kept = 1;
     const long long t = now();
     for (const std::string_view entry : entriesOf(value)) {
@@ -334,20 +352,24 @@ DeviceCookies::Known DeviceCookies::verify(AccountKind kind, std::string_view ac
     for (const std::string_view entry : entriesOf(value)) {
         if (entry.substr(0, 2 * kTagBytes) != own)
             continue;
+        Issued issued;
+        {
+            std::lock_guard lock(m_numbers);
+            const auto it = m_issued.find(issuedKey(kind, account));
+            if (it == m_issued.end())
+                return {};
+            issued = it->second;
+        }
         const std::string_view signedPart = entry.substr(2 * kTagBytes, kSignedDigits);
-        const std::string expected = mac(kind, account, passwordHash, signedPart);
+        const std::string expected = mac(kind, account, passwordHash, issued.epoch, signedPart);
         if (sodium_memcmp(expected.data(), entry.data() + 2 * kTagBytes + kSignedDigits, expected.size()) != 0)
             return {};
         if (hexNumber(signedPart.substr(0, kExpiryDigits)) < now())
             return {};
         const long long number = hexNumber(signedPart.substr(kExpiryDigits, kNumberDigits));
-        {
-            std::lock_guard lock(m_numbers);
-            const auto it = m_issued.find(issuedKey(kind, account));
-            const long long last = it == m_issued.end() ? 0 : it->second & 0xffffffffLL;
-            if (number > last || number <= last - PerAccount)
-                return {};
-        }
+        const long long last = issued.last & 0xffffffffLL;
+        if (number > last || number <= last - PerAccount)
+            return {};
         return {std::string(signedPart.substr(kExpiryDigits + kNumberDigits)),
                 std::string(kind == AccountKind::Administrator ? "admin:" : "member:") + std::string(account)};
     }

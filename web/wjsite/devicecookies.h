@@ -32,6 +32,8 @@ std::string macHex(std::string_view key, std::string_view message, std::size_t b
 // 0600, made at the first start when missing; with it the file keeps until when some administrator
 // may hold a cookie, so that after a restart the administrators' check stays theirs. The accounts'
 // last numbers are kept in a file beside it (its name and ".issued"): without it no entry counts.
+// Each account's numbers run within an epoch drawn at random when they start, which its entries are
+// signed over: numbers that start again after that file was lost never make an earlier entry count.
 class DeviceCookies
 {
 public:
@@ -74,12 +76,20 @@ public:
     bool administratorsHold() const;
 
 private:
+    // An account's numbering: its last number, within its epoch (hex digits).
+    struct Issued
+    {
+        long long last = 0;
+        std::string epoch;
+    };
+
     DeviceCookies(std::string keyFile, std::string key, long long administratorsUntil,
-                  std::unordered_map<std::string, long long> issued, Clock clock);
+                  std::unordered_map<std::string, Issued> issued, Clock clock);
+    static std::unordered_map<std::string, Issued> parseIssued(std::string_view text);
     long long now() const;
     std::string tag(AccountKind kind, std::string_view account) const;
     std::string mac(AccountKind kind, std::string_view account, std::string_view passwordHash,
-                    std::string_view signedPart) const;
+                    std::string_view epoch, std::string_view signedPart) const;
     bool writeKeyFile(long long administratorsUntil, std::string& failure) const;
     bool writeIssued(const std::string& text, std::string& failure) const;
 
@@ -88,10 +98,10 @@ private:
     const Clock m_clock;
     std::atomic<long long> m_administratorsUntil; // unix time; 0: none issued
     std::mutex m_writing; // the files, one writer at a time
-    // By kind and account: the number of its last entry. Apart from the files' lock, so that a sign-in
-    // never waits for a file being written.
+    // By kind and account: its epoch and the number of its last entry. Apart from the files' lock, so
+    // that a sign-in never waits for a file being written.
     mutable std::mutex m_numbers;
-    std::unordered_map<std::string, long long> m_issued;
+    std::unordered_map<std::string, Issued> m_issued;
 };
 
 } // namespace wjweb::host

@@ -1204,7 +1204,7 @@ PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std:
                 .cookieCame = !cookieSent.empty()};
     // The error state belongs to this thread, which served other visitors before: it starts clear.
     Err().clear();
-    ctx.run([&env, page](PageContext& c) { page(c, env); });
+    ctx.run([&env, page](PageContext& c) { runSitePage(page, c, env); });
     Err().clear();
     if (env.waiting)
         return {nullptr, std::nullopt, true};

@@ -502,6 +502,17 @@ DeviceCookies::Known knownBrowser(PageContext& ctx, PageEnv& env, AccountKind ki
     return hash ? env.devices.verify(kind, name, *hash, value) : DeviceCookies::Known{};
 }
 
+// The session's sign-in, whoever's it was, ends: the page goes on as for a visitor.
+void endSignIn(PageContext& ctx, PageEnv& env)
+{
+    for (const std::string_view key : {"Velnor_AdminUID", "Velnor_MemberID", "Velnor_MemberName"})
+        ctx.session.set(key, Variant(""));
+    env.entry->signIn.reset();
+}
+
+// Said on the sign-in page to a browser whose sign-in a password change ended.
+constexpr std::string_view kSignInEnded = "您的登录已结束：账号的密码已更改（或账号已不存在），请重新登录。";
+
 // Said to a sign-in whose password was right but whose post came without the session's cookie: a
 // browser that refuses it, or one that lost it after the form. Either way it is not signed in.
 constexpr std::string_view kSignInNotKept =
@@ -515,8 +526,12 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     const std::string title = admin ? "管理员登录" : "会员登录";
     const Back back{admin ? "/admin/login.asp" : "/member/login.asp", admin ? "返回管理员登录" : "返回会员登录"};
     if (env.method != "POST") {
+        const std::string ended = env.entry->signInEnded
+                                      ? "<p class=\"note\">" + std::string(kSignInEnded) + "</p>"
+                                      : std::string();
+        env.entry->signInEnded = false;
         ctx.response.Write(
-            layout(title, "<h1>" + title + "</h1><form method=\"post\" class=\"login\">" +
+            layout(title, "<h1>" + title + "</h1>" + ended + "<form method=\"post\" class=\"login\">" +
                               "<input type=\"hidden\" name=\"token\" value=\"" + loginToken(env) + "\">" +
                               "<label>用户名 <input name=\"name\" autocomplete=\"username\"></label>"
                               "<label>密码 <input name=\"password\" type=\"password\" "
@@ -599,6 +614,10 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     }
     env.renewed = true;
     giveDeviceCookie(ctx, env, kind, name, found->passwordHash);
+    // One sign-in a session: another account's, administrator or member, ends as this one starts.
+    endSignIn(ctx, env);
+    env.entry->signIn = SessionStore::Entry::SignIn{kind, found->id, found->passwordHash};
+    env.entry->signInEnded = false;
     if (admin) {
         ctx.session.set("Velnor_AdminUID", Variant(found->id));
     } else {
@@ -874,6 +893,37 @@ void errorPage(PageContext& ctx, PageEnv&)
     ctx.response.Write(kPageEnd);
 }
 
+// A signed-in session's sign-in holds while its account's password hash, as the site database holds
+// it now, is the one it signed in with: whatever changed it since (another program writing the
+// database, a file put in its place) or removed the account, the sign-in ends on the session's next
+// page, under a new session id. A page read then is the sign-in page, which says why; a form
+// posted goes its way as after a sign-in that ran out (the menu's keep what was typed). The page
+// thread's kept connection reads it, which the page itself then uses.
+void endChangedSignIn(PageContext& ctx, PageEnv& env)
+{
+    if (!env.entry->signIn)
+        return;
+    requireDatabase(ctx, "系统提示", kHomeBack);
+    const SessionStore::Entry::SignIn signIn = *env.entry->signIn;
+    std::string why;
+    const std::optional<std::string> hash = storedPasswordHash(*ctx.database(), signIn.kind, signIn.id, why);
+    if (!why.empty()) {
+        ctx.log("a sign-in could not be checked against the site database: " + why);
+        refuseForNow(ctx, 503, "系统提示", "网站暂时无法访问，请稍后再试。", 60, kHomeBack);
+    }
+    if (hash == signIn.passwordHash)
+        return;
+    const bool admin = signIn.kind == AccountKind::Administrator;
+    ctx.log(admin ? "an administrator's sign-in ended: the account's password changed or it is gone"
+                  : "a member's sign-in ended: the account's password changed or it is gone");
+    endSignIn(ctx, env);
+    env.sessions.renew(env.entry, SessionStore::Tier::Visitor, {});
+    env.renewed = true;
+    env.entry->signInEnded = true;
+    if (env.method != "POST")
+        ctx.response.Redirect(admin ? "/admin/login.asp" : "/member/login.asp");
+}
+
 constexpr std::pair<std::string_view, PageHandler> kPages[] = {
     {"", rootPage},
     {"index.asp", rootPage},
@@ -904,6 +954,12 @@ PageHandler findPage(std::string_view path)
             return handler;
     }
     return nullptr;
+}
+
+void runSitePage(PageHandler page, PageContext& ctx, PageEnv& env)
+{
+    endChangedSignIn(ctx, env);
+    page(ctx, env);
 }
 
 } // namespace wjweb::host

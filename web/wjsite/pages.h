@@ -59,4 +59,7 @@ bool postedFromAnotherSite(const PageContext& ctx);
 // root); nullptr for anything else, which is a static file or nothing.
 PageHandler findPage(std::string_view path);
 
+// Runs a site page, after ending the session's sign-in when its account's password has changed since.
+void runSitePage(PageHandler page, PageContext& ctx, PageEnv& env);
+
 } // namespace wjweb::host

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "siteaccounts.h"
+
 #include "wjdll/pagecontext.h"
 
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,6 +55,17 @@ public:
         Session session;
         std::string id;
         std::string token; // the forms' token, compared on every POST that changes something
+        // The account signed in on the session, with its password hash as it signed in: a page of
+        // the session that finds another stored (a password changed, whatever changed it) or the
+        // account gone ends the sign-in.
+        struct SignIn
+        {
+            AccountKind kind = AccountKind::Member;
+            long long id = 0;
+            std::string passwordHash;
+        };
+        std::optional<SignIn> signIn;
+        bool signInEnded = false; // so, and the sign-in page has not said it yet
 
     private:
         friend class SessionStore;

@@ -2,6 +2,8 @@
 
 #include "wjdll/sitedatabase.h"
 
+#include <type_traits>
+
 namespace wjweb::host {
 
 namespace {
@@ -12,22 +14,26 @@ const std::string& decoyHash()
     return hash;
 }
 
-const char* accountQuery(AccountKind kind)
+// An account found by its name, or by its id.
+const char* accountQuery(AccountKind kind, bool byId)
 {
-    return kind == AccountKind::Administrator ? "SELECT id, password FROM admin WHERE name = ?"
-                                              : "SELECT id, password FROM member WHERE name = ?";
+    if (kind == AccountKind::Administrator)
+        return byId ? "SELECT id, password FROM admin WHERE id = ?"
+                    : "SELECT id, password FROM admin WHERE name = ?";
+    return byId ? "SELECT id, password FROM member WHERE id = ?"
+                : "SELECT id, password FROM member WHERE name = ?";
 }
 
-// The account of the name with its stored hash; none, with failure set where the database failed.
-std::optional<SiteAccount> findAccount(SiteDatabase& db, AccountKind kind, std::string_view name,
-                                       std::string& failure)
+// The account of the name (or id) with its stored hash; none, with failure set where the database failed.
+template<class Key>
+std::optional<SiteAccount> findAccount(SiteDatabase& db, AccountKind kind, Key key, std::string& failure)
 {
-    auto st = db.prepare(accountQuery(kind));
+    auto st = db.prepare(accountQuery(kind, std::is_integral_v<Key>));
     if (!st) {
         failure = db.lastError();
         return std::nullopt;
     }
-    st->bind(1, name);
+    st->bind(1, key);
     if (!st->step()) {
         if (st->failed())
             failure = st->error();
@@ -55,6 +61,15 @@ std::optional<std::string> storedPasswordHash(SiteDatabase& db, AccountKind kind
                                               std::string& failure)
 {
     std::optional<SiteAccount> account = findAccount(db, kind, name, failure);
+    if (!account)
+        return std::nullopt;
+    return std::move(account->passwordHash);
+}
+
+std::optional<std::string> storedPasswordHash(SiteDatabase& db, AccountKind kind, long long id,
+                                              std::string& failure)
+{
+    std::optional<SiteAccount> account = findAccount(db, kind, id, failure);
     if (!account)
         return std::nullopt;
     return std::move(account->passwordHash);

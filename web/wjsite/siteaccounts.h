@@ -31,5 +31,8 @@ std::optional<SiteAccount> checkLogin(SiteDatabase& db, AccountKind kind, std::s
 // nullopt for no such account, or with `failure` set when the database could not be read.
 std::optional<std::string> storedPasswordHash(SiteDatabase& db, AccountKind kind, std::string_view name,
                                               std::string& failure);
+// ... of the account of that id.
+std::optional<std::string> storedPasswordHash(SiteDatabase& db, AccountKind kind, long long id,
+                                              std::string& failure);
 
 } // namespace wjweb::host

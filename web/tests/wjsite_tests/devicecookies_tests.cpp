@@ -178,6 +178,36 @@ TEST(DeviceCookies, AnAccountHoldsItsLastFewCookiesAndABrowserItsLastFewAccounts
               "");
 }
 
+// The file of numbers lost, an account's numbers start again: however far they come round, no cookie
+// given before counts again, while each new one does, also for a host started again.
+TEST(DeviceCookies, CookiesGivenBeforeTheFileOfNumbersWasLostNeverCountAgain)
+{
+    Devices d;
+    auto devices = d.open();
+    const int signIns = 3 * DeviceCookies::PerAccount;
+    std::vector<std::string> before;
+    for (int n = 0; n < signIns; ++n)
+        before.push_back(issue(*devices, AccountKind::Administrator, "admin"));
+    devices.reset();
+    std::filesystem::remove(d.folder.file("device.key.issued"));
+    devices = d.open();
+    const auto noneBeforeCounts = [&](const std::string& when) {
+        for (std::size_t k = 0; k < before.size(); ++k)
+            EXPECT_EQ(known(*devices, AccountKind::Administrator, "admin", before[k]), "")
+                << "the cookie numbered " << k + 1 << ", " << when;
+    };
+    std::string last;
+    for (int n = 1; n <= signIns; ++n) {
+        last = issue(*devices, AccountKind::Administrator, "admin");
+        EXPECT_NE(known(*devices, AccountKind::Administrator, "admin", last), "") << n;
+        noneBeforeCounts("after " + std::to_string(n) + " sign-ins");
+    }
+    devices.reset();
+    devices = d.open();
+    EXPECT_NE(known(*devices, AccountKind::Administrator, "admin", last), "") << "after a restart";
+    noneBeforeCounts("after a restart");
+}
+
 TEST(DeviceCookies, TheKeyFileIsMadeForNobodyElseAndKeepsTheAdministratorsNote)
 {
     Devices d;

@@ -290,7 +290,7 @@ TEST_F(HostTest, AdministratorPagesNeedALoginAndTheSessionsToken)
 
 TEST_F(HostTest, WhatAnAdministratorChangesInTheSiteDatabaseEveryPageThreadSeesNext)
 {
-    start();
+    start("[session]\nmax_signed_in_admins = 24\nmax_signed_in_per_account = 24\n");
     const std::string admin = login("/admin/login.asp", "admin", AdminPassword);
     ASSERT_FALSE(admin.empty());
     const std::string visitor = visit();
@@ -307,14 +307,26 @@ TEST_F(HostTest, WhatAnAdministratorChangesInTheSiteDatabaseEveryPageThreadSeesN
 
     sql("UPDATE config SET name = '改名的网站' WHERE id = 1");
     everyAnswer("/default.asp", visitor, 200, "<h1>改名的网站</h1>");
+    // The administrator removed: each session he signed in before ends on its next page, whichever
+    // page thread serves it.
+    std::vector<std::string> signedIn = {admin};
+    while (signedIn.size() < 24)
+        signedIn.push_back(login("/admin/login.asp", "admin", AdminPassword));
     sql("DELETE FROM admin");
+    for (const std::string& id : signedIn) {
+        const HttpReply r = get("/admin/makefile.asp", id);
+        ASSERT_EQ(r.status, 302) << r.body;
+        ASSERT_EQ(r.header("location"), "/admin/login.asp");
+    }
     everyAnswer("/admin/makefile.asp", admin, 200, "请先登陆本系统");
 
     // A fresh copy put in its place: the administrator and the old name are back.
     copySiteDatabase(folder.file("data/fresh.db"));
     fs::rename(folder.file("data/fresh.db"), database());
     everyAnswer("/default.asp", visitor, 200, "<h1>维尔诺演示网站</h1>");
-    everyAnswer("/admin/default.asp", admin, 200, "网站管理");
+    const std::string again = login("/admin/login.asp", "admin", AdminPassword);
+    ASSERT_FALSE(again.empty());
+    everyAnswer("/admin/default.asp", again, 200, "网站管理");
 }
 
 TEST_F(HostTest, MembersLogInAndOutAndTheDownloadAsksItsPassword)

@@ -1,0 +1,196 @@
+// What a signed-in session holds on to: its sign-in only while its account's password, as the site
+// database holds it now, is the one it signed in with; and one sign-in at a time.
+#include "hostfixture.h"
+
+#include "wjdll/wjdll.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace wjweb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEnded = "您的登录已结束：账号的密码已更改（或账号已不存在），请重新登录。";
+const std::string kAdminGreeting = "欢迎您，管理员 admin。";
+const std::string kMemberGreeting = "欢迎您，member。";
+const std::string kGuest = "您好，游客。";
+
+class SignedInTest : public HostTest
+{
+protected:
+    // The account's password as another program sets it in the site database.
+    void setPassword(const std::string& table, const std::string& name, const std::string& password)
+    {
+        sql("UPDATE " + table + " SET password = '" + hashPassword(password).value() + "' WHERE name = '" +
+            name + "'");
+    }
+
+    // A fresh copy of the site database put in its place, the administrator's password `admin` when set.
+    void replaceDatabase(const std::string& admin = {})
+    {
+        const std::string fresh = folder.file("data/fresh.db");
+        copySiteDatabase(fresh);
+        if (!admin.empty()) {
+            std::string error;
+            auto db = SiteDatabase::open(fresh, error);
+            ASSERT_TRUE(db) << error;
+            ASSERT_TRUE(db->exec("UPDATE admin SET password = '" + hashPassword(admin).value() + "'"))
+                << db->lastError();
+        }
+        fs::rename(fresh, database());
+    }
+
+    // A form of the administrator's menu posted from the site's own page.
+    HttpReply postMenuForm(const std::string& page, const std::string& id, const std::string& formToken,
+                           const std::vector<std::string>& fields)
+    {
+        std::vector<std::string> args = {
+            "-b", "wjsid=" + id,       "-H", "Host: www.example.com", "-H", "Origin: http://www.example.com",
+            "-d", "token=" + formToken};
+        for (const std::string& f : fields)
+            args.insert(args.end(), {"--data-urlencode", f});
+        return request(page, args);
+    }
+
+    // Signs in on the session `id` (a browser where someone may be signed in already); the new id.
+    std::string loginOn(const std::string& id, const std::string& page, const std::string& name,
+                        const std::string& password)
+    {
+        const HttpReply r =
+            request(page, {"-b", "wjsid=" + id, "--data-urlencode", "name=" + name, "--data-urlencode",
+                           "password=" + password, "-d", "token=" + token(get(page, id))});
+        EXPECT_EQ(r.status, 302) << r.body;
+        return r.sessionCookie();
+    }
+};
+
+// Whatever changes an account's password in the site database (or removes the account), its session
+// signed in before is signed out on its next page, which is the sign-in page saying why, under a new
+// session id; the old id opens nothing. Another account's change ends nothing.
+TEST_F(SignedInTest, ASignInEndsOnItsNextPageOnceItsPasswordChangesInTheSiteDatabase)
+{
+    struct Case
+    {
+        const char* name;
+        bool admin;
+        std::function<void()> change;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"the administrator's password set again, the same", true,
+         [&] { setPassword("admin", "admin", AdminPassword); }, true},
+        {"a file put in the database's place", true, [&] { replaceDatabase("replaced"); }, true},
+        {"the member's password changed", false,
+         [&] { setPassword("member", "member", "new-member-password"); }, true},
+        {"the member removed", false, [&] { sql("DELETE FROM member WHERE name = 'member'"); }, true},
+        {"another account's password changed", true, [&] { setPassword("member", "member", "another"); },
+         false},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        replaceDatabase();
+        const std::string loginPage = c.admin ? "/admin/login.asp" : "/member/login.asp";
+        const std::string id =
+            login(loginPage, c.admin ? "admin" : "member", c.admin ? AdminPassword : MemberPassword);
+        ASSERT_FALSE(id.empty());
+        // Pages enough that every page thread has read the account before the change.
+        for (int n = 0; n < 12; ++n)
+            ASSERT_NE(get("/default.asp", id, "www.example.com")
+                          .body.find(c.admin ? kAdminGreeting : kMemberGreeting),
+                      std::string::npos);
+        c.change();
+
+        const HttpReply next = get("/default.asp", id, "www.example.com");
+        if (!c.ends) {
+            EXPECT_EQ(next.status, 200);
+            EXPECT_NE(next.body.find(kAdminGreeting), std::string::npos);
+            EXPECT_EQ(get("/admin/default.asp", id).status, 200);
+            continue;
+        }
+        EXPECT_EQ(next.status, 302);
+        EXPECT_EQ(next.header("location"), loginPage);
+        const std::string renewed = next.sessionCookie();
+        ASSERT_FALSE(renewed.empty());
+        EXPECT_NE(renewed, id);
+        const HttpReply form = get(loginPage, renewed);
+        EXPECT_NE(form.body.find(kEnded), std::string::npos) << form.body;
+        EXPECT_EQ(get(loginPage, renewed).body.find(kEnded), std::string::npos) << "said once";
+        EXPECT_NE(get("/default.asp", renewed, "www.example.com").body.find(kGuest), std::string::npos);
+        // The id signed in before opens nothing any more: it is a new visitor's.
+        EXPECT_EQ(get("/admin/default.asp", id).header("location"), "/admin/login.asp");
+        EXPECT_NE(get("/default.asp", id, "www.example.com").body.find(kGuest), std::string::npos);
+    }
+}
+
+// The administrator's form posted after his password changed does nothing: it goes as after a
+// sign-in that ran out, keeping what was typed for the menu after the sign-in, with the new password.
+TEST_F(SignedInTest, TheMenusFormPostedAfterThePasswordChangedDoesNothingAndKeepsWhatWasTyped)
+{
+    start();
+    const std::string admin = login("/admin/login.asp", "admin", AdminPassword);
+    ASSERT_FALSE(admin.empty());
+    const std::string formToken = token(get("/admin/default.asp", admin));
+    ASSERT_FALSE(formToken.empty());
+    ASSERT_EQ(postMenuForm("/admin/makefile.asp", admin, formToken, {"FileName=made.html", "FileInfo=before"})
+                  .status,
+              200);
+    ASSERT_TRUE(fs::exists(www() + "/files/made.html"));
+
+    setPassword("admin", "admin", "changed-password");
+    const HttpReply made =
+        postMenuForm("/admin/makefile.asp", admin, formToken, {"FileName=after.html", "FileInfo=after"});
+    EXPECT_NE(made.body.find(wjdll::LoginFirstScript), std::string::npos) << made.body;
+    EXPECT_NE(made.body.find("wjdraft:/admin/makefile.asp"), std::string::npos);
+    EXPECT_FALSE(fs::exists(www() + "/files/after.html"));
+    const std::string renewed = made.sessionCookie();
+    ASSERT_FALSE(renewed.empty());
+    EXPECT_NE(postMenuForm("/admin/deletefile.asp", admin, formToken, {"FileName=made.html"})
+                  .body.find(wjdll::LoginFirstScript),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(www() + "/files/made.html"));
+    EXPECT_EQ(get("/admin/default.asp", renewed).header("location"), "/admin/login.asp");
+    EXPECT_NE(get("/admin/login.asp", renewed).body.find(kEnded), std::string::npos);
+
+    // Only the new password signs in again.
+    EXPECT_EQ(login("/admin/login.asp", "admin", AdminPassword), "");
+    const std::string again = login("/admin/login.asp", "admin", "changed-password");
+    ASSERT_FALSE(again.empty());
+    EXPECT_NE(get("/admin/default.asp", again).body.find("生成文件"), std::string::npos);
+}
+
+// A browser holds one sign-in: another account's, administrator or member, ends the one before.
+TEST_F(SignedInTest, SigningInAsAnotherAccountEndsTheEarlierSignIn)
+{
+    start();
+    // A member signs in where the administrator is: the menu closes, the home page greets the member.
+    const std::string admin = login("/admin/login.asp", "admin", AdminPassword);
+    ASSERT_FALSE(admin.empty());
+    const std::string member = loginOn(admin, "/member/login.asp", "member", MemberPassword);
+    ASSERT_FALSE(member.empty());
+    const HttpReply home = get("/default.asp", member, "www.example.com");
+    EXPECT_NE(home.body.find(kMemberGreeting), std::string::npos) << home.body;
+    EXPECT_EQ(home.body.find(kAdminGreeting), std::string::npos);
+    EXPECT_EQ(get("/admin/default.asp", member).header("location"), "/admin/login.asp");
+    EXPECT_NE(get("/admin/makefile.asp", member).body.find(wjdll::LoginFirstScript), std::string::npos);
+
+    // The administrator signs in where the member is: once his own sign-in ends (his account gone),
+    // the member's does not come back.
+    const std::string second = login("/member/login.asp", "member", MemberPassword);
+    ASSERT_FALSE(second.empty());
+    const std::string again = loginOn(second, "/admin/login.asp", "admin", AdminPassword);
+    ASSERT_FALSE(again.empty());
+    EXPECT_NE(get("/default.asp", again, "www.example.com").body.find(kAdminGreeting), std::string::npos);
+    sql("DELETE FROM admin");
+    const HttpReply ended = get("/default.asp", again, "www.example.com");
+    EXPECT_EQ(ended.header("location"), "/admin/login.asp");
+    const std::string renewed = ended.sessionCookie().empty() ? again : ended.sessionCookie();
+    const HttpReply after = get("/default.asp", renewed, "www.example.com");
+    EXPECT_NE(after.body.find(kGuest), std::string::npos) << after.body;
+    EXPECT_EQ(after.body.find(kMemberGreeting), std::string::npos);
+}
+
+} // namespace
+} // namespace wjweb::test
