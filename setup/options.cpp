@@ -283,9 +283,19 @@ Status Options::write()
                 return read.error();
             before = std::move(read.value());
         }
-        for (const QString& category : *scope)
+        // The items follow tax and small change alone: a category whose two
+        // stay as stored keeps its items and formulas as they are, whichever
+        // program made them.
+        QStringList itemsFollow;
+        for (const QString& category : *scope) {
+            const Result<CategoryFlags> stored = m_store.flags(category);
+            if (!stored.ok())
+                return stored.error();
+            if (stored->withholdTax != flags.withholdTax || stored->smallChange != flags.smallChange)
+                itemsFollow << category;
             if (Status s = m_store.writeFlags(category, flags); !s.ok())
                 return s;
+        }
         if (single != m_wasSingle)
             if (Status s = m_store.writeSingleMode(single); !s.ok())
                 return s;
@@ -297,7 +307,7 @@ Status Options::write()
         if (Status s = m_store.writeCurrency(number(), currency); !s.ok())
             return s;
         // The account row holds no payroll data, and each summary rebuilds the items of '998'.
-        for (const QString& category : *scope)
+        for (const QString& category : std::as_const(itemsFollow))
             if (category != kAccountRow && category != kSummary)
                 if (Status applied = applyItems(category, flags); !applied.ok())
                     return applied;

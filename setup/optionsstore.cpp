@@ -75,6 +75,18 @@ Result<QMap<QString, QVariant>> OptionsStore::rates(const QString& category)
     return out;
 }
 
+Result<CategoryFlags> OptionsStore::flags(const QString& category)
+{
+    const Result<db::Rows> rows = m_db.rows(
+        u"SELECT bInteger, iInteger_DW, bMinus_tax FROM WA_account WHERE cWjGradeNum = ?"_s, {category});
+    if (!rows.ok())
+        return rows.error().withMessage(u"WA_account"_s);
+    if (rows->isEmpty())
+        return Error::noRow(u"WA_account "_s + category);
+    const QVariantList& row = rows->first();
+    return CategoryFlags{row.value(0).toInt() != 0, row.value(1).toInt(), row.value(2).toInt() != 0, 0};
+}
+
 Status OptionsStore::writeFlags(const QString& category, const CategoryFlags& flags)
 {
     QString sql = u"UPDATE WA_account SET bInteger = ?, iInteger_DW = ?, bMinus_tax = ?"_s;

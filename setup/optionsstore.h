@@ -42,6 +42,8 @@ public:
     // The category's months after its last closed month that carry a mark.
     Result<QList<int>> markedOpenMonths(const QString& category);
 
+    // The row's flags as stored (psnLen 0).
+    Result<CategoryFlags> flags(const QString& category);
     Status writeFlags(const QString& category, const CategoryFlags& flags);
     // Appends "+代扣税" to the formula of item 2 unless it holds 代扣税 already.
     Status appendTaxToDeductions(const QString& category);

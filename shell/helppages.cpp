@@ -39,7 +39,8 @@ const QList<HelpPage>& helpPages()
         // The payroll tables and their dialogs, the change tables, the
         // analyses' list, output windows and their item pickers; the table
         // list and the report manager; the pickers the table list opens
-        // first (4002 to 4006 by its position), the department range, the
+        // first (4002 to 4006 by its position), the same pickers by their
+        // names wherever they are opened from, the department range, the
         // condition reports' first steps, the column choice, the analyses'
         // months, departments and items, and the growth analysis with its
         // options.
@@ -48,7 +49,8 @@ const QList<HelpPage>& helpPages()
           u"36163100"_s, u"36163200"_s, u"36610011"_s, u"36070102"_s, u"36170100"_s, u"36170200"_s,
           u"36170300"_s, u"36170500"_s, u"36170600"_s, u"36170700"_s, u"36173100"_s, u"36173200"_s, u"5006"_s,
           u"5007"_s, u"5008"_s, u"5010"_s, u"5011"_s, u"5012"_s, u"5013"_s, u"5014"_s, u"frmWjFX_Z"_s, u"frmSelectTable"_s,
-          u"frmTableManager"_s, u"4002"_s, u"4003"_s, u"4004"_s, u"4005"_s, u"4006"_s, u"frmSelectDepartment"_s,
+          u"frmTableManager"_s, u"4002"_s, u"4003"_s, u"4004"_s, u"4005"_s, u"4006"_s, u"frmWjBDepts_Z"_s,
+          u"frmWjBDeptsDetail"_s, u"frmSelectDepartment"_s,
           u"frmTJHZB"_s, u"frmTJTJB"_s, u"frmTJMXB"_s, u"frmXZLM"_s, u"frmBEMonth_Z"_s, u"frmDeptBEMonth_Z"_s,
           u"frmDepts_Z"_s, u"frmDepts_Z2"_s, u"frmItemsSel_Z"_s, u"frmIncrease_Z"_s, u"frmItemsZE_Z"_s,
           u"frmDHeader_Z"_s}},

@@ -168,10 +168,11 @@ void frmPsnreplace::cmdOK_Click()
     request.pickedDept = m_pickedDept;
     request.pickedGrade = m_pickedGrade;
     request.condition = m_builder->condition();
-    const auto confirm = [] {
-        return MessageService::current().message(
-                   u"数据替换后不可恢复，确认吗！"_s, MessageService::Icon::Question, u"数据接口"_s,
-                   MessageService::Buttons::OkCancel) == MessageService::Answer::Ok;
+    // The question is this window's, not the data interface's whose dialog it resembles.
+    const auto confirm = [this] {
+        return MessageService::current().message(u"数据替换后不可恢复，确认吗！"_s, MessageService::Icon::Question,
+                                                 windowTitle(), MessageService::Buttons::OkCancel)
+               == MessageService::Answer::Ok;
     };
     const PsnReplace::Outcome outcome = m_services.replace->run(request, confirm, m_services.tasks);
     switch (outcome.kind) {

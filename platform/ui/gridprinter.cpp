@@ -586,7 +586,7 @@ int GridPrinter::rtpPrintToFile(int index, const QString& name, int type, int si
     MessageService& ms = MessageService::current();
     const QString path = ms.saveFileName(u"数据输出"_s, QString(),
                                          u"Excel 文件 (*.xlsx);;CSV 文件 (*.csv);;PDF 文件 (*.pdf)"_s);
-    if (path.isEmpty())
+    if (path.isEmpty() || !ms.mayReplace(path, writtenPath(path), u"数据输出"_s))
         return 0;
     QString reason;
     if (exportTo(path, &reason)) {

@@ -19,7 +19,6 @@
 #include <QTranslator>
 #include <QMessageBox>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
@@ -125,6 +124,11 @@ void MessageService::error(const QString& text, const QString& title)
 bool MessageService::ask(const QString& text, const QString& title, Icon icon)
 {
     return message(text, icon, title, Buttons::YesNo) == Answer::Yes;
+}
+
+bool MessageService::mayReplace(const QString& asked, const QString& written, const QString& title)
+{
+    return written == asked || !QFileInfo::exists(written) || ask(u"有文件重名，是否替换"_s, title);
 }
 
 QList<MessageService::Answer> MessageService::offeredAnswers(Buttons buttons)
@@ -347,13 +351,51 @@ bool installQtTranslations()
 
 namespace {
 
-// The file picker of a window: a QFileDialog of its own, so that its
-// modality is the service's and not the static helpers' guess. `chosenFilter`
-// gets the type the clerk picked in it.
-QString pickFile(QWidget* window, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, const QString& caption,
-                 const QString& dir, const QString& filter, QString* chosenFilter = nullptr)
+// The first extension a filter names ("TXT(定长文件) (*.TXT)" gives "TXT"),
+// empty for "(*)". As Qt reads it: the patterns are in its last brackets.
+QString filterSuffix(const QString& filter)
 {
-    auto* dialog = new QFileDialog(window, caption, fileDialogStart(dir), filter);
+    const qsizetype open = filter.lastIndexOf(u'(');
+    const QString patterns = open < 0 ? filter : filter.mid(open + 1).section(u')', 0, 0);
+    for (const QString& pattern : patterns.split(u' ', Qt::SkipEmptyParts)) {
+        const QString suffix = pattern.mid(2);
+        if (pattern.startsWith(u"*."_s) && !suffix.isEmpty() && !suffix.contains(u'*') && !suffix.contains(u'?'))
+            return suffix;
+    }
+    return {};
+}
+
+// The save dialog. Qt's own, never the desktop's: its "already exists" question
+// is asked of the name it returns, which carries the chosen type's extension
+// as its default suffix, however the type was chosen.
+class SaveDialog final : public QFileDialog
+{
+public:
+    SaveDialog(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+        : QFileDialog(parent, caption, dir, filter)
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setDefaultSuffix(filterSuffix(selectedNameFilter()));
+        connect(this, &QFileDialog::filterSelected, this,
+                [this](const QString& chosen) { setDefaultSuffix(filterSuffix(chosen)); });
+    }
+
+    void accept() override
+    {
+        // A type chosen other than by the clerk's hand sends no signal.
+        setDefaultSuffix(filterSuffix(selectedNameFilter()));
+        QFileDialog::accept();
+    }
+};
+
+// The file picker of a window: a QFileDialog of its own, so that its
+// modality is the service's and not the static helpers' guess.
+QString pickFile(QWidget* window, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, const QString& caption,
+                 const QString& dir, const QString& filter)
+{
+    const QString start = fileDialogStart(dir);
+    auto* dialog = accept == QFileDialog::AcceptSave ? new SaveDialog(window, caption, start, filter)
+                                                     : new QFileDialog(window, caption, start, filter);
     const QPointer<QFileDialog> alive(dialog);
     const auto gone = qScopeGuard([&alive] { delete alive.data(); });
     dialog->setFileMode(mode);
@@ -363,8 +405,6 @@ QString pickFile(QWidget* window, QFileDialog::FileMode mode, QFileDialog::Accep
     setModality(*dialog, window);
     if (dialog->exec() != QDialog::Accepted || !alive)
         return {};
-    if (chosenFilter)
-        *chosenFilter = dialog->selectedNameFilter();
     const QStringList chosen = dialog->selectedFiles();
     return chosen.value(0);
 }
@@ -379,25 +419,12 @@ QString QtMessageService::openFileName(const QString& caption, const QString& di
     return pickFile(window, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, caption, dir, filter);
 }
 
-QString withFilterSuffix(const QString& path, const QString& filter)
-{
-    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
-        return path;
-    static const QRegularExpression pattern(u"\\*\\.([^\\s;()*?]+)"_s);
-    const QRegularExpressionMatch first = pattern.match(filter);
-    return first.hasMatch() ? path + u'.' + first.captured(1) : path;
-}
-
 QString QtMessageService::saveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
     QWidget* const window = takePromptWindow();
     if (unattended())
         return {};
-    QString chosen;
-    const QString path =
-        pickFile(window, QFileDialog::AnyFile, QFileDialog::AcceptSave, caption, dir, filter, &chosen);
-    // A bare name is saved as the chosen type, as the clerk sees it listed.
-    return withFilterSuffix(path, chosen.isEmpty() ? filter.section(u";;"_s, 0, 0) : chosen);
+    return pickFile(window, QFileDialog::AnyFile, QFileDialog::AcceptSave, caption, dir, filter);
 }
 
 QString QtMessageService::existingDirectory(const QString& caption, const QString& dir)

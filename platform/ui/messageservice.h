@@ -67,11 +67,17 @@ public:
     bool ask(const QString& text, const QString& title = defaultTitle(), Icon icon = Icon::Question);
 
     // Filters use Qt's syntax ("文本文件 (*.txt);;所有文件 (*)"). An empty result means cancelled.
+    // A save dialog returns the name it asked about: one typed bare takes the
+    // chosen type's extension before the dialog asks whether to replace it.
     virtual QString openFileName(const QString& caption, const QString& dir = {},
                                  const QString& filter = {}) = 0;
     virtual QString saveFileName(const QString& caption, const QString& dir = {},
                                  const QString& filter = {}) = 0;
     virtual QString existingDirectory(const QString& caption, const QString& dir = {}) = 0;
+    // Whether a writer that writes `written` where its save dialog returned
+    // `asked` may replace what is there: the dialog asked about its own name
+    // only, so a file of another name is asked about here.
+    bool mayReplace(const QString& asked, const QString& written, const QString& title = defaultTitle());
 
     // Runs a modal dialog and returns its QDialog result.
     virtual int exec(QDialog& dialog) = 0;

@@ -9,10 +9,6 @@ namespace wj::ui {
 // documents folder, never the program's working folder.
 QString fileDialogStart(const QString& dir);
 
-// A name the clerk typed without an extension takes the first one of the
-// chosen filter ("TXT(定长文件) (*.TXT)" gives ".TXT"); others are kept.
-QString withFilterSuffix(const QString& path, const QString& filter);
-
 // Qt's own texts (file dialogs, standard buttons) in Chinese, from the system's
 // Qt translations; false when they are not installed.
 bool installQtTranslations();

@@ -205,13 +205,15 @@ TEST_P(OptionsTest, OnlyAChangeTheCalculationReadsTakesTheMarks)
     exec(u"DELETE FROM WA_account WHERE cWjGradeNum IN ('002', '998', '999')"_s);
     open(u"001"_s);
     {
-        // This category lacks what the new-category wizard seeds: the items
-        // as the options confirm them, once.
+        // This category lacks what the new-category wizard seeds (the totals'
+        // formulas): a save that changes nothing writes none of it.
+        ASSERT_TRUE(formula(u"001"_s, 1).isEmpty());
         Options settle(env, portal);
         settle.load();
         ASSERT_EQ(settle.save(nullptr), Save::Saved) << settle.notice().text.toStdString();
+        EXPECT_TRUE(formula(u"001"_s, 1).isEmpty());
     }
-    // The settling wrote no rate: a category without rates keeps none.
+    // Nor a rate: a category without rates keeps none.
     EXPECT_TRUE(storedRates(u"001"_s).isEmpty());
     struct Case
     {

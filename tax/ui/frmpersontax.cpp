@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -303,11 +302,7 @@ void frmPersonTax::exportSheet()
         return;
     }
     const QString target = PersonTaxExport::sheetTarget(chosen);
-    // A name picked with its extension was confirmed by the dialog already.
-    if (QFileInfo::exists(target) && chosen.trimmed() != target
-        && MessageService::current().message(u"有文件重名，是否替换"_s, MessageService::Icon::Question,
-                                             MessageService::defaultTitle(), MessageService::Buttons::YesNo)
-               != MessageService::Answer::Yes)
+    if (!MessageService::current().mayReplace(chosen, target))
         return;
     QList<QStringList> rows;
     rows.reserve(records->size());

@@ -2,6 +2,7 @@
 // window's menus: the module as the portal loads it, every subsystem
 // registered, with the scripted operator.
 
+#include "closing/closingscenario.h"
 #include "payroll/monthgate.h"
 #include "payroll/ui/frmmainwjbd_c.h"
 #include "personnel/ui/frmpersonitem.h"
@@ -13,6 +14,7 @@
 #include "shell/ui/frmmessage.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
+#include "testsupport/accountregistries.h"
 #include "testsupport/monthmarks.h"
 #include "testsupport/screenshot.h"
 #include "wj/registermodule.h"
@@ -21,6 +23,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -160,6 +163,27 @@ protected:
         trigger(run, u"mnuMonthHandle"_s);
     }
 
+    // 选项 → 确定 with nothing changed: the month keeps its marks and its
+    // generation, and the status bar tells the clerk nothing.
+    void confirmOptionsKeepsTheMarks(shell::ModuleRun& run, const shell::MonthScope& scope)
+    {
+        db::SuiteDatabase& account = run.model();
+        const Result<payroll::MonthStamp> before = payroll::monthStamp(account, scope);
+        ASSERT_TRUE(before.ok());
+        ASSERT_EQ(test::monthMarks(account, scope.category, scope.month), u"1 1"_s);
+        QStatusBar* bar = run.mainWindow()->statusBar();
+        bar->clearMessage();
+        messages.expectDialog(u"frmbztsz_f"_s, [](QDialog& d) {
+            d.findChild<QPushButton*>(u"cmdOK"_s)->click();
+            return d.result();
+        });
+        trigger(run, u"mnuMainTain"_s);
+        ASSERT_TRUE(messages.verify());
+        EXPECT_EQ(test::monthMarks(account, scope.category, scope.month), u"1 1"_s);
+        EXPECT_EQ(payroll::monthStamp(account, scope).valueOr({}), before.value());
+        EXPECT_NE(bar->currentMessage(), shell::marksClearedNotice());
+    }
+
     int count(shell::ModuleRun& run, const QString& sql, const QVariantList& params = {})
     {
         return run.model().scalar(sql, params).valueOr().toInt();
@@ -292,17 +316,7 @@ TEST_P(ClosingMenusTest, ConfirmingNothingChangedOnANewCategoryTakesNoMark)
     const Result<payroll::MonthStamp> before = payroll::monthStamp(account, scope);
     ASSERT_TRUE(before.ok());
     QStatusBar* bar = run.mainWindow()->statusBar();
-    bar->clearMessage();
-
-    messages.expectDialog(u"frmbztsz_f"_s, [](QDialog& d) {
-        d.findChild<QPushButton*>(u"cmdOK"_s)->click();
-        return d.result();
-    });
-    trigger(run, u"mnuMainTain"_s);
-    ASSERT_TRUE(messages.verify());
-    EXPECT_EQ(test::monthMarks(account, u"002"_s, 3), u"1 1"_s);
-    EXPECT_EQ(payroll::monthStamp(account, scope).valueOr({}), before.value());
-    EXPECT_NE(bar->currentMessage(), shell::marksClearedNotice());
+    ASSERT_NO_FATAL_FAILURE(confirmOptionsKeepsTheMarks(run, scope));
 
     payroll::frmMainWjBD_c* change = openChangeWindow(run);
     ASSERT_TRUE(change);
@@ -319,6 +333,31 @@ TEST_P(ClosingMenusTest, ConfirmingNothingChangedOnANewCategoryTakesNoMark)
     press(change, u"exit"_s);
     ASSERT_TRUE(messages.verify());
     EXPECT_NE(bar->currentMessage(), shell::marksClearedNotice());
+    EXPECT_TRUE(run.LogOff());
+}
+
+// A category the closing scenarios' loader (wjclose) made, its month
+// calculated and summed: 选项 → 确定 with nothing changed leaves the month's
+// marks, as on a category the wizard made.
+TEST_P(ClosingMenusTest, ConfirmingNothingChangedOnALoadedCategoryTakesNoMark)
+{
+    {
+        db::SuiteDatabase account;
+        ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
+        QFile file(test::testData(u"closing"_s, u"close/golden.json"_s));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString error;
+        const std::optional<closing::ClosingScenario> scenario = closing::ClosingScenario::fromJson(file.readAll(), &error);
+        ASSERT_TRUE(scenario) << error.toStdString();
+        const shell::ModuleRegistries registries = test::accountRegistries();
+        const Status loaded = closing::loadClosingScenario(account, admin().database(), u"001"_s, registries, *scenario);
+        ASSERT_TRUE(loaded.ok()) << loaded.error().text().toStdString();
+        ASSERT_EQ(test::monthMarks(account, u"001"_s, 5), u"1 1"_s);
+    }
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run, QDate(2024, 5, 15)));
+    ASSERT_TRUE(messages.verify());
+    ASSERT_NO_FATAL_FAILURE(confirmOptionsKeepsTheMarks(run, {u"001"_s, 5, 2024}));
     EXPECT_TRUE(run.LogOff());
 }
 

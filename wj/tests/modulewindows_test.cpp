@@ -861,6 +861,13 @@ TEST_P(ModuleWindowsTest, F1InEveryWindowOpensItsPage)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         };
     };
+    // The first modal window of a table the portal opens by its function id.
+    const auto fromPortal = [&](const QString& functionId, const QString& dialog) -> std::function<void()> {
+        return [&, functionId, dialog] {
+            messages.expectDialog(dialog, f1ThenEsc());
+            run.CallFunction(functionId);
+        };
+    };
     // The first modal window of an analysis of 工资分析表.
     const auto fromAnalysis = [&](int kind, const QString& dialog) -> std::function<void()> {
         return [&, kind, dialog] {
@@ -963,6 +970,8 @@ TEST_P(ModuleWindowsTest, F1InEveryWindowOpensItsPage)
         {"数据接口管理", inWindow([&] { return static_cast<QWidget*>(openInterfaceList(run)); }), u"interface.html"_s},
         {"工资发放签名表's picker", fromTableList(u"工资发放签名表"_s, u"frmWjBDepts_Z"_s), u"reports.html"_s},
         {"工资发放条's picker", fromTableList(u"工资发放条"_s, u"frmWjBDeptsDetail"_s), u"reports.html"_s},
+        {"工资发放签名表's picker from the portal", fromPortal(u"WA00004"_s, u"frmWjBDepts_Z"_s), u"reports.html"_s},
+        {"工资发放条's picker from the portal", fromPortal(u"WA00005"_s, u"frmWjBDeptsDetail"_s), u"reports.html"_s},
         {"部门工资汇总表's picker", fromTableList(u"部门工资汇总表"_s, u"frmSelectDepartment"_s), u"reports.html"_s},
         {"条件汇总表's first step", fromTableList(u"条件汇总表"_s, u"frmTJHZB"_s), u"reports.html"_s},
         {"条件统计表's first step", fromTableList(u"条件统计表"_s, u"frmTJTJB"_s), u"reports.html"_s},

@@ -16,6 +16,7 @@
 #include "shell/loginstate.h"
 #include "shell/monthwrite.h"
 #include "shell/portalports.h"
+#include "testsupport/savedialog.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 
@@ -34,6 +35,7 @@
 #include <QToolButton>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
 
@@ -259,6 +261,41 @@ TEST_P(BankWindowTest, AListReadBeforeTheMonthChangedWritesNoFile)
     EXPECT_EQ(text::fromGbk(fileBytes(path)), u"0001张三62220011200.00\r\n"_s);
     messages.allowUnexpectedMessages(Answer::Ok);
     w->close();
+}
+
+// Last month's 工资管理.TXT lies in the folder the bank's file went to:
+// 传输's save dialog proposes the bare name 工资管理 and, through the real
+// message service and Qt's own dialog, asks before 工资管理.TXT is replaced.
+// Answered No, last month's file stays as it was; answered Yes, this month's
+// file replaces it.
+TEST_P(BankWindowTest, TheBankFilesDialogAsksBeforeReplacingLastMonthsFile)
+{
+    bonusPayee();
+    const QString last = target(u"工资管理.TXT"_s);
+    {
+        QFile f(last);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text::toGbk(u"0001张三62220010900.00\r\n"_s));
+    }
+    const QByteArray lastMonth = fileBytes(last);
+    ASSERT_TRUE(store.rememberFile(u"001"_s, 1, dir.path(), u"工资管理.TXT"_s).ok());
+    auto w = window();
+
+    ui::QtMessageService qt;
+    ui::MessageService::setCurrent(&qt);
+    const auto scripted = qScopeGuard([this] { ui::MessageService::setCurrent(&messages); });
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "Yes" : "No");
+        const wj::test::SaveDialogClerk seen({}, {}, replace, replace ? QString() : u"frmyhmain_q_save"_s);
+        w->button(7)->trigger();
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.name, u"工资管理"_s);
+        EXPECT_EQ(seen.suffix, u"TXT"_s);
+        EXPECT_TRUE(seen.question.contains(u"工资管理.TXT"_s)) << seen.question.toStdString();
+        EXPECT_EQ(text::fromGbk(fileBytes(last)),
+                  replace ? u"0001张三62220011000.00\r\n"_s : text::fromGbk(lastMonth));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"工资管理.TXT"_s});
+    }
 }
 
 // A save lock nobody else holds.

@@ -1427,7 +1427,7 @@ TEST_P(WindowTest, ReplaceDialogWithItsPickerAndTheListUnfilteredAfterwards)
         EXPECT_EQ(dialog.pickerButton()->geometry().top(), box->geometry().top());
         // Nothing picked yet.
         m_messages.expect(u"数据替换后不可恢复，确认吗！"_s, Answer::Ok)
-            .withTitle(u"数据接口"_s)
+            .withTitle(u"数据替换"_s)
             .withButtons(ui::MessageService::Buttons::OkCancel);
         m_messages.expect(u"必须选中一个部门！"_s, Answer::Ok)
             .withTitle(u"数据替换"_s)

@@ -28,6 +28,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using wj::test::ScriptedMessageService;
 using Kind = ScriptedMessageService::Kind;
+using Answer = ScriptedMessageService::Answer;
 
 using wj::test::readXlsx;
 using wj::test::Sheet;
@@ -122,8 +123,8 @@ TEST_F(GridPrinterTest, TheStatusBarNamesTheFileAnExportWrote)
         QString chosen;
         QString written;
     } cases[] = {
-        {m_dir.file(u"工资表.xlsx"_s), m_dir.file(u"工资表.xlsx"_s)},
         {m_dir.file(u"工资表"_s), m_dir.file(u"工资表.xlsx"_s)},
+        {m_dir.file(u"工资表.xlsx"_s), m_dir.file(u"工资表.xlsx"_s)},
         {m_dir.file(u"工资表.csv"_s), m_dir.file(u"工资表.csv"_s)},
     };
     for (const auto& c : cases) {
@@ -146,6 +147,38 @@ TEST_F(GridPrinterTest, TheStatusBarNamesTheFileAnExportWrote)
     EXPECT_EQ(m_printer.rtpPrintToFile(-2, {}, 0, 0), 1);
     EXPECT_EQ(main.statusBar()->currentMessage(), u"就绪"_s);
     EXPECT_TRUE(script.verify());
+}
+
+// The save dialog asked about the name it returned: an export that writes
+// the spreadsheet under another name (its suffix added to a name of another
+// type) asks before it replaces a file of that name, and No leaves it.
+TEST_F(GridPrinterTest, AnExportUnderAnotherNameAsksBeforeReplacingThatFile)
+{
+    const QString chosen = m_dir.file(u"工资表.2024"_s);
+    const QString written = chosen + u".xlsx"_s;
+    {
+        QFile last(written);
+        ASSERT_TRUE(last.open(QIODevice::WriteOnly));
+        last.write("last month");
+    }
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        ScriptedMessageService script;
+        script.expectFile(Kind::SaveFile, chosen);
+        script.expect(u"有文件重名，是否替换"_s, answer)
+            .withTitle(u"数据输出"_s)
+            .withButtons(ScriptedMessageService::Buttons::YesNo);
+        defineTypedColumns();
+        EXPECT_EQ(m_printer.rtpPrintToFile(-2, {}, 0, 0), 0);
+        EXPECT_TRUE(script.verify());
+        if (answer == Answer::No) {
+            QFile last(written);
+            ASSERT_TRUE(last.open(QIODevice::ReadOnly));
+            EXPECT_EQ(last.readAll(), "last month");
+        } else {
+            EXPECT_EQ(readXlsx(written).cells.value(u"B2"_s), u"s:张三"_s);
+        }
+    }
+    EXPECT_FALSE(QFile::exists(chosen));
 }
 
 TEST_F(GridPrinterTest, XlsxMergesTheMultiLevelHeader)

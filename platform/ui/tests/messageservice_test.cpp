@@ -3,6 +3,7 @@
 #include "platform/ui/qtlanguage.h"
 #include "platform/ui/windowhold.h"
 #include "testsupport/otherprogram.h"
+#include "testsupport/savedialog.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/screenshot.h"
 
@@ -486,35 +487,56 @@ TEST(QtMessageServiceTest, APromptBlocksWhatItShouldWhateverProgramIsInFront)
     EXPECT_TRUE(main.close());
 }
 
-// A name typed bare in the save dialog is saved as the type the clerk chose
-// in it; a name with an extension of its own keeps it.
-TEST(QtMessageServiceTest, ABareNameTakesTheChosenFiltersExtension)
+// The save dialog asks about the name it returns: a name typed bare takes
+// the extension of the type the clerk chose in it, kept in step when the type
+// changes, and Qt's own question names the file of that name that would be
+// replaced; No keeps the dialog open and, cancelled, it names nothing. A name
+// with an extension of its own keeps it.
+TEST(QtMessageServiceTest, TheSaveDialogAsksAboutTheNameItReturns)
 {
     const QString folder = QDir::temp().filePath(u"wj-save-%1"_s.arg(QCoreApplication::applicationPid()));
     ASSERT_TRUE(QDir().mkpath(folder));
     const auto removed = qScopeGuard([&folder] { QDir(folder).removeRecursively(); });
-    const QString filter = u"TXT(定长文件) (*.TXT);;DAT(不定长文件) (*.DAT)"_s;
+    {
+        QFile last(folder + u"/工资.TXT"_s);
+        ASSERT_TRUE(last.open(QIODevice::WriteOnly));
+        last.write("last month");
+    }
+    const QString bank = u"TXT(定长文件) (*.TXT);;DAT(不定长文件) (*.DAT)"_s;
+    const QString txt = bank.section(u";;"_s, 0, 0);
+    const QString dat = bank.section(u";;"_s, 1, 1);
+    const QString word = u"Microsoft Word文档（*.docx） (*.docx)"_s;
     const struct
     {
+        QString filter;
         QString typed;
-        int chosen; // the filter picked in the dialog
-        QString saved;
+        QString chosen; // the type picked in the dialog
+        QString suffix; // the dialog's default suffix at 保存
+        bool replace;   // the answer to Qt's question, if it asks
+        QString asked;  // the file it asks about, empty: no question
+        QString saved;  // empty: nothing
     } cases[] = {
-        {u"工资"_s, 0, u"工资.TXT"_s},
-        {u"工资"_s, 1, u"工资.DAT"_s},
-        {u"工资.txt"_s, 1, u"工资.txt"_s},
+        {bank, u"工资"_s, txt, u"TXT"_s, false, u"工资.TXT"_s, QString()},
+        {bank, u"工资"_s, txt, u"TXT"_s, true, u"工资.TXT"_s, u"工资.TXT"_s},
+        {bank, u"工资"_s, dat, u"DAT"_s, false, QString(), u"工资.DAT"_s},
+        {bank, u"工资.txt"_s, dat, u"DAT"_s, false, QString(), u"工资.txt"_s},
+        {bank, u"工资.TXT"_s, dat, u"DAT"_s, false, u"工资.TXT"_s, QString()},
+        {word, u"张三"_s, word, u"docx"_s, false, QString(), u"张三.docx"_s},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed.toStdString());
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(dialog);
-            dialog->selectNameFilter(filter.section(u";;"_s, c.chosen, c.chosen));
-            dialog->selectFile(c.typed);
-            QMetaObject::invokeMethod(dialog, "accept"); // as 保存 does
-        });
+        SCOPED_TRACE(QString(c.typed + u' ' + c.chosen).toStdString());
+        const wj::test::SaveDialogClerk seen(c.typed, c.chosen, c.replace,
+                                             u"savedialog-"_s + c.suffix + u'-' + c.typed + (c.replace ? u"-yes"_s : u""_s));
         wj::ui::QtMessageService service;
-        EXPECT_EQ(service.saveFileName(u"数据输出"_s, folder + u"/工资管理"_s, filter), folder + u'/' + c.saved);
+        const QString saved = service.saveFileName(u"数据输出"_s, folder + u"/工资管理"_s, c.filter);
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.suffix, c.suffix);
+        EXPECT_EQ(seen.question.isEmpty(), c.asked.isEmpty()) << seen.question.toStdString();
+        if (!c.asked.isEmpty()) {
+            EXPECT_TRUE(seen.question.contains(c.asked) && !seen.question.contains(c.asked + u'.'))
+                << seen.question.toStdString();
+        }
+        EXPECT_EQ(saved, c.saved.isEmpty() ? QString() : folder + u'/' + c.saved);
     }
 }
 
