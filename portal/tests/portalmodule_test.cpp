@@ -5,27 +5,21 @@
 #include "platform/ui/messageservice.h"
 #include "portal/portalwindow.h"
 #include "shell/portalports.h"
-#include "shell/tests/demoaccount.h"
 #include "shell/ui/frmmessage.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/modulerun.h"
 #include "shell/windowregistry.h"
 #include "testsupport/monthmarks.h"
-#include "testsupport/payrollmonthbuilder.h"
-#include "testsupport/portalfixture.h"
 #include "testsupport/screenshot.h"
-#include "testsupport/tempdir.h"
 #include "wj/registermodule.h"
+#include "wj/tests/demomarchtest.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -53,55 +47,34 @@ private:
     portal::PortalWindow& m_window;
 };
 
-// The demo account with several categories, 001 in March 2024 (February
-// closed) with two persons of 财务科, March not calculated yet; the portal's
-// window and the module logged on to 001 through the start-up's chooser.
-class PortalModuleTest : public test::PortalTest
+// The demo month of 001 with several categories allowed, March not
+// calculated yet; the portal's window, and the module logged on to 001
+// through the start-up's chooser.
+class PortalModuleTest : public test::DemoMarchTest
 {
 protected:
     void TearDown() override
     {
         portal::PortalLogin::setLoginDialog({});
-        test::PortalTest::TearDown();
-    }
-
-    void makeAccount()
-    {
-        db::SuiteDatabase account;
-        ASSERT_TRUE(test::openDemoPayrollAccount(*loginAt(u"setup"_s, u"sup"_s), account));
-        test::PayrollMonthBuilder b(account);
-        b.category(u"001"_s, u"测试单位"_s).month(2024, 3).lastClosed(2024, 2);
-        ASSERT_TRUE(account.execute(u"UPDATE WA_account SET dStart_time = ?, iPsn_len = 4, bOnlyWjGrade = 0"_s,
-                                    {QDate(2024, 1, 1)}));
-        b.department(u"0101"_s, u"财务科"_s).personCategory(1, u"职员"_s).number(u"基本工资"_s, 2);
-        b.person(u"0001"_s, u"王小明"_s, u"0101"_s, 1, {{u"基本工资"_s, 3200}});
-        b.person(u"0002"_s, u"赵丽"_s, u"0101"_s, 1, {{u"基本工资"_s, 4100.5}});
-        ASSERT_TRUE(b.ok()) << b.error().toStdString();
-        // As the category's wizard leaves it.
-        ASSERT_TRUE(shell::seedCalcState(account, u"001"_s).ok());
+        test::DemoMarchTest::TearDown();
     }
 
     void start(shell::ModuleRun& run, portal::PortalWindow& portalWindow)
     {
+        {
+            db::SuiteDatabase account;
+            ASSERT_TRUE(account.open(loginAt(u"setup"_s, u"sup"_s)->ConnectString()));
+            ASSERT_TRUE(account.execute(u"UPDATE WA_account SET bOnlyWjGrade = 0"_s));
+            // As the category's wizard leaves it.
+            ASSERT_TRUE(shell::seedCalcState(account, u"001"_s).ok());
+        }
         portalWindow.setModule(
             {[&run](const QString& id) { run.CallFunction(id); }, [&run] { return run.LogOff(); }, {}});
         portalWindow.show();
-        run.setTempFolder(m_temp.path());
-        registerModule(run.registries());
-        messages.expectDialog(u"frmBuildXD"_s, [](QDialog& d) {
-            auto* list = d.findChild<QListWidget*>(u"lstGrade"_s);
-            if (!list || list->count() == 0)
-                return int(QDialog::Rejected);
-            list->setCurrentRow(0);
-            d.findChild<QRadioButton*>(u"optOpen"_s)->setChecked(true);
-            d.findChild<QPushButton*>(u"cmdOK"_s)->click();
-            return d.result();
-        });
-        ASSERT_TRUE(run.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'))
-            << messages.lastText().toStdString();
+        messages.expectDialog(u"frmBuildXD"_s, openTheOnlyCategory);
+        test::DemoMarchTest::start(run, [](shell::ModuleRun& r) { registerModule(r.registries()); });
         ASSERT_TRUE(messages.verify());
         ASSERT_TRUE(run.login().gbGradeOpen);
-        run.mainWindow()->resize(1000, 600);
     }
 
     // 工资变动 from the portal's tree, through its wait message.
@@ -115,9 +88,6 @@ protected:
         EXPECT_TRUE(messages.verify());
         return run.mainWindow()->findChild<payroll::frmMainWjBD_c*>();
     }
-
-    test::ScriptedMessageService messages;
-    test::TempDir m_temp;
 };
 
 WJ_INSTANTIATE_DB_TEST(PortalModuleTest);
