@@ -158,11 +158,18 @@ void PortalWindow::buildMenu()
 
 void PortalWindow::setModule(clsProductFacade* module)
 {
-    m_module = module;
-    if (module)
-        setLoginSource([module] { return module->CurrentLogin(); });
-    else
-        setLoginSource({});
+    if (!module) {
+        setModule(Module{});
+        return;
+    }
+    setModule(Module{[module](const QString& id) { module->CallFunction(id, QString(), id, QString()); },
+                     [module] { return module->LogOff(); }, [module] { return module->CurrentLogin(); }});
+}
+
+void PortalWindow::setModule(Module module)
+{
+    m_module = std::move(module);
+    setLoginSource(m_module.login);
 }
 
 void PortalWindow::setLoginSource(std::function<wj::LoginIdentity()> source)
@@ -251,18 +258,19 @@ QObject* PortalWindow::getActiveForm()
 
 void PortalWindow::run(const QString& functionId)
 {
-    if (m_module)
-        m_module->CallFunction(functionId, QString(), functionId, QString());
+    if (m_module.call)
+        m_module.call(functionId);
 }
 
 void PortalWindow::closeEvent(QCloseEvent* event)
 {
-    // The module may refuse: one of its windows did not want to close.
-    if (m_module && !m_module->LogOff()) {
+    // The module may refuse: one of its windows did not want to close, or a
+    // question of it is still open.
+    if (m_module.logOff && !m_module.logOff()) {
         event->ignore();
         return;
     }
-    m_module = nullptr;
+    m_module = {};
     event->accept();
 }
 

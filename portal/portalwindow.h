@@ -24,8 +24,17 @@ public:
     explicit PortalWindow(QWidget* parent = nullptr);
     ~PortalWindow() override;
 
+    // What the window asks of the module it shows.
+    struct Module
+    {
+        std::function<void(const QString& functionId)> call;
+        // False when the module refused to end (a window of it stays).
+        std::function<bool()> logOff;
+        std::function<wj::LoginIdentity()> login;
+    };
     // The module, and with it the login the window follows.
     void setModule(clsProductFacade* module);
+    void setModule(Module module);
     FormManagerProxy& proxy() { return *m_proxy; }
 
     // FrmProxy
@@ -54,7 +63,7 @@ private:
     void buildMenu();
     void follow();
 
-    clsProductFacade* m_module = nullptr;
+    Module m_module;
     FormManagerProxy* m_proxy = nullptr;
     QTreeWidget* m_tree = nullptr;
     QHash<QString, QTreeWidgetItem*> m_items;

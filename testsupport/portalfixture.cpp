@@ -4,8 +4,12 @@
 #include "platform/db/suiterecordset.h"
 #include "platform/portal/passwordhash.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -91,6 +95,19 @@ std::unique_ptr<portal::PortalLogin> PortalTest::loginAt(const QString& station,
 int PortalTest::count(const QString& sql, const QVariantList& params)
 {
     return m_admin.database().scalar(sql, params).valueOr().toInt();
+}
+
+int PortalTest::openTheOnlyCategory(QDialog& chooser)
+{
+    auto* list = chooser.findChild<QListWidget*>(u"lstGrade"_s);
+    EXPECT_TRUE(list && list->count() == 1);
+    if (!list || list->count() == 0)
+        return int(QDialog::Rejected);
+    list->setCurrentRow(0);
+    if (auto* open = chooser.findChild<QRadioButton*>(u"optOpen"_s))
+        open->setChecked(true);
+    chooser.findChild<QPushButton*>(u"cmdOK"_s)->click();
+    return chooser.result();
 }
 
 } // namespace wj::test

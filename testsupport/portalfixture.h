@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QDialog;
+
 namespace wj::test {
 
 // A system database on the test's backend with:
@@ -38,6 +40,10 @@ protected:
     static QString passwordOf(const QString& user) { return user + QStringLiteral("-pw"); }
 
     int count(const QString& sql, const QVariantList& params = {});
+
+    // The category chooser (the start-up's or 打开工资类别's) filled as the
+    // clerk opens the one category it lists.
+    static int openTheOnlyCategory(QDialog& chooser);
 
 private:
     QString m_server;

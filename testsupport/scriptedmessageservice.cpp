@@ -308,6 +308,8 @@ ScriptedMessageService::Answer ScriptedMessageService::message(const QString& te
 {
     const Record record{Kind::Message, icon, title, text, buttons, {}, ui::takePromptWindow()};
     m_records.append(record);
+    // As on the screen: modal to the window that asked, else to the application.
+    const ui::WindowHold hold = ui::WindowHold::ofPrompt(record.window);
     const QList<Answer> offered = offeredAnswers(buttons);
 
     if (!m_expected.empty() && fits(m_expected.front(), record)) {
@@ -332,6 +334,7 @@ QString ScriptedMessageService::filePrompt(Kind kind, const QString& caption, co
 {
     const Record record{kind, Icon::None, caption, dir, Buttons::Ok, filter, ui::takePromptWindow()};
     m_records.append(record);
+    const ui::WindowHold hold = ui::WindowHold::ofPrompt(record.window);
     if (!m_expected.empty() && fits(m_expected.front(), record)) {
         const Expectation met = std::move(m_expected.front());
         m_expected.pop_front();
@@ -368,6 +371,7 @@ int ScriptedMessageService::exec(QDialog& dialog)
     m_records.append(record);
     // As on the screen: the window the dialog is a child of stays open while it is up.
     const ui::WindowHold hold(dialog.parentWidget());
+    const ui::WindowHold modal = ui::WindowHold::ofPrompt(record.window ? dialog.parentWidget() : nullptr);
     if (!m_expected.empty() && fits(m_expected.front(), record) &&
         dialogFits(m_expected.front().dialogName, dialog)) {
         const Expectation met = std::move(m_expected.front());

@@ -36,6 +36,7 @@ frmJkReading::frmJkReading(QWidget* owner)
 void frmJkReading::begin(std::function<void()> stop)
 {
     m_stop = std::move(stop);
+    m_hold.emplace(m_owner);
     m_cancel->setEnabled(true);
     shell::WaitBegin(m_owner);
     show();
@@ -45,6 +46,7 @@ void frmJkReading::begin(std::function<void()> stop)
 void frmJkReading::end()
 {
     m_stop = {};
+    m_hold.reset();
     hide();
     shell::WaitEnd();
 }

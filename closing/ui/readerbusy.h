@@ -1,10 +1,12 @@
 #pragma once
 
 #include "closing/sourceprogram.h"
+#include "platform/ui/windowhold.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -33,6 +35,8 @@ protected:
 
 private:
     QWidget* m_owner;
+    // The reader's loop returns into the window that asked.
+    std::optional<ui::WindowHold> m_hold;
     QLabel* m_label;
     QPushButton* m_cancel;
     std::function<void()> m_stop;

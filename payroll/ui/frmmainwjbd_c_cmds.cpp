@@ -605,17 +605,6 @@ bool frmMainWjBD_c::closing()
 {
     if (m_editor->isVisible() && !m_edit.savedOnce)
         saveEdit();
-    if (m_services.main) {
-        if (m_services.login->gbOnlyGrade) {
-            if (bMnuState) {
-                m_services.main->menuModel().setEnabled(u"mnuReSettle"_s, true);
-                m_services.main->menus().SyncPortalMenu(u"mnuReSettle"_s, true);
-            }
-        } else {
-            m_services.main->menus().SyncPortalMenu(u"mnuOpen"_s, true);
-            m_services.main->menus().SyncPortalMenu(u"mnuClose"_s, true);
-        }
-    }
     if (!IsViewData()) {
         if (m_services.mainClosing && m_services.mainClosing()) {
             if (isMinimized())
@@ -665,8 +654,20 @@ bool frmMainWjBD_c::closing()
     shell::UnloadPsnLocate();
     setState(u"当前状态：系统卸载"_s);
     m_closing = true;
-    if (m_services.main)
+    // Given back only now that the window goes: under its question, or kept
+    // open after it, the category must not change under it, nor a month be reversed.
+    if (m_services.main) {
+        if (m_services.login->gbOnlyGrade) {
+            if (bMnuState) {
+                m_services.main->menuModel().setEnabled(u"mnuReSettle"_s, true);
+                m_services.main->menus().SyncPortalMenu(u"mnuReSettle"_s, true);
+            }
+        } else {
+            m_services.main->menus().SyncPortalMenu(u"mnuOpen"_s, true);
+            m_services.main->menus().SyncPortalMenu(u"mnuClose"_s, true);
+        }
         m_services.main->menus().SetGradeMenus();
+    }
     if (m_taskHeld && m_services.tasks)
         m_services.tasks->TaskEnd(u"WA0302"_s);
     m_taskHeld = false;

@@ -37,6 +37,13 @@ void setModality(QWidget& prompt, QWidget* window)
     prompt.setWindowModality(owned ? Qt::WindowModal : Qt::ApplicationModal);
 }
 
+// What a prompt blocks it holds while it is up: its loop returns into the
+// code of what asked, which must still be there.
+WindowHold holdOf(const QWidget& prompt)
+{
+    return WindowHold::ofPrompt(prompt.windowModality() == Qt::WindowModal ? prompt.parentWidget() : nullptr);
+}
+
 struct ButtonFace
 {
     MessageService::Answer answer;
@@ -275,6 +282,7 @@ MessageService::Answer QtMessageService::message(const QString& text, Icon icon,
     }
     // The window may be deleted while the box is up and take its child with it.
     const QPointer<QMessageBox> alive(box.get());
+    const WindowHold hold = holdOf(*box);
     box->exec();
     if (!alive) {
         (void)box.release();
@@ -403,6 +411,7 @@ QString pickFile(QWidget* window, QFileDialog::FileMode mode, QFileDialog::Accep
     if (mode == QFileDialog::Directory)
         dialog->setOption(QFileDialog::ShowDirsOnly, true);
     setModality(*dialog, window);
+    const WindowHold hold = holdOf(*dialog);
     if (dialog->exec() != QDialog::Accepted || !alive)
         return {};
     const QStringList chosen = dialog->selectedFiles();
@@ -444,7 +453,8 @@ int QtMessageService::exec(QDialog& dialog)
     }
     setModality(dialog, window);
     // A dialog on the caller's stack dies twice when the window it is a child of closes under it.
-    const WindowHold hold(dialog.parentWidget());
+    const WindowHold parent(dialog.parentWidget());
+    const WindowHold hold = holdOf(dialog);
     return dialog.exec();
 }
 

@@ -23,6 +23,8 @@ public:
     };
     // A window deleted under its hold leaves at once: held() walks the live ancestry only.
     QHash<const QWidget*, Entry> holds;
+    // Prompts modal to the whole application.
+    int application = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -60,9 +62,27 @@ WindowHold::WindowHold(QWidget* window)
         entry.gone = QObject::connect(window, &QObject::destroyed, r, [r, window] { r->holds.remove(window); });
 }
 
+WindowHold::WindowHold(Application)
+    : m_application(true)
+{
+    if (CloseRefusal* r = refusal(true))
+        ++r->application;
+    else
+        m_application = false;
+}
+
+WindowHold WindowHold::ofPrompt(QWidget* modalTo)
+{
+    if (modalTo)
+        return WindowHold(modalTo);
+    return WindowHold(Application{});
+}
+
 WindowHold::~WindowHold()
 {
     CloseRefusal* r = refusal(false);
+    if (m_application && r)
+        --r->application;
     if (!m_window || !r)
         return;
     const auto it = r->holds.find(m_window.data());
@@ -84,6 +104,37 @@ bool WindowHold::held(const QWidget* window)
         }
     }
     return false;
+}
+
+bool WindowHold::busy(const QWidget* window)
+{
+    const CloseRefusal* r = refusal(false);
+    return r && (r->application > 0 || held(window));
+}
+
+bool refuseWhileBusy(const QWidget* window)
+{
+    if (!WindowHold::busy(window))
+        return false;
+    if (QWidget* prompt = QApplication::activeModalWidget()) {
+        prompt->raise();
+        prompt->activateWindow();
+    }
+    return true;
+}
+
+bool closeWindows(const QWidget* owner, const QList<QPointer<QWidget>>& windows)
+{
+    if (refuseWhileBusy(owner))
+        return false;
+    for (const QPointer<QWidget>& w : windows) {
+        if (!w)
+            continue;
+        const bool shown = !w->isHidden();
+        if (!w->close() || (w && shown && !w->isHidden()))
+            return false;
+    }
+    return true;
 }
 
 } // namespace wj::ui

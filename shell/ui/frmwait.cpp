@@ -77,6 +77,7 @@ int frmWait::maximum() const
 
 frmProgress::frmProgress(int giProgressMode, const QString& appPath, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_hold(parent)
 {
     setObjectName(u"frmProgress"_s);
     setAutoFillBackground(true);

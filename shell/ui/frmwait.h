@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/windowhold.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -32,7 +34,9 @@ private:
 };
 
 // The progress window of the report windows: a text chosen by giProgressMode
-// over a bar of 0 to 100 that the caller sets.
+// over a bar of 0 to 100 that the caller sets. It lives as long as the step
+// it shows, which paints between its rows: the window the step runs for (its
+// parent) stays open meanwhile.
 class frmProgress : public QDialog
 {
     Q_OBJECT
@@ -46,6 +50,7 @@ public:
     QString text() const;
 
 private:
+    ui::WindowHold m_hold;
     QLabel* m_label1;
     QProgressBar* m_bar;
 };

@@ -1,6 +1,7 @@
 #include "shell/ui/mdimain.h"
 
 #include "platform/ui/messageservice.h"
+#include "platform/ui/windowhold.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 #include "shell/menulayout.h"
@@ -200,6 +201,11 @@ void MDIMain::setChooserOpen(std::function<bool()> open)
 
 void MDIMain::CallExec(const QString& functionId)
 {
+    // The portal's window is no window of ours, and no prompt of ours is modal
+    // to it: what it sends while one is up is refused, as the main window's own
+    // menu is, and the prompt comes to the front.
+    if (ui::refuseWhileBusy(this))
+        return;
     m_dispatcher.CallExec(functionId);
 }
 
@@ -702,10 +708,10 @@ void MDIMain::savePlacement()
     settings->setValue(kSection + u"ShowBackground"_s, m_showDesk ? u"1"_s : u"0"_s);
 }
 
-QList<QWidget*> MDIMain::loadedWindows() const
+QList<QPointer<QWidget>> MDIMain::loadedWindows() const
 {
     // The desktop belongs to the main window and goes with it.
-    QList<QWidget*> windows;
+    QList<QPointer<QWidget>> windows;
     for (QMdiSubWindow* w : m_mdi->subWindowList()) {
         if (w != m_desktopWindow)
             windows.append(w);
@@ -724,14 +730,10 @@ bool MDIMain::Unload()
         return true;
     // Every other window first, one at a time; the first refusal keeps the run.
     m_unloading = true;
-    for (QWidget* w : loadedWindows()) {
-        QPointer<QWidget> guard = w;
-        if (guard && !guard->close()) {
-            m_unloading = false;
-            return false;
-        }
-    }
+    const bool closed = ui::closeWindows(this, loadedWindows());
     m_unloading = false;
+    if (!closed)
+        return false;
     savePlacement();
     if (m_unloadHook) {
         try {

@@ -114,8 +114,12 @@ public:
                           const QPoint& globalPos);
 
     // Asks every other window to close, then shuts the run down. False, with
-    // everything left as it is, when a window refuses; true once unloaded.
+    // everything left as it is, when a window refuses or while a prompt or a
+    // step of the run is open; true once unloaded.
     bool Unload();
+    // The windows the unload closes: every child window but the desktop, and
+    // the visible windows of their own the main window owns.
+    QList<QPointer<QWidget>> loadedWindows() const;
     bool unloaded() const { return m_unloaded; }
     // True while Unload asks the other windows to close.
     bool unloading() const { return m_unloading; }
@@ -152,7 +156,6 @@ private:
     void arrangeIcons();
     void fillWindowList();
     void showHelp();
-    QList<QWidget*> loadedWindows() const;
     int twipsToX(double twips) const;
     int twipsToY(double twips) const;
     double xToTwips(int pixels) const;

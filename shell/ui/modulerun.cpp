@@ -5,6 +5,7 @@
 #include "platform/portal/ui/suitecalculator.h"
 #include "platform/portal/ui/suitedeptarchive.h"
 #include "platform/portal/ui/suitenotebook.h"
+#include "platform/ui/windowhold.h"
 #include "shell/accountschema.h"
 #include "shell/accountstore.h"
 #include "shell/commandline.h"
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
 #include <QScopeGuard>
 
 namespace wj::shell {
@@ -69,23 +69,13 @@ const char* const kFollowsAnyLogin = "wjFollowsAnyLogin";
 
 // Closes every window of the main window but its desktop and those marked as
 // following any login: each shows the account, year and operator it opened
-// under. False when one refuses; those closed before it stay closed.
+// under. False when one refuses, or a prompt of the run is still up; those
+// closed before it stay closed.
 bool closeWindowsOfTheLogin(MDIMain& main)
 {
-    QList<QPointer<QWidget>> windows;
-    for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
-        if (sub->widget() != main.desktop())
-            windows.append(sub);
-    for (QWidget* w : main.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (w->isWindow() && w->isVisible() && !qobject_cast<QMenu*>(w))
-            windows.append(w);
-    for (const QPointer<QWidget>& w : windows) {
-        if (!w || w->property(kFollowsAnyLogin).toBool())
-            continue;
-        if (!w->close())
-            return false;
-    }
-    return true;
+    QList<QPointer<QWidget>> windows = main.loadedWindows();
+    windows.removeIf([](const QPointer<QWidget>& w) { return w->property(kFollowsAnyLogin).toBool(); });
+    return ui::closeWindows(&main, windows);
 }
 
 } // namespace

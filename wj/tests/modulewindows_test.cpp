@@ -693,20 +693,9 @@ TEST_P(ModuleWindowsTest, ACategoryOpenedOnAMonthItsGateRefusesSaysSoInTheStatus
     db::SuiteDatabase account;
     ASSERT_TRUE(account.open(loginAt(u"setup"_s, u"sup"_s)->ConnectString()));
     ASSERT_TRUE(account.execute(u"UPDATE WA_account SET bOnlyWjGrade = 0"_s));
-    const auto choose = [](QDialog& d) {
-        auto* list = d.findChild<QListWidget*>(u"lstGrade"_s);
-        EXPECT_TRUE(list && list->count() == 1);
-        if (!list || list->count() == 0)
-            return int(QDialog::Rejected);
-        list->setCurrentRow(0);
-        if (auto* open = d.findChild<QRadioButton*>(u"optOpen"_s))
-            open->setChecked(true);
-        d.findChild<QPushButton*>(u"cmdOK"_s)->click();
-        return d.result();
-    };
     const QString decimals = u"UPDATE WA_WjtblSet SET iDecimal = 3 WHERE cSetWjItemName = '基本工资'"_s;
     {
-        messages.expectDialog(u"frmBuildXD"_s, choose);
+        messages.expectDialog(u"frmBuildXD"_s, openTheOnlyCategory);
         shell::ModuleRun run;
         ASSERT_NO_FATAL_FAILURE(start(run, u"2024-03-15"_s));
         ASSERT_TRUE(messages.verify());
@@ -734,7 +723,7 @@ TEST_P(ModuleWindowsTest, ACategoryOpenedOnAMonthItsGateRefusesSaysSoInTheStatus
                 ASSERT_TRUE(account.execute(c.meanwhile));
             }
             bar->clearMessage();
-            messages.expectDialog(u"frmbOpen_f"_s, choose);
+            messages.expectDialog(u"frmbOpen_f"_s, openTheOnlyCategory);
             trigger(run, u"mnuOpen"_s);
             ASSERT_TRUE(messages.verify());
             ASSERT_TRUE(run.login().gbGradeOpen);

@@ -88,16 +88,7 @@ protected:
     // The chooser opens category '001'.
     void expectChooserOpensTheCategory()
     {
-        messages.expectDialog(u"frmBuildXD"_s, [](QDialog& d) {
-            auto* list = d.findChild<QListWidget*>(u"lstGrade"_s);
-            EXPECT_TRUE(list && list->count() == 1);
-            if (!list || list->count() == 0)
-                return int(QDialog::Rejected);
-            list->setCurrentRow(0);
-            d.findChild<QRadioButton*>(u"optOpen"_s)->setChecked(true);
-            d.findChild<QPushButton*>(u"cmdOK"_s)->click();
-            return d.result();
-        });
+        messages.expectDialog(u"frmBuildXD"_s, openTheOnlyCategory);
     }
 
     void start(shell::ModuleRun& run)

@@ -8,6 +8,7 @@
 #include "testsupport/screenshot.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QFontMetrics>
 #include <QStandardPaths>
 #include <QInputDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
@@ -387,7 +390,10 @@ TEST(QtMessageServiceTest, FileDialogsStartInTheDocumentsFolder)
 // window asked for is modal to that window, and the window, with the window it
 // sits in, refuses to close while the prompt is up; once it is answered they
 // close again. A prompt no window asked for is modal to the application.
-// Boxes, file pickers and the module's dialogs alike.
+// Boxes, file pickers and the module's dialogs alike. What a prompt blocks
+// must not be torn down under it: the main window of the window that asked,
+// or, under a prompt of the application, every window (another main window
+// only in the latter case).
 TEST(QtMessageServiceTest, APromptBlocksWhatItShouldWhateverProgramIsInFront)
 {
     const QByteArray unattended = qgetenv("WJ_UNATTENDED");
@@ -400,6 +406,7 @@ TEST(QtMessageServiceTest, APromptBlocksWhatItShouldWhateverProgramIsInFront)
     main.resize(400, 300);
     auto* window = new QWidget(&main);
     main.show();
+    QWidget otherMain;
     const auto other = wj::test::turnToAnotherProgram();
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
 
@@ -410,16 +417,20 @@ TEST(QtMessageServiceTest, APromptBlocksWhatItShouldWhateverProgramIsInFront)
         Qt::WindowModality modality = Qt::NonModal;
         bool windowClosed = true;
         bool mainClosed = true;
+        bool mainBusy = false;
+        bool otherBusy = false;
     };
     // Looks at the prompt on the screen, tries the closes under it, and dismisses it.
     const auto whileShown = [&](Seen& seen, bool tryCloses) {
-        QTimer::singleShot(0, [&seen, tryCloses, window, &main] {
+        QTimer::singleShot(0, [&seen, tryCloses, window, &main, &otherMain] {
             QWidget* prompt = QApplication::activeModalWidget();
             if (!prompt)
                 return;
             seen.shown = true;
             seen.parent = prompt->parentWidget();
             seen.modality = prompt->windowModality();
+            seen.mainBusy = wj::ui::WindowHold::busy(&main);
+            seen.otherBusy = wj::ui::WindowHold::busy(&otherMain);
             if (tryCloses) {
                 seen.windowClosed = window->close();
                 seen.mainClosed = main.close();
@@ -461,6 +472,8 @@ TEST(QtMessageServiceTest, APromptBlocksWhatItShouldWhateverProgramIsInFront)
         EXPECT_FALSE(seen.windowClosed);
         EXPECT_FALSE(seen.mainClosed);
         EXPECT_TRUE(main.isVisible());
+        EXPECT_TRUE(seen.mainBusy);
+        EXPECT_FALSE(seen.otherBusy);
         EXPECT_FALSE(wj::ui::WindowHold::held(window));
     }
 
@@ -482,9 +495,61 @@ TEST(QtMessageServiceTest, APromptBlocksWhatItShouldWhateverProgramIsInFront)
         c.ask();
         ASSERT_TRUE(seen.shown);
         EXPECT_EQ(seen.modality, Qt::ApplicationModal);
+        EXPECT_TRUE(seen.mainBusy);
+        EXPECT_TRUE(seen.otherBusy);
     }
     // Answered, the windows close as ever.
+    EXPECT_FALSE(wj::ui::WindowHold::busy(&main));
     EXPECT_TRUE(main.close());
+}
+
+// Qt answers close() with true at once, and sends no close event, for a window
+// already inside its own close: a window whose close is still under way is no
+// window closed, and neither is one that refuses. Those closed before it stay
+// closed; an ordinary window closes.
+TEST(WindowHoldTest, CloseWindowsTakesNoCloseForAWindowStillUp)
+{
+    class Window final : public QWidget
+    {
+    public:
+        std::function<void()> whileClosing;
+        bool refuses = false;
+
+    protected:
+        void closeEvent(QCloseEvent* event) override
+        {
+            if (whileClosing)
+                whileClosing();
+            event->setAccepted(!refuses);
+        }
+    };
+    QWidget main;
+    auto* area = new QMdiArea(&main);
+    area->resize(400, 300);
+    main.show();
+    QList<Window*> windows;
+    QList<QPointer<QWidget>> frames;
+    for (int i = 0; i < 3; ++i) {
+        windows << new Window;
+        frames << area->addSubWindow(windows.last());
+        frames.last()->show();
+    }
+    Window* closing = windows[1];
+    Window* refusing = windows[2];
+    refusing->refuses = true;
+
+    std::optional<bool> closedWhileClosing;
+    closing->whileClosing = [&] { closedWhileClosing = wj::ui::closeWindows(&main, {frames[0], frames[1]}); };
+    EXPECT_TRUE(frames[1]->close());
+    ASSERT_TRUE(closedWhileClosing.has_value());
+    EXPECT_FALSE(*closedWhileClosing);
+    EXPECT_TRUE(frames[0]->isHidden()) << "closed before it";
+
+    EXPECT_FALSE(wj::ui::closeWindows(&main, {frames[2]}));
+    EXPECT_FALSE(frames[2]->isHidden());
+    refusing->refuses = false;
+    EXPECT_TRUE(wj::ui::closeWindows(&main, {frames[2]}));
+    EXPECT_TRUE(frames[2]->isHidden());
 }
 
 // The save dialog asks about the name it returns: a name typed bare takes

@@ -1,6 +1,7 @@
 #include "reports/tables/ui/summarydialogs.h"
 
 #include "platform/ui/messageservice.h"
+#include "platform/ui/windowmessages.h"
 #include "reports/tables/summarystore.h"
 #include "shell/ui/windowhelpers.h"
 
@@ -194,7 +195,7 @@ std::optional<SummaryLevelChoice::Confirmation> frmBMWjHZB::choose(SummaryStore&
                                                                    const QString& appPath, QWidget* parent)
 {
     frmBMWjHZB dialog(store, category, maxLevel, checks, appPath, parent);
-    dialog.exec();
+    ui::WindowMessages(parent).exec(dialog);
     return dialog.confirmed();
 }
 
