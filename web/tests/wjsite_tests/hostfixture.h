@@ -16,6 +16,10 @@
 
 namespace wjweb::test {
 
+// How long a test waits for an answer the host owes it, or for what it waits on the host to do: long
+// past what a machine loaded many times over takes, so that only what never comes runs it out.
+inline constexpr int kAnswerMs = 120000;
+
 // Password checks the tests' own host held (running), and queued.
 struct CheckCounts
 {
@@ -34,6 +38,14 @@ protected:
         fs::create_directories(www() + "/files");
         fs::create_directories(folder.file("data"));
         copySiteDatabase(database());
+    }
+
+    ~HostTest() override
+    {
+        // Held checks hold the host's threads, which it waits for as it stops.
+        if (!holding.empty())
+            std::filesystem::remove(holding);
+        host.reset();
     }
 
     std::string www() const { return folder.file("www"); }
@@ -131,6 +143,7 @@ protected:
     // password it holds, when it holds one).
     void startHolding(const std::string& hold, const std::string& extra = {})
     {
+        holding = hold;
         start(extra, {"/usr/bin/env", "WJSITE_TEST_HOLD_CHECKS=" + hold}, WJSITE_TESTING_PROGRAM);
     }
 
@@ -152,7 +165,7 @@ protected:
     // Waits until the tests' own host has held `held` checks and queued `queued` since `since`.
     void awaitChecks(size_t held, size_t queued = 0, CheckCounts since = {})
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
         auto done = [&] {
             const CheckCounts now = checkCounts();
             return now.held >= since.held + held && now.queued >= since.queued + queued;
@@ -173,6 +186,7 @@ protected:
     TempFolder folder;
     std::unique_ptr<ChildProcess> host;
     std::string base;
+    std::string holding; // the hold file of the tests' own host
 };
 
 } // namespace wjweb::test

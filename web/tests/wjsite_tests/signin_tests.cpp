@@ -2,6 +2,10 @@
 // checks queued, and visitors behind a reverse proxy, over real sockets on 127.0.0.1.
 #include "hostfixture.h"
 
+#include "wjsite/sessionturns.h"
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -274,6 +278,72 @@ TEST_F(HostTest, ALoginWaitingForItsCheckLeavesItsSessionFree)
     EXPECT_EQ(in.status, 302) << in.body;
     for (auto& c : flood)
         EXPECT_EQ(c->readReply(20000).status, 200);
+}
+
+// Two addresses each post 32 wrong sign-ins at once on one session of their own, every check held:
+// each session runs one, a few of its requests wait for it without a page thread and the rest are
+// asked at once to come back, while another visitor's pages are answered.
+TEST_F(HostTest, ASessionsRequestsWaitingForItHoldNoPageThread)
+{
+    const std::string hold = folder.file("hold-checks");
+    writeFile(hold, "");
+    startHolding(hold, "[limits]\ncheck_wait = 600\n");
+    const std::string visitor = visit();
+    std::vector<std::unique_ptr<RawConnection>> flood;
+    for (const std::string from : {"127.0.1.1", "127.0.2.1"}) {
+        const std::string id = visit();
+        const std::string t = token(get("/member/login.asp", id));
+        for (int n = 0; n < 32; ++n) {
+            flood.push_back(std::make_unique<RawConnection>(port(), from));
+            ASSERT_TRUE(flood.back()->send(loginPost("/member/login.asp", "nobody-" + std::to_string(n), "wrong", t,
+                                                     "Cookie: wjsid=" + id + "\r\n")));
+        }
+    }
+    awaitChecks(2);
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        RawConnection page(port(), "127.0.3.1");
+        ASSERT_TRUE(page.send("GET /default.asp HTTP/1.1\r\nHost: www.example.com\r\nCookie: wjsid=" + visitor +
+                              "\r\n\r\n"));
+        const HttpReply r = page.readReply(kAnswerMs);
+        ASSERT_EQ(r.status, 200) << "another visitor's page waited behind the sessions' requests";
+        EXPECT_NE(r.body.find("维尔诺演示网站"), std::string::npos);
+    }
+
+    // Past the one running and the places of those waiting, each session's posts are answered now.
+    const size_t admitted = 1 + host::SessionTurns::Places;
+    const size_t refused = flood.size() - 2 * admitted;
+    auto answered = [&] {
+        return static_cast<size_t>(
+            std::count_if(flood.begin(), flood.end(), [](const auto& c) { return c->readable(); }));
+    };
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
+         answered() < refused && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(answered(), refused) << readFile(hostLog());
+    EXPECT_EQ(checkCounts().held, 2u) << "a session ran two checks at once";
+    std::vector<std::unique_ptr<RawConnection>> waiting;
+    for (auto& c : flood) {
+        if (!c->readable()) {
+            waiting.push_back(std::move(c));
+            continue;
+        }
+        const HttpReply r = c->readReply(kAnswerMs);
+        EXPECT_EQ(r.status, 503);
+        EXPECT_GE(std::atoi(r.header("retry-after").c_str()), 5);
+        EXPECT_NE(r.body.find("<h1>会员登录</h1><p>服务器繁忙，请稍后再试。</p><p>请在 " + r.header("retry-after") +
+                              " 秒后再试。</p>"),
+                  std::string::npos)
+            << r.body;
+        EXPECT_NE(r.body.find("<a href=\"/member/login.asp\">返回会员登录</a>"), std::string::npos);
+    }
+    // Let go, every post that waited is checked in turn.
+    std::filesystem::remove(hold);
+    for (auto& c : waiting) {
+        const HttpReply r = c->readReply(kAnswerMs);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_NE(r.body.find("用户名或密码错误"), std::string::npos) << r.body;
+    }
 }
 
 // 64 /64s of one /56, one home subscriber's delegation, behind the proxy: they share a part of the
