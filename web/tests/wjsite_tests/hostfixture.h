@@ -16,10 +16,6 @@
 
 namespace wjweb::test {
 
-// How long a test waits for an answer the host owes it, or for what it waits on the host to do: long
-// past what a machine loaded many times over takes, so that only what never comes runs it out.
-inline constexpr int kAnswerMs = 120000;
-
 // Password checks the tests' own host held (running), and queued.
 struct CheckCounts
 {
@@ -98,6 +94,21 @@ protected:
 
     int port() const { return std::stoi(base.substr(base.rfind(':') + 1)); }
 
+    // `raw` sent on a new connection from `from` (the default address when "") and again, until the
+    // host serves it (200), for as long as the host may take to see that room was made: its status.
+    int statusOnceServed(const std::string& raw, const std::string& from = {})
+    {
+        int status = 0;
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerMs);
+             status != 200 && std::chrono::steady_clock::now() < deadline;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            RawConnection next(port(), from);
+            next.send(raw);
+            status = next.readReply(AnswerMs).status;
+        }
+        return status;
+    }
+
     static std::string token(const HttpReply& form)
     {
         std::smatch m;
@@ -165,7 +176,7 @@ protected:
     // Waits until the tests' own host has held `held` checks and queued `queued` since `since`.
     void awaitChecks(size_t held, size_t queued = 0, CheckCounts since = {})
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerMs);
         auto done = [&] {
             const CheckCounts now = checkCounts();
             return now.held >= since.held + held && now.queued >= since.queued + queued;
