@@ -61,10 +61,13 @@ TEST_F(HostTest, SlowReadersOfDownloadsAndEchoesHoldNoMemory)
                 std::to_string(form.size()) + "\r\n\r\n" + form);
         return c;
     };
+    // One after another, each left unread once its answer has begun: the session's requests take
+    // turns, and the session has room for a few waiting only.
     std::vector<std::unique_ptr<RawConnection>> slow;
-    for (int n = 0; n < 30; ++n)
+    for (int n = 0; n < 30; ++n) {
         slow.push_back(download(n));
-    awaitAnswers(slow);
+        awaitAnswers(slow);
+    }
     EXPECT_LT(residentKiB(host->pid()) - before, 64 * 1024) << "KiB the host grew by, 30 downloads of 8 MiB unread";
 
     // A megabyte of quotes to the address check, twenty times, never read; one after another, as
