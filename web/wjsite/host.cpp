@@ -736,19 +736,21 @@ private:
     void runPage(std::shared_ptr<PageRun> run, std::uint64_t held)
     {
         net::post(*m_host.pages, [self = shared_from_this(), run = std::move(run), held]() mutable {
-            if (!self->takeSessionTurn(run, held))
-                return;
-            // Run again, the page finds the first run's session (set before the page ran).
-            CheckQueue::Resume resume;
-            if (run->request->method() == http::verb::post) {
-                resume = [self, first = run, held](CheckQueue::Turn turn) {
-                    self->runPage(std::make_shared<PageRun>(
-                                      PageRun{first->request, first->entry, first->created, std::move(turn), first->carried}),
-                                  held);
-                };
-            }
             std::shared_ptr<PageAnswer> answer;
+            bool inTurn = false;
             try {
+                inTurn = self->takeSessionTurn(run, held);
+                if (!inTurn)
+                    return;
+                // Run again, the page finds the first run's session (set before the page ran).
+                CheckQueue::Resume resume;
+                if (run->request->method() == http::verb::post) {
+                    resume = [self, first = run, held](CheckQueue::Turn turn) {
+                        self->runPage(std::make_shared<PageRun>(PageRun{first->request, first->entry, first->created,
+                                                                        std::move(turn), first->carried}),
+                                      held);
+                    };
+                }
                 answer = std::make_shared<PageAnswer>(self->m_host.answerPage(
                     *run, self->m_page, self->m_path, self->m_remote, self->m_remoteKeys, std::move(resume)));
             } catch (...) {
@@ -756,7 +758,8 @@ private:
                 answer = std::make_shared<PageAnswer>(PageAnswer{
                     plainAnswer(http::status::internal_server_error, "500 Internal Server Error\n"), std::nullopt});
             }
-            run->entry->turns.leave();
+            if (inTurn)
+                run->entry->turns.leave();
             if (!answer->waiting)
                 self->pageAnswered(std::move(run), std::move(answer), held);
         });
