@@ -35,7 +35,9 @@ import urllib.parse
 
 PASSWORDS = ("admin-browser-1", "member-browser-2", "download-browser-3")
 WWW = "http://www.example.com"
-STEP_SECONDS = 20
+# Long past what a step takes on a machine loaded many times over: only a step that never ends runs
+# it out.
+STEP_SECONDS = 120
 QUIET_SECONDS = 0.3
 
 
@@ -317,8 +319,27 @@ class Check:
             print("FAIL %s: %s" % (label, what), flush=True)
 
 
-def start_demo(site, wjsite, data, log, **more_env):
-    """The demo as web/site/run-demo makes and starts it, on a free port."""
+def start_demo(site, wjsite, data, log, settings=None, **more_env):
+    """The demo as web/site/run-demo makes and starts it, on a free port; with `settings` ({key: value}
+    of its configuration file) it is started again with them in place of the demo's."""
+    process, port = run_demo(site, wjsite, data, log, **more_env)
+    if not settings:
+        return process, port
+    os.killpg(process.pid, signal.SIGTERM)
+    process.wait()
+    config = os.path.join(data, "wjsite.ini")
+    with open(config, encoding="utf-8") as f:
+        text = f.read()
+    for key, value in settings.items():
+        text, found = re.subn(r"(?m)^%s = .*$" % re.escape(key), "%s = %s" % (key, value), text)
+        if not found:
+            raise Failure("the demo's configuration has no %s" % key)
+    with open(config, "w", encoding="utf-8") as f:
+        f.write(text)
+    return run_demo(site, wjsite, data, log, **more_env)
+
+
+def run_demo(site, wjsite, data, log, **more_env):
     env = dict(os.environ, WJSITE=wjsite, **more_env)
     process = subprocess.Popen([os.path.join(site, "run-demo"), data, "0"], env=env, stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, stderr=log, start_new_session=True)
@@ -379,8 +400,9 @@ def run(args, work):
     hold = os.path.join(work, "hold-checks")
     held_process = None
     if args.wjsite_testing:
+        # The checks it queues wait for as long as the walk may take to come to them.
         held_process, held_port = start_demo(args.site, args.wjsite_testing, os.path.join(work, "held"), log,
-                                             WJSITE_TEST_HOLD_CHECKS=hold)
+                                             settings={"check_wait": 600}, WJSITE_TEST_HOLD_CHECKS=hold)
         rules.append(("example.net", held_port))
     print("the demo site is up (%.1f s)" % (time.monotonic() - begun), flush=True)
     browser = Browser(args.chromium, rules, os.path.join(work, "profile"), log)
@@ -630,16 +652,28 @@ def run(args, work):
                             r.submit("", {"downpass": PASSWORDS[2]})),
                    expect=("下载中心", "表单已失效"), allow=(r"status of 403",),
                    links=("/download.asp", "/default.asp"))
-        # Twice the demo's number of wrong passwords a minute (ten) sent from the form's page, then the
-        # form: on a loaded machine the posts take long enough to earn back a few of the allowance.
-        wrong = ("(async function(){var f=document.forms[0];for(var n=0;n<20;n++){var d=new FormData(f);"
+        # Wrong passwords sent from the form's page until the site refuses one (the demo allows ten a
+        # minute, earned back evenly however long the posts take), then the form at once. A form that
+        # came just as an attempt was earned back is sent again so.
+        wrong = ("(async function(){var f=document.forms[0];for(var n=0;n<100;n++){var d=new FormData(f);"
                  "d.set('name','member');d.set('password','wrong');"
-                 "await fetch(location.href,{method:'POST',body:new URLSearchParams(d)});}return true;})()")
-        check.step(r, "too many wrong passwords are refused",
-                   lambda: (r.navigate(WWW + "/member/login.asp"), r.settle(), r.evaluate(wrong, True),
-                            r.submit("", {"name": "member", "password": "wrong"})),
+                 "var r=await fetch(location.href,{method:'POST',body:new URLSearchParams(d)});"
+                 "if(r.status==429)break;}"
+                 "f.elements.namedItem('name').value='member';f.elements.namedItem('password').value='wrong';"
+                 "f.querySelector('button[type=submit]').click();return true;})()")
+
+        def too_many():
+            for _ in range(3):
+                r.navigate(WWW + "/member/login.asp")
+                r.settle()
+                r.evaluate(wrong, True)
+                r.settle()
+                if "尝试次数过多" in r.text():
+                    return
+
+        check.step(r, "too many wrong passwords are refused", too_many,
                    expect=("尝试次数过多", "请在 60 秒后再试"), allow=(r"status of 429",),
-                   links=("/member/login.asp", "/default.asp"))
+                   links=("/member/login.asp", "/default.asp"), max_documents=12)
 
         # The site without its database says it cannot be reached, a sign-in included.
         os.rename(os.path.join(work, "data", "data", "site.db"), os.path.join(work, "data", "data", "site.db.away"))

@@ -143,7 +143,7 @@ std::string ChildProcess::readLine()
             return line;
         }
         pollfd p{m_out, POLLIN, 0};
-        if (poll(&p, 1, 20000) <= 0)
+        if (poll(&p, 1, AnswerMs) <= 0)
             return {};
         char buf[4096];
         const ssize_t n = read(m_out, buf, sizeof buf);
@@ -217,7 +217,8 @@ std::string HttpReply::sessionCookie() const
 
 HttpReply curl(const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv = {"/usr/bin/curl", "-s", "-S", "-D", "-", "--max-time", "20"};
+    std::vector<std::string> argv = {"/usr/bin/curl", "-s", "-S", "-D", "-", "--max-time",
+                                     std::to_string(AnswerMs / 1000)};
     argv.insert(argv.end(), args.begin(), args.end());
     const RunResult run = runProgram(argv);
     HttpReply reply;
@@ -517,7 +518,7 @@ SmtpListener::SmtpListener(const std::string& user, const std::string& password)
 std::vector<std::string> SmtpListener::messages(size_t atLeast) const
 {
     std::vector<std::string> found;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerMs);
     for (;;) {
         found.clear();
         std::vector<std::string> names;

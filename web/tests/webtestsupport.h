@@ -24,6 +24,11 @@ private:
     std::string m_path;
 };
 
+// How long a test waits for an answer a program owes it, or for what it waits on a program to do:
+// long past what a machine loaded many times over takes, so that only what never comes runs it out.
+// A verdict never rests on a shorter wait.
+inline constexpr int AnswerMs = 120000;
+
 // The demo passwords of every test site database.
 inline constexpr const char* AdminPassword = "admin-secret-1";
 inline constexpr const char* MemberPassword = "member-secret-2";
@@ -141,7 +146,7 @@ public:
     SmtpListener(const std::string& user, const std::string& password);
     int port() const { return m_port; }
     std::string url() const { return "smtp://127.0.0.1:" + std::to_string(m_port); }
-    // The messages taken so far (waits up to a few seconds for `atLeast` of them).
+    // The messages taken so far (waits for `atLeast` of them, AnswerMs at most).
     std::vector<std::string> messages(size_t atLeast = 0) const;
     int connections() const;
 

@@ -31,8 +31,8 @@ public:
     bool take(std::string_view address, std::string_view account);
     // The password was right, or it was not checked: the attempt does not count.
     void refund(std::string_view address, std::string_view account);
-    // `address` was told to come back for a full queue: the seconds its `Retry-After` says, longer
-    // the more often it comes back past its polling allowance.
+    // `address` was told to come back for a full queue (of checks, or of its session's requests):
+    // the seconds its `Retry-After` says, longer the more often it comes back past its polling allowance.
     int refusedForNow(std::string_view address);
 
     static constexpr int PollsPerMinute = 12;

@@ -233,6 +233,21 @@ std::shared_ptr<StringResponse> tooLargeHeaders()
     return res;
 }
 
+// A page's answer as its page set it, with the headers every page's answer carries; no body yet.
+std::shared_ptr<StringResponse> pageResponse(const Response& out)
+{
+    auto res = std::make_shared<StringResponse>(static_cast<http::status>(out.status()), 11);
+    if (!out.location().empty())
+        res->set(http::field::location, out.location());
+    for (const auto& [name, value] : out.headers())
+        res->set(name, value);
+    res->set("X-Content-Type-Options", "nosniff");
+    res->set("X-Frame-Options", "DENY");
+    res->set(http::field::cache_control, "no-store");
+    res->set(http::field::content_type, out.contentType());
+    return res;
+}
+
 } // namespace
 
 // What a page answered: its page, and for a download the file that goes out as its body; or
@@ -252,6 +267,7 @@ struct PageRun
     bool created = false;
     CheckQueue::Turn turn;
     std::string carried; // the first run's, for the run again (PageEnv::carried)
+    bool inTurn = false; // it holds its session's turn (SessionTurns)
 };
 
 struct SiteHost::Impl
@@ -263,11 +279,13 @@ struct SiteHost::Impl
                     Clock::time_point start);
     void fitDescriptorLimit();
     void accept();
-    // Runs on a page thread. `remote` is the visitor's address, `keys` the same as the limits key
-    // it; `resume` runs the page again with its check's turn, when it waited for it (a post's; no
-    // other page checks a password).
+    // Runs on a page thread, the run holding its session's turn. `remote` is the visitor's address,
+    // `keys` the same as the limits key it; `resume` runs the page again with its check's turn, when
+    // it waited for it (a post's; no other page checks a password).
     PageAnswer answerPage(PageRun& run, PageHandler page, const std::string& path, const std::string& remote,
                           const AddressKeys& keys, CheckQueue::Resume resume);
+    // The answer to a request whose session has every place taken by requests waiting for it.
+    PageAnswer sessionBusyAnswer(const std::string& path, const AddressKeys& keys);
     bool trustedProxy(const std::string& address) const;
     // A connection's room among those of its address (by its key); false when the address has
     // used it up.
@@ -714,21 +732,25 @@ private:
         runPage(std::move(run), std::exchange(m_bodyHeld, 0));
     }
 
-    // The body's bytes stay held while the page waits for its check's turn.
+    // The body's bytes stay held while the page waits for its session's turn or its check's.
     void runPage(std::shared_ptr<PageRun> run, std::uint64_t held)
     {
         net::post(*m_host.pages, [self = shared_from_this(), run = std::move(run), held]() mutable {
-            // Run again, the page finds the first run's session (set before the page ran).
-            CheckQueue::Resume resume;
-            if (run->request->method() == http::verb::post) {
-                resume = [self, first = run, held](CheckQueue::Turn turn) {
-                    self->runPage(std::make_shared<PageRun>(
-                                      PageRun{first->request, first->entry, first->created, std::move(turn), first->carried}),
-                                  held);
-                };
-            }
             std::shared_ptr<PageAnswer> answer;
+            bool inTurn = false;
             try {
+                inTurn = self->takeSessionTurn(run, held);
+                if (!inTurn)
+                    return;
+                // Run again, the page finds the first run's session (set before the page ran).
+                CheckQueue::Resume resume;
+                if (run->request->method() == http::verb::post) {
+                    resume = [self, first = run, held](CheckQueue::Turn turn) {
+                        self->runPage(std::make_shared<PageRun>(PageRun{first->request, first->entry, first->created,
+                                                                        std::move(turn), first->carried}),
+                                      held);
+                    };
+                }
                 answer = std::make_shared<PageAnswer>(self->m_host.answerPage(
                     *run, self->m_page, self->m_path, self->m_remote, self->m_remoteKeys, std::move(resume)));
             } catch (...) {
@@ -736,13 +758,42 @@ private:
                 answer = std::make_shared<PageAnswer>(PageAnswer{
                     plainAnswer(http::status::internal_server_error, "500 Internal Server Error\n"), std::nullopt});
             }
-            if (answer->waiting)
-                return;
-            const bool head = run->request->method() == http::verb::head;
-            run.reset();
-            self->m_host.bodies.give(self->m_bodyKey, held);
-            net::post(self->m_stream.get_executor(), [self, answer, head] { self->sendPage(*answer, head); });
+            if (inTurn)
+                run->entry->turns.leave();
+            if (!answer->waiting)
+                self->pageAnswered(std::move(run), std::move(answer), held);
         });
+    }
+
+    // The turn of the page among its session's requests: a page that must wait for it ends here,
+    // holding no thread, and runs again once it has come; one that finds every place taken is
+    // answered at once, asked to come back.
+    bool takeSessionTurn(const std::shared_ptr<PageRun>& run, std::uint64_t held)
+    {
+        if (run->inTurn)
+            return true;
+        if (!run->entry)
+            run->entry = m_host.sessions.acquire(cookieValue(*run->request, SiteHost::CookieName), run->created);
+        const bool runAgain = run->turn || run->turn.expired();
+        const auto outcome = run->entry->turns.enter(
+            [self = shared_from_this(), run, held] {
+                run->inTurn = true;
+                self->runPage(run, held);
+            },
+            runAgain);
+        if (outcome == SessionTurns::Outcome::Entered)
+            return true;
+        if (outcome == SessionTurns::Outcome::Full)
+            pageAnswered(run, std::make_shared<PageAnswer>(m_host.sessionBusyAnswer(m_path, m_remoteKeys)), held);
+        return false;
+    }
+
+    void pageAnswered(std::shared_ptr<PageRun> run, std::shared_ptr<PageAnswer> answer, std::uint64_t held)
+    {
+        const bool head = run->request->method() == http::verb::head;
+        run.reset();
+        m_host.bodies.give(m_bodyKey, held);
+        net::post(m_stream.get_executor(), [self = shared_from_this(), answer, head] { self->sendPage(*answer, head); });
     }
 
     void sendPage(PageAnswer& answer, bool head)
@@ -1158,11 +1209,8 @@ PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std:
     }
 
     const std::string cookieSent = cookieValue(request, SiteHost::CookieName);
-    if (!run.entry)
-        run.entry = sessions.acquire(cookieSent, run.created);
     const std::shared_ptr<SessionStore::Entry> entry = run.entry;
     const bool created = run.created;
-    std::lock_guard sessionLock(entry->mutex);
 
     PageContext ctx(config.site, entry->session, application, [this](std::string_view text) { logLine(text); });
     ctx.server.addRoot("/", config.documentRoot);
@@ -1210,14 +1258,7 @@ PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std:
         return {nullptr, std::nullopt, true};
 
     const Response& out = ctx.response;
-    auto res = std::make_shared<StringResponse>(static_cast<http::status>(out.status()), 11);
-    if (!out.location().empty())
-        res->set(http::field::location, out.location());
-    for (const auto& [name, value] : out.headers())
-        res->set(name, value);
-    res->set("X-Content-Type-Options", "nosniff");
-    res->set("X-Frame-Options", "DENY");
-    res->set(http::field::cache_control, "no-store");
+    auto res = pageResponse(out);
     std::string cookie;
     if (entry->session.abandoned()) {
         sessions.remove(*entry);
@@ -1237,7 +1278,6 @@ PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std:
         for (const std::string& former : formerDeviceCookies(request))
             res->insert(http::field::set_cookie, former + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
     }
-    res->set(http::field::content_type, out.contentType());
     if (!env.sendFile.empty() && out.status() == 200) {
         auto file = StaticFiles::openFile(env.sendFile, out.contentType());
         if (file)
@@ -1246,6 +1286,17 @@ PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std:
         return {plainAnswer(http::status::internal_server_error, "500 Internal Server Error\n"), std::nullopt};
     }
     res->body() = out.body();
+    return {res, std::nullopt};
+}
+
+PageAnswer SiteHost::Impl::sessionBusyAnswer(const std::string& path, const AddressKeys& keys)
+{
+    // The session is another request's meanwhile: the answer reads nothing of it.
+    Session none;
+    PageContext ctx(config.site, none, application, [this](std::string_view text) { logLine(text); });
+    ctx.run([&](PageContext& c) { sessionBusy(c, routeKey(path), attempts.refusedForNow(keys.address)); });
+    auto res = pageResponse(ctx.response);
+    res->body() = ctx.response.body();
     return {res, std::nullopt};
 }
 

@@ -947,6 +947,30 @@ bool postedFromAnotherSite(const PageContext& ctx)
     return ctx.request.ServerVariables("REQUEST_METHOD") == "POST" && !sameOrigin(ctx);
 }
 
+void sessionBusy(PageContext& ctx, std::string_view path, int seconds)
+{
+    struct Form
+    {
+        std::string_view path;
+        std::string_view title;
+        Back back;
+    };
+    constexpr Form forms[] = {
+        {"member/login.asp", "会员登录", {"/member/login.asp", "返回会员登录"}},
+        {"admin/login.asp", "管理员登录", {"/admin/login.asp", "返回管理员登录"}},
+        {"download.asp", "下载中心", {"/download.asp", "返回下载中心"}},
+    };
+    Form form{path, "系统提示", kHomeBack};
+    for (const Form& f : forms) {
+        if (equalsNoCase(f.path, path))
+            form = f;
+    }
+    if (form.back.href == kHome && equalsNoCase(path.substr(0, 6), "admin/"))
+        form = {path, "网站管理", kMenuBack};
+    ctx.log("a request was refused: its session has every place taken by its requests waiting");
+    refuseForNow(ctx, 503, form.title, "服务器繁忙，请稍后再试。", seconds, form.back);
+}
+
 PageHandler findPage(std::string_view path)
 {
     for (const auto& [name, handler] : kPages) {

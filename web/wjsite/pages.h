@@ -55,6 +55,11 @@ using PageHandler = void (*)(PageContext&, PageEnv&);
 // the session made for the post must not take its place, signing the visitor out.
 bool postedFromAnotherSite(const PageContext& ctx);
 
+// A request whose session has every place taken by its requests waiting (SessionTurns): asked to
+// come back in `seconds`, under the name of the page it asked for (its path as findPage takes it),
+// and led back to it.
+void sessionBusy(PageContext& ctx, std::string_view path, int seconds);
+
 // The handler of a site page by its path without the leading "/", any letter case ("" is the site's
 // root); nullptr for anything else, which is a static file or nothing.
 PageHandler findPage(std::string_view path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sessionturns.h"
 #include "siteaccounts.h"
 
 #include "wjdll/pagecontext.h"
@@ -51,7 +52,7 @@ public:
 
     struct Entry
     {
-        std::mutex mutex; // one request of a session at a time, as the old server ran them
+        SessionTurns turns; // one request of a session at a time, the others waiting without a thread
         Session session;
         std::string id;
         std::string token; // the forms' token, compared on every POST that changes something

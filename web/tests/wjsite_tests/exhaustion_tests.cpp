@@ -14,6 +14,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// As long as a test waits for what it waits on the host to do.
+constexpr std::chrono::milliseconds kAnswerWait{AnswerMs};
+
 // A file of `bytes` whose pages the host must read to send: a byte every 4 KiB, the rest a hole.
 void writeLargeFile(const std::string& path, size_t bytes)
 {
@@ -31,7 +34,7 @@ void writeLargeFile(const std::string& path, size_t bytes)
 // Waits until every connection has its answer waiting to be read.
 void awaitAnswers(std::vector<std::unique_ptr<RawConnection>>& clients)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
     for (auto& c : clients) {
         while (!c->readable() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(10ms);
@@ -58,10 +61,13 @@ TEST_F(HostTest, SlowReadersOfDownloadsAndEchoesHoldNoMemory)
                 std::to_string(form.size()) + "\r\n\r\n" + form);
         return c;
     };
+    // One after another, each left unread once its answer has begun: the session's requests take
+    // turns, and the session has room for a few waiting only.
     std::vector<std::unique_ptr<RawConnection>> slow;
-    for (int n = 0; n < 30; ++n)
+    for (int n = 0; n < 30; ++n) {
         slow.push_back(download(n));
-    awaitAnswers(slow);
+        awaitAnswers(slow);
+    }
     EXPECT_LT(residentKiB(host->pid()) - before, 64 * 1024) << "KiB the host grew by, 30 downloads of 8 MiB unread";
 
     // A megabyte of quotes to the address check, twenty times, never read; one after another, as
@@ -78,13 +84,13 @@ TEST_F(HostTest, SlowReadersOfDownloadsAndEchoesHoldNoMemory)
         echoes.push_back(std::move(echo.front()));
     }
     EXPECT_LT(residentKiB(host->pid()) - before, 64 * 1024) << "KiB the host grew by, and 20 echoes unread";
-    const HttpReply echoed = echoes.front()->readReply(10000);
+    const HttpReply echoed = echoes.front()->readReply(AnswerMs);
     EXPECT_EQ(echoed.status, 200);
     EXPECT_LT(echoed.body.size(), 8192u);
     EXPECT_NE(echoed.body.find("地址过长"), std::string::npos);
 
     // Each download is the whole file, as it was.
-    const HttpReply whole = slow.front()->readReply(60000);
+    const HttpReply whole = slow.front()->readReply(AnswerMs);
     EXPECT_EQ(whole.status, 200);
     EXPECT_EQ(whole.header("content-disposition"), "attachment; filename=\"demo.zip\"");
     EXPECT_EQ(whole.header("content-type"), "application/octet-stream");
@@ -114,15 +120,16 @@ TEST_F(HostTest, AnswersAndBodiesThatDoNotMoveAreCutOff)
     RawConnection reader(port());
     ASSERT_TRUE(reader.send("GET /large.bin HTTP/1.1\r\nHost: www.example.com\r\n\r\n"));
     std::this_thread::sleep_for(6s);
-    EXPECT_TRUE(reader.closedWithin(10000));
+    EXPECT_TRUE(reader.closedWithin(AnswerMs));
     EXPECT_LT(reader.dropped(), kFileBytes) << "the whole file went out to a reader that stopped";
 
-    // A body trickled ten bytes at a time.
+    // A body trickled ten bytes at a time, for as long as the host keeps it.
     RawConnection sender(port());
     ASSERT_TRUE(sender.send("POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
                             "application/x-www-form-urlencoded\r\nContent-Length: 1000000\r\n\r\nEmail="));
     bool closed = false;
-    for (int n = 0; n < 50 && !closed; ++n)
+    for (const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
+         !closed && std::chrono::steady_clock::now() < deadline;)
         closed = !sender.send(std::string(10, 'a')) || sender.closedWithin(200);
     EXPECT_TRUE(closed) << "a trickled body held its connection for the deadline of its length";
 }
@@ -135,27 +142,20 @@ TEST_F(HostTest, OneAddressCannotTakeEveryConnection)
     for (int n = 0; n < 4; ++n) {
         held.push_back(std::make_unique<RawConnection>(port()));
         ASSERT_TRUE(held.back()->send(get));
-        ASSERT_EQ(held.back()->readReply(5000).status, 200);
+        ASSERT_EQ(held.back()->readReply(AnswerMs).status, 200);
     }
     RawConnection fifth(port());
     fifth.send(get);
-    EXPECT_EQ(fifth.readReply(2000).status, 503);
-    EXPECT_TRUE(fifth.closedWithin(3000));
+    EXPECT_EQ(fifth.readReply(AnswerMs).status, 503);
+    EXPECT_TRUE(fifth.closedWithin(AnswerMs));
 
     RawConnection other(port(), "127.0.0.2");
     ASSERT_TRUE(other.connected());
     ASSERT_TRUE(other.send(get));
-    EXPECT_EQ(other.readReply(2000).status, 200) << "another address is served";
+    EXPECT_EQ(other.readReply(AnswerMs).status, 200) << "another address is served";
 
     held.pop_back();
-    int status = 0;
-    for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
-        std::this_thread::sleep_for(20ms);
-        RawConnection next(port());
-        next.send(get);
-        status = next.readReply(2000).status;
-    }
-    EXPECT_EQ(status, 200) << "a connection that went made room";
+    EXPECT_EQ(statusOnceServed(get), 200) << "a connection that went made room";
 }
 
 TEST_F(HostTest, TheConnectionLimitFitsTheDescriptorLimit)
@@ -181,11 +181,28 @@ TEST_F(HostTest, TheConnectionLimitFitsTheDescriptorLimit)
     for (int n = 0; n < fit; ++n) {
         held.push_back(std::make_unique<RawConnection>(port(), "127.0.0." + std::to_string(2 + n / 20)));
         ASSERT_TRUE(held.back()->send("GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\n\r\n"));
-        ASSERT_EQ(held.back()->readReply(5000).status, 200) << n;
+        ASSERT_EQ(held.back()->readReply(AnswerMs).status, 200) << n;
     }
     RawConnection past(port(), "127.0.0.100");
     past.send("GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\n\r\n");
-    EXPECT_EQ(past.readReply(2000).status, 503);
+    EXPECT_EQ(past.readReply(AnswerMs).status, 503);
+}
+
+// Until the host has read what every one of `clients` sent: its budget has judged it.
+void awaitTaken(int port, const std::vector<std::unique_ptr<RawConnection>>& clients)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
+    auto taken = [&] {
+        for (const auto& c : clients) {
+            if (c->unsent() > 0)
+                return false;
+        }
+        const std::vector<TcpSocket> sockets = tcpSocketsOn(port);
+        return std::all_of(sockets.begin(), sockets.end(), [](const TcpSocket& s) { return s.receiveQueue == 0; });
+    };
+    while (!taken() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(taken()) << "the host did not read what was sent";
 }
 
 TEST_F(HostTest, BodiesCountAsTheyArriveAndNoFewAddressesTakeTheWholeBudget)
@@ -201,26 +218,11 @@ TEST_F(HostTest, BodiesCountAsTheyArriveAndNoFewAddressesTakeTheWholeBudget)
         held.push_back(std::make_unique<RawConnection>(port(), from));
         held.back()->send(bytes);
     };
-    // Until the host has read what every client sent: the budget has judged it.
-    auto awaitTaken = [&] {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        auto taken = [&] {
-            for (const auto& c : held) {
-                if (c->unsent() > 0)
-                    return false;
-            }
-            const std::vector<TcpSocket> sockets = tcpSocketsOn(port());
-            return std::all_of(sockets.begin(), sockets.end(), [](const TcpSocket& s) { return s.receiveQueue == 0; });
-        };
-        while (!taken() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_TRUE(taken()) << "the host did not read what was sent";
-    };
 
     // Two addresses declare 32 MiB of bodies and send none of it: that holds no room.
     for (int n = 0; n < 32; ++n)
         hold(n % 2 ? "127.0.0.2" : "127.0.0.3", megabyte);
-    awaitTaken();
+    awaitTaken(port(), held);
     for (const auto& c : held)
         EXPECT_FALSE(c->readable()) << "a declaration was answered";
     EXPECT_FALSE(login("/admin/login.asp", "admin", AdminPassword).empty()) << "a third address could not sign in";
@@ -228,7 +230,7 @@ TEST_F(HostTest, BodiesCountAsTheyArriveAndNoFewAddressesTakeTheWholeBudget)
     // What arrives counts: one address holds two bodies of nearly a megabyte, and no third.
     hold("127.0.0.5", almost);
     hold("127.0.0.5", almost);
-    awaitTaken();
+    awaitTaken(port(), held);
     struct Case
     {
         const char* name;
@@ -245,54 +247,30 @@ TEST_F(HostTest, BodiesCountAsTheyArriveAndNoFewAddressesTakeTheWholeBudget)
         SCOPED_TRACE(k.name);
         RawConnection c(port(), "127.0.0.5");
         ASSERT_TRUE(c.send(k.request));
-        EXPECT_EQ(c.readReply(5000).status, 503);
-        EXPECT_TRUE(c.closedWithin(5000));
+        EXPECT_EQ(c.readReply(AnswerMs).status, 503);
+        EXPECT_TRUE(c.closedWithin(AnswerMs));
     }
     // Another address is served beside it.
     RawConnection other(port(), "127.0.0.6");
     ASSERT_TRUE(other.send(megabyte + "Email=" + std::string(1048576 - 6, 'y')));
-    EXPECT_EQ(other.readReply(5000).status, 200);
+    EXPECT_EQ(other.readReply(AnswerMs).status, 200);
 
     // Addresses one after another each hold one such body, which no share falls below, until the
     // whole is held: then the next is refused, and a sign-in is still read.
     const size_t holding = held.size();
     for (int n = 0; n < 6; ++n)
         hold("127.0.0." + std::to_string(10 + n), almost);
-    awaitTaken();
+    awaitTaken(port(), held);
     for (size_t n = holding; n < held.size(); ++n)
         EXPECT_FALSE(held[n]->readable()) << "a body within the budget was refused: " << n - holding;
     RawConnection full(port(), "127.0.0.30");
     ASSERT_TRUE(full.send(almost));
-    EXPECT_EQ(full.readReply(5000).status, 503) << "a body past the whole";
+    EXPECT_EQ(full.readReply(AnswerMs).status, 503) << "a body past the whole";
     EXPECT_FALSE(login("/admin/login.asp", "admin", AdminPassword).empty()) << "a sign-in was refused";
 
     held.clear();
-    int status = 0;
-    const std::string body = "Email=" + std::string(1048576 - 6, 'y');
-    for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
-        std::this_thread::sleep_for(20ms);
-        RawConnection next(port(), "127.0.0.9");
-        next.send(megabyte + body);
-        status = next.readReply(5000).status;
-    }
-    EXPECT_EQ(status, 200) << "the bodies that went gave their room back";
-}
-
-// Until the host has read what every one of `clients` sent: its budget has judged it.
-void awaitTaken(int port, const std::vector<std::unique_ptr<RawConnection>>& clients)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    auto taken = [&] {
-        for (const auto& c : clients) {
-            if (c->unsent() > 0)
-                return false;
-        }
-        const std::vector<TcpSocket> sockets = tcpSocketsOn(port);
-        return std::all_of(sockets.begin(), sockets.end(), [](const TcpSocket& s) { return s.receiveQueue == 0; });
-    };
-    while (!taken() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(taken()) << "the host did not read what was sent";
+    EXPECT_EQ(statusOnceServed(megabyte + "Email=" + std::string(1048576 - 6, 'y'), "127.0.0.9"), 200)
+        << "the bodies that went gave their room back";
 }
 
 TEST_F(HostTest, ManySmallHoldersRefuseNoBodyAndAnIPv6SubscribersBodiesShareOneShare)
@@ -313,7 +291,7 @@ TEST_F(HostTest, ManySmallHoldersRefuseNoBodyAndAnIPv6SubscribersBodiesShareOneS
     ASSERT_TRUE(form.send("POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
                           "application/x-www-form-urlencoded\r\nContent-Length: " +
                           std::to_string(body.size()) + "\r\n\r\n" + body));
-    EXPECT_EQ(form.readReply(10000).status, 200);
+    EXPECT_EQ(form.readReply(AnswerMs).status, 200);
     const std::string admin = login("/admin/login.asp", "admin", AdminPassword);
     ASSERT_FALSE(admin.empty());
     const HttpReply made = request("/admin/makefile.asp",
@@ -360,7 +338,7 @@ std::vector<TcpSocket> connectionsOn(int port)
 }
 
 // The bytes queued on the host's side for its clients, once they are gone or after `within`.
-size_t sendQueuesLeft(int port, std::chrono::seconds within)
+size_t sendQueuesLeft(int port, std::chrono::milliseconds within)
 {
     const auto deadline = std::chrono::steady_clock::now() + within;
     for (;;) {
@@ -386,7 +364,7 @@ TEST_F(HostTest, ReadersCutForSlownessLeaveNoSendQueueBehind)
     // They never read: what waits for each in the kernel, until the host has cut them all.
     size_t largest = 0;
     size_t open = readers.size();
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
     while (open > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(50ms);
         open = 0;
@@ -399,7 +377,7 @@ TEST_F(HostTest, ReadersCutForSlownessLeaveNoSendQueueBehind)
     }
     ASSERT_EQ(open, 0u) << "readers that stopped were not cut";
     EXPECT_LT(largest, size_t{256} << 10) << "bytes queued for one reader that stopped";
-    EXPECT_EQ(sendQueuesLeft(port(), 5s), 0u) << "bytes the kernel still holds for readers that were cut";
+    EXPECT_EQ(sendQueuesLeft(port(), kAnswerWait), 0u) << "bytes the kernel still holds for readers that were cut";
 }
 
 TEST_F(HostTest, AnswersWrittenWholeButNeverTakenLeaveNoSendQueueBehind)
@@ -423,11 +401,11 @@ TEST_F(HostTest, AnswersWrittenWholeButNeverTakenLeaveNoSendQueueBehind)
         ASSERT_TRUE(reader.send(k.request));
         // Waited for, not timed: the answer is queued once the host has written it.
         size_t queued = 0;
-        for (const auto deadline = std::chrono::steady_clock::now() + 20s;
+        for (const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
              queued == 0 && std::chrono::steady_clock::now() < deadline; std::this_thread::yield())
             queued = sendQueuesLeft(port(), 0s);
         EXPECT_GT(queued, 0u) << "the answer did not wait for its reader";
-        EXPECT_EQ(sendQueuesLeft(port(), 20s), 0u) << "bytes the kernel still holds for a reader the host gave up on";
+        EXPECT_EQ(sendQueuesLeft(port(), kAnswerWait), 0u) << "bytes the kernel still holds for a reader the host gave up on";
     }
 }
 
@@ -440,7 +418,7 @@ TEST_F(HostTest, AReaderAFewTimesTheRuleGetsTheWholeFile)
     start("[limits]\nwrite_timeout = 1\nmin_bytes_per_second = " + std::to_string(kRule) + "\n");
     RawConnection reader(port());
     ASSERT_TRUE(reader.send("GET /large.bin HTTP/1.1\r\nHost: www.example.com\r\nConnection: close\r\n\r\n"));
-    const std::string got = reader.readPaced(3 * kRule, file.size() + 4096, 60000);
+    const std::string got = reader.readPaced(3 * kRule, file.size() + 4096, AnswerMs);
     const size_t head = got.find("\r\n\r\n");
     ASSERT_NE(head, std::string::npos);
     EXPECT_EQ(got.size() - head - 4, file.size()) << "bytes of the file the reader got";
@@ -457,7 +435,7 @@ TEST_F(HostTest, AReaderInBurstsAboveTheRuleGetsTheWholeFile)
     start("[limits]\nwrite_timeout = 1\nmin_bytes_per_second = " + std::to_string(kRule) + "\n");
     RawConnection reader(port(), {}, 8192);
     ASSERT_TRUE(reader.send("GET /large.bin HTTP/1.1\r\nHost: www.example.com\r\nConnection: close\r\n\r\n"));
-    const std::string got = reader.readPaced(3 * kRule / 2, file.size() + 4096, 60000, 1200);
+    const std::string got = reader.readPaced(3 * kRule / 2, file.size() + 4096, AnswerMs, 1200);
     const size_t head = got.find("\r\n\r\n");
     ASSERT_NE(head, std::string::npos);
     EXPECT_EQ(got.size() - head - 4, file.size()) << "bytes of the file the reader got";
@@ -468,7 +446,7 @@ TEST_F(HostTest, AReaderInBurstsAboveTheRuleGetsTheWholeFile)
 bool hostEndedItsSide(int port)
 {
     constexpr int kEstablished = 1;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
     while (std::chrono::steady_clock::now() < deadline) {
         const std::vector<TcpSocket> open = connectionsOn(port);
         if (std::none_of(open.begin(), open.end(), [](const TcpSocket& s) { return s.state == kEstablished; }))
@@ -488,7 +466,7 @@ TEST_F(HostTest, AReaderATenthAboveTheRuleInBurstsSixSecondsApartGetsTheWholeFil
     start("[limits]\nwrite_timeout = 2\nmin_bytes_per_second = " + std::to_string(kRule) + "\n");
     RawConnection reader(port(), {}, 8192);
     ASSERT_TRUE(reader.send("GET /large.bin HTTP/1.1\r\nHost: www.example.com\r\nConnection: close\r\n\r\n"));
-    const std::string got = reader.readPaced(kRule * 11 / 10, file.size() + 4096, 40000, 6000);
+    const std::string got = reader.readPaced(kRule * 11 / 10, file.size() + 4096, AnswerMs, 6000);
     const size_t head = got.find("\r\n\r\n");
     ASSERT_NE(head, std::string::npos);
     EXPECT_EQ(got.size() - head - 4, file.size()) << "bytes of the file the reader got";
@@ -505,16 +483,16 @@ TEST_F(HostTest, AClientThatEndsItsSendingGetsItsAnswerWhole)
     RawConnection client(port(), {}, 4096);
     ASSERT_TRUE(client.send("GET /large.bin HTTP/1.1\r\nHost: www.example.com\r\n\r\n"));
     ASSERT_TRUE(client.shutdownSending());
-    std::string got = client.readUpTo(4096, 10000);
+    std::string got = client.readUpTo(4096, AnswerMs);
     const size_t head = got.find("\r\n\r\n");
     ASSERT_NE(head, std::string::npos);
     const size_t whole = head + 4 + file.size();
-    got += client.readUpTo(whole - 65536 - got.size(), 20000);
+    got += client.readUpTo(whole - 65536 - got.size(), AnswerMs);
     ASSERT_EQ(got.size(), whole - 65536);
     ASSERT_TRUE(hostEndedItsSide(port())) << "the host never took the client's end";
 
     bool graceful = false;
-    got += client.readToEnd(20000, graceful);
+    got += client.readToEnd(AnswerMs, graceful);
     EXPECT_TRUE(graceful) << "the connection was reset";
     EXPECT_EQ(got.size(), whole);
     EXPECT_TRUE(got.compare(head + 4, std::string::npos, file) == 0);

@@ -29,10 +29,10 @@ TEST_F(HostTest, ChunkedTrailersAreBoundedAndNeverJoinTheRequest)
     while (sent < 5000 && !flood.readable() && flood.send(line))
         ++sent;
     flood.send("\r\n");
-    EXPECT_EQ(flood.readReply(10000).status, 431);
+    EXPECT_EQ(flood.readReply(AnswerMs).status, 431);
     // What the sockets' buffers hold besides, a few MB on loopback.
     EXPECT_LT(sent, 2500) << "trailer lines the host took before it answered";
-    EXPECT_TRUE(flood.closedWithin(5000));
+    EXPECT_TRUE(flood.closedWithin(AnswerMs));
     EXPECT_LT(residentKiB(host->pid()) - before, 16 * 1024) << "KiB the host grew by";
 
     // A cookie in the trailer selects no session: the guard sends the visitor away.
@@ -61,7 +61,7 @@ TEST_F(HostTest, ChunkedTrailersAreBoundedAndNeverJoinTheRequest)
         ASSERT_TRUE(c.send("POST /admin/default.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
                            "application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n" +
                            chunk("a=1") + "0\r\n" + k.trailer + "\r\n"));
-        const HttpReply r = c.readReply(5000);
+        const HttpReply r = c.readReply(AnswerMs);
         EXPECT_EQ(r.status, k.status);
         EXPECT_EQ(r.body.find("网站管理"), std::string::npos);
     }
@@ -70,7 +70,7 @@ TEST_F(HostTest, ChunkedTrailersAreBoundedAndNeverJoinTheRequest)
     ASSERT_TRUE(ok.send("POST /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\nContent-Type: "
                         "application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n" +
                         chunk("Email=a@exa") + chunk("mple.com") + "0\r\nX-Checksum: 1\r\n\r\n"));
-    const HttpReply checked = ok.readReply(5000);
+    const HttpReply checked = ok.readReply(AnswerMs);
     EXPECT_EQ(checked.status, 200);
     EXPECT_NE(checked.body.find("a@example.com"), std::string::npos);
 }
@@ -113,19 +113,20 @@ TEST_F(HostTest, RequestsWhoseFramingIsInDoubtAreRefusedAndClosed)
         SCOPED_TRACE(k.name);
         RawConnection c(port());
         ASSERT_TRUE(c.send(k.request));
-        EXPECT_EQ(c.readReply(5000).status, k.status);
-        EXPECT_TRUE(c.closedWithin(5000));
+        EXPECT_EQ(c.readReply(AnswerMs).status, k.status);
+        EXPECT_TRUE(c.closedWithin(AnswerMs));
         EXPECT_EQ(c.dropped(), 0u) << "a second answer came";
     }
     // HTTP/1.0 needs no Host.
     RawConnection old(port());
     ASSERT_TRUE(old.send("GET /robots.txt HTTP/1.0\r\n\r\n"));
-    EXPECT_EQ(old.readReply(5000).status, 200);
+    EXPECT_EQ(old.readReply(AnswerMs).status, 200);
 }
 
 TEST_F(HostTest, ConnectionCloseAndHttp10AreHonouredOnEveryAnswer)
 {
-    start("[limits]\nkeep_alive_timeout = 30\n");
+    // Longer than a test waits for the close.
+    start("[limits]\nkeep_alive_timeout = 600\n");
     struct Case
     {
         const char* name;
@@ -143,17 +144,17 @@ TEST_F(HostTest, ConnectionCloseAndHttp10AreHonouredOnEveryAnswer)
         SCOPED_TRACE(k.name);
         RawConnection c(port());
         ASSERT_TRUE(c.send(k.request));
-        const HttpReply r = c.readReply(5000);
+        const HttpReply r = c.readReply(AnswerMs);
         EXPECT_EQ(r.status, k.status);
         EXPECT_EQ(r.header("connection"), "close");
-        EXPECT_TRUE(c.closedWithin(3000)) << "kept open for the keep-alive time";
+        EXPECT_TRUE(c.closedWithin(AnswerMs)) << "kept open for the keep-alive time";
     }
     // Without either the connection stays for the next request.
     RawConnection kept(port());
     ASSERT_TRUE(kept.send("GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\n\r\n"));
-    EXPECT_EQ(kept.readReply(5000).status, 200);
+    EXPECT_EQ(kept.readReply(AnswerMs).status, 200);
     ASSERT_TRUE(kept.send("GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\n\r\n"));
-    EXPECT_EQ(kept.readReply(5000).status, 200);
+    EXPECT_EQ(kept.readReply(AnswerMs).status, 200);
 }
 
 } // namespace

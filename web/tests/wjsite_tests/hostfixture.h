@@ -36,6 +36,14 @@ protected:
         copySiteDatabase(database());
     }
 
+    ~HostTest() override
+    {
+        // Held checks hold the host's threads, which it waits for as it stops.
+        if (!holding.empty())
+            std::filesystem::remove(holding);
+        host.reset();
+    }
+
     std::string www() const { return folder.file("www"); }
     std::string database() const { return folder.file("data/site.db"); }
     std::string configPath() const { return folder.file("wjsite.ini"); }
@@ -86,6 +94,21 @@ protected:
 
     int port() const { return std::stoi(base.substr(base.rfind(':') + 1)); }
 
+    // `raw` sent on a new connection from `from` (the default address when "") and again, until the
+    // host serves it (200), for as long as the host may take to see that room was made: its status.
+    int statusOnceServed(const std::string& raw, const std::string& from = {})
+    {
+        int status = 0;
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerMs);
+             status != 200 && std::chrono::steady_clock::now() < deadline;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            RawConnection next(port(), from);
+            next.send(raw);
+            status = next.readReply(AnswerMs).status;
+        }
+        return status;
+    }
+
     static std::string token(const HttpReply& form)
     {
         std::smatch m;
@@ -131,6 +154,7 @@ protected:
     // password it holds, when it holds one).
     void startHolding(const std::string& hold, const std::string& extra = {})
     {
+        holding = hold;
         start(extra, {"/usr/bin/env", "WJSITE_TEST_HOLD_CHECKS=" + hold}, WJSITE_TESTING_PROGRAM);
     }
 
@@ -152,7 +176,7 @@ protected:
     // Waits until the tests' own host has held `held` checks and queued `queued` since `since`.
     void awaitChecks(size_t held, size_t queued = 0, CheckCounts since = {})
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerMs);
         auto done = [&] {
             const CheckCounts now = checkCounts();
             return now.held >= since.held + held && now.queued >= since.queued + queued;
@@ -173,6 +197,7 @@ protected:
     TempFolder folder;
     std::unique_ptr<ChildProcess> host;
     std::string base;
+    std::string holding; // the hold file of the tests' own host
 };
 
 } // namespace wjweb::test

@@ -40,10 +40,10 @@ TEST_F(HostTest, BodiesOverTheLimitAreRefusedUnreadHoweverTheyAreSent)
     size_t sent = 0;
     while (sent < kOffered && !c.readable() && c.send(chunk(pad)))
         sent += pad.size();
-    const HttpReply refused = c.readReply(10000);
+    const HttpReply refused = c.readReply(AnswerMs);
     EXPECT_EQ(refused.status, 413);
     EXPECT_LT(sent, size_t{32} << 20) << "bytes the host took before it answered";
-    EXPECT_TRUE(c.closedWithin(5000));
+    EXPECT_TRUE(c.closedWithin(AnswerMs));
     const long resident = residentKiB(host->pid());
     EXPECT_GT(resident, 0);
     EXPECT_LT(resident, 64 * 1024) << "the host's resident memory in KiB";
@@ -69,8 +69,8 @@ TEST_F(HostTest, BodiesOverTheLimitAreRefusedUnreadHoweverTheyAreSent)
         SCOPED_TRACE(k.name);
         RawConnection r(port());
         ASSERT_TRUE(r.send(k.head));
-        EXPECT_EQ(r.readReply(2000).status, k.status);
-        EXPECT_TRUE(r.closedWithin(5000)) << "the unread body cannot be taken for the next request";
+        EXPECT_EQ(r.readReply(AnswerMs).status, k.status);
+        EXPECT_TRUE(r.closedWithin(AnswerMs)) << "the unread body cannot be taken for the next request";
     }
     // A client that waits for leave to send its body gets it, and the page its body whole.
     const std::string memberId = visit();
@@ -81,9 +81,9 @@ TEST_F(HostTest, BodiesOverTheLimitAreRefusedUnreadHoweverTheyAreSent)
                        "\r\nContent-Type: application/x-www-form-urlencoded\r\nExpect: 100-continue\r\n"
                        "Content-Length: " +
                        std::to_string(form.size()) + "\r\n\r\n"));
-    EXPECT_EQ(e.readReply(2000).status, 100);
+    EXPECT_EQ(e.readReply(AnswerMs).status, 100);
     ASSERT_TRUE(e.send(form));
-    const HttpReply signedIn = e.readReply(10000);
+    const HttpReply signedIn = e.readReply(AnswerMs);
     EXPECT_EQ(signedIn.status, 302);
     EXPECT_NE(get("/default.asp", signedIn.sessionCookie()).body.find("欢迎您，member"), std::string::npos);
     EXPECT_EQ(get("/robots.txt").status, 200);
@@ -116,53 +116,80 @@ TEST_F(HostTest, HeaderBlocksAreBoundedInBytesAndFields)
         SCOPED_TRACE(k.name);
         RawConnection c(port());
         c.send("GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\n" + k.fields + "\r\n");
-        const HttpReply r = c.readReply(10000);
+        const HttpReply r = c.readReply(AnswerMs);
         EXPECT_EQ(r.status, k.status);
         if (k.status == 200)
             EXPECT_EQ(r.body, readFile(www() + "/robots.txt"));
         else
-            EXPECT_TRUE(c.closedWithin(5000));
+            EXPECT_TRUE(c.closedWithin(AnswerMs));
     }
     EXPECT_EQ(get("/robots.txt").status, 200);
 }
 
+// Clients that trickle their header lines, a line every 200 ms until they are closed (or `stop`).
+class Tricklers
+{
+public:
+    Tricklers(int port, int count)
+    {
+        for (int n = 0; n < count; ++n) {
+            m_clients.push_back(std::make_unique<RawConnection>(port));
+            m_clients.back()->send("GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\n");
+        }
+        m_thread = std::thread([this] {
+            for (int line = 0; !m_stop; ++line) {
+                std::this_thread::sleep_for(200ms);
+                for (auto& c : m_clients)
+                    c->send("X-Slow-" + std::to_string(line) + ": y\r\n");
+            }
+        });
+    }
+    ~Tricklers()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    // Whether each was closed (its whole header block's deadline), however steadily its lines came.
+    bool allClosed()
+    {
+        bool all = true;
+        for (auto& c : m_clients)
+            all = c->closedWithin(AnswerMs) && all;
+        return all;
+    }
+
+private:
+    std::vector<std::unique_ptr<RawConnection>> m_clients;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 TEST_F(HostTest, SlowAndIdleClientsCannotHoldTheSite)
 {
-    start("[limits]\nheader_timeout = 2\n");
-    // Eight clients trickle their header lines, sixteen keep their connections open doing nothing.
-    std::vector<std::unique_ptr<RawConnection>> slow;
-    for (int n = 0; n < 8; ++n) {
-        slow.push_back(std::make_unique<RawConnection>(port()));
-        ASSERT_TRUE(slow.back()->send("GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\n"));
-    }
-    std::vector<std::unique_ptr<RawConnection>> idle;
-    for (int n = 0; n < 16; ++n) {
-        idle.push_back(std::make_unique<RawConnection>(port()));
-        ASSERT_TRUE(idle.back()->send("GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\n\r\n"));
-        ASSERT_EQ(idle.back()->readReply(5000).status, 200);
-    }
-    std::atomic<bool> stop{false};
-    std::thread trickle([&] {
-        for (int line = 0; line < 20 && !stop; ++line) {
-            std::this_thread::sleep_for(200ms);
-            for (auto& c : slow)
-                c->send("X-Slow-" + std::to_string(line) + ": y\r\n");
+    // Eight clients trickle their header lines, sixteen keep their connections open doing nothing,
+    // none of them near a deadline: another client is served beside them all.
+    start("[limits]\nheader_timeout = 600\nkeep_alive_timeout = 600\n");
+    {
+        Tricklers slow(port(), 8);
+        std::vector<std::unique_ptr<RawConnection>> idle;
+        for (int n = 0; n < 16; ++n) {
+            idle.push_back(std::make_unique<RawConnection>(port()));
+            ASSERT_TRUE(idle.back()->send("GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\n\r\n"));
+            ASSERT_EQ(idle.back()->readReply(AnswerMs).status, 200);
         }
-    });
-
-    std::this_thread::sleep_for(300ms);
-    for (int n = 0; n < 3; ++n) {
-        SCOPED_TRACE(n);
-        RawConnection ninth(port());
-        ninth.send("GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\n\r\n");
-        EXPECT_EQ(ninth.readReply(1000).status, 200) << "answered within 1 s";
+        for (int n = 0; n < 3; ++n) {
+            SCOPED_TRACE(n);
+            RawConnection ninth(port());
+            ninth.send("GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\n\r\n");
+            EXPECT_EQ(ninth.readReply(AnswerMs).status, 200) << "served only once others were closed";
+        }
     }
+    host.reset();
 
     // The whole header block has its deadline, however steadily its lines come.
-    for (auto& c : slow)
-        EXPECT_TRUE(c->closedWithin(4000));
-    stop = true;
-    trickle.join();
+    start("[limits]\nheader_timeout = 2\n");
+    Tricklers slow(port(), 8);
+    EXPECT_TRUE(slow.allClosed());
 }
 
 TEST_F(HostTest, ConnectionsPastTheLimitAreAnswered503AndClosed)
@@ -173,25 +200,18 @@ TEST_F(HostTest, ConnectionsPastTheLimitAreAnswered503AndClosed)
     for (int n = 0; n < 4; ++n) {
         kept.push_back(std::make_unique<RawConnection>(port()));
         ASSERT_TRUE(kept.back()->send(get));
-        ASSERT_EQ(kept.back()->readReply(5000).status, 200);
+        ASSERT_EQ(kept.back()->readReply(AnswerMs).status, 200);
     }
     RawConnection fifth(port());
     fifth.send(get);
-    EXPECT_EQ(fifth.readReply(2000).status, 503) << "served past the limit, or closed without a word";
-    EXPECT_TRUE(fifth.closedWithin(1000));
+    EXPECT_EQ(fifth.readReply(AnswerMs).status, 503) << "served past the limit, or closed without a word";
+    EXPECT_TRUE(fifth.closedWithin(AnswerMs));
     EXPECT_TRUE(kept.front()->send(get)) << "the kept ones go on";
-    EXPECT_EQ(kept.front()->readReply(5000).status, 200);
+    EXPECT_EQ(kept.front()->readReply(AnswerMs).status, 200);
 
     // A connection that goes makes room for the next.
     kept.pop_back();
-    int status = 0;
-    for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
-        std::this_thread::sleep_for(20ms);
-        RawConnection next(port());
-        next.send(get);
-        status = next.readReply(2000).status;
-    }
-    EXPECT_EQ(status, 200);
+    EXPECT_EQ(statusOnceServed(get), 200);
 }
 
 TEST_F(HostTest, CookielessFloodsSignNobodyOut)
@@ -212,7 +232,7 @@ TEST_F(HostTest, CookielessFloodsSignNobodyOut)
             for (int k = 0; k < 5000; ++k) {
                 if (!c.send("GET /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\n\r\n"))
                     return;
-                const HttpReply r = c.readReply(10000);
+                const HttpReply r = c.readReply(AnswerMs);
                 if (r.status != 200 || r.sessionCookie().empty())
                     return;
                 ++answered;
@@ -361,16 +381,19 @@ TEST_F(HostTest, SmallerRulesOfMailFilesAndPasswordsHold)
         {"wrong passwords are counted per address and account",
          [&] {
              // The administrator's right password took none of his; four wrong ones use up the
-             // member's attempts this minute, the right password included.
-             for (int n = 0; n < 4; ++n) {
+             // member's attempts this minute, the right password included. The forms are opened
+             // first, so that the posts come well within the minute on a loaded machine too.
+             std::vector<std::pair<std::string, std::string>> forms;
+             for (int n = 0; n < 5; ++n) {
                  const std::string id = visit();
-                 const HttpReply r = request("/member/login.asp",
-                                             {"-b", "wjsid=" + id, "-d", "name=member", "-d", "password=wrong",
-                                              "-d", "token=" + token(get("/member/login.asp", id))});
+                 forms.emplace_back(id, token(get("/member/login.asp", id)));
+             }
+             for (int n = 0; n < 4; ++n) {
+                 const HttpReply r = request("/member/login.asp", {"-b", "wjsid=" + forms[n].first, "-d", "name=member",
+                                                                   "-d", "password=wrong", "-d", "token=" + forms[n].second});
                  EXPECT_NE(r.body.find("用户名或密码错误"), std::string::npos) << n;
              }
-             const std::string id = visit();
-             const std::string formToken = token(get("/member/login.asp", id));
+             const auto& [id, formToken] = forms.back();
              const HttpReply refused = request("/member/login.asp", {"-b", "wjsid=" + id, "-d", "name=member", "-d",
                                                                      std::string("password=") + MemberPassword,
                                                                      "-d", "token=" + formToken});

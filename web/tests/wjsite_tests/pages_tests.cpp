@@ -267,7 +267,8 @@ TEST_F(PagesTest, RefusalsOfTheMenuNameTheirReasonAndLeadBackToIt)
 TEST_F(PagesTest, EveryRefusalSaysWhyInWordsAndLeadsBack)
 {
     const std::string hold = folder.file("hold-checks");
-    startHolding(hold, "[limits]\nlogin_attempts_per_minute = 2\n");
+    // The checks it holds and queues are answered once let go, however long the machine takes.
+    startHolding(hold, "[limits]\nlogin_attempts_per_minute = 1\ncheck_wait = 600\n");
     const std::string www = "Host: www.example.com";
     const std::string admin = adminFromTheLoginPage();
     ASSERT_FALSE(admin.empty());
@@ -277,8 +278,6 @@ TEST_F(PagesTest, EveryRefusalSaysWhyInWordsAndLeadsBack)
                                              "name=member", "-d", "password=" + password, "-d",
                                              "token=" + token(get("/member/login.asp", id))});
     };
-    EXPECT_EQ(member("127.0.0.2", "wrong").status, 200);
-    EXPECT_EQ(member("127.0.0.2", "wrong").status, 200);
     EXPECT_EQ(member("127.0.0.3", MemberPassword).status, 302);
 
     struct Case
@@ -304,7 +303,12 @@ TEST_F(PagesTest, EveryRefusalSaysWhyInWordsAndLeadsBack)
                                               "-d", "token=" + std::string(32, 'e')});
          },
          403, "<h1>下载中心</h1><p>表单已失效", "/download.asp", ""},
-        {"too many wrong passwords", [&] { return member("127.0.0.2", MemberPassword); }, 429,
+        {"too many wrong passwords",
+         [&] {
+             EXPECT_EQ(member("127.0.0.2", "wrong").status, 200);
+             return member("127.0.0.2", MemberPassword);
+         },
+         429,
          "尝试次数过多，请稍后再试。</p><p>请在 60 秒后再试。", "/member/login.asp", "60"},
         {"an action of the menu opened by its address", [&] { return get("/admin/makefile.asp", admin); }, 405,
          "此页面只接受表单提交", "/admin/default.asp", ""},
@@ -334,14 +338,14 @@ TEST_F(PagesTest, EveryRefusalSaysWhyInWordsAndLeadsBack)
     awaitChecks(2, 32, before);
     RawConnection busy(port(), "127.0.0.5");
     ASSERT_TRUE(busy.send(browserLoginPost("/member/login.asp", "member", MemberPassword)));
-    const HttpReply full = busy.readReply(20000);
+    const HttpReply full = busy.readReply(AnswerMs);
     EXPECT_EQ(full.status, 503);
     EXPECT_EQ(full.header("retry-after"), "5");
     EXPECT_NE(full.body.find("服务器繁忙，请稍后再试。</p><p>请在 5 秒后再试。"), std::string::npos) << full.body;
     EXPECT_NE(full.body.find("<a href=\"/member/login.asp\">"), std::string::npos);
     std::filesystem::remove(hold);
     for (auto& c : flood)
-        EXPECT_EQ(c->readReply(20000).status, 200);
+        EXPECT_EQ(c->readReply(AnswerMs).status, 200);
 
     // Without its database the site cannot be reached, which is what it says, not a wrong password.
     fs::rename(database(), database() + ".away");

@@ -2,6 +2,10 @@
 // checks queued, and visitors behind a reverse proxy, over real sockets on 127.0.0.1.
 #include "hostfixture.h"
 
+#include "wjsite/sessionturns.h"
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -31,7 +35,7 @@ void cookielessFlood(int port, int requests)
     RawConnection c(port);
     for (int n = 0; n < requests; ++n) {
         ASSERT_TRUE(c.send("GET /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\n\r\n"));
-        ASSERT_EQ(c.readReply(5000).status, 200);
+        ASSERT_EQ(c.readReply(AnswerMs).status, 200);
     }
 }
 
@@ -75,7 +79,11 @@ TEST_F(HostTest, AdministratorsSignInDuringFloodsAndBesideAFullRoomOfMembers)
 
 TEST_F(HostTest, PasswordChecksLeavePageThreadsForOtherVisitors)
 {
-    start("[limits]\nworker_threads = 4\nlogin_attempts_per_minute = 1000\nmax_connections_per_address = 200\n");
+    // Their checks are held, so that the other visitor's page never races them.
+    const std::string hold = folder.file("hold-checks");
+    writeFile(hold, "wrong");
+    startHolding(hold, "[limits]\nworker_threads = 4\nlogin_attempts_per_minute = 1000\n"
+                       "max_connections_per_address = 200\ncheck_wait = 600\n");
     // Many logins at once, each on a session of its own (a session's requests run one at a time).
     std::vector<std::unique_ptr<RawConnection>> logins;
     std::vector<std::string> forms;
@@ -86,22 +94,25 @@ TEST_F(HostTest, PasswordChecksLeavePageThreadsForOtherVisitors)
                         "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                         std::to_string(form.size()) + "\r\n\r\n" + form);
     }
-    // Each from an address of its own: one address has one check at a time.
+    // Each from an address of its own: one address has one check at a time. Their network runs one
+    // and has sixteen waiting.
     for (size_t n = 0; n < forms.size(); ++n) {
         logins.push_back(std::make_unique<RawConnection>(port(), "127.0.0." + std::to_string(10 + n)));
         ASSERT_TRUE(logins.back()->send(forms[n]));
     }
+    awaitChecks(1, 16);
     RawConnection other(port());
     ASSERT_TRUE(other.send("GET /tools/email.asp HTTP/1.1\r\nHost: www.example.com\r\n\r\n"));
-    EXPECT_EQ(other.readReply(3000).status, 200) << "a page waited behind the password checks";
+    EXPECT_EQ(other.readReply(AnswerMs).status, 200) << "a page waited behind the password checks";
     // The administrator's sign-in has a check of its own.
     RawConnection admin(port(), "127.0.0.200");
     ASSERT_TRUE(admin.send(browserLoginPost("/admin/login.asp", "admin", AdminPassword)));
-    EXPECT_EQ(admin.readReply(20000).status, 302);
+    EXPECT_EQ(admin.readReply(AnswerMs).status, 302);
 
+    std::filesystem::remove(hold);
     int busy = 0;
     for (auto& c : logins) {
-        const HttpReply r = c->readReply(60000);
+        const HttpReply r = c->readReply(AnswerMs);
         if (r.status == 503) {
             ++busy;
             EXPECT_EQ(r.header("retry-after"), "5");
@@ -159,36 +170,43 @@ TEST_F(HostTest, TrustedProxiesForwardTheVisitorsAddress)
     for (int n = 0; n < 4; ++n) {
         held.push_back(std::make_unique<RawConnection>(port()));
         ASSERT_TRUE(held.back()->send("GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\n\r\n"));
-        EXPECT_EQ(held.back()->readReply(5000).status, 200) << n;
+        EXPECT_EQ(held.back()->readReply(AnswerMs).status, 200) << n;
     }
 }
 
 TEST_F(HostTest, OneAddressCannotTakeEveryPasswordCheck)
 {
-    start("[limits]\nworker_threads = 4\naddress_login_attempts_per_minute = 1000\n");
+    const std::string hold = folder.file("hold-checks");
+    startHolding(hold, "[limits]\nworker_threads = 4\naddress_login_attempts_per_minute = 1000\ncheck_wait = 600\n");
     const std::string t = token(get("/member/login.asp"));
     ASSERT_FALSE(t.empty());
     auto post = [&](const std::string& page, const std::string& name, const std::string& password) {
         return loginPost(page, name, password, t);
     };
-    // One address posts wrong passwords under ever new names, twelve at once: they are checked one
-    // at a time, a few wait their turn, the rest are asked to come back. The administrator signs in
-    // from another meanwhile.
+    // One address posts wrong passwords under ever new names, twelve at once, their checks held: one
+    // is checked, four wait their turn, the rest are asked to come back. The administrator signs in
+    // from elsewhere meanwhile.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
+        writeFile(hold, "wrong");
+        const CheckCounts before = checkCounts();
         std::vector<std::unique_ptr<RawConnection>> flood;
         for (int n = 0; n < 12; ++n) {
             flood.push_back(std::make_unique<RawConnection>(port(), "127.0.0.2"));
             ASSERT_TRUE(flood.back()->send(
                 post("/member/login.asp", "nobody-" + std::to_string(round) + "-" + std::to_string(n), "wrong")));
         }
-        RawConnection admin(port(), "127.0.0.3");
+        awaitChecks(1, 4, before);
+        // From a network of its own: once he holds a device cookie, his sign-in without it takes a
+        // common check, of which the flood's network runs its share.
+        RawConnection admin(port(), "127.0.1.3");
         ASSERT_TRUE(admin.send(browserLoginPost("/admin/login.asp", "admin", AdminPassword)));
-        const HttpReply in = admin.readReply(20000);
+        const HttpReply in = admin.readReply(AnswerMs);
         EXPECT_EQ(in.status, 302) << in.body;
+        std::filesystem::remove(hold);
         int checked = 0;
         for (auto& c : flood) {
-            const HttpReply r = c->readReply(20000);
+            const HttpReply r = c->readReply(AnswerMs);
             if (r.status == 200) {
                 ++checked;
                 EXPECT_NE(r.body.find("用户名或密码错误"), std::string::npos);
@@ -199,19 +217,25 @@ TEST_F(HostTest, OneAddressCannotTakeEveryPasswordCheck)
                 EXPECT_GE(std::atoi(r.header("retry-after").c_str()), 5);
             }
         }
-        EXPECT_GT(checked, 1);
-        EXPECT_LT(checked, 12) << "one address's queue took every check it sent";
+        EXPECT_EQ(checked, 5) << "one address's checks were not one running and four waiting";
+        EXPECT_EQ(checkCounts().held, before.held + 1) << "the address ran two checks at once";
     }
     host.reset();
 
     // Wrong passwords over all accounts count for the address: three new names use its attempts up,
-    // its own member's password included, and nobody else's.
+    // its own member's password included, and nobody else's. The forms are opened first, so that
+    // the posts come well within the allowance's refill on a loaded machine too.
     start("[limits]\naddress_login_attempts_per_minute = 3\n");
-    auto attempt = [&](const std::string& name, const std::string& password, const std::string& from) {
+    std::vector<std::pair<std::string, std::string>> forms;
+    for (int n = 0; n < 6; ++n) {
         const std::string id = visit();
+        forms.emplace_back(id, token(get("/member/login.asp", id)));
+    }
+    auto attempt = [&](const std::string& name, const std::string& password, const std::string& from) {
+        const auto [id, formToken] = forms.back();
+        forms.pop_back();
         return request("/member/login.asp", {"--interface", from, "-b", "wjsid=" + id, "-d", "name=" + name, "-d",
-                                             "password=" + password, "-d",
-                                             "token=" + token(get("/member/login.asp", id))})
+                                             "password=" + password, "-d", "token=" + formToken})
             .status;
     };
     for (const char* name : {"ann", "bob", "cid"})
@@ -223,8 +247,9 @@ TEST_F(HostTest, OneAddressCannotTakeEveryPasswordCheck)
 
 TEST_F(HostTest, RightPasswordsFromOneAddressAtOnceAreAllSignedIn)
 {
-    // An office behind one address: four sign in at the same moment, on sessions of their own.
-    start();
+    // An office behind one address: four sign in at the same moment, on sessions of their own. Each
+    // waits for those before it, however long the machine takes for them.
+    start("[limits]\ncheck_wait = 600\n");
     std::vector<std::string> posts;
     for (int n = 0; n < 4; ++n) {
         const std::string id = visit();
@@ -239,7 +264,7 @@ TEST_F(HostTest, RightPasswordsFromOneAddressAtOnceAreAllSignedIn)
         ASSERT_TRUE(office.back()->send(p));
     }
     for (auto& c : office) {
-        const HttpReply r = c->readReply(20000);
+        const HttpReply r = c->readReply(AnswerMs);
         EXPECT_EQ(r.status, 302) << r.body;
         EXPECT_NE(r.sessionCookie(), "");
     }
@@ -250,7 +275,7 @@ TEST_F(HostTest, ALoginWaitingForItsCheckLeavesItsSessionFree)
     // The test holds every running check until it has seen the session's page answered.
     const std::string hold = folder.file("hold-checks");
     writeFile(hold, "");
-    startHolding(hold, "[limits]\naddress_login_attempts_per_minute = 1000\n");
+    startHolding(hold, "[limits]\naddress_login_attempts_per_minute = 1000\ncheck_wait = 600\n");
     const std::string t = token(get("/member/login.asp"));
     // Wrong passwords from two addresses of networks of their own take both checks.
     std::vector<std::unique_ptr<RawConnection>> flood;
@@ -267,13 +292,79 @@ TEST_F(HostTest, ALoginWaitingForItsCheckLeavesItsSessionFree)
                                      "Cookie: wjsid=" + id + "\r\n")));
     RawConnection page(port(), "127.0.0.3");
     ASSERT_TRUE(page.send("GET /default.asp HTTP/1.1\r\nHost: www.example.com\r\nCookie: wjsid=" + id + "\r\n\r\n"));
-    EXPECT_EQ(page.readReply(20000).status, 200);
+    EXPECT_EQ(page.readReply(AnswerMs).status, 200);
     EXPECT_FALSE(login.readable()) << "the login was answered while every check was held";
     std::filesystem::remove(hold);
-    const HttpReply in = login.readReply(20000);
+    const HttpReply in = login.readReply(AnswerMs);
     EXPECT_EQ(in.status, 302) << in.body;
     for (auto& c : flood)
-        EXPECT_EQ(c->readReply(20000).status, 200);
+        EXPECT_EQ(c->readReply(AnswerMs).status, 200);
+}
+
+// Two addresses each post 32 wrong sign-ins at once on one session of their own, every check held:
+// each session runs one, a few of its requests wait for it without a page thread and the rest are
+// asked at once to come back, while another visitor's pages are answered.
+TEST_F(HostTest, ASessionsRequestsWaitingForItHoldNoPageThread)
+{
+    const std::string hold = folder.file("hold-checks");
+    writeFile(hold, "");
+    startHolding(hold, "[limits]\ncheck_wait = 600\n");
+    const std::string visitor = visit();
+    std::vector<std::unique_ptr<RawConnection>> flood;
+    for (const std::string from : {"127.0.1.1", "127.0.2.1"}) {
+        const std::string id = visit();
+        const std::string t = token(get("/member/login.asp", id));
+        for (int n = 0; n < 32; ++n) {
+            flood.push_back(std::make_unique<RawConnection>(port(), from));
+            ASSERT_TRUE(flood.back()->send(loginPost("/member/login.asp", "nobody-" + std::to_string(n), "wrong", t,
+                                                     "Cookie: wjsid=" + id + "\r\n")));
+        }
+    }
+    awaitChecks(2);
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        RawConnection page(port(), "127.0.3.1");
+        ASSERT_TRUE(page.send("GET /default.asp HTTP/1.1\r\nHost: www.example.com\r\nCookie: wjsid=" + visitor +
+                              "\r\n\r\n"));
+        const HttpReply r = page.readReply(AnswerMs);
+        ASSERT_EQ(r.status, 200) << "another visitor's page waited behind the sessions' requests";
+        EXPECT_NE(r.body.find("维尔诺演示网站"), std::string::npos);
+    }
+
+    // Past the one running and the places of those waiting, each session's posts are answered now.
+    const size_t admitted = 1 + host::SessionTurns::Places;
+    const size_t refused = flood.size() - 2 * admitted;
+    auto answered = [&] {
+        return static_cast<size_t>(
+            std::count_if(flood.begin(), flood.end(), [](const auto& c) { return c->readable(); }));
+    };
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerMs);
+         answered() < refused && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(answered(), refused) << readFile(hostLog());
+    EXPECT_EQ(checkCounts().held, 2u) << "a session ran two checks at once";
+    std::vector<std::unique_ptr<RawConnection>> waiting;
+    for (auto& c : flood) {
+        if (!c->readable()) {
+            waiting.push_back(std::move(c));
+            continue;
+        }
+        const HttpReply r = c->readReply(AnswerMs);
+        EXPECT_EQ(r.status, 503);
+        EXPECT_GE(std::atoi(r.header("retry-after").c_str()), 5);
+        EXPECT_NE(r.body.find("<h1>会员登录</h1><p>服务器繁忙，请稍后再试。</p><p>请在 " + r.header("retry-after") +
+                              " 秒后再试。</p>"),
+                  std::string::npos)
+            << r.body;
+        EXPECT_NE(r.body.find("<a href=\"/member/login.asp\">返回会员登录</a>"), std::string::npos);
+    }
+    // Let go, every post that waited is checked in turn.
+    std::filesystem::remove(hold);
+    for (auto& c : waiting) {
+        const HttpReply r = c->readReply(AnswerMs);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_NE(r.body.find("用户名或密码错误"), std::string::npos) << r.body;
+    }
 }
 
 // 64 /64s of one /56, one home subscriber's delegation, behind the proxy: they share a part of the
@@ -293,11 +384,11 @@ TEST_F(HostTest, OneIPv6SubscriberCannotTakeEveryCheck)
     RawConnection member(port());
     ASSERT_TRUE(member.send(browserLoginPost("/member/login.asp", "member", MemberPassword,
                                              "X-Forwarded-For: 2001:db8:9::1\r\n")));
-    const HttpReply in = member.readReply(20000);
+    const HttpReply in = member.readReply(AnswerMs);
     EXPECT_EQ(in.status, 302) << in.body;
     int busy = 0;
     for (auto& c : flood) {
-        const HttpReply r = c->readReply(20000);
+        const HttpReply r = c->readReply(AnswerMs);
         if (r.status == 503)
             ++busy;
         else
@@ -335,11 +426,11 @@ TEST_F(HostTest, IPv6VisitorsAreCountedByTheirPrefix)
     RawConnection proxied(port());
     ASSERT_TRUE(
         proxied.send("GET /robots.txt HTTP/1.1\r\nHost: www.example.com\r\nX-Forwarded-For: 203.0.113.5\r\n\r\n"));
-    EXPECT_EQ(proxied.readReply(5000).status, 200);
+    EXPECT_EQ(proxied.readReply(AnswerMs).status, 200);
     RawConnection direct(port(), "127.0.0.2");
     ASSERT_TRUE(
         direct.send("GET /about.html HTTP/1.1\r\nHost: www.example.com\r\nX-Forwarded-For: 203.0.113.6\r\n\r\n"));
-    EXPECT_EQ(direct.readReply(5000).status, 200);
+    EXPECT_EQ(direct.readReply(AnswerMs).status, 200);
     const std::string log = readFile(requestLog());
     EXPECT_NE(log.find(" 203.0.113.5 \"GET /robots.txt\" 200"), std::string::npos) << log;
     EXPECT_NE(log.find(" 127.0.0.2 \"GET /about.html\" 200"), std::string::npos) << log;
