@@ -87,10 +87,10 @@ Result<qint64> DataReplaceStore::setExpression(const CalcItem& item, const formu
     // The value is written twice, once for the width and once to store; both
     // in the formula's exact decimals, as the evaluator's value is judged and rounded.
     const db::FormulaNumbers n(d);
-    const QString stored =
-        u"CASE WHEN "_s + n.compare(n.absolute(value.sql), u">=", d.formulaNumber(limit.toString())) + u" THEN "_s +
-        d.failure(db::Dialect::SqlType::Number, u"data overflow"_s) + u" ELSE "_s +
-        n.round(value.sql, QString::number(item.decimals)) + u" END"_s;
+    const QString stored = u"CASE WHEN "_s +
+                           n.compare(n.absolute(value.sql), u">=", d.formulaNumber(limit.toString())) +
+                           u" THEN "_s + d.failure(db::Dialect::SqlType::Number, u"data overflow"_s) +
+                           u" ELSE "_s + n.stored(value.sql, item.decimals) + u" END"_s;
     // The person range on both sides keeps each statement to its part of the
     // month's index.
     const QString range = u" AND WA_WjData.cPsn_Num >= ? AND WA_WjData.cPsn_Num <= ?"_s;
