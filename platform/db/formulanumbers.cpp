@@ -66,10 +66,16 @@ QString FormulaNumbers::round(const QString& x, const QString& places) const
                               : u"round(CAST("_s + x + u" AS numeric), "_s + places + u')';
 }
 
-QString FormulaNumbers::stored(const QString& x, int places) const
+QString FormulaNumbers::stored(const QString& x, int places, const QString& limit) const
 {
-    return m_decimalFunctions ? call(u"wj_store", x, QString::number(places))
-                              : round(x, QString::number(places));
+    if (m_decimalFunctions)
+        return call(u"wj_store", x, QString::number(places) + (limit.isEmpty() ? QString() : u", "_s + limit));
+    const QString rounded = round(x, QString::number(places));
+    if (limit.isEmpty())
+        return rounded;
+    // x twice: PostgreSQL has no function of ours to judge it once.
+    return u"CASE WHEN "_s + compare(absolute(x), u">=", limit) + u" THEN "_s
+           + m_dialect.failure(Dialect::SqlType::Number, u"data overflow"_s) + u" ELSE "_s + rounded + u" END"_s;
 }
 
 // PostgreSQL's wholeWithin truncates a numeric itself.

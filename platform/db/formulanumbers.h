@@ -37,8 +37,10 @@ public:
     // round(x, places): half away from zero to `places` decimals, an integer
     // expression from 0 to 18.
     QString round(const QString& x, const QString& places) const;
-    // The value an item of `places` decimals stores, half away from zero.
-    QString stored(const QString& x, int places) const;
+    // The value an item of `places` decimals stores, half away from zero;
+    // with a limit, a value of that or more, or of minus that or less, fails
+    // the statement ("data overflow").
+    QString stored(const QString& x, int places, const QString& limit = {}) const;
     // x toward zero as a whole number, for Dialect::wholeWithin.
     QString whole(const QString& x) const;
     // val() of a text.

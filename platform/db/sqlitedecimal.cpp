@@ -24,6 +24,8 @@ namespace numbers = formula::numbers;
 constexpr const char* kDivisionByZero = "formula division by zero";
 constexpr const char* kOverflow = "formula overflow";
 constexpr const char* kInvalid = "formula invalid argument";
+// What the store says of a value beyond its item's width.
+constexpr const char* kDataOverflow = "data overflow";
 
 constexpr std::array<double, 23> kPowers = [] {
     std::array<double, 23> p{};
@@ -238,8 +240,8 @@ void call(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (fn == Fn::Val)
         return leadingNumber(ctx, argv[0]);
     try {
-        std::array<Decimal, 2> x;
-        for (int i = 0; i < argc && i < 2; ++i) {
+        std::array<Decimal, 3> x;
+        for (int i = 0; i < argc && i < 3; ++i) {
             const std::optional<Decimal> v = argument(argv[i]);
             if (!v) {
                 sqlite3_result_null(ctx);
@@ -272,6 +274,8 @@ void call(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             return answer(ctx, numbers::rounded(x[0], int(places.value_or(0))));
         }
         case Fn::Store: {
+            if (argc > 2 && numbers::compare(x[0].abs(), x[2]) >= 0)
+                throw Failed{kDataOverflow};
             const std::optional<qint64> places = x[1].toInt64();
             return answer(ctx, numbers::stored(x[0], int(places.value_or(0))));
         }
@@ -313,7 +317,8 @@ bool registerDecimalFunctions(sqlite3* connection)
         {"wj_div", 2, Fn::Div},     {"wj_neg", 1, Fn::Neg},     {"wj_cmp", 2, Fn::Cmp},
         {"wj_floor", 1, Fn::Floor}, {"wj_abs", 1, Fn::Abs},     {"wj_round", 2, Fn::Round},
         {"wj_sqrt", 1, Fn::Sqrt},   {"wj_exp", 1, Fn::Exp},     {"wj_str", 1, Fn::Str},
-        {"wj_store", 2, Fn::Store}, {"wj_whole", 1, Fn::Whole}, {"wj_val", 1, Fn::Val},
+        {"wj_store", 2, Fn::Store}, {"wj_store", 3, Fn::Store}, {"wj_whole", 1, Fn::Whole},
+        {"wj_val", 1, Fn::Val},
     };
     bool ok = true;
     for (const Entry& e : entries)

@@ -22,7 +22,8 @@ namespace wj::db {
 //   wj_str(a): up to 4 decimals, no trailing zeros
 //   wj_val(text): the text's leading number, its digits exact
 //   wj_whole(a): whole units toward zero, as an integer, held within ±2^40
-//   wj_store(a, places): the value an item of that many places stores, exact
+//   wj_store(a, places[, limit]): the value an item of that many places
+//     stores, exact; "data overflow" when a reaches ±limit
 //
 // A division by zero, a negative root, an overflow or an argument that is no
 // number fails the statement; Null in gives Null out.
