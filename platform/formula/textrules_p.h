@@ -1,11 +1,8 @@
 #pragma once
 
-#include "platform/money/decimal.h"
-
 #include <QDate>
 #include <QString>
 #include <QStringView>
-#include <optional>
 
 // Text semantics that the evaluator implements and the SQL emitter reproduces on
 // both databases. Lengths and positions count characters (code points), as

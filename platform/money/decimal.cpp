@@ -464,7 +464,9 @@ Decimal Decimal::settledDigits() const
     const int k = digitsOf(m_coeff) - SettledDigits;
     if (k <= 0)
         return *this;
-    return orThrow(make(dropDigits(m_coeff, k), m_scale - k, true));
+    // A value whose rounding would carry past MaxDigits stays as it is: no
+    // item holds it, and nothing that judges it may fail.
+    return make(dropDigits(m_coeff, k), m_scale - k, true).value_or(*this);
 }
 
 std::optional<qint64> Decimal::toInt64() const

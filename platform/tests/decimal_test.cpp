@@ -199,6 +199,9 @@ TEST(DecimalTest, KnowsWhetherItIsExactAndSettlesOnlyWhatIsNot)
         EXPECT_EQ(str(c.value.settled()), c.settled) << c.what;
         EXPECT_EQ(c.value.settled().isExact(), c.exact) << c.what;
     }
+    // At the top of the range, where the rounding would carry past 36 digits, the value stays.
+    const Decimal top = dec("999999999999999999999999999999999999").marked(true);
+    EXPECT_EQ(str(top.settled()), "999999999999999999999999999999999999");
     EXPECT_TRUE((dec("1") / three).marked(false).isExact());
     EXPECT_FALSE(dec("1").marked(true).isExact());
 }
