@@ -18,27 +18,6 @@ bool isDigit(QStringView t, qsizetype i)
 
 } // namespace
 
-int compare(const Decimal& a, const Decimal& b)
-{
-    const Decimal x = a.settled();
-    const Decimal y = b.settled();
-    return x < y ? -1 : (y < x ? 1 : 0);
-}
-
-std::optional<Decimal> whole(const Decimal& x)
-{
-    const Decimal v = x.settled();
-    const Decimal truncated = v.truncate(0);
-    if (v.isNegative() && truncated != v)
-        return truncated.checkedSub(Decimal::fromInt(1));
-    return truncated;
-}
-
-Decimal rounded(const Decimal& x, int places)
-{
-    return x.settled().round(places);
-}
-
 qint64 wholeUnits(const Decimal& x)
 {
     constexpr qint64 Limit = qint64(1) << 40;
@@ -89,11 +68,6 @@ std::optional<Decimal> leadingNumber(QStringView t)
         }
     }
     return Decimal::fromText(t.mid(start, end - start));
-}
-
-Decimal stored(const Decimal& x, int decimals)
-{
-    return x.settled().round(decimals).marked(false);
 }
 
 } // namespace wj::formula::numbers

@@ -22,12 +22,31 @@ namespace wj::formula::numbers {
 
 using money::Decimal;
 
+// Inline: the month's calculation runs them for millions of values.
+
 // a op b for the comparisons (<0, 0, >0).
-int compare(const Decimal& a, const Decimal& b);
+inline int compare(const Decimal& a, const Decimal& b)
+{
+    const std::strong_ordering order = a.isExact() && b.isExact() ? a <=> b : a.settled() <=> b.settled();
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
 // int(): the largest whole number not above x; nothing on overflow.
-std::optional<Decimal> whole(const Decimal& x);
+inline std::optional<Decimal> whole(const Decimal& x)
+{
+    const Decimal v = x.settled();
+    const Decimal truncated = v.truncate(0);
+    if (v.isNegative() && truncated != v)
+        return truncated.checkedSub(Decimal::fromInt(1));
+    return truncated;
+}
+
 // round(x, places): half away from zero; places from 0 to MaxRoundPlaces.
-Decimal rounded(const Decimal& x, int places);
+inline Decimal rounded(const Decimal& x, int places)
+{
+    return x.settled().round(places);
+}
+
 // Whole units toward zero, as substr() and round() take their positions and
 // places; held within ±2^40, so that position arithmetic cannot overflow.
 qint64 wholeUnits(const Decimal& x);
@@ -40,6 +59,9 @@ QString text(const Decimal& x);
 std::optional<Decimal> leadingNumber(QStringView text);
 // The value an item of `decimals` places stores: rounded half away from zero,
 // and exact from then on (what the column holds).
-Decimal stored(const Decimal& x, int decimals);
+inline Decimal stored(const Decimal& x, int decimals)
+{
+    return x.settled().round(decimals).marked(false);
+}
 
 } // namespace wj::formula::numbers

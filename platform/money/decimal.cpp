@@ -83,39 +83,39 @@ quint64 divideWide(unsigned __int128 n, quint64 d, quint64& quotient)
 #endif
 }
 
-// v / 10^k, half away from zero; 0 when k runs past every digit.
-Int128 dropDigits(Int128 v, int k)
+// v / 10^k, half away from zero; 0 when k runs past every digit. A digit
+// other than 0 among those dropped sets *lost.
+Int128 dropDigits(Int128 v, int k, bool* lost = nullptr)
 {
     if (k <= 0)
         return v;
-    if (k > Int128Digits)
+    if (k > Int128Digits) {
+        if (lost && v != 0)
+            *lost = true;
         return 0;
+    }
     const Int128 a = absOf(v);
     Int128 q;
     if (a <= Max64 && k <= Digits64) {
         const quint64 a64 = static_cast<quint64>(a);
         const quint64 d64 = static_cast<quint64>(Pow10[static_cast<size_t>(k)]);
         quint64 q64 = a64 / d64;
-        if (a64 % d64 >= d64 / 2)
+        const quint64 r64 = a64 % d64;
+        if (r64 >= d64 / 2)
             ++q64;
+        if (lost && r64 != 0)
+            *lost = true;
         q = q64;
     } else {
         const Int128 d = Pow10[static_cast<size_t>(k)];
         q = a / d;
-        if (a % d >= d / 2)
+        const Int128 r = a % d;
+        if (r >= d / 2)
             ++q;
+        if (lost && r != 0)
+            *lost = true;
     }
     return v < 0 ? -q : q;
-}
-
-// Whether v / 10^k leaves a remainder: digits a rounding would lose.
-bool losesDigits(Int128 v, int k)
-{
-    if (k <= 0)
-        return false;
-    if (k > Int128Digits)
-        return v != 0;
-    return v % Pow10[static_cast<size_t>(k)] != 0;
 }
 
 Int128 truncateDigits(Int128 v, int k)
@@ -139,8 +139,8 @@ bool cutTo(Int128& coeff, int& scale, int n)
     const int k = digitsOf(coeff) - n;
     if (k <= 0)
         return false;
-    const bool lost = losesDigits(coeff, k);
-    coeff = dropDigits(coeff, k);
+    bool lost = false;
+    coeff = dropDigits(coeff, k, &lost);
     scale -= k;
     return lost;
 }
@@ -167,8 +167,7 @@ std::optional<Decimal> Decimal::make(Int128 coeff, int scale, bool inexact)
     // A rounding may carry into one more digit (9.99… → 10.0…), hence the loop.
     while (digitsOf(coeff) > MaxDigits || scale > MaxScale) {
         const int k = std::max(digitsOf(coeff) - MaxDigits, scale - MaxScale);
-        inexact = inexact || losesDigits(coeff, k);
-        coeff = dropDigits(coeff, k);
+        coeff = dropDigits(coeff, k, &inexact);
         scale -= k;
     }
     if (scale < 0) {
@@ -325,8 +324,7 @@ std::optional<Decimal> Decimal::checkedAdd(const Decimal& other) const
         const int room = std::max(0, Int128Digits - 1 - digitsOf(coarse));
         const int target = std::min(sf, sc + room);
         coarse *= Pow10[static_cast<size_t>(target - sc)];
-        inexact = inexact || losesDigits(fine, sf - target);
-        fine = dropDigits(fine, sf - target);
+        fine = dropDigits(fine, sf - target, &inexact);
         sc = sf = target;
     }
     return make(a + b, sa, inexact);
@@ -411,8 +409,7 @@ std::optional<Decimal> Decimal::checkedDiv(const Decimal& other) const
     const int excess = digitsOf(q) - DivisionDigits;
     if (excess > 0 && extra > 0) {
         const int k = std::min(excess, extra);
-        inexact = inexact || losesDigits(q, k);
-        q = dropDigits(q, k);
+        q = dropDigits(q, k, &inexact);
         scale -= k;
     }
     return make(negative ? -q : q, scale, inexact);
