@@ -179,7 +179,7 @@ TEST_P(FormulaAgreementTest, GeneratedFormulasStoreThroughTheReplaceWhatTheCalcu
 {
     wj::test::FormulaGenerator generate(20240315);
     int stored = 0;
-    const int formulas = 60;
+    const int formulas = 250;
     for (int i = 0; i < formulas; ++i) {
         const QString formula = generate.next();
         const std::optional<QString> difference = month->difference(formula);
