@@ -1,7 +1,9 @@
 // 数据替换 over a month of 10,000 and 100,000 persons with 60 items, on
-// SQLite and (when WJ_TEST_PG names a server) PostgreSQL: a constant and a
-// row expression into a number item, set by the database, and a row
-// expression into a text item, evaluated here; beside them, in the same run,
+// SQLite and (when WJ_TEST_PG names a server) PostgreSQL: a constant, a row
+// expression and a day's pay times the days, truncated (its quotients not
+// exact), into a number item, set by the database on SQLite and evaluated
+// here on PostgreSQL, and a row expression into a text item, evaluated here;
+// beside them, in the same run,
 // the same replaces one row at a time through the expression server, as the
 // replace was done before (at 10,000 only: at 100,000 it takes minutes).
 #include "bench/benchsize.h"
@@ -31,6 +33,7 @@ struct Replace
 };
 const Replace kConstant{u"项目1", u"3000"};
 const Replace kRowExpression{u"项目2", u"项目3*0.25+项目4"};
+const Replace kQuotient{u"项目5", u"int(项目3/21.75*项目4)"};
 const Replace kText{u"备注", u"str(项目3)"};
 
 // The open change window of the month: its data read once, as the replace finds it.
@@ -129,6 +132,14 @@ void rowByRow(benchmark::State& state, wj::db::Backend backend, const Replace& r
         ->Unit(benchmark::kMillisecond)                                                                      \
         ->Iterations(1);                                                                                     \
     BENCHMARK_CAPTURE(rowByRow, backendName##_row_expression, backend, kRowExpression)                       \
+        ->Apply(wj::bench::smallSize)                                                                        \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1);                                                                                     \
+    BENCHMARK_CAPTURE(setBased, backendName##_quotient, backend, kQuotient)                                  \
+        ->Apply(wj::bench::monthSizes)                                                                       \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1);                                                                                     \
+    BENCHMARK_CAPTURE(rowByRow, backendName##_quotient, backend, kQuotient)                                  \
         ->Apply(wj::bench::smallSize)                                                                        \
         ->Unit(benchmark::kMillisecond)                                                                      \
         ->Iterations(1);                                                                                     \

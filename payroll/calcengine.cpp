@@ -5,6 +5,7 @@
 #include "platform/core/log.h"
 #include "platform/db/transaction.h"
 #include "platform/formula/evaluator.h"
+#include "platform/formula/numberrules.h"
 #include "platform/text/gbktext.h"
 #include "shell/grade.h"
 #include "shell/monthstatistics.h"
@@ -181,11 +182,12 @@ public:
     }
 
     // Stores a number as the column would: rounded half away from zero to its
-    // decimals; false when it does not fit numeric(18, d).
+    // decimals (a value that is not exact settled first, as the formula
+    // language stores it); false when it does not fit numeric(18, d).
     bool storeNumber(qsizetype r, int s, const Decimal& value, std::vector<Decimal>& numbers)
     {
         const int d = m_scale[size_t(s)];
-        const Decimal rounded = value.round(d);
+        const Decimal rounded = formula::numbers::stored(value, d);
         if (rounded.integerDigits() > kNumberPrecision - d)
             return false;
         const std::optional<qint64> c = rounded.unscaled(d);
@@ -621,7 +623,9 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet)
             }
             return table.storeNumber(r, f.slot, v, numbers);
         }
-        const QString t = e.value->type() == formula::ValueType::Text ? e.value->text() : e.value->number().toString();
+        const QString t = e.value->type() == formula::ValueType::Text
+                              ? e.value->text()
+                              : e.value->number().settled().toString();
         return table.storeText(r, f.slot, t, texts);
     };
 

@@ -30,7 +30,7 @@ QStringList filterOperators(bool numberItem)
 }
 
 shell::CondSql BuildDataFilter(const QList<FilterRow>& rows, const QList<DepartmentRow>& departments,
-                               const QList<ChangeItem>& items)
+                               const QList<ChangeItem>& items, const db::Dialect& dialect)
 {
     shell::CondSql out;
     for (const FilterRow& row : rows) {
@@ -61,8 +61,9 @@ shell::CondSql BuildDataFilter(const QList<FilterRow>& rows, const QList<Departm
                                            [&](const ChangeItem& i) { return i.name == row.field; });
             if (item == items.end())
                 continue;
-            const shell::CondSql cond = shell::BuildCondSql(u"WA_WjData."_s + db::ident::itemColumn(item->id),
-                                                            item->isNumber() ? 0 : 1, row.op, row.value);
+            const shell::CondSql cond =
+                shell::BuildCondSql(dialect, u"WA_WjData."_s + db::ident::itemColumn(item->id),
+                                    item->isNumber() ? 0 : 1, row.op, row.value);
             if (!cond.error.isEmpty())
                 return {{}, {}, cond.error};
             term = u'(' + cond.sql + u')';

@@ -29,9 +29,9 @@ struct FilterRow
 // wildcards in the value taken literally; an empty item counts as 0 or as the
 // empty text. A refusal comes back with error() set and no condition.
 // departments: those the operator may see; items: the items the operator may
-// see.
+// see; dialect: the connection's, whose SQL the condition is.
 shell::CondSql BuildDataFilter(const QList<FilterRow>& rows, const QList<DepartmentRow>& departments,
-                               const QList<ChangeItem>& items);
+                               const QList<ChangeItem>& items, const db::Dialect& dialect);
 
 // The operators a field offers: = and <> for texts and the person fields, all
 // six for a number item.

@@ -6,8 +6,10 @@
 #include "payroll/datareplacestore.h"
 #include "payroll/monthrows.h"
 #include "platform/core/log.h"
+#include "platform/db/formulanumbers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "platform/formula/numberrules.h"
 #include "platform/formula/sqlemitter.h"
 #include "platform/money/decimal.h"
 #include "shell/monthwrite.h"
@@ -99,14 +101,18 @@ DataReplace::Stored DataReplace::stored(const ChangeItem& target, const QVariant
 {
     Stored out;
     if (target.isNumber()) {
-        const std::optional<Decimal> number = value.isNull() ? Decimal::fromInt(0) : numberOf(value);
+        std::optional<Decimal> number = value.isNull() ? Decimal::fromInt(0) : numberOf(value);
         if (!number) {
             out.refusal = Outcome{};
             out.refusal->message = kTypeMismatch;
             return out;
         }
+        // Judged and stored as the formula language stores a value.
+        number = number->settled();
         const std::optional<qint64> units =
-            beyond(*number, widthLimit(target)) ? std::nullopt : number->round(target.decimals).unscaled(target.decimals);
+            beyond(*number, widthLimit(target))
+                ? std::nullopt
+                : formula::numbers::stored(*number, target.decimals).unscaled(target.decimals);
         if (!units) {
             out.refusal = Outcome{};
             out.refusal->message = kOverflow;
@@ -119,7 +125,7 @@ DataReplace::Stored DataReplace::stored(const ChangeItem& target, const QVariant
     }
     QString text = value.isNull() ? QString() : value.toString();
     if (value.metaType() == QMetaType::fromType<Decimal>())
-        text = plainNumber(value.value<Decimal>());
+        text = plainNumber(value.value<Decimal>().settled());
     text = shell::AnsiLeft(text, target.length);
     bool whole = false;
     const qlonglong n = text.toLongLong(&whole);
@@ -200,7 +206,8 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
     for (const DepartmentRow& d : m_data.departments())
         if (rights.seesDepartment(d.code))
             departments << d;
-    const shell::CondSql filter = BuildDataFilter(request.conditions, departments, m_data.gridItems());
+    const shell::CondSql filter =
+        BuildDataFilter(request.conditions, departments, m_data.gridItems(), m_db.dialect());
     if (!filter.error.isEmpty()) {
         out.message = filter.error;
         return out;
@@ -254,7 +261,7 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
                 out.message = u"小数位数超长或数据溢出 ! "_s;
                 return out;
             }
-            if (beyond(*number, widthLimit(*target))) {
+            if (beyond(number->settled(), widthLimit(*target))) {
                 out.message = kOverflow;
                 return out;
             }
@@ -269,8 +276,11 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
         progress(0);
 
     const CalcItem item{target->id, target->name, target->isNumber(), target->length, target->decimals};
+    // Where the database's arithmetic is not the evaluator's (PostgreSQL's
+    // quotients), the rows are computed here.
     std::optional<formula::SqlExpression> inDatabase;
-    if (target->isNumber() && checked.type() == formula::ValueType::Number)
+    if (target->isNumber() && checked.type() == formula::ValueType::Number &&
+        db::FormulaNumbers::computesAsEvaluator(m_db.dialect()))
         if (const formula::Emission e =
                 formula::emitSql(checked, m_db.dialect(), formula::SqlOptions::forDatabase(m_db, today)))
             inDatabase = e.expression;

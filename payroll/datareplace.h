@@ -25,11 +25,12 @@ class ChangeWindowData;
 // again inside the write, once the month's marks are held: a save made
 // elsewhere meanwhile is what the expression reads, and a stop writes nothing.
 //
-// The rows are computed as a set, as the calculation computes the month: a
-// number item whose expression has an SQL form is set by the database, a few
-// statements over the whole selection; any other (a text item, an LSSJ call,
-// a function the connection lacks) is evaluated here for every row read in one
-// pass and written in one statement. A row the database refuses (a division by
+// The rows are computed as a set, as the calculation computes the month: on
+// SQLite a number item whose expression has an SQL form is set by the
+// database, a few statements over the whole selection; any other (a text
+// item, an LSSJ call, a function the connection lacks, every formula on
+// PostgreSQL, whose numeric divides at its own precision) is evaluated here
+// for every row read in one pass and written in one statement. A row the database refuses (a division by
 // zero, a value beyond the item's width) sends the replace to the second way,
 // which refuses as the first row in person order does.
 class DataReplace

@@ -84,20 +84,16 @@ Result<qint64> DataReplaceStore::setExpression(const CalcItem& item, const formu
     const QString column = db::ident::itemColumn(item.id);
     if (column.isEmpty())
         return Error::invalid(u"no such item column"_s, QString::number(item.id));
-    // The value is written twice, once for the width and once to store; both
-    // in the formula's exact decimals, as the evaluator's value is judged and rounded.
-    const db::FormulaNumbers n(d);
+    // Judged against the width and rounded as the evaluator's value is.
     const QString stored =
-        u"CASE WHEN "_s + n.compare(n.absolute(value.sql), u">=", d.formulaNumber(limit.toString())) + u" THEN "_s +
-        d.failure(db::Dialect::SqlType::Number, u"data overflow"_s) + u" ELSE "_s +
-        n.round(value.sql, QString::number(item.decimals)) + u" END"_s;
+        db::FormulaNumbers(d).stored(value.sql, item.decimals, d.formulaNumber(limit.toString()));
     // The person range on both sides keeps each statement to its part of the
     // month's index.
     const QString range = u" AND WA_WjData.cPsn_Num >= ? AND WA_WjData.cPsn_Num <= ?"_s;
     const QString sql = u"UPDATE WA_WjData SET "_s + column + u" = "_s + stored + u" WHERE "_s +
                         activeMonthCondition() + range + u" AND ("_s + kRowKey + u") IN (SELECT "_s +
                         kRowKey + u' ' + m_query.fromClause() + u' ' + m_query.whereClause() + range + u')';
-    QVariantList params = value.params + value.params;
+    QVariantList params = value.params;
     params << m_category << m_month << first << last;
     params << m_query.whereParams() << first << last;
     // Every value comes rounded to its column and within its width (at most

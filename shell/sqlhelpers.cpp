@@ -1,5 +1,6 @@
 #include "shell/sqlhelpers.h"
 
+#include "platform/db/formulanumbers.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/suitedatabase.h"
@@ -28,7 +29,8 @@ static bool isFieldName(const QString& field)
     return std::all_of(parts.begin(), parts.end(), [](const QString& p) { return db::ident::isPlainIdentifier(p); });
 }
 
-CondSql BuildCondSql(const QString& field, int textFlag, const QString& op, const QString& value)
+CondSql BuildCondSql(const db::Dialect& dialect, const QString& field, int textFlag, const QString& op,
+                     const QString& value)
 {
     static const QStringList operators = {u"="_s, u"<>"_s, u">"_s, u"<"_s, u">="_s, u"<="_s};
     CondSql out;
@@ -38,6 +40,7 @@ CondSql BuildCondSql(const QString& field, int textFlag, const QString& op, cons
     }
     bool nullsMatch;
     QVariant bound;
+    QString comparison = field + op + u'?';
     if (textFlag != 0) {
         nullsMatch = (!value.isEmpty() && op == u"<>"_s) || (value.isEmpty() && op == u"="_s);
         // A null QString would bind as NULL; the condition compares with the empty text.
@@ -54,8 +57,10 @@ CondSql BuildCondSql(const QString& field, int textFlag, const QString& op, cons
                      || (sign > 0 && (op == u"<"_s || op == u"<>"_s || op == u"<="_s))
                      || (sign < 0 && (op == u">"_s || op == u"<>"_s || op == u">="_s));
         bound = number.toDouble();
+        comparison = db::FormulaNumbers(dialect).compare(field, op, u"?"_s);
     }
-    out.sql = field + op + u'?' + (nullsMatch ? u" OR "_s + field + u" is Null "_s : u" AND "_s + field + u" is not Null "_s);
+    out.sql = comparison +
+              (nullsMatch ? u" OR "_s + field + u" is Null "_s : u" AND "_s + field + u" is not Null "_s);
     out.params = {bound};
     return out;
 }

@@ -4,6 +4,7 @@
 #include <QVariantList>
 
 namespace wj::db {
+class Dialect;
 class SuiteDatabase;
 struct ExecResult;
 }
@@ -26,9 +27,12 @@ struct CondSql
 
 // "field op value", where a Null field counts as the empty text (text items)
 // or as 0 (number items), so that Null rows match exactly when that empty text
-// or 0 would. The value is always bound. A number item with a value that is not
+// or 0 would. The value is always bound. A number item compares as a formula
+// compares it (db::FormulaNumbers): on SQLite an amount another program stored
+// as 170.99999999999997 is 171 there. A number item with a value that is not
 // a number gives no condition and the message " 条件值非法 ! ".
-CondSql BuildCondSql(const QString& field, int textFlag, const QString& op, const QString& value);
+CondSql BuildCondSql(const db::Dialect& dialect, const QString& field, int textFlag, const QString& op,
+                     const QString& value);
 
 // Direction of TransferTable.
 enum class Transfer { LocalToServer = 0, ServerToLocal = 1 };

@@ -28,8 +28,8 @@ DataReplace::Outcome replaceRowByRow(db::SuiteDatabase& db, const shell::Grade& 
     for (const payroll::DepartmentRow& d : data.departments())
         if (data.rights().seesDepartment(d.code))
             departments << d;
-    const payroll::GridQuery query =
-        data.gridQuery(payroll::BuildDataFilter(request.conditions, departments, data.gridItems()));
+    const payroll::GridQuery query = data.gridQuery(
+        payroll::BuildDataFilter(request.conditions, departments, data.gridItems(), db.dialect()));
     const QString select = u"SELECT WA_WjData.cPsn_Num, WA_WjData.cPsn_Name "_s + query.fromClause() + u' ' +
                            query.whereClause() + u" ORDER BY WA_WjData.cPsn_Num"_s;
 

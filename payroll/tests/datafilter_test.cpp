@@ -50,7 +50,8 @@ TEST_P(DataFilterTest, MatchesTheRowsOfEachCondition)
     const Opened o = open();
     for (const FilterCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const shell::CondSql cond = BuildDataFilter(c.rows, o.data->departments(), o.data->gridItems());
+        const shell::CondSql cond =
+            BuildDataFilter(c.rows, o.data->departments(), o.data->gridItems(), db().dialect());
         EXPECT_EQ(cond.error, c.error);
         if (!c.error.isEmpty()) {
             EXPECT_TRUE(cond.isEmpty());

@@ -480,8 +480,9 @@ TEST_P(DataReplaceSetTest, StoresWhatTheExpressionServerComputesForProductsJustU
         QStringList found;
         const Opened o = open();
         for (const char* op : {">=", "<"}) {
-            const shell::CondSql filter = BuildDataFilter({row("奖金", op, value.toUtf8().constData())},
-                                                          o.data->departments(), o.data->gridItems());
+            const shell::CondSql filter =
+                BuildDataFilter({row("奖金", op, value.toUtf8().constData())}, o.data->departments(),
+                                o.data->gridItems(), db().dialect());
             PayrollGridModel model(db());
             ASSERT_TRUE(model.open(o.data->gridQuery(filter)).ok());
             found << QString::fromUtf8(op) + u':' + column(model, 0).filter(u"0009"_s).join(u',');

@@ -78,7 +78,8 @@ void frmDataFilter_c::okClicked()
         reject();
         return;
     }
-    const shell::CondSql filter = BuildDataFilter(m_conditions->rows(), m_departments, m_data.gridItems());
+    const shell::CondSql filter = BuildDataFilter(m_conditions->rows(), m_departments, m_data.gridItems(),
+                                                  m_data.store().database().dialect());
     if (!filter.error.isEmpty()) {
         MessageService::current().message(filter.error, MessageService::Icon::Critical);
         reject();

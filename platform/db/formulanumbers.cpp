@@ -5,8 +5,14 @@
 namespace wj::db {
 
 FormulaNumbers::FormulaNumbers(const Dialect& dialect)
-    : m_decimalFunctions(dialect.backend() == Backend::Sqlite)
+    : m_dialect(dialect)
+    , m_decimalFunctions(computesAsEvaluator(dialect))
 {}
+
+bool FormulaNumbers::computesAsEvaluator(const Dialect& dialect)
+{
+    return dialect.backend() == Backend::Sqlite;
+}
 
 QString FormulaNumbers::call(const char16_t* function, const QString& a, const QString& b) const
 {
@@ -58,6 +64,29 @@ QString FormulaNumbers::round(const QString& x, const QString& places) const
 {
     return m_decimalFunctions ? call(u"wj_round", x, places)
                               : u"round(CAST("_s + x + u" AS numeric), "_s + places + u')';
+}
+
+QString FormulaNumbers::stored(const QString& x, int places, const QString& limit) const
+{
+    if (m_decimalFunctions)
+        return call(u"wj_store", x, QString::number(places) + (limit.isEmpty() ? QString() : u", "_s + limit));
+    const QString rounded = round(x, QString::number(places));
+    if (limit.isEmpty())
+        return rounded;
+    // x twice: PostgreSQL has no function of ours to judge it once.
+    return u"CASE WHEN "_s + compare(absolute(x), u">=", limit) + u" THEN "_s
+           + m_dialect.failure(Dialect::SqlType::Number, u"data overflow"_s) + u" ELSE "_s + rounded + u" END"_s;
+}
+
+// PostgreSQL's wholeWithin truncates a numeric itself.
+QString FormulaNumbers::whole(const QString& x) const
+{
+    return m_decimalFunctions ? call(u"wj_whole", x) : x;
+}
+
+QString FormulaNumbers::leadingNumber(const QString& text) const
+{
+    return m_decimalFunctions ? call(u"wj_val", text) : m_dialect.leadingNumber(text);
 }
 
 } // namespace wj::db

@@ -1,5 +1,6 @@
 #include "platform/db/sqlitedecimal.h"
 
+#include "platform/formula/numberrules.h"
 #include "platform/money/decimal.h"
 
 #include <sqlite3.h>
@@ -16,12 +17,15 @@ namespace wj::db {
 namespace {
 
 using money::Decimal;
+namespace numbers = formula::numbers;
 
 // The messages of the emitter's own failures, so that a statement fails alike
 // whichever part of it meets the fault.
 constexpr const char* kDivisionByZero = "formula division by zero";
 constexpr const char* kOverflow = "formula overflow";
 constexpr const char* kInvalid = "formula invalid argument";
+// What the store says of a value beyond its item's width.
+constexpr const char* kDataOverflow = "data overflow";
 
 constexpr std::array<double, 23> kPowers = [] {
     std::array<double, 23> p{};
@@ -31,6 +35,11 @@ constexpr std::array<double, 23> kPowers = [] {
     return p;
 }();
 constexpr qint64 kRealDigits = 1000000000000000; // 10^15
+// Ends the text of a value that is not exact, so that the next function
+// knows it: an exponent of 0, which SQL itself reads as the same number (a
+// column stores it as such). answer() writes no other text with an exponent,
+// and a formula's literals have none.
+constexpr std::string_view kInexact = "e0";
 
 struct Failed
 {
@@ -106,8 +115,8 @@ int plainText(qint64 coeff, int scale, char* out)
     return k;
 }
 
-// An argument as the evaluator reads a value: a REAL through its 15-digit form.
-// Null is no value.
+// An argument as the evaluator reads a value: a REAL through its 15-digit form,
+// a text marked by answer() as not exact. Null is no value.
 std::optional<Decimal> argument(sqlite3_value* v)
 {
     switch (sqlite3_value_type(v)) {
@@ -125,12 +134,16 @@ std::optional<Decimal> argument(sqlite3_value* v)
     }
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        const int size = sqlite3_value_bytes(v);
+        int size = sqlite3_value_bytes(v);
         if (text) {
-            if (const std::optional<Decimal> d = plainDecimal(std::string_view(text, size_t(size))))
-                return d;
-            if (const std::optional<Decimal> d = Decimal::fromText(QString::fromUtf8(text, size)))
-                return d;
+            const bool inexact = std::string_view(text, size_t(size)).ends_with(kInexact);
+            if (inexact)
+                size -= int(kInexact.size());
+            std::optional<Decimal> d = plainDecimal(std::string_view(text, size_t(size)));
+            if (!d)
+                d = Decimal::fromText(QString::fromUtf8(text, size));
+            if (d)
+                return d->marked(inexact);
         }
         throw Failed{kInvalid};
     }
@@ -145,9 +158,24 @@ Decimal checked(std::optional<Decimal> v)
 }
 
 // A whole value as an integer, a value whose 15-digit form is itself as a REAL
-// (the double nearest to it, read back unchanged), anything longer as its text.
+// (the double nearest to it, read back unchanged), anything longer as its
+// text; a value that is not exact always as its text, marked.
 void answer(sqlite3_context* ctx, const Decimal& d)
 {
+    if (!d.isExact()) {
+        if (const std::optional<qint64> c = d.unscaled(d.scale()); c && d.scale() <= 18) {
+            char text[24 + kInexact.size()];
+            int n = plainText(*c, d.scale(), text);
+            for (char m : kInexact)
+                text[n++] = m;
+            sqlite3_result_text(ctx, text, n, SQLITE_TRANSIENT);
+            return;
+        }
+        const QByteArray text =
+            d.toString().toUtf8() + QByteArray(kInexact.data(), qsizetype(kInexact.size()));
+        sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
     if (const std::optional<qint64> whole = d.unscaled(0)) {
         sqlite3_result_int64(ctx, *whole);
         return;
@@ -174,24 +202,6 @@ void answer(sqlite3_context* ctx, const Decimal& d)
     sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
-Decimal floorOf(const Decimal& x)
-{
-    const Decimal whole = x.truncate(0);
-    if (x.isNegative() && whole != x)
-        return checked(whole.checkedSub(Decimal::fromInt(1)));
-    return whole;
-}
-
-QByteArray numberText(const Decimal& value)
-{
-    QString t = value.toString(4);
-    while (t.endsWith(u'0'))
-        t.chop(1);
-    if (t.endsWith(u'.'))
-        t.chop(1);
-    return t.toUtf8();
-}
-
 enum class Fn
 {
     Add,
@@ -206,14 +216,32 @@ enum class Fn
     Sqrt,
     Exp,
     Str,
+    Store,
+    Whole,
+    Val,
 };
+
+// val(): the text's leading number, its digits read exactly.
+void leadingNumber(sqlite3_context* ctx, sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    const std::optional<Decimal> d =
+        numbers::leadingNumber(QString::fromUtf8(text ? text : "", sqlite3_value_bytes(v)));
+    if (!d)
+        return sqlite3_result_error(ctx, kOverflow, -1);
+    answer(ctx, *d);
+}
 
 void call(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     const Fn fn = static_cast<Fn>(reinterpret_cast<quintptr>(sqlite3_user_data(ctx)));
+    if (fn == Fn::Val)
+        return leadingNumber(ctx, argv[0]);
     try {
-        std::array<Decimal, 2> x;
-        for (int i = 0; i < argc && i < 2; ++i) {
+        std::array<Decimal, 3> x;
+        for (int i = 0; i < argc && i < 3; ++i) {
             const std::optional<Decimal> v = argument(argv[i]);
             if (!v) {
                 sqlite3_result_null(ctx);
@@ -235,16 +263,24 @@ void call(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         case Fn::Neg:
             return answer(ctx, -x[0]);
         case Fn::Cmp:
-            return sqlite3_result_int(ctx, x[0] < x[1] ? -1 : (x[1] < x[0] ? 1 : 0));
+            return sqlite3_result_int(ctx, numbers::compare(x[0], x[1]));
         case Fn::Floor:
-            return answer(ctx, floorOf(x[0]));
+            return answer(ctx, checked(numbers::whole(x[0])));
         case Fn::Abs:
             return answer(ctx, x[0].abs());
         case Fn::Round: {
             // The places come held within what round() takes.
             const std::optional<qint64> places = x[1].toInt64();
-            return answer(ctx, x[0].round(int(places.value_or(0))));
+            return answer(ctx, numbers::rounded(x[0], int(places.value_or(0))));
         }
+        case Fn::Store: {
+            if (argc > 2 && numbers::compare(x[0].abs(), x[2]) >= 0)
+                throw Failed{kDataOverflow};
+            const std::optional<qint64> places = x[1].toInt64();
+            return answer(ctx, numbers::stored(x[0], int(places.value_or(0))));
+        }
+        case Fn::Whole:
+            return sqlite3_result_int64(ctx, numbers::wholeUnits(x[0]));
         case Fn::Sqrt:
             if (x[0].isNegative())
                 throw Failed{kInvalid};
@@ -252,9 +288,11 @@ void call(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         case Fn::Exp:
             return answer(ctx, checked(x[0].exponential()));
         case Fn::Str: {
-            const QByteArray text = numberText(x[0]);
+            const QByteArray text = numbers::text(x[0]).toUtf8();
             return sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         }
+        case Fn::Val:
+            break;
         }
     } catch (const Failed& f) {
         sqlite3_result_error(ctx, f.message, -1);
@@ -275,10 +313,12 @@ bool registerDecimalFunctions(sqlite3* connection)
         Fn fn;
     };
     static constexpr Entry entries[] = {
-        {"wj_add", 2, Fn::Add},     {"wj_sub", 2, Fn::Sub},  {"wj_mul", 2, Fn::Mul},
-        {"wj_div", 2, Fn::Div},     {"wj_neg", 1, Fn::Neg},  {"wj_cmp", 2, Fn::Cmp},
-        {"wj_floor", 1, Fn::Floor}, {"wj_abs", 1, Fn::Abs},  {"wj_round", 2, Fn::Round},
-        {"wj_sqrt", 1, Fn::Sqrt},   {"wj_exp", 1, Fn::Exp},  {"wj_str", 1, Fn::Str},
+        {"wj_add", 2, Fn::Add},     {"wj_sub", 2, Fn::Sub},     {"wj_mul", 2, Fn::Mul},
+        {"wj_div", 2, Fn::Div},     {"wj_neg", 1, Fn::Neg},     {"wj_cmp", 2, Fn::Cmp},
+        {"wj_floor", 1, Fn::Floor}, {"wj_abs", 1, Fn::Abs},     {"wj_round", 2, Fn::Round},
+        {"wj_sqrt", 1, Fn::Sqrt},   {"wj_exp", 1, Fn::Exp},     {"wj_str", 1, Fn::Str},
+        {"wj_store", 2, Fn::Store}, {"wj_store", 3, Fn::Store}, {"wj_whole", 1, Fn::Whole},
+        {"wj_val", 1, Fn::Val},
     };
     bool ok = true;
     for (const Entry& e : entries)

@@ -1,6 +1,7 @@
 #include "platform/formula/evaluator.h"
 
 #include "platform/formula/evaluator_p.h"
+#include "platform/formula/numberrules.h"
 #include "platform/formula/textrules_p.h"
 
 #include <algorithm>
@@ -156,7 +157,7 @@ public:
             const Value a = eval(n.children[0]);
             const Value b = eval(n.children[1]);
             if (a.type() == ValueType::Number)
-                return Value::boolean(compared(n.op, a.number(), b.number()));
+                return Value::boolean(comparedOrder(n.op, numbers::compare(a.number(), b.number())));
             return Value::boolean(comparedOrder(n.op, detail::compareFolded(a.text(), b.text())));
         }
         // Left to right and only as far as needed, as both databases run AND and OR.
@@ -212,13 +213,8 @@ private:
         switch (n.function) {
         case Function::Abs:
             return Value::number(num(args[0]).abs());
-        case Function::Int: {
-            const Decimal x = num(args[0]);
-            const Decimal whole = x.truncate(0);
-            if (x.isNegative() && whole != x)
-                return Value::number(orFail(whole.checkedSub(Decimal::fromInt(1)), n));
-            return Value::number(whole);
-        }
+        case Function::Int:
+            return Value::number(orFail(numbers::whole(num(args[0])), n));
         case Function::Sqr: {
             const Decimal x = num(args[0]);
             if (x.isNegative())
@@ -234,15 +230,16 @@ private:
         case Function::Round: {
             const Decimal x = num(args[0]);
             const qint64 places =
-                args.size() > 1 ? std::clamp<qint64>(detail::wholeUnits(num(args[1])), 0, MaxRoundPlaces) : 0;
+                args.size() > 1 ? std::clamp<qint64>(numbers::wholeUnits(num(args[1])), 0, MaxRoundPlaces)
+                                : 0;
             try {
-                return Value::number(x.round(int(places)));
+                return Value::number(numbers::rounded(x, int(places)));
             } catch (const money::DecimalError&) {
                 fail(ErrorKind::Overflow, n, n.text);
             }
         }
         case Function::Str:
-            return Value::text(detail::numberText(num(args[0])));
+            return Value::text(numbers::text(num(args[0])));
         case Function::Len:
             return Value::number(Decimal::fromInt(detail::codePointCount(text(args[0]))));
         case Function::Lower:
@@ -252,15 +249,15 @@ private:
         case Function::Trim:
             return Value::text(detail::trimBlanks(text(args[0])));
         case Function::Val: {
-            const auto v = detail::leadingNumber(text(args[0]));
+            const auto v = numbers::leadingNumber(text(args[0]));
             if (!v)
                 fail(ErrorKind::Overflow, n, n.text);
             return Value::number(*v);
         }
         case Function::Substr: {
             const QString t = text(args[0]);
-            const qint64 start = detail::wholeUnits(num(args[1]));
-            const qint64 length = detail::wholeUnits(num(args[2]));
+            const qint64 start = numbers::wholeUnits(num(args[1]));
+            const qint64 length = numbers::wholeUnits(num(args[2]));
             if (length < 0)
                 fail(ErrorKind::InvalidArgument, n, n.text);
             return Value::text(detail::substring(t, start, length));
@@ -283,7 +280,7 @@ private:
         const Node& a = m_nodes[i];
         if (a.kind == NodeKind::Number && !a.text.isEmpty())
             return a.text;
-        return detail::numberText(num(i));
+        return numbers::text(num(i));
     }
 
     Value history(const Node& n, const std::vector<int>& args)
@@ -295,8 +292,8 @@ private:
         q.account = written(args[0]);
         q.year = written(args[1]);
         q.category = written(args[2]);
-        q.firstMonth = static_cast<int>(detail::wholeUnits(num(args[3])));
-        q.lastMonth = static_cast<int>(detail::wholeUnits(num(args[4])));
+        q.firstMonth = static_cast<int>(numbers::wholeUnits(num(args[3])));
+        q.lastMonth = static_cast<int>(numbers::wholeUnits(num(args[4])));
         q.item = text(args[5]);
         FormulaError error;
         const std::optional<Currency> sum = source->sum(q, *m_row.payrollRow(), &error);
@@ -340,16 +337,6 @@ Evaluation evaluateNode(const std::vector<Node>& nodes, int node, const PayrollR
 {
     const MappedRow access(row, history);
     return evaluated<MappedRow>(nodes, node, access, today);
-}
-
-QString numberText(const Decimal& value)
-{
-    QString t = value.toString(4);
-    while (t.endsWith(u'0'))
-        t.chop(1);
-    if (t.endsWith(u'.'))
-        t.chop(1);
-    return t;
 }
 
 } // namespace detail
@@ -540,7 +527,8 @@ bool CompiledFormula::runSteps(const SlotRow& row, Decimal& out) const
                 break;
             }
             case CompareTop: {
-                const bool b = compared(nodes[static_cast<size_t>(s.arg)].op, stack[top - 1].value, stack[top].value);
+                const bool b = comparedOrder(nodes[static_cast<size_t>(s.arg)].op,
+                                             numbers::compare(stack[top - 1].value, stack[top].value));
                 stack[--top].value = truth(b);
                 break;
             }
@@ -580,25 +568,20 @@ bool CompiledFormula::runSteps(const SlotRow& row, Decimal& out) const
                 stack[top].value = stack[top].value.abs();
                 break;
             case IntTop: {
-                const Decimal x = stack[top].value;
-                const Decimal whole = x.truncate(0);
-                if (x.isNegative() && whole != x) {
-                    const std::optional<Decimal> below = whole.checkedSub(Decimal::fromInt(1));
-                    if (!below)
-                        return false;
-                    stack[top].value = *below;
-                } else {
-                    stack[top].value = whole;
-                }
+                const std::optional<Decimal> whole = numbers::whole(stack[top].value);
+                if (!whole)
+                    return false;
+                stack[top].value = *whole;
                 break;
             }
             case RoundTop:
-                stack[top].value = stack[top].value.round(0);
+                stack[top].value = numbers::rounded(stack[top].value, 0);
                 break;
             case RoundPlaces: {
-                const qint64 places = std::clamp<qint64>(detail::wholeUnits(stack[top].value), 0, MaxRoundPlaces);
+                const qint64 places =
+                    std::clamp<qint64>(numbers::wholeUnits(stack[top].value), 0, MaxRoundPlaces);
                 --top;
-                stack[top].value = stack[top].value.round(int(places));
+                stack[top].value = numbers::rounded(stack[top].value, int(places));
                 break;
             }
             }

@@ -9,7 +9,4 @@ namespace wj::formula::detail {
 Evaluation evaluateNode(const std::vector<Node>& nodes, int node, const PayrollRow& row, const QDate& today,
                         HistorySource* history = nullptr);
 
-// str(): up to 4 decimals, no trailing zeros, no thousands separators.
-QString numberText(const Decimal& value);
-
 } // namespace wj::formula::detail

@@ -4,6 +4,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/formula/evaluator_p.h"
+#include "platform/formula/numberrules.h"
 #include "platform/formula/textrules_p.h"
 
 #include <algorithm>
@@ -241,11 +242,12 @@ private:
                 return through(arg(0), [&](const QString& x) { return m_numbers.round(x, u"0"_s); });
             if (const Node* places = literal(n.children[1]))
                 return through(arg(0), [&](const QString& x) {
-                    return m_numbers.round(
-                        x, QString::number(std::clamp<qint64>(detail::wholeUnits(places->number), 0, MaxPlaces)));
+                    return m_numbers.round(x, QString::number(std::clamp<qint64>(
+                                                  numbers::wholeUnits(places->number), 0, MaxPlaces)));
                 });
             const Sql x = arg(0);
-            const Sql places = through(arg(1), [&](const QString& p) { return d.wholeWithin(p, 0, MaxPlaces); });
+            const Sql places = through(
+                arg(1), [&](const QString& p) { return d.wholeWithin(m_numbers.whole(p), 0, MaxPlaces); });
             return {m_numbers.round(x.text, places.text), x.params + places.params};
         }
         case Function::Str:
@@ -259,7 +261,7 @@ private:
         case Function::Trim:
             return through(arg(0), [&](const QString& x) { return d.trimBlanks(x); });
         case Function::Val:
-            return through(arg(0), [&](const QString& x) { return d.leadingNumber(x); });
+            return through(arg(0), [&](const QString& x) { return m_numbers.leadingNumber(x); });
         case Function::Substr:
             return substr(n, verified);
         case Function::Day:
@@ -283,8 +285,8 @@ private:
         const Node* s = literal(n.children[1]);
         const Node* l = literal(n.children[2]);
         if (s && l) {
-            const qint64 start = detail::wholeUnits(s->number);
-            const qint64 length = detail::wholeUnits(l->number); // literals are never negative
+            const qint64 start = numbers::wholeUnits(s->number);
+            const qint64 length = numbers::wholeUnits(l->number); // literals are never negative
             const qint64 from = std::max<qint64>(start, 1);
             const qint64 count = std::max<qint64>(start + length - from, 0);
             return Out() << u"substr(" << text << u", " << QString::number(std::min(from, TextLimit)) << u", "
@@ -299,9 +301,10 @@ private:
                              + u" ELSE substr("_s + text.text + u", "_s + d.wholeWithin(from, 1, TextLimit) + u", "_s
                              + d.wholeWithin(count, 0, TextLimit) + u") END"_s;
         // The body, with the text in it, comes before the values in the statement.
-        return {d.computedOnce({{d.wholeWithin(start.text, -PositionLimit, PositionLimit), u"wj_s"_s},
-                                {d.wholeWithin(length.text, -PositionLimit, PositionLimit), u"wj_l"_s}},
-                               body),
+        return {d.computedOnce(
+                    {{d.wholeWithin(m_numbers.whole(start.text), -PositionLimit, PositionLimit), u"wj_s"_s},
+                     {d.wholeWithin(m_numbers.whole(length.text), -PositionLimit, PositionLimit), u"wj_l"_s}},
+                    body),
                 text.params + start.params + length.params};
     }
 

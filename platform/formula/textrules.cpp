@@ -33,26 +33,12 @@ template<typename Map> int compareMapped(QStringView a, QStringView b, Map map)
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-bool isAsciiSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
-}
-
 bool isDigit(QStringView t, qsizetype i)
 {
     return i < t.size() && t[i] >= u'0' && t[i] <= u'9';
 }
 
 } // namespace
-
-qint64 wholeUnits(const money::Decimal& value)
-{
-    constexpr qint64 Limit = qint64(1) << 40;
-    const std::optional<qint64> whole = value.toInt64();
-    if (!whole)
-        return value.isNegative() ? -Limit : Limit;
-    return std::clamp(*whole, -Limit, Limit);
-}
 
 int compareCodePoints(QStringView a, QStringView b)
 {
@@ -98,39 +84,6 @@ QString trimBlanks(QStringView text)
     while (e > b && text[e - 1] == u' ')
         --e;
     return text.mid(b, e - b).toString();
-}
-
-std::optional<money::Decimal> leadingNumber(QStringView t)
-{
-    qsizetype i = 0;
-    while (i < t.size() && isAsciiSpace(t[i]))
-        ++i;
-    const qsizetype start = i;
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
-        ++i;
-    qsizetype digits = 0;
-    for (; isDigit(t, i); ++i)
-        ++digits;
-    if (i < t.size() && t[i] == u'.') {
-        ++i;
-        for (; isDigit(t, i); ++i)
-            ++digits;
-    }
-    if (digits == 0)
-        return money::Decimal();
-    qsizetype end = i;
-    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
-        qsizetype j = i + 1;
-        if (j < t.size() && (t[j] == u'+' || t[j] == u'-'))
-            ++j;
-        if (isDigit(t, j)) {
-            while (isDigit(t, j))
-                ++j;
-            end = j;
-        }
-    }
-    const QStringView number = t.mid(start, end - start);
-    return money::Decimal::fromText(number);
 }
 
 QString substring(QStringView text, qint64 start, qint64 length)

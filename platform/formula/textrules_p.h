@@ -1,21 +1,14 @@
 #pragma once
 
-#include "platform/money/decimal.h"
-
 #include <QDate>
 #include <QString>
 #include <QStringView>
-#include <optional>
 
 // Text semantics that the evaluator implements and the SQL emitter reproduces on
 // both databases. Lengths and positions count characters (code points), as
 // SQLite's and PostgreSQL's length/substr do. Case mapping touches ASCII letters
 // only: SQLite's lower/upper do no more, and PostgreSQL's would follow its locale.
 namespace wj::formula::detail {
-
-// Whole units toward zero, as substr() and round() take their positions and places;
-// clamped so that position arithmetic cannot overflow.
-qint64 wholeUnits(const money::Decimal& value);
 
 // <0, 0, >0 by code point order (the order of SQLite's BINARY and PostgreSQL's "C").
 int compareCodePoints(QStringView a, QStringView b);
@@ -28,11 +21,6 @@ QString asciiLower(QStringView text);
 QString asciiUpper(QStringView text);
 // Blanks (U+0020) only, at both ends.
 QString trimBlanks(QStringView text);
-
-// val(): the number at the start of the text after ASCII white space: sign, digits
-// with an optional point, optional exponent; 0 when there is none (the grammar of
-// SQLite's CAST AS REAL), read exactly. Empty when it does not fit a Decimal.
-std::optional<money::Decimal> leadingNumber(QStringView text);
 
 // substr() with SQL's rule for a start before 1: the characters at positions
 // [start, start + length) that exist. length >= 0.

@@ -83,27 +83,37 @@ quint64 divideWide(unsigned __int128 n, quint64 d, quint64& quotient)
 #endif
 }
 
-// v / 10^k, half away from zero; 0 when k runs past every digit.
-Int128 dropDigits(Int128 v, int k)
+// v / 10^k, half away from zero; 0 when k runs past every digit. A digit
+// other than 0 among those dropped sets *lost.
+Int128 dropDigits(Int128 v, int k, bool* lost = nullptr)
 {
     if (k <= 0)
         return v;
-    if (k > Int128Digits)
+    if (k > Int128Digits) {
+        if (lost && v != 0)
+            *lost = true;
         return 0;
+    }
     const Int128 a = absOf(v);
     Int128 q;
     if (a <= Max64 && k <= Digits64) {
         const quint64 a64 = static_cast<quint64>(a);
         const quint64 d64 = static_cast<quint64>(Pow10[static_cast<size_t>(k)]);
         quint64 q64 = a64 / d64;
-        if (a64 % d64 >= d64 / 2)
+        const quint64 r64 = a64 % d64;
+        if (r64 >= d64 / 2)
             ++q64;
+        if (lost && r64 != 0)
+            *lost = true;
         q = q64;
     } else {
         const Int128 d = Pow10[static_cast<size_t>(k)];
         q = a / d;
-        if (a % d >= d / 2)
+        const Int128 r = a % d;
+        if (r >= d / 2)
             ++q;
+        if (lost && r != 0)
+            *lost = true;
     }
     return v < 0 ? -q : q;
 }
@@ -122,14 +132,17 @@ Int128 truncateDigits(Int128 v, int k)
     return v / Pow10[static_cast<size_t>(k)];
 }
 
-// The coefficient cut to n significant digits, its scale following.
-void cutTo(Int128& coeff, int& scale, int n)
+// The coefficient cut to n significant digits, its scale following; true
+// when that lost a digit.
+bool cutTo(Int128& coeff, int& scale, int n)
 {
     const int k = digitsOf(coeff) - n;
-    if (k > 0) {
-        coeff = dropDigits(coeff, k);
-        scale -= k;
-    }
+    if (k <= 0)
+        return false;
+    bool lost = false;
+    coeff = dropDigits(coeff, k, &lost);
+    scale -= k;
+    return lost;
 }
 
 Decimal orThrow(std::optional<Decimal> v, DecimalError::Kind kind = DecimalError::Kind::Overflow)
@@ -146,15 +159,15 @@ DecimalError::DecimalError(Kind kind)
     , m_kind(kind)
 {}
 
-std::optional<Decimal> Decimal::make(Int128 coeff, int scale)
+std::optional<Decimal> Decimal::make(Int128 coeff, int scale, bool inexact)
 {
     // Within every limit already: the common case, without counting digits.
     if (scale >= 0 && scale <= MaxScale && absOf(coeff) < Pow10[MaxDigits])
-        return coeff == 0 ? Decimal() : Decimal(coeff, scale);
+        return coeff == 0 ? Decimal(0, 0, inexact) : Decimal(coeff, scale, inexact);
     // A rounding may carry into one more digit (9.99… → 10.0…), hence the loop.
     while (digitsOf(coeff) > MaxDigits || scale > MaxScale) {
         const int k = std::max(digitsOf(coeff) - MaxDigits, scale - MaxScale);
-        coeff = dropDigits(coeff, k);
+        coeff = dropDigits(coeff, k, &inexact);
         scale -= k;
     }
     if (scale < 0) {
@@ -165,7 +178,7 @@ std::optional<Decimal> Decimal::make(Int128 coeff, int scale)
     }
     if (coeff == 0)
         scale = 0;
-    return Decimal(coeff, scale);
+    return Decimal(coeff, scale, inexact);
 }
 
 Decimal Decimal::fromInt(qint64 value)
@@ -209,6 +222,7 @@ std::optional<Decimal> Decimal::fromText(QStringView text)
     int scale = 0;      // digits after the point that went into coeff
     int dropped = 0;    // integer digits beyond what coeff holds
     int firstDropped = -1;
+    bool droppedNonZero = false;
     bool anyDigit = false;
     bool point = false;
     for (; i < n; ++i) {
@@ -232,6 +246,7 @@ std::optional<Decimal> Decimal::fromText(QStringView text)
         } else {
             if (firstDropped < 0)
                 firstDropped = d;
+            droppedNonZero = droppedNonZero || d != 0;
             if (!point)
                 ++dropped;
         }
@@ -258,7 +273,7 @@ std::optional<Decimal> Decimal::fromText(QStringView text)
         return std::nullopt;
     if (firstDropped >= 5)
         ++coeff;
-    return make(negative ? -coeff : coeff, scale - dropped - exponent);
+    return make(negative ? -coeff : coeff, scale - dropped - exponent, droppedNonZero);
 }
 
 std::optional<Decimal> Decimal::fromVariant(const QVariant& value)
@@ -288,6 +303,7 @@ std::optional<Decimal> Decimal::checkedAdd(const Decimal& other) const
     Int128 b = other.m_coeff;
     int sa = m_scale;
     int sb = other.m_scale;
+    bool inexact = m_inexact || other.m_inexact;
     if (sa != sb) {
         const bool aCoarse = sa < sb;
         const int shift = aCoarse ? sb - sa : sa - sb;
@@ -297,7 +313,7 @@ std::optional<Decimal> Decimal::checkedAdd(const Decimal& other) const
                 a *= Pow10[static_cast<size_t>(shift)];
             else
                 b *= Pow10[static_cast<size_t>(shift)];
-            return make(a + b, aCoarse ? sb : sa);
+            return make(a + b, aCoarse ? sb : sa, inexact);
         }
         // Bring the coarser one to the finer scale as far as 37 digits allow,
         // and round the finer one to what is left.
@@ -308,10 +324,10 @@ std::optional<Decimal> Decimal::checkedAdd(const Decimal& other) const
         const int room = std::max(0, Int128Digits - 1 - digitsOf(coarse));
         const int target = std::min(sf, sc + room);
         coarse *= Pow10[static_cast<size_t>(target - sc)];
-        fine = dropDigits(fine, sf - target);
+        fine = dropDigits(fine, sf - target, &inexact);
         sc = sf = target;
     }
-    return make(a + b, sa);
+    return make(a + b, sa, inexact);
 }
 
 std::optional<Decimal> Decimal::checkedSub(const Decimal& other) const
@@ -325,23 +341,24 @@ std::optional<Decimal> Decimal::checkedMul(const Decimal& other) const
     Int128 b = other.m_coeff;
     int sa = m_scale;
     int sb = other.m_scale;
+    bool inexact = m_inexact || other.m_inexact;
     constexpr int Room = Int128Digits - 1;
     // Two factors below 10^18 multiply exactly: nothing to cut.
     if (absOf(a) < Pow10[Room / 2] && absOf(b) < Pow10[Room / 2])
-        return make(a * b, sa + sb);
+        return make(a * b, sa + sb, inexact);
     const int da = digitsOf(a);
     const int db = digitsOf(b);
     if (da + db > Room) {
         if (da > Room / 2 && db > Room / 2) {
-            cutTo(a, sa, Room / 2);
-            cutTo(b, sb, Room / 2);
+            inexact = cutTo(a, sa, Room / 2) || inexact;
+            inexact = cutTo(b, sb, Room / 2) || inexact;
         } else if (da > db) {
-            cutTo(a, sa, Room - db);
+            inexact = cutTo(a, sa, Room - db) || inexact;
         } else {
-            cutTo(b, sb, Room - da);
+            inexact = cutTo(b, sb, Room - da) || inexact;
         }
     }
-    return make(a * b, sa + sb);
+    return make(a * b, sa + sb, inexact);
 }
 
 std::optional<Decimal> Decimal::checkedDiv(const Decimal& other) const
@@ -349,8 +366,10 @@ std::optional<Decimal> Decimal::checkedDiv(const Decimal& other) const
     if (other.m_coeff == 0)
         return std::nullopt;
     if (m_coeff == 0)
-        return Decimal();
+        return Decimal(0, 0, m_inexact || other.m_inexact);
     const bool negative = (m_coeff < 0) != (other.m_coeff < 0);
+    // A remainder left, or a digit rounded away, and the quotient is not exact.
+    bool inexact = m_inexact || other.m_inexact;
     const Int128 divisor = absOf(other.m_coeff);
     Int128 q = 0;
     int extra = 0;
@@ -372,6 +391,7 @@ std::optional<Decimal> Decimal::checkedDiv(const Decimal& other) const
             extra += k;
         }
         q = q64;
+        inexact = inexact || r64 != 0;
     } else {
         q = absOf(m_coeff) / divisor;
         Int128 r = absOf(m_coeff) % divisor;
@@ -382,16 +402,17 @@ std::optional<Decimal> Decimal::checkedDiv(const Decimal& other) const
             r = shifted % divisor;
             extra += k;
         }
+        inexact = inexact || r != 0;
     }
     int scale = extra + m_scale - other.m_scale;
     // Only the first dropped digit decides a half-away-from-zero rounding.
     const int excess = digitsOf(q) - DivisionDigits;
     if (excess > 0 && extra > 0) {
         const int k = std::min(excess, extra);
-        q = dropDigits(q, k);
+        q = dropDigits(q, k, &inexact);
         scale -= k;
     }
-    return make(negative ? -q : q, scale);
+    return make(negative ? -q : q, scale, inexact);
 }
 
 Decimal Decimal::operator+(const Decimal& other) const
@@ -418,21 +439,31 @@ Decimal Decimal::operator/(const Decimal& other) const
 
 Decimal Decimal::operator-() const
 {
-    return Decimal(-m_coeff, m_scale);
+    return Decimal(-m_coeff, m_scale, m_inexact);
 }
 
 Decimal Decimal::round(int decimals) const
 {
     if (decimals >= m_scale)
         return *this;
-    return orThrow(make(dropDigits(m_coeff, m_scale - decimals), decimals));
+    return orThrow(make(dropDigits(m_coeff, m_scale - decimals), decimals, m_inexact));
 }
 
 Decimal Decimal::truncate(int decimals) const
 {
     if (decimals >= m_scale)
         return *this;
-    return orThrow(make(truncateDigits(m_coeff, m_scale - decimals), decimals));
+    return orThrow(make(truncateDigits(m_coeff, m_scale - decimals), decimals, m_inexact));
+}
+
+Decimal Decimal::settledDigits() const
+{
+    const int k = digitsOf(m_coeff) - SettledDigits;
+    if (k <= 0)
+        return *this;
+    // A value whose rounding would carry past MaxDigits stays as it is: no
+    // item holds it, and nothing that judges it may fail.
+    return make(dropDigits(m_coeff, k), m_scale - k, true).value_or(*this);
 }
 
 std::optional<qint64> Decimal::toInt64() const
@@ -487,7 +518,7 @@ std::optional<Decimal> Decimal::squareRoot() const
     if (m_coeff < 0)
         return std::nullopt;
     if (m_coeff == 0)
-        return Decimal();
+        return *this;
     // N = coefficient * 10^e with 36 or 37 digits and an even scale: its integer
     // square root has 18 or 19 digits.
     int e = 36 - digitsOf(m_coeff);
@@ -502,10 +533,11 @@ std::optional<Decimal> Decimal::squareRoot() const
             break;
         x = y;
     }
+    const bool exact = n == x * x;
     // sqrt(n) is never exactly r + 1/2 for an integer n, so this is the rounding.
     if (n - x * x > x)
         ++x;
-    return make(x, (m_scale + e) / 2);
+    return make(x, (m_scale + e) / 2, m_inexact || !exact);
 }
 
 std::optional<Decimal> Decimal::exponential() const
@@ -514,7 +546,7 @@ std::optional<Decimal> Decimal::exponential() const
         const std::optional<Decimal> positive = (-*this).exponential();
         // Beyond every digit kept: e^-x rounds to 0.
         if (!positive)
-            return Decimal();
+            return Decimal(0, 0, true);
         return Decimal::fromInt(1).checkedDiv(*positive);
     }
     // The Taylor series term by term: every term is positive, so no digits cancel,
@@ -536,6 +568,8 @@ std::optional<Decimal> Decimal::exponential() const
             break;
         sum = *grown;
     }
+    // e^x is irrational for every x but 0.
+    sum.m_inexact = m_inexact || m_coeff != 0;
     return sum;
 }
 

@@ -34,11 +34,17 @@ private:
 // product of two very long operands keeps at least 18 digits of each);
 // division keeps DivisionDigits significant digits. Nothing here passes through
 // binary floating point or allocates, so it serves the calculation's inner loop.
+//
+// A value knows whether it is exact: a quotient that does not come out within
+// its digits, a root or an exponential that is not exact, a sum or product
+// rounded beyond MaxDigits, and every value computed from such a one, are
+// not. settled() is how the formula language judges such a value.
 class Decimal
 {
 public:
     static constexpr int MaxDigits = 36;
     static constexpr int DivisionDigits = 18;
+    static constexpr int SettledDigits = 15;
 
     constexpr Decimal() = default;
     static Decimal fromInt(qint64 value);
@@ -54,6 +60,17 @@ public:
     // A database value: text exactly, integers exactly, doubles through their
     // 15-digit form. Null and empty text give nothing.
     static std::optional<Decimal> fromVariant(const QVariant& value);
+
+    bool isExact() const { return !m_inexact; }
+    // The same value with the given mark: how a value whose mark was written
+    // down elsewhere gets it back, and how a stored value (what its column
+    // holds from then on) drops it.
+    Decimal marked(bool inexact) const { return Decimal(m_coeff, m_scale, inexact); }
+    // Where a formula compares, truncates, rounds, stores or writes a number
+    // as text: a value that is not exact rounded half away from zero to
+    // SettledDigits significant digits (1000 / 30 × 30 is 1000 there, not
+    // 999.999999999999999), an exact one as it is. The mark stays.
+    Decimal settled() const { return m_inexact ? settledDigits() : *this; }
 
     bool isZero() const { return m_coeff == 0; }
     bool isNegative() const { return m_coeff < 0; }
@@ -113,17 +130,21 @@ public:
 
 private:
     __extension__ using Int128 = __int128;
-    Decimal(Int128 coeff, int scale)
+    Decimal(Int128 coeff, int scale, bool inexact = false)
         : m_coeff(coeff)
         , m_scale(scale)
+        , m_inexact(inexact)
     {}
-    static std::optional<Decimal> make(Int128 coeff, int scale);
+    // Digits rounded away here make the value inexact.
+    static std::optional<Decimal> make(Int128 coeff, int scale, bool inexact = false);
     // This divided by a small positive integer, keeping MaxDigits significant digits.
     std::optional<Decimal> dividedBySmall(int divisor) const;
     int compare(const Decimal& other) const;
+    Decimal settledDigits() const;
 
     Int128 m_coeff = 0;
     int m_scale = 0; // 0 .. MaxScale
+    bool m_inexact = false;
 };
 
 } // namespace wj::money

@@ -159,6 +159,53 @@ TEST(DecimalTest, ComparesByValueWhateverTheScale)
     EXPECT_GT(dec("100000000000000000000000000000000000"), dec("0.1"));
 }
 
+// A quotient that does not come out within its 18 digits, a root or an
+// exponential that is not exact, a sum or product rounded beyond 36 digits
+// and whatever is computed from them are not exact; settled() rounds those
+// alone to 15 significant digits, an exact value never moves.
+TEST(DecimalTest, KnowsWhetherItIsExactAndSettlesOnlyWhatIsNot)
+{
+    const Decimal three = dec("3");
+    const struct
+    {
+        const char* what;
+        Decimal value;
+        bool exact;
+        const char* settled;
+    } cases[] = {
+        {"1000 / 30 * 30", dec("1000") / dec("30") * dec("30"), false, "1000"},
+        {"5000 / 21.75 * 21.75", dec("5000") / dec("21.75") * dec("21.75"), false, "5000"},
+        {"-20 / 0.07 * 0.07", dec("-20") / dec("0.07") * dec("0.07"), false, "-20"},
+        {"1 / 3", dec("1") / three, false, "0.333333333333333"},
+        {"a third rounded to 2, still computed from one", (dec("100") / three).round(2), false, "33.33"},
+        {"its negation", -(dec("2") / three), false, "-0.666666666666667"},
+        {"a sum with it", dec("1") / three + dec("1"), false, "1.33333333333333"},
+        {"175 / 8", dec("175") / dec("8"), true, "21.875"},
+        {"1 / 0.0000001", dec("1") / dec("0.0000001"), true, "10000000"},
+        {"an 18-digit number", dec("110101199003071234"), true, "110101199003071234"},
+        {"its tenth", dec("110101199003071234") / dec("10"), true, "11010119900307123.4"},
+        {"0.9999999999999999", dec("0.9999999999999999"), true, "0.9999999999999999"},
+        {"300 * 0.57", dec("300") * dec("0.57"), true, "171"},
+        {"sqr(0.0004)", *dec("0.0004").squareRoot(), true, "0.02"},
+        {"sqr(2)", *dec("2").squareRoot(), false, "1.4142135623731"},
+        {"exp(0)", *dec("0").exponential(), true, "1"},
+        {"exp(1)", *dec("1").exponential(), false, "2.71828182845905"},
+        {"37 digits of a product", dec("123456789012345678.9") * dec("1234567890123456789"), false,
+         "152415787532388000000000000000000000"},
+        {"a 40-digit text", dec("1.234567890123456789012345678901234567891"), false, "1.23456789012346"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.value.isExact(), c.exact) << c.what;
+        EXPECT_EQ(str(c.value.settled()), c.settled) << c.what;
+        EXPECT_EQ(c.value.settled().isExact(), c.exact) << c.what;
+    }
+    // At the top of the range, where the rounding would carry past 36 digits, the value stays.
+    const Decimal top = dec("999999999999999999999999999999999999").marked(true);
+    EXPECT_EQ(str(top.settled()), "999999999999999999999999999999999999");
+    EXPECT_TRUE((dec("1") / three).marked(false).isExact());
+    EXPECT_FALSE(dec("1").marked(true).isExact());
+}
+
 TEST(DecimalTest, ReportsOverflowInsteadOfWrapping)
 {
     const Decimal huge = dec("999999999999999999999999999999999999");

@@ -163,7 +163,8 @@ TEST(FormulaEvaluate, NumbersAreDecimalsOfEighteenDigitsRoundedOnlyWhenAsked)
         {u"round(-2.675, 2)", "-2.68"},
         {u"round(0.1234565, 6)", "0.123457"},
         {u"round(2.5) - round(-2.5)", "6"},
-        {u"round(1/3, 40)", "0.333333333333333333"},
+        // A value that is not exact is rounded at 15 significant digits first.
+        {u"round(1/3, 40)", "0.333333333333333"},
         {u"int(-2.5)", "-3"},
         {u"int(2.99)", "2"},
         // sqr and exp in decimal: 18 digits and more, no double in between.

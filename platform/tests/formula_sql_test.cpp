@@ -490,6 +490,44 @@ TEST_P(SqliteDecimalTest, TheDecimalFunctionsReadARealAsTheEvaluatorReadsIt)
     }
 }
 
+// A value that is not exact passes from function to function with its mark,
+// and is judged by the formula language's rule where it is truncated,
+// compared, rounded, stored or made text; SQL itself reads it as its number.
+// An exact value never moves, and val() reads every digit of a text.
+TEST_P(SqliteDecimalTest, AValueThatIsNotExactKeepsItsMarkFromFunctionToFunction)
+{
+    const struct
+    {
+        const char* sql;
+        const char* expected;
+    } cases[] = {
+        {"wj_floor(wj_mul(wj_div(1000, 30), 30))", "1000"},
+        {"wj_floor(wj_mul(wj_div(5000, 21.75), 21.75))", "5000"},
+        {"wj_floor(wj_mul(wj_div(-20, 0.07), 0.07))", "-20"},
+        {"wj_floor(wj_mul(wj_div(200, '1.005'), '1.005'))", "200"},
+        {"wj_cmp(wj_mul(wj_div(6000, 22), 22), 6000)", "0"},
+        {"wj_store(wj_mul(wj_div(1000, 30), 30), 2)", "1000"},
+        {"wj_whole(wj_mul(wj_div(6, 7), 7))", "6"},
+        {"wj_round(wj_div(100, 3), 2)", "33.33"},
+        {"wj_str(wj_mul(wj_div(1, 3), 3))", "1"},
+        {"wj_floor(wj_div(1000, 3))", "333"},
+        {"wj_floor(2.9999)", "2"},
+        {"wj_floor(wj_mul(300, 0.57))", "171"},
+        {"wj_sub(wj_val('110101199003071234'), wj_mul(wj_floor(wj_div(wj_val('110101199003071234'), 10)), "
+         "10))",
+         "4"},
+        {"wj_floor(wj_val('0.9999999999999999'))", "0"},
+        {"wj_val(' -1.5e1x')", "-15"},
+        {"CAST(wj_div(1, 4) AS REAL) + CAST(wj_div(1, 3) AS REAL)", "0.583333333333333"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto read = db().scalar(u"SELECT "_s + QString::fromLatin1(c.sql));
+        ASSERT_TRUE(read.ok()) << str(read.error().text());
+        EXPECT_EQ(str(Decimal::fromVariant(*read).value_or(Decimal()).settled().toString()), c.expected);
+    }
+}
+
 TEST_P(FormulaSqlTest, NestedCallsWriteEachArgumentOnceAndAgreeWithTheEvaluator)
 {
     const FormulaContext context = testdata::category();

@@ -1,3 +1,4 @@
+#include "platform/db/dialect.h"
 #include "platform/db/suiterecordset.h"
 #include "shell/loginstate.h"
 #include "shell/lookups.h"
@@ -29,26 +30,35 @@ TEST(BuildCondSql, NullRowsCountAsEmptyTextOrZero)
         {0, u"="_s, u"100"_s, false},  {1, u"="_s, QString(), true}, {1, u"="_s, u"a"_s, false},
         {1, u"<>"_s, u"a"_s, true},    {1, u"<>"_s, QString(), false},
     };
-    for (const CondCase& c : cases) {
-        const CondSql cond = BuildCondSql(u"F_3"_s, c.textFlag, c.op, c.value);
-        const QString where = u"F_3"_s + c.op + u'?';
-        EXPECT_EQ(cond.sql, where + (c.nullsMatch ? u" OR F_3 is Null "_s : u" AND F_3 is not Null "_s))
-            << c.op.toStdString() << " " << c.value.toStdString();
-        ASSERT_EQ(cond.params.size(), 1);
-        EXPECT_TRUE(cond.error.isEmpty());
+    const wj::db::SqliteDialect sqlite;
+    const wj::db::PostgresDialect postgres;
+    for (const wj::db::Dialect* dialect :
+         {static_cast<const wj::db::Dialect*>(&sqlite), static_cast<const wj::db::Dialect*>(&postgres)}) {
+        for (const CondCase& c : cases) {
+            const CondSql cond = BuildCondSql(*dialect, u"F_3"_s, c.textFlag, c.op, c.value);
+            // An amount compares as a formula compares it: on SQLite through the decimal comparison.
+            const QString where = c.textFlag != 0      ? QString(u"F_3"_s + c.op + u'?')
+                                  : dialect == &sqlite ? QString(u"(wj_cmp(F_3, ?) "_s + c.op + u" 0)"_s)
+                                                       : QString(u"(F_3 "_s + c.op + u" ?)"_s);
+            EXPECT_EQ(cond.sql, where + (c.nullsMatch ? u" OR F_3 is Null "_s : u" AND F_3 is not Null "_s))
+                << c.op.toStdString() << " " << c.value.toStdString();
+            ASSERT_EQ(cond.params.size(), 1);
+            EXPECT_TRUE(cond.error.isEmpty());
+        }
     }
 }
 
 TEST(BuildCondSql, RefusesWhatIsNotANumberOrAnOperator)
 {
+    const wj::db::SqliteDialect d;
     for (const QString& v : {u"abc"_s, u"1 OR 1=1"_s, QString(), u"12a"_s}) {
-        const CondSql c = BuildCondSql(u"F_3"_s, 0, u"="_s, v);
+        const CondSql c = BuildCondSql(d, u"F_3"_s, 0, u"="_s, v);
         EXPECT_TRUE(c.isEmpty()) << v.toStdString();
         EXPECT_EQ(c.error, u" 条件值非法 ! "_s);
     }
-    EXPECT_TRUE(BuildCondSql(u"F_3"_s, 0, u"= 1 OR 1 ="_s, u"1"_s).isEmpty());
-    EXPECT_TRUE(BuildCondSql(u"F_3; DROP TABLE x"_s, 1, u"="_s, u"a"_s).isEmpty());
-    EXPECT_FALSE(BuildCondSql(u"WA_WjData.F_3"_s, 0, u"="_s, u" 12.5 "_s).isEmpty());
+    EXPECT_TRUE(BuildCondSql(d, u"F_3"_s, 0, u"= 1 OR 1 ="_s, u"1"_s).isEmpty());
+    EXPECT_TRUE(BuildCondSql(d, u"F_3; DROP TABLE x"_s, 1, u"="_s, u"a"_s).isEmpty());
+    EXPECT_FALSE(BuildCondSql(d, u"WA_WjData.F_3"_s, 0, u"="_s, u" 12.5 "_s).isEmpty());
 }
 
 TEST(GetParentDeptCode, FollowsTheCodingRule)
@@ -144,7 +154,7 @@ TEST_P(ShellDbTest, ConditionsSelectTheRowsTheyDescribe)
         {u"F_4"_s, 1, u"="_s, u"a' OR 'x'='x"_s, {}},
     };
     for (const auto& c : cases) {
-        const CondSql cond = BuildCondSql(c.field, c.text, c.op, c.value);
+        const CondSql cond = BuildCondSql(db().dialect(), c.field, c.text, c.op, c.value);
         ASSERT_FALSE(cond.isEmpty());
         wj::db::SuiteRecordset rs =
             db().openRecordset(u"SELECT id FROM WA_c WHERE ("_s + cond.sql + u") ORDER BY id"_s, cond.params);
