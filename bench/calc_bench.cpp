@@ -1,11 +1,9 @@
 // The month's recalculation: 10,000 and 100,000 persons, 60 formula items
 // (arithmetic, divisions, self-reference, iff over 人员类别 and 部门, chains of
 // items reading the ones before), every person taxed and small change in yuan,
-// on SQLite and (when WJ_TEST_PG names a server) PostgreSQL; beside it, in the
-// same run, the naive way: one UPDATE per formula in calculation order, one
-// UPDATE per taxed person, the two small-change statements, in one
-// transaction. Then one person's calculation in the 100,000-row month, the
-// cost of the dynamic calculation.
+// on SQLite and (when WJ_TEST_PG names a server) PostgreSQL. Then one
+// person's calculation in the 100,000-row month, the cost of the dynamic
+// calculation.
 #include "bench/benchsize.h"
 #include "bench/calcformulas.h"
 #include "payroll/calcengine.h"
@@ -15,7 +13,6 @@
 #include "platform/db/suiterecordset.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
-#include "platform/formula/sqlemitter.h"
 #include "setup/seeding.h"
 #include "tax/calcrule.h"
 #include "tax/schema.h"
@@ -122,68 +119,6 @@ void engineMonth(benchmark::State& state, wj::db::Backend backend)
     }
 }
 
-// The naive way, rolled back after each run so that every run starts alike.
-void naiveMonth(benchmark::State& state, wj::db::Backend backend)
-{
-    Month& m = month(backend, int(state.range(0)));
-    if (!m.error.isEmpty()) {
-        state.SkipWithError(m.error.toStdString().c_str());
-        return;
-    }
-    QList<wj::formula::ItemDef> items;
-    wj::db::SuiteRecordset rs = m.db.openRecordset(
-        u"SELECT s.iWjItem_id, s.cSetWjItemName, s.iDecimal FROM WA_WjItem i JOIN WA_WjtblSet s "
-        "ON s.iWjItem_id = i.iWjItem_id WHERE i.cWjGradeNum = '001'"_s);
-    for (const auto& r : rs.rows())
-        items.append({r[0].toInt(), r[1].toString(), wj::formula::ItemKind::Number, r[2].toInt()});
-    const wj::formula::FormulaContext context(items, {{1, u"工人"_s}, {2, u"干部"_s}}, {{u"03"_s, u"部门3"_s}});
-    const wj::formula::SqlOptions options = wj::formula::SqlOptions::forDatabase(m.db);
-    const QString where = u" WHERE cWjGradeNum = '001' AND iMonth = 3 AND bTFBZ = 0 AND bDCBZ = 0"_s;
-    struct Statement
-    {
-        int item;
-        QString sql;
-        QVariantList params;
-    };
-    QList<Statement> statements;
-    for (const auto& [id, text] : m.formulas) {
-        const wj::formula::Emission e =
-            wj::formula::emitSql(wj::formula::Formula::check(text, context), m.db.dialect(), options);
-        if (!e) {
-            state.SkipWithError(QString(u"emit: "_s + e.error.describe()).toStdString().c_str());
-            return;
-        }
-        statements.append({id, u"UPDATE WA_WjData SET "_s + wj::db::ident::itemColumn(id) + u" = "_s
-                                   + e.expression.sql + where,
-                           e.expression.params});
-    }
-    const auto rule = wj::payroll::taxRuleFor(m.db, {u"001"_s, kMonth})();
-    const QString whole = m.db.isSqlite() ? u"CAST(coalesce(F_3,0)+coalesce(F_5,0) AS INTEGER)"_s
-                                          : u"trunc(coalesce(F_3,0)+coalesce(F_5,0))"_s;
-    for (auto _ : state) {
-        wj::db::Transaction tx(m.db);
-        for (const Statement& s : statements)
-            m.db.execute(s.sql, s.params);
-        wj::db::RowReader taxed(m.db,
-                                u"SELECT d.cPsn_Num, d.F_3, p.bForeign FROM WA_WjData d JOIN WA_psn p ON "
-                                "p.cWjGradeNum = d.cWjGradeNum AND p.cPsn_Num = d.cPsn_Num AND p.cPsn_Name = "
-                                "d.cPsn_Name WHERE d.cWjGradeNum = '001' AND d.iMonth = 3 AND d.bTFBZ = 0 AND "
-                                "d.bDCBZ = 0 AND p.bTaxBz <> 0"_s);
-        wj::db::PreparedStatement setTax(m.db, u"UPDATE WA_WjData SET F_6 = ?"_s + where + u" AND cPsn_Num = ?"_s);
-        while (taxed.next()) {
-            const Decimal tax = rule.tax(Decimal::fromVariant(taxed.value(1)).value_or(Decimal()),
-                                         taxed.value(2).toInt() != 0);
-            setTax.exec({tax.toString(), taxed.value(0)});
-        }
-        for (const Statement& s : statements)
-            if (s.item == 2 || s.item == 3)
-                m.db.execute(s.sql, s.params);
-        m.db.execute(u"UPDATE WA_WjData SET F_4 = coalesce(F_3,0)+coalesce(F_5,0)-"_s + whole + where);
-        m.db.execute(u"UPDATE WA_WjData SET F_3 = coalesce(F_3,0)-coalesce(F_4,0)+coalesce(F_5,0)"_s + where);
-        tx.rollback();
-    }
-}
-
 void onePerson(benchmark::State& state, wj::db::Backend backend)
 {
     const int persons = wj::bench::sized(100000);
@@ -225,9 +160,7 @@ void calcRecord(benchmark::State& state, wj::db::Backend backend)
 BENCHMARK_CAPTURE(calcRecord, sqlite, wj::db::Backend::Sqlite)->Apply(wj::bench::largeSize)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(calcRecord, postgres, wj::db::Backend::Postgres)->Apply(wj::bench::largeSize)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(engineMonth, sqlite, wj::db::Backend::Sqlite)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(naiveMonth, sqlite, wj::db::Backend::Sqlite)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(engineMonth, postgres, wj::db::Backend::Postgres)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(naiveMonth, postgres, wj::db::Backend::Postgres)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(onePerson, sqlite, wj::db::Backend::Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(onePerson, postgres, wj::db::Backend::Postgres)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,6 @@
-// Formulas per second through the checker + evaluator (the one-person paths) and
-// the checker + SQL emitter (one UPDATE per formula in the month's calculation),
+// Formulas per second through the checker + evaluator (the one-person paths),
 // on a category of 60 formulas.
 #include "platform/formula/evaluator.h"
-#include "platform/formula/sqlemitter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,23 +87,13 @@ bool categoryWorks(benchmark::State& state)
 {
     for (const Formula& f : checkedCategory()) {
         const Evaluation v = evaluate(f, category().row);
-        const Emission e = emitSql(f, wj::db::SqliteDialect(), SqlOptions{});
-        if (!f.isValid() || !v || !e) {
-            const FormulaError& error = !f.isValid() ? f.error() : !v ? v.error : e.error;
+        if (!f.isValid() || !v) {
+            const FormulaError& error = !f.isValid() ? f.error() : v.error;
             state.SkipWithError(QString(f.text() + u": "_s + error.describe()).toStdString().c_str());
             return false;
         }
     }
     return true;
-}
-
-const wj::db::Dialect& dialectFor(const benchmark::State& state)
-{
-    static const wj::db::SqliteDialect sqlite;
-    static const wj::db::PostgresDialect postgres;
-    if (state.range(0) == 0)
-        return sqlite;
-    return postgres;
 }
 
 void BM_CheckAndEvaluate(benchmark::State& state)
@@ -124,23 +112,6 @@ void BM_CheckAndEvaluate(benchmark::State& state)
 }
 BENCHMARK(BM_CheckAndEvaluate);
 
-void BM_CheckAndEmit(benchmark::State& state)
-{
-    if (!categoryWorks(state))
-        return;
-    const Category& c = category();
-    const wj::db::Dialect& dialect = dialectFor(state);
-    const SqlOptions options;
-    for (auto _ : state) {
-        for (const QString& text : c.formulas) {
-            const Formula f = Formula::check(text, c.context);
-            benchmark::DoNotOptimize(emitSql(f, dialect, options));
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * FormulaCount);
-}
-BENCHMARK(BM_CheckAndEmit)->ArgName("postgres")->Arg(0)->Arg(1);
-
 // The same without the checking, to show what parsing costs.
 void BM_EvaluateChecked(benchmark::State& state)
 {
@@ -154,20 +125,6 @@ void BM_EvaluateChecked(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * FormulaCount);
 }
 BENCHMARK(BM_EvaluateChecked);
-
-void BM_EmitChecked(benchmark::State& state)
-{
-    if (!categoryWorks(state))
-        return;
-    const std::vector<Formula> formulas = checkedCategory();
-    const wj::db::Dialect& dialect = dialectFor(state);
-    const SqlOptions options;
-    for (auto _ : state)
-        for (const Formula& f : formulas)
-            benchmark::DoNotOptimize(emitSql(f, dialect, options));
-    state.SetItemsProcessed(state.iterations() * FormulaCount);
-}
-BENCHMARK(BM_EmitChecked)->ArgName("postgres")->Arg(0)->Arg(1);
 
 } // namespace
 

@@ -124,7 +124,7 @@ public:
     // Checks (evaluate false) or evaluates the formula over the bridge's five
     // recordsets, or over the sources given. A blank formula is neither, leaves
     // gbFormulaErr as it was and gives an empty value; so does check mode. A number
-    // comes back as a money::Decimal, a text as a QString.
+    // comes back as a formula::Number, a text as a QString.
     QVariant EvalFormula(const QString& formula, bool evaluate);
     QVariant EvalFormula(const QString& formula, bool evaluate, const FormulaSources& sources);
     // The check mode's formula over the bridge's recordsets, for evaluating it

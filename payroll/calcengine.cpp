@@ -29,8 +29,8 @@ const QString kModuleTitle = u"工资管理"_s;
 const QString kChangeTitle = u"工资变动"_s;
 // Text items are varchar(20): a longer result does not fit.
 constexpr int kTextBytes = 20;
-// A number column is numeric(18, d).
-constexpr int kNumberPrecision = 18;
+// A number column is numeric(18, d): less than 10^18 of its smallest unit.
+constexpr qint64 kNumberUnits = 1'000'000'000'000'000'000;
 
 CalcResult refused(CalcMessage::Icon icon, const QString& title, const QString& text)
 {
@@ -182,22 +182,24 @@ public:
     }
 
     // Stores a number as the column would: rounded half away from zero to its
-    // decimals (a value that is not exact settled first, as the formula
-    // language stores it); false when it does not fit numeric(18, d).
-    bool storeNumber(qsizetype r, int s, const Decimal& value, std::vector<Decimal>& numbers)
+    // decimals, once, from the formula's exact value (one that is not exact
+    // judged first, as the formula language stores it); false when it does
+    // not fit numeric(18, d).
+    bool storeNumber(qsizetype r, int s, const formula::Number& value, std::vector<Decimal>& numbers)
     {
         const int d = m_scale[size_t(s)];
-        const Decimal rounded = formula::numbers::stored(value, d);
-        if (rounded.integerDigits() > kNumberPrecision - d)
-            return false;
-        const std::optional<qint64> c = rounded.unscaled(d);
-        if (!c)
+        const std::optional<qint64> c = formula::numbers::storedUnits(value, d);
+        if (!c || *c >= kNumberUnits || *c <= -kNumberUnits)
             return false;
         const size_t at = size_t(r) * size_t(m_width) + size_t(s);
         m_values[at] = *c;
         m_null[at] = 0;
-        numbers[size_t(s)] = rounded;
+        numbers[size_t(s)] = Decimal::fromUnscaled(*c, d);
         return true;
+    }
+    bool storeNumber(qsizetype r, int s, const Decimal& value, std::vector<Decimal>& numbers)
+    {
+        return storeNumber(r, s, formula::Number::fromDecimal(value), numbers);
     }
 
     bool storeText(qsizetype r, int s, const QString& value, std::vector<QString>& texts)
@@ -605,27 +607,18 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet)
             return false;
         const bool targetNumber = layout[f.slot].number;
         if (targetNumber) {
-            Decimal v;
-            if (e.value->type() == formula::ValueType::Number) {
+            std::optional<formula::Number> v;
+            if (e.value->type() == formula::ValueType::Number)
                 v = e.value->number();
-            } else {
-                const std::optional<Decimal> parsed = Decimal::fromText(e.value->text());
-                if (!parsed)
-                    return false;
-                v = *parsed;
-            }
+            else
+                v = formula::Number::fromText(e.value->text());
             // Net pay takes last month's small change while it is not carried.
-            if (f.itemId == NetPay && !carry) {
-                const std::optional<Decimal> sum = v.checkedAdd(numbers[size_t(carried)]);
-                if (!sum)
-                    return false;
-                v = *sum;
-            }
-            return table.storeNumber(r, f.slot, v, numbers);
+            if (v && f.itemId == NetPay && !carry)
+                v = v->plus(formula::Number::fromDecimal(numbers[size_t(carried)]));
+            return v && table.storeNumber(r, f.slot, *v, numbers);
         }
-        const QString t = e.value->type() == formula::ValueType::Text
-                              ? e.value->text()
-                              : e.value->number().settled().toString();
+        const QString t = e.value->type() == formula::ValueType::Text ? e.value->text()
+                                                                      : e.value->number().toString();
         return table.storeText(r, f.slot, t, texts);
     };
 

@@ -6,11 +6,9 @@
 #include "payroll/datareplacestore.h"
 #include "payroll/monthrows.h"
 #include "platform/core/log.h"
-#include "platform/db/formulanumbers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/formula/numberrules.h"
-#include "platform/formula/sqlemitter.h"
 #include "platform/money/decimal.h"
 #include "shell/monthwrite.h"
 #include "shell/statustexts.h"
@@ -41,45 +39,38 @@ int leadingDecimals(const QString& expression)
     return m.hasMatch() ? int(std::min<qsizetype>(m.captured(1).size(), 7)) : 0;
 }
 
-// v: 1 for an item of length 1, else 10^(length - decimals - 1).
-Decimal widthLimit(const ChangeItem& item)
+// The item's width in its smallest unit: 10^(length - decimals - 1) for an
+// item longer than 1, else 1, times 10^decimals. A stored value must stay
+// below it.
+qint64 widthUnits(const ChangeItem& item)
 {
-    if (item.length <= 1)
-        return Decimal::fromInt(1);
-    Decimal v = Decimal::fromInt(1);
-    for (int i = 0; i < item.length - item.decimals - 1; ++i)
-        v = v * Decimal::fromInt(10);
+    const int digits = item.length <= 1 ? item.decimals : item.length - 1;
+    qint64 v = 1;
+    for (int i = 0; i < std::clamp(digits, 0, 18); ++i)
+        v *= 10;
     return v;
 }
 
-// The evaluator answers numbers as Decimal.
-std::optional<Decimal> numberOf(const QVariant& value)
+// The evaluator answers numbers as formula::Number.
+std::optional<formula::Number> numberOf(const QVariant& value)
 {
-    if (value.metaType() == QMetaType::fromType<Decimal>())
-        return value.value<Decimal>();
-    return Decimal::fromVariant(value);
+    if (value.metaType() == QMetaType::fromType<formula::Number>())
+        return value.value<formula::Number>();
+    const std::optional<Decimal> d = Decimal::fromVariant(value);
+    return d ? std::optional(formula::Number::fromDecimal(*d)) : std::nullopt;
 }
 
-// A number as text the way the old conversion wrote it: no trailing zeros.
-QString plainNumber(const Decimal& d)
+// What the item stores of a number, in its smallest unit: rounded once, half
+// away from zero, from the exact value; nothing when that reaches the
+// item's width, the same judgement as the calculation's.
+std::optional<qint64> storedUnits(const ChangeItem& target, const formula::Number& value)
 {
-    QString text = d.toString();
-    if (text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-    }
-    return text;
+    const std::optional<qint64> units = formula::numbers::storedUnits(value, target.decimals);
+    const qint64 limit = widthUnits(target);
+    if (!units || *units >= limit || *units <= -limit)
+        return std::nullopt;
+    return units;
 }
-
-bool beyond(const Decimal& value, const Decimal& limit)
-{
-    return value >= limit || value <= Decimal::fromInt(0) - limit;
-}
-
-// The statements of the database's way each take about this share of the rows.
-constexpr int kProgressSteps = 20;
 
 } // namespace
 
@@ -101,18 +92,13 @@ DataReplace::Stored DataReplace::stored(const ChangeItem& target, const QVariant
 {
     Stored out;
     if (target.isNumber()) {
-        std::optional<Decimal> number = value.isNull() ? Decimal::fromInt(0) : numberOf(value);
+        const std::optional<formula::Number> number = value.isNull() ? formula::Number() : numberOf(value);
         if (!number) {
             out.refusal = Outcome{};
             out.refusal->message = kTypeMismatch;
             return out;
         }
-        // Judged and stored as the formula language stores a value.
-        number = number->settled();
-        const std::optional<qint64> units =
-            beyond(*number, widthLimit(target))
-                ? std::nullopt
-                : formula::numbers::stored(*number, target.decimals).unscaled(target.decimals);
+        const std::optional<qint64> units = storedUnits(target, *number);
         if (!units) {
             out.refusal = Outcome{};
             out.refusal->message = kOverflow;
@@ -124,8 +110,8 @@ DataReplace::Stored DataReplace::stored(const ChangeItem& target, const QVariant
         return out;
     }
     QString text = value.isNull() ? QString() : value.toString();
-    if (value.metaType() == QMetaType::fromType<Decimal>())
-        text = plainNumber(value.value<Decimal>().settled());
+    if (value.metaType() == QMetaType::fromType<formula::Number>())
+        text = value.value<formula::Number>().toString();
     text = shell::AnsiLeft(text, target.length);
     bool whole = false;
     const qlonglong n = text.toLongLong(&whole);
@@ -252,7 +238,8 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
         if (!value)
             return out;
         if (target->isNumber()) {
-            const std::optional<Decimal> number = value->isNull() ? Decimal::fromInt(0) : numberOf(*value);
+            const std::optional<formula::Number> number =
+                value->isNull() ? formula::Number() : numberOf(*value);
             if (!number || (expression.contains(u'"') && !request.wizardLocked)) {
                 out.message = kTypeMismatch;
                 return out;
@@ -261,7 +248,7 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
                 out.message = u"小数位数超长或数据溢出 ! "_s;
                 return out;
             }
-            if (beyond(number->settled(), widthLimit(*target))) {
+            if (!storedUnits(*target, *number)) {
                 out.message = kOverflow;
                 return out;
             }
@@ -276,51 +263,9 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
         progress(0);
 
     const CalcItem item{target->id, target->name, target->isNumber(), target->length, target->decimals};
-    // Where the database's arithmetic is not the evaluator's (PostgreSQL's
-    // quotients), the rows are computed here.
-    std::optional<formula::SqlExpression> inDatabase;
-    if (target->isNumber() && checked.type() == formula::ValueType::Number &&
-        db::FormulaNumbers::computesAsEvaluator(m_db.dialect()))
-        if (const formula::Emission e =
-                formula::emitSql(checked, m_db.dialect(), formula::SqlOptions::forDatabase(m_db, today)))
-            inDatabase = e.expression;
-
-    // The database's way, in statements over consecutive persons: nothing
-    // when a row is refused (all its statements undone), so that the rows
-    // are computed the other way.
-    const auto setInDatabase = [&]() -> Result<std::optional<qint64>> {
-        const Result<QStringList> persons = store.persons();
-        if (!persons.ok())
-            return persons.error();
-        const qsizetype n = persons->size();
-        db::Transaction statements(m_db);
-        if (!statements.active())
-            return statements.beginError();
-        const qsizetype step = std::max<qsizetype>(kProgressRows, (n + kProgressSteps - 1) / kProgressSteps);
-        qint64 written = 0;
-        for (qsizetype at = 0; at < n; at += step) {
-            const qsizetype last = std::min(n, at + step) - 1;
-            const Result<qint64> set =
-                store.setExpression(item, *inDatabase, widthLimit(*target), persons->at(at), persons->at(last));
-            if (!set.ok()) {
-                // Waiting for the same lock once more would say nothing new.
-                if (set.error().kind == ErrorKind::Busy)
-                    return set.error();
-                qCInfo(lcPayroll).noquote() << "data replace: computed row by row after" << set.error().detail;
-                statements.rollback();
-                return std::optional<qint64>{};
-            }
-            written += *set;
-            if (shown)
-                progress(int(100 * (last + 1) / n));
-        }
-        if (const Status done = statements.commit(); !done.ok())
-            return done.error();
-        return std::optional<qint64>(written);
-    };
-
-    // The other way: every row evaluated in person order as the read brings
-    // it, the first refusal stopping the replace before anything is written.
+    // Every row evaluated in person order as the read brings it, the first
+    // refusal stopping the replace before anything is written; the figures
+    // go back in one statement.
     std::optional<Outcome> stopped;
     const auto setEvaluated = [&]() -> Result<qint64> {
         QList<ReplaceRowKey> keys;
@@ -340,7 +285,10 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
             keys << std::move(key);
             cells.push_back(std::move(s.cell));
         };
-        if (const Status selected = store.readRows(read, std::nullopt, take); !selected.ok())
+        // Held from the read to the commit: a save another workstation makes
+        // meanwhile waits for the replace, or is told the data is in use.
+        if (const Status selected = store.readRows(read, std::nullopt, take, DataReplaceStore::Hold::Rows);
+            !selected.ok())
             return selected.error();
         if (stopped || keys.isEmpty())
             return qint64(0);
@@ -362,19 +310,9 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
     qint64 replaced = 0;
     const Result<shell::MonthWritten> written = shell::writeIntoMonth(
         m_db, {context.category, context.month, context.accYear}, [&](shell::MonthWrite& month) -> Status {
-            std::optional<qint64> set;
-            if (inDatabase) {
-                Result<std::optional<qint64>> r = setInDatabase();
-                if (!r.ok())
-                    return r.error();
-                set = *r;
-            }
-            if (!set) {
-                const Result<qint64> r = setEvaluated();
-                if (!r.ok())
-                    return r.error();
-                set = *r;
-            }
+            const Result<qint64> set = setEvaluated();
+            if (!set.ok())
+                return set.error();
             replaced = *set;
             if (stopped)
                 return {};

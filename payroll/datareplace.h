@@ -25,14 +25,10 @@ class ChangeWindowData;
 // again inside the write, once the month's marks are held: a save made
 // elsewhere meanwhile is what the expression reads, and a stop writes nothing.
 //
-// The rows are computed as a set, as the calculation computes the month: on
-// SQLite a number item whose expression has an SQL form is set by the
-// database, a few statements over the whole selection; any other (a text
-// item, an LSSJ call, a function the connection lacks, every formula on
-// PostgreSQL, whose numeric divides at its own precision) is evaluated here
-// for every row read in one pass and written in one statement. A row the database refuses (a division by
-// zero, a value beyond the item's width) sends the replace to the second way,
-// which refuses as the first row in person order does.
+// The rows are computed as a set, as the calculation computes the month: the
+// selected rows' operands read in one statement (their rows held until the
+// write commits), every row computed by the formula evaluator, the figures
+// written back in one statement. So each backend stores what 计算 stores.
 class DataReplace
 {
 public:
@@ -70,10 +66,11 @@ public:
     static constexpr qsizetype kProgressRows = 1000;
 
     // How a value of the expression goes into the target item, for every row
-    // and either way of computing: a number rounded half away from zero to the
-    // item's decimals, refused when it is no number or reaches the item's
-    // width; a text cut to the item's length in bytes, a number in it given
-    // two decimals unless it is a whole number above 0.
+    // and either way of computing: a number rounded once, half away from zero,
+    // from its exact value to the item's decimals, refused when it is no number
+    // or the rounded value reaches the item's width; a text cut to the item's
+    // length in bytes, a number in it given two decimals unless it is a whole
+    // number above 0.
     struct Stored
     {
         CalcCell cell;

@@ -2,7 +2,6 @@
 
 #include "payroll/monthrows.h"
 #include "platform/db/bulkinsert.h"
-#include "platform/db/formulanumbers.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
@@ -30,24 +29,8 @@ DataReplaceStore::DataReplaceStore(db::SuiteDatabase& db, QString category, int 
     , m_query(std::move(query))
 {}
 
-Result<QStringList> DataReplaceStore::persons() const
-{
-    db::RowReader reader(m_db,
-                         u"SELECT DISTINCT WA_WjData.cPsn_Num "_s + m_query.fromClause() + u' ' +
-                             m_query.whereClause() + u" ORDER BY WA_WjData.cPsn_Num"_s,
-                         m_query.whereParams());
-    if (!reader.isValid())
-        return Error::database(reader.error());
-    QStringList out;
-    while (reader.next())
-        out << reader.value(0).toString();
-    if (!reader.error().isEmpty())
-        return Error::database(reader.error());
-    return out;
-}
-
-Status DataReplaceStore::readRows(const QList<int>& itemIds, std::optional<int> limit,
-                                  const RowSink& sink) const
+Status DataReplaceStore::readRows(const QList<int>& itemIds, std::optional<int> limit, const RowSink& sink,
+                                  Hold hold) const
 {
     QString sql = u"SELECT "_s + kRowKey + u", WA_WjData.iPsnGrd_id, WA_WjData.cDept_Num"_s;
     for (int id : itemIds)
@@ -55,6 +38,10 @@ Status DataReplaceStore::readRows(const QList<int>& itemIds, std::optional<int> 
     sql += u' ' + m_query.fromClause() + u' ' + m_query.whereClause() + u" ORDER BY WA_WjData.cPsn_Num"_s;
     if (limit)
         sql = m_db.dialect().limit(sql, *limit);
+    // The month's rows only: the departments join on to the left.
+    if (const QString rows = m_db.dialect().holdRows(hold == Hold::Rows ? db::RowHold::Update : db::RowHold::None);
+        !rows.isEmpty())
+        sql += rows + u" OF WA_WjData"_s;
     db::RowReader reader(m_db, sql, m_query.whereParams());
     if (!reader.isValid())
         return Error::database(reader.error());
@@ -74,35 +61,6 @@ Status DataReplaceStore::readRows(const QList<int>& itemIds, std::optional<int> 
     if (!reader.error().isEmpty())
         return Error::database(reader.error());
     return {};
-}
-
-Result<qint64> DataReplaceStore::setExpression(const CalcItem& item, const formula::SqlExpression& value,
-                                               const money::Decimal& limit, const QString& first,
-                                               const QString& last) const
-{
-    const db::Dialect& d = m_db.dialect();
-    const QString column = db::ident::itemColumn(item.id);
-    if (column.isEmpty())
-        return Error::invalid(u"no such item column"_s, QString::number(item.id));
-    // Judged against the width and rounded as the evaluator's value is.
-    const QString stored =
-        db::FormulaNumbers(d).stored(value.sql, item.decimals, d.formulaNumber(limit.toString()));
-    // The person range on both sides keeps each statement to its part of the
-    // month's index.
-    const QString range = u" AND WA_WjData.cPsn_Num >= ? AND WA_WjData.cPsn_Num <= ?"_s;
-    const QString sql = u"UPDATE WA_WjData SET "_s + column + u" = "_s + stored + u" WHERE "_s +
-                        activeMonthCondition() + range + u" AND ("_s + kRowKey + u") IN (SELECT "_s +
-                        kRowKey + u' ' + m_query.fromClause() + u' ' + m_query.whereClause() + range + u')';
-    QVariantList params = value.params;
-    params << m_category << m_month << first << last;
-    params << m_query.whereParams() << first << last;
-    // Every value comes rounded to its column and within its width (at most
-    // 16 digits): the triggers, fired per row, would only cost.
-    const db::RoundedWrites rounded(m_db, u"WA_WjData"_s);
-    const db::ExecResult r = m_db.execute(sql, params);
-    if (!r)
-        return r.failure();
-    return r.rowsAffected;
 }
 
 Result<qint64> DataReplaceStore::setValues(const CalcItem& item, const QList<ReplaceRowKey>& keys,

@@ -4,7 +4,6 @@
 #include "payroll/gridquery.h"
 #include "platform/core/result.h"
 #include "platform/formula/evaluator.h"
-#include "platform/formula/sqlemitter.h"
 #include "platform/money/decimal.h"
 
 #include <QList>
@@ -40,23 +39,21 @@ public:
     // query: the category's month as the replace selects it.
     DataReplaceStore(db::SuiteDatabase& db, QString category, int month, GridQuery query);
 
-    // The person numbers of the selected rows, ascending, each once.
-    Result<QStringList> persons() const;
-
+    // Whether a read holds the rows it reads until the caller's transaction
+    // ends: the read that decides a write does, so that no save elsewhere
+    // lands between the read and the write (on SQLite the write transaction
+    // holds the whole file already).
+    enum class Hold
+    {
+        None,
+        Rows
+    };
     // The selected rows as the evaluator reads them: cPsn_Num, cPsn_Name,
     // iPsnGrd_id, cDept_Num and the given items, ascending by person; at most
     // `limit` rows when given. The read ends before the call returns.
     using RowSink = std::function<void(ReplaceRowKey&&, formula::PayrollRow&&)>;
-    Status readRows(const QList<int>& itemIds, std::optional<int> limit, const RowSink& sink) const;
-
-    // The number item set to the expression on the selected rows of the
-    // persons first to last (by number), rounded half away from zero to the
-    // item's decimals. A value of `limit` or more, or of -limit or less, fails
-    // the statement, as does any row whose expression fails: nothing of it is
-    // written. The rows written.
-    Result<qint64> setExpression(const CalcItem& item, const formula::SqlExpression& value,
-                                 const money::Decimal& limit, const QString& first,
-                                 const QString& last) const;
+    Status readRows(const QList<int>& itemIds, std::optional<int> limit, const RowSink& sink,
+                    Hold hold = Hold::None) const;
 
     // The item set to the values computed for the rows of `keys`, as stored
     // (numbers rounded to the item's decimals, texts cut to its length), in

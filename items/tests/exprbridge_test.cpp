@@ -3,7 +3,7 @@
 #include "items/tests/itemtestsupport.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
-#include "platform/formula/sqlemitter.h"
+#include "platform/formula/number.h"
 #include "testsupport/dbfixture.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@ using wj::test::ItemAccount;
 
 namespace {
 
-QVariant dec(const char* text)
+QVariant number(const char* text)
 {
-    return QVariant::fromValue(*wj::money::Decimal::fromText(QString::fromLatin1(text)));
+    return QVariant::fromValue(*wj::formula::Number::fromText(QString::fromLatin1(text)));
 }
 
 
@@ -155,11 +155,11 @@ TEST_P(ExprBridgeTest, EvaluatesThePersonsRowOfTheBusinessMonthInTheOpenCategory
         QVariant value; // invalid: the evaluation fails
         bool message;
     } cases[] = {
-        // Numbers come as decimals, to eighteen significant digits.
-        {u"基本工资*2", dec("6000"), false},
-        {u"iff(人员类别=\"工人\",200,基本工资*0.1)", dec("200"), false},
-        {u"iff(部门=\"销售一部\",1,0)+iff(部门=\"办公室\",10,0)", dec("1"), false},
-        {u"扣款+基本工资/7", dec("428.571428571428571"), false},
+        // Numbers come exact: a quotient as the fraction it is.
+        {u"基本工资*2", number("6000"), false},
+        {u"iff(人员类别=\"工人\",200,基本工资*0.1)", number("200"), false},
+        {u"iff(部门=\"销售一部\",1,0)+iff(部门=\"办公室\",10,0)", number("1"), false},
+        {u"扣款+基本工资/7", QVariant::fromValue(wj::formula::Number::fromFraction({3000, 7})), false},
         {u"upper(备注)", u"O'BRIEN \"X\""_s, false},
         {u"基本工资/扣款", QVariant(), true},
         {u"sqr(扣款-1)", QVariant(), true},
@@ -171,8 +171,8 @@ TEST_P(ExprBridgeTest, EvaluatesThePersonsRowOfTheBusinessMonthInTheOpenCategory
         shown.clear();
         const QVariant v = bridge.EvalFormula(text, true);
         EXPECT_EQ(bridge.gbFormulaErr(), !c.value.isValid());
-        if (c.value.canConvert<wj::money::Decimal>() && c.value.typeId() != QMetaType::QString)
-            EXPECT_EQ(v.value<wj::money::Decimal>(), c.value.value<wj::money::Decimal>());
+        if (c.value.metaType() == QMetaType::fromType<wj::formula::Number>())
+            EXPECT_EQ(v.value<wj::formula::Number>(), c.value.value<wj::formula::Number>());
         else
             EXPECT_EQ(v, c.value);
         ASSERT_EQ(shown.size(), c.message ? 1 : 0) << "only a failed computation is reported";
@@ -184,8 +184,8 @@ TEST_P(ExprBridgeTest, EvaluatesThePersonsRowOfTheBusinessMonthInTheOpenCategory
     }
 
     // Handed only the payroll row, as the data replace does, it still knows the category's items.
-    EXPECT_EQ(bridge.EvalFormula(u"基本工资+扣款"_s, true, {&bridge.grsWjData()}).value<wj::money::Decimal>(),
-              *wj::money::Decimal::fromText(u"3000"));
+    EXPECT_EQ(bridge.EvalFormula(u"基本工资+扣款"_s, true, {&bridge.grsWjData()}).value<wj::formula::Number>(),
+              wj::formula::Number::fromInt(3000));
     EXPECT_FALSE(bridge.gbFormulaErr());
 
     // Nobody of that number in the business month: there is nothing to evaluate.
@@ -196,9 +196,9 @@ TEST_P(ExprBridgeTest, EvaluatesThePersonsRowOfTheBusinessMonthInTheOpenCategory
     EXPECT_EQ(shown.size(), 1);
 }
 
-// The old server failed on a division by zero where SQLite would give Null: the
-// bridge and the calculation's UPDATE both refuse it, and agree where they compute.
-TEST_P(ExprBridgeTest, DivisionByZeroFailsInTheBridgeAndInTheUpdateAlike)
+// The old server failed on a division by zero where SQLite would give Null:
+// the bridge refuses the row it meets and computes the others.
+TEST_P(ExprBridgeTest, DivisionByZeroFailsTheRowItMeets)
 {
     account().person(u"001"_s, u"0001"_s, u"某0001"_s).data(u"001"_s, u"0001"_s, 5, {{basic, 3000}, {deduction, 4}});
     account().person(u"001"_s, u"0002"_s, u"某0002"_s).data(u"001"_s, u"0002"_s, 5, {{basic, 2000}, {deduction, 0}});
@@ -209,32 +209,12 @@ TEST_P(ExprBridgeTest, DivisionByZeroFailsInTheBridgeAndInTheUpdateAlike)
     bridge.setPromptSink([&](const Prompt&) { ++messages; });
     ASSERT_OK(bridge.OpenPsnFormulaData(u"0001"_s));
     const QVariant first = bridge.EvalFormula(text, true);
-    EXPECT_EQ(first.value<wj::money::Decimal>(), *wj::money::Decimal::fromText(u"751"));
+    EXPECT_EQ(first.value<wj::formula::Number>(), wj::formula::Number::fromInt(751));
     ASSERT_OK(bridge.OpenPsnFormulaData(u"0002"_s));
     EXPECT_FALSE(bridge.EvalFormula(text, true).isValid());
     EXPECT_TRUE(bridge.gbFormulaErr());
     EXPECT_EQ(messages, 1);
 
-    const wj::formula::FormulaContext context(
-        {{basic, u"基本工资"_s, wj::formula::ItemKind::Number, 2}, {deduction, u"扣款"_s, wj::formula::ItemKind::Number, 2}},
-        {}, {});
-    const wj::formula::Formula formula = wj::formula::Formula::check(text, context);
-    ASSERT_TRUE(formula.isValid());
-    const wj::formula::Emission e = wj::formula::emitSql(formula, db().dialect(), wj::formula::SqlOptions::forDatabase(db()));
-    ASSERT_TRUE(e) << e.error.describe().toStdString();
-    const auto update = [&](const QString& more, QVariantList params) {
-        QVariantList all = e.expression.params;
-        all << u"001"_s << 5 << params;
-        return db().execute(u"UPDATE WA_WjData SET F_3 = "_s + e.expression.sql
-                                + u" WHERE cWjGradeNum = ? AND iMonth = ?"_s + more,
-                            all);
-    };
-    EXPECT_FALSE(update({}, {})) << "the month's statement fails for the row that divides by zero";
-    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM WA_WjData WHERE F_3 <> 0"_s).valueOr().toInt(), 0);
-    ASSERT_TRUE(update(u" AND cPsn_Num = ?"_s, {u"0001"_s})) << db().lastError().toStdString();
-    EXPECT_EQ(wj::money::Decimal::fromVariant(
-                  db().scalar(u"SELECT F_3 FROM WA_WjData WHERE cPsn_Num = '0001'"_s).valueOr()),
-              first.value<wj::money::Decimal>());
 }
 
 TEST_P(ExprBridgeTest, TheFieldListPutsThePersonFirstAndKeepsEveryColumnOnce)

@@ -91,7 +91,7 @@ TEST_P(HistoryDataTest, SumsOverTheMonthsPerPerson)
         SCOPED_TRACE(c.formula.toStdString() + " " + c.person.toStdString());
         const auto e = eval(c.formula, person(c.person), &source);
         ASSERT_TRUE(e) << e.error.describe().toStdString();
-        EXPECT_EQ(e.value->number().toString(4), c.value);
+        EXPECT_EQ(e.value->number().toFixed(4), c.value);
     }
 }
 
@@ -135,7 +135,7 @@ TEST_P(HistoryDataTest, RowsOfDepartmentsOutsideHisRightsAreNotCounted)
     EXPECT_TRUE(e.value->number().isZero());
     const auto other = eval(u"LSSJ(001,2005,002,1,3,\"基本工资\")"_s, person(u"0001"_s), &source);
     ASSERT_TRUE(other);
-    EXPECT_EQ(other.value->number().toString(2), u"4001.00"_s);
+    EXPECT_EQ(other.value->number().toFixed(2), u"4001.00"_s);
 }
 
 TEST_P(HistoryDataTest, OneQueryPerCallAnswersEveryPerson)

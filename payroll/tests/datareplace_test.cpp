@@ -1,5 +1,6 @@
 #include "payroll/datareplace.h"
 #include "payroll/datafilter.h"
+#include "payroll/cellwriter.h"
 #include "items/exprbridge.h"
 #include "items/historydata.h"
 #include "testsupport/itemaccount.h"
@@ -365,7 +366,7 @@ TEST_P(DataReplaceSetTest, WritesWhatTheRowByRowReplaceWrites)
         {"1.005", {u"奖金"_s, u"基本工资/200"_s, {}}, 1},
         {"a third", {u"奖金"_s, u"基本工资/3"_s, {}}, 1},
         {"whole units", {u"天数"_s, u"基本工资/7"_s, {}}, 1},
-        {"just under the width, rounded up to it", {u"天数"_s, u"iff(基本工资=201, 999.5, 1)"_s, {}}, 1},
+        {"just under the width, rounded up to it", {u"天数"_s, u"iff(基本工资=201, 999.4, 1)"_s, {}}, 1},
         {"the item itself", {u"基本工资"_s, u"基本工资+0.005"_s, {}}, 1},
         // conditions of the replace and of the expression
         {"department with its sub-departments", {u"奖金"_s, u"100"_s, {row("部门", "=", "办公室")}}, 1},
@@ -398,6 +399,8 @@ TEST_P(DataReplaceSetTest, WritesWhatTheRowByRowReplaceWrites)
         {"a text that is no number into a number", {u"奖金"_s, u"备注"_s, {}}, 0},
         {"a division by zero before a width error", {u"天数"_s, u"基本工资/(基本工资-300)+基本工资/2"_s, {}}, 0},
         {"a width error before a division by zero", {u"天数"_s, u"基本工资/2+1/(基本工资-201)"_s, {}}, 3},
+        // Judged as stored, as the calculation judges it.
+        {"under the width, rounded up past it", {u"天数"_s, u"iff(基本工资=201, 999.5, 1)"_s, {}}, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -466,7 +469,7 @@ TEST_P(DataReplaceSetTest, StoresWhatTheExpressionServerComputesForProductsJustU
         ASSERT_TRUE(bridge.OpenPsnFormulaData(u"0009"_s).ok());
         const QVariant evaluated = bridge.EvalFormula(expression, true);
         ASSERT_FALSE(bridge.gbFormulaErr());
-        ASSERT_EQ(evaluated.value<money::Decimal>().toString().toStdString(),
+        ASSERT_EQ(evaluated.value<formula::Number>().toString().toStdString(),
                   money::Decimal::fromDouble(c.evaluated)->toString().toStdString());
 
         ASSERT_TRUE(db().begin().ok());
@@ -476,7 +479,7 @@ TEST_P(DataReplaceSetTest, StoresWhatTheExpressionServerComputesForProductsJustU
                                                                   "AND iMonth = 3"_s)
                 .valueOr();
         // The data filter at the value, from either side, finds the person as the value says.
-        const QString value = evaluated.value<money::Decimal>().toString();
+        const QString value = evaluated.value<formula::Number>().toString();
         QStringList found;
         const Opened o = open();
         for (const char* op : {">=", "<"}) {
@@ -491,12 +494,79 @@ TEST_P(DataReplaceSetTest, StoresWhatTheExpressionServerComputesForProductsJustU
         EXPECT_EQ(set.SelState, 1) << set.message.toStdString();
         EXPECT_EQ(set.iReplCount, 1);
         EXPECT_EQ(money::Decimal::fromVariant(stored).value_or(money::Decimal()).toString().toStdString(),
-                  evaluated.value<money::Decimal>().round(2).toString().toStdString());
+                  evaluated.value<formula::Number>().rounded(2)->toString().toStdString());
         EXPECT_EQ(found.join(u' ').toStdString(), ">=:0009 <:");
     }
 }
 
 WJ_INSTANTIATE_DB_TEST(DataReplaceSetTest);
+
+// Two workstations: this one replaces 奖金 by 基本工资*2 over a month of more
+// than a thousand rows; the other saves 基本工资 of the first person after
+// the replace has read the rows and before it writes them (the replace's
+// progress report at that point does the other's whole save). The save
+// waits for the replace (and here gives up, told the data is in use): 奖金
+// is never left computed from the 基本工资 before a save. With the month's
+// WA_State row, which the save waits on too, and without it.
+class DataReplaceHoldTest : public wj::test::DbTest
+{};
+
+TEST_P(DataReplaceHoldTest, ASaveElsewhereAfterTheReadIsNeverOverwrittenWithAFigureFromBeforeIt)
+{
+    wj::test::PayrollMonthBuilder b(db());
+    b.category(u"001"_s).month(2024, 3).lastClosed(2024, 2);
+    b.department(u"01"_s, u"办公室"_s).personCategory(1, u"工人"_s);
+    b.number(u"基本工资"_s).number(u"奖金"_s).persons(int(DataReplace::kProgressRows) + 1);
+    ASSERT_TRUE(b.ok()) << b.error().toStdString();
+    const QString pay = u"F_"_s + QString::number(b.itemId(u"基本工资"_s));
+    const QString bonus = u"F_"_s + QString::number(b.itemId(u"奖金"_s));
+    shell::Grade grade;
+    grade.cWjGradeNum = u"001"_s;
+    grade.iLastMonth = 2;
+    grade.iLastYear = 2024;
+    shell::LoginContext login;
+    login.giAccYear = 2024;
+    login.giMonth = 3;
+    const ChangeWindowContext context = ChangeWindowContext::of(grade, login);
+
+    for (const bool marksRow : {true, false}) {
+        SCOPED_TRACE(marksRow ? "with the month's WA_State row" : "without it");
+        if (!marksRow) {
+            ASSERT_TRUE(db().execute(u"DELETE FROM WA_State WHERE cWjGradeNum = '001' AND iMonth = 3"_s));
+        }
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET "_s + pay + u" = 300, "_s + bonus + u" = NULL"_s));
+
+        db::SuiteDatabase other;
+        ASSERT_TRUE(scratch().open(other));
+        ASSERT_TRUE(other.setLockWait(std::chrono::milliseconds(20)).ok());
+        ChangeWindowData otherWindow(other, context);
+        ASSERT_TRUE(otherWindow.OpenWindowData().ok());
+        CellWriter otherSave(otherWindow, [](db::ErrorClass, const QString&) { return false; });
+
+        ChangeWindowData window(db(), context);
+        ASSERT_TRUE(window.OpenWindowData().ok());
+        DataReplace replace(db(), grade, login, window);
+        std::optional<CellWriter::Result> saved;
+        replace.setProgress([&](int percent) {
+            if (percent == 40 && !saved)
+                saved = otherSave.SaveNumberValue(u"基本工资"_s, u"301"_s, u"000001"_s);
+        });
+        const DataReplace::Outcome out =
+            replace.replace({u"奖金"_s, u"基本工资*2"_s, {}, false}, [](const QString&) { return true; });
+        EXPECT_EQ(out.SelState, 1) << out.message.toStdString();
+        ASSERT_TRUE(saved) << "the replace reported its progress between the read and the write";
+        EXPECT_FALSE(saved->saved()) << "the save waits for the replace";
+
+        const auto row = db().rows(u"SELECT "_s + pay + u", "_s + bonus
+                                   + u" FROM WA_WjData WHERE cPsn_Num = '000001' AND iMonth = 3"_s);
+        ASSERT_TRUE(row.ok() && row->size() == 1);
+        EXPECT_EQ(row->at(0).at(1).toDouble(), row->at(0).at(0).toDouble() * 2)
+            << "基本工资 " << row->at(0).at(0).toString().toStdString() << ", 奖金 "
+            << row->at(0).at(1).toString().toStdString();
+    }
+}
+
+WJ_INSTANTIATE_DB_TEST(DataReplaceHoldTest);
 
 } // namespace
 } // namespace wj::payroll::test

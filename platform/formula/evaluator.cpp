@@ -24,7 +24,7 @@ struct EvalFailure
     throw EvalFailure{FormulaError{kind, at.position, std::move(name)}};
 }
 
-Decimal orFail(std::optional<Decimal> v, const Node& at)
+Number orFail(std::optional<Number> v, const Node& at)
 {
     if (!v)
         fail(ErrorKind::Overflow, at);
@@ -46,11 +46,13 @@ public:
         if (n.type == ValueType::Text)
             return Value::text(v.isNull() ? QString(u""_s) : v.toString());
         if (v.isNull())
-            return Value::number(Decimal());
+            return Value::number(Number());
+        if (v.metaType() == QMetaType::fromType<Number>())
+            return Value::number(v.value<Number>());
         const std::optional<Decimal> d = Decimal::fromVariant(v);
         if (!d)
             fail(ErrorKind::Overflow, n, n.text);
-        return Value::number(*d);
+        return Value::number(Number::fromDecimal(*d));
     }
     const std::optional<int>& personCategoryId() const { return m_row.personCategoryId; }
     bool hasDepartment() const { return !m_row.departmentCode.isNull(); }
@@ -77,7 +79,7 @@ public:
         const int slot = m_slots[static_cast<size_t>(node)];
         if (n.type == ValueType::Text)
             return Value::text(m_row.texts ? m_row.texts[slot] : QString(u""_s));
-        return Value::number(m_row.numbers[slot]);
+        return Value::number(Number::fromDecimal(m_row.numbers[slot]));
     }
     const std::optional<int>& personCategoryId() const { return m_row.personCategoryId; }
     bool hasDepartment() const { return m_row.hasDepartment; }
@@ -129,7 +131,7 @@ public:
         const Node& n = m_nodes[i];
         switch (n.kind) {
         case NodeKind::Number:
-            return Value::number(n.number);
+            return Value::number(Number::fromDecimal(n.number));
         case NodeKind::Text:
             return Value::text(n.text);
         case NodeKind::Item:
@@ -137,19 +139,19 @@ public:
         case NodeKind::ContextName:
             fail(ErrorKind::MisplacedName, n, n.text);
         case NodeKind::Negate:
-            return Value::number(-num(n.children[0]));
+            return Value::number(num(n.children[0]).negated());
         case NodeKind::Add:
-            return Value::number(orFail(num(n.children[0]).checkedAdd(num(n.children[1])), n));
+            return Value::number(orFail(num(n.children[0]).plus(num(n.children[1])), n));
         case NodeKind::Subtract:
-            return Value::number(orFail(num(n.children[0]).checkedSub(num(n.children[1])), n));
+            return Value::number(orFail(num(n.children[0]).minus(num(n.children[1])), n));
         case NodeKind::Multiply:
-            return Value::number(orFail(num(n.children[0]).checkedMul(num(n.children[1])), n));
+            return Value::number(orFail(num(n.children[0]).times(num(n.children[1])), n));
         case NodeKind::Divide: {
-            const Decimal a = num(n.children[0]);
-            const Decimal b = num(n.children[1]);
+            const Number a = num(n.children[0]);
+            const Number b = num(n.children[1]);
             if (b.isZero())
                 fail(ErrorKind::DivisionByZero, n);
-            return Value::number(orFail(a.checkedDiv(b), n));
+            return Value::number(orFail(a.dividedBy(b), n));
         }
         case NodeKind::Concat:
             return Value::text(text(n.children[0]) + text(n.children[1]));
@@ -182,7 +184,7 @@ public:
     }
 
 private:
-    Decimal num(int i) { return eval(i).number(); }
+    Number num(int i) { return eval(i).number(); }
     QString text(int i) { return eval(i).text(); }
 
     bool condition(int i)
@@ -191,20 +193,20 @@ private:
         return v.type() == ValueType::Boolean ? v.boolean() : !v.number().isZero();
     }
 
-    Decimal datePart(const Node& n)
+    Number datePart(const Node& n)
     {
         int year = m_today.year(), month = m_today.month(), day = m_today.day();
         if (!n.children.empty()) {
             const QString t = text(n.children[0]);
             if (t.isEmpty())
-                return Decimal();
+                return Number();
             const QDate d = detail::isoDate(t);
             if (!d.isValid())
                 fail(ErrorKind::InvalidArgument, n, n.text);
             year = d.year(), month = d.month(), day = d.day();
         }
         const int part = n.function == Function::Year ? year : n.function == Function::Month ? month : day;
-        return Decimal::fromInt(part);
+        return Number::fromInt(part);
     }
 
     Value call(const Node& n)
@@ -214,34 +216,33 @@ private:
         case Function::Abs:
             return Value::number(num(args[0]).abs());
         case Function::Int:
-            return Value::number(orFail(numbers::whole(num(args[0])), n));
+            return Value::number(numbers::whole(num(args[0])));
         case Function::Sqr: {
-            const Decimal x = num(args[0]);
+            const Number x = num(args[0]);
             if (x.isNegative())
                 fail(ErrorKind::InvalidArgument, n, n.text);
             return Value::number(orFail(x.squareRoot(), n));
         }
         case Function::Exp: {
-            const std::optional<Decimal> v = num(args[0]).exponential();
+            const std::optional<Number> v = num(args[0]).exponential();
             if (!v)
                 fail(ErrorKind::Overflow, n, n.text);
             return Value::number(*v);
         }
         case Function::Round: {
-            const Decimal x = num(args[0]);
+            const Number x = num(args[0]);
             const qint64 places =
                 args.size() > 1 ? std::clamp<qint64>(numbers::wholeUnits(num(args[1])), 0, MaxRoundPlaces)
                                 : 0;
-            try {
-                return Value::number(numbers::rounded(x, int(places)));
-            } catch (const money::DecimalError&) {
+            const std::optional<Number> r = numbers::rounded(x, int(places));
+            if (!r)
                 fail(ErrorKind::Overflow, n, n.text);
-            }
+            return Value::number(*r);
         }
         case Function::Str:
             return Value::text(numbers::text(num(args[0])));
         case Function::Len:
-            return Value::number(Decimal::fromInt(detail::codePointCount(text(args[0]))));
+            return Value::number(Number::fromInt(detail::codePointCount(text(args[0]))));
         case Function::Lower:
             return Value::text(detail::asciiLower(text(args[0])));
         case Function::Upper:
@@ -303,7 +304,7 @@ private:
             error.position = n.position;
             throw EvalFailure{error};
         }
-        return Value::number(Decimal::fromCurrency(*sum));
+        return Value::number(Number::fromDecimal(Decimal::fromCurrency(*sum)));
     }
 
     const std::vector<Node>& m_nodes;
@@ -369,17 +370,11 @@ enum StepOp
 // Deep enough for any payroll formula; a deeper one keeps the tree.
 constexpr int MaxStackDepth = 32;
 
-// A stack slot left unset until written: zeroing the whole stack for every
-// row would cost more than most formulas.
-union StackSlot
-{
-    StackSlot() {}
-    Decimal value;
-};
+using detail::Fraction;
 
-Decimal truth(bool b)
+Fraction truth(bool b)
 {
-    return Decimal::fromInt(b ? 1 : 0);
+    return {b ? 1 : 0, 1};
 }
 
 } // namespace
@@ -400,9 +395,14 @@ bool CompiledFormula::flatten(int i, int depth)
     };
     const auto& args = n.children;
     switch (n.kind) {
-    case NodeKind::Number:
-        emit(PushNumber, i);
+    case NodeKind::Number: {
+        const Number literal = Number::fromDecimal(n.number);
+        if (!literal.fraction())
+            return false;
+        emit(PushNumber, int(m_constants.size()));
+        m_constants.push_back(*literal.fraction());
         return pushed(depth + 1);
+    }
     case NodeKind::Item:
         if (n.type != ValueType::Number)
             return false;
@@ -486,110 +486,110 @@ bool CompiledFormula::flatten(int i, int depth)
     }
 }
 
-// The steps' value, as the tree would give it; false wherever the tree
-// would fail (it then says how).
-bool CompiledFormula::runSteps(const SlotRow& row, Decimal& out) const
+// The steps' value, as the tree would give it; false wherever the tree is
+// to decide (a failure, which it then says, or a value past 128 bits).
+bool CompiledFormula::runSteps(const SlotRow& row, Fraction& out) const
 {
     const std::vector<Node>& nodes = m_formula.nodes();
-    StackSlot stack[MaxStackDepth];
+    // Left unset until written: zeroing the whole stack for every row would
+    // cost more than most formulas.
+    Fraction stack[MaxStackDepth];
     int top = -1; // the topmost value
-    try {
-        for (size_t pc = 0; pc < m_steps.size();) {
-            const Step& s = m_steps[pc++];
-            switch (s.op) {
-            case PushNumber:
-                stack[++top].value = nodes[static_cast<size_t>(s.arg)].number;
-                break;
-            case PushItem:
-                stack[++top].value = row.numbers[s.arg];
-                break;
-            case NegateTop:
-                stack[top].value = -stack[top].value;
-                break;
-            case AddTop:
-            case SubtractTop:
-            case MultiplyTop:
-            case DivideTop: {
-                const Decimal& a = stack[top - 1].value;
-                const Decimal& b = stack[top].value;
-                std::optional<Decimal> r;
-                if (s.op == AddTop)
-                    r = a.checkedAdd(b);
-                else if (s.op == SubtractTop)
-                    r = a.checkedSub(b);
-                else if (s.op == MultiplyTop)
-                    r = a.checkedMul(b);
-                else if (!b.isZero())
-                    r = a.checkedDiv(b);
-                if (!r)
-                    return false;
-                stack[--top].value = *r;
-                break;
-            }
-            case CompareTop: {
-                const bool b = comparedOrder(nodes[static_cast<size_t>(s.arg)].op,
-                                             numbers::compare(stack[top - 1].value, stack[top].value));
-                stack[--top].value = truth(b);
-                break;
-            }
-            case CompareCategory: {
-                const Node& n = nodes[static_cast<size_t>(s.arg)];
-                stack[++top].value = truth(row.personCategoryId && compared(n.op, *row.personCategoryId, n.id));
-                break;
-            }
-            case CompareDepartment: {
-                const Node& n = nodes[static_cast<size_t>(s.arg)];
-                stack[++top].value = truth(
-                    row.hasDepartment && comparedOrder(n.op, detail::compareCodePoints(row.departmentCode, n.code)));
-                break;
-            }
-            case AndJump:
-            case OrJump: {
-                const bool left = !stack[top].value.isZero();
-                if (left == (s.op == OrJump)) {
-                    stack[top].value = truth(left);
-                    pc = static_cast<size_t>(s.arg);
-                } else {
-                    --top;
-                }
-                break;
-            }
-            case Truth:
-                stack[top].value = truth(!stack[top].value.isZero());
-                break;
-            case JumpIfZero:
-                if (stack[top--].value.isZero())
-                    pc = static_cast<size_t>(s.arg);
-                break;
-            case Jump:
-                pc = static_cast<size_t>(s.arg);
-                break;
-            case AbsTop:
-                stack[top].value = stack[top].value.abs();
-                break;
-            case IntTop: {
-                const std::optional<Decimal> whole = numbers::whole(stack[top].value);
-                if (!whole)
-                    return false;
-                stack[top].value = *whole;
-                break;
-            }
-            case RoundTop:
-                stack[top].value = numbers::rounded(stack[top].value, 0);
-                break;
-            case RoundPlaces: {
-                const qint64 places =
-                    std::clamp<qint64>(numbers::wholeUnits(stack[top].value), 0, MaxRoundPlaces);
-                --top;
-                stack[top].value = numbers::rounded(stack[top].value, int(places));
-                break;
-            }
-            }
+    for (size_t pc = 0; pc < m_steps.size();) {
+        const Step& s = m_steps[pc++];
+        switch (s.op) {
+        case PushNumber:
+            stack[++top] = m_constants[static_cast<size_t>(s.arg)];
+            break;
+        case PushItem:
+            if (!detail::toFraction(row.numbers[s.arg], stack[++top]))
+                return false;
+            break;
+        case NegateTop:
+            if (stack[top].num == detail::kInt128Min)
+                return false;
+            stack[top].num = -stack[top].num;
+            break;
+        case AddTop:
+        case SubtractTop:
+        case MultiplyTop:
+        case DivideTop: {
+            const Fraction& a = stack[top - 1];
+            const Fraction& b = stack[top];
+            Fraction r;
+            const bool ok = s.op == AddTop        ? detail::add(a, b, r)
+                            : s.op == SubtractTop ? detail::subtract(a, b, r)
+                            : s.op == MultiplyTop ? detail::multiply(a, b, r)
+                                                  : b.num != 0 && detail::divide(a, b, r);
+            if (!ok)
+                return false;
+            stack[--top] = r;
+            break;
         }
-    } catch (const money::DecimalError&) {
-        return false;
+        case CompareTop: {
+            int order = 0;
+            if (!detail::compare(stack[top - 1], stack[top], order))
+                return false;
+            stack[--top] = truth(comparedOrder(nodes[static_cast<size_t>(s.arg)].op, order));
+            break;
+        }
+        case CompareCategory: {
+            const Node& n = nodes[static_cast<size_t>(s.arg)];
+            stack[++top] = truth(row.personCategoryId && compared(n.op, *row.personCategoryId, n.id));
+            break;
+        }
+        case CompareDepartment: {
+            const Node& n = nodes[static_cast<size_t>(s.arg)];
+            stack[++top] = truth(row.hasDepartment
+                                 && comparedOrder(n.op, detail::compareCodePoints(row.departmentCode, n.code)));
+            break;
+        }
+        case AndJump:
+        case OrJump: {
+            const bool left = stack[top].num != 0;
+            if (left == (s.op == OrJump)) {
+                stack[top] = truth(left);
+                pc = static_cast<size_t>(s.arg);
+            } else {
+                --top;
+            }
+            break;
+        }
+        case Truth:
+            stack[top] = truth(stack[top].num != 0);
+            break;
+        case JumpIfZero:
+            if (stack[top--].num == 0)
+                pc = static_cast<size_t>(s.arg);
+            break;
+        case Jump:
+            pc = static_cast<size_t>(s.arg);
+            break;
+        case AbsTop:
+            if (stack[top].num < 0) {
+                if (stack[top].num == detail::kInt128Min)
+                    return false;
+                stack[top].num = -stack[top].num;
+            }
+            break;
+        case IntTop:
+            stack[top] = detail::floor(stack[top]);
+            break;
+        case RoundTop:
+            if (!detail::round(stack[top], 0, stack[top]))
+                return false;
+            break;
+        case RoundPlaces: {
+            const Fraction& p = stack[top];
+            const qint64 places = qint64(std::clamp<detail::Int128>(p.num / p.den, 0, MaxRoundPlaces));
+            --top;
+            if (!detail::round(stack[top], int(places), stack[top]))
+                return false;
+            break;
+        }
+        }
     }
-    out = stack[0].value;
+    out = stack[0];
     return true;
 }
 
@@ -620,6 +620,7 @@ std::optional<CompiledFormula> CompiledFormula::compile(const Formula& formula, 
     }
     if (formula.type() == ValueType::Number && !out.flatten(formula.root(), 0)) {
         out.m_steps.clear();
+        out.m_constants.clear();
         out.m_depth = 0;
     }
     return out;
@@ -628,9 +629,9 @@ std::optional<CompiledFormula> CompiledFormula::compile(const Formula& formula, 
 Evaluation CompiledFormula::evaluate(const SlotRow& row, const QDate& today) const
 {
     if (!m_steps.empty()) {
-        Decimal value;
+        Fraction value;
         if (runSteps(row, value))
-            return Evaluation{Value::number(value), {}};
+            return Evaluation{Value::number(Number::fromFraction(value)), {}};
     }
     const SlottedRow access(row, m_slotOfNode);
     return evaluated<SlottedRow>(m_formula.nodes(), m_formula.root(), access, today);

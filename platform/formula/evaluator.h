@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/formula/formula.h"
+#include "platform/formula/number.h"
 
 #include <QDate>
 #include <QHash>
@@ -30,7 +31,7 @@ class Value
 {
 public:
     Value() = default;
-    static Value number(Decimal v) { return Value(Data(v)); }
+    static Value number(Number v) { return Value(Data(std::move(v))); }
     static Value text(QString v) { return Value(Data(std::move(v))); }
     static Value boolean(bool v) { return Value(Data(v)); }
 
@@ -40,12 +41,12 @@ public:
                : m_data.index() == 1 ? ValueType::Text
                                      : ValueType::Boolean;
     }
-    const Decimal& number() const { return std::get<Decimal>(m_data); }
+    const Number& number() const { return std::get<Number>(m_data); }
     const QString& text() const { return std::get<QString>(m_data); }
     bool boolean() const { return std::get<bool>(m_data); }
 
 private:
-    using Data = std::variant<Decimal, QString, bool>;
+    using Data = std::variant<Number, QString, bool>;
     explicit Value(Data d)
         : m_data(std::move(d))
     {}
@@ -81,9 +82,9 @@ public:
     virtual std::optional<Currency> sum(const HistoryQuery& query, const PayrollRow& row, FormulaError* error) = 0;
 };
 
-// The formula's value for one row. Numbers are decimals of at least 18
-// significant digits (Decimal), never binary floating point; nothing is rounded
-// until the caller stores the result.
+// The formula's value for one row. Numbers are exact where + − × ÷ keep them
+// so (formula::Number), never binary floating point; nothing is rounded until
+// the caller stores the result (numbers::stored).
 // `today` gives day(), month() and year(). Without a history source LSSJ fails
 // as not available.
 Evaluation evaluate(const Formula& formula, const PayrollRow& row, const QDate& today = QDate::currentDate(),
@@ -117,20 +118,22 @@ public:
     Evaluation evaluate(const SlotRow& row, const QDate& today) const;
 
 private:
-    // A number formula flattened into steps over a stack of decimals: the
-    // month's calculation runs millions of them, where walking the tree with
-    // its values of any type costs more than the arithmetic. Empty when the
-    // formula uses anything else (texts, dates, sqr, exp); the tree serves
-    // those, and every failure, so that errors read as the evaluator's.
+    // A number formula flattened into steps over a stack of 128-bit
+    // fractions: the month's calculation runs millions of them, where walking
+    // the tree with its values of any type costs more than the arithmetic.
+    // Empty when the formula uses anything else (texts, dates, sqr, exp); the
+    // tree serves those, every value past 128 bits and every failure, so that
+    // values and errors are the evaluator's.
     struct Step
     {
         int op = 0;
         int arg = 0; // a node, a slot or the step to go on at
     };
     bool flatten(int node, int depth);
-    bool runSteps(const SlotRow& row, Decimal& out) const;
+    bool runSteps(const SlotRow& row, detail::Fraction& out) const;
 
     Formula m_formula;
+    std::vector<detail::Fraction> m_constants; // the literals, by step argument
     std::vector<int> m_slotOfNode; // -1 for nodes that read no item
     std::vector<Step> m_steps;
     int m_depth = 0;

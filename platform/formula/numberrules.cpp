@@ -18,19 +18,9 @@ bool isDigit(QStringView t, qsizetype i)
 
 } // namespace
 
-qint64 wholeUnits(const Decimal& x)
+QString text(const Number& x)
 {
-    constexpr qint64 Limit = qint64(1) << 40;
-    const Decimal v = x.settled();
-    const std::optional<qint64> units = v.toInt64();
-    if (!units)
-        return v.isNegative() ? -Limit : Limit;
-    return std::clamp(*units, -Limit, Limit);
-}
-
-QString text(const Decimal& x)
-{
-    QString t = x.settled().toString(4);
+    QString t = x.toFixed(4);
     while (t.endsWith(u'0'))
         t.chop(1);
     if (t.endsWith(u'.'))
@@ -38,7 +28,7 @@ QString text(const Decimal& x)
     return t;
 }
 
-std::optional<Decimal> leadingNumber(QStringView t)
+std::optional<Number> leadingNumber(QStringView t)
 {
     qsizetype i = 0;
     while (i < t.size() && isAsciiSpace(t[i]))
@@ -55,7 +45,7 @@ std::optional<Decimal> leadingNumber(QStringView t)
             ++digits;
     }
     if (digits == 0)
-        return Decimal();
+        return Number();
     qsizetype end = i;
     if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
         qsizetype j = i + 1;
@@ -67,7 +57,7 @@ std::optional<Decimal> leadingNumber(QStringView t)
             end = j;
         }
     }
-    return Decimal::fromText(t.mid(start, end - start));
+    return Number::fromText(t.mid(start, end - start));
 }
 
 } // namespace wj::formula::numbers

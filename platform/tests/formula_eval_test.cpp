@@ -23,7 +23,7 @@ std::string shown(const Evaluation& e)
         return "error: " + str(e.error.describe());
     switch (e.value->type()) {
     case ValueType::Number:
-        return str(e.value->number().toString(4));
+        return str(e.value->number().toFixed(4));
     case ValueType::Text:
         return str(u'[' + e.value->text() + u']');
     default:
@@ -118,7 +118,6 @@ TEST(FormulaEvaluate, FailuresNameTheirKindAndPlace)
         {u"month(\"2024-02-30\")", ErrorKind::InvalidArgument, 0},
         {u"year(\"2024/02/03\")", ErrorKind::InvalidArgument, 0},
         {u"exp(基本工资)", ErrorKind::Overflow, 0},
-        {u"999999999999999999999999999999999999*10", ErrorKind::Overflow, 36},
         {u"LSSJ(001,2005,002,1,3,\"基本工资\")", ErrorKind::NotAvailable, 0},
     };
     for (const Failure& c : cases) {
@@ -132,53 +131,89 @@ TEST(FormulaEvaluate, FailuresNameTheirKindAndPlace)
     }
 }
 
-// The exact value, without trailing zeros.
+// The value: every digit of an exact one that ends, an inexact one as the
+// decimal it holds, marked "~".
 std::string exact(const Evaluation& e)
 {
-    return e ? str(e.value->number().toString()) : "error: " + str(e.error.describe());
+    if (!e)
+        return "error: " + str(e.error.describe());
+    const Number& n = e.value->number();
+    return n.isExact() ? str(n.toString()) : str(n.approximate()->toString()) + "~";
 }
 
-TEST(FormulaEvaluate, NumbersAreDecimalsOfEighteenDigitsRoundedOnlyWhenAsked)
+TEST(FormulaEvaluate, ArithmeticIsExactAndRoundsOnlyWhenAsked)
 {
     const FormulaContext context = testdata::category();
     PayrollRow row;
-    row.items = {{7, QVariant(5000.0)}, {14, QVariant(u"20.5"_s)}};
-    struct Exact
+    row.items = {{7, QVariant(5000.0)}, {14, QVariant(u"20.5"_s)}, {11, u"6222021234567890123"_s}};
+    const auto fraction = [](qint64 n, qint64 d) { return Number::fromFraction({n, d}); };
+    const auto decimal = [](const char* t) { return *Number::fromText(QString::fromLatin1(t)); };
+    const struct
     {
         const char16_t* formula;
-        const char* expected;
+        Number expected;
     } cases[] = {
         // 天数/21.75*基本工资: four decimals after the division gave 4712.50.
-        {u"天数/21.75*基本工资", "4712.64367816091954"},
-        {u"1/3", "0.333333333333333333"},
-        {u"1/3*3", "0.999999999999999999"},
-        {u"2/3", "0.666666666666666667"},
-        {u"-2/3", "-0.666666666666666667"},
-        {u"0.0005*0.5", "0.00025"},
+        {u"天数/21.75*基本工资", fraction(410000, 87)},
+        {u"1/3", fraction(1, 3)},
+        {u"-2/3", fraction(-2, 3)},
+        // A quotient multiplied back is the number it came from.
+        {u"1/3*3", decimal("1")},
+        {u"基本工资/30*30-基本工资", decimal("0")},
+        {u"int(基本工资/21.75*21.75-基本工资)", decimal("0")},
+        {u"iff(基本工资-基本工资/30*30>0,0,200)", decimal("200")},
+        {u"基本工资/7/11/13*1001", decimal("5000")},
+        {u"0.0005*0.5", decimal("0.00025")},
         // A literal is taken as written, six decimals and more.
-        {u"基本工资*0.123456", "617.28"},
-        {u"0.1234567890123", "0.1234567890123"},
+        {u"基本工资*0.123456", decimal("617.28")},
+        {u"0.1234567890123", decimal("0.1234567890123")},
         // round(): half away from zero, places beyond four, none beyond eighteen.
-        {u"round(2.675, 2)", "2.68"},
-        {u"round(-2.675, 2)", "-2.68"},
-        {u"round(0.1234565, 6)", "0.123457"},
-        {u"round(2.5) - round(-2.5)", "6"},
-        // A value that is not exact is rounded at 15 significant digits first.
-        {u"round(1/3, 40)", "0.333333333333333"},
-        {u"int(-2.5)", "-3"},
-        {u"int(2.99)", "2"},
-        // sqr and exp in decimal: 18 digits and more, no double in between.
-        {u"sqr(2)", "1.414213562373095049"},
-        {u"sqr(0.0004)", "0.02"},
-        {u"exp(0)", "1"},
-        {u"val(\"12.345678\")", "12.345678"},
+        {u"round(2.675, 2)", decimal("2.68")},
+        {u"round(-2.675, 2)", decimal("-2.68")},
+        {u"round(0.1234565, 6)", decimal("0.123457")},
+        {u"round(2.5) - round(-2.5)", decimal("6")},
+        {u"round(1/3, 40)", decimal("0.333333333333333333")},
+        {u"round(2/3, 2)", decimal("0.67")},
+        {u"int(-2.5)", decimal("-3")},
+        {u"int(2.99)", decimal("2")},
+        {u"int(-1/3)", decimal("-1")},
+        // Every digit of a card number, and values past 36 digits.
+        {u"val(备注)-int(val(备注)/100)*100", decimal("23")},
+        {u"val(备注)*1000000000000000000000-val(备注)*1000000000000000000000+1", decimal("1")},
+        {u"val(\"12.345678\")", decimal("12.345678")},
+        // A root that comes out exact is exact.
+        {u"sqr(0.0004)", decimal("0.02")},
+        {u"sqr(1/9)*3", decimal("1")},
+        {u"exp(0)", decimal("1")},
     };
-    for (const Exact& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(str(c.formula));
         const Formula f = Formula::check(q(c.formula), context);
         ASSERT_TRUE(f.isValid()) << str(f.error().describe());
         const Evaluation e = evaluate(f, row, Today);
-        EXPECT_EQ(exact(e), c.expected);
+        ASSERT_TRUE(e) << str(e.error.describe());
+        EXPECT_TRUE(e.value->number().isExact());
+        EXPECT_EQ(e.value->number(), c.expected) << exact(e) << " against " << str(c.expected.toString());
+    }
+
+    // A root or an exponential that is not exact holds about 18 digits, and
+    // is judged at 15: a sum keeps no digit below its larger operand's 15th.
+    const struct
+    {
+        const char16_t* formula;
+        const char* expected;
+    } inexact[] = {
+        {u"sqr(2)", "1.414213562373095049~"},
+        {u"int(sqr(基本工资)*sqr(基本工资)-基本工资)", "0"},
+        {u"iff(sqr(2)*sqr(2)=2,1,0)", "1"},
+        {u"round(sqr(2), 40)", "1.4142135623731"},
+        {u"str(sqr(2)*sqr(2)-2)", "[0]"},
+    };
+    for (const auto& c : inexact) {
+        SCOPED_TRACE(str(c.formula));
+        const Evaluation e = evaluate(Formula::check(q(c.formula), context), row, Today);
+        EXPECT_EQ(e && e.value->type() == ValueType::Text ? str(u'[' + e.value->text() + u']') : exact(e),
+                  c.expected);
     }
     // e to 20 significant digits and more.
     const Formula e = Formula::check(u"exp(1)"_s, context);
