@@ -171,23 +171,73 @@ TEST_P(FormulaAgreementTest, ConditionsJudgeAStoredAmountAsAFormulaDoes)
     EXPECT_EQ(str(shown.join(u' ')), "=:P09 <>:- <:- >:- <=:P09 >=:P09");
 }
 
+// Quotients multiplied back and subtracted or compared, the last digits of
+// long digit texts, a rate on an 18-digit number and the widest amounts: each
+// way stores the exact figure (worked out by hand for P01, where every row
+// holds the values set), or refuses where the figure is past the item's width.
+TEST_P(FormulaAgreementTest, ExactArithmeticStoresTheExactFigureOnEveryWay)
+{
+    const struct
+    {
+        const char16_t* formula;
+        const char* pay;  // 基本工资 of every person
+        const char* days; // 出勤天数
+        const char* note; // 备注
+        const char* expected;
+    } cases[] = {
+        {u"int(基本工资/30*出勤天数-基本工资)", "1000", "30", "", "0.00"},
+        {u"iff(基本工资-基本工资/30*出勤天数>0,0,200)", "1000", "30", "", "200.00"},
+        {u"iff(基本工资/30*出勤天数-基本工资=0,1,0)", "1000", "30", "", "1.00"},
+        {u"基本工资/30*出勤天数-基本工资*出勤天数/30", "1000", "30", "", "0.00"},
+        {u"int((基本工资/21.75*出勤天数-基本工资)*1.5)", "6000", "21.75", "", "0.00"},
+        {u"int((基本工资/21.75*出勤天数-基本工资)*1.5)", "4500", "21.75", "", "0.00"},
+        {u"基本工资-基本工资/7/3*3*7", "10", "0", "", "0.00"},
+        {u"val(备注)-int(val(备注)/100)*100", "0", "0", "6222021234567890123", "23.00"},
+        {u"val(备注)-int(val(备注)/10)*10", "0", "0", "6222021234567890123", "3.00"},
+        {u"val(备注)*1.05-int(val(备注)*1.05/10)*10", "0", "0", "110101199003071234", "5.70"},
+        {u"val(备注)-(val(备注)/1.005*1.005)/7*7", "0", "0", "110101199003071234", "0.00"},
+        {u"iff(val(备注)/1.005*1.005=val(备注),1,0)", "0", "0", "110101199003071234", "1.00"},
+        {u"基本工资/21.75", "5000000000000.01", "0", "", "229885057471.26"},
+        {u"基本工资*100+0.99", "9999999999999.99", "0", "", "999999999999999.99"},
+        {u"基本工资*100+0.995", "9999999999999.99", "0", "", "refused (past the item's width: 1000000000000000.00)"},
+        // str() as the product prints: no sign on a value that rounds to 0
+        {u"len(str(-0.00001))", "0", "0", "", "1.00"},
+        {u"iff(str(-0.5)=\"-0.5\",1,0)+iff(str(0.5)=\"0.5\",2,0)", "0", "0", "", "3.00"},
+        {u"iff(str(基本工资/3)=\"333.3333\",1,0)", "1000", "0", "", "1.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(str(QString::fromUtf16(c.formula)) + " at " + c.pay + ", " + c.days + ", " + c.note);
+        ASSERT_TRUE(month->setEveryRow(u"基本工资"_s, QString::fromLatin1(c.pay)));
+        ASSERT_TRUE(month->setEveryRow(u"出勤天数"_s, QString::fromLatin1(c.days)));
+        ASSERT_TRUE(month->setEveryRow(u"备注"_s, QString::fromLatin1(c.note)));
+        const std::optional<wj::test::FormulaNode> tree =
+            wj::test::parseFormula(QString::fromUtf16(c.formula), month->textItems());
+        ASSERT_TRUE(tree);
+        EXPECT_EQ(str(wj::test::formulaFigure(*tree, month->rows().front(), QDate::currentDate()).shown()),
+                  c.expected);
+        const std::optional<QString> difference = month->differenceFromReference(*tree);
+        EXPECT_FALSE(difference) << str(*difference);
+    }
+}
+
 // Generated formulas over every function of the language, nested, over rows
-// of every kind: what 数据替换 stores (set by the database or computed here,
-// as the backend goes) is what the month's calculation stores, and either
-// both refuse or neither. A longer run of other seeds: bench/formulaagreement_bench.
-TEST_P(FormulaAgreementTest, GeneratedFormulasStoreThroughTheReplaceWhatTheCalculationStores)
+// of every kind: every way (计算, 数据替换 set-based and row by row) stores the
+// figure the generator's own exact arithmetic gives, or refuses where a row
+// refuses; where a root or an exponential is not exact the ways agree. A
+// longer run of other seeds: bench/formulaagreement_bench.
+TEST_P(FormulaAgreementTest, GeneratedFormulasStoreTheExactFigureOnEveryWay)
 {
     wj::test::FormulaGenerator generate(20240315);
-    int stored = 0;
-    const int formulas = 250;
+    int exact = 0;
+    const int formulas = 120;
     for (int i = 0; i < formulas; ++i) {
-        const QString formula = generate.next();
-        const std::optional<QString> difference = month->difference(formula);
+        const wj::test::FormulaNode formula = generate.next();
+        const std::optional<QString> difference = month->differenceFromReference(formula);
         EXPECT_FALSE(difference) << str(*difference);
-        stored += difference || month->lastRefused() ? 0 : 1;
+        exact += month->lastExpected() == wj::test::ReferenceFigure::Kind::Stored ? 1 : 0;
     }
-    // Most of the seed's formulas store figures: the comparison is of figures, not of refusals.
-    EXPECT_GT(stored, formulas / 2);
+    // Most of the seed's formulas have exact figures: the comparison is of figures.
+    EXPECT_GT(exact, formulas / 2);
 }
 
 WJ_INSTANTIATE_DB_TEST(FormulaAgreementTest);
