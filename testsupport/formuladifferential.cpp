@@ -502,13 +502,13 @@ bool FormulaMonth::clearResult()
 QStringList FormulaMonth::storedResults()
 {
     QStringList out;
-    const auto rows =
-        m_db.rows(u"SELECT cPsn_Num, "_s + db::ident::itemColumn(itemId(u"结果"_s)) +
-                  u" FROM WA_WjData WHERE cWjGradeNum = '001' AND iMonth = 3 ORDER BY cPsn_Num"_s);
-    if (!rows.ok())
-        return {u"read failed: "_s + rows.error().text()};
-    for (const auto& r : *rows)
-        out << r[0].toString() + u'=' + shown(r[1]);
+    // Every digit PostgreSQL's numeric holds, not a double's fifteen.
+    db::RowReader rows(m_db, u"SELECT cPsn_Num, "_s + db::ident::itemColumn(itemId(u"结果"_s)) +
+                                 u" FROM WA_WjData WHERE cWjGradeNum = '001' AND iMonth = 3 ORDER BY cPsn_Num"_s);
+    while (rows.next())
+        out << rows.value(0).toString() + u'=' + shown(rows.value(1));
+    if (!rows.error().isEmpty())
+        return {u"read failed: "_s + rows.error()};
     return out;
 }
 
