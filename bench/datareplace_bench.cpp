@@ -1,9 +1,9 @@
 // 数据替换 over a month of 10,000 and 100,000 persons with 60 items, on
 // SQLite and (when WJ_TEST_PG names a server) PostgreSQL: a constant, a row
-// expression and a day's pay times the days, truncated (its quotients not
-// exact), into a number item, set by the database on SQLite and evaluated
-// here on PostgreSQL, and a row expression into a text item, evaluated here;
-// beside them, in the same run,
+// expression and a day's pay times the days, truncated (its quotients
+// fractions), into a number item, and a row expression into a text item, each
+// read in one statement, evaluated here and written in one; beside them, in
+// the same run,
 // the same replaces one row at a time through the expression server, as the
 // replace was done before (at 10,000 only: at 100,000 it takes minutes).
 #include "bench/benchsize.h"

@@ -2,8 +2,9 @@
 
 #include <limits>
 
-// The formula language's functions on each backend. Both must give the evaluator's
-// results; the formula tests compare all three row by row.
+// The formula language's functions on each backend, for SQL that reads values
+// as a formula would (val() of a voucher number, say). No stored figure of a
+// formula is computed here: the evaluator computes every one.
 namespace wj::db {
 
 namespace {

@@ -1,6 +1,5 @@
 #include "platform/formula/evaluator.h"
 
-#include "platform/formula/evaluator_p.h"
 #include "platform/formula/numberrules.h"
 #include "platform/formula/textrules_p.h"
 
@@ -331,16 +330,6 @@ Evaluation evaluated(const std::vector<Node>& nodes, int node, const Row& row, c
 
 } // namespace
 
-namespace detail {
-
-Evaluation evaluateNode(const std::vector<Node>& nodes, int node, const PayrollRow& row, const QDate& today,
-                        HistorySource* history)
-{
-    const MappedRow access(row, history);
-    return evaluated<MappedRow>(nodes, node, access, today);
-}
-
-} // namespace detail
 
 namespace {
 
@@ -641,7 +630,8 @@ Evaluation evaluate(const Formula& formula, const PayrollRow& row, const QDate& 
 {
     if (!formula.isValid())
         return Evaluation{std::nullopt, formula.error()};
-    return detail::evaluateNode(formula.nodes(), formula.root(), row, today, history);
+    const MappedRow access(row, history);
+    return evaluated<MappedRow>(formula.nodes(), formula.root(), access, today);
 }
 
 } // namespace wj::formula

@@ -4,10 +4,10 @@
 #include <QString>
 #include <QStringView>
 
-// Text semantics that the evaluator implements and the SQL emitter reproduces on
-// both databases. Lengths and positions count characters (code points), as
-// SQLite's and PostgreSQL's length/substr do. Case mapping touches ASCII letters
-// only: SQLite's lower/upper do no more, and PostgreSQL's would follow its locale.
+// Text semantics of the evaluator. Lengths and positions count characters
+// (code points), as SQLite's and PostgreSQL's length/substr do. Case mapping
+// touches ASCII letters only: SQLite's lower/upper do no more, and
+// PostgreSQL's would follow its locale.
 namespace wj::formula::detail {
 
 // <0, 0, >0 by code point order (the order of SQLite's BINARY and PostgreSQL's "C").
