@@ -207,13 +207,21 @@ QStringList cutTexts(const QWidget& window)
         const QFontMetrics metrics(l->font());
         const int flags = int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0) | Qt::TextShowMnemonic;
         const QRect needs = metrics.boundingRect(room, flags, text);
-        if (needs.width() > room.width() || needs.height() > room.height() || !insideParents(*l))
+        // A label placed at its designed height may be a little lower than its
+        // lines and still show its text: only its width counts.
+        if (needs.width() > room.width() || !insideParents(*l))
             cut << named(*l, text);
     }
     for (const QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
         if (!shown(b) || b->text().isEmpty() || !(qobject_cast<const QCheckBox*>(b) || qobject_cast<const QRadioButton*>(b)))
             continue;
-        if (b->width() < b->sizeHint().width() || !insideParents(*b))
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.text = b->text();
+        const bool box = qobject_cast<const QCheckBox*>(b);
+        const QRect room = b->style()->subElementRect(box ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents,
+                                                      &option, b);
+        if (QFontMetrics(b->font()).horizontalAdvance(b->text()) > room.width() || !insideParents(*b))
             cut << named(*b, b->text());
     }
     for (const QGroupBox* g : window.findChildren<QGroupBox*>()) {

@@ -896,6 +896,8 @@ TEST_P(ModuleWindowsTest, EveryDialogShowsItsTextsWhole)
     ASSERT_NO_FATAL_FAILURE(start(run, u"2024-12-15"_s));
     ASSERT_TRUE(run.model().execute(
         u"INSERT INTO WA_Bank (cWjGradeNum, i_id, cBank_Name, bBankUse) VALUES ('001', 1, '工商银行', 1)"_s));
+    ASSERT_TRUE(
+        run.model().execute(u"INSERT INTO WA_Bank_Set (cWjGradeNum, i_id, iSeq, cName) VALUES ('001', 1, 1, '账号')"_s));
     portal::installLoginDialog();
     shell::MDIMain* main = run.mainWindow();
     // Shown as the operator sees it, its texts read, then left as Esc leaves it.
