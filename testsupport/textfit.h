@@ -6,6 +6,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QString;
+class QTableView;
 class QWidget;
 
 namespace wj::test {
@@ -26,6 +27,18 @@ QStringList cutCaptions(const QWidget& widget);
 bool holdsWhole(const QLineEdit& edit, const QString& text);
 // The lines a word-wrapped label breaks its text into at its width, trimmed.
 QStringList shownLines(const QLabel& label);
+
+// The texts of a table's shown cells that the view paints cut (elided): wider,
+// with the margins the item draws beside them, than their cell. Reads every
+// row, the totals at the foot of a long list included.
+QStringList cutCells(const QTableView& view);
+
+// Every text of a window's shown controls that is not shown whole, each as
+// "Class «text»": push buttons' captions (cutCaptions), labels, check boxes
+// and radio buttons narrower than their text, group box titles and tabs
+// squeezed, table and tree headers narrower than their titles, and any of
+// them cut away by the edges of the widgets around it.
+QStringList cutTexts(const QWidget& window);
 
 // What the metrics above promise, checked on the pixels the platform paints:
 // the captions of the shown push buttons in a widget whose painted text

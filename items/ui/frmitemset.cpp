@@ -93,6 +93,25 @@ void markActive(QWidget* editor, bool active)
     editor->setPalette(p);
 }
 
+// A key of the formula pad: as wide as its caption needs, with the fonts it
+// has once shown, and at least the designed key; its height is the designed one.
+class PadKey final : public QPushButton
+{
+public:
+    PadKey(const QString& caption, QSize least, QWidget* parent)
+        : QPushButton(caption, parent)
+        , m_least(least)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return {std::max(m_least.width(), ui::captionWidth(*this)), m_least.height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    QSize m_least;
+};
+
 } // namespace
 
 frmItemSet::frmItemSet(db::SuiteDatabase& db, const shell::Grade& grade, const shell::LoginContext& login,
@@ -785,26 +804,25 @@ void frmItemSet::buildFormulaPage(QWidget* page)
         auto* grid = new QGridLayout(pad);
         grid->setContentsMargins(3, 3, 3, 3);
         grid->setSpacing(2);
-        // Keys of one width, wide enough for the widest caption ("<>", "and").
-        QList<QPushButton*> buttons;
-        int keyWidth = px(this, 345);
+        // The keys take the room their captions need with the fonts the
+        // platform gives them, never less than the designed key.
+        const QSize least(px(this, 345), px(this, 330));
+        const int columns = 4;
+        int i = 0;
         for (const QString& key : keys) {
-            auto* b = new QPushButton(key.trimmed(), pad);
+            auto* b = new PadKey(key.trimmed(), least, pad);
             b->setFocusPolicy(Qt::NoFocus);
             connect(b, &QPushButton::clicked, this, [this, key] { insertIntoFormula(key); });
-            keyWidth = std::max(keyWidth, ui::captionWidth(*b));
-            buttons << b;
+            grid->addWidget(b, i / columns, i % columns);
+            ++i;
         }
-        for (int i = 0; i < buttons.size(); ++i) {
-            buttons[i]->setFixedSize(keyWidth, px(this, 330));
-            grid->addWidget(buttons[i], i / 4, i % 4);
-        }
-        const int i = int(buttons.size());
-        auto* swap = new QPushButton(swapCaption, pad);
+        auto* swap = new PadKey(swapCaption, least, pad);
         swap->setObjectName(name + u"Swap"_s);
-        swap->setFixedSize(keyWidth * 3 + 2 * grid->spacing(), px(this, 330));
         swap->setFocusPolicy(Qt::NoFocus);
-        grid->addWidget(swap, i / 4, i % 4, 1, 3);
+        grid->addWidget(swap, i / columns, i % columns, 1, columns - 1);
+        // Room to spare goes to the columns alike.
+        for (int c = 0; c < columns; ++c)
+            grid->setColumnStretch(c, 1);
         return std::pair{pad, swap};
     };
     std::tie(m_operatorPad, m_toDigits) = makePad(u"operatorPad"_s, FormulaPage::operatorPad(), u"数字"_s);

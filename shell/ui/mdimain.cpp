@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -114,6 +115,49 @@ protected:
 private:
     const Session& m_session;
     QWidget* m_main;
+};
+
+// A hosted window closes its frame with it, whatever closes it (its own 退出,
+// a command, a deletion): a frame left without its window is an empty child
+// that keeps the main window's title. A close the window refuses leaves both.
+// The frame's own close closes the window first and then itself; a window
+// that has closed already is not asked a second time.
+class FrameFollowsWindow final : public QObject
+{
+public:
+    FrameFollowsWindow(QMdiSubWindow* frame, QWidget* window)
+        : QObject(frame)
+        , m_frame(frame)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window || event->type() != QEvent::Close)
+            return false;
+        if (m_closed)
+            return true;
+        // Whether the window accepted the close shows once its handler has run.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_window || !m_window->isHidden())
+                    return;
+                m_closed = true;
+                if (m_frame && !m_frame->isHidden())
+                    m_frame->close();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QPointer<QMdiSubWindow> m_frame;
+    QPointer<QWidget> m_window;
+    bool m_closed = false;
 };
 
 // Cascading gives each window the size it hints, which a business window that
@@ -379,6 +423,7 @@ QMdiSubWindow* MDIMain::addChildWindow(QWidget* window)
 {
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    new FrameFollowsWindow(sub, window);
     // As in the suite, the window in front closing hands the front to the one
     // before it, maximised when the one closing was; otherwise nothing is
     // active and the window behind shows at the size it never had.

@@ -11,7 +11,11 @@
 #include "platform/portal/ui/suitedeptarchive.h"
 #include "platform/ui/flexgrid.h"
 #include "reports/analysis/ui/frmwjfx_z.h"
+#include "reports/manager/reporttree.h"
 #include "reports/manager/ui/frmselecttable.h"
+#include "reports/manager/ui/frmtablemanager.h"
+#include "reports/manager/ui/frmwjbdepts.h"
+#include "platform/ui/reporttreewidget.h"
 #include "setup/categorycommands.h"
 #include "shell/accountstore.h"
 #include "shell/dispatch.h"
@@ -26,6 +30,7 @@
 #include "testsupport/monthmarks.h"
 #include "testsupport/otherprogram.h"
 #include "testsupport/screenshot.h"
+#include "testsupport/textfit.h"
 #include "testsupport/typing.h"
 #include "wj/registermodule.h"
 #include "wj/tests/demomarchtest.h"
@@ -756,6 +761,254 @@ public:
     QStringList take() { return std::exchange(pages, {}); }
     QStringList pages;
 };
+
+// A window in the main window's area leaves with its frame, whichever of its
+// buttons closes it: no empty child is left behind and the main window's
+// title is its own again.
+TEST_P(ModuleWindowsTest, EveryHostedWindowsExitClosesItsFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount(12, true));
+    {
+        db::SuiteDatabase account;
+        ASSERT_TRUE(account.open(loginAt(u"setup"_s, u"sup"_s)->ConnectString()));
+        ASSERT_TRUE(account.execute(u"INSERT INTO WA_BankName (i_id, cBank_Name) VALUES (1, '工商银行')"_s));
+        ASSERT_TRUE(account.execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, cDept_Num, iPsnGrd_id, iYear, iMonth) "
+                                    "VALUES ('001', '0101', 1, 2024, 12)"_s));
+    }
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-12-15"_s));
+    ASSERT_TRUE(run.model().execute(
+        u"INSERT INTO WA_Bank (cWjGradeNum, i_id, cBank_Name, bBankUse) VALUES ('001', 1, '工商银行', 1)"_s));
+    ASSERT_TRUE(
+        run.model().execute(u"INSERT INTO WA_Bank_Set (cWjGradeNum, i_id, iSeq, cName) VALUES ('001', 1, 1, '账号')"_s));
+    shell::MDIMain* main = run.mainWindow();
+    const QString title = main->windowTitle();
+    ASSERT_EQ(title, u"工资"_s);
+    const auto childWindows = [main] {
+        QStringList shown;
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+            if (sub->isVisible() && sub->widget() != main->desktop())
+                shown << sub->windowTitle();
+        return shown;
+    };
+    // The window's own button of that caption: a toolbar's (its caption or,
+    // with the captions switched off, its key), else a push button.
+    const auto press = [](QWidget* window, const QString& caption) {
+        for (QAction* a : window->findChildren<QAction*>())
+            if ((a->text().remove(u'&') == caption || a->toolTip() == caption) && a->isEnabled()) {
+                a->trigger();
+                return true;
+            }
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+            if (b->text().remove(u'&') == caption && b->isEnabled()) {
+                b->click();
+                return true;
+            }
+        return false;
+    };
+    const auto tableFromPortal = [&](const QString& functionId, const QString& picker) {
+        return [&, functionId, picker]() -> QWidget* {
+            messages.expectDialog(picker, [](QDialog& d) {
+                auto& p = static_cast<reports::frmWjBDepts_Z&>(d);
+                p.clickDept(u"0101"_s);
+                p.cmdOK_Click();
+                return p.result();
+            });
+            run.CallFunction(functionId);
+            return activeChild(run);
+        };
+    };
+
+    struct Row
+    {
+        const char* window;
+        std::function<QWidget*()> open;
+        QString button = u"退出"_s;
+    };
+    const Row rows[] = {
+        {"自定义报表, a new one",
+         [&]() -> QWidget* {
+             trigger(run, u"mnuTableManager"_s);
+             auto* manager = main->findChild<reports::frmTableManager*>();
+             if (!manager || !manager->SuiteReportTree()->selectFolder(reports::kUserFolder))
+                 return nullptr;
+             manager->nodeSelected();
+             manager->cmdNew()->click();
+             return activeChild(run);
+         }},
+        {"工资变动", [&] { return static_cast<QWidget*>(openChangeWindow(run)); }},
+        {"人员档案",
+         [&] {
+             trigger(run, u"mnuPsn"_s);
+             return activeChild(run);
+         }},
+        {"工资分钱清单",
+         [&] {
+             messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
+                 static_cast<shell::frmMessage&>(d).t1_Timer();
+                 return int(QDialog::Accepted);
+             });
+             messages.expectDialog(u"frmfqpme_x"_s, [](QDialog& d) {
+                 static_cast<payout::frmfqpme_x&>(d).cancel();
+                 return d.result();
+             });
+             trigger(run, u"mnuMoney"_s);
+             return activeChild(run);
+         }},
+        {"银行代发",
+         [&] {
+             trigger(run, u"mnuBankSend"_s);
+             return activeChild(run);
+         }},
+        {"工资发放签名表", tableFromPortal(u"WA00004"_s, u"frmWjBDepts_Z"_s)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.window);
+        QWidget* window = row.open();
+        ASSERT_TRUE(window);
+        QApplication::processEvents();
+        ASSERT_EQ(childWindows().size(), 1);
+        EXPECT_NE(main->windowTitle(), title) << "the window maximised names itself in the title";
+        ASSERT_TRUE(press(window, row.button)) << window->objectName().toStdString();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(childWindows(), QStringList());
+        EXPECT_EQ(main->windowTitle(), title);
+        EXPECT_TRUE(messages.verify());
+        test::screenshot(*main, u"hosted-exit-"_s + QString::fromUtf8(row.window));
+    }
+    EXPECT_TRUE(run.LogOff());
+}
+
+// Every dialog the main window's commands open, shown at its own size: each
+// caption, label, title and header shows whole with the platform's fonts.
+TEST_P(ModuleWindowsTest, EveryDialogShowsItsTextsWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount(12, true));
+    {
+        db::SuiteDatabase account;
+        ASSERT_TRUE(account.open(loginAt(u"setup"_s, u"sup"_s)->ConnectString()));
+        ASSERT_TRUE(account.execute(u"INSERT INTO WA_BankName (i_id, cBank_Name) VALUES (1, '工商银行')"_s));
+        ASSERT_TRUE(account.execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, cDept_Num, iPsnGrd_id, iYear, iMonth) "
+                                    "VALUES ('001', '0101', 1, 2024, 12)"_s));
+    }
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-12-15"_s));
+    ASSERT_TRUE(run.model().execute(
+        u"INSERT INTO WA_Bank (cWjGradeNum, i_id, cBank_Name, bBankUse) VALUES ('001', 1, '工商银行', 1)"_s));
+    ASSERT_TRUE(
+        run.model().execute(u"INSERT INTO WA_Bank_Set (cWjGradeNum, i_id, iSeq, cName) VALUES ('001', 1, 1, '账号')"_s));
+    portal::installLoginDialog();
+    shell::MDIMain* main = run.mainWindow();
+    // Shown as the operator sees it, its texts read, then left as Esc leaves it.
+    const auto read = [](std::function<void(QDialog&)> prepare = {}) {
+        return [prepare](QDialog& d) {
+            if (prepare)
+                prepare(d);
+            d.show();
+            QApplication::processEvents();
+            EXPECT_EQ(test::cutTexts(d), QStringList()) << d.objectName().toStdString();
+            test::screenshot(d, u"texts-"_s + d.objectName());
+            d.reject();
+            return int(QDialog::Rejected);
+        };
+    };
+    const auto inDialog = [&](const QString& menu, const QString& dialog,
+                              std::function<void(QDialog&)> prepare = {}) -> std::function<void()> {
+        return [&, menu, dialog, prepare] {
+            messages.expectDialog(dialog, read(prepare));
+            trigger(run, menu);
+        };
+    };
+    const auto fromTableList = [&](const QString& table, const QString& dialog) -> std::function<void()> {
+        return [&, table, dialog] {
+            trigger(run, u"mnuReport"_s);
+            auto* list = main->findChild<reports::frmSelectTable*>(u"frmSelectTable"_s);
+            ASSERT_TRUE(list);
+            const QList<QListWidgetItem*> found = list->List1()->findItems(table, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << table.toStdString();
+            list->List1()->setCurrentItem(found.first());
+            messages.expectDialog(dialog, read());
+            list->cmdOK_Click();
+            if (auto* still = main->findChild<reports::frmSelectTable*>(u"frmSelectTable"_s))
+                still->cmdExit_Click();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+    };
+    const auto fromAnalysis = [&](int kind, const QString& dialog) -> std::function<void()> {
+        return [&, kind, dialog] {
+            messages.expectDialog(u"frmWjFX_Z"_s, [kind, check = read()](QDialog& d) {
+                check(d);
+                static_cast<reports::frmWjFX_Z&>(d).RunAnalysis(kind);
+                d.reject();
+                return d.result();
+            });
+            messages.expectDialog(dialog, read());
+            trigger(run, u"MWjFxb"_s);
+        };
+    };
+    const auto clickOption2 = [](QDialog& d) { d.findChild<QRadioButton*>(u"Option2"_s)->click(); };
+    struct Row
+    {
+        const char* window;
+        std::function<void()> open;
+    };
+    const Row rows[] = {
+        {"工资项目设置", inDialog(u"mnuItemSet"_s, u"frmItemSet"_s)},
+        {"人员类别设置", inDialog(u"mnuGradeSet"_s, u"frmgrade_x"_s)},
+        {"人员附加信息设置", inDialog(u"mnuAppendSet"_s, u"frmAddMsg"_s)},
+        {"银行名称设置", inDialog(u"mnuBNameSet"_s, u"frmBankNameSet"_s)},
+        {"权限设置", inDialog(u"mnuAuthSet"_s, u"frmAuthority"_s)},
+        {"选项", inDialog(u"mnuMainTain"_s, u"frmbztsz_f"_s)},
+        {"扣缴个人所得税", inDialog(u"mnuSDS"_s, u"frmSDMain_f"_s)},
+        {"工资分摊", inDialog(u"mnuFT"_s, u"frmWjFT"_s)},
+        {"凭证查询", inDialog(u"mnuPZFind"_s, u"frmPZSearch"_s)},
+        {"月末处理", inDialog(u"mnuMonthHandle"_s, u"frmEndOfMonthProcess"_s)},
+        {"年末处理", inDialog(u"mnuMonthHandle"_s, u"frmEndOfMonthProcess"_s, clickOption2)},
+        {"反结账", inDialog(u"mnuReSettle"_s, u"frmReSettle"_s)},
+        {"更改业务时间", inDialog(u"mnuChangeTime"_s, u"frmChangeTime_q"_s)},
+        {"会计日历", inDialog(u"mnuCalen"_s, u"frmKJYL"_s)},
+        {"重新注册", inDialog(u"mnuReLogin"_s, u"LoginDialog"_s)},
+        {"票面额设置",
+         [&] {
+             messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
+                 static_cast<shell::frmMessage&>(d).t1_Timer();
+                 return int(QDialog::Accepted);
+             });
+             messages.expectDialog(u"frmfqpme_x"_s, read());
+             trigger(run, u"mnuMoney"_s);
+             if (QWidget* left = activeChild(run))
+                 shell::closeWindow(left);
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         }},
+        {"文件方式设置",
+         [&] {
+             trigger(run, u"mnuBankSend"_s);
+             QWidget* bank = activeChild(run);
+             ASSERT_TRUE(bank);
+             messages.expectDialog(u"frmfileset"_s, read());
+             bank->findChild<QAction*>(u"FileSet"_s)->trigger();
+             shell::closeWindow(bank);
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         }},
+        {"工资发放签名表's picker", fromTableList(u"工资发放签名表"_s, u"frmWjBDepts_Z"_s)},
+        {"工资发放条's picker", fromTableList(u"工资发放条"_s, u"frmWjBDeptsDetail"_s)},
+        {"部门工资汇总表's picker", fromTableList(u"部门工资汇总表"_s, u"frmSelectDepartment"_s)},
+        {"条件汇总表", fromTableList(u"条件汇总表"_s, u"frmTJHZB"_s)},
+        {"条件统计表", fromTableList(u"条件统计表"_s, u"frmTJTJB"_s)},
+        {"条件明细表", fromTableList(u"条件明细表"_s, u"frmTJMXB"_s)},
+        {"选择栏目", fromTableList(u"工资变动明细表"_s, u"frmXZLM"_s)},
+        {"选择分析部门", fromAnalysis(0, u"frmDepts_Z"_s)},
+        {"分析月份选择", fromAnalysis(4, u"frmBEMonth_Z"_s)},
+        {"工资增长情况", fromAnalysis(3, u"frmIncrease_Z"_s)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.window);
+        row.open();
+        EXPECT_TRUE(messages.verify());
+    }
+    EXPECT_TRUE(run.LogOff());
+}
 
 // F1, pressed as the clerk presses it, in each window the main window's
 // commands open, opens the page of the window's topic, or the contents where

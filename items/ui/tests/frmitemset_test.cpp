@@ -577,6 +577,40 @@ TEST_P(FrmItemSetTest, TheReferenceListsAndPadsShowEveryTextWhole)
     messages.allowUnexpectedMessages(Answer::No);
 }
 
+// 公式设置 at the dialog's own size, in a single-category account and in a
+// category of several: every caption, label and header of the page shows
+// whole with the fonts the platform gives, on either pad.
+TEST_P(FrmItemSetTest, TheFormulaPageShowsEveryCaptionWhole)
+{
+    const int basic = m_account->number(u"基本工资"_s);
+    m_account->category(u"001"_s, {1, 2, 3, basic}).person(u"001"_s, u"0001"_s, u"张三"_s);
+    m_account->grade(2, u"工人"_s).department(u"001"_s, u"0101"_s, u"财务科"_s);
+    for (const auto& [what, mode] : {std::pair{"single category", SetUpMode::single(u"001"_s)},
+                                     std::pair{"one of several", SetUpMode::category(u"001"_s)}}) {
+        SCOPED_TRACE(what);
+        ScriptedMessageService messages;
+        frmItemSet w(db(), mode.grade, mode.login);
+        ASSERT_TRUE(w.load());
+        w.show();
+        auto* tab = control<QTabWidget>(w, u"SSTab1"_s);
+        tab->setCurrentIndex(1);
+        QApplication::processEvents();
+        ASSERT_EQ(tab->currentIndex(), 1);
+        for (const QString& pad : {u"operatorPad"_s, u"digitPad"_s}) {
+            SCOPED_TRACE(pad.toStdString());
+            if (control<QGroupBox>(w, pad)->isHidden()) {
+                control<QPushButton>(w, u"operatorPadSwap"_s)->click();
+                QApplication::processEvents();
+            }
+            EXPECT_EQ(wj::test::cutTexts(*tab->currentWidget()), QStringList());
+            for (const QPushButton* key : control<QGroupBox>(w, pad)->findChildren<QPushButton*>())
+                EXPECT_TRUE(wj::test::shownWhole(*key)) << key->text().toStdString() << " lies under another key";
+            wj::test::screenshot(w, u"frmitemset_formula_page_"_s + (mode.login.gbOnlyGrade ? u"single_"_s : u"several_"_s) + pad);
+        }
+        messages.allowUnexpectedMessages(Answer::No);
+    }
+}
+
 TEST_P(FrmItemSetTest, ThePageOfFormulasEditsTheListAndTakesOnlyValidFormulas)
 {
     const int basic = m_account->number(u"基本工资"_s);

@@ -1,6 +1,9 @@
 #include "payout/ui/tests/cashwindowfixture.h"
 
+#include "testsupport/textfit.h"
+
 #include <QAction>
+#include <QApplication>
 
 namespace wj::payout::test {
 namespace {
@@ -204,6 +207,35 @@ TEST_P(CashWindow, ClosingDropsTheRowsAndEndsTheTask)
     // The exit button does the same.
     EXPECT_EQ(w->button(8)->text(), u"退出"_s);
     EXPECT_EQ(w->button(4), nullptr);
+}
+
+// 250 persons of 183,048.00 each: the totals at the foot of every list run to
+// eight digits before the point, past the first rows a column is sized by.
+TEST_P(CashWindow, EightDigitTotalsShowWholeOnEveryTab)
+{
+    const QString depts[] = {u"0101"_s, u"0102"_s, u"02"_s};
+    for (int i = 1; i <= 250; ++i)
+        ASSERT_NO_FATAL_FAILURE(
+            pay(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), u"职员"_s + QString::number(i), depts[i % 3], 183048));
+    ScriptedMessageService messages;
+    auto w = window();
+    w->Wj_FQ();
+    w->show();
+    QApplication::processEvents();
+    for (int tab : {0, 1, 2}) {
+        SCOPED_TRACE(tab);
+        w->SSTab1()->setCurrentIndex(tab);
+        QApplication::processEvents();
+        ui::FlexGrid* grid = w->grid(tab);
+        int total = 0;
+        for (int r = 1; r < grid->rows(); ++r)
+            for (int c = 0; c < grid->cols(); ++c)
+                total += grid->textMatrix(r, c) == u"45762000.00"_s;
+        EXPECT_GE(total, 1) << "the eight-digit total is in the list";
+        EXPECT_EQ(wj::test::cutCells(*grid), QStringList());
+        screenshot(*w, u"frmfq_x-eight-digits-%1"_s.arg(tab));
+    }
+    EXPECT_TRUE(messages.verify());
 }
 
 WJ_INSTANTIATE_DB_TEST(CashWindow);
