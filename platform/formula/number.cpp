@@ -558,8 +558,8 @@ std::optional<Decimal> Number::toDecimal(int places) const
         // Over 10^places, as rounded() leaves it, or reduced.
         const Fraction& f = r->m_small;
         const Int128 scale = Pow10[size_t(places)];
-        if (scale % f.den == 0) {
-            const Int128 units = f.num * (scale / f.den);
+        Int128 units;
+        if (scale % f.den == 0 && !__builtin_mul_overflow(f.num, scale / f.den, &units)) {
             if (units >= std::numeric_limits<qint64>::min() && units <= std::numeric_limits<qint64>::max())
                 return Decimal::fromUnscaled(qint64(units), places);
             if (magnitude(units) < UInt128(Pow10[36]))
