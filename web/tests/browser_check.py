@@ -7,9 +7,9 @@ Makes the demo site as web/site/run-demo makes it (in a folder of its own), star
 of 127.0.0.1 and walks a visitor's pages, first visits, a browser that refuses the site's cookie, a
 post and a frame from another site, the administrator's whole menu, a login that ran out included,
 and the refusal pages (a form gone stale, too many wrong passwords, an action opened by its address,
-the error page opened first, the site without its database, and, with the tests' own host program
-beside the demo on www.example.net, a queue of password checks that is full), each of which must lead
-somewhere; a browser that lost its cookie between the login form and the post, one whose cookies grew
+the error page opened first, the site without its database, where a signed-in administrator still
+signs out, and, with the tests' own host program beside the demo on www.example.net, a queue of
+password checks that is full), each of which must lead somewhere; a browser that lost its cookie between the login form and the post, one whose cookies grew
 past the host's limits, a domain not opened with scripts off, a browser where a member signs in after
 the administrator, and an administrator whose password another program changes while he works. Each
 step fails on a console error, an uncaught exception, a redirect loop, a page left blank, a text it
@@ -675,8 +675,15 @@ def run(args, work):
                    expect=("尝试次数过多", "请在 60 秒后再试"), allow=(r"status of 429",),
                    links=("/member/login.asp", "/default.asp"), max_documents=12)
 
-        # The site without its database says it cannot be reached, a sign-in included.
-        os.rename(os.path.join(work, "data", "data", "site.db"), os.path.join(work, "data", "data", "site.db.away"))
+        # The site without its database says it cannot be reached, a sign-in included; an administrator
+        # signed in before it went away still signs out.
+        s = Tab(browser, "sign-out without the database")
+        check.step(s, "the administrator signs in",
+                   lambda: (s.navigate(WWW + "/admin/login.asp"), s.settle(),
+                            s.submit("", {"name": "admin", "password": PASSWORDS[0]})),
+                   expect=("生成文件",), path="/admin/default.asp")
+        site_db = os.path.join(work, "data", "data", "site.db")
+        os.rename(site_db, site_db + ".away")
         n = Tab(browser, "no database")
         check.step(n, "the home page says the site cannot be reached", lambda: n.navigate(WWW + "/"),
                    expect=("网站暂时无法访问", "请在 60 秒后再试"), allow=(r"status of 503",), links=("/default.asp",))
@@ -685,6 +692,13 @@ def run(args, work):
                             n.submit("", {"name": "admin", "password": PASSWORDS[0]})),
                    expect=("网站暂时无法访问",), absent=("用户名或密码错误",), allow=(r"status of 503",),
                    links=("/admin/login.asp", "/default.asp"))
+        check.step(s, "signs out all the same, to the home page that says the site cannot be reached",
+                   lambda: s.evaluate("document.querySelector('a[href=\"/logout.asp?Logout=True\"]').click()"),
+                   expect=("网站暂时无法访问",), allow=(r"status of 503",), links=("/default.asp",),
+                   path="/Default.asp")
+        os.rename(site_db + ".away", site_db)
+        check.step(s, "and the database back, the menu is the sign-in page",
+                   lambda: s.navigate(WWW + "/admin/default.asp"), expect=("管理员登录",), path="/admin/login.asp")
 
         # A full queue of password checks asks to come back in so many seconds, and leads back.
         if held_process:

@@ -5,6 +5,8 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,9 @@ constexpr char kEntrySeparator = '.';
 constexpr std::size_t kEpochBytes = 8;
 // The accounts' numbers: a line each, however many accounts the site has.
 constexpr std::size_t kMaxIssuedFileBytes = 64 * 1024 * 1024;
+// The largest number an entry's digits hold: an account whose numbers reach it starts anew in a new
+// epoch, so a number never wraps round to one an earlier entry holds, nor overflows.
+constexpr long long kMaxNumber = 0xffffffffLL;
 
 std::string hex(const unsigned char* bytes, std::size_t size)
 {
@@ -86,7 +91,8 @@ long long hexNumber(std::string_view digits)
 } // namespace
 
 // The accounts' numbers as the file beside the key keeps them: "number epoch kind hex-of-name" a
-// line. A line without its epoch (an earlier version's) counts no entry: its account starts anew.
+// line. A line without its epoch (an earlier version's), or whose number is none an entry holds,
+// counts no entry: its account starts anew.
 std::unordered_map<std::string, DeviceCookies::Issued> DeviceCookies::parseIssued(std::string_view text)
 {
     std::unordered_map<std::string, Issued> issued;
@@ -94,12 +100,17 @@ std::unordered_map<std::string, DeviceCookies::Issued> DeviceCookies::parseIssue
         const std::size_t end = std::min(text.find('\n', start), text.size());
         const std::string line(text.substr(start, end - start));
         start = end + 1;
+        char digits[24] = {};
         char epoch[2 * kEpochBytes + 1] = {};
         char kind[8] = {};
-        long long number = 0;
         int used = 0;
-        if (std::sscanf(line.c_str(), "%lld %16s %7s %n", &number, epoch, kind, &used) != 3 || used <= 0 ||
+        if (std::sscanf(line.c_str(), "%23s %16s %7s %n", digits, epoch, kind, &used) != 3 || used <= 0 ||
             std::strlen(epoch) != 2 * kEpochBytes || !isHex(epoch))
+            continue;
+        long long number = 0;
+        const char* const digitsEnd = digits + std::strlen(digits);
+        const auto [stop, failed] = std::from_chars(digits, digitsEnd, number);
+        if (failed != std::errc() || stop != digitsEnd || number < 0 || number > kMaxNumber)
             continue;
         const std::string hexName = line.substr(static_cast<std::size_t>(used));
         std::string name(hexName.size() / 2, '\0');
@@ -288,10 +299,10 @@ std::string DeviceCookies::issue(AccountKind kind, std::string_view account, std
         {
             std::lock_guard lock(m_numbers);
             Issued& own = m_issued[issuedKey(kind, account)];
-            if (own.epoch.empty()) {
+            if (own.epoch.empty() || own.last >= kMaxNumber) {
                 unsigned char drawn[kEpochBytes];
                 randombytes_buf(drawn, sizeof drawn);
-                own.epoch = hex(drawn, sizeof drawn);
+                own = Issued{0, hex(drawn, sizeof drawn)};
             }
             number = ++own.last;
             epoch = own.epoch;
@@ -311,7 +322,7 @@ std::string DeviceCookies::issue(AccountKind kind, std::string_view account, std
         }
     }
     char head[kExpiryDigits + kNumberDigits + 1];
-    std::snprintf(head, sizeof head, "%08llx%08llx", expiry, number & 0xffffffffLL);
+    std::snprintf(head, sizeof head, "%08llx%08llx", expiry, number);
     unsigned char nonce[kNonceBytes];
     randombytes_buf(nonce, sizeof nonce);
     const std::string signedPart = head + hex(nonce, sizeof nonce);
@@ -367,8 +378,7 @@ DeviceCookies::Known DeviceCookies::verify(AccountKind kind, std::string_view ac
         if (hexNumber(signedPart.substr(0, kExpiryDigits)) < now())
             return {};
         const long long number = hexNumber(signedPart.substr(kExpiryDigits, kNumberDigits));
-        const long long last = issued.last & 0xffffffffLL;
-        if (number > last || number <= last - PerAccount)
+        if (number > issued.last || number <= issued.last - PerAccount)
             return {};
         return {std::string(signedPart.substr(kExpiryDigits + kNumberDigits)),
                 std::string(kind == AccountKind::Administrator ? "admin:" : "member:") + std::string(account)};

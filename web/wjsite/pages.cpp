@@ -445,15 +445,13 @@ void forgetDevice(PageEnv& env, AccountKind kind, const std::string& name)
         env.setCookies.push_back(deviceCookieHeader(env, kind, rest));
 }
 
+// Signing out reads nothing of the site database: it ends the sign-in whether or not the database
+// can be read, and whatever it holds now.
 void logoutPage(PageContext& ctx, PageEnv& env)
 {
     auto w = component(ctx);
-    if (ctx.request("Logout") == "True") {
-        forgetDevice(env, AccountKind::Member, ctx.session.get("Velnor_MemberName").toText());
-        if (ctx.session.contains("Velnor_AdminUID"))
-            forgetDevice(env, AccountKind::Administrator, w->AdminName().toText());
-        Err().clear();
-    }
+    if (ctx.request("Logout") == "True" && env.entry->signIn)
+        forgetDevice(env, env.entry->signIn->kind, env.entry->signIn->name);
     w->loginout();
     ctx.response.Write(layout("退出登录", "<h1>退出登录</h1><p><a href=\"/logout.asp?Logout=True\">确认退出</a> "
                                          "<a href=\"/default.asp\">返回首页</a></p>"));
@@ -529,7 +527,6 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
         const std::string ended = env.entry->signInEnded
                                       ? "<p class=\"note\">" + std::string(kSignInEnded) + "</p>"
                                       : std::string();
-        env.entry->signInEnded = false;
         ctx.response.Write(
             layout(title, "<h1>" + title + "</h1>" + ended + "<form method=\"post\" class=\"login\">" +
                               "<input type=\"hidden\" name=\"token\" value=\"" + loginToken(env) + "\">" +
@@ -616,7 +613,7 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     giveDeviceCookie(ctx, env, kind, name, found->passwordHash);
     // One sign-in a session: another account's, administrator or member, ends as this one starts.
     endSignIn(ctx, env);
-    env.entry->signIn = SessionStore::Entry::SignIn{kind, found->id, found->passwordHash};
+    env.entry->signIn = SessionStore::Entry::SignIn{kind, found->id, found->passwordHash, name};
     env.entry->signInEnded = false;
     if (admin) {
         ctx.session.set("Velnor_AdminUID", Variant(found->id));
@@ -982,7 +979,9 @@ PageHandler findPage(std::string_view path)
 
 void runSitePage(PageHandler page, PageContext& ctx, PageEnv& env)
 {
-    endChangedSignIn(ctx, env);
+    // Signing out ends the sign-in anyway, and must do so while the database cannot be read.
+    if (page != logoutPage)
+        endChangedSignIn(ctx, env);
     page(ctx, env);
 }
 

@@ -58,15 +58,19 @@ public:
         std::string token; // the forms' token, compared on every POST that changes something
         // The account signed in on the session, with its password hash as it signed in: a page of
         // the session that finds another stored (a password changed, whatever changed it) or the
-        // account gone ends the sign-in.
+        // account gone ends the sign-in. Its name is the one its device cookie's entry was given
+        // under, which a sign-out takes out without reading the site database.
         struct SignIn
         {
             AccountKind kind = AccountKind::Member;
             long long id = 0;
             std::string passwordHash;
+            std::string name;
         };
         std::optional<SignIn> signIn;
-        bool signInEnded = false; // so, and the sign-in page has not said it yet
+        // So, and the session has not signed in since: its sign-in pages say why, in whichever of
+        // the browser's tabs they open.
+        bool signInEnded = false;
 
     private:
         friend class SessionStore;

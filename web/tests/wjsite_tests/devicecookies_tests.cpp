@@ -208,6 +208,51 @@ TEST(DeviceCookies, CookiesGivenBeforeTheFileOfNumbersWasLostNeverCountAgain)
     noneBeforeCounts("after a restart");
 }
 
+// The file of numbers is the host's own, but a number in it that no entry can hold counts nothing,
+// as a line of an earlier version: the account's entries given before count no more, and its numbers
+// start anew in a new epoch, the next sign-in's counting (and nothing overflowing on the way).
+TEST(DeviceCookies, ANumberPastItsBoundInTheFileOfNumbersCountsNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::string number;
+    };
+    const Case cases[] = {
+        {"the largest a long long holds", "9223372036854775807"},
+        {"more than a long long holds", "99999999999999999999"},
+        // 0x100000008: its last eight hex digits are those of the last entry given.
+        {"past an entry's digits", "4294967304"},
+        {"below nought", "-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Devices d;
+        auto devices = d.open();
+        std::string last;
+        for (int n = 0; n < DeviceCookies::PerAccount; ++n)
+            last = issue(*devices, AccountKind::Member, "member");
+        devices.reset();
+        const std::string file = d.folder.file("device.key.issued");
+        const std::string counted = std::to_string(DeviceCookies::PerAccount) + " ";
+        const std::string line = test::readFile(file);
+        ASSERT_EQ(line.rfind(counted, 0), 0u) << line;
+        const std::string epoch = line.substr(counted.size(), 16);
+        test::writeFile(file, c.number + line.substr(counted.size() - 1), 0600);
+
+        devices = d.open();
+        EXPECT_EQ(known(*devices, AccountKind::Member, "member", last), "") << "an entry given before";
+        const std::string next = issue(*devices, AccountKind::Member, "member");
+        EXPECT_NE(known(*devices, AccountKind::Member, "member", next), "");
+        const std::string numbers = test::readFile(file);
+        EXPECT_EQ(numbers.rfind("1 ", 0), 0u) << numbers;
+        EXPECT_EQ(numbers.find(epoch), std::string::npos) << "the same epoch: " << numbers;
+        devices.reset();
+        devices = d.open();
+        EXPECT_NE(known(*devices, AccountKind::Member, "member", next), "") << "after a restart";
+    }
+}
+
 TEST(DeviceCookies, TheKeyFileIsMadeForNobodyElseAndKeepsTheAdministratorsNote)
 {
     Devices d;

@@ -257,12 +257,12 @@ TEST_F(HostTest, BodiesCountAsTheyArriveAndNoFewAddressesTakeTheWholeBudget)
 
     // Addresses one after another each hold one such body, which no share falls below, until the
     // whole is held: then the next is refused, and a sign-in is still read.
-    const size_t holding = held.size();
+    const size_t heldBefore = held.size();
     for (int n = 0; n < 6; ++n)
         hold("127.0.0." + std::to_string(10 + n), almost);
     awaitTaken(port(), held);
-    for (size_t n = holding; n < held.size(); ++n)
-        EXPECT_FALSE(held[n]->readable()) << "a body within the budget was refused: " << n - holding;
+    for (size_t n = heldBefore; n < held.size(); ++n)
+        EXPECT_FALSE(held[n]->readable()) << "a body within the budget was refused: " << n - heldBefore;
     RawConnection full(port(), "127.0.0.30");
     ASSERT_TRUE(full.send(almost));
     EXPECT_EQ(full.readReply(AnswerMs).status, 503) << "a body past the whole";

@@ -451,7 +451,7 @@ TEST_F(PagesTest, ADomainNotOpenedSaysSoAndLeadsToTheMainSiteWithoutScripts)
     start();
     const HttpReply r = get("/", {}, "xyz.example.com");
     EXPECT_EQ(r.status, 200);
-    for (const std::string part : {std::string(kViewport), std::string("<p class=\"message\">此二级域名尚未开通！</p>"),
+    for (const std::string& part : {std::string(kViewport), std::string("<p class=\"message\">此二级域名尚未开通！</p>"),
                                    std::string("<a href=\"http://www.example.com\">前往主站</a>"),
                                    std::string("xyz---example------com"),
                                    std::string("alert('此二级域名尚未开通！');javascript:location='http://www.example.com';"),
@@ -482,7 +482,7 @@ TEST_F(PagesTest, HeadersTooLargeGetAPageThatSaysToClearTheSitesCookies)
         const HttpReply r = request("/default.asp", c.args);
         EXPECT_EQ(r.status, 431);
         EXPECT_EQ(r.header("content-type"), "text/html; charset=UTF-8");
-        for (const std::string part : {std::string(kViewport), std::string("<h1>请求头过大</h1>"),
+        for (const std::string& part : {std::string(kViewport), std::string("<h1>请求头过大</h1>"),
                                        std::string("请清除本站的 Cookie 后重新打开本站"),
                                        std::string("<a href=\"/default.asp\">返回首页</a>")})
             EXPECT_NE(r.body.find(part), std::string::npos) << part;

@@ -17,6 +17,17 @@ const std::string kAdminGreeting = "欢迎您，管理员 admin。";
 const std::string kMemberGreeting = "欢迎您，member。";
 const std::string kGuest = "您好，游客。";
 
+// The Set-Cookie line the answer gives the cookie `name`; "" when it gives none.
+std::string setCookie(const HttpReply& r, const std::string& name)
+{
+    const auto [from, to] = r.headers.equal_range("set-cookie");
+    for (auto it = from; it != to; ++it) {
+        if (it->second.rfind(name + "=", 0) == 0)
+            return it->second;
+    }
+    return {};
+}
+
 class SignedInTest : public HostTest
 {
 protected:
@@ -117,11 +128,90 @@ TEST_F(SignedInTest, ASignInEndsOnItsNextPageOnceItsPasswordChangesInTheSiteData
         EXPECT_NE(renewed, id);
         const HttpReply form = get(loginPage, renewed);
         EXPECT_NE(form.body.find(kEnded), std::string::npos) << form.body;
-        EXPECT_EQ(get(loginPage, renewed).body.find(kEnded), std::string::npos) << "said once";
+        EXPECT_NE(get(loginPage, renewed).body.find(kEnded), std::string::npos) << "the browser's other tab";
         EXPECT_NE(get("/default.asp", renewed, "www.example.com").body.find(kGuest), std::string::npos);
         // The id signed in before opens nothing any more: it is a new visitor's.
         EXPECT_EQ(get("/admin/default.asp", id).header("location"), "/admin/login.asp");
         EXPECT_NE(get("/default.asp", id, "www.example.com").body.find(kGuest), std::string::npos);
+    }
+}
+
+// The browser's tabs share its session: whichever of them opens a page after the sign-in ended, its
+// sign-in page says why, not only the first one opened; once the browser signs in again none does.
+TEST_F(SignedInTest, EveryTabIsToldWhyItsSignInEndedUntilTheBrowserSignsInAgain)
+{
+    start();
+    const std::string admin = login("/admin/login.asp", "admin", AdminPassword);
+    ASSERT_FALSE(admin.empty());
+    setPassword("admin", "admin", AdminPassword);
+    const HttpReply ended = get("/admin/default.asp", admin);
+    ASSERT_EQ(ended.header("location"), "/admin/login.asp");
+    const std::string renewed = ended.sessionCookie();
+    ASSERT_FALSE(renewed.empty());
+    EXPECT_NE(get("/admin/login.asp", renewed).body.find(kEnded), std::string::npos) << "the first tab";
+    for (const char* tab : {"a second tab", "a third tab"}) {
+        SCOPED_TRACE(tab);
+        // Its page of the menu leads to the sign-in page.
+        EXPECT_EQ(get("/admin/default.asp", renewed).header("location"), "/admin/login.asp");
+        const HttpReply form = get("/admin/login.asp", renewed);
+        EXPECT_NE(form.body.find(kEnded), std::string::npos) << form.body;
+    }
+    EXPECT_NE(get("/member/login.asp", renewed).body.find(kEnded), std::string::npos);
+
+    const std::string again = loginOn(renewed, "/admin/login.asp", "admin", AdminPassword);
+    ASSERT_FALSE(again.empty());
+    for (const char* page : {"/admin/login.asp", "/member/login.asp"})
+        EXPECT_EQ(get(page, again).body.find(kEnded), std::string::npos) << page;
+}
+
+// Signing out reads nothing of the site database: while it cannot be read, 退出 ends the sign-in and
+// takes the account out of the browser's device cookie, and the database back, nobody is signed in.
+TEST_F(SignedInTest, SigningOutEndsTheSignInWhileTheSiteDatabaseCannotBeRead)
+{
+    struct Case
+    {
+        const char* page;
+        const char* name;
+        const char* password;
+        std::string device;
+        const char* signedInPage;
+        std::string shows;
+    };
+    const Case cases[] = {
+        {"/admin/login.asp", "admin", AdminPassword, "wjdeva", "/admin/default.asp", "生成文件"},
+        {"/member/login.asp", "member", MemberPassword, "wjdevm", "/default.asp", kMemberGreeting},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string visitor = visit();
+        const HttpReply in =
+            request(c.page, {"-b", "wjsid=" + visitor, "--data-urlencode", std::string("name=") + c.name,
+                             "--data-urlencode", std::string("password=") + c.password, "-d",
+                             "token=" + token(get(c.page, visitor))});
+        ASSERT_EQ(in.status, 302) << in.body;
+        const std::string id = in.sessionCookie();
+        ASSERT_FALSE(id.empty());
+        const std::string device = setCookie(in, c.device);
+        ASSERT_FALSE(device.empty());
+        const std::vector<std::string> browser = {"-H", "Host: www.example.com", "-b",
+                                                  "wjsid=" + id + "; " + device.substr(0, device.find(';'))};
+        ASSERT_NE(request(c.signedInPage, browser).body.find(c.shows), std::string::npos);
+
+        fs::rename(database(), database() + ".away");
+        const HttpReply ask = request("/logout.asp", browser);
+        EXPECT_EQ(ask.status, 200) << ask.body;
+        EXPECT_NE(ask.body.find("确认退出"), std::string::npos) << ask.body;
+        const HttpReply out = request("/logout.asp?Logout=True", browser);
+        EXPECT_EQ(out.status, 302) << out.body;
+        EXPECT_EQ(out.header("location"), "Default.asp");
+        EXPECT_EQ(setCookie(out, "wjsid").rfind("wjsid=; Path=/; Max-Age=0;", 0), 0u) << setCookie(out, "wjsid");
+        EXPECT_EQ(setCookie(out, c.device).rfind(c.device + "=; Path=/; Max-Age=0;", 0), 0u)
+            << "the account is taken out of the device cookie: " << setCookie(out, c.device);
+        fs::rename(database() + ".away", database());
+
+        EXPECT_EQ(request(c.signedInPage, browser).body.find(c.shows), std::string::npos)
+            << "still signed in once the database is back";
     }
 }
 
