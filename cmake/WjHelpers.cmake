@@ -10,10 +10,14 @@ function(wj_target_defaults target)
     QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER QT_NO_KEYWORDS)
 endfunction()
 
-# wj_add_library(name SOURCES ... [LIBS ...]) — a logic target: Qt Core, Sql, Xml; never Widgets.
+# wj_add_library(name [KIND OBJECT] SOURCES ... [LIBS ...]) — a logic target: Qt Core, Sql, Xml;
+# never Widgets. A static library unless KIND says otherwise.
 function(wj_add_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${A_SOURCES})
+  cmake_parse_arguments(A "" "KIND" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_KIND)
+    set(A_KIND STATIC)
+  endif()
+  add_library(${name} ${A_KIND} ${A_SOURCES})
   wj_target_defaults(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Sql Qt6::Xml ${A_LIBS})
@@ -23,10 +27,13 @@ function(wj_add_library name)
   endif()
 endfunction()
 
-# wj_add_ui_library(name SOURCES ... [LIBS ...]) — windows and widgets.
+# wj_add_ui_library(name [KIND OBJECT] SOURCES ... [LIBS ...]) — windows and widgets.
 function(wj_add_ui_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${A_SOURCES})
+  cmake_parse_arguments(A "" "KIND" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_KIND)
+    set(A_KIND STATIC)
+  endif()
+  add_library(${name} ${A_KIND} ${A_SOURCES})
   wj_target_defaults(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Sql Qt6::Xml Qt6::Widgets ${A_LIBS})
@@ -95,4 +102,21 @@ function(wj_add_subsystem name)
       wj_add_test(${name}_ui_tests SOURCES ${ui_tests} ${A_UI_TEST_SOURCES} LIBS wj_${name}_ui ${A_UI_TEST_LIBS})
     endif()
   endif()
+endfunction()
+
+# wj_add_platform_part(name [UI] SOURCES ... [LIBS ...]) — the objects of one part of the platform
+# (the stand-ins of platform/ and platform/portal/). They go into the platform's shared libraries,
+# wj_platform and wj_platform_ui (platform/CMakeLists.txt), so that the module, the portal program
+# and every other program find one copy of the platform's state in their process: the classes and
+# functions of a part are visible outside the library, its inline functions are not.
+function(wj_add_platform_part name)
+  cmake_parse_arguments(A "UI" "" "SOURCES;LIBS" ${ARGN})
+  if(A_UI)
+    wj_add_ui_library(${name} KIND OBJECT SOURCES ${A_SOURCES} LIBS ${A_LIBS})
+  else()
+    wj_add_library(${name} KIND OBJECT SOURCES ${A_SOURCES} LIBS ${A_LIBS})
+  endif()
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default)
+  # Calls inside the library stay direct and inlined: nothing outside replaces a function of it.
+  target_compile_options(${name} PRIVATE -fno-semantic-interposition)
 endfunction()

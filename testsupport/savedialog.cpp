@@ -16,8 +16,8 @@ namespace wj::test {
 
 using namespace Qt::Literals::StringLiterals;
 
-SaveDialogClerk::SaveDialogClerk(QString name, QString filter, bool replace, QString shot)
-    : m_name(std::move(name))
+SaveDialogClerk::SaveDialogClerk(QString fileName, QString filter, bool replace, QString shot)
+    : m_name(std::move(fileName))
     , m_filter(std::move(filter))
     , m_replace(replace)
     , m_shot(std::move(shot))

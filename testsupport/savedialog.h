@@ -11,14 +11,14 @@ namespace wj::test {
 
 // The clerk at the next save dialog the real message service opens, while
 // this object lives: picks the type `filter` (the one shown when empty),
-// types `name` (keeps the proposed one when empty), presses 保存 and answers
+// types `fileName` (keeps the proposed one when empty), presses 保存 and answers
 // Qt's "already exists" question, if one comes, with Yes when `replace`; a
 // dialog still open after that is cancelled. With `shot`, pictures of the
 // dialog and of the question.
 class SaveDialogClerk
 {
 public:
-    explicit SaveDialogClerk(QString name = {}, QString filter = {}, bool replace = false, QString shot = {});
+    explicit SaveDialogClerk(QString fileName = {}, QString filter = {}, bool replace = false, QString shot = {});
     ~SaveDialogClerk();
     SaveDialogClerk(const SaveDialogClerk&) = delete;
     SaveDialogClerk& operator=(const SaveDialogClerk&) = delete;

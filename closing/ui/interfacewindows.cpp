@@ -1060,6 +1060,11 @@ void registerInterfaceWindows(shell::ModuleRun& run)
         auto* list = new frmdatajk(std::move(s), main);
         list->setAttribute(Qt::WA_DeleteOnClose);
         list->show();
+        // Sent from the portal, whose window has the keyboard, the list would
+        // come up without it: its keys, F1 among them, would reach nothing
+        // until it is clicked.
+        list->raise();
+        list->activateWindow();
     });
 }
 

@@ -12,6 +12,7 @@
 #include "testsupport/monthmarks.h"
 #include "testsupport/screenshot.h"
 #include "wj/registermodule.h"
+#include "wj/productfacade.h"
 #include "wj/tests/demomarchtest.h"
 
 #include <QAbstractButton>
@@ -75,6 +76,41 @@ protected:
         test::DemoMarchTest::start(run, [](shell::ModuleRun& r) { registerModule(r.registries()); });
         ASSERT_TRUE(messages.verify());
         ASSERT_TRUE(run.login().gbGradeOpen);
+    }
+
+    // The next prompt put on the screen by the real message service, as the
+    // program has it (the scripted one is back once it is answered): whileUp
+    // runs while the box is up, then the box is answered with `button`.
+    // False when no message box came.
+    bool onTheScreen(QObject& context, const std::function<void()>& prompt, QMessageBox::StandardButton button,
+                     const std::function<void(QMessageBox&)>& whileUp)
+    {
+        ui::QtMessageService screen;
+        const QByteArray unattended = qgetenv("WJ_UNATTENDED");
+        qunsetenv("WJ_UNATTENDED");
+        ui::MessageService::setCurrent(&screen);
+        const auto scripted = qScopeGuard([&] {
+            ui::MessageService::setCurrent(&messages);
+            if (!unattended.isNull())
+                qputenv("WJ_UNATTENDED", unattended);
+        });
+        bool up = false;
+        QTimer::singleShot(0, &context, [&] {
+            const QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            // Whatever is seen, the box is answered: the rest is scripted.
+            const auto answer = qScopeGuard([&] {
+                ui::MessageService::setCurrent(&messages);
+                if (box)
+                    box->button(button)->click();
+            });
+            if (!box)
+                return;
+            up = true;
+            whileUp(*box);
+        });
+        prompt();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return up;
     }
 
     // 工资变动 from the portal's tree, through its wait message.
@@ -148,42 +184,23 @@ TEST_P(PortalModuleTest, NothingEndsUnderTheChangeWindowsExitQuestion)
         EXPECT_FALSE(portalOffers(u"WA01014"_s));
     };
 
-    ui::QtMessageService screen;
-    const QByteArray unattended = qgetenv("WJ_UNATTENDED");
-    qunsetenv("WJ_UNATTENDED");
-    ui::MessageService::setCurrent(&screen);
-    const auto scripted = qScopeGuard([&] {
-        ui::MessageService::setCurrent(&messages);
-        if (!unattended.isNull())
-            qputenv("WJ_UNATTENDED", unattended);
-    });
-    bool asked = false;
-    QTimer::singleShot(0, &portalWindow, [&] {
-        const QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        // Whatever is seen, the question is answered Yes: the rest of the closing is scripted.
-        const auto answer = qScopeGuard([&] {
-            ui::MessageService::setCurrent(&messages);
-            if (box)
-                box->button(QMessageBox::Yes)->click();
+    // Answered Yes: the rest of the closing is scripted.
+    const bool asked = onTheScreen(
+        portalWindow, [&] { change->findChild<QAction*>(u"exit"_s)->trigger(); }, QMessageBox::Yes,
+        [&](QMessageBox& box) {
+            EXPECT_EQ(box.text(), u"数据发生变动后尚未进行汇总，是否进行汇总？ "_s);
+            EXPECT_EQ(box.parentWidget(), change.data());
+            EXPECT_EQ(box.windowModality(), Qt::WindowModal);
+            test::screenshot(box, u"change-window-exit-question"_s);
+            test::screenshot(portalWindow, u"portal-while-the-change-window-asks"_s);
+            for (const auto& a : attempts) {
+                SCOPED_TRACE(a.what);
+                a.attempt();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                unchanged();
+                EXPECT_EQ(QApplication::activeModalWidget(), &box);
+            }
         });
-        if (!box)
-            return;
-        asked = true;
-        EXPECT_EQ(box->text(), u"数据发生变动后尚未进行汇总，是否进行汇总？ "_s);
-        EXPECT_EQ(box->parentWidget(), change.data());
-        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
-        test::screenshot(*box, u"change-window-exit-question"_s);
-        test::screenshot(portalWindow, u"portal-while-the-change-window-asks"_s);
-        for (const auto& a : attempts) {
-            SCOPED_TRACE(a.what);
-            a.attempt();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            unchanged();
-            EXPECT_EQ(QApplication::activeModalWidget(), box.data());
-        }
-    });
-    change->findChild<QAction*>(u"exit"_s)->trigger();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(asked);
     EXPECT_TRUE(messages.verify());
 
@@ -198,6 +215,48 @@ TEST_P(PortalModuleTest, NothingEndsUnderTheChangeWindowsExitQuestion)
     EXPECT_TRUE(portalOffers(u"WA01014"_s));
     EXPECT_TRUE(portalWindow.close());
     EXPECT_EQ(run.mainWindow(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(main);
+}
+
+// The module as the program loads it, libWj.so, beside the portal's window:
+// while a question of the portal's own is up (建立年度账's), the module's
+// windows are held as under a question of the module's, so its log-off (the
+// portal's close, 注销) refuses to tear them down; once it is answered, the
+// log-off goes through.
+TEST_P(PortalModuleTest, ThePortalsQuestionHoldsTheLoadedModulesWindows)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    portal::PortalWindow portalWindow;
+    clsProductFacade module;
+    module.SetFrmProxy(&portalWindow);
+    portalWindow.setModule(&module);
+    portalWindow.show();
+    ASSERT_TRUE(module.SetCommandLine(u"-L{001\t2024\tsup\tsup-pw\t2024-03-15\t"_s + server() + u'}'));
+    const auto ended = qScopeGuard([&] {
+        portalWindow.setModule(nullptr);
+        module.LogOff();
+    });
+    ASSERT_TRUE(messages.verify());
+    // Found by its class's name: the test's own copy of the module's classes is not the one loaded.
+    QPointer<QWidget> main;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("wj::shell::MDIMain") && w->isVisible())
+            main = w;
+    ASSERT_TRUE(main);
+
+    const bool asked = onTheScreen(portalWindow, [&] { portalWindow.makeNextYear(); }, QMessageBox::No,
+                                   [&](QMessageBox& box) {
+                                       EXPECT_EQ(box.text(), u"从2024年度建立账套[001]的2025年度账吗？"_s);
+                                       EXPECT_FALSE(module.LogOff());
+                                       EXPECT_FALSE(portalWindow.close());
+                                       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                                       EXPECT_TRUE(main && main->isVisible());
+                                       EXPECT_EQ(module.CurrentLogin().accountId, u"001"_s);
+                                   });
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(messages.verify());
+    EXPECT_TRUE(portalWindow.close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(main);
 }

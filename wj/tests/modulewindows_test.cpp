@@ -127,6 +127,19 @@ protected:
         run.mainWindow()->show();
     }
 
+    // The help's pages in the program's folder, where F1 looks for them.
+    void helpBesideTheProgram(shell::ModuleRun& run)
+    {
+        const QString app = m_temp.file(u"app"_s);
+        ASSERT_TRUE(QDir().mkpath(app + u"/help"_s));
+        for (const shell::HelpPage& page : shell::helpPages()) {
+            QFile file(app + u"/help/"_s + page.file);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("<html></html>");
+        }
+        run.login().gcAppPath = app;
+    }
+
     // 增加 in the department archive, the new department's code and name typed.
     static void typeNewDepartment(portal::DeptArchiveDialog& w, const QString& code, const QString& name)
     {
@@ -1036,14 +1049,7 @@ TEST_P(ModuleWindowsTest, F1InEveryWindowOpensItsPage)
     portal::installLoginDialog();
     shell::MDIMain* main = run.mainWindow();
     // The pages beside the program, caught where the desktop would open them.
-    const QString app = m_temp.file(u"app"_s);
-    ASSERT_TRUE(QDir().mkpath(app + u"/help"_s));
-    for (const shell::HelpPage& page : shell::helpPages()) {
-        QFile file(app + u"/help/"_s + page.file);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<html></html>");
-    }
-    run.login().gcAppPath = app;
+    ASSERT_NO_FATAL_FAILURE(helpBesideTheProgram(run));
     PageCatcher catcher;
     QDesktopServices::setUrlHandler(u"file"_s, &catcher, "open");
     const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"file"_s); });
@@ -1278,6 +1284,44 @@ TEST_P(ModuleWindowsTest, F1InEveryWindowOpensItsPage)
     for (const shell::HelpPage& page : shell::helpPages())
         EXPECT_TRUE(reached.contains(page.file)) << page.file.toStdString() << " is reached from no window";
     EXPECT_TRUE(run.LogOff());
+}
+
+// 数据接口管理 sent from the portal, whose window has the keyboard: the list
+// takes it, so that F1 opens its page at once, before any click. (An X server
+// leaves the keyboard where it is when a window is shown.)
+TEST_P(ModuleWindowsTest, TheInterfaceListFromThePortalTakesTheKeyboard)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount(3));
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-03-15"_s));
+    ASSERT_NO_FATAL_FAILURE(helpBesideTheProgram(run));
+    PageCatcher catcher;
+    QDesktopServices::setUrlHandler(u"file"_s, &catcher, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"file"_s); });
+    QWidget portalWindow;
+    portalWindow.setWindowTitle(u"企业门户"_s);
+    portalWindow.resize(300, 400);
+    portalWindow.show();
+    portalWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&portalWindow));
+
+    run.CallFunction(u"WA0307"_s);
+    EXPECT_TRUE(messages.verify());
+    QPointer<closing::frmdatajk> list;
+    for (closing::frmdatajk* l : run.mainWindow()->findChildren<closing::frmdatajk*>())
+        if (l->isVisible())
+            list = l;
+    ASSERT_TRUE(list);
+    const auto closed = qScopeGuard([&] {
+        if (list)
+            shell::closeWindow(list);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    EXPECT_TRUE(QTest::qWaitForWindowActive(list));
+    QWidget* keyboard = QApplication::focusWidget();
+    ASSERT_TRUE(keyboard && list->isAncestorOf(keyboard));
+    QTest::keyClick(keyboard, Qt::Key_F1);
+    EXPECT_EQ(catcher.take(), QStringList{u"interface.html"_s});
 }
 
 } // namespace
