@@ -46,8 +46,6 @@ public:
             return Value::text(v.isNull() ? QString(u""_s) : v.toString());
         if (v.isNull())
             return Value::number(Number());
-        if (v.metaType() == QMetaType::fromType<Number>())
-            return Value::number(v.value<Number>());
         const std::optional<Decimal> d = Decimal::fromVariant(v);
         if (!d)
             fail(ErrorKind::Overflow, n, n.text);

@@ -32,32 +32,31 @@ struct Fraction
 bool reducedAdd(const Fraction& a, const Fraction& b, bool subtract, Fraction& out);
 bool reducedMultiply(const Fraction& a, const Fraction& b, Fraction& out);
 
-inline bool add(const Fraction& a, const Fraction& b, Fraction& out)
+template<bool Minus> inline bool addOrSubtract(const Fraction& a, const Fraction& b, Fraction& out)
 {
+    const auto combine = [](Int128 x, Int128 y, Int128* r) {
+        return Minus ? __builtin_sub_overflow(x, y, r) : __builtin_add_overflow(x, y, r);
+    };
     if (a.den == b.den) {
         out.den = a.den;
-        return !__builtin_add_overflow(a.num, b.num, &out.num);
+        return !combine(a.num, b.num, &out.num);
     }
     Int128 x, y, d;
     if (__builtin_mul_overflow(a.num, b.den, &x) || __builtin_mul_overflow(b.num, a.den, &y)
-        || __builtin_mul_overflow(a.den, b.den, &d) || __builtin_add_overflow(x, y, &out.num))
-        return reducedAdd(a, b, false, out);
+        || __builtin_mul_overflow(a.den, b.den, &d) || combine(x, y, &out.num))
+        return reducedAdd(a, b, Minus, out);
     out.den = d;
     return true;
 }
 
+inline bool add(const Fraction& a, const Fraction& b, Fraction& out)
+{
+    return addOrSubtract<false>(a, b, out);
+}
+
 inline bool subtract(const Fraction& a, const Fraction& b, Fraction& out)
 {
-    if (a.den == b.den) {
-        out.den = a.den;
-        return !__builtin_sub_overflow(a.num, b.num, &out.num);
-    }
-    Int128 x, y, d;
-    if (__builtin_mul_overflow(a.num, b.den, &x) || __builtin_mul_overflow(b.num, a.den, &y)
-        || __builtin_mul_overflow(a.den, b.den, &d) || __builtin_sub_overflow(x, y, &out.num))
-        return reducedAdd(a, b, true, out);
-    out.den = d;
-    return true;
+    return addOrSubtract<true>(a, b, out);
 }
 
 inline bool multiply(const Fraction& a, const Fraction& b, Fraction& out)

@@ -127,6 +127,26 @@ protected:
         run.mainWindow()->show();
     }
 
+    // December's account with a bank (its file format, which 文件方式设置
+    // needs) and the month's summary the tables and analyses read, started on
+    // the 15th.
+    void startWithABankAndASummary(shell::ModuleRun& run)
+    {
+        ASSERT_NO_FATAL_FAILURE(makeAccount(12, true));
+        {
+            db::SuiteDatabase account;
+            ASSERT_TRUE(account.open(loginAt(u"setup"_s, u"sup"_s)->ConnectString()));
+            ASSERT_TRUE(account.execute(u"INSERT INTO WA_BankName (i_id, cBank_Name) VALUES (1, '工商银行')"_s));
+            ASSERT_TRUE(account.execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, cDept_Num, iPsnGrd_id, iYear, iMonth) "
+                                        "VALUES ('001', '0101', 1, 2024, 12)"_s));
+        }
+        ASSERT_NO_FATAL_FAILURE(start(run, u"2024-12-15"_s));
+        ASSERT_TRUE(run.model().execute(
+            u"INSERT INTO WA_Bank (cWjGradeNum, i_id, cBank_Name, bBankUse) VALUES ('001', 1, '工商银行', 1)"_s));
+        ASSERT_TRUE(run.model().execute(
+            u"INSERT INTO WA_Bank_Set (cWjGradeNum, i_id, iSeq, cName) VALUES ('001', 1, 1, '账号')"_s));
+    }
+
     // The help's pages in the program's folder, where F1 looks for them.
     void helpBesideTheProgram(shell::ModuleRun& run)
     {
@@ -780,20 +800,8 @@ public:
 // title is its own again.
 TEST_P(ModuleWindowsTest, EveryHostedWindowsExitClosesItsFrame)
 {
-    ASSERT_NO_FATAL_FAILURE(makeAccount(12, true));
-    {
-        db::SuiteDatabase account;
-        ASSERT_TRUE(account.open(loginAt(u"setup"_s, u"sup"_s)->ConnectString()));
-        ASSERT_TRUE(account.execute(u"INSERT INTO WA_BankName (i_id, cBank_Name) VALUES (1, '工商银行')"_s));
-        ASSERT_TRUE(account.execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, cDept_Num, iPsnGrd_id, iYear, iMonth) "
-                                    "VALUES ('001', '0101', 1, 2024, 12)"_s));
-    }
     shell::ModuleRun run;
-    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-12-15"_s));
-    ASSERT_TRUE(run.model().execute(
-        u"INSERT INTO WA_Bank (cWjGradeNum, i_id, cBank_Name, bBankUse) VALUES ('001', 1, '工商银行', 1)"_s));
-    ASSERT_TRUE(
-        run.model().execute(u"INSERT INTO WA_Bank_Set (cWjGradeNum, i_id, iSeq, cName) VALUES ('001', 1, 1, '账号')"_s));
+    ASSERT_NO_FATAL_FAILURE(startWithABankAndASummary(run));
     shell::MDIMain* main = run.mainWindow();
     const QString title = main->windowTitle();
     ASSERT_EQ(title, u"工资"_s);
@@ -897,20 +905,8 @@ TEST_P(ModuleWindowsTest, EveryHostedWindowsExitClosesItsFrame)
 // caption, label, title and header shows whole with the platform's fonts.
 TEST_P(ModuleWindowsTest, EveryDialogShowsItsTextsWhole)
 {
-    ASSERT_NO_FATAL_FAILURE(makeAccount(12, true));
-    {
-        db::SuiteDatabase account;
-        ASSERT_TRUE(account.open(loginAt(u"setup"_s, u"sup"_s)->ConnectString()));
-        ASSERT_TRUE(account.execute(u"INSERT INTO WA_BankName (i_id, cBank_Name) VALUES (1, '工商银行')"_s));
-        ASSERT_TRUE(account.execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, cDept_Num, iPsnGrd_id, iYear, iMonth) "
-                                    "VALUES ('001', '0101', 1, 2024, 12)"_s));
-    }
     shell::ModuleRun run;
-    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-12-15"_s));
-    ASSERT_TRUE(run.model().execute(
-        u"INSERT INTO WA_Bank (cWjGradeNum, i_id, cBank_Name, bBankUse) VALUES ('001', 1, '工商银行', 1)"_s));
-    ASSERT_TRUE(
-        run.model().execute(u"INSERT INTO WA_Bank_Set (cWjGradeNum, i_id, iSeq, cName) VALUES ('001', 1, 1, '账号')"_s));
+    ASSERT_NO_FATAL_FAILURE(startWithABankAndASummary(run));
     portal::installLoginDialog();
     shell::MDIMain* main = run.mainWindow();
     // Shown as the operator sees it, its texts read, then left as Esc leaves it.
@@ -1029,23 +1025,8 @@ TEST_P(ModuleWindowsTest, EveryDialogShowsItsTextsWhole)
 // reached so from a window or a command that names its topic.
 TEST_P(ModuleWindowsTest, F1InEveryWindowOpensItsPage)
 {
-    ASSERT_NO_FATAL_FAILURE(makeAccount(12, true));
-    {
-        // A bank for 银行代发, and the month's summary the tables and analyses read.
-        db::SuiteDatabase account;
-        ASSERT_TRUE(account.open(loginAt(u"setup"_s, u"sup"_s)->ConnectString()));
-        ASSERT_TRUE(account.execute(u"INSERT INTO WA_BankName (i_id, cBank_Name) VALUES (1, '工商银行')"_s));
-
-        ASSERT_TRUE(account.execute(u"INSERT INTO WA_WjHZB (cWjGradeNum, cDept_Num, iPsnGrd_id, iYear, iMonth) "
-                                    "VALUES ('001', '0101', 1, 2024, 12)"_s));
-    }
     shell::ModuleRun run;
-    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-12-15"_s));
-    // The bank's file format, which 文件方式设置 needs.
-    ASSERT_TRUE(run.model().execute(
-        u"INSERT INTO WA_Bank (cWjGradeNum, i_id, cBank_Name, bBankUse) VALUES ('001', 1, '工商银行', 1)"_s));
-    ASSERT_TRUE(
-        run.model().execute(u"INSERT INTO WA_Bank_Set (cWjGradeNum, i_id, iSeq, cName) VALUES ('001', 1, 1, '账号')"_s));
+    ASSERT_NO_FATAL_FAILURE(startWithABankAndASummary(run));
     portal::installLoginDialog();
     shell::MDIMain* main = run.mainWindow();
     // The pages beside the program, caught where the desktop would open them.
