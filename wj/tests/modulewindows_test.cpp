@@ -147,6 +147,25 @@ protected:
             u"INSERT INTO WA_Bank_Set (cWjGradeNum, i_id, iSeq, cName) VALUES ('001', 1, 1, '账号')"_s));
     }
 
+    // The first modal window of a table of the table list (统计分析 → 账表管理),
+    // answered by `answer`; the list closed after it.
+    void openFromTableList(shell::ModuleRun& run, const QString& table, const QString& dialog,
+                           test::ScriptedMessageService::Filler answer)
+    {
+        shell::MDIMain* main = run.mainWindow();
+        trigger(run, u"mnuReport"_s);
+        auto* list = main->findChild<reports::frmSelectTable*>(u"frmSelectTable"_s);
+        ASSERT_TRUE(list);
+        const QList<QListWidgetItem*> found = list->List1()->findItems(table, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << table.toStdString();
+        list->List1()->setCurrentItem(found.first());
+        messages.expectDialog(dialog, std::move(answer));
+        list->cmdOK_Click();
+        if (auto* still = main->findChild<reports::frmSelectTable*>(u"frmSelectTable"_s))
+            still->cmdExit_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // The help's pages in the program's folder, where F1 looks for them.
     void helpBesideTheProgram(shell::ModuleRun& run)
     {
@@ -908,7 +927,6 @@ TEST_P(ModuleWindowsTest, EveryDialogShowsItsTextsWhole)
     shell::ModuleRun run;
     ASSERT_NO_FATAL_FAILURE(startWithABankAndASummary(run));
     portal::installLoginDialog();
-    shell::MDIMain* main = run.mainWindow();
     // Shown as the operator sees it, its texts read, then left as Esc leaves it.
     const auto read = [](std::function<void(QDialog&)> prepare = {}) {
         return [prepare](QDialog& d) {
@@ -930,19 +948,7 @@ TEST_P(ModuleWindowsTest, EveryDialogShowsItsTextsWhole)
         };
     };
     const auto fromTableList = [&](const QString& table, const QString& dialog) -> std::function<void()> {
-        return [&, table, dialog] {
-            trigger(run, u"mnuReport"_s);
-            auto* list = main->findChild<reports::frmSelectTable*>(u"frmSelectTable"_s);
-            ASSERT_TRUE(list);
-            const QList<QListWidgetItem*> found = list->List1()->findItems(table, Qt::MatchExactly);
-            ASSERT_EQ(found.size(), 1) << table.toStdString();
-            list->List1()->setCurrentItem(found.first());
-            messages.expectDialog(dialog, read());
-            list->cmdOK_Click();
-            if (auto* still = main->findChild<reports::frmSelectTable*>(u"frmSelectTable"_s))
-                still->cmdExit_Click();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        };
+        return [&, table, dialog] { openFromTableList(run, table, dialog, read()); };
     };
     const auto fromAnalysis = [&](int kind, const QString& dialog) -> std::function<void()> {
         return [&, kind, dialog] {
@@ -1076,19 +1082,7 @@ TEST_P(ModuleWindowsTest, F1InEveryWindowOpensItsPage)
     };
     // The first modal window of a table of the table list.
     const auto fromTableList = [&](const QString& table, const QString& dialog) -> std::function<void()> {
-        return [&, table, dialog] {
-            trigger(run, u"mnuReport"_s);
-            auto* list = main->findChild<reports::frmSelectTable*>(u"frmSelectTable"_s);
-            ASSERT_TRUE(list);
-            const QList<QListWidgetItem*> found = list->List1()->findItems(table, Qt::MatchExactly);
-            ASSERT_EQ(found.size(), 1) << table.toStdString();
-            list->List1()->setCurrentItem(found.first());
-            messages.expectDialog(dialog, f1ThenEsc());
-            list->cmdOK_Click();
-            if (auto* still = main->findChild<reports::frmSelectTable*>(u"frmSelectTable"_s))
-                still->cmdExit_Click();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        };
+        return [&, table, dialog] { openFromTableList(run, table, dialog, f1ThenEsc()); };
     };
     // The first modal window of a table the portal opens by its function id.
     const auto fromPortal = [&](const QString& functionId, const QString& dialog) -> std::function<void()> {
