@@ -8,7 +8,7 @@ of 127.0.0.1 and walks a visitor's pages, first visits, a browser that refuses t
 post and a frame from another site, the administrator's whole menu, a login that ran out included,
 and the refusal pages (a form gone stale, too many wrong passwords, an action opened by its address,
 the error page opened first, the site without its database, where a signed-in administrator still
-signs out, and, with the tests' own host program beside the demo on www.example.net, a queue of
+signs out and is told so, and, with the tests' own host program beside the demo on www.example.net, a queue of
 password checks that is full), each of which must lead somewhere; a browser that lost its cookie between the login form and the post, one whose cookies grew
 past the host's limits, a domain not opened with scripts off, a browser where a member signs in after
 the administrator, and an administrator whose password another program changes while he works. Each
@@ -588,9 +588,12 @@ def run(args, work):
                    allow=(r"status of 405",), links=("/admin/default.asp",))
         check.step(a, "follows the link back", lambda: a.click_link("/admin/default.asp"),
                    path="/admin/default.asp", expect=("生成文件",))
-        check.step(a, "signs out", lambda: a.evaluate(
+        check.step(a, "signs out, and is told so", lambda: a.evaluate(
             "document.querySelector('a[href=\"/logout.asp?Logout=True\"]').click()"),
-                   expect=("您好，游客。",), path="/Default.asp")
+                   expect=("您已退出登录。",), path="/logout.asp",
+                   links=("/default.asp", "/member/login.asp", "/admin/login.asp"))
+        check.step(a, "goes home as a guest", lambda: a.click_link("/default.asp"),
+                   expect=("您好，游客。",), path="/default.asp")
 
         # One sign-in a browser: a member signing in where the administrator is closes the menu.
         o = Tab(browser, "one sign-in")
@@ -676,7 +679,7 @@ def run(args, work):
                    links=("/member/login.asp", "/default.asp"), max_documents=12)
 
         # The site without its database says it cannot be reached, a sign-in included; an administrator
-        # signed in before it went away still signs out.
+        # signed in before it went away still signs out, and the page he lands on says so.
         s = Tab(browser, "sign-out without the database")
         check.step(s, "the administrator signs in",
                    lambda: (s.navigate(WWW + "/admin/login.asp"), s.settle(),
@@ -692,10 +695,10 @@ def run(args, work):
                             n.submit("", {"name": "admin", "password": PASSWORDS[0]})),
                    expect=("网站暂时无法访问",), absent=("用户名或密码错误",), allow=(r"status of 503",),
                    links=("/admin/login.asp", "/default.asp"))
-        check.step(s, "signs out all the same, to the home page that says the site cannot be reached",
+        check.step(s, "signs out all the same, and is told so",
                    lambda: s.evaluate("document.querySelector('a[href=\"/logout.asp?Logout=True\"]').click()"),
-                   expect=("网站暂时无法访问",), allow=(r"status of 503",), links=("/default.asp",),
-                   path="/Default.asp")
+                   expect=("您已退出登录。",), absent=("网站暂时无法访问",),
+                   links=("/default.asp", "/admin/login.asp"), path="/logout.asp")
         os.rename(site_db + ".away", site_db)
         check.step(s, "and the database back, the menu is the sign-in page",
                    lambda: s.navigate(WWW + "/admin/default.asp"), expect=("管理员登录",), path="/admin/login.asp")

@@ -445,16 +445,43 @@ void forgetDevice(PageEnv& env, AccountKind kind, const std::string& name)
         env.setCookies.push_back(deviceCookieHeader(env, kind, rest));
 }
 
+// The session's sign-in, whoever's it was, ends: the page goes on as for a visitor.
+void endSignIn(PageContext& ctx, PageEnv& env)
+{
+    for (const std::string_view key : {"Velnor_AdminUID", "Velnor_MemberID", "Velnor_MemberName"})
+        ctx.session.set(key, Variant(""));
+    env.entry->signIn.reset();
+}
+
+// Where a sign-out lands: this page, which needs nothing of the site database either.
+constexpr std::string_view kSignedOutPage = "/logout.asp";
+
 // Signing out reads nothing of the site database: it ends the sign-in whether or not the database
-// can be read, and whatever it holds now.
+// can be read, and whatever it holds now. The component sends the visitor home, whose page needs the
+// database: he lands here instead, told that he signed out, with the ways back into the site.
 void logoutPage(PageContext& ctx, PageEnv& env)
 {
-    auto w = component(ctx);
-    if (ctx.request("Logout") == "True" && env.entry->signIn)
-        forgetDevice(env, env.entry->signIn->kind, env.entry->signIn->name);
-    w->loginout();
-    ctx.response.Write(layout("退出登录", "<h1>退出登录</h1><p><a href=\"/logout.asp?Logout=True\">确认退出</a> "
-                                         "<a href=\"/default.asp\">返回首页</a></p>"));
+    if (ctx.request("Logout") == "True") {
+        if (env.entry->signIn)
+            forgetDevice(env, env.entry->signIn->kind, env.entry->signIn->name);
+        // On the session's entry itself, whoever else holds it: the component empties a member's
+        // values only.
+        endSignIn(ctx, env);
+        try {
+            component(ctx)->loginout();
+        } catch (const ResponseEnded&) {
+        }
+        ctx.response.Redirect(kSignedOutPage);
+    }
+    if (env.entry->signIn) {
+        ctx.response.Write(layout("退出登录", "<h1>退出登录</h1><p><a href=\"/logout.asp?Logout=True\">确认退出</a> "
+                                             "<a href=\"/default.asp\">返回首页</a></p>"));
+        return;
+    }
+    ctx.response.Write(layout("退出登录", "<h1>退出登录</h1><p>您已退出登录。</p>"
+                                         "<nav><a href=\"/default.asp\">返回首页</a> "
+                                         "<a href=\"/member/login.asp\">会员登录</a> "
+                                         "<a href=\"/admin/login.asp\">管理登录</a></nav>"));
 }
 
 // Which of the checks' queues a sign-in waits in. One that presents the device cookie of the name
@@ -498,14 +525,6 @@ DeviceCookies::Known knownBrowser(PageContext& ctx, PageEnv& env, AccountKind ki
         refuseForNow(ctx, 503, title, "网站暂时无法访问，请稍后再试。", 60, back);
     }
     return hash ? env.devices.verify(kind, name, *hash, value) : DeviceCookies::Known{};
-}
-
-// The session's sign-in, whoever's it was, ends: the page goes on as for a visitor.
-void endSignIn(PageContext& ctx, PageEnv& env)
-{
-    for (const std::string_view key : {"Velnor_AdminUID", "Velnor_MemberID", "Velnor_MemberName"})
-        ctx.session.set(key, Variant(""));
-    env.entry->signIn.reset();
 }
 
 // Said on the sign-in page to a browser whose sign-in a password change ended.

@@ -352,8 +352,9 @@ TEST_F(HostTest, MembersLogInAndOutAndTheDownloadAsksItsPassword)
     EXPECT_NE(get("/default.asp", member).body.find("欢迎您"), std::string::npos);
     const HttpReply out = get("/logout.asp?Logout=True", member);
     EXPECT_EQ(out.status, 302);
-    EXPECT_EQ(out.header("location"), "Default.asp");
+    EXPECT_EQ(out.header("location"), "/logout.asp");
     EXPECT_NE(out.header("set-cookie").find("Max-Age=0"), std::string::npos);
+    EXPECT_NE(get("/logout.asp", member).body.find("您已退出登录。"), std::string::npos);
     EXPECT_EQ(get("/default.asp", member).status, 302) << "the session is gone";
 }
 

@@ -16,6 +16,7 @@ const std::string kEnded = "您的登录已结束：账号的密码已更改（�
 const std::string kAdminGreeting = "欢迎您，管理员 admin。";
 const std::string kMemberGreeting = "欢迎您，member。";
 const std::string kGuest = "您好，游客。";
+const std::string kSignedOut = "您已退出登录。";
 
 // The Set-Cookie line the answer gives the cookie `name`; "" when it gives none.
 std::string setCookie(const HttpReply& r, const std::string& name)
@@ -26,6 +27,13 @@ std::string setCookie(const HttpReply& r, const std::string& name)
             return it->second;
     }
     return {};
+}
+
+// The path a sign-out's redirect leads to, from logout.asp at the site's root.
+std::string landingOf(const HttpReply& out)
+{
+    const std::string location = out.header("location");
+    return location.rfind('/', 0) == 0 ? location : "/" + location;
 }
 
 class SignedInTest : public HostTest
@@ -165,7 +173,8 @@ TEST_F(SignedInTest, EveryTabIsToldWhyItsSignInEndedUntilTheBrowserSignsInAgain)
 }
 
 // Signing out reads nothing of the site database: while it cannot be read, 退出 ends the sign-in and
-// takes the account out of the browser's device cookie, and the database back, nobody is signed in.
+// takes the account out of the browser's device cookie, and lands on a page that says it is done and
+// leads back to the site; the database back, nobody is signed in.
 TEST_F(SignedInTest, SigningOutEndsTheSignInWhileTheSiteDatabaseCannotBeRead)
 {
     struct Case
@@ -204,10 +213,14 @@ TEST_F(SignedInTest, SigningOutEndsTheSignInWhileTheSiteDatabaseCannotBeRead)
         EXPECT_NE(ask.body.find("确认退出"), std::string::npos) << ask.body;
         const HttpReply out = request("/logout.asp?Logout=True", browser);
         EXPECT_EQ(out.status, 302) << out.body;
-        EXPECT_EQ(out.header("location"), "Default.asp");
         EXPECT_EQ(setCookie(out, "wjsid").rfind("wjsid=; Path=/; Max-Age=0;", 0), 0u) << setCookie(out, "wjsid");
         EXPECT_EQ(setCookie(out, c.device).rfind(c.device + "=; Path=/; Max-Age=0;", 0), 0u)
             << "the account is taken out of the device cookie: " << setCookie(out, c.device);
+        const HttpReply landing = request(landingOf(out), browser);
+        EXPECT_EQ(landing.status, 200) << landing.body;
+        EXPECT_NE(landing.body.find(kSignedOut), std::string::npos) << landing.body;
+        for (const std::string link : {"/default.asp", c.page})
+            EXPECT_NE(landing.body.find("href=\"" + link + "\""), std::string::npos) << link << landing.body;
         fs::rename(database() + ".away", database());
 
         EXPECT_EQ(request(c.signedInPage, browser).body.find(c.shows), std::string::npos)
