@@ -767,13 +767,30 @@ private:
 
     // The turn of the page among its session's requests: a page that must wait for it ends here,
     // holding no thread, and runs again once it has come; one that finds every place taken is
-    // answered at once, asked to come back.
+    // answered at once, asked to come back. Once the turn is the page's, its session must still
+    // stand: one that ended before (signed out, pushed out by its account's next sign-in, past its
+    // idle time), while the page waited or before it came in, ended its sign-in for the page too,
+    // which goes on as a request whose cookie names no session.
     bool takeSessionTurn(const std::shared_ptr<PageRun>& run, std::uint64_t held)
     {
-        if (run->inTurn)
+        if (!run->inTurn) {
+            if (!run->entry)
+                run->entry = m_host.sessions.acquire(cookieValue(*run->request, SiteHost::CookieName), run->created);
+            if (!enterSessionTurn(run, held))
+                return false;
+        }
+        if (m_host.sessions.holds(*run->entry))
             return true;
-        if (!run->entry)
-            run->entry = m_host.sessions.acquire(cookieValue(*run->request, SiteHost::CookieName), run->created);
+        run->entry->turns.leave();
+        run->inTurn = false;
+        // Nobody else knows the new session: its turn is free.
+        run->entry = m_host.sessions.acquire({}, run->created);
+        return enterSessionTurn(run, held);
+    }
+
+    // True when the page holds its session's turn now.
+    bool enterSessionTurn(const std::shared_ptr<PageRun>& run, std::uint64_t held)
+    {
         const bool runAgain = run->turn || run->turn.expired();
         const auto outcome = run->entry->turns.enter(
             [self = shared_from_this(), run, held] {
@@ -783,6 +800,11 @@ private:
             runAgain);
         if (outcome == SessionTurns::Outcome::Entered)
             return true;
+#ifdef WJSITE_TESTING_HOST
+        // The tests' own host says so: a test knows its request waits behind the one it holds.
+        if (outcome == SessionTurns::Outcome::Waiting)
+            m_host.logLine("a request waits for its session's turn");
+#endif
         if (outcome == SessionTurns::Outcome::Full)
             pageAnswered(run, std::make_shared<PageAnswer>(m_host.sessionBusyAnswer(m_path, m_remoteKeys)), held);
         return false;

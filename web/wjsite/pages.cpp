@@ -201,13 +201,13 @@ void requireAttemptLeft(PageContext& ctx, PageEnv& env, std::string_view title, 
 }
 
 #ifdef WJSITE_TESTING_HOST
-// The tests' own host program (never wjsite itself): its password checks wait, once running, while
-// the file WJSITE_TEST_HOLD_CHECKS names exists, so a test holds every check's turn for as long as
-// it needs instead of racing their speed. A file that holds a text holds only the checks of that
-// password, so that a test holds its flood's checks and not those it watches.
-void holdCheckForTest(PageContext& ctx, std::string_view password)
+// The tests' own host program (never wjsite itself) waits at a step while the file the environment
+// variable `variable` names exists, so that a test holds the step for as long as it needs instead of
+// racing its speed. A file that holds a text holds only the step of that text (a password, a page's
+// path), so that a test holds what it floods or watches and nothing else.
+void holdForTest(PageContext& ctx, const char* variable, std::string_view what, std::string_view said)
 {
-    static const char* const file = std::getenv("WJSITE_TEST_HOLD_CHECKS");
+    const char* const file = std::getenv(variable);
     if (!file || !std::filesystem::exists(file))
         return;
     std::string held;
@@ -218,11 +218,24 @@ void holdCheckForTest(PageContext& ctx, std::string_view password)
     }
     while (!held.empty() && (held.back() == '\n' || held.back() == '\r'))
         held.pop_back();
-    if (!held.empty() && held != password)
+    if (!held.empty() && held != what)
         return;
-    ctx.log("a password check is held for the test");
+    ctx.log(said);
     while (std::filesystem::exists(file))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// Its password checks, once running.
+void holdCheckForTest(PageContext& ctx, std::string_view password)
+{
+    holdForTest(ctx, "WJSITE_TEST_HOLD_CHECKS", password, "a password check is held for the test");
+}
+
+// Its pages, holding their session's turn, before they run.
+void holdPageForTest(PageContext& ctx)
+{
+    holdForTest(ctx, "WJSITE_TEST_HOLD_PAGES", ctx.request.ServerVariables("SCRIPT_NAME"),
+                "a page is held for the test");
 }
 
 // ... and it says when a check waits in a queue, so that a test knows the queue's state.
@@ -232,6 +245,7 @@ void tellQueuedForTest(PageContext& ctx)
 }
 #else
 void holdCheckForTest(PageContext&, std::string_view) {}
+void holdPageForTest(PageContext&) {}
 void tellQueuedForTest(PageContext&) {}
 #endif
 
@@ -998,6 +1012,7 @@ PageHandler findPage(std::string_view path)
 
 void runSitePage(PageHandler page, PageContext& ctx, PageEnv& env)
 {
+    holdPageForTest(ctx);
     // Signing out ends the sign-in anyway, and must do so while the database cannot be read.
     if (page != logoutPage)
         endChangedSignIn(ctx, env);

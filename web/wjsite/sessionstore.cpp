@@ -187,6 +187,15 @@ void SessionStore::remove(Entry& entry)
         unlink(entry);
 }
 
+bool SessionStore::holds(const Entry& entry)
+{
+    const auto now = m_clock();
+    std::lock_guard lock(m_mutex);
+    dropExpired(now);
+    const auto it = m_entries.find(entry.id);
+    return it != m_entries.end() && it->second.get() == &entry;
+}
+
 std::size_t SessionStore::size() const
 {
     std::lock_guard lock(m_mutex);

@@ -90,6 +90,10 @@ public:
     // changed) when the room holds none.
     bool renew(const std::shared_ptr<Entry>& entry, Tier tier, std::string_view account);
     void remove(Entry& entry);
+    // Whether the session still stands: not removed (a sign-out), pushed out to make room, nor past
+    // its idle time. A request that waited for its session's turn asks, as the session may have
+    // ended meanwhile, its sign-in with it.
+    bool holds(const Entry& entry);
     std::size_t size() const;
     std::size_t size(Tier tier) const;
     // The sessions `account` holds in that room.

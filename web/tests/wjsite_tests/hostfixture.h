@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <regex>
@@ -151,11 +152,13 @@ protected:
     }
 
     // The tests' own host, whose password checks wait while the file `hold` exists (only those of the
-    // password it holds, when it holds one).
-    void startHolding(const std::string& hold, const std::string& extra = {})
+    // password it holds, when it holds one); with WJSITE_TEST_HOLD_PAGES, its pages (only those of
+    // the path it holds), holding their session's turn.
+    void startHolding(const std::string& hold, const std::string& extra = {},
+                      const std::string& variable = "WJSITE_TEST_HOLD_CHECKS")
     {
         holding = hold;
-        start(extra, {"/usr/bin/env", "WJSITE_TEST_HOLD_CHECKS=" + hold}, WJSITE_TESTING_PROGRAM);
+        start(extra, {"/usr/bin/env", variable + "=" + hold}, WJSITE_TESTING_PROGRAM);
     }
 
     // How often the host's log says `what` so far.
@@ -173,17 +176,28 @@ protected:
         return {logged("a password check is held for the test"), logged("a password check waits for its turn")};
     }
 
-    // Waits until the tests' own host has held `held` checks and queued `queued` since `since`.
-    void awaitChecks(size_t held, size_t queued = 0, CheckCounts since = {})
+    // Waits until `done` holds, for as long as the host may take to get there.
+    void awaitHost(const std::function<bool()>& done)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerMs);
-        auto done = [&] {
-            const CheckCounts now = checkCounts();
-            return now.held >= since.held + held && now.queued >= since.queued + queued;
-        };
         while (!done() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(done()) << readFile(hostLog());
+    }
+
+    // Waits until the tests' own host has held `held` checks and queued `queued` since `since`.
+    void awaitChecks(size_t held, size_t queued = 0, CheckCounts since = {})
+    {
+        awaitHost([&] {
+            const CheckCounts now = checkCounts();
+            return now.held >= since.held + held && now.queued >= since.queued + queued;
+        });
+    }
+
+    // Waits until the host's log has said `what` `count` times.
+    void awaitLogged(const std::string& what, size_t count)
+    {
+        awaitHost([&] { return logged(what) >= count; });
     }
 
     void sql(const std::string& text)

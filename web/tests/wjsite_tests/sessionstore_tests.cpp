@@ -217,5 +217,36 @@ TEST(SessionStoreTest, RenewMovesTheValuesToANewIdAndRemoveForgetsThem)
     EXPECT_TRUE(created);
 }
 
+// A request that waited for its session's turn asks whether the session still stands: one signed out
+// (removed), pushed out by its account's next sign-in or past its idle time has ended for it too; one
+// that a login gave a new id has not.
+TEST(SessionStoreTest, ASessionEndedWhileARequestWaitedIsNoLongerHeld)
+{
+    using Tier = SessionStore::Tier;
+    FakeClock t;
+    SessionStore::Budgets budgets{100, 100, 100, 100};
+    budgets.perAccount = 1;
+    SessionStore store(20min, budgets, t.clock());
+    bool created = false;
+    const auto signedOut = store.acquire("", created);
+    const auto pushedOut = store.acquire("", created);
+    ASSERT_TRUE(store.renew(pushedOut, Tier::Administrator, "admin:admin"));
+    const auto idle = store.acquire("", created);
+    t.now += 15min;
+    const auto renewed = store.acquire("", created);
+    EXPECT_TRUE(store.holds(*signedOut));
+    EXPECT_TRUE(store.holds(*pushedOut));
+
+    store.remove(*signedOut);
+    ASSERT_TRUE(store.renew(renewed, Tier::Administrator, "admin:admin"));
+    EXPECT_FALSE(store.holds(*signedOut));
+    EXPECT_FALSE(store.holds(*pushedOut));
+    EXPECT_TRUE(store.holds(*renewed));
+    EXPECT_TRUE(store.holds(*idle)) << "idle for 15 minutes";
+    t.now += 10min;
+    EXPECT_FALSE(store.holds(*idle)) << "idle for 25 minutes";
+    EXPECT_TRUE(store.holds(*renewed));
+}
+
 } // namespace
 } // namespace wjweb::host

@@ -295,5 +295,61 @@ TEST_F(SignedInTest, SigningInAsAnotherAccountEndsTheEarlierSignIn)
     EXPECT_EQ(after.body.find(kMemberGreeting), std::string::npos);
 }
 
+// A session's requests run one at a time. One that waits its turn while the request before it ends
+// the session's sign-in is answered as not signed in once that has run, whatever ended it: a sign-out,
+// another sign-in of the account taking its place, its password changed. The administrator's form it
+// posted makes no file.
+TEST_F(SignedInTest, ARequestWaitingItsTurnWhileTheSignInEndsIsAnsweredAsNotSignedIn)
+{
+    struct Case
+    {
+        const char* name;
+        std::string held; // the request before it, held in its page while the other waits
+        std::function<void()> ends; // what ends the sign-in meanwhile, besides the held request
+    };
+    const Case cases[] = {
+        {"signed out", "/logout.asp?Logout=True", [] {}},
+        {"another sign-in of the account takes its place", "/admin/default.asp",
+         [&] { ASSERT_FALSE(login("/admin/login.asp", "admin", AdminPassword).empty()); }},
+        {"its password changed", "/admin/default.asp", [&] { setPassword("admin", "admin", AdminPassword); }},
+    };
+    const std::string hold = folder.file("hold-page");
+    startHolding(hold, "[session]\nmax_signed_in_per_account = 1\n", "WJSITE_TEST_HOLD_PAGES");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = login("/admin/login.asp", "admin", AdminPassword);
+        ASSERT_FALSE(id.empty());
+        const std::string formToken = token(get("/admin/default.asp", id));
+        ASSERT_FALSE(formToken.empty());
+        const std::string cookie = "Cookie: wjsid=" + id + "\r\n";
+
+        writeFile(hold, c.held.substr(0, c.held.find('?')));
+        const size_t held = logged("a page is held for the test");
+        const size_t waiting = logged("a request waits for its session's turn");
+        RawConnection before(port());
+        ASSERT_TRUE(before.send("GET " + c.held + " HTTP/1.1\r\nHost: www.example.com\r\n" + cookie + "\r\n"));
+        awaitLogged("a page is held for the test", held + 1);
+        const std::string file = "queued" + std::to_string(++n) + ".html";
+        const std::string form = "token=" + formToken + "&FileName=" + file + "&FileInfo=queued";
+        RawConnection queued(port());
+        ASSERT_TRUE(queued.send("POST /admin/makefile.asp HTTP/1.1\r\nHost: www.example.com\r\n" + cookie +
+                                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                std::to_string(form.size()) + "\r\n\r\n" + form));
+        awaitLogged("a request waits for its session's turn", waiting + 1);
+        c.ends();
+        fs::remove(hold);
+
+        EXPECT_NE(before.readReply(AnswerMs).status, 0);
+        const HttpReply made = queued.readReply(AnswerMs);
+        EXPECT_EQ(made.status, 200);
+        EXPECT_NE(made.body.find(wjdll::LoginFirstScript), std::string::npos) << made.body;
+        EXPECT_FALSE(fs::exists(www() + "/files/" + file)) << "written after the sign-in ended";
+        // The menu's next page agrees: nobody is signed in on that browser.
+        const std::string next = made.sessionCookie().empty() ? id : made.sessionCookie();
+        EXPECT_EQ(get("/admin/default.asp", next).header("location"), "/admin/login.asp");
+    }
+}
+
 } // namespace
 } // namespace wjweb::test
