@@ -4,6 +4,8 @@
 #include "closing/interfacestore.h"
 #include "closing/ui/interfacewindows.h"
 #include "payout/ui/frmfqpme_x.h"
+#include "payroll/ui/conditionrows.h"
+#include "payroll/ui/frmdatafilter_c.h"
 #include "payroll/ui/frmdatareplace_c.h"
 #include "payroll/ui/frmmainwjbd_c.h"
 #include "personnel/ui/frmpsnrecord.h"
@@ -1091,6 +1093,97 @@ TEST_P(ModuleWindowsTest, TheFormulaPadFromTheMenuShowsEveryCaptionWhole)
         EXPECT_TRUE(messages.verify());
         EXPECT_TRUE(run.LogOff());
     }
+}
+
+// Every dialog a window opens from its own buttons, opened as the clerk opens
+// it and placed by the window manager: 工资变动's 页编辑, 数据替换 and 数据筛选,
+// whose condition pad shows each operator whole in its list and, chosen, in
+// its box; 工资分钱清单's 人员过滤.
+TEST_P(ModuleWindowsTest, EveryDialogOfAWindowShowsItsTextsWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount(3));
+    {
+        // 应发合计 from the pay: with a formula, the page edit is offered; the
+        // month calculated and summed with it, as 工资分钱清单 asks.
+        db::SuiteDatabase account;
+        ASSERT_TRUE(account.open(loginAt(u"setup"_s, u"sup"_s)->ConnectString()));
+        ASSERT_TRUE(account.execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) "
+                                    "VALUES ('001', 1, '基本工资', 0)"_s));
+        ASSERT_NO_FATAL_FAILURE(test::markCalculatedAndSummed(account, u"001"_s, 3));
+    }
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-03-15"_s));
+    const auto conditionPad = [](QDialog& d) -> int {
+        test::showPlaced(d);
+        payroll::ConditionRows& rows = static_cast<payroll::frmDataFilter_c&>(d).conditions();
+        QComboBox* field = rows.fieldBox(0);
+        const int pay = field->findText(u"基本工资"_s);
+        field->setCurrentIndex(pay);
+        Q_EMIT field->activated(pay);
+        QLineEdit* op = rows.operatorBox(0);
+        QListWidget* list = rows.operatorList(0);
+        QTest::mouseClick(op, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(list));
+        EXPECT_GT(list->count(), 0);
+        EXPECT_EQ(test::entriesNotShownWhole(*list), QStringList());
+        EXPECT_EQ(test::cutTexts(d), QStringList());
+        test::screenshot(*list, u"texts-frmDataFilter_c-operators"_s);
+        for (int i = 0; i < list->count(); ++i) {
+            if (!list->isVisible())
+                QTest::mouseClick(op, Qt::LeftButton);
+            const QString chosen = list->item(i)->text();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
+            EXPECT_EQ(op->text(), chosen);
+            EXPECT_TRUE(test::holdsWhole(*op, chosen)) << chosen.toStdString();
+        }
+        test::screenshot(d, u"texts-frmDataFilter_c"_s);
+        d.reject();
+        return int(QDialog::Rejected);
+    };
+    // The window that holds the dialog's button, opened through its menu
+    // command; its button, pressed as the clerk presses it.
+    struct Row
+    {
+        const char* window;
+        QString dialog;
+        test::ScriptedMessageService::Filler read;
+        std::function<QWidget*()> host;
+        std::function<void(QWidget&)> press;
+    };
+    const auto cashList = [&] { return openCashList(run); };
+    const auto changeWindow = [&]() -> QWidget* { return openChangeWindow(run); };
+    const auto toolbarButton = [](const QString& name) {
+        return [name](QWidget& window) {
+            QAction* button = window.findChild<QAction*>(name);
+            ASSERT_TRUE(button && button->isEnabled()) << name.toStdString();
+            button->trigger();
+        };
+    };
+    const Row rows[] = {
+        {"人员过滤", u"frmQuery"_s, readTexts(), cashList,
+         [](QWidget& cash) {
+             auto* tabs = cash.findChild<QTabWidget*>();
+             QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+             auto* filter = cash.findChild<QPushButton*>(u"Command1"_s);
+             ASSERT_TRUE(filter && filter->isVisible());
+             QTest::mouseClick(filter, Qt::LeftButton);
+         }},
+        {"页编辑", u"frmDataInput"_s, readTexts(), changeWindow, toolbarButton(u"DataInput"_s)},
+        {"数据替换", u"frmDataReplace_c"_s, readTexts(), changeWindow, toolbarButton(u"replace"_s)},
+        {"数据筛选", u"frmDataFilter_c"_s, conditionPad, changeWindow, toolbarButton(u"datafilter"_s)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.window);
+        const QPointer<QWidget> host = row.host();
+        ASSERT_TRUE(host);
+        messages.expectDialog(row.dialog, row.read);
+        row.press(*host);
+        EXPECT_TRUE(messages.verify());
+        if (host)
+            exit(host);
+        EXPECT_TRUE(messages.verify());
+    }
+    EXPECT_TRUE(run.LogOff());
 }
 
 // F1, pressed as the clerk presses it, in each window the main window's
