@@ -61,21 +61,23 @@ function(wj_add_test name)
 endfunction()
 
 # wj_add_x11_test(program FILTER pattern) — the cases of a test program that `pattern` (gtest's
-# filter) names, run once more on an X server that xvfb-run starts (Xvfb, installed by
-# scripts/setup): the fonts and metrics of the platform a clerk uses, which the offscreen platform
-# does not have. Labelled "ui" and "x11"; left out, with a note, where xvfb-run is missing.
+# filter) names, run once more on a desktop of their own (scripts/x11-desktop): an X server (Xvfb)
+# with a window manager (openbox) managing it, both installed by scripts/setup; the run fails
+# without them. The fonts and metrics of the platform a clerk uses, which the offscreen platform
+# does not have, and windows framed, placed and sized by a window manager, as on a clerk's desktop.
+# Labelled "ui" and "x11"; left out, with a note, where Xvfb is missing.
 function(wj_add_x11_test program)
   cmake_parse_arguments(A "" "FILTER" "" ${ARGN})
   if(NOT WJ_BUILD_TESTS)
     return()
   endif()
-  find_program(WJ_XVFB_RUN xvfb-run)
-  if(NOT WJ_XVFB_RUN)
-    message(STATUS "xvfb-run not found: ${program}_x11 left out")
+  find_program(WJ_XVFB Xvfb)
+  if(NOT WJ_XVFB)
+    message(STATUS "Xvfb not found: ${program}_x11 left out")
     return()
   endif()
   add_test(NAME ${program}_x11
-    COMMAND ${WJ_XVFB_RUN} -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${program}> --gtest_filter=${A_FILTER})
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/x11-desktop $<TARGET_FILE:${program}> --gtest_filter=${A_FILTER})
   set_tests_properties(${program}_x11 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "ui;x11")
 endfunction()
 

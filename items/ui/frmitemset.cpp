@@ -15,7 +15,6 @@
 #include "shell/ui/windowhelpers.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -139,8 +138,7 @@ void frmItemSet::buildWindow()
 {
     setObjectName(u"frmItemSet"_s);
     setWindowTitle(u"工资项目设置"_s);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(px(this, 8265), px(this, 6105));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     m_tab = new QTabWidget(this);
     m_tab->setObjectName(u"SSTab1"_s);
@@ -244,6 +242,14 @@ void frmItemSet::buildWindow()
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(m_tab);
     layout->addLayout(buttons);
+    // The dialog is never smaller than its layout needs, whatever size a
+    // window manager gives it or the designed size says: the layout's least
+    // size, taken anew whenever it changes (the pad's keys measured with the
+    // fonts they are shown with, the reference lists widened to their names),
+    // is the window's least size, which the window manager keeps to. A size
+    // fixed before the page's layouts had caught up squeezed the pad's keys.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    resize(px(this, 8265), px(this, 6105));
 }
 
 void frmItemSet::connectItemPage()
@@ -1067,15 +1073,9 @@ void frmItemSet::onPageChanged(int page)
     m_gradeRef->clear();
     m_gradeRef->addItems(m_page->categoryNames());
     // An item's name is up to 20 bytes: no name shows cut, and the window
-    // grows to the lists rather than cut them.
+    // grows to the lists rather than cut them (its least size is its layout's).
     for (QListWidget* list : {m_itemRef, m_deptRef, m_gradeRef})
         ui::widenToContents(*list);
-    // The lists' new widths reach the page's layouts through their requests.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    if (QLayout* whole = layout()) {
-        whole->activate();
-        setFixedSize(size().expandedTo(whole->totalMinimumSize()));
-    }
     showFormulaCurrent();
     m_formulaList->setFocus();
 }

@@ -4,6 +4,8 @@
 #include "closing/interfacestore.h"
 #include "closing/ui/interfacewindows.h"
 #include "payout/ui/frmfqpme_x.h"
+#include "payroll/ui/conditionrows.h"
+#include "payroll/ui/frmdatafilter_c.h"
 #include "payroll/ui/frmdatareplace_c.h"
 #include "payroll/ui/frmmainwjbd_c.h"
 #include "personnel/ui/frmpsnrecord.h"
@@ -32,6 +34,7 @@
 #include "testsupport/screenshot.h"
 #include "testsupport/textfit.h"
 #include "testsupport/typing.h"
+#include "testsupport/windowplacing.h"
 #include "wj/registermodule.h"
 #include "wj/tests/demomarchtest.h"
 
@@ -42,6 +45,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -54,6 +58,8 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
@@ -195,16 +201,39 @@ protected:
         action->trigger();
     }
 
-    // 工资变动 through the menu and its wait message.
-    payroll::frmMainWjBD_c* openChangeWindow(shell::ModuleRun& run)
+    // The wait message a window's command shows while the window loads, gone
+    // as its timer ends it.
+    void expectTheWaitMessage()
     {
         messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
             static_cast<shell::frmMessage&>(d).t1_Timer();
             return int(QDialog::Accepted);
         });
+    }
+
+    // 工资变动 through the menu and its wait message.
+    payroll::frmMainWjBD_c* openChangeWindow(shell::ModuleRun& run)
+    {
+        expectTheWaitMessage();
         trigger(run, u"mnuDataChange"_s);
         EXPECT_TRUE(messages.verify());
         return run.mainWindow()->findChild<payroll::frmMainWjBD_c*>();
+    }
+
+    // 工资分钱清单 through the menu and its wait message; the 票面额设置 it
+    // opens after the list is answered by `denominations` (cancelled unless
+    // given). The list, the active child window.
+    QWidget* openCashList(shell::ModuleRun& run, test::ScriptedMessageService::Filler denominations = {})
+    {
+        expectTheWaitMessage();
+        if (!denominations)
+            denominations = [](QDialog& d) {
+                static_cast<payout::frmfqpme_x&>(d).cancel();
+                return d.result();
+            };
+        messages.expectDialog(u"frmfqpme_x"_s, std::move(denominations));
+        trigger(run, u"mnuMoney"_s);
+        return activeChild(run);
     }
 
     // A fixed-width interface of the category: 人员编号 in bytes 1-4, 基本工资 in 5-12.
@@ -274,6 +303,21 @@ protected:
         ASSERT_TRUE(exit);
         exit->trigger();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A dialog shown as the operator sees it, placed by the window manager,
+    // `prepare` done first, its texts read, then left as Esc leaves it.
+    static test::ScriptedMessageService::Filler readTexts(std::function<void(QDialog&)> prepare = {})
+    {
+        return [prepare](QDialog& d) {
+            if (prepare)
+                prepare(d);
+            test::showPlaced(d);
+            EXPECT_EQ(test::cutTexts(d), QStringList()) << d.objectName().toStdString();
+            test::screenshot(d, u"texts-"_s + d.objectName());
+            d.reject();
+            return int(QDialog::Rejected);
+        };
     }
 
     static QWidget* activeChild(shell::ModuleRun& run)
@@ -882,19 +926,7 @@ TEST_P(ModuleWindowsTest, EveryHostedWindowsExitClosesItsFrame)
              trigger(run, u"mnuPsn"_s);
              return activeChild(run);
          }},
-        {"工资分钱清单",
-         [&] {
-             messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
-                 static_cast<shell::frmMessage&>(d).t1_Timer();
-                 return int(QDialog::Accepted);
-             });
-             messages.expectDialog(u"frmfqpme_x"_s, [](QDialog& d) {
-                 static_cast<payout::frmfqpme_x&>(d).cancel();
-                 return d.result();
-             });
-             trigger(run, u"mnuMoney"_s);
-             return activeChild(run);
-         }},
+        {"工资分钱清单", [&] { return openCashList(run); }},
         {"银行代发",
          [&] {
              trigger(run, u"mnuBankSend"_s);
@@ -927,19 +959,7 @@ TEST_P(ModuleWindowsTest, EveryDialogShowsItsTextsWhole)
     shell::ModuleRun run;
     ASSERT_NO_FATAL_FAILURE(startWithABankAndASummary(run));
     portal::installLoginDialog();
-    // Shown as the operator sees it, its texts read, then left as Esc leaves it.
-    const auto read = [](std::function<void(QDialog&)> prepare = {}) {
-        return [prepare](QDialog& d) {
-            if (prepare)
-                prepare(d);
-            d.show();
-            QApplication::processEvents();
-            EXPECT_EQ(test::cutTexts(d), QStringList()) << d.objectName().toStdString();
-            test::screenshot(d, u"texts-"_s + d.objectName());
-            d.reject();
-            return int(QDialog::Rejected);
-        };
-    };
+    const auto read = [](std::function<void(QDialog&)> prepare = {}) { return readTexts(std::move(prepare)); };
     const auto inDialog = [&](const QString& menu, const QString& dialog,
                               std::function<void(QDialog&)> prepare = {}) -> std::function<void()> {
         return [&, menu, dialog, prepare] {
@@ -986,13 +1006,7 @@ TEST_P(ModuleWindowsTest, EveryDialogShowsItsTextsWhole)
         {"重新注册", inDialog(u"mnuReLogin"_s, u"LoginDialog"_s)},
         {"票面额设置",
          [&] {
-             messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
-                 static_cast<shell::frmMessage&>(d).t1_Timer();
-                 return int(QDialog::Accepted);
-             });
-             messages.expectDialog(u"frmfqpme_x"_s, read());
-             trigger(run, u"mnuMoney"_s);
-             if (QWidget* left = activeChild(run))
+             if (QWidget* left = openCashList(run, read()))
                  shell::closeWindow(left);
              QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
          }},
@@ -1020,6 +1034,153 @@ TEST_P(ModuleWindowsTest, EveryDialogShowsItsTextsWhole)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.window);
         row.open();
+        EXPECT_TRUE(messages.verify());
+    }
+    EXPECT_TRUE(run.LogOff());
+}
+
+// 工资项目设置 as its menu command opens it, in the one category of a
+// single-category account and in one of several: its 公式设置 page, opened by
+// a click on its tab, shows every key of the operator and the digit pad whole
+// ("and", ">=", "<=", "<>", "00") with the X server's fonts, as the window
+// manager places the dialog, and still when the window manager gives the
+// dialog a size of its own, as a clerk's desktop gave it 566 × 407.
+TEST_P(ModuleWindowsTest, TheFormulaPadFromTheMenuShowsEveryCaptionWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount(3));
+    const auto readPads = [](QDialog& d, const QString& mode) -> int {
+        test::showPlaced(d);
+        auto* tabs = d.findChild<QTabWidget*>(u"SSTab1"_s);
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        test::waitPlaced(d);
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        for (const auto& [placed, size] : {std::pair{"as placed", QSize()}, std::pair{"566 x 407", QSize(566, 407)}}) {
+            SCOPED_TRACE(placed);
+            if (size.isValid())
+                test::resizeByWindowManager(d, size);
+            for (const QString& name : {u"operatorPad"_s, u"digitPad"_s}) {
+                SCOPED_TRACE(name.toStdString());
+                auto* pad = d.findChild<QGroupBox*>(name);
+                if (pad->isHidden()) {
+                    QPushButton* swap = d.findChild<QPushButton*>(name == u"digitPad" ? u"operatorPadSwap"_s : u"digitPadSwap"_s);
+                    QTest::mouseClick(swap, Qt::LeftButton);
+                    test::waitPlaced(d);
+                }
+                EXPECT_TRUE(pad->isVisible());
+                EXPECT_EQ(test::cutTexts(d), QStringList());
+                EXPECT_EQ(test::captionsPaintedToTheEdge(*pad), QStringList()) << "as the platform paints them";
+                test::screenshot(d, u"formula-pad-"_s + mode + (size.isValid() ? u"-resized-"_s : u"-"_s) + name);
+            }
+        }
+        d.reject();
+        return int(QDialog::Rejected);
+    };
+    for (const bool several : {false, true}) {
+        const QString mode = several ? u"several"_s : u"single"_s;
+        SCOPED_TRACE(mode.toStdString());
+        if (several) {
+            db::SuiteDatabase account;
+            ASSERT_TRUE(account.open(loginAt(u"setup"_s, u"sup"_s)->ConnectString()));
+            ASSERT_TRUE(account.execute(u"UPDATE WA_account SET bOnlyWjGrade = 0"_s));
+            messages.expectDialog(u"frmBuildXD"_s, openTheOnlyCategory);
+        }
+        shell::ModuleRun run;
+        ASSERT_NO_FATAL_FAILURE(start(run, u"2024-03-15"_s));
+        ASSERT_EQ(run.login().gbOnlyGrade, !several);
+        messages.expectDialog(u"frmItemSet"_s, [&](QDialog& d) { return readPads(d, mode); });
+        trigger(run, u"mnuItemSet"_s);
+        EXPECT_TRUE(messages.verify());
+        EXPECT_TRUE(run.LogOff());
+    }
+}
+
+// Every dialog a window opens from its own buttons, opened as the clerk opens
+// it and placed by the window manager: 工资变动's 页编辑, 数据替换 and 数据筛选,
+// whose condition pad shows each operator whole in its list and, chosen, in
+// its box; 工资分钱清单's 人员过滤.
+TEST_P(ModuleWindowsTest, EveryDialogOfAWindowShowsItsTextsWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAccount(3));
+    {
+        // 应发合计 from the pay: with a formula, the page edit is offered; the
+        // month calculated and summed with it, as 工资分钱清单 asks.
+        db::SuiteDatabase account;
+        ASSERT_TRUE(account.open(loginAt(u"setup"_s, u"sup"_s)->ConnectString()));
+        ASSERT_TRUE(account.execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) "
+                                    "VALUES ('001', 1, '基本工资', 0)"_s));
+        ASSERT_NO_FATAL_FAILURE(test::markCalculatedAndSummed(account, u"001"_s, 3));
+    }
+    shell::ModuleRun run;
+    ASSERT_NO_FATAL_FAILURE(start(run, u"2024-03-15"_s));
+    const auto conditionPad = [](QDialog& d) -> int {
+        test::showPlaced(d);
+        payroll::ConditionRows& rows = static_cast<payroll::frmDataFilter_c&>(d).conditions();
+        QComboBox* field = rows.fieldBox(0);
+        const int pay = field->findText(u"基本工资"_s);
+        field->setCurrentIndex(pay);
+        Q_EMIT field->activated(pay);
+        QLineEdit* op = rows.operatorBox(0);
+        QListWidget* list = rows.operatorList(0);
+        QTest::mouseClick(op, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(list));
+        EXPECT_GT(list->count(), 0);
+        EXPECT_EQ(test::entriesNotShownWhole(*list), QStringList());
+        EXPECT_EQ(test::cutTexts(d), QStringList());
+        test::screenshot(*list, u"texts-frmDataFilter_c-operators"_s);
+        for (int i = 0; i < list->count(); ++i) {
+            if (!list->isVisible())
+                QTest::mouseClick(op, Qt::LeftButton);
+            const QString chosen = list->item(i)->text();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
+            EXPECT_EQ(op->text(), chosen);
+            EXPECT_TRUE(test::holdsWhole(*op, chosen)) << chosen.toStdString();
+        }
+        test::screenshot(d, u"texts-frmDataFilter_c"_s);
+        d.reject();
+        return int(QDialog::Rejected);
+    };
+    // The window that holds the dialog's button, opened through its menu
+    // command; its button, pressed as the clerk presses it.
+    struct Row
+    {
+        const char* window;
+        QString dialog;
+        test::ScriptedMessageService::Filler read;
+        std::function<QWidget*()> host;
+        std::function<void(QWidget&)> press;
+    };
+    const auto cashList = [&] { return openCashList(run); };
+    const auto changeWindow = [&]() -> QWidget* { return openChangeWindow(run); };
+    const auto toolbarButton = [](const QString& name) {
+        return [name](QWidget& window) {
+            QAction* button = window.findChild<QAction*>(name);
+            ASSERT_TRUE(button && button->isEnabled()) << name.toStdString();
+            button->trigger();
+        };
+    };
+    const Row rows[] = {
+        {"人员过滤", u"frmQuery"_s, readTexts(), cashList,
+         [](QWidget& cash) {
+             auto* tabs = cash.findChild<QTabWidget*>();
+             QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+             auto* filter = cash.findChild<QPushButton*>(u"Command1"_s);
+             ASSERT_TRUE(filter && filter->isVisible());
+             QTest::mouseClick(filter, Qt::LeftButton);
+         }},
+        {"页编辑", u"frmDataInput"_s, readTexts(), changeWindow, toolbarButton(u"DataInput"_s)},
+        {"数据替换", u"frmDataReplace_c"_s, readTexts(), changeWindow, toolbarButton(u"replace"_s)},
+        {"数据筛选", u"frmDataFilter_c"_s, conditionPad, changeWindow, toolbarButton(u"datafilter"_s)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.window);
+        const QPointer<QWidget> host = row.host();
+        ASSERT_TRUE(host);
+        messages.expectDialog(row.dialog, row.read);
+        row.press(*host);
+        EXPECT_TRUE(messages.verify());
+        if (host)
+            exit(host);
         EXPECT_TRUE(messages.verify());
     }
     EXPECT_TRUE(run.LogOff());
@@ -1152,29 +1313,10 @@ TEST_P(ModuleWindowsTest, F1InEveryWindowOpensItsPage)
          },
          u"payroll.html"_s},
         {"人员档案", inWindow(child(u"mnuPsn"_s)), u"personnel.html"_s},
-        {"工资分钱清单",
-         inWindow([&]() -> QWidget* {
-             messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
-                 static_cast<shell::frmMessage&>(d).t1_Timer();
-                 return int(QDialog::Accepted);
-             });
-             messages.expectDialog(u"frmfqpme_x"_s, [](QDialog& d) {
-                 static_cast<payout::frmfqpme_x&>(d).cancel();
-                 return d.result();
-             });
-             trigger(run, u"mnuMoney"_s);
-             return activeChild(run);
-         }),
-         u"payout.html"_s},
+        {"工资分钱清单", inWindow([&] { return openCashList(run); }), u"payout.html"_s},
         {"票面额设置",
          [&] {
-             messages.expectDialog(u"frmMessage"_s, [](QDialog& d) {
-                 static_cast<shell::frmMessage&>(d).t1_Timer();
-                 return int(QDialog::Accepted);
-             });
-             messages.expectDialog(u"frmfqpme_x"_s, f1ThenEsc());
-             trigger(run, u"mnuMoney"_s);
-             if (QWidget* left = activeChild(run))
+             if (QWidget* left = openCashList(run, f1ThenEsc()))
                  shell::closeWindow(left);
              QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
          },

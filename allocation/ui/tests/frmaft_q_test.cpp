@@ -15,6 +15,7 @@
 #include "testsupport/monthmarks.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/windowplacing.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -114,8 +115,7 @@ TEST_P(DetailWindowTest, NineDigitAmountsShowWhole)
     exec(u"UPDATE WA_WjHZB SET FG_7 = 180003000.55 WHERE cDept_Num = '01'"_s);
     exec(u"UPDATE WA_WjHZB SET FG_7 = 1234567890.12 WHERE cDept_Num = '0201'"_s);
     FrmaFT_q* w = detail();
-    w->show();
-    QApplication::processEvents();
+    wj::test::showPlaced(*w);
     ui::FlexGrid* grid = w->SgrdFT();
     const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
     QStringList cut;

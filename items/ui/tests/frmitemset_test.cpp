@@ -11,6 +11,7 @@
 #include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/textfit.h"
+#include "testsupport/windowplacing.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -548,9 +549,9 @@ TEST_P(FrmItemSetTest, TheReferenceListsAndPadsShowEveryTextWhole)
     ScriptedMessageService messages;
     frmItemSet w(db(), s.grade, s.login);
     ASSERT_TRUE(w.load());
-    w.show();
+    wj::test::showPlaced(w);
     control<QTabWidget>(w, u"SSTab1"_s)->setCurrentIndex(1);
-    QApplication::processEvents();
+    wj::test::waitPlaced(w);
     for (const QString& name : {u"List2"_s, u"List3"_s, u"List1"_s, u"HSName"_s}) {
         SCOPED_TRACE(name.toStdString());
         auto* list = control<QListWidget>(w, name);
@@ -564,7 +565,7 @@ TEST_P(FrmItemSetTest, TheReferenceListsAndPadsShowEveryTextWhole)
         auto* pad = control<QGroupBox>(w, name);
         if (pad->isHidden()) {
             control<QPushButton>(w, u"operatorPadSwap"_s)->click();
-            QApplication::processEvents();
+            wj::test::waitPlaced(w);
         }
         ASSERT_TRUE(pad->isVisible());
         EXPECT_EQ(wj::test::cutCaptions(*pad), QStringList());
@@ -577,9 +578,10 @@ TEST_P(FrmItemSetTest, TheReferenceListsAndPadsShowEveryTextWhole)
     messages.allowUnexpectedMessages(Answer::No);
 }
 
-// 公式设置 at the dialog's own size, in a single-category account and in a
-// category of several: every caption, label and header of the page shows
-// whole with the fonts the platform gives, on either pad.
+// 公式设置 at the size the window manager gives the dialog, in a
+// single-category account and in a category of several: every caption, label
+// and header of the page shows whole with the fonts the platform gives, on
+// either pad.
 TEST_P(FrmItemSetTest, TheFormulaPageShowsEveryCaptionWhole)
 {
     const int basic = m_account->number(u"基本工资"_s);
@@ -591,16 +593,16 @@ TEST_P(FrmItemSetTest, TheFormulaPageShowsEveryCaptionWhole)
         ScriptedMessageService messages;
         frmItemSet w(db(), mode.grade, mode.login);
         ASSERT_TRUE(w.load());
-        w.show();
+        wj::test::showPlaced(w);
         auto* tab = control<QTabWidget>(w, u"SSTab1"_s);
         tab->setCurrentIndex(1);
-        QApplication::processEvents();
+        wj::test::waitPlaced(w);
         ASSERT_EQ(tab->currentIndex(), 1);
         for (const QString& pad : {u"operatorPad"_s, u"digitPad"_s}) {
             SCOPED_TRACE(pad.toStdString());
             if (control<QGroupBox>(w, pad)->isHidden()) {
                 control<QPushButton>(w, u"operatorPadSwap"_s)->click();
-                QApplication::processEvents();
+                wj::test::waitPlaced(w);
             }
             EXPECT_EQ(wj::test::cutTexts(*tab->currentWidget()), QStringList());
             for (const QPushButton* key : control<QGroupBox>(w, pad)->findChildren<QPushButton*>())

@@ -1,6 +1,7 @@
 #include "payout/ui/tests/cashwindowfixture.h"
 
 #include "testsupport/textfit.h"
+#include "testsupport/windowplacing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -220,12 +221,11 @@ TEST_P(CashWindow, EightDigitTotalsShowWholeOnEveryTab)
     ScriptedMessageService messages;
     auto w = window();
     w->Wj_FQ();
-    w->show();
-    QApplication::processEvents();
+    wj::test::showPlaced(*w);
     for (int tab : {0, 1, 2}) {
         SCOPED_TRACE(tab);
         w->SSTab1()->setCurrentIndex(tab);
-        QApplication::processEvents();
+        wj::test::waitPlaced(*w);
         ui::FlexGrid* grid = w->grid(tab);
         int total = 0;
         for (int r = 1; r < grid->rows(); ++r)

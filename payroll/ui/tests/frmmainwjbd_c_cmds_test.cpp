@@ -14,6 +14,7 @@
 #include "shell/ui/frmwait.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/textfit.h"
+#include "testsupport/windowplacing.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -804,8 +805,7 @@ TEST_P(ChangeCommandsTest, TheReplaceNoteShowsItsExampleWhole)
 {
     auto w = window();
     messages.expectDialog(u"frmDataReplace_c"_s, [&](QDialog& d) {
-        d.show();
-        QApplication::processEvents();
+        wj::test::showPlaced(d);
         auto* note = d.findChild<QLabel*>(u"lblNote"_s);
         EXPECT_TRUE(note);
         if (note) {

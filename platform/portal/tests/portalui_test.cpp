@@ -10,6 +10,7 @@
 #include "platform/portal/tests/archiveyear.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/textfit.h"
+#include "testsupport/windowplacing.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -68,8 +69,7 @@ TEST(LoginDialogLook, TheServerFieldShowsItsHintWhole)
 {
     PortalLogin login;
     wj::portal::LoginDialog dialog(login, u"WA"_s);
-    dialog.show();
-    QCoreApplication::processEvents();
+    wj::test::showPlaced(dialog);
     auto* server = child<QLineEdit>(dialog, u"txtServer"_s);
     ASSERT_TRUE(server);
     EXPECT_EQ(server->placeholderText(), u"数据文件夹或 postgresql:// 地址，空为本机默认"_s);
