@@ -123,7 +123,14 @@ std::optional<double> postgresReckoned(SuiteDatabase& db, const QString& table, 
 void analyse(SuiteDatabase& db, const Written& tables)
 {
     for (const auto& [table, rows] : tables) {
-        if (rows < kAnalysedWrite && rows * 10 < reckonedRows(db, table))
+        const double reckoned = reckonedRows(db, table);
+        if (rows < kAnalysedWrite && rows * 10 < reckoned)
+            continue;
+        // SQLite keeps what an analysis of a few rows found until the next
+        // one, however the table grows: its planner would then read a table
+        // of thousands as a few rows, a scan of it as free. Its first
+        // statistics wait for a write (or a reader) of kAnalysedWrite rows.
+        if (db.isSqlite() && rows < kAnalysedWrite && reckoned < 0)
             continue;
         gather(db, table, true);
     }

@@ -47,7 +47,7 @@ protected:
 using PostgresStatisticsTest = StatisticsTest;
 using SqliteStatisticsTest = StatisticsTest;
 
-TEST_P(StatisticsTest, AWriteOutsideATransactionIsAnalysedAtOnce)
+TEST_P(PostgresStatisticsTest, AWriteOutsideATransactionIsAnalysedAtOnce)
 {
     add(50);
     ASSERT_EQ(reckonedRows(db(), u"t"_s), -1);
@@ -57,7 +57,7 @@ TEST_P(StatisticsTest, AWriteOutsideATransactionIsAnalysedAtOnce)
 
 // ANALYZE inside the writer's transaction would hold its lock to the end: the
 // tables wait for the outermost commit, and a rollback forgets them.
-TEST_P(StatisticsTest, InsideATransactionTheTablesWaitForTheOutermostCommit)
+TEST_P(PostgresStatisticsTest, InsideATransactionTheTablesWaitForTheOutermostCommit)
 {
     {
         wj::db::Transaction outer(db());
@@ -91,7 +91,7 @@ TEST_P(StatisticsTest, InsideATransactionTheTablesWaitForTheOutermostCommit)
 
 // A write of a tenth of what the statistics reckon, or of kAnalysedWrite rows,
 // is analysed; a smaller one is left to the server's upkeep.
-TEST_P(StatisticsTest, AWriteIsAnalysedWhenItMovesTheTablesSize)
+TEST_P(PostgresStatisticsTest, AWriteIsAnalysedWhenItMovesTheTablesSize)
 {
     add(100);
     wj::db::analyseAfterWrite(db(), {u"t"_s}, 100);
@@ -164,6 +164,32 @@ TEST_P(PostgresStatisticsTest, TablesAreNamedPlainlyWithOrWithoutTheirSchema)
     EXPECT_EQ(reckonedRows(db(), u"u"_s), -1);
 }
 
+// SQLite gathers by PostgreSQL's rule, the statistics waiting for the commit
+// of the outermost transaction, save that a table never analysed waits for a
+// write of kAnalysedWrite rows: statistics of a few rows would outlive the
+// table's growth.
+TEST_P(SqliteStatisticsTest, AWriteIsAnalysedOnceTheTableIsWorthIt)
+{
+    struct Case
+    {
+        int rows;
+        double reckoned; // once the write's transaction committed
+    };
+    const Case cases[] = {{3, -1}, {999, -1}, {1000, 2002}, {99, 2002}, {201, 2302}, {1000, 3302}};
+    for (const Case& c : cases) {
+        const double before = reckonedRows(db(), u"t"_s);
+        {
+            wj::db::Transaction tx(db());
+            ASSERT_TRUE(tx.active());
+            add(c.rows);
+            wj::db::analyseAfterWrite(db(), {u"t"_s}, c.rows);
+            EXPECT_EQ(reckonedRows(db(), u"t"_s), before) << "analysed before the commit";
+            ASSERT_TRUE(tx.commit().ok());
+        }
+        EXPECT_EQ(reckonedRows(db(), u"t"_s), c.reckoned) << c.rows << " rows written";
+    }
+}
+
 // SQLite's statistics hold no share of a value, only the average rows of an
 // index's leading columns: a reader has the table analysed when that average
 // is under a tenth of the rows it reads, or when there are no statistics.
@@ -195,7 +221,6 @@ TEST_P(SqliteStatisticsTest, AReaderHasTheRowsTheStatisticsMisjudgeAnalysed)
     }
 }
 
-WJ_INSTANTIATE_DB_TEST(StatisticsTest);
 WJ_INSTANTIATE_POSTGRES_TEST(PostgresStatisticsTest);
 WJ_INSTANTIATE_SQLITE_TEST(SqliteStatisticsTest);
 
