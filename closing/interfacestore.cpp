@@ -621,10 +621,10 @@ Result<qint64> InterfaceStore::writePayroll(const QString& grade, int month, con
 {
     if (m_db.isSqlite())
         return writePayrollByRow(grade, month, items, rows);
-    // One statement over a stage keyed by the person: a round trip per person
-    // would cost more than the whole write on a server database, and a stage
-    // without a key was read whole for every row of a month the server had
-    // no statistics of.
+    // One statement over the kit's stage, keyed by the person and analysed:
+    // a round trip per person would cost more than the whole write on a
+    // server database, and each row of the month finds its values by a
+    // lookup or a hash whatever the month's statistics.
     if (items.isEmpty())
         return qint64(0);
     QStringList names;
