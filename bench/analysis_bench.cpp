@@ -17,7 +17,6 @@
 #include "reports/manager/otheryeardatabase.h"
 #include "bench/monthbenchmain.h"
 #include "testsupport/benchmonth.h"
-#include "testsupport/tablestatistics.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,8 +38,6 @@ void fillYear(wj::test::PayrollMonthBuilder& b, int persons, int accYear)
     b.personCategory(1, u"工人"_s).personCategory(2, u"干部"_s).personCategory(3, u"临时"_s);
     b.personCategory(4, u"退休"_s).personCategory(5, u"外聘"_s).numbers(60);
     b.month(accYear, 1).persons(persons).copyMonths(12).sumMonths(1, 12);
-    if (b.ok())
-        wj::test::analyseOwnTables(b.database());
 }
 
 wj::test::BenchMonth& year(db::Backend backend, int persons)

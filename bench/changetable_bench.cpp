@@ -12,7 +12,6 @@
 #include "reports/tables/changetable.h"
 #include "bench/monthbenchmain.h"
 #include "testsupport/benchmonth.h"
-#include "testsupport/tablestatistics.h"
 
 #include <QCoreApplication>
 
@@ -43,7 +42,6 @@ wj::test::BenchMonth& year(db::Backend backend, int persons)
         b.sumMonths(1, 12);
         if (!b.ok())
             return b.error();
-        wj::test::analyseOwnTables(b.database());
         return {};
     });
 }

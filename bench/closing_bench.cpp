@@ -22,8 +22,7 @@
 // of the tables it wrote (db::analyseAfterWrite: the new month's WA_WjData,
 // next year's WA_Psn and WA_WjData), as the operator waited for it when the
 // steps gathered their statistics themselves; now the calculation that reads
-// the rows gathers them (db::analyseBeforeRead). SQLite gathers none: its two
-// figures differ by the noise alone.
+// the rows gathers them (db::analyseBeforeRead), on SQLite as on PostgreSQL.
 #include "bench/benchsize.h"
 #include "bench/vouchedmonth.h"
 #include "allocation/schema.h"

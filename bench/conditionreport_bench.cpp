@@ -15,7 +15,6 @@
 #include "reports/manager/worktable.h"
 #include "shell/texthelpers.h"
 #include "testsupport/benchmonth.h"
-#include "testsupport/tablestatistics.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +40,6 @@ wj::test::BenchMonth& year(db::Backend backend, int persons)
             return made.error().text();
         if (const auto seeded = TableDefinitions(db).initialise(u"001"_s); !seeded.ok())
             return seeded.error().text();
-        wj::test::analyseOwnTables(db);
         return {};
     });
 }

@@ -6,6 +6,10 @@
 // the same run,
 // the same replaces one row at a time through the expression server, as the
 // replace was done before (at 10,000 only: at 100,000 it takes minutes).
+// The set-based replace is measured on the month as the product leaves it
+// (the statistics the change window's opening gathers), with none of the
+// month and the person file, and with every table analysed: its plan must
+// not depend on them.
 #include "bench/benchsize.h"
 #include "payroll/changewindowdata.h"
 #include "payroll/datareplace.h"
@@ -13,6 +17,7 @@
 #include "shell/loginstate.h"
 #include "testsupport/benchmonth.h"
 #include "testsupport/rowbyrowreplace.h"
+#include "testsupport/tablestatistics.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -76,8 +81,16 @@ Window& window(wj::db::Backend backend, int persons)
     return w;
 }
 
+// The statistics the month has when the replace runs.
+enum class Form
+{
+    AsLeft,   // what the product gathered (opening the change window)
+    Bare,     // none of the month's and the person file's
+    Analysed, // every table analysed
+};
+
 template<typename Run>
-void measure(benchmark::State& state, wj::db::Backend backend, const Replace& r, Run run)
+void measure(benchmark::State& state, wj::db::Backend backend, const Replace& r, Run run, Form form = Form::AsLeft)
 {
     const int persons = int(state.range(0));
     Window& w = window(backend, persons);
@@ -86,6 +99,14 @@ void measure(benchmark::State& state, wj::db::Backend backend, const Replace& r,
         return;
     }
     wj::db::SuiteDatabase& db = wj::test::benchMonth(backend, persons, {}).db;
+    if (form == Form::Bare && !wj::test::forgetStatistics(db, {u"WA_WjData"_s, u"WA_psn"_s})) {
+        state.SkipWithError(db.lastError().toStdString().c_str());
+        return;
+    }
+    if (form == Form::Analysed && !wj::test::analyseOwnTables(db)) {
+        state.SkipWithError(db.lastError().toStdString().c_str());
+        return;
+    }
     const DataReplace::Request request{
         QString::fromUtf16(r.target), QString::fromUtf16(r.expression), {}, false};
     for (auto _ : state) {
@@ -101,12 +122,15 @@ void measure(benchmark::State& state, wj::db::Backend backend, const Replace& r,
     state.counters["rows"] = persons;
 }
 
-void setBased(benchmark::State& state, wj::db::Backend backend, const Replace& r)
+void setBased(benchmark::State& state, wj::db::Backend backend, const Replace& r, Form form = Form::AsLeft)
 {
-    measure(state, backend, r, [](wj::db::SuiteDatabase& db, Window& w, const DataReplace::Request& request) {
-        DataReplace replace(db, w.grade, w.login, *w.data);
-        return replace.replace(request, [](const QString&) { return true; });
-    });
+    measure(
+        state, backend, r,
+        [](wj::db::SuiteDatabase& db, Window& w, const DataReplace::Request& request) {
+            DataReplace replace(db, w.grade, w.login, *w.data);
+            return replace.replace(request, [](const QString&) { return true; });
+        },
+        form);
 }
 
 void rowByRow(benchmark::State& state, wj::db::Backend backend, const Replace& r)
@@ -154,6 +178,17 @@ void rowByRow(benchmark::State& state, wj::db::Backend backend, const Replace& r
 
 WJ_REPLACE_CASES(sqlite, wj::db::Backend::Sqlite);
 WJ_REPLACE_CASES(postgres, wj::db::Backend::Postgres);
+
+#define WJ_REPLACE_FORM(name, backend, form)                                                                 \
+    BENCHMARK_CAPTURE(setBased, name, backend, kRowExpression, form)                                         \
+        ->Apply(wj::bench::monthSizes)                                                                       \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1)
+
+WJ_REPLACE_FORM(sqlite_row_expression_bare, wj::db::Backend::Sqlite, Form::Bare);
+WJ_REPLACE_FORM(sqlite_row_expression_analysed, wj::db::Backend::Sqlite, Form::Analysed);
+WJ_REPLACE_FORM(postgres_row_expression_bare, wj::db::Backend::Postgres, Form::Bare);
+WJ_REPLACE_FORM(postgres_row_expression_analysed, wj::db::Backend::Postgres, Form::Analysed);
 
 int main(int argc, char** argv)
 {

@@ -7,7 +7,6 @@
 #include "tax/declarationreport.h"
 #include "tax/schema.h"
 #include "testsupport/benchmonth.h"
-#include "testsupport/tablestatistics.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -29,9 +28,6 @@ QString copyToTheYear(wj::db::SuiteDatabase& db)
             "cSD_article, yIncom_sum, yOutlay, yIncomForTax, iRate_tax, ySSKCS, yTax) "
             "SELECT cWjGradeNum, cPsn_Num, cPsn_Name, iYear, iMonth, iMonth, '工资', F_3 + 2000, 2000, F_3, "
             "CASE WHEN F_3 > 20000 THEN 25 ELSE 20 END, 375, F_3 * 0.2 - 375 FROM WA_WjData"_s))
-        return db.lastError();
-    // Statistics of the whole year, as a database that lived with its rows would have.
-    if (!wj::test::analyseOwnTables(db))
         return db.lastError();
     return {};
 }

@@ -12,7 +12,6 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "testsupport/benchmonth.h"
-#include "testsupport/tablestatistics.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,8 +53,7 @@ wj::test::BenchMonth& account(wj::db::Backend backend)
         if (!db.execute(u"INSERT INTO WA_BankName (i_id, cBank_Name, bAccLen, iNum_Len) VALUES (1, '工商银行', 1, 19)"_s)
             || !db.execute(u"UPDATE WA_psn SET i_id = 1, cAccount = '6222' || cPsn_Num, bTaxBz = 1, dInTime = ?, "_s
                                + extras.join(u", "_s),
-                           {QDate(2020, 1, 1)})
-            || !wj::test::analyseOwnTables(db))
+                           {QDate(2020, 1, 1)}))
             return db.lastError();
         return {};
     });

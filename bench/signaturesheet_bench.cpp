@@ -21,7 +21,6 @@
 #include "setup/datarights.h"
 #include "bench/monthbenchmain.h"
 #include "testsupport/benchmonth.h"
-#include "testsupport/tablestatistics.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,7 +77,6 @@ wj::test::BenchMonth& year(db::Backend backend, int persons)
                    "cDept_Num FROM WA_Dept WHERE cWjGradeNum = '001'"_s);
         db.execute(u"INSERT INTO WA_Authority (CWjGradeNum, Iuserid, IauthCls, Cauth_code) SELECT '001', 'clerk', 1, "
                    "CAST(iWjItem_id AS varchar(20)) FROM WA_WjItem WHERE cWjGradeNum = '001'"_s);
-        wj::test::analyseOwnTables(db);
         return {};
     });
 }

@@ -9,7 +9,6 @@
 #include "tax/withholdingreport.h"
 #include "tax/withholdingstore.h"
 #include "testsupport/benchmonth.h"
-#include "testsupport/tablestatistics.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -32,10 +31,6 @@ wj::test::BenchMonth& month(wj::db::Backend backend)
             return seeded.error().text();
         if (!db.execute(u"UPDATE WA_psn SET bTaxBz = 1"_s) ||
             !db.execute(u"UPDATE WA_WjData SET F_3 = 1500 + CAST(cPsn_Num AS INTEGER) % 30000"_s))
-            return db.lastError();
-        // The builder's statistics predate the flags set just above (every
-        // person taxed): PostgreSQL would plan the month's read for none.
-        if (!db.isSqlite() && !wj::test::analyseOwnTables(db))
             return db.lastError();
         return {};
     });

@@ -2,6 +2,7 @@
 
 #include "closing/schema.h"
 #include "platform/db/bulkinsert.h"
+#include "platform/db/stagedrows.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
@@ -620,58 +621,38 @@ Result<qint64> InterfaceStore::writePayroll(const QString& grade, int month, con
 {
     if (m_db.isSqlite())
         return writePayrollByRow(grade, month, items, rows);
-    // One statement over a staging table: a round trip per person would cost
-    // more than the whole write on a server database.
-    const QString stage = u"TempWA_JKOut"_s;
-    if (const db::ExecResult r = m_db.execute(u"DROP TABLE IF EXISTS "_s + stage); !r)
-        return r.failure();
-    db::TableDef t(stage);
-    t.temporary = true;
-    t.col(db::ColumnDef::text(u"cPsn_Num"_s, 10));
-    QList<db::BulkColumn> bulk{{u"cPsn_Num"_s, db::BulkColumn::Kind::Text}};
-    QStringList sets;
-    for (const DataColumn& c : items) {
-        t.col(c.number ? db::ColumnDef::amount(c.name, std::clamp(c.decimals, 0, 6))
-                       : db::ColumnDef::text(c.name, c.length));
-        bulk << db::BulkColumn{c.name, c.number ? db::BulkColumn::Kind::Number : db::BulkColumn::Kind::Text};
-        sets << c.name + u" = "_s + stage + u"."_s + c.name;
-    }
-    if (const db::ExecResult r = m_db.createTable(t, false); !r)
-        return r.failure();
-    {
-        db::BulkInsert insert(m_db, stage, bulk);
-        if (!insert.isValid())
-            return Error::database(insert.error(), stage);
-        for (const PayrollWrite& w : rows) {
-            insert.setText(0, w.number);
-            for (int c = 0; c < items.size(); ++c) {
-                const QVariant& v = w.values.value(c);
-                if (v.isNull() || !v.isValid())
-                    insert.setNull(c + 1);
-                else
-                    insert.setText(c + 1, v.toString());
-            }
-            if (const db::ExecResult r = insert.addRow(); !r)
-                return r.failure();
+    // One statement over the kit's stage, keyed by the person and analysed:
+    // a round trip per person would cost more than the whole write on a
+    // server database, and each row of the month finds its values by a
+    // lookup or a hash whatever the month's statistics.
+    if (items.isEmpty())
+        return qint64(0);
+    QStringList names;
+    for (const DataColumn& c : items)
+        names << c.name;
+    db::StagedRows staged(m_db, u"WA_WjData"_s, {u"cPsn_Num"_s}, names);
+    if (!staged.isValid())
+        return Error::database(staged.error(), u"WA_WjData"_s);
+    db::BulkInsert& insert = staged.rows();
+    for (const PayrollWrite& w : rows) {
+        insert.setText(0, w.number);
+        for (int c = 0; c < items.size(); ++c) {
+            const QVariant& v = w.values.value(c);
+            if (v.isNull() || !v.isValid())
+                insert.setNull(c + 1);
+            else
+                insert.setText(c + 1, v.toString());
         }
-        if (const db::ExecResult r = insert.finish(); !r)
+        if (const db::ExecResult r = insert.addRow(); !r)
             return r.failure();
     }
-    qint64 written = 0;
-    if (!sets.isEmpty()) {
-        const db::ExecResult r = m_db.execute(
-            u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) + u" FROM "_s + stage +
-                u" WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND WA_WjData.cPsn_Num = "_s +
-                stage +
-                u".cPsn_Num AND COALESCE(WA_WjData.bTFBZ, 0) = 0 AND COALESCE(WA_WjData.bDCBZ, 0) = 0"_s,
-            {grade, month});
-        if (!r)
-            return r.failure();
-        written = r.rowsAffected;
-    }
-    if (const db::ExecResult r = m_db.execute(u"DROP TABLE "_s + stage); !r)
+    const db::ExecResult r = staged.update(
+        u"WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ? AND COALESCE(WA_WjData.bTFBZ, 0) = 0"
+        " AND COALESCE(WA_WjData.bDCBZ, 0) = 0"_s,
+        {grade, month});
+    if (!r)
         return r.failure();
-    return written;
+    return r.rowsAffected;
 }
 
 Result<qint64> InterfaceStore::writePayrollByRow(const QString& grade, int month, const QList<DataColumn>& items,

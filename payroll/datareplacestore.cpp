@@ -3,6 +3,7 @@
 #include "payroll/monthrows.h"
 #include "platform/db/bulkinsert.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/stagedrows.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 
@@ -15,10 +16,6 @@ namespace {
 // A row of the month by its person and department, as the selection names it:
 // a row outside the operator's departments is never one of the selected.
 const QString kRowKey = u"WA_WjData.cPsn_Num, WA_WjData.cPsn_Name, coalesce(WA_WjData.cDept_Num, '')"_s;
-
-// The values of setValues, one row per written row. TEMP tables are the
-// connection's own.
-const QString kValues = u"wj_replace_values"_s;
 
 } // namespace
 
@@ -70,58 +67,35 @@ Result<qint64> DataReplaceStore::setValues(const CalcItem& item, const QList<Rep
     const QString column = db::ident::itemColumn(item.id);
     if (column.isEmpty())
         return Error::invalid(u"no such item column"_s, QString::number(item.id));
-    const db::Dialect& d = m_db.dialect();
-    if (const db::ExecResult r = m_db.execute(u"DROP TABLE IF EXISTS "_s + kValues); !r)
-        return r.failure();
-    if (const db::ExecResult r =
-            m_db.execute(d.createTemporaryTable() + u' ' + kValues +
-                         u" (k varchar(10), n varchar(50), d varchar(20), v "_s +
-                         (item.number ? d.amountType(item.decimals) : d.longTextType()) + u')');
-        !r)
-        return r.failure();
-    {
-        db::BulkInsert insert(
-            m_db, kValues,
-            {{u"k"_s},
-             {u"n"_s},
-             {u"d"_s},
-             {u"v"_s, item.number ? db::BulkColumn::Kind::Number : db::BulkColumn::Kind::Text}});
-        if (!insert.isValid())
-            return Error::database(insert.error(), kValues);
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            insert.setText(0, keys[i].person);
-            insert.setText(1, keys[i].name);
-            insert.setText(2, keys[i].department);
-            const CalcCell& cell = values[size_t(i)];
-            if (cell.kind == CalcCell::Kind::Number)
-                insert.setAmount(3, cell.units, item.decimals);
-            else if (cell.kind == CalcCell::Kind::Text)
-                insert.setText(3, cell.text);
-            else
-                insert.setNull(3);
-            if (const db::ExecResult r = insert.addRow(); !r)
-                return r.failure();
-            if (progress && (i + 1) % 1024 == 0)
-                progress(i + 1);
-        }
-        if (const db::ExecResult r = insert.finish(); !r)
+    // Staged under the row's key, so that each row of the month finds its
+    // value by a lookup, whichever side the database loops over: a month and
+    // a stage that no statistics describe were joined by a scan of the stage
+    // for every row (minutes at 100,000 persons).
+    db::StagedRows staged(m_db, u"WA_WjData"_s, {u"cPsn_Num"_s, u"cPsn_Name"_s, u"cDept_Num"_s}, {column});
+    staged.matchNullAsEmpty(u"cDept_Num"_s);
+    if (!staged.isValid())
+        return Error::database(staged.error(), u"WA_WjData"_s);
+    db::BulkInsert& insert = staged.rows();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        insert.setText(0, keys[i].person);
+        insert.setText(1, keys[i].name);
+        insert.setText(2, keys[i].department);
+        const CalcCell& cell = values[size_t(i)];
+        if (cell.kind == CalcCell::Kind::Number)
+            insert.setAmount(3, cell.units, item.decimals);
+        else if (cell.kind == CalcCell::Kind::Text)
+            insert.setText(3, cell.text);
+        else
+            insert.setNull(3);
+        if (const db::ExecResult r = insert.addRow(); !r)
             return r.failure();
+        if (progress && (i + 1) % 1024 == 0)
+            progress(i + 1);
     }
-    // PostgreSQL plans a fresh table blind; its statistics make the join a hash join.
-    if (!m_db.isSqlite())
-        if (const db::ExecResult r = m_db.execute(u"ANALYZE "_s + kValues); !r)
-            return r.failure();
     const db::RoundedWrites rounded(m_db, u"WA_WjData"_s);
-    const db::ExecResult written =
-        m_db.execute(u"UPDATE WA_WjData SET "_s + column + u" = "_s + kValues + u".v FROM "_s + kValues +
-                         u" WHERE "_s + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = "_s + kValues +
-                         u".k AND WA_WjData.cPsn_Name = "_s + kValues +
-                         u".n AND coalesce(WA_WjData.cDept_Num, '') = "_s + kValues + u".d"_s,
-                     {m_category, m_month});
+    const db::ExecResult written = staged.update(activeMonthCondition(), {m_category, m_month});
     if (!written)
         return written.failure();
-    if (const db::ExecResult r = m_db.execute(u"DROP TABLE "_s + kValues); !r)
-        return r.failure();
     return written.rowsAffected;
 }
 

@@ -10,7 +10,6 @@
 #include "platform/suite/suiteschema.h"
 #include "setup/schema.h"
 #include "tax/schema.h"
-#include "testsupport/tablestatistics.h"
 
 #include <QStringList>
 
@@ -275,12 +274,6 @@ PayrollMonthBuilder& PayrollMonthBuilder::persons(int n)
     if (const Status committed = tx.commit(); !committed.ok()) {
         m_ok = false;
         m_error = committed.error().detail;
-    }
-    // Fresh statistics, as a database that lived with its rows would have:
-    // without them the planner joins a large month row by row.
-    if (m_ok && !wj::test::analyseOwnTables(m_db)) {
-        m_ok = false;
-        m_error = u"ANALYZE: "_s + m_db.lastError();
     }
     return *this;
 }

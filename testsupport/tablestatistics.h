@@ -7,10 +7,19 @@
 
 namespace wj::test {
 
-// The rows PostgreSQL's planner reckons a table holds: what its last analysis
+// The rows the planner reckons a table holds: what its last analysis
 // counted, -1 when it was never analysed.
 inline double reckonedRows(db::SuiteDatabase& db, const QString& table)
 {
+    if (db.isSqlite()) {
+        if (!db.exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'")).valueOr(false))
+            return -1;
+        return db.scalar(QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl = ? COLLATE NOCASE"), {table})
+            .valueOr(QVariant(QStringLiteral("-1")))
+            .toString()
+            .section(u' ', 0, 0)
+            .toDouble();
+    }
     return db.scalar(QStringLiteral("SELECT reltuples FROM pg_class WHERE oid = to_regclass(?)"), {table})
         .valueOr(QVariant(-2))
         .toDouble();
@@ -25,16 +34,38 @@ inline int analyses(db::SuiteDatabase& db, const QString& table)
         .toInt();
 }
 
-// Statistics for every table of the connection's own schema, as a database
-// that lived with its rows would have. A bare ANALYZE on PostgreSQL reaches
-// every schema of the database: it would analyse the tables of a test running
-// beside it in the middle of its write.
+// Statistics for every table of the connection's own schema, as if each had
+// been analysed after its last write: a benchmark's form beside the month as
+// the product leaves it. A bare ANALYZE on PostgreSQL reaches every schema
+// of the database: it would analyse the tables of a test running beside it
+// in the middle of its write.
 inline bool analyseOwnTables(db::SuiteDatabase& db)
 {
     if (db.isSqlite())
         return bool(db.execute(QStringLiteral("ANALYZE")));
     const QStringList tables = db.tables();
     return tables.isEmpty() || bool(db.execute(QStringLiteral("ANALYZE ") + tables.join(QStringLiteral(", "))));
+}
+
+// The tables' statistics gone, and the connection planning without them
+// from its next statement on, as on a database nothing ever analysed
+// (PostgreSQL: the test server's superuser resets the catalog's figures).
+inline bool forgetStatistics(db::SuiteDatabase& db, const QStringList& tables)
+{
+    if (db.isSqlite()) {
+        if (!db.exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'")).valueOr(false))
+            return true;
+        for (const QString& t : tables)
+            if (!db.execute(QStringLiteral("DELETE FROM sqlite_stat1 WHERE tbl = ? COLLATE NOCASE"), {t}))
+                return false;
+        return bool(db.execute(QStringLiteral("ANALYZE sqlite_schema")));
+    }
+    for (const QString& t : tables)
+        if (!db.execute(QStringLiteral("DELETE FROM pg_statistic WHERE starelid = to_regclass(?)"), {t})
+            || !db.execute(QStringLiteral("UPDATE pg_class SET reltuples = -1, relpages = 0 WHERE oid = to_regclass(?)"),
+                           {t}))
+            return false;
+    return true;
 }
 
 } // namespace wj::test

@@ -99,18 +99,26 @@ ExecResult StagedRows::finish()
     return succeeded();
 }
 
+QString StagedRows::sameKeys() const
+{
+    QStringList same;
+    for (const QString& k : m_keys) {
+        const QString column = m_table + u'.' + k;
+        same << (m_nullAsEmpty.contains(k, Qt::CaseInsensitive) ? u"coalesce("_s + column + u", '')"_s : column)
+                    + u" = s."_s + k;
+    }
+    return same.join(u" AND "_s);
+}
+
 Result<Rows> StagedRows::unmatched(const QString& where, const QVariantList& params)
 {
     if (const ExecResult r = finish(); !r)
         return r.failure();
-    QStringList same;
-    for (const QString& k : m_keys)
-        same << m_table + u'.' + k + u" = s."_s + k;
     QStringList keys;
     for (const QString& k : m_keys)
         keys << u"s."_s + k;
     return m_db.rows(u"SELECT "_s + keys.join(u", "_s) + u" FROM "_s + m_stage + u" s WHERE NOT EXISTS (SELECT 1 FROM "_s
-                         + m_table + u" WHERE "_s + same.join(u" AND "_s) + u" AND ("_s + where + u"))"_s,
+                         + m_table + u" WHERE "_s + sameKeys() + u" AND ("_s + where + u"))"_s,
                      params);
 }
 
@@ -123,11 +131,8 @@ ExecResult StagedRows::update(const QString& where, const QVariantList& params, 
         sets << v + u" = "_s
                     + (keepStoredWhereNull ? QString(u"coalesce(s."_s + v + u", "_s + m_table + u'.' + v + u')')
                                            : QString(u"s."_s + v));
-    QStringList same;
-    for (const QString& k : m_keys)
-        same << m_table + u'.' + k + u" = s."_s + k;
     return m_db.execute(u"UPDATE "_s + m_table + u" SET "_s + sets.join(u", "_s) + u" FROM "_s + m_stage + u" s WHERE "_s
-                            + same.join(u" AND "_s) + u" AND ("_s + where + u')',
+                            + sameKeys() + u" AND ("_s + where + u')',
                         params);
 }
 

@@ -32,6 +32,11 @@ public:
     // The stage's rows: the keys' columns first, then the values', in the order given.
     BulkInsert& rows() { return *m_insert; }
 
+    // A key the table may hold Null in, staged as '' for Null: its rows are
+    // matched by coalesce(key, ''), so that the stage's keys stay unique and a
+    // lookup by all of them.
+    void matchNullAsEmpty(const QString& key) { m_nullAsEmpty << key; }
+
     // The keys of staged rows that find no row of the table under where, a
     // condition over the table's columns named "<table>.<column>". Finishes the rows.
     Result<Rows> unmatched(const QString& where, const QVariantList& params);
@@ -41,12 +46,15 @@ public:
 
 private:
     ExecResult finish();
+    // The table's rows matched to the stage's (alias s) by every key.
+    QString sameKeys() const;
 
     SuiteDatabase& m_db;
     QString m_table;
     QString m_stage;
     QStringList m_keys;
     QStringList m_values;
+    QStringList m_nullAsEmpty;
     std::unique_ptr<BulkInsert> m_insert;
     bool m_made = false;
     bool m_finished = false;

@@ -27,8 +27,13 @@ class SuiteDatabase;
 // tables are analysed once the outermost one commits (ANALYZE's lock, held to
 // the end, would make two writers' analyses wait on each other) and forgotten
 // when it rolls back. Tables are the caller's fixed names, a schema before one
-// allowed. SQLite plans well without statistics and nothing gathers any
-// there: nothing to do. A failure is logged; it costs only speed.
+// allowed. SQLite's statistics are kept by the same rule, save that a table
+// it never analysed waits for a write of kAnalysedWrite rows: its planner,
+// which reckons a table it knows nothing of at a million rows, plans a keyed
+// statement well without them, but statistics of a few rows would tell it,
+// long after the table grew, that the table is still small (PostgreSQL
+// reckons by the pages a table has now). A failure is logged; it costs only
+// speed.
 inline constexpr qint64 kAnalysedWrite = 1000;
 void analyseAfterWrite(SuiteDatabase& db, const QStringList& tables, qint64 rows);
 
@@ -44,7 +49,8 @@ void analyseAfterWrite(SuiteDatabase& db, const QStringList& tables, qint64 rows
 // The reckoning is the planner's for one value of a column: its share among
 // the most common values, else an even share of the rest; the shares of
 // several columns multiply. Columns are the caller's fixed names; a value is
-// compared as text. Nothing on SQLite; a failure is logged, it costs only speed.
+// compared as text. SQLite reckons by the average its statistics give an
+// index that leads with those columns. A failure is logged, it costs only speed.
 void analyseBeforeRead(SuiteDatabase& db, const QString& table, const QList<std::pair<QString, QVariant>>& equal);
 
 } // namespace wj::db

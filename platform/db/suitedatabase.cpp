@@ -5,6 +5,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/db/skippedwrites.h"
 #include "platform/db/sqlitedecimal.h"
+#include "platform/db/statementwatch.h"
 #include "platform/db/writemarks.h"
 #include "platform/db/suiterecordset.h"
 
@@ -99,6 +100,11 @@ bool SuiteDatabase::openSqlite(const QString& path)
     // passes that check, save and mark them.
     execute(u"PRAGMA cache_size=-131072"_s);
     execute(u"PRAGMA temp.cache_size=-1048576"_s);
+    // An analysis (db::analyseAfterWrite, db::analyseBeforeRead) reads at most
+    // this many entries of each index: a fraction of a second, and still
+    // the whole of a month of 100,000 persons, whose averages the planner and
+    // the next reckoning read (a smaller sample reckons a month at its size).
+    execute(u"PRAGMA analysis_limit=200000"_s);
     m_dialect->afterOpen(*this);
     succeed();
     return true;
@@ -246,6 +252,7 @@ ExecResult SuiteDatabase::run(const QString& sql, const QVariantList& params, Ro
         fail(r.error, r.errorClass);
         return r;
     }
+    StatementWatch::show(*this, sql, params);
     QElapsedTimer clock;
     clock.start();
     QSqlQuery q(m_db);

@@ -21,12 +21,26 @@ protected:
         ASSERT_TRUE(db().execute(u"CREATE TABLE t (k integer)"_s)) << db().lastError().toStdString();
     }
 
-    void add(int rows)
+    // rows rows of table, each column given the value of its pair.
+    void add(int rows, const QString& table = u"t"_s, const QList<std::pair<QString, QVariant>>& values = {})
     {
-        for (int done = 0; done < rows; done += 1000)
-            ASSERT_TRUE(db().execute(u"INSERT INTO t (k) SELECT g FROM generate_series(1, ?) g"_s,
-                                     {std::min(1000, rows - done)}))
-                << db().lastError().toStdString();
+        QStringList columns{u"k"_s};
+        QStringList selected{u"g.n"_s};
+        QVariantList params;
+        if (!values.isEmpty()) {
+            columns.clear();
+            selected.clear();
+        }
+        for (const auto& [column, value] : values) {
+            columns << column;
+            selected << u"?"_s;
+            params << value;
+        }
+        ASSERT_TRUE(db().execute(u"INSERT INTO "_s + table + u" ("_s + columns.join(u", "_s)
+                                     + u") WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < ?)"
+                                       " SELECT "_s + selected.join(u", "_s) + u" FROM g"_s,
+                                 QVariantList{rows} + params))
+            << db().lastError().toStdString();
     }
 };
 
@@ -122,8 +136,7 @@ TEST_P(PostgresStatisticsTest, AReaderHasTheRowsTheStatisticsMisjudgeAnalysed)
     };
     for (const Case& c : cases) {
         if (c.added > 0)
-            ASSERT_TRUE(db().execute(u"INSERT INTO m (g, n) SELECT ?, ? FROM generate_series(1, ?)"_s, {c.g, c.n, c.added}))
-                << db().lastError().toStdString();
+            add(c.added, u"m"_s, {{u"g"_s, c.g}, {u"n"_s, c.n}});
         if (c.analysedThen)
             ASSERT_TRUE(db().execute(u"ANALYZE m"_s));
         wj::db::analyseBeforeRead(db(), u"m"_s, {{u"g"_s, c.g}, {u"n"_s, c.n}});
@@ -151,16 +164,61 @@ TEST_P(PostgresStatisticsTest, TablesAreNamedPlainlyWithOrWithoutTheirSchema)
     EXPECT_EQ(reckonedRows(db(), u"u"_s), -1);
 }
 
-// SQLite plans without statistics and gathers none on its own: an analysis
-// would leave statistics that the next write makes stale.
-TEST_P(SqliteStatisticsTest, NothingIsGathered)
+// SQLite gathers by PostgreSQL's rule, the statistics waiting for the commit
+// of the outermost transaction, save that a table never analysed waits for a
+// write of kAnalysedWrite rows: statistics of a few rows would outlive the
+// table's growth.
+TEST_P(SqliteStatisticsTest, AWriteIsAnalysedOnceTheTableIsWorthIt)
 {
-    ASSERT_TRUE(db().execute(u"INSERT INTO t (k) VALUES (1), (2), (3)"_s));
-    wj::db::analyseAfterWrite(db(), {u"t"_s}, 3);
-    ASSERT_TRUE(db().execute(u"INSERT INTO t (k) WITH RECURSIVE g(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM g"
-                             " WHERE k < 2000) SELECT 1 FROM g"_s));
-    wj::db::analyseBeforeRead(db(), u"t"_s, {{u"k"_s, 1}});
-    EXPECT_FALSE(db().exists(u"SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'"_s).valueOr(true));
+    struct Case
+    {
+        int rows;
+        double reckoned; // once the write's transaction committed
+    };
+    const Case cases[] = {{3, -1}, {999, -1}, {1000, 2002}, {99, 2002}, {201, 2302}, {1000, 3302}};
+    for (const Case& c : cases) {
+        const double before = reckonedRows(db(), u"t"_s);
+        {
+            wj::db::Transaction tx(db());
+            ASSERT_TRUE(tx.active());
+            add(c.rows);
+            wj::db::analyseAfterWrite(db(), {u"t"_s}, c.rows);
+            EXPECT_EQ(reckonedRows(db(), u"t"_s), before) << "analysed before the commit";
+            ASSERT_TRUE(tx.commit().ok());
+        }
+        EXPECT_EQ(reckonedRows(db(), u"t"_s), c.reckoned) << c.rows << " rows written";
+    }
+}
+
+// SQLite's statistics hold no share of a value, only the average rows of an
+// index's leading columns: a reader has the table analysed when that average
+// is under a tenth of the rows it reads, or when there are no statistics.
+TEST_P(SqliteStatisticsTest, AReaderHasTheRowsTheStatisticsMisjudgeAnalysed)
+{
+    ASSERT_TRUE(db().execute(u"CREATE TABLE m (g varchar(3), n integer)"_s));
+    ASSERT_TRUE(db().execute(u"CREATE INDEX m_gn ON m (g, n)"_s));
+    struct Case
+    {
+        const char* what;
+        QString g;
+        int added;         // rows (g, 2) added before the reader comes
+        bool analysedThen; // the table analysed after they were added
+        double reckoned;   // after the reader
+    };
+    const Case cases[] = {
+        {"fewer rows than an analysis pays for", u"001"_s, 999, false, -1},
+        {"never analysed", u"001"_s, 1, false, 1000},
+        {"statistics that know the rows", u"001"_s, 50, false, 1000},
+        {"a category of few rows, analysed", u"002"_s, 100, true, 1150},
+        {"the category grown a hundredfold", u"002"_s, 9900, false, 11050},
+    };
+    for (const Case& c : cases) {
+        add(c.added, u"m"_s, {{u"g"_s, c.g}, {u"n"_s, 2}});
+        if (c.analysedThen)
+            ASSERT_TRUE(db().execute(u"ANALYZE m"_s));
+        wj::db::analyseBeforeRead(db(), u"m"_s, {{u"g"_s, c.g}, {u"n"_s, 2}});
+        EXPECT_EQ(reckonedRows(db(), u"m"_s), c.reckoned) << c.what;
+    }
 }
 
 WJ_INSTANTIATE_POSTGRES_TEST(PostgresStatisticsTest);
