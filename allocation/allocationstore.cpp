@@ -150,7 +150,7 @@ Status AllocationStore::saveChoice(const QString& grade, const RememberedChoice&
         rows << (choice.detail ? u"MX1"_s : u"MX0"_s);
         db::PreparedStatement insert(m_db, u"INSERT INTO WA_FTInfo (cWjGradeNum, cFTInfo) VALUES (?, ?)"_s);
         if (!insert.isValid())
-            return Error::database(insert.error());
+            return insert.failure();
         for (const QString& row : rows)
             if (db::ExecResult r = insert.exec({grade, row}); !r)
                 return r;
@@ -249,7 +249,7 @@ Status AllocationStore::readResults(const ResultQuery& query, const std::functio
 
     db::RowReader reader(m_db, sql, params);
     if (!reader.isValid())
-        return Error::database(reader.error());
+        return reader.failure();
     const int first = persons ? 6 : 4;
     ResultRow r;
     bool unreadable = false;
@@ -270,7 +270,7 @@ Status AllocationStore::readResults(const ResultQuery& query, const std::functio
         row(r);
     }
     if (!reader.error().isEmpty())
-        return Error::database(reader.error());
+        return reader.failure();
     return {};
 }
 
@@ -323,7 +323,7 @@ Status AllocationStore::readVoucherRows(const QString& linkId, const shell::Auth
     sql += u" ORDER BY a.cDept_Num"_s + textOrder + u", a.iPsnGrd_id, a.cPsn_Num"_s + textOrder + u", a.cWjItem_id"_s;
     db::RowReader reader(m_db, sql, params);
     if (!reader.isValid())
-        return Error::database(reader.error());
+        return reader.failure();
     bool unreadable = false;
     while (reader.next()) {
         VoucherRow v;
@@ -345,7 +345,7 @@ Status AllocationStore::readVoucherRows(const QString& linkId, const shell::Auth
         row(v);
     }
     if (!reader.error().isEmpty())
-        return Error::database(reader.error());
+        return reader.failure();
     return {};
 }
 

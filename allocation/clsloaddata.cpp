@@ -58,7 +58,7 @@ Result<QList<DeptNode>> ClsLoadData::LoadDepNameToTvw(const QString& codingRule,
 {
     const db::SuiteRecordset rs = m_store.departments(visible);
     if (!rs.isOpen())
-        return Error::database(rs.error());
+        return rs.failure();
     const Result<QStringList> remembered = m_store.rememberedRows(m_grade, u"BM"_s);
     if (!remembered.ok())
         return remembered.error();

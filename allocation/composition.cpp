@@ -69,7 +69,7 @@ Status CompositionStore::saveType(const QString& grade, const SavedType& saved, 
         db::PreparedStatement insert(m_db, u"INSERT INTO WA_WjSUMCOMCFG (cWjGradeNum, iJT_id, cDepCode, iPsnGrd_id, "
                                            "iWjItem_id, cDebit, cCreditSide) VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
         if (!insert.isValid())
-            return Error::database(insert.error(), u"WA_WjSUMCOMCFG"_s);
+            return insert.failure().withMessage(u"WA_WjSUMCOMCFG"_s);
         for (const CompositionSubject& row : rows)
             if (const db::ExecResult r =
                     insert.exec({grade, id, row.department, row.personGrade, row.item, row.debit, row.credit});

@@ -76,7 +76,7 @@ Status FundAccrualStore::storePayableSubject(const QString& grade, PayableKind k
                       "iPsnGrd_id = ? AND iMonth = ? AND iJT_id = ? AND "_s +
                           kUnvouchered);
             if (!credit.isValid())
-                return Error::database(credit.error(), u"WA_WjFT"_s);
+                return credit.failure().withMessage(u"WA_WjFT"_s);
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 if (const db::ExecResult r =
                         credit.exec({code, grade, lines[i].department, lines[i].personGrade, month, typeId});
@@ -132,7 +132,7 @@ Status FundAccrualStore::replaceChosenDepartments(const QString& grade, const QS
             return failed(r, u"WA_FTDept"_s);
         db::PreparedStatement insert(m_db, u"INSERT INTO WA_FTDept (cWjGradeNum, cDept_Num) VALUES (?, ?)"_s);
         if (!insert.isValid())
-            return Error::database(insert.error(), u"WA_FTDept"_s);
+            return insert.failure().withMessage(u"WA_FTDept"_s);
         for (const QString& code : codes)
             if (const db::ExecResult r = insert.exec({grade, code}); !r)
                 return failed(r, u"WA_FTDept"_s);
@@ -201,7 +201,7 @@ Status FundAccrualStore::saveComposition(const QString& grade, const QList<FundI
             m_db,
             u"INSERT INTO WA_FT_Sum (cWjGradeNum, iJT_ID, iPlusMinus, iWjItem_id) VALUES (?, ?, ?, ?)"_s);
         if (!insert.isValid())
-            return Error::database(insert.error(), u"WA_FT_Sum"_s);
+            return insert.failure().withMessage(u"WA_FT_Sum"_s);
         for (const FundItemRow& row : rows)
             if (const db::ExecResult r = insert.exec({grade, row.typeId, row.plus ? 1 : 0, row.item.id}); !r)
                 return failed(r, u"WA_FT_Sum"_s);

@@ -43,7 +43,7 @@ Status AllocationTypeStore::saveOrder(const QString& grade, const QList<FtType>&
         db::PreparedStatement update(
             m_db, u"UPDATE WA_FTName SET cJT_Name = ?, iJTOrder = ? WHERE cWjGradeNum = ? AND iJT_id = ?"_s);
         if (!update.isValid())
-            return Error::database(update.error(), u"WA_FTName"_s);
+            return update.failure().withMessage(u"WA_FTName"_s);
         for (qsizetype i = 0; i < types.size(); ++i)
             if (const db::ExecResult r = update.exec({types[i].name, int(i + 1), grade, types[i].id}); !r)
                 return r.failure().withMessage(u"WA_FTName"_s);

@@ -244,7 +244,7 @@ Result<int> VoucherStore::saveFTRows(const payroll::VouchedMonth& month, const F
     db::RoundedWrites rounded(m_db, u"WA_WjFT"_s);
     db::BulkInsert insert(m_db, u"WA_WjFT"_s, columns);
     if (!insert.isValid())
-        return Error::database(insert.error(), u"WA_WjFT"_s);
+        return insert.failure().withMessage(u"WA_WjFT"_s);
     int written = 0;
     int withoutItem = 0;
     for (const GridRow& row : grid.rows()) {
@@ -434,7 +434,7 @@ Result<int> VoucherStore::stageHere(const db::BoundSql& entries, const StagingSp
     {
         db::RowReader r(m_db, sql, params);
         if (!r.isValid())
-            return Error::database(r.error(), suite::voucherStageName());
+            return r.failure().withMessage(suite::voucherStageName());
         const auto money = [&r](int column, qint64& units) {
             const db::RowReader::Amount a = r.amount(column, 2);
             units = a.units;
@@ -463,7 +463,7 @@ Result<int> VoucherStore::stageHere(const db::BoundSql& entries, const StagingSp
             staged.push_back(e);
         }
         if (!r.error().isEmpty())
-            return Error::database(r.error(), suite::voucherStageName());
+            return r.failure().withMessage(suite::voucherStageName());
     }
     if (staged.empty())
         return 0;
@@ -541,7 +541,7 @@ Result<int> VoucherStore::stageHere(const db::BoundSql& entries, const StagingSp
     db::RoundedWrites rounded(m_db, suite::voucherStageName());
     db::BulkInsert insert(m_db, suite::voucherStageName(), columns);
     if (!insert.isValid())
-        return Error::database(insert.error(), suite::voucherStageName());
+        return insert.failure().withMessage(suite::voucherStageName());
     const auto setText = [&insert](int column, const Interned& from, int id) {
         if (id < 0)
             insert.setNull(column);
@@ -714,7 +714,7 @@ Status VoucherStore::addPending(const QStringList& links, const QString& grade, 
     db::PreparedStatement insert(m_db, u"INSERT INTO WA_FTPending (cPZid, cWjGradeNum, cKind, cRedOf, cRunTag, cHost, "
                                        "iPid, dRunStart) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s);
     if (!insert.isValid())
-        return Error::database(insert.error(), u"WA_FTPending"_s);
+        return insert.failure().withMessage(u"WA_FTPending"_s);
     for (const QString& link : links)
         if (const db::ExecResult r =
                 insert.exec({link, grade, kind,

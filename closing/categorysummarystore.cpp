@@ -429,7 +429,7 @@ Status CategorySummaryStore::copyPersons(const SummarySelection& s)
         sources << (c.name.compare(u"cWjGradeNum"_s, Qt::CaseInsensitive) == 0 ? u"?"_s : u"x."_s + c.name);
     }
     if (targets.isEmpty())
-        return Error::database(m_db.lastError(), u"WA_psn"_s);
+        return m_db.lastFailure().withMessage(u"WA_psn"_s);
     QVariantList params{kSummary};
     params += values(s.categories);
     const QString first = u"ROW_NUMBER() OVER (PARTITION BY p.cPsn_Num, p.cPsn_Name ORDER BY p.cWjGradeNum) AS wj_first "
@@ -489,7 +489,7 @@ CategorySummaryStore::readMonth(const SummarySelection& s, const QList<SummaryIt
     read->stamp = changeStamp();
     const QSet<QString> present = payrollColumns(m_db);
     if (present.isEmpty())
-        return Error::database(m_db.lastError(), u"WA_WjData"_s);
+        return m_db.lastFailure().withMessage(u"WA_WjData"_s);
     for (const SummaryItem& i : items)
         if (present.contains(db::ident::itemColumn(i.id).toLower()))
             (i.number ? read->numbers : read->texts) << i;
@@ -512,7 +512,7 @@ CategorySummaryStore::readMonth(const SummarySelection& s, const QList<SummaryIt
                                + marks(s.categories.size()) + u") AND i_id <> 0"_s,
                            values(s.categories));
         if (!rows.isValid())
-            return Error::database(rows.error(), u"WA_psn"_s);
+            return rows.failure().withMessage(u"WA_psn"_s);
         std::string person, bank;
         while (rows.next()) {
             if (rows.isNull(0) || rows.isNull(2) || rows.value(2).toLongLong() == 0)
@@ -527,7 +527,7 @@ CategorySummaryStore::readMonth(const SummarySelection& s, const QList<SummaryIt
             banks.emplace(person, bank);
         }
         if (!rows.error().isEmpty())
-            return Error::database(rows.error(), u"WA_psn"_s);
+            return rows.failure().withMessage(u"WA_psn"_s);
     }
 
     const QList<FixedColumn>& fixed = fixedColumns();
@@ -552,7 +552,7 @@ CategorySummaryStore::readMonth(const SummarySelection& s, const QList<SummaryIt
         const QString where = activeRows(u"WA_WjData"_s, s, params);
         db::RowReader rows(m_db, u"SELECT "_s + columns.join(u", "_s) + u" FROM WA_WjData WHERE "_s + where, params);
         if (!rows.isValid())
-            return Error::database(rows.error(), u"WA_WjData"_s);
+            return rows.failure().withMessage(u"WA_WjData"_s);
         std::string key, category, deptKey, person;
         while (rows.next()) {
             key.clear();
@@ -606,7 +606,7 @@ CategorySummaryStore::readMonth(const SummarySelection& s, const QList<SummaryIt
             }
         }
         if (!rows.error().isEmpty())
-            return Error::database(rows.error(), u"WA_WjData"_s);
+            return rows.failure().withMessage(u"WA_WjData"_s);
     }
 
     // In the order of the keys, so the rows go in as '998' lists them.
@@ -677,7 +677,7 @@ Result<qint64> CategorySummaryStore::sumInProgram(const SummarySelection& s, con
     db::RoundedWrites rounded(m_db, u"WA_WjData"_s);
     db::BulkInsert insert(m_db, u"WA_WjData"_s, columns);
     if (!insert.isValid())
-        return Error::database(insert.error(), u"WA_WjData"_s);
+        return insert.failure().withMessage(u"WA_WjData"_s);
     const int taxPlaces = taxAt >= 0 ? places(numbers[taxAt]) : 0;
     for (const size_t at : read.order) {
         const SummedPerson& p = read.persons[at];
@@ -754,7 +754,7 @@ Result<qint64> CategorySummaryStore::sumInStatement(const SummarySelection& s, c
                                       u"bTFBZ"_s,    u"cPreDeptNum"_s};
     const QSet<QString> present = payrollColumns(m_db);
     if (present.isEmpty())
-        return Error::database(m_db.lastError(), u"WA_WjData"_s);
+        return m_db.lastFailure().withMessage(u"WA_WjData"_s);
 
     // The rows sorted once by number, name and category: ROW_NUMBER marks each
     // person's first row, whose values MAX ... FILTER keeps, and the sums are a

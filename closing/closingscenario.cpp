@@ -279,7 +279,7 @@ Status loadCategory(db::SuiteDatabase& db, const shell::ModuleRegistries& regist
         // Calculated with the settings the whole scenario leaves (markLoaded).
         if (!shell::SetCalcFlag(db, category, s.calc.month, false)
             || !shell::SetSumFlag(db, category, s.calc.month, s.summed))
-            return Error::database(db.lastError(), u"WA_State"_s);
+            return db.lastFailure().withMessage(u"WA_State"_s);
         for (const ClosingScenario::Row& row : s.rows)
             if (Status st = writeRow(db, category, year, row.month, row.person, items.value()); !st.ok())
                 return st;
@@ -589,7 +589,7 @@ Result<QString> closingTableCsv(db::SuiteDatabase& db, const QString& table, con
             extraFields.insert(db::ident::extraFieldColumn(n).toLower());
     const QList<db::ColumnInfo> columns = db.columns(table);
     if (columns.isEmpty())
-        return Error::database(db.lastError(), table);
+        return db.lastFailure().withMessage(table);
     for (const db::ColumnInfo& info : columns) {
         const QString lower = info.name.toLower();
         // A key the database fills is left out, unless the rows are known by it (GL_mend.iperiod).

@@ -153,7 +153,7 @@ Result<qint64> ClosingStore::copyMonth(const CopyPlan& plan)
         sources << source;
     }
     if (targets.isEmpty())
-        return Error::database(m_db.lastError(), u"WA_WjData"_s);
+        return m_db.lastFailure().withMessage(u"WA_WjData"_s);
     params << plan.category << plan.month;
     // The copied amounts are already rounded to their columns.
     db::RoundedWrites rounded(m_db, u"WA_WjData"_s);

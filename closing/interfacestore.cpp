@@ -422,7 +422,7 @@ Status InterfaceStore::insertWorking(const QList<DataColumn>& columns, const QLi
         bulk << db::BulkColumn{c.name, c.number ? db::BulkColumn::Kind::Number : db::BulkColumn::Kind::Text};
     db::BulkInsert insert(m_db, workingTableName(), bulk);
     if (!insert.isValid())
-        return Error::database(insert.error(), workingTableName());
+        return insert.failure().withMessage(workingTableName());
     for (const DataRow& row : rows) {
         for (int c = 0; c < n; ++c) {
             const QVariant& v = c < row.size() ? row[c] : QVariant();
@@ -444,7 +444,7 @@ Result<QList<DataRow>> InterfaceStore::readRows(const QString& sql, const QVaria
     // the double's text round trip, which a whole interface pays per cell.
     db::RowReader reader(m_db, sql, params);
     if (!reader.isValid())
-        return Error::database(reader.error(), u"interface rows"_s);
+        return reader.failure().withMessage(u"interface rows"_s);
     QList<DataRow> out;
     while (reader.next()) {
         DataRow row;
@@ -467,7 +467,7 @@ Result<QList<DataRow>> InterfaceStore::readRows(const QString& sql, const QVaria
         out << row;
     }
     if (!reader.error().isEmpty())
-        return Error::database(reader.error(), u"interface rows"_s);
+        return reader.failure().withMessage(u"interface rows"_s);
     return out;
 }
 
@@ -580,13 +580,13 @@ Result<QList<InterfaceStore::PayrollKeyRow>> InterfaceStore::payrollKeys(const Q
     // Row by row: a recordset of the whole month would be copied once more.
     db::RowReader reader(m_db, sql, {grade, month});
     if (!reader.isValid())
-        return Error::database(reader.error(), u"WA_WjData"_s);
+        return reader.failure().withMessage(u"WA_WjData"_s);
     QList<PayrollKeyRow> out;
     while (reader.next())
         out << PayrollKeyRow{reader.value(0).toString(), reader.value(1).toString(), reader.value(2).toString(),
                              keyItemId > 0 ? reader.value(3) : QVariant()};
     if (!reader.error().isEmpty())
-        return Error::database(reader.error(), u"WA_WjData"_s);
+        return reader.failure().withMessage(u"WA_WjData"_s);
     return out;
 }
 
@@ -603,7 +603,7 @@ Result<QList<InterfaceStore::PayrollRow>> InterfaceStore::activePayrollRows(cons
            depts.andClause() + u" ORDER BY cPsn_Num"_s;
     db::RowReader reader(m_db, sql, QVariantList{grade, month} + depts.values);
     if (!reader.isValid())
-        return Error::database(reader.error(), u"WA_WjData"_s);
+        return reader.failure().withMessage(u"WA_WjData"_s);
     QList<PayrollRow> out;
     while (reader.next()) {
         PayrollRow row{reader.value(0).toString(), reader.value(1).toString(), reader.value(2).toString(), {}};
@@ -612,7 +612,7 @@ Result<QList<InterfaceStore::PayrollRow>> InterfaceStore::activePayrollRows(cons
         out << row;
     }
     if (!reader.error().isEmpty())
-        return Error::database(reader.error(), u"WA_WjData"_s);
+        return reader.failure().withMessage(u"WA_WjData"_s);
     return out;
 }
 
@@ -632,7 +632,7 @@ Result<qint64> InterfaceStore::writePayroll(const QString& grade, int month, con
         names << c.name;
     db::StagedRows staged(m_db, u"WA_WjData"_s, {u"cPsn_Num"_s}, names);
     if (!staged.isValid())
-        return Error::database(staged.error(), u"WA_WjData"_s);
+        return staged.failure().withMessage(u"WA_WjData"_s);
     db::BulkInsert& insert = staged.rows();
     for (const PayrollWrite& w : rows) {
         insert.setText(0, w.number);
@@ -690,7 +690,7 @@ Result<qint64> InterfaceStore::writePayrollByRow(const QString& grade, int month
                   u" WHERE cWjGradeNum = ? AND iMonth = ? AND cPsn_Num = ? AND COALESCE(bTFBZ, 0) = 0"
                   " AND COALESCE(bDCBZ, 0) = 0"_s);
     if (!update.isValid())
-        return Error::database(update.error(), u"WA_WjData"_s);
+        return update.failure().withMessage(u"WA_WjData"_s);
     const int n = int(items.size());
     update.bindText(n, grade);
     update.bindInt64(n + 1, month);

@@ -58,7 +58,7 @@ Status NextYearDatabase::open(const QString& account, int year, const db::SuiteD
         return refuse(u"next year's account lies in another database"_s);
     }
     if (!m_db.open(connection))
-        return logged(lcClosing(), Error::database(m_db.lastError()), u"opening next year's account database"_s);
+        return logged(lcClosing(), m_db.lastFailure(), u"opening next year's account database"_s);
     if (m_db.isSqlite()) {
         m_place = connection;
     } else {

@@ -285,7 +285,7 @@ Result<QStringList> YearEndStore::columnNames(const QString& table)
         out << c.name;
     }
     if (out.isEmpty())
-        return Error::database(m_db.lastError(), table);
+        return m_db.lastFailure().withMessage(table);
     return out;
 }
 

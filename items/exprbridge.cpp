@@ -270,7 +270,7 @@ Status ExprBridge::open(db::SuiteRecordset& rs, const QString& sql, const QVaria
     rs = m_db.openRecordset(sql, params);
     if (rs.isOpen())
         return {};
-    return Error::database(rs.error().isEmpty() ? m_db.lastError() : rs.error());
+    return rs.error().isEmpty() ? m_db.lastFailure() : rs.failure();
 }
 
 void ExprBridge::closeFormulaData()
@@ -312,7 +312,7 @@ Status ExprBridge::OpenFormulaData()
         return s;
     const QString fields = DataFieldList();
     if (fields.isEmpty())
-        return Error::database(m_db.lastError());
+        return m_db.lastFailure();
     // Only the first row is looked at: the others are not read at all.
     if (Status s = open(m_data, m_db.dialect().limit(u"SELECT "_s + fields + u" FROM WA_WjData WHERE cWjGradeNum = ?"_s, 1),
                         {m_category});
@@ -340,7 +340,7 @@ Status ExprBridge::OpenPsnFormulaData(const QString& psnNum)
     m_windowItems.reset();
     const QString fields = DataFieldList();
     if (fields.isEmpty())
-        return Error::database(m_db.lastError());
+        return m_db.lastFailure();
     if (Status s = open(m_data,
                         u"SELECT "_s + fields + u" FROM WA_WjData WHERE iMonth = ? AND cWjGradeNum = ? AND cPsn_Num = ?"_s,
                         {m_month, m_category, psnNum});

@@ -35,7 +35,7 @@ Status HistoryConnection::open(const QString& account, int year)
     const QString connection = second.ConnectString();
     second.ExitLogin();
     if (!m_db.open(connection))
-        return Error::database(m_db.lastError());
+        return m_db.lastFailure();
     m_account = account;
     m_year = year;
     return {};

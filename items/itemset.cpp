@@ -121,7 +121,7 @@ Status ItemSet::loadRows()
             : m_db.openRecordset(columns + u"WA_WjtblSet ORDER BY iWjNum, WA_WjtblSet.iWjItem_id"_s);
     if (!rs.isOpen()) {
         m_rows.setRows({});
-        return Error::database(rs.error().isEmpty() ? m_db.lastError() : rs.error());
+        return rs.error().isEmpty() ? m_db.lastFailure() : rs.failure();
     }
     QList<ItemRow> rows;
     m_shown.clear();

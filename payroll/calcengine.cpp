@@ -9,6 +9,7 @@
 #include "platform/text/gbktext.h"
 #include "shell/grade.h"
 #include "shell/monthstatistics.h"
+#include "shell/monthwrite.h"
 #include "shell/statustexts.h"
 
 #include <QHash>
@@ -409,7 +410,9 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet)
     if (!record.ok())
         return databaseFailure(record.error());
     const bool monthRun = rowSet.kind == CalcRowSet::Kind::Month;
-    // The marks before the rows, in the order every writer takes them.
+    // The month, then its marks before the rows, in the order every writer takes them.
+    if (const Status held = shell::holdMonth(m_db, category, month); !held.ok())
+        return databaseFailure(held.error());
     if (const Status marked = store.markRun(monthRun ? std::optional<QString>(*record) : std::nullopt); !marked.ok())
         return databaseFailure(marked.error());
 

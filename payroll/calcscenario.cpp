@@ -314,7 +314,7 @@ Status loadPersons(db::SuiteDatabase& db, const CalcScenario& s,
                             {u"bTaxBz"_s, db::BulkColumn::Kind::Number},
                             {u"bForeign"_s, db::BulkColumn::Kind::Number}});
     if (!persons.isValid())
-        return Error::database(persons.error(), u"WA_psn"_s);
+        return persons.failure().withMessage(u"WA_psn"_s);
     QHash<int, bool> isNumber;
     QList<int> numberIds;
     for (const auto& [id, number] : itemByName.values()) {
@@ -360,7 +360,7 @@ Status loadPersons(db::SuiteDatabase& db, const CalcScenario& s,
                                                                                         : db::BulkColumn::Kind::Text};
             rows = std::make_unique<db::BulkInsert>(db, u"WA_WjData"_s, columns);
             if (!rows->isValid())
-                return Error::database(rows->error(), u"WA_WjData"_s);
+                return rows->failure().withMessage(u"WA_WjData"_s);
             rowItems = ids;
         }
         QVariantList row{p.number, p.name, p.dept, p.category, p.stopped ? 1 : 0, p.transferred ? 1 : 0};

@@ -44,7 +44,7 @@ Result<CalcSwitches> CalcStore::switches() const
     const db::SuiteRecordset rs = m_db.openRecordset(
         u"SELECT bMinus_tax, bInteger, iInteger_DW, cMoney FROM WA_account WHERE cWjGradeNum = ?"_s, {m_category});
     if (!rs.isOpen())
-        return Error::database(rs.error());
+        return rs.failure();
     if (rs.RecordCount() == 0)
         return Error::noRow(u"no category "_s + m_category);
     CalcSwitches s;
@@ -63,7 +63,7 @@ Result<QList<CalcItem>> CalcStore::items() const
         "WHERE WA_WjItem.cWjGradeNum = ? ORDER BY WA_WjItem.iOrder, WA_WjItem.iWjItem_id"_s,
         {m_category});
     if (!rs.isOpen())
-        return Error::database(rs.error());
+        return rs.failure();
     QList<CalcItem> out;
     for (const QList<QVariant>& r : rs.rows()) {
         const bool number = r[2].toInt() == 0;
@@ -79,7 +79,7 @@ Result<QList<CalcFormula>> CalcStore::formulas() const
         u"SELECT iWjItem_id, cWjItemFormula FROM WA_Formula WHERE cWjGradeNum = ? ORDER BY iFormulaNum"_s,
         {m_category});
     if (!rs.isOpen())
-        return Error::database(rs.error());
+        return rs.failure();
     QList<CalcFormula> out;
     for (const QList<QVariant>& r : rs.rows())
         out.append({r[0].toInt(), r[1].toString()});
@@ -90,7 +90,7 @@ Result<QList<std::pair<int, QString>>> CalcStore::personCategories() const
 {
     const db::SuiteRecordset rs = m_db.openRecordset(u"SELECT iPsnGrd_id, cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s);
     if (!rs.isOpen())
-        return Error::database(rs.error());
+        return rs.failure();
     QList<std::pair<int, QString>> out;
     for (const QList<QVariant>& r : rs.rows())
         out.append({r[0].toInt(), r[1].toString()});
@@ -105,7 +105,7 @@ Result<QList<std::pair<QString, QString>>> CalcStore::leafDepartments() const
         "ORDER BY Department.cDepCode"_s,
         {m_category});
     if (!rs.isOpen())
-        return Error::database(rs.error());
+        return rs.failure();
     QList<std::pair<QString, QString>> out;
     for (const QList<QVariant>& r : rs.rows())
         out.append({r[0].toString(), r[1].toString()});
@@ -119,7 +119,7 @@ Result<std::optional<int>> CalcStore::taxBaseItem() const
     const db::SuiteRecordset rs =
         m_db.openRecordset(u"SELECT iWjItem_id FROM WA_SDS_p WHERE cWjGradeNum = ?"_s, {m_category});
     if (!rs.isOpen())
-        return Error::database(rs.error());
+        return rs.failure();
     if (rs.RecordCount() == 0 || rs.valueAt(0, 0).isNull())
         return std::optional<int>();
     return std::optional<int>(rs.valueAt(0, 0).toInt());
@@ -228,7 +228,7 @@ Status CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, boo
     sql += u" ORDER BY WA_WjData.cPsn_Num"_s;
     db::RowReader reader(m_db, sql, params);
     if (!reader.isValid())
-        return Error::database(reader.error());
+        return reader.failure();
     const int rowIdAt = withTaxFlags ? 5 : 4;
     const int first = rowIdAt + (m_db.isSqlite() ? 1 : 0);
     const CalcRowCells cells(reader, first);
@@ -253,7 +253,7 @@ Status CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, boo
     }
     // A read that stops on an error is no end of the rows.
     if (!reader.error().isEmpty())
-        return Error::database(reader.error());
+        return reader.failure();
     return {};
 }
 
@@ -277,7 +277,7 @@ CalcStore::RowWriter::RowWriter(const CalcStore& store, const QList<CalcItem>& c
                                                                    + activeMonthCondition()
                                                                    + u" AND WA_WjData.cPsn_Num = ?"_s);
         if (!m_update->isValid()) {
-            m_error = Error::database(m_update->error());
+            m_error = m_update->failure();
             return;
         }
         static constexpr double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
@@ -307,7 +307,7 @@ CalcStore::RowWriter::RowWriter(const CalcStore& store, const QList<CalcItem>& c
                                                                + u") AS b WHERE "_s + activeMonthCondition()
                                                                + u" AND WA_WjData.cPsn_Num = b.k"_s);
     if (!m_update->isValid()) {
-        m_error = Error::database(m_update->error());
+        m_error = m_update->failure();
         return;
     }
     // The planner's first custom plans hash the whole month for every batch
@@ -416,7 +416,7 @@ Result<QList<std::pair<Decimal, Decimal>>> CalcStore::extremes(const QList<int>&
                          u"SELECT "_s + columns.join(u", "_s) + u" FROM WA_WjData WHERE "_s + activeMonthCondition(),
                          {m_category, m_month});
     if (!reader.isValid() || !reader.next())
-        return Error::database(reader.error());
+        return reader.failure();
     QList<std::pair<Decimal, Decimal>> out;
     out.reserve(itemIds.size());
     for (int c = 0; c < itemIds.size(); ++c)
@@ -440,7 +440,7 @@ Result<QStringList> CalcStore::gridPersons(const GridQuery& query) const
 {
     db::RowReader reader(m_db, query.keysSql(), query.whereParams());
     if (!reader.isValid())
-        return Error::database(reader.error());
+        return reader.failure();
     QStringList out;
     while (reader.next())
         out << reader.value(0).toString();
@@ -459,9 +459,9 @@ Result<QVariantList> CalcStore::personValues(const QString& person, const QList<
                              + u" AND WA_WjData.cPsn_Num = ?"_s,
                          {m_category, m_month, person});
     if (!reader.isValid())
-        return Error::database(reader.error());
+        return reader.failure();
     if (!reader.next())
-        return reader.error().isEmpty() ? Error::noRow() : Error::database(reader.error());
+        return reader.error().isEmpty() ? Error::noRow() : reader.failure();
     QVariantList out;
     for (int c = 0; c < columns.size(); ++c)
         out << reader.value(c);

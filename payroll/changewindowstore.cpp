@@ -28,7 +28,7 @@ Result<QList<ChangeItem>> ChangeWindowStore::items() const
     sql += u" ORDER BY WA_WjItem.iOrder, WA_WjItem.iWjItem_id"_s;
     const db::SuiteRecordset rs = m_db.openRecordset(sql, params);
     if (!rs.isOpen())
-        return Error::database(rs.error());
+        return rs.failure();
     QList<ChangeItem> out;
     out.reserve(rs.RecordCount());
     for (const QList<QVariant>& r : rs.rows())
@@ -44,7 +44,7 @@ Result<QList<FormulaRow>> ChangeWindowStore::formulas() const
         "ORDER BY iFormulaNum"_s,
         {m_context.category});
     if (!rs.isOpen())
-        return Error::database(rs.error());
+        return rs.failure();
     QList<FormulaRow> out;
     for (const QList<QVariant>& r : rs.rows())
         out.append({r[0].toInt(), r[1].toString(), r[2].toInt()});
@@ -59,7 +59,7 @@ Result<QList<DepartmentRow>> ChangeWindowStore::departments() const
         "ORDER BY Department.cDepCode"_s,
         {m_context.category});
     if (!rs.isOpen())
-        return Error::database(rs.error());
+        return rs.failure();
     QList<DepartmentRow> out;
     for (const QList<QVariant>& r : rs.rows())
         out.append({r[0].toString(), r[1].toString(), r[2].toInt() != 0, r[3].toInt()});
@@ -71,7 +71,7 @@ Result<QList<PersonCategoryRow>> ChangeWindowStore::personCategories() const
     const db::SuiteRecordset rs =
         m_db.openRecordset(u"SELECT iPsnGrd_id, cPsnGrd FROM WA_grade ORDER BY iPsnGrd_id"_s);
     if (!rs.isOpen())
-        return Error::database(rs.error());
+        return rs.failure();
     QList<PersonCategoryRow> out;
     for (const QList<QVariant>& r : rs.rows())
         out.append({r[0].toInt(), r[1].toString()});
@@ -82,7 +82,7 @@ Result<int> ChangeWindowStore::count(const QString& sql) const
 {
     const db::SuiteRecordset rs = m_db.openRecordset(sql, {m_context.category, m_context.month});
     if (!rs.isOpen() || rs.RecordCount() != 1)
-        return Error::database(rs.error());
+        return rs.failure();
     return rs.valueAt(0, 0).toInt();
 }
 
@@ -186,7 +186,7 @@ Result<QVariant> ChangeWindowStore::readItem(int itemId, const QString& person) 
                                + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = ?"_s,
                            {m_context.category, m_context.month, person});
     if (!rs.isOpen())
-        return Error::database(rs.error());
+        return rs.failure();
     if (rs.RecordCount() == 0)
         return QVariant();
     return rs.valueAt(0, 0);

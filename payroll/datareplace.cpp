@@ -285,9 +285,10 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
             keys << std::move(key);
             cells.push_back(std::move(s.cell));
         };
-        // Held from the read to the commit: a save another workstation makes
-        // meanwhile waits for the replace, or is told the data is in use.
-        if (const Status selected = store.readRows(read, std::nullopt, take, DataReplaceStore::Hold::Rows);
+        // Read where the month is held, to the commit: a save another
+        // workstation makes meanwhile waits for the replace, or is told the
+        // data is in use.
+        if (const Status selected = store.readRows(read, std::nullopt, take);
             !selected.ok())
             return selected.error();
         if (stopped || keys.isEmpty())

@@ -26,8 +26,7 @@ DataReplaceStore::DataReplaceStore(db::SuiteDatabase& db, QString category, int 
     , m_query(std::move(query))
 {}
 
-Status DataReplaceStore::readRows(const QList<int>& itemIds, std::optional<int> limit, const RowSink& sink,
-                                  Hold hold) const
+Status DataReplaceStore::readRows(const QList<int>& itemIds, std::optional<int> limit, const RowSink& sink) const
 {
     QString sql = u"SELECT "_s + kRowKey + u", WA_WjData.iPsnGrd_id, WA_WjData.cDept_Num"_s;
     for (int id : itemIds)
@@ -35,13 +34,9 @@ Status DataReplaceStore::readRows(const QList<int>& itemIds, std::optional<int> 
     sql += u' ' + m_query.fromClause() + u' ' + m_query.whereClause() + u" ORDER BY WA_WjData.cPsn_Num"_s;
     if (limit)
         sql = m_db.dialect().limit(sql, *limit);
-    // The month's rows only: the departments join on to the left.
-    if (const QString rows = m_db.dialect().holdRows(hold == Hold::Rows ? db::RowHold::Update : db::RowHold::None);
-        !rows.isEmpty())
-        sql += rows + u" OF WA_WjData"_s;
     db::RowReader reader(m_db, sql, m_query.whereParams());
     if (!reader.isValid())
-        return Error::database(reader.error());
+        return reader.failure();
     while (reader.next()) {
         ReplaceRowKey key{reader.value(0).toString(), reader.value(1).toString(), reader.value(2).toString()};
         formula::PayrollRow row;
@@ -56,7 +51,7 @@ Status DataReplaceStore::readRows(const QList<int>& itemIds, std::optional<int> 
         sink(std::move(key), std::move(row));
     }
     if (!reader.error().isEmpty())
-        return Error::database(reader.error());
+        return reader.failure();
     return {};
 }
 
@@ -74,7 +69,7 @@ Result<qint64> DataReplaceStore::setValues(const CalcItem& item, const QList<Rep
     db::StagedRows staged(m_db, u"WA_WjData"_s, {u"cPsn_Num"_s, u"cPsn_Name"_s, u"cDept_Num"_s}, {column});
     staged.matchNullAsEmpty(u"cDept_Num"_s);
     if (!staged.isValid())
-        return Error::database(staged.error(), u"WA_WjData"_s);
+        return staged.failure().withMessage(u"WA_WjData"_s);
     db::BulkInsert& insert = staged.rows();
     for (qsizetype i = 0; i < keys.size(); ++i) {
         insert.setText(0, keys[i].person);

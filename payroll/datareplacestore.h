@@ -39,21 +39,13 @@ public:
     // query: the category's month as the replace selects it.
     DataReplaceStore(db::SuiteDatabase& db, QString category, int month, GridQuery query);
 
-    // Whether a read holds the rows it reads until the caller's transaction
-    // ends: the read that decides a write does, so that no save elsewhere
-    // lands between the read and the write (on SQLite the write transaction
-    // holds the whole file already).
-    enum class Hold
-    {
-        None,
-        Rows
-    };
     // The selected rows as the evaluator reads them: cPsn_Num, cPsn_Name,
     // iPsnGrd_id, cDept_Num and the given items, ascending by person; at most
-    // `limit` rows when given. The read ends before the call returns.
+    // `limit` rows when given. The read ends before the call returns. It holds
+    // no row: a read that decides a write runs where the month is held
+    // (shell::writeIntoMonth), which every writer of the month waits on.
     using RowSink = std::function<void(ReplaceRowKey&&, formula::PayrollRow&&)>;
-    Status readRows(const QList<int>& itemIds, std::optional<int> limit, const RowSink& sink,
-                    Hold hold = Hold::None) const;
+    Status readRows(const QList<int>& itemIds, std::optional<int> limit, const RowSink& sink) const;
 
     // The item set to the values computed for the rows of `keys`, as stored
     // (numbers rounded to the item's decimals, texts cut to its length), in

@@ -196,7 +196,7 @@ PageEdit::Saved PageEdit::save(const QStringList& texts, const Lock& lock)
         lock.release();
     if (!written.ok()) {
         m_error = shell::failureText(lcPayroll(), written.error(), u"saving a page"_s);
-        return Saved::Failed;
+        return written.is(ErrorKind::Busy) ? Saved::InUse : Saved::Failed;
     }
     // Another workstation closed the month since the page opened.
     if (written->monthClosed) {

@@ -52,6 +52,7 @@ public:
         NoRight,     // a row the save would write lies outside the rights: nothing written
         MonthClosed, // the month was closed meanwhile, here or elsewhere: nothing written, the page read-only
         LockRefused, // "SYSLOCK11" is held elsewhere: nothing written
+        InUse,       // another workstation holds the month or its rows: nothing written, error() says so
         Failed,      // the database refused: nothing written
     };
     struct Lock

@@ -6,6 +6,7 @@
 #include "platform/db/transaction.h"
 #include "shell/calcstate.h"
 #include "shell/grade.h"
+#include "shell/monthwrite.h"
 
 namespace wj::payroll {
 
@@ -44,6 +45,8 @@ Result<bool> SummaryStore::rebuild(const QList<ChangeItem>& items) const
             return Error{ErrorKind::Refused, shell::monthAlreadyClosedText(), {}};
         // Marked before the rows are read: a save elsewhere, which clears the
         // mark, waits for this summing and leaves the month unsummed after it.
+        if (Status held = shell::holdMonth(m_db, m_context.category, m_context.month); !held.ok())
+            return held.error();
         if (Status marked = shell::setMonthMarks(m_db, m_context.category, m_context.month, std::nullopt, true);
             !marked.ok())
             return marked.error();

@@ -85,7 +85,7 @@ Result<QList<FilePerson>> PersonFileStore::monthPersons(const FileScope& scope, 
 
     db::RowReader rows(m_db, sql, params);
     if (!rows.isValid())
-        return logged(lcPersonnel(), Error::database(rows.error()), u"the persons of the month"_s);
+        return logged(lcPersonnel(), rows.failure(), u"the persons of the month"_s);
     QList<FilePerson> out;
     const int extraCount = static_cast<int>(scope.extraFields.size());
     while (rows.next()) {
@@ -270,10 +270,10 @@ Result<shell::MonthWritten> PersonFileStore::write(const FileScope& scope, const
             db::StagedRows setData(m_db, u"WA_WjData"_s, keys, monthSets);
             for (const db::BulkInsert* s : {&addPsn, &addData})
                 if (!s->isValid())
-                    return logged(lcPersonnel(), Error::database(s->error()), u"preparing the import"_s);
+                    return logged(lcPersonnel(), s->failure(), u"preparing the import"_s);
             for (const db::StagedRows* s : {&setPsn, &setData})
                 if (!s->isValid())
-                    return logged(lcPersonnel(), Error::database(s->error()), u"preparing the import"_s);
+                    return logged(lcPersonnel(), s->failure(), u"preparing the import"_s);
 
             const int total = static_cast<int>(persons.size());
             constexpr int kChunk = 2000;

@@ -149,7 +149,7 @@ Result<PagedRows<PersonRow>> PersonStore::list(const ListQuery& query, const std
         }
         if (!r.error().isEmpty()) {
             qCWarning(lcPersonnel) << r.error();
-            return Error::database(r.error());
+            return r.failure();
         }
     }
     QString select = u"SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name, Department.cDepName, WA_grade.cPsnGrd, "

@@ -182,7 +182,7 @@ Result<CopyTarget> PsnCopyStore::target(const QString& category, int month, cons
             row(r);
         }
         if (!rows.isValid() || !rows.error().isEmpty())
-            return logged(lcPersonnel(), Error::database(rows.error()), what);
+            return logged(lcPersonnel(), rows.failure(), what);
         return {};
     };
     const QVariantList inCategory = QVariantList{category} + ofNumbers->values;
@@ -273,7 +273,7 @@ Status addRows(db::SuiteDatabase& db, const QString& table, const QList<AddedRow
                 bulk << c;
         db::BulkInsert insert(db, table, bulk);
         if (!insert.isValid())
-            return Error::database(insert.error(), table);
+            return insert.failure().withMessage(table);
         for (qsizetype i : byColumns.value(names))
             if (const db::ExecResult r = insert.add(rows[i].values); !r)
                 return r;
@@ -381,7 +381,7 @@ Result<shell::MonthWritten> PsnCopyStore::write(const shell::MonthScope& scope, 
         db::StagedRows setMonth(m_db, u"WA_WjData"_s, {u"cPsn_Num"_s, u"cPsn_Name"_s}, monthSets);
         for (const db::StagedRows* stage : {&setPsn, &setMonth})
             if (!stage->isValid())
-                return Error::database(stage->error(), u"preparing the copy"_s);
+                return stage->failure().withMessage(u"preparing the copy"_s);
         QList<AddedRow> addedPsn;
         QList<AddedRow> addedMonth;
         int overwritten = 0;

@@ -64,7 +64,7 @@ Status removeGrade(CategoryEnv& env, const QString& number)
         bool ok = false;
         const QStringList interfaces = interfaceTables(db, number, &ok);
         if (!ok)
-            return Error::database(db.lastError(), u"WA_JKSet"_s);
+            return db.lastFailure().withMessage(u"WA_JKSet"_s);
         for (const QString& t : interfaces)
             if (const db::ExecResult r = db.dropTable(t); !r)
                 return r;

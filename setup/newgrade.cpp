@@ -62,7 +62,7 @@ Status writeGrade(CategoryEnv& env, const QString& number, const QString& name, 
             return {};
         std::optional<shell::AccountRow> row = shell::readAccountRow(db, number);
         if (!row)
-            return Error::database(db.lastError());
+            return db.lastFailure();
         shell::Grade grade = row->grade;
         grade.cWjGradeNum = number;
         return reapply(db, grade, login, login.gbOnlyGrade);

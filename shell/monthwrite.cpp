@@ -75,9 +75,11 @@ Result<MonthWritten> writeIntoMonth(db::SuiteDatabase& db, const MonthScope& sco
             done.monthClosed = true;
             return {};
         }
-        // The business month's marks before the rows, as the calculation and
+        // The month, then its marks before the rows, as the calculation and
         // the summing take them: a step elsewhere that holds them is waited for
         // whole, and no two workstations wait on each other in a circle.
+        if (Status held = holdMonth(db, scope.category, scope.month); !held.ok())
+            return held;
         if (const Result<db::Rows> held =
                 db.rows(u"SELECT bCalBZ FROM WA_State WHERE cWjGradeNum = ? AND iMonth = ?"_s
                             + db.dialect().holdRows(db::RowHold::Update),
@@ -116,6 +118,11 @@ const QString kOpenMonth = u"iMonth > COALESCE((SELECT a.iLastMonth FROM WA_acco
 
 } // namespace
 
+Status holdMonth(db::SuiteDatabase& db, const QString& category, int month, const QString& qualifier)
+{
+    return db.holdName(u"WA_WjData "_s + category + u' ' + QString::number(month), qualifier);
+}
+
 Status advanceOpenMonths(db::SuiteDatabase& db, const QString& category)
 {
     return db.execute(u"UPDATE WA_State SET iGeneration = COALESCE(iGeneration, 0) + 1 WHERE cWjGradeNum = ? AND "_s
@@ -131,10 +138,16 @@ Status advanceEveryOpenMonth(db::SuiteDatabase& db)
 Status holdOpenMonths(db::SuiteDatabase& db, const QString& qualifier)
 {
     const auto table = [&](const QString& name) { return qualifier.isEmpty() ? name : qualifier + u'.' + name; };
-    if (const Result<db::Rows> rows = db.rows(u"SELECT cWjGradeNum FROM "_s + table(u"WA_account"_s)
-                                              + u" ORDER BY cWjGradeNum"_s + db.dialect().holdRows(db::RowHold::Share));
-        !rows.ok())
-        return rows.error().withMessage(u"WA_account"_s);
+    const Result<db::Rows> categories =
+        db.rows(u"SELECT cWjGradeNum, COALESCE(iLastMonth, 0) FROM "_s + table(u"WA_account"_s)
+                + u" ORDER BY cWjGradeNum"_s + db.dialect().holdRows(db::RowHold::Share));
+    if (!categories.ok())
+        return categories.error().withMessage(u"WA_account"_s);
+    // Every open month, with its marks' row or without, in the writers' order.
+    for (const QList<QVariant>& c : categories.value())
+        for (int month = c.value(1).toInt() + 1; month <= 12; ++month)
+            if (Status held = holdMonth(db, c.value(0).toString(), month, qualifier); !held.ok())
+                return held;
     if (const Result<db::Rows> rows =
             db.rows(u"SELECT s.iMonth FROM "_s + table(u"WA_State"_s) + u" s WHERE s.iMonth > (SELECT a.iLastMonth FROM "_s
                     + table(u"WA_account"_s) + u" a WHERE a.cWjGradeNum = s.cWjGradeNum)"

@@ -58,7 +58,8 @@ struct MonthWritten
 
 // One transaction: the category's row first (read afresh; held FOR SHARE on
 // PostgreSQL, so that a month-end elsewhere waits for the write, or the write
-// sees it), then the business month's marks (held on PostgreSQL), then the
+// sees it), then the month (holdMonth), then the business month's marks (held
+// on PostgreSQL), then the
 // writer's statements on the person rows, and last the marks of every month
 // they changed are cleared and the generation of every open month moves
 // (advanceOpenMonths): whatever the statements wrote, a figure or only what a
@@ -72,6 +73,17 @@ struct MonthWritten
 // cleared, leave nothing written.
 Result<MonthWritten> writeIntoMonth(db::SuiteDatabase& db, const MonthScope& scope,
                                     const std::function<Status(MonthWrite&)>& write);
+
+// Holds the category's month until the caller's transaction ends, whether or
+// not the month has its marks' row: every writer of the month's rows (every
+// write through writeIntoMonth, the calculation, the summing) takes it after
+// the category's row and before the marks, and waits here for any other. So a
+// read that decides a write (数据替换's operands, a row's departments) holds
+// none of the rows it reads, and keeps its plan, yet no save elsewhere lands
+// between it and its write. Waiting longer than the lock wait, or in a circle,
+// fails as Busy. On SQLite the write transaction holds the whole file already.
+// qualifier as for holdOpenMonths.
+Status holdMonth(db::SuiteDatabase& db, const QString& category, int month, const QString& qualifier = {});
 
 // The generation of every open month of the category (after its last closed
 // one) moves; the marks stay as they are. For a write that changes what a
@@ -96,7 +108,8 @@ enum class MarksTaken
 
 // For a step that alters or locks a whole table the writers write (项目设置's
 // item columns, 附加信息设置's, the year-end's hold on next year's tables):
-// every category's row, then every open month's marks, held until the caller's
+// every category's row, then every open month (holdMonth), then every open
+// month's marks, held until the caller's
 // transaction ends, before the step touches any table. Taken in the writers'
 // own order, a writer that holds them is waited for whole and one that comes
 // later waits at its first step, holding nothing the step needs: a circle of

@@ -49,7 +49,7 @@ Status RunTempDatabase::create(const QString& sessionTag, const QString& folder)
         }
     }
     if (!m_db.open(m_path) || !CreateDynTemplet(m_db)) {
-        Error e = Error::database(m_db.lastError());
+        Error e = m_db.lastFailure();
         closeAndDelete();
         return e;
     }

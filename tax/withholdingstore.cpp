@@ -142,7 +142,7 @@ Result<ReportRows> WithholdingStore::storedRows(const StoredRowsQuery& q)
             names << r.value(1).toString();
         }
         if (!r.error().isEmpty())
-            return Error::database(r.error());
+            return r.failure();
     }
     RowTotals totals;
     if (!numbers.isEmpty()) {
@@ -246,7 +246,7 @@ Result<QList<PayrollIncome>> WithholdingStore::payrollIncomes(const IncomeColumn
     // Read forward row by row: no copy of the month as a recordset first.
     db::RowReader r(m_db, sql, {c.month, c.grade});
     if (!r.error().isEmpty())
-        return Error::database(r.error());
+        return r.failure();
     QList<PayrollIncome> out;
     while (r.next()) {
         PayrollIncome p;
@@ -260,7 +260,7 @@ Result<QList<PayrollIncome>> WithholdingStore::payrollIncomes(const IncomeColumn
         out.append(std::move(p));
     }
     if (!r.error().isEmpty())
-        return Error::database(r.error());
+        return r.failure();
     return out;
 }
 
@@ -297,7 +297,7 @@ Status WithholdingStore::insertRows(const QString& grade, int accYear, int perio
     const Status done = db::withTransaction(m_db, [&]() -> Status {
         db::BulkInsert insert(m_db, u"WA_SDS"_s, columns);
         if (!insert.isValid())
-            return Error::database(insert.error());
+            return insert.failure();
         QVariantList v;
         for (const WithholdingRow& w : rows) {
             v.clear();

@@ -102,7 +102,7 @@ void frmaMain_f::fillTree()
     const db::SuiteRecordset departments = store.categoryDepartments(grade);
     const Result<QSet<QString>> chosen = store.chosenDepartments(grade);
     if (!departments.isOpen() || !chosen.ok()) {
-        const Error e = chosen.ok() ? Error::database(departments.error(), u"Department"_s) : chosen.error();
+        const Error e = chosen.ok() ? departments.failure().withMessage(u"Department"_s) : chosen.error();
         logged(lcAllocation(), e, u"reading the fund accrual's departments"_s);
         MessageService::current().message(reason(e), MessageService::Icon::Critical, kTitle);
         return;

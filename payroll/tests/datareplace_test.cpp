@@ -5,10 +5,13 @@
 #include "items/historydata.h"
 #include "testsupport/itemaccount.h"
 #include "payroll/tests/changewindowfixture.h"
+#include "testsupport/monthmarks.h"
+#include "testsupport/pendingsession.h"
 #include "testsupport/rowbyrowreplace.h"
 #include "testsupport/scriptedmessageservice.h" // prints QStrings in failures
 
 #include "platform/db/suitedatabase.h"
+#include "shell/calcstate.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
 
@@ -501,61 +504,104 @@ TEST_P(DataReplaceSetTest, StoresWhatTheExpressionServerComputesForProductsJustU
 
 WJ_INSTANTIATE_DB_TEST(DataReplaceSetTest);
 
-// Two workstations: this one replaces 奖金 by 基本工资*2 over a month of more
-// than a thousand rows; the other saves 基本工资 of the first person after
-// the replace has read the rows and before it writes them (the replace's
-// progress report at that point does the other's whole save). The save
-// waits for the replace (and here gives up, told the data is in use): 奖金
-// is never left computed from the 基本工资 before a save. With the month's
-// WA_State row, which the save waits on too, and without it.
+// A month of more than a thousand rows, so that the replace reports its
+// progress between its read and its write, where a test lets the other
+// workstation step in: 基本工资 300 everywhere, 奖金 empty.
 class DataReplaceHoldTest : public wj::test::DbTest
-{};
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        wj::test::PayrollMonthBuilder b(db());
+        b.category(u"001"_s).month(2024, 3).lastClosed(2024, 2);
+        b.department(u"01"_s, u"办公室"_s).personCategory(1, u"工人"_s);
+        b.number(u"基本工资"_s).number(u"奖金"_s).persons(int(DataReplace::kProgressRows) + 1);
+        ASSERT_TRUE(b.ok()) << b.error().toStdString();
+        pay = u"F_"_s + QString::number(b.itemId(u"基本工资"_s));
+        bonus = u"F_"_s + QString::number(b.itemId(u"奖金"_s));
+        grade.cWjGradeNum = u"001"_s;
+        grade.iLastMonth = 2;
+        grade.iLastYear = 2024;
+        login.giAccYear = 2024;
+        login.giMonth = 3;
+        ASSERT_TRUE(shell::seedCalcState(db(), u"001"_s).ok());
+        ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET "_s + pay + u" = 300, "_s + bonus + u" = NULL"_s));
+    }
 
+    ChangeWindowContext context() const { return ChangeWindowContext::of(grade, login); }
+
+    // 奖金 = 基本工资*2 over the month, the progress report as given;
+    // `opened` runs once the window's data is open, before the replace.
+    DataReplace::Outcome replaceBonus(const std::function<void(int)>& progress,
+                                      const std::function<void()>& opened = {})
+    {
+        ChangeWindowData window(db(), context());
+        EXPECT_TRUE(window.OpenWindowData().ok());
+        if (opened)
+            opened();
+        DataReplace replace(db(), grade, login, window);
+        replace.setProgress(progress);
+        return replace.replace({u"奖金"_s, u"基本工资*2"_s, {}, false}, [](const QString&) { return true; });
+    }
+
+    // Rows of the month whose 奖金 is set.
+    int bonusesSet()
+    {
+        return db().scalar(u"SELECT count(*) FROM WA_WjData WHERE iMonth = 3 AND "_s + bonus + u" IS NOT NULL"_s)
+            .valueOr()
+            .toInt();
+    }
+
+    QString pay;
+    QString bonus;
+    shell::Grade grade;
+    shell::LoginContext login;
+};
+
+// Two workstations: this one replaces 奖金 by 基本工资*2; the other saves
+// 基本工资 of the first person after the replace has read the rows and
+// before it writes them (the replace's progress report at that point does the
+// other's whole save). The save waits for the replace (and here gives up,
+// told the data is in use): 奖金 is never left computed from the 基本工资
+// before a save. With the month's WA_State row and without it: the save
+// waits on the month, not on its row.
 TEST_P(DataReplaceHoldTest, ASaveElsewhereAfterTheReadIsNeverOverwrittenWithAFigureFromBeforeIt)
 {
-    wj::test::PayrollMonthBuilder b(db());
-    b.category(u"001"_s).month(2024, 3).lastClosed(2024, 2);
-    b.department(u"01"_s, u"办公室"_s).personCategory(1, u"工人"_s);
-    b.number(u"基本工资"_s).number(u"奖金"_s).persons(int(DataReplace::kProgressRows) + 1);
-    ASSERT_TRUE(b.ok()) << b.error().toStdString();
-    const QString pay = u"F_"_s + QString::number(b.itemId(u"基本工资"_s));
-    const QString bonus = u"F_"_s + QString::number(b.itemId(u"奖金"_s));
-    shell::Grade grade;
-    grade.cWjGradeNum = u"001"_s;
-    grade.iLastMonth = 2;
-    grade.iLastYear = 2024;
-    shell::LoginContext login;
-    login.giAccYear = 2024;
-    login.giMonth = 3;
-    const ChangeWindowContext context = ChangeWindowContext::of(grade, login);
-
     for (const bool marksRow : {true, false}) {
         SCOPED_TRACE(marksRow ? "with the month's WA_State row" : "without it");
         if (!marksRow) {
-            ASSERT_TRUE(db().execute(u"DELETE FROM WA_State WHERE cWjGradeNum = '001' AND iMonth = 3"_s));
+            const db::ExecResult gone =
+                db().execute(u"DELETE FROM WA_State WHERE cWjGradeNum = '001' AND iMonth = 3"_s);
+            ASSERT_TRUE(gone && gone.rowsAffected == 1);
         }
+        ASSERT_EQ(db().scalar(u"SELECT count(*) FROM WA_State WHERE cWjGradeNum = '001' AND iMonth = 3"_s)
+                      .valueOr()
+                      .toInt(),
+                  marksRow ? 1 : 0);
         ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET "_s + pay + u" = 300, "_s + bonus + u" = NULL"_s));
 
         db::SuiteDatabase other;
         ASSERT_TRUE(scratch().open(other));
         ASSERT_TRUE(other.setLockWait(std::chrono::milliseconds(20)).ok());
-        ChangeWindowData otherWindow(other, context);
+        ChangeWindowData otherWindow(other, context());
         ASSERT_TRUE(otherWindow.OpenWindowData().ok());
-        CellWriter otherSave(otherWindow, [](db::ErrorClass, const QString&) { return false; });
-
-        ChangeWindowData window(db(), context);
-        ASSERT_TRUE(window.OpenWindowData().ok());
-        DataReplace replace(db(), grade, login, window);
+        db::ErrorClass told = db::ErrorClass::None;
+        CellWriter otherSave(otherWindow, [&](db::ErrorClass c, const QString&) {
+            told = c;
+            return false;
+        });
         std::optional<CellWriter::Result> saved;
-        replace.setProgress([&](int percent) {
+        const DataReplace::Outcome out = replaceBonus([&](int percent) {
             if (percent == 40 && !saved)
                 saved = otherSave.SaveNumberValue(u"基本工资"_s, u"301"_s, u"000001"_s);
         });
-        const DataReplace::Outcome out =
-            replace.replace({u"奖金"_s, u"基本工资*2"_s, {}, false}, [](const QString&) { return true; });
         EXPECT_EQ(out.SelState, 1) << out.message.toStdString();
         ASSERT_TRUE(saved) << "the replace reported its progress between the read and the write";
         EXPECT_FALSE(saved->saved()) << "the save waits for the replace";
+        EXPECT_EQ(told, db::ErrorClass::Busy) << "the save is told the data is in use";
 
         const auto row = db().rows(u"SELECT "_s + pay + u", "_s + bonus
                                    + u" FROM WA_WjData WHERE cPsn_Num = '000001' AND iMonth = 3"_s);
@@ -567,6 +613,81 @@ TEST_P(DataReplaceHoldTest, ASaveElsewhereAfterTheReadIsNeverOverwrittenWithAFig
 }
 
 WJ_INSTANTIATE_DB_TEST(DataReplaceHoldTest);
+
+// The ways PostgreSQL stops a replace that meets another session, each made
+// by the other session here: a lock wait that runs out (the table held by an
+// alteration of its columns), a deadlock (the other holds a row the replace
+// writes and waits for the category the replace holds) and a serialization
+// failure (a server whose transactions run at repeatable read; the other
+// writes a row after the replace's snapshot). The clerk reads the module's
+// words, never the server's, and no row of the month changes.
+class DataReplaceInUseTest : public DataReplaceHoldTest
+{};
+
+TEST_P(DataReplaceInUseTest, EveryLockFailureIsTheDataInUseAndWritesNothing)
+{
+    db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    ASSERT_TRUE(db().setLockWait(std::chrono::milliseconds(200)).ok());
+    const QString inUse = u"数据正被其他工作站使用，请稍后再试。"_s;
+    const QString marks = wj::test::monthMarks(db(), u"001"_s, 3);
+
+    {
+        SCOPED_TRACE("a lock wait runs out");
+        const DataReplace::Outcome out = replaceBonus({}, [&] {
+            EXPECT_TRUE(other.begin().ok());
+            EXPECT_TRUE(other.execute(u"LOCK TABLE WA_WjData IN ACCESS EXCLUSIVE MODE"_s));
+        });
+        ASSERT_TRUE(other.rollback().ok());
+        EXPECT_EQ(out.message, inUse);
+        EXPECT_NE(out.SelState, 1);
+        EXPECT_EQ(bonusesSet(), 0);
+    }
+    {
+        SCOPED_TRACE("a deadlock");
+        wj::test::PendingSession circle(scratch().connection());
+        ASSERT_TRUE(circle.error().isEmpty()) << circle.error().toStdString();
+        // This session looks for the circle at once, the other never: the replace is the one stopped.
+        if (const QString set = circle.run(u"SET deadlock_timeout = '1h'"_s); !set.isEmpty())
+            GTEST_SKIP() << "setting deadlock_timeout needs a superuser: " << set.toStdString();
+        ASSERT_TRUE(db().execute(u"SET deadlock_timeout = '20ms'"_s));
+        ASSERT_TRUE(db().setLockWait(std::chrono::seconds(30)).ok());
+        bool waits = false;
+        const DataReplace::Outcome out = replaceBonus([&](int percent) {
+            if (percent != 40 || waits)
+                return;
+            EXPECT_EQ(circle.run(u"BEGIN"_s), QString());
+            EXPECT_EQ(circle.run(u"UPDATE WA_WjData SET "_s + pay + u" = 300 WHERE cPsn_Num = '000001'"_s), QString());
+            waits = circle.sendUntilItWaits(
+                u"SELECT iLastMonth FROM WA_account WHERE cWjGradeNum = '001' FOR UPDATE"_s, other);
+        });
+        ASSERT_TRUE(waits) << "the other session waited for the replace";
+        EXPECT_EQ(circle.finish(), QString());
+        EXPECT_EQ(circle.run(u"ROLLBACK"_s), QString());
+        EXPECT_EQ(out.message, inUse);
+        EXPECT_NE(out.SelState, 1);
+        EXPECT_EQ(bonusesSet(), 0);
+        ASSERT_TRUE(db().execute(u"RESET deadlock_timeout"_s));
+        ASSERT_TRUE(db().setLockWait(std::chrono::milliseconds(200)).ok());
+    }
+    {
+        SCOPED_TRACE("a serialization failure");
+        ASSERT_TRUE(db().execute(u"SET default_transaction_isolation = 'repeatable read'"_s));
+        bool written = false;
+        const DataReplace::Outcome out = replaceBonus([&](int percent) {
+            if (percent == 40 && !written)
+                written = bool(other.execute(u"UPDATE WA_WjData SET "_s + bonus + u" = 1 WHERE cPsn_Num = '000001'"_s));
+        });
+        ASSERT_TRUE(db().execute(u"RESET default_transaction_isolation"_s));
+        ASSERT_TRUE(written);
+        EXPECT_EQ(out.message, inUse);
+        EXPECT_NE(out.SelState, 1);
+        EXPECT_EQ(bonusesSet(), 1) << "the other session's own row only";
+    }
+    EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), marks);
+}
+
+WJ_INSTANTIATE_POSTGRES_TEST(DataReplaceInUseTest);
 
 } // namespace
 } // namespace wj::payroll::test

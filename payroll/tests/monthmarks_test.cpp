@@ -1,9 +1,12 @@
+#include "payroll/calcengine.h"
 #include "payroll/cellwriter.h"
 #include "payroll/datareplace.h"
+#include "payroll/monthsummary.h"
 #include "payroll/pageedit.h"
 #include "payroll/tests/changewindowfixture.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
+#include "shell/statustexts.h"
 #include "testsupport/monthmarks.h"
 
 #include <functional>
@@ -188,6 +191,80 @@ TEST_P(MonthMarksTest, ADataReplaceReadsASaveMadeWhileItsQuestionIsOpen)
         EXPECT_EQ(value(u"0001"_s), c.after0001);
         EXPECT_EQ(value(u"0003"_s), c.after0003);
         EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), u"0 0"_s);
+    }
+}
+
+// Another workstation is inside a write of March: it holds the month, with
+// the month's marks' row or without one (a month never marked). Every writer
+// of the month waits for it; its wait over, the clerk is told the data is in
+// use, and nothing of the month changes.
+TEST_P(MonthMarksTest, EveryWriterWaitsForAMonthAnotherWorkstationIsWriting)
+{
+    const QString inUse = shell::rowHeldElsewhereText();
+    const struct
+    {
+        const char* writer;
+        std::function<QString()> write; // what the clerk is told
+    } cases[] = {
+        {"grid cell",
+         [&] {
+             db::ErrorClass asked = db::ErrorClass::None;
+             const CellWriter::Result r = CellWriter(*data, [&](db::ErrorClass c, const QString&) {
+                                              asked = c;
+                                              return false;
+                                          }).SaveNumberValue(u"基本工资"_s, u"999"_s, u"0003"_s);
+             // The window's lock decider says it in the module's words.
+             return asked == db::ErrorClass::Busy ? inUse : r.message;
+         }},
+        {"data replace",
+         [&] {
+             const shell::Grade g = grade();
+             const shell::LoginContext l = login();
+             return DataReplace(db(), g, l, *data)
+                 .replace({u"基本工资"_s, u"500"_s, {}, false}, [](const QString&) { return true; })
+                 .message;
+         }},
+        {"page edit",
+         [&] {
+             PageEdit edit(db(), context(), data->items(), ChangeWindowRights::everything(), 2);
+             if (!edit.load(u"0002"_s))
+                 return edit.error();
+             return edit.save({u"88"_s, u""_s, u""_s}, {}) == PageEdit::Saved::InUse ? edit.error() : u"saved"_s;
+         }},
+        {"calculation",
+         [&] {
+             const CalcResult r = CalcEngine(db(), {u"001"_s, 3, QDate(2024, 3, 20), {}, {}}).CalculateByFormulas();
+             return r.message ? r.message->text : u"calculated"_s;
+         }},
+        {"summing",
+         [&] {
+             MonthSummary summary(db(), context(), nullptr);
+             return summary.DoSum(data->items()) == MonthSummary::Outcome::Failed ? summary.error() : u"summed"_s;
+         }},
+    };
+    ASSERT_TRUE(db().setLockWait(std::chrono::milliseconds(50)).ok());
+    const auto pays = [&] { return QList<double>{pay(u"0001"_s), pay(u"0002"_s), pay(u"0003"_s)}; };
+    const QList<double> before = pays();
+    for (const bool marksRow : {true, false}) {
+        SCOPED_TRACE(marksRow ? "with the month's marks row" : "without it");
+        if (!marksRow) {
+            const db::ExecResult gone =
+                db().execute(u"DELETE FROM WA_State WHERE cWjGradeNum = '001' AND iMonth = 3"_s);
+            ASSERT_TRUE(gone && gone.rowsAffected == 1);
+        }
+        const QString marks = wj::test::monthMarks(db(), u"001"_s, 3);
+        ASSERT_EQ(marks, marksRow ? u"1 1"_s : u"none"_s);
+        db::SuiteDatabase other;
+        ASSERT_TRUE(scratch().open(other));
+        ASSERT_TRUE(other.begin().ok());
+        ASSERT_TRUE(shell::holdMonth(other, u"001"_s, 3).ok());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.writer);
+            EXPECT_EQ(c.write(), inUse);
+            EXPECT_EQ(pays(), before);
+            EXPECT_EQ(wj::test::monthMarks(db(), u"001"_s, 3), marks);
+        }
+        ASSERT_TRUE(other.rollback().ok());
     }
 }
 

@@ -179,6 +179,9 @@ void frmDataInput::okClicked()
         // The typed values stay for another try.
         MessageService::current().message(PageEdit::saveFailedMessage(), MessageService::Icon::Warning);
         return;
+    case PageEdit::Saved::InUse:
+        MessageService::current().message(m_edit.error(), MessageService::Icon::Warning);
+        return;
     case PageEdit::Saved::Refused:
         return;
     case PageEdit::Saved::NoRight:

@@ -128,6 +128,13 @@ BulkInsert::BulkInsert(SuiteDatabase& db, const QString& table, const QList<Bulk
             m_statement->bind(m_sqliteSlot[static_cast<size_t>(c)], *columns[c].same);
 }
 
+Error BulkInsert::failure() const
+{
+    if (m_statement && !m_statement->isValid())
+        return m_statement->failure();
+    return Error::database(m_error);
+}
+
 BulkInsert::~BulkInsert() = default;
 
 ExecResult BulkInsert::failed(const QString& why) const

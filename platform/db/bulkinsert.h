@@ -59,9 +59,11 @@ public:
     BulkInsert(const BulkInsert&) = delete;
     BulkInsert& operator=(const BulkInsert&) = delete;
 
-    // False when the statement could not be made; error() says why.
+    // False when the statement could not be made; error() says why, failure()
+    // of what kind (a table held elsewhere is Busy).
     bool isValid() const { return m_valid; }
     QString error() const { return m_error; }
+    Error failure() const;
 
     // One row, a value per column that has no same value, in the order given; may write
     // the rows gathered so far.

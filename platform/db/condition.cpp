@@ -323,7 +323,7 @@ Result<QString> ConditionKeys::keyTable(const QVariantList& values, bool numbers
     m_tables << table;
     BulkInsert keys(m_db, table, {{u"k"_s, numbers ? BulkColumn::Kind::Number : BulkColumn::Kind::Text}});
     if (!keys.isValid())
-        return Error::database(keys.error());
+        return keys.failure();
     for (const QVariant& v : values)
         if (const ExecResult added = keys.add({v}); !added)
             return added.failure();

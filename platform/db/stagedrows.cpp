@@ -64,10 +64,21 @@ StagedRows::StagedRows(SuiteDatabase& db, const QString& table, const QStringLis
                                            + columns.join(u", "_s) + u" FROM "_s + table + u" WHERE 1 = 0"_s);
         !made) {
         m_error = made.error;
+        m_errorClass = made.errorClass;
         return;
     }
     m_made = true;
     m_insert = std::make_unique<BulkInsert>(db, m_stage, bulk);
+}
+
+Error StagedRows::failure() const
+{
+    if (m_insert)
+        return m_insert->failure();
+    ExecResult r;
+    r.error = m_error;
+    r.errorClass = m_errorClass;
+    return r.failure();
 }
 
 StagedRows::~StagedRows()

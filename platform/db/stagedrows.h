@@ -28,6 +28,7 @@ public:
     // False when the stage could not be made; error() says why.
     bool isValid() const { return m_insert && m_insert->isValid(); }
     QString error() const { return m_insert ? m_insert->error() : m_error; }
+    Error failure() const;
 
     // The stage's rows: the keys' columns first, then the values', in the order given.
     BulkInsert& rows() { return *m_insert; }
@@ -59,6 +60,7 @@ private:
     bool m_made = false;
     bool m_finished = false;
     QString m_error;
+    ErrorClass m_errorClass = ErrorClass::Other;
 };
 
 } // namespace wj::db

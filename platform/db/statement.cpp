@@ -23,6 +23,26 @@ namespace wj::db {
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// SQLite's last failure on the connection as the driver reports one, the
+// extended code its native code: the dialect classifies both alike.
+QSqlError nativeError(sqlite3* connection, const QString& what)
+{
+    return QSqlError(what, QString::fromUtf8(sqlite3_errmsg(connection)), QSqlError::StatementError,
+                     QString::number(sqlite3_extended_errcode(connection)));
+}
+
+Error failureOf(const QString& text, ErrorClass cls)
+{
+    ExecResult r;
+    r.error = text;
+    r.errorClass = cls == ErrorClass::None ? ErrorClass::Other : cls;
+    return r.failure();
+}
+
+} // namespace
+
 PreparedStatement::PreparedStatement(SuiteDatabase& db, const QString& sql)
     : m_db(db)
 {
@@ -37,6 +57,7 @@ PreparedStatement::PreparedStatement(SuiteDatabase& db, const QString& sql)
             const QByteArray text = sql.toUtf8();
             if (sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &m_native, nullptr) != SQLITE_OK) {
                 m_error = QString::fromUtf8(sqlite3_errmsg(connection));
+                m_errorClass = db.dialect().classify(nativeError(connection, u"Unable to prepare"_s));
                 sqlite3_finalize(m_native);
                 m_native = nullptr;
                 return;
@@ -50,8 +71,15 @@ PreparedStatement::PreparedStatement(SuiteDatabase& db, const QString& sql)
     m_query = std::make_unique<QSqlQuery>(db.m_db);
     m_query->setForwardOnly(true);
     m_valid = m_query->prepare(sql);
-    if (!m_valid)
+    if (!m_valid) {
         m_error = m_query->lastError().text();
+        m_errorClass = db.dialect().classify(m_query->lastError());
+    }
+}
+
+Error PreparedStatement::failure() const
+{
+    return failureOf(m_error, m_errorClass);
 }
 
 PreparedStatement::~PreparedStatement()
@@ -166,8 +194,7 @@ ExecResult PreparedStatement::execNative()
         rc = sqlite3_step(m_native);
     sqlite3* connection = sqlite3_db_handle(m_native);
     if (rc != SQLITE_DONE) {
-        const QSqlError e(u"Unable to fetch row"_s, QString::fromUtf8(sqlite3_errmsg(connection)),
-                          QSqlError::StatementError, QString::number(sqlite3_extended_errcode(connection)));
+        const QSqlError e = nativeError(connection, u"Unable to fetch row"_s);
         sqlite3_reset(m_native);
         r.error = e.text();
         r.errorClass = m_db.dialect().classify(e);
@@ -415,6 +442,7 @@ RoundedWrites::~RoundedWrites()
 }
 
 RowReader::RowReader(SuiteDatabase& db, const QString& sql, const QVariantList& params)
+    : m_dialect(db.dialect())
 {
     if (!db.isOpen()) {
         m_error = u"database is not open"_s;
@@ -429,7 +457,7 @@ RowReader::RowReader(SuiteDatabase& db, const QString& sql, const QVariantList& 
             // The first row is fetched here, so that a failing query fails here.
             const int rc = sqlite3_step(statement);
             if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-                m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement)));
+                failWithNative();
                 return;
             }
             m_hasFirst = rc == SQLITE_ROW;
@@ -440,6 +468,7 @@ RowReader::RowReader(SuiteDatabase& db, const QString& sql, const QVariantList& 
         }
         if (!m_native->isValid()) {
             m_error = m_native->error();
+            m_errorClass = m_native->m_errorClass;
             return;
         }
         m_native.reset();
@@ -456,11 +485,29 @@ RowReader::RowReader(SuiteDatabase& db, const QString& sql, const QVariantList& 
         ok = m_query->exec();
     }
     if (!ok) {
-        m_error = m_query->lastError().text();
+        failWith(m_query->lastError());
         return;
     }
     m_valid = true;
     m_columns = m_query->record().count();
+}
+
+void RowReader::failWith(const QSqlError& error)
+{
+    m_error = error.text();
+    m_errorClass = m_dialect.classify(error);
+}
+
+void RowReader::failWithNative()
+{
+    sqlite3* connection = sqlite3_db_handle(m_native->m_native);
+    m_error = QString::fromUtf8(sqlite3_errmsg(connection));
+    m_errorClass = m_dialect.classify(nativeError(connection, u"Unable to fetch row"_s));
+}
+
+Error RowReader::failure() const
+{
+    return failureOf(m_error, m_errorClass);
 }
 
 RowReader::~RowReader() = default;
@@ -475,7 +522,7 @@ bool RowReader::next()
         // PostgreSQL's driver ends a read when another statement runs on the
         // connection before it is done: that is a failure, not the last row.
         if (m_query->lastError().isValid())
-            m_error = m_query->lastError().text();
+            failWith(m_query->lastError());
         return false;
     }
     if (m_first) {
@@ -489,7 +536,7 @@ bool RowReader::next()
         return true;
     m_hasFirst = false;
     if (rc != SQLITE_DONE)
-        m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_native->m_native)));
+        failWithNative();
     return false;
 }
 

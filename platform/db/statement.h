@@ -36,9 +36,11 @@ public:
     PreparedStatement(const PreparedStatement&) = delete;
     PreparedStatement& operator=(const PreparedStatement&) = delete;
 
-    // False when the statement could not be prepared; error() says why.
+    // False when the statement could not be prepared; error() says why and
+    // failure() of what kind (a table held elsewhere is Busy).
     bool isValid() const { return m_valid; }
     QString error() const { return m_error; }
+    Error failure() const;
 
     void bind(int index, const QVariant& value);
     // The same without a QVariant, for loops that bind millions of values.
@@ -72,6 +74,7 @@ private:
     std::vector<QByteArray> m_texts;
     bool m_valid = false;
     QString m_error;
+    ErrorClass m_errorClass = ErrorClass::None;
 };
 
 // While it lives, the connection runs without SQLite's triggers, the kit's
@@ -128,6 +131,10 @@ public:
     // False when the query failed; error() says why.
     bool isValid() const { return m_valid; }
     QString error() const { return m_error; }
+    // The failure of the query or of the read, of its kind: a lock wait that
+    // ran out, a deadlock or a serialization failure is Busy, as for every
+    // other statement, so that the clerk hears the data is in use.
+    Error failure() const;
     int columnCount() const { return m_columns; }
 
     // False at the end of the rows, or when the read failed: error() then says
@@ -170,7 +177,12 @@ private:
     bool m_hasFirst = false;
     bool m_valid = false;
     int m_columns = 0;
+    const Dialect& m_dialect;
     QString m_error;
+    ErrorClass m_errorClass = ErrorClass::None;
+
+    void failWith(const QSqlError& error);
+    void failWithNative();
 };
 
 } // namespace wj::db

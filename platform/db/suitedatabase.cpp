@@ -351,6 +351,20 @@ Result<Rows> SuiteDatabase::rows(const QString& sql, const QVariantList& params)
     return out;
 }
 
+Status SuiteDatabase::holdName(const QString& name, const QString& schema)
+{
+    if (m_depth == 0)
+        return Error::invalid(u"a name is held only inside a transaction"_s, name);
+    if (isSqlite())
+        return {};
+    // pg_advisory_xact_lock returns void, which the driver cannot read as a column.
+    const Result<Rows> held = rows(u"SELECT 1 FROM (SELECT pg_advisory_xact_lock(hashtextextended(?, 0))) AS held"_s,
+                                   {QVariant((schema.isEmpty() ? m_schema : schema.toLower()) + u'/' + name)});
+    if (!held.ok())
+        return held.error();
+    return {};
+}
+
 Result<QVariant> SuiteDatabase::scalar(const QString& sql, const QVariantList& params)
 {
     Result<Rows> r = rows(sql, params);
@@ -418,6 +432,7 @@ SuiteRecordset SuiteDatabase::openRecordset(const QString& select, const QVarian
     const ExecResult r = run(select, params, &rs.m_rows, &rs.m_names);
     if (!r.ok) {
         rs.m_error = r.error;
+        rs.m_errorClass = r.errorClass;
         return rs;
     }
     rs.m_open = true;

@@ -108,6 +108,15 @@ public:
     // transaction, or the savepoint it was asked under, rolls back: what it
     // tells of never happened.
     void afterCommit(std::function<void()> done);
+    // Holds a name of the account database until the transaction ends: a
+    // connection that asks for the same name waits for it, as long as its lock
+    // wait allows, and a circle of such waits fails as a deadlock (Busy). For
+    // writers of something that has no row of its own to hold, or whose row
+    // may be missing. PostgreSQL: an advisory lock of the name's 64-bit hash,
+    // names of the connection's schema unless another is given (two names of
+    // one hash wait on each other: it costs a wait, never a write). SQLite:
+    // nothing to take, its write transaction runs alone. Only in a transaction.
+    Status holdName(const QString& name, const QString& schema = {});
 
     // Schema.
     QStringList tables();

@@ -84,10 +84,19 @@ bool SuiteRecordset::findFirst(const QString& column, const QVariant& value)
     return find(column, value);
 }
 
-bool SuiteRecordset::setFailure(const QString& text)
+bool SuiteRecordset::setFailure(const QString& text, ErrorClass cls)
 {
     m_error = text;
+    m_errorClass = cls;
     return false;
+}
+
+Error SuiteRecordset::failure() const
+{
+    ExecResult r;
+    r.error = m_error;
+    r.errorClass = m_errorClass == ErrorClass::None ? ErrorClass::Other : m_errorClass;
+    return r.failure();
 }
 
 bool SuiteRecordset::prepareWriteBack()
@@ -215,10 +224,10 @@ bool SuiteRecordset::Update()
         const ExecResult r =
             m_db->execute(u"UPDATE "_s + m_table + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s + where, params);
         if (!r.ok)
-            return setFailure(r.error);
+            return setFailure(r.error, r.errorClass);
         if (r.rowsAffected == 0) {
             m_db->fail(u"the row was changed or removed by another user"_s, ErrorClass::RowConflict);
-            return setFailure(m_db->lastError());
+            return setFailure(m_db->lastError(), m_db->lastErrorClass());
         }
         m_rows[m_pos] = m_buffer;
         CancelUpdate();
@@ -240,12 +249,12 @@ bool SuiteRecordset::Update()
     if (!m_identityColumn.isEmpty()) {
         const Result<QVariant> key = m_db->insertReturningKey(sql, params, m_identityColumn);
         if (!key.ok())
-            return setFailure(key.error().detail);
+            return setFailure(key.error().detail, m_db->lastErrorClass());
         newId = key.value();
     } else {
         const ExecResult r = m_db->execute(sql, params);
         if (!r.ok)
-            return setFailure(r.error);
+            return setFailure(r.error, r.errorClass);
     }
     QList<QVariant> row = m_buffer;
     if (!m_identityColumn.isEmpty()) {
@@ -287,10 +296,10 @@ bool SuiteRecordset::Delete()
     const QString where = keyCondition(m_rows[m_pos], params);
     const ExecResult r = m_db->execute(u"DELETE FROM "_s + m_table + u" WHERE "_s + where, params);
     if (!r.ok)
-        return setFailure(r.error);
+        return setFailure(r.error, r.errorClass);
     if (r.rowsAffected == 0) {
         m_db->fail(u"the row was changed or removed by another user"_s, ErrorClass::RowConflict);
-        return setFailure(m_db->lastError());
+        return setFailure(m_db->lastError(), m_db->lastErrorClass());
     }
     m_rows.removeAt(m_pos);
     return true;

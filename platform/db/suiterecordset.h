@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/core/result.h"
+#include "platform/db/dialect.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,6 +26,8 @@ public:
 
     bool isOpen() const { return m_open; }
     QString error() const { return m_error; }
+    // The last failure of its kind (a row held elsewhere is Busy), the text its detail.
+    Error failure() const;
     void Close();
 
     // Position. Bof/Eof (BOF/EOF) are true on an empty set.
@@ -71,7 +76,7 @@ private:
     friend class SuiteDatabase;
     enum class Mode { None, Edit, Add };
     bool prepareWriteBack();
-    bool setFailure(const QString& text);
+    bool setFailure(const QString& text, ErrorClass cls = ErrorClass::Other);
     QString keyCondition(const QList<QVariant>& original, QVariantList& params) const;
 
     SuiteDatabase* m_db = nullptr;
@@ -83,6 +88,7 @@ private:
     QList<QList<QVariant>> m_rows;
     int m_pos = 0;
     QString m_error;
+    ErrorClass m_errorClass = ErrorClass::None;
 
     Mode m_mode = Mode::None;
     QList<QVariant> m_buffer;

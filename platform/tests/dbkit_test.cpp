@@ -1,6 +1,8 @@
 #include "platform/db/checkpoint.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/bulkinsert.h"
 #include "platform/db/migrator.h"
+#include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/transaction.h"
@@ -14,6 +16,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -423,6 +426,35 @@ TEST_P(KitTest, AWriteOnALockedRowGivesUpAfterTheLockWaitAsBusy)
     EXPECT_DOUBLE_EQ(db().scalar(u"SELECT yAmt FROM WA_held"_s).valueOr().toDouble(), 3.0);
 }
 
+// A name held in one connection's transaction: another connection that asks
+// for it waits, and after its lock wait is told Busy; another name, or the
+// same name once the holder's transaction ended, is taken at once. Only
+// inside a transaction. On SQLite the write transaction is the hold.
+TEST_P(KitTest, ANameHeldElsewhereIsWaitedForAndToldAsBusy)
+{
+    EXPECT_TRUE(db().holdName(u"month 001 3"_s).is(wj::ErrorKind::Invalid)) << "outside a transaction";
+    SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    ASSERT_TRUE(db().setLockWait(std::chrono::milliseconds(20)).ok());
+    {
+        Transaction holder(other);
+        ASSERT_TRUE(holder.active());
+        ASSERT_TRUE(other.holdName(u"month 001 3"_s).ok());
+        if (isSqlite()) {
+            EXPECT_TRUE(db().begin().is(wj::ErrorKind::Busy)) << "the file is held by the other's transaction";
+        } else {
+            Transaction waiter(db());
+            ASSERT_TRUE(waiter.active());
+            EXPECT_TRUE(db().holdName(u"month 001 4"_s).ok()) << "another name";
+            const wj::Status held = db().holdName(u"month 001 3"_s);
+            EXPECT_TRUE(held.is(wj::ErrorKind::Busy)) << held.error().text().toStdString();
+        }
+    }
+    Transaction after(db());
+    ASSERT_TRUE(after.active());
+    EXPECT_TRUE(db().holdName(u"month 001 3"_s).ok()) << "the holder's transaction has ended";
+}
+
 TEST_P(KitTest, MigratorAppliesEachStepOnceAndUndoesAFailedOne)
 {
     int applied = 0;
@@ -452,6 +484,46 @@ TEST_P(KitTest, MigratorAppliesEachStepOnceAndUndoesAFailedOne)
 }
 
 WJ_INSTANTIATE_DB_TEST(KitTest);
+
+// A table another connection holds whole (an alteration of its columns):
+// every reader and statement of the kit waits its lock wait and then fails
+// as Busy, so that the clerk hears the data is in use, never the server's
+// words; the text stays the driver's. PostgreSQL only: SQLite's readers
+// never wait on a writer.
+class KitHeldTableTest : public KitTest
+{};
+
+TEST_P(KitHeldTableTest, EveryReaderAndStatementToldAsBusy)
+{
+    ASSERT_TRUE(db().execute(u"CREATE TABLE WA_held (cCode varchar(4), yAmt numeric(18,2))"_s));
+    SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    Transaction hold(other);
+    ASSERT_TRUE(other.execute(u"LOCK TABLE WA_held IN ACCESS EXCLUSIVE MODE"_s));
+    ASSERT_TRUE(db().setLockWait(std::chrono::milliseconds(20)).ok());
+    const QString select = u"SELECT cCode, yAmt FROM WA_held"_s;
+    const struct
+    {
+        const char* what;
+        std::function<wj::Error()> failure;
+    } cases[] = {
+        {"a row reader", [&] { return RowReader(db(), select).failure(); }},
+        {"a recordset", [&] { return db().openRecordset(select).failure(); }},
+        {"a prepared statement",
+         [&] { return PreparedStatement(db(), u"UPDATE WA_held SET yAmt = ?"_s).failure(); }},
+        {"a bulk insert",
+         [&] { return BulkInsert(db(), u"WA_held"_s, {{u"cCode"_s}, {u"yAmt"_s, BulkColumn::Kind::Number}}).failure(); }},
+        {"rows", [&] { return db().rows(select).error(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wj::Error e = c.failure();
+        EXPECT_EQ(e.kind, wj::ErrorKind::Busy) << e.text().toStdString();
+        EXPECT_TRUE(e.detail.contains(u"lock timeout"_s)) << e.detail.toStdString();
+    }
+}
+
+WJ_INSTANTIATE_POSTGRES_TEST(KitHeldTableTest);
 
 // A large commit under the guard stays in the log, readable, until the guard
 // ends; then another thread copies it into the file, and the connection

@@ -321,12 +321,9 @@ Status VoucherService::saveOnce(int index, const QDate& billDate, int& number)
         // number, and under load the loser can clash again on every retry. On PostgreSQL the
         // second waits here until the first has committed, then reads past its number.
         // SQLite's write lock already serialises the two.
-        if (!m_db.isSqlite())
-            if (const Result<QVariant> claimed =
-                    m_db.scalar(u"SELECT 1 FROM (SELECT pg_advisory_xact_lock(hashtext(?))) AS numbering"_s,
-                                {QVariant(u"GL_accvouch "_s + QString::number(head.period) + u' ' + head.sign)});
-                !claimed.ok())
-                return claimed.error();
+        if (const Status claimed = m_db.holdName(u"GL_accvouch "_s + QString::number(head.period) + u' ' + head.sign);
+            !claimed.ok())
+            return claimed.error();
         const Result<QVariant> next = m_db.scalar(
             u"SELECT COALESCE(MAX(ino_id), 0) + 1 FROM GL_accvouch WHERE iperiod = ? AND csign = ?"_s,
             {head.period, head.sign});

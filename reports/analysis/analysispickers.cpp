@@ -49,7 +49,7 @@ Result<setup::DeptForest> analysisDeptForest(db::SuiteDatabase& db, const QStrin
         return setup::DeptForest();
     const db::SuiteRecordset departments = permittedDepartments(db, category, rights);
     if (!departments.isOpen())
-        return logged(lcReports(), Error::database(departments.error()), u"reading the category's departments"_s);
+        return logged(lcReports(), departments.failure(), u"reading the category's departments"_s);
     return setup::DeptForest(shell::deptTreeNodes(departments, codingRule));
 }
 

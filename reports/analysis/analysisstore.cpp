@@ -186,7 +186,7 @@ Result<QList<PersonMonths>> AnalysisStore::personMonths(const QString& category,
                         + column + u" FROM WA_WjData WHERE WA_WjData.cWjGradeNum = ?"_s + rights.andClause();
     db::RowReader reader(m_db, sql, params);
     if (!reader.isValid())
-        return Error::database(reader.error());
+        return reader.failure();
     // A person's rows in one department under one name add up to one line,
     // found by the row's texts as stored, so that a row makes no string.
     std::deque<PersonMonths> lines; // never moved while they grow
@@ -234,7 +234,7 @@ Result<QList<PersonMonths>> AnalysisStore::personMonths(const QString& category,
         }
     }
     if (!reader.error().isEmpty())
-        return Error::database(reader.error());
+        return reader.failure();
     // Ordered here, so that the order is the same on both backends whatever their
     // collations; the lines are large, so their positions are sorted.
     std::vector<qsizetype> order;
@@ -330,7 +330,7 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
     {
         db::RowReader read(m_db, u"SELECT cPsn_Num, cPsn_Name FROM WA_psn WHERE cWjGradeNum = ?"_s, {category});
         if (!read.isValid())
-            return Error::database(read.error());
+            return read.failure();
         while (read.next()) {
             Filed f{read.value(0).toString(), std::nullopt, {}};
             if (!read.isNull(1))
@@ -339,7 +339,7 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
             file.push_back(std::move(f));
         }
         if (!read.error().isEmpty())
-            return Error::database(read.error());
+            return read.failure();
     }
 
     // SQLite groups by sorting every row of the range, which costs several
@@ -374,14 +374,14 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
     if (!grouped) {
         db::RowReader read(m_db, u"SELECT cDepCode FROM Department WHERE cDepCode IS NOT NULL"_s);
         if (!read.isValid())
-            return Error::database(read.error());
+            return read.failure();
         while (read.next()) {
             std::string code(1, '\1');
             read.appendUtf8(0, code);
             departments.insert(std::move(code));
         }
         if (!read.error().isEmpty())
-            return Error::database(read.error());
+            return read.failure();
     }
     const shell::BoundCondition rights = depts.condition(shell::AuthColumn::WjDataDept);
     QVariantList params{category, first, last};
@@ -398,7 +398,7 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
                              + (grouped ? u" GROUP BY WA_WjData.cPsn_Num, WA_WjData.cPsn_Name"_s : QString()),
                          params);
     if (!reader.isValid())
-        return Error::database(reader.error());
+        return reader.failure();
     // Each number and name as stored (Null apart from empty); its sums are
     // the line's stretch of one array, so that a new line allocates no list.
     // A line's rows mostly keep one department: the last one it met is kept
@@ -472,7 +472,7 @@ Result<QList<PersonItemSums>> AnalysisStore::personItemSums(const QString& categ
         }
     }
     if (!reader.error().isEmpty())
-        return Error::database(reader.error());
+        return reader.failure();
 
     // Numbers and names match as the old server compared them, without regard
     // to letter case: both sides folded once and met in one walk in folded

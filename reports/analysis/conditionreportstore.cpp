@@ -230,7 +230,7 @@ Result<qint64> ConditionReportStore::buildResultTables(const ResultTables& names
                                  {u"iLastMonth"_s, db::BulkColumn::Kind::Number, QVariant(lastMonth)},
                                  {u"cDept_Num"_s, db::BulkColumn::Kind::Text}});
             if (!keys.isValid())
-                return Error::database(keys.error());
+                return keys.failure();
             // No right to any department: no bounds row, no row in the view.
             QVariantList within;
             if (depts.isAll())

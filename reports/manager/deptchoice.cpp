@@ -118,7 +118,7 @@ Status DeptChoiceLogic::load()
     }
     const db::SuiteRecordset departments = permittedDepartments(m_db, m_context.category, m_rights);
     if (!departments.isOpen())
-        return logged(lcReports(), Error::database(departments.error()), u"reading the category's departments"_s);
+        return logged(lcReports(), departments.failure(), u"reading the category's departments"_s);
     m_picker = setup::DeptPicker(setup::DeptForest(shell::deptTreeNodes(departments, m_context.codingRule)), rules);
     m_picker.setSubDepts(subDepts);
     const Result<QStringList> remembered =

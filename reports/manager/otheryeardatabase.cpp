@@ -23,7 +23,7 @@ Status OtherYearDatabase::open(const QString& account, int year)
     if (!m_parameter10 || !m_parameter10(connection))
         return Error{ErrorKind::Refused, u"account %1 has no year %2 under this login"_s.arg(account).arg(year), {}};
     if (!m_db.open(connection))
-        return logged(lcReports(), Error::database(m_db.lastError()), u"opening another year's account database"_s);
+        return logged(lcReports(), m_db.lastFailure(), u"opening another year's account database"_s);
     m_account = account;
     m_year = year;
     return {};

@@ -106,7 +106,7 @@ Status TableDefinitions::insertColumns(const QString& category, int id, const QL
         m_db, u"INSERT INTO WA_WjBItemTitle (cWjGradeNum, iWjBName_id, cWjItemTitle, cExpression, iWjItemWidth) "
               "VALUES (?, ?, ?, ?, ?)"_s);
     if (!insert.isValid())
-        return Error::database(insert.error());
+        return insert.failure();
     for (const ColumnRow& c : columns)
         if (const db::ExecResult w = insert.exec({category, id, c.title, c.expression, c.width}); !w)
             return w;

@@ -418,7 +418,7 @@ InitRepOutcome UserReportSources::InitRep()
                             {{u"FieldName"_s}, {u"TableName"_s}, {u"FieldDef"_s}, {u"TableDef"_s},
                              {u"iFieldType"_s, db::BulkColumn::Kind::Number}});
         if (!rows.isValid())
-            return Error::database(rows.error());
+            return rows.failure();
         for (const Source* s : {&detail, &summary, &person}) {
             if (const db::ExecResult r = db.execute(
                     u"INSERT INTO RPT_GrpDEF (SystemID, TableName, TableDefine, GroupDefine) VALUES ('WA', ?, ?, '工资')"_s,

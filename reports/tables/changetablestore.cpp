@@ -47,7 +47,7 @@ Result<QList<ChangeSource>> ChangeTableStore::read(const QString& sql, const QVa
 {
     db::RowReader reader(m_db, sql, params);
     if (!reader.isValid())
-        return Error::database(reader.error());
+        return reader.failure();
     QList<ChangeSource> out;
     const int first = detail ? 5 : 2;
     while (reader.next()) {
@@ -73,7 +73,7 @@ Result<QList<ChangeSource>> ChangeTableStore::read(const QString& sql, const QVa
         out.append(std::move(s));
     }
     if (!reader.error().isEmpty())
-        return Error::database(reader.error());
+        return reader.failure();
     return out;
 }
 
@@ -116,12 +116,12 @@ Result<QHash<QString, QString>> ChangeTableStore::personNames(const QString& cat
 {
     db::RowReader reader(m_db, u"SELECT cPsn_Num, cPsn_Name FROM WA_psn WHERE cWjGradeNum = ?"_s, {category});
     if (!reader.isValid())
-        return Error::database(reader.error());
+        return reader.failure();
     QHash<QString, QString> out;
     while (reader.next())
         out.insert(reader.value(0).toString(), reader.value(1).toString());
     if (!reader.error().isEmpty())
-        return Error::database(reader.error());
+        return reader.failure();
     return out;
 }
 
@@ -170,7 +170,7 @@ Status ChangeTableStore::writeWorkTable(const QString& table, bool detail, const
             return r.failure();
         db::BulkInsert insert(m_db, table, columns);
         if (!insert.isValid())
-            return Error::database(insert.error());
+            return insert.failure();
         // Places in the column list; the category at 0 is bound once for every row.
         const int fixed = detail ? 6 : 4;
         for (const ChangeWorkRow& row : rows) {

@@ -23,7 +23,7 @@ Status DeptPrintChoice::load()
     m_ticked.clear();
     const db::SuiteRecordset departments = m_store.categoryDepartments(m_context.category, m_context.rights);
     if (!departments.isOpen())
-        return logged(lcReports(), Error::database(departments.error()), u"reading the category's departments"_s);
+        return logged(lcReports(), departments.failure(), u"reading the category's departments"_s);
     // In code order, parents come first; a department whose parent is not the
     // category's hangs under the root.
     m_forest = setup::DeptForest(shell::deptTreeNodes(departments, m_context.codingRule));

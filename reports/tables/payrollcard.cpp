@@ -209,7 +209,7 @@ Result<std::optional<ChooserMessage>> CardChooser::load()
     }
     const db::SuiteRecordset departments = m_env.store->departments(m_env.category, m_env.depts);
     if (!departments.isOpen())
-        return logged(lcReports(), Error::database(departments.error()), u"reading the chooser's departments"_s);
+        return logged(lcReports(), departments.failure(), u"reading the chooser's departments"_s);
     const Result<QList<CardPerson>> persons = m_env.store->paidPersons(m_env.category, m_env.month, m_env.depts);
     if (!persons.ok())
         return persons.error();

@@ -25,7 +25,7 @@ Status SummaryDeptChoice::load()
         return {};
     const db::SuiteRecordset departments = permittedDepartments(m_db, m_context.category, m_rights);
     if (!departments.isOpen())
-        return logged(lcReports(), Error::database(departments.error()), u"reading the category's departments"_s);
+        return logged(lcReports(), departments.failure(), u"reading the category's departments"_s);
     m_picker = setup::DeptPicker(setup::DeptForest(shell::deptTreeNodes(departments, m_context.codingRule)), rules);
     // Ticking follows the sheet's rules with sub-departments: the department,
     // everything below it and every superior.

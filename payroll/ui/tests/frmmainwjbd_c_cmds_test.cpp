@@ -11,6 +11,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/ui/flexgrid.h"
 #include "shell/tests/shelldoubles.h"
+#include "shell/monthwrite.h"
 #include "shell/ui/frmwait.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/textfit.h"
@@ -649,6 +650,56 @@ TEST_P(ChangeCommandsTest, PageEditIsReadOnlyInAClosedMonthAndHidesTotalsWithout
     });
     EXPECT_TRUE(w->ShowPageEdit(1));
     EXPECT_TRUE(messages.verify());
+    w->close();
+}
+
+// Another workstation is inside a write of March. 页编辑's OK and 数据替换
+// wait for it, then tell the clerk in the module's words: the typed value
+// stays on the page for another try, and nothing of the month is written.
+TEST_P(ChangeCommandsTest, PageEditAndReplaceSayTheDataIsInUseWhileAnotherWorkstationWritesTheMonth)
+{
+    auto w = window();
+    const auto column = [this](const char* item) {
+        QStringList out;
+        for (const auto& r : db().rows(u"SELECT F_"_s + QString::number(builder->itemId(QString::fromUtf8(item)))
+                                       + u" FROM WA_WjData ORDER BY cPsn_Num"_s)
+                                 .valueOr())
+            out << (r[0].isNull() ? u"-"_s : QString::number(r[0].toDouble()));
+        return out;
+    };
+    const QStringList pay = column("基本工资");
+    const QStringList rent = column("房租");
+    db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    ASSERT_TRUE(other.begin().ok());
+    ASSERT_TRUE(shell::holdMonth(other, u"001"_s, 3).ok());
+    ASSERT_TRUE(db().setLockWait(std::chrono::milliseconds(50)).ok());
+    const QString inUse = u"数据正被其他工作站使用，请稍后再试。"_s;
+
+    messages.expectDialog(u"frmDataInput"_s, [&](QDialog& dialog) {
+        auto& d = static_cast<frmDataInput&>(dialog);
+        EXPECT_TRUE(d.enterValue(0, u"77"_s));
+        messages.expect(inUse, Answer::Ok).withIcon(ui::MessageService::Icon::Warning);
+        d.okClicked();
+        EXPECT_EQ(d.SgrdInput()->item(0, 1)->text(), u"77.00"_s);
+        return int(QDialog::Rejected);
+    });
+    w->ShowPageEdit(2);
+    messages.expectDialog(u"frmDataReplace_c"_s, [&](QDialog& dialog) {
+        auto& d = static_cast<frmDataReplace_c&>(dialog);
+        d.Combo4()->setCurrentIndex(1);
+        d.Text4()->setPlainText(u"基本工资*0.25"_s);
+        d.okClicked();
+        return d.result();
+    });
+    messages.expect(u"数据替换后将不可恢复。   \r是否继续？"_s, Answer::Yes);
+    messages.expect(inUse, Answer::Ok);
+    w->DoReplace();
+    EXPECT_TRUE(messages.verify());
+    ASSERT_TRUE(other.rollback().ok());
+    EXPECT_EQ(column("基本工资"), pay);
+    EXPECT_EQ(column("房租"), rent);
+    messages.allowUnexpectedMessages(Answer::No);
     w->close();
 }
 
