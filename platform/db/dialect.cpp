@@ -4,6 +4,18 @@
 
 namespace wj::db {
 
+namespace {
+
+// val() on PostgreSQL: the leading number that SQLite's CAST AS REAL reads. The
+// blank class holds the control characters themselves; no '?' so that nothing in
+// it looks like a placeholder.
+const QString PgLeadingNumber =
+    u"'^[ \t\n\v\f\r]*([-+]{0,1}(?:[0-9]+[.]{0,1}[0-9]*|[.][0-9]+)(?:[eE][-+]{0,1}[0-9]+){0,1})'"_s;
+
+} // namespace
+
+// --- SQLite -----------------------------------------------------------------
+
 QString SqliteDialect::roundAmount(const QString& expr, int decimals) const
 {
     return u"round(%1, %2)"_s.arg(expr).arg(decimals);
@@ -28,6 +40,24 @@ ErrorClass SqliteDialect::classify(const QSqlError& error) const
     return ErrorClass::Other;
 }
 
+// SQLite's lower maps ASCII letters only.
+QString SqliteDialect::asciiLower(const QString& text) const
+{
+    return u"lower("_s + text + u')';
+}
+
+QString SqliteDialect::codePointOrder() const
+{
+    return {};
+}
+
+QString SqliteDialect::leadingNumber(const QString& text) const
+{
+    return u"CAST("_s + text + u" AS REAL)"_s;
+}
+
+// --- PostgreSQL -------------------------------------------------------------
+
 QString PostgresDialect::roundAmount(const QString& expr, int decimals) const
 {
     // round(numeric, int) rounds half away from zero; a double would round half to even.
@@ -45,6 +75,21 @@ ErrorClass PostgresDialect::classify(const QSqlError& error) const
     if (state == u"55P03"_s || state == u"40001"_s || state == u"40P01"_s || state == u"57014"_s)
         return ErrorClass::Busy;
     return ErrorClass::Other;
+}
+
+QString PostgresDialect::asciiLower(const QString& text) const
+{
+    return u"translate("_s + text + u", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"_s;
+}
+
+QString PostgresDialect::codePointOrder() const
+{
+    return u" COLLATE \"C\""_s;
+}
+
+QString PostgresDialect::leadingNumber(const QString& text) const
+{
+    return u"coalesce(CAST(substring("_s + text + u", "_s + PgLeadingNumber + u") AS numeric), 0.0)"_s;
 }
 
 } // namespace wj::db

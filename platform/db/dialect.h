@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <utility>
-
 class QSqlError;
 
 namespace wj::db {
@@ -59,11 +57,20 @@ public:
     // A whole-number key the database fills on insert.
     virtual QString identityKeyType() const = 0;
 
-    // Expressions.
+    // Expressions. Arguments are SQL the caller built; each appears once in the
+    // result, so that the values bound to its placeholders keep their places, and
+    // nothing here adds a placeholder.
     // Rounds half away from zero to d decimals.
     virtual QString roundAmount(const QString& expr, int decimals) const = 0;
     // "SELECT ... LIMIT n": the query with at most n rows.
     QString limit(const QString& select, int n) const { return select + u" LIMIT %1"_s.arg(n); }
+    // ASCII letters only: the database's own case mapping would follow its locale.
+    virtual QString asciiLower(const QString& text) const = 0;
+    // Put after the left side of an ordering comparison of texts: code point order.
+    virtual QString codePointOrder() const = 0;
+    // The number at the start of the text, as the formula language's val() reads
+    // it; 0 when there is none.
+    virtual QString leadingNumber(const QString& text) const = 0;
 
     // Statements.
     QString createTemporaryTable() const { return u"CREATE TEMPORARY TABLE"_s; }
@@ -99,50 +106,6 @@ public:
     virtual void afterTableDropped(SuiteDatabase& db, const QString& table) const = 0;
     // Brings what the dialect keeps per table up to date with this version of the kit.
     virtual void afterOpen(SuiteDatabase& db) const = 0;
-
-    // Formula expressions: what the payroll formulas need beyond the common subset,
-    // with the formula language's results on both backends. Arguments are SQL the
-    // caller built; each appears once in the result, in the order given, so that the
-    // values bound to its placeholders keep their places. Nothing here adds a placeholder.
-    enum class SqlType { Number, Text, Boolean };
-    // A number as the formula wrote it ("200", "0.5"): a decimal, never an integer.
-    virtual QString formulaNumber(const QString& digits) const = 0;
-    // An expression of the type given that fails the statement with the message, but
-    // only for a row that reaches it: the planner must not fold it in advance.
-    virtual QString failure(SqlType type, const QString& message) const = 0;
-    // a / b as a decimal; division by zero fails the statement.
-    virtual QString divide(const QString& a, const QString& b) const = 0;
-    // ASCII letters only: the database's own case mapping would follow its locale.
-    virtual QString asciiLower(const QString& text) const = 0;
-    virtual QString asciiUpper(const QString& text) const = 0;
-    // Put after the left side of an ordering comparison of texts: code point order.
-    virtual QString codePointOrder() const = 0;
-    // x toward zero as a whole number, held within [lo, hi]; an integer the
-    // backend's substr and round take when the bounds fit 32 bits.
-    virtual QString wholeWithin(const QString& x, qint64 lo, qint64 hi) const = 0;
-    virtual QString greatest(const QString& a, const QString& b) const = 0;
-    // Square root and e to the power, failing on a negative root or an overflow.
-    virtual QString squareRoot(const QString& x, const QString& negative) const = 0;
-    virtual QString exponential(const QString& x, const QString& overflow) const = 0;
-    // str(): at most 4 decimals, no trailing zeros.
-    virtual QString numberText(const QString& x) const = 0;
-    // len() in characters, as a number.
-    virtual QString textLength(const QString& text) const = 0;
-    virtual QString trimBlanks(const QString& text) const = 0;
-    // val(): the number at the start of the text, 0 when there is none.
-    virtual QString leadingNumber(const QString& text) const = 0;
-    // year(), month() or day() of the column `value`: 0 for an empty text, the part
-    // of an ISO date "YYYY-MM-DD", `invalid` (a failure) for any other text.
-    enum class DatePart { Year, Month, Day };
-    virtual QString datePart(const QString& value, DatePart part, const QString& invalid) const = 0;
-    // "(SELECT body FROM (SELECT v1 AS n1, ...) AS …)": body sees each value as a column
-    // computed once per row, so that an argument used several times is written once.
-    // The body comes first in the text, then the values in order.
-    QString computedOnce(const QList<std::pair<QString, QString>>& values, const QString& body) const;
-
-protected:
-    // Keeps the planner from copying a value into each place the body uses it.
-    virtual QString computedOnceFence() const = 0;
 };
 
 // SQLite keeps values by value, not by column: amounts are rounded by triggers
@@ -155,6 +118,9 @@ public:
     QString name() const override { return u"sqlite"_s; }
     QString identityKeyType() const override { return u"INTEGER PRIMARY KEY AUTOINCREMENT"_s; }
     QString roundAmount(const QString& expr, int decimals) const override;
+    QString asciiLower(const QString& text) const override;
+    QString codePointOrder() const override;
+    QString leadingNumber(const QString& text) const override;
     QString beginStatement() const override { return u"BEGIN IMMEDIATE"_s; }
     QString lockWaitStatement(qint64 milliseconds) const override
     {
@@ -175,24 +141,6 @@ public:
     void afterColumnDropped(SuiteDatabase& db, const QString& table, const QString& column) const override;
     void afterTableDropped(SuiteDatabase& db, const QString& table) const override;
     void afterOpen(SuiteDatabase& db) const override;
-    QString formulaNumber(const QString& digits) const override;
-    QString failure(SqlType type, const QString& message) const override;
-    QString divide(const QString& a, const QString& b) const override;
-    QString asciiLower(const QString& text) const override;
-    QString asciiUpper(const QString& text) const override;
-    QString codePointOrder() const override;
-    QString wholeWithin(const QString& x, qint64 lo, qint64 hi) const override;
-    QString greatest(const QString& a, const QString& b) const override;
-    QString squareRoot(const QString& x, const QString& negative) const override;
-    QString exponential(const QString& x, const QString& overflow) const override;
-    QString numberText(const QString& x) const override;
-    QString textLength(const QString& text) const override;
-    QString trimBlanks(const QString& text) const override;
-    QString leadingNumber(const QString& text) const override;
-    QString datePart(const QString& value, DatePart part, const QString& invalid) const override;
-
-protected:
-    QString computedOnceFence() const override;
 
 private:
     void dropAmountRounding(SuiteDatabase& db, const QString& table) const;
@@ -206,6 +154,9 @@ public:
     QString name() const override { return u"postgres"_s; }
     QString identityKeyType() const override { return u"BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"_s; }
     QString roundAmount(const QString& expr, int decimals) const override;
+    QString asciiLower(const QString& text) const override;
+    QString codePointOrder() const override;
+    QString leadingNumber(const QString& text) const override;
     QString beginStatement() const override { return u"BEGIN"_s; }
     QString lockWaitStatement(qint64 milliseconds) const override
     {
@@ -239,24 +190,6 @@ public:
     void afterColumnDropped(SuiteDatabase&, const QString&, const QString&) const override {}
     void afterTableDropped(SuiteDatabase&, const QString&) const override {}
     void afterOpen(SuiteDatabase&) const override {}
-    QString formulaNumber(const QString& digits) const override;
-    QString failure(SqlType type, const QString& message) const override;
-    QString divide(const QString& a, const QString& b) const override;
-    QString asciiLower(const QString& text) const override;
-    QString asciiUpper(const QString& text) const override;
-    QString codePointOrder() const override;
-    QString wholeWithin(const QString& x, qint64 lo, qint64 hi) const override;
-    QString greatest(const QString& a, const QString& b) const override;
-    QString squareRoot(const QString& x, const QString& negative) const override;
-    QString exponential(const QString& x, const QString& overflow) const override;
-    QString numberText(const QString& x) const override;
-    QString textLength(const QString& text) const override;
-    QString trimBlanks(const QString& text) const override;
-    QString leadingNumber(const QString& text) const override;
-    QString datePart(const QString& value, DatePart part, const QString& invalid) const override;
-
-protected:
-    QString computedOnceFence() const override;
 };
 
 } // namespace wj::db

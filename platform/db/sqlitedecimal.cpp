@@ -83,7 +83,7 @@ void compare(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 } // namespace
 
-bool registerDecimalFunctions(sqlite3* connection)
+bool registerDecimalComparison(sqlite3* connection)
 {
     return sqlite3_create_function_v2(connection, "wj_cmp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                       nullptr, compare, nullptr, nullptr, nullptr)

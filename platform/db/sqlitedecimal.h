@@ -10,6 +10,6 @@ namespace wj::db {
 // written by another program is 171), an integer or the text of a decimal
 // exactly. Null in gives Null out; a text that is no number fails the
 // statement.
-bool registerDecimalFunctions(sqlite3* connection);
+bool registerDecimalComparison(sqlite3* connection);
 
 } // namespace wj::db

@@ -75,12 +75,13 @@ bool SuiteDatabase::openSqlite(const QString& path)
         fail(m_db.lastError().text(), ErrorClass::Other);
         return false;
     }
-    // The formula language's decimal arithmetic, which SQLite's own REAL arithmetic is not.
+    // wj_cmp: stored amounts compared as the formula language compares them, not
+    // as SQLite compares REALs.
     const QVariant handle = m_db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0
-        || !registerDecimalFunctions(*static_cast<sqlite3* const*>(handle.constData()))) {
+        || !registerDecimalComparison(*static_cast<sqlite3* const*>(handle.constData()))) {
         close();
-        fail(u"the decimal functions cannot be registered"_s, ErrorClass::Other);
+        fail(u"the decimal comparison cannot be registered"_s, ErrorClass::Other);
         return false;
     }
     if (!setLockWait(defaultLockWait).ok()) {

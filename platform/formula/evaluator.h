@@ -18,8 +18,8 @@ struct PayrollRow
     // By item id, as read from the payroll data; a missing or Null value counts as 0
     // for a number item and as "" for a text item.
     QHash<int, QVariant> items;
-    // 人员类别 and 部门 compare by the category's id and the department's code, as the
-    // SQL does, so that namesakes resolve the same way in both.
+    // 人员类别 and 部门 compare by the category's id and the department's code that
+    // the check found for the name.
     std::optional<int> personCategoryId;
     QString departmentCode; // null: the row has no department
     // Who the row is: LSSJ finds the same person in another account year by both.

@@ -558,7 +558,7 @@ Formula Formula::check(const QString& text, const Resolver& context)
 {
     Formula f;
     f.m_text = text;
-    // Before anything is read: the reader, the evaluator and the SQL all grow with the text.
+    // Before anything is read: the reader and the evaluator grow with the text.
     if (text::ansiLen(text) >= MaxFormulaBytes) {
         f.m_error = FormulaError{ErrorKind::TooLong, 0, {}};
         return f;

@@ -11,9 +11,8 @@
 #include <optional>
 #include <vector>
 
-// The payroll formula language: one grammar for checking, evaluating and
-// turning a formula into SQL, so that what the checker accepts is exactly what
-// the calculation computes.
+// The payroll formula language: one grammar for checking and evaluating, so
+// that what the checker accepts is exactly what the calculation computes.
 //
 // Text of a formula:
 //   numbers      12  3.5  .5  5.  0.123456   (taken exactly as written, no exponent)
@@ -68,11 +67,11 @@ enum class ErrorKind
     UnknownPersonCategory, // 人员类别 compared with a name no person category has
     TooLong,               // MaxFormulaBytes or more: no formula that long is stored or computed
     TooDeep,               // brackets, calls or signs nested beyond MaxNesting
-    // evaluating and emitting
+    // evaluating
     DivisionByZero,
     InvalidArgument, // sqr of a negative number, a negative substr length, a text that is no date
     Overflow,
-    NotAvailable, // LSSJ until the historical-data function exists; sqr/exp on an SQLite without math
+    NotAvailable, // the row, or LSSJ's historical data, cannot be read
 };
 
 struct FormulaError

@@ -38,9 +38,11 @@ protected:
 TEST_P(KitResultTest, ExistsAsksForOneRowOnly)
 {
     ASSERT_TRUE(db().execute(u"INSERT INTO WA_r (cCode, yPay) VALUES ('01', 1), ('02', 2)"_s));
-    const QString secondFails = u"SELECT CASE WHEN cCode = '01' THEN 1 ELSE "_s
-                                + db().dialect().failure(Dialect::SqlType::Number, u"second_row_read"_s)
-                                + u" END FROM WA_r"_s;
+    // Computed from the row, so that no planner works it out in advance: a text
+    // that is no JSON fails SQLite's json(), one that is no integer PostgreSQL's cast.
+    const QString failing = db().dialect().backend() == Backend::Sqlite ? u"json(cCode || 'x')"_s
+                                                                          : u"CAST(cCode || 'x' AS integer)"_s;
+    const QString secondFails = u"SELECT CASE WHEN cCode = '01' THEN 1 ELSE "_s + failing + u" END FROM WA_r"_s;
     ASSERT_FALSE(db().rows(secondFails).ok()) << "the query fails once its second row is read";
     const auto found = db().exists(secondFails);
     ASSERT_OK(found);
