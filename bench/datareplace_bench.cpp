@@ -9,12 +9,17 @@
 // The set-based replace is measured on the month as the product leaves it
 // (the statistics the change window's opening gathers), with none of the
 // month and the person file, and with every table analysed: its plan must
-// not depend on them.
+// not depend on them. Last, the replace's read of the month as its write
+// reads it, with the month held and with nothing held, side by side: the
+// hold must not cost the read its plan.
 #include "bench/benchsize.h"
 #include "payroll/changewindowdata.h"
 #include "payroll/datareplace.h"
+#include "payroll/datareplacestore.h"
+#include "platform/db/transaction.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
+#include "shell/monthwrite.h"
 #include "testsupport/benchmonth.h"
 #include "testsupport/rowbyrowreplace.h"
 #include "testsupport/tablestatistics.h"
@@ -133,6 +138,40 @@ void setBased(benchmark::State& state, wj::db::Backend backend, const Replace& r
         form);
 }
 
+// The read of kRowExpression's operands over the whole month in a
+// transaction of its own, the month held first or not.
+void monthRead(benchmark::State& state, wj::db::Backend backend, bool held)
+{
+    const int persons = int(state.range(0));
+    Window& w = window(backend, persons);
+    if (!w.error.isEmpty()) {
+        state.SkipWithError(w.error.toStdString().c_str());
+        return;
+    }
+    wj::db::SuiteDatabase& db = wj::test::benchMonth(backend, persons, {}).db;
+    QList<int> operands;
+    for (const wj::payroll::ChangeItem& item : w.data->items())
+        if (item.name == u"项目3"_s || item.name == u"项目4"_s)
+            operands << item.id;
+    const wj::payroll::DataReplaceStore store(db, u"001"_s, 3, w.data->gridQuery());
+    for (auto _ : state) {
+        wj::db::Transaction transaction(db);
+        if (held)
+            if (const wj::Status s = wj::shell::holdMonth(db, u"001"_s, 3); !s.ok()) {
+                state.SkipWithError(s.error().text().toStdString().c_str());
+                return;
+            }
+        qint64 rows = 0;
+        const wj::Status read = store.readRows(operands, std::nullopt,
+                                               [&](wj::payroll::ReplaceRowKey&&, wj::formula::PayrollRow&&) { ++rows; });
+        if (!read.ok() || rows != persons) {
+            state.SkipWithError(read.ok() ? "not every row read" : read.error().text().toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["rows"] = persons;
+}
+
 void rowByRow(benchmark::State& state, wj::db::Backend backend, const Replace& r)
 {
     measure(state, backend, r, [](wj::db::SuiteDatabase& db, Window& w, const DataReplace::Request& request) {
@@ -189,6 +228,14 @@ WJ_REPLACE_FORM(sqlite_row_expression_bare, wj::db::Backend::Sqlite, Form::Bare)
 WJ_REPLACE_FORM(sqlite_row_expression_analysed, wj::db::Backend::Sqlite, Form::Analysed);
 WJ_REPLACE_FORM(postgres_row_expression_bare, wj::db::Backend::Postgres, Form::Bare);
 WJ_REPLACE_FORM(postgres_row_expression_analysed, wj::db::Backend::Postgres, Form::Analysed);
+
+#define WJ_MONTH_READ(name, backend, held)                                                                   \
+    BENCHMARK_CAPTURE(monthRead, name, backend, held)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)
+
+WJ_MONTH_READ(sqlite_read_month_held, wj::db::Backend::Sqlite, true);
+WJ_MONTH_READ(sqlite_read_nothing_held, wj::db::Backend::Sqlite, false);
+WJ_MONTH_READ(postgres_read_month_held, wj::db::Backend::Postgres, true);
+WJ_MONTH_READ(postgres_read_nothing_held, wj::db::Backend::Postgres, false);
 
 int main(int argc, char** argv)
 {
