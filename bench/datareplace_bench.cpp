@@ -94,15 +94,24 @@ enum class Form
     Analysed, // every table analysed
 };
 
+// The case's month with its window open, or nothing when it could not be made (the case skipped).
+Window* openedWindow(benchmark::State& state, wj::db::Backend backend)
+{
+    Window& w = window(backend, int(state.range(0)));
+    if (w.error.isEmpty())
+        return &w;
+    state.SkipWithError(w.error.toStdString().c_str());
+    return nullptr;
+}
+
 template<typename Run>
 void measure(benchmark::State& state, wj::db::Backend backend, const Replace& r, Run run, Form form = Form::AsLeft)
 {
     const int persons = int(state.range(0));
-    Window& w = window(backend, persons);
-    if (!w.error.isEmpty()) {
-        state.SkipWithError(w.error.toStdString().c_str());
+    Window* opened = openedWindow(state, backend);
+    if (!opened)
         return;
-    }
+    Window& w = *opened;
     wj::db::SuiteDatabase& db = wj::test::benchMonth(backend, persons, {}).db;
     if (form == Form::Bare && !wj::test::forgetStatistics(db, {u"WA_WjData"_s, u"WA_psn"_s})) {
         state.SkipWithError(db.lastError().toStdString().c_str());
@@ -143,11 +152,10 @@ void setBased(benchmark::State& state, wj::db::Backend backend, const Replace& r
 void monthRead(benchmark::State& state, wj::db::Backend backend, bool held)
 {
     const int persons = int(state.range(0));
-    Window& w = window(backend, persons);
-    if (!w.error.isEmpty()) {
-        state.SkipWithError(w.error.toStdString().c_str());
+    Window* opened = openedWindow(state, backend);
+    if (!opened)
         return;
-    }
+    Window& w = *opened;
     wj::db::SuiteDatabase& db = wj::test::benchMonth(backend, persons, {}).db;
     QList<int> operands;
     for (const wj::payroll::ChangeItem& item : w.data->items())
