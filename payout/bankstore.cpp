@@ -4,6 +4,7 @@
 #include "platform/core/log.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
+#include "shell/monthstatistics.h"
 
 #include <algorithm>
 
@@ -368,6 +369,9 @@ Result<QList<PayoutRow>> BankStore::payoutRows(const QString& grade, int month, 
         select += u", WA_WjData."_s + c;
     for (const QString& c : psnColumns)
         select += u", WA_psn."_s + c;
+    // Joined to the person file: see freshenMonthStatistics.
+    if (m_db.transactionDepth() == 0)
+        shell::freshenMonthStatistics(m_db, grade, month);
     const shell::BoundCondition inRights = rights.condition(shell::AuthColumn::WjDataDept);
     const QString sql = select +
                         u" FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum"

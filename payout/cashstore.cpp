@@ -8,6 +8,7 @@
 #include "platform/db/transaction.h"
 #include "platform/money/decimal.h"
 #include "setup/seeding.h"
+#include "shell/monthstatistics.h"
 
 #include <QHash>
 
@@ -159,6 +160,9 @@ Result<QList<CashPerson>> CashStore::persons(const QString& grade, int month, co
     for (const QList<QVariant>& d : depts.value())
         deptNames.insert(text(d.value(0)), text(d.value(1)));
 
+    // Joined to the person file: see freshenMonthStatistics.
+    if (m_db.transactionDepth() == 0)
+        shell::freshenMonthStatistics(m_db, grade, month);
     const shell::BoundCondition inRights = rights.condition(shell::AuthColumn::WjDataDept);
     const QString sql =
         u"SELECT WA_psn.cPsn_Name, WA_psn.cPsn_Num, WA_WjData.cDept_Num, WA_WjData.F_3"
@@ -212,6 +216,8 @@ Result<QList<FilterPerson>> CashStore::filterPersons(const QString& grade, int m
 {
     // The tree takes departments by prefix, so a sub-department taken back from
     // the operator must already be missing here.
+    if (m_db.transactionDepth() == 0)
+        shell::freshenMonthStatistics(m_db, grade, month);
     const shell::BoundCondition inRights = rights.condition(shell::AuthColumn::PsnDept);
     const QString sql =
         u"SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name, WA_psn.cAccount, WA_psn.cDept_num, Department.cDepName,"

@@ -10,6 +10,7 @@
 #include "platform/db/transaction.h"
 #include "platform/formula/numberrules.h"
 #include "platform/money/decimal.h"
+#include "shell/monthstatistics.h"
 #include "shell/monthwrite.h"
 #include "shell/statustexts.h"
 #include "shell/texthelpers.h"
@@ -261,6 +262,10 @@ DataReplace::Outcome DataReplace::replace(const Request& request, const std::fun
     const bool shown = m_data.numofwj() > kProgressRows;
     if (shown)
         progress(0);
+    // Planned on what the month holds now: rows written since the window
+    // opened (an import, a month-end elsewhere) and never analysed make
+    // PostgreSQL read the person file again for every row of the month.
+    shell::freshenMonthStatistics(m_db, context.category, context.month);
 
     const CalcItem item{target->id, target->name, target->isNumber(), target->length, target->decimals};
     // Every row evaluated in person order as the read brings it, the first

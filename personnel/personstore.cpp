@@ -7,6 +7,7 @@
 #include "platform/db/suiterecordset.h"
 
 #include "platform/core/log.h"
+#include "shell/monthstatistics.h"
 #include "shell/monthwrite.h"
 
 #include <QSet>
@@ -73,6 +74,11 @@ Result<PersonStore::MonthSelection> PersonStore::monthSelection(const ListQuery&
     // The filtered list and the replace take the person category from the month
     // row, the unfiltered list from WA_psn.
     const bool monthGrade = forReplace || !query.condition.isEmpty();
+    // The selection joins the month to the person file: planned on statistics
+    // that miss a new month, PostgreSQL reads the file again for every row.
+    // Gathered outside a write, whose transaction would hold ANALYZE's lock.
+    if (m_db.transactionDepth() == 0)
+        shell::freshenMonthStatistics(m_db, query.category, query.month);
     MonthSelection out;
     out.from = kFromList + (monthGrade ? u"WA_WjData.iPsnGrd_id"_s : u"WA_psn.iPsnGrd_id"_s)
                + u" WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ?"_s;

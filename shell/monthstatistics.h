@@ -9,10 +9,13 @@ class SuiteDatabase;
 namespace wj::shell {
 
 // Before the statements that read a category's month in bulk (its
-// calculation, 工资变动's grid, an import or a copy judging and rewriting its
-// persons): the statistics of the payroll rows and the person file gathered
-// where they would misjudge the month, as rows written in bulk since leave
-// them (a month-end's new month, an earlier import's persons).
+// calculation, 工资变动's grid and 数据替换, the person list and its replace,
+// the pay-out lists, an import or a copy judging and rewriting its persons):
+// the statistics of the payroll rows and the person file gathered where they
+// would misjudge the month, as rows written in bulk since leave them (a
+// month-end's new month, an earlier import's persons). Such reads join the
+// month to the person file; planned on statistics that miss the month,
+// PostgreSQL reads the category's whole file again for every row of it.
 void freshenMonthStatistics(db::SuiteDatabase& db, const QString& category, int month);
 
 } // namespace wj::shell

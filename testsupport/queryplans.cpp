@@ -149,10 +149,12 @@ PlanRecorder::PlanRecorder(db::SuiteDatabase& db, QStringList prefixes)
 {
 }
 
-QString rowByRowScans(const StatementPlan& plan, const QStringList& keys)
+QString rowByRowScans(const StatementPlan& plan, const QStringList& keys, const QStringList& tables)
 {
     QStringList out;
     for (const QString& loop : plan.innerLoops) {
+        if (!tables.isEmpty() && !tables.contains(loop.section(u' ', 1, 1)))
+            continue;
         if (loop.startsWith(u"scan "_s)) {
             out << loop;
             continue;

@@ -48,7 +48,8 @@ StatementPlan planOf(db::SuiteDatabase& db, const QString& sql, const QVariantLi
 
 // Why the plan costs more than a lookup per row: each inner loop that scans,
 // or searches without naming one of keys (lower case column names), on a
-// line; empty when every inner loop is a lookup by one of them.
-QString rowByRowScans(const StatementPlan& plan, const QStringList& keys);
+// line; empty when every inner loop is a lookup by one of them. Only the
+// loops over tables (lower case) when some are named.
+QString rowByRowScans(const StatementPlan& plan, const QStringList& keys, const QStringList& tables = {});
 
 } // namespace wj::test

@@ -2,6 +2,7 @@
 #include "payroll/datareplace.h"
 #include "shell/grade.h"
 #include "shell/loginstate.h"
+#include "platform/db/statistics.h"
 #include "platform/db/suitedatabase.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/payrollmonthbuilder.h"
@@ -13,10 +14,10 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// 数据替换's write over a month as a clerk's database may hold it: no
-// statistics at all, those of the month when it was small, or those the
-// product gathered. Each row of the month must find its value by a lookup,
-// not by reading every staged value again.
+// 数据替换's read and write over a month as a clerk's database may hold it:
+// no statistics at all, those of the month when it was small, or those the
+// product gathered. Each row of the month must find its person and its value
+// by a lookup, not by reading the person file or every staged value again.
 class DataReplacePlanTest : public ::testing::TestWithParam<db::Backend>
 {
 protected:
@@ -39,7 +40,7 @@ protected:
     }
 };
 
-TEST_P(DataReplacePlanTest, EachRowFindsItsValueByItsKeyWithoutStatistics)
+TEST_P(DataReplacePlanTest, EachRowFindsItsPersonAndValueByKeyWithoutStatistics)
 {
     const struct
     {
@@ -71,16 +72,25 @@ TEST_P(DataReplacePlanTest, EachRowFindsItsValueByItsKeyWithoutStatistics)
         if (c.forget)
             ASSERT_TRUE(wj::test::forgetStatistics(db, {u"WA_WjData"_s, u"WA_psn"_s}));
         DataReplace replace(db, grade, login, data);
-        wj::test::PlanRecorder plans(db, {u"UPDATE WA_WjData"_s});
+        wj::test::PlanRecorder plans(db, {u"SELECT WA_WjData.cPsn_Num"_s, u"UPDATE WA_WjData"_s});
         const DataReplace::Outcome out =
             replace.replace({u"项目1"_s, u"项目2*2+项目3"_s, {}, false}, [](const QString&) { return true; });
         EXPECT_EQ(out.SelState, 1) << out.message.toStdString();
         EXPECT_EQ(out.iReplCount, c.persons);
         EXPECT_TRUE(plans.error().isEmpty()) << plans.error().toStdString();
-        ASSERT_EQ(plans.plans().size(), 1);
-        const wj::test::StatementPlan& write = plans.plans().first();
+        // The first row's preview read, the month's read, its write.
+        ASSERT_EQ(plans.plans().size(), 3);
+        const wj::test::StatementPlan& read = plans.plans()[1];
+        const wj::test::StatementPlan& write = plans.plans()[2];
         EXPECT_EQ(wj::test::rowByRowScans(write, {u"cpsn_num"_s}).toStdString(), "")
             << write.sql.toStdString() << "\n" << write.text.toStdString();
+        // A month of fewer rows than an analysis is worth keeps whatever
+        // plan it gets: its rows are few enough to read again. The names of
+        // departments and person categories come from tables of a few rows.
+        if (c.persons < db::kAnalysedWrite)
+            continue;
+        EXPECT_EQ(wj::test::rowByRowScans(read, {u"cpsn_num"_s}, {u"wa_psn"_s, u"wa_wjdata"_s}).toStdString(), "")
+            << read.sql.toStdString() << "\n" << read.text.toStdString();
     }
 }
 

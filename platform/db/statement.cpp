@@ -1,4 +1,5 @@
 #include "platform/db/statement.h"
+#include "platform/db/statementwatch.h"
 
 #include <QHash>
 #include <QMutex>
@@ -448,6 +449,7 @@ RowReader::RowReader(SuiteDatabase& db, const QString& sql, const QVariantList& 
         m_error = u"database is not open"_s;
         return;
     }
+    StatementWatch::show(db, sql, params);
     if (db.isSqlite()) {
         m_native = std::make_unique<PreparedStatement>(db, sql);
         if (m_native->m_native) {
