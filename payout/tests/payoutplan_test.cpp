@@ -3,9 +3,7 @@
 #include "platform/db/suitedatabase.h"
 #include "shell/authlist.h"
 #include "testsupport/dbfixture.h"
-#include "testsupport/payrollmonthbuilder.h"
-#include "testsupport/queryplans.h"
-#include "testsupport/tablestatistics.h"
+#include "testsupport/unanalysedmonth.h"
 
 #include <gtest/gtest.h>
 
@@ -47,25 +45,15 @@ TEST_P(PayoutPlanTest, EachRowFindsItsPersonByKeyOnAMonthWithoutStatistics)
         ASSERT_TRUE(scratch.unavailable().isEmpty()) << scratch.unavailable().toStdString();
         db::SuiteDatabase db;
         ASSERT_TRUE(scratch.open(db));
-        wj::test::PayrollMonthBuilder b(db);
-        b.category(u"001"_s).month(2024, 3).lastClosed(2024, 2);
-        b.department(u"01"_s, u"办公室"_s).department(u"02"_s, u"销售部"_s).personCategory(1, u"工人"_s);
-        b.numbers(3).persons(2000);
-        ASSERT_TRUE(b.ok()) << b.error().toStdString();
-        ASSERT_TRUE(wj::test::forgetStatistics(db, {u"WA_WjData"_s, u"WA_psn"_s}));
+        const QString built = wj::test::buildUnanalysedMonth(db, 2000);
+        ASSERT_TRUE(built.isEmpty()) << built.toStdString();
 
         wj::test::PlanRecorder plans(db, {u"SELECT"_s});
         ASSERT_TRUE(step.run(db)) << db.lastError().toStdString();
         EXPECT_TRUE(plans.error().isEmpty()) << plans.error().toStdString();
-        int joined = 0;
-        for (const wj::test::StatementPlan& plan : plans.plans()) {
-            if (!plan.sql.contains(u"JOIN WA_psn"_s))
-                continue;
-            ++joined;
-            EXPECT_EQ(wj::test::rowByRowScans(plan, {u"cpsn_num"_s}, {u"wa_psn"_s, u"wa_wjdata"_s}).toStdString(), "")
-                << plan.sql.toStdString() << "\n" << plan.text.toStdString();
-        }
-        EXPECT_EQ(joined, 1);
+        const wj::test::PersonFileJoins joins = wj::test::personFileJoins(plans.plans());
+        EXPECT_EQ(joins.statements, 1);
+        EXPECT_EQ(joins.rereads.toStdString(), "");
     }
 }
 
