@@ -370,8 +370,7 @@ Result<QList<PayoutRow>> BankStore::payoutRows(const QString& grade, int month, 
     for (const QString& c : psnColumns)
         select += u", WA_psn."_s + c;
     // Joined to the person file: see freshenMonthStatistics.
-    if (m_db.transactionDepth() == 0)
-        shell::freshenMonthStatistics(m_db, grade, month);
+    shell::freshenMonthStatistics(m_db, grade, month);
     const shell::BoundCondition inRights = rights.condition(shell::AuthColumn::WjDataDept);
     const QString sql = select +
                         u" FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum"

@@ -161,8 +161,7 @@ Result<QList<CashPerson>> CashStore::persons(const QString& grade, int month, co
         deptNames.insert(text(d.value(0)), text(d.value(1)));
 
     // Joined to the person file: see freshenMonthStatistics.
-    if (m_db.transactionDepth() == 0)
-        shell::freshenMonthStatistics(m_db, grade, month);
+    shell::freshenMonthStatistics(m_db, grade, month);
     const shell::BoundCondition inRights = rights.condition(shell::AuthColumn::WjDataDept);
     const QString sql =
         u"SELECT WA_psn.cPsn_Name, WA_psn.cPsn_Num, WA_WjData.cDept_Num, WA_WjData.F_3"
@@ -216,8 +215,7 @@ Result<QList<FilterPerson>> CashStore::filterPersons(const QString& grade, int m
 {
     // The tree takes departments by prefix, so a sub-department taken back from
     // the operator must already be missing here.
-    if (m_db.transactionDepth() == 0)
-        shell::freshenMonthStatistics(m_db, grade, month);
+    shell::freshenMonthStatistics(m_db, grade, month);
     const shell::BoundCondition inRights = rights.condition(shell::AuthColumn::PsnDept);
     const QString sql =
         u"SELECT WA_psn.cPsn_Num, WA_psn.cPsn_Name, WA_psn.cAccount, WA_psn.cDept_num, Department.cDepName,"

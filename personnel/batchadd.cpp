@@ -3,12 +3,14 @@
 #include "personnel/personstore.h"
 #include "platform/core/log.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/statistics.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/text/gbktext.h"
 #include "setup/datarights.h"
 #include "shell/monthwrite.h"
 #include "shell/statustexts.h"
 
+#include <QScopeGuard>
 
 namespace wj::personnel {
 
@@ -219,9 +221,16 @@ QString BatchAdd::Outcome::message() const
     return {};
 }
 
+void BatchStore::inserted(qint64 added)
+{
+    db::analyseAfterWrite(m_db, {u"WA_psn"_s, u"WA_WjData"_s}, added);
+}
+
 BatchAdd::Outcome BatchAdd::addChosen(const QList<BatchRow>& rows, const QString& phoneColumn)
 {
     Outcome out;
+    // Whatever ends the run, the persons it added are written, and counted.
+    const auto counted = qScopeGuard([&] { m_store.inserted(out.added); });
     const auto written = [](const BatchRow& r) { return r.ticked && !r.grade.isEmpty(); };
     const Result<QSet<QString>> depts = m_store.departments(m_context.category, m_context.depts);
     if (!depts.ok()) {

@@ -62,6 +62,8 @@ public:
     // The person's WA_psn and WA_WjData rows in one transaction, unless the month was closed meanwhile.
     Result<shell::MonthWritten> insert(const BatchContext& context, const BatchRow& row, int gradeId,
                                        const QString& phoneColumn);
+    // The persons' statistics after `added` of them were inserted one by one.
+    void inserted(qint64 added);
 
 private:
     db::SuiteDatabase& m_db;

@@ -117,11 +117,8 @@ Result<QList<FilePerson>> PersonFileStore::monthPersons(const FileScope& scope, 
 
 Result<FileReference> PersonFileStore::reference(const FileScope& scope)
 {
-    // The month's persons are read, and then written over, through plans on
-    // these statistics: gathered before the write, whose transaction would hold
-    // ANALYZE's lock to its end.
-    if (m_db.transactionDepth() == 0)
-        shell::freshenMonthStatistics(m_db, scope.category, scope.month);
+    // The month's persons are read, and then written over, through plans on these statistics.
+    shell::freshenMonthStatistics(m_db, scope.category, scope.month);
     FileReference ref;
     Result<QList<FilePerson>> month = monthPersons(scope, shell::AuthList::all());
     if (!month.ok())
@@ -344,7 +341,9 @@ Result<shell::MonthWritten> PersonFileStore::write(const FileScope& scope, const
                 if (const db::ExecResult r = setData.update(inMonth, month); !r)
                     return failure(r, u"overwriting the imported persons' month rows"_s);
             }
-            // Their statistics are the calculation's to gather (db::analyseBeforeRead).
+            // Gathered once the write commits, where they are missing or the
+            // write moves the tables' size (db::analyseAfterWrite).
+            db::analyseAfterWrite(m_db, {u"WA_psn"_s, u"WA_WjData"_s}, lines.size());
             // New rows and rewritten departments or flags change what the month adds up to.
             changes.changed();
             return {};

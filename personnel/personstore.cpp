@@ -1,6 +1,7 @@
 #include "personnel/personstore.h"
 
 #include "platform/db/identifiers.h"
+#include "platform/db/linearjoins.h"
 #include "platform/db/storedvalues.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
@@ -74,11 +75,7 @@ Result<PersonStore::MonthSelection> PersonStore::monthSelection(const ListQuery&
     // The filtered list and the replace take the person category from the month
     // row, the unfiltered list from WA_psn.
     const bool monthGrade = forReplace || !query.condition.isEmpty();
-    // The selection joins the month to the person file: planned on statistics
-    // that miss a new month, PostgreSQL reads the file again for every row.
-    // Gathered outside a write, whose transaction would hold ANALYZE's lock.
-    if (m_db.transactionDepth() == 0)
-        shell::freshenMonthStatistics(m_db, query.category, query.month);
+    shell::freshenMonthStatistics(m_db, query.category, query.month);
     MonthSelection out;
     out.from = kFromList + (monthGrade ? u"WA_WjData.iPsnGrd_id"_s : u"WA_psn.iPsnGrd_id"_s)
                + u" WHERE WA_WjData.cWjGradeNum = ? AND WA_WjData.iMonth = ?"_s;
@@ -133,6 +130,8 @@ Result<PagedRows<PersonRow>> PersonStore::list(const ListQuery& query, const std
     const QVariantList& params = selection->values;
     const QString order = listOrder(query);
 
+    // Both reads take the whole month joined to the file.
+    const db::LinearJoins linear(m_db);
     int total = 0;
     if (progress) {
         // The progress steps towards the whole, counted first.
@@ -191,8 +190,13 @@ QList<PersonRow> PersonStore::listPage(db::SuiteDatabase& db, const QString& sel
     qsizetype skip = 0;
     for (qsizetype k = first - 1; k >= 0 && numbers[k] == numbers[first]; --k)
         ++skip;
-    db::RowReader r(db, select + u" AND WA_WjData.cPsn_Num IN ("_s + marks.join(u", "_s) + u')' + order,
-                    values);
+    // The file's side is kept to the page's numbers too: a planner that
+    // reckons the month at a row would otherwise read the category's whole
+    // file once for each of the page's rows.
+    const QString in = u" IN ("_s + marks.join(u", "_s) + u')';
+    const qsizetype keys = values.size() - params.size();
+    values += values.mid(params.size(), keys);
+    db::RowReader r(db, select + u" AND WA_WjData.cPsn_Num"_s + in + u" AND WA_psn.cPsn_Num"_s + in + order, values);
     QList<PersonRow> out;
     out.reserve(count);
     while (out.size() < count && r.next()) {

@@ -5,6 +5,7 @@
 #include "platform/db/bulkinsert.h"
 #include "platform/db/statement.h"
 #include "platform/db/stagedrows.h"
+#include "platform/db/statistics.h"
 #include "platform/db/suitedatabase.h"
 #include "shell/monthstatistics.h"
 #include "shell/statustexts.h"
@@ -157,11 +158,8 @@ QString copyKey(const QString& number, const QString& name)
 
 Result<CopyTarget> PsnCopyStore::target(const QString& category, int month, const QStringList& numbers)
 {
-    // The category's persons are read, and then written over, through plans on
-    // these statistics: gathered before the write, whose transaction would hold
-    // ANALYZE's lock to its end.
-    if (m_db.transactionDepth() == 0)
-        shell::freshenMonthStatistics(m_db, category, month);
+    // The category's persons are read, and then written over, through plans on these statistics.
+    shell::freshenMonthStatistics(m_db, category, month);
     CopyTarget out;
     // The numbers' rows only: a hundred thousand of them go in as one key table.
     db::ConditionKeys keys(m_db);
@@ -447,6 +445,9 @@ Result<shell::MonthWritten> PsnCopyStore::write(const shell::MonthScope& scope, 
             return s;
         if (Status s = addRows(m_db, u"WA_WjData"_s, addedMonth, monthKinds, itemValues); !s.ok())
             return s;
+        // Gathered once the write commits, where they are missing or the copy
+        // moves the tables' size (db::analyseAfterWrite).
+        db::analyseAfterWrite(m_db, {u"WA_psn"_s, u"WA_WjData"_s}, total);
         // The copied rows change the target month: it is to be calculated and summed again.
         changes.changed(scope.month);
         return {};

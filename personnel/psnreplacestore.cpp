@@ -3,6 +3,7 @@
 #include "personnel/personstore.h"
 #include "platform/core/log.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/linearjoins.h"
 #include "platform/db/suitedatabase.h"
 
 namespace wj::personnel {
@@ -15,6 +16,7 @@ Result<int> PsnReplaceStore::count(const ListQuery& query)
     const Result<PersonStore::MonthSelection> selection = persons.monthSelection(query, true);
     if (!selection.ok())
         return logged(lcPersonnel(), selection.error(), u"the replace's condition"_s);
+    const db::LinearJoins linear(m_db);
     const Result<QVariant> n = m_db.scalar(u"SELECT COUNT(*)"_s + selection->from, selection->values);
     if (!n.ok())
         return logged(lcPersonnel(), n.error(), u"the persons to replace"_s);
@@ -69,6 +71,8 @@ Result<shell::MonthWritten> PsnReplaceStore::write(const ListQuery& query, int a
     // Each statement picks its rows from the state before it ran; WA_psn goes
     // first because none of its written columns is one the condition reads,
     // while the month row's department and category are.
+    // Each statement selects the whole month joined to the file.
+    const db::LinearJoins linear(m_db);
     const Result<shell::MonthWritten> written = shell::writeIntoMonth(
         m_db, {query.category, query.month, accYear}, [&](shell::MonthWrite& month) -> Status {
             if (!psnColumn.isEmpty()) {

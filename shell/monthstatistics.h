@@ -13,9 +13,9 @@ namespace wj::shell {
 // the pay-out lists, an import or a copy judging and rewriting its persons):
 // the statistics of the payroll rows and the person file gathered where they
 // would misjudge the month, as rows written in bulk since leave them (a
-// month-end's new month, an earlier import's persons). Such reads join the
-// month to the person file; planned on statistics that miss the month,
-// PostgreSQL reads the category's whole file again for every row of it.
+// month-end's new month, an earlier import's persons). The statements are
+// planned to need none (db::LinearJoins); with them their plans are cheaper.
+// Inside a transaction, and where the role may not analyse, nothing happens.
 void freshenMonthStatistics(db::SuiteDatabase& db, const QString& category, int month);
 
 } // namespace wj::shell

@@ -1,5 +1,3 @@
-#include "payroll/calcengine.h"
-#include "payroll/monthrows.h"
 #include "personnel/batchadd.h"
 #include "personnel/personfilestore.h"
 #include "personnel/psncopy.h"
@@ -14,14 +12,16 @@
 
 namespace wj::personnel::test {
 
-// The personnel writes that add persons to the month leave the tables'
-// statistics to the calculation that follows: the operator waits for no
-// analysis, and the calculation is planned on the rows written (reckoning the
-// month at the rows it held before, it joined the new ones row by row).
+// The personnel writes that add persons to the month (批增, the copy, the
+// import) leave the tables with statistics of the rows they wrote where the
+// tables had none: a month read before the server's upkeep comes is planned on
+// its rows, not on nothing. Once they have statistics, a write of fewer rows
+// than an analysis pays for leaves them to the server.
 class AnalysedWritesTest : public PersonnelTest
 {
 protected:
-    static constexpr int kPersons = int(db::kAnalysedWrite);
+    // Far fewer than a second analysis would pay for: the first is taken at any size.
+    static constexpr int kPersons = 40;
 
     void SetUp() override
     {
@@ -31,26 +31,15 @@ protected:
         // The server's own upkeep would analyse the tables in its own time.
         for (const QString& table : {u"WA_psn"_s, u"WA_WjData"_s})
             run(u"ALTER TABLE "_s + table + u" SET (autovacuum_enabled = false)"_s);
-        run(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) VALUES ('001', ?, '基本工资', 0)"_s,
-            {int(payroll::GrossPay)});
     }
 
-    // The write leaves the statistics as they were; March's calculation
-    // reckons WA_psn and WA_WjData at the rows they hold.
-    void expectAnalysedByTheCalculation(const std::function<void()>& write)
+    // The write, on tables never analysed, leaves them with statistics of what they hold.
+    void expectAnalysedByTheWrite(const std::function<void()>& write)
     {
-        const double psn = wj::test::reckonedRows(db(), u"WA_psn"_s);
-        const double data = wj::test::reckonedRows(db(), u"WA_WjData"_s);
+        ASSERT_TRUE(wj::test::forgetStatistics(db(), {u"WA_psn"_s, u"WA_WjData"_s}));
         write();
         if (HasFatalFailure())
             return;
-        EXPECT_EQ(wj::test::reckonedRows(db(), u"WA_psn"_s), psn) << "the write analysed WA_psn";
-        EXPECT_EQ(wj::test::reckonedRows(db(), u"WA_WjData"_s), data) << "the write analysed WA_WjData";
-        payroll::CalcEngine::Settings s;
-        s.category = u"001"_s;
-        s.month = 3;
-        const payroll::CalcResult calculated = payroll::CalcEngine(db(), s).CalculateByFormulas();
-        ASSERT_TRUE(calculated.ok) << (calculated.message ? calculated.message->text.toStdString() : "");
         for (const QString& table : {u"WA_psn"_s, u"WA_WjData"_s})
             EXPECT_EQ(wj::test::reckonedRows(db(), table), count(u"SELECT count(*) FROM "_s + table))
                 << table.toStdString();
@@ -72,7 +61,7 @@ TEST_P(AnalysedWritesTest, BatchAddition)
     c.month = 3;
     c.psnLen = 5;
     BatchAdd batch(store, c);
-    expectAnalysedByTheCalculation([&] {
+    expectAnalysedByTheWrite([&] {
         const BatchAdd::Outcome out = batch.addChosen(batch.employees(u"办公室"_s).valueOr(), {});
         ASSERT_EQ(out.kind, BatchAdd::Outcome::Kind::Added) << out.reason.toStdString();
         ASSERT_EQ(out.added, kPersons);
@@ -89,7 +78,7 @@ TEST_P(AnalysedWritesTest, CopyFromAnotherCategory)
     run(u"UPDATE WA_account SET iPsn_len = 6"_s);
     PsnCopyStore store(db());
     PsnCopy copy(store, CopyContext{u"001"_s, 3, shell::AuthList::all(), shell::AuthList::all(), 2025});
-    expectAnalysedByTheCalculation([&] {
+    expectAnalysedByTheWrite([&] {
         const PsnCopy::Outcome out = copy.run(
             copyCondition(u"002 临时工"_s, {}, {}, {{u"办公室"_s, u"01"_s}}, {{u"工人"_s, 1}}), false,
             [](const CopyQuestion&) { return CopyFormat::Skip; }, [](const QString&) {});
@@ -110,7 +99,7 @@ TEST_P(AnalysedWritesTest, Import)
         w.gradeId = 1;
         lines << w;
     }
-    expectAnalysedByTheCalculation([&] {
+    expectAnalysedByTheWrite([&] {
         const Result<shell::MonthWritten> written =
             PersonFileStore(db()).write(FileScope{u"001"_s, 2025, 3, 3, {}}, lines);
         ASSERT_TRUE(written.ok()) << written.error().text().toStdString();

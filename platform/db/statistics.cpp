@@ -7,8 +7,10 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -76,14 +78,96 @@ double sqliteReckoned(SuiteDatabase& db, const QString& table, const QStringList
     return stats.first().value(1).toString().section(u' ', 0, 0).toDouble();
 }
 
-// Statistics gathered now. PostgreSQL: a table another session is analysing
-// or vacuuming is left to it rather than waited for. SQLite: as far as the
-// connection's analysis_limit reads, a moment however large the table.
-void gather(SuiteDatabase& db, const QString& table, bool skipLocked)
+// By connection (its own name): the tables its role may not analyse, told once.
+QMutex deniedLock;
+QHash<QString, QSet<QString>> denied;
+
+// PostgreSQL analyses a table for its owner, the database's owner or a
+// superuser; for any other role it skips the table with a warning that no
+// caller sees, and every month then waits for the server's upkeep. So it is
+// asked first, and a connection that may not is told so once per table.
+bool mayAnalyse(SuiteDatabase& db, const QString& table)
 {
-    const QString sql = db.isSqlite() || !skipLocked ? u"ANALYZE "_s + table : u"ANALYZE (SKIP_LOCKED) "_s + table;
-    if (const ExecResult r = db.executeIgnoringErrors(sql); !r)
-        qCWarning(lcDb).noquote() << "statistics of" << table << "not gathered:" << r.error;
+    if (db.isSqlite())
+        return true;
+    const QString connection = db.connectionName();
+    const QString key = table.toLower();
+    {
+        const QMutexLocker locked(&deniedLock);
+        if (denied.value(connection).contains(key))
+            return false;
+    }
+    const Result<Rows> owner = db.rows(
+        u"SELECT pg_has_role(c.relowner, 'USAGE') OR pg_has_role(d.datdba, 'USAGE'), current_user"
+        " FROM pg_class c CROSS JOIN pg_database d WHERE c.oid = to_regclass(?) AND d.datname = current_database()"_s,
+        {table});
+    if (!owner.ok() || owner->isEmpty()) {
+        qCWarning(lcDb).noquote() << "statistics of" << table << "not gathered:"
+                                  << (owner.ok() ? u"no such table"_s : owner.error().text());
+        return false;
+    }
+    if (owner->first().value(0).toBool())
+        return true;
+    {
+        const QMutexLocker locked(&deniedLock);
+        denied[connection].insert(key);
+    }
+    qCWarning(lcDb).noquote() << "statistics of" << table << "not gathered: role" << owner->first().value(1).toString()
+                              << "does not own it, and only the table's owner, the database's owner or a superuser"
+                                 " may analyse it; its plans wait for the server's upkeep";
+    return false;
+}
+
+// Statistics gathered now, never waited for: PostgreSQL leaves a table that
+// another session is analysing or vacuuming to it; SQLite, whose analysis
+// writes and so needs the file's write lock, leaves it to a later reader
+// while another program writes (as far as the connection's analysis_limit
+// reads, an analysis takes a moment however large the table).
+void gather(SuiteDatabase& db, const QString& table)
+{
+    if (!mayAnalyse(db, table))
+        return;
+    if (!db.isSqlite()) {
+        if (const ExecResult r = db.executeIgnoringErrors(u"ANALYZE (SKIP_LOCKED) "_s + table); !r)
+            qCWarning(lcDb).noquote() << "statistics of" << table << "not gathered:" << r.error;
+        return;
+    }
+    db.executeIgnoringErrors(u"PRAGMA busy_timeout = 0"_s);
+    const ExecResult r = db.executeIgnoringErrors(u"ANALYZE "_s + table);
+    if (const Status restored = db.setLockWait(db.lockWait()); !restored.ok())
+        qCWarning(lcDb).noquote() << "lock wait not restored:" << restored.error().text();
+    if (!r)
+        qCInfo(lcDb).noquote() << "statistics of" << table << "left for later:" << r.error;
+}
+
+// Whether the table's statistics were gathered over about the rows it holds
+// now: another analysis would find what the last one did. A month far larger
+// than the account's other months stays misjudged by the average of them all
+// however often it is analysed; analysing it at every reading would only
+// take the file's write lock each time.
+bool analysedAsItStands(SuiteDatabase& db, const QString& table, double reckoned)
+{
+    if (reckoned < 0)
+        return false;
+    if (db.isSqlite()) {
+        const Result<QVariant> held = db.scalar(u"SELECT count(*) FROM "_s + table);
+        return held.ok() && std::abs(held->toDouble() - reckoned) * 10 <= reckoned;
+    }
+    // The table's size against its size at the last analysis or vacuum, and
+    // the rows changed since the last analysis as the server counts them
+    // (this connection's own changes are counted at once, others' within a
+    // second or so): a vacuum alone brings the size up to date.
+    db.executeIgnoringErrors(u"SELECT pg_stat_force_next_flush()"_s);
+    const Result<Rows> seen = db.rows(
+        u"SELECT c.relpages, pg_relation_size(c.oid) / current_setting('block_size')::float8, s.n_mod_since_analyze"
+        " FROM pg_class c LEFT JOIN pg_stat_user_tables s ON s.relid = c.oid WHERE c.oid = to_regclass(?)"_s,
+        {table});
+    if (!seen.ok() || seen->isEmpty())
+        return false;
+    const QList<QVariant>& r = seen->first();
+    const double pages = r[0].toDouble();
+    return pages > 0 && std::abs(r[1].toDouble() - pages) * 10 <= pages && !r[2].isNull()
+           && r[2].toDouble() * 10 <= reckoned;
 }
 
 // PostgreSQL's reckoning of the rows of some equal values: the table's rows
@@ -132,7 +216,7 @@ void analyse(SuiteDatabase& db, const Written& tables)
         // statistics wait for a write (or a reader) of kAnalysedWrite rows.
         if (db.isSqlite() && rows < kAnalysedWrite && reckoned < 0)
             continue;
-        gather(db, table, true);
+        gather(db, table);
     }
 }
 
@@ -183,6 +267,11 @@ void analyseAfterWrite(SuiteDatabase& db, const QStringList& tables, qint64 rows
 
 void analyseBeforeRead(SuiteDatabase& db, const QString& table, const QList<std::pair<QString, QVariant>>& equal)
 {
+    // Inside a transaction ANALYZE's lock would be held to its end, and make
+    // two writers' analyses wait on each other; a write's statements are
+    // planned to need no statistics.
+    if (db.transactionDepth() > 0)
+        return;
     QStringList terms;
     QVariantList values;
     for (const auto& [column, value] : equal) {
@@ -204,6 +293,13 @@ void analyseBeforeRead(SuiteDatabase& db, const QString& table, const QList<std:
         return;
     }
     const double rows = held->toDouble();
+    const double tableRows = reckonedRows(db, table);
+    // PostgreSQL's first statistics of a table cost milliseconds at any
+    // size; SQLite's wait for kAnalysedWrite rows (see analyseAfterWrite).
+    if (!db.isSqlite() && tableRows < 0 && rows > 0) {
+        gather(db, table);
+        return;
+    }
     if (rows < kAnalysedWrite)
         return;
     QStringList columns;
@@ -213,7 +309,9 @@ void analyseBeforeRead(SuiteDatabase& db, const QString& table, const QList<std:
         db.isSqlite() ? sqliteReckoned(db, table, columns) : postgresReckoned(db, table, equal);
     if (!reckoned || (*reckoned >= 0 && *reckoned * 10 >= rows))
         return;
-    gather(db, table, false);
+    if (analysedAsItStands(db, table, tableRows))
+        return;
+    gather(db, table);
 }
 
 } // namespace wj::db

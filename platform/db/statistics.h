@@ -32,8 +32,13 @@ class SuiteDatabase;
 // which reckons a table it knows nothing of at a million rows, plans a keyed
 // statement well without them, but statistics of a few rows would tell it,
 // long after the table grew, that the table is still small (PostgreSQL
-// reckons by the pages a table has now). A failure is logged; it costs only
-// speed.
+// reckons by the pages a table has now). PostgreSQL's first statistics of a
+// table are gathered at any size. An analysis never waits: a table another
+// session is analysing, or an SQLite file another program is writing, is left
+// for later. A role that may not analyse a table (PostgreSQL: neither its
+// owner, the database's owner nor a superuser) is logged once per connection
+// and table. A failure is logged; it costs only speed: the statements that
+// read these tables are planned to need no statistics (LinearJoins).
 inline constexpr qint64 kAnalysedWrite = 1000;
 void analyseAfterWrite(SuiteDatabase& db, const QStringList& tables, qint64 rows);
 
@@ -50,7 +55,13 @@ void analyseAfterWrite(SuiteDatabase& db, const QStringList& tables, qint64 rows
 // the most common values, else an even share of the rest; the shares of
 // several columns multiply. Columns are the caller's fixed names; a value is
 // compared as text. SQLite reckons by the average its statistics give an
-// index that leads with those columns. A failure is logged, it costs only speed.
+// index that leads with those columns. A table whose statistics were gathered
+// over about the rows it holds now is not analysed again: a month far larger
+// than the account's others stays misjudged by their average however often
+// it is analysed. PostgreSQL's first statistics of a table are gathered at any
+// size. Inside a transaction nothing is done: ANALYZE's lock would be held to
+// its end. Never a wait, as analyseAfterWrite. A failure is logged, it costs
+// only speed.
 void analyseBeforeRead(SuiteDatabase& db, const QString& table, const QList<std::pair<QString, QVariant>>& equal);
 
 } // namespace wj::db

@@ -181,7 +181,10 @@ bool SuiteDatabase::openPostgres(const QString& text)
 Status SuiteDatabase::setLockWait(std::chrono::milliseconds wait)
 {
     // At least a millisecond: PostgreSQL reads 0 as no limit.
-    return execute(m_dialect->lockWaitStatement(std::max<qint64>(1, wait.count())));
+    const Status set = execute(m_dialect->lockWaitStatement(std::max<qint64>(1, wait.count())));
+    if (set.ok())
+        m_lockWait = wait;
+    return set;
 }
 
 void SuiteDatabase::close()

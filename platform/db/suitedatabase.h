@@ -66,6 +66,10 @@ public:
     // wait and ask; never without limit. Every connection starts with the default.
     static constexpr std::chrono::milliseconds defaultLockWait{10000};
     Status setLockWait(std::chrono::milliseconds wait);
+    std::chrono::milliseconds lockWait() const { return m_lockWait; }
+    // This connection's own name, never the name of another one the process
+    // opened before or opens later; empty while closed.
+    QString connectionName() const { return m_name; }
 
     // The last failure's text, empty after a success.
     QString lastError() const { return m_lastError; }
@@ -163,6 +167,7 @@ private:
     QString m_lastError;
     ErrorClass m_lastErrorClass = ErrorClass::None;
     int m_depth = 0;
+    std::chrono::milliseconds m_lockWait = defaultLockWait;
     // afterCommit's, each with the depth it was asked at.
     QList<std::pair<int, std::function<void()>>> m_afterCommit;
     int m_savepointSeq = 0;

@@ -1,7 +1,12 @@
+#include "platform/db/statementwatch.h"
 #include "platform/db/statistics.h"
 #include "platform/db/transaction.h"
 #include "testsupport/dbfixture.h"
+#include "testsupport/logcapture.h"
+#include "testsupport/planmonths.h"
 #include "testsupport/tablestatistics.h"
+
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -125,14 +130,14 @@ TEST_P(PostgresStatisticsTest, AReaderHasTheRowsTheStatisticsMisjudgeAnalysed)
         double reckoned;   // after the reader
     };
     const Case cases[] = {
-        {"fewer rows than an analysis pays for", u"001"_s, 1, 999, false, -1},
-        {"never analysed", u"001"_s, 1, 1, false, 1000},
-        {"statistics that know the rows", u"001"_s, 1, 50, false, 1000},
-        {"a month the statistics never saw", u"001"_s, 2, 2000, false, 3050},
-        {"a category the statistics never saw", u"002"_s, 2, 1000, false, 4050},
-        {"the same rows again", u"002"_s, 2, 0, false, 4050},
-        {"a category of few rows, analysed", u"003"_s, 2, 100, true, 4150},
-        {"the category grown a hundredfold", u"003"_s, 2, 9900, false, 14050},
+        {"never analysed, however few the rows", u"001"_s, 1, 40, false, 40},
+        {"fewer rows than a second analysis pays for", u"001"_s, 1, 959, false, 40},
+        {"statistics that know the rows", u"001"_s, 1, 1, false, 40},
+        {"a month the statistics never saw", u"001"_s, 2, 2000, false, 3000},
+        {"a category the statistics never saw", u"002"_s, 2, 1000, false, 4000},
+        {"the same rows again", u"002"_s, 2, 0, false, 4000},
+        {"a category of few rows, analysed", u"003"_s, 2, 100, true, 4100},
+        {"the category grown a hundredfold", u"003"_s, 2, 9900, false, 14000},
     };
     for (const Case& c : cases) {
         if (c.added > 0)
@@ -147,7 +152,7 @@ TEST_P(PostgresStatisticsTest, AReaderHasTheRowsTheStatisticsMisjudgeAnalysed)
     wj::db::analyseBeforeRead(db(), u"m; DROP TABLE t"_s, {{u"g"_s, u"003"_s}});
     wj::db::analyseBeforeRead(db(), u"m"_s, {{u"g = g OR g"_s, u"003"_s}});
     EXPECT_TRUE(db().tableExists(u"t"_s));
-    EXPECT_EQ(reckonedRows(db(), u"m"_s), 14050);
+    EXPECT_EQ(reckonedRows(db(), u"m"_s), 14000);
 }
 
 TEST_P(PostgresStatisticsTest, TablesAreNamedPlainlyWithOrWithoutTheirSchema)
@@ -221,7 +226,102 @@ TEST_P(SqliteStatisticsTest, AReaderHasTheRowsTheStatisticsMisjudgeAnalysed)
     }
 }
 
+// The rule that keeps a reader's analysis out of a write lives in the facility:
+// inside a transaction a reader analyses nothing, whatever the statistics
+// miss, and the next reader outside one does.
+TEST_P(StatisticsTest, AReaderInsideATransactionAnalysesNothing)
+{
+    ASSERT_TRUE(db().execute(u"CREATE TABLE m (g varchar(3), n integer)"_s));
+    ASSERT_TRUE(db().execute(u"CREATE INDEX m_gn ON m (g, n)"_s));
+    add(3000, u"m"_s, {{u"g"_s, u"001"_s}, {u"n"_s, 2}});
+    {
+        wj::db::Transaction tx(db());
+        ASSERT_TRUE(tx.active());
+        wj::db::analyseBeforeRead(db(), u"m"_s, {{u"g"_s, u"001"_s}, {u"n"_s, 2}});
+        ASSERT_TRUE(tx.commit().ok());
+    }
+    EXPECT_EQ(reckonedRows(db(), u"m"_s), -1);
+    wj::db::analyseBeforeRead(db(), u"m"_s, {{u"g"_s, u"001"_s}, {u"n"_s, 2}});
+    EXPECT_EQ(reckonedRows(db(), u"m"_s), 3000);
+}
+
+// An account whose other months are many and small: its large month stays
+// misjudged by their average however often it is analysed, so it is
+// analysed once, and again only once the table has changed.
+TEST_P(StatisticsTest, ALargeMonthAmongSmallOnesIsAnalysedOnceUntilTheTableChanges)
+{
+    ASSERT_TRUE(db().execute(u"CREATE TABLE m (g varchar(3), n integer)"_s));
+    ASSERT_TRUE(db().execute(u"CREATE INDEX m_gn ON m (g, n)"_s));
+    if (!isSqlite())
+        ASSERT_TRUE(db().execute(u"ALTER TABLE m SET (autovacuum_enabled = false)"_s));
+    // 400 categories of five rows in each of two months, one month of 4,000.
+    ASSERT_TRUE(db().execute(u"INSERT INTO m (g, n) WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c"
+                             " WHERE i < 4000) SELECT substr('00' || (i % 400), -3, 3), 1 + i % 2 FROM c"_s));
+    add(4000, u"m"_s, {{u"g"_s, u"999"_s}, {u"n"_s, 3}});
+    int analyses = 0;
+    const wj::db::StatementWatch watch(db(), [&](const QString& sql, const QVariantList&) {
+        if (sql.startsWith(u"ANALYZE"_s, Qt::CaseInsensitive))
+            ++analyses;
+    });
+    for (int reading = 1; reading <= 3; ++reading)
+        wj::db::analyseBeforeRead(db(), u"m"_s, {{u"g"_s, u"999"_s}, {u"n"_s, 3}});
+    EXPECT_EQ(analyses, 1);
+    add(4000, u"m"_s, {{u"g"_s, u"999"_s}, {u"n"_s, 4}});
+    for (int reading = 1; reading <= 3; ++reading)
+        wj::db::analyseBeforeRead(db(), u"m"_s, {{u"g"_s, u"999"_s}, {u"n"_s, 4}});
+    EXPECT_EQ(analyses, 2);
+}
+
+WJ_INSTANTIATE_DB_TEST(StatisticsTest);
+
+// A role that may not analyse the tables (an office's clerk role that owns
+// none of them): the server skips the analysis with a warning no caller
+// sees. The product says so in its log, once per connection and table, and
+// does not ask the server again.
+TEST_P(PostgresStatisticsTest, ARoleThatMayNotAnalyseIsToldOnce)
+{
+    add(3000);
+    const QString role = wj::test::actAsRoleThatCannotAnalyse(db());
+    ASSERT_TRUE(role.isEmpty()) << role.toStdString();
+    int analyses = 0;
+    const wj::db::StatementWatch watch(db(), [&](const QString& sql, const QVariantList&) {
+        if (sql.startsWith(u"ANALYZE"_s, Qt::CaseInsensitive))
+            ++analyses;
+    });
+    wj::test::LogCapture log;
+    wj::db::analyseAfterWrite(db(), {u"t"_s}, 3000);
+    wj::db::analyseBeforeRead(db(), u"t"_s, {{u"k"_s, 1}});
+    wj::db::analyseAfterWrite(db(), {u"t"_s}, 3000);
+    EXPECT_EQ(analyses, 0);
+    EXPECT_EQ(reckonedRows(db(), u"t"_s), -1);
+    EXPECT_EQ(log.lines().filter(u"does not own"_s).size(), 1) << log.dump();
+    EXPECT_TRUE(log.contains(u"wj.db"_s, u"statistics of t not gathered: role wj_clerk does not own it"_s)) << log.dump();
+}
+
 WJ_INSTANTIATE_POSTGRES_TEST(PostgresStatisticsTest);
+// While another program writes the file, an analysis the product starts for a
+// reader does not wait for it: the reader goes on at once (with a lock wait
+// of an hour, a wait would never end the test) and a later reader analyses.
+TEST_P(SqliteStatisticsTest, AReaderNeverWaitsForAnotherProgramsWrite)
+{
+    ASSERT_TRUE(db().execute(u"CREATE TABLE m (g varchar(3), n integer)"_s));
+    ASSERT_TRUE(db().execute(u"CREATE INDEX m_gn ON m (g, n)"_s));
+    add(3000, u"m"_s, {{u"g"_s, u"001"_s}, {u"n"_s, 2}});
+    ASSERT_TRUE(db().setLockWait(std::chrono::hours(1)).ok());
+    wj::db::SuiteDatabase other;
+    ASSERT_TRUE(scratch().open(other));
+    ASSERT_TRUE(other.execute(u"BEGIN IMMEDIATE"_s));
+    ASSERT_TRUE(other.execute(u"INSERT INTO m (g, n) VALUES ('002', 1)"_s));
+    wj::test::LogCapture log;
+    wj::db::analyseBeforeRead(db(), u"m"_s, {{u"g"_s, u"001"_s}, {u"n"_s, 2}});
+    EXPECT_EQ(reckonedRows(db(), u"m"_s), -1);
+    EXPECT_TRUE(log.contains(u"wj.db"_s, u"statistics of m left for later"_s)) << log.dump();
+    EXPECT_EQ(db().scalar(u"PRAGMA busy_timeout"_s).valueOr(0).toLongLong(), 3600000) << "the lock wait is restored";
+    ASSERT_TRUE(other.execute(u"COMMIT"_s));
+    wj::db::analyseBeforeRead(db(), u"m"_s, {{u"g"_s, u"001"_s}, {u"n"_s, 2}});
+    EXPECT_EQ(reckonedRows(db(), u"m"_s), 3001);
+}
+
 WJ_INSTANTIATE_SQLITE_TEST(SqliteStatisticsTest);
 
 } // namespace
