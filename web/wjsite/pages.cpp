@@ -551,23 +551,30 @@ constexpr std::string_view kSignInNotKept =
     "如果浏览器在打开登录页之后清除了本站的 Cookie，请重新登录；如果它拒绝本站的 Cookie（或本页是在其他网站的"
     "框架中打开的），请允许本站的 Cookie（或直接打开本站），然后重新登录。";
 
+// Said on the sign-in form given again to a sign-in whose session ended while it waited.
+constexpr std::string_view kSessionEndedMeanwhile =
+    "这次登录没有进行：在它等候期间，您的会话已经结束（例如已退出登录），请重新登录。";
+
+// The sign-in form, with `note` above it (none when "").
+void writeLoginForm(PageContext& ctx, const PageEnv& env, const std::string& title, std::string_view note)
+{
+    const std::string shown = note.empty() ? std::string() : "<p class=\"note\">" + std::string(note) + "</p>";
+    ctx.response.Write(layout(title, "<h1>" + title + "</h1>" + shown + "<form method=\"post\" class=\"login\">" +
+                                         "<input type=\"hidden\" name=\"token\" value=\"" + loginToken(env) + "\">" +
+                                         "<label>用户名 <input name=\"name\" autocomplete=\"username\"></label>"
+                                         "<label>密码 <input name=\"password\" type=\"password\" "
+                                         "autocomplete=\"current-password\"></label>"
+                                         "<button type=\"submit\">登录</button></form>" +
+                                         cookieNote(ctx, env)));
+}
+
 void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
 {
     const bool admin = kind == AccountKind::Administrator;
     const std::string title = admin ? "管理员登录" : "会员登录";
     const Back back{admin ? "/admin/login.asp" : "/member/login.asp", admin ? "返回管理员登录" : "返回会员登录"};
     if (env.method != "POST") {
-        const std::string ended = env.entry->signInEnded
-                                      ? "<p class=\"note\">" + std::string(kSignInEnded) + "</p>"
-                                      : std::string();
-        ctx.response.Write(
-            layout(title, "<h1>" + title + "</h1>" + ended + "<form method=\"post\" class=\"login\">" +
-                              "<input type=\"hidden\" name=\"token\" value=\"" + loginToken(env) + "\">" +
-                              "<label>用户名 <input name=\"name\" autocomplete=\"username\"></label>"
-                              "<label>密码 <input name=\"password\" type=\"password\" "
-                              "autocomplete=\"current-password\"></label>"
-                              "<button type=\"submit\">登录</button></form>" +
-                              cookieNote(ctx, env)));
+        writeLoginForm(ctx, env, title, env.entry->signInEnded ? kSignInEnded : std::string_view());
         return;
     }
     if (!sameOrigin(ctx) || !loginTokenMatches(ctx, env))
@@ -584,10 +591,26 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     DeviceCookies::Known known = knownBrowser(ctx, env, kind, name, title, back);
     // The run again (with its check's turn, or with its wait run out) goes the way the first run
     // went, which took the attempt.
-    if (env.turn || env.turn.expired()) {
-        if (env.carried != "known")
-            known = {};
-    } else if (known) {
+    const bool ranAgain = env.turn || env.turn.expired();
+    if (ranAgain && env.carried != "known")
+        known = {};
+    const auto refund = [&] {
+        if (known)
+            env.attempts.refundKnown(known.cookie, known.account);
+        else
+            env.attempts.refund(env.from.address, account);
+    };
+    // Its session ended while it waited (its turn behind a sign-out, or its check's): made now, the
+    // sign-in would outlive a sign-out asked after it was posted. It goes as a request of an ended
+    // session: the form again, nobody signed in, no password checked.
+    if (env.sessionEnded) {
+        if (ranAgain)
+            refund();
+        ctx.log("a sign-in whose session ended while it waited was not made: the form is shown again");
+        writeLoginForm(ctx, env, title, kSessionEndedMeanwhile);
+        return;
+    }
+    if (!ranAgain && known) {
         switch (env.attempts.takeKnown(known.cookie, known.account)) {
         case AttemptLimiter::Known::Taken:
             break;
@@ -603,12 +626,6 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     if (!known)
         requireAttemptLeft(ctx, env, title, back, {env.from.address, account});
     env.carried = known ? "known" : "";
-    const auto refund = [&] {
-        if (known)
-            env.attempts.refundKnown(known.cookie, known.account);
-        else
-            env.attempts.refund(env.from.address, account);
-    };
     std::string why;
     std::optional<SiteAccount> found;
     {

@@ -351,5 +351,83 @@ TEST_F(SignedInTest, ARequestWaitingItsTurnWhileTheSignInEndsIsAnsweredAsNotSign
     }
 }
 
+// A sign-in posted before 退出 of its session, still waiting when the sign-out runs (for its password
+// check's turn, or for its session's turn behind the sign-out), ends as it would have had it run
+// first: signed out. It is answered with the sign-in form, and nothing it answers signs the browser
+// in, an administrator's included.
+TEST_F(SignedInTest, ASignInWaitingWhileItsSessionSignsOutGetsTheFormAgainAndSignsNobodyIn)
+{
+    struct Case
+    {
+        const char* name;
+        bool admin;
+        std::string held; // the checks' password or the page the host holds while the sign-in waits
+        int checks;       // wrong sign-ins whose checks take the room the sign-in waits for
+    };
+    const Case cases[] = {
+        {"a member waiting for the password check", false, "wrong", 2},
+        {"a member waiting behind the sign-out", false, "/logout.asp", 0},
+        // While no administrator holds a device cookie his sign-ins have one check of their own.
+        {"the administrator waiting for the password check", true, "wrong", 1},
+    };
+    const std::string hold = folder.file("hold");
+    holding = hold;
+    start("[limits]\ncheck_wait = 600\n",
+          {"/usr/bin/env", "WJSITE_TEST_HOLD_CHECKS=" + hold, "WJSITE_TEST_HOLD_PAGES=" + hold},
+          WJSITE_TESTING_PROGRAM);
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string page = c.admin ? "/admin/login.asp" : "/member/login.asp";
+        const std::string id = visit();
+        const std::string cookie = "Cookie: wjsid=" + id + "\r\n";
+        const std::string signIn = loginPost(page, c.admin ? "admin" : "member",
+                                             c.admin ? AdminPassword : MemberPassword, token(get(page, id)), cookie);
+        writeFile(hold, c.held);
+        ++round;
+        std::vector<std::unique_ptr<RawConnection>> wrong;
+        const CheckCounts before = checkCounts();
+        for (int n = 0; n < c.checks; ++n) {
+            wrong.push_back(std::make_unique<RawConnection>(port(), "127." + std::to_string(round) + "." +
+                                                                        std::to_string(n + 1) + ".10"));
+            ASSERT_TRUE(wrong.back()->send(loginPost(page, "nobody", "wrong", token(get(page)))));
+        }
+        awaitChecks(c.checks, 0, before);
+
+        RawConnection signOut(port());
+        RawConnection waiting(port(), "127.0.0.3");
+        const std::string signOutRequest = "GET /logout.asp?Logout=True HTTP/1.1\r\nHost: www.example.com\r\n" +
+                                           cookie + "Sec-Fetch-Site: same-origin\r\n\r\n";
+        if (c.checks > 0) {
+            ASSERT_TRUE(waiting.send(signIn));
+            awaitChecks(c.checks, 1, before);
+            ASSERT_TRUE(signOut.send(signOutRequest));
+        } else {
+            const size_t held = logged("a page is held for the test");
+            const size_t turns = logged("a request waits for its session's turn");
+            ASSERT_TRUE(signOut.send(signOutRequest));
+            awaitLogged("a page is held for the test", held + 1);
+            ASSERT_TRUE(waiting.send(signIn));
+            awaitLogged("a request waits for its session's turn", turns + 1);
+        }
+        if (c.checks > 0)
+            EXPECT_EQ(signOut.readReply(AnswerMs).status, 302);
+        std::filesystem::remove(hold);
+        if (c.checks == 0)
+            EXPECT_EQ(signOut.readReply(AnswerMs).status, 302);
+
+        const HttpReply in = waiting.readReply(AnswerMs);
+        EXPECT_EQ(in.status, 200) << in.body;
+        EXPECT_NE(in.body.find("<form method=\"post\" class=\"login\">"), std::string::npos) << in.body;
+        EXPECT_EQ(setCookie(in, c.admin ? "wjdeva" : "wjdevm"), "") << "a device cookie for a sign-in that did not stay";
+        // Whatever session the answer gives the browser, nobody is signed in on it.
+        const std::string after = in.sessionCookie().empty() ? id : in.sessionCookie();
+        EXPECT_NE(get("/default.asp", after, "www.example.com").body.find(kGuest), std::string::npos);
+        EXPECT_EQ(get("/admin/default.asp", after).header("location"), "/admin/login.asp");
+        for (auto& w : wrong)
+            EXPECT_EQ(w->readReply(AnswerMs).status, 200);
+    }
+}
+
 } // namespace
 } // namespace wjweb::test
