@@ -105,12 +105,16 @@ bool namesThisHost(const PageContext& ctx, std::string_view url)
     return equalsNoCase(rest.substr(0, rest.find('/')), ctx.request.ServerVariables("HTTP_HOST"));
 }
 
-// The browser comes from a page of this site (it says so, or its Referer does): had it kept the
-// site's cookie, it would have sent it. A first visit (typed, a bookmark, a link from elsewhere)
-// has had no cookie to send yet.
+// The browser comes from a page of this site: had it kept the site's cookie, it would have sent it. A
+// first visit (typed, a bookmark, a link from elsewhere) has had no cookie to send yet. A browser
+// that says whence it comes (Sec-Fetch-Site) is taken at its word: another site's redirect keeps the
+// Referer of the page that linked to it. An older one is judged by its Origin or Referer.
 bool cameFromThisSite(const PageContext& ctx)
 {
-    return ctx.request.ServerVariables("HTTP_SEC_FETCH_SITE") == "same-origin" ||
+    const std::string fetchSite = ctx.request.ServerVariables("HTTP_SEC_FETCH_SITE");
+    if (!fetchSite.empty())
+        return fetchSite == "same-origin";
+    return namesThisHost(ctx, ctx.request.ServerVariables("HTTP_ORIGIN")) ||
            namesThisHost(ctx, ctx.request.ServerVariables("HTTP_REFERER"));
 }
 
@@ -126,11 +130,22 @@ std::string tokenField(const PageEnv& env)
     return "<input type=\"hidden\" name=\"token\" value=\"" + env.entry->token + "\">";
 }
 
-bool tokenMatches(const PageContext& ctx, const PageEnv& env)
+bool isSessionToken(const PageEnv& env, std::string_view sent)
 {
-    const std::string sent = ctx.request.Form("token");
     return sent.size() == env.entry->token.size() &&
            sodium_memcmp(sent.data(), env.entry->token.data(), sent.size()) == 0;
+}
+
+bool tokenMatches(const PageContext& ctx, const PageEnv& env)
+{
+    return isSessionToken(env, ctx.request.Form("token"));
+}
+
+// 退出 as the site's pages link it: with the session's form token, which another site cannot read.
+std::string signOutLink(const PageEnv& env, std::string_view caption)
+{
+    return "<a href=\"" + htmlEscape("/logout.asp?Logout=True&token=" + env.entry->token) + "\">" +
+           std::string(caption) + "</a>";
 }
 
 // Pages that change something: POST only, with the session's form token; otherwise nothing is done.
@@ -470,26 +485,37 @@ void endSignIn(PageContext& ctx, PageEnv& env)
 // Where a sign-out lands: this page, which needs nothing of the site database either.
 constexpr std::string_view kSignedOutPage = "/logout.asp";
 
+// A sign-out asked for on the site's own pages: their links carry the session's form token, and a
+// browser that says it follows a link of a page of this site needs none. Another site's link, which
+// the browser follows with the session's cookie (SameSite=Lax), only asks whether to sign out.
+bool signOutAsked(const PageContext& ctx, const PageEnv& env)
+{
+    return isSessionToken(env, ctx.request.QueryString("token")) || cameFromThisSite(ctx);
+}
+
 // Signing out reads nothing of the site database: it ends the sign-in whether or not the database
 // can be read, and whatever it holds now. The component sends the visitor home, whose page needs the
 // database: he lands here instead, told that he signed out, with the ways back into the site.
 void logoutPage(PageContext& ctx, PageEnv& env)
 {
     if (ctx.request("Logout") == "True") {
-        if (env.entry->signIn)
-            forgetDevice(env, env.entry->signIn->kind, env.entry->signIn->name);
-        // On the session's entry itself, whoever else holds it: the component empties a member's
-        // values only.
-        endSignIn(ctx, env);
-        try {
-            component(ctx)->loginout();
-        } catch (const ResponseEnded&) {
+        if (signOutAsked(ctx, env)) {
+            if (env.entry->signIn)
+                forgetDevice(env, env.entry->signIn->kind, env.entry->signIn->name);
+            // On the session's entry itself, whoever else holds it: the component empties a member's
+            // values only.
+            endSignIn(ctx, env);
+            try {
+                component(ctx)->loginout();
+            } catch (const ResponseEnded&) {
+            }
+            ctx.response.Redirect(kSignedOutPage);
         }
-        ctx.response.Redirect(kSignedOutPage);
+        ctx.log("a sign-out was asked from no page of the site, without the session's token: it is only offered");
     }
     if (env.entry->signIn) {
-        ctx.response.Write(layout("退出登录", "<h1>退出登录</h1><p><a href=\"/logout.asp?Logout=True\">确认退出</a> "
-                                             "<a href=\"/default.asp\">返回首页</a></p>"));
+        ctx.response.Write(layout("退出登录", "<h1>退出登录</h1><p>" + signOutLink(env, "确认退出") +
+                                                 " <a href=\"/default.asp\">返回首页</a></p>"));
         return;
     }
     ctx.response.Write(layout("退出登录", "<h1>退出登录</h1><p>您已退出登录。</p>"
@@ -744,7 +770,7 @@ void adminMenuPage(PageContext& ctx, PageEnv& env)
             "<label>主题 <input name=\"MailSubject\"></label>"
             "<label>正文 <textarea name=\"Mailbody\" rows=\"5\"></textarea></label>"
             "<button type=\"submit\">发送</button></form></section>";
-    body += "<nav><a href=\"/default.asp\">返回首页</a> <a href=\"/logout.asp?Logout=True\">退出</a></nav>";
+    body += "<nav><a href=\"/default.asp\">返回首页</a> " + signOutLink(env, "退出") + "</nav>";
     body += kRestoreDrafts;
     ctx.response.Write(layout("网站管理", body));
 }

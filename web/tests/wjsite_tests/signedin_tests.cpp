@@ -211,7 +211,7 @@ TEST_F(SignedInTest, SigningOutEndsTheSignInWhileTheSiteDatabaseCannotBeRead)
         const HttpReply ask = request("/logout.asp", browser);
         EXPECT_EQ(ask.status, 200) << ask.body;
         EXPECT_NE(ask.body.find("确认退出"), std::string::npos) << ask.body;
-        const HttpReply out = request("/logout.asp?Logout=True", browser);
+        const HttpReply out = request(signOutLink(ask), browser);
         EXPECT_EQ(out.status, 302) << out.body;
         EXPECT_EQ(setCookie(out, "wjsid").rfind("wjsid=; Path=/; Max-Age=0;", 0), 0u) << setCookie(out, "wjsid");
         EXPECT_EQ(setCookie(out, c.device).rfind(c.device + "=; Path=/; Max-Age=0;", 0), 0u)
@@ -328,7 +328,8 @@ TEST_F(SignedInTest, ARequestWaitingItsTurnWhileTheSignInEndsIsAnsweredAsNotSign
         const size_t held = logged("a page is held for the test");
         const size_t waiting = logged("a request waits for its session's turn");
         RawConnection before(port());
-        ASSERT_TRUE(before.send("GET " + c.held + " HTTP/1.1\r\nHost: www.example.com\r\n" + cookie + "\r\n"));
+        ASSERT_TRUE(before.send("GET " + c.held + " HTTP/1.1\r\nHost: www.example.com\r\n" + cookie +
+                                "Sec-Fetch-Site: same-origin\r\n\r\n"));
         awaitLogged("a page is held for the test", held + 1);
         const std::string file = "queued" + std::to_string(++n) + ".html";
         const std::string form = "token=" + formToken + "&FileName=" + file + "&FileInfo=queued";
@@ -348,6 +349,70 @@ TEST_F(SignedInTest, ARequestWaitingItsTurnWhileTheSignInEndsIsAnsweredAsNotSign
         // The menu's next page agrees: nobody is signed in on that browser.
         const std::string next = made.sessionCookie().empty() ? id : made.sessionCookie();
         EXPECT_EQ(get("/admin/default.asp", next).header("location"), "/admin/login.asp");
+    }
+}
+
+// 退出 signs out from the site's own pages only: a link of another site (whose visitor's browser sends
+// the session's cookie with a link it follows) or an address typed asks whether to sign out, with
+// the link that does. The site's links carry the session's form token, and a browser that says it
+// comes from a page of the site needs none.
+TEST_F(SignedInTest, SigningOutTakesTheSitesOwnLinkNotAnotherSites)
+{
+    enum class Token
+    {
+        None,
+        Forged,
+        Sessions, // the link of the site's pages
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> headers;
+        Token token;
+        bool signsOut;
+    };
+    const Case cases[] = {
+        {"a link of another site", {"Sec-Fetch-Site: cross-site", "Referer: http://other.example.org/"}, Token::None,
+         false},
+        {"another site's page that sends no Referer", {"Sec-Fetch-Site: cross-site"}, Token::None, false},
+        // A redirect of another site keeps the Referer of the page that linked there.
+        {"another site's redirect from a page of this site",
+         {"Sec-Fetch-Site: cross-site", "Referer: http://www.example.com/"}, Token::None, false},
+        {"an address typed", {"Sec-Fetch-Site: none"}, Token::None, false},
+        {"an older browser's link of another site", {"Referer: http://other.example.org/"}, Token::None, false},
+        {"a request that says nothing of whence", {}, Token::None, false},
+        {"a token another site made up", {"Sec-Fetch-Site: cross-site"}, Token::Forged, false},
+        {"a link of the site's page", {"Sec-Fetch-Site: same-origin"}, Token::None, true},
+        {"an older browser's link of the site's page", {"Referer: http://www.example.com/default.asp"}, Token::None,
+         true},
+        {"the site's link followed where nothing says whence", {}, Token::Sessions, true},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = login("/member/login.asp", "member", MemberPassword);
+        ASSERT_FALSE(id.empty());
+        std::vector<std::string> browser = {"-b", "wjsid=" + id, "-H", "Host: www.example.com"};
+        for (const std::string& h : c.headers)
+            browser.insert(browser.end(), {"-H", h});
+        const std::string asked = c.token == Token::Sessions ? signOutLink(get("/logout.asp", id))
+                                  : c.token == Token::Forged  ? "/logout.asp?Logout=True&token=" + std::string(32, '0')
+                                                              : "/logout.asp?Logout=True";
+        ASSERT_NE(asked, "");
+        const HttpReply out = request(asked, browser);
+        const HttpReply home = get("/default.asp", id, "www.example.com");
+        if (c.signsOut) {
+            EXPECT_EQ(out.status, 302) << out.body;
+            EXPECT_EQ(out.header("location"), "/logout.asp");
+            EXPECT_EQ(home.body.find(kMemberGreeting), std::string::npos) << "still signed in";
+            continue;
+        }
+        EXPECT_EQ(out.status, 200) << out.body;
+        EXPECT_NE(out.body.find("确认退出"), std::string::npos) << out.body;
+        EXPECT_EQ(signOutLink(out), signOutLink(get("/logout.asp", id))) << "the question's link signs out";
+        EXPECT_EQ(setCookie(out, "wjsid"), "");
+        EXPECT_EQ(setCookie(out, "wjdevm"), "");
+        EXPECT_NE(home.body.find(kMemberGreeting), std::string::npos) << "signed out by " << c.name;
     }
 }
 
