@@ -72,22 +72,58 @@ std::string backLinks(const Back& back)
 
 // A refusal that asks the visitor to come back: `Retry-After` for the browser, and in words.
 [[noreturn]] void refuseForNow(PageContext& ctx, int status, std::string_view title, std::string_view text,
-                               int seconds, const Back& back)
+                               int seconds, const Back& back, std::string_view more = {})
 {
     ctx.response.AddHeader("Retry-After", std::to_string(seconds));
     refuse(ctx, status, title,
-           "<p>" + std::string(text) + "</p><p>请在 " + std::to_string(seconds) + " 秒后再试。</p>", back);
+           "<p>" + std::string(text) + "</p><p>请在 " + std::to_string(seconds) + " 秒后再试。</p>", back, more);
 }
 
-// The site database cannot be opened (missing, unreadable): the site cannot be reached, which the
-// visitor is told as such, whatever page he asked for.
-void requireDatabase(PageContext& ctx, std::string_view title, const Back& back)
+// A page's form as its refusals name it, by the page's path without the leading "/": its title, and
+// where they lead back to.
+struct Form
+{
+    std::string_view title;
+    Back back;
+};
+
+constexpr std::string_view kMenu = "/admin/default.asp";
+constexpr Back kMenuBack{kMenu, "返回网站管理"};
+
+Form formOf(std::string_view path)
+{
+    constexpr std::pair<std::string_view, Form> forms[] = {
+        {"member/login.asp", {"会员登录", {"/member/login.asp", "返回会员登录"}}},
+        {"admin/login.asp", {"管理员登录", {"/admin/login.asp", "返回管理员登录"}}},
+        {"download.asp", {"下载中心", {"/download.asp", "返回下载中心"}}},
+    };
+    for (const auto& [page, form] : forms) {
+        if (equalsNoCase(page, path))
+            return form;
+    }
+    if (equalsNoCase(path.substr(0, 6), "admin/"))
+        return {"网站管理", kMenuBack};
+    return {"系统提示", kHomeBack};
+}
+
+// Thrown where a page finds the site database unavailable (missing, unreadable, locked by another
+// program): the page ends, and runSitePage answers that the site cannot be reached.
+struct SiteUnavailable
+{
+};
+
+[[noreturn]] void siteUnavailable(PageContext& ctx, std::string_view why)
+{
+    ctx.log(why);
+    throw SiteUnavailable{};
+}
+
+void requireDatabase(PageContext& ctx)
 {
     std::string why;
     if (ctx.database() || ctx.openDatabase(why))
         return;
-    ctx.log("the site database could not be opened: " + why);
-    refuseForNow(ctx, 503, title, "网站暂时无法访问，请稍后再试。", 60, back);
+    siteUnavailable(ctx, "the site database could not be opened: " + why);
 }
 
 // Said where the site needs its cookie (a login, a form's token) to a visitor whose browser did not
@@ -384,7 +420,7 @@ std::string shownSetting(std::string_view key, const Variant& value)
 
 void rootPage(PageContext& ctx, PageEnv&)
 {
-    requireDatabase(ctx, "系统提示", kHomeBack);
+    requireDatabase(ctx);
     auto w = component(ctx);
     // A domain that names no open site: ery writes its labels and its alert, which leads to the main
     // site. They stand on a page that says the same in words and links there, for a browser that
@@ -415,7 +451,7 @@ void rootPage(PageContext& ctx, PageEnv&)
 
 void homePage(PageContext& ctx, PageEnv&)
 {
-    requireDatabase(ctx, "系统提示", kHomeBack);
+    requireDatabase(ctx);
     auto w = component(ctx);
     requireSite(ctx, *w);
     w->qzbl();
@@ -552,18 +588,15 @@ void giveDeviceCookie(PageContext& ctx, PageEnv& env, AccountKind kind, std::str
 // The device cookie's entry of the account the browser posts, when it is valid for the account's
 // password as the database holds it now: whoever changed it, the entries given before count for
 // nothing. No cookie, no such account: none.
-DeviceCookies::Known knownBrowser(PageContext& ctx, PageEnv& env, AccountKind kind, const std::string& name,
-                                  std::string_view title, const Back& back)
+DeviceCookies::Known knownBrowser(PageContext& ctx, PageEnv& env, AccountKind kind, const std::string& name)
 {
     const std::string value = env.cookie(DeviceCookies::cookieName(kind));
     if (value.empty())
         return {};
     std::string why;
     const std::optional<std::string> hash = storedPasswordHash(*ctx.database(), kind, name, why);
-    if (!why.empty()) {
-        ctx.log("a login could not read the site database: " + why);
-        refuseForNow(ctx, 503, title, "网站暂时无法访问，请稍后再试。", 60, back);
-    }
+    if (!why.empty())
+        siteUnavailable(ctx, "a login could not read the site database: " + why);
     return hash ? env.devices.verify(kind, name, *hash, value) : DeviceCookies::Known{};
 }
 
@@ -605,7 +638,7 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     }
     if (!sameOrigin(ctx) || !loginTokenMatches(ctx, env))
         requirePostWithToken(ctx, env, title, back);
-    requireDatabase(ctx, title, back);
+    requireDatabase(ctx);
     const std::string name = ctx.request.Form("name");
     const std::string password = ctx.request.Form("password");
     // No account name is longer than 64 bytes: a longer one cannot grow the limiter's table.
@@ -614,7 +647,7 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     // cookie and the account's known browsers together; any other against its address. One whose
     // account's known browsers have used theirs up signs in as any other browser would (OWASP's
     // way for a device cookie that does not count): its own guesses then cost its address's.
-    DeviceCookies::Known known = knownBrowser(ctx, env, kind, name, title, back);
+    DeviceCookies::Known known = knownBrowser(ctx, env, kind, name);
     // The run again (with its check's turn, or with its wait run out) goes the way the first run
     // went, which took the attempt.
     const bool ranAgain = env.turn || env.turn.expired();
@@ -661,9 +694,8 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
         found = checkLogin(*ctx.database(), kind, name, password, why);
     }
     if (!why.empty()) {
-        ctx.log("a login could not read the site database: " + why);
         refund();
-        refuseForNow(ctx, 503, title, "网站暂时无法访问，请稍后再试。", 60, back);
+        siteUnavailable(ctx, "a login could not read the site database: " + why);
     }
     if (!found) {
         ctx.log(admin ? "an administrator login failed" : "a member login failed");
@@ -740,12 +772,9 @@ constexpr std::string_view kRestoreDrafts =
     "if(field&&field.type!=='hidden'){field.value=values[name];shown=true;}});});"
     "if(shown)document.getElementById('draft').hidden=false;})();</script>";
 
-constexpr std::string_view kMenu = "/admin/default.asp";
-constexpr Back kMenuBack{kMenu, "返回网站管理"};
-
 void adminMenuPage(PageContext& ctx, PageEnv& env)
 {
-    requireDatabase(ctx, "网站管理", kHomeBack);
+    requireDatabase(ctx);
     auto w = component(ctx);
     // Whoever is not signed in is offered the login: the guard's script leads here, and a guard
     // here would alert again without end.
@@ -789,7 +818,7 @@ struct AdminAction
 AdminAction adminAction(PageContext& ctx, PageEnv& env, std::string_view form,
                         std::initializer_list<std::string_view> fields)
 {
-    requireDatabase(ctx, "网站管理", kMenuBack);
+    requireDatabase(ctx);
     auto w = component(ctx);
     std::string draft = keptDraft(ctx, env, form, fields);
     if (w->AdminName().isEmpty())
@@ -890,7 +919,7 @@ void downloadPage(PageContext& ctx, PageEnv& env)
 {
     constexpr std::string_view title = "下载中心";
     constexpr Back back{"/download.asp", "返回下载中心"};
-    requireDatabase(ctx, title, kHomeBack);
+    requireDatabase(ctx);
     auto w = component(ctx);
     requireSite(ctx, *w);
     if (env.method != "POST") {
@@ -909,6 +938,11 @@ void downloadPage(PageContext& ctx, PageEnv& env)
         const CheckQueue::Turn turn = awaitCheckTurn(ctx, env, title, back, CheckQueue::Kind::Common, {},
                                                      [&] { env.attempts.refund(attempt.by, attempt.account); });
         right = w->CheckDownPass(Variant(ctx.request.Form("downpass"))) == Variant(true);
+    }
+    // Unread, the password is neither right nor wrong.
+    if (ctx.databaseUnavailable()) {
+        env.attempts.refund(attempt.by, attempt.account);
+        siteUnavailable(ctx, "the download password could not be read: the site database is unavailable");
     }
     if (!right)
         showMessage(ctx, *w, title, "下载密码不正确！", "history.back()", back.href);
@@ -948,7 +982,7 @@ void emailToolPage(PageContext& ctx, PageEnv&)
 
 void errorPage(PageContext& ctx, PageEnv&)
 {
-    requireDatabase(ctx, "系统提示", kHomeBack);
+    requireDatabase(ctx);
     auto w = component(ctx);
     // A visit that begins here reads the site's settings first: the message names the site's address.
     if (!ctx.session.contains("email") && siteFound(ctx, *w))
@@ -976,14 +1010,12 @@ void endChangedSignIn(PageContext& ctx, PageEnv& env)
 {
     if (!env.entry->signIn)
         return;
-    requireDatabase(ctx, "系统提示", kHomeBack);
+    requireDatabase(ctx);
     const SessionStore::Entry::SignIn signIn = *env.entry->signIn;
     std::string why;
     const std::optional<std::string> hash = storedPasswordHash(*ctx.database(), signIn.kind, signIn.id, why);
-    if (!why.empty()) {
-        ctx.log("a sign-in could not be checked against the site database: " + why);
-        refuseForNow(ctx, 503, "系统提示", "网站暂时无法访问，请稍后再试。", 60, kHomeBack);
-    }
+    if (!why.empty())
+        siteUnavailable(ctx, "a sign-in could not be checked against the site database: " + why);
     if (hash == signIn.passwordHash)
         return;
     const bool admin = signIn.kind == AccountKind::Administrator;
@@ -995,6 +1027,19 @@ void endChangedSignIn(PageContext& ctx, PageEnv& env)
     env.entry->signInEnded = true;
     if (env.method != "POST")
         ctx.response.Redirect(admin ? "/admin/login.asp" : "/member/login.asp");
+}
+
+// The site cannot be reached now: 503 under the name of the page asked for, in place of whatever it
+// answered. Signing out needs no database: a signed-in visitor is offered 退出.
+[[noreturn]] void answerSiteUnavailable(PageContext& ctx, PageEnv& env)
+{
+    ctx.response.reset();
+    env.sendFile.clear();
+    std::string path = ctx.request.ServerVariables("SCRIPT_NAME");
+    path.erase(0, path.find_first_not_of('/'));
+    const Form form = formOf(path);
+    const std::string signOut = env.entry->signIn ? "<p>" + signOutLink(env, "退出") + "</p>" : std::string();
+    refuseForNow(ctx, 503, form.title, "网站暂时无法访问，请稍后再试。", 60, form.back, signOut);
 }
 
 constexpr std::pair<std::string_view, PageHandler> kPages[] = {
@@ -1022,24 +1067,7 @@ bool postedFromAnotherSite(const PageContext& ctx)
 
 void sessionBusy(PageContext& ctx, std::string_view path, int seconds)
 {
-    struct Form
-    {
-        std::string_view path;
-        std::string_view title;
-        Back back;
-    };
-    constexpr Form forms[] = {
-        {"member/login.asp", "会员登录", {"/member/login.asp", "返回会员登录"}},
-        {"admin/login.asp", "管理员登录", {"/admin/login.asp", "返回管理员登录"}},
-        {"download.asp", "下载中心", {"/download.asp", "返回下载中心"}},
-    };
-    Form form{path, "系统提示", kHomeBack};
-    for (const Form& f : forms) {
-        if (equalsNoCase(f.path, path))
-            form = f;
-    }
-    if (form.back.href == kHome && equalsNoCase(path.substr(0, 6), "admin/"))
-        form = {path, "网站管理", kMenuBack};
+    const Form form = formOf(path);
     ctx.log("a request was refused: its session has every place taken by its requests waiting");
     refuseForNow(ctx, 503, form.title, "服务器繁忙，请稍后再试。", seconds, form.back);
 }
@@ -1056,10 +1084,23 @@ PageHandler findPage(std::string_view path)
 void runSitePage(PageHandler page, PageContext& ctx, PageEnv& env)
 {
     holdPageForTest(ctx);
-    // Signing out ends the sign-in anyway, and must do so while the database cannot be read.
-    if (page != logoutPage)
-        endChangedSignIn(ctx, env);
-    page(ctx, env);
+    try {
+        // Signing out ends the sign-in anyway, and must do so while the database cannot be read.
+        if (page != logoutPage)
+            endChangedSignIn(ctx, env);
+        page(ctx, env);
+    } catch (const SiteUnavailable&) {
+        answerSiteUnavailable(ctx, env);
+    } catch (const ResponseEnded&) {
+        if (env.waiting || !ctx.databaseUnavailable())
+            throw;
+    }
+    // Whatever the page made of a site database it could not read (the component's alert, its
+    // "数据库连接不正确!", a guard that took the administrator for nobody), the site cannot be reached.
+    if (ctx.databaseUnavailable()) {
+        ctx.log("a page found the site database unavailable: it is answered as the site unreachable");
+        answerSiteUnavailable(ctx, env);
+    }
 }
 
 } // namespace wjweb::host

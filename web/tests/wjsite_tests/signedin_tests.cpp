@@ -172,9 +172,10 @@ TEST_F(SignedInTest, EveryTabIsToldWhyItsSignInEndedUntilTheBrowserSignsInAgain)
         EXPECT_EQ(get(page, again).body.find(kEnded), std::string::npos) << page;
 }
 
-// Signing out reads nothing of the site database: while it cannot be read, 退出 ends the sign-in and
-// takes the account out of the browser's device cookie, and lands on a page that says it is done and
-// leads back to the site; the database back, nobody is signed in.
+// Signing out reads nothing of the site database: while it cannot be read, the page a signed-in
+// visitor meets offers 退出, which ends the sign-in and takes the account out of the browser's device
+// cookie, and lands on a page that says it is done and leads back to the site; the database back,
+// nobody is signed in.
 TEST_F(SignedInTest, SigningOutEndsTheSignInWhileTheSiteDatabaseCannotBeRead)
 {
     struct Case
@@ -208,10 +209,15 @@ TEST_F(SignedInTest, SigningOutEndsTheSignInWhileTheSiteDatabaseCannotBeRead)
         ASSERT_NE(request(c.signedInPage, browser).body.find(c.shows), std::string::npos);
 
         fs::rename(database(), database() + ".away");
+        const HttpReply unreachable = request(c.signedInPage, browser);
+        EXPECT_EQ(unreachable.status, 503) << unreachable.body;
+        const std::string link = signOutLink(unreachable);
+        ASSERT_FALSE(link.empty()) << "no 退出 on the page the signed-in visitor meets: " << unreachable.body;
         const HttpReply ask = request("/logout.asp", browser);
         EXPECT_EQ(ask.status, 200) << ask.body;
         EXPECT_NE(ask.body.find("确认退出"), std::string::npos) << ask.body;
-        const HttpReply out = request(signOutLink(ask), browser);
+        EXPECT_EQ(signOutLink(ask), link);
+        const HttpReply out = request(link, browser);
         EXPECT_EQ(out.status, 302) << out.body;
         EXPECT_EQ(setCookie(out, "wjsid").rfind("wjsid=; Path=/; Max-Age=0;", 0), 0u) << setCookie(out, "wjsid");
         EXPECT_EQ(setCookie(out, c.device).rfind(c.device + "=; Path=/; Max-Age=0;", 0), 0u)
