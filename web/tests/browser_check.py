@@ -7,8 +7,9 @@ Makes the demo site as web/site/run-demo makes it (in a folder of its own), star
 of 127.0.0.1 and walks a visitor's pages, first visits, a browser that refuses the site's cookie, a
 post and a frame from another site, the administrator's whole menu, a login that ran out included,
 and the refusal pages (a form gone stale, too many wrong passwords, an action opened by its address,
-the error page opened first, the site without its database, where a signed-in administrator still
-signs out and is told so, and, with the tests' own host program beside the demo on www.example.net, a queue of
+the error page opened first, the site without its database and while another program holds its
+lock, where a signed-in administrator is offered 退出 and still signs out and is told so, another
+site's link to 退出, which only asks, and, with the tests' own host program beside the demo on www.example.net, a queue of
 password checks that is full), each of which must lead somewhere; a browser that lost its cookie between the login form and the post, one whose cookies grew
 past the host's limits, a domain not opened with scripts off, a browser where a member signs in after
 the administrator, and an administrator whose password another program changes while he works. Each
@@ -359,6 +360,8 @@ def run_demo(site, wjsite, data, log, **more_env):
 
 
 HELD = "held-wrong"
+# Clicks the page's 退出, whose link carries the session's form token.
+SIGN_OUT = "document.querySelector('a[href^=\"/logout.asp?Logout=True&\"]').click()"
 
 
 def logged(work, what):
@@ -588,8 +591,7 @@ def run(args, work):
                    allow=(r"status of 405",), links=("/admin/default.asp",))
         check.step(a, "follows the link back", lambda: a.click_link("/admin/default.asp"),
                    path="/admin/default.asp", expect=("生成文件",))
-        check.step(a, "signs out, and is told so", lambda: a.evaluate(
-            "document.querySelector('a[href=\"/logout.asp?Logout=True\"]').click()"),
+        check.step(a, "signs out, and is told so", lambda: a.evaluate(SIGN_OUT),
                    expect=("您已退出登录。",), path="/logout.asp",
                    links=("/default.asp", "/member/login.asp", "/admin/login.asp"))
         check.step(a, "goes home as a guest", lambda: a.click_link("/default.asp"),
@@ -640,6 +642,34 @@ def run(args, work):
         check.step(o, "signs in with the password now stored and finds the form as it was",
                    lambda: o.submit("", {"name": "admin", "password": PASSWORDS[0]}),
                    expect=("您上次未能提交的内容已恢复",), path="/admin/default.asp")
+
+        # Another site's link to 退出 only asks; the site's own link signs out.
+        x = Tab(browser, "sign-out from another site")
+        check.step(x, "a member signs in",
+                   lambda: (x.navigate(WWW + "/member/login.asp"), x.settle(),
+                            x.submit("", {"name": "member", "password": PASSWORDS[1]})),
+                   expect=("欢迎您，member。",), path="/default.asp")
+        check.step(x, "another site's link to 退出 asks whether to sign out", lambda: (x.navigate(
+            "data:text/html,<a href='http://www.example.com/logout.asp?Logout=True'>out</a>"), x.settle(),
+            x.evaluate("document.querySelector('a').click()")),
+                   expect=("确认退出",), absent=("您已退出登录。",), path="/logout.asp?Logout=True")
+        check.step(x, "and the member is still signed in", lambda: x.navigate(WWW + "/default.asp"),
+                   expect=("欢迎您，member。",))
+        check.step(x, "the question's link signs out", lambda: (x.navigate(WWW + "/logout.asp"), x.settle(),
+                                                                x.evaluate(SIGN_OUT)),
+                   expect=("您已退出登录。",), path="/logout.asp")
+
+        # Another program holds the site database's lock: a page says the site cannot be reached.
+        locker = sqlite3.connect(os.path.join(work, "data", "data", "site.db"), isolation_level=None)
+        try:
+            locker.execute("BEGIN EXCLUSIVE")
+            k = Tab(browser, "database locked")
+            check.step(k, "the home page says the site cannot be reached", lambda: k.navigate(WWW + "/default.asp"),
+                       expect=("网站暂时无法访问", "请在 60 秒后再试"), allow=(r"status of 503",),
+                       links=("/default.asp",), path="/default.asp")
+        finally:
+            locker.execute("ROLLBACK")
+            locker.close()
 
         # Refusals of the forms: each says why and leads back to its form.
         r = Tab(browser, "refusals")
@@ -695,8 +725,10 @@ def run(args, work):
                             n.submit("", {"name": "admin", "password": PASSWORDS[0]})),
                    expect=("网站暂时无法访问",), absent=("用户名或密码错误",), allow=(r"status of 503",),
                    links=("/admin/login.asp", "/default.asp"))
-        check.step(s, "signs out all the same, and is told so",
-                   lambda: s.evaluate("document.querySelector('a[href=\"/logout.asp?Logout=True\"]').click()"),
+        check.step(s, "the menu opened again says the site cannot be reached and offers 退出",
+                   lambda: s.navigate(WWW + "/admin/default.asp"), expect=("网站暂时无法访问", "退出"),
+                   allow=(r"status of 503",), links=("/admin/default.asp", "/default.asp"))
+        check.step(s, "signs out all the same, and is told so", lambda: s.evaluate(SIGN_OUT),
                    expect=("您已退出登录。",), absent=("网站暂时无法访问",),
                    links=("/default.asp", "/admin/login.asp"), path="/logout.asp")
         os.rename(site_db + ".away", site_db)

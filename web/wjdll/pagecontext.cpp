@@ -316,6 +316,16 @@ void PageContext::log(std::string_view text) const
 bool PageContext::openDatabase(std::string& error)
 {
     closeDatabase();
+    if (m_unavailable.empty() && !connect(error))
+        m_unavailable = error.empty() ? "the site database could not be opened" : error;
+    if (m_unavailable.empty())
+        return true;
+    error = m_unavailable;
+    return false;
+}
+
+bool PageContext::connect(std::string& error)
+{
     const std::string& path = m_settings.siteDatabase;
     KeptConnection& kept = keptConnection();
     // Taken before the open: a file put in its place meanwhile shows as a change the next time.
@@ -343,6 +353,8 @@ bool PageContext::openDatabase(std::string& error)
 
 void PageContext::closeDatabase()
 {
+    if (m_database && m_database->metLock())
+        m_unavailable = "another program held the site database's lock past the wait";
     if (m_ownDatabase) {
         m_ownDatabase.reset();
     } else if (m_database) {

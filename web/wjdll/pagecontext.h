@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export.h"
+#include "sitedatabase.h"
 #include "variant.h"
 
 #include <functional>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace wjweb {
-
-class SiteDatabase;
 
 // Keys of the page objects (session keys, request items, server variables) ignore letter case.
 struct CaseLess
@@ -82,6 +81,8 @@ public:
     // 302 to the URL, then the end, as the old server's Redirect did.
     [[noreturn]] void Redirect(std::string_view url);
     [[noreturn]] void End();
+    // Drops whatever was answered so far, headers and status too: the host answers in its place.
+    void reset() { *this = Response(); }
 
     int status() const { return m_status; }
     void setStatus(int status) { m_status = status; }
@@ -173,21 +174,30 @@ public:
     const SiteSettings& settings() const { return m_settings; }
     void log(std::string_view text) const;
 
-    // The request's connection: nullptr until openDatabase; a second open replaces the first. It is
-    // the thread's kept connection when that is free and still on the file the path names; it is
-    // used and closed on the thread that opened it.
-    SiteDatabase* database() const { return m_database; }
+    // The request's connection: nullptr until openDatabase, and once the site database is
+    // unavailable to the page (below); a second open replaces the first. It is the thread's kept
+    // connection when that is free and still on the file the path names; it is used and closed on
+    // the thread that opened it.
+    SiteDatabase* database() const { return databaseUnavailable() ? nullptr : m_database; }
     bool openDatabase(std::string& error);
     void closeDatabase();
+    // The page could not open the site database (missing, unreadable, locked), or a read of it found
+    // it locked by another program past the wait: the site cannot be reached now. The page waits on
+    // it no more: from then on it has no connection, and an open fails at once.
+    bool databaseUnavailable() const { return !m_unavailable.empty() || (m_database && m_database->metLock()); }
 
     // Runs a page: its ResponseEnded is the normal end; objects it created get OnEndPage.
     void run(const std::function<void(PageContext&)>& page);
 
 private:
+    // The thread's kept connection, or one of the page's own.
+    bool connect(std::string& error);
+
     const SiteSettings& m_settings;
     LogSink m_log;
     SiteDatabase* m_database = nullptr;
     std::unique_ptr<SiteDatabase> m_ownDatabase; // when the thread's kept one was taken by another page
+    std::string m_unavailable;                   // why the site database is unavailable to the page
 };
 
 } // namespace wjweb

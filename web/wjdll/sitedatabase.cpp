@@ -16,6 +16,16 @@ namespace {
 // Enough for every statement of a page; texts built with values in them would otherwise pile up.
 constexpr std::size_t kShelfSize = 16;
 
+// The connection's last failure on its shelf: its statements are not kept, and a lock another
+// connection held past the wait is told apart from a fault of the database.
+void noteFailure(sqlite3* db, StatementShelf& shelf)
+{
+    shelf.failed = true;
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        shelf.locked = true;
+}
+
 } // namespace
 
 Statement::Statement(Statement&& other) noexcept
@@ -49,7 +59,7 @@ void Statement::fail()
 {
     m_error = sqlite3_errmsg(m_db);
     if (m_shelf)
-        m_shelf->failed = true;
+        noteFailure(m_db, *m_shelf);
 }
 
 Statement& Statement::bind(int index, long long value)
@@ -129,7 +139,7 @@ SiteDatabase::~SiteDatabase()
 void SiteDatabase::fail(const std::string& why)
 {
     m_error = why;
-    m_shelf->failed = true;
+    noteFailure(m_db, *m_shelf);
 }
 
 bool SiteDatabase::reusable() const

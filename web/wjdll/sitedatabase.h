@@ -21,6 +21,7 @@ struct StatementShelf
     std::vector<sqlite3_stmt*> idle;
     bool open = true;    // false once the connection is gone: a statement coming back is finalized
     bool failed = false; // a statement or command failed: the connection is not kept for another page
+    bool locked = false; // ... because another connection held the database's lock past the wait
 };
 
 // One prepared statement of a site database connection; values are always bound.
@@ -81,6 +82,9 @@ public:
     // Holds no transaction and no statement of its caller's, and nothing on it failed: the next page
     // may have it as if it were new.
     bool reusable() const;
+    // A statement or command on it found the database locked by another connection (another program
+    // writing it) for longer than it waits.
+    bool metLock() const { return m_shelf->locked; }
 
 private:
     SiteDatabase(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {}

@@ -268,6 +268,7 @@ struct PageRun
     CheckQueue::Turn turn;
     std::string carried; // the first run's, for the run again (PageEnv::carried)
     bool inTurn = false; // it holds its session's turn (SessionTurns)
+    bool sessionEnded = false; // its session ended while it waited: it goes on under a new one
 };
 
 struct SiteHost::Impl
@@ -746,8 +747,12 @@ private:
                 CheckQueue::Resume resume;
                 if (run->request->method() == http::verb::post) {
                     resume = [self, first = run, held](CheckQueue::Turn turn) {
-                        self->runPage(std::make_shared<PageRun>(PageRun{first->request, first->entry, first->created,
-                                                                        std::move(turn), first->carried}),
+                        self->runPage(std::make_shared<PageRun>(PageRun{.request = first->request,
+                                                                        .entry = first->entry,
+                                                                        .created = first->created,
+                                                                        .turn = std::move(turn),
+                                                                        .carried = first->carried,
+                                                                        .sessionEnded = first->sessionEnded}),
                                       held);
                     };
                 }
@@ -768,9 +773,10 @@ private:
     // The turn of the page among its session's requests: a page that must wait for it ends here,
     // holding no thread, and runs again once it has come; one that finds every place taken is
     // answered at once, asked to come back. Once the turn is the page's, its session must still
-    // stand: one that ended before (signed out, pushed out by its account's next sign-in, past its
-    // idle time), while the page waited or before it came in, ended its sign-in for the page too,
-    // which goes on as a request whose cookie names no session.
+    // stand: one that ended since the request came (signed out, pushed out by its account's next
+    // sign-in, past its idle time), while the page waited for its turn or for its password check's,
+    // ended its sign-in for the page too, which goes on under a new session as a request of an
+    // ended session (PageEnv::sessionEnded).
     bool takeSessionTurn(const std::shared_ptr<PageRun>& run, std::uint64_t held)
     {
         if (!run->inTurn) {
@@ -783,6 +789,7 @@ private:
             return true;
         run->entry->turns.leave();
         run->inTurn = false;
+        run->sessionEnded = true;
         // Nobody else knows the new session: its turn is free.
         run->entry = m_host.sessions.acquire({}, run->created);
         return enterSessionTurn(run, held);
@@ -1271,7 +1278,8 @@ PageAnswer SiteHost::Impl::answerPage(PageRun& run, PageHandler page, const std:
                 .resume = std::move(resume),
                 .turn = std::move(run.turn),
                 .carried = run.carried,
-                .cookieCame = !cookieSent.empty()};
+                .cookieCame = !cookieSent.empty(),
+                .sessionEnded = run.sessionEnded};
     // The error state belongs to this thread, which served other visitors before: it starts clear.
     Err().clear();
     ctx.run([&env, page](PageContext& c) { runSitePage(page, c, env); });

@@ -72,22 +72,58 @@ std::string backLinks(const Back& back)
 
 // A refusal that asks the visitor to come back: `Retry-After` for the browser, and in words.
 [[noreturn]] void refuseForNow(PageContext& ctx, int status, std::string_view title, std::string_view text,
-                               int seconds, const Back& back)
+                               int seconds, const Back& back, std::string_view more = {})
 {
     ctx.response.AddHeader("Retry-After", std::to_string(seconds));
     refuse(ctx, status, title,
-           "<p>" + std::string(text) + "</p><p>请在 " + std::to_string(seconds) + " 秒后再试。</p>", back);
+           "<p>" + std::string(text) + "</p><p>请在 " + std::to_string(seconds) + " 秒后再试。</p>", back, more);
 }
 
-// The site database cannot be opened (missing, unreadable): the site cannot be reached, which the
-// visitor is told as such, whatever page he asked for.
-void requireDatabase(PageContext& ctx, std::string_view title, const Back& back)
+// A page's form as its refusals name it, by the page's path without the leading "/": its title, and
+// where they lead back to.
+struct Form
+{
+    std::string_view title;
+    Back back;
+};
+
+constexpr std::string_view kMenu = "/admin/default.asp";
+constexpr Back kMenuBack{kMenu, "返回网站管理"};
+
+Form formOf(std::string_view path)
+{
+    constexpr std::pair<std::string_view, Form> forms[] = {
+        {"member/login.asp", {"会员登录", {"/member/login.asp", "返回会员登录"}}},
+        {"admin/login.asp", {"管理员登录", {"/admin/login.asp", "返回管理员登录"}}},
+        {"download.asp", {"下载中心", {"/download.asp", "返回下载中心"}}},
+    };
+    for (const auto& [page, form] : forms) {
+        if (equalsNoCase(page, path))
+            return form;
+    }
+    if (equalsNoCase(path.substr(0, 6), "admin/"))
+        return {"网站管理", kMenuBack};
+    return {"系统提示", kHomeBack};
+}
+
+// Thrown where a page finds the site database unavailable (missing, unreadable, locked by another
+// program): the page ends, and runSitePage answers that the site cannot be reached.
+struct SiteUnavailable
+{
+};
+
+[[noreturn]] void siteUnavailable(PageContext& ctx, std::string_view why)
+{
+    ctx.log(why);
+    throw SiteUnavailable{};
+}
+
+void requireDatabase(PageContext& ctx)
 {
     std::string why;
     if (ctx.database() || ctx.openDatabase(why))
         return;
-    ctx.log("the site database could not be opened: " + why);
-    refuseForNow(ctx, 503, title, "网站暂时无法访问，请稍后再试。", 60, back);
+    siteUnavailable(ctx, "the site database could not be opened: " + why);
 }
 
 // Said where the site needs its cookie (a login, a form's token) to a visitor whose browser did not
@@ -105,12 +141,16 @@ bool namesThisHost(const PageContext& ctx, std::string_view url)
     return equalsNoCase(rest.substr(0, rest.find('/')), ctx.request.ServerVariables("HTTP_HOST"));
 }
 
-// The browser comes from a page of this site (it says so, or its Referer does): had it kept the
-// site's cookie, it would have sent it. A first visit (typed, a bookmark, a link from elsewhere)
-// has had no cookie to send yet.
+// The browser comes from a page of this site: had it kept the site's cookie, it would have sent it. A
+// first visit (typed, a bookmark, a link from elsewhere) has had no cookie to send yet. A browser
+// that says whence it comes (Sec-Fetch-Site) is taken at its word: another site's redirect keeps the
+// Referer of the page that linked to it. An older one is judged by its Origin or Referer.
 bool cameFromThisSite(const PageContext& ctx)
 {
-    return ctx.request.ServerVariables("HTTP_SEC_FETCH_SITE") == "same-origin" ||
+    const std::string fetchSite = ctx.request.ServerVariables("HTTP_SEC_FETCH_SITE");
+    if (!fetchSite.empty())
+        return fetchSite == "same-origin";
+    return namesThisHost(ctx, ctx.request.ServerVariables("HTTP_ORIGIN")) ||
            namesThisHost(ctx, ctx.request.ServerVariables("HTTP_REFERER"));
 }
 
@@ -126,11 +166,22 @@ std::string tokenField(const PageEnv& env)
     return "<input type=\"hidden\" name=\"token\" value=\"" + env.entry->token + "\">";
 }
 
-bool tokenMatches(const PageContext& ctx, const PageEnv& env)
+bool isSessionToken(const PageEnv& env, std::string_view sent)
 {
-    const std::string sent = ctx.request.Form("token");
     return sent.size() == env.entry->token.size() &&
            sodium_memcmp(sent.data(), env.entry->token.data(), sent.size()) == 0;
+}
+
+bool tokenMatches(const PageContext& ctx, const PageEnv& env)
+{
+    return isSessionToken(env, ctx.request.Form("token"));
+}
+
+// 退出 as the site's pages link it: with the session's form token, which another site cannot read.
+std::string signOutLink(const PageEnv& env, std::string_view caption)
+{
+    return "<a href=\"" + htmlEscape("/logout.asp?Logout=True&token=" + env.entry->token) + "\">" +
+           std::string(caption) + "</a>";
 }
 
 // Pages that change something: POST only, with the session's form token; otherwise nothing is done.
@@ -369,7 +420,7 @@ std::string shownSetting(std::string_view key, const Variant& value)
 
 void rootPage(PageContext& ctx, PageEnv&)
 {
-    requireDatabase(ctx, "系统提示", kHomeBack);
+    requireDatabase(ctx);
     auto w = component(ctx);
     // A domain that names no open site: ery writes its labels and its alert, which leads to the main
     // site. They stand on a page that says the same in words and links there, for a browser that
@@ -400,7 +451,7 @@ void rootPage(PageContext& ctx, PageEnv&)
 
 void homePage(PageContext& ctx, PageEnv&)
 {
-    requireDatabase(ctx, "系统提示", kHomeBack);
+    requireDatabase(ctx);
     auto w = component(ctx);
     requireSite(ctx, *w);
     w->qzbl();
@@ -470,26 +521,37 @@ void endSignIn(PageContext& ctx, PageEnv& env)
 // Where a sign-out lands: this page, which needs nothing of the site database either.
 constexpr std::string_view kSignedOutPage = "/logout.asp";
 
+// A sign-out asked for on the site's own pages: their links carry the session's form token, and a
+// browser that says it follows a link of a page of this site needs none. Another site's link, which
+// the browser follows with the session's cookie (SameSite=Lax), only asks whether to sign out.
+bool signOutAsked(const PageContext& ctx, const PageEnv& env)
+{
+    return isSessionToken(env, ctx.request.QueryString("token")) || cameFromThisSite(ctx);
+}
+
 // Signing out reads nothing of the site database: it ends the sign-in whether or not the database
 // can be read, and whatever it holds now. The component sends the visitor home, whose page needs the
 // database: he lands here instead, told that he signed out, with the ways back into the site.
 void logoutPage(PageContext& ctx, PageEnv& env)
 {
     if (ctx.request("Logout") == "True") {
-        if (env.entry->signIn)
-            forgetDevice(env, env.entry->signIn->kind, env.entry->signIn->name);
-        // On the session's entry itself, whoever else holds it: the component empties a member's
-        // values only.
-        endSignIn(ctx, env);
-        try {
-            component(ctx)->loginout();
-        } catch (const ResponseEnded&) {
+        if (signOutAsked(ctx, env)) {
+            if (env.entry->signIn)
+                forgetDevice(env, env.entry->signIn->kind, env.entry->signIn->name);
+            // On the session's entry itself, whoever else holds it: the component empties a member's
+            // values only.
+            endSignIn(ctx, env);
+            try {
+                component(ctx)->loginout();
+            } catch (const ResponseEnded&) {
+            }
+            ctx.response.Redirect(kSignedOutPage);
         }
-        ctx.response.Redirect(kSignedOutPage);
+        ctx.log("a sign-out was asked from no page of the site, without the session's token: it is only offered");
     }
     if (env.entry->signIn) {
-        ctx.response.Write(layout("退出登录", "<h1>退出登录</h1><p><a href=\"/logout.asp?Logout=True\">确认退出</a> "
-                                             "<a href=\"/default.asp\">返回首页</a></p>"));
+        ctx.response.Write(layout("退出登录", "<h1>退出登录</h1><p>" + signOutLink(env, "确认退出") +
+                                                 " <a href=\"/default.asp\">返回首页</a></p>"));
         return;
     }
     ctx.response.Write(layout("退出登录", "<h1>退出登录</h1><p>您已退出登录。</p>"
@@ -526,18 +588,15 @@ void giveDeviceCookie(PageContext& ctx, PageEnv& env, AccountKind kind, std::str
 // The device cookie's entry of the account the browser posts, when it is valid for the account's
 // password as the database holds it now: whoever changed it, the entries given before count for
 // nothing. No cookie, no such account: none.
-DeviceCookies::Known knownBrowser(PageContext& ctx, PageEnv& env, AccountKind kind, const std::string& name,
-                                  std::string_view title, const Back& back)
+DeviceCookies::Known knownBrowser(PageContext& ctx, PageEnv& env, AccountKind kind, const std::string& name)
 {
     const std::string value = env.cookie(DeviceCookies::cookieName(kind));
     if (value.empty())
         return {};
     std::string why;
     const std::optional<std::string> hash = storedPasswordHash(*ctx.database(), kind, name, why);
-    if (!why.empty()) {
-        ctx.log("a login could not read the site database: " + why);
-        refuseForNow(ctx, 503, title, "网站暂时无法访问，请稍后再试。", 60, back);
-    }
+    if (!why.empty())
+        siteUnavailable(ctx, "a login could not read the site database: " + why);
     return hash ? env.devices.verify(kind, name, *hash, value) : DeviceCookies::Known{};
 }
 
@@ -551,28 +610,35 @@ constexpr std::string_view kSignInNotKept =
     "如果浏览器在打开登录页之后清除了本站的 Cookie，请重新登录；如果它拒绝本站的 Cookie（或本页是在其他网站的"
     "框架中打开的），请允许本站的 Cookie（或直接打开本站），然后重新登录。";
 
+// Said on the sign-in form given again to a sign-in whose session ended while it waited.
+constexpr std::string_view kSessionEndedMeanwhile =
+    "这次登录没有进行：在它等候期间，您的会话已经结束（例如已退出登录），请重新登录。";
+
+// The sign-in form, with `note` above it (none when "").
+void writeLoginForm(PageContext& ctx, const PageEnv& env, const std::string& title, std::string_view note)
+{
+    const std::string shown = note.empty() ? std::string() : "<p class=\"note\">" + std::string(note) + "</p>";
+    ctx.response.Write(layout(title, "<h1>" + title + "</h1>" + shown + "<form method=\"post\" class=\"login\">" +
+                                         "<input type=\"hidden\" name=\"token\" value=\"" + loginToken(env) + "\">" +
+                                         "<label>用户名 <input name=\"name\" autocomplete=\"username\"></label>"
+                                         "<label>密码 <input name=\"password\" type=\"password\" "
+                                         "autocomplete=\"current-password\"></label>"
+                                         "<button type=\"submit\">登录</button></form>" +
+                                         cookieNote(ctx, env)));
+}
+
 void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
 {
     const bool admin = kind == AccountKind::Administrator;
     const std::string title = admin ? "管理员登录" : "会员登录";
     const Back back{admin ? "/admin/login.asp" : "/member/login.asp", admin ? "返回管理员登录" : "返回会员登录"};
     if (env.method != "POST") {
-        const std::string ended = env.entry->signInEnded
-                                      ? "<p class=\"note\">" + std::string(kSignInEnded) + "</p>"
-                                      : std::string();
-        ctx.response.Write(
-            layout(title, "<h1>" + title + "</h1>" + ended + "<form method=\"post\" class=\"login\">" +
-                              "<input type=\"hidden\" name=\"token\" value=\"" + loginToken(env) + "\">" +
-                              "<label>用户名 <input name=\"name\" autocomplete=\"username\"></label>"
-                              "<label>密码 <input name=\"password\" type=\"password\" "
-                              "autocomplete=\"current-password\"></label>"
-                              "<button type=\"submit\">登录</button></form>" +
-                              cookieNote(ctx, env)));
+        writeLoginForm(ctx, env, title, env.entry->signInEnded ? kSignInEnded : std::string_view());
         return;
     }
     if (!sameOrigin(ctx) || !loginTokenMatches(ctx, env))
         requirePostWithToken(ctx, env, title, back);
-    requireDatabase(ctx, title, back);
+    requireDatabase(ctx);
     const std::string name = ctx.request.Form("name");
     const std::string password = ctx.request.Form("password");
     // No account name is longer than 64 bytes: a longer one cannot grow the limiter's table.
@@ -581,13 +647,29 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     // cookie and the account's known browsers together; any other against its address. One whose
     // account's known browsers have used theirs up signs in as any other browser would (OWASP's
     // way for a device cookie that does not count): its own guesses then cost its address's.
-    DeviceCookies::Known known = knownBrowser(ctx, env, kind, name, title, back);
+    DeviceCookies::Known known = knownBrowser(ctx, env, kind, name);
     // The run again (with its check's turn, or with its wait run out) goes the way the first run
     // went, which took the attempt.
-    if (env.turn || env.turn.expired()) {
-        if (env.carried != "known")
-            known = {};
-    } else if (known) {
+    const bool ranAgain = env.turn || env.turn.expired();
+    if (ranAgain && env.carried != "known")
+        known = {};
+    const auto refund = [&] {
+        if (known)
+            env.attempts.refundKnown(known.cookie, known.account);
+        else
+            env.attempts.refund(env.from.address, account);
+    };
+    // Its session ended while it waited (its turn behind a sign-out, or its check's): made now, the
+    // sign-in would outlive a sign-out asked after it was posted. It goes as a request of an ended
+    // session: the form again, nobody signed in, no password checked.
+    if (env.sessionEnded) {
+        if (ranAgain)
+            refund();
+        ctx.log("a sign-in whose session ended while it waited was not made: the form is shown again");
+        writeLoginForm(ctx, env, title, kSessionEndedMeanwhile);
+        return;
+    }
+    if (!ranAgain && known) {
         switch (env.attempts.takeKnown(known.cookie, known.account)) {
         case AttemptLimiter::Known::Taken:
             break;
@@ -603,12 +685,6 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
     if (!known)
         requireAttemptLeft(ctx, env, title, back, {env.from.address, account});
     env.carried = known ? "known" : "";
-    const auto refund = [&] {
-        if (known)
-            env.attempts.refundKnown(known.cookie, known.account);
-        else
-            env.attempts.refund(env.from.address, account);
-    };
     std::string why;
     std::optional<SiteAccount> found;
     {
@@ -618,9 +694,8 @@ void loginPage(PageContext& ctx, PageEnv& env, AccountKind kind)
         found = checkLogin(*ctx.database(), kind, name, password, why);
     }
     if (!why.empty()) {
-        ctx.log("a login could not read the site database: " + why);
         refund();
-        refuseForNow(ctx, 503, title, "网站暂时无法访问，请稍后再试。", 60, back);
+        siteUnavailable(ctx, "a login could not read the site database: " + why);
     }
     if (!found) {
         ctx.log(admin ? "an administrator login failed" : "a member login failed");
@@ -697,12 +772,9 @@ constexpr std::string_view kRestoreDrafts =
     "if(field&&field.type!=='hidden'){field.value=values[name];shown=true;}});});"
     "if(shown)document.getElementById('draft').hidden=false;})();</script>";
 
-constexpr std::string_view kMenu = "/admin/default.asp";
-constexpr Back kMenuBack{kMenu, "返回网站管理"};
-
 void adminMenuPage(PageContext& ctx, PageEnv& env)
 {
-    requireDatabase(ctx, "网站管理", kHomeBack);
+    requireDatabase(ctx);
     auto w = component(ctx);
     // Whoever is not signed in is offered the login: the guard's script leads here, and a guard
     // here would alert again without end.
@@ -727,7 +799,7 @@ void adminMenuPage(PageContext& ctx, PageEnv& env)
             "<label>主题 <input name=\"MailSubject\"></label>"
             "<label>正文 <textarea name=\"Mailbody\" rows=\"5\"></textarea></label>"
             "<button type=\"submit\">发送</button></form></section>";
-    body += "<nav><a href=\"/default.asp\">返回首页</a> <a href=\"/logout.asp?Logout=True\">退出</a></nav>";
+    body += "<nav><a href=\"/default.asp\">返回首页</a> " + signOutLink(env, "退出") + "</nav>";
     body += kRestoreDrafts;
     ctx.response.Write(layout("网站管理", body));
 }
@@ -746,7 +818,7 @@ struct AdminAction
 AdminAction adminAction(PageContext& ctx, PageEnv& env, std::string_view form,
                         std::initializer_list<std::string_view> fields)
 {
-    requireDatabase(ctx, "网站管理", kMenuBack);
+    requireDatabase(ctx);
     auto w = component(ctx);
     std::string draft = keptDraft(ctx, env, form, fields);
     if (w->AdminName().isEmpty())
@@ -847,7 +919,7 @@ void downloadPage(PageContext& ctx, PageEnv& env)
 {
     constexpr std::string_view title = "下载中心";
     constexpr Back back{"/download.asp", "返回下载中心"};
-    requireDatabase(ctx, title, kHomeBack);
+    requireDatabase(ctx);
     auto w = component(ctx);
     requireSite(ctx, *w);
     if (env.method != "POST") {
@@ -866,6 +938,11 @@ void downloadPage(PageContext& ctx, PageEnv& env)
         const CheckQueue::Turn turn = awaitCheckTurn(ctx, env, title, back, CheckQueue::Kind::Common, {},
                                                      [&] { env.attempts.refund(attempt.by, attempt.account); });
         right = w->CheckDownPass(Variant(ctx.request.Form("downpass"))) == Variant(true);
+    }
+    // Unread, the password is neither right nor wrong.
+    if (ctx.databaseUnavailable()) {
+        env.attempts.refund(attempt.by, attempt.account);
+        siteUnavailable(ctx, "the download password could not be read: the site database is unavailable");
     }
     if (!right)
         showMessage(ctx, *w, title, "下载密码不正确！", "history.back()", back.href);
@@ -905,7 +982,7 @@ void emailToolPage(PageContext& ctx, PageEnv&)
 
 void errorPage(PageContext& ctx, PageEnv&)
 {
-    requireDatabase(ctx, "系统提示", kHomeBack);
+    requireDatabase(ctx);
     auto w = component(ctx);
     // A visit that begins here reads the site's settings first: the message names the site's address.
     if (!ctx.session.contains("email") && siteFound(ctx, *w))
@@ -933,14 +1010,12 @@ void endChangedSignIn(PageContext& ctx, PageEnv& env)
 {
     if (!env.entry->signIn)
         return;
-    requireDatabase(ctx, "系统提示", kHomeBack);
+    requireDatabase(ctx);
     const SessionStore::Entry::SignIn signIn = *env.entry->signIn;
     std::string why;
     const std::optional<std::string> hash = storedPasswordHash(*ctx.database(), signIn.kind, signIn.id, why);
-    if (!why.empty()) {
-        ctx.log("a sign-in could not be checked against the site database: " + why);
-        refuseForNow(ctx, 503, "系统提示", "网站暂时无法访问，请稍后再试。", 60, kHomeBack);
-    }
+    if (!why.empty())
+        siteUnavailable(ctx, "a sign-in could not be checked against the site database: " + why);
     if (hash == signIn.passwordHash)
         return;
     const bool admin = signIn.kind == AccountKind::Administrator;
@@ -952,6 +1027,19 @@ void endChangedSignIn(PageContext& ctx, PageEnv& env)
     env.entry->signInEnded = true;
     if (env.method != "POST")
         ctx.response.Redirect(admin ? "/admin/login.asp" : "/member/login.asp");
+}
+
+// The site cannot be reached now: 503 under the name of the page asked for, in place of whatever it
+// answered. Signing out needs no database: a signed-in visitor is offered 退出.
+[[noreturn]] void answerSiteUnavailable(PageContext& ctx, PageEnv& env)
+{
+    ctx.response.reset();
+    env.sendFile.clear();
+    std::string path = ctx.request.ServerVariables("SCRIPT_NAME");
+    path.erase(0, path.find_first_not_of('/'));
+    const Form form = formOf(path);
+    const std::string signOut = env.entry->signIn ? "<p>" + signOutLink(env, "退出") + "</p>" : std::string();
+    refuseForNow(ctx, 503, form.title, "网站暂时无法访问，请稍后再试。", 60, form.back, signOut);
 }
 
 constexpr std::pair<std::string_view, PageHandler> kPages[] = {
@@ -979,24 +1067,7 @@ bool postedFromAnotherSite(const PageContext& ctx)
 
 void sessionBusy(PageContext& ctx, std::string_view path, int seconds)
 {
-    struct Form
-    {
-        std::string_view path;
-        std::string_view title;
-        Back back;
-    };
-    constexpr Form forms[] = {
-        {"member/login.asp", "会员登录", {"/member/login.asp", "返回会员登录"}},
-        {"admin/login.asp", "管理员登录", {"/admin/login.asp", "返回管理员登录"}},
-        {"download.asp", "下载中心", {"/download.asp", "返回下载中心"}},
-    };
-    Form form{path, "系统提示", kHomeBack};
-    for (const Form& f : forms) {
-        if (equalsNoCase(f.path, path))
-            form = f;
-    }
-    if (form.back.href == kHome && equalsNoCase(path.substr(0, 6), "admin/"))
-        form = {path, "网站管理", kMenuBack};
+    const Form form = formOf(path);
     ctx.log("a request was refused: its session has every place taken by its requests waiting");
     refuseForNow(ctx, 503, form.title, "服务器繁忙，请稍后再试。", seconds, form.back);
 }
@@ -1013,10 +1084,23 @@ PageHandler findPage(std::string_view path)
 void runSitePage(PageHandler page, PageContext& ctx, PageEnv& env)
 {
     holdPageForTest(ctx);
-    // Signing out ends the sign-in anyway, and must do so while the database cannot be read.
-    if (page != logoutPage)
-        endChangedSignIn(ctx, env);
-    page(ctx, env);
+    try {
+        // Signing out ends the sign-in anyway, and must do so while the database cannot be read.
+        if (page != logoutPage)
+            endChangedSignIn(ctx, env);
+        page(ctx, env);
+    } catch (const SiteUnavailable&) {
+        answerSiteUnavailable(ctx, env);
+    } catch (const ResponseEnded&) {
+        if (env.waiting || !ctx.databaseUnavailable())
+            throw;
+    }
+    // Whatever the page made of a site database it could not read (the component's alert, its
+    // "数据库连接不正确!", a guard that took the administrator for nobody), the site cannot be reached.
+    if (ctx.databaseUnavailable()) {
+        ctx.log("a page found the site database unavailable: it is answered as the site unreachable");
+        answerSiteUnavailable(ctx, env);
+    }
 }
 
 } // namespace wjweb::host

@@ -40,6 +40,9 @@ struct PageEnv
     // The request came with the session cookie (known to the store or not): without it, a browser
     // that refuses the cookie, or a frame of another site, cannot keep a login or a form's token.
     bool cookieCame = false;
+    // The session the request came with ended while it waited (for its session's turn, or for its
+    // password check's): it goes on under a new session, as a request of an ended session.
+    bool sessionEnded = false;
     bool renewed = false; // the session got a new id (a login): the cookie goes out again
     bool waiting = false; // the page ended unanswered: it waits for its check's turn
     // A file the host sends as the answer's body from the disk, with the headers the page set: a

@@ -105,6 +105,40 @@ TEST_F(ConnectionTest, APageHandsNoTransactionOrUnfinishedWorkToAnother)
     EXPECT_EQ(st->text(0), kMainSite);
 }
 
+// Another program holds the site database's lock: the page's kept connection opens without reading
+// and meets the lock at its first read, which tells the page the database is unavailable to it. The
+// page has no connection from then on and opens none, even once the lock is gone; the next page
+// reads the database as it is.
+TEST_F(ConnectionTest, APageThatMeetsTheDatabaseLockedHasItNoMore)
+{
+    session.set("sysyz", Variant(1));
+    page([](PageContext&, wjdll& w) { w.qzbl(); });
+    std::string error;
+    auto other = SiteDatabase::open(settings.siteDatabase, error);
+    ASSERT_TRUE(other) << error;
+    ASSERT_TRUE(other->exec("BEGIN EXCLUSIVE")) << other->lastError();
+    const PageResult locked = page([&](PageContext& ctx, wjdll& w) {
+        ASSERT_TRUE(ctx.openDatabase(error)) << error;
+        EXPECT_FALSE(ctx.databaseUnavailable());
+        w.qzbl();
+        EXPECT_EQ(Err().number, errors::DatabaseFailed);
+        EXPECT_TRUE(ctx.databaseUnavailable());
+        EXPECT_EQ(ctx.database(), nullptr);
+        ASSERT_TRUE(other->exec("ROLLBACK")) << other->lastError();
+        EXPECT_FALSE(ctx.openDatabase(error));
+        EXPECT_TRUE(ctx.databaseUnavailable());
+    });
+    EXPECT_TRUE(locked.ranToTheEnd);
+    EXPECT_TRUE(logHas("reading the site settings failed: database is locked"));
+    sql("UPDATE config SET name = '锁后' WHERE id = 1");
+    const PageResult after = page([](PageContext& ctx, wjdll& w) {
+        w.qzbl();
+        EXPECT_FALSE(ctx.databaseUnavailable());
+    });
+    EXPECT_EQ(after.error, 0);
+    EXPECT_EQ(session.get("SiteName").toText(), "锁后");
+}
+
 TEST(SiteDatabaseTest, OnlyAConnectionLeftAsNewIsFitForTheNextPage)
 {
     TempFolder folder;

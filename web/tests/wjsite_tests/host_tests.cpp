@@ -350,7 +350,7 @@ TEST_F(HostTest, MembersLogInAndOutAndTheDownloadAsksItsPassword)
 
     EXPECT_EQ(get("/logout.asp?Logout=true", member).status, 200);
     EXPECT_NE(get("/default.asp", member).body.find("欢迎您"), std::string::npos);
-    const HttpReply out = get("/logout.asp?Logout=True", member);
+    const HttpReply out = get(signOutLink(get("/logout.asp", member)), member);
     EXPECT_EQ(out.status, 302);
     EXPECT_EQ(out.header("location"), "/logout.asp");
     EXPECT_NE(out.header("set-cookie").find("Max-Age=0"), std::string::npos);

@@ -117,6 +117,14 @@ protected:
         return std::regex_search(form.body, m, re) ? m[1].str() : std::string();
     }
 
+    // The 退出 link of a page ("" when it has none), as the browser follows it.
+    static std::string signOutLink(const HttpReply& page)
+    {
+        std::smatch m;
+        const std::regex re("href=\"(/logout\\.asp\\?Logout=True)&amp;(token=[0-9a-f]{32})\"");
+        return std::regex_search(page.body, m, re) ? m[1].str() + "&" + m[2].str() : std::string();
+    }
+
     // A session that went through the domain dispatch of the main site.
     std::string visit()
     {

@@ -517,7 +517,7 @@ TEST_F(KnownBrowserTest, ABrowserWithManyAccountsKeepsItsCookieLineUnderTheLimit
                                                                  "password=wrong", "-d", "token=0"}));
     const auto [from, to] = cleared.headers.equal_range("set-cookie");
     EXPECT_TRUE(std::any_of(from, to, [&](const auto& h) { return h.second.rfind(former + "=; Path=/; Max-Age=0", 0) == 0; }));
-    EXPECT_EQ(request("/logout.asp?Logout=True", with({})).status, 302);
+    EXPECT_EQ(request("/logout.asp?Logout=True", with({"-H", "Sec-Fetch-Site: same-origin"})).status, 302);
     const std::string after = cookieLine(jar);
     EXPECT_EQ(std::count(after.begin(), after.end(), '.'), 2) << after;
 }

@@ -364,6 +364,74 @@ TEST_F(PagesTest, EveryRefusalSaysWhyInWordsAndLeadsBack)
     EXPECT_NE(readFile(hostLog()).find("the site database could not be opened"), std::string::npos);
 }
 
+// While another program holds the site database's lock, a page that cannot read it says the site
+// cannot be reached, as when the database is away: never the component's alert on a page of its own,
+// nor a wrong password. The page thread's kept connection, which opens without reading, meets the
+// lock only at the page's first read. A signed-in visitor is offered 退出, which needs no database.
+TEST_F(PagesTest, APageMeetingTheSiteDatabaseLockedSaysTheSiteCannotBeReached)
+{
+    writeFile(folder.file("data/demo.zip"), "zip bytes");
+    // One page thread: its connection kept from the pages before is the one that meets the lock.
+    start("[limits]\nworker_threads = 1\n");
+    const std::string www = "Host: www.example.com";
+    const std::string admin = adminFromTheLoginPage();
+    ASSERT_FALSE(admin.empty());
+    const std::string visitor = visit();
+    const std::string downloadToken = token(get("/download.asp", visitor));
+    ASSERT_FALSE(downloadToken.empty());
+    ASSERT_EQ(request("/default.asp", {"-H", www}).status, 200);
+
+    std::string error;
+    auto other = SiteDatabase::open(database(), error);
+    ASSERT_TRUE(other) << error;
+    ASSERT_TRUE(other->exec("BEGIN EXCLUSIVE")) << other->lastError();
+    struct Case
+    {
+        const char* name;
+        std::function<HttpReply()> ask;
+        std::string back;
+        bool signedIn;
+    };
+    const Case cases[] = {
+        {"a first visit", [&] { return request("/default.asp", {"-H", www}); }, "/default.asp", false},
+        {"the right download password",
+         [&] {
+             return request("/download.asp", {"-b", "wjsid=" + visitor, "-H", www, "-d",
+                                              std::string("downpass=") + DownloadPassword, "-d",
+                                              "token=" + downloadToken});
+         },
+         "/download.asp", false},
+        {"the administrator's menu", [&] { return get("/admin/default.asp", admin, "www.example.com"); },
+         "/admin/default.asp", true},
+    };
+    HttpReply menu;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpReply r = c.ask();
+        if (c.signedIn)
+            menu = r;
+        EXPECT_EQ(r.status, 503) << r.body;
+        EXPECT_EQ(r.header("retry-after"), "60");
+        EXPECT_NE(r.body.find("网站暂时无法访问，请稍后再试。"), std::string::npos) << r.body;
+        EXPECT_NE(r.body.find("<a href=\"" + c.back + "\">"), std::string::npos) << r.body;
+        EXPECT_EQ(r.body.find("<SCRIPT"), std::string::npos) << r.body;
+        EXPECT_EQ(r.body.find("不正确"), std::string::npos) << r.body;
+        EXPECT_EQ(signOutLink(r).empty(), !c.signedIn) << r.body;
+    }
+    // The administrator signs out while the lock is held.
+    const HttpReply out = request(signOutLink(menu), {"-b", "wjsid=" + admin, "-H", www});
+    EXPECT_EQ(out.status, 302) << out.body;
+    EXPECT_EQ(out.header("location"), "/logout.asp");
+
+    ASSERT_TRUE(other->exec("ROLLBACK")) << other->lastError();
+    EXPECT_NE(request("/default.asp", {"-H", www}).body.find("维尔诺演示网站"), std::string::npos);
+    const HttpReply right = request("/download.asp", {"-b", "wjsid=" + visitor, "-H", www, "-d",
+                                                      std::string("downpass=") + DownloadPassword, "-d",
+                                                      "token=" + downloadToken});
+    EXPECT_EQ(right.body, "zip bytes");
+    EXPECT_EQ(get("/admin/default.asp", admin).header("location"), "/admin/login.asp");
+}
+
 // A browser that refuses the cookie, or lost it between the form and the post: its right password
 // signs nobody in, takes no place in a full room, and the page says so; with the answer's cookie a
 // browser that only lost the old one signs in.

@@ -172,9 +172,10 @@ TEST_F(SignedInTest, EveryTabIsToldWhyItsSignInEndedUntilTheBrowserSignsInAgain)
         EXPECT_EQ(get(page, again).body.find(kEnded), std::string::npos) << page;
 }
 
-// Signing out reads nothing of the site database: while it cannot be read, 退出 ends the sign-in and
-// takes the account out of the browser's device cookie, and lands on a page that says it is done and
-// leads back to the site; the database back, nobody is signed in.
+// Signing out reads nothing of the site database: while it cannot be read, the page a signed-in
+// visitor meets offers 退出, which ends the sign-in and takes the account out of the browser's device
+// cookie, and lands on a page that says it is done and leads back to the site; the database back,
+// nobody is signed in.
 TEST_F(SignedInTest, SigningOutEndsTheSignInWhileTheSiteDatabaseCannotBeRead)
 {
     struct Case
@@ -208,10 +209,15 @@ TEST_F(SignedInTest, SigningOutEndsTheSignInWhileTheSiteDatabaseCannotBeRead)
         ASSERT_NE(request(c.signedInPage, browser).body.find(c.shows), std::string::npos);
 
         fs::rename(database(), database() + ".away");
+        const HttpReply unreachable = request(c.signedInPage, browser);
+        EXPECT_EQ(unreachable.status, 503) << unreachable.body;
+        const std::string link = signOutLink(unreachable);
+        ASSERT_FALSE(link.empty()) << "no 退出 on the page the signed-in visitor meets: " << unreachable.body;
         const HttpReply ask = request("/logout.asp", browser);
         EXPECT_EQ(ask.status, 200) << ask.body;
         EXPECT_NE(ask.body.find("确认退出"), std::string::npos) << ask.body;
-        const HttpReply out = request("/logout.asp?Logout=True", browser);
+        EXPECT_EQ(signOutLink(ask), link);
+        const HttpReply out = request(link, browser);
         EXPECT_EQ(out.status, 302) << out.body;
         EXPECT_EQ(setCookie(out, "wjsid").rfind("wjsid=; Path=/; Max-Age=0;", 0), 0u) << setCookie(out, "wjsid");
         EXPECT_EQ(setCookie(out, c.device).rfind(c.device + "=; Path=/; Max-Age=0;", 0), 0u)
@@ -328,7 +334,8 @@ TEST_F(SignedInTest, ARequestWaitingItsTurnWhileTheSignInEndsIsAnsweredAsNotSign
         const size_t held = logged("a page is held for the test");
         const size_t waiting = logged("a request waits for its session's turn");
         RawConnection before(port());
-        ASSERT_TRUE(before.send("GET " + c.held + " HTTP/1.1\r\nHost: www.example.com\r\n" + cookie + "\r\n"));
+        ASSERT_TRUE(before.send("GET " + c.held + " HTTP/1.1\r\nHost: www.example.com\r\n" + cookie +
+                                "Sec-Fetch-Site: same-origin\r\n\r\n"));
         awaitLogged("a page is held for the test", held + 1);
         const std::string file = "queued" + std::to_string(++n) + ".html";
         const std::string form = "token=" + formToken + "&FileName=" + file + "&FileInfo=queued";
@@ -348,6 +355,148 @@ TEST_F(SignedInTest, ARequestWaitingItsTurnWhileTheSignInEndsIsAnsweredAsNotSign
         // The menu's next page agrees: nobody is signed in on that browser.
         const std::string next = made.sessionCookie().empty() ? id : made.sessionCookie();
         EXPECT_EQ(get("/admin/default.asp", next).header("location"), "/admin/login.asp");
+    }
+}
+
+// 退出 signs out from the site's own pages only: a link of another site (whose visitor's browser sends
+// the session's cookie with a link it follows) or an address typed asks whether to sign out, with
+// the link that does. The site's links carry the session's form token, and a browser that says it
+// comes from a page of the site needs none.
+TEST_F(SignedInTest, SigningOutTakesTheSitesOwnLinkNotAnotherSites)
+{
+    enum class Token
+    {
+        None,
+        Forged,
+        Sessions, // the link of the site's pages
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> headers;
+        Token token;
+        bool signsOut;
+    };
+    const Case cases[] = {
+        {"a link of another site", {"Sec-Fetch-Site: cross-site", "Referer: http://other.example.org/"}, Token::None,
+         false},
+        {"another site's page that sends no Referer", {"Sec-Fetch-Site: cross-site"}, Token::None, false},
+        // A redirect of another site keeps the Referer of the page that linked there.
+        {"another site's redirect from a page of this site",
+         {"Sec-Fetch-Site: cross-site", "Referer: http://www.example.com/"}, Token::None, false},
+        {"an address typed", {"Sec-Fetch-Site: none"}, Token::None, false},
+        {"an older browser's link of another site", {"Referer: http://other.example.org/"}, Token::None, false},
+        {"a request that says nothing of whence", {}, Token::None, false},
+        {"a token another site made up", {"Sec-Fetch-Site: cross-site"}, Token::Forged, false},
+        {"a link of the site's page", {"Sec-Fetch-Site: same-origin"}, Token::None, true},
+        {"an older browser's link of the site's page", {"Referer: http://www.example.com/default.asp"}, Token::None,
+         true},
+        {"the site's link followed where nothing says whence", {}, Token::Sessions, true},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = login("/member/login.asp", "member", MemberPassword);
+        ASSERT_FALSE(id.empty());
+        std::vector<std::string> browser = {"-b", "wjsid=" + id, "-H", "Host: www.example.com"};
+        for (const std::string& h : c.headers)
+            browser.insert(browser.end(), {"-H", h});
+        const std::string asked = c.token == Token::Sessions ? signOutLink(get("/logout.asp", id))
+                                  : c.token == Token::Forged  ? "/logout.asp?Logout=True&token=" + std::string(32, '0')
+                                                              : "/logout.asp?Logout=True";
+        ASSERT_NE(asked, "");
+        const HttpReply out = request(asked, browser);
+        const HttpReply home = get("/default.asp", id, "www.example.com");
+        if (c.signsOut) {
+            EXPECT_EQ(out.status, 302) << out.body;
+            EXPECT_EQ(out.header("location"), "/logout.asp");
+            EXPECT_EQ(home.body.find(kMemberGreeting), std::string::npos) << "still signed in";
+            continue;
+        }
+        EXPECT_EQ(out.status, 200) << out.body;
+        EXPECT_NE(out.body.find("确认退出"), std::string::npos) << out.body;
+        EXPECT_EQ(signOutLink(out), signOutLink(get("/logout.asp", id))) << "the question's link signs out";
+        EXPECT_EQ(setCookie(out, "wjsid"), "");
+        EXPECT_EQ(setCookie(out, "wjdevm"), "");
+        EXPECT_NE(home.body.find(kMemberGreeting), std::string::npos) << "signed out by " << c.name;
+    }
+}
+
+// A sign-in posted before 退出 of its session, still waiting when the sign-out runs (for its password
+// check's turn, or for its session's turn behind the sign-out), ends as it would have had it run
+// first: signed out. It is answered with the sign-in form, and nothing it answers signs the browser
+// in, an administrator's included.
+TEST_F(SignedInTest, ASignInWaitingWhileItsSessionSignsOutGetsTheFormAgainAndSignsNobodyIn)
+{
+    struct Case
+    {
+        const char* name;
+        bool admin;
+        std::string held; // the checks' password or the page the host holds while the sign-in waits
+        int checks;       // wrong sign-ins whose checks take the room the sign-in waits for
+    };
+    const Case cases[] = {
+        {"a member waiting for the password check", false, "wrong", 2},
+        {"a member waiting behind the sign-out", false, "/logout.asp", 0},
+        // While no administrator holds a device cookie his sign-ins have one check of their own.
+        {"the administrator waiting for the password check", true, "wrong", 1},
+    };
+    const std::string hold = folder.file("hold");
+    holding = hold;
+    start("[limits]\ncheck_wait = 600\n",
+          {"/usr/bin/env", "WJSITE_TEST_HOLD_CHECKS=" + hold, "WJSITE_TEST_HOLD_PAGES=" + hold},
+          WJSITE_TESTING_PROGRAM);
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string page = c.admin ? "/admin/login.asp" : "/member/login.asp";
+        const std::string id = visit();
+        const std::string cookie = "Cookie: wjsid=" + id + "\r\n";
+        const std::string signIn = loginPost(page, c.admin ? "admin" : "member",
+                                             c.admin ? AdminPassword : MemberPassword, token(get(page, id)), cookie);
+        writeFile(hold, c.held);
+        ++round;
+        std::vector<std::unique_ptr<RawConnection>> wrong;
+        const CheckCounts before = checkCounts();
+        for (int n = 0; n < c.checks; ++n) {
+            wrong.push_back(std::make_unique<RawConnection>(port(), "127." + std::to_string(round) + "." +
+                                                                        std::to_string(n + 1) + ".10"));
+            ASSERT_TRUE(wrong.back()->send(loginPost(page, "nobody", "wrong", token(get(page)))));
+        }
+        awaitChecks(c.checks, 0, before);
+
+        RawConnection signOut(port());
+        RawConnection waiting(port(), "127.0.0.3");
+        const std::string signOutRequest = "GET /logout.asp?Logout=True HTTP/1.1\r\nHost: www.example.com\r\n" +
+                                           cookie + "Sec-Fetch-Site: same-origin\r\n\r\n";
+        if (c.checks > 0) {
+            ASSERT_TRUE(waiting.send(signIn));
+            awaitChecks(c.checks, 1, before);
+            ASSERT_TRUE(signOut.send(signOutRequest));
+        } else {
+            const size_t held = logged("a page is held for the test");
+            const size_t turns = logged("a request waits for its session's turn");
+            ASSERT_TRUE(signOut.send(signOutRequest));
+            awaitLogged("a page is held for the test", held + 1);
+            ASSERT_TRUE(waiting.send(signIn));
+            awaitLogged("a request waits for its session's turn", turns + 1);
+        }
+        if (c.checks > 0)
+            EXPECT_EQ(signOut.readReply(AnswerMs).status, 302);
+        std::filesystem::remove(hold);
+        if (c.checks == 0)
+            EXPECT_EQ(signOut.readReply(AnswerMs).status, 302);
+
+        const HttpReply in = waiting.readReply(AnswerMs);
+        EXPECT_EQ(in.status, 200) << in.body;
+        EXPECT_NE(in.body.find("<form method=\"post\" class=\"login\">"), std::string::npos) << in.body;
+        EXPECT_EQ(setCookie(in, c.admin ? "wjdeva" : "wjdevm"), "") << "a device cookie for a sign-in that did not stay";
+        // Whatever session the answer gives the browser, nobody is signed in on it.
+        const std::string after = in.sessionCookie().empty() ? id : in.sessionCookie();
+        EXPECT_NE(get("/default.asp", after, "www.example.com").body.find(kGuest), std::string::npos);
+        EXPECT_EQ(get("/admin/default.asp", after).header("location"), "/admin/login.asp");
+        for (auto& w : wrong)
+            EXPECT_EQ(w->readReply(AnswerMs).status, 200);
     }
 }
 
