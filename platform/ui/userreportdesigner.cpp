@@ -123,9 +123,9 @@ bool UserReportDesigner::refresh()
         return fail(prepared.error().text());
     auto rows = std::make_shared<suite::UserReportRows>(std::move(prepared).value());
     const Result<qsizetype> count = rows->count();
-    const Result<QVariantList> totals = rows->totals();
-    if (!count.ok() || !totals.ok())
-        return fail((count.ok() ? totals.error() : count.error()).text());
+    const Result<db::ColumnFigures> figures = rows->figures();
+    if (!count.ok() || !figures.ok())
+        return fail((count.ok() ? figures.error() : count.error()).text());
 
     const QList<suite::SourceColumn>& columns = rows->columns();
     const int cols = int(columns.size());
@@ -143,7 +143,7 @@ bool UserReportDesigner::refresh()
                 label = c;
         }
     }
-    QVariantList sums = *totals;
+    QVariantList sums = figures->sums;
     if (label >= 0 && label < sums.size())
         sums[label] = totalsLabel();
     // The rows as they are scrolled to, read a page at a time, then the totals.

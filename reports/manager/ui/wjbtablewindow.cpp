@@ -113,9 +113,9 @@ bool WjbTableWindow::load()
         departments << d.code;
     auto reader = std::make_shared<WorkTableReader>(*m_services.db, run, month, departments);
     const Result<qsizetype> count = reader->count();
-    const Result<QVariantList> totals = reader->totals();
-    if (!count.ok() || !totals.ok()) {
-        ui::MessageService::current().message((count.ok() ? totals.error() : count.error()).text(),
+    const Result<db::ColumnFigures> figures = reader->figures();
+    if (!count.ok() || !figures.ok()) {
+        ui::MessageService::current().message((count.ok() ? figures.error() : count.error()).text(),
                                               ui::MessageService::Icon::Critical, u"工资表"_s);
         return false;
     }
@@ -150,7 +150,7 @@ bool WjbTableWindow::load()
         return out;
     };
     // The rows as they are scrolled to, then the totals.
-    QVariantList sums = pick(*totals);
+    QVariantList sums = pick(figures->sums);
     if (cols > 0 && columns[shown[0]].kind != ColumnKind::Number)
         sums[0] = kTotals;
     const qsizetype body = m_rows.size();
