@@ -129,6 +129,9 @@ bool UserReportDesigner::refresh()
 
     const QList<suite::SourceColumn>& columns = rows->columns();
     const int cols = int(columns.size());
+    // The model takes a column's format and alignment only once it has the
+    // column, and keeps no column of the report shown before.
+    model.setColumnCount(cols);
     QStringList heads;
     int label = -1;
     for (int c = 0; c < cols; ++c) {

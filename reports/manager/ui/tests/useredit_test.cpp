@@ -118,6 +118,43 @@ protected:
     wj::test::ScriptedMessageService messages;
 };
 
+// A report's number column shows its figures with two decimals and from the
+// right, though it is the third column of a grid that had two; the report
+// opened next, of two columns, shows those two alone.
+TEST_P(UserEditTest, AReportsNumberColumnsShowTheirFiguresFromTheRightAndNoColumnOfTheReportBefore)
+{
+    const auto save = [this](const QString& name, const QStringList& columns) {
+        suite::UserReportDef def;
+        def.systemId = kSystemId;
+        def.folderId = folder;
+        def.name = name;
+        def.source = u"WATmp_UseTable"_s;
+        def.columns = columns;
+        return suite::ReportDictionary(db()).saveUserReport(def).valueOr(0);
+    };
+    const qint64 three = save(u"三栏"_s, {u"部门名称"_s, u"姓名"_s, u"基本工资"_s});
+    const qint64 two = save(u"两栏"_s, {u"姓名"_s, u"基本工资"_s});
+    ASSERT_NE(three, 0);
+    ASSERT_NE(two, 0);
+    frmUserEdit w(services());
+    w.load();
+    ui::UserReportDesigner& rpt = *w.RPT();
+    rpt.setReportId(three);
+    ASSERT_TRUE(rpt.OpenReport()) << rpt.lastError().toStdString();
+    const ui::FlexGrid* grid = rpt.grid();
+    EXPECT_EQ(lines(grid).value(1), u"总部|张三|1000.50"_s);
+    const QAbstractItemModel* model = grid->model();
+    EXPECT_EQ(model->index(1, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(model->index(1, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+
+    rpt.setReportId(two);
+    ASSERT_TRUE(rpt.OpenReport()) << rpt.lastError().toStdString();
+    EXPECT_EQ(grid->cols(), 2);
+    EXPECT_EQ(lines(grid).value(0), u"姓名|基本工资"_s);
+    EXPECT_EQ(model->index(0, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    w.close();
+}
+
 // A report over 个人明细数据表 with 部门名称, 姓名 and 基本工资, grouped by
 // 部门名称 with sums, designed and saved into 自定义报表; reopened as the tree
 // opens it; printed to PDF, exported to .xlsx and CSV with the sums of the
