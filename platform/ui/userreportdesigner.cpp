@@ -1,5 +1,6 @@
 #include "platform/ui/userreportdesigner.h"
 
+#include "platform/ui/columnfit.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/messageservice.h"
@@ -158,6 +159,7 @@ bool UserReportDesigner::refresh()
     model.setRows(int(body + 1), cols, [paged, body, sums](int row) { return row < body ? paged.at(row) : sums; });
     for (int c = 0; c < cols; ++c)
         m_grid->setColWidth(c, columns[c].number ? 1400 : 1200);
+    widenFigureColumns(*m_grid, {0, int(body), {figures->lows, figures->highs}});
     return true;
 }
 

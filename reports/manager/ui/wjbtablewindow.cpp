@@ -1,6 +1,7 @@
 #include "reports/manager/ui/wjbtablewindow.h"
 
 #include "platform/core/log.h"
+#include "platform/ui/columnfit.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
@@ -160,6 +161,7 @@ bool WjbTableWindow::load()
     TableDefinitions definitions(*m_services.db);
     SyncColWidths(definitions, m_services.state->gGrade.cWjGradeNum, true, m_request.id, *printGrid(),
                   m_shown);
+    ui::widenFigureColumns(*m_grid, {0, int(body), {pick(figures->lows), pick(figures->highs)}});
     return true;
 }
 
