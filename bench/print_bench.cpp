@@ -1,6 +1,10 @@
-// Export of a 10,000 x 60 grid to .xlsx, CSV and PDF, and the locate search over
-// 100,000 rows, on the grids the windows show (FlexGrid over its model).
+// Export of a 10,000 x 60 grid to .xlsx, CSV and PDF, the locate search over
+// 100,000 rows, and the figure columns of 10,000 and 100,000 rows x 14 widened
+// to their widest figure (every row measured, as a table window does after a
+// fill of rows held in memory), on the grids the windows show (FlexGrid over
+// its model).
 #include "bench/benchsize.h"
+#include "platform/ui/columnfit.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
@@ -82,10 +86,26 @@ void BM_LocateSearch(benchmark::State& state)
     state.counters["matches"] = double(locate.matches().size());
 }
 
+void BM_WidenFigureColumns(benchmark::State& state)
+{
+    wj::ui::FlexGrid grid;
+    fill(grid, int(state.range(0)), 14);
+    for (int c = 4; c < 14; ++c)
+        grid.gridModel().setColumnAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int c = 0; c < 14; ++c)
+            grid.setColWidth(c, 500);
+        state.ResumeTiming();
+        wj::ui::widenFigureColumns(grid);
+    }
+}
+
 BENCHMARK(BM_ExportXlsx)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ExportPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LocateSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WidenFigureColumns)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -243,7 +243,7 @@ void worktable(benchmark::State& state, db::Backend backend, Case what, bool nai
             if (ok && what == Case::MonthFirstScreen) {
                 WorkTableReader reader(db, run, 3, {}, 0);
                 rows = reader.page(0, 200).valueOr().size();
-                ok = reader.totals().ok();
+                ok = reader.figures().ok();
             }
         }
         if (!ok) {

@@ -6,6 +6,7 @@
 #include "shell/statustexts.h"
 #include "platform/text/gbktext.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -188,6 +189,10 @@ Result<QByteArray> bankDbfBytes(const BankList& list)
     DBFHandle h = DBFCreateEx(native.constData(), "LDID/122");
     if (!h)
         return fail(u"cannot create the dBase table"_s);
+    // The header's last-update date stays the library's own fixed day unless set:
+    // readers that sort or check files by it must see the day of the writing.
+    const QDate today = QDate::currentDate();
+    DBFSetLastModifiedDate(h, today.year() - 1900, today.month(), today.day());
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     const QList<BankColumn>& columns = list.layout().columns;
     bool ok = true;

@@ -28,7 +28,8 @@ QString markerSumText(money::Currency sum, const BankMethod& method);
 std::optional<QStringList> WriteBankText(const BankList& list);
 // The lines as the file holds them: GBK, each ending in CR LF.
 QByteArray bankTextBytes(const QStringList& lines);
-// A dBase III table of the list: one character field per layout column.
+// A dBase III table of the list: one character field per layout column; its
+// header dated the day it is written.
 Result<QByteArray> bankDbfBytes(const BankList& list);
 
 // The old file system's limits on a chosen file: a title over 20 bytes or a

@@ -1,5 +1,8 @@
 #include "testsupport/textfit.h"
 
+#include "platform/ui/columnfit.h"
+#include "platform/ui/flexgrid.h"
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
@@ -152,6 +155,14 @@ QStringList cutCells(const QTableView& view)
         }
     }
     return cut;
+}
+
+void narrowFigureColumns(QTableView& view, int twips)
+{
+    const QAbstractItemModel* model = view.model();
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (ui::isFigureCell(model->index(0, c)))
+            view.setColumnWidth(c, ui::FlexGrid::twipsToPixels(twips, view.logicalDpiX()));
 }
 
 namespace {

@@ -33,6 +33,10 @@ QStringList shownLines(const QLabel& label);
 // row, the totals at the foot of a long list included.
 QStringList cutCells(const QTableView& view);
 
+// Narrows each figure column of a table (its first row's cell right-aligned)
+// to `twips`, as a clerk may have left it last time.
+void narrowFigureColumns(QTableView& view, int twips = 500);
+
 // Every text of a window's shown controls that is not shown whole, each as
 // "Class «text»": push buttons' captions (cutCaptions), labels, check boxes
 // and radio buttons narrower than their text, group box titles and tabs

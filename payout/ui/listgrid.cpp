@@ -34,11 +34,7 @@ void showListInGrid(ui::FlexGrid& grid, const ListTable& table, int titleRowHeig
         model.setColumnAlignment(c, (column.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     model.setHeaderLabels(headings);
-    // A figure's column takes its widest figure: the totals at the foot of a
-    // long list are the widest and would be cut at the designed width.
-    for (int c = 0; c < cols; ++c)
-        if (table.columns[c].right)
-            ui::widenToContents(grid, c, model.rowCount());
+    ui::widenFigureColumns(grid);
     grid.setFixedCols(table.fixedCols);
     const QColor level1(100, 255, 255);
     for (int r = 0; r < table.rows.size(); ++r) {

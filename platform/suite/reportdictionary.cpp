@@ -1,5 +1,6 @@
 #include "platform/suite/reportdictionary.h"
 
+#include "platform/db/columnfigures.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
@@ -174,7 +175,10 @@ Result<UserReportRows> UserReportRows::prepare(db::SuiteDatabase& db, const QStr
     UserReportRows rows(db);
     QStringList select;
     QStringList order;
+    QStringList perRow; // the number columns' figures and sums, per shown row
+    QStringList figures;
     QStringList sums;
+    QList<bool> numbers;
     QStringList groups;
     for (const QString& g : def.groupBy) {
         if (!def.columns.contains(g))
@@ -187,7 +191,7 @@ Result<UserReportRows> UserReportRows::prepare(db::SuiteDatabase& db, const QStr
         if (it == known.cend() || quoted.isEmpty())
             return Error::invalid(u"no such column"_s, name);
         rows.m_columns << *it;
-        sums << (it->number ? u"sum("_s + quoted + u')' : u"NULL"_s);
+        numbers << it->number;
         if (groups.isEmpty()) {
             select << quoted;
             order << quoted;
@@ -196,6 +200,14 @@ Result<UserReportRows> UserReportRows::prepare(db::SuiteDatabase& db, const QStr
         } else {
             select << (it->number ? u"sum("_s + quoted + u')' : u"NULL"_s);
         }
+        if (it->number) {
+            // A shown row's figure, and what the row adds to the total of the whole source.
+            const QString n = QString::number(figures.size());
+            figures << u"f"_s + n;
+            sums << u"s"_s + n;
+            perRow << select.last() + u" AS "_s + figures.last()
+                   << (groups.isEmpty() ? quoted : u"sum("_s + quoted + u')') + u" AS "_s + sums.last();
+        }
     }
     rows.m_from = u" FROM "_s + def.source;
     rows.m_select = u"SELECT "_s + select.join(u", "_s) + rows.m_from;
@@ -203,8 +215,16 @@ Result<UserReportRows> UserReportRows::prepare(db::SuiteDatabase& db, const QStr
         rows.m_select += u" GROUP BY "_s + groups.join(u", "_s);
         order = groups;
     }
+    rows.m_numbers = numbers;
+    if (!figures.isEmpty()) {
+        // Over the shown rows, so that a grouped report's extremes are those of its groups.
+        QString shown = u"SELECT "_s + perRow.join(u", "_s) + rows.m_from;
+        if (!groups.isEmpty())
+            shown += u" GROUP BY "_s + groups.join(u", "_s);
+        rows.m_figures =
+            u"SELECT "_s + db::figuresSelect(figures, sums) + u" FROM ("_s + shown + u") AS shown"_s;
+    }
     rows.m_select += u" ORDER BY "_s + order.join(u", "_s);
-    rows.m_sums = u"SELECT "_s + sums.join(u", "_s) + rows.m_from;
     return rows;
 }
 
@@ -225,12 +245,14 @@ Result<QList<QVariantList>> UserReportRows::page(qsizetype first, qsizetype coun
     return *rows;
 }
 
-Result<QVariantList> UserReportRows::totals()
+Result<db::ColumnFigures> UserReportRows::figures()
 {
-    const Result<db::Rows> rows = m_db->rows(m_sums);
+    if (m_figures.isEmpty())
+        return db::figuresOf({}, 0, m_numbers);
+    const Result<db::Rows> rows = m_db->rows(m_figures);
     if (!rows.ok())
         return rows.error();
-    return rows->isEmpty() ? QVariantList() : QVariantList(rows->first());
+    return db::figuresOf(rows->value(0), 0, m_numbers);
 }
 
 } // namespace wj::suite

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/result.h"
+#include "platform/db/columnfigures.h"
 
 #include <QList>
 #include <QString>
@@ -108,8 +109,9 @@ public:
     const QList<SourceColumn>& columns() const { return m_columns; }
     Result<qsizetype> count();
     Result<QList<QVariantList>> page(qsizetype first, qsizetype count);
-    // The sums of the number columns (Null elsewhere).
-    Result<QVariantList> totals();
+    // The sums of the number columns over the whole source, and the least and
+    // greatest value they show in a row (Null elsewhere).
+    Result<db::ColumnFigures> figures();
 
 private:
     explicit UserReportRows(db::SuiteDatabase& db)
@@ -121,7 +123,8 @@ private:
     QList<SourceColumn> m_columns;
     QString m_select; // the rows, ordered
     QString m_from;
-    QString m_sums;
+    QString m_figures; // empty without a number column
+    QList<bool> m_numbers;
 };
 
 } // namespace wj::suite

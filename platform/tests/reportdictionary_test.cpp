@@ -77,7 +77,7 @@ protected:
                 out << cells.join(u'|');
             }
         QStringList sums;
-        for (const QVariant& v : rows.value().totals().valueOr())
+        for (const QVariant& v : rows.value().figures().valueOr().sums)
             sums << text(v);
         out << u"合计 "_s + sums.join(u'|');
         return out;
@@ -133,6 +133,44 @@ TEST_P(ReportDictionaryTest, RowsListOrGroupWithSumsOfTheNumberColumns)
               (QStringList{u"1.00|总部|300.75"_s, u"2.00|总部|110.25"_s, u"1.00|门市|300.00"_s,
                            u"2.00|门市|310.00"_s, u"合计 -|-|1021.00"_s}))
         << "ordered by the grouping columns in grouping order";
+}
+
+// The figures beside the rows: the totals of the whole source and the least
+// and greatest value a shown row holds, a group's sum where the report groups;
+// a number column it groups by is shown once a group and still summed whole
+// (赵六's 5.00 repeats 王五's).
+TEST_P(ReportDictionaryTest, FiguresHoldTheSourcesSumsAndTheShownRowsExtremes)
+{
+    ASSERT_TRUE(db().execute(u"INSERT INTO src VALUES ('门市', '赵六', 2, 150, 5)"_s));
+    const QString bonus = u"奖 \"金"_s;
+    const struct
+    {
+        const char* what;
+        UserReportDef def;
+        QStringList figures; // sums, lows, highs
+    } cases[] = {
+        {"every row", report({u"部门"_s, u"基本工资"_s, bonus}),
+         {u"-|1171.00|20.00"_s, u"-|100.25|1.00"_s, u"-|310.00|5.00"_s}},
+        {"by department", report({u"部门"_s, u"基本工资"_s, bonus}, {u"部门"_s}),
+         {u"-|1171.00|20.00"_s, u"-|411.00|7.00"_s, u"-|760.00|13.00"_s}},
+        {"by a number column", report({u"部门"_s, bonus}, {u"部门"_s, bonus}),
+         {u"-|20.00"_s, u"-|1.00"_s, u"-|5.00"_s}},
+        {"no number column", report({u"部门"_s, u"姓名"_s}), {u"-|-"_s, u"-|-"_s, u"-|-"_s}},
+    };
+    const auto text = [](const QVariantList& values) {
+        QStringList out;
+        for (const QVariant& v : values)
+            out << (v.isNull() ? u"-"_s : QString::number(v.toDouble(), 'f', 2));
+        return out.join(u'|');
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Result<UserReportRows> rows = UserReportRows::prepare(db(), u"WA"_s, c.def);
+        ASSERT_OK(rows);
+        const Result<db::ColumnFigures> figures = rows.value().figures();
+        ASSERT_OK(figures);
+        EXPECT_EQ((QStringList{text(figures->sums), text(figures->lows), text(figures->highs)}), c.figures);
+    }
 }
 
 TEST_P(ReportDictionaryTest, NamesOutsideTheDictionaryReadNothing)

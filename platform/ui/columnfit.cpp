@@ -1,5 +1,7 @@
 #include "platform/ui/columnfit.h"
 
+#include "platform/ui/flexgrid.h"
+
 #include <QAbstractItemModel>
 #include <QFont>
 #include <QFontMetrics>
@@ -9,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
@@ -22,12 +25,27 @@ namespace wj::ui {
 
 namespace {
 
+// The room a cell's text needs beside it: the item's text margins on both
+// sides, and the grid line (with some to spare).
+int cellMargins(const QAbstractItemView& view)
+{
+    return 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) + 4;
+}
+
+// The width a column's header title needs; 0 without a header shown.
+int titleWidth(const QAbstractItemView& view, const QHeaderView* header, int column)
+{
+    if (!header || header->isHidden())
+        return 0;
+    const QString title = view.model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    return QFontMetrics(header->font()).horizontalAdvance(title) + cellMargins(view) + 4;
+}
+
 // The widest text of the column's first rows and of its header, with the cell's margins.
 int neededWidth(const QAbstractItemView& view, const QHeaderView* header, int column, int sample)
 {
     const QAbstractItemModel* model = view.model();
-    // The cell's text margins on both sides, and the grid line.
-    const int margins = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) + 4;
+    const int margins = cellMargins(view);
     int need = 0;
     const int rows = std::min(model->rowCount(), sample);
     for (int r = 0; r < rows; ++r) {
@@ -36,11 +54,7 @@ int neededWidth(const QAbstractItemView& view, const QHeaderView* header, int co
         const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : view.font());
         need = std::max(need, metrics.horizontalAdvance(model->data(index, Qt::DisplayRole).toString()) + margins);
     }
-    if (header && !header->isHidden()) {
-        const QString title = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        need = std::max(need, QFontMetrics(header->font()).horizontalAdvance(title) + margins + 4);
-    }
-    return need;
+    return std::max(need, titleWidth(view, header, column));
 }
 
 template <class View>
@@ -65,6 +79,79 @@ void widenToContents(QTableView& view, int column, int sample)
 void widenToContents(QTreeView& view, int column, int sample)
 {
     widen(view, view.header(), column, sample);
+}
+
+bool isFigureCell(const QModelIndex& index)
+{
+    const QVariant value = index.data(Qt::TextAlignmentRole);
+    const Qt::Alignment alignment = value.metaType() == QMetaType::fromType<Qt::Alignment>()
+                                        ? value.value<Qt::Alignment>()
+                                        : Qt::Alignment(value.toInt());
+    return alignment & Qt::AlignRight;
+}
+
+void widenFigureColumns(QTableView& view, const UnreadRows& unread)
+{
+    const QAbstractItemModel* model = view.model();
+    if (!model)
+        return;
+    const int cols = model->columnCount();
+    const int margins = cellMargins(view);
+    // Per column the widest figure; -1 while the column shows none.
+    QList<int> need(cols, -1);
+    const QFontMetrics plain(view.font());
+    // Figures that differ only in their digits are as wide as each other (the
+    // premise of the stand-ins too): one of each shape is measured, a list of
+    // many rows costs its shapes, not its cells.
+    QList<QSet<QString>> measured(cols);
+    const auto measure = [&](int row, int col) {
+        const QModelIndex index = model->index(row, col);
+        if (!isFigureCell(index))
+            return;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            return;
+        const QVariant font = index.data(Qt::FontRole);
+        if (font.canConvert<QFont>()) {
+            need[col] = std::max(need[col], QFontMetrics(font.value<QFont>()).horizontalAdvance(text) + margins);
+            return;
+        }
+        QString shape = text;
+        for (QChar& ch : shape)
+            if (ch.isDigit())
+                ch = u'0';
+        if (!measured[col].contains(shape)) {
+            measured[col].insert(shape);
+            need[col] = std::max(need[col], plain.horizontalAdvance(text) + margins);
+        }
+    };
+    const auto* own = qobject_cast<const GridModel*>(model);
+    const int unreadEnd = own ? unread.first + unread.count : unread.first;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (r >= unread.first && r < unreadEnd)
+            r = unreadEnd;
+        if (r >= model->rowCount())
+            break;
+        for (int c = 0; c < cols; ++c)
+            measure(r, c);
+    }
+    if (own && unread.count > 0 && unread.first < model->rowCount()) {
+        // Where the unread rows show figures; asking a cell's alignment reads no row.
+        for (const QVariantList& row : unread.standIns)
+            for (int c = 0; c < cols && c < row.size(); ++c) {
+                const QString text = own->format(c, row[c]);
+                if (!text.isEmpty() && isFigureCell(model->index(unread.first, c)))
+                    need[c] = std::max(need[c], plain.horizontalAdvance(text) + margins);
+            }
+    }
+    const QHeaderView* header = view.horizontalHeader();
+    for (int c = 0; c < cols; ++c) {
+        if (need[c] < 0 || view.isColumnHidden(c) || view.columnWidth(c) <= 0)
+            continue;
+        const int wanted = std::max(need[c], titleWidth(view, header, c));
+        if (wanted > view.columnWidth(c))
+            view.setColumnWidth(c, wanted);
+    }
 }
 
 int contentsWidth(const QListWidget& list)

@@ -277,10 +277,14 @@ void GridModel::setValue(int row, int col, const QVariant& value)
 
 QString GridModel::text(int row, int col) const
 {
-    const QVariant cell = value(row, col);
+    return format(col, value(row, col));
+}
+
+QString GridModel::format(int col, const QVariant& value) const
+{
     if (const auto formatter = m_formatters.constFind(col); formatter != m_formatters.cend())
-        return (*formatter)(cell);
-    return cell.toString();
+        return (*formatter)(value);
+    return value.toString();
 }
 
 void GridModel::setHeaderLabels(const QStringList& labels)

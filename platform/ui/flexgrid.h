@@ -43,6 +43,8 @@ public:
     void setValue(int row, int col, const QVariant& value);
     // What the cell shows: its column's formatter applied, else the value as text.
     QString text(int row, int col) const;
+    // What a cell of the column would show for the value.
+    QString format(int col, const QVariant& value) const;
 
     QStringList headerLabels() const { return m_headers; }
     void setHeaderLabels(const QStringList& labels);

@@ -1,5 +1,6 @@
 #include "platform/ui/userreportdesigner.h"
 
+#include "platform/ui/columnfit.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/messageservice.h"
@@ -123,12 +124,15 @@ bool UserReportDesigner::refresh()
         return fail(prepared.error().text());
     auto rows = std::make_shared<suite::UserReportRows>(std::move(prepared).value());
     const Result<qsizetype> count = rows->count();
-    const Result<QVariantList> totals = rows->totals();
-    if (!count.ok() || !totals.ok())
-        return fail((count.ok() ? totals.error() : count.error()).text());
+    const Result<db::ColumnFigures> figures = rows->figures();
+    if (!count.ok() || !figures.ok())
+        return fail((count.ok() ? figures.error() : count.error()).text());
 
     const QList<suite::SourceColumn>& columns = rows->columns();
     const int cols = int(columns.size());
+    // The model takes a column's format and alignment only once it has the
+    // column, and keeps no column of the report shown before.
+    model.setColumnCount(cols);
     QStringList heads;
     int label = -1;
     for (int c = 0; c < cols; ++c) {
@@ -143,7 +147,7 @@ bool UserReportDesigner::refresh()
                 label = c;
         }
     }
-    QVariantList sums = *totals;
+    QVariantList sums = figures->sums;
     if (label >= 0 && label < sums.size())
         sums[label] = totalsLabel();
     // The rows as they are scrolled to, read a page at a time, then the totals.
@@ -155,6 +159,7 @@ bool UserReportDesigner::refresh()
     model.setRows(int(body + 1), cols, [paged, body, sums](int row) { return row < body ? paged.at(row) : sums; });
     for (int c = 0; c < cols; ++c)
         m_grid->setColWidth(c, columns[c].number ? 1400 : 1200);
+    widenFigureColumns(*m_grid, {0, int(body), {figures->lows, figures->highs}});
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "reports/manager/worktablereader.h"
 
 #include "platform/core/log.h"
+#include "platform/db/columnfigures.h"
 #include "platform/db/condition.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
@@ -71,27 +72,24 @@ Result<QList<QVariantList>> WorkTableReader::page(qsizetype first, qsizetype cou
     return *rows;
 }
 
-Result<QVariantList> WorkTableReader::totals()
+Result<db::ColumnFigures> WorkTableReader::figures()
 {
     const QList<BuildColumn>& columns = m_run.facts.columns;
-    QStringList sums;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        if (columns[i].kind == ColumnKind::Number)
-            sums << u"SUM(C_"_s + QString::number(i) + u')';
-    QVariantList out(columns.size());
-    if (sums.isEmpty() || !db::ident::isPlainIdentifier(m_run.gcWjbTempTable))
-        return out;
+    QStringList summed;
+    QList<bool> numbers;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        numbers << (columns[i].kind == ColumnKind::Number);
+        if (numbers.last())
+            summed << u"C_"_s + QString::number(i);
+    }
+    if (summed.isEmpty() || !db::ident::isPlainIdentifier(m_run.gcWjbTempTable))
+        return db::figuresOf({}, 0, QList<bool>(columns.size(), false));
     QVariantList params;
-    const Result<db::Rows> row =
-        m_db.rows(u"SELECT "_s + sums.join(u", "_s) + u" FROM "_s + m_run.gcWjbTempTable + where(params), params);
+    const Result<db::Rows> row = m_db.rows(
+        u"SELECT "_s + db::figuresSelect(summed) + u" FROM "_s + m_run.gcWjbTempTable + where(params), params);
     if (!row.ok())
         return logged(lcReports(), row.error(), u"adding up the work table"_s);
-    const QList<QVariant> values = row->value(0);
-    int k = 0;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        if (columns[i].kind == ColumnKind::Number)
-            out[i] = values.value(k++);
-    return out;
+    return db::figuresOf(row->value(0), 0, numbers);
 }
 
 } // namespace wj::reports

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/result.h"
+#include "platform/db/columnfigures.h"
 #include "reports/manager/wjbrun.h"
 
 #include <QList>
@@ -15,7 +16,7 @@ namespace wj::reports {
 
 // Reads the run's work table as the views show it: one month's rows, within
 // the chosen departments (none chosen: all), a page at a time, and the totals
-// of its number columns. Reads C_0, C_1, … of the last build.
+// and extremes of its number columns. Reads C_0, C_1, … of the last build.
 class WorkTableReader
 {
 public:
@@ -26,8 +27,8 @@ public:
     Result<qsizetype> count();
     // Rows first … first + count − 1, each its C_0 … values.
     Result<QList<QVariantList>> page(qsizetype first, qsizetype count);
-    // SUM of each number column, Null for the others.
-    Result<QVariantList> totals();
+    // SUM, MIN and MAX of each number column, Null for the others.
+    Result<db::ColumnFigures> figures();
 
 private:
     QString where(QVariantList& params) const;

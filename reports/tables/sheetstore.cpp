@@ -1,6 +1,7 @@
 #include "reports/tables/sheetstore.h"
 
 #include "platform/core/log.h"
+#include "platform/db/columnfigures.h"
 #include "platform/db/condition.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
@@ -67,20 +68,22 @@ Status SheetRows::open()
     if (m_request.netPayColumn >= 0)
         m_where += u" AND "_s + workColumn(m_request.netPayColumn) + u" <> 0"_s;
 
+    QStringList summed;
+    QList<bool> numbers;
+    for (qsizetype i = 0; i < m_request.columns.size(); ++i) {
+        numbers << m_request.sums.value(i);
+        if (numbers.last())
+            summed << workColumn(m_request.columns[i]);
+    }
     QString select = u"SELECT count(*)"_s;
-    for (qsizetype i = 0; i < m_request.columns.size(); ++i)
-        if (m_request.sums.value(i))
-            select += u", SUM("_s + workColumn(m_request.columns[i]) + u')';
+    if (!summed.isEmpty())
+        select += u", "_s + db::figuresSelect(summed);
     const Result<db::Rows> read = m_db.rows(select + u" FROM "_s + m_request.workTable + m_where, m_params);
     if (!read.ok())
         return read.error();
     const QList<QVariant> row = read->value(0);
     m_count = row.value(0).toLongLong();
-    m_totals = QVariantList(m_request.columns.size());
-    int k = 1;
-    for (qsizetype i = 0; i < m_request.columns.size(); ++i)
-        if (m_request.sums.value(i))
-            m_totals[i] = row.value(k++);
+    m_figures = db::figuresOf(row, 1, numbers);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/result.h"
+#include "platform/db/columnfigures.h"
 #include "platform/db/suiterecordset.h"
 #include "reports/manager/tabledefinitions.h"
 #include "shell/authlist.h"
@@ -37,8 +38,8 @@ struct SheetRowsRequest
     QList<bool> sums;
 };
 
-// One month's rows of the work table within an entry: their count and totals,
-// read with one statement when it opens, and its pages in the order of C_0.
+// One month's rows of the work table within an entry: their count, totals and
+// extremes, read with one statement when it opens, and its pages in the order of C_0.
 // The department condition (and its key table, for many departments) lives
 // as long as the object.
 class SheetRows
@@ -53,7 +54,9 @@ public:
     Status open();
     qsizetype count() const { return m_count; }
     // Per read column: its SUM when summed, else Null.
-    const QVariantList& totals() const { return m_totals; }
+    const QVariantList& totals() const { return m_figures.sums; }
+    // The sums and the least and greatest value of each summed column.
+    const db::ColumnFigures& figures() const { return m_figures; }
     // Rows first … first + n − 1, each the read columns' values.
     Result<QList<QVariantList>> page(qsizetype first, qsizetype n);
 
@@ -64,7 +67,7 @@ private:
     QString m_where;
     QVariantList m_params;
     qsizetype m_count = 0;
-    QVariantList m_totals;
+    db::ColumnFigures m_figures;
 };
 
 // An item of the account's item list (WA_WjtblSet), as the column dialog offers it.

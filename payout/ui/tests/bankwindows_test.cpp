@@ -231,6 +231,30 @@ TEST_P(BankWindowTest, ACellSavedSinceTheMonthWasCalculatedWritesNoFileUntilItIs
     w->close();
 }
 
+// A dBase file written by 传输 carries in its header the day it was written
+// (bytes 1 to 3: years since 1900, month, day), not the library's own date.
+TEST_P(BankWindowTest, TheDBaseFilesHeaderIsDatedTheDayItIsWritten)
+{
+    bonusPayee();
+    BankMethod m;
+    m.fileType = BankMethod::Dbf;
+    saveMethod(m, 1);
+    auto w = window();
+    const QString path = target(u"PAY.DBF"_s);
+    messages.expectFile(Kind::SaveFile, path);
+    const QDate before = QDate::currentDate();
+    w->button(7)->trigger();
+    const QDate after = QDate::currentDate();
+    EXPECT_TRUE(messages.verify());
+    const QByteArray bytes = fileBytes(path);
+    ASSERT_GE(bytes.size(), 32) << bytes.toStdString();
+    EXPECT_EQ(bytes.at(0), char(0x03)) << "a dBase III table";
+    const QDate stamped(1900 + quint8(bytes.at(1)), quint8(bytes.at(2)), quint8(bytes.at(3)));
+    EXPECT_TRUE(stamped == before || stamped == after) << stamped.toString(Qt::ISODate).toStdString();
+    messages.allowUnexpectedMessages(Answer::Ok);
+    w->close();
+}
+
 // 传输 read the list (张三 1,000.00), then, while its save dialog is open,
 // another workstation saves 张三's 奖金 as 1,200.00, calculates and sums:
 // no file is written, and 传输 again pays what the month pays now.

@@ -179,6 +179,7 @@ void ConditionResultWindow::showGrid(const ConditionGrid& g)
     m_access->setRowHeight(0, layout.iTitleRowHeight);
     for (int r = 1; r < m_grid->rows(); ++r)
         m_access->setRowHeight(r, layout.iRowHeight);
+    fitFigures();
     // What the main window's sort reads of each column.
     if (m_services.run) {
         m_services.run->gColTypes.clear();

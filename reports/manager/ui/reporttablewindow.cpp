@@ -243,7 +243,13 @@ void ReportTableWindow::applyLayout(bool keptWidths)
     if (const Status applied = print->layouts.RowColInit(layoutNumber(), category(), *m_access, keptWidths);
         !applied.ok())
         logged(lcReports(), applied.error(), u"reading the grid's layout"_s);
+    fitFigures();
     afterLayout();
+}
+
+void ReportTableWindow::fitFigures()
+{
+    ui::widenFigureColumns(*m_grid, unreadRows());
 }
 
 void ReportTableWindow::keepWidths()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/columnfit.h"
 #include "shell/gridlayout.h"
 #include "shell/printservice.h"
 #include "shell/ui/captionedtoolbar.h"
@@ -126,6 +127,12 @@ protected:
     virtual void rowHeightsSet() {}
     // After the layout store has set the grid's widths.
     virtual void afterLayout() {}
+    // The rows of a grid read a page at a time that are not read yet, with what
+    // stands for them (ui::widenFigureColumns); none by default.
+    virtual ui::UnreadRows unreadRows() const { return {}; }
+    // Every figure column as wide as its widest figure: after every fill and
+    // every layout that set the widths, so that no stored width cuts a total.
+    void fitFigures();
 
     // The toolbar with its keys, captioned; Print, Preview, Export, Help and
     // Exit (in any case), Set and F1 are wired here.

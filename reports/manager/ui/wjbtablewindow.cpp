@@ -1,6 +1,7 @@
 #include "reports/manager/ui/wjbtablewindow.h"
 
 #include "platform/core/log.h"
+#include "platform/ui/columnfit.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/flexgridaccess.h"
 #include "platform/ui/gridprinter.h"
@@ -113,9 +114,9 @@ bool WjbTableWindow::load()
         departments << d.code;
     auto reader = std::make_shared<WorkTableReader>(*m_services.db, run, month, departments);
     const Result<qsizetype> count = reader->count();
-    const Result<QVariantList> totals = reader->totals();
-    if (!count.ok() || !totals.ok()) {
-        ui::MessageService::current().message((count.ok() ? totals.error() : count.error()).text(),
+    const Result<db::ColumnFigures> figures = reader->figures();
+    if (!count.ok() || !figures.ok()) {
+        ui::MessageService::current().message((count.ok() ? figures.error() : count.error()).text(),
                                               ui::MessageService::Icon::Critical, u"工资表"_s);
         return false;
     }
@@ -150,7 +151,7 @@ bool WjbTableWindow::load()
         return out;
     };
     // The rows as they are scrolled to, then the totals.
-    QVariantList sums = pick(*totals);
+    QVariantList sums = pick(figures->sums);
     if (cols > 0 && columns[shown[0]].kind != ColumnKind::Number)
         sums[0] = kTotals;
     const qsizetype body = m_rows.size();
@@ -160,6 +161,7 @@ bool WjbTableWindow::load()
     TableDefinitions definitions(*m_services.db);
     SyncColWidths(definitions, m_services.state->gGrade.cWjGradeNum, true, m_request.id, *printGrid(),
                   m_shown);
+    ui::widenFigureColumns(*m_grid, {0, int(body), {pick(figures->lows), pick(figures->highs)}});
     return true;
 }
 

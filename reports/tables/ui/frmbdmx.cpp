@@ -203,6 +203,7 @@ void frmBDMX::show(ChangeTable table)
         frozenView->setItemDelegateForColumn(0, new MergedNameDelegate(frozenView));
     m_access->setRowHeight(0, kTitleRowHeight);
     m_access->setRowHeight(1, kRowHeight);
+    fitFigures();
     m_grid->setUpdatesEnabled(true);
     if (m_services.calendar) {
         const QString period = m_services.calendar->periodText(m_month);
@@ -215,6 +216,8 @@ void frmBDMX::show(ChangeTable table)
 void frmBDMX::ApplyDispMode(ChangeDispMode mode, int rowHeight)
 {
     m_model.setMode(mode);
+    // Another mode shows other rows: the differences, say, where the months were shown.
+    fitFigures();
     if (rowHeight > 0 && m_model.rowCount() > 0)
         m_access->setRowHeight(1, rowHeight);
     if (m_model.rowCount() > 0) {

@@ -220,6 +220,7 @@ void frmBMWjHZB3::show(const SummaryTable& t)
     const shell::Layout& layout = m_services.state->gLayout;
     m_access->setRowHeight(0, layout.iTitleRowHeight);
     m_access->setRowHeight(1, layout.iRowHeight);
+    fitFigures();
     if (!t.rows.isEmpty()) {
         m_grid->setRow(1);
         m_grid->setCol(std::min(1, m_grid->cols() - 1));

@@ -306,6 +306,7 @@ void frmWjK3::showSheet(CardSheet sheet)
     m_access->setRowHeight(0, layout.iTitleRowHeight);
     if (m_model->rowCount() > 0)
         m_access->setRowHeight(1, layout.iRowHeight);
+    fitFigures();
 }
 
 void frmWjK3::choosePerson(int position)

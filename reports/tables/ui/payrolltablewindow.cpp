@@ -269,6 +269,11 @@ void PayrollTableWindow::fillGrid(const SheetEntry& entry, bool progress, bool r
         m_grid->setCol(0);
     }
     afterRows(entry, f);
+    // Rows not read yet are measured by their extremes, not read for it.
+    m_unread = {};
+    if (!readAll && f.rows && f.count > 0)
+        m_unread = {0, int(f.count), {f.rows->figures().lows, f.rows->figures().highs}};
+    fitFigures();
 }
 
 void PayrollTableWindow::layoutRowHeights()

@@ -145,6 +145,7 @@ protected:
     bool continuousRunning() const;
 
     void closeSteps() override;
+    ui::UnreadRows unreadRows() const override { return m_unread; }
 
     PayrollTableServices m_services;
     PayrollSheet m_sheet;
@@ -156,6 +157,8 @@ protected:
     int m_deptPosition = 0;
     int m_monthPosition = 0;
     DeptPrintDialog* m_initGrid = nullptr;
+    // The rows of the last fill left to be read as the grid scrolls.
+    ui::UnreadRows m_unread;
 
 private:
     void buildWindow(const QList<Key>& keys);

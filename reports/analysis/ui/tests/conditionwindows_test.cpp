@@ -7,6 +7,7 @@
 #include "shell/tests/shelldoubles.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/textfit.h"
+#include "testsupport/windowplacing.h"
 #include "testsupport/scriptedmessageservice.h"
 
 #include <QAction>
@@ -187,6 +188,35 @@ TEST_P(ConditionWindowTest, TheDetailListsEachRowOnceInPersonOrderWithTotals)
     auto same = result<frmTJMXB3>(Kind::Detail, rows({{u"部门"_s, u"="_s, u"人事部"_s}}));
     EXPECT_EQ(gridLines(*same->grid()), (QStringList{u"应发合计|加班费"_s, u"800.00|400"_s, u"800.00|400"_s,
                                                     u"1,200.00|600"_s, u"合计|1,400"_s}));
+}
+
+// 0001 and 0002 earn 644,662,865.88 and 455,337,134.12: the figures, their
+// totals and averages run to nine digits and more. A clerk narrowed every
+// column of figures of each report last time; every cell shows whole all the
+// same.
+TEST_P(ConditionWindowTest, NineDigitFiguresShowWholeInEveryConditionReport)
+{
+    setPay(u"0001"_s, 644662865.88);
+    setPay(u"0002"_s, 455337134.12);
+    ScriptedMessageService messages;
+    const auto check = [&]<typename Window>(Kind kind, const QString& name) {
+        SCOPED_TRACE(name.toStdString());
+        {
+            auto narrowed = result<Window>(kind, ConditionRows{});
+            wj::test::narrowFigureColumns(*narrowed->grid());
+            narrowed->close();
+        }
+        auto w = result<Window>(kind, ConditionRows{});
+        wj::test::showPlaced(*w);
+        EXPECT_TRUE(gridLines(*w->grid()).join(u'\n').contains(u"1,100,004,000.00"_s))
+            << gridLines(*w->grid()).join(u'\n').toStdString();
+        EXPECT_EQ(wj::test::cutCells(*w->grid()), QStringList());
+        wj::test::screenshot(*w, name + u"-nine-digits"_s);
+        w->close();
+    };
+    check.operator()<frmTJHZB3>(Kind::Summary, u"frmTJHZB3"_s);
+    check.operator()<frmTJTJB3>(Kind::Statistics, u"frmTJTJB3"_s);
+    check.operator()<frmTJMXB3>(Kind::Detail, u"frmTJMXB3"_s);
 }
 
 TEST_P(ConditionWindowTest, TheDetailReadsThePersonsRecordInTheOpenCategoryOnly)

@@ -1,3 +1,4 @@
+#include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/suite/suiteschema.h"
 #include "platform/text/gbktext.h"
@@ -13,6 +14,8 @@
 #include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/textfit.h"
+#include "testsupport/windowplacing.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -121,6 +124,27 @@ TEST_P(TableWindowTest, ShowsTheBusinessMonthUnderTheTitlesWithATotalsRow)
 }
 
 // 退出 inside the main window's area closes the frame too: no empty frame stays.
+
+// 李四 earns −987,654,321.00 and 王五 987,000,000.00 in March, and 基本工资
+// was stored narrow: every figure shows whole, the widest a row's, not the
+// total's, read a page at a time as the grid is scrolled.
+TEST_P(TableWindowTest, NineDigitFiguresShowWholeWhereverTheyLie)
+{
+    const QString basic = db::ident::itemColumn(builder->itemId(u"基本工资"_s));
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET "_s + basic + u" = -987654321 WHERE cPsn_Num = '0002'"_s));
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET "_s + basic + u" = 987000000 WHERE cPsn_Num = '0003'"_s));
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjBItemTitle SET iColWidth = 500 WHERE cWjItemTitle = '基本工资'"_s));
+    BuildRequest request;
+    request.columns = columnsOf(11);
+    ASSERT_OK(WorkTableBuilder(db(), run, {u"001"_s, 2005}).BuildWjbData(request));
+    auto w = window();
+    wj::test::showPlaced(*w);
+    EXPECT_EQ(lines(w->dbgd()).last(), u" 合 计||-653,310.60|"_s);
+    EXPECT_EQ(wj::test::cutCells(*w->dbgd()), QStringList()) << lines(w->dbgd()).join(u'\n').toStdString();
+    wj::test::screenshot(*w, u"WjbTableWindow-nine-digits"_s);
+    w->close();
+}
+
 TEST_P(TableWindowTest, ExitClosesItsFrame)
 {
     QMdiArea area;

@@ -18,6 +18,8 @@
 #include "testsupport/screenshot.h"
 #include "testsupport/scriptedmessageservice.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/textfit.h"
+#include "testsupport/windowplacing.h"
 #include "testsupport/xlsxread.h"
 
 #include <QComboBox>
@@ -117,6 +119,83 @@ protected:
     QList<bool> menus;
     wj::test::ScriptedMessageService messages;
 };
+
+// A report's number column shows its figures with two decimals and from the
+// right, though it is the third column of a grid that had two; the report
+// opened next, of two columns, shows those two alone.
+TEST_P(UserEditTest, AReportsNumberColumnsShowTheirFiguresFromTheRightAndNoColumnOfTheReportBefore)
+{
+    const auto save = [this](const QString& name, const QStringList& columns) {
+        suite::UserReportDef def;
+        def.systemId = kSystemId;
+        def.folderId = folder;
+        def.name = name;
+        def.source = u"WATmp_UseTable"_s;
+        def.columns = columns;
+        return suite::ReportDictionary(db()).saveUserReport(def).valueOr(0);
+    };
+    const qint64 three = save(u"三栏"_s, {u"部门名称"_s, u"姓名"_s, u"基本工资"_s});
+    const qint64 two = save(u"两栏"_s, {u"姓名"_s, u"基本工资"_s});
+    ASSERT_NE(three, 0);
+    ASSERT_NE(two, 0);
+    frmUserEdit w(services());
+    w.load();
+    ui::UserReportDesigner& rpt = *w.RPT();
+    rpt.setReportId(three);
+    ASSERT_TRUE(rpt.OpenReport()) << rpt.lastError().toStdString();
+    const ui::FlexGrid* grid = rpt.grid();
+    EXPECT_EQ(lines(grid).value(1), u"总部|张三|1000.50"_s);
+    const QAbstractItemModel* model = grid->model();
+    EXPECT_EQ(model->index(1, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(model->index(1, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+
+    rpt.setReportId(two);
+    ASSERT_TRUE(rpt.OpenReport()) << rpt.lastError().toStdString();
+    EXPECT_EQ(grid->cols(), 2);
+    EXPECT_EQ(lines(grid).value(0), u"姓名|基本工资"_s);
+    EXPECT_EQ(model->index(0, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    w.close();
+}
+
+// 张三 earns 644,662,865.88, 李四 −987,654,321.00 and 赵六 987,000,000.00: the
+// widest figure is a row's, read a page at a time. A report of every person
+// and one grouped by 部门名称 show every figure and the total whole.
+TEST_P(UserEditTest, NineDigitFiguresShowWholeInAUserReport)
+{
+    const struct
+    {
+        const char16_t* name;
+        double basic;
+    } pay[] = {{u"张三", 644662865.88}, {u"李四", -987654321.00}, {u"赵六", 987000000.00}};
+    for (const auto& p : pay)
+        ASSERT_TRUE(db().execute(u"UPDATE WATmp_UseTable SET \"基本工资\" = ? WHERE \"姓名\" = ?"_s,
+                                 {p.basic, QString::fromUtf16(p.name)}));
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "every person");
+        suite::UserReportDef def;
+        def.systemId = kSystemId;
+        def.folderId = folder;
+        def.name = grouped ? u"大额分组"_s : u"大额明细"_s;
+        def.source = u"WATmp_UseTable"_s;
+        def.columns = {u"部门名称"_s, u"姓名"_s, u"基本工资"_s};
+        if (grouped)
+            def.groupBy = {u"部门名称"_s};
+        const Result<qint64> id = suite::ReportDictionary(db()).saveUserReport(def);
+        ASSERT_OK(id);
+        frmUserEdit w(services());
+        w.resize(1000, 600);
+        w.load();
+        ui::UserReportDesigner& rpt = *w.RPT();
+        rpt.setReportId(*id);
+        ASSERT_TRUE(rpt.OpenReport()) << rpt.lastError().toStdString();
+        wj::test::showPlaced(w);
+        const QStringList shown = lines(rpt.grid());
+        EXPECT_EQ(shown.last(), u"合计||644008544.88"_s);
+        EXPECT_EQ(wj::test::cutCells(*rpt.grid()), QStringList()) << shown.join(u'\n').toStdString();
+        screenshot(w, grouped ? u"frmUserEdit-nine-digits-grouped"_s : u"frmUserEdit-nine-digits"_s);
+        w.close();
+    }
+}
 
 // A report over 个人明细数据表 with 部门名称, 姓名 and 基本工资, grouped by
 // 部门名称 with sums, designed and saved into 自定义报表; reopened as the tree

@@ -4,6 +4,8 @@
 #include "reports/tables/ui/tests/tablewindowfixture.h"
 
 #include "shell/ui/frmwait.h"
+#include "testsupport/textfit.h"
+#include "testsupport/windowplacing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,6 +105,29 @@ TEST_P(CardWindowTest, TheCardShowsAPersonsYearAndStepsThroughThePersons)
     EXPECT_EQ(w->lblNum()->text(), u"编号：0002"_s);
     EXPECT_EQ(keys(*w), u"1111"_s);
     screenshot(*w, u"frmWjK3_second"_s);
+}
+
+// 甲 earns 180,003,000.55 a month: the monthly average and the year's total
+// run to nine digits. A clerk narrowed every column of figures last time; the
+// card shows every cell whole all the same, and so does the next card.
+TEST_P(CardWindowTest, NineDigitTotalsShowWholeOnEveryCard)
+{
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_%1 = 180003000.55 WHERE cPsn_Num = '0001'"_s.arg(basic)));
+    build(db::Condition::startsWith(u"cDept_Num"_s, u"01"_s));
+    {
+        auto narrowed = open();
+        wj::test::narrowFigureColumns(*narrowed->dbgd());
+        narrowed->close();
+    }
+    auto w = open();
+    wj::test::showPlaced(*w);
+    EXPECT_EQ(w->dbgd()->textMatrix(2, 7), u"720,012,002.20"_s);
+    EXPECT_EQ(wj::test::cutCells(*w->dbgd()), QStringList());
+    screenshot(*w, u"frmWjK3-nine-digits"_s);
+    w->button(u"next"_s)->trigger();
+    w->button(u"first"_s)->trigger();
+    EXPECT_EQ(wj::test::cutCells(*w->dbgd()), QStringList()) << "shown again";
+    w->close();
 }
 
 TEST_P(CardWindowTest, OnePersonOrNoneLeavesTheFourKeysOffAndAMissingPersonFileRowAnEmptyCard)

@@ -5,6 +5,8 @@
 
 #include "reports/manager/ui/reportsort.h"
 #include "shell/ui/mdimain.h"
+#include "testsupport/textfit.h"
+#include "testsupport/windowplacing.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -177,6 +179,37 @@ TEST_P(ChangeWindowTest, TheSummaryHidesTheRightRowsOfTwoDepartmentsOfOneName)
     EXPECT_NEAR(w->Grid1()->rowHeight(1), shell::MMToTwip(10), 20);
     EXPECT_NEAR(w->Grid1()->rowHeight(8), shell::MMToTwip(10), 20);
     EXPECT_EQ(w->model().mode(), ChangeDispMode::Compare) << "the mode of the list again";
+}
+
+// 办公室 and 甲 in it earn 600,000,000.00 in February and 644,662,865.88 in
+// March: the months and their totals run to nine digits before the point. A
+// clerk narrowed every column of figures last time; the detail and the
+// summary show every cell whole all the same, in each of their modes.
+TEST_P(ChangeWindowTest, NineDigitFiguresShowWholeInEveryModeOfEitherTable)
+{
+    person(u"0001"_s, u"甲"_s, u"01"_s);
+    data(2, u"0001"_s, u"甲"_s, u"01"_s, 600000000.00);
+    data(3, u"0001"_s, u"甲"_s, u"01"_s, 644662865.88);
+    sums(2, u"01"_s, 1, 600000000.00);
+    sums(3, u"01"_s, 1, 644662865.88);
+    for (int table : {9, 10}) {
+        SCOPED_TRACE(table);
+        {
+            auto narrowed = open(table, QDate(2023, 5, 1), {basic});
+            wj::test::narrowFigureColumns(*narrowed->Grid1());
+            narrowed->close();
+        }
+        auto w = open(table, QDate(2023, 5, 1), {basic});
+        wj::test::showPlaced(*w);
+        EXPECT_TRUE(gridLines(w->Grid1()).join(u'\n').contains(u"644,662,865.88"_s));
+        screenshot(*w, u"frmBDMX-nine-digits-%1"_s.arg(table));
+        for (int mode : {1, 0, 2}) {
+            SCOPED_TRACE(mode);
+            pickMode(*w, mode);
+            EXPECT_EQ(wj::test::cutCells(*w->Grid1()), QStringList());
+        }
+        w->close();
+    }
 }
 
 // The report sort's command on the window in front, as the main window's pop-up gives it.

@@ -9,6 +9,8 @@
 #include "shell/calcstate.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/monthmarks.h"
+#include "testsupport/textfit.h"
+#include "testsupport/windowplacing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,6 +63,17 @@ protected:
         return w;
     }
 
+    // 级次 answered with the levels ticked.
+    void walkLevels(frmBMWjHZB3& w, QList<int> levels, SummaryLevelChoice::Checks checks)
+    {
+        SummaryLevelChoice::Confirmation walk;
+        walk.outcome = SummaryLevelChoice::Confirmation::Outcome::Done;
+        walk.levels = std::move(levels);
+        walk.checks = checks;
+        levelAnswer = walk;
+        w.button(u"Level"_s)->trigger();
+    }
+
     static int alignment(const ui::FlexGrid* g, int row, int col)
     {
         const QAbstractItemModel* m = g->dataModel();
@@ -108,18 +121,13 @@ TEST_P(SummaryWindowTest, TheDepartmentSummaryWalksItsLevelsAndAMonthBringsTheFl
     screenshot(*w, u"frmBMWjHZB3_department"_s);
 
     // Levels 1 and 3.
-    SummaryLevelChoice::Confirmation walk;
-    walk.outcome = SummaryLevelChoice::Confirmation::Outcome::Done;
-    walk.levels = {1, 3};
-    walk.checks = {1, 0, 1, 0, 0};
-    levelAnswer = walk;
-    w->button(u"Level"_s)->trigger();
+    walkLevels(*w, {1, 3}, {1, 0, 1, 0, 0});
     EXPECT_EQ(askedMax, 3);
     EXPECT_EQ(askedChecks, (SummaryLevelChoice::Checks{1, 1, 1, 0, 0}));
     EXPECT_EQ(gridLines(w->dbgd()), (QStringList{u"部 门|人数|基本工资|津贴|类别"_s, u"总部|7|7,300.75|40.006|工人"_s,
                                              s + u"一组|1|800.25||干部"_s, u"销售部|5|5,000.00|1.500|干部"_s,
                                              u"服务部|0|||"_s, u"合计|12|12,300.75|41.506|"_s}));
-    EXPECT_EQ(w->levelChecks(), walk.checks);
+    EXPECT_EQ(w->levelChecks(), (SummaryLevelChoice::Checks{1, 0, 1, 0, 0}));
     screenshot(*w, u"frmBMWjHZB3_levels"_s);
 
     // A cancelled choice changes nothing.
@@ -233,6 +241,48 @@ TEST_P(SummaryWindowTest, ThePersonCategorySummaryListsEveryCategoryWithoutTheLe
     EXPECT_EQ(gridLines(w->dbgd()), QStringList{u"类 别|人数|基本工资|津贴|类别"_s});
     w->close();
     EXPECT_EQ(ended, 1);
+}
+
+// 销售部's 工人 earn 644,650,565.13 and 1,234,567.891: the totals run to nine
+// digits before the point. A clerk narrowed every column of figures last time
+// and the window stored the widths; either summary shows every cell whole all
+// the same, opened, in another month and walked by levels, on the platform the
+// test runs on.
+TEST_P(SummaryWindowTest, NineDigitTotalsShowWholeInEitherSummary)
+{
+    sums(3, u"02"_s, 1, 30000, 644650565.13, 1234567.891);
+    const struct
+    {
+        int table;
+        QString total;
+    } cases[] = {{4, u"644,662,865.88"_s}, {5, u"644,666,865.88"_s}};
+    for (const auto& [table, total] : cases) {
+        SCOPED_TRACE(table);
+        build(table);
+        {
+            auto narrowed = open(request(table));
+            wj::test::narrowFigureColumns(*narrowed->dbgd());
+            narrowed->close();
+        }
+        auto w = open(request(table));
+        wj::test::showPlaced(*w);
+        ui::FlexGrid* grid = w->dbgd();
+        EXPECT_EQ(grid->textMatrix(grid->rows() - 1, 2), total);
+        EXPECT_EQ(wj::test::cutCells(*grid), QStringList());
+        screenshot(*w, u"frmBMWjHZB3-nine-digits-%1"_s.arg(table));
+
+        w->cmbMonth()->setCurrentIndex(1);
+        w->chooseMonth(1);
+        w->cmbMonth()->setCurrentIndex(2);
+        w->chooseMonth(2);
+        EXPECT_EQ(wj::test::cutCells(*grid), QStringList()) << "the month again";
+        if (table == 4) {
+            walkLevels(*w, {1, 2}, {1, 1, 0, 0, 0});
+            EXPECT_EQ(grid->textMatrix(grid->rows() - 1, 2), total);
+            EXPECT_EQ(wj::test::cutCells(*grid), QStringList()) << "walked by levels";
+        }
+        w->close();
+    }
 }
 
 // A right click in the grid of either summary brings the report sort, as in

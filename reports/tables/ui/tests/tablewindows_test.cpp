@@ -6,6 +6,8 @@
 #include "reports/tables/ui/frmwjffb3.h"
 #include "reports/tables/ui/frmwjfft3.h"
 #include "reports/tables/ui/tests/tablewindowfixture.h"
+#include "testsupport/textfit.h"
+#include "testsupport/windowplacing.h"
 #include "shell/ui/mdimain.h"
 #include "shell/ui/windowhelpers.h"
 
@@ -227,6 +229,52 @@ TEST_P(TableWindowsTest, ARightClickInTheGridBringsTheReportSort)
         EXPECT_EQ(numbers(w->dbgd()), (QStringList{u"0004"_s, u"0003"_s, u"0002"_s, u"0001"_s, u" 合 计"_s}));
         if (!slips)
             screenshot(*w, u"frmWjFFB3_sorted"_s);
+        w->close();
+    }
+}
+
+// 520 more persons of 会计科 earn 1,000,000.00 each, so that 基本工资 totals
+// 520,004,800.00; their 实发合计 is 1.00, but for 000519's −987,654,321.00 and
+// 000520's 987,000,000.00, past the first page of rows read. A clerk narrowed
+// every column of figures last time. Every cell of the sheet and of the slips shows whole
+// as it is scrolled to: every department, read a page at a time, and one.
+TEST_P(TableWindowsTest, NineDigitFiguresShowWholeInTheSheetAndTheSlipsWhereverTheyLie)
+{
+    plainColumns(1);
+    plainColumns(2);
+    builder->persons(520);
+    ASSERT_TRUE(builder->ok()) << builder->error().toStdString();
+    const QString six = u" WHERE length(cPsn_Num) = 6"_s;
+    ASSERT_TRUE(db().execute(u"UPDATE WA_psn SET cDept_num = '0101'"_s + six));
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET cDept_Num = '0101', F_3 = 1, F_%1 = 1000000"_s.arg(item(u"基本工资"_s))
+                             + six));
+    setNet(u"000519"_s, -987654321);
+    setNet(u"000520"_s, 987000000);
+    for (const bool slips : {false, true}) {
+        SCOPED_TRACE(slips ? "slips" : "sheet");
+        const auto window = [&]() -> std::unique_ptr<PayrollTableWindow> {
+            if (slips)
+                return open<frmWjFFT3>(request(2));
+            return open<frmWjFFB3>(request(1));
+        };
+        {
+            auto narrowed = window();
+            wj::test::narrowFigureColumns(*narrowed->dbgd());
+            narrowed->close();
+        }
+        auto w = window();
+        wj::test::showPlaced(*w);
+        ui::FlexGrid* grid = w->dbgd();
+        ASSERT_EQ(grid->rows(), 526);
+        EXPECT_EQ(grid->textMatrix(525, 2), u"520,004,800.00"_s);
+        screenshot(*w, slips ? u"frmWjFFT3-nine-digits"_s : u"frmWjFFB3-nine-digits"_s);
+        EXPECT_EQ(wj::test::cutCells(*grid), QStringList());
+        EXPECT_TRUE(gridLines(grid).contains(u"000519|员工519|1,000,000.00|-987,654,321.00|"_s)) << "read now";
+
+        w->cmbDept()->setCurrentIndex(1);
+        Q_EMIT w->cmbDept()->activated(1);
+        EXPECT_EQ(w->lblPsnAmt()->text(), u"人数： 523"_s);
+        EXPECT_EQ(wj::test::cutCells(*grid), QStringList()) << "财务部";
         w->close();
     }
 }
