@@ -156,8 +156,16 @@ TEST_P(RecalcWindowTest, NegativeValuesAreToldInRowOrderOnePerRowWithTheCurrentC
     messages.expect(u"[办公室] 张三 [实发合计] 为负数 !"_s, MessageService::Answer::Ok);
     messages.expect(u"[销售部] 李四 [实发合计] 为负数 !"_s, MessageService::Answer::Ok);
     messages.expect(u"[办公室] 王五 [扣款合计] 为负数 !"_s, MessageService::Answer::Ok);
+    // The rows are checked through the model: the grid's current row is the
+    // one the reload keeps, then the last, never each in turn.
+    QList<int> current;
+    QObject::connect(w->wjbFlex()->selectionModel(), &QItemSelectionModel::currentRowChanged, w.get(),
+                     [&](const QModelIndex& now) { current << now.row() + 1; });
     EXPECT_TRUE(w->DoRecalculateFunc());
     EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(current, (QList<int>{1, 3}));
+    EXPECT_EQ(w->wjbFlex()->row(), 3);
+    EXPECT_EQ(w->wjbFlex()->col(), col);
     for (int r = 0; r < 3; ++r)
         EXPECT_EQ(w->gridModel().cellForeColor(r, col), QColor(255, 0, 0)) << r;
     EXPECT_FALSE(w->gridModel().cellForeColor(0, col - 1).isValid()) << "only the current column";
