@@ -1,4 +1,5 @@
 #include "testsupport/screenclerk.h"
+#include "testsupport/x11.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -7,7 +8,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
 #include <cstdlib>
@@ -25,22 +25,13 @@ constexpr int kRunPatienceMs = 60000;
 
 constexpr xcb_keysym_t kReturnKeysym = 0xff0d; // XK_Return
 
-template<typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-xcb_connection_t* x11Connection()
-{
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 // The key that types the keysym on the X server's keyboard; 0 for none.
 xcb_keycode_t keycodeOf(xcb_connection_t* c, xcb_keysym_t keysym)
 {
     const xcb_setup_t* setup = xcb_get_setup(c);
     const int first = setup->min_keycode;
     const int count = setup->max_keycode - setup->min_keycode + 1;
-    const Reply<xcb_get_keyboard_mapping_reply_t> map(
+    const X11Reply<xcb_get_keyboard_mapping_reply_t> map(
         xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, xcb_keycode_t(first), uint8_t(count)), nullptr),
         &std::free);
     if (!map)
