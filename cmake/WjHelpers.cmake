@@ -65,20 +65,37 @@ endfunction()
 # with a window manager (openbox) managing it, both installed by scripts/setup; the run fails
 # without them. The fonts and metrics of the platform a clerk uses, which the offscreen platform
 # does not have, and windows framed, placed and sized by a window manager, as on a clerk's desktop.
-# Labelled "ui" and "x11"; left out, with a note, where Xvfb is missing.
+# Labelled "ui" and "x11"; left out, with a note, where a program the desktop needs is missing.
+# The desktop's folders lie in the build tree.
 function(wj_add_x11_test program)
   cmake_parse_arguments(A "" "FILTER" "" ${ARGN})
   if(NOT WJ_BUILD_TESTS)
     return()
   endif()
-  find_program(WJ_XVFB Xvfb)
-  if(NOT WJ_XVFB)
-    message(STATUS "Xvfb not found: ${program}_x11 left out")
+  wj_x11_desktop_missing(missing)
+  if(missing)
+    message(STATUS "${missing} not found: ${program}_x11 left out")
     return()
   endif()
   add_test(NAME ${program}_x11
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/x11-desktop $<TARGET_FILE:${program}> --gtest_filter=${A_FILTER})
-  set_tests_properties(${program}_x11 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "ui;x11")
+  set_tests_properties(${program}_x11 PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;WJ_X11_DESKTOP_DIR=${PROJECT_BINARY_DIR}/x11-desktop" LABELS "ui;x11")
+endfunction()
+
+# wj_x11_desktop_missing(var) — sets var to the programs scripts/x11-desktop needs that this machine
+# lacks (empty when it has them all).
+function(wj_x11_desktop_missing var)
+  set(missing)
+  foreach(tool Xvfb openbox xprop setpriv setsid)
+    string(TOUPPER "WJ_TOOL_${tool}" cached)
+    find_program(${cached} ${tool})
+    if(NOT ${cached})
+      list(APPEND missing ${tool})
+    endif()
+  endforeach()
+  list(JOIN missing ", " missing)
+  set(${var} "${missing}" PARENT_SCOPE)
 endfunction()
 
 # wj_add_subsystem(name [LIBS ...] [UI_LIBS ...] [TEST_LIBS ...] [UI_TEST_SOURCES ...] [UI_TEST_LIBS ...]) — one

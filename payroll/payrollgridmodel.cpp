@@ -317,6 +317,9 @@ void PayrollGridModel::setCellForeColor(int row, int col, const QColor& color)
 {
     if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount())
         return;
+    // The calculation gives every row's cell its colour: most keep the one they have.
+    if (m_colors.value(cellKey(row, col)) == color)
+        return;
     if (color.isValid())
         m_colors.insert(cellKey(row, col), color);
     else

@@ -1,4 +1,5 @@
 #include "testsupport/windowplacing.h"
+#include "testsupport/x11.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -8,7 +9,6 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <functional>
@@ -21,25 +21,16 @@ namespace {
 // How long a window manager may take to answer.
 constexpr int kPatienceMs = 5000;
 
-template<typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-xcb_connection_t* x11Connection()
-{
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 // Whether a window manager manages the X server: it names its check window on the root.
 bool windowManaged(xcb_connection_t* c)
 {
     static constexpr char kCheck[] = "_NET_SUPPORTING_WM_CHECK";
-    const Reply<xcb_intern_atom_reply_t> atom(
+    const X11Reply<xcb_intern_atom_reply_t> atom(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kCheck - 1, kCheck), nullptr), &std::free);
     if (!atom || atom->atom == XCB_ATOM_NONE)
         return false;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const Reply<xcb_get_property_reply_t> window(
+    const X11Reply<xcb_get_property_reply_t> window(
         xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr),
         &std::free);
     return window && xcb_get_property_value_length(window.get()) == sizeof(xcb_window_t);
@@ -48,7 +39,7 @@ bool windowManaged(xcb_connection_t* c)
 // The size the X server holds for the window: under a window manager, its answer.
 QSize serverSize(xcb_connection_t* c, const QWidget& window)
 {
-    const Reply<xcb_get_geometry_reply_t> geometry(
+    const X11Reply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window.winId())), nullptr), &std::free);
     return geometry ? QSize(geometry->width, geometry->height) : QSize();
 }
@@ -118,6 +109,12 @@ xcb_connection_t* managedScreen()
 }
 
 } // namespace
+
+xcb_connection_t* x11Connection()
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
 
 void showPlaced(QWidget& window)
 {

@@ -244,6 +244,7 @@ private:
     void showProgress(const QString& caption);
     void setProgress(int percent);
     void hideProgress();
+    // Reads the month into the grid again, keeping its filter, order and current cell.
     void reloadGrid();
     void checkNegatives();
     void refreshRow(const QString& person, int row);
@@ -307,6 +308,7 @@ private:
     bool m_suppress = true;
     bool m_loaded = false;
     bool m_taskHeld = true;
+    int m_gridReads = 0; // reloadGrid's runs: a step tells whether one it called read the grid
     Qt::WindowStates m_stepFrameState; // the frame's state when a step began
 
     // The edit under way.

@@ -166,6 +166,7 @@ bool frmMainWjBD_c::DoRecalculateFunc(bool checkMode)
 
 void frmMainWjBD_c::reloadGrid()
 {
+    ++m_gridReads;
     if (const Status opened = m_data->OpenWindowData(); !opened.ok()) {
         showFailure(opened.error());
         return;
@@ -192,28 +193,34 @@ void frmMainWjBD_c::reloadGrid()
 
 void frmMainWjBD_c::checkNegatives()
 {
+    // Each row is read and coloured through the model: making every row the
+    // grid's current one in turn ran the row-change handling for each.
     const int col = m_grid->col();
     const int dept = m_model->ColumnOfCaption(u"部门"_s);
     const int name = m_model->ColumnOfCaption(u"姓名"_s);
     const int tax = m_model->ColumnOfCaption(u"代扣税"_s);
+    QList<int> totals;
+    for (const QString& caption : {u"实发合计"_s, u"应发合计"_s, u"扣款合计"_s})
+        totals << m_model->ColumnOfCaption(caption);
     const bool withholds = m_data->context().withholdsTax;
     const ui::WindowMessages messages(this);
-    const bool keep = m_suppress;
-    m_suppress = true;
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        m_grid->setRow(r + 1);
-        const QString who = u"["_s + m_model->text(r, dept) + u"] "_s + m_model->text(r, name);
+    const int rows = m_model->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        const auto tell = [&](int c) {
+            messages.message(u"["_s + m_model->text(r, dept) + u"] "_s + m_model->text(r, name) + u" ["_s
+                                 + m_model->caption(c) + u"] 为负数 !"_s,
+                             MessageService::Icon::Critical);
+        };
         if (withholds && tax >= 0 && negative(m_model->value(r, tax))) {
-            messages.message(who + u" [代扣税] 为负数 !"_s, MessageService::Icon::Critical);
+            tell(tax);
             m_model->setCellForeColor(r, col, kRed);
         } else {
             m_model->setCellForeColor(r, col, QColor());
         }
         bool reported = false;
-        for (const QString caption : {u"实发合计"_s, u"应发合计"_s, u"扣款合计"_s}) {
-            const int c = m_model->ColumnOfCaption(caption);
+        for (const int c : totals) {
             if (c >= 0 && negative(m_model->value(r, c))) {
-                messages.message(who + u" ["_s + caption + u"] 为负数 !"_s, MessageService::Icon::Critical);
+                tell(c);
                 m_model->setCellForeColor(r, col, kRed);
                 reported = true;
                 break;
@@ -222,7 +229,13 @@ void frmMainWjBD_c::checkNegatives()
         if (!reported)
             m_model->setCellForeColor(r, col, QColor());
     }
-    m_suppress = keep;
+    // The grid ends on the last row checked.
+    if (rows > 0) {
+        const bool keep = m_suppress;
+        m_suppress = true;
+        m_grid->setRow(rows);
+        m_suppress = keep;
+    }
 }
 
 bool frmMainWjBD_c::NewDoCalculate()

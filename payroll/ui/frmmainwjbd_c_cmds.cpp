@@ -417,14 +417,16 @@ bool frmMainWjBD_c::ShowPageEdit(int currentRow)
     ui::WindowMessages(this).exec(*dialog);
     if (!self || !dialog)
         return false;
-    const bool wrote = dialog->wrote();
-    if (wrote)
+    // What was saved is calculated at once, and the calculation reads the grid
+    // again; a page closed with nothing saved (取消 with nothing typed) leaves
+    // the month and its marks as they were, and the grid is read here.
+    const int reads = m_gridReads;
+    if (dialog->wrote()) {
         noteSaved();
-    reloadGrid();
-    // What was saved is calculated at once; a page closed with nothing saved
-    // (取消 with nothing typed) leaves the month and its marks as they were.
-    if (wrote)
         ReCalculate();
+    }
+    if (self && m_gridReads == reads)
+        reloadGrid();
     return true;
 }
 

@@ -639,10 +639,17 @@ void FlexGrid::moveCurrent(int row, int col)
         return;
     // Ported code scrolls with topRow/leftCol itself and expects Row/Col to leave the view
     // where it is; only the user's own moves should scroll.
+    // The frozen columns' view shares the selection and would scroll both to a
+    // current cell in its columns.
     const bool autoScrolls = hasAutoScroll();
+    const bool frozenScrolls = m_frozen && m_frozen->hasAutoScroll();
     setAutoScroll(false);
+    if (m_frozen)
+        m_frozen->setAutoScroll(false);
     selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
     setAutoScroll(autoScrolls);
+    if (m_frozen)
+        m_frozen->setAutoScroll(frozenScrolls);
 }
 
 FlexGrid::Range FlexGrid::selectedRange() const

@@ -3,6 +3,7 @@
 #include "platform/db/identifiers.h"
 #include "platform/ui/flexgrid.h"
 #include "shell/ui/taskcls.h"
+#include "testsupport/screenclerk.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/tempdir.h"
 
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -156,11 +158,37 @@ TEST_P(RecalcWindowTest, NegativeValuesAreToldInRowOrderOnePerRowWithTheCurrentC
     messages.expect(u"[办公室] 张三 [实发合计] 为负数 !"_s, MessageService::Answer::Ok);
     messages.expect(u"[销售部] 李四 [实发合计] 为负数 !"_s, MessageService::Answer::Ok);
     messages.expect(u"[办公室] 王五 [扣款合计] 为负数 !"_s, MessageService::Answer::Ok);
+    // The rows are checked through the model: the grid's current row is the
+    // one the reload keeps, then the last, never each in turn.
+    QList<int> current;
+    QObject::connect(w->wjbFlex()->selectionModel(), &QItemSelectionModel::currentRowChanged, w.get(),
+                     [&](const QModelIndex& now) { current << now.row() + 1; });
     EXPECT_TRUE(w->DoRecalculateFunc());
     EXPECT_TRUE(messages.verify());
+    EXPECT_EQ(current, (QList<int>{1, 3}));
+    EXPECT_EQ(w->wjbFlex()->row(), 3);
+    EXPECT_EQ(w->wjbFlex()->col(), col);
     for (int r = 0; r < 3; ++r)
         EXPECT_EQ(w->gridModel().cellForeColor(r, col), QColor(255, 0, 0)) << r;
     EXPECT_FALSE(w->gridModel().cellForeColor(0, col - 1).isValid()) << "only the current column";
+}
+
+// Three negative rows put three boxes on the screen one after the other, as
+// the clerk meets them: each has the keyboard, and Return alone answers it.
+TEST_P(RecalcWindowTest, EveryNegativePayMessageTakesTheKeyboard)
+{
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_7 = -10, F_8 = 5 WHERE cPsn_Num = '0001'"_s));
+    ASSERT_TRUE(db().execute(u"UPDATE WA_WjData SET F_8 = -5 WHERE cPsn_Num = '0003'"_s));
+    auto w = window();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    wj::test::ScreenClerk clerk;
+    clerk.click(*w->findChild<QToolBar*>(u"Toolbar1"_s)->widgetForAction(button(*w, u"calculate"_s)));
+    EXPECT_TRUE(clerk.waitForBoxes(3));
+    EXPECT_EQ(clerk.answered(), (QStringList{u"[办公室] 张三 [实发合计] 为负数 !"_s, u"[销售部] 李四 [实发合计] 为负数 !"_s,
+                                             u"[办公室] 王五 [扣款合计] 为负数 !"_s}));
+    EXPECT_EQ(clerk.unanswered(), QStringList());
+    EXPECT_TRUE(w->calculated());
 }
 
 TEST_P(RecalcWindowTest, AnItemWiderThanSixteenBlocksEveryCalculation)

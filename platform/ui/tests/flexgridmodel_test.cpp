@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <gtest/gtest.h>
@@ -87,6 +88,44 @@ TEST(FlexGridModelTest, FrozenColumnsStayWhileTheOthersScroll)
     // A width set on the grid reaches the overlay.
     grid.setColumnWidth(1, 50);
     EXPECT_EQ(frozen->columnWidth(1), 50);
+}
+
+// Row and Col move the current cell and leave both views where they are, in
+// a frozen column too, where the overlay's own view would otherwise follow
+// the cell and scroll the grid with it, one row at a time through a walk.
+TEST(FlexGridModelTest, MovingTheCurrentCellScrollsNeitherView)
+{
+    auto model = outsideModel();
+    FlexGrid grid;
+    grid.resize(400, 200);
+    grid.setDataModel(model.get());
+    grid.setFrozenCols(2);
+    grid.show();
+    QApplication::processEvents();
+    QTableView* frozen = grid.frozenView();
+    ASSERT_TRUE(frozen);
+    for (const int col : {0, 1, 2, 7}) {
+        SCOPED_TRACE(col);
+        grid.setRow(1);
+        grid.setCol(col);
+        grid.setTopRow(1);
+        for (int row = 2; row <= 30; ++row)
+            grid.setRow(row);
+        EXPECT_EQ(grid.currentIndex(), model->index(29, col));
+        EXPECT_EQ(grid.topRow(), 1);
+        EXPECT_EQ(grid.verticalScrollBar()->value(), 0);
+        EXPECT_EQ(frozen->verticalScrollBar()->value(), 0);
+    }
+    // The clerk's own moves still bring the cell into sight.
+    grid.setRow(1);
+    grid.setCol(0);
+    for (int row = 2; row <= 30; ++row) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(&grid, &down);
+    }
+    EXPECT_EQ(grid.currentIndex(), model->index(29, 0));
+    EXPECT_GT(grid.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(frozen->verticalScrollBar()->value(), grid.verticalScrollBar()->value());
 }
 
 // Rows given by a source are made when first shown, read or written, and then

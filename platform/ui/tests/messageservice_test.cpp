@@ -5,6 +5,7 @@
 #include "testsupport/otherprogram.h"
 #include "testsupport/savedialog.h"
 #include "testsupport/scriptedmessageservice.h"
+#include "testsupport/screenclerk.h"
 #include "testsupport/screenshot.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QWindow>
 #include <algorithm>
 #include <functional>
@@ -618,3 +620,64 @@ TEST(QtMessageServiceTest, QtsOwnTextsAreChinese)
 }
 
 } // namespace
+
+namespace wj::ui {
+namespace {
+
+// A run of prompts, one after the other, as the windows put them up (a
+// calculation's negative rows, the data check, an import's report, the
+// year-end's checks): every box, whichever in the run, has the keyboard when
+// it shows, and Return alone answers it with its default button. On an X
+// server the window manager decides (the x11 run); a window's step holds it
+// disabled meanwhile, as the windows' steps do.
+TEST(QtMessageServiceTest, EveryBoxOfARunTakesTheKeyboard)
+{
+    QWidget main;
+    main.setWindowTitle(u"工资管理"_s);
+    main.resize(500, 300);
+    auto* window = new QWidget(&main);
+    auto* start = new QPushButton(u"计算"_s, window);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    struct Case
+    {
+        const char* what;
+        std::function<Answer(int n)> ask;
+        Answer answer;
+    };
+    const WindowMessages forWindow(window);
+    const Case runs[] = {
+        {"a window's messages",
+         [&](int n) { return forWindow.message(u"第%1条 为负数 !"_s.arg(n), Icon::Critical); }, Answer::Ok},
+        {"a window's questions, No by default",
+         [&](int n) {
+             return forWindow.message(u"第%1条 是否继续？"_s.arg(n), Icon::Question, MessageService::defaultTitle(),
+                                      Buttons::YesNo, 1);
+         },
+         Answer::No},
+        {"messages of no window",
+         [&](int n) { return MessageService::current().message(u"第%1条 导入完毕"_s.arg(n)); }, Answer::Ok},
+    };
+    for (const Case& c : runs) {
+        SCOPED_TRACE(c.what);
+        wj::test::ScreenClerk clerk;
+        QList<Answer> answers;
+        const QMetaObject::Connection run = QObject::connect(start, &QPushButton::clicked, window, [&] {
+            window->setEnabled(false);
+            for (int n = 1; n <= 3; ++n)
+                answers << c.ask(n);
+            window->setEnabled(true);
+        });
+        clerk.click(*start);
+        EXPECT_TRUE(clerk.waitForBoxes(3));
+        QObject::disconnect(run);
+        EXPECT_EQ(clerk.answered().size(), 3);
+        EXPECT_EQ(clerk.unanswered(), QStringList());
+        EXPECT_EQ(answers, QList<Answer>(3, c.answer));
+    }
+}
+
+} // namespace
+} // namespace wj::ui
