@@ -68,7 +68,7 @@ QString rereadsOf(const QList<StatementPlan>& plans, const QStringList& tables, 
 
 // Category 001's March 2024 (February closed) as every plan test starts it:
 // departments 01 办公室 and 02 销售部, person category 1 工人, number items
-// 项目1 to 项目3; b then adds what a test's steps need before the persons.
+// 项目1 to 项目3.
 void startPlanMonth(PayrollMonthBuilder& b);
 
 // One clerk's step of a plan test: what it runs on the case's database,
@@ -89,7 +89,8 @@ struct PlanCheck
 };
 
 // Every case of planMonthCases() in a scratch database of backend (the case
-// skipped where the backend is missing): the month started and built with
+// skipped where the backend is missing): `start` on the builder (another
+// category, the category's switches), the month started and built with
 // startPlanMonth and buildPlanMonth, then `prepare` (what the steps need
 // beside it; empty when done, else why not), then the steps in turn as a
 // role that cannot analyse, each expected to find every row of the tables
