@@ -2,6 +2,7 @@
 
 #include "payroll/monthrows.h"
 #include "platform/core/log.h"
+#include "platform/db/linearjoins.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "shell/monthstatistics.h"
@@ -380,6 +381,7 @@ Result<QList<PayoutRow>> BankStore::payoutRows(const QString& grade, int month, 
                         inRights.andClause();
     QVariantList params{grade, month, bankId};
     params += inRights.values;
+    const db::LinearJoins linear(m_db);
     const Result<db::Rows> rows = m_db.rows(sql, params);
     if (!rows.ok())
         return failed<QList<PayoutRow>>(rows.error(), u"reading the month's pay-out rows"_s);

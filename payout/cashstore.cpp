@@ -4,6 +4,7 @@
 #include "payout/schema.h"
 #include "payroll/monthrows.h"
 #include "platform/core/log.h"
+#include "platform/db/linearjoins.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/db/transaction.h"
 #include "platform/money/decimal.h"
@@ -171,6 +172,7 @@ Result<QList<CashPerson>> CashStore::persons(const QString& grade, int month, co
         payroll::activeMonthCondition() + inRights.andClause();
     QVariantList params{grade, month};
     params += inRights.values;
+    const db::LinearJoins linear(m_db);
     const Result<db::Rows> rows = m_db.rows(sql, params);
     if (!rows.ok())
         return failed<QList<CashPerson>>(rows.error(), u"reading the month's net pay"_s);
@@ -228,6 +230,7 @@ Result<QList<FilterPerson>> CashStore::filterPersons(const QString& grade, int m
         payroll::activeRowCondition() + inRights.andClause();
     QVariantList params{grade, month};
     params += inRights.values;
+    const db::LinearJoins linear(m_db);
     const Result<db::Rows> rows = m_db.rows(sql, params);
     if (!rows.ok())
         return failed<QList<FilterPerson>>(rows.error(), u"reading the persons of the filter"_s);

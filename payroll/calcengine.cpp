@@ -573,8 +573,8 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet)
     table.reserve(std::min(blockRows, expected));
     // On SQLite made before the month's read: its trigger switch, flipped
     // while the read runs, would end the read. On PostgreSQL made with the
-    // first block to write, after the read: its plan setting must not reach
-    // the read's own prepared query.
+    // first block to write, after the read: the statement that makes its
+    // stage would end the read too.
     std::optional<CalcStore::RowWriter> writer;
     if (m_db.isSqlite()) {
         writer.emplace(store, written);
@@ -765,6 +765,11 @@ CalcResult CalcEngine::run(const CalcRowSet& rowSet)
         return databaseFailure(read.error());
     if (!writeFailed)
         flush(true);
+    if (writer && !writeFailed && !failure)
+        if (Status w = writer->finish(); !w.ok()) {
+            writeError = w.error();
+            writeFailed = true;
+        }
     writer.reset();
     if (writeFailed)
         return databaseFailure(writeError);

@@ -3,6 +3,7 @@
 #include "payroll/monthrows.h"
 #include "platform/db/bulkinsert.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/linearjoins.h"
 #include "platform/db/statement.h"
 #include "platform/db/suiterecordset.h"
 #include "shell/calcstate.h"
@@ -10,6 +11,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 
 namespace wj::payroll {
 
@@ -18,10 +21,6 @@ using money::Decimal;
 
 namespace {
 
-// Rows a PostgreSQL write-back sends in one statement: each column travels as
-// one array, so a batch costs one round trip however many items it sets.
-constexpr int kWriteBatch = 5000;
-
 // A number of units of 10^-decimals as its exact text ("1234.50").
 QString numberText(qint64 units, int decimals)
 {
@@ -29,6 +28,9 @@ QString numberText(qint64 units, int decimals)
 }
 
 constexpr qint64 kExactInDouble = qint64(1) << 53;
+
+// As many persons as a run over a listed few reads by their numbers (readRows).
+constexpr qsizetype kFewPersons = 500;
 
 } // namespace
 
@@ -190,9 +192,8 @@ Status CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, boo
     sql += u" FROM WA_WjData"_s;
     // A long list is read as the whole month and picked here: the statement
     // would otherwise take one placeholder per person.
-    constexpr qsizetype kListedLimit = 500;
     QSet<QString> picked;
-    const bool pick = set.kind != CalcRowSet::Kind::Month && set.persons.size() > kListedLimit;
+    const bool pick = set.kind != CalcRowSet::Kind::Month && set.persons.size() > kFewPersons;
     if (pick)
         picked = QSet<QString>(set.persons.cbegin(), set.persons.cend());
     const bool listed = set.kind != CalcRowSet::Kind::Month && !pick;
@@ -226,6 +227,11 @@ Status CalcStore::readRows(const CalcRowSet& set, const QList<int>& itemIds, boo
         sql += u" AND WA_WjData.cPsn_Num"_s + inList;
     }
     sql += u" ORDER BY WA_WjData.cPsn_Num"_s;
+    // PostgreSQL joins the whole month to the grouped person file; a listed
+    // few are kept to their numbers on both sides instead.
+    std::optional<db::LinearJoins> linear;
+    if (!listed)
+        linear.emplace(m_db);
     db::RowReader reader(m_db, sql, params);
     if (!reader.isValid())
         return reader.failure();
@@ -289,33 +295,40 @@ CalcStore::RowWriter::RowWriter(const CalcStore& store, const QList<CalcItem>& c
         m_update->bind(n + 2, store.m_month);
         return;
     }
-    // PostgreSQL: one UPDATE per batch joined to the batch's arrays; a numeric
-    // column is cast from the exact text of its value. The arrays are unnested
-    // in the select list, in step: unnest() in FROM stores the whole batch
-    // (66 columns of 5,000 rows) in a tuplestore first, which spills past
-    // work_mem: half as much again a batch.
-    QStringList sets, unnested;
-    unnested << u"unnest(?::text[]) AS k"_s;
+    // PostgreSQL: the run's values go into a stage of the connection (COPY,
+    // in the columns' own types, a number as the exact text of its value),
+    // and one UPDATE writes the whole stage over the month (finish). A batch
+    // of keys joined to the month per statement costs a pass over the month
+    // per batch once the month is hashed, and a pass per key where the
+    // planner reckons the month at a row: either grows with the square of
+    // the persons. Keyed by the person as the month's other writes are: a
+    // person held twice in the month gets one of his rows' values in both.
+    static std::atomic<int> sequence{0};
+    const QString stage = u"wj_calc_"_s + QString::number(++sequence);
+    QStringList staged{u"cPsn_Num AS k"_s};
+    QList<db::BulkColumn> bulk{{u"k"_s, db::BulkColumn::Kind::Text}};
+    QStringList sets;
     for (qsizetype c = 0; c < columns.size(); ++c) {
         const QString v = u"v"_s + QString::number(c);
-        unnested << u"unnest(?::text[]) AS "_s + v;
-        sets << db::ident::itemColumn(columns[c].id) + u" = "_s
-                    + (columns[c].number ? QString(u"CAST(b."_s + v + u" AS numeric)"_s) : QString(u"b."_s + v));
+        const QString column = db::ident::itemColumn(columns[c].id);
+        staged << column + u" AS "_s + v;
+        bulk << db::BulkColumn{v, columns[c].number ? db::BulkColumn::Kind::Number : db::BulkColumn::Kind::Text};
+        sets << column + u" = s."_s + v;
     }
-    m_update = std::make_unique<db::PreparedStatement>(db, u"UPDATE WA_WjData SET "_s + sets.join(u", "_s)
-                                                               + u" FROM (SELECT "_s + unnested.join(u", "_s)
-                                                               + u") AS b WHERE "_s + activeMonthCondition()
-                                                               + u" AND WA_WjData.cPsn_Num = b.k"_s);
-    if (!m_update->isValid()) {
-        m_error = m_update->failure();
+    if (const db::ExecResult made = db.execute(db.dialect().createTemporaryTable() + u' ' + stage + u" AS SELECT "_s
+                                               + staged.join(u", "_s) + u" FROM WA_WjData WHERE 1 = 0"_s);
+        !made) {
+        m_error = made.failure();
         return;
     }
-    // The planner's first custom plans hash the whole month for every batch
-    // (it sees the batch's 5,000 keys); the generic plan probes the person
-    // index per key, about half the cost. The setting ends with the run's
-    // transaction.
-    if (const db::ExecResult set = db.execute(u"SET LOCAL plan_cache_mode = force_generic_plan"_s); !set)
-        m_error = set.failure();
+    m_stage = stage;
+    m_staged = std::make_unique<db::BulkInsert>(db, stage, bulk);
+    if (!m_staged->isValid()) {
+        m_error = m_staged->failure();
+        return;
+    }
+    m_stagedUpdate = u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) + u" FROM "_s + stage + u" s WHERE "_s
+                     + activeMonthCondition() + u" AND WA_WjData.cPsn_Num = s.k"_s;
 }
 
 CalcStore::RowWriter::~RowWriter()
@@ -323,6 +336,10 @@ CalcStore::RowWriter::~RowWriter()
     // The statement goes before the guard that it was prepared under.
     m_update.reset();
     m_rounded.reset();
+    m_staged.reset();
+    // A rolled-back run may have taken the stage with it already.
+    if (!m_stage.isEmpty())
+        m_store.m_db.executeIgnoringErrors(u"DROP TABLE IF EXISTS "_s + m_stage);
 }
 
 Status CalcStore::RowWriter::write(qsizetype rows, const RowKeyOf& key, const CellValue& value)
@@ -362,36 +379,58 @@ Status CalcStore::RowWriter::write(qsizetype rows, const RowKeyOf& key, const Ce
         }
         return {};
     }
-    db::PreparedStatement& update = *m_update;
-    for (qsizetype start = 0; start < rows; start += kWriteBatch) {
-        const qsizetype end = std::min<qsizetype>(rows, start + kWriteBatch);
-        std::vector<QString> texts(static_cast<size_t>(n + 1), u"{"_s);
-        for (qsizetype r = start; r < end; ++r) {
-            const QString sep = r == start ? QString() : u","_s;
-            texts[0] += sep;
-            db::appendArrayElement(texts[0], key(r).person);
-            for (int c = 0; c < n; ++c) {
-                QString& t = texts[static_cast<size_t>(c + 1)];
-                t += sep;
-                const CalcCell cell = value(r, c);
-                // A number's text (digits, point, sign) needs no quoting.
-                if (cell.kind == CalcCell::Kind::Number)
-                    t += numberText(cell.units, m_columns[c].decimals);
-                else if (cell.kind == CalcCell::Kind::Text)
-                    db::appendArrayElement(t, cell.text);
-                else
-                    db::appendArrayElement(t, QVariant());
-            }
+    db::BulkInsert& staged = *m_staged;
+    for (qsizetype r = 0; r < rows; ++r) {
+        staged.setText(0, key(r).person);
+        for (int c = 0; c < n; ++c) {
+            const CalcCell cell = value(r, c);
+            const int decimals = m_columns[c].decimals;
+            if (cell.kind == CalcCell::Kind::Number && decimals >= 0 && decimals <= 9)
+                staged.setAmount(c + 1, cell.units, decimals);
+            else if (cell.kind == CalcCell::Kind::Number)
+                staged.setText(c + 1, numberText(cell.units, decimals));
+            else if (cell.kind == CalcCell::Kind::Text)
+                staged.setText(c + 1, cell.text);
+            else
+                staged.setNull(c + 1);
         }
-        for (size_t i = 0; i < texts.size(); ++i) {
-            texts[i] += u'}';
-            update.bind(int(i), texts[i]);
-        }
-        update.bind(int(texts.size()), m_store.m_category);
-        update.bind(int(texts.size()) + 1, m_store.m_month);
-        if (const db::ExecResult res = update.exec(); !res)
+        if (const db::ExecResult res = staged.addRow(); !res)
             return res.failure();
+        if (m_stagedRows + r < kFewPersons)
+            m_stagedPersons << key(r).person;
     }
+    m_stagedRows += rows;
+    return {};
+}
+
+Status CalcStore::RowWriter::finish()
+{
+    if (!isValid())
+        return m_error;
+    if (!m_staged || m_stagedRows == 0)
+        return {};
+    if (const db::ExecResult res = m_staged->finish(); !res)
+        return res.failure();
+    QString sql = m_stagedUpdate;
+    QVariantList params{m_store.m_category, m_store.m_month};
+    std::optional<db::LinearJoins> linear;
+    if (m_stagedRows <= kFewPersons) {
+        // One person's run, or a check of a few: the month is kept to them,
+        // so that even a plan that reads it again for every staged row reads
+        // only their rows.
+        sql += u" AND WA_WjData.cPsn_Num IN (?"_s + u", ?"_s.repeated(m_stagedPersons.size() - 1) + u')';
+        for (const QString& p : std::as_const(m_stagedPersons))
+            params << p;
+    } else {
+        // The stage and the month both whole: hashed, each read once.
+        linear.emplace(m_store.m_db);
+    }
+    m_stagedRows = 0;
+    m_stagedPersons.clear();
+    if (const db::ExecResult res = m_store.m_db.execute(sql, params); !res)
+        return res.failure();
+    if (const db::ExecResult res = m_store.m_db.execute(u"DELETE FROM "_s + m_stage); !res)
+        return res.failure();
     return {};
 }
 
@@ -438,6 +477,7 @@ bool CalcStore::hasMonthRate() const
 
 Result<QStringList> CalcStore::gridPersons(const GridQuery& query) const
 {
+    const db::LinearJoins linear(m_db);
     db::RowReader reader(m_db, query.keysSql(), query.whereParams());
     if (!reader.isValid())
         return reader.failure();

@@ -2,6 +2,7 @@
 
 #include "payroll/gridquery.h"
 #include "platform/core/result.h"
+#include "platform/db/bulkinsert.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/money/decimal.h"
@@ -145,7 +146,9 @@ public:
 
     // The write-back of a run: the given item columns of each person's active
     // row, prepared once and fed the rows block by block inside the run's
-    // transaction. Drop it before anything else writes on the connection.
+    // transaction, then finished. SQLite writes each row as it is fed;
+    // PostgreSQL stages them and writes them all in one statement when
+    // finished. Drop it before anything else writes on the connection.
     using CellValue = std::function<CalcCell(qsizetype row, int column)>;
     class RowWriter
     {
@@ -158,12 +161,20 @@ public:
         // value(r, c) is column c of the row of key(r).
         using RowKeyOf = std::function<const CalcRowKey&(qsizetype row)>;
         Status write(qsizetype rows, const RowKeyOf& key, const CellValue& value);
+        // Writes what is fed and not yet written; the rows may be fed again after.
+        Status finish();
 
     private:
         const CalcStore& m_store;
         QList<CalcItem> m_columns;
         std::unique_ptr<db::RoundedWrites> m_rounded;
         std::unique_ptr<db::PreparedStatement> m_update;
+        // PostgreSQL: the stage of the rows fed, and the statement that writes it.
+        QString m_stage;
+        std::unique_ptr<db::BulkInsert> m_staged;
+        QString m_stagedUpdate;
+        qsizetype m_stagedRows = 0;
+        QStringList m_stagedPersons; // while they are few
         std::vector<double> m_scales;
         Error m_error;
     };

@@ -3,6 +3,7 @@
 #include "payroll/itemfilterstore.h"
 #include "payroll/monthrows.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/linearjoins.h"
 #include "platform/db/suiterecordset.h"
 
 namespace wj::payroll {
@@ -93,6 +94,7 @@ Result<int> ChangeWindowStore::activeRowCount() const
 
 Result<int> ChangeWindowStore::personRowCount() const
 {
+    const db::LinearJoins linear(m_db);
     return count(u"SELECT count(*) FROM WA_WjData INNER JOIN WA_psn ON WA_WjData.cPsn_Num = WA_psn.cPsn_Num "
                  "AND WA_WjData.cPsn_Name = WA_psn.cPsn_Name AND WA_WjData.cWjGradeNum = WA_psn.cWjGradeNum WHERE "_s
                      + activeMonthCondition());

@@ -3,6 +3,7 @@
 #include "payroll/monthrows.h"
 #include "platform/db/bulkinsert.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/linearjoins.h"
 #include "platform/db/stagedrows.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
@@ -34,6 +35,8 @@ Status DataReplaceStore::readRows(const QList<int>& itemIds, std::optional<int> 
     sql += u' ' + m_query.fromClause() + u' ' + m_query.whereClause() + u" ORDER BY WA_WjData.cPsn_Num"_s;
     if (limit)
         sql = m_db.dialect().limit(sql, *limit);
+    // The selection joins the whole month to the file.
+    const db::LinearJoins linear(m_db);
     db::RowReader reader(m_db, sql, m_query.whereParams());
     if (!reader.isValid())
         return reader.failure();
@@ -88,6 +91,7 @@ Result<qint64> DataReplaceStore::setValues(const CalcItem& item, const QList<Rep
             progress(i + 1);
     }
     const db::RoundedWrites rounded(m_db, u"WA_WjData"_s);
+    const db::LinearJoins linear(m_db);
     const db::ExecResult written = staged.update(activeMonthCondition(), {m_category, m_month});
     if (!written)
         return written.failure();

@@ -172,8 +172,12 @@ QString GridQuery::keysSql() const
 
 QString GridQuery::pageSql(int count) const
 {
+    // The file's side is kept to the page's persons too: a planner that
+    // reckons the month at a row would otherwise read the category's whole
+    // file once for each of the page's rows.
+    const QString in = u" IN ("_s + placeholders(count) + u')';
     return u"SELECT "_s + selectList() + u", WA_psn.iPsnGrd_id, WA_psn.cDept_num "_s + fromClause() + u' '
-        + whereClause() + u" AND WA_WjData.cPsn_Num IN ("_s + placeholders(count) + u')';
+        + whereClause() + u" AND WA_WjData.cPsn_Num"_s + in + u" AND WA_psn.cPsn_Num"_s + in;
 }
 
 } // namespace wj::payroll

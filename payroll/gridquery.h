@@ -69,8 +69,9 @@ public:
     // category and department (which tell two entries of one person apart),
     // and the value the grid is ordered by.
     QString keysSql() const;
-    // The rows of `count` persons (bound after whereParams()), with the select
-    // list and the same two person-file columns at its end.
+    // The rows of `count` persons (bound twice, one after the other, after
+    // whereParams()), with the select list and the same two person-file
+    // columns at its end.
     QString pageSql(int count) const;
     SortKind sortKind() const;
 

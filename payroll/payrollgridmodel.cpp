@@ -1,6 +1,7 @@
 #include "payroll/payrollgridmodel.h"
 
 #include "payroll/monthrows.h"
+#include "platform/db/linearjoins.h"
 #include "platform/db/suiterecordset.h"
 #include "platform/db/suitedatabase.h"
 #include "shell/texthelpers.h"
@@ -56,6 +57,8 @@ Status PayrollGridModel::open(const GridQuery& query)
     m_colors.clear();
     m_error.clear();
 
+    // The whole month joined to the file.
+    const db::LinearJoins linear(m_db);
     const db::SuiteRecordset keys = m_db.openRecordset(query.keysSql(), query.whereParams());
     if (!keys.isOpen()) {
         m_error = keys.error();
@@ -149,8 +152,9 @@ bool PayrollGridModel::loadPage(int page) const
         if (!persons.contains(m_rows[r].person))
             persons << m_rows[r].person;
     QVariantList params = m_query.whereParams();
-    for (const QString& p : persons)
-        params << p;
+    for (int side = 0; side < 2; ++side)
+        for (const QString& p : persons)
+            params << p;
     const db::SuiteRecordset rs = m_db.openRecordset(m_query.pageSql(static_cast<int>(persons.size())), params);
     if (!rs.isOpen()) {
         m_error = rs.error();

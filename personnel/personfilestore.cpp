@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/db/bulkinsert.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/linearjoins.h"
 #include "platform/db/stagedrows.h"
 #include "platform/db/statement.h"
 #include "platform/db/statistics.h"
@@ -83,6 +84,8 @@ Result<QList<FilePerson>> PersonFileStore::monthPersons(const FileScope& scope, 
     params += rights.values;
     sql += u" ORDER BY WA_psn.cPsn_Num"_s;
 
+    // The whole month joined to the file.
+    const db::LinearJoins linear(m_db);
     db::RowReader rows(m_db, sql, params);
     if (!rows.isValid())
         return logged(lcPersonnel(), rows.failure(), u"the persons of the month"_s);
@@ -250,6 +253,8 @@ Result<shell::MonthWritten> PersonFileStore::write(const FileScope& scope, const
     // while it lives; none of the others writes an amount, and the guard marks
     // the tables they write.
     db::RoundedWrites exactAmounts(m_db, u"WA_WjData"_s);
+    // The stages are matched against the category's whole file and month.
+    const db::LinearJoins linear(m_db);
     const Result<shell::MonthWritten> done = shell::writeIntoMonth(
         m_db, {scope.category, scope.month, scope.accYear}, [&](shell::MonthWrite& changes) -> Status {
             if (stillDecided) {

@@ -1,8 +1,9 @@
 #include "personnel/psncopystore.h"
 
 #include "platform/core/log.h"
-#include "platform/db/identifiers.h"
 #include "platform/db/bulkinsert.h"
+#include "platform/db/identifiers.h"
+#include "platform/db/linearjoins.h"
 #include "platform/db/statement.h"
 #include "platform/db/stagedrows.h"
 #include "platform/db/statistics.h"
@@ -136,6 +137,11 @@ Result<QList<CopyPerson>> PsnCopyStore::persons(const CopyCondition& condition, 
     const shell::BoundCondition allowed = rights.condition(shell::AuthColumn::WjDataDept);
     sql += allowed.andClause() + u" ORDER BY WA_WjData.cPsn_Num"_s;
     values += allowed.values;
+    // The source's whole month joined to its file: a category just filled by
+    // an import or a copy has no statistics yet, and reckoned at a person its
+    // month would be read again for every person.
+    shell::freshenMonthStatistics(m_db, condition.source, month);
+    const db::LinearJoins linear(m_db);
     const Result<db::Rows> rows = m_db.rows(sql, values);
     if (!rows.ok())
         return logged(lcPersonnel(), rows.error(), u"the persons to copy"_s);
@@ -170,6 +176,8 @@ Result<CopyTarget> PsnCopyStore::target(const QString& category, int month, cons
     if (!ofNumbers.ok())
         return logged(lcPersonnel(), ofNumbers.error(), u"the numbers copied"_s);
     const QString numbered = u" AND "_s + ofNumbers->sql;
+    // Every read below tests the category's rows against the key table.
+    const db::LinearJoins linear(m_db);
     const auto read = [&](const QString& sql, const QVariantList& values, const QString& what,
                           const std::function<void(const QList<QVariant>&)>& row) -> Status {
         db::RowReader rows(m_db, sql, values);
@@ -359,6 +367,8 @@ Result<shell::MonthWritten> PsnCopyStore::write(const shell::MonthScope& scope, 
     // it, the copy of 100,000 persons took a third longer on SQLite. None of the
     // other statements writes an amount, and the guard marks the tables they write.
     db::RoundedWrites exactAmounts(m_db, u"WA_WjData"_s);
+    // The stages are matched against the category's whole file and month.
+    const db::LinearJoins linear(m_db);
     return shell::writeIntoMonth(m_db, scope, [&](shell::MonthWrite& changes) -> Status {
         if (stillDecided) {
             const Result<bool> still = stillDecided();

@@ -1,6 +1,7 @@
 #include "testsupport/planmonths.h"
 
 #include "platform/db/transaction.h"
+#include "testsupport/dbfixture.h"
 #include "testsupport/payrollmonthbuilder.h"
 #include "testsupport/tablestatistics.h"
 
@@ -123,7 +124,8 @@ QString rereadsOf(const QList<StatementPlan>& plans, const QStringList& tables, 
     int reading = 0;
     for (const StatementPlan& plan : plans) {
         const QString sql = plan.sql.toLower();
-        if (std::none_of(tables.cbegin(), tables.cend(), [&](const QString& t) { return sql.contains(t); }))
+        if (std::none_of(tables.cbegin(), tables.cend(),
+                         [&](const QString& t) { return sql.contains(t.endsWith(u'*') ? t.chopped(1) : t); }))
             continue;
         ++reading;
         const QString rereads = rowByRowScans(plan, keys, tables);
@@ -133,6 +135,50 @@ QString rereadsOf(const QList<StatementPlan>& plans, const QStringList& tables, 
     if (statements)
         *statements = reading;
     return out;
+}
+
+void startPlanMonth(PayrollMonthBuilder& b)
+{
+    b.category(u"001"_s).month(2024, 3).lastClosed(2024, 2);
+    b.department(u"01"_s, u"办公室"_s).department(u"02"_s, u"销售部"_s).personCategory(1, u"工人"_s);
+    b.numbers(3);
+}
+
+void expectStepsFindRowsByKey(db::Backend backend, const QList<PlanStep>& steps, const PlanCheck& check,
+                              const std::function<void(PayrollMonthBuilder&)>& start,
+                              const std::function<QString(PayrollMonthBuilder&, const PlanMonthCase&)>& prepare)
+{
+    for (const PlanMonthCase& c : planMonthCases()) {
+        SCOPED_TRACE(c.name());
+        ScratchDatabase scratch(backend);
+        if (scratch.mustSkip())
+            GTEST_SKIP() << scratch.unavailable().toStdString();
+        ASSERT_TRUE(scratch.unavailable().isEmpty()) << scratch.unavailable().toStdString();
+        db::SuiteDatabase db;
+        ASSERT_TRUE(scratch.open(db));
+        PayrollMonthBuilder b(db);
+        if (start)
+            start(b);
+        startPlanMonth(b);
+        const QString built = buildPlanMonth(db, b, c);
+        ASSERT_TRUE(built.isEmpty()) << built.toStdString();
+        if (prepare) {
+            const QString prepared = prepare(b, c);
+            ASSERT_TRUE(prepared.isEmpty()) << prepared.toStdString();
+        }
+        const QString role = actAsRoleThatCannotAnalyse(db);
+        ASSERT_TRUE(role.isEmpty()) << role.toStdString();
+        for (const PlanStep& step : steps) {
+            SCOPED_TRACE(step.name);
+            PlanRecorder plans(db, check.prefixes);
+            step.run(db, c);
+            EXPECT_TRUE(plans.error().isEmpty()) << plans.error().toStdString();
+            int statements = 0;
+            const QString rereads = rereadsOf(plans.plans(), check.tables, check.keys, &statements);
+            EXPECT_GE(statements, check.statements);
+            EXPECT_EQ(rereads.toStdString(), "");
+        }
+    }
 }
 
 } // namespace wj::test

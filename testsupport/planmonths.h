@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 namespace wj::test {
@@ -57,11 +58,45 @@ QString forgetTableStatistics(db::SuiteDatabase& db, const QStringList& tables);
 // SQLite: nothing. Empty when done, else why not.
 QString actAsRoleThatCannotAnalyse(db::SuiteDatabase& db);
 
-// Of plans, each loop that reads one of tables (lower case) again for every
-// row of another loop rather than looking the row up by one of keys (lower
-// case column names), with the statement and its plan; empty when none. The
-// number of statements that read one of the tables goes to `statements`.
+// Of plans, each loop that reads one of tables (lower case; a name ending in
+// '*' names every table it begins) again for every row of another loop rather
+// than looking the row up by one of keys (lower case column names), with the
+// statement and its plan; empty when none. The number of statements that
+// read one of the tables goes to `statements`.
 QString rereadsOf(const QList<StatementPlan>& plans, const QStringList& tables, const QStringList& keys,
                   int* statements = nullptr);
+
+// Category 001's March 2024 (February closed) as every plan test starts it:
+// departments 01 办公室 and 02 销售部, person category 1 工人, number items
+// 项目1 to 项目3.
+void startPlanMonth(PayrollMonthBuilder& b);
+
+// One clerk's step of a plan test: what it runs on the case's database,
+// checking what it did with gtest's expectations.
+struct PlanStep
+{
+    std::string name;
+    std::function<void(db::SuiteDatabase&, const PlanMonthCase&)> run;
+};
+
+// What a plan test reads of each step.
+struct PlanCheck
+{
+    QStringList prefixes{QStringLiteral("SELECT")}; // the statements recorded
+    QStringList tables{QStringLiteral("wa_psn"), QStringLiteral("wa_wjdata")};
+    QStringList keys{QStringLiteral("cpsn_num")};
+    int statements = 1; // the fewest that must read one of the tables
+};
+
+// Every case of planMonthCases() in a scratch database of backend (the case
+// skipped where the backend is missing): `start` on the builder (another
+// category, the category's switches), the month started and built with
+// startPlanMonth and buildPlanMonth, then `prepare` (what the steps need
+// beside it; empty when done, else why not), then the steps in turn as a
+// role that cannot analyse, each expected to find every row of the tables
+// by a lookup on one of the keys.
+void expectStepsFindRowsByKey(db::Backend backend, const QList<PlanStep>& steps, const PlanCheck& check = {},
+                              const std::function<void(PayrollMonthBuilder&)>& start = {},
+                              const std::function<QString(PayrollMonthBuilder&, const PlanMonthCase&)>& prepare = {});
 
 } // namespace wj::test

@@ -43,11 +43,16 @@ void innerSqliteLoops(const QHash<int, QList<SqliteLine>>& children, int parent,
 }
 
 // PostgreSQL: a nested loop's inner side and a subplan run once for every
-// row; every scan under them is an inner loop.
-void innerPostgresLoops(const QJsonObject& node, bool inner, QStringList& out)
+// row; every scan under them is an inner loop. A set that is no table (a
+// subquery's, a function's rows) on a join's inner side is made again for
+// every row of the outer side, and nothing looks a row of it up.
+void innerPostgresLoops(const QJsonObject& node, bool inner, bool joinInner, QStringList& out)
 {
     const QString type = node.value(u"Node Type"_s).toString();
     const QString relation = node.value(u"Relation Name"_s).toString().toLower();
+    static const QStringList sets{u"Subquery Scan"_s, u"Function Scan"_s, u"CTE Scan"_s, u"Values Scan"_s};
+    if (joinInner && relation.isEmpty() && sets.contains(type))
+        out << u"scan ("_s + node.value(u"Alias"_s).toString().toLower() + u')';
     if (inner && !relation.isEmpty()) {
         if (type == u"Seq Scan"_s) {
             out << u"scan "_s + relation;
@@ -63,11 +68,13 @@ void innerPostgresLoops(const QJsonObject& node, bool inner, QStringList& out)
     for (const QJsonValue& c : node.value(u"Plans"_s).toArray()) {
         const QJsonObject child = c.toObject();
         const QString role = child.value(u"Parent Relationship"_s).toString();
-        const bool perRow = inner || (type == u"Nested Loop"_s && role == u"Inner"_s) || role == u"SubPlan"_s;
+        const bool joined = joinInner || (type == u"Nested Loop"_s && role == u"Inner"_s);
+        const bool perRow = inner || joined || role == u"SubPlan"_s;
         // A bitmap heap scan's index scan was counted with it.
         if (!relation.isEmpty() && child.value(u"Node Type"_s).toString() == u"Bitmap Index Scan"_s)
             continue;
-        innerPostgresLoops(child, perRow, out);
+        // Only the outermost set of an inner side is made again: what it is made of is counted as itself.
+        innerPostgresLoops(child, perRow, joined && !(relation.isEmpty() && sets.contains(type)), out);
     }
 }
 
@@ -129,7 +136,7 @@ StatementPlan planOf(db::SuiteDatabase& db, const QString& sql, const QVariantLi
     plan.text = json->toString();
     const QJsonArray top = QJsonDocument::fromJson(plan.text.toUtf8()).array();
     if (!top.isEmpty())
-        innerPostgresLoops(top.first().toObject().value(u"Plan"_s).toObject(), false, plan.innerLoops);
+        innerPostgresLoops(top.first().toObject().value(u"Plan"_s).toObject(), false, false, plan.innerLoops);
     return plan;
 }
 
@@ -149,11 +156,19 @@ PlanRecorder::PlanRecorder(db::SuiteDatabase& db, QStringList prefixes)
 {
 }
 
+bool namesTable(const QString& name, const QString& table)
+{
+    return name.endsWith(u'*') ? table.startsWith(name.chopped(1)) : table == name;
+}
+
 QString rowByRowScans(const StatementPlan& plan, const QStringList& keys, const QStringList& tables)
 {
     QStringList out;
     for (const QString& loop : plan.innerLoops) {
-        if (!tables.isEmpty() && !tables.contains(loop.section(u' ', 1, 1)))
+        const QString table = loop.section(u' ', 1, 1);
+        // A set made again for every row is one whatever tables are named.
+        if (!tables.isEmpty() && !table.startsWith(u'(')
+            && std::none_of(tables.cbegin(), tables.cend(), [&](const QString& t) { return namesTable(t, table); }))
             continue;
         if (loop.startsWith(u"scan "_s)) {
             out << loop;

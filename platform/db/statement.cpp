@@ -220,6 +220,8 @@ ExecResult PreparedStatement::exec()
         SkippedWrites::afterStatement(m_db);
         return r;
     }
+    // PostgreSQL plans the statement with its values at each run, as a watch reads it.
+    StatementWatch::show(m_db, m_query->lastQuery(), m_query->boundValues());
     if (!m_query->exec()) {
         const QSqlError e = m_query->lastError();
         r.error = e.text();

@@ -10,7 +10,8 @@ namespace wj::db {
 class SuiteDatabase;
 
 // While it lives, shows each statement that the connection's execute(),
-// rows(), scalar(), recordsets and row readers run, with its values, to a watch before it
+// rows(), scalar(), recordsets and row readers run, and each run of a
+// prepared statement on PostgreSQL, with its values, to a watch before it
 // runs: a test that reads the plans of a step's statements. The statements
 // the watch itself runs are not shown to it. One watch per connection.
 class StatementWatch
